@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks in bench/ (release build in build-bench/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+TH_BUILD_DIR=build-bench TH_BUILD_TYPE=Release scripts/build.sh
+for b in build-bench/bench/bench_*; do
+    [ -x "$b" ] && "$b" "$@"
+done
