@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Starts the program on the embedded demo database under Xvfb and saves a screenshot of the
+# screen: scripts/screenshot.sh out.png [seconds to wait, default 4] [program arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out="${1:-screenshot.png}"
+wait_seconds="${2:-4}"
+shift $(( $# > 2 ? 2 : $# )) || true
+scripts/install-deps.sh
+scripts/build.sh
+build_dir="${TH_BUILD_DIR:-build}"
+demo="${TH_DEMO_DATABASE:-$PWD/$build_dir/demo/tallyhall-demo.fdb}"
+if [ ! -f "$demo" ]; then
+    mkdir -p "$(dirname "$demo")"
+    "$build_dir/tools/thdb" create "$demo" --demo
+fi
+out_abs="$(realpath -m "$out")"
+xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    "$0" --database "$1" "${@:4}" &
+    pid=$!
+    sleep "$3"
+    import -window root "$2"
+    kill $pid 2>/dev/null || true
+    wait $pid 2>/dev/null || true
+' "$build_dir/app/tallyhall" "$demo" "$out_abs" "$wait_seconds" "$@"
+echo "$out_abs"
