@@ -5,5 +5,5 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 TH_BUILD_DIR=build-bench TH_BUILD_TYPE=Release scripts/build.sh
 for b in build-bench/bench/bench_*; do
-    [ -x "$b" ] && "$b" "$@"
+    if [ -f "$b" ] && [ -x "$b" ]; then "$b" "$@"; fi
 done

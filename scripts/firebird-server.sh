@@ -6,7 +6,8 @@
 # Only the `export` lines go to stdout; everything else goes to stderr.
 set -euo pipefail
 
-state_file="${TMPDIR:-/tmp}/tallyhall-firebird-server.state"
+tmp_root="$(dirname "$(mktemp -u)")"
+state_file="$tmp_root/tallyhall-firebird-server.state"
 fb_lib_root="/usr/lib/x86_64-linux-gnu/firebird/3.0"
 
 log() { echo "firebird-server: $*" >&2; }
@@ -101,13 +102,13 @@ cmd_start() {
     fi
 
     local work port password
-    work="$(mktemp -d "${TMPDIR:-/tmp}/tallyhall-fbserver.XXXXXX")"
+    work="$(mktemp -d "$tmp_root/tallyhall-fbserver.XXXXXX")"
     port="$(pick_port)"
     password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 20)"
 
     # The server gets its own root folder (configuration, lock files, databases) so that it
-    # neither changes the system's configuration nor shares /tmp/firebird with embedded engines
-    # running as another user.
+    # neither changes the system's configuration nor shares the default lock folder with
+    # embedded engines running as another user.
     mkdir -p "$work/root" "$work/lock" "$work/db"
     local entry
     for entry in "$fb_lib_root"/*; do

@@ -27,7 +27,8 @@ public:
     /// value / 10^scale, exactly when scale <= 4, else rounded half to even to four places.
     /// This is how Firebird's scaled NUMERIC/DECIMAL values arrive (scale as a positive count).
     static Decimal fromScaled(std::int64_t value, int scale);
-    /// Rounds half to even to four places.
+    /// Rounds half to even to four places, reading the double as its 15 significant digits
+    /// (0.00015 is a half, not the 0.000149999... it is in binary).
     static Decimal fromDouble(double value);
     /// Parses "-1234.5678", "1,234.56" (thousands commas allowed), "+3", ".5". Raises
     /// EConvertError for anything else or more than four decimals that are not zeros.
@@ -54,9 +55,9 @@ public:
 
     bool isZero() const { return m_raw == 0; }
     bool isNegative() const { return m_raw < 0; }
-    Decimal abs() const { return fromRaw(m_raw < 0 ? -m_raw : m_raw); }
+    Decimal abs() const { return m_raw < 0 ? -*this : *this; }
 
-    Decimal operator-() const { return fromRaw(-m_raw); }
+    Decimal operator-() const { return Decimal() - *this; }
     Decimal operator+(Decimal other) const;
     Decimal operator-(Decimal other) const;
     /// The exact product rounded half to even to four places.

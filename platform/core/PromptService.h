@@ -79,8 +79,40 @@ PromptService &Prompts();
 /// Installs `service` (not owned; nullptr restores the non-interactive default).
 void SetPromptService(PromptService *service);
 
-/// The class library's message routines, routed through Prompts(). Captions default to the
-/// application title.
+/// The modal result a button gives (mbYes -> mrYes, mbOK -> mrOk, ...); mrNone for no button.
+TModalResult ModalResultOf(TMsgDlgBtn button);
+/// The button a message box focuses: `defaultButton` when it is one of `buttons`, otherwise the
+/// first of OK, Yes, Retry, then the lowest button present, as the class library picks.
+TMsgDlgBtn DefaultButtonOf(TMsgDlgButtons buttons, TMsgDlgBtn defaultButton);
+/// "Warning", "Error", "Information", "Confirm"; the application title for mtCustom.
+QString MessageDlgCaption(TMsgDlgType type);
+
+/// The title message boxes carry (the class library's Application.Title). Until set it is the
+/// Qt application name.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString &title);
+
+/// The service in place when no other is installed: message boxes answer their default button,
+/// input queries and file choices are cancelled, and every text goes to the debug output.
+class NonInteractivePromptService : public PromptService
+{
+public:
+    TModalResult messageDlg(const QString &caption, const QString &text, TMsgDlgType type,
+                            TMsgDlgButtons buttons, TMsgDlgBtn defaultButton) override;
+    bool inputQuery(const QString &caption, const QString &prompt, QString &value,
+                    bool password = false) override;
+    QString chooseOpenFile(const QString &caption, const QString &directory,
+                           const QString &filter) override;
+    QStringList chooseOpenFiles(const QString &caption, const QString &directory,
+                                const QString &filter) override;
+    QString chooseSaveFile(const QString &caption, const QString &fileName,
+                           const QString &filter) override;
+    QString chooseDirectory(const QString &caption, const QString &directory) override;
+};
+
+/// The class library's message routines, routed through Prompts(). MessageDlg's caption is
+/// MessageDlgCaption(type); ShowMessage and InputQuery-style questions carry the application
+/// title unless given a caption.
 TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                         TMsgDlgBtn defaultButton = TMsgDlgBtn(0));
 void ShowMessage(const QString &text);

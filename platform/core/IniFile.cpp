@@ -1,0 +1,297 @@
+#include "platform/core/IniFile.h"
+
+#include "platform/core/Exception.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace {
+
+const char *const CreateFileErrorMessage = "Cannot create file \"%1\". %2";
+
+/// The section a "[name]" line opens, or a null string for other lines.
+QString sectionOf(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (!trimmed.startsWith(u'['))
+        return QString();
+    const qsizetype close = trimmed.indexOf(u']');
+    const QString name = (close < 0 ? trimmed.mid(1) : trimmed.mid(1, close - 1)).trimmed();
+    return name.isNull() ? QStringLiteral("") : name;
+}
+
+bool isComment(const QString &trimmed)
+{
+    return trimmed.startsWith(u';') || trimmed.startsWith(u'#');
+}
+
+/// Splits a "key=value" line; false for comments, blanks and lines without '='.
+bool keyValueOf(const QString &line, QString &key, QString &value)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.isEmpty() || isComment(trimmed) || trimmed.startsWith(u'['))
+        return false;
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0)
+        return false;
+    key = line.left(equals).trimmed();
+    value = line.mid(equals + 1).trimmed();
+    return !key.isEmpty();
+}
+
+} // namespace
+
+TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName)
+{
+    if (fileName.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QByteArray bytes = file.readAll();
+    const QByteArray bom(Utf8Bom);
+    if (bytes.startsWith(bom)) {
+        m_byteOrderMark = true;
+        bytes.remove(0, bom.size());
+    }
+    m_encoding = IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
+    const QString text = DecodeText(bytes, m_encoding);
+    if (text.contains(QLatin1String("\r\n")))
+        m_lineBreak = QStringLiteral("\r\n");
+    TStringList lines;
+    lines.SetText(text);
+    m_lines = lines.toQStringList();
+}
+
+TMemIniFile::~TMemIniFile() = default;
+
+TMemIniFile::Range TMemIniFile::findSection(const QString &section) const
+{
+    Range range;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        const QString name = sectionOf(m_lines.at(i));
+        if (name.isNull())
+            continue;
+        if (range.header >= 0) {
+            range.end = i;
+            return range;
+        }
+        if (name.compare(section, Qt::CaseInsensitive) == 0)
+            range.header = i;
+    }
+    range.end = int(m_lines.size());
+    return range;
+}
+
+int TMemIniFile::findKey(const Range &range, const QString &ident) const
+{
+    if (range.header < 0)
+        return -1;
+    QString key;
+    QString value;
+    for (int i = range.header + 1; i < range.end; ++i) {
+        if (keyValueOf(m_lines.at(i), key, value) && key.compare(ident, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QString TMemIniFile::ReadString(const QString &section, const QString &ident,
+                                const QString &defaultValue) const
+{
+    const int line = findKey(findSection(section), ident);
+    if (line < 0)
+        return defaultValue;
+    QString key;
+    QString value;
+    keyValueOf(m_lines.at(line), key, value);
+    return value;
+}
+
+int TMemIniFile::ReadInteger(const QString &section, const QString &ident, int defaultValue) const
+{
+    return StrToIntDef(ReadString(section, ident, QString()), defaultValue);
+}
+
+bool TMemIniFile::ReadBool(const QString &section, const QString &ident, bool defaultValue) const
+{
+    const QString text = ReadString(section, ident, QString());
+    if (SameText(text, QStringLiteral("True")))
+        return true;
+    if (SameText(text, QStringLiteral("False")))
+        return false;
+    return ReadInteger(section, ident, defaultValue ? 1 : 0) != 0;
+}
+
+double TMemIniFile::ReadFloat(const QString &section, const QString &ident,
+                              double defaultValue) const
+{
+    return StrToFloatDef(ReadString(section, ident, QString()), defaultValue);
+}
+
+TDateTime TMemIniFile::ReadDateTime(const QString &section, const QString &ident,
+                                    TDateTime defaultValue) const
+{
+    TDateTime value;
+    return TryStrToDateTime(ReadString(section, ident, QString()), value) ? value : defaultValue;
+}
+
+void TMemIniFile::WriteString(const QString &section, const QString &ident, const QString &value)
+{
+    const Range range = findSection(section);
+    const int line = findKey(range, ident);
+    if (line >= 0) {
+        QString key;
+        QString old;
+        keyValueOf(m_lines.at(line), key, old);
+        m_lines[line] = key + u'=' + value;
+    } else if (range.header >= 0) {
+        int insertAt = range.header + 1;
+        QString key;
+        QString old;
+        for (int i = range.header + 1; i < range.end; ++i) {
+            if (keyValueOf(m_lines.at(i), key, old))
+                insertAt = i + 1;
+        }
+        m_lines.insert(insertAt, ident + u'=' + value);
+    } else {
+        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
+            m_lines.append(QString());
+        m_lines.append(u'[' + section + u']');
+        m_lines.append(ident + u'=' + value);
+    }
+    modified();
+}
+
+void TMemIniFile::WriteInteger(const QString &section, const QString &ident, int value)
+{
+    WriteString(section, ident, QString::number(value));
+}
+
+void TMemIniFile::WriteBool(const QString &section, const QString &ident, bool value)
+{
+    WriteString(section, ident, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TMemIniFile::WriteFloat(const QString &section, const QString &ident, double value)
+{
+    WriteString(section, ident, FloatToStr(value));
+}
+
+void TMemIniFile::WriteDateTime(const QString &section, const QString &ident, TDateTime value)
+{
+    WriteString(section, ident, DateTimeToStr(value));
+}
+
+QStringList TMemIniFile::ReadSection(const QString &section) const
+{
+    QStringList names;
+    const Range range = findSection(section);
+    if (range.header < 0)
+        return names;
+    QString key;
+    QString value;
+    for (int i = range.header + 1; i < range.end; ++i) {
+        if (keyValueOf(m_lines.at(i), key, value))
+            names.append(key);
+    }
+    return names;
+}
+
+void TMemIniFile::ReadSection(const QString &section, TStrings &strings) const
+{
+    strings.Assign(ReadSection(section));
+}
+
+QStringList TMemIniFile::ReadSections() const
+{
+    QStringList names;
+    for (const QString &line : m_lines) {
+        const QString name = sectionOf(line);
+        if (!name.isNull())
+            names.append(name);
+    }
+    return names;
+}
+
+void TMemIniFile::ReadSections(TStrings &strings) const
+{
+    strings.Assign(ReadSections());
+}
+
+QStringList TMemIniFile::ReadSectionValues(const QString &section) const
+{
+    QStringList lines;
+    const Range range = findSection(section);
+    if (range.header < 0)
+        return lines;
+    QString key;
+    QString value;
+    for (int i = range.header + 1; i < range.end; ++i) {
+        if (keyValueOf(m_lines.at(i), key, value))
+            lines.append(key + u'=' + value);
+    }
+    return lines;
+}
+
+void TMemIniFile::ReadSectionValues(const QString &section, TStrings &strings) const
+{
+    strings.Assign(ReadSectionValues(section));
+}
+
+bool TMemIniFile::SectionExists(const QString &section) const
+{
+    return findSection(section).header >= 0;
+}
+
+bool TMemIniFile::ValueExists(const QString &section, const QString &ident) const
+{
+    return findKey(findSection(section), ident) >= 0;
+}
+
+void TMemIniFile::DeleteKey(const QString &section, const QString &ident)
+{
+    const int line = findKey(findSection(section), ident);
+    if (line < 0)
+        return;
+    m_lines.removeAt(line);
+    modified();
+}
+
+void TMemIniFile::EraseSection(const QString &section)
+{
+    const Range range = findSection(section);
+    if (range.header < 0)
+        return;
+    m_lines.erase(m_lines.begin() + range.header, m_lines.begin() + range.end);
+    modified();
+}
+
+QString TMemIniFile::Text() const
+{
+    QString text;
+    for (const QString &line : m_lines)
+        text += line + m_lineBreak;
+    return text;
+}
+
+void TMemIniFile::UpdateFile()
+{
+    if (m_fileName.isEmpty())
+        return;
+    QByteArray bytes;
+    if (m_byteOrderMark)
+        bytes = QByteArray(Utf8Bom);
+    bytes += EncodeText(Text(), m_encoding);
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw Exception(
+            QString::fromLatin1(CreateFileErrorMessage).arg(m_fileName, file.errorString()));
+}
+
+void TMemIniFile::modified() {}
+
+void TIniFile::modified()
+{
+    UpdateFile();
+}

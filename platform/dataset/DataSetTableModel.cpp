@@ -1,0 +1,218 @@
+#include "platform/dataset/DataSetTableModel.h"
+
+class DataSetTableModel::Link : public TDataLink
+{
+public:
+    explicit Link(DataSetTableModel *model) : m_model(model) {}
+
+protected:
+    void ActiveChanged() override { m_model->reset(); }
+    void DataSetChanged() override { m_model->reset(); }
+    void DataSetScrolled(int) override { m_model->scrolled(); }
+    void LayoutChanged() override { m_model->reset(); }
+    void EditingChanged() override { m_model->reset(); }
+    void RecordChanged(TField *field) override { m_model->recordChanged(field); }
+
+private:
+    DataSetTableModel *m_model;
+};
+
+DataSetTableModel::DataSetTableModel(QObject *parent)
+    : QAbstractTableModel(parent), m_link(std::make_unique<Link>(this))
+{
+}
+
+DataSetTableModel::~DataSetTableModel() = default;
+
+TDataSource *DataSetTableModel::DataSource() const
+{
+    return m_link->DataSource();
+}
+
+void DataSetTableModel::SetDataSource(TDataSource *source)
+{
+    m_link->SetDataSource(source);
+    reset();
+}
+
+TDataSet *DataSetTableModel::DataSet() const
+{
+    return m_link->Active() ? m_link->DataSet() : nullptr;
+}
+
+void DataSetTableModel::updateColumns()
+{
+    m_columns.clear();
+    if (TDataSet *ds = DataSet())
+        for (TField *f : ds->Fields())
+            if (f->Visible())
+                m_columns.push_back(f);
+}
+
+void DataSetTableModel::reset()
+{
+    beginResetModel();
+    updateColumns();
+    m_rows = 0;
+    m_insertRow = -1;
+    if (TDataSet *ds = DataSet()) {
+        m_rows = std::max(ds->RecordCount(), 0);
+        if (ds->State() == dsInsert) {
+            m_insertRow = ds->IsAppending() || m_current < 0 ? m_rows : std::min(m_current, m_rows);
+            ++m_rows;
+        } else {
+            m_current = ds->IsEmpty() ? -1 : ds->RecNo() - 1;
+        }
+    } else {
+        m_current = -1;
+    }
+    endResetModel();
+    emit currentRowChanged(currentRow());
+}
+
+void DataSetTableModel::scrolled()
+{
+    TDataSet *ds = DataSet();
+    const int count = ds ? std::max(ds->RecordCount(), 0) : 0;
+    if (count != m_rows || m_insertRow >= 0) {
+        // Fetch on demand added rows: the row set changed.
+        reset();
+        return;
+    }
+    const int old = m_current;
+    m_current = ds && !ds->IsEmpty() ? ds->RecNo() - 1 : -1;
+    if (old != m_current)
+        emit currentRowChanged(m_current);
+    if (!m_columns.empty() && m_current >= 0)
+        emit dataChanged(index(m_current, 0), index(m_current, int(m_columns.size()) - 1));
+}
+
+void DataSetTableModel::recordChanged(TField *field)
+{
+    const int row = currentRow();
+    if (row < 0 || m_columns.empty())
+        return;
+    if (!field) {
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+        return;
+    }
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c] == field)
+            emit dataChanged(index(row, int(c)), index(row, int(c)));
+}
+
+TField *DataSetTableModel::fieldAt(int column) const
+{
+    return column >= 0 && size_t(column) < m_columns.size() ? m_columns[size_t(column)] : nullptr;
+}
+
+int DataSetTableModel::currentRow() const
+{
+    return m_insertRow >= 0 ? m_insertRow : m_current;
+}
+
+bool DataSetTableModel::setCurrentRow(int row)
+{
+    TDataSet *ds = DataSet();
+    if (!ds || row < 0 || row >= m_rows)
+        return false;
+    if (row == currentRow())
+        return true;
+    try {
+        ds->SetRecNo(row + 1);
+        return true;
+    } catch (const Exception &e) {
+        m_lastError = e.Message();
+        return false;
+    }
+}
+
+int DataSetTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DataSetTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant DataSetTableModel::data(const QModelIndex &index, int role) const
+{
+    TDataSet *ds = DataSet();
+    TField *field = fieldAt(index.column());
+    if (!ds || !field || !index.isValid() || index.row() >= m_rows)
+        return QVariant();
+    if (role == Qt::TextAlignmentRole) {
+        switch (field->Alignment()) {
+        case taRightJustify: return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+        case taCenter: return QVariant(int(Qt::AlignCenter));
+        default: return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+        }
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    auto read = [&] { return role == Qt::DisplayRole ? field->DisplayText() : field->Text(); };
+    const int row = index.row();
+    if (row == currentRow() && (ds->State() == dsEdit || ds->State() == dsInsert || m_insertRow >= 0))
+        return read();
+    int recNo = row + 1;
+    if (m_insertRow >= 0 && row > m_insertRow)
+        recNo = row;
+    QString text;
+    bool ok = false;
+    try {
+        ok = ds->WithRecord(recNo, [&] { text = read(); });
+        if (!ok && recNo == ds->RecNo()) {
+            text = read();
+            ok = true;
+        }
+    } catch (const Exception &) {
+        return QVariant();
+    }
+    return ok ? QVariant(text) : QVariant();
+}
+
+bool DataSetTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    TDataSet *ds = DataSet();
+    TField *field = fieldAt(index.column());
+    if (role != Qt::EditRole || !ds || !field || !index.isValid())
+        return false;
+    try {
+        if (index.row() != currentRow()) {
+            ds->CheckBrowseMode();
+            ds->SetRecNo(index.row() + 1);
+        }
+        if (ds->State() != dsEdit && ds->State() != dsInsert)
+            ds->Edit();
+        field->SetText(value.toString());
+        m_lastError.clear();
+        return true;
+    } catch (const Exception &e) {
+        m_lastError = e.Message();
+        return false;
+    }
+}
+
+QVariant DataSetTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal) {
+        TField *f = fieldAt(section);
+        return f ? QVariant(f->DisplayLabel()) : QVariant();
+    }
+    return section >= 0 && section < m_rows ? QVariant(section + 1) : QVariant();
+}
+
+Qt::ItemFlags DataSetTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    TField *field = fieldAt(index.column());
+    if (field && field->CanModify())
+        f |= Qt::ItemIsEditable;
+    return f;
+}

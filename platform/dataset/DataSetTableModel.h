@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/dataset/DataSource.h"
+
+#include <QAbstractTableModel>
+#include <memory>
+
+/// The table model grids show: one row per record of the dataset's current view, one column per
+/// visible field. It follows the dataset through a data link (scrolling, edits, state changes,
+/// layout) and edits through the dataset (moving to the row, Edit, the field's SetText); the
+/// record being inserted shows as an extra row at its place.
+///
+/// Exceptions from the dataset do not leave setData: it returns false and LastError() holds the
+/// message.
+class DataSetTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit DataSetTableModel(QObject *parent = nullptr);
+    ~DataSetTableModel() override;
+
+    TDataSource *DataSource() const;
+    void SetDataSource(TDataSource *source);
+    TDataSet *DataSet() const;
+
+    /// The visible field shown in `column`, nullptr outside.
+    TField *fieldAt(int column) const;
+    /// The row of the dataset's current record (-1 when none).
+    int currentRow() const;
+    /// Moves the dataset to `row`; false when that fails.
+    bool setCurrentRow(int row);
+    QString LastError() const { return m_lastError; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+signals:
+    void currentRowChanged(int row);
+
+private:
+    class Link;
+    friend class Link;
+    void reset();
+    void recordChanged(TField *field);
+    void scrolled();
+    void updateColumns();
+
+    std::unique_ptr<Link> m_link;
+    std::vector<TField *> m_columns;
+    int m_rows = 0;
+    int m_insertRow = -1;
+    int m_current = -1;
+    QString m_lastError;
+};

@@ -1,0 +1,118 @@
+#include "DataSetFixture.h"
+#include "platform/dataset/DataSetTableModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QtTest>
+
+// The grid model over a dataset: shape, following the cursor, editing through the dataset, and
+// Qt's own consistency checks while the dataset changes.
+class TestDataSetModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void followsTheDataSet()
+    {
+        TMemoryProvider provider;
+        fillProvider(provider, 20);
+        TClientDataSet ds;
+        ds.SetProvider(&provider);
+        ds.SetPacketRecords(5);
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetDataSource(&source);
+        QCOMPARE(model.rowCount(), 0);
+
+        ds.Open();
+        QCOMPARE(model.columnCount(), 4);
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("Name 3"));
+        QCOMPARE(model.data(model.index(2, 2)).toString(), QStringLiteral("3.25"));
+        QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("01/02/2024"));
+        QCOMPARE(model.currentRow(), 0);
+
+        QSignalSpy current(&model, &DataSetTableModel::currentRowChanged);
+        ds.Next();
+        QCOMPARE(model.currentRow(), 1);
+        QCOMPARE(current.count(), 1);
+        ds.Last(); // fetches the rest
+        QCOMPARE(model.rowCount(), 20);
+        QCOMPARE(model.currentRow(), 19);
+
+        // Editing a cell edits the dataset.
+        QVERIFY(model.setData(model.index(3, 1), QStringLiteral("Edited")));
+        QCOMPARE(ds.State(), dsEdit);
+        QCOMPARE(ds.RecNo(), 4);
+        QCOMPARE(model.data(model.index(3, 1)).toString(), QStringLiteral("Edited"));
+        ds.Post();
+        QCOMPARE(ds.FieldByName("NAME")->AsString(), QStringLiteral("Edited"));
+        // A refused value leaves the dataset and reports.
+        QVERIFY(!model.setData(model.index(3, 0), QStringLiteral("not a number")));
+        QVERIFY(!model.LastError().isEmpty());
+        ds.Cancel();
+
+        // The record being inserted shows as a row at its place.
+        ds.First();
+        ds.Next();
+        ds.Insert();
+        QCOMPARE(model.rowCount(), 21);
+        QCOMPARE(model.currentRow(), 1);
+        ds.FieldByName("ID")->SetAsInteger(100);
+        ds.FieldByName("NAME")->SetAsString("New");
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("New"));
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("Name 2"));
+        ds.Post();
+        QCOMPARE(model.rowCount(), 21);
+        ds.Delete();
+        QCOMPARE(model.rowCount(), 20);
+
+        // Hidden fields are not columns; filters and closing reset the rows.
+        ds.FieldByName("DUE")->SetVisible(false);
+        QCOMPARE(model.columnCount(), 3);
+        ds.SetFilter("ID <= 3");
+        ds.SetFiltered(true);
+        QCOMPARE(model.rowCount(), 3);
+        QVERIFY(model.setCurrentRow(2));
+        QCOMPARE(ds.FieldByName("ID")->AsInteger(), 3);
+        ds.Close();
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
+    }
+
+    void calculatedFieldsPerRow()
+    {
+        TMemoryProvider provider;
+        fillProvider(provider, 3);
+        TClientDataSet ds;
+        ds.SetProvider(&provider);
+        auto *id = new TIntegerField(&ds);
+        id->SetFieldName("ID");
+        id->SetDataSet(&ds);
+        auto *twice = new TIntegerField(&ds);
+        twice->SetFieldName("TWICE");
+        twice->SetFieldKind(fkCalculated);
+        twice->SetDataSet(&ds);
+        ds.OnCalcFields = [](TDataSet *d) {
+            d->FieldByName("TWICE")->SetAsInteger(d->FieldByName("ID")->AsInteger() * 2);
+        };
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetDataSource(&source);
+        ds.Open();
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("6"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("2"));
+        // Painting other rows leaves the current record's values alone.
+        QCOMPARE(ds.FieldByName("TWICE")->AsInteger(), 2);
+        QCOMPARE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable, Qt::ItemFlags());
+        QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataSetModel)
+#include "tst_dataset_model.moc"

@@ -1,0 +1,273 @@
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Internal.h"
+
+#include <QRegularExpression>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace detail {
+
+AttachmentData::~AttachmentData()
+{
+    release();
+}
+
+IAttachment *AttachmentData::handle() const
+{
+    if (!att)
+        throw Error(QStringLiteral("Not attached to a database"));
+    return att;
+}
+
+void AttachmentData::raise(const Status &status, const QString &sql)
+{
+    Error error = status.error(sql);
+    if (error.isConnectionLost())
+        lost = true;
+    throw error;
+}
+
+void AttachmentData::release()
+{
+    if (!att)
+        return;
+    Status status;
+    att->detach(&status);
+    // A failed detach (lost connection, open transactions) leaves the object ours to release.
+    if (status.failed())
+        att->release();
+    att = nullptr;
+}
+
+} // namespace detail
+
+namespace {
+
+class XpbBuilder
+{
+public:
+    explicit XpbBuilder(unsigned kind)
+    {
+        detail::Status status;
+        m_builder = detail::util()->getXpbBuilder(&status, kind, nullptr, 0);
+        status.check();
+    }
+    ~XpbBuilder() { m_builder->dispose(); }
+    XpbBuilder(const XpbBuilder &) = delete;
+    XpbBuilder &operator=(const XpbBuilder &) = delete;
+
+    void string(unsigned char tag, const QString &value)
+    {
+        if (value.isEmpty())
+            return;
+        detail::Status status;
+        m_builder->insertString(&status, tag, value.toUtf8().constData());
+        status.check();
+    }
+    void integer(unsigned char tag, int value)
+    {
+        detail::Status status;
+        m_builder->insertInt(&status, tag, value);
+        status.check();
+    }
+    void tag(unsigned char tag)
+    {
+        detail::Status status;
+        m_builder->insertTag(&status, tag);
+        status.check();
+    }
+    unsigned length()
+    {
+        detail::Status status;
+        return m_builder->getBufferLength(&status);
+    }
+    const unsigned char *buffer()
+    {
+        detail::Status status;
+        return m_builder->getBuffer(&status);
+    }
+
+private:
+    IXpbBuilder *m_builder = nullptr;
+};
+
+void fillDpb(XpbBuilder &dpb, const ConnectionParams &params)
+{
+    dpb.string(isc_dpb_user_name, params.user);
+    dpb.string(isc_dpb_password, params.password);
+    dpb.string(isc_dpb_sql_role_name, params.role);
+    dpb.string(isc_dpb_lc_ctype, params.charset);
+    dpb.integer(isc_dpb_sql_dialect, params.dialect);
+}
+
+} // namespace
+
+Attachment::Attachment() : d(std::make_shared<detail::AttachmentData>()) {}
+
+Attachment::~Attachment()
+{
+    if (d)
+        d->release();
+}
+
+Attachment::Attachment(Attachment &&other) noexcept : d(std::move(other.d))
+{
+    other.d = std::make_shared<detail::AttachmentData>();
+}
+
+Attachment &Attachment::operator=(Attachment &&other) noexcept
+{
+    if (this != &other) {
+        d->release();
+        d = std::move(other.d);
+        other.d = std::make_shared<detail::AttachmentData>();
+    }
+    return *this;
+}
+
+void Attachment::attach(const ConnectionParams &params)
+{
+    detach();
+    XpbBuilder dpb(IXpbBuilder::DPB);
+    fillDpb(dpb, params);
+    detail::Status status;
+    IProvider *provider = detail::master()->getDispatcher();
+    IAttachment *att = provider->attachDatabase(&status, params.database.toUtf8().constData(),
+                                                dpb.length(), dpb.buffer());
+    provider->release();
+    status.check();
+    d->params = params;
+    d->att = att;
+    d->lost = false;
+}
+
+void Attachment::create(const ConnectionParams &params)
+{
+    detach();
+    XpbBuilder dpb(IXpbBuilder::DPB);
+    fillDpb(dpb, params);
+    dpb.integer(isc_dpb_page_size, params.pageSize);
+    dpb.string(isc_dpb_set_db_charset, params.charset);
+    detail::Status status;
+    IProvider *provider = detail::master()->getDispatcher();
+    IAttachment *att = provider->createDatabase(&status, params.database.toUtf8().constData(),
+                                                dpb.length(), dpb.buffer());
+    provider->release();
+    status.check();
+    d->params = params;
+    d->att = att;
+    d->lost = false;
+}
+
+void Attachment::detach()
+{
+    d->release();
+}
+
+void Attachment::dropDatabase()
+{
+    detail::Status status;
+    d->handle()->dropDatabase(&status);
+    d->check(status);
+    d->att = nullptr;
+}
+
+bool Attachment::isAttached() const
+{
+    return d->att != nullptr;
+}
+
+bool Attachment::isConnected()
+{
+    if (!d->att || d->lost)
+        return false;
+    detail::Status status;
+    d->att->ping(&status);
+    if (status.failed()) {
+        d->lost = true;
+        return false;
+    }
+    return true;
+}
+
+const ConnectionParams &Attachment::params() const
+{
+    return d->params;
+}
+
+int Attachment::dialect() const
+{
+    return d->params.dialect;
+}
+
+QString Attachment::engineVersion(Transaction &transaction)
+{
+    return queryValue(transaction, QStringLiteral("select rdb$get_context('SYSTEM', "
+                                                  "'ENGINE_VERSION') from rdb$database"))
+        .toString();
+}
+
+QString Attachment::engineVersion()
+{
+    TransactionOptions options;
+    options.readOnly = true;
+    Transaction transaction(*this, options);
+    return engineVersion(transaction);
+}
+
+std::int64_t Attachment::attachmentId(Transaction &transaction)
+{
+    return queryValue(transaction, QStringLiteral("select current_connection from rdb$database"))
+        .toInt64();
+}
+
+std::int64_t Attachment::execute(Transaction &transaction, const QString &sql,
+                                 const std::vector<Value> &params)
+{
+    Statement statement(*this, transaction, sql);
+    statement.setValues(params);
+    return statement.execute();
+}
+
+void Attachment::executeImmediate(Transaction &transaction, const QString &sql)
+{
+    detail::Status status;
+    d->handle()->execute(&status, transaction.data()->handle(), 0, sql.toUtf8().constData(),
+                         unsigned(d->params.dialect), nullptr, nullptr, nullptr, nullptr);
+    d->check(status, sql);
+}
+
+Value Attachment::queryValue(Transaction &transaction, const QString &sql,
+                             const std::vector<Value> &params)
+{
+    Statement statement(*this, transaction, sql);
+    statement.setValues(params);
+    ResultSet rows = statement.openCursor();
+    return rows.fetchNext() ? rows.value(0) : Value();
+}
+
+std::vector<Value> Attachment::queryColumn(Transaction &transaction, const QString &sql,
+                                           const std::vector<Value> &params)
+{
+    Statement statement(*this, transaction, sql);
+    statement.setValues(params);
+    ResultSet rows = statement.openCursor();
+    std::vector<Value> values;
+    while (rows.fetchNext())
+        values.push_back(rows.value(0));
+    return values;
+}
+
+QString quoteIdentifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Z][A-Z0-9_$]*$"));
+    if (plain.match(name).hasMatch())
+        return name;
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace fb

@@ -1,0 +1,1002 @@
+#include "platform/fb/Statement.h"
+#include "platform/fb/Internal.h"
+
+#include "platform/core/Exception.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+// Message types of the client library without the NULL flag bit.
+constexpr unsigned SqlNullType = 32766; // SQL_NULL: a parameter the engine cannot type
+
+constexpr std::int64_t powersOf10[] = {1,
+                                       10,
+                                       100,
+                                       1000,
+                                       10000,
+                                       100000,
+                                       1000000,
+                                       10000000,
+                                       100000000,
+                                       1000000000,
+                                       10000000000,
+                                       100000000000,
+                                       1000000000000,
+                                       10000000000000,
+                                       100000000000000,
+                                       1000000000000000,
+                                       10000000000000000,
+                                       100000000000000000,
+                                       1000000000000000000};
+
+int bytesPerChar(unsigned charset)
+{
+    switch (charset) {
+    case 3: // UNICODE_FSS
+        return 3;
+    case CharsetUtf8:
+    case 69: // GB18030
+        return 4;
+    case 5:  // SJIS_0208
+    case 6:  // EUCJ_0208
+    case 44: // KSC_5601
+    case 56: // BIG_5
+    case 57: // GB_2312
+    case 67: // GBK
+    case 68: // CP943C
+        return 2;
+    default:
+        return 1;
+    }
+}
+
+ColumnType columnType(unsigned sqlType, int scale, int subType)
+{
+    switch (sqlType) {
+    case SQL_SHORT:
+        return scale < 0 ? ColumnType::Numeric : ColumnType::Smallint;
+    case SQL_LONG:
+        return scale < 0 ? ColumnType::Numeric : ColumnType::Integer;
+    case SQL_INT64:
+        return scale < 0 ? ColumnType::Numeric : ColumnType::Bigint;
+    case SQL_FLOAT:
+        return ColumnType::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return ColumnType::Double;
+    case SQL_TEXT:
+        return ColumnType::Char;
+    case SQL_VARYING:
+        return ColumnType::Varchar;
+    case SQL_TYPE_DATE:
+        return ColumnType::Date;
+    case SQL_TYPE_TIME:
+        return ColumnType::Time;
+    case SQL_TIMESTAMP:
+        return ColumnType::Timestamp;
+    case SQL_BOOLEAN:
+        return ColumnType::Boolean;
+    case SQL_BLOB:
+        return subType == 1 ? ColumnType::TextBlob : ColumnType::Blob;
+    case SQL_ARRAY:
+        return ColumnType::Array;
+    case SqlNullType:
+        return ColumnType::Null;
+    default:
+        return ColumnType::Unknown;
+    }
+}
+
+StatementType statementType(unsigned type)
+{
+    switch (type) {
+    case isc_info_sql_stmt_select:
+        return StatementType::Select;
+    case isc_info_sql_stmt_select_for_upd:
+        return StatementType::SelectForUpdate;
+    case isc_info_sql_stmt_insert:
+        return StatementType::Insert;
+    case isc_info_sql_stmt_update:
+        return StatementType::Update;
+    case isc_info_sql_stmt_delete:
+        return StatementType::Delete;
+    case isc_info_sql_stmt_ddl:
+        return StatementType::Ddl;
+    case isc_info_sql_stmt_exec_procedure:
+        return StatementType::ExecProcedure;
+    case isc_info_sql_stmt_set_generator:
+        return StatementType::SetGenerator;
+    case isc_info_sql_stmt_savepoint:
+        return StatementType::Savepoint;
+    default:
+        return StatementType::Other;
+    }
+}
+
+[[noreturn]] void badIndex(int index)
+{
+    throw Error(QStringLiteral("Column index %1 out of range").arg(index));
+}
+
+/// Scaled integer storage to Decimal; exact for the four decimals Decimal holds.
+::Decimal scaledDecimal(std::int64_t value, int scale)
+{
+    const int places = -scale;
+    if (places <= ::Decimal::Scale) {
+        std::int64_t raw = 0;
+        if (!__builtin_mul_overflow(value, powersOf10[::Decimal::Scale - places], &raw))
+            return ::Decimal::fromRaw(raw);
+    }
+    return ::Decimal::fromScaled(value, places);
+}
+
+/// A value as the scaled integer of a NUMERIC/DECIMAL (or plain integer) parameter.
+std::int64_t scaledInteger(const Value &value, int scale, const QString &sql)
+{
+    const int places = -scale;
+    auto outOfRange = [&]() -> Error {
+        return Error(QStringLiteral("Numeric value out of range for its parameter"), sql);
+    };
+    switch (value.type()) {
+    case ValueType::Decimal: {
+        const ::Decimal d = std::get<::Decimal>(value.variant());
+        if (places <= ::Decimal::Scale)
+            return d.toScaled(places);
+        std::int64_t r = 0;
+        if (__builtin_mul_overflow(d.raw(), powersOf10[places - ::Decimal::Scale], &r))
+            throw outOfRange();
+        return r;
+    }
+    case ValueType::Float:
+    case ValueType::Double: {
+        const double v = std::nearbyint(value.toDouble() * double(powersOf10[places]));
+        if (!std::isfinite(v) || std::fabs(v) >= 9.2e18)
+            throw outOfRange();
+        return std::int64_t(v);
+    }
+    default: {
+        std::int64_t r = 0;
+        if (__builtin_mul_overflow(value.toInt64(), powersOf10[places], &r))
+            throw outOfRange();
+        return r;
+    }
+    }
+}
+
+} // namespace
+
+namespace detail {
+
+QDate decodeDate(ISC_DATE date)
+{
+    unsigned y = 0, m = 0, d = 0;
+    util()->decodeDate(date, &y, &m, &d);
+    return QDate(int(y), int(m), int(d));
+}
+
+QTime decodeTime(ISC_TIME time)
+{
+    unsigned h = 0, m = 0, s = 0, fractions = 0;
+    util()->decodeTime(time, &h, &m, &s, &fractions);
+    // The engine keeps ten-thousandths of a second; Qt keeps milliseconds.
+    return QTime(int(h), int(m), int(s), int(fractions / 10));
+}
+
+ISC_DATE encodeDate(QDate date)
+{
+    return util()->encodeDate(unsigned(date.year()), unsigned(date.month()), unsigned(date.day()));
+}
+
+ISC_TIME encodeTime(QTime time)
+{
+    return util()->encodeTime(unsigned(time.hour()), unsigned(time.minute()),
+                              unsigned(time.second()), unsigned(time.msec()) * 10);
+}
+
+std::vector<ColumnInfo> describe(IMessageMetadata *meta)
+{
+    Status status;
+    const unsigned count = meta->getCount(&status);
+    status.check();
+    std::vector<ColumnInfo> columns(count);
+    for (unsigned i = 0; i < count; ++i) {
+        ColumnInfo &c = columns[i];
+        c.name = QString::fromUtf8(meta->getField(&status, i));
+        c.alias = QString::fromUtf8(meta->getAlias(&status, i));
+        c.relation = QString::fromUtf8(meta->getRelation(&status, i));
+        c.owner = QString::fromUtf8(meta->getOwner(&status, i));
+        c.sqlType = int(meta->getType(&status, i) & ~1u);
+        c.subType = meta->getSubType(&status, i);
+        c.length = meta->getLength(&status, i);
+        c.scale = meta->getScale(&status, i);
+        c.nullable = meta->isNullable(&status, i);
+        c.charset = int(meta->getCharSet(&status, i) & 0xFF);
+        status.check();
+        c.type = columnType(unsigned(c.sqlType), c.scale, c.subType);
+        if (c.type == ColumnType::Char || c.type == ColumnType::Varchar)
+            c.charLength = int(c.length) / bytesPerChar(unsigned(c.charset));
+    }
+    return columns;
+}
+
+void RowData::setup(IMessageMetadata *meta)
+{
+    info = describe(meta);
+    Status status;
+    columns.resize(info.size());
+    for (unsigned i = 0; i < info.size(); ++i) {
+        Column &c = columns[i];
+        c.sqlType = unsigned(info[i].sqlType);
+        c.scale = info[i].scale;
+        c.subType = info[i].subType;
+        c.charset = unsigned(info[i].charset);
+        c.offset = meta->getOffset(&status, i);
+        c.nullOffset = meta->getNullOffset(&status, i);
+        c.length = info[i].length;
+        c.charLength = info[i].charLength;
+    }
+    const unsigned length = meta->getMessageLength(&status);
+    status.check();
+    storage.assign((length + 7) / 8 + 1, 0);
+    buffer = reinterpret_cast<unsigned char *>(storage.data());
+}
+
+const RowData::Column &RowData::col(int index) const
+{
+    if (index < 0 || index >= int(columns.size()))
+        badIndex(index);
+    if (!hasRow)
+        throw Error(QStringLiteral("No current row"), sql);
+    return columns[std::size_t(index)];
+}
+
+QString RowData::text(const Column &c) const
+{
+    const char *data;
+    unsigned length;
+    const unsigned char *p = buffer + c.offset;
+    if (c.sqlType == SQL_VARYING) {
+        length = *reinterpret_cast<const unsigned short *>(p);
+        data = reinterpret_cast<const char *>(p + sizeof(short));
+    } else {
+        data = reinterpret_cast<const char *>(p);
+        length = c.length;
+        if (trimChar) {
+            while (length > 0 && data[length - 1] == ' ')
+                --length;
+        } else if (bytesPerChar(c.charset) > 1) {
+            // The engine pads CHAR(n) to its byte size; the value itself is n characters.
+            unsigned bytes = 0;
+            int chars = 0;
+            while (bytes < length && chars < c.charLength) {
+                const unsigned char lead = static_cast<unsigned char>(data[bytes]);
+                bytes += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+                ++chars;
+            }
+            length = std::min(bytes, length);
+        }
+    }
+    if (c.charset == CharsetNone)
+        return QString::fromLatin1(data, length);
+    return QString::fromUtf8(data, length);
+}
+
+QByteArray RowData::readBlob(const ISC_QUAD &id) const
+{
+    Status status;
+    IBlob *blob = attachment->handle()->openBlob(&status, transaction->handle(),
+                                                 const_cast<ISC_QUAD *>(&id), 0, nullptr);
+    attachment->check(status, sql);
+    QByteArray data;
+    char chunk[32768];
+    for (;;) {
+        unsigned got = 0;
+        const int result = blob->getSegment(&status, sizeof(chunk), chunk, &got);
+        if (status.failed()) {
+            blob->release();
+            attachment->raise(status, sql);
+        }
+        if (result == IStatus::RESULT_NO_DATA)
+            break;
+        data.append(chunk, qsizetype(got));
+    }
+    blob->close(&status);
+    if (status.failed())
+        blob->release();
+    return data;
+}
+
+Value RowData::value(int index) const
+{
+    const Column &c = col(index);
+    const unsigned char *p = buffer + c.offset;
+    if (*reinterpret_cast<const short *>(buffer + c.nullOffset) != 0)
+        return Value();
+    switch (c.sqlType) {
+    case SQL_SHORT: {
+        const std::int16_t v = *reinterpret_cast<const std::int16_t *>(p);
+        return c.scale < 0 ? Value(scaledDecimal(v, c.scale)) : Value(v);
+    }
+    case SQL_LONG: {
+        const std::int32_t v = *reinterpret_cast<const std::int32_t *>(p);
+        return c.scale < 0 ? Value(scaledDecimal(v, c.scale)) : Value(int(v));
+    }
+    case SQL_INT64: {
+        const std::int64_t v = *reinterpret_cast<const std::int64_t *>(p);
+        return c.scale < 0 ? Value(scaledDecimal(v, c.scale)) : Value(static_cast<long long>(v));
+    }
+    case SQL_FLOAT:
+        return Value(*reinterpret_cast<const float *>(p));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return Value(*reinterpret_cast<const double *>(p));
+    case SQL_TEXT:
+    case SQL_VARYING:
+        if (c.charset == CharsetOctets) {
+            if (c.sqlType == SQL_VARYING)
+                return Value(QByteArray(reinterpret_cast<const char *>(p + sizeof(short)),
+                                        *reinterpret_cast<const unsigned short *>(p)));
+            return Value(QByteArray(reinterpret_cast<const char *>(p), qsizetype(c.length)));
+        }
+        return Value(text(c));
+    case SQL_TYPE_DATE:
+        return Value(decodeDate(*reinterpret_cast<const ISC_DATE *>(p)));
+    case SQL_TYPE_TIME:
+        return Value(decodeTime(*reinterpret_cast<const ISC_TIME *>(p)));
+    case SQL_TIMESTAMP: {
+        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
+        return Value(QDateTime(decodeDate(ts->timestamp_date), decodeTime(ts->timestamp_time)));
+    }
+    case SQL_BOOLEAN:
+        return Value(*p != 0);
+    case SQL_BLOB: {
+        QByteArray data = readBlob(*reinterpret_cast<const ISC_QUAD *>(p));
+        if (c.subType == 1)
+            return Value(c.charset == CharsetNone ? QString::fromLatin1(data)
+                                                  : QString::fromUtf8(data));
+        return Value(std::move(data));
+    }
+    case SqlNullType:
+        return Value();
+    default:
+        throw Error(QStringLiteral("Column %1 has a type this program cannot read (%2)")
+                        .arg(info[std::size_t(index)].alias)
+                        .arg(c.sqlType),
+                    sql);
+    }
+}
+
+struct OutputRow : Row
+{
+    void attach(RowData *row) { m_row = row; }
+};
+
+struct StatementData
+{
+    std::shared_ptr<AttachmentData> attachment;
+    TransactionData *transaction = nullptr;
+    IStatement *stmt = nullptr;
+    QString sql;
+    StatementType type = StatementType::Unknown;
+    IMessageMetadata *inMeta = nullptr;
+    IMessageMetadata *outMeta = nullptr;
+    std::vector<ColumnInfo> paramInfo;
+    std::vector<Value> params;
+    RowData output;
+    OutputRow outputRow;
+
+    ~StatementData() { free(); }
+
+    void free()
+    {
+        if (inMeta)
+            inMeta->release();
+        if (outMeta)
+            outMeta->release();
+        inMeta = outMeta = nullptr;
+        if (stmt) {
+            Status status;
+            stmt->free(&status);
+            if (status.failed())
+                stmt->release();
+            stmt = nullptr;
+        }
+        paramInfo.clear();
+        params.clear();
+        output = RowData();
+        type = StatementType::Unknown;
+    }
+
+    IStatement *handle() const
+    {
+        if (!stmt)
+            throw Error(QStringLiteral("The statement is not prepared"), sql);
+        return stmt;
+    }
+
+    /// Builds the input message. Returns the metadata to pass (a reference the caller releases).
+    IMessageMetadata *buildInput(std::vector<std::int64_t> &storage);
+    void writeBlob(unsigned char *p, const Value &value, int subType);
+};
+
+IMessageMetadata *StatementData::buildInput(std::vector<std::int64_t> &storage)
+{
+    if (!inMeta || paramInfo.empty())
+        return nullptr;
+    Status status;
+
+    // Values the engine must convert (text into numbers or dates, text longer than the
+    // parameter's declared size, parameters the engine could not type) go in as VARCHAR;
+    // the engine then converts and raises its own conversion and truncation errors.
+    std::vector<QByteArray> asText(params.size());
+    std::vector<bool> overridden(params.size(), false);
+    bool anyOverride = false;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Value &v = params[i];
+        if (v.isNull())
+            continue;
+        const ColumnInfo &p = paramInfo[i];
+        bool textValue = false;
+        switch (p.type) {
+        case ColumnType::Char:
+        case ColumnType::Varchar: {
+            QByteArray bytes = v.toBytes();
+            textValue = bytes.size() > qsizetype(p.length);
+            asText[i] = std::move(bytes);
+            break;
+        }
+        case ColumnType::Null:
+        case ColumnType::Unknown:
+            textValue = true;
+            asText[i] = v.toBytes();
+            break;
+        case ColumnType::TextBlob:
+        case ColumnType::Blob:
+        case ColumnType::Array:
+            break;
+        default:
+            if (v.type() == ValueType::String) {
+                textValue = true;
+                asText[i] = v.toBytes();
+            }
+            break;
+        }
+        if (textValue) {
+            if (asText[i].size() > 32765)
+                throw Error(QStringLiteral("Parameter %1 is too long").arg(i + 1), sql);
+            overridden[i] = true;
+            anyOverride = true;
+        }
+    }
+
+    IMessageMetadata *meta = inMeta;
+    meta->addRef();
+    if (anyOverride) {
+        IMetadataBuilder *builder = inMeta->getBuilder(&status);
+        attachment->check(status, sql);
+        const unsigned textCharset =
+            attachment->params.charset.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0
+                ? CharsetUtf8
+                : CharsetNone;
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            if (!overridden[i])
+                continue;
+            const ColumnInfo &p = paramInfo[i];
+            const bool wasText = p.type == ColumnType::Char || p.type == ColumnType::Varchar;
+            builder->setType(&status, unsigned(i), SQL_VARYING | 1);
+            builder->setSubType(&status, unsigned(i), 0);
+            builder->setScale(&status, unsigned(i), 0);
+            builder->setCharSet(&status, unsigned(i), wasText ? unsigned(p.charset) : textCharset);
+            builder->setLength(&status, unsigned(i),
+                               unsigned(std::max<qsizetype>(asText[i].size(), 1)));
+        }
+        IMessageMetadata *built = status.failed() ? nullptr : builder->getMetadata(&status);
+        builder->release();
+        if (status.failed()) {
+            meta->release();
+            attachment->raise(status, sql);
+        }
+        meta->release();
+        meta = built;
+    }
+
+    const unsigned length = meta->getMessageLength(&status);
+    storage.assign((length + 7) / 8 + 1, 0);
+    auto *buffer = reinterpret_cast<unsigned char *>(storage.data());
+    try {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const unsigned index = unsigned(i);
+            const unsigned offset = meta->getOffset(&status, index);
+            const unsigned nullOffset = meta->getNullOffset(&status, index);
+            const unsigned type = meta->getType(&status, index) & ~1u;
+            const unsigned size = meta->getLength(&status, index);
+            const int scale = meta->getScale(&status, index);
+            attachment->check(status, sql);
+            const Value &v = params[i];
+            auto *nullFlag = reinterpret_cast<short *>(buffer + nullOffset);
+            unsigned char *p = buffer + offset;
+            if (v.isNull()) {
+                *nullFlag = -1;
+                continue;
+            }
+            *nullFlag = 0;
+            switch (type) {
+            case SQL_SHORT: {
+                const std::int64_t n = scaledInteger(v, scale, sql);
+                if (n < std::numeric_limits<std::int16_t>::min() ||
+                    n > std::numeric_limits<std::int16_t>::max())
+                    throw Error(QStringLiteral("Numeric value out of range for its parameter"),
+                                sql);
+                *reinterpret_cast<std::int16_t *>(p) = std::int16_t(n);
+                break;
+            }
+            case SQL_LONG: {
+                const std::int64_t n = scaledInteger(v, scale, sql);
+                if (n < std::numeric_limits<std::int32_t>::min() ||
+                    n > std::numeric_limits<std::int32_t>::max())
+                    throw Error(QStringLiteral("Numeric value out of range for its parameter"),
+                                sql);
+                *reinterpret_cast<std::int32_t *>(p) = std::int32_t(n);
+                break;
+            }
+            case SQL_INT64:
+                *reinterpret_cast<std::int64_t *>(p) = scaledInteger(v, scale, sql);
+                break;
+            case SQL_FLOAT:
+                *reinterpret_cast<float *>(p) = float(v.toDouble());
+                break;
+            case SQL_DOUBLE:
+            case SQL_D_FLOAT:
+                *reinterpret_cast<double *>(p) = v.toDouble();
+                break;
+            case SQL_TEXT: {
+                const QByteArray &bytes = asText[i];
+                std::memset(p, ' ', size);
+                std::memcpy(p, bytes.constData(), std::min<std::size_t>(bytes.size(), size));
+                break;
+            }
+            case SQL_VARYING: {
+                const QByteArray &bytes = asText[i];
+                const auto n = std::min<std::size_t>(bytes.size(), size);
+                *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(n);
+                std::memcpy(p + sizeof(short), bytes.constData(), n);
+                break;
+            }
+            case SQL_TYPE_DATE: {
+                const QDate d = v.toDate();
+                if (!d.isValid())
+                    throw Error(QStringLiteral("Parameter %1: invalid date").arg(i + 1), sql);
+                *reinterpret_cast<ISC_DATE *>(p) = encodeDate(d);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const QTime t = v.toTime();
+                if (!t.isValid())
+                    throw Error(QStringLiteral("Parameter %1: invalid time").arg(i + 1), sql);
+                *reinterpret_cast<ISC_TIME *>(p) = encodeTime(t);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.toDateTime();
+                if (!dt.isValid())
+                    throw Error(QStringLiteral("Parameter %1: invalid timestamp").arg(i + 1), sql);
+                auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
+                ts->timestamp_date = encodeDate(dt.date());
+                ts->timestamp_time = encodeTime(dt.time());
+                break;
+            }
+            case SQL_BOOLEAN:
+                *p = v.toBool() ? 1 : 0;
+                break;
+            case SQL_BLOB:
+                writeBlob(p, v, paramInfo[i].subType);
+                break;
+            default:
+                throw Error(QStringLiteral("Parameter %1 has a type this program cannot write (%2)")
+                                .arg(i + 1)
+                                .arg(type),
+                            sql);
+            }
+        }
+    } catch (...) {
+        meta->release();
+        throw;
+    }
+    return meta;
+}
+
+void StatementData::writeBlob(unsigned char *p, const Value &value, int subType)
+{
+    const QByteArray data = subType == 1 || value.type() != ValueType::Bytes
+                                ? value.toString().toUtf8()
+                                : value.toBytes();
+    Status status;
+    auto *id = reinterpret_cast<ISC_QUAD *>(p);
+    IBlob *blob = attachment->handle()->createBlob(&status, transaction->handle(), id, 0, nullptr);
+    attachment->check(status, sql);
+    constexpr qsizetype segment = 32768;
+    for (qsizetype at = 0; at < data.size() && !status.failed(); at += segment) {
+        const auto n = unsigned(std::min(segment, data.size() - at));
+        blob->putSegment(&status, n, data.constData() + at);
+    }
+    if (!status.failed())
+        blob->close(&status);
+    if (status.failed()) {
+        blob->release();
+        attachment->raise(status, sql);
+    }
+}
+
+struct ResultSetData
+{
+    std::shared_ptr<StatementData> statement;
+    IResultSet *cursor = nullptr;
+    RowData row;
+
+    ~ResultSetData() { close(); }
+    void close()
+    {
+        if (!cursor)
+            return;
+        Status status;
+        cursor->close(&status);
+        if (status.failed())
+            cursor->release();
+        cursor = nullptr;
+        row.hasRow = false;
+    }
+};
+
+} // namespace detail
+
+// --- Row -----------------------------------------------------------------------------------
+
+int Row::columnCount() const
+{
+    return int(m_row->info.size());
+}
+
+const ColumnInfo &Row::column(int index) const
+{
+    if (index < 0 || index >= columnCount())
+        badIndex(index);
+    return m_row->info[std::size_t(index)];
+}
+
+int Row::indexOf(const QString &name) const
+{
+    for (std::size_t i = 0; i < m_row->info.size(); ++i) {
+        if (m_row->info[i].alias.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    for (std::size_t i = 0; i < m_row->info.size(); ++i) {
+        if (m_row->info[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+bool Row::isNull(int index) const
+{
+    m_row->col(index);
+    return m_row->isNull(index);
+}
+
+Value Row::value(int index) const
+{
+    return m_row->value(index);
+}
+
+Value Row::value(const QString &name) const
+{
+    const int index = indexOf(name);
+    if (index < 0)
+        throw Error(QStringLiteral("Field '%1' not found").arg(name), m_row->sql);
+    return m_row->value(index);
+}
+
+std::vector<Value> Row::values() const
+{
+    std::vector<Value> result;
+    result.reserve(m_row->info.size());
+    for (int i = 0; i < columnCount(); ++i)
+        result.push_back(m_row->value(i));
+    return result;
+}
+
+std::int64_t Row::asInt64(int index) const
+{
+    const detail::RowData::Column &c = m_row->col(index);
+    if (m_row->isNull(index))
+        return 0;
+    const unsigned char *p = m_row->buffer + c.offset;
+    if (c.scale == 0) {
+        switch (c.sqlType) {
+        case SQL_SHORT:
+            return *reinterpret_cast<const std::int16_t *>(p);
+        case SQL_LONG:
+            return *reinterpret_cast<const std::int32_t *>(p);
+        case SQL_INT64:
+            return *reinterpret_cast<const std::int64_t *>(p);
+        default:
+            break;
+        }
+    }
+    return m_row->value(index).toInt64();
+}
+
+int Row::asInt(int index) const
+{
+    const std::int64_t v = asInt64(index);
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min())
+        throw EConvertError(QStringLiteral("Value out of range"));
+    return int(v);
+}
+
+double Row::asDouble(int index) const
+{
+    return m_row->value(index).toDouble();
+}
+
+::Decimal Row::asDecimal(int index) const
+{
+    return m_row->value(index).toDecimal();
+}
+
+QString Row::asString(int index) const
+{
+    const detail::RowData::Column &c = m_row->col(index);
+    if (m_row->isNull(index))
+        return {};
+    if ((c.sqlType == SQL_TEXT || c.sqlType == SQL_VARYING) && c.charset != CharsetOctets)
+        return m_row->text(c);
+    return m_row->value(index).toString();
+}
+
+QByteArray Row::asBytes(int index) const
+{
+    return m_row->value(index).toBytes();
+}
+
+QDate Row::asDate(int index) const
+{
+    return m_row->value(index).toDate();
+}
+
+QTime Row::asTime(int index) const
+{
+    return m_row->value(index).toTime();
+}
+
+QDateTime Row::asDateTime(int index) const
+{
+    return m_row->value(index).toDateTime();
+}
+
+bool Row::asBool(int index) const
+{
+    return m_row->value(index).toBool();
+}
+
+void Row::setTrimChar(bool trim)
+{
+    m_row->trimChar = trim;
+}
+
+// --- ResultSet -----------------------------------------------------------------------------
+
+ResultSet::ResultSet(std::unique_ptr<detail::ResultSetData> data) : d(std::move(data))
+{
+    m_row = &d->row;
+}
+
+ResultSet::ResultSet(ResultSet &&other) noexcept : d(std::move(other.d))
+{
+    m_row = d ? &d->row : nullptr;
+    other.m_row = nullptr;
+}
+
+ResultSet &ResultSet::operator=(ResultSet &&other) noexcept
+{
+    if (this != &other) {
+        d = std::move(other.d);
+        m_row = d ? &d->row : nullptr;
+        other.m_row = nullptr;
+    }
+    return *this;
+}
+
+ResultSet::~ResultSet() = default;
+
+bool ResultSet::fetchNext()
+{
+    if (!d || !d->cursor)
+        throw Error(QStringLiteral("The cursor is closed"));
+    detail::Status status;
+    const int result = d->cursor->fetchNext(&status, d->row.buffer);
+    if (status.failed()) {
+        d->row.hasRow = false;
+        d->statement->attachment->raise(status, d->statement->sql);
+    }
+    d->row.hasRow = result == IStatus::RESULT_OK;
+    return d->row.hasRow;
+}
+
+void ResultSet::close()
+{
+    if (d)
+        d->close();
+}
+
+bool ResultSet::isOpen() const
+{
+    return d && d->cursor;
+}
+
+// --- Statement -----------------------------------------------------------------------------
+
+Statement::Statement(Attachment &attachment, Transaction &transaction)
+    : d(std::make_shared<detail::StatementData>())
+{
+    d->attachment = attachment.data();
+    d->transaction = transaction.data();
+    d->outputRow.attach(&d->output);
+}
+
+Statement::Statement(Attachment &attachment, Transaction &transaction, const QString &sql)
+    : Statement(attachment, transaction)
+{
+    prepare(sql);
+}
+
+Statement::~Statement() = default;
+
+void Statement::prepare(const QString &sql)
+{
+    d->free();
+    d->sql = sql;
+    detail::Status status;
+    const QByteArray text = sql.toUtf8();
+    IStatement *stmt = d->attachment->handle()->prepare(
+        &status, d->transaction->handle(), unsigned(text.size()), text.constData(),
+        unsigned(d->attachment->params.dialect), IStatement::PREPARE_PREFETCH_METADATA);
+    d->attachment->check(status, sql);
+    d->stmt = stmt;
+    d->type = statementType(stmt->getType(&status));
+    d->inMeta = stmt->getInputMetadata(&status);
+    d->attachment->check(status, sql);
+    d->outMeta = stmt->getOutputMetadata(&status);
+    d->attachment->check(status, sql);
+    d->paramInfo = detail::describe(d->inMeta);
+    d->params.assign(d->paramInfo.size(), Value());
+    d->output.setup(d->outMeta);
+    d->output.attachment = d->attachment;
+    d->output.transaction = d->transaction;
+    d->output.sql = sql;
+}
+
+bool Statement::isPrepared() const
+{
+    return d->stmt != nullptr;
+}
+
+const QString &Statement::sql() const
+{
+    return d->sql;
+}
+
+StatementType Statement::type() const
+{
+    return d->type;
+}
+
+void Statement::setTransaction(Transaction &transaction)
+{
+    d->transaction = transaction.data();
+    d->output.transaction = d->transaction;
+}
+
+int Statement::paramCount() const
+{
+    return int(d->paramInfo.size());
+}
+
+const ColumnInfo &Statement::paramInfo(int index) const
+{
+    if (index < 0 || index >= paramCount())
+        throw Error(QStringLiteral("Parameter index %1 out of range").arg(index), d->sql);
+    return d->paramInfo[std::size_t(index)];
+}
+
+void Statement::setValue(int index, const Value &value)
+{
+    paramInfo(index);
+    d->params[std::size_t(index)] = value;
+}
+
+void Statement::setNull(int index)
+{
+    setValue(index, Value());
+}
+
+void Statement::setValues(const std::vector<Value> &values)
+{
+    if (int(values.size()) != paramCount())
+        throw Error(QStringLiteral("The statement takes %1 parameters, %2 given")
+                        .arg(paramCount())
+                        .arg(values.size()),
+                    d->sql);
+    d->params = values;
+}
+
+void Statement::clearParams()
+{
+    std::fill(d->params.begin(), d->params.end(), Value());
+}
+
+std::int64_t Statement::execute()
+{
+    IStatement *stmt = d->handle();
+    std::vector<std::int64_t> input;
+    IMessageMetadata *meta = d->buildInput(input);
+    detail::Status status;
+    const bool hasOutput = !d->output.info.empty();
+    d->output.hasRow = false;
+    stmt->execute(&status, d->transaction->handle(), meta,
+                  meta ? reinterpret_cast<unsigned char *>(input.data()) : nullptr,
+                  hasOutput ? d->outMeta : nullptr, hasOutput ? d->output.buffer : nullptr);
+    if (meta)
+        meta->release();
+    d->attachment->check(status, d->sql);
+    d->output.hasRow = hasOutput;
+    const ISC_UINT64 affected = stmt->getAffectedRecords(&status);
+    return status.failed() ? 0 : std::int64_t(affected);
+}
+
+ResultSet Statement::openCursor()
+{
+    IStatement *stmt = d->handle();
+    std::vector<std::int64_t> input;
+    IMessageMetadata *meta = d->buildInput(input);
+    detail::Status status;
+    IResultSet *cursor = stmt->openCursor(
+        &status, d->transaction->handle(), meta,
+        meta ? reinterpret_cast<unsigned char *>(input.data()) : nullptr, d->outMeta, 0);
+    if (meta)
+        meta->release();
+    d->attachment->check(status, d->sql);
+    auto data = std::make_unique<detail::ResultSetData>();
+    data->statement = d;
+    data->cursor = cursor;
+    data->row.setup(d->outMeta);
+    data->row.attachment = d->attachment;
+    data->row.transaction = d->transaction;
+    data->row.sql = d->sql;
+    return ResultSet(std::move(data));
+}
+
+int Statement::columnCount() const
+{
+    return int(d->output.info.size());
+}
+
+const ColumnInfo &Statement::column(int index) const
+{
+    if (index < 0 || index >= columnCount())
+        badIndex(index);
+    return d->output.info[std::size_t(index)];
+}
+
+const Row &Statement::outputRow() const
+{
+    return d->outputRow;
+}
+
+} // namespace fb

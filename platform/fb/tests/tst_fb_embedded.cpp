@@ -1,0 +1,531 @@
+// The client layer against an embedded database created by the test itself.
+
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Metadata.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <optional>
+
+using namespace fb;
+
+Q_DECLARE_METATYPE(fb::Value)
+
+namespace {
+
+const char *const schemaDdl[] = {
+    "create table ALL_TYPES (ID integer not null primary key, C_SMALLINT smallint, "
+    "C_INTEGER integer, C_BIGINT bigint, C_NUM_S numeric(4,2), C_NUM_I numeric(9,3), "
+    "C_MONEY numeric(18,4), C_DEC decimal(18,2), C_DOUBLE double precision, C_FLOAT float, "
+    "C_CHAR char(5), C_VARCHAR varchar(40), C_DATE date, C_TIME time, C_TS timestamp, "
+    "C_BOOL boolean, C_TEXT blob sub_type text, C_BIN blob sub_type binary, "
+    "C_OCTETS varchar(8) character set octets)",
+    "create table MASTER (ID integer not null primary key, CODE varchar(10) not null unique)",
+    "create table DETAIL (ID integer not null primary key, MASTER_ID integer not null "
+    "references MASTER (ID), AMOUNT numeric(18,4))",
+    "create index DETAIL_AMOUNT on DETAIL (AMOUNT)",
+    "create view MASTER_CODES as select ID, CODE from MASTER",
+    "create sequence MEMBER_ID",
+    "create sequence \"Mixed gen\"",
+    "create procedure SQUARES (N integer) returns (I integer, SQ bigint) as begin "
+    "I = 1; while (I <= N) do begin SQ = I * I; suspend; I = I + 1; end end",
+    "create procedure ADD_MONEY (A numeric(18,4), B numeric(18,4)) "
+    "returns (TOTAL numeric(18,4), LABEL varchar(20)) as begin "
+    "TOTAL = A + B; LABEL = 'sum'; end",
+};
+
+} // namespace
+
+class TestFbEmbedded : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void roundTrip_data();
+    void roundTrip();
+    void charPaddingAndTrim();
+    void describesStatementsAndColumns();
+    void constraintViolations_data();
+    void constraintViolations();
+    void secondWriterGetsLockConflict();
+    void rollbackLeavesNothing();
+    void snapshotDoesNotSeeLaterCommits();
+    void droppedAttachmentIsReported();
+    void generators();
+    void metadataLists();
+    void procedures();
+    void prepareErrorCarriesStatementNotValues();
+
+private:
+    ConnectionParams params() const;
+    QTemporaryDir m_dir;
+    Attachment m_db;
+    int m_nextId = 1;
+};
+
+ConnectionParams TestFbEmbedded::params() const
+{
+    ConnectionParams p;
+    p.database = m_dir.filePath(QStringLiteral("fbtest.fdb"));
+    p.user = QStringLiteral("SYSDBA");
+    return p;
+}
+
+void TestFbEmbedded::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_db.create(params());
+    QVERIFY(m_db.isConnected());
+    QVERIFY(m_db.engineVersion().startsWith(QLatin1String("3.")));
+    Transaction ddl(m_db);
+    for (const char *sql : schemaDdl)
+        m_db.executeImmediate(ddl, QString::fromUtf8(sql));
+    ddl.commit();
+}
+
+void TestFbEmbedded::cleanupTestCase()
+{
+    if (m_db.isAttached())
+        m_db.dropDatabase();
+}
+
+void TestFbEmbedded::roundTrip_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<Value>("in");
+    QTest::addColumn<Value>("out");
+
+    const QDateTime stamp(QDate(2024, 2, 29), QTime(13, 45, 10, 123));
+    const QString longText = QString(70000, QChar(u'ä')) + QStringLiteral("end");
+    QByteArray binary;
+    for (int i = 0; i < 100000; ++i)
+        binary.append(char(i % 256));
+
+    struct Case
+    {
+        const char *tag;
+        const char *column;
+        Value in;
+        Value out;
+    };
+    const Case cases[] = {
+        {"smallint min", "C_SMALLINT", Value(std::int16_t(-32768)), Value(std::int16_t(-32768))},
+        {"smallint from int", "C_SMALLINT", Value(1234), Value(std::int16_t(1234))},
+        {"integer max", "C_INTEGER", Value(2147483647), Value(2147483647)},
+        {"integer from text", "C_INTEGER", Value("-42"), Value(-42)},
+        {"bigint max", "C_BIGINT", Value(9223372036854775807LL), Value(9223372036854775807LL)},
+        {"bigint min", "C_BIGINT", Value(std::numeric_limits<long long>::min()),
+         Value(std::numeric_limits<long long>::min())},
+        {"numeric smallint storage", "C_NUM_S", Value(Decimal::fromRaw(-99'9900)),
+         Value(Decimal::fromRaw(-99'9900))},
+        {"numeric integer storage", "C_NUM_I", Value(Decimal::fromRaw(123456'7890)),
+         Value(Decimal::fromRaw(123456'7890))},
+        {"money max", "C_MONEY", Value(Decimal::fromRaw(9223372036854775807LL)),
+         Value(Decimal::fromRaw(9223372036854775807LL))},
+        {"money 92233720368547.5807", "C_MONEY", Value(Decimal::fromRaw(922337203685475807LL)),
+         Value(Decimal::fromRaw(922337203685475807LL))},
+        {"money negative", "C_MONEY", Value(Decimal::fromRaw(-922337203685475807LL)),
+         Value(Decimal::fromRaw(-922337203685475807LL))},
+        {"money 0.0001", "C_MONEY", Value(Decimal::fromRaw(1)), Value(Decimal::fromRaw(1))},
+        {"money -0.0001", "C_MONEY", Value(Decimal::fromRaw(-1)), Value(Decimal::fromRaw(-1))},
+        {"money from text", "C_MONEY", Value("1234.5678"), Value(Decimal::fromRaw(12345678))},
+        {"money from int", "C_MONEY", Value(7), Value(Decimal::fromRaw(70000))},
+        {"decimal(18,2)", "C_DEC", Value(Decimal::fromRaw(-12345600)),
+         Value(Decimal::fromRaw(-12345600))},
+        {"double", "C_DOUBLE", Value(-1.0 / 3.0), Value(-1.0 / 3.0)},
+        {"float", "C_FLOAT", Value(1.5f), Value(1.5f)},
+        {"char", "C_CHAR", Value("ab"), Value("ab   ")},
+        {"char non-latin", "C_CHAR", Value(u8"ñ€日"), Value(QStringLiteral(u"ñ€日  "))},
+        {"varchar", "C_VARCHAR", Value(u8"O'Neil \"x\" Ω"), Value(u8"O'Neil \"x\" Ω")},
+        {"varchar empty", "C_VARCHAR", Value(QString("")), Value(QString(""))},
+        {"varchar trailing blanks", "C_VARCHAR", Value("a  "), Value("a  ")},
+        {"date", "C_DATE", Value(QDate(2024, 2, 29)), Value(QDate(2024, 2, 29))},
+        {"date early", "C_DATE", Value(QDate(1, 1, 1)), Value(QDate(1, 1, 1))},
+        {"date from text", "C_DATE", Value("1999-12-31"), Value(QDate(1999, 12, 31))},
+        {"time ms", "C_TIME", Value(QTime(23, 59, 59, 999)), Value(QTime(23, 59, 59, 999))},
+        {"timestamp ms", "C_TS", Value(stamp), Value(stamp)},
+        {"timestamp from date", "C_TS", Value(QDate(2000, 1, 1)),
+         Value(QDateTime(QDate(2000, 1, 1), QTime(0, 0)))},
+        {"boolean true", "C_BOOL", Value(true), Value(true)},
+        {"boolean false", "C_BOOL", Value(false), Value(false)},
+        {"text blob", "C_TEXT", Value(longText), Value(longText)},
+        {"text blob empty", "C_TEXT", Value(QString("")), Value(QString(""))},
+        {"binary blob", "C_BIN", Value(binary), Value(binary)},
+        {"octets", "C_OCTETS", Value(QByteArray("\x00\x01\xff", 3)),
+         Value(QByteArray("\x00\x01\xff", 3))},
+    };
+    for (const Case &c : cases)
+        QTest::newRow(c.tag) << QString::fromLatin1(c.column) << c.in << c.out;
+
+    const char *const columns[] = {"C_SMALLINT", "C_INTEGER", "C_BIGINT", "C_NUM_S", "C_NUM_I",
+                                   "C_MONEY",    "C_DEC",     "C_DOUBLE", "C_FLOAT", "C_CHAR",
+                                   "C_VARCHAR",  "C_DATE",    "C_TIME",   "C_TS",    "C_BOOL",
+                                   "C_TEXT",     "C_BIN",     "C_OCTETS"};
+    for (const char *column : columns)
+        QTest::addRow("%s null", column) << QString::fromLatin1(column) << Value() << Value();
+}
+
+void TestFbEmbedded::roundTrip()
+{
+    QFETCH(QString, column);
+    QFETCH(Value, in);
+    QFETCH(Value, out);
+    const int id = m_nextId++;
+
+    Transaction write(m_db);
+    Statement insert(m_db, write,
+                     QStringLiteral("insert into ALL_TYPES (ID, %1) values (?, ?)").arg(column));
+    insert.setValue(0, id);
+    insert.setValue(1, in);
+    QCOMPARE(insert.execute(), 1);
+    write.commit();
+
+    Transaction read(m_db);
+    Statement select(m_db, read,
+                     QStringLiteral("select %1 from ALL_TYPES where ID = ?").arg(column));
+    select.setValue(0, id);
+    ResultSet rows = select.openCursor();
+    QVERIFY(rows.fetchNext());
+    QCOMPARE(rows.isNull(0), out.isNull());
+    const Value got = rows.value(0);
+    if (!(got == out)) {
+        QFAIL(qPrintable(QStringLiteral("got %1 (type %2), expected %3 (type %4)")
+                             .arg(got.toString().left(60))
+                             .arg(int(got.type()))
+                             .arg(out.toString().left(60))
+                             .arg(int(out.type()))));
+    }
+    QVERIFY(!rows.fetchNext());
+}
+
+void TestFbEmbedded::charPaddingAndTrim()
+{
+    Transaction t(m_db);
+    m_db.execute(t, QStringLiteral("insert into ALL_TYPES (ID, C_CHAR) values (?, ?)"),
+                 {Value(m_nextId++), Value(u8"äb")});
+    Statement select(m_db, t, QStringLiteral("select C_CHAR from ALL_TYPES where ID = ?"));
+    select.setValue(0, m_nextId - 1);
+    ResultSet rows = select.openCursor();
+    QVERIFY(rows.fetchNext());
+    QCOMPARE(rows.asString(0), QStringLiteral(u"äb   "));
+    rows.setTrimChar(true);
+    QCOMPARE(rows.asString(0), QStringLiteral(u"äb"));
+    QCOMPARE(trimTrailingBlanks(QStringLiteral("x  ")), QStringLiteral("x"));
+}
+
+void TestFbEmbedded::describesStatementsAndColumns()
+{
+    Transaction t(m_db);
+    struct
+    {
+        const char *sql;
+        StatementType type;
+    } const kinds[] = {
+        {"select ID from MASTER", StatementType::Select},
+        {"select ID from MASTER for update", StatementType::SelectForUpdate},
+        {"insert into MASTER (ID, CODE) values (?, ?)", StatementType::Insert},
+        {"update MASTER set CODE = ? where ID = ?", StatementType::Update},
+        {"delete from MASTER where ID = ?", StatementType::Delete},
+        {"create table TMP_X (A integer)", StatementType::Ddl},
+        {"execute procedure ADD_MONEY (?, ?)", StatementType::ExecProcedure},
+        {"select I from SQUARES(?)", StatementType::Select},
+    };
+    for (const auto &k : kinds) {
+        Statement s(m_db, t, QString::fromLatin1(k.sql));
+        QVERIFY2(s.type() == k.type, k.sql);
+    }
+
+    Statement s(m_db, t,
+                QStringLiteral("select d.ID, d.AMOUNT as MONEY, m.CODE, 1 + 1 as EXPR "
+                               "from DETAIL d join MASTER m on m.ID = d.MASTER_ID "
+                               "where d.AMOUNT > ? and m.CODE = ?"));
+    QCOMPARE(s.columnCount(), 4);
+    QCOMPARE(s.column(1).name, QStringLiteral("AMOUNT"));
+    QCOMPARE(s.column(1).alias, QStringLiteral("MONEY"));
+    QCOMPARE(s.column(1).relation, QStringLiteral("DETAIL"));
+    QCOMPARE(s.column(1).type, ColumnType::Numeric);
+    QCOMPARE(s.column(1).scale, -4);
+    QVERIFY(s.column(1).nullable);
+    QVERIFY(!s.column(0).nullable);
+    QCOMPARE(s.column(2).type, ColumnType::Varchar);
+    QCOMPARE(s.column(2).charLength, 10);
+    QCOMPARE(s.column(2).charset, int(CharsetUtf8));
+    QCOMPARE(s.column(3).relation, QString());
+    QCOMPARE(s.paramCount(), 2);
+    QCOMPARE(s.paramInfo(0).type, ColumnType::Numeric);
+    QCOMPARE(s.paramInfo(1).type, ColumnType::Varchar);
+}
+
+void TestFbEmbedded::constraintViolations_data()
+{
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("sqlState");
+    QTest::addColumn<bool>("unique");
+    QTest::addColumn<bool>("foreignKey");
+
+    QTest::newRow("duplicate primary key")
+        << QStringList{"insert into MASTER (ID, CODE) values (100, 'A100')"}
+        << "insert into MASTER (ID, CODE) values (100, 'B100')"
+        << "23000" << true << false;
+    QTest::newRow("duplicate unique value")
+        << QStringList{"insert into MASTER (ID, CODE) values (101, 'U101')"}
+        << "insert into MASTER (ID, CODE) values (102, 'U101')"
+        << "23000" << true << false;
+    QTest::newRow("detail without master")
+        << QStringList{} << "insert into DETAIL (ID, MASTER_ID) values (1, 999999)"
+        << "23000" << false << true;
+    QTest::newRow("master with details")
+        << QStringList{"insert into MASTER (ID, CODE) values (103, 'M103')",
+                       "insert into DETAIL (ID, MASTER_ID) values (103, 103)"}
+        << "delete from MASTER where ID = 103"
+        << "23000" << false << true;
+    QTest::newRow("not a number (neither)")
+        << QStringList{} << "insert into MASTER (ID, CODE) values ('x', 'x')"
+        << "22018" << false << false;
+}
+
+void TestFbEmbedded::constraintViolations()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, failing);
+    QFETCH(QString, sqlState);
+    QFETCH(bool, unique);
+    QFETCH(bool, foreignKey);
+
+    Transaction t(m_db);
+    for (const QString &sql : setup)
+        m_db.execute(t, sql);
+    try {
+        m_db.execute(t, failing);
+        QFAIL("no error raised");
+    } catch (const Error &e) {
+        QCOMPARE(e.sqlState(), sqlState);
+        QCOMPARE(e.isUniqueViolation(), unique);
+        QCOMPARE(e.isForeignKeyViolation(), foreignKey);
+        QVERIFY(!e.isLockConflict());
+        QVERIFY(e.connectionUsable());
+        QCOMPARE(e.statementText(), failing);
+        QVERIFY(e.gdsCode() != 0);
+        QVERIFY(!e.Message().isEmpty());
+    }
+    // The failed statement leaves the transaction usable.
+    QCOMPARE(m_db.queryValue(t, QStringLiteral("select 1 from rdb$database")).toInt(), 1);
+}
+
+void TestFbEmbedded::secondWriterGetsLockConflict()
+{
+    const int id = 200;
+    {
+        Transaction t(m_db);
+        m_db.execute(t, QStringLiteral("insert into MASTER (ID, CODE) values (?, ?)"),
+                     {Value(id), Value("L200")});
+        t.commit();
+    }
+    Attachment other;
+    other.attach(params());
+    Transaction first(m_db);
+    Transaction second(other);
+    QCOMPARE(m_db.execute(first, QStringLiteral("update MASTER set CODE = 'FIRST' where ID = ?"),
+                          {Value(id)}),
+             1);
+    try {
+        other.execute(second, QStringLiteral("update MASTER set CODE = 'SECOND' where ID = ?"),
+                      {Value(id)});
+        QFAIL("the second writer was not refused");
+    } catch (const Error &e) {
+        QVERIFY2(e.isLockConflict(), qPrintable(e.Message()));
+        QCOMPARE(e.sqlState(), QStringLiteral("40001"));
+        QVERIFY(!e.isUniqueViolation());
+        QVERIFY(e.connectionUsable());
+    }
+    first.commit();
+    second.rollback();
+    Transaction check(other);
+    QCOMPARE(
+        other.queryValue(check, QStringLiteral("select CODE from MASTER where ID = ?"), {Value(id)})
+            .toString(),
+        QStringLiteral("FIRST"));
+}
+
+void TestFbEmbedded::rollbackLeavesNothing()
+{
+    {
+        Transaction t(m_db);
+        m_db.execute(t, QStringLiteral("insert into MASTER (ID, CODE) values (300, 'R300')"));
+        m_db.execute(t, QStringLiteral("insert into DETAIL (ID, MASTER_ID) values (300, 300)"));
+        t.rollback();
+        QVERIFY(!t.isActive());
+    }
+    {
+        // The guard rolls back when it goes out of scope uncommitted.
+        Transaction t(m_db);
+        m_db.execute(t, QStringLiteral("insert into MASTER (ID, CODE) values (301, 'R301')"));
+    }
+    Transaction check(m_db);
+    QCOMPARE(m_db.queryValue(check, QStringLiteral("select count(*) from MASTER where ID in "
+                                                   "(300, 301)"))
+                 .toInt(),
+             0);
+    QCOMPARE(m_db.queryValue(check, QStringLiteral("select count(*) from DETAIL where ID = 300"))
+                 .toInt(),
+             0);
+}
+
+void TestFbEmbedded::snapshotDoesNotSeeLaterCommits()
+{
+    TransactionOptions snapshot;
+    snapshot.isolation = TransactionOptions::Isolation::Snapshot;
+    Transaction reader(m_db, snapshot);
+    Transaction committed(m_db);
+    const QString count = QStringLiteral("select count(*) from MASTER where ID = 400");
+    QCOMPARE(m_db.queryValue(reader, count).toInt(), 0);
+    {
+        Transaction writer(m_db);
+        m_db.execute(writer, QStringLiteral("insert into MASTER (ID, CODE) values (400, 'S400')"));
+        writer.commit();
+    }
+    QCOMPARE(m_db.queryValue(reader, count).toInt(), 0);
+    QCOMPARE(m_db.queryValue(committed, count).toInt(), 1);
+}
+
+void TestFbEmbedded::droppedAttachmentIsReported()
+{
+    Attachment victim;
+    victim.attach(params());
+    std::int64_t victimId = 0;
+    {
+        Transaction t(victim);
+        victimId = victim.attachmentId(t);
+        t.commit();
+    }
+    {
+        Transaction t(m_db);
+        QCOMPARE(m_db.execute(t,
+                              QStringLiteral("delete from mon$attachments "
+                                             "where mon$attachment_id = ?"),
+                              {Value(static_cast<long long>(victimId))}),
+                 1);
+        t.commit();
+    }
+    std::optional<Error> error;
+    try {
+        Transaction t(victim);
+        victim.queryValue(t, QStringLiteral("select count(*) from MASTER"));
+    } catch (const Error &e) {
+        error = e;
+    }
+    QVERIFY2(error.has_value(), "the statement on the deleted attachment did not fail");
+    QVERIFY2(error->isConnectionLost(), qPrintable(error->Message()));
+    QVERIFY(!error->connectionUsable());
+    QVERIFY(!victim.isConnected());
+    // The surviving attachment is unaffected.
+    QVERIFY(m_db.isConnected());
+}
+
+void TestFbEmbedded::generators()
+{
+    Transaction t(m_db);
+    QCOMPARE(currentValue(m_db, t, QStringLiteral("MEMBER_ID")), 0);
+    QCOMPARE(nextValue(m_db, t, QStringLiteral("MEMBER_ID")), 1);
+    QCOMPARE(nextValue(m_db, t, QStringLiteral("MEMBER_ID"), 10), 11);
+    QCOMPARE(nextValue(m_db, t, QStringLiteral("MEMBER_ID"), -1), 10);
+    QCOMPARE(currentValue(m_db, t, QStringLiteral("MEMBER_ID")), 10);
+    QCOMPARE(nextValue(m_db, t, QStringLiteral("Mixed gen"), 5), 5);
+    QCOMPARE(quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+    // A hostile name stays an identifier: the statement fails on the unknown generator.
+    QVERIFY_THROWS_EXCEPTION(Error, nextValue(m_db, t, QStringLiteral("X) from rdb$database --")));
+}
+
+void TestFbEmbedded::metadataLists()
+{
+    Transaction t(m_db);
+    QCOMPARE(metadata::tables(m_db, t), (QStringList{"ALL_TYPES", "DETAIL", "MASTER"}));
+    QCOMPARE(metadata::views(m_db, t), QStringList{"MASTER_CODES"});
+    QCOMPARE(metadata::procedures(m_db, t), (QStringList{"ADD_MONEY", "SQUARES"}));
+    QCOMPARE(metadata::generators(m_db, t), (QStringList{"MEMBER_ID", "Mixed gen"}));
+    QCOMPARE(metadata::primaryKeyColumns(m_db, t, QStringLiteral("DETAIL")), QStringList{"ID"});
+
+    const std::vector<ColumnDef> columns = metadata::columns(m_db, t, QStringLiteral("DETAIL"));
+    QCOMPARE(columns.size(), std::size_t(3));
+    QCOMPARE(columns[1].name, QStringLiteral("MASTER_ID"));
+    QCOMPARE(columns[1].typeName, QStringLiteral("INTEGER"));
+    QVERIFY(!columns[1].nullable);
+    QCOMPARE(columns[1].position, 1);
+    QCOMPARE(columns[2].typeName, QStringLiteral("NUMERIC(18,4)"));
+    QCOMPARE(columns[2].scale, -4);
+    QVERIFY(columns[2].nullable);
+    const std::vector<ColumnDef> all = metadata::columns(m_db, t, QStringLiteral("ALL_TYPES"));
+    QCOMPARE(all[11].typeName, QStringLiteral("VARCHAR(40)"));
+    QCOMPARE(all[16].typeName, QStringLiteral("BLOB SUB_TYPE TEXT"));
+
+    const std::vector<IndexDef> indexes = metadata::indexes(m_db, t, QStringLiteral("DETAIL"));
+    auto amount = std::find_if(indexes.begin(), indexes.end(),
+                               [](const IndexDef &i) { return i.name == "DETAIL_AMOUNT"; });
+    QVERIFY(amount != indexes.end());
+    QCOMPARE(amount->columns, QStringList{"AMOUNT"});
+    QVERIFY(!amount->unique);
+    QCOMPARE(indexes.size(), std::size_t(3)); // primary key, foreign key, DETAIL_AMOUNT
+
+    const std::vector<ProcedureParam> p =
+        metadata::procedureParameters(m_db, t, QStringLiteral("ADD_MONEY"));
+    QCOMPARE(p.size(), std::size_t(4));
+    QCOMPARE(p[0].name, QStringLiteral("A"));
+    QVERIFY(!p[0].output);
+    QCOMPARE(p[2].name, QStringLiteral("TOTAL"));
+    QVERIFY(p[2].output);
+    QCOMPARE(p[3].typeName, QStringLiteral("VARCHAR(20)"));
+}
+
+void TestFbEmbedded::procedures()
+{
+    Transaction t(m_db);
+    Statement exec(m_db, t, QStringLiteral("execute procedure ADD_MONEY (?, ?)"));
+    exec.setValue(0, Decimal::fromRaw(922337203685475807LL));
+    exec.setValue(1, Decimal::fromRaw(1));
+    exec.execute();
+    QCOMPARE(exec.outputRow().asDecimal(0), Decimal::fromRaw(922337203685475808LL));
+    QCOMPARE(exec.outputRow().value(QStringLiteral("LABEL")).toString(), QStringLiteral("sum"));
+
+    Statement select(m_db, t, QStringLiteral("select I, SQ from SQUARES(?)"));
+    select.setValue(0, 4);
+    ResultSet rows = select.openCursor();
+    std::vector<std::int64_t> squares;
+    while (rows.fetchNext())
+        squares.push_back(rows.asInt64(1));
+    QCOMPARE(squares, (std::vector<std::int64_t>{1, 4, 9, 16}));
+}
+
+void TestFbEmbedded::prepareErrorCarriesStatementNotValues()
+{
+    Transaction t(m_db);
+    const QString bad = QStringLiteral("selec ID from MASTER");
+    try {
+        Statement s(m_db, t, bad);
+        QFAIL("no error raised");
+    } catch (const Error &e) {
+        QCOMPARE(e.statementText(), bad);
+        QCOMPARE(e.sqlCode(), -104);
+        QCOMPARE(e.sqlState(), QStringLiteral("42000"));
+    }
+    const QString secret = QStringLiteral("s3cr3t-value-too-long-for-ten");
+    try {
+        m_db.execute(t, QStringLiteral("insert into MASTER (ID, CODE) values (?, ?)"),
+                     {Value(500), Value(secret)});
+        QFAIL("no truncation error raised");
+    } catch (const Error &e) {
+        QVERIFY(!e.Message().contains(secret));
+        QVERIFY(!e.statementText().contains(secret));
+        QCOMPARE(e.sqlState(), QStringLiteral("22001"));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestFbEmbedded)
+#include "tst_fb_embedded.moc"

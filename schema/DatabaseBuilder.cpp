@@ -1,0 +1,187 @@
+#include "schema/DatabaseBuilder.h"
+
+#include "platform/core/Decimal.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "schema/SqlScript.h"
+
+#include <QRandomGenerator>
+
+namespace schema {
+
+void runSchemaScripts(fb::Attachment &attachment)
+{
+    for (const auto &[name, text] : schemaScripts()) {
+        for (const QString &statement : splitSqlScript(text)) {
+            fb::Transaction transaction(attachment);
+            try {
+                attachment.executeImmediate(transaction, statement);
+                transaction.commit();
+            } catch (fb::Error &error) {
+                error.SetMessage(QStringLiteral("%1: %2\n%3").arg(name, error.Message(), statement));
+                throw;
+            }
+        }
+    }
+}
+
+void createDatabase(fb::Attachment &attachment, const fb::ConnectionParams &params)
+{
+    attachment.create(params);
+    runSchemaScripts(attachment);
+}
+
+namespace {
+
+const char *const lastNames[] = {
+    "SMITH",    "JOHNSON",  "WILLIAMS", "BROWN",    "JONES",     "GARCIA",   "MILLER",
+    "DAVIS",    "RODRIGUEZ", "MARTINEZ", "HERNANDEZ", "LOPEZ",   "GONZALEZ", "WILSON",
+    "ANDERSON", "THOMAS",   "TAYLOR",   "MOORE",    "JACKSON",   "MARTIN",   "LEE",
+    "PEREZ",    "THOMPSON", "WHITE",    "HARRIS",   "SANCHEZ",   "CLARK",    "RAMIREZ",
+    "LEWIS",    "ROBINSON", "WALKER",   "YOUNG",    "ALLEN",     "KING",     "WRIGHT",
+    "SCOTT",    "TORRES",   "NGUYEN",   "HILL",     "FLORES",    "GREEN",    "ADAMS",
+    "NELSON",   "BAKER",    "HALL",     "RIVERA",   "CAMPBELL",  "MITCHELL", "CARTER",
+    "ROBERTS",  "O'NEIL",   "MCALLISTER", "DE LA CRUZ", "KOWALSKI", "OKAFOR", "HANSEN"};
+const char *const firstNames[] = {
+    "JAMES", "MARY",   "ROBERT", "PATRICIA", "JOHN",    "JENNIFER", "MICHAEL", "LINDA",
+    "DAVID", "ELIZABETH", "WILLIAM", "BARBARA", "RICHARD", "SUSAN", "JOSEPH",  "JESSICA",
+    "THOMAS", "SARAH", "CARLOS", "KAREN",    "DANIEL",  "LISA",     "MATTHEW", "NANCY",
+    "ANTHONY", "BETTY", "MARK",  "MARGARET", "DONALD",  "SANDRA",   "STEVEN",  "ASHLEY",
+    "PAUL",  "KIMBERLY", "ANDREW", "EMILY",  "JOSHUA",  "DONNA",    "KENNETH", "MICHELLE"};
+struct City
+{
+    const char *name;
+    const char *state;
+    const char *zip;
+    const char *port;
+};
+const City cities[] = {{"OAKLAND", "CA", "94607", "OAK"},   {"SAN PEDRO", "CA", "90731", "LAX"},
+                       {"SEATTLE", "WA", "98101", "SEA"},   {"TACOMA", "WA", "98402", "SEA"},
+                       {"PORTLAND", "OR", "97201", "PDX"},  {"HONOLULU", "HI", "96813", "HNL"},
+                       {"ANCHORAGE", "AK", "99501", "ANC"}, {"LONG BEACH", "CA", "90802", "LAX"},
+                       {"NORFOLK", "VA", "23510", "ORF"},   {"HOUSTON", "TX", "77002", "HOU"}};
+const char *const streets[] = {"HARBOR WAY", "MAIN ST",   "PIER AVE",  "OCEAN BLVD", "FRONT ST",
+                               "BAY ST",     "WATER ST",  "DOCK RD",   "ELM ST",     "2ND AVE"};
+const char *const divisions[] = {"DECK", "ENGINE", "STEWARDS"};
+const char *const memberTypes[] = {"FULL", "APPLICANT", "PENSIONER"};
+const char *const duesTypes[] = {"REGULAR", "REDUCED", "EXEMPT"};
+
+template <typename T, std::size_t N>
+const T &pick(QRandomGenerator &random, const T (&items)[N])
+{
+    return items[random.bounded(quint32(N))];
+}
+
+QString mixedCase(const QString &upper)
+{
+    QString result = upper.toLower();
+    bool start = true;
+    for (QChar &c : result) {
+        if (start && c.isLetter())
+            c = c.toUpper();
+        start = !c.isLetter();
+    }
+    return result;
+}
+
+} // namespace
+
+void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
+{
+    QRandomGenerator random(options.seed);
+    fb::Transaction transaction(attachment);
+
+    fb::Statement insert(attachment, transaction,
+                         QStringLiteral(
+                             "INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST4, LAST_NAME, "
+                             "LAST_NAME_MIXED, FIRST_NAME, FIRST_NAME_MIXED, MI, ADDRESS_1, CITY, "
+                             "STATE, ZIP, COUNTRY, HOME_PHONE, HOME_MOBILE_PHONE, HOME_E_MAIL, "
+                             "HOME_E_MAIL_UPPER, BIRTHDATE, GENDER, MEMBER_DIVISION_CODE, "
+                             "MEMBER_TYPE_CODE, MEMBER_STATUS_CODE, DUES_TYPE_CODE, DUES_AMOUNT, "
+                             "CREDIT_BALANCE, LOCAL_CODE, PORT_CODE, INACTIVE_RECORD, MEMBER_DATE, "
+                             "SENIORITY_DATE, CREATE_DATE, CREATE_USER) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+
+    const QDate today(2026, 12, 1);
+    for (int i = 1; i <= options.members; ++i) {
+        const QString last = QString::fromLatin1(pick(random, lastNames));
+        const QString first = QString::fromLatin1(pick(random, firstNames));
+        const City &city = pick(random, cities);
+        const QString memberId = QStringLiteral("%1").arg(100000 + i * 7 + int(random.bounded(7)), 6,
+                                                          10, QLatin1Char('0'));
+        const QString phone = QStringLiteral("(%1) %2-%3")
+                                  .arg(200 + random.bounded(700))
+                                  .arg(200 + random.bounded(700))
+                                  .arg(random.bounded(10000), 4, 10, QLatin1Char('0'));
+        const QString mobile = random.bounded(3) == 0
+                                   ? QString()
+                                   : QStringLiteral("(%1) %2-%3")
+                                         .arg(200 + random.bounded(700))
+                                         .arg(200 + random.bounded(700))
+                                         .arg(random.bounded(10000), 4, 10, QLatin1Char('0'));
+        QString email;
+        if (random.bounded(4) != 0) {
+            email = QStringLiteral("%1.%2%3@example.org")
+                        .arg(first.toLower(), QString(last).remove(u'\'').remove(u' ').toLower())
+                        .arg(i);
+        }
+        const QDate birth = QDate(1955, 1, 1).addDays(random.bounded(365 * 45));
+        const QDate joined = birth.addYears(18 + int(random.bounded(25)));
+        const QDate memberDate = joined > today ? today.addDays(-int(random.bounded(400))) : joined;
+        const quint32 statusRoll = random.bounded(100);
+        const char *status = statusRoll < 70 ? "A"
+                             : statusRoll < 78 ? "P"
+                             : statusRoll < 88 ? "I"
+                             : statusRoll < 92 ? "S"
+                             : statusRoll < 97 ? "R"
+                                               : "D";
+        const char *type = status[0] == 'R' ? "PENSIONER" : pick(random, memberTypes);
+        const char *duesType = pick(random, duesTypes);
+        const Decimal dues = duesType[0] == 'E' ? Decimal(0)
+                             : duesType[1] == 'E' && duesType[2] == 'D' ? Decimal::fromRaw(225000)
+                                                                        : Decimal::fromRaw(450000);
+        // A few members carry a credit balance, in cents.
+        const Decimal credit = random.bounded(10) == 0
+                                   ? Decimal::fromRaw(qint64(random.bounded(50000)) * 100)
+                                   : Decimal(0);
+
+        insert.setValues({i,
+                          memberId,
+                          memberId.right(4),
+                          last,
+                          mixedCase(last),
+                          first,
+                          mixedCase(first),
+                          QString(QChar(u'A' + int(random.bounded(26)))),
+                          QStringLiteral("%1 %2").arg(100 + random.bounded(9800)).arg(QString::fromLatin1(pick(random, streets))),
+                          QString::fromLatin1(city.name),
+                          QString::fromLatin1(city.state),
+                          QString::fromLatin1(city.zip),
+                          QStringLiteral("USA"),
+                          phone,
+                          mobile.isEmpty() ? fb::Value() : fb::Value(mobile),
+                          email.isEmpty() ? fb::Value() : fb::Value(email),
+                          email.isEmpty() ? fb::Value() : fb::Value(email.toUpper()),
+                          birth,
+                          QString(random.bounded(4) == 0 ? u'F' : u'M'),
+                          QString::fromLatin1(pick(random, divisions)),
+                          QString::fromLatin1(type),
+                          QString::fromLatin1(status),
+                          QString::fromLatin1(duesType),
+                          dues,
+                          credit,
+                          QStringLiteral("KRQ"),
+                          QString::fromLatin1(city.port),
+                          QString(status[0] == 'D' ? u'T' : u'F'),
+                          memberDate,
+                          memberDate,
+                          memberDate,
+                          QStringLiteral("DEMO")});
+        insert.execute();
+    }
+    attachment.executeImmediate(transaction, QStringLiteral("SET GENERATOR MEMBER_TABLE_ID TO %1").arg(options.members));
+    transaction.commit();
+}
+
+} // namespace schema

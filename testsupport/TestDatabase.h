@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/fb/Attachment.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace testsupport {
+
+/// A fresh database made from the schema scripts, for one test executable.
+///
+/// Embedded by default: a file in a temporary folder that goes away with the object. When
+/// `onServer` is asked for, the database is made on the Firebird server named by the
+/// environment (TH_TEST_SERVER, TH_TEST_SERVER_USER, TH_TEST_SERVER_PASSWORD, TH_TEST_SERVER_DIR,
+/// set by scripts/firebird-server.sh) and dropped again; a missing server raises, it never skips.
+class TestDatabase
+{
+public:
+    enum class Where
+    {
+        Embedded,
+        OnServer
+    };
+
+    explicit TestDatabase(Where where = Where::Embedded, bool demoData = false, int demoMembers = 200);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
+
+    /// Connection parameters for further attachments to the same database.
+    const fb::ConnectionParams &params() const { return m_params; }
+    /// A new attachment to the database.
+    fb::Attachment attach() const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    fb::ConnectionParams m_params;
+    Where m_where;
+};
+
+/// True when the server variables are set; `why` says which one is missing.
+bool testServerConfigured(QString *why = nullptr);
+
+} // namespace testsupport
