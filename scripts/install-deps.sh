@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6 libgl-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libbenchmark-dev
-    xvfb xauth imagemagick
+    xvfb xauth imagemagick openbox
 )
 
 missing=()

@@ -15,12 +15,17 @@ if [ ! -f "$demo" ]; then
     "$build_dir/tools/thdb" create "$demo" --demo
 fi
 out_abs="$(realpath -m "$out")"
+# A window manager draws the title bar and frame a person would see.
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+    openbox >/dev/null 2>&1 &
+    wm=$!
+    sleep 1
     "$0" --database "$1" "${@:4}" &
     pid=$!
     sleep "$3"
     import -window root "$2"
-    kill $pid 2>/dev/null || true
-    wait $pid 2>/dev/null || true
+    # The embedded engine catches SIGTERM for its own shutdown; the picture is taken, so end hard.
+    kill -KILL $pid $wm 2>/dev/null || true
+    wait 2>/dev/null || true
 ' "$build_dir/app/tallyhall" "$demo" "$out_abs" "$wait_seconds" "$@"
 echo "$out_abs"

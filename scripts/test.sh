@@ -9,13 +9,23 @@ build_dir="${TH_BUILD_DIR:-build}"
 jobs="$(nproc)"
 
 status=0
-ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE server || status=1
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE server 2>&1 | tee -a "$log" || status=1
 
 if ctest --test-dir "$build_dir" -N -L server | grep -q 'Total Tests: [1-9]'; then
     scripts/firebird-server.sh install
     # The server's address and generated password reach the tests through the environment.
     eval "$(scripts/firebird-server.sh start)"
-    trap 'scripts/firebird-server.sh stop' EXIT
-    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L server || status=1
+    trap 'scripts/firebird-server.sh stop; rm -f "$log"' EXIT
+    ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L server 2>&1 | tee -a "$log" || status=1
+    scripts/firebird-server.sh stop
+    trap 'rm -f "$log"' EXIT
 fi
+
+# One closing line for both runs.
+read -r total failed < <(sed -n 's/.*tests passed, \([0-9]*\) tests\? failed out of \([0-9]*\).*/\2 \1/p' "$log" |
+    awk '{t += $1; f += $2} END {print t + 0, f + 0}')
+[ "$failed" -gt 0 ] && status=1
+echo "Tests: $((total - failed)) passed, $failed failed"
 exit $status
