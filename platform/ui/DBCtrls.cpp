@@ -1,0 +1,634 @@
+#include "platform/ui/DBCtrls.h"
+
+#include "platform/dataset/DataSetTableModel.h"
+#include "platform/ui/Forms.h"
+
+#include <QBuffer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+
+TDataControlSurface::~TDataControlSurface() = default;
+
+void TDataControlSurface::SetDataSourceObject(QObject *source)
+{
+    m_link.SetDataSource(qobject_cast<::TDataSource *>(source));
+}
+
+namespace {
+
+/// Typing starts an edit: true when the dataset is (now) editable through the link.
+bool beginEdit(TFieldDataLink &link)
+{
+    return link.Field() && link.Edit() && link.CanModify();
+}
+
+bool isEditingKey(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
+        || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+        return true;
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        return true;
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TDBEdit::TDBEdit(QWidget *parent) : TMaskEdit(parent)
+{
+    m_link.SetControl(this);
+    m_link.OnDataChange = [this](TObject *) { loadFromField(); };
+    m_link.OnEditingChange = [this](TObject *) { loadFromField(); };
+    m_link.OnUpdateData = [this](TObject *) {
+        if (TField *field = m_link.Field())
+            field->SetText(text());
+    };
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (!m_loading)
+            m_link.SetModified();
+    });
+}
+
+void TDBEdit::loadFromField()
+{
+    m_loading = true;
+    TField *field = m_link.Field();
+    QString shown;
+    if (field)
+        shown = hasFocus() && m_link.Editing() ? field->Text() : field->DisplayText();
+    if (shown != text())
+        setText(shown);
+    // Setting the length resets the selection, so only when it changes.
+    if (field && field->Size() > 0 && field->DataType() == ftString && MaxLength() != field->Size())
+        SetMaxLength(field->Size());
+    setModified(false);
+    m_loading = false;
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
+        m_link.Reset();
+        selectAll();
+        event->accept();
+        return;
+    }
+    if (isEditingKey(event) && m_link.DataSource()) {
+        bool editable = false;
+        RunGuarded(this, [&] { editable = beginEdit(m_link); });
+        if (!editable) {
+            event->accept();
+            return;
+        }
+    }
+    TMaskEdit::keyPressEvent(event);
+}
+
+void TDBEdit::focusInEvent(QFocusEvent *event)
+{
+    TMaskEdit::focusInEvent(event);
+    // The edit text (rather than the display text) while the control has the focus.
+    if (m_link.Field() && !m_link.Modified())
+        loadFromField();
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent *event)
+{
+    // The field gets the text before OnExit runs; a refused text keeps the focus here.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        if (!RunGuarded(this, [this] { m_link.UpdateRecord(); })) {
+            QMetaObject::invokeMethod(this, [this] {
+                selectAll();
+                setFocus(Qt::OtherFocusReason);
+            }, Qt::QueuedConnection);
+        } else if (!m_link.Modified()) {
+            loadFromField();
+        }
+    }
+    TMaskEdit::focusOutEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDBMemo::TDBMemo(QWidget *parent) : TMemo(parent)
+{
+    m_link.SetControl(this);
+    m_link.OnDataChange = [this](TObject *) {
+        m_loading = true;
+        TField *field = m_link.Field();
+        const QString value = field ? field->AsString() : QString();
+        if (value != Text())
+            SetText(value);
+        m_loading = false;
+    };
+    m_link.OnUpdateData = [this](TObject *) {
+        if (TField *field = m_link.Field())
+            field->SetAsString(Text());
+    };
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_link.SetModified();
+    });
+}
+
+void TDBMemo::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_link.Modified()) {
+        m_link.Reset();
+        event->accept();
+        return;
+    }
+    const bool editing = isEditingKey(event) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (editing && m_link.DataSource()) {
+        bool editable = false;
+        RunGuarded(this, [&] { editable = beginEdit(m_link); });
+        if (!editable) {
+            event->accept();
+            return;
+        }
+    }
+    TMemo::keyPressEvent(event);
+}
+
+void TDBMemo::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        RunGuarded(this, [this] { m_link.UpdateRecord(); });
+    TMemo::focusOutEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDBCheckBox::TDBCheckBox(QWidget *parent) : TCheckBox(parent)
+{
+    m_link.SetControl(this);
+    m_link.OnDataChange = [this](TObject *) {
+        m_loading = true;
+        TField *field = m_link.Field();
+        bool checked = false;
+        if (field && !field->IsNull()) {
+            if (field->DataType() == ftBoolean)
+                checked = field->AsBoolean();
+            else
+                checked = field->AsString().compare(m_valueChecked, Qt::CaseInsensitive) == 0;
+        }
+        SetChecked(checked);
+        m_loading = false;
+    };
+    m_link.OnUpdateData = [this](TObject *) {
+        TField *field = m_link.Field();
+        if (!field)
+            return;
+        if (field->DataType() == ftBoolean)
+            field->SetAsBoolean(Checked());
+        else
+            field->SetAsString(Checked() ? m_valueChecked : m_valueUnchecked);
+    };
+}
+
+void TDBCheckBox::nextCheckState()
+{
+    if (ReadOnly())
+        return;
+    if (m_link.DataSource()) {
+        bool editable = false;
+        RunGuarded(this, [&] { editable = beginEdit(m_link); });
+        if (!editable)
+            return;
+    }
+    setCheckState(Checked() ? Qt::Unchecked : Qt::Checked);
+    if (m_link.DataSource()) {
+        m_link.SetModified();
+        RunGuarded(this, [this] { m_link.UpdateRecord(); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDBComboBox::TDBComboBox(QWidget *parent) : TComboBox(parent)
+{
+    m_link.SetControl(this);
+    m_link.OnDataChange = [this](TObject *) { loadFromField(); };
+    m_link.OnUpdateData = [this](TObject *) {
+        if (TField *field = m_link.Field())
+            field->SetText(CurrentValue());
+    };
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this] { userChanged(); });
+}
+
+void TDBComboBox::SetMapList(bool mapList)
+{
+    m_mapList = mapList;
+    if (!mapList)
+        return;
+    // Items "display<TAB>value" show their display part and keep the value beside it.
+    for (int i = 0; i < count(); ++i) {
+        const QString item = itemText(i);
+        const int tab = item.indexOf(QLatin1Char('\t'));
+        if (tab >= 0) {
+            setItemText(i, item.left(tab));
+            SetItemValue(i, item.mid(tab + 1));
+        }
+    }
+    loadFromField();
+}
+
+QString TDBComboBox::CurrentValue() const
+{
+    const int index = currentIndex();
+    if (index >= 0 && currentText() == itemText(index)) {
+        const QVariant value = ItemValue(index);
+        if (value.isValid())
+            return value.toString();
+    }
+    return currentText();
+}
+
+void TDBComboBox::loadFromField()
+{
+    m_loading = true;
+    TField *field = m_link.Field();
+    const QString value = field ? field->AsString() : QString();
+    int found = -1;
+    for (int i = 0; i < count() && found < 0; ++i) {
+        const QVariant mapped = ItemValue(i);
+        if ((mapped.isValid() ? mapped.toString() : itemText(i)).compare(value, Qt::CaseInsensitive) == 0)
+            found = i;
+    }
+    if (found >= 0)
+        setCurrentIndex(found);
+    else if (isEditable())
+        setEditText(value);
+    else
+        setCurrentIndex(-1);
+    m_loading = false;
+}
+
+void TDBComboBox::userChanged()
+{
+    if (m_loading || !m_link.DataSource())
+        return;
+    // Starting the edit reloads the control from the field; the user's choice is put back.
+    const int chosen = currentIndex();
+    const QString typed = currentText();
+    bool editable = false;
+    RunGuarded(this, [&] { editable = beginEdit(m_link); });
+    if (!editable) {
+        loadFromField();
+        return;
+    }
+    m_loading = true;
+    setCurrentIndex(chosen);
+    if (isEditable())
+        setEditText(typed);
+    m_loading = false;
+    m_link.SetModified();
+    RunGuarded(this, [this] { m_link.UpdateRecord(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void TDBLookupComboBox::ListLink::DataSetChanged()
+{
+    if (!m_owner->m_filling)
+        m_owner->RefreshList();
+}
+
+TDBLookupComboBox::TDBLookupComboBox(QWidget *parent) : TComboBox(parent)
+{
+    SetStyle(csDropDownList);
+    m_link.SetControl(this);
+    m_link.OnDataChange = [this](TObject *) { loadFromField(); };
+    m_link.OnUpdateData = [this](TObject *) {
+        if (TField *field = m_link.Field())
+            field->SetValue(KeyValue());
+    };
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this] { userChanged(); });
+}
+
+TDBLookupComboBox::~TDBLookupComboBox() = default;
+
+void TDBLookupComboBox::SetListSource(::TDataSource *source)
+{
+    m_listLink.SetDataSource(source);
+    RefreshList();
+}
+
+void TDBLookupComboBox::SetListSourceObject(QObject *source)
+{
+    SetListSource(qobject_cast<::TDataSource *>(source));
+}
+
+void TDBLookupComboBox::SetKeyField(const QString &name)
+{
+    m_keyField = name;
+    RefreshList();
+}
+
+void TDBLookupComboBox::SetListField(const QString &name)
+{
+    m_listField = name;
+    RefreshList();
+}
+
+Variant TDBLookupComboBox::KeyValue() const
+{
+    const int index = currentIndex();
+    return index >= 0 && index < m_keys.size() ? m_keys.at(index) : Variant::null();
+}
+
+void TDBLookupComboBox::RefreshList()
+{
+    if (m_filling)
+        return;
+    m_filling = true;
+    const QSignalBlocker blocker(this);
+    clear();
+    m_keys.clear();
+    TDataSet *list = m_listLink.DataSet();
+    if (list && list->Active() && !m_keyField.isEmpty()) {
+        TField *key = list->FindField(m_keyField);
+        TField *shown = list->FindField(m_listField.isEmpty() ? m_keyField : m_listField.section(u';', 0, 0));
+        if (key && shown) {
+            const TBookmark mark = list->GetBookmark();
+            list->DisableControls();
+            try {
+                for (list->First(); !list->Eof(); list->Next()) {
+                    addItem(shown->DisplayText());
+                    m_keys.append(key->Value());
+                }
+                if (list->BookmarkValid(mark))
+                    list->GotoBookmark(mark);
+            } catch (...) {
+                list->EnableControls();
+                m_filling = false;
+                throw;
+            }
+            list->EnableControls();
+        }
+    }
+    m_filling = false;
+    loadFromField();
+}
+
+void TDBLookupComboBox::loadFromField()
+{
+    m_loading = true;
+    TField *field = m_link.Field();
+    int found = -1;
+    if (field && !field->IsNull()) {
+        const Variant value = field->Value();
+        for (int i = 0; i < m_keys.size() && found < 0; ++i) {
+            if (m_keys.at(i) == value || m_keys.at(i).toString() == value.toString())
+                found = i;
+        }
+    }
+    setCurrentIndex(found);
+    m_loading = false;
+}
+
+void TDBLookupComboBox::userChanged()
+{
+    if (m_loading || !m_link.DataSource())
+        return;
+    const int chosen = currentIndex();
+    bool editable = false;
+    RunGuarded(this, [&] { editable = beginEdit(m_link); });
+    if (!editable) {
+        loadFromField();
+        return;
+    }
+    m_loading = true;
+    setCurrentIndex(chosen);
+    m_loading = false;
+    m_link.SetModified();
+    RunGuarded(this, [this] { m_link.UpdateRecord(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDBDateTimePicker::TDBDateTimePicker(QWidget *parent) : TDateTimePicker(parent)
+{
+    // The minimum date stands for "no date" and shows blank.
+    setMinimumDate(QDate(1753, 1, 1));
+    setSpecialValueText(QStringLiteral(" "));
+    m_link.SetControl(this);
+    m_link.OnDataChange = [this](TObject *) { loadFromField(); };
+    m_link.OnUpdateData = [this](TObject *) {
+        TField *field = m_link.Field();
+        if (!field)
+            return;
+        if (date() == minimumDate())
+            field->Clear();
+        else
+            field->SetAsDateTime(Kind() == dtkTime ? Time() : Date());
+    };
+    connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &chosen) {
+        if (m_loading || !m_link.DataSource())
+            return;
+        bool editable = false;
+        RunGuarded(this, [&] { editable = beginEdit(m_link); });
+        if (!editable) {
+            loadFromField();
+            return;
+        }
+        m_loading = true;
+        setDateTime(chosen);
+        m_loading = false;
+        m_link.SetModified();
+    });
+}
+
+void TDBDateTimePicker::loadFromField()
+{
+    m_loading = true;
+    TField *field = m_link.Field();
+    if (!field || field->IsNull())
+        setDate(minimumDate());
+    else
+        SetDateTime(field->AsDateTime());
+    m_loading = false;
+}
+
+void TDBDateTimePicker::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        RunGuarded(this, [this] { m_link.UpdateRecord(); });
+    TDateTimePicker::focusOutEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDBText::TDBText(QWidget *parent) : TLabel(parent)
+{
+    m_link.SetControl(this);
+    m_link.OnDataChange = [this](TObject *) {
+        TField *field = m_link.Field();
+        SetCaption(field ? field->DisplayText() : QString());
+    };
+}
+
+TDBImage::TDBImage(QWidget *parent) : TImage(parent)
+{
+    SetStretch(true);
+    SetProportional(true);
+    m_link.SetControl(this);
+    m_link.OnDataChange = [this](TObject *) {
+        TField *field = m_link.Field();
+        QPixmap picture;
+        if (field && !field->IsNull())
+            picture.loadFromData(field->AsBytes());
+        SetPicture(picture);
+    };
+    m_link.OnUpdateData = [this](TObject *) {
+        TField *field = m_link.Field();
+        if (!field)
+            return;
+        if (Picture().isNull()) {
+            field->Clear();
+            return;
+        }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        Picture().save(&buffer, "PNG");
+        field->SetAsBytes(bytes);
+    };
+}
+
+void TDBImage::StorePicture(const QPixmap &picture)
+{
+    if (!beginEdit(m_link))
+        throw Exception(QStringLiteral("Cannot modify a read-only dataset"));
+    SetPicture(picture);
+    m_link.SetModified();
+    m_link.UpdateRecord();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDBGrid::TDBGrid(QWidget *parent) : TControl<QTableView>(parent), m_model(new DataSetTableModel(this))
+{
+    resize(320, 120);
+    setModel(m_model);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(12);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                if (m_syncing || !current.isValid())
+                    return;
+                m_column = current.column();
+                if (current.column() != previous.column())
+                    FireEvent(this, OnColEnter, this);
+                if (current.row() == m_model->currentRow())
+                    return;
+                // Leaving the row posts; a refusal keeps the grid on the dataset's record.
+                m_syncing = true;
+                const bool moved = m_model->setCurrentRow(current.row());
+                setCurrentIndex(m_model->index(m_model->currentRow(), m_column));
+                m_syncing = false;
+                if (!moved) {
+                    const QString error = m_model->LastError();
+                    if (!error.isEmpty())
+                        HandleEventException(this, std::make_exception_ptr(Exception(error)));
+                }
+            });
+    connect(m_model, &DataSetTableModel::currentRowChanged, this, [this](int row) {
+        if (m_syncing)
+            return;
+        m_syncing = true;
+        if (row >= 0)
+            setCurrentIndex(m_model->index(row, m_column));
+        m_syncing = false;
+    });
+    connect(this, &QTableView::clicked, this, [this] { FireEvent(this, OnCellClick, this); });
+    connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
+        const QString error = m_model->LastError();
+        if (!error.isEmpty())
+            HandleEventException(this, std::make_exception_ptr(Exception(error)));
+    });
+}
+
+TDBGrid::~TDBGrid() = default;
+
+::TDataSource *TDBGrid::DataSource() const
+{
+    return m_model->DataSource();
+}
+
+void TDBGrid::SetDataSource(::TDataSource *source)
+{
+    m_model->SetDataSource(source);
+}
+
+QObject *TDBGrid::DataSourceObject() const
+{
+    return m_model->DataSource();
+}
+
+void TDBGrid::SetDataSourceObject(QObject *source)
+{
+    SetDataSource(qobject_cast<::TDataSource *>(source));
+}
+
+void TDBGrid::SetReadOnly(bool readOnly)
+{
+    m_readOnly = readOnly;
+    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                             : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                   | QAbstractItemView::AnyKeyPressed);
+}
+
+TField *TDBGrid::SelectedField() const
+{
+    return m_model->fieldAt(currentIndex().column());
+}
+
+bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!index.isValid() || m_readOnly || !(editTriggers() & trigger) || state() == EditingState)
+        return TControl<QTableView>::edit(index, trigger, event);
+    TDataSet *dataSet = m_model->DataSet();
+    ::TDataSource *source = m_model->DataSource();
+    TField *field = m_model->fieldAt(index.column());
+    if (!dataSet || !source || !field)
+        return false;
+    const int row = index.row();
+    const int column = index.column();
+    bool editing = false;
+    // Entering edit state resets the model, which must not happen under an open editor.
+    RunGuarded(this, [&] {
+        if (row != m_model->currentRow() && !m_model->setCurrentRow(row))
+            throw Exception(m_model->LastError());
+        if (dataSet->State() != dsEdit && dataSet->State() != dsInsert && field->CanModify())
+            source->Edit();
+        editing = (dataSet->State() == dsEdit || dataSet->State() == dsInsert) && field->CanModify();
+    });
+    if (!editing)
+        return false;
+    const QModelIndex fresh = m_model->index(m_model->currentRow(), column);
+    m_syncing = true;
+    setCurrentIndex(fresh);
+    m_syncing = false;
+    return TControl<QTableView>::edit(fresh, trigger, event);
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent *event)
+{
+    TDataSet *dataSet = m_model->DataSet();
+    if (event->key() == Qt::Key_Escape && dataSet
+        && (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) {
+        RunGuarded(this, [dataSet] { dataSet->Cancel(); });
+        event->accept();
+        return;
+    }
+    TControl<QTableView>::keyPressEvent(event);
+}

@@ -1,0 +1,249 @@
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QtTest>
+
+/// The component surface of controls: properties by name, names and owners, free notification,
+/// alignment.
+class TestComponents : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void propertyByName_data();
+    void propertyByName();
+    void unknownPropertyIsRefused();
+    void ownFlagsSurviveParentState();
+    void findComponentOnForm();
+    void freeNotificationClearsReference();
+    void componentFreeNotification();
+    void alignedChildrenShareTheArea();
+    void keyEventsCanChangeOrDropKeys();
+    void classNameTests();
+};
+
+void TestComponents::propertyByName_data()
+{
+    QTest::addColumn<QString>("controlClass");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<QVariant>("value");
+
+    QTest::newRow("edit Text") << "TEdit" << "Text" << QVariant(QStringLiteral("Smith"));
+    QTest::newRow("edit ReadOnly") << "TEdit" << "ReadOnly" << QVariant(true);
+    QTest::newRow("edit Color") << "TEdit" << "Color" << QVariant(clYellow);
+    QTest::newRow("edit Enabled") << "TEdit" << "Enabled" << QVariant(false);
+    QTest::newRow("edit Visible") << "TEdit" << "Visible" << QVariant(false);
+    QTest::newRow("edit Tag") << "TEdit" << "Tag" << QVariant(0x20000);
+    QTest::newRow("edit Hint") << "TEdit" << "Hint" << QVariant(QStringLiteral("Short|Long"));
+    QTest::newRow("edit TabOrder") << "TEdit" << "TabOrder" << QVariant(3);
+    QTest::newRow("label Caption") << "TLabel" << "Caption" << QVariant(QStringLiteral("&Name"));
+    QTest::newRow("check Checked") << "TCheckBox" << "Checked" << QVariant(true);
+    QTest::newRow("combo Items") << "TComboBox" << "Items" << QVariant(QStringList{"A", "B"});
+    QTest::newRow("memo Lines") << "TMemo" << "Lines" << QVariant(QStringList{"one", "two"});
+    QTest::newRow("panel Caption") << "TPanel" << "Caption" << QVariant(QStringLiteral("Totals"));
+    QTest::newRow("tab TabVisible") << "TTabSheet" << "TabVisible" << QVariant(false);
+}
+
+void TestComponents::propertyByName()
+{
+    QFETCH(QString, controlClass);
+    QFETCH(QString, property);
+    QFETCH(QVariant, value);
+
+    TForm form;
+    auto *pages = new TPageControl(&form);
+    QWidget *control = nullptr;
+    if (controlClass == "TEdit")
+        control = new TEdit(&form);
+    else if (controlClass == "TLabel")
+        control = new TLabel(&form);
+    else if (controlClass == "TCheckBox")
+        control = new TCheckBox(&form);
+    else if (controlClass == "TComboBox")
+        control = new TComboBox(&form);
+    else if (controlClass == "TMemo")
+        control = new TMemo(&form);
+    else if (controlClass == "TPanel")
+        control = new TPanel(&form);
+    else if (controlClass == "TTabSheet")
+        control = new TTabSheet(pages);
+    QVERIFY(control);
+
+    const QByteArray name = property.toLatin1();
+    QVERIFY2(control->metaObject()->indexOfProperty(name) >= 0, name);
+    QVERIFY(control->setProperty(name, value));
+    QCOMPARE(control->property(name), value);
+}
+
+void TestComponents::unknownPropertyIsRefused()
+{
+    TForm form;
+    TLabel label(&form);
+    QCOMPARE(label.metaObject()->indexOfProperty("ReadOnly"), -1);
+    QVERIFY(label.metaObject()->indexOfProperty("Caption") >= 0);
+}
+
+void TestComponents::ownFlagsSurviveParentState()
+{
+    // Role security sets a control's own Enabled and Visible; a disabled or unshown parent
+    // must not change what the control reports.
+    TForm form;
+    TPanel panel(&form);
+    TEdit edit(&panel);
+    QVERIFY(edit.property("Visible").toBool());
+    panel.SetEnabled(false);
+    QVERIFY(edit.property("Enabled").toBool());
+    QVERIFY(!edit.isEnabled());
+    edit.SetEnabled(false);
+    panel.SetEnabled(true);
+    QVERIFY(!edit.property("Enabled").toBool());
+}
+
+void TestComponents::findComponentOnForm()
+{
+    TForm form;
+    auto *panel = new TPanel(&form);
+    panel->SetName("pnlTop");
+    auto *edit = new TEdit(panel);
+    edit->SetName("edtLastName");
+    auto *menu = new TPopupMenu(&form);
+    menu->SetName("pmGrid");
+
+    QCOMPARE(FindComponentIn(&form, "EDTLASTNAME"), edit);
+    QCOMPARE(FindComponentIn(&form, "pmGrid"), menu);
+    QCOMPARE(FindComponentIn(&form, "missing"), nullptr);
+    QVERIFY(ComponentsOf(&form).contains(panel));
+    QVERIFY(!ComponentsOf(&form).contains(edit));
+    // The logical owner stays when the control moves to another parent.
+    edit->SetOwner(&form);
+    auto *other = new TPanel(&form);
+    edit->SetParent(other);
+    QCOMPARE(edit->Owner(), &form);
+    QCOMPARE(edit->Parent(), other);
+}
+
+void TestComponents::freeNotificationClearsReference()
+{
+    TForm form;
+    auto *edit = new TEdit(&form);
+    auto *button = new TToolButton(&form);
+    auto *menu = new TPopupMenu(&form);
+    edit->SetPopupMenu(menu);
+    button->SetDropdownMenu(menu);
+    QCOMPARE(edit->PopupMenu(), menu);
+    QCOMPARE(edit->property("PopupMenu").value<QObject *>(), menu);
+
+    delete menu;
+    QCOMPARE(edit->PopupMenu(), nullptr);
+    QCOMPARE(edit->property("PopupMenu").value<QObject *>(), nullptr);
+    QCOMPARE(button->DropdownMenu(), nullptr);
+}
+
+namespace {
+
+class Holder : public TComponent
+{
+public:
+    using TComponent::TComponent;
+    TComponent *held = nullptr;
+    void Hold(TComponent *other)
+    {
+        held = other;
+        FreeNotification(other);
+    }
+
+protected:
+    void Notification(TComponent *component, TOperation operation) override
+    {
+        TComponent::Notification(component, operation);
+        if (operation == opRemove && component == held)
+            held = nullptr;
+    }
+};
+
+} // namespace
+
+void TestComponents::componentFreeNotification()
+{
+    TForm form;
+    Holder holder(&form);
+    auto *timer = new TTimer(&form);
+    holder.Hold(timer);
+    delete timer;
+    QCOMPARE(holder.held, nullptr);
+}
+
+void TestComponents::alignedChildrenShareTheArea()
+{
+    TForm form;
+    form.resize(400, 300);
+    auto *top = new TPanel(&form);
+    top->SetHeight(40);
+    top->SetAlign(alTop);
+    auto *status = new TStatusBar(&form);
+    status->SetHeight(20);
+    auto *left = new TPanel(&form);
+    left->SetWidth(100);
+    left->SetAlign(alLeft);
+    auto *client = new TPanel(&form);
+    client->SetAlign(alClient);
+    auto *free = new TPanel(&form);
+    free->SetBounds(7, 9, 30, 30);
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.layout()->activate();
+
+    QCOMPARE(top->geometry(), QRect(0, 0, 400, 40));
+    QCOMPARE(status->geometry(), QRect(0, 280, 400, 20));
+    QCOMPARE(left->geometry(), QRect(0, 40, 100, 240));
+    QCOMPARE(client->geometry(), QRect(100, 40, 300, 240));
+    QCOMPARE(free->geometry(), QRect(7, 9, 30, 30));
+
+    // Hiding an aligned control gives its room to the client control.
+    left->SetVisible(false);
+    form.layout()->activate();
+    QCOMPARE(client->geometry(), QRect(0, 40, 400, 240));
+}
+
+void TestComponents::keyEventsCanChangeOrDropKeys()
+{
+    TForm form;
+    auto *edit = new TEdit(&form);
+    edit->OnKeyPress = [](TObject *, QChar &key) {
+        if (key == u'x')
+            key = QChar();
+        else
+            key = key.toUpper();
+    };
+    int downs = 0;
+    edit->OnKeyDown = [&downs](TObject *, int &key, TShiftState) {
+        ++downs;
+        if (key == Qt::Key_Delete)
+            key = 0;
+    };
+    form.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClicks(edit, "abxc");
+    QCOMPARE(edit->Text(), QStringLiteral("ABC"));
+    edit->setCursorPosition(0);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->Text(), QStringLiteral("ABC"));
+    QCOMPARE(downs, 5);
+}
+
+void TestComponents::classNameTests()
+{
+    TForm form;
+    TPageControl pages(&form);
+    TTabSheet sheet(&pages);
+    QCOMPARE(ClassNameOf(&sheet), QStringLiteral("TTabSheet"));
+    QVERIFY(InheritsFromClass(&sheet, "ttabsheet"));
+    QVERIFY(InheritsFromClass(&sheet, "QWidget"));
+    QVERIFY(!InheritsFromClass(&sheet, "TPageControl"));
+}
+
+QTEST_MAIN(TestComponents)
+#include "tst_ui_components.moc"
