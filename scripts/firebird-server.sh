@@ -109,30 +109,30 @@ cmd_start() {
     # The server gets its own root folder (configuration, lock files, databases) so that it
     # neither changes the system's configuration nor shares the default lock folder with
     # embedded engines running as another user.
-    mkdir -p "$work/root" "$work/lock" "$work/db"
+    mkdir -p "$work/fbroot" "$work/lock" "$work/db"
     local entry
     for entry in "$fb_lib_root"/*; do
         case "$(basename "$entry")" in
             firebird.conf|databases.conf) ;;
-            *) ln -s "$entry" "$work/root/$(basename "$entry")" ;;
+            *) ln -s "$entry" "$work/fbroot/$(basename "$entry")" ;;
         esac
     done
     # Copy (not link) the security database: the password set here stays private to this run.
     cp "$secdb" "$work/security3.fdb"
-    cat >"$work/root/firebird.conf" <<CONF
+    cat >"$work/fbroot/firebird.conf" <<CONF
 RemoteServicePort = $port
 RemoteBindAddress = 127.0.0.1
 SecurityDatabase = $work/security3.fdb
 UdfAccess = None
 ServerMode = Super
 CONF
-    : >"$work/root/databases.conf"
+    : >"$work/fbroot/databases.conf"
 
     # Set the SYSDBA password through the embedded engine on the private security database.
     local sql
     sql="$(mktemp)"
     printf "create or alter user SYSDBA password '%s' using plugin Srp;\ncommit;\n" "$password" >"$sql"
-    FIREBIRD="$work/root" FIREBIRD_LOCK="$work/lock" \
+    FIREBIRD="$work/fbroot" FIREBIRD_LOCK="$work/lock" \
         isql-fb -q -user SYSDBA -i "$sql" "$work/security3.fdb" >&2
     rm -f "$sql"
 
@@ -146,10 +146,10 @@ CONF
     log "starting $binary on 127.0.0.1/$port"
     local pidfile="$work/server.pid"
     if command -v runuser >/dev/null; then
-        runuser -u firebird -- env FIREBIRD="$work/root" FIREBIRD_LOCK="$work/lock" \
+        runuser -u firebird -- env FIREBIRD="$work/fbroot" FIREBIRD_LOCK="$work/lock" \
             FIREBIRD_TMP="$work/lock" sh -c "\"$binary\" >\"$work/server.log\" 2>&1 & echo \$! >\"$pidfile\""
     else
-        su -s /bin/sh firebird -c "env FIREBIRD=\"$work/root\" FIREBIRD_LOCK=\"$work/lock\" \
+        su -s /bin/sh firebird -c "env FIREBIRD=\"$work/fbroot\" FIREBIRD_LOCK=\"$work/lock\" \
             FIREBIRD_TMP=\"$work/lock\" \"$binary\" >\"$work/server.log\" 2>&1 & echo \$! >\"$pidfile\""
     fi
     echo "PID=$(cat "$pidfile")" >>"$state_file"

@@ -257,6 +257,7 @@ void TCustomClientDataSet::InternalClose()
     if (m_store && m_store->provider && m_store.use_count() == 1)
         m_store->provider->PSClose();
     m_store.reset();
+    m_fetchedMasterKeys.clear();
     m_view.clear();
     m_pos = -1;
     m_indexKey.clear();
@@ -757,14 +758,19 @@ void TCustomClientDataSet::InternalRefresh()
         const int pos = m_pos;
         const size_t fetched = m_store->records.size();
         m_store->records.clear();
-        m_store->provider->PSOpen(m_params);
-        m_store->more = true;
-        if (m_packetRecords < 0)
-            fetchRows(-1);
-        else
-            while (m_store->records.size() < std::max<size_t>(fetched, size_t(std::max(m_packetRecords, 1)))
-                   && HasMoreRows())
-                fetchRows(m_packetRecords > 0 ? m_packetRecords : -1);
+        m_fetchedMasterKeys.clear();
+        if (m_packetRecords == 0 && m_masterLink.DataSource()) {
+            selectMasterValues();
+        } else {
+            m_store->provider->PSOpen(m_params);
+            m_store->more = true;
+            if (m_packetRecords < 0)
+                fetchRows(-1);
+            else
+                while (m_store->records.size() < std::max<size_t>(fetched, size_t(std::max(m_packetRecords, 1)))
+                       && HasMoreRows())
+                    fetchRows(m_packetRecords > 0 ? m_packetRecords : -1);
+        }
         rebuildView(false);
         m_pos = std::clamp(pos, -1, int(m_view.size()) - 1);
         if (m_pos < 0 && !m_view.empty())
@@ -1309,8 +1315,29 @@ void TCustomClientDataSet::selectMasterValues()
         m_masterValues.assign(1, Variant());
     }
     m_masterFiltering = n > 0 || masterEmpty;
-    if (m_masterFiltering && HasMoreRows())
+    if (m_packetRecords == 0 && n > 0 && !masterEmpty && m_store && m_store->provider)
+        fetchDetailRows(masterFields);
+    else if (m_masterFiltering && HasMoreRows())
         fetchAll();
+}
+
+void TCustomClientDataSet::fetchDetailRows(const std::vector<TField *> &masterFields)
+{
+    // A detail that fetches nothing at open asks its provider for each master row's details,
+    // passing the master's values as the parameters named like the master fields.
+    for (const std::vector<Variant> &key : m_fetchedMasterKeys)
+        if (key == m_masterValues)
+            return;
+    for (TField *f : masterFields) {
+        TParam *p = m_params.FindParam(f->FieldName());
+        if (!p)
+            p = &m_params.CreateParam(f->DataType(), f->FieldName(), ptInput);
+        p->AssignField(f);
+    }
+    m_store->provider->PSOpen(m_params);
+    m_store->more = true;
+    fetchRows(-1);
+    m_fetchedMasterKeys.push_back(m_masterValues);
 }
 
 void TCustomClientDataSet::MasterChanged()

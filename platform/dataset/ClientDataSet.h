@@ -282,6 +282,7 @@ private:
     int searchKey(bool nearest);
     void checkProviderOpen();
     void selectMasterValues();
+    void fetchDetailRows(const std::vector<TField *> &masterFields);
 
     std::shared_ptr<clientdataset::Store> m_store;
     IProviderSupport *m_provider = nullptr;
@@ -305,6 +306,8 @@ private:
     TMasterDataLink m_masterLink;
     std::vector<int> m_detailFieldIndexes;
     std::vector<Variant> m_masterValues;
+    /// Master values whose detail rows were fetched (PacketRecords 0 with a master).
+    std::vector<std::vector<Variant>> m_fetchedMasterKeys;
     bool m_masterFiltering = false;
     std::map<int, std::vector<Variant>> m_curValues;
     std::shared_ptr<clientdataset::Store> m_pendingStore;
