@@ -26,6 +26,10 @@ function(th_add_subsystem name)
     endif()
     if(ARG_SOURCES)
         th_add_library(th_${name} SOURCES ${ARG_SOURCES} DEPENDS ${ARG_DEPENDS})
+    elseif(ARG_CORE_SOURCES)
+        # Only widget-free units so far: th_<folder> is the core library under its short name.
+        add_library(th_${name} INTERFACE)
+        target_link_libraries(th_${name} INTERFACE th_${name}_core ${ARG_DEPENDS})
     endif()
 endfunction()
 
