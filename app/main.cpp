@@ -1,14 +1,15 @@
 // The program. Until start-up and login are in place it opens the database given with
 // --database (the demo database by default from scripts/run.sh) and shows the main window.
 
+#include "platform/core/PromptService.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
-#include <QMessageBox>
 #include <QStatusBar>
 
 int main(int argc, char *argv[])
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("ZBV"));
     QApplication::setApplicationName(QStringLiteral("Tallyhall"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallyhall Krq"));
+    SetApplicationTitle(QStringLiteral("Tallyhall Krq"));
+    WidgetPromptService prompts;
+    SetPromptService(&prompts);
 
     QString database;
     const QStringList args = app.arguments();
@@ -41,8 +45,7 @@ int main(int argc, char *argv[])
                          .arg(members);
             transaction.commit();
         } catch (const std::exception &error) {
-            QMessageBox::critical(nullptr, QStringLiteral("Tallyhall Krq"),
-                                  QString::fromUtf8(error.what()));
+            MessageDlg(QString::fromUtf8(error.what()), mtError, mbOK);
             return 1;
         }
     }

@@ -1,0 +1,288 @@
+// The dataset stack against the bare client layer, on a 100 000-row, 20-column table:
+//  - walk: open a client dataset over TSQLQuery and TDataSetProvider (all rows fetched) and read
+//    every field of every row, against a loop over fb::ResultSet reading the same typed values;
+//  - apply: ApplyUpdates of 10 000 modified rows (where-key-only), against one fb::Statement
+//    running the same UPDATE for each row in one transaction; both read the rows first, untimed.
+// Prints each as a ratio to its baseline measured in the same run.
+
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/sql/DataSetProvider.h"
+#include "platform/sql/SQLConnection.h"
+#include "platform/sql/SQLDataSet.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int RowCount = 100000;
+constexpr int ApplyRows = 10000;
+
+const char *const SelectAll =
+    "select ID, I1, I2, I3, I4, S1, B1, B2, M1, M2, M3, V1, V2, V3, V4, D1, T1, T2, F1, F2 "
+    "from BENCH_ROWS";
+const char *const SelectApplied =
+    "select ID, I1, I2, I3, I4, S1, B1, B2, M1, M2, M3, V1, V2, V3, V4, D1, T1, T2, F1, F2 "
+    "from BENCH_ROWS where ID < 10000 order by ID";
+const char *const UpdateByKey = "UPDATE BENCH_ROWS SET V1 = ? WHERE ID = ?";
+
+/// The temporary embedded database, created once per run.
+struct Fixture
+{
+    QTemporaryDir dir;
+    fb::ConnectionParams params;
+    fb::Attachment attachment;
+
+    Fixture()
+    {
+        params.database = dir.filePath(QStringLiteral("bench.fdb"));
+        attachment.create(params);
+        {
+            fb::Transaction ddl(attachment);
+            attachment.executeImmediate(
+                ddl, QStringLiteral(
+                         "create table BENCH_ROWS (ID integer not null primary key, I1 integer, "
+                         "I2 integer, I3 integer, I4 integer, S1 smallint, B1 bigint, B2 bigint, "
+                         "M1 numeric(18,4), M2 numeric(18,4), M3 numeric(18,4), V1 varchar(40), "
+                         "V2 varchar(40), V3 varchar(20), V4 varchar(60), D1 date, "
+                         "T1 timestamp, T2 timestamp, F1 double precision, F2 double precision)"));
+            ddl.commit();
+        }
+        fb::Transaction fill(attachment);
+        attachment.executeImmediate(
+            fill,
+            QStringLiteral(
+                "execute block as declare i integer = 0; begin "
+                "while (i < %1) do begin "
+                "insert into BENCH_ROWS values (:i, :i * 3, mod(:i, 1000), -:i, :i + 7, "
+                "mod(:i, 30000), :i * 1000003, -:i * 77, :i * 1.2345, -:i * 0.0001, 1234567.8901, "
+                "'Member name ' || :i, 'Street ' || mod(:i, 977) || ' Avenue', 'AB' || :i, "
+                "'Employer Ltd ' || mod(:i, 5000) || ' and sons', "
+                "dateadd(mod(:i, 20000) day to date '1950-01-01'), "
+                "dateadd(:i second to timestamp '2020-01-01 08:00:00'), "
+                "dateadd(-:i minute to timestamp '2024-06-30 17:30:15.250'), "
+                ":i / 7.0, :i * 0.5); "
+                "i = i + 1; end end")
+                .arg(RowCount));
+        fill.commit();
+        // The stack's own attachment must not fight this one over the embedded file.
+        attachment.detach();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+void configure(TSQLConnection &c)
+{
+    const fb::ConnectionParams &p = fixture().params;
+    c.SetLoginPrompt(false);
+    c.Params().SetValues(QStringLiteral("Database"), p.database);
+    c.Params().SetValues(QStringLiteral("User_Name"), p.user);
+}
+
+// --- walk -----------------------------------------------------------------------------------
+
+void BM_RawWalk(benchmark::State &state)
+{
+    fb::Attachment attachment;
+    attachment.attach(fixture().params);
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    for (auto _ : state) {
+        fb::Transaction t(attachment, options);
+        fb::Statement statement(attachment, t, QString::fromLatin1(SelectAll));
+        fb::ResultSet rows = statement.openCursor();
+        const int columns = rows.columnCount();
+        std::int64_t count = 0;
+        while (rows.fetchNext()) {
+            for (int c = 0; c < columns; ++c) {
+                fb::Value v = rows.value(c);
+                benchmark::DoNotOptimize(v);
+            }
+            ++count;
+        }
+        if (count != RowCount)
+            state.SkipWithError("wrong row count");
+        t.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+void BM_DataSetWalk(benchmark::State &state)
+{
+    TSQLConnection connection;
+    configure(connection);
+    connection.Open();
+    TSQLQuery query;
+    query.SetSQLConnection(&connection);
+    query.SQL().SetText(QString::fromLatin1(SelectAll));
+    TDataSetProvider provider;
+    provider.SetDataSet(&query);
+    TClientDataSet cds;
+    cds.SetProvider(&provider);
+    cds.SetPacketRecords(-1);
+    for (auto _ : state) {
+        cds.Open();
+        const int columns = cds.FieldCount();
+        std::vector<TField *> fields;
+        for (int c = 0; c < columns; ++c)
+            fields.push_back(cds.Fields()[c]);
+        std::int64_t count = 0;
+        for (; !cds.Eof(); cds.Next()) {
+            for (TField *f : fields) {
+                const Variant &v = f->Value();
+                benchmark::DoNotOptimize(&v);
+            }
+            ++count;
+        }
+        if (count != RowCount)
+            state.SkipWithError("wrong row count");
+        cds.Close();
+    }
+    state.SetItemsProcessed(state.iterations() * RowCount);
+}
+
+// --- apply ----------------------------------------------------------------------------------
+
+/// Each iteration writes a different text so every update really changes the row; both loops
+/// write texts of the same length, so the engine stores the rows alike.
+QString nameFor(std::int64_t iteration, int id)
+{
+    return QStringLiteral("Changed %1 / %2").arg(QLatin1Char(iteration % 2 ? 'A' : 'B')).arg(id);
+}
+
+void BM_RawApply(benchmark::State &state)
+{
+    fb::Attachment attachment;
+    attachment.attach(fixture().params);
+    std::int64_t iteration = 0;
+    fb::TransactionOptions readOnly;
+    readOnly.readOnly = true;
+    for (auto _ : state) {
+        // The same untimed read the client dataset does before its edits: reading visits the
+        // previous iteration's back versions, and the engine's clean-up of them is then written
+        // by the next commit in both loops alike.
+        state.PauseTiming();
+        {
+            fb::Transaction r(attachment, readOnly);
+            fb::Statement select(attachment, r, QString::fromLatin1(SelectApplied));
+            fb::ResultSet rows = select.openCursor();
+            while (rows.fetchNext())
+                benchmark::DoNotOptimize(rows.value(0));
+            rows.close();
+            r.commit();
+        }
+        state.ResumeTiming();
+        ++iteration;
+        fb::Transaction t(attachment);
+        fb::Statement statement(attachment, t, QString::fromLatin1(UpdateByKey));
+        std::int64_t affected = 0;
+        for (int id = 0; id < ApplyRows; ++id) {
+            statement.setValue(0, fb::Value(nameFor(iteration, id)));
+            statement.setValue(1, fb::Value(id));
+            affected += statement.execute();
+        }
+        t.commit();
+        if (affected != ApplyRows)
+            state.SkipWithError("wrong rows affected");
+    }
+    state.SetItemsProcessed(state.iterations() * ApplyRows);
+}
+
+void BM_DataSetApply(benchmark::State &state)
+{
+    TSQLConnection connection;
+    configure(connection);
+    connection.Open();
+    TSQLQuery query;
+    query.SetSQLConnection(&connection);
+    query.SQL().SetText(QString::fromLatin1(SelectApplied));
+    TDataSetProvider provider;
+    provider.SetDataSet(&query);
+    provider.SetUpdateMode(upWhereKeyOnly);
+    TClientDataSet cds;
+    cds.SetProvider(&provider);
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++iteration;
+        cds.Open();
+        TField *id = cds.FieldByName(QStringLiteral("ID"));
+        TField *v1 = cds.FieldByName(QStringLiteral("V1"));
+        for (; !cds.Eof(); cds.Next()) {
+            cds.Edit();
+            v1->SetAsString(nameFor(iteration, id->AsInteger()));
+            cds.Post();
+        }
+        state.ResumeTiming();
+        const int errors = cds.ApplyUpdates(0);
+        state.PauseTiming();
+        if (errors != 0 || cds.ChangeCount() != 0)
+            state.SkipWithError("apply failed");
+        cds.Close();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * ApplyRows);
+}
+
+BENCHMARK(BM_RawWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+/// Keeps each benchmark's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double time(const char *prefix) const
+    {
+        for (const auto &[name, t] : times)
+            if (name.rfind(prefix, 0) == 0)
+                return t;
+        return 0;
+    }
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    fixture();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double rawWalk = reporter.time("BM_RawWalk"), walk = reporter.time("BM_DataSetWalk");
+    const double rawApply = reporter.time("BM_RawApply"), apply = reporter.time("BM_DataSetApply");
+    if (rawWalk > 0 && walk > 0)
+        std::printf("open and walk 100000 rows x 20 columns: client dataset / bare client loop = "
+                    "%.3f (goal <= 1.5)\n",
+                    walk / rawWalk);
+    if (rawApply > 0 && apply > 0)
+        std::printf("apply 10000 modified rows: provider / bare statement loop = %.3f "
+                    "(goal <= 2)\n",
+                    apply / rawApply);
+    benchmark::Shutdown();
+    return 0;
+}

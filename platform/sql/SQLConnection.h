@@ -1,0 +1,231 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/StringList.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Params.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Transaction.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class TCustomSQLDataSet;
+class TSQLConnection;
+
+/// The driver framework's error codes, with their numbers (callers compare them: 12 is a
+/// rejected login, 21 a failed connection).
+namespace TDBXErrorCodes {
+enum : int {
+    None = 0,
+    Warning = 1,
+    NoMemory = 2,
+    UnsupportedFieldType = 3,
+    InvalidHandle = 4,
+    NotSupported = 5,
+    InvalidParameter = 9,
+    EOF_ = 10,
+    ParameterNotSet = 11,
+    InvalidUserOrPassword = 12,
+    InvalidIsolationLevel = 15,
+    InvalidTransactionId = 16,
+    DuplicateTransactionId = 17,
+    ConnectionFailed = 21,
+    InvalidOperation = 26,
+    VendorError = 33,
+};
+}
+
+/// The error the driver raises: the framework's error code and the engine's message. When the
+/// engine reported it, the engine's own error (gds codes, SQLSTATE, statement text, whether the
+/// connection is still usable) stays reachable through `EngineError()`.
+class TDBXError : public EDatabaseError
+{
+public:
+    TDBXError(int errorCode, const QString &message);
+    TDBXError(int errorCode, const fb::Error &engineError);
+
+    int ErrorCode() const { return m_errorCode; }
+    /// The engine's first gds code (0 when the driver raised the error itself).
+    std::intptr_t NativeError() const { return m_engine ? m_engine->gdsCode() : 0; }
+    QString SQLState() const { return m_engine ? m_engine->sqlState() : QString(); }
+    const fb::Error *EngineError() const { return m_engine ? &*m_engine : nullptr; }
+
+    bool IsUniqueViolation() const { return m_engine && m_engine->isUniqueViolation(); }
+    bool IsForeignKeyViolation() const { return m_engine && m_engine->isForeignKeyViolation(); }
+    bool IsLockConflict() const { return m_engine && m_engine->isLockConflict(); }
+    bool IsConnectionLost() const { return m_engine && m_engine->isConnectionLost(); }
+
+    /// Raises the engine error as a TDBXError with `errorCode` (or the code the engine's error
+    /// implies: a rejected login becomes InvalidUserOrPassword).
+    [[noreturn]] static void Raise(const fb::Error &error, int errorCode = TDBXErrorCodes::VendorError);
+
+private:
+    int m_errorCode;
+    std::optional<fb::Error> m_engine;
+};
+
+enum TTransIsolationLevel { xilREADCOMMITTED, xilREPEATABLEREAD, xilDIRTYREAD, xilCUSTOM };
+
+/// Which transaction an application means: `TransactionID` names it (any number the caller
+/// chooses, unique among the open ones).
+struct TTransactionDesc
+{
+    unsigned TransactionID = 1;
+    unsigned GlobalID = 0;
+    TTransIsolationLevel IsolationLevel = xilREADCOMMITTED;
+    unsigned CustomIsolation = 0;
+};
+
+/// A stored procedure's parameter as GetProcedureParams lists it.
+struct SPParamDesc
+{
+    int iParamNum = 0; ///< 1-based, inputs first
+    QString szName;
+    TParamType iParamType = ptInput;
+    TFieldType iDataType = ftUnknown;
+    int iUnits1 = 0; ///< precision
+    int iUnits2 = 0; ///< scale (decimals)
+    int iLen = 0;
+};
+
+using TSQLConnectionLoginEvent =
+    std::function<void(TSQLConnection *Database, TStringList &LoginParams)>;
+using TConnectionNotifyEvent = std::function<void(TObject *Sender)>;
+
+/// Messages of the driver framework.
+namespace sql_messages {
+inline const QString SMissingDatabase = QStringLiteral("Missing Database property");
+inline const QString SNotConnected = QStringLiteral("Connection is not open");
+inline const QString SActiveTransaction = QStringLiteral("A transaction with this ID is already active");
+inline const QString SNoTransaction = QStringLiteral("No transaction with this ID is active");
+inline const QString SCursorTransactionEnded =
+    QStringLiteral("The transaction of this cursor has ended; open the dataset again");
+inline const QString SMissingSQLConnection = QStringLiteral("SQLConnection property required for this operation");
+inline const QString SNoSQLStatement = QStringLiteral("No SQL statement available");
+inline const QString SUnidirectional = QStringLiteral("Operation not allowed on a unidirectional dataset");
+inline const QString SParamNotSet = QStringLiteral("No value for parameter '%1'");
+inline const QString SNoProcedureName = QStringLiteral("No stored procedure name given");
+} // namespace sql_messages
+
+/// The driver framework's connection over the Firebird client layer.
+///
+/// `Params` holds the driver's parameters by name: "Database" (a connection string: a path for
+/// the engine inside this process, "host:path" or "host/port:path" for a server), "User_Name",
+/// "Password", "RoleName", "SQLDialect" (default 3), "ServerCharSet" (default UTF8),
+/// "WaitOnLocks" (True/False, default False), "IsolationLevel" or "<driver> TransIsolation"
+/// (ReadCommitted, RepeatableRead/Snapshot; default ReadCommitted), "LockTimeout" (seconds),
+/// "TrimFixedChar" (True/False: drop CHAR padding when reading).
+///
+/// Transactions: StartTransaction opens a transaction under the descriptor's ID; statements run
+/// in the most recently started one still open. Outside a transaction every write statement runs
+/// in an implicit transaction committed right after it, and a cursor reads in a read-only
+/// read-committed transaction of its own that lives as long as the cursor. Ending a transaction
+/// closes the cursors opened in it (the engine does); a later fetch from one raises.
+///
+/// Password values are never put into error messages or logs.
+class TSQLConnection : public TComponent
+{
+    Q_OBJECT
+    Q_PROPERTY(QString ConnectionName READ ConnectionName WRITE SetConnectionName)
+    Q_PROPERTY(QString DriverName READ DriverName WRITE SetDriverName)
+    Q_PROPERTY(bool Connected READ Connected WRITE SetConnected)
+    Q_PROPERTY(bool LoginPrompt READ LoginPrompt WRITE SetLoginPrompt)
+    Q_PROPERTY(bool KeepConnection READ KeepConnection WRITE SetKeepConnection)
+
+public:
+    explicit TSQLConnection(QObject *AOwner = nullptr);
+    ~TSQLConnection() override;
+
+    const QString &ConnectionName() const { return m_connectionName; }
+    void SetConnectionName(const QString &v) { m_connectionName = v; }
+    const QString &DriverName() const { return m_driverName; }
+    void SetDriverName(const QString &v) { m_driverName = v; }
+    TStringList &Params() { return m_params; }
+    const TStringList &Params() const { return m_params; }
+    bool LoginPrompt() const { return m_loginPrompt; }
+    void SetLoginPrompt(bool v) { m_loginPrompt = v; }
+    bool KeepConnection() const { return m_keepConnection; }
+    void SetKeepConnection(bool v) { m_keepConnection = v; }
+
+    bool Connected() const;
+    void SetConnected(bool value);
+    void Open() { SetConnected(true); }
+    void Close() { SetConnected(false); }
+
+    // Transactions.
+    bool InTransaction() const { return !m_transactions.empty(); }
+    /// Raises TDBXError (DuplicateTransactionId) when the ID is already open.
+    void StartTransaction(const TTransactionDesc &desc);
+    /// Raises TDBXError (InvalidTransactionId) when no transaction has the ID.
+    void Commit(const TTransactionDesc &desc);
+    void Rollback(const TTransactionDesc &desc);
+    /// Commits or rolls back the transaction `desc` names when it is open; nothing otherwise.
+    void CommitIfOpen(const TTransactionDesc &desc);
+    /// The number of transactions started and still open.
+    int ActiveTransactionCount() const { return int(m_transactions.size()); }
+    /// The isolation of transactions without an explicit one (from Params).
+    TTransIsolationLevel DefaultIsolation() const;
+
+    // Metadata lists (sorted by name).
+    void GetTableNames(TStringList &List, bool SystemTables = false);
+    void GetFieldNames(const QString &TableName, TStringList &List);
+    void GetProcedureNames(TStringList &List);
+    std::vector<SPParamDesc> GetProcedureParams(const QString &ProcedureName);
+    /// The primary-key columns of a table (cached while connected).
+    QStringList GetPrimaryKeyColumns(const QString &TableName);
+
+    /// Runs one statement with parameters (':NAME' bound by name, '?' in order) and returns the
+    /// rows affected. With `ResultSet` given and a statement that returns rows, an open query
+    /// owned by the caller is put there.
+    int Execute(const QString &SQL, const TParams *Params, TCustomSQLDataSet **ResultSet = nullptr);
+    /// Runs one statement without parameters; returns the rows affected.
+    int ExecuteDirect(const QString &SQL);
+
+    TConnectionNotifyEvent BeforeConnect, AfterConnect, BeforeDisconnect, AfterDisconnect;
+    /// Called at connect when LoginPrompt is set: the handler may fill in User_Name and
+    /// Password (no dialog is shown by the connection itself).
+    TSQLConnectionLoginEvent OnLogin;
+
+    // For the datasets and the provider of this layer.
+    fb::Attachment &Attachment();
+    /// The transaction statements run in now, or nullptr outside one.
+    fb::Transaction *CurrentTransaction();
+    /// Starts a transaction for one statement: read-only read committed for cursors, writable
+    /// with the default isolation for others.
+    std::unique_ptr<fb::Transaction> StartImplicitTransaction(bool readOnly);
+    fb::TransactionOptions TransactionOptionsFor(TTransIsolationLevel level) const;
+    bool TrimFixedChar() const;
+    void RegisterDataSet(TCustomSQLDataSet *dataSet);
+    void UnregisterDataSet(TCustomSQLDataSet *dataSet);
+    void CheckConnected();
+
+protected:
+    /// Attaches with Params (after BeforeConnect and the login).
+    virtual void DoConnect();
+    /// Closes the datasets, rolls back open transactions and detaches.
+    virtual void DoDisconnect();
+    fb::ConnectionParams ConnectionParams() const;
+
+private:
+    void endTransaction(unsigned id, bool commit);
+    void closeCursorsOf(fb::Transaction *transaction);
+
+    QString m_connectionName;
+    QString m_driverName = QStringLiteral("Firebird");
+    TStringList m_params;
+    bool m_loginPrompt = true;
+    bool m_keepConnection = true;
+    fb::Attachment m_attachment;
+    bool m_connected = false;
+    /// Open transactions by ID, in the order they were started.
+    std::vector<std::pair<unsigned, std::unique_ptr<fb::Transaction>>> m_transactions;
+    std::vector<TCustomSQLDataSet *> m_dataSets;
+    std::map<QString, QStringList> m_primaryKeys;
+};

@@ -1,0 +1,892 @@
+#include "platform/sql/SQLDataSet.h"
+
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Transaction.h"
+
+#include <atomic>
+#include <set>
+
+using namespace sql_messages;
+
+// ---------------------------------------------------------------- fields and values
+
+TSQLTimeStampField::TSQLTimeStampField(QObject *AOwner) : TDateTimeField(AOwner)
+{
+    SetDataTypeInternal(ftTimeStamp);
+}
+
+TFieldType FieldTypeOfColumn(const fb::ColumnInfo &column)
+{
+    switch (column.type) {
+    case fb::ColumnType::Smallint: return ftSmallint;
+    case fb::ColumnType::Integer: return ftInteger;
+    case fb::ColumnType::Bigint: return ftLargeint;
+    case fb::ColumnType::Numeric: return ftFMTBcd;
+    case fb::ColumnType::Float:
+    case fb::ColumnType::Double: return ftFloat;
+    case fb::ColumnType::Char: return column.charset == fb::CharsetOctets ? ftBytes : ftFixedChar;
+    case fb::ColumnType::Varchar: return column.charset == fb::CharsetOctets ? ftVarBytes : ftString;
+    case fb::ColumnType::Date: return ftDate;
+    case fb::ColumnType::Time: return ftTime;
+    case fb::ColumnType::Timestamp: return ftTimeStamp;
+    case fb::ColumnType::Boolean: return ftBoolean;
+    case fb::ColumnType::TextBlob: return ftMemo;
+    case fb::ColumnType::Blob: return ftBlob;
+    default: return ftUnknown;
+    }
+}
+
+Variant VariantFromValue(const fb::Value &value)
+{
+    struct Visitor
+    {
+        Variant operator()(std::monostate) const { return Variant::null(); }
+        Variant operator()(bool v) const { return Variant(v); }
+        Variant operator()(std::int16_t v) const { return Variant(int(v)); }
+        Variant operator()(std::int32_t v) const { return Variant(int(v)); }
+        Variant operator()(std::int64_t v) const { return Variant(qint64(v)); }
+        Variant operator()(float v) const { return Variant(double(v)); }
+        Variant operator()(double v) const { return Variant(v); }
+        Variant operator()(const Decimal &v) const { return Variant(v); }
+        Variant operator()(const QString &v) const { return Variant(v); }
+        Variant operator()(const QByteArray &v) const { return Variant(v); }
+        Variant operator()(const QDate &v) const { return Variant(TDateTime::fromDate(v)); }
+        Variant operator()(const QTime &v) const { return Variant(TDateTime::fromTime(v)); }
+        Variant operator()(const QDateTime &v) const
+        {
+            return Variant(TDateTime::fromDateTime(v.date(), v.time()));
+        }
+    };
+    return std::visit(Visitor(), value.variant());
+}
+
+fb::Value ValueFromVariant(const Variant &value, fb::ColumnType type)
+{
+    switch (value.kind()) {
+    case Variant::Unassigned:
+    case Variant::Null: return fb::Value();
+    case Variant::Int32: return fb::Value(int(value.toInt()));
+    case Variant::Int64: return fb::Value(static_cast<long long>(value.toInt64()));
+    case Variant::Double: return fb::Value(value.toDouble());
+    case Variant::DecimalKind: return fb::Value(value.toDecimal());
+    case Variant::Bool: return fb::Value(value.toBool());
+    case Variant::DateTime: {
+        const TDateTime dt = value.toDateTime();
+        if (type == fb::ColumnType::Date)
+            return fb::Value(dt.toDate());
+        if (type == fb::ColumnType::Time)
+            return fb::Value(dt.toTime());
+        return fb::Value(dt.toDateTime());
+    }
+    case Variant::String: return fb::Value(value.toString());
+    case Variant::Bytes: return fb::Value(value.toBytes());
+    }
+    return fb::Value();
+}
+
+namespace {
+
+int precisionOfColumn(const fb::ColumnInfo &c)
+{
+    // The message describes storage, not declared precision: give the storage's digits.
+    switch (c.sqlType) {
+    case 500: return 4;   // SQL_SHORT
+    case 496: return 9;   // SQL_LONG
+    default: return 18;   // SQL_INT64
+    }
+}
+
+QString paramMarker(const QString &name)
+{
+    return fb::quoteIdentifier(name) == name ? QLatin1Char(':') + name
+                                             : QStringLiteral(":\"%1\"").arg(name);
+}
+
+unsigned nextProviderTransactionId()
+{
+    // Far from the small numbers applications choose for their own descriptors.
+    static std::atomic<unsigned> next{0x7F000000u};
+    return next++;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TCustomSQLDataSet
+
+TCustomSQLDataSet::TCustomSQLDataSet(QObject *AOwner) : TDataSet(AOwner), m_masterLink(this)
+{
+    m_masterLink.OnMasterChange = [this] { masterChanged(); };
+}
+
+TCustomSQLDataSet::~TCustomSQLDataSet()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Closing a cursor on a lost connection can fail; the handles go away regardless.
+    }
+    m_statement.reset();
+    m_psStatements.clear();
+    if (m_connection)
+        m_connection->UnregisterDataSet(this);
+}
+
+void TCustomSQLDataSet::SetSQLConnection(TSQLConnection *connection)
+{
+    if (connection == m_connection)
+        return;
+    CheckInactive();
+    releaseStatements();
+    if (m_connection)
+        m_connection->UnregisterDataSet(this);
+    m_connection = connection;
+    if (m_connection)
+        m_connection->RegisterDataSet(this);
+}
+
+void TCustomSQLDataSet::SetDataSource(TDataSource *source)
+{
+    if (source && source->DataSet() == this)
+        throw EDatabaseError(dataset_messages::SCircularDataLink);
+    m_masterLink.SetDataSource(source);
+}
+
+TSQLConnection *TCustomSQLDataSet::checkConnection() const
+{
+    if (!m_connection)
+        throw EDatabaseError(SMissingSQLConnection);
+    m_connection->CheckConnected();
+    return m_connection;
+}
+
+void TCustomSQLDataSet::RefreshParams(const QString &text)
+{
+    if (m_paramCheck)
+        m_params.ParseSQL(text, true);
+}
+
+void TCustomSQLDataSet::releaseStatements()
+{
+    m_cursor.reset();
+    m_statement.reset();
+    m_psStatements.clear();
+    m_prepared = false;
+    m_preparedSql.clear();
+}
+
+void TCustomSQLDataSet::prepareStatement(fb::Transaction &transaction)
+{
+    const QString text = GetCommandText();
+    if (text.trimmed().isEmpty())
+        throw EDatabaseError(SNoSQLStatement);
+    if (m_statement && m_preparedSql == text) {
+        m_statement->setTransaction(transaction);
+        return;
+    }
+    QString positional = text;
+    m_paramOrder.clear();
+    if (m_paramCheck) {
+        for (const QString &n : ParseParamNames(text, &positional))
+            m_paramOrder.push_back(n);
+    }
+    try {
+        m_statement = std::make_unique<fb::Statement>(m_connection->Attachment(), transaction);
+        m_statement->prepare(positional);
+    } catch (const fb::Error &e) {
+        m_statement.reset();
+        TDBXError::Raise(e);
+    }
+    m_preparedSql = text;
+}
+
+bool TCustomSQLDataSet::Prepared() const
+{
+    return m_prepared && m_statement;
+}
+
+void TCustomSQLDataSet::SetPrepared(bool value)
+{
+    if (value == Prepared())
+        return;
+    if (!value) {
+        CheckInactive();
+        m_statement.reset();
+        m_preparedSql.clear();
+        m_prepared = false;
+        return;
+    }
+    TSQLConnection *c = checkConnection();
+    if (fb::Transaction *current = c->CurrentTransaction()) {
+        prepareStatement(*current);
+    } else {
+        std::unique_ptr<fb::Transaction> t = c->StartImplicitTransaction(true);
+        prepareStatement(*t);
+        t->commit();
+    }
+    m_prepared = true;
+}
+
+void TCustomSQLDataSet::bindParams()
+{
+    fb::Statement &s = *m_statement;
+    const int n = s.paramCount();
+    for (int i = 0; i < n; ++i) {
+        const TParam *p = nullptr;
+        if (!m_paramOrder.empty()) {
+            if (size_t(i) < m_paramOrder.size())
+                p = m_params.FindParam(m_paramOrder[size_t(i)]);
+            if (!p)
+                throw EDatabaseError(SParamNotSet.arg(size_t(i) < m_paramOrder.size()
+                                                          ? m_paramOrder[size_t(i)]
+                                                          : QString::number(i + 1)));
+        } else {
+            // '?' marks: the input parameters in order.
+            int k = -1;
+            for (int j = 0; j < m_params.Count(); ++j) {
+                if (m_params[j].ParamType() == ptOutput || m_params[j].ParamType() == ptResult)
+                    continue;
+                if (++k == i) {
+                    p = &m_params[j];
+                    break;
+                }
+            }
+            if (!p)
+                throw EDatabaseError(SParamNotSet.arg(i + 1));
+        }
+        try {
+            s.setValue(i, ValueFromVariant(p->Value(), s.paramInfo(i).type));
+        } catch (const fb::Error &e) {
+            TDBXError::Raise(e, TDBXErrorCodes::InvalidParameter);
+        }
+    }
+}
+
+void TCustomSQLDataSet::describeFields()
+{
+    FieldDefs().Clear();
+    const fb::Statement &s = *m_statement;
+    const int n = s.columnCount();
+    m_columnTypes.assign(size_t(n), fb::ColumnType::Unknown);
+    std::map<QString, QStringList> keys;
+    for (int i = 0; i < n; ++i) {
+        const fb::ColumnInfo &c = s.column(i);
+        m_columnTypes[size_t(i)] = c.type;
+        QString name = c.alias.isEmpty() ? c.name : c.alias;
+        if (name.isEmpty())
+            name = QStringLiteral("COLUMN%1").arg(i + 1);
+        // A repeated column name (a join of tables with the same column) gets a suffix.
+        if (FieldDefs().IndexOf(name) >= 0) {
+            int k = 1;
+            while (FieldDefs().IndexOf(QStringLiteral("%1_%2").arg(name).arg(k)) >= 0)
+                ++k;
+            name = QStringLiteral("%1_%2").arg(name).arg(k);
+        }
+        TFieldDef &d = FieldDefs().AddFieldDef();
+        d.Name = name;
+        d.DataType = FieldTypeOfColumn(c);
+        d.FieldNo = i + 1;
+        d.Required = false;
+        switch (d.DataType) {
+        case ftString:
+        case ftFixedChar:
+        case ftBytes:
+        case ftVarBytes: d.Size = c.charLength > 0 ? c.charLength : int(c.length); break;
+        case ftFMTBcd:
+            d.Size = -c.scale;
+            d.Precision = precisionOfColumn(c);
+            break;
+        default: break;
+        }
+        if (!c.relation.isEmpty() && !c.name.isEmpty())
+            d.Origin = c.relation + QLatin1Char('.') + c.name;
+        d.ProviderFlags = IsBlobType(d.DataType) ? TProviderFlags(pfInUpdate)
+                                                 : TProviderFlags(pfInUpdate | pfInWhere);
+        if (m_getMetadata && !c.relation.isEmpty() && !c.name.isEmpty()) {
+            auto it = keys.find(c.relation);
+            if (it == keys.end())
+                it = keys.emplace(c.relation, m_connection->GetPrimaryKeyColumns(c.relation)).first;
+            if (it->second.contains(c.name))
+                d.ProviderFlags |= pfInKey;
+        }
+    }
+    FieldDefs().SetUpdated(true);
+}
+
+void TCustomSQLDataSet::InternalInitFieldDefs()
+{
+    TSQLConnection *c = checkConnection();
+    if (fb::Transaction *current = c->CurrentTransaction()) {
+        prepareStatement(*current);
+        describeFields();
+        return;
+    }
+    std::unique_ptr<fb::Transaction> t = c->StartImplicitTransaction(true);
+    prepareStatement(*t);
+    describeFields();
+    if (!m_prepared)
+        m_statement.reset();
+    t->commit();
+}
+
+void TCustomSQLDataSet::InternalOpen()
+{
+    TSQLConnection *c = checkConnection();
+    if (TDataSet *master = m_masterLink.DataSet(); master && master->Active()) {
+        QStringList linked;
+        for (int i = 0; i < m_params.Count(); ++i) {
+            TParam &p = m_params[i];
+            if (TField *f = master->FindField(p.Name())) {
+                p.AssignField(f);
+                linked << f->FieldName();
+            }
+        }
+        if (m_masterLink.FieldNames() != linked.join(QLatin1Char(';')))
+            m_masterLink.SetFieldNames(linked.join(QLatin1Char(';')));
+    }
+    m_transactionEnded = false;
+    if (fb::Transaction *t = c->CurrentTransaction()) {
+        m_cursorTransaction = t;
+    } else {
+        m_ownTransaction = c->StartImplicitTransaction(true);
+        m_cursorTransaction = m_ownTransaction.get();
+    }
+    prepareStatement(*m_cursorTransaction);
+    bindParams();
+    try {
+        m_cursor = std::make_unique<fb::ResultSet>(m_statement->openCursor());
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
+    }
+    m_cursor->setTrimChar(c->TrimFixedChar());
+    describeFields();
+    m_values.assign(m_columnTypes.size(), Variant::null());
+    m_hasRow = false;
+    m_atEnd = false;
+    m_replayFirst = false;
+    m_recNo = 0;
+    m_cursorOpen = true;
+    m_rowsAffected = -1;
+}
+
+void TCustomSQLDataSet::OpenCursor()
+{
+    InternalOpen();
+    bool persistent = false;
+    for (TField *f : Fields())
+        if (f->FieldKind() == fkData)
+            persistent = true;
+    if (!persistent) {
+        // The driver's own field class for timestamps; the rest as the dataset layer makes them.
+        for (int i = 0; i < FieldDefs().Count(); ++i) {
+            const TFieldDef &d = FieldDefs()[i];
+            TField *f = nullptr;
+            if (d.DataType == ftTimeStamp) {
+                f = new TSQLTimeStampField(this);
+                f->SetFieldName(d.Name);
+                f->SetOrigin(d.Origin);
+                f->SetProviderFlags(d.ProviderFlags);
+                f->SetRequired(d.Required);
+                f->SetDataSet(this);
+            } else {
+                f = d.CreateField(this, this);
+            }
+            f->SetDynamic(true);
+        }
+    }
+    BindFields();
+    OpenCursorComplete();
+}
+
+void TCustomSQLDataSet::InternalClose()
+{
+    m_cursor.reset();
+    if (m_ownTransaction) {
+        try {
+            m_ownTransaction->commit();
+        } catch (const fb::Error &) {
+            // A read-only transaction has nothing to lose; the guard releases it.
+        }
+        m_ownTransaction.reset();
+    }
+    m_cursorTransaction = nullptr;
+    if (!m_prepared) {
+        m_statement.reset();
+        m_preparedSql.clear();
+    }
+    m_values.clear();
+    m_hasRow = false;
+    m_atEnd = false;
+    m_cursorOpen = false;
+}
+
+void TCustomSQLDataSet::cursorTransactionEnded(fb::Transaction *transaction)
+{
+    if (!transaction || m_cursorTransaction != transaction)
+        return;
+    m_cursor.reset();
+    m_cursorTransaction = nullptr;
+    m_transactionEnded = true;
+}
+
+void TCustomSQLDataSet::disconnecting()
+{
+    Close();
+    releaseStatements();
+}
+
+bool TCustomSQLDataSet::IsCursorOpen() const
+{
+    return m_cursorOpen;
+}
+
+void TCustomSQLDataSet::InternalFirst()
+{
+    if (m_recNo > 1 || (m_recNo == 1 && m_atEnd))
+        throw EDatabaseError(SUnidirectional);
+    // Before the first fetch, or still on the first row: the next fetch gives row 1 again.
+    if (m_recNo == 1)
+        m_replayFirst = true;
+}
+
+void TCustomSQLDataSet::InternalLast()
+{
+    throw EDatabaseError(SUnidirectional);
+}
+
+bool TCustomSQLDataSet::InternalPriorRecord()
+{
+    throw EDatabaseError(SUnidirectional);
+}
+
+bool TCustomSQLDataSet::fetchInto(std::vector<Variant> &values)
+{
+    if (m_atEnd)
+        return false;
+    if (!m_cursor) {
+        if (m_transactionEnded)
+            throw TDBXError(TDBXErrorCodes::InvalidOperation, SCursorTransactionEnded);
+        return false;
+    }
+    try {
+        if (!m_cursor->fetchNext()) {
+            m_atEnd = true;
+            return false;
+        }
+        const int n = int(m_columnTypes.size());
+        values.resize(size_t(n));
+        for (int i = 0; i < n; ++i)
+            values[size_t(i)] = VariantFromValue(m_cursor->value(i));
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
+    }
+    return true;
+}
+
+bool TCustomSQLDataSet::InternalNextRecord()
+{
+    if (m_replayFirst) {
+        m_replayFirst = false;
+        return true;
+    }
+    if (!fetchInto(m_values))
+        return false;
+    m_hasRow = true;
+    ++m_recNo;
+    return true;
+}
+
+const Variant *TCustomSQLDataSet::ActiveValues() const
+{
+    return m_hasRow && !m_values.empty() ? m_values.data() : nullptr;
+}
+
+bool TCustomSQLDataSet::ReadRows(int count, std::vector<std::vector<Variant>> &rows)
+{
+    CheckActive();
+    if (Eof() || !m_hasRow)
+        return false;
+    const size_t width = m_columnTypes.size();
+    rows.push_back(std::move(m_values));
+    m_values.assign(width, Variant::null());
+    int n = 1;
+    while (count < 0 || n < count) {
+        std::vector<Variant> v;
+        if (!fetchInto(v))
+            break;
+        rows.push_back(std::move(v));
+        ++m_recNo;
+        ++n;
+    }
+    // One ordinary step leaves the dataset on the next row (or at its end) with its events.
+    Next();
+    return !Eof();
+}
+
+void TCustomSQLDataSet::InternalPost()
+{
+    throw EDatabaseError(dataset_messages::SDataSetReadOnly);
+}
+
+void TCustomSQLDataSet::InternalDelete()
+{
+    throw EDatabaseError(dataset_messages::SDataSetReadOnly);
+}
+
+void TCustomSQLDataSet::InternalRefresh()
+{
+    throw EDatabaseError(SUnidirectional);
+}
+
+void TCustomSQLDataSet::masterChanged()
+{
+    if (!Active())
+        return;
+    // A new master row: read again with its values.
+    Close();
+    Open();
+}
+
+int TCustomSQLDataSet::ExecSQL(bool ExecDirect)
+{
+    CheckInactive();
+    TSQLConnection *c = checkConnection();
+    std::unique_ptr<fb::Transaction> own;
+    fb::Transaction *t = c->CurrentTransaction();
+    if (!t) {
+        own = c->StartImplicitTransaction(false);
+        t = own.get();
+    }
+    if (ExecDirect && m_params.Count() == 0) {
+        try {
+            m_rowsAffected = int(c->Attachment().execute(*t, GetCommandText()));
+            if (own)
+                own->commit();
+        } catch (const fb::Error &e) {
+            TDBXError::Raise(e);
+        }
+        return m_rowsAffected;
+    }
+    prepareStatement(*t);
+    bindParams();
+    try {
+        m_rowsAffected = int(m_statement->execute());
+        const int outputs = m_statement->columnCount();
+        if (outputs > 0) {
+            const fb::Row &row = m_statement->outputRow();
+            for (int i = 0; i < outputs; ++i) {
+                const fb::ColumnInfo &col = m_statement->column(i);
+                TParam *p = m_params.FindParam(col.alias.isEmpty() ? col.name : col.alias);
+                if (!p) {
+                    p = &m_params.CreateParam(FieldTypeOfColumn(col),
+                                              col.alias.isEmpty() ? col.name : col.alias,
+                                              ptOutput);
+                }
+                if (p->ParamType() == ptOutput || p->ParamType() == ptInputOutput
+                    || p->ParamType() == ptResult) {
+                    Variant v = VariantFromValue(row.value(i));
+                    if (v.isNull())
+                        p->Clear();
+                    else
+                        p->SetValue(v);
+                }
+            }
+        }
+        if (own)
+            own->commit();
+    } catch (const fb::Error &e) {
+        if (!m_prepared) {
+            m_statement.reset();
+            m_preparedSql.clear();
+        }
+        TDBXError::Raise(e);
+    }
+    if (!m_prepared) {
+        m_statement.reset();
+        m_preparedSql.clear();
+    }
+    return m_rowsAffected;
+}
+
+// ---------------------------------------------------------------- provider support
+
+QString TCustomSQLDataSet::PSGetTableName()
+{
+    return TableNameFromSQL(GetCommandText());
+}
+
+void TCustomSQLDataSet::PSSetParams(const TParams &params)
+{
+    if (params.Count() == 0)
+        return;
+    Close();
+    m_params.Assign(params);
+}
+
+bool TCustomSQLDataSet::PSInTransaction()
+{
+    return checkConnection()->InTransaction();
+}
+
+void TCustomSQLDataSet::PSStartTransaction()
+{
+    TSQLConnection *c = checkConnection();
+    TTransactionDesc desc;
+    desc.TransactionID = nextProviderTransactionId();
+    desc.IsolationLevel = c->DefaultIsolation();
+    c->StartTransaction(desc);
+    m_transactionId = desc.TransactionID;
+}
+
+void TCustomSQLDataSet::PSEndTransaction(bool commit)
+{
+    if (!m_transactionId || !m_connection)
+        return;
+    TTransactionDesc desc;
+    desc.TransactionID = m_transactionId;
+    m_transactionId = 0;
+    if (commit)
+        m_connection->Commit(desc);
+    else
+        m_connection->Rollback(desc);
+}
+
+int TCustomSQLDataSet::PSExecuteStatement(const QString &sql, const std::vector<Variant> &params)
+{
+    TSQLConnection *c = checkConnection();
+    std::unique_ptr<fb::Transaction> own;
+    fb::Transaction *t = c->CurrentTransaction();
+    if (!t) {
+        own = c->StartImplicitTransaction(false);
+        t = own.get();
+    }
+    try {
+        // The provider sends the same few texts for many rows: prepare each once.
+        std::unique_ptr<fb::Statement> &s = m_psStatements[sql];
+        if (!s) {
+            s = std::make_unique<fb::Statement>(c->Attachment(), *t);
+            try {
+                s->prepare(sql);
+            } catch (...) {
+                m_psStatements.erase(sql);
+                throw;
+            }
+        } else {
+            s->setTransaction(*t);
+        }
+        const int n = s->paramCount();
+        for (int i = 0; i < n; ++i)
+            s->setValue(i, size_t(i) < params.size()
+                               ? ValueFromVariant(params[size_t(i)], s->paramInfo(i).type)
+                               : fb::Value());
+        const int affected = int(s->execute());
+        if (own)
+            own->commit();
+        return affected;
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
+    }
+}
+
+// ---------------------------------------------------------------- TSQLQuery, TSQLDataSet
+
+TSQLQuery::TSQLQuery(QObject *AOwner) : TCustomSQLDataSet(AOwner)
+{
+    m_sql.OnChange = [this](TStringList *) { sqlChanged(); };
+}
+
+void TSQLQuery::sqlChanged()
+{
+    Close();
+    releaseStatements();
+    RefreshParams(m_sql.Text());
+}
+
+QString TSQLQuery::GetCommandText() const
+{
+    QString text = m_sql.Text();
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+void TSQLDataSet::SetCommandText(const QString &text)
+{
+    if (text == m_commandText)
+        return;
+    Close();
+    releaseStatements();
+    m_commandText = text;
+    RefreshParams(text);
+}
+
+// ---------------------------------------------------------------- TSQLStoredProc
+
+TSQLStoredProc::TSQLStoredProc(QObject *AOwner) : TCustomSQLDataSet(AOwner)
+{
+    // Parameters come from the procedure's description, not from parsing.
+    SetParamCheck(true);
+}
+
+void TSQLStoredProc::SetStoredProcName(const QString &name)
+{
+    const QString upper = name.trimmed().toUpper();
+    if (upper == m_procName)
+        return;
+    Close();
+    releaseStatements();
+    m_procName = upper;
+    m_paramsLoaded = false;
+    if (SQLConnection() && SQLConnection()->Connected())
+        loadParams();
+}
+
+void TSQLStoredProc::loadParams()
+{
+    if (m_paramsLoaded)
+        return;
+    if (m_procName.isEmpty())
+        throw EDatabaseError(SNoProcedureName);
+    TParams old = Params();
+    Params().Clear();
+    for (const SPParamDesc &d : checkConnection()->GetProcedureParams(m_procName)) {
+        TParam &p = Params().CreateParam(d.iDataType, d.szName, d.iParamType);
+        p.SetNumericScale(d.iUnits2);
+        if (const TParam *o = old.FindParam(d.szName); o && d.iParamType == ptInput)
+            p.SetValue(o->Value());
+    }
+    m_paramsLoaded = true;
+}
+
+QString TSQLStoredProc::callText(bool select) const
+{
+    QStringList inputs;
+    for (int i = 0; i < Params().Count(); ++i)
+        if (Params()[i].ParamType() == ptInput || Params()[i].ParamType() == ptInputOutput)
+            inputs << paramMarker(Params()[i].Name());
+    QString text = (select ? QStringLiteral("SELECT * FROM ") : QStringLiteral("EXECUTE PROCEDURE "))
+                   + fb::quoteIdentifier(m_procName);
+    if (!inputs.isEmpty())
+        text += QLatin1Char('(') + inputs.join(QStringLiteral(", ")) + QLatin1Char(')');
+    return text;
+}
+
+QString TSQLStoredProc::GetCommandText() const
+{
+    return callText(m_selecting);
+}
+
+void TSQLStoredProc::InternalOpen()
+{
+    loadParams();
+    if (!m_selecting) {
+        m_selecting = true;
+        releaseStatements();
+    }
+    TCustomSQLDataSet::InternalOpen();
+}
+
+void TSQLStoredProc::InternalInitFieldDefs()
+{
+    loadParams();
+    if (!m_selecting) {
+        m_selecting = true;
+        releaseStatements();
+    }
+    TCustomSQLDataSet::InternalInitFieldDefs();
+}
+
+int TSQLStoredProc::ExecProc()
+{
+    loadParams();
+    if (m_selecting) {
+        m_selecting = false;
+        releaseStatements();
+    }
+    return ExecSQL();
+}
+
+// ---------------------------------------------------------------- SQL text
+
+namespace {
+
+/// Skips blanks and comments from `i`; returns the new position.
+int skipSpace(const QString &s, int i)
+{
+    const int n = s.size();
+    while (i < n) {
+        if (s[i].isSpace()) {
+            ++i;
+        } else if (s[i] == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n'))
+                ++i;
+        } else if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int end = s.indexOf(QLatin1String("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else {
+            break;
+        }
+    }
+    return i;
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+} // namespace
+
+QString TableNameFromSQL(const QString &sql)
+{
+    const int n = sql.size();
+    int depth = 0;
+    int i = 0;
+    while (i < n) {
+        i = skipSpace(sql, i);
+        if (i >= n)
+            break;
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            i = j + 1;
+        } else if (c == QLatin1Char('(')) {
+            ++depth;
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            --depth;
+            ++i;
+        } else if (isIdentChar(c)) {
+            int j = i;
+            while (j < n && isIdentChar(sql[j]))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            i = j;
+            if (depth == 0 && word.compare(QLatin1String("FROM"), Qt::CaseInsensitive) == 0) {
+                i = skipSpace(sql, i);
+                if (i >= n)
+                    return {};
+                if (sql[i] == QLatin1Char('"')) {
+                    const int end = sql.indexOf(QLatin1Char('"'), i + 1);
+                    return end < 0 ? QString() : sql.mid(i + 1, end - i - 1);
+                }
+                int k = i;
+                while (k < n && isIdentChar(sql[k]))
+                    ++k;
+                return sql.mid(i, k - i).toUpper();
+            }
+        } else {
+            ++i;
+        }
+    }
+    return {};
+}

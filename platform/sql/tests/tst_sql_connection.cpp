@@ -1,0 +1,391 @@
+// The driver framework against an embedded database: connecting, transactions, metadata lists,
+// statements with parameters, result metadata and type mapping, stored procedures.
+
+#include "platform/sql/SQLConnection.h"
+#include "platform/sql/SQLDataSet.h"
+#include "platform/sql/tests/SqlTestSupport.h"
+#include "testsupport/TestDatabase.h"
+
+#include <QtTest>
+
+using testsupport::TestDatabase;
+
+class TestSqlConnection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void connectEventsAndFailure();
+    void explicitAndImplicitTransactions();
+    void metadataLists();
+    void fieldTypesAndOrigins();
+    void parametersByNameAndOrder();
+    void unidirectionalMoves();
+    void cursorEndsWithItsTransaction();
+    void storedProcedures();
+    void tableNameFromSql_data();
+    void tableNameFromSql();
+
+private:
+    std::unique_ptr<TestDatabase> m_db;
+    fb::Attachment m_admin;
+};
+
+void TestSqlConnection::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>();
+    m_admin = m_db->attach();
+    sqltest::run(m_admin,
+                 QStringLiteral("create table TYPES_ROW (ID integer not null primary key, "
+                                "S smallint, I integer, B bigint, M numeric(18,4), "
+                                "N numeric(15,2), F double precision, C char(4), "
+                                "V varchar(20), D date, T time, TS timestamp, BO boolean, "
+                                "TX blob sub_type text, BL blob sub_type binary)"));
+    sqltest::run(m_admin, QStringLiteral("insert into TYPES_ROW values (1, -7, 123456, "
+                                         "9000000000, 12345678901234.5678, -0.05, 2.5, 'ab', "
+                                         "'text', date '2024-02-29', time '13:45:10', "
+                                         "timestamp '2024-02-29 13:45:10.123', true, "
+                                         "'long text', x'DEADBEEF')"));
+    sqltest::run(m_admin, QStringLiteral("create table NUMBERS (N integer not null primary key, "
+                                         "LABEL varchar(20))"));
+    sqltest::run(m_admin, QStringLiteral("execute block as declare i integer = 1; begin "
+                                         "while (i <= 5) do begin insert into NUMBERS values "
+                                         "(:i, 'n' || :i); i = i + 1; end end"));
+}
+
+void TestSqlConnection::connectEventsAndFailure()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    QStringList events;
+    c.BeforeConnect = [&](TObject *) { events << QStringLiteral("BeforeConnect"); };
+    c.AfterConnect = [&](TObject *) { events << QStringLiteral("AfterConnect"); };
+    c.BeforeDisconnect = [&](TObject *) { events << QStringLiteral("BeforeDisconnect"); };
+    c.AfterDisconnect = [&](TObject *) { events << QStringLiteral("AfterDisconnect"); };
+    c.SetLoginPrompt(true);
+    c.OnLogin = [&](TSQLConnection *, TStringList &login) {
+        events << QStringLiteral("OnLogin:") + login.Values(QStringLiteral("User_Name"));
+    };
+    c.Open();
+    QVERIFY(c.Connected());
+    c.Close();
+    QVERIFY(!c.Connected());
+    QCOMPARE(events, QStringList({QStringLiteral("BeforeConnect"),
+                                  QStringLiteral("OnLogin:") + m_db->params().user,
+                                  QStringLiteral("AfterConnect"), QStringLiteral("BeforeDisconnect"),
+                                  QStringLiteral("AfterDisconnect")}));
+
+    TSQLConnection missing;
+    QVERIFY_THROWS_EXCEPTION(TDBXError, missing.Open());
+
+    QTemporaryDir dir;
+    TSQLConnection wrong;
+    wrong.Params().SetValues(QStringLiteral("Database"), dir.filePath(QStringLiteral("none.fdb")));
+    try {
+        wrong.Open();
+        QFAIL("no error for a missing database file");
+    } catch (const TDBXError &e) {
+        QCOMPARE(e.ErrorCode(), int(TDBXErrorCodes::ConnectionFailed));
+        QVERIFY(e.NativeError() != 0);
+        QVERIFY(e.EngineError());
+    }
+    QVERIFY(!wrong.Connected());
+}
+
+void TestSqlConnection::explicitAndImplicitTransactions()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    auto countOutside = [&] {
+        fb::Transaction t(m_admin);
+        return m_admin.queryValue(t, QStringLiteral("select count(*) from NUMBERS where N > 100"))
+            .toInt();
+    };
+
+    // Outside a transaction each write commits at once.
+    QCOMPARE(c.ExecuteDirect(QStringLiteral("insert into NUMBERS values (101, 'x')")), 1);
+    QCOMPARE(countOutside(), 1);
+
+    TTransactionDesc desc;
+    desc.TransactionID = 7;
+    desc.IsolationLevel = xilREADCOMMITTED;
+    c.StartTransaction(desc);
+    QVERIFY(c.InTransaction());
+    try {
+        c.StartTransaction(desc);
+        QFAIL("a second transaction with the same ID was started");
+    } catch (const TDBXError &e) {
+        QCOMPARE(e.ErrorCode(), int(TDBXErrorCodes::DuplicateTransactionId));
+    }
+    TParams params;
+    params.CreateParam(ftInteger, QStringLiteral("N"), ptInput).SetAsInteger(102);
+    params.CreateParam(ftString, QStringLiteral("L"), ptInput).SetAsString(QStringLiteral("y"));
+    QCOMPARE(c.Execute(QStringLiteral("insert into NUMBERS values (:N, :L)"), &params), 1);
+    QCOMPARE(countOutside(), 1);
+    c.Rollback(desc);
+    QVERIFY(!c.InTransaction());
+    QCOMPARE(countOutside(), 1);
+
+    c.StartTransaction(desc);
+    QCOMPARE(c.Execute(QStringLiteral("insert into NUMBERS values (?, ?)"), &params), 1);
+    c.Commit(desc);
+    QCOMPARE(countOutside(), 2);
+    try {
+        c.Commit(desc);
+        QFAIL("commit of a transaction that is not open");
+    } catch (const TDBXError &e) {
+        QCOMPARE(e.ErrorCode(), int(TDBXErrorCodes::InvalidTransactionId));
+    }
+
+    // A failing statement raises the driver's error with the engine's data.
+    try {
+        c.ExecuteDirect(QStringLiteral("insert into NUMBERS values (101, 'again')"));
+        QFAIL("duplicate key accepted");
+    } catch (const TDBXError &e) {
+        QVERIFY(e.IsUniqueViolation());
+        QCOMPARE(e.SQLState().size(), 5);
+    }
+
+    TCustomSQLDataSet *rows = nullptr;
+    TParams one;
+    one.CreateParam(ftInteger, QStringLiteral("N"), ptInput).SetAsInteger(100);
+    c.Execute(QStringLiteral("select N from NUMBERS where N > :N order by N"), &one, &rows);
+    QVERIFY(rows);
+    std::unique_ptr<TCustomSQLDataSet> owned(rows);
+    QCOMPARE(rows->Fields()[0]->AsInteger(), 101);
+    rows->Close();
+    c.ExecuteDirect(QStringLiteral("delete from NUMBERS where N > 100"));
+}
+
+void TestSqlConnection::metadataLists()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    TStringList tables;
+    c.GetTableNames(tables);
+    QVERIFY(tables.IndexOf(QStringLiteral("MEMBER")) >= 0);
+    QVERIFY(tables.IndexOf(QStringLiteral("TYPES_ROW")) >= 0);
+    QCOMPARE(tables.IndexOf(QStringLiteral("RDB$RELATIONS")), -1);
+    c.GetTableNames(tables, true);
+    QVERIFY(tables.IndexOf(QStringLiteral("RDB$RELATIONS")) >= 0);
+
+    TStringList fields;
+    c.GetFieldNames(QStringLiteral("NUMBERS"), fields);
+    QCOMPARE(fields.toQStringList(), QStringList({QStringLiteral("N"), QStringLiteral("LABEL")}));
+
+    TStringList procedures;
+    c.GetProcedureNames(procedures);
+    QVERIFY(procedures.IndexOf(QStringLiteral("REGISTER_CURRENT_USER")) >= 0);
+    const std::vector<SPParamDesc> params =
+        c.GetProcedureParams(QStringLiteral("REGISTER_CURRENT_USER"));
+    QCOMPARE(params.size(), size_t(1));
+    QCOMPARE(params[0].szName, QStringLiteral("LOCAL_USER_NAME"));
+    QCOMPARE(params[0].iParamType, ptInput);
+    QCOMPARE(params[0].iDataType, ftString);
+    QCOMPARE(c.GetPrimaryKeyColumns(QStringLiteral("MEMBER")),
+             QStringList({QStringLiteral("MEMBER_TABLE_ID")}));
+}
+
+void TestSqlConnection::fieldTypesAndOrigins()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Params().SetValues(QStringLiteral("TrimFixedChar"), QStringLiteral("True"));
+    TSQLQuery q;
+    q.SetSQLConnection(&c);
+    q.SQL().SetText(QStringLiteral("select t.*, t.I + 1 as NEXT_I from TYPES_ROW t"));
+    q.Open();
+
+    const struct
+    {
+        const char *name;
+        TFieldType type;
+    } expected[] = {{"ID", ftInteger},   {"S", ftSmallint},   {"I", ftInteger},  {"B", ftLargeint},
+                    {"M", ftFMTBcd},     {"N", ftFMTBcd},     {"F", ftFloat},    {"C", ftFixedChar},
+                    {"V", ftString},     {"D", ftDate},       {"T", ftTime},     {"TS", ftTimeStamp},
+                    {"BO", ftBoolean},   {"TX", ftMemo},      {"BL", ftBlob},    {"NEXT_I", ftLargeint}};
+    QCOMPARE(q.FieldCount(), int(std::size(expected)));
+    for (const auto &e : expected) {
+        TField *f = q.FieldByName(QString::fromLatin1(e.name));
+        QVERIFY2(f->DataType() == e.type, e.name);
+    }
+    QCOMPARE(q.FieldByName(QStringLiteral("M"))->Origin(), QStringLiteral("TYPES_ROW.M"));
+    QVERIFY(q.FieldByName(QStringLiteral("NEXT_I"))->Origin().isEmpty());
+    QVERIFY(q.FieldByName(QStringLiteral("ID"))->ProviderFlags().testFlag(pfInKey));
+    QVERIFY(!q.FieldByName(QStringLiteral("V"))->ProviderFlags().testFlag(pfInKey));
+    QVERIFY(!q.FieldByName(QStringLiteral("TX"))->ProviderFlags().testFlag(pfInWhere));
+    QVERIFY(qobject_cast<TSQLTimeStampField *>(q.FieldByName(QStringLiteral("TS"))));
+    QCOMPARE(q.FieldByName(QStringLiteral("V"))->Size(), 20);
+    QCOMPARE(q.FieldByName(QStringLiteral("N"))->Size(), 2);
+
+    QCOMPARE(q.FieldByName(QStringLiteral("S"))->AsInteger(), -7);
+    QCOMPARE(q.FieldByName(QStringLiteral("B"))->AsLargeInt(), Q_INT64_C(9000000000));
+    QCOMPARE(q.FieldByName(QStringLiteral("M"))->AsBCD(), Decimal::fromString(QStringLiteral("12345678901234.5678")));
+    QCOMPARE(q.FieldByName(QStringLiteral("N"))->AsBCD(), Decimal::fromString(QStringLiteral("-0.05")));
+    QCOMPARE(q.FieldByName(QStringLiteral("C"))->AsString(), QStringLiteral("ab"));
+    QCOMPARE(q.FieldByName(QStringLiteral("D"))->AsDateTime().toDate(), QDate(2024, 2, 29));
+    QCOMPARE(q.FieldByName(QStringLiteral("TS"))->AsDateTime().toDateTime(),
+             QDateTime(QDate(2024, 2, 29), QTime(13, 45, 10, 123)));
+    QCOMPARE(q.FieldByName(QStringLiteral("BO"))->AsBoolean(), true);
+    QCOMPARE(q.FieldByName(QStringLiteral("TX"))->AsString(), QStringLiteral("long text"));
+    QCOMPARE(q.FieldByName(QStringLiteral("BL"))->AsBytes(), QByteArray::fromHex("DEADBEEF"));
+    QCOMPARE(q.FieldByName(QStringLiteral("NEXT_I"))->AsInteger(), 123457);
+}
+
+void TestSqlConnection::parametersByNameAndOrder()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    TSQLQuery q;
+    q.SetSQLConnection(&c);
+    // A name used twice is one parameter bound twice; ':X' inside a literal is text.
+    q.SQL().SetText(QStringLiteral("select N, LABEL, ':X' as LIT from NUMBERS "
+                                   "where N >= :LOW and (N <= :HIGH or N = :LOW) order by N"));
+    QCOMPARE(q.ParamCount(), 2);
+    q.ParamByName(QStringLiteral("LOW")).SetAsInteger(2);
+    q.ParamByName(QStringLiteral("HIGH")).SetAsInteger(3);
+    q.Open();
+    QStringList seen;
+    while (!q.Eof()) {
+        seen << q.FieldByName(QStringLiteral("LABEL"))->AsString();
+        QCOMPARE(q.FieldByName(QStringLiteral("LIT"))->AsString(), QStringLiteral(":X"));
+        q.Next();
+    }
+    QCOMPARE(seen, QStringList({QStringLiteral("n2"), QStringLiteral("n3")}));
+    QCOMPARE(q.RecNo(), 2);
+    q.Close();
+
+    TSQLQuery u;
+    u.SetSQLConnection(&c);
+    u.SQL().SetText(QStringLiteral("update NUMBERS set LABEL = LABEL where N <= :N"));
+    u.ParamByName(QStringLiteral("N")).SetAsInteger(4);
+    QCOMPARE(u.ExecSQL(), 4);
+    QCOMPARE(u.RowsAffected(), 4);
+    u.Prepare();
+    QVERIFY(u.Prepared());
+    u.ParamByName(QStringLiteral("N")).SetAsInteger(1);
+    QCOMPARE(u.ExecSQL(), 1);
+}
+
+void TestSqlConnection::unidirectionalMoves()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    TSQLQuery q;
+    q.SetSQLConnection(&c);
+    q.SQL().SetText(QStringLiteral("select N from NUMBERS order by N"));
+    q.Open();
+    q.First(); // still on the first row: allowed
+    QCOMPARE(q.Fields()[0]->AsInteger(), 1);
+    q.Next();
+    QCOMPARE(q.Fields()[0]->AsInteger(), 2);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Prior());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.First());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Last());
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Edit());
+    QVERIFY(!q.CanModify());
+}
+
+void TestSqlConnection::cursorEndsWithItsTransaction()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    TTransactionDesc desc;
+    c.StartTransaction(desc);
+    TSQLQuery q;
+    q.SetSQLConnection(&c);
+    q.SQL().SetText(QStringLiteral("select N from NUMBERS order by N"));
+    q.Open();
+    QCOMPARE(q.Fields()[0]->AsInteger(), 1);
+    c.Commit(desc);
+    try {
+        q.Next();
+        QFAIL("a cursor read on after its transaction ended");
+    } catch (const TDBXError &e) {
+        QCOMPARE(e.Message(), sql_messages::SCursorTransactionEnded);
+    }
+    q.Close();
+    // Outside a transaction the cursor keeps a read-only transaction of its own.
+    q.Open();
+    c.StartTransaction(desc);
+    c.Commit(desc);
+    q.Next();
+    QCOMPARE(q.Fields()[0]->AsInteger(), 2);
+}
+
+void TestSqlConnection::storedProcedures()
+{
+    sqltest::run(m_admin, QStringLiteral("create procedure SQUARES (UPTO integer) "
+                                         "returns (N integer, SQUARE bigint) as begin "
+                                         "N = 1; while (N <= UPTO) do begin SQUARE = N * N; "
+                                         "suspend; N = N + 1; end end"));
+    sqltest::run(m_admin, QStringLiteral("create procedure ADD_UP (A integer, B integer) "
+                                         "returns (TOTAL integer) as begin TOTAL = A + B; end"));
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+
+    TSQLStoredProc reg;
+    reg.SetSQLConnection(&c);
+    reg.SetStoredProcName(QStringLiteral("register_current_user"));
+    QCOMPARE(reg.StoredProcName(), QStringLiteral("REGISTER_CURRENT_USER"));
+    reg.ParamByName(QStringLiteral("LOCAL_USER_NAME")).SetAsString(QStringLiteral("jdoe"));
+    reg.ExecProc();
+    TSQLQuery check;
+    check.SetSQLConnection(&c);
+    check.SQL().SetText(QStringLiteral("select LOCAL_USER_NAME from ZBV_USER_SESSION "
+                                       "where ATTACHMENT_ID = current_connection"));
+    check.Open();
+    QCOMPARE(check.Fields()[0]->AsString(), QStringLiteral("jdoe"));
+
+    TSQLStoredProc add;
+    add.SetSQLConnection(&c);
+    add.SetStoredProcName(QStringLiteral("ADD_UP"));
+    QCOMPARE(add.ParamCount(), 3);
+    add.ParamByName(QStringLiteral("A")).SetAsInteger(40);
+    add.ParamByName(QStringLiteral("B")).SetAsInteger(2);
+    add.ExecProc();
+    QCOMPARE(add.ParamByName(QStringLiteral("TOTAL")).AsInteger(), 42);
+
+    TSQLStoredProc squares;
+    squares.SetSQLConnection(&c);
+    squares.SetStoredProcName(QStringLiteral("SQUARES"));
+    squares.ParamByName(QStringLiteral("UPTO")).SetAsInteger(4);
+    squares.Open();
+    std::int64_t sum = 0;
+    int rows = 0;
+    for (; !squares.Eof(); squares.Next(), ++rows)
+        sum += squares.FieldByName(QStringLiteral("SQUARE"))->AsLargeInt();
+    QCOMPARE(rows, 4);
+    QCOMPARE(sum, std::int64_t(30));
+}
+
+void TestSqlConnection::tableNameFromSql_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("plain") << "select * from member" << "MEMBER";
+    QTest::newRow("alias and join") << "SELECT m.A, s.B FROM MEMBER m JOIN MEMBER_STATUS_CODE s "
+                                       "ON s.X = m.X"
+                                    << "MEMBER";
+    QTest::newRow("subquery in select list")
+        << "select (select max(x) from OTHER) as MX, a from MEMBER where b = 'from X'" << "MEMBER";
+    QTest::newRow("comment") << "select a /* from HIDDEN */ from\n  -- from NOPE\n  OPTION_VALUE"
+                             << "OPTION_VALUE";
+    QTest::newRow("quoted") << "select * from \"Mixed Case\"" << "Mixed Case";
+    QTest::newRow("derived table") << "select * from (select 1 as A from RDB$DATABASE)" << "";
+    QTest::newRow("no from") << "execute procedure P" << "";
+}
+
+void TestSqlConnection::tableNameFromSql()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, table);
+    QCOMPARE(TableNameFromSQL(sql), table);
+}
+
+QTEST_GUILESS_MAIN(TestSqlConnection)
+#include "tst_sql_connection.moc"
