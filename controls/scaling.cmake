@@ -1,2 +1,24 @@
 # Sources of this group: append to CONTROLS_CORE_SOURCES (widget-free, in core/) and
 # CONTROLS_SOURCES (widgets); extra libraries to CONTROLS_CORE_DEPENDS / CONTROLS_DEPENDS.
+list(APPEND CONTROLS_CORE_SOURCES
+    core/DPIUtil.cpp
+    core/zbvDBGrid.cpp
+)
+list(APPEND CONTROLS_SOURCES
+    DPIUtil.cpp
+)
+list(APPEND CONTROLS_SOURCES
+    ScaledLibraryForm.cpp
+    GetMeANumberDlg.cpp
+    GetMeAStringDlg.cpp
+    SelectAllDateRangeDlg.cpp
+)
+list(APPEND CONTROLS_SOURCES
+    frmProgress.cpp
+    zbvProgressPanel.cpp
+    frmValidatedPopup.cpp
+)
+list(APPEND CONTROLS_SOURCES
+    zbvDBGrid.cpp
+    GetDualStringLists.cpp
+)

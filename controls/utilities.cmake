@@ -1,2 +1,27 @@
 # Sources of this group: append to CONTROLS_CORE_SOURCES (widget-free, in core/) and
 # CONTROLS_SOURCES (widgets); extra libraries to CONTROLS_CORE_DEPENDS / CONTROLS_DEPENDS.
+
+# Single instance, proper casing, encryption and hashing, validation, HTTP, small utilities.
+find_package(CURL REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(PCRE2_8 REQUIRED IMPORTED_TARGET libpcre2-8)
+
+list(APPEND CONTROLS_CORE_SOURCES
+    core/SingleInstanceGuard.cpp
+    core/zbvstrfunc.cpp
+    core/zbvCompStringList.cpp
+    core/zbvCryptoUtil.cpp
+    core/zbvRegExUtils.cpp
+    core/zbvHttpSend.cpp
+    core/zbvLibUtils.cpp
+    core/WinsockUtils.cpp
+    core/zbvTextComparer.cpp
+)
+list(APPEND CONTROLS_SOURCES
+    MultipleInstances.cpp
+    Images.cpp
+)
+list(APPEND CONTROLS_CORE_DEPENDS
+    Qt6::Network CURL::libcurl OpenSSL::Crypto PkgConfig::PCRE2_8
+)

@@ -8,6 +8,7 @@ packages=(
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libbenchmark-dev
     xvfb xauth imagemagick openbox
+    libcurl4-openssl-dev libpcre2-dev
 )
 
 missing=()

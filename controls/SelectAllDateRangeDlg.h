@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/core/TDateTime.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Forms.h"
+
+class TPanel;
+class TLabel;
+class TRadioButton;
+class TBitBtn;
+
+/// A date picker that may be blank: a Date() of 0 is no date.
+class TBlankableDatePicker : public TDateTimePicker
+{
+    Q_OBJECT
+
+public:
+    explicit TBlankableDatePicker(QWidget *parent = nullptr);
+    bool IsEmpty() const;
+    void Clear();
+};
+
+/// The all-dates-or-range prompt behind GetMeAllOrSelectedDates.
+class TSelectAllDateRangeDlg : public TForm
+{
+    Q_OBJECT
+
+public:
+    explicit TSelectAllDateRangeDlg(QWidget *AOwner = nullptr);
+
+    /// A change of either picker checks "Only Dates:".
+    void StartDateEditChange(TObject *Sender);
+    /// OK: a range with an empty end shows "Selected date range is required" and stays open.
+    void BitBtn1Click(TObject *Sender);
+
+    TPanel *Panel1;
+    TLabel *Captionlabel;
+    TRadioButton *rbAllDates;
+    TRadioButton *rbselected;
+    TBlankableDatePicker *StartDateEdit;
+    TLabel *Label1;
+    TBlankableDatePicker *EndDateEdit;
+    TBitBtn *BitBtn2;
+    TBitBtn *BitBtn1;
+};
+
+extern TSelectAllDateRangeDlg *SelectAllDateRangeDlg;
+
+/// Asks for all dates or a range. On OK copies both dates back (0 for a blank picker) and sets
+/// UseAllDates to the "All Dates" choice; Cancel changes nothing.
+bool GetMeAllOrSelectedDates(TDateTime &StartDate, TDateTime &EndDate, bool &UseAllDates,
+                             bool ShowSelectAllRadio);

@@ -1,0 +1,340 @@
+#include "controls/zbvDBPeriodSpin.h"
+#include "platform/core/SettableEnvironment.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/MemoryProvider.h"
+#include "platform/ui/Forms.h"
+
+#include <QtTest>
+
+Q_DECLARE_METATYPE(TzbvPeriodType)
+
+namespace {
+
+/// Charges with a period end date (DUE_PERIOD), a quantity and a read-only total.
+struct ChargeData
+{
+    TMemoryProvider provider;
+    TClientDataSet charges;
+    TDataSource source;
+
+    ChargeData()
+    {
+        provider.AddField("ID", ftInteger, 0, TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
+        provider.AddField("DUE_PERIOD", ftDate);
+        provider.AddRow({Variant(1), Variant(EncodeDate(2024, 3, 31))});
+        provider.AddRow({Variant(2), Variant::null()});
+        charges.SetProvider(&provider);
+        source.SetDataSet(&charges);
+        charges.Open();
+    }
+    TField *due() { return charges.FieldByName("DUE_PERIOD"); }
+};
+
+template <class F>
+QString messageOf(F work)
+{
+    try {
+        work();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return QStringLiteral("no exception");
+}
+
+} // namespace
+
+class TestPeriodSpin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void spinButtonGeometry();
+    void stepKeys_data();
+    void stepKeys();
+    void emptySpinStartsFromToday();
+    void typingIsMaskedAndSnappedOnExit();
+    void boundsAndDates();
+    void editorDisabledStillSteps();
+    void boundEditWritesField();
+    void autoEditOffDropsTyping();
+
+private:
+    TzbvDBPeriodSpin *spin(TzbvPeriodType kind, const QString &text = QString());
+
+    SettableEnvironment m_environment;
+    std::unique_ptr<EnvironmentScope> m_scope;
+    TForm *m_form = nullptr;
+    TEdit *m_other = nullptr;
+};
+
+void TestPeriodSpin::init()
+{
+    m_environment.setNow(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
+    m_scope = std::make_unique<EnvironmentScope>(m_environment);
+    m_form = new TForm;
+    m_form->resize(400, 200);
+    m_other = new TEdit(m_form);
+    m_other->SetTop(150);
+    m_form->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestPeriodSpin::cleanup()
+{
+    delete m_form;
+    m_scope.reset();
+}
+
+TzbvDBPeriodSpin *TestPeriodSpin::spin(TzbvPeriodType kind, const QString &text)
+{
+    auto *edit = new TzbvDBPeriodSpin(m_form);
+    edit->SetPeriodType(kind);
+    edit->Loaded();
+    edit->setGeometry(10, 10, 160, 24);
+    edit->show();
+    edit->setText(text);
+    edit->setFocus();
+    edit->setCursorPosition(text.size());
+    return edit;
+}
+
+void TestPeriodSpin::spinButtonGeometry()
+{
+    TzbvSpinButton button(m_form);
+    button.SetBounds(0, 0, 10, 17);
+    QCOMPARE(button.width(), 15);
+    QCOMPARE(button.UpButton()->geometry(), QRect(0, 0, 15, 8));
+    QCOMPARE(button.DownButton()->geometry(), QRect(0, 7, 15, 10));
+    QVERIFY(button.UpButton()->autoRepeat());
+    QCOMPARE(button.UpButton()->autoRepeatDelay(), 400);
+    QCOMPARE(button.UpButton()->autoRepeatInterval(), 100);
+    int ups = 0, downs = 0;
+    button.OnUpClick = [&](TObject *) { ++ups; };
+    button.OnDownClick = [&](TObject *) { ++downs; };
+    button.show();
+    QTest::mouseClick(button.UpButton(), Qt::LeftButton);
+    QTest::mouseClick(button.DownButton(), Qt::LeftButton);
+    QTest::mouseClick(button.DownButton(), Qt::LeftButton);
+    QCOMPARE(ups, 1);
+    QCOMPARE(downs, 2);
+}
+
+// Keys pressed on a spin showing `start`, one after the other; `shown` after each.
+void TestPeriodSpin::stepKeys_data()
+{
+    QTest::addColumn<TzbvPeriodType>("kind");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("monthly plus minus") << ptMonthly << "03/2024" << "+--"
+                                        << QStringList{"04/2024", "03/2024", "02/2024"};
+    QTest::newRow("monthly Y twice") << ptMonthly << "07/2024" << "yY"
+                                     << QStringList{"01/2024", "01/2023"};
+    QTest::newRow("monthly R twice") << ptMonthly << "07/2024" << "rR"
+                                     << QStringList{"12/2024", "12/2025"};
+    QTest::newRow("weekly M twice, H")
+        << ptWeekly << "03/16/2024" << "MmH"
+        << QStringList{"03/02/2024", "02/03/2024", "02/24/2024"};
+    QTest::newRow("weekly H twice") << ptWeekly << "03/16/2024" << "HH"
+                                    << QStringList{"03/30/2024", "04/27/2024"};
+    QTest::newRow("semi M") << ptSemiMonthly << "03/P1/2024" << "M"
+                            << QStringList{"02/P1/2024"};
+    QTest::newRow("semi M from P2") << ptSemiMonthly << "03/P2/2024" << "Mh"
+                                    << QStringList{"03/P1/2024", "03/P2/2024"};
+    QTest::newRow("quarter M H") << ptQuarterly << "Q2/2024" << "mh"
+                                 << QStringList{"Q1/2024", "Q2/2024"};
+    QTest::newRow("yearly Y R") << ptYearly << "2024" << "yrr"
+                                << QStringList{"2023", "2024", "2025"};
+    QTest::newRow("fiscal month keys") << ptFiscalYearly << "4/2023-2024" << "mhy"
+                                       << QStringList{"3/2023-2024", "4/2023-2024", "4/2022-2023"};
+    QTest::newRow("half R") << ptBiAnnual << "1st HALF/2024" << "R"
+                            << QStringList{"2nd HALF/2024"};
+    QTest::newRow("count") << ptCount << "5" << "+-mh-"
+                           << QStringList{"6", "5", "5", "5", "4"};
+}
+
+void TestPeriodSpin::stepKeys()
+{
+    QFETCH(TzbvPeriodType, kind);
+    QFETCH(QString, start);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, shown);
+    TzbvDBPeriodSpin *edit = spin(kind, start);
+    for (int i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(edit, keys.at(i).toLatin1());
+        QCOMPARE(edit->text(), shown.at(i));
+    }
+}
+
+void TestPeriodSpin::emptySpinStartsFromToday()
+{
+    TzbvDBPeriodSpin *edit = spin(ptMonthly);
+    QTest::keyClick(edit, Qt::Key_Space);
+    QCOMPARE(edit->text(), QStringLiteral("01/2024"));
+    edit->clear();
+    QTest::mouseClick(edit->Button()->UpButton(), Qt::LeftButton);
+    QCOMPARE(edit->text(), QStringLiteral("02/2024"));
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QCOMPARE(edit->text(), QStringLiteral("12/2023"));
+    // Increment steps several periods per click.
+    edit->SetIncrement(3);
+    QTest::mouseClick(edit->Button()->UpButton(), Qt::LeftButton);
+    QCOMPARE(edit->text(), QStringLiteral("03/2024"));
+}
+
+void TestPeriodSpin::typingIsMaskedAndSnappedOnExit()
+{
+    TzbvDBPeriodSpin *weekly = spin(ptWeekly);
+    QTest::keyClicks(weekly, "3/15/2024");
+    QCOMPARE(weekly->text(), QStringLiteral("3/15/2024"));
+    m_other->setFocus();
+    QCOMPARE(weekly->text(), QStringLiteral("03/16/2024"));
+
+    // The season mask fills in what only one season can continue with; R is typed, not a jump.
+    TzbvDBPeriodSpin *season = spin(ptQuarterSeason);
+    QCOMPARE(period_spin::KeyActionOf(u'R', "SP", ptQuarterSeason, Date()).kind,
+             period_spin::KeyAction::NotHandled);
+    QTest::keyClicks(season, "w2024");
+    QCOMPARE(season->text(), QStringLiteral("WINTER/2024"));
+    QTest::keyClick(season, 'r');
+    QCOMPARE(season->text(), QStringLiteral("WINTER/2024"));
+
+    // Letters do not fit a monthly period.
+    TzbvDBPeriodSpin *monthly = spin(ptMonthly);
+    QTest::keyClicks(monthly, "x3/2024");
+    QCOMPARE(monthly->text(), QStringLiteral("3/2024"));
+    m_other->setFocus();
+    QCOMPARE(monthly->text(), QStringLiteral("03/2024"));
+}
+
+void TestPeriodSpin::boundsAndDates()
+{
+    TzbvDBPeriodSpin *yearly = spin(ptYearly, "2024");
+    yearly->SetMaxValue("2024");
+    QCOMPARE(messageOf([&] { yearly->SetMinValue("2025"); }),
+             QStringLiteral("MinValue cannot be greater than MaxValue"));
+    QTest::keyClick(yearly, '+');
+    QCOMPARE(yearly->text(), QStringLiteral("2024"));
+    yearly->SetMinValue("2020");
+    QCOMPARE(messageOf([&] { yearly->SetMaxValue("2019"); }),
+             QStringLiteral("MaxValue cannot be less than MinValue"));
+    yearly->SetValue("2010");
+    QCOMPARE(yearly->text(), QStringLiteral("2020"));
+
+    TzbvDBPeriodSpin *monthly = spin(ptMonthly, "03/2024");
+    monthly->SetMinValue("3/2024");
+    QCOMPARE(monthly->MinValue(), QStringLiteral("03/2024"));
+    monthly->SetMaxValue("03/2024");
+    QTest::keyClick(monthly, '+');
+    QTest::keyClick(monthly, Qt::Key_Up);
+    QCOMPARE(monthly->text(), QStringLiteral("03/2024"));
+    QCOMPARE(monthly->PeriodDate().toDate(), QDate(2024, 3, 31));
+    monthly->SetPeriodDate(EncodeDate(2024, 3, 2));
+    QCOMPARE(monthly->text(), QStringLiteral("03/2024"));
+    // Changing the kind clears the bounds.
+    monthly->SetPeriodType(ptQuarterly);
+    QVERIFY(monthly->MinValue().isEmpty() && monthly->MaxValue().isEmpty());
+    monthly->clear();
+    QCOMPARE(messageOf([&] { monthly->PeriodDate(); }),
+             QStringLiteral("Date conversion requires a value."));
+
+    TzbvDBPeriodSpin *count = spin(ptCount, "3");
+    QCOMPARE(messageOf([&] { count->PeriodDate(); }),
+             QStringLiteral("Date requires appropriate period type."));
+    QCOMPARE(messageOf([&] { count->SetPeriodDate(EncodeDate(2024, 1, 1)); }),
+             QStringLiteral("Setting date requires appropriate period type."));
+    QCOMPARE(messageOf([&] { monthly->SetPeriodDate(0.0); }),
+             QStringLiteral("Date conversion requires a valid Date/Time."));
+    QCOMPARE(messageOf([&] { monthly->SetValue("Q7/2024"); }),
+             QStringLiteral("Invalid format: Q7/2024. Should be of the form: Q1/YYYY"));
+}
+
+void TestPeriodSpin::editorDisabledStillSteps()
+{
+    TzbvDBPeriodSpin *edit = spin(ptMonthly, "03/2024");
+    edit->SetEditorEnabled(false);
+    edit->selectAll();
+    QTest::keyClicks(edit, "05");
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->text(), QStringLiteral("03/2024"));
+    QTest::mouseClick(edit->Button()->DownButton(), Qt::LeftButton);
+    QCOMPARE(edit->text(), QStringLiteral("02/2024"));
+    QTest::keyClick(edit, '+');
+    QCOMPARE(edit->text(), QStringLiteral("03/2024"));
+}
+
+void TestPeriodSpin::boundEditWritesField()
+{
+    ChargeData data;
+    auto *edit = new TzbvDBPeriodSpin(m_form);
+    edit->SetDataSource(&data.source);
+    edit->SetDataField("DUE_PERIOD");
+    edit->Loaded();
+    edit->show();
+    QCOMPARE(edit->text(), QStringLiteral("03/2024"));
+
+    QStringList changes;
+    edit->OnUserChangedPeriod = [&](TObject *, const QString &oldValue, const QString &newValue) {
+        changes << oldValue + u'>' + newValue;
+    };
+    edit->setFocus();
+    QTest::keyClick(edit, '+');
+    QCOMPARE(data.charges.State(), dsEdit);
+    QCOMPARE(edit->text(), QStringLiteral("04/2024"));
+    QCOMPARE(data.due()->AsDateTime().toDate(), QDate(2024, 4, 30));
+    QCOMPARE(changes, QStringList{"03/2024>04/2024"});
+
+    // Typing a day of the same period writes nothing new.
+    edit->selectAll();
+    QTest::keyClicks(edit, "4/2024");
+    m_other->setFocus();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(data.due()->AsDateTime().toDate(), QDate(2024, 4, 30));
+    data.charges.Post();
+
+    // Escape in a modified edit restores the field's value.
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "6/20");
+    QVERIFY(edit->isModified());
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), QStringLiteral("04/2024"));
+    QVERIFY(!edit->isModified());
+    data.charges.Cancel();
+
+    // The owner may switch the kind per record.
+    edit->OverridePeriodType = [](TObject *, QString &code) { code = QStringLiteral("Q"); };
+    data.charges.Next();
+    data.charges.Prior();
+    QCOMPARE(edit->PeriodType(), ptQuarterly);
+    QCOMPARE(edit->text(), QStringLiteral("Q2/2024"));
+}
+
+void TestPeriodSpin::autoEditOffDropsTyping()
+{
+    ChargeData data;
+    data.source.SetAutoEdit(false);
+    auto *edit = new TzbvDBPeriodSpin(m_form);
+    edit->SetDataSource(&data.source);
+    edit->SetDataField("DUE_PERIOD");
+    edit->show();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "5/2024");
+    QCOMPARE(edit->text(), QStringLiteral("03/2024"));
+    QTest::keyClick(edit, '+');
+    QCOMPARE(edit->text(), QStringLiteral("03/2024"));
+    QCOMPARE(data.charges.State(), dsBrowse);
+    data.charges.Edit();
+    QTest::keyClick(edit, '+');
+    QCOMPARE(edit->text(), QStringLiteral("04/2024"));
+}
+
+QTEST_MAIN(TestPeriodSpin)
+#include "tst_periods_spin.moc"
