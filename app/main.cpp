@@ -1,24 +1,67 @@
 // The program. Until start-up and login are in place it opens the database given with
-// --database (the demo database by default from scripts/run.sh) and shows the main window.
+// --database (the demo database from scripts/run.sh) and shows the main window.
 
+#include "controls/MultipleInstances.h"
 #include "platform/core/PromptService.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+/// The main window frame: an MDI area for the feature forms and a status bar.
+class TMainWindow : public TForm
+{
+public:
+    explicit TMainWindow(QWidget *owner = nullptr) : TForm(owner)
+    {
+        setObjectName(QStringLiteral("MainForm"));
+        SetFormStyle(fsMDIForm);
+        SetCaption(QStringLiteral("Tallyhall Krq"));
+        m_statusBar = new TStatusBar(this);
+        m_statusBar->setObjectName(QStringLiteral("StatusBar"));
+        m_statusBar->SetAlign(alBottom);
+        resize(1100, 700);
+    }
+    void ShowStatus(const QString &text) { m_statusBar->showMessage(text); }
+
+private:
+    TStatusBar *m_statusBar = nullptr;
+};
+
+/// Opens the database and describes it for the status bar; raises on failure.
+QString describeDatabase(const QString &database)
+{
+    fb::ConnectionParams params;
+    params.database = database;
+    fb::Attachment attachment;
+    attachment.attach(params);
+    fb::Transaction transaction(attachment);
+    const qint64 members =
+        attachment.queryValue(transaction, QStringLiteral("SELECT COUNT(*) FROM MEMBER")).toInt64();
+    const QString text = QStringLiteral("%1 — Firebird %2 — %3 members")
+                             .arg(database, attachment.engineVersion(transaction))
+                             .arg(members);
+    transaction.commit();
+    return text;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZBV"));
     QApplication::setApplicationName(QStringLiteral("Tallyhall"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tallyhall Krq"));
-    SetApplicationTitle(QStringLiteral("Tallyhall Krq"));
+    if (!MultipleInstancesStartup())
+        return 0;
+
+    Application->SetTitle(QStringLiteral("Tallyhall Krq"));
     WidgetPromptService prompts;
     SetPromptService(&prompts);
 
@@ -28,33 +71,18 @@ int main(int argc, char *argv[])
     if (at >= 0 && at + 1 < args.size())
         database = args.at(at + 1);
 
-    fb::Attachment attachment;
     QString status;
     if (!database.isEmpty()) {
         try {
-            fb::ConnectionParams params;
-            params.database = database;
-            attachment.attach(params);
-            fb::Transaction transaction(attachment);
-            const qint64 members = attachment
-                                       .queryValue(transaction,
-                                                   QStringLiteral("SELECT COUNT(*) FROM MEMBER"))
-                                       .toInt64();
-            status = QStringLiteral("%1 — Firebird %2 — %3 members")
-                         .arg(database, attachment.engineVersion(transaction))
-                         .arg(members);
-            transaction.commit();
+            status = describeDatabase(database);
         } catch (const std::exception &error) {
             MessageDlg(QString::fromUtf8(error.what()), mtError, mbOK);
             return 1;
         }
     }
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tallyhall Krq"));
-    window.setCentralWidget(new QMdiArea(&window));
-    window.statusBar()->showMessage(status);
-    window.resize(1100, 700);
-    window.show();
-    return app.exec();
+    TMainWindow *mainWindow = nullptr;
+    Application->CreateForm(mainWindow);
+    mainWindow->ShowStatus(status);
+    return Application->Run();
 }
