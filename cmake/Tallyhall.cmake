@@ -9,10 +9,13 @@ function(th_add_library target)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_compile_options(${target} PRIVATE ${TH_WARNINGS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+    # Precompiled Qt headers: most of a unit's compile time is Qt's headers.
     if(ARG_CORE_ONLY)
         target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_DEPENDS})
+        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
     else()
         target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets ${ARG_DEPENDS})
+        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_widgets.h)
     endif()
 endfunction()
 
