@@ -4,6 +4,8 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QDropEvent>
+
 TDualStringListDlg *DualStringListDlg = nullptr;
 
 TDualStringListDlg::TDualStringListDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
@@ -32,6 +34,12 @@ TDualStringListDlg::TDualStringListDlg(QWidget *AOwner) : TScaledLibraryForm(AOw
     DstList->setObjectName(QStringLiteral("DstList"));
     DstList->SetMultiSelect(true);
     DstList->SetBounds(232, 24, 164, 220);
+    // Qt starts the drag; the drop itself is ours (see eventFilter), never Qt's own move.
+    DstList->setDragEnabled(true);
+    DstList->setDragDropMode(QAbstractItemView::DragDrop);
+    DstList->setDefaultDropAction(Qt::CopyAction);
+    DstList->viewport()->installEventFilter(this);
+    DstList->installEventFilter(this);
     auto speed = [this](const QString &name, const QString &caption, int top) {
         auto *b = new TSpeedButton(this);
         b->setObjectName(name);
@@ -81,6 +89,66 @@ void TDualStringListDlg::FormCreate()
 {
     TScaledLibraryForm::FormCreate();
     SetUseSpecialScaling(true);
+}
+
+bool TDualStringListDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == DstList) {
+        // Up and down follow whether the destination list is the active control.
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            QMetaObject::invokeMethod(this, [this] { SetButtons(); }, Qt::QueuedConnection);
+        return false;
+    }
+    if (watched != DstList->viewport())
+        return TScaledLibraryForm::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // Dragging is allowed while the list is the active control and holds items.
+        DstList->setDragEnabled(DstList->Count() > 0);
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        TObject *source = qobject_cast<TListBox *>(drop->source());
+        const QPoint at = drop->position().toPoint();
+        bool accept = false;
+        DstListDragOver(DstList, source, at.x(), at.y(), accept);
+        if (event->type() == QEvent::Drop && accept)
+            DstListDragDrop(DstList, source, at.x(), at.y());
+        drop->setDropAction(Qt::CopyAction);
+        if (accept)
+            drop->accept();
+        else
+            drop->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TDualStringListDlg::DstListDragOver(TObject *Sender, TObject *Source, int, int, bool &Accept)
+{
+    Accept = Sender == DstList && Source == DstList && DstList->Count() > 0;
+}
+
+void TDualStringListDlg::DstListDragDrop(TObject *Sender, TObject *Source, int X, int Y)
+{
+    if (Sender != DstList || Source != DstList)
+        return;
+    QListWidgetItem *target = DstList->itemAt(X, Y);
+    const int from = DstList->ItemIndex();
+    if (!target || from < 0)
+        return;
+    const int to = DstList->row(target);
+    if (to == from)
+        return;
+    DstList->insertItem(to, DstList->takeItem(from));
+    DstList->clearSelection();
+    DstList->SetSelected(to, true);
+    DstList->setCurrentRow(to);
+    SetButtons();
 }
 
 void TDualStringListDlg::MoveSelected(TListBox *List, TListBox *Items)
@@ -176,6 +244,7 @@ void TDualStringListDlg::SetButtons()
     ExcludeBtn->setEnabled(!dstEmpty);
     ExAllBtn->setEnabled(!dstEmpty);
     const int row = DstList->ItemIndex();
-    UpBtn->setEnabled(row > 0);
-    DownBtn->setEnabled(row >= 0 && row < DstList->Count() - 1);
+    const bool active = DstList->hasFocus() || ActiveControl() == DstList;
+    UpBtn->setEnabled(active && row > 0);
+    DownBtn->setEnabled(active && row >= 0 && row < DstList->Count() - 1);
 }

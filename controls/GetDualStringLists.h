@@ -29,6 +29,10 @@ public:
     void SetItem(TListBox *List, int Index);
     int GetFirstSelection(TListBox *List);
     void SetButtons();
+    /// The destination list is reordered by dragging while it is active and not empty.
+    void DstListDragOver(TObject *Sender, TObject *Source, int X, int Y, bool &Accept);
+    /// Moves the current item of the destination list to the item under (X, Y).
+    void DstListDragDrop(TObject *Sender, TObject *Source, int X, int Y);
 
     TLabel *SrcLabel;
     TLabel *DstLabel;
@@ -48,6 +52,7 @@ public:
 
 protected:
     void FormCreate() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 };
 
 extern TDualStringListDlg *DualStringListDlg;

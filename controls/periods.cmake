@@ -5,6 +5,7 @@ list(APPEND CONTROLS_CORE_SOURCES
     core/zbvDBPeriodUtils.cpp core/zbvDBPeriodUtils.h
     core/zbvPeriodSpinRules.cpp core/zbvPeriodSpinRules.h
     core/zbvSafeHookEvents.cpp core/zbvSafeHookEvents.h
+    core/zbvAutoFillDate.cpp core/zbvAutoFillDate.h
 )
 list(APPEND CONTROLS_SOURCES
     zbvSpinButton.cpp zbvSpinButton.h

@@ -21,4 +21,6 @@ list(APPEND CONTROLS_SOURCES
 list(APPEND CONTROLS_SOURCES
     zbvDBGrid.cpp
     GetDualStringLists.cpp
+    zbvGridSortOrder.cpp zbvGridSortOrder.h
+    zbvGridHelperUtils.cpp zbvGridHelperUtils.h
 )

@@ -1,5 +1,10 @@
 #include "controls/zbvDBCustomPeriodEdit.h"
 
+#include "controls/core/zbvAutoFillDate.h"
+#include "platform/core/EnvironmentService.h"
+#include "platform/core/SysUtils.h"
+#include "platform/ui/DBCtrls.h"
+
 #include <QApplication>
 #include <QTimer>
 
@@ -205,9 +210,13 @@ void TzbvDBCustomPeriodEdit::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && isModified()) {
         Reset();
+        if (QAbstractItemView *grid = surroundingGrid())
+            grid->setFocus(Qt::OtherFocusReason);
         event->accept();
         return;
     }
+    if (handOffToGrid(event))
+        return;
     if (isEditingKey(event) && !m_readOnly) {
         bool editable = false;
         RunGuarded(this, [&] { editable = EditCanModify(); });
@@ -216,7 +225,101 @@ void TzbvDBCustomPeriodEdit::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    if (event->key() == Qt::Key_Space && autoFillDateKey(event))
+        return;
     TMaskEdit::keyPressEvent(event);
+}
+
+bool TzbvDBCustomPeriodEdit::autoFillDateKey(QKeyEvent *event)
+{
+    if (!FAutoFillDate || (event->modifiers() & Qt::ControlModifier))
+        return false;
+    // A picture mask that fills in its own literals completes the text itself.
+    if (UsePictureMask() && !PictureMaskText().isEmpty() && AutoFillLiterals())
+        return false;
+    auto_fill_date::Kind kind;
+    if (IsDateEdit())
+        kind = auto_fill_date::Kind::Date;
+    else if (IsDateTimeEdit())
+        kind = auto_fill_date::Kind::DateTime;
+    else if (IsTimeEdit())
+        kind = auto_fill_date::Kind::Time;
+    else
+        return false;
+    const int caret = hasSelectedText() ? selectionStart() : cursorPosition();
+    const auto_fill_date::Completion done = auto_fill_date::Complete(
+        text(), caret, Environment().now(), kind, FormatSettings.ShortDateFormat,
+        FormatSettings.DateSeparator, FormatSettings.TimeSeparator, FormatSettings.TimeAMString,
+        FormatSettings.TimePMString);
+    event->accept();
+    if (!done.changed)
+        return true;
+    setText(done.text);
+    setCursorPosition(done.caret);
+    SetModified(true);
+    emit textEdited(done.text);
+    return true;
+}
+
+QAbstractItemView *TzbvDBCustomPeriodEdit::surroundingGrid() const
+{
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *grid = qobject_cast<TDBGrid *>(w))
+            return grid;
+    return nullptr;
+}
+
+bool TzbvDBCustomPeriodEdit::handOffToGrid(QKeyEvent *event)
+{
+    QAbstractItemView *grid = surroundingGrid();
+    if (!grid)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    const bool ctrl = mods & Qt::ControlModifier;
+    bool toGrid = false;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        toGrid = !isModified();
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        toGrid = !(mods & Qt::AltModifier);
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Home:
+        toGrid = ctrl || (cursorPosition() == 0 && !hasSelectedText());
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_End:
+        toGrid = ctrl || (cursorPosition() == text().size() && !hasSelectedText());
+        break;
+    case Qt::Key_Insert:
+        toGrid = !(mods & Qt::ShiftModifier);
+        break;
+    case Qt::Key_Delete:
+        toGrid = ctrl;
+        break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        toGrid = true;
+        break;
+    default:
+        break;
+    }
+    if (!toGrid)
+        return false;
+    // The grid takes the focus (which closes and commits this editor) and then the key.
+    QPointer<QAbstractItemView> target(grid);
+    grid->setFocus(Qt::OtherFocusReason);
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text());
+    if (target)
+        QCoreApplication::sendEvent(target, &copy);
+    event->accept();
+    return true;
 }
 
 void TzbvDBCustomPeriodEdit::focusInEvent(QFocusEvent *event)

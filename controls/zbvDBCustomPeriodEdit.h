@@ -83,6 +83,13 @@ protected:
     void setEditText(const QString &value);
 
     void keyPressEvent(QKeyEvent *event) override;
+    /// Space with AutoFillDate on a date, date-time or time edit: completes the part under the
+    /// caret from today. False when the key is left to the edit.
+    bool autoFillDateKey(QKeyEvent *event);
+    /// The grid the edit works in as a cell editor, if any.
+    class QAbstractItemView *surroundingGrid() const;
+    /// Navigation keys inside a grid go to the grid; true when the key was handed over.
+    bool handOffToGrid(QKeyEvent *event);
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 

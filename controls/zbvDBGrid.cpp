@@ -346,10 +346,15 @@ void TzbvDBGrid::DoTitleButtonClick(const QString &fieldName)
                 parentName, ClassNameOf(this), objectName()));
         }
         TField *field = client->FindField(fieldName);
-        if (field && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)
+        const QString master = client->MasterSource() ? client->MasterFields() : QString();
+        const QString indexFields = controls::TitleSortIndexFields(master, fieldName);
+        // The can-sort handler (the grid's own, which calls the form's) may refuse.
+        bool canSort = true;
+        if (field && OnCanSort)
+            OnCanSort(this, fieldName, indexFields == client->IndexFieldNames(), canSort);
+        if (canSort && field
+            && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)
             && controls::TitleSortableType(field->DataType())) {
-            const QString master = client->MasterSource() ? client->MasterFields() : QString();
-            const QString indexFields = controls::TitleSortIndexFields(master, fieldName);
             if (indexFields != client->IndexFieldNames()) {
                 client->SetIndexFieldNames(indexFields);
             } else {

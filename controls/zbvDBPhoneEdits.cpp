@@ -123,6 +123,272 @@ void TzbvDBPhoneMaskEdit::keyPressEvent(QKeyEvent *event)
         setCursorPosition(CorrectedCaret(cursorPosition()));
 }
 
+// ---- TzbvDBPhoneEdit ----------------------------------------------------------------------------
+
+namespace {
+
+/// Puts the field's dataset in edit state when needed and assigns the value when it differs.
+void writePart(TField *field, const QString &value)
+{
+    if (!field || field->AsString() == value)
+        return;
+    TDataSet *dataSet = field->DataSet();
+    if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+        dataSet->Edit();
+    field->SetAsString(value);
+}
+
+} // namespace
+
+TzbvDBPhoneEdit::TzbvDBPhoneEdit(QWidget *parent) : TMaskEdit(parent)
+{
+    for (TFieldDataLink *link : {&FDataLinkAreaCode, &FDataLinkPrefix, &FDataLinkBody,
+                                 &FDataLinkExtension, &FDataLinkDisplay})
+        link->SetControl(this);
+    FDataLinkAreaCode.OnDataChange = [this](TObject *) { partChanged(FDataLinkAreaCode, FAreaCode); };
+    FDataLinkPrefix.OnDataChange = [this](TObject *) { partChanged(FDataLinkPrefix, FPrefix); };
+    FDataLinkBody.OnDataChange = [this](TObject *) { partChanged(FDataLinkBody, FBody); };
+    FDataLinkExtension.OnDataChange = [this](TObject *) {
+        partChanged(FDataLinkExtension, FExtension);
+    };
+    FDataLinkAreaCode.OnEditingChange = [this](TObject *) {
+        const bool inserting = FDataSource && FDataSource->State() == dsInsert;
+        useMask(!(inserting || text().isEmpty() || text() == QStringLiteral("(")));
+    };
+    FDataLinkDisplay.OnActiveChange = [this](TObject *) {
+        if (FDataLinkDisplay.Active()) {
+            if (TField *field = FDataLinkDisplay.Field())
+                setReadOnly(field->ReadOnly());
+        } else if (!FUpdating) {
+            clear();
+        }
+    };
+    rebuildMasks();
+}
+
+TzbvDBPhoneEdit::~TzbvDBPhoneEdit()
+{
+    for (TFieldDataLink *link : {&FDataLinkAreaCode, &FDataLinkPrefix, &FDataLinkBody,
+                                 &FDataLinkExtension, &FDataLinkDisplay}) {
+        link->OnDataChange = nullptr;
+        link->OnEditingChange = nullptr;
+        link->OnActiveChange = nullptr;
+        link->SetDataSource(nullptr);
+    }
+}
+
+void TzbvDBPhoneEdit::SetAreaCodeMode(TzbvAreaCodeMode mode)
+{
+    // Set before loading finishes: the hint the form gave so far is the base hint.
+    if (!m_loaded && !m_hintTaken) {
+        FHint = Hint();
+        m_hintTaken = true;
+    }
+    FAreaCodeMode = mode;
+    rebuildMasks();
+}
+
+void TzbvDBPhoneEdit::SetUseExtension(bool use)
+{
+    FUseExtension = use;
+    rebuildMasks();
+}
+
+void TzbvDBPhoneEdit::SetDataFieldExtension(const QString &name)
+{
+    FDataLinkExtension.SetFieldName(name);
+    rebuildMasks();
+}
+
+void TzbvDBPhoneEdit::SetDataFieldDisplay(const QString &name)
+{
+    FDataFieldDisplay = name;
+    FDataLinkDisplay.SetFieldName(name);
+}
+
+void TzbvDBPhoneEdit::SetDataSource(::TDataSource *source)
+{
+    FDataSource = source;
+    for (TFieldDataLink *link : {&FDataLinkAreaCode, &FDataLinkPrefix, &FDataLinkBody,
+                                 &FDataLinkExtension})
+        link->SetDataSource(source);
+    rebuildMasks();
+}
+
+void TzbvDBPhoneEdit::SetDisplayDataSource(::TDataSource *source)
+{
+    FDisplayDataSource = source;
+    FDataLinkDisplay.SetDataSource(source);
+}
+
+void TzbvDBPhoneEdit::Loaded()
+{
+    if (!m_hintTaken) {
+        FHint = Hint();
+        m_hintTaken = true;
+    }
+    m_loaded = true;
+    rebuildMasks();
+}
+
+int TzbvDBPhoneEdit::extensionDigits() const
+{
+    TField *field = FDataLinkExtension.Field();
+    return field && field->DataType() == ftString ? field->Size() : 0;
+}
+
+void TzbvDBPhoneEdit::rebuildMasks()
+{
+    const bool withExtension = FUseExtension && !FDataLinkExtension.FieldName().isEmpty();
+    FEditMask = PhoneEditMask(withExtension, extensionDigits());
+    FInsertMask = PhoneInsertMask(FAreaCodeMode, withExtension, extensionDigits());
+    useMask(m_editMaskActive);
+}
+
+void TzbvDBPhoneEdit::useMask(bool editMask)
+{
+    m_editMaskActive = editMask;
+    SetPictureMask(editMask ? FEditMask : FInsertMask);
+    rebuildHint();
+}
+
+void TzbvDBPhoneEdit::rebuildHint()
+{
+    // Until loading ends the hint is the form's own, which becomes the base hint.
+    if (!m_loaded)
+        return;
+    const int digits = extensionDigits();
+    SetHint(PhoneEditHint(FHint, FAreaCodeMode, m_editMaskActive, FDefaultAreaCode, FUseExtension,
+                          digits > 0 ? QString::number(digits) : QStringLiteral("15")));
+}
+
+void TzbvDBPhoneEdit::partChanged(TFieldDataLink &link, QString &part)
+{
+    if (FUpdating)
+        return;
+    TField *field = link.Field();
+    const QString value = field ? field->AsString() : QString();
+    if (value == part)
+        return;
+    part = value;
+    setText(ComposePhone({FAreaCode, FPrefix, FBody, FExtension}, FUseExtension));
+}
+
+void TzbvDBPhoneEdit::WriteData()
+{
+    const PhoneParts parts = SplitPhone(text());
+    FUpdating = true;
+    try {
+        struct Target
+        {
+            TFieldDataLink *link;
+            const QString *value;
+            QString *stored;
+        };
+        for (const Target &target : {Target{&FDataLinkAreaCode, &parts.areaCode, &FAreaCode},
+                                     Target{&FDataLinkPrefix, &parts.prefix, &FPrefix},
+                                     Target{&FDataLinkBody, &parts.body, &FBody},
+                                     Target{&FDataLinkExtension, &parts.extension, &FExtension}}) {
+            if (!target.link->Field())
+                continue;
+            writePart(target.link->Field(), *target.value);
+            *target.stored = *target.value;
+        }
+        if (TField *display = FDataLinkDisplay.Field()) {
+            FDisplay = PhoneDisplay(parts, FUseExtension);
+            writePart(display, FDisplay);
+        } else {
+            FDisplay.clear();
+        }
+    } catch (...) {
+        FUpdating = false;
+        throw;
+    }
+    FUpdating = false;
+}
+
+void TzbvDBPhoneEdit::focusInEvent(QFocusEvent *event)
+{
+    TMaskEdit::focusInEvent(event);
+    useMask(!text().isEmpty());
+}
+
+void TzbvDBPhoneEdit::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
+        if (!m_editMaskActive && !text().isEmpty()
+            && (FAreaCodeMode == amAutoDefault || FAreaCodeMode == amOptionalDefault))
+            setText(CompleteOnExit(FAreaCodeMode, FDefaultAreaCode, text()));
+        useMask(true);
+        RunGuarded(this, [this] { WriteData(); });
+    }
+    TMaskEdit::focusOutEvent(event);
+}
+
+void TzbvDBPhoneEdit::keyPressEvent(QKeyEvent *event)
+{
+    // The dataset goes into edit state before the character reaches the text, so that the
+    // editing change still sees an empty text and keeps the insert mask.
+    const QString typed = event->text();
+    const bool editing = event->key() == Qt::Key_Backspace
+        || (typed.size() == 1 && typed.at(0).isPrint());
+    TDataSet *dataSet = FDataLinkAreaCode.DataSet();
+    if (editing && dataSet && FDataSource) {
+        const TDataSetState state = FDataSource->State();
+        if (!isReadOnly() || FDataSource->AutoEdit() || state == dsEdit || state == dsInsert) {
+            FUpdating = true;
+            RunGuarded(this, [&] {
+                if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+                    dataSet->Edit();
+            });
+            FUpdating = false;
+        }
+    }
+    TMaskEdit::keyPressEvent(event);
+}
+
+void TzbvDBPhoneEdit::keyReleaseEvent(QKeyEvent *event)
+{
+    TMaskEdit::keyReleaseEvent(event);
+    if (text().isEmpty())
+        useMask(false);
+    RunGuarded(this, [this] { WriteData(); });
+}
+
+void TzbvDBPhoneEdit::SetDialingEnabled(bool enabled)
+{
+    if (enabled) {
+        if (!FDialer)
+            FDialer = new TDialer(this);
+        FDialer->Mode = mTapi;
+        if (!FPopupMenu) {
+            FPopupMenu = new TPopupMenu(this);
+            FDialItem = NewItem(this, QStringLiteral("Dial this number"), QString(),
+                                [this](TObject *) { Dial(); });
+            FPopupMenu->Items()->Add(FDialItem);
+        }
+        SetPopupMenu(FPopupMenu);
+    } else {
+        delete FDialer;
+        FDialer = nullptr;
+        if (FPopupMenu) {
+            SetPopupMenu(nullptr);
+            delete FPopupMenu;
+        }
+        FPopupMenu = nullptr;
+        FDialItem = nullptr;
+    }
+    FDialingEnabled = enabled;
+}
+
+void TzbvDBPhoneEdit::Dial()
+{
+    if (!FDialer)
+        return;
+    FDialer->NumberToDial = FDisplay;
+    FDialer->Execute();
+}
+
 // ---- TzbvDBPostalEdit ---------------------------------------------------------------------------
 
 TzbvDBPostalEdit::TzbvDBPostalEdit(QWidget *parent) : TMaskEdit(parent)

@@ -30,6 +30,29 @@ struct AddressData
     }
 };
 
+/// The four parts of a number and its formatted copy, in one row.
+struct PartsData
+{
+    TMemoryProvider provider;
+    TClientDataSet members;
+    TDataSource source;
+
+    explicit PartsData(const std::vector<Variant> &row)
+    {
+        provider.AddField("ID", ftInteger, 0, TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
+        provider.AddField("AREA", ftString, 3);
+        provider.AddField("PREFIX", ftString, 3);
+        provider.AddField("BODY", ftString, 4);
+        provider.AddField("EXT", ftString, 5);
+        provider.AddField("DISPLAY", ftString, 25);
+        provider.AddRow(row);
+        members.SetProvider(&provider);
+        source.SetDataSet(&members);
+        members.Open();
+    }
+    QString value(const char *name) { return members.FieldByName(name)->AsString(); }
+};
+
 } // namespace
 
 class TestPhoneEdits : public QObject
@@ -43,12 +66,16 @@ private slots:
     void phoneKeys();
     void phoneMaskAndHint();
     void compositePhoneLayout();
+    void compositeTyping_data();
+    void compositeTyping();
+    void compositeShowsAndEdits();
     void postalSplitsAndNulls();
     void postalChainsBeforePost();
     void dialer();
 
 private:
     TzbvDBPhoneMaskEdit *phone(TzbvAreaCodeMode mode);
+    TzbvDBPhoneEdit *partsEdit(PartsData &data, TzbvAreaCodeMode mode);
     ScriptedPromptService m_prompts;
     TForm *m_form = nullptr;
 };
@@ -161,6 +188,119 @@ void TestPhoneEdits::compositePhoneLayout()
     QCOMPARE(PhoneEditHint("Home phone", amManualRequired, false, "", true, "15"),
              QStringLiteral("Home phone. Enter 10 digits ###-###-####, dashes optional. "
                             "For extension, enter x and up to 15 digits."));
+}
+
+TzbvDBPhoneEdit *TestPhoneEdits::partsEdit(PartsData &data, TzbvAreaCodeMode mode)
+{
+    auto *edit = new TzbvDBPhoneEdit(m_form);
+    edit->SetHint("Work phone");
+    edit->SetAreaCodeMode(mode);
+    edit->SetDefaultAreaCode("6161");
+    edit->SetUseExtension(true);
+    edit->SetDataFieldAreaCode("AREA");
+    edit->SetDataFieldPrefix("PREFIX");
+    edit->SetDataFieldBody("BODY");
+    edit->SetDataFieldExtension("EXT");
+    edit->SetDataFieldDisplay("DISPLAY");
+    edit->SetDataSource(&data.source);
+    edit->SetDisplayDataSource(&data.source);
+    edit->Loaded();
+    edit->show();
+    return edit;
+}
+
+void TestPhoneEdits::compositeTyping_data()
+{
+    QTest::addColumn<TzbvAreaCodeMode>("mode");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("display");
+
+    QTest::newRow("manual") << amManualRequired << "3125551234" << "312-555-1234"
+                            << "(312) 555-1234";
+    QTest::newRow("auto default") << amAutoDefault << "5551234" << "616-555-1234"
+                                  << "(616) 555-1234";
+    QTest::newRow("optional default") << amOptionalDefault << "5551234x12" << "616-555-1234x12"
+                                      << "(616) 555-1234 x12";
+    QTest::newRow("optional manual") << amOptionalDefault << "(312) 5551234" << "312-555-1234"
+                                     << "(312) 555-1234";
+}
+
+void TestPhoneEdits::compositeTyping()
+{
+    QFETCH(TzbvAreaCodeMode, mode);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(QString, display);
+    PartsData data({Variant(1), Variant::null(), Variant::null(), Variant::null(), Variant::null(),
+                    Variant::null()});
+    TzbvDBPhoneEdit *edit = partsEdit(data, mode);
+    auto *other = new TEdit(m_form);
+    other->SetTop(100);
+    edit->setFocus();
+    // An empty number is typed through the insert mask of the mode.
+    QVERIFY(!edit->EditMaskActive());
+    QTest::keyClicks(edit, keys);
+    other->setFocus();
+    QCOMPARE(edit->text(), text);
+    QVERIFY(edit->EditMaskActive());
+    QCOMPARE(edit->PictureMaskText(), QStringLiteral("###-###-####[x*5[#]]"));
+    const phone_rules::PhoneParts parts = phone_rules::SplitPhone(text);
+    QCOMPARE(data.value("AREA"), parts.areaCode);
+    QCOMPARE(data.value("PREFIX"), parts.prefix);
+    QCOMPARE(data.value("BODY"), parts.body);
+    QCOMPARE(data.value("EXT"), parts.extension);
+    QCOMPARE(data.value("DISPLAY"), display);
+    QCOMPARE(data.members.State(), dsEdit);
+}
+
+void TestPhoneEdits::compositeShowsAndEdits()
+{
+    PartsData data({Variant(1), Variant("312"), Variant("555"), Variant("1234"), Variant("77"),
+                    Variant::null()});
+    TzbvDBPhoneEdit *edit = partsEdit(data, amAutoDefault);
+    QCOMPARE(edit->text(), QStringLiteral("312-555-1234x77"));
+    QCOMPARE(edit->DefaultAreaCode(), QStringLiteral("616"));
+    QCOMPARE(edit->InsertMask(), QStringLiteral("###-####[x*5[#]]"));
+    QCOMPARE(edit->Hint(), QStringLiteral("Work phone. Enter 10 digits ###-###-####, dashes optional. "
+                                          "For extension, enter x and up to 5 digits."));
+
+    // Changing a stored number: the edit mask stays and only the changed part is written.
+    auto *other = new TEdit(m_form);
+    other->SetTop(100);
+    edit->setFocus();
+    QVERIFY(edit->EditMaskActive());
+    edit->setSelection(8, 7);
+    QTest::keyClicks(edit, "9876x77");
+    other->setFocus();
+    QCOMPARE(data.value("AREA"), QStringLiteral("312"));
+    QCOMPARE(data.value("BODY"), QStringLiteral("9876"));
+    QCOMPARE(data.value("DISPLAY"), QStringLiteral("(312) 555-9876 x77"));
+    QCOMPARE(edit->Display(), QStringLiteral("(312) 555-9876 x77"));
+
+    // Changes made in code show in the edit; Cancel brings the stored number back.
+    data.members.FieldByName("PREFIX")->SetAsString("444");
+    QCOMPARE(edit->text(), QStringLiteral("312-444-9876x77"));
+    data.members.Cancel();
+    QCOMPARE(edit->text(), QStringLiteral("312-555-1234x77"));
+
+    // Clearing the text brings the insert mask back with the mode's hint.
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QVERIFY(!edit->EditMaskActive());
+    QVERIFY(edit->Hint().contains("Enter 7 digits ###-####, dashes optional. (Area code 616 will be "
+                                  "entered automatically). "));
+
+    // Dialing uses the formatted number.
+    QList<QUrl> dialled;
+    TDialer::SetTelHandler([&](const QUrl &url) { dialled << url; return true; });
+    QTest::keyClicks(edit, "5550000");
+    other->setFocus();
+    edit->SetDialingEnabled(true);
+    edit->DialMenu()->Items()->Items(0)->Click();
+    QCOMPARE(dialled, QList<QUrl>{QUrl("tel:6165550000")});
+    TDialer::SetTelHandler(nullptr);
 }
 
 void TestPhoneEdits::postalSplitsAndNulls()

@@ -1,4 +1,6 @@
+#include "controls/core/zbvAutoFillDate.h"
 #include "controls/zbvDBPeriodSpin.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/core/SettableEnvironment.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/MemoryProvider.h"
@@ -60,6 +62,10 @@ private slots:
     void editorDisabledStillSteps();
     void boundEditWritesField();
     void autoEditOffDropsTyping();
+    void autoFillDateParts_data();
+    void autoFillDateParts();
+    void autoFillDateByTyping();
+    void keysHandedToGrid();
 
 private:
     TzbvDBPeriodSpin *spin(TzbvPeriodType kind, const QString &text = QString());
@@ -334,6 +340,96 @@ void TestPeriodSpin::autoEditOffDropsTyping()
     data.charges.Edit();
     QTest::keyClick(edit, '+');
     QCOMPARE(edit->text(), QStringLiteral("04/2024"));
+}
+
+void TestPeriodSpin::autoFillDateParts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("resultCaret");
+    const int date = int(auto_fill_date::Kind::Date);
+    QTest::newRow("empty: month") << date << "mm/dd/yyyy" << "" << 0 << "01/" << 3;
+    QTest::newRow("typed month") << date << "mm/dd/yyyy" << "3" << 1 << "01/" << 3;
+    QTest::newRow("day") << date << "mm/dd/yyyy" << "03/" << 3 << "03/15/" << 6;
+    QTest::newRow("year") << date << "mm/dd/yyyy" << "03/07/2" << 7 << "03/07/2024" << 10;
+    QTest::newRow("day first") << date << "dd/mm/yyyy" << "" << 0 << "15/" << 3;
+    QTest::newRow("middle part") << date << "mm/dd/yyyy" << "03/9/1999" << 4 << "03/15/1999" << 6;
+    QTest::newRow("time hour") << int(auto_fill_date::Kind::Time) << "mm/dd/yyyy" << "" << 0
+                               << "09:" << 3;
+    QTest::newRow("time ampm") << int(auto_fill_date::Kind::Time) << "mm/dd/yyyy" << "10:30:00 "
+                               << 9 << "10:30:00 AM" << 11;
+    QTest::newRow("date-time") << int(auto_fill_date::Kind::DateTime) << "mm/dd/yyyy"
+                               << "01/02/" << 6 << "01/02/2024 " << 11;
+}
+
+void TestPeriodSpin::autoFillDateParts()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, format);
+    QFETCH(QString, text);
+    QFETCH(int, caret);
+    QFETCH(QString, result);
+    QFETCH(int, resultCaret);
+    const auto done = auto_fill_date::Complete(text, caret, QDateTime(QDate(2024, 1, 15), QTime(9, 5)),
+                                               auto_fill_date::Kind(kind), format, u'/', u':',
+                                               "AM", "PM");
+    QCOMPARE(done.text, result);
+    QCOMPARE(done.caret, resultCaret);
+}
+
+void TestPeriodSpin::autoFillDateByTyping()
+{
+    auto *edit = new TzbvDBCustomPeriodEdit(m_form);
+    edit->Loaded();
+    edit->SetAutoFillDate(true);
+    edit->show();
+    edit->setFocus();
+    QTest::keyClicks(edit, "3 ");
+    QCOMPARE(edit->text(), QStringLiteral("01/"));
+    QTest::keyClicks(edit, "  ");
+    QCOMPARE(edit->text(), QStringLiteral("01/15/2024"));
+    QVERIFY(edit->isModified());
+    // Ctrl+Space, a non-date edit and a self-filling picture mask leave the space alone.
+    edit->clear();
+    QTest::keyClick(edit, Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(edit->text(), QString());
+    edit->SetDataType(wwDefault);
+    QTest::keyClick(edit, Qt::Key_Space);
+    QCOMPARE(edit->text(), QStringLiteral(" "));
+    edit->clear();
+    edit->SetDataType(wwEdtDate);
+    edit->SetPictureMask("##/##/####");
+    QTest::keyClick(edit, Qt::Key_Space);
+    QCOMPARE(edit->text(), QString());
+    edit->SetAutoFillDate(false);
+    edit->SetPictureMask(QString());
+    QTest::keyClick(edit, Qt::Key_Space);
+    QCOMPARE(edit->text(), QStringLiteral(" "));
+}
+
+void TestPeriodSpin::keysHandedToGrid()
+{
+    ChargeData data;
+    auto *grid = new TDBGrid(m_form);
+    grid->setGeometry(0, 0, 300, 140);
+    grid->SetDataSource(&data.source);
+    grid->show();
+    auto *edit = new TzbvDBCustomPeriodEdit(grid->viewport());
+    edit->Loaded();
+    edit->show();
+    edit->setFocus();
+    edit->setText("abc");
+    edit->setCursorPosition(1);
+    // Left inside the text stays in the edit; Down goes to the grid, which moves on a row.
+    QTest::keyClick(edit, Qt::Key_Left);
+    QCOMPARE(edit->cursorPosition(), 0);
+    QCOMPARE(data.charges.RecNo(), 1);
+    QTest::keyClick(edit, Qt::Key_Down);
+    QCOMPARE(data.charges.RecNo(), 2);
+    QVERIFY(!edit->hasFocus());
 }
 
 QTEST_MAIN(TestPeriodSpin)

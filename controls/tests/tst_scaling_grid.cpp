@@ -1,6 +1,8 @@
 #include "controls/GetDualStringLists.h"
 #include "controls/core/zbvDBGrid.h"
 #include "controls/zbvDBGrid.h"
+#include "controls/zbvGridHelperUtils.h"
+#include "controls/zbvGridSortOrder.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetTableModel.h"
@@ -89,6 +91,10 @@ private slots:
     void versionMessageUntilChooserRuns();
     void readOnlyGridIgnoresDelete();
     void failedPostOnExitCancelledByUser();
+    void canSortHandlerRefuses();
+    void chooserReordersByDragging();
+    void sortOrderDialog();
+    void sortOrderDialogCancelled();
 
 private:
     ScriptedPromptService m_prompts;
@@ -292,6 +298,115 @@ void TestScalingGrid::failedPostOnExitCancelledByUser()
         QStringLiteral("Press OK to resume editing.\nPress Cancel to cancel changes to this record.")));
     QCOMPARE(f.dataSet.State(), dsBrowse);
     QCOMPARE(f.dataSet.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Member 00001"));
+}
+
+void TestScalingGrid::canSortHandlerRefuses()
+{
+    GridFixture f;
+    f.grid->SetSortButtons(true);
+    QStringList asked;
+    f.grid->OnCanSort = [&](TObject *, const QString &name, bool descending, bool &canSort) {
+        asked << name + (descending ? "-" : "+") + (canSort ? "y" : "n");
+        canSort = name != "CITY";
+    };
+    f.grid->Loaded();
+    f.grid->DoTitleButtonClick("CITY");
+    QVERIFY(f.dataSet.IndexFieldNames().isEmpty());
+    f.grid->DoTitleButtonClick("NAME");
+    f.grid->DoTitleButtonClick("NAME");
+    QCOMPARE(f.dataSet.IndexName(), QStringLiteral("NAME"));
+    // The grid's own handler runs first and passes its answer on.
+    QCOMPARE(asked, (QStringList{"CITY+y", "NAME+y", "NAME-y"}));
+}
+
+void TestScalingGrid::chooserReordersByDragging()
+{
+    GridFixture f;
+    QTimer::singleShot(0, qApp, [] {
+        TDualStringListDlg *dlg = DualStringListDlg;
+        QVERIFY(dlg);
+        // A failed check must not leave the modal dialog open.
+        auto close = qScopeGuard([dlg] {
+            if (dlg->ModalResult() == mrNone)
+                dlg->SetModalResult(mrCancel);
+        });
+        TListBox *dst = dlg->DstList;
+        QCOMPARE(dst->Items(), (QStringList{"Member ID", "Name", "City", "Amount"}));
+        bool accept = false;
+        dlg->DstListDragOver(dst, dlg->SrcList, 0, 0, accept);
+        QVERIFY(!accept); // only the destination list's own items are dragged
+        dst->setCurrentRow(3);
+        const QRect target = dst->visualItemRect(dst->item(1));
+        dlg->DstListDragOver(dst, dst, target.center().x(), target.center().y(), accept);
+        QVERIFY(accept);
+        dlg->DstListDragDrop(dst, dst, target.center().x(), target.center().y());
+        QCOMPARE(dst->Items(), (QStringList{"Member ID", "Amount", "Name", "City"}));
+        // Up and down only while the list is the active control.
+        dlg->SetActiveControl(dst);
+        dlg->SetButtons();
+        const bool upEnabled = dlg->UpBtn->isEnabled();
+        dlg->OKBtn->Click();
+        QVERIFY(upEnabled);
+    });
+    QVERIFY(f.grid->EditSelectedFields(f.grid));
+    QCOMPARE(f.grid->Selected(), (QStringList{Designed[0], Designed[3], Designed[1], Designed[2]}));
+}
+
+void TestScalingGrid::sortOrderDialog()
+{
+    GridFixture f;
+    f.dataSet.FieldByName("AMOUNT")->SetDisplayLabel("Amount");
+    f.dataSet.SetIndexFieldNames("city");
+    QTimer::singleShot(0, qApp, [] {
+        TGridSortOrderDlg *dlg = GridSortOrderDlg;
+        QVERIFY(dlg);
+        auto close = qScopeGuard([dlg] {
+            if (dlg->ModalResult() == mrNone)
+                dlg->SetModalResult(mrCancel);
+        });
+        QCOMPARE(dlg->Caption(), QStringLiteral("Select field sort order:"));
+        QCOMPARE(dlg->SrcLabel->Caption(), QStringLiteral("Fields available:"));
+        QCOMPARE(dlg->DstLabel->Caption(), QStringLiteral("Sort Fields:"));
+        QCOMPARE(dlg->DstList->Items(), QStringList{"CITY"});
+        QCOMPARE(dlg->SrcList->Items(), (QStringList{"Amount", "ID", "NAME"}));
+        // Two fields dragged onto the first sort field arrive before it, in reverse order.
+        dlg->SrcList->SetSelected(0, true);
+        dlg->SrcList->SetSelected(2, true);
+        const QRect target = dlg->DstList->visualItemRect(dlg->DstList->item(0));
+        bool accept = false;
+        dlg->DstListDragOver(dlg->DstList, dlg->SrcList, target.x() + 2, target.y() + 2, accept);
+        QVERIFY(accept);
+        dlg->DstListDragDrop(dlg->DstList, dlg->SrcList, target.x() + 2, target.y() + 2);
+        QCOMPARE(dlg->DstList->Items(), (QStringList{"NAME", "Amount", "CITY"}));
+        QCOMPARE(dlg->SrcList->Items(), QStringList{"ID"});
+        // A drop that starts in the destination list changes nothing.
+        dlg->DstListDragOver(dlg->DstList, dlg->DstList, target.x() + 2, target.y() + 2, accept);
+        QVERIFY(!accept);
+        dlg->DstListDragDrop(dlg->DstList, dlg->DstList, target.x() + 2, target.y() + 2);
+        QCOMPARE(dlg->DstList->Items(), (QStringList{"NAME", "Amount", "CITY"}));
+        // Down acts on the first selected item.
+        dlg->DstList->clearSelection();
+        dlg->DstList->SetSelected(0, true);
+        dlg->DownBUtton->Click();
+        QCOMPARE(dlg->DstList->Items(), (QStringList{"Amount", "NAME", "CITY"}));
+        dlg->OKBtn->Click();
+    });
+    AdjustGridSort(&f.dataSet);
+    QCOMPARE(f.dataSet.IndexFieldNames(), QStringLiteral("AMOUNT;NAME;CITY"));
+    QVERIFY(!GridSortOrderDlg);
+}
+
+void TestScalingGrid::sortOrderDialogCancelled()
+{
+    GridFixture f;
+    f.dataSet.SetIndexFieldNames("NAME");
+    QTimer::singleShot(0, qApp, [] {
+        QVERIFY(GridSortOrderDlg);
+        GridSortOrderDlg->IncAllBtn->Click();
+        GridSortOrderDlg->CancelBtn->Click();
+    });
+    QVERIFY_THROWS_EXCEPTION(EAbort, AdjustGridSort(&f.dataSet));
+    QCOMPARE(f.dataSet.IndexFieldNames(), QStringLiteral("NAME"));
 }
 
 QTEST_MAIN(TestScalingGrid)

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace dataset_messages;
 
 TField::TField(QObject *AOwner) : TComponent(AOwner) {}
@@ -43,6 +45,14 @@ int TField::DisplayWidth() const
 int TField::Index() const
 {
     return m_dataSet ? m_dataSet->Fields().IndexOf(this) : -1;
+}
+
+void TField::SetIndex(int index)
+{
+    if (!m_dataSet || index == Index())
+        return;
+    m_dataSet->Fields().Move(this, index);
+    changed();
 }
 
 void TField::changed()
@@ -511,6 +521,16 @@ void TFields::Remove(TField *field)
     const int i = IndexOf(field);
     if (i >= 0)
         m_list.erase(m_list.begin() + i);
+}
+
+void TFields::Move(TField *field, int index)
+{
+    const int from = IndexOf(field);
+    if (from < 0)
+        return;
+    m_list.erase(m_list.begin() + from);
+    index = std::clamp(index, 0, int(m_list.size()));
+    m_list.insert(m_list.begin() + index, field);
 }
 
 TField *CreateFieldOfType(TFieldType type, QObject *owner)

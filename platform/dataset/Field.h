@@ -95,6 +95,9 @@ public:
     void SetAlignment(TAlignment alignment) { m_alignment = alignment; changed(); }
     /// Position in the dataset's field list.
     int Index() const;
+    /// Moves the field to `index` in the dataset's field list (limited to the list's range);
+    /// an open dataset reports a layout change.
+    void SetIndex(int index);
     /// 1-based number of a data field in the record; 0 for calculated and lookup fields.
     int FieldNo() const { return m_fieldNo; }
     virtual bool IsBlob() const { return false; }
@@ -451,6 +454,8 @@ public:
     int IndexOf(const TField *field) const;
     void Add(TField *field);
     void Remove(TField *field);
+    /// Moves `field` to `index`, limited to the list's range.
+    void Move(TField *field, int index);
     void Clear() { m_list.clear(); }
     auto begin() const { return m_list.begin(); }
     auto end() const { return m_list.end(); }

@@ -520,7 +520,8 @@ TDBGrid::TDBGrid(QWidget *parent) : TControl<QTableView>(parent), m_model(new Da
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
-    verticalHeader()->setFixedWidth(12);
+    // The indicator column is as wide as the row numbers it shows.
+    verticalHeader()->setMinimumWidth(12);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current, const QModelIndex &previous) {
                 if (m_syncing || !current.isValid())

@@ -112,6 +112,31 @@ private slots:
         QCOMPARE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable, Qt::ItemFlags());
         QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
     }
+
+    void fieldSetIndexMovesColumn()
+    {
+        TMemoryProvider provider;
+        fillProvider(provider, 3);
+        TClientDataSet ds;
+        ds.SetProvider(&provider);
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetDataSource(&source);
+        ds.Open();
+        TField *due = ds.FieldByName("DUE");
+        due->SetIndex(0);
+        QCOMPARE(due->Index(), 0);
+        QCOMPARE(ds.Fields()[1]->FieldName(), QStringLiteral("ID"));
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("DUE"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1"));
+        // Past the end is the last place; values still come from the right field.
+        ds.FieldByName("ID")->SetIndex(99);
+        QCOMPARE(ds.Fields()[3]->FieldName(), QStringLiteral("ID"));
+        QCOMPARE(ds.FieldByName("NAME")->AsString(), QStringLiteral("Name 1"));
+        QCOMPARE(model.data(model.index(1, 3)).toString(), QStringLiteral("2"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSetModel)

@@ -6,6 +6,7 @@
 #include "platform/ui/Forms.h"
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QtTest>
 
 namespace {
@@ -64,6 +65,7 @@ private slots:
     void combosStoreValuesAndKeys();
     void dateAndTextFollowRecord();
     void gridShowsAndEditsDataSet();
+    void gridIndicatorFitsRowNumbers();
     void propertiesByName();
     void imageStoresPicture();
 
@@ -246,6 +248,27 @@ void TestDBControls::dateAndTextFollowRecord()
     QCOMPARE(data.members.State(), dsEdit);
     m_other->setFocus();
     QCOMPARE(data.members.FieldByName("DUE")->AsDateTime().toDate(), QDate(2026, 6, 30));
+}
+
+void TestDBControls::gridIndicatorFitsRowNumbers()
+{
+    TMemoryProvider provider;
+    provider.AddField("ID", ftInteger, 0, TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
+    for (int i = 1; i <= 150; ++i)
+        provider.AddRow({Variant(i)});
+    TClientDataSet ds;
+    ds.SetProvider(&provider);
+    TDataSource source;
+    source.SetDataSet(&ds);
+    auto *grid = new TDBGrid(m_form);
+    grid->SetBounds(0, 0, 300, 200);
+    grid->SetDataSource(&source);
+    ds.Open();
+    ds.Last();
+    grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    QHeaderView *indicator = grid->verticalHeader();
+    QVERIFY(indicator->width() > indicator->fontMetrics().horizontalAdvance(QStringLiteral("150")));
 }
 
 void TestDBControls::gridShowsAndEditsDataSet()
