@@ -2,6 +2,7 @@
 // --database (the demo database from scripts/run.sh) and shows the main window.
 
 #include "controls/MultipleInstances.h"
+#include "data/core/zbvNoBdeQueryFactory.h"
 #include "platform/core/PromptService.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
@@ -61,6 +62,7 @@ int main(int argc, char *argv[])
     if (!MultipleInstancesStartup())
         return 0;
 
+    InstallNoBdeQueryFactory();
     Application->SetTitle(QStringLiteral("Tallyhall Krq"));
     WidgetPromptService prompts;
     SetPromptService(&prompts);
