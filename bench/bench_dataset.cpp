@@ -5,6 +5,7 @@
 //    running the same UPDATE for each row in one transaction; both read the rows first, untimed.
 // Prints each as a ratio to its baseline measured in the same run.
 
+#include "bench/BenchTable.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
@@ -22,66 +23,21 @@
 
 namespace {
 
-constexpr int RowCount = 100000;
+using bench::RowCount;
+using bench::SelectAll;
+
+/// The stack opens its own attachment, so the table's maker lets go of the file.
+bench::Fixture &fixture()
+{
+    return bench::fixture(true);
+}
 constexpr int ApplyRows = 10000;
 
-const char *const SelectAll =
-    "select ID, I1, I2, I3, I4, S1, B1, B2, M1, M2, M3, V1, V2, V3, V4, D1, T1, T2, F1, F2 "
-    "from BENCH_ROWS";
 const char *const SelectApplied =
     "select ID, I1, I2, I3, I4, S1, B1, B2, M1, M2, M3, V1, V2, V3, V4, D1, T1, T2, F1, F2 "
     "from BENCH_ROWS where ID < 10000 order by ID";
 const char *const UpdateByKey = "UPDATE BENCH_ROWS SET V1 = ? WHERE ID = ?";
 
-/// The temporary embedded database, created once per run.
-struct Fixture
-{
-    QTemporaryDir dir;
-    fb::ConnectionParams params;
-    fb::Attachment attachment;
-
-    Fixture()
-    {
-        params.database = dir.filePath(QStringLiteral("bench.fdb"));
-        attachment.create(params);
-        {
-            fb::Transaction ddl(attachment);
-            attachment.executeImmediate(
-                ddl, QStringLiteral(
-                         "create table BENCH_ROWS (ID integer not null primary key, I1 integer, "
-                         "I2 integer, I3 integer, I4 integer, S1 smallint, B1 bigint, B2 bigint, "
-                         "M1 numeric(18,4), M2 numeric(18,4), M3 numeric(18,4), V1 varchar(40), "
-                         "V2 varchar(40), V3 varchar(20), V4 varchar(60), D1 date, "
-                         "T1 timestamp, T2 timestamp, F1 double precision, F2 double precision)"));
-            ddl.commit();
-        }
-        fb::Transaction fill(attachment);
-        attachment.executeImmediate(
-            fill,
-            QStringLiteral(
-                "execute block as declare i integer = 0; begin "
-                "while (i < %1) do begin "
-                "insert into BENCH_ROWS values (:i, :i * 3, mod(:i, 1000), -:i, :i + 7, "
-                "mod(:i, 30000), :i * 1000003, -:i * 77, :i * 1.2345, -:i * 0.0001, 1234567.8901, "
-                "'Member name ' || :i, 'Street ' || mod(:i, 977) || ' Avenue', 'AB' || :i, "
-                "'Employer Ltd ' || mod(:i, 5000) || ' and sons', "
-                "dateadd(mod(:i, 20000) day to date '1950-01-01'), "
-                "dateadd(:i second to timestamp '2020-01-01 08:00:00'), "
-                "dateadd(-:i minute to timestamp '2024-06-30 17:30:15.250'), "
-                ":i / 7.0, :i * 0.5); "
-                "i = i + 1; end end")
-                .arg(RowCount));
-        fill.commit();
-        // The stack's own attachment must not fight this one over the embedded file.
-        attachment.detach();
-    }
-};
-
-Fixture &fixture()
-{
-    static Fixture instance;
-    return instance;
-}
 
 void configure(TSQLConnection &c)
 {
