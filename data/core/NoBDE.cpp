@@ -561,7 +561,8 @@ int TDatabase::GetFBVersion()
 namespace {
 
 /// Walks SQL text, handing each piece to `sink`: kind 0 plain text, 1 apostrophe literal,
-/// 2 comment, 3 the inside of a complete double-quoted token ("" already read as ").
+/// 2 comment, 3 the inside of a complete double-quoted token ("" already read as "), 4 a double
+/// quote that is never closed.
 template <class Sink> void scanQuotes(const QString &sql, Sink sink)
 {
     const int n = sql.size();
@@ -619,8 +620,11 @@ template <class Sink> void scanQuotes(const QString &sql, Sink sink)
                 ++j;
             }
             if (!closed) {
-                // An unterminated quote is left for the engine to report.
-                ++i;
+                // Unterminated: only the quote itself becomes an apostrophe, so the engine
+                // reports the open literal.
+                flushPlain(i);
+                sink(4, QString());
+                i = plainStart = i + 1;
                 continue;
             }
             flushPlain(i);
@@ -641,7 +645,7 @@ bool NeedsQuoteFix(const QString &sql)
         return false;
     bool found = false;
     scanQuotes(sql, [&](int kind, const QString &) {
-        if (kind == 3)
+        if (kind >= 3)
             found = true;
     });
     return found;
@@ -658,6 +662,8 @@ QString ApplyQuoteFix(const QString &sql)
             QString inner = text;
             inner.replace(QLatin1Char('\''), QLatin1String("''"));
             out += QLatin1Char('\'') + inner + QLatin1Char('\'');
+        } else if (kind == 4) {
+            out += QLatin1Char('\'');
         } else {
             out += text;
         }

@@ -294,7 +294,9 @@ private:
 /// Whether `sql` holds a double quote outside apostrophe literals and comments.
 bool NeedsQuoteFix(const QString &sql);
 /// Turns every double-quoted token into an apostrophe literal (inner apostrophes doubled, ""
-/// read as one double quote); apostrophe literals and comments stay as they are.
+/// read as one double quote); apostrophe literals and comments stay as they are. A double quote
+/// that is never closed becomes a lone apostrophe. The one implementation of the rule: the
+/// parsing service's ReplaceDoubleQuotes calls it.
 QString ApplyQuoteFix(const QString &sql);
 
 // ---------------------------------------------------------------- datasets

@@ -1,5 +1,7 @@
 #include "data/core/SqlParsingService.h"
 
+#include "data/core/NoBDE.h"
+
 #include <algorithm>
 
 using data::SelectStatement;
@@ -9,63 +11,7 @@ using data::SqlTextEditor;
 
 QString ReplaceDoubleQuotes(const QString &SQL)
 {
-    if (!SQL.contains(u'"'))
-        return SQL;
-    QString out;
-    out.reserve(SQL.size() + 8);
-    const int n = int(SQL.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = SQL[i];
-        if (c == u'\'') {
-            // A literal as written; a doubled apostrophe closes and reopens, which copies the same.
-            const int close = int(SQL.indexOf(u'\'', i + 1));
-            const int end = close < 0 ? n : close + 1;
-            out += QStringView(SQL).mid(i, end - i);
-            i = end;
-        } else if (c == u'-' && i + 1 < n && SQL[i + 1] == u'-') {
-            int end = i;
-            while (end < n && SQL[end] != u'\n' && SQL[end] != u'\r')
-                ++end;
-            out += QStringView(SQL).mid(i, end - i);
-            i = end;
-        } else if (c == u'/' && i + 1 < n && SQL[i + 1] == u'*') {
-            const int close = int(SQL.indexOf(QStringLiteral("*/"), i + 2));
-            const int end = close < 0 ? n : close + 2;
-            out += QStringView(SQL).mid(i, end - i);
-            i = end;
-        } else if (c == u'"') {
-            QString content;
-            int j = i + 1;
-            bool closed = false;
-            while (j < n) {
-                if (SQL[j] == u'"') {
-                    if (j + 1 < n && SQL[j + 1] == u'"') {
-                        content += u'"';
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                content += SQL[j++];
-            }
-            if (closed) {
-                content.replace(u'\'', QStringLiteral("''"));
-                out += u'\'' + content + u'\'';
-                i = j;
-            } else {
-                // Unterminated: only the quote itself changes; the parser reports the rest.
-                out += u'\'';
-                ++i;
-            }
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
+    return ApplyQuoteFix(SQL);
 }
 
 namespace {

@@ -22,8 +22,8 @@ inline const QString SNotImplemented = QStringLiteral("Not Implemented");
 
 /// SQL text may write string literals in double quotes. Turns each double-quoted token into an
 /// apostrophe-quoted literal ("O'Neil" gives 'O''Neil', a doubled double quote inside stands for
-/// one); double quotes inside apostrophe literals and comments stay as they are. The facade's
-/// queries and the parsing service both send their text through it.
+/// one); double quotes inside apostrophe literals and comments stay as they are. The same rule
+/// as the facade's ApplyQuoteFix, which it calls.
 QString ReplaceDoubleQuotes(const QString &SQL);
 
 enum TWhereConjunction { whereAnd, whereOr };
