@@ -42,3 +42,10 @@ class EConvertError : public Exception
 public:
     using Exception::Exception;
 };
+
+/// A component or value is not of the class an operation needs.
+class EInvalidCast : public Exception
+{
+public:
+    using Exception::Exception;
+};
