@@ -3,13 +3,7 @@
 // The facade's query factory: the program installs it at start-up.
 
 #include "data/core/zbvQueryFactory.h"
-
-/// The class library's failed type cast ("Invalid class typecast").
-class EInvalidCast : public Exception
-{
-public:
-    using Exception::Exception;
-};
+#include "platform/core/Exception.h"
 
 inline const QString SInvalidCast = QStringLiteral("Invalid class typecast");
 
