@@ -9,6 +9,7 @@ packages=(
     libbenchmark-dev
     xvfb xauth imagemagick openbox
     libcurl4-openssl-dev libpcre2-dev
+    poppler-utils
 )
 
 missing=()
