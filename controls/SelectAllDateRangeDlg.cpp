@@ -6,22 +6,10 @@
 
 TSelectAllDateRangeDlg *SelectAllDateRangeDlg = nullptr;
 
-TBlankableDatePicker::TBlankableDatePicker(QWidget *parent) : TDateTimePicker(parent)
-{
-    // The lowest date stands for "no date" and shows blank.
-    setMinimumDate(TDateTime(0).toDate());
-    setSpecialValueText(QStringLiteral(" "));
-}
-
-bool TBlankableDatePicker::IsEmpty() const
-{
-    return date() == minimumDate();
-}
-
-void TBlankableDatePicker::Clear()
-{
-    SetDate(TDateTime(0));
-}
+namespace {
+/// Two-digit years typed in the pickers fall in 1950..2049.
+constexpr int DateEpoch = 1950;
+} // namespace
 
 TSelectAllDateRangeDlg::TSelectAllDateRangeDlg(QWidget *AOwner) : TForm(AOwner)
 {
@@ -56,17 +44,19 @@ TSelectAllDateRangeDlg::TSelectAllDateRangeDlg(QWidget *AOwner) : TForm(AOwner)
     rbselected->setObjectName(QStringLiteral("rbselected"));
     rbselected->SetCaption(QStringLiteral("Only Dates:"));
     rbselected->SetBounds(18, 96, 96, 17);
-    StartDateEdit = new TBlankableDatePicker(Panel1);
+    StartDateEdit = new TDateTimePicker(Panel1);
     StartDateEdit->setObjectName(QStringLiteral("StartDateEdit"));
     StartDateEdit->SetBounds(120, 92, 140, 23);
+    StartDateEdit->SetEpoch(DateEpoch);
     Label1 = new TLabel(Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(bold);
     Label1->SetCaption(QStringLiteral("Thru"));
     Label1->move(268, 97);
-    EndDateEdit = new TBlankableDatePicker(Panel1);
+    EndDateEdit = new TDateTimePicker(Panel1);
     EndDateEdit->setObjectName(QStringLiteral("EndDateEdit"));
     EndDateEdit->SetBounds(314, 92, 139, 23);
+    EndDateEdit->SetEpoch(DateEpoch);
     BitBtn2 = new TBitBtn(Panel1);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     BitBtn2->SetKind(bkCancel);
@@ -89,7 +79,7 @@ void TSelectAllDateRangeDlg::StartDateEditChange(TObject *)
 
 void TSelectAllDateRangeDlg::BitBtn1Click(TObject *)
 {
-    if (rbselected->Checked() && (StartDateEdit->IsEmpty() || EndDateEdit->IsEmpty())) {
+    if (rbselected->Checked() && (StartDateEdit->IsBlank() || EndDateEdit->IsBlank())) {
         ShowMessage(QStringLiteral("Selected date range is required"));
         return;
     }
@@ -118,8 +108,8 @@ bool GetMeAllOrSelectedDates(TDateTime &StartDate, TDateTime &EndDate, bool &Use
             dialog->rbselected->SetVisible(false);
         }
         if (dialog->ShowModal() == mrOk && guard) {
-            StartDate = dialog->StartDateEdit->IsEmpty() ? TDateTime(0) : dialog->StartDateEdit->Date();
-            EndDate = dialog->EndDateEdit->IsEmpty() ? TDateTime(0) : dialog->EndDateEdit->Date();
+            StartDate = dialog->StartDateEdit->Date();
+            EndDate = dialog->EndDateEdit->Date();
             UseAllDates = dialog->rbAllDates->Checked();
             result = true;
         }

@@ -9,18 +9,8 @@ class TLabel;
 class TRadioButton;
 class TBitBtn;
 
-/// A date picker that may be blank: a Date() of 0 is no date.
-class TBlankableDatePicker : public TDateTimePicker
-{
-    Q_OBJECT
-
-public:
-    explicit TBlankableDatePicker(QWidget *parent = nullptr);
-    bool IsEmpty() const;
-    void Clear();
-};
-
-/// The all-dates-or-range prompt behind GetMeAllOrSelectedDates.
+/// The all-dates-or-range prompt behind GetMeAllOrSelectedDates. Both pickers may be blank and
+/// read a two-digit year in the hundred years from 1950.
 class TSelectAllDateRangeDlg : public TForm
 {
     Q_OBJECT
@@ -37,9 +27,9 @@ public:
     TLabel *Captionlabel;
     TRadioButton *rbAllDates;
     TRadioButton *rbselected;
-    TBlankableDatePicker *StartDateEdit;
+    TDateTimePicker *StartDateEdit;
     TLabel *Label1;
-    TBlankableDatePicker *EndDateEdit;
+    TDateTimePicker *EndDateEdit;
     TBitBtn *BitBtn2;
     TBitBtn *BitBtn1;
 };

@@ -6,6 +6,9 @@
 #include "platform/ui/DBCtrls.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 
 namespace masked_edit_messages {
@@ -14,6 +17,19 @@ QString PictureMismatch(const QString &text, const QString &mask)
     return QStringLiteral("Field value '%1' does not match the picture mask %2").arg(text, mask);
 }
 } // namespace masked_edit_messages
+
+UnfocusedPaintColors UnfocusedColors(bool enabled, const QPalette &edit, const QPalette *grid,
+                                     bool gridFocused)
+{
+    if (grid && gridFocused)
+        return {grid->color(QPalette::Active, QPalette::Highlight),
+                grid->color(QPalette::Active, QPalette::HighlightedText)};
+    const QPalette &source = grid ? *grid : edit;
+    const QColor background = source.color(QPalette::Active, QPalette::Base);
+    if (!enabled)
+        return {background, source.color(QPalette::Disabled, QPalette::Text)};
+    return {background, source.color(QPalette::Active, QPalette::Text)};
+}
 
 namespace {
 
@@ -125,6 +141,12 @@ void TzbvDBCustomPeriodEdit::DataChange()
         setEditText(QString());
         return;
     }
+    FAlignment = field->Alignment();
+    switch (FAlignment) {
+    case taRightJustify: setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
+    case taCenter: setAlignment(Qt::AlignCenter); break;
+    default: setAlignment(Qt::AlignLeft | Qt::AlignVCenter); break;
+    }
     setEditText(FieldText(field));
     setModified(false);
 }
@@ -217,6 +239,15 @@ void TzbvDBCustomPeriodEdit::keyPressEvent(QKeyEvent *event)
     }
     if (handOffToGrid(event))
         return;
+    if (auto *grid = qobject_cast<TDBGrid *>(surroundingGrid())) {
+        // Keys the edit keeps still reach the grid's own key-down event.
+        int key = event->key();
+        FireEvent(grid, grid->OnKeyDown, grid, key, ShiftStateOf(event->modifiers()));
+        if (key == 0) {
+            event->accept();
+            return;
+        }
+    }
     if (isEditingKey(event) && !m_readOnly) {
         bool editable = false;
         RunGuarded(this, [&] { editable = EditCanModify(); });
@@ -278,6 +309,21 @@ bool TzbvDBCustomPeriodEdit::handOffToGrid(QKeyEvent *event)
     const bool ctrl = mods & Qt::ControlModifier;
     bool toGrid = false;
     switch (event->key()) {
+    case Qt::Key_F2: {
+        // The grid's key handler sees F2 (the view itself would open another editor); the edit
+        // keeps the focus with the caret at the end.
+        if (auto *dbGrid = qobject_cast<TDBGrid *>(grid)) {
+            int key = event->key();
+            QPointer<TzbvDBCustomPeriodEdit> self(this);
+            FireEvent(dbGrid, dbGrid->OnKeyDown, dbGrid, key, ShiftStateOf(event->modifiers()));
+            if (!self)
+                return true;
+        }
+        deselect();
+        end(false);
+        event->accept();
+        return true;
+    }
     case Qt::Key_Escape:
         toGrid = !isModified();
         break;
@@ -353,6 +399,38 @@ void TzbvDBCustomPeriodEdit::focusOutEvent(QFocusEvent *event)
             DataChange();
     }
     TMaskEdit::focusOutEvent(event);
+}
+
+bool TzbvDBCustomPeriodEdit::PaintsOwnText() const
+{
+    return !hasFocus();
+}
+
+void TzbvDBCustomPeriodEdit::paintEvent(QPaintEvent *event)
+{
+    if (!PaintsOwnText()) {
+        TMaskEdit::paintEvent(event);
+        return;
+    }
+    QAbstractItemView *grid = surroundingGrid();
+    const UnfocusedPaintColors colors = UnfocusedColors(
+        isEnabled(), palette(), grid ? &grid->palette() : nullptr, grid && grid->hasFocus());
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_HasFocus;
+    option.palette.setColor(QPalette::Base, colors.background);
+    // The style's own panel keeps the frame (when bordered) like the other edits'.
+    if (hasFrame())
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    else
+        painter.fillRect(rect(), colors.background);
+    QRect textArea = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    textArea = textArea.marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
+    painter.setPen(colors.text);
+    painter.setFont(grid ? grid->font() : font());
+    // displayText() keeps a password's echo characters.
+    painter.drawText(textArea, int(alignment()) | Qt::TextSingleLine, displayText());
 }
 
 void ResetMaxLength(TzbvDBCustomPeriodEdit *edit)

@@ -13,6 +13,17 @@ namespace masked_edit_messages {
 QString PictureMismatch(const QString &text, const QString &mask);
 } // namespace masked_edit_messages
 
+/// Colours of the edit's own painting when it is not being edited.
+struct UnfocusedPaintColors
+{
+    QColor background;
+    QColor text;
+};
+/// Grey text when disabled; inside a grid the grid's own colours, the highlight colours while
+/// the grid has the focus; otherwise the edit's palette.
+UnfocusedPaintColors UnfocusedColors(bool enabled, const QPalette &edit, const QPalette *grid,
+                                     bool gridFocused);
+
 /// The edit's data kinds: a date edit when bound to a date field or, unbound, by its data type.
 enum TwwEditDataType { wwDefault, wwEdtDate, wwEdtDateTime, wwEdtTime };
 
@@ -42,6 +53,8 @@ public:
     bool AutoFillDate() const { return FAutoFillDate; }
     void SetAutoFillDate(bool on) { FAutoFillDate = on; }
     bool HasFocus() const { return FFocused; }
+    /// The bound field's alignment (left while unbound).
+    TAlignment Alignment() const { return FAlignment; }
     TwwEditDataType DataType() const { return FDataType; }
     void SetDataType(TwwEditDataType type) { FDataType = type; }
 
@@ -92,8 +105,14 @@ protected:
     bool handOffToGrid(QKeyEvent *event);
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    /// Not being edited, the edit draws its text itself (see PaintsOwnText).
+    void paintEvent(QPaintEvent *event) override;
+    /// True when the edit paints its own text: whenever it has no focus (in a form or in a grid).
+    /// A focused edit keeps the standard painting for its caret and selection.
+    bool PaintsOwnText() const;
 
     TFieldDataLink FDataLink;
+    TAlignment FAlignment = taLeftJustify;
     bool FAutoFillDate = false;
     TwwEditDataType FDataType = wwEdtDate;
     bool FFocused = false;

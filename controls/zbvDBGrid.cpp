@@ -97,7 +97,7 @@ TzbvDBGrid::TzbvDBGrid(QWidget *parent) : TDBGrid(parent)
         const QString name = field->FieldName();
         RunGuarded(this, [&] { DoTitleButtonClick(name); });
     });
-    // The platform model resets on every change of the editing state; the view's header
+    // The model resets when rows come, go or re-order (open, post, refresh); the view's header
     // forgets hidden and moved sections then, so the layout is put back each time.
     connect(Model(), &QAbstractItemModel::modelReset, this, [this] { applyLayout(); });
     connect(Model(), &QAbstractItemModel::dataChanged, this,
@@ -245,7 +245,11 @@ bool TzbvDBGrid::event(QEvent *event)
         }
         FHintWasDisplayed = true;
     }
-    return TDBGrid::event(event);
+    const bool handled = TDBGrid::event(event);
+    // Column widths are counted in characters, so a zoomed font widens them.
+    if (event->type() == QEvent::FontChange)
+        applyLayout();
+    return handled;
 }
 
 bool TzbvDBGrid::EditSelectedFields(TObject *)

@@ -2,6 +2,7 @@
 // (dmAdditional); QT_SCALE_FACTOR=1.5 scales through Qt instead.
 #include "controls/DPIUtil.h"
 #include "controls/GetMeAStringDlg.h"
+#include "controls/ScaledLibraryForm.h"
 #include "controls/zbvDBGrid.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/MemoryProvider.h"
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
     prompt->SetCaption(QStringLiteral("Copy count"));
     prompt->PromptLabel->SetCaption(QStringLiteral("How many copies of each letter?"));
     prompt->Edit1->SetText(QStringLiteral("2"));
+    // Where it is put, so the two windows sit side by side in a screenshot.
+    prompt->SetPosition(poDesigned);
     prompt->move(20, 20);
     prompt->Show();
 
@@ -39,10 +42,11 @@ int main(int argc, char **argv)
     dataSet.Open();
     TDataSource source;
     source.SetDataSet(&dataSet);
-    auto *form = TForm::Create<TForm>(nullptr);
+    // Designed at 100 %: the scaled form zooms itself, its grid included, on its first show.
+    auto *form = TForm::Create<TScaledLibraryForm>(nullptr);
     form->SetCaption(QStringLiteral("Members"));
-    form->SetClientWidth(ScaleInteger(420));
-    form->SetClientHeight(ScaleInteger(260));
+    form->SetClientWidth(420);
+    form->SetClientHeight(240);
     auto *grid = new TzbvDBGrid(form);
     grid->SetAlign(alClient);
     grid->SetDataSource(&source);
@@ -50,7 +54,7 @@ int main(int argc, char **argv)
                        QStringLiteral("ID\t6\tMember ID")});
     grid->SetSortButtons(true);
     grid->Loaded();
-    form->move(20, 330);
+    form->move(20, 400);
     form->Show();
     if (argc > 1 && QString::fromLocal8Bit(argv[1]) == QLatin1String("--quit"))
         QTimer::singleShot(1500, &app, &QApplication::quit);

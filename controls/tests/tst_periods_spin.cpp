@@ -66,6 +66,9 @@ private slots:
     void autoFillDateParts();
     void autoFillDateByTyping();
     void keysHandedToGrid();
+    void unfocusedColours_data();
+    void unfocusedColours();
+    void unfocusedEditDrawsAlignedText();
 
 private:
     TzbvDBPeriodSpin *spin(TzbvPeriodType kind, const QString &text = QString());
@@ -430,6 +433,83 @@ void TestPeriodSpin::keysHandedToGrid()
     QTest::keyClick(edit, Qt::Key_Down);
     QCOMPARE(data.charges.RecNo(), 2);
     QVERIFY(!edit->hasFocus());
+
+    // F2 goes through the grid's key handler; the edit keeps the focus and drops the selection.
+    QList<int> gridKeys;
+    grid->OnKeyDown = [&gridKeys](TObject *, int &key, TShiftState) { gridKeys << key; };
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_F2);
+    QCOMPARE(gridKeys, QList<int>{Qt::Key_F2});
+    QVERIFY(edit->hasFocus());
+    QVERIFY(!edit->hasSelectedText());
+    QCOMPARE(edit->cursorPosition(), 3);
+    // A key the edit keeps still reaches the grid's key-down event.
+    QTest::keyClick(edit, Qt::Key_X);
+    QCOMPARE(gridKeys.size(), 2);
+    QCOMPARE(edit->text(), QStringLiteral("abcx"));
+    QCOMPARE(data.charges.RecNo(), 2);
+}
+
+void TestPeriodSpin::unfocusedColours_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("inGrid");
+    QTest::addColumn<bool>("gridFocused");
+    QTest::addColumn<QColor>("background");
+    QTest::addColumn<QColor>("text");
+    QTest::newRow("plain") << true << false << false << QColor(Qt::white) << QColor(Qt::black);
+    QTest::newRow("disabled is grey") << false << false << false << QColor(Qt::white) << QColor(Qt::gray);
+    QTest::newRow("grid's colours") << true << true << false << QColor(Qt::yellow) << QColor(Qt::darkBlue);
+    QTest::newRow("focused grid highlights") << true << true << true << QColor(Qt::blue) << QColor(Qt::white);
+}
+
+void TestPeriodSpin::unfocusedColours()
+{
+    QFETCH(bool, enabled);
+    QFETCH(bool, inGrid);
+    QFETCH(bool, gridFocused);
+    QFETCH(QColor, background);
+    QFETCH(QColor, text);
+    QPalette edit;
+    edit.setColor(QPalette::Base, Qt::white);
+    edit.setColor(QPalette::Active, QPalette::Text, Qt::black);
+    edit.setColor(QPalette::Disabled, QPalette::Text, Qt::gray);
+    QPalette grid;
+    grid.setColor(QPalette::Base, Qt::yellow);
+    grid.setColor(QPalette::Active, QPalette::Text, Qt::darkBlue);
+    grid.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
+    grid.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
+    const UnfocusedPaintColors colors = UnfocusedColors(enabled, edit, inGrid ? &grid : nullptr, gridFocused);
+    QCOMPARE(colors.background, background);
+    QCOMPARE(colors.text, text);
+}
+
+void TestPeriodSpin::unfocusedEditDrawsAlignedText()
+{
+    ChargeData data;
+    data.charges.FieldByName("ID")->SetAlignment(taRightJustify);
+    auto *edit = new TzbvDBCustomPeriodEdit(m_form);
+    edit->setGeometry(10, 10, 200, 24);
+    edit->SetDataSource(&data.source);
+    edit->SetDataField("ID");
+    edit->Loaded();
+    edit->show();
+    m_other->setFocus();
+    QCOMPARE(edit->Alignment(), taRightJustify);
+    QCOMPARE(edit->text(), QStringLiteral("1"));
+    // Not focused, the edit draws the field's text itself, on the right.
+    const QImage image = edit->grab().toImage();
+    const QColor base = edit->palette().color(QPalette::Base);
+    int leftmost = image.width();
+    for (int x = 3; x < image.width() - 3; ++x)
+        for (int y = 3; y < image.height() - 3; ++y)
+            if (image.pixelColor(x, y) != base)
+                leftmost = std::min(leftmost, x);
+    QVERIFY(leftmost < image.width());
+    QVERIFY2(leftmost > image.width() / 2, qPrintable(QString::number(leftmost)));
+    // The frame is drawn.
+    QVERIFY(image.pixelColor(0, image.height() / 2) != base);
 }
 
 QTEST_MAIN(TestPeriodSpin)

@@ -52,6 +52,8 @@ private slots:
     void stringPromptForcedInput();
     void stringPromptEmptyAllowed();
     void datePrompt();
+    void datePromptTwoDigitYear_data();
+    void datePromptTwoDigitYear();
     void progressLayouts_data();
     void progressLayouts();
     void progressCancelledDuringLoop();
@@ -209,9 +211,15 @@ void TestScalingDialogs::datePrompt()
     TDateTime start = 0;
     TDateTime end = 0;
     bool all = true;
-    onModal([](QWidget *) { SelectAllDateRangeDlg->BitBtn1->Click(); });
+    onModal([](QWidget *) {
+        QVERIFY(SelectAllDateRangeDlg->StartDateEdit->IsBlank());
+        QVERIFY(SelectAllDateRangeDlg->EndDateEdit->text().trimmed().isEmpty());
+        SelectAllDateRangeDlg->BitBtn1->Click();
+    });
     QVERIFY(GetMeAllOrSelectedDates(start, end, all, true));
     QVERIFY(all);
+    QCOMPARE(double(start), 0.0);
+    QCOMPARE(double(end), 0.0);
 
     // A range needs both ends; a picker change chooses "Only Dates:".
     m_prompts.expectMessage(mrOk, QStringLiteral("Selected date range is required"));
@@ -235,6 +243,38 @@ void TestScalingDialogs::datePrompt()
     QVERIFY(!GetMeAllOrSelectedDates(start, end, all, false));
     QVERIFY(all);
     QCOMPARE(start.toDate(), QDate(2024, 1, 31));
+}
+
+void TestScalingDialogs::datePromptTwoDigitYear_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("year");
+    QTest::newRow("49 is the next century") << QStringLiteral("49") << 2049;
+    QTest::newRow("50 starts the window") << QStringLiteral("50") << 1950;
+    QTest::newRow("99") << QStringLiteral("99") << 1999;
+    QTest::newRow("one digit") << QStringLiteral("7") << 2007;
+    QTest::newRow("four digits stay") << QStringLiteral("1949") << 1949;
+}
+
+void TestScalingDialogs::datePromptTwoDigitYear()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, year);
+    TDateTime start = TDateTime::fromDate(QDate(2020, 3, 15));
+    TDateTime end = TDateTime::fromDate(QDate(2020, 12, 31));
+    bool all = false;
+    onModal([typed](QWidget *) {
+        TDateTimePicker *picker = SelectAllDateRangeDlg->StartDateEdit;
+        picker->setFocus();
+        picker->setSelectedSection(QDateTimeEdit::YearSection);
+        QTest::keyClicks(picker, typed);
+        // Leaving the picker completes the year.
+        SelectAllDateRangeDlg->EndDateEdit->setFocus();
+        SelectAllDateRangeDlg->BitBtn1->Click();
+    });
+    QVERIFY(GetMeAllOrSelectedDates(start, end, all, true));
+    QCOMPARE(start.toDate(), QDate(year, 3, 15));
+    QCOMPARE(end.toDate(), QDate(2020, 12, 31));
 }
 
 void TestScalingDialogs::progressLayouts_data()

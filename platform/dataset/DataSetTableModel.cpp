@@ -10,7 +10,7 @@ protected:
     void DataSetChanged() override { m_model->reset(); }
     void DataSetScrolled(int) override { m_model->scrolled(); }
     void LayoutChanged() override { m_model->reset(); }
-    void EditingChanged() override { m_model->reset(); }
+    void EditingChanged() override { m_model->editingChanged(); }
     void RecordChanged(TField *field) override { m_model->recordChanged(field); }
 
 private:
@@ -68,6 +68,26 @@ void DataSetTableModel::reset()
     }
     endResetModel();
     emit currentRowChanged(currentRow());
+}
+
+void DataSetTableModel::editingChanged()
+{
+    TDataSet *ds = DataSet();
+    const bool inserting = ds && ds->State() == dsInsert;
+    const int count = ds ? std::max(ds->RecordCount(), 0) : 0;
+    // Starting or ending an insert adds or removes the insert row; a changed count means rows
+    // came or went. Only those change the row set; entering or leaving edit state does not, and
+    // an editor open over the grid must survive it.
+    if (inserting != (m_insertRow >= 0) || count + (inserting ? 1 : 0) != m_rows) {
+        reset();
+        return;
+    }
+    const int row = currentRow();
+    if (row < 0 || row >= m_rows)
+        return;
+    if (!m_columns.empty())
+        emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 void DataSetTableModel::scrolled()

@@ -46,6 +46,7 @@ private:
     class Link;
     friend class Link;
     void reset();
+    void editingChanged();
     void recordChanged(TField *field);
     void scrolled();
     void updateColumns();

@@ -1,5 +1,6 @@
 #include "platform/ui/ComCtrls.h"
 
+#include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/ImgList.h"
@@ -8,7 +9,10 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTabBar>
 
 namespace {
@@ -879,7 +883,10 @@ TDateTimePicker::TDateTimePicker(QWidget *parent) : TControl<QDateTimeEdit>(pare
 {
     resize(186, sizeHint().height());
     setCalendarPopup(true);
+    SetMinDate(TDateTime(1));
     setDateTime(QDateTime(QDate::currentDate(), QTime(0, 0)));
+    // Intermediate text (a two-digit year) goes through fixup instead of being thrown away.
+    setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     applyFormat();
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this] {
         if (!m_settingByCode)
@@ -887,27 +894,118 @@ TDateTimePicker::TDateTimePicker(QWidget *parent) : TControl<QDateTimeEdit>(pare
     });
 }
 
+int TDateTimePicker::ExpandYear(int year, int digits, int epoch)
+{
+    if (digits > 2 || epoch <= 0 || year < 0)
+        return year;
+    int result = epoch - epoch % 100 + year % 100;
+    if (result < epoch)
+        result += 100;
+    return result;
+}
+
 void TDateTimePicker::applyFormat()
 {
     if (m_kind == dtkTime) {
+        setSpecialValueText(QString());
         setDisplayFormat(QStringLiteral("h:mm:ss AP"));
         setCalendarPopup(false);
         return;
     }
+    setSpecialValueText(QStringLiteral(" "));
     setCalendarPopup(true);
     setDisplayFormat(m_dateFormat == dfLong ? QStringLiteral("dddd, MMMM d, yyyy")
                                             : QtDateFormatOf(FormatSettings.ShortDateFormat));
 }
 
+bool TDateTimePicker::IsBlank() const
+{
+    return blankable() && date() == blankDate();
+}
+
+void TDateTimePicker::Clear()
+{
+    SetDate(TDateTime(0));
+}
+
+void TDateTimePicker::SetMinDate(TDateTime value)
+{
+    const bool blank = IsBlank();
+    setMinimumDate(value.toDate().addDays(-1));
+    if (blank)
+        setDate(blankDate());
+}
+
+QValidator::State TDateTimePicker::validate(QString &input, int &pos) const
+{
+    if (blankable() && input.trimmed().isEmpty())
+        return QValidator::Acceptable;
+    return TControl<QDateTimeEdit>::validate(input, pos);
+}
+
+void TDateTimePicker::fixup(QString &input) const
+{
+    if (m_epoch > 0 && blankable() && !input.trimmed().isEmpty()) {
+        int yearSection = -1;
+        for (int i = 0; i < sectionCount(); ++i)
+            if (sectionAt(i) == QDateTimeEdit::YearSection)
+                yearSection = i;
+        // The short date format is all numbers, so the n-th run of digits is the n-th section.
+        static const QRegularExpression digitRun(QStringLiteral("\\d+"));
+        auto runs = digitRun.globalMatch(input);
+        for (int section = 0; yearSection >= 0 && runs.hasNext(); ++section) {
+            const QRegularExpressionMatch run = runs.next();
+            if (section != yearSection)
+                continue;
+            if (run.capturedLength() <= 2)
+                input.replace(run.capturedStart(), run.capturedLength(),
+                              QString::number(ExpandYear(run.captured().toInt(),
+                                                         int(run.capturedLength()), m_epoch)));
+            break;
+        }
+    }
+    TControl<QDateTimeEdit>::fixup(input);
+}
+
+QDateTime TDateTimePicker::dateTimeFromText(const QString &text) const
+{
+    if (blankable() && text.trimmed().isEmpty())
+        return QDateTime(blankDate(), QTime(0, 0));
+    return TControl<QDateTimeEdit>::dateTimeFromText(text);
+}
+
+void TDateTimePicker::keyPressEvent(QKeyEvent *event)
+{
+    // Delete or Backspace over the whole date blanks the picker, as clearing a field does.
+    const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (erase && blankable() && !isReadOnly() && !IsBlank()
+        && lineEdit()->selectedText() == lineEdit()->text()) {
+        setDate(blankDate());
+        event->accept();
+        return;
+    }
+    // Qt appends typing to the blank text, so a digit typed into a blank picker first puts
+    // today in it and starts over at the first part.
+    const QString typed = event->text();
+    if (blankable() && !isReadOnly() && IsBlank() && typed.size() == 1 && typed.at(0).isDigit()) {
+        setDate(Environment().now().date());
+        setSelectedSection(sectionAt(0));
+    }
+    TControl<QDateTimeEdit>::keyPressEvent(event);
+}
+
 TDateTime TDateTimePicker::Date() const
 {
-    return TDateTime::fromDate(date());
+    return IsBlank() ? TDateTime(0) : TDateTime::fromDate(date());
 }
 
 void TDateTimePicker::SetDate(TDateTime value)
 {
     m_settingByCode = true;
-    setDate(value.toDate());
+    if (blankable() && double(value) == 0)
+        setDate(blankDate());
+    else
+        setDate(value.toDate());
     m_settingByCode = false;
 }
 

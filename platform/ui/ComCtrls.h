@@ -459,6 +459,11 @@ enum TDTDateFormat { dfShort, dfLong };
 
 /// A date or time picker with a calendar drop-down. With ShowCheckbox, Checked tells whether a
 /// value is chosen at all.
+///
+/// A date picker may be blank: the 0 date (SetDate(0), Clear()) shows no text, and Date() of a
+/// blank picker is 0. Emptying the text (Delete or Backspace over the whole text) blanks it; typing
+/// a date fills it again. With Epoch set, a year typed with one or two digits falls in the hundred
+/// years starting at Epoch (1950: 50 is 1950, 49 is 2049).
 class TDateTimePicker : public TControl<QDateTimeEdit>
 {
     Q_OBJECT
@@ -471,9 +476,21 @@ class TDateTimePicker : public TControl<QDateTimeEdit>
     Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
     Q_PROPERTY(bool ShowCheckbox READ ShowCheckbox WRITE SetShowCheckbox)
     Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(int Epoch READ Epoch WRITE SetEpoch)
 
 public:
     explicit TDateTimePicker(QWidget *parent = nullptr);
+
+    /// The year meant by a typed year of one or two digits: the one of the hundred years starting
+    /// at `epoch` that ends in those digits. Years of three or more digits stay as typed.
+    static int ExpandYear(int year, int digits, int epoch);
+
+    /// True while a date picker shows no date.
+    bool IsBlank() const;
+    /// Blanks a date picker (as SetDate(0)).
+    void Clear();
+    int Epoch() const { return m_epoch; }
+    void SetEpoch(int epoch) { m_epoch = epoch; }
 
     bool ReadOnly() const { return isReadOnly(); }
     void SetReadOnly(bool readOnly) { setReadOnly(readOnly); }
@@ -498,16 +515,26 @@ public:
     void SetChecked(bool checked);
     bool ShowCheckbox() const { return m_showCheckbox; }
     void SetShowCheckbox(bool show) { m_showCheckbox = show; }
-    void SetMinDate(TDateTime value) { setMinimumDate(value.toDate()); }
+    /// The earliest date a user can pick (after 30 Dec 1899 by default).
+    void SetMinDate(TDateTime value);
     void SetMaxDate(TDateTime value) { setMaximumDate(value.toDate()); }
 
     TNotifyEvent OnChange;
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
+    QValidator::State validate(QString &input, int &pos) const override;
+    void fixup(QString &input) const override;
+    QDateTime dateTimeFromText(const QString &text) const override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void applyFormat();
+    bool blankable() const { return m_kind == dtkDate; }
+    /// Qt's special-value text shows the minimum as blank, so the minimum is kept one day before
+    /// the earliest date a user can pick and stands for "no date".
+    QDate blankDate() const { return minimumDate(); }
+    int m_epoch = 0;
     int m_kind = dtkDate;
     int m_dateFormat = dfShort;
     bool m_checked = true;

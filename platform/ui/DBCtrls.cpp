@@ -413,16 +413,13 @@ void TDBLookupComboBox::userChanged()
 
 TDBDateTimePicker::TDBDateTimePicker(QWidget *parent) : TDateTimePicker(parent)
 {
-    // The minimum date stands for "no date" and shows blank.
-    setMinimumDate(QDate(1753, 1, 1));
-    setSpecialValueText(QStringLiteral(" "));
     m_link.SetControl(this);
     m_link.OnDataChange = [this](TObject *) { loadFromField(); };
     m_link.OnUpdateData = [this](TObject *) {
         TField *field = m_link.Field();
         if (!field)
             return;
-        if (date() == minimumDate())
+        if (IsBlank())
             field->Clear();
         else
             field->SetAsDateTime(Kind() == dtkTime ? Time() : Date());
@@ -448,7 +445,7 @@ void TDBDateTimePicker::loadFromField()
     m_loading = true;
     TField *field = m_link.Field();
     if (!field || field->IsNull())
-        setDate(minimumDate());
+        Clear();
     else
         SetDateTime(field->AsDateTime());
     m_loading = false;
@@ -605,7 +602,8 @@ bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     const int row = index.row();
     const int column = index.column();
     bool editing = false;
-    // Entering edit state resets the model, which must not happen under an open editor.
+    // An editor opens only when the data source lets the dataset into edit state (its
+    // AutoEdit); moving to another row first may post, and a post re-reads the rows.
     RunGuarded(this, [&] {
         if (row != m_model->currentRow() && !m_model->setCurrentRow(row))
             throw Exception(m_model->LastError());
@@ -620,6 +618,13 @@ bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
     setCurrentIndex(fresh);
     m_syncing = false;
     return TControl<QTableView>::edit(fresh, trigger, event);
+}
+
+void TDBGrid::changeEvent(QEvent *event)
+{
+    TControl<QTableView>::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent *event)

@@ -245,6 +245,8 @@ public:
 
 protected:
     QPalette::ColorRole colorRole() const override { return QPalette::Base; }
+    /// Rows follow the font (a zoomed form changes it after the grid is built).
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     /// Opening a cell editor first puts the dataset in edit state (through the data source, so
     /// AutoEdit holds); a dataset that cannot edit keeps the cell closed.

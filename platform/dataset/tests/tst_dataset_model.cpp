@@ -83,6 +83,47 @@ private slots:
         QCOMPARE(model.columnCount(), 0);
     }
 
+    void editStateKeepsRowSet()
+    {
+        TMemoryProvider provider;
+        fillProvider(provider, 5);
+        TClientDataSet ds;
+        ds.SetProvider(&provider);
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetDataSource(&source);
+        ds.Open();
+        ds.MoveBy(2);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
+
+        // Entering edit state repaints the current row only: views keep their editors.
+        ds.Edit();
+        QCOMPARE(resets.count(), 0);
+        QVERIFY(!changed.isEmpty());
+        QCOMPARE(changed.last().at(0).value<QModelIndex>().row(), 2);
+        QCOMPARE(changed.last().at(1).value<QModelIndex>().column(), model.columnCount() - 1);
+        QCOMPARE(headers.count(), 1);
+        QCOMPARE(headers.last().at(0).value<Qt::Orientation>(), Qt::Vertical);
+        QCOMPARE(headers.last().at(1).toInt(), 2);
+        QCOMPARE(model.rowCount(), 5);
+        ds.FieldByName("NAME")->SetAsString("Changed");
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("Changed"));
+        QCOMPARE(resets.count(), 0);
+
+        // Inserting adds a row, cancelling takes it away.
+        ds.Cancel();
+        ds.Insert();
+        QCOMPARE(model.rowCount(), 6);
+        QCOMPARE(model.currentRow(), 2);
+        ds.Cancel();
+        QCOMPARE(model.rowCount(), 5);
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("Name 3"));
+    }
+
     void calculatedFieldsPerRow()
     {
         TMemoryProvider provider;

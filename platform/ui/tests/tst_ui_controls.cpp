@@ -23,6 +23,9 @@ private slots:
     void maskedEditTyping_data();
     void maskedEditTyping();
     void comboChangeOnlyFromUser();
+    void datePickerBlankState();
+    void datePickerYearEpoch_data();
+    void datePickerYearEpoch();
     void pageControlChangingCanRefuse();
     void tabVisibility();
     void radioGroupAndMenus();
@@ -88,6 +91,77 @@ void TestControls::maskedEditTyping()
     edit->Clear();
     QTest::keyClicks(edit, "zz");
     QCOMPARE(edit->Text(), QStringLiteral("zz"));
+}
+
+void TestControls::datePickerBlankState()
+{
+    auto *picker = new TDateTimePicker(m_form);
+    int changes = 0;
+    picker->OnChange = [&changes](TObject *) { ++changes; };
+
+    // The 0 date is no date: blank text, and it reads back as 0.
+    picker->SetDate(TDateTime(0));
+    QVERIFY(picker->IsBlank());
+    QVERIFY(picker->text().trimmed().isEmpty());
+    QCOMPARE(double(picker->Date()), 0.0);
+    // The day after is a real date.
+    picker->SetDate(TDateTime(1));
+    QVERIFY(!picker->IsBlank());
+    QCOMPARE(picker->Date().toDate(), QDate(1899, 12, 31));
+    QCOMPARE(changes, 0);
+
+    // Erasing the whole text blanks it as a user change; typing a date fills it again.
+    picker->SetDate(TDateTime::fromDate(QDate(2024, 5, 17)));
+    picker->setFocus();
+    picker->selectAll();
+    QTest::keyClick(picker, Qt::Key_Delete);
+    QVERIFY(picker->IsBlank());
+    QCOMPARE(double(picker->Date()), 0.0);
+    QCOMPARE(changes, 1);
+    picker->SetEpoch(1950);
+    QTest::keyClicks(picker, "051724");
+    QTest::keyClick(picker, Qt::Key_Return);
+    QCOMPARE(picker->Date().toDate(), QDate(2024, 5, 17));
+    QVERIFY(changes > 1);
+    picker->Clear();
+    QVERIFY(picker->IsBlank());
+
+    // A raised minimum keeps the blank state below it.
+    picker->SetMinDate(TDateTime::fromDate(QDate(2000, 1, 1)));
+    QVERIFY(picker->IsBlank());
+    picker->SetDate(TDateTime::fromDate(QDate(2000, 1, 1)));
+    QVERIFY(!picker->IsBlank());
+
+    // A time picker has no blank state: 0 is midnight.
+    auto *time = new TDateTimePicker(m_form);
+    time->SetKind(dtkTime);
+    time->SetTime(TDateTime(0));
+    QVERIFY(!time->IsBlank());
+    QCOMPARE(time->time(), QTime(0, 0));
+}
+
+void TestControls::datePickerYearEpoch_data()
+{
+    QTest::addColumn<int>("epoch");
+    QTest::addColumn<int>("year");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("below the epoch's digits") << 1950 << 49 << 2 << 2049;
+    QTest::newRow("at the epoch") << 1950 << 50 << 2 << 1950;
+    QTest::newRow("zero") << 1950 << 0 << 2 << 2000;
+    QTest::newRow("one digit") << 1950 << 7 << 1 << 2007;
+    QTest::newRow("other epoch") << 1930 << 29 << 2 << 2029;
+    QTest::newRow("four digits stay") << 1950 << 1949 << 4 << 1949;
+    QTest::newRow("no epoch") << 0 << 49 << 2 << 49;
+}
+
+void TestControls::datePickerYearEpoch()
+{
+    QFETCH(int, epoch);
+    QFETCH(int, year);
+    QFETCH(int, digits);
+    QFETCH(int, expected);
+    QCOMPARE(TDateTimePicker::ExpandYear(year, digits, epoch), expected);
 }
 
 void TestControls::comboChangeOnlyFromUser()

@@ -241,13 +241,24 @@ void TestDBControls::dateAndTextFollowRecord()
     QCOMPARE(date->Date().toDate(), QDate(2026, 1, 31));
     QCOMPARE(text->Caption(), QStringLiteral("Smith"));
     data.members.Next();
-    QCOMPARE(date->date(), date->minimumDate());
+    QVERIFY(date->IsBlank());
+    QVERIFY(date->text().trimmed().isEmpty());
     QCOMPARE(text->Caption(), QStringLiteral("Jones"));
     date->setFocus();
     date->setDate(QDate(2026, 6, 30));
     QCOMPARE(data.members.State(), dsEdit);
     m_other->setFocus();
     QCOMPARE(data.members.FieldByName("DUE")->AsDateTime().toDate(), QDate(2026, 6, 30));
+    data.members.Post();
+
+    // Erasing the date stores NULL.
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClick(date, Qt::Key_Delete);
+    QVERIFY(date->IsBlank());
+    m_other->setFocus();
+    QCOMPARE(data.members.State(), dsEdit);
+    QVERIFY(data.members.FieldByName("DUE")->IsNull());
 }
 
 void TestDBControls::gridIndicatorFitsRowNumbers()
