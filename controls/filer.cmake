@@ -9,3 +9,6 @@ list(APPEND CONTROLS_CORE_SOURCES
 list(APPEND CONTROLS_SOURCES
     Prtgrid.cpp
 )
+list(APPEND CONTROLS_SOURCES
+    FilerProgress.cpp
+)

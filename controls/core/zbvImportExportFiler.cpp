@@ -184,10 +184,15 @@ void TCodedFileStream::WritePaddedString(const QString &S, int Width)
 
 void TCodedFileStream::WriteSeparatedString(const QString &S, QChar Sep)
 {
-    if (Sep.isNull())
+    if (Sep.isNull()) {
         WriteText(S);
-    else
-        WriteText(Sep + S + Sep);
+        return;
+    }
+    const QByteArray quote = EncodeText(QString(Sep), m_encoding);
+    m_bytes.append(quote);
+    m_bytes.append(EncodeText(S, m_encoding));
+    m_bytes.append(quote);
+    m_position = int(m_bytes.size());
 }
 
 void TCodedFileStream::WriteWord(quint16 W)
@@ -322,6 +327,14 @@ void TzbvImportExportFiler::WriteExportHeader(const QString &HeaderString)
 
 QString TzbvImportExportFiler::cleanExportText(const QString &text) const
 {
+    // Most values hold none of the characters replaced below: one scan spares the copies.
+    const bool tabDelimited = FDelimiter == u'\t';
+    const bool needsCleaning = std::any_of(text.begin(), text.end(), [&](QChar c) {
+        return c == u'\r' || c == u'\n' || (tabDelimited && c == u'\t')
+               || (!FSeparator.isNull() && c == FSeparator);
+    });
+    if (!needsCleaning)
+        return text;
     QString s = text;
     s.replace(QStringLiteral("\r\n"), QStringLiteral("  "));
     s.replace(u'\r', QStringLiteral("  "));
@@ -356,7 +369,7 @@ void TzbvImportExportFiler::WriteToExportFile()
         for (TField *f : visibleFields(FDataset)) {
             FFileStream->WriteSeparatedString(cleanExportText(f->AsString()), FSeparator);
             if (f != last)
-                FFileStream->WriteText(QString(FDelimiter));
+                FFileStream->WriteWord(FDelimiter.unicode());
         }
         writeRecordEnd();
         break;
@@ -878,6 +891,7 @@ void TzbvImportExportFiler::ImportData(bool)
     FTrackAppends = true;
     try {
         int count = 0;
+        const QLocale locale(QLocale::English, QLocale::UnitedStates);
         while (!EOFImportFile()) {
             try {
                 ImportOneRecord();
@@ -886,7 +900,6 @@ void TzbvImportExportFiler::ImportData(bool)
             }
             ++count;
             if (progress) {
-                const QLocale locale(QLocale::English, QLocale::UnitedStates);
                 progress->SetPosition(ImportFilePosition());
                 progress->SetComment(QStringLiteral("Reading %1 records, %2 bytes of %3 total")
                                          .arg(locale.toString(count),

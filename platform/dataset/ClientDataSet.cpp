@@ -524,11 +524,14 @@ void TCustomClientDataSet::rebuildView(bool keepPosition)
     m_pos = std::min(std::max(oldPos, 0), int(m_view.size()) - 1);
 }
 
-void TCustomClientDataSet::placeInView(int id)
+void TCustomClientDataSet::placeInView(int id, bool isNew)
 {
-    auto found = std::find(m_view.begin(), m_view.end(), id);
-    if (found != m_view.end())
-        m_view.erase(found);
+    // A record just stored cannot be in the view yet; skipping the search keeps appends linear.
+    if (!isNew) {
+        auto found = std::find(m_view.begin(), m_view.end(), id);
+        if (found != m_view.end())
+            m_view.erase(found);
+    }
     size_t pos;
     if (!m_indexKey.empty()) {
         pos = size_t(std::upper_bound(m_view.begin(), m_view.end(), id,
@@ -709,7 +712,7 @@ void TCustomClientDataSet::InternalPost()
         m_store->records.push_back(Record{buffer, {}, quint8(m_logChanges ? rfInserted : 0)});
         if (m_logChanges)
             m_store->log.push_back(LogEntry{id, rfInserted, 0, {}});
-        placeInView(id);
+        placeInView(id, true);
         return;
     }
     const int id = currentRecordId();

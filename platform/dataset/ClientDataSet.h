@@ -272,7 +272,7 @@ private:
     int compareRecords(int a, int b) const;
     int compareToKey(const Variant *values, const TKeyBuffer &key, int fieldCount, bool partial) const;
     int keyFieldCount(const TKeyBuffer &key) const;
-    void placeInView(int id);
+    void placeInView(int id, bool isNew = false);
     int fetchRows(int count);
     void fetchAll();
     void undoEntry(size_t index);
