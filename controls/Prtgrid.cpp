@@ -1,5 +1,7 @@
 #include "controls/Prtgrid.h"
 
+#include <limits>
+
 #include "platform/core/Decimal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -312,6 +314,9 @@ void TPrintGrid::PrintDialog()
     if (qprinter->printRange() == QPrinter::PageRange && qprinter->fromPage() > 0) {
         FFromPage = qprinter->fromPage();
         FToPage = qprinter->toPage();
+    } else {
+        // "All pages" means all: a long table must not stop silently after page 1000.
+        FToPage = std::numeric_limits<int>::max();
     }
     // Qt's dialog offers print to file as a PDF output name; here that choice writes the table
     // as a text file, chosen next.
