@@ -2,6 +2,8 @@
 // --database (the demo database from scripts/run.sh) and shows the main window.
 
 #include "controls/MultipleInstances.h"
+#include "data/ConcurrencyErrorForm.h"
+#include "controls/FilerProgress.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "platform/core/PromptService.h"
 #include "platform/fb/Attachment.h"
@@ -63,6 +65,8 @@ int main(int argc, char *argv[])
         return 0;
 
     InstallNoBdeQueryFactory();
+    InstallUpdateErrorDialogs();
+    UseProgressDialogForFilers();
     Application->SetTitle(QStringLiteral("Tallyhall Krq"));
     WidgetPromptService prompts;
     SetPromptService(&prompts);

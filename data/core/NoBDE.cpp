@@ -875,6 +875,14 @@ void TLiteQuery::OpenCursor()
     OpenCursorComplete();
 }
 
+namespace {
+double zeroTimestamp()
+{
+    static const double zero = TDateTime::fromDateTime(QDate(1, 1, 1), QTime(0, 0)).value();
+    return zero;
+}
+} // namespace
+
 void TLiteQuery::ConvertRow(std::vector<Variant> &row) const
 {
     const size_t n = std::min(row.size(), m_columnRules.size());
@@ -897,8 +905,9 @@ void TLiteQuery::ConvertRow(std::vector<Variant> &row) const
             break;
         case crTimeStamp:
             // The driver's zero timestamp (1 Jan 0001, midnight) means no value.
-            if (v.kind() == Variant::DateTime
-                && v.toDateTime().toDateTime() == QDateTime(QDate(1, 1, 1), QTime(0, 0)))
+            // Compared as the day number: building a local QDateTime per value reads the time
+            // zone each time, which costs more than the whole fetch.
+            if (v.kind() == Variant::DateTime && v.toDateTime().value() == zeroTimestamp())
                 v = Variant::null();
             break;
         default: break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Colors.h"
+
 // The client datasets the library's editing datasets start from: user rights with a silent
 // refusal and "coder" operations that bypass them, an older cached dataset over a search query
 // with master-detail apply and cancel, and the small shared routines of the client-dataset units.
@@ -39,13 +41,6 @@ inline const QString SInvalidCast = QStringLiteral("Invalid class typecast");
 extern const QString InterbaseDateFormat;
 extern const QString InterbaseTimeFormat;
 
-/// Colours as the class library writes them ($00BBGGRR).
-using TColor = int;
-inline constexpr TColor clNone = 0x1FFFFFFF;
-inline constexpr TColor clLime = 0x00FF00;
-inline constexpr TColor clRed = 0x0000FF;
-inline constexpr TColor clAqua = 0xFFFF00;
-inline constexpr TColor clYellow = 0x00FFFF;
 
 // ---------------------------------------------------------------- TzbvCustomClientDataset
 

@@ -1,0 +1,1215 @@
+#include "data/core/zbvSQLDataSet.h"
+
+#include "data/core/SqlParsingService.h"
+#include "data/core/zbvConcurrency.h"
+#include "data/core/zbvDefaults.h"
+
+#include <QUuid>
+#include <algorithm>
+
+using namespace sqldataset_messages;
+
+// ---------------------------------------------------------------- connection services
+
+IzbvConnectionServices::~IzbvConnectionServices() = default;
+
+namespace {
+
+class OwnConnectionServices : public IzbvConnectionServices
+{
+public:
+    TDatabase *GetUpdateDataBase(TDatabase *database) override { return database; }
+};
+
+OwnConnectionServices g_ownServices;
+IzbvConnectionServices *g_services = nullptr;
+TzbvReconcileErrorHandler g_reconcileHandler;
+
+bool isBinaryType(TFieldType t)
+{
+    switch (t) {
+    case ftBytes:
+    case ftVarBytes:
+    case ftBlob:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftCursor: return true;
+    default: return false;
+    }
+}
+
+bool isEditing(TDataSetState s)
+{
+    return s == dsEdit || s == dsInsert;
+}
+
+/// Writes a value into a field whatever its read-only flag.
+void forceValue(TField *field, const Variant &value)
+{
+    const bool ro = field->ReadOnly();
+    field->SetReadOnly(false);
+    try {
+        field->SetValue(value);
+    } catch (...) {
+        field->SetReadOnly(ro);
+        throw;
+    }
+    field->SetReadOnly(ro);
+}
+
+/// A value bound to a statement parameter.
+struct Bind
+{
+    TFieldType type;
+    Variant value;
+};
+
+std::unique_ptr<TLiteQuery> makeQuery(const QString &databaseName, const QString &sql,
+                                      const std::vector<Bind> &binds, bool bcdRounding = true)
+{
+    auto q = std::make_unique<TLiteQuery>();
+    q->SetDatabaseName(databaseName);
+    q->SetBCDRounding(bcdRounding);
+    q->SQL().SetText(sql);
+    for (size_t i = 0; i < binds.size(); ++i) {
+        TParam &p = q->ParamByName(QStringLiteral("P%1").arg(i));
+        p.SetDataType(binds[i].type);
+        p.SetParamType(ptInput);
+        p.SetValue(binds[i].value);
+    }
+    return q;
+}
+
+} // namespace
+
+void SetConnectionServices(IzbvConnectionServices *services)
+{
+    g_services = services;
+}
+
+IzbvConnectionServices &ConnectionServices()
+{
+    return g_services ? *g_services : static_cast<IzbvConnectionServices &>(g_ownServices);
+}
+
+void SetDefaultReconcileErrorHandler(TzbvReconcileErrorHandler handler)
+{
+    g_reconcileHandler = std::move(handler);
+}
+
+// ---------------------------------------------------------------- TBorlandClientDataset
+
+TBorlandClientDataset::TBorlandClientDataset(QObject *AOwner) : TzbvCustomClientDataset(AOwner) {}
+
+void TBorlandClientDataset::Reset()
+{
+    Close();
+    Open();
+}
+
+void TBorlandClientDataset::DoAfterOpen()
+{
+    UpdateSort();
+    TzbvCustomClientDataset::DoAfterOpen();
+}
+
+void TBorlandClientDataset::DoBeforeClose()
+{
+    if (IndexDefs().IndexOf(IndexTwoTierDefault) >= 0) {
+        if (IndexName().compare(IndexTwoTierDefault, Qt::CaseInsensitive) == 0)
+            SetIndexName(QString());
+    }
+    TzbvCustomClientDataset::DoBeforeClose();
+    const int i = IndexDefs().IndexOf(IndexTwoTierDefault);
+    if (i >= 0) {
+        TIndexDefs copy;
+        for (int k = 0; k < IndexDefs().Count(); ++k)
+            if (k != i)
+                copy.AddIndexDef() = IndexDefs()[k];
+        IndexDefs() = copy;
+    }
+}
+
+namespace {
+void removeIndex(TIndexDefs &defs, const QString &name)
+{
+    const int i = defs.IndexOf(name);
+    if (i < 0)
+        return;
+    TIndexDefs copy;
+    for (int k = 0; k < defs.Count(); ++k)
+        if (k != i)
+            copy.AddIndexDef() = defs[k];
+    defs = copy;
+}
+} // namespace
+
+void TBorlandClientDataset::UpdateSort()
+{
+    if (!Active() || !FLocalSort || FLocalSortFields.isEmpty())
+        return;
+    DisableControls();
+    try {
+        if (IndexName().compare(IndexTwoTierDefault, Qt::CaseInsensitive) == 0)
+            SetIndexName(QString());
+        removeIndex(IndexDefs(), IndexTwoTierDefault);
+        IndexDefs().Add(IndexTwoTierDefault, FLocalSortFields, FLocalSortOptions);
+        SetIndexName(IndexTwoTierDefault);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+}
+
+void TBorlandClientDataset::Sort(TField *Field1, TField *Field2, TField *Field3)
+{
+    QStringList names;
+    if (Field1) {
+        names << Field1->FieldName();
+        if (Field2) {
+            names << Field2->FieldName();
+            if (Field3)
+                names << Field3->FieldName();
+        }
+    }
+    SetIndexFieldNames(names.join(QLatin1Char(';')));
+}
+
+const TIndexDef *TBorlandClientDataset::zbvGetIndexForFields(const QString &Fields, const QString &DescFields)
+{
+    auto serves = [](const QString &have, const QString &want) {
+        return have.compare(want, Qt::CaseInsensitive) == 0
+               || have.startsWith(want + QLatin1Char(';'), Qt::CaseInsensitive);
+    };
+    for (int i = 0; i < IndexDefs().Count(); ++i) {
+        const TIndexDef &d = IndexDefs()[i];
+        // Descending fields are named; the option alone would turn every field around.
+        const bool desc = d.Options.testFlag(ixDescending) || !d.DescFields.isEmpty();
+        const bool expr = d.Options.testFlag(ixExpression);
+        if (DescFields.isEmpty() ? (desc || expr) : (!desc || expr))
+            continue;
+        if (!serves(d.Fields, Fields))
+            continue;
+        if (!DescFields.isEmpty() && !serves(d.DescFields, DescFields))
+            continue;
+        return &d;
+    }
+    return nullptr;
+}
+
+void TBorlandClientDataset::zbvSQLSort(const QString &FieldName1, bool Descending1,
+                                       const QString &FieldName2, bool Descending2)
+{
+    TField *f1 = FindField(FieldName1);
+    if (!f1 || f1->IsBlob())
+        return;
+    QString target = FieldName1;
+    QString desc = Descending1 ? FieldName1 : QString();
+    QString name = FieldName1;
+    TField *f2 = FieldName2.isEmpty() ? nullptr : FindField(FieldName2);
+    if (f2 && !f2->IsBlob()) {
+        name += QLatin1Char('_') + FieldName2;
+        target += QLatin1Char(';') + FieldName2;
+        if (Descending2)
+            desc = desc.isEmpty() ? FieldName2 : desc + QLatin1Char(';') + FieldName2;
+    }
+    name = name.left(31);
+    if (!MasterFields().isEmpty())
+        target = MasterFields() + QLatin1Char(';') + target;
+    if (!desc.isEmpty()) {
+        if (const TIndexDef *d = zbvGetIndexForFields(target, desc)) {
+            SetIndexName(d->Name);
+            return;
+        }
+        DisableControls();
+        try {
+            if (IndexName().compare(name, Qt::CaseInsensitive) == 0)
+                SetIndexName(QString());
+            removeIndex(IndexDefs(), name);
+            TIndexDef &d = IndexDefs().Add(name, target, TIndexOptions(ixCaseInsensitive));
+            d.DescFields = desc;
+            d.CaseInsFields = target;
+            SetIndexName(name);
+        } catch (...) {
+            EnableControls();
+            throw;
+        }
+        EnableControls();
+        return;
+    }
+    if (IndexFieldNames().compare(target, Qt::CaseInsensitive) != 0) {
+        if (const TIndexDef *d = zbvGetIndexForFields(target, QString()))
+            SetIndexName(d->Name);
+        else
+            SetIndexFieldNames(target);
+    }
+}
+
+// ---------------------------------------------------------------- TzbvCustomSQLDataset
+
+TzbvCustomSQLDataset::TzbvCustomSQLDataset(QObject *AOwner)
+    : TBorlandClientDataset(AOwner), FTables(this)
+{
+    FSourceQuery = new TPrivateSourceQuery(this);
+    FSourceQuery->SetOwnerzbvClientDataset(this);
+    FSourceQuery->SetRequestLive(false);
+    FSourceQuery->SetUnidirectional(true);
+    // Key flags on the fields come from the tables' primary keys.
+    FSourceQuery->SetGetMetadata(true);
+    FDatasetProvider = new TNoBDEProvider(this);
+    FDatasetProvider->SetOptions(FDatasetProvider->Options() | poRetainServerOrder);
+    const QString guid = QUuid::createUuid().toString().mid(1, 30).remove(QLatin1Char('-'));
+    FDatasetProvider->SetName(QStringLiteral("FP") + guid);
+    FDatasetProvider->SetDataSet(FSourceQuery);
+    SetProviderName(FDatasetProvider->objectName());
+    SetProvider(FDatasetProvider);
+    FDatasetProvider->OnUpdateError = [this](TObject *, TCustomClientDataSet *delta, EUpdateError &e,
+                                             TUpdateKind, TResolverResponse &) {
+        TzbvUpdateError err;
+        err.Message = e.Message();
+        err.ErrorCode = e.ErrorCode();
+        if (delta) {
+            err.RecordIndex = delta->RecNo() - 1;
+            for (int i = 0; i < delta->FieldCount(); ++i) {
+                TField *f = delta->Fields()[i];
+                Variant v = f->NewValue();
+                err.Values.push_back(v.isUnassigned() ? f->OldValue() : v);
+            }
+        }
+        FUpdateErrors.push_back(err);
+    };
+}
+
+TzbvCustomSQLDataset::~TzbvCustomSQLDataset()
+{
+    try {
+        Close();
+    } catch (...) {
+        // Going away either way.
+    }
+    FDatasetProvider->OnUpdateError = nullptr;
+}
+
+void TzbvCustomSQLDataset::SetDatabaseName(const QString &name)
+{
+    FSourceQuery->SetDatabaseName(name);
+}
+
+TDatabase *TzbvCustomSQLDataset::Database()
+{
+    if (DatabaseName().isEmpty())
+        throw EDatabaseError(SMustSetDatabaseName + objectName());
+    TDatabase *db = Session.FindDatabase(DatabaseName());
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Database: ") + DatabaseName() + QStringLiteral(" not Found"));
+    return db;
+}
+
+void TzbvCustomSQLDataset::InitTables()
+{
+    if (FTables.Count() > 0 || SQL().Count() == 0)
+        return;
+    TSqlParsingService parser;
+    TStringList tables;
+    parser.FillTableList(SQL().Text(), tables, false);
+    for (int i = 0; i < tables.Count(); ++i)
+        FTables.Add(tables[i].trimmed());
+}
+
+TzbvGeneratorType TzbvCustomSQLDataset::GetGeneratorType(int Index)
+{
+    if (Index < 0 || Index >= FTables.Count())
+        throw Exception(SProgrammerErrorGenerator);
+    TTableListItem *item = FTables[Index];
+    TzbvGeneratorType t = item->GeneratorType();
+    if (item->RandomIntegerKey())
+        t = FUseGeneratorKey ? gtNegativeGenerator : gtRandomGenerator;
+    if (FUseZBVDefaults)
+        t = GetActualGeneratorType(t);
+    return t;
+}
+
+void TzbvCustomSQLDataset::DoBeforeOpen()
+{
+    InitTables();
+    if (PacketRecords() <= 0)
+        SetPacketRecords(MasterSource() ? 0 : -1);
+    FSourceQuery->Database();
+    TBorlandClientDataset::DoBeforeOpen();
+}
+
+void TzbvCustomSQLDataset::DoAfterOpen()
+{
+    FRecCountCheck = false;
+    if (FOriginalSQL.Count() == 0)
+        FOriginalSQL.SetText(SQL().Text());
+    TBorlandClientDataset::DoAfterOpen();
+}
+
+void TzbvCustomSQLDataset::DataEvent(TDataEvent event, const void *info)
+{
+    if (event == deFieldChange && State() != dsSetKey && info) {
+        auto *field = static_cast<const TField *>(info);
+        if (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) {
+            if (FInDoNewRecord) {
+                FFieldModifiedList.SetValues(field->FieldName(), QStringLiteral("NEWRECORD"));
+            } else {
+                FFieldModifiedList.SetValues(field->FieldName(), QStringLiteral("MODIFIED"));
+                if (OnFieldModified)
+                    OnFieldModified(this, field->FieldName());
+            }
+        }
+    }
+    TBorlandClientDataset::DataEvent(event, info);
+}
+
+void TzbvCustomSQLDataset::DoBeforeInsert()
+{
+    FFieldModifiedList.Clear();
+    if (TDataSource *ms = MasterSource())
+        if (TDataSet *m = ms->DataSet(); m && m->State() == dsInsert)
+            m->Post();
+    TBorlandClientDataset::DoBeforeInsert();
+}
+
+void TzbvCustomSQLDataset::DoOnNewRecord()
+{
+    FInDoNewRecord = true;
+    try {
+        TBorlandClientDataset::DoOnNewRecord();
+    } catch (...) {
+        FInDoNewRecord = false;
+        throw;
+    }
+    FInDoNewRecord = false;
+}
+
+void TzbvCustomSQLDataset::DoAfterInsert()
+{
+    InitTables();
+    for (int i = 0; i < FTables.Count(); ++i) {
+        TTableListItem *item = FTables[i];
+        if (item->IgnoreTable() || item->InsertRules() == irNever)
+            continue;
+        const TzbvGeneratorType t = GetGeneratorType(i);
+        if (t == gtNoGenerator)
+            continue;
+        TField *keyField = nullptr;
+        for (TField *f : Fields())
+            if (f->ProviderFlags().testFlag(pfInKey)
+                && f->Origin().toUpper().contains(item->TableName().toUpper())) {
+                keyField = f;
+                break;
+            }
+        if (!keyField) {
+            TTableInfoObject *info = TableIndexManager.GetTableInfo(item->TableName(), DatabaseName());
+            if (info->PrimaryKeyFieldNames.Count() == 1)
+                keyField = FindField(info->PrimaryKeyFieldNames[0]);
+        }
+        if (!keyField)
+            continue;
+        const int key = t == gtRandomGenerator
+                            ? GenerateRandomKey(DatabaseName(), item->TableName(), keyField->FieldName())
+                            : GenerateKey(DatabaseName(), item->TableName(), keyField->FieldName(),
+                                          t == gtPositiveGenerator);
+        keyField->SetAsInteger(key);
+    }
+    TBorlandClientDataset::DoAfterInsert();
+}
+
+void TzbvCustomSQLDataset::StoreCurrentKeys()
+{
+    fOriginalKeyValues.Clear();
+    OriginalKeyVariants.clear();
+    auto store = [this](TField *f) {
+        if (!f || OriginalKeyVariants.count(f->FieldName().toUpper()))
+            return;
+        const Variant &v = f->Value();
+        if (v.isNull())
+            return;
+        OriginalKeyVariants[f->FieldName().toUpper()] = v;
+        if (f->DataType() == ftDateTime || f->DataType() == ftTimeStamp)
+            fOriginalKeyValues.Add(f->FieldName() + QLatin1Char('=') + MakeInterbaseDateTimeString(f->AsDateTime()));
+        else
+            fOriginalKeyValues.Add(f->FieldName() + QLatin1Char('=') + f->AsString());
+    };
+    for (int i = 0; i < FTables.Count(); ++i) {
+        TTableListItem *item = FTables[i];
+        if (item->IgnoreTable())
+            continue;
+        bool any = false;
+        for (TField *f : Fields())
+            if (f->ProviderFlags().testFlag(pfInKey)) {
+                store(f);
+                any = true;
+            }
+        if (!any) {
+            TTableInfoObject *info = TableIndexManager.GetTableInfo(item->TableName(), DatabaseName());
+            for (int k = 0; k < info->PrimaryKeyFieldNames.Count(); ++k)
+                store(FindField(info->PrimaryKeyFieldNames[k]));
+        }
+    }
+}
+
+void TzbvCustomSQLDataset::DoBeforeEdit()
+{
+    TBorlandClientDataset::DoBeforeEdit();
+    InitTables();
+    StoreCurrentKeys();
+    FFieldModifiedList.Clear();
+    if (fSaveOldFieldValues) {
+        FOldFieldValues.Clear();
+        for (TField *f : Fields())
+            FOldFieldValues.Add(isBinaryType(f->DataType()) ? QStringLiteral("Binary") : f->AsString());
+    }
+}
+
+// ---------------------------------------------------------------- counting and moving
+
+int TzbvCustomSQLDataset::walkCount()
+{
+    if (Filtered())
+        return RecordCount();
+    if (Bof() && Eof())
+        return 0;
+    if (FRecCountCheck)
+        return FRecCount;
+    const int here = std::max(RecNo(), 1);
+    DisableControls();
+    try {
+        Last();
+        FRecCount = RecNo();
+        FRecCountCheck = true;
+        if (here == 1) {
+            First();
+            Prior();
+        } else {
+            SetRecNo(here);
+        }
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+    return FRecCount;
+}
+
+int TzbvCustomSQLDataset::GetSQLRecordCount()
+{
+    if (FInRecCount)
+        return 0;
+    FInRecCount = true;
+    struct Guard
+    {
+        bool &flag;
+        ~Guard() { flag = false; }
+    } guard{FInRecCount};
+    if (PacketRecords() == 0 || FLegacyRecordCount || Filtered())
+        return walkCount();
+    if (FRecCountCheck)
+        return FRecCount;
+    if (Database()->GetFBVersion() <= 200)
+        return walkCount();
+    try {
+        TLiteQuery q;
+        q.SetDatabaseName(FSourceQuery->DatabaseName());
+        q.SQL().SetText(nobde_sql::SCountQuery.arg(SQL().Text()));
+        for (int i = 0; i < FSourceQuery->Params().Count(); ++i) {
+            const TParam &src = FSourceQuery->Params()[i];
+            TParam &dst = q.ParamByName(src.Name());
+            dst.SetDataType(src.DataType());
+            dst.SetValue(src.Value());
+        }
+        q.Open();
+        FRecCount = q.Fields()[0]->AsInteger();
+        q.Close();
+        FRecCountCheck = true;
+        return FRecCount;
+    } catch (const Exception &) {
+        // The engine could not count this statement: count the rows instead.
+        return walkCount();
+    }
+}
+
+void TzbvCustomSQLDataset::InternalLast()
+{
+    if (IgnoreScrollCheck || !HasMoreRows()) {
+        TBorlandClientDataset::InternalLast();
+        return;
+    }
+    const bool inCount = FInRecCount;
+    const int count = inCount ? 0 : GetSQLRecordCount();
+    bool goAhead = true;
+    if (count > 500) {
+        QString text = zbvcds_messages::SSlowMove;
+        text.replace(QStringLiteral("%s"), QString::number(count));
+        goAhead = DefMessageDlg(zbvcds_messages::SSlowMoveCaption, text, mtWarning, 0, mrNo, mbYesNo) == mrYes;
+    }
+    if (goAhead) {
+        TBorlandClientDataset::InternalLast();
+        return;
+    }
+    FLastPos = GetBookmark();
+    FCancelLastFlag = true;
+}
+
+void TzbvCustomSQLDataset::DoAfterScroll()
+{
+    TBorlandClientDataset::DoAfterScroll();
+    if (!FCancelLastFlag)
+        return;
+    FCancelLastFlag = false;
+    const TBookmark back = FLastPos;
+    FLastPos.clear();
+    DisableControls();
+    try {
+        Prior();
+        if (!back.isEmpty() && BookmarkValid(back))
+            GotoBookmark(back);
+    } catch (...) {
+        EnableControls();
+        throw;
+    }
+    EnableControls();
+}
+
+// ---------------------------------------------------------------- re-reading and origins
+
+void TzbvCustomSQLDataset::ReSyncTableValues(const QString &TableName, const TVariantArray &KeyValues)
+{
+    TTableInfoObject *info = TableIndexManager.GetTableInfo(TableName, DatabaseName());
+    if (info->PrimaryKeyFieldNames.Count() == 0)
+        throw Exception(STableMustHaveUniqueIndex.arg(TableName));
+    QStringList conditions;
+    std::vector<Bind> binds;
+    for (int k = 0; k < info->PrimaryKeyFieldNames.Count(); ++k) {
+        const QString column = info->PrimaryKeyFieldNames[k];
+        TField *f = FindField(column);
+        if (!f)
+            throw Exception(SFieldMustBeInSelect.arg(column));
+        conditions << column + QStringLiteral("=:P%1").arg(k);
+        binds.push_back({f->DataType(), size_t(k) < KeyValues.size() ? KeyValues[size_t(k)] : Variant::null()});
+    }
+    auto q = makeQuery(FSourceQuery->DatabaseName(),
+                       QStringLiteral("Select * from ") + TableName + QStringLiteral(" where ")
+                           + conditions.join(QStringLiteral(" And ")),
+                       binds, FSourceQuery->BCDRounding());
+    q->Open();
+    const bool none = q->Eof();
+    for (TField *col : q->Fields()) {
+        TField *f = FindField(col->FieldName());
+        if (!f)
+            continue;
+        if (none) {
+            if (!f->IsNull())
+                forceValue(f, Variant::null());
+        } else if (!TestFieldsEqual(f, col)) {
+            forceValue(f, col->Value());
+        }
+    }
+    q->Close();
+}
+
+void TzbvCustomSQLDataset::CompleteFieldOrigins()
+{
+    bool missing = false;
+    for (TField *f : Fields())
+        missing = missing || f->Origin().isEmpty();
+    if (!missing)
+        return;
+    InitTables();
+    QStringList given;
+    for (TField *f : Fields())
+        if (!f->Origin().isEmpty())
+            given << f->Origin().toUpper();
+    for (int i = 0; i < FTables.Count(); ++i) {
+        const QString table = FTables[i]->TableName();
+        const QStringList columns = TableIndexManager.GetTableInfo(table, DatabaseName())->ColumnNames;
+        for (TField *f : Fields()) {
+            if (!f->Origin().isEmpty())
+                continue;
+            const QString name = f->FieldName().toUpper();
+            if (columns.contains(name)) {
+                f->SetOrigin(table + QLatin1Char('.') + f->FieldName());
+                given << f->Origin().toUpper();
+                continue;
+            }
+            const QChar last = name.isEmpty() ? QChar() : name.back();
+            if (last >= QLatin1Char('1') && last <= QLatin1Char('9') && name.size() > 2) {
+                const QString base = name.left(name.size() - 2);
+                const QString origin = (table + QLatin1Char('.') + base).toUpper();
+                if (columns.contains(base) && !given.contains(origin)) {
+                    f->SetOrigin(table + QLatin1Char('.') + base);
+                    given << origin;
+                }
+            }
+        }
+    }
+    for (TField *f : Fields())
+        if (f->Origin().isEmpty())
+            f->SetOrigin(QStringLiteral("NONE"));
+}
+
+void TzbvCustomSQLDataset::RunSQL(const QString &inSQL)
+{
+    auto *q = new TLiteQuery(this);
+    try {
+        q->SetDatabaseName(DatabaseName());
+        q->SQL().SetText(inSQL);
+        q->ExecSQL();
+    } catch (...) {
+        delete q;
+        throw;
+    }
+    delete q;
+}
+
+// ---------------------------------------------------------------- apply
+
+int TzbvCustomSQLDataset::ApplyChanges(int MaxErrors, bool Reopen)
+{
+    if (!Active())
+        return 0;
+    if (isEditing(State()))
+        Post();
+    if (ChangeCount() == 0)
+        return 0;
+    const QString name = FSourceQuery->DatabaseName();
+    if (name.isEmpty())
+        throw EDatabaseError(SNoDataBaseFor + FSourceQuery->objectName());
+    TDatabase *db = Session.FindDatabase(name);
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Database ") + name + QStringLiteral(" Not Found: ") + objectName());
+    FUpdateErrors.clear();
+    const bool wasPrepared = FSourceQuery->Prepared();
+    if (wasPrepared)
+        FSourceQuery->Unprepare();
+    TDatabase *update = ConnectionServices().GetUpdateDataBase(db);
+    if (update != db)
+        FSourceQuery->SetDatabaseName(update->DatabaseName());
+    // Outside a caller's transaction the provider applies in one transaction of its own and
+    // rolls it back, keeping the whole change log, when the errors exceed MaxErrors; inside one,
+    // the caller commits or rolls back.
+    int errors = 0;
+    auto restore = [&] {
+        FSourceQuery->SetDatabaseName(name);
+        if (Reopen && wasPrepared)
+            FSourceQuery->Prepare();
+    };
+    try {
+        errors = ApplyUpdates(MaxErrors);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+    if (!FUpdateErrors.empty())
+        throw EzbvDBEngineError(FUpdateErrors.front().Message, FUpdateErrors.front().ErrorCode);
+    return errors;
+}
+
+// ---------------------------------------------------------------- TSQLUpdater
+
+struct TSQLUpdater::TableWork
+{
+    TTableListItem *item = nullptr;
+    QString table;
+    QStringList keys;
+    std::unique_ptr<TQuery> server;
+    /// Columns to write with the fields that give their values.
+    std::vector<std::pair<QString, TField *>> assigns;
+};
+
+TDatabase *TSQLUpdater::updateDatabase(TzbvSQLDataSet *ds)
+{
+    TDatabase *db = Session.FindDatabase(ds->SourceQuery()->DatabaseName());
+    if (!db)
+        throw Exception(QStringLiteral("Database for ") + ds->objectName() + QStringLiteral(" must be assigned"));
+    FUpdateDataBase = ConnectionServices().GetUpdateDataBase(db);
+    return FUpdateDataBase;
+}
+
+int TSQLUpdater::execute(const QString &sql, const TParams &params)
+{
+    auto q = std::make_unique<TLiteQuery>();
+    q->SetDatabaseName(FUpdateDataBase->DatabaseName());
+    q->SQL().SetText(sql);
+    for (int i = 0; i < params.Count(); ++i) {
+        TParam &p = q->ParamByName(params[i].Name());
+        p.SetDataType(params[i].DataType());
+        p.SetParamType(ptInput);
+        p.SetValue(params[i].Value());
+    }
+    FStatements << sql;
+    return q->ExecSQL();
+}
+
+void TSQLUpdater::HandleDataException(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode)
+{
+    TDataSetErrorEvent &event = mode == tmInsert ? ds->OnPostError
+                                : mode == tmEdit ? ds->OnEditError
+                                                 : ds->OnDeleteError;
+    std::optional<EDBEngineError> error;
+    try {
+        throw;
+    } catch (const EAbort &) {
+        // A refusal (the conflict question's Cancel) stays silent.
+        throw;
+    } catch (const TDBXError &e) {
+        error.emplace(e.Message(), e.ErrorCode(), e.EngineError());
+    } catch (const EDBEngineError &e) {
+        error.emplace(e);
+    } catch (const Exception &e) {
+        error.emplace(e.Message(), 0);
+    }
+    TDataAction action = daFail;
+    if (event)
+        event(ds, *error, action);
+    if (action == daAbort)
+        throw EAbort();
+    if (action == daFail)
+        throw *error;
+}
+
+void TSQLUpdater::frame(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode, const std::function<void()> &work)
+{
+    TDatabase *db = FUpdateDataBase;
+    const bool inTransaction = db->InTransaction();
+    bool started = false;
+    try {
+        if (!inTransaction) {
+            db->StartTransaction();
+            started = true;
+        }
+        if (ds->AfterTransStarted)
+            ds->AfterTransStarted(ds, mode, inTransaction);
+        work();
+        if (ds->BeforeTransCommitted)
+            ds->BeforeTransCommitted(ds, mode, inTransaction);
+        if (started) {
+            started = false;
+            db->Commit();
+        }
+    } catch (...) {
+        if (started) {
+            try {
+                db->Rollback();
+            } catch (...) {
+                // The first error is the one to report.
+            }
+        }
+        HandleDataException(ds, mode);
+    }
+}
+
+namespace {
+
+/// The table and column a field writes to; false when it writes nowhere.
+bool fieldTarget(TzbvSQLDataSet *ds, TField *f, QString &table, QString &column)
+{
+    if (f->Origin().compare(QStringLiteral("NONE"), Qt::CaseInsensitive) == 0)
+        return false;
+    if (ds->TableList().Count() == 1) {
+        table = ds->TableList()[0]->TableName();
+        column = f->Origin().isEmpty() ? f->FieldName() : GetFieldNameFromOrigin(f->Origin());
+        return true;
+    }
+    if (f->Origin().isEmpty())
+        throw Exception(SNoOrigin + f->FieldName() + QStringLiteral(" in ") + ds->objectName()
+                        + QStringLiteral("\r") + SOriginsMustBeIncluded);
+    table = GetTableNameFromOrigin(f->Origin());
+    column = GetFieldNameFromOrigin(f->Origin());
+    return true;
+}
+
+/// " where K1 = :K0 And K2 IS NULL" with the remembered key values bound.
+QString keyCondition(TzbvSQLDataSet *ds, const QStringList &keys, TParams &params)
+{
+    QStringList parts;
+    for (int k = 0; k < keys.size(); ++k) {
+        const QString key = keys[k].toUpper();
+        auto it = ds->OriginalKeyVariants.find(key);
+        if (it == ds->OriginalKeyVariants.end()) {
+            parts << keys[k] + QStringLiteral(" IS NULL");
+            continue;
+        }
+        const QString name = QStringLiteral("K%1").arg(k);
+        parts << keys[k] + QStringLiteral("= :") + name;
+        TField *f = ds->FindField(keys[k]);
+        TParam &p = params.CreateParam(f ? f->DataType() : ftUnknown, name, ptInput);
+        p.SetValue(it->second);
+    }
+    return parts.join(QStringLiteral(" And "));
+}
+
+/// " where K1 = :K0 ..." with the key fields' current values.
+QString currentKeyCondition(TzbvSQLDataSet *ds, const QString &table, const QStringList &keys, TParams &params)
+{
+    if (keys.isEmpty())
+        throw Exception(SNoPrimaryKey + table);
+    QStringList parts;
+    for (int k = 0; k < keys.size(); ++k) {
+        TField *f = ds->FieldByName(keys[k]);
+        const QString name = QStringLiteral("K%1").arg(k);
+        if (f->IsNull()) {
+            parts << keys[k] + QStringLiteral(" IS NULL");
+            continue;
+        }
+        parts << keys[k] + QStringLiteral("= :") + name;
+        params.CreateParam(f->DataType(), name, ptInput).SetValue(f->Value());
+    }
+    return parts.join(QStringLiteral(" And "));
+}
+
+QStringList keysOf(const QString &table, const QString &databaseName)
+{
+    TTableInfoObject *info = TableIndexManager.GetTableInfo(table, databaseName);
+    QStringList keys;
+    for (int k = 0; k < info->PrimaryKeyFieldNames.Count(); ++k)
+        keys << info->PrimaryKeyFieldNames[k];
+    return keys;
+}
+
+} // namespace
+
+void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
+{
+    updateDatabase(ds);
+    ds->InitTables();
+    FStatements.clear();
+    const QString dbName = FUpdateDataBase->DatabaseName();
+    frame(ds, tmInsert, [&] {
+        for (int i = 0; i < ds->TableList().Count(); ++i) {
+            TTableListItem *item = ds->TableList()[i];
+            if (item->IgnoreTable() || item->InsertRules() == irNever)
+                continue;
+            const QString table = item->TableName();
+            TTableInfoObject *info = TableIndexManager.GetTableInfo(table, dbName);
+            const QStringList keys = keysOf(table, dbName);
+            if (keys.isEmpty())
+                throw Exception(SNoPrimaryKey + table);
+            if (item->RandomIntegerKey() && keys.size() != 1)
+                throw Exception(QStringLiteral("Error in programming of RandomInteger Key Field"));
+            // Only fields the user or the program set; the rest is left to the table's defaults.
+            QStringList columns, values;
+            TParams params;
+            for (TField *f : ds->Fields()) {
+                if (f->FieldKind() != fkData)
+                    continue;
+                QString t, column;
+                if (!fieldTarget(ds, f, t, column) || t.compare(table, Qt::CaseInsensitive) != 0)
+                    continue;
+                if (!info->ColumnNames.contains(column.toUpper()) || columns.contains(column, Qt::CaseInsensitive))
+                    continue;
+                if (ds->FieldModifiedList().IndexOfName(f->FieldName()) < 0 || f->IsNull())
+                    continue;
+                const QString name = QStringLiteral("V%1").arg(columns.size());
+                columns << column;
+                values << QLatin1Char(':') + name;
+                params.CreateParam(f->DataType(), name, ptInput).SetValue(f->Value());
+            }
+            execute(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                        + QStringLiteral(") Values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                    params);
+            if (!item->ReturnDBValues())
+                continue;
+            // Values the database made (defaults, triggers) reach the form.
+            TParams keyParams;
+            const QString where = currentKeyCondition(ds, table, keys, keyParams);
+            auto q = std::make_unique<TQuery>();
+            q->SetDatabaseName(dbName);
+            q->LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
+            q->SQL().SetText(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + where);
+            for (int p = 0; p < keyParams.Count(); ++p) {
+                TParam &dst = q->ParamByName(keyParams[p].Name());
+                dst.SetDataType(keyParams[p].DataType());
+                dst.SetValue(keyParams[p].Value());
+            }
+            q->Open();
+            q->Last();
+            if (!q->IsEmpty())
+                for (TField *col : q->Fields()) {
+                    TField *f = ds->FindField(col->FieldName());
+                    if (f && f->FieldKind() == fkData && !TestFieldsEqual(f, col))
+                        forceValue(f, col->Value());
+                }
+            q->Close();
+        }
+    });
+}
+
+void TSQLUpdater::fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bool merge)
+{
+    const bool mergeRules = !ds->OnConcurrencyError && ds->ReconcileRules() == rrMergeAlways;
+    for (auto &w : work)
+        w.assigns.clear();
+    for (int index = 0; index < ds->FieldCount(); ++index) {
+        TField *L = ds->Fields()[index];
+        if (L->FieldKind() != fkData || !L->ProviderFlags().testFlag(pfInUpdate))
+            continue;
+        QString table, column;
+        if (!fieldTarget(ds, L, table, column))
+            continue;
+        auto it = std::find_if(work.begin(), work.end(), [&](const TableWork &w) {
+            return w.table.compare(table, Qt::CaseInsensitive) == 0;
+        });
+        if (it == work.end() || !it->server || !it->server->Active())
+            continue;
+        TableWork &w = *it;
+        TField *S = w.server->FindField(column);
+        if (!S)
+            throw Exception(SOriginNotFound + column + QStringLiteral(" not found in ") + table
+                            + QStringLiteral(" in ") + ds->objectName());
+        if (w.item->IsInserting())
+            continue;
+        const bool modified = ds->FieldModifiedList().IndexOfName(L->FieldName()) >= 0;
+        const bool mergeMode = merge || mergeRules || S->IsBlob();
+        if (modified) {
+            if (mergeMode) {
+                w.assigns.emplace_back(column, L);
+                continue;
+            }
+            const QString oldText = index < ds->OldFieldValues().Count() ? ds->OldFieldValues()[index] : S->AsString();
+            if (oldText != S->AsString()) {
+                FBadFieldList.AddObject(L->FieldName(), reinterpret_cast<void *>(quintptr(peCurrentFieldChange)));
+                FServerFieldValues.Add(L->FieldName() + QLatin1Char('=') + S->AsString());
+                FPostErrorSet |= PostErrorBit(peCurrentFieldChange);
+            } else {
+                w.assigns.emplace_back(column, L);
+            }
+        } else {
+            const bool differ = !TestFieldsEqual(L, S);
+            if (mergeMode) {
+                if (differ && w.item->ReturnDBValues())
+                    forceValue(L, S->Value());
+            } else if (differ) {
+                FBadFieldList.AddObject(L->FieldName(), reinterpret_cast<void *>(quintptr(peDiffFieldChange)));
+                FServerFieldValues.Add(L->FieldName() + QLatin1Char('=') + S->AsString());
+                FPostErrorSet |= PostErrorBit(peDiffFieldChange);
+            }
+        }
+    }
+}
+
+void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
+{
+    ds->InitTables();
+    FBadFieldList.Clear();
+    FServerFieldValues.Clear();
+    FPostErrorSet = 0;
+    FStatements.clear();
+    updateDatabase(ds);
+    const QString dbName = FUpdateDataBase->DatabaseName();
+    std::vector<TableWork> work;
+    for (int i = 0; i < ds->TableList().Count(); ++i) {
+        TTableListItem *item = ds->TableList()[i];
+        if (item->IgnoreTable() || item->UpdateRules() == urNever)
+            continue;
+        TableWork w;
+        w.item = item;
+        w.table = item->TableName();
+        w.keys = keysOf(w.table, dbName);
+        if (w.keys.isEmpty())
+            throw Exception(SNoPrimaryKey + w.table);
+        item->SetIsInserting(false);
+        work.push_back(std::move(w));
+    }
+    if (work.empty())
+        return;
+    TReconcileAction after = raSkip;
+    frame(ds, tmEdit, [&] {
+        // The rows are read inside the write transaction, so what is compared is what is
+        // overwritten; a row another user holds changed but uncommitted fails the write
+        // (no wait) rather than being overwritten.
+        bool deleted = false;
+        for (size_t i = 0; i < work.size(); ++i) {
+            TableWork &w = work[i];
+            TParams params;
+            const QString where = keyCondition(ds, w.keys, params);
+            w.server = std::make_unique<TQuery>();
+            w.server->SetDatabaseName(dbName);
+            w.server->LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
+            w.server->SQL().SetText(QStringLiteral("Select * From ") + w.table + QStringLiteral(" where ") + where);
+            for (int p = 0; p < params.Count(); ++p) {
+                TParam &dst = w.server->ParamByName(params[p].Name());
+                dst.SetDataType(params[p].DataType());
+                dst.SetValue(params[p].Value());
+            }
+            w.server->Open();
+            if (w.server->IsEmpty()) {
+                if (i > 0 && w.item->InsertOnJoinUpdate())
+                    w.item->SetIsInserting(true);
+                else
+                    deleted = true;
+            } else {
+                w.server->Next();
+                if (!w.server->Eof())
+                    throw Exception(SMoreThanOneEdit + w.table);
+                w.server->First();
+            }
+        }
+        TReconcileAction answer = raSkip;
+        if (deleted) {
+            // Another user deleted the row: never bring it back with what this user holds.
+            FPostErrorSet |= PostErrorBit(peRecordDeleted);
+        } else {
+            fieldPass(ds, work, false);
+        }
+        if (FPostErrorSet != 0) {
+            answer = FReconcileAction;
+            if (ds->OnConcurrencyError && !deleted)
+                ds->OnConcurrencyError(ds, FPostErrorSet, FBadFieldList, FServerFieldValues, answer);
+            else
+                answer = HandleConcurrencyError(ds, FPostErrorSet, FBadFieldList, ds->ReconcileRules(),
+                                                FServerFieldValues);
+            FReconcileAction = answer;
+        }
+        switch (answer) {
+        case raAbort: throw EAbort();
+        case raMerge:
+        case raCorrect:
+            if (deleted)
+                throw EAbort();
+            fieldPass(ds, work, true);
+            break;
+        case raCancel:
+        case raRefresh: after = answer; return;
+        case raSkip: break;
+        }
+        for (TableWork &w : work) {
+            if (w.item->IsInserting()) {
+                // The joined row does not exist yet: it gets every field named like its columns.
+                for (TField *f : ds->Fields())
+                    if (f->FieldKind() == fkData && !f->IsNull() && w.server->FindField(f->FieldName()))
+                        w.assigns.emplace_back(f->FieldName(), f);
+            }
+            if (w.assigns.empty())
+                continue;
+            TParams params;
+            QStringList sets, cols, vals;
+            for (size_t a = 0; a < w.assigns.size(); ++a) {
+                const QString name = QStringLiteral("V%1").arg(a);
+                sets << w.assigns[a].first + QStringLiteral(" = :") + name;
+                cols << w.assigns[a].first;
+                vals << QLatin1Char(':') + name;
+                params.CreateParam(w.assigns[a].second->DataType(), name, ptInput).SetValue(w.assigns[a].second->Value());
+            }
+            if (w.item->IsInserting()) {
+                execute(QStringLiteral("Insert Into ") + w.table + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
+                            + QStringLiteral(") Values (") + vals.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        params);
+            } else {
+                const QString where = keyCondition(ds, w.keys, params);
+                execute(QStringLiteral("Update ") + w.table + QStringLiteral(" Set ") + sets.join(QStringLiteral(", "))
+                            + QStringLiteral(" where ") + where,
+                        params);
+            }
+        }
+    });
+    for (TableWork &w : work)
+        if (w.server)
+            w.server->Close();
+    if (after == raCancel || after == raRefresh) {
+        ds->Cancel();
+        if (after == raRefresh)
+            ds->Refresh();
+        throw EAbort();
+    }
+}
+
+void TSQLUpdater::PostDelete(TzbvSQLDataSet *ds)
+{
+    updateDatabase(ds);
+    ds->InitTables();
+    FStatements.clear();
+    const QString dbName = FUpdateDataBase->DatabaseName();
+    frame(ds, tmDelete, [&] {
+        for (int i = 0; i < ds->TableList().Count(); ++i) {
+            TTableListItem *item = ds->TableList()[i];
+            if (item->IgnoreTable() || item->DeleteRules() == drNever)
+                continue;
+            const QStringList keys = keysOf(item->TableName(), dbName);
+            TParams params;
+            const QString where = currentKeyCondition(ds, item->TableName(), keys, params);
+            const int rows = execute(QStringLiteral("Delete From ") + item->TableName() + QStringLiteral(" where ") + where, params);
+            if (rows > 1)
+                throw Exception(SMoreThanOneDelete + item->TableName());
+        }
+    });
+}
+
+// ---------------------------------------------------------------- TzbvSQLDataSet
+
+TzbvSQLDataSet::TzbvSQLDataSet(QObject *AOwner)
+    : TzbvCustomSQLDataset(AOwner), FSQLUpdater(std::make_unique<TSQLUpdater>(this))
+{
+    SetSaveOldFieldValues(true);
+}
+
+TzbvSQLDataSet::~TzbvSQLDataSet() = default;
+
+void TzbvSQLDataSet::SetReconcileRules(TReconcileRules v)
+{
+    FReconcileRules = v;
+    if (v != rrMergeAlways)
+        SetSaveOldFieldValues(true);
+}
+
+void TzbvSQLDataSet::DoAfterOpen()
+{
+    SetLogChanges(false);
+    TzbvCustomSQLDataset::DoAfterOpen();
+}
+
+void TzbvSQLDataSet::DoBeforePost()
+{
+    TzbvCustomSQLDataset::DoBeforePost();
+    if (State() == dsInsert)
+        FSQLUpdater->PostInsert(this);
+    else if (State() == dsEdit)
+        FSQLUpdater->PostEdit(this);
+}
+
+void TzbvSQLDataSet::DoBeforeDelete()
+{
+    TzbvCustomSQLDataset::DoBeforeDelete();
+    FSQLUpdater->PostDelete(this);
+}
+
+// ---------------------------------------------------------------- TzbvBatchSQLDataset
+
+void TzbvBatchSQLDataset::SetUseGenericReconcile(bool v)
+{
+    if (!v) {
+        if (FGenericReconcile)
+            OnReconcileError = nullptr;
+        FGenericReconcile = false;
+        return;
+    }
+    if (OnReconcileError)
+        return;
+    FGenericReconcile = true;
+    OnReconcileError = [](TCustomClientDataSet *DataSet, EReconcileError &E, TUpdateKind UpdateKind,
+                          TReconcileAction &Action) {
+        Action = g_reconcileHandler ? g_reconcileHandler(DataSet, UpdateKind, E)
+                                    : zbvDefaultHandleReconcileError(DataSet, UpdateKind, E);
+    };
+}
+
+int TzbvBatchSQLDataset::ApplyChanges(int MaxErrors, bool Reopen)
+{
+    FReconcileErrorList.Clear();
+    FUpdateErrors.clear();
+    try {
+        const int n = TzbvCustomSQLDataset::ApplyChanges(MaxErrors, Reopen);
+        return n;
+    } catch (...) {
+        for (size_t i = 0; i < FUpdateErrors.size(); ++i)
+            FReconcileErrorList.AddObject(FUpdateErrors[i].Message, reinterpret_cast<void *>(quintptr(i)));
+        throw;
+    }
+}

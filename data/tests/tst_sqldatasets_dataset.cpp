@@ -1,0 +1,331 @@
+// The SQL datasets themselves: keys for new rows, change marks, the batch apply in one
+// transaction, and the services (row count, warned move to the end, local sorts, re-reading a
+// table's row, completing field origins).
+
+#include "data/core/zbvGenerators.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "platform/core/ScriptedPromptService.h"
+
+using namespace facadetest;
+using testsupport::TestDatabase;
+
+class TestSqlDatasetsDataset : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void newRecordKeyedBeforeAfterInsert();
+    void fieldMarks();
+    void editRemembersKeysAndTexts();
+    void batchAppliesManyRowsInOneTransaction();
+    void batchKeyViolationRollsAllBack();
+    void batchInsideCallerTransaction();
+    void batchWithoutChanges();
+    void countIsFreshAfterReopen();
+    void countByWalkingReturnsToRecord();
+    void moveToEndWarns_data();
+    void moveToEndWarns();
+    void localSort();
+    void reSyncUsesParameters();
+    void completeFieldOrigins_data();
+    void completeFieldOrigins();
+
+private:
+    static constexpr const char *Db = "Tallyhall32Q";
+    QString serverText(const QString &sql);
+    template<class T> std::unique_ptr<T> dataSet(const QString &sql)
+    {
+        auto ds = std::make_unique<T>();
+        ds->setObjectName(QStringLiteral("qryTest"));
+        ds->SetDatabaseName(QString::fromLatin1(Db));
+        ds->SQL().SetText(sql);
+        return ds;
+    }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Connected> m_c;
+    ScriptedPromptService m_prompts;
+    std::unique_ptr<PromptServiceScope> m_scope;
+};
+
+void TestSqlDatasetsDataset::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>();
+    run(*m_db, QStringLiteral("CREATE TABLE ITEM (ITEM_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
+                              "MEMO BLOB SUB_TYPE TEXT, QTY INTEGER)"));
+    run(*m_db, QStringLiteral("CREATE TABLE CODES (CODE VARCHAR(20) NOT NULL PRIMARY KEY, DESCR VARCHAR(40))"));
+    m_c = std::make_unique<Connected>(*m_db);
+    m_scope = std::make_unique<PromptServiceScope>(m_prompts);
+}
+
+void TestSqlDatasetsDataset::cleanupTestCase()
+{
+    m_scope.reset();
+    m_c.reset();
+    m_db.reset();
+}
+
+void TestSqlDatasetsDataset::init()
+{
+    m_prompts.clear();
+    run(*m_db, QStringLiteral("delete from ITEM"));
+    run(*m_db, QStringLiteral("delete from CODES"));
+}
+
+QString TestSqlDatasetsDataset::serverText(const QString &sql)
+{
+    fb::Attachment a = m_db->attach();
+    fb::Transaction t(a);
+    const fb::Value v = a.queryValue(t, sql);
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}
+
+void TestSqlDatasetsDataset::newRecordKeyedBeforeAfterInsert()
+{
+    InitGenerator(QString::fromLatin1(Db), QStringLiteral("ITEM_ID"), 41, true);
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    ds->TableList().Add(QStringLiteral("ITEM"))->SetGeneratorType(gtPositiveGenerator);
+    int seen = -1;
+    ds->AfterInsert = [&](TDataSet *d) { seen = d->FieldByName(QStringLiteral("ITEM_ID"))->AsInteger(); };
+    ds->Open();
+    ds->Append();
+    QVERIFY(seen >= 41);
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("keyed"));
+    ds->Post();
+    QCOMPARE(serverText(QStringLiteral("select NAME from ITEM where ITEM_ID = %1").arg(seen)), QStringLiteral("keyed"));
+}
+
+void TestSqlDatasetsDataset::fieldMarks()
+{
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME, QTY from ITEM"));
+    QStringList fired;
+    ds->OnNewRecord = [](TDataSet *d) { d->FieldByName(QStringLiteral("QTY"))->SetAsInteger(1); };
+    ds->OnFieldModified = [&](TzbvCustomSQLDataset *, const QString &name) { fired << name; };
+    ds->Open();
+    ds->Append();
+    QCOMPARE(ds->FieldModifiedList().Values(QStringLiteral("QTY")), QStringLiteral("NEWRECORD"));
+    QVERIFY(fired.isEmpty());
+    ds->FieldByName(QStringLiteral("QTY"))->SetAsInteger(2);
+    ds->FieldByName(QStringLiteral("ITEM_ID"))->SetAsInteger(5);
+    QCOMPARE(ds->FieldModifiedList().Values(QStringLiteral("QTY")), QStringLiteral("MODIFIED"));
+    QCOMPARE(fired, (QStringList{QStringLiteral("QTY"), QStringLiteral("ITEM_ID")}));
+    ds->Post();
+    // Only marked fields are written: NAME stays NULL on the server.
+    QCOMPARE(serverText(QStringLiteral("select coalesce(NAME, 'none') || QTY from ITEM where ITEM_ID = 5")),
+             QStringLiteral("none2"));
+}
+
+void TestSqlDatasetsDataset::editRemembersKeysAndTexts()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (7, 'seven', 70)"));
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME, QTY from ITEM"));
+    ds->Open();
+    ds->Edit();
+    QCOMPARE(ds->OriginalKeyValues().Values(QStringLiteral("ITEM_ID")), QStringLiteral("7"));
+    QCOMPARE(ds->OldFieldValues().Count(), 3);
+    QCOMPARE(ds->OldFieldValues()[1], QStringLiteral("seven"));
+    QCOMPARE(ds->OldFieldValues()[2], QStringLiteral("70"));
+    ds->Cancel();
+}
+
+void TestSqlDatasetsDataset::batchAppliesManyRowsInOneTransaction()
+{
+    auto ds = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    ds->Open();
+    for (int i = 1; i <= 200; ++i) {
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ITEM_ID"))->SetAsInteger(i);
+        ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("row %1").arg(i));
+        ds->Post();
+    }
+    QCOMPARE(serverText(QStringLiteral("select count(*) from ITEM")), QStringLiteral("0"));
+    QCOMPARE(ds->ApplyChanges(0), 0);
+    QCOMPARE(serverText(QStringLiteral("select count(*) from ITEM")), QStringLiteral("200"));
+    QCOMPARE(ds->ChangeCount(), 0);
+    QVERIFY(!m_c->database->InTransaction());
+}
+
+void TestSqlDatasetsDataset::batchKeyViolationRollsAllBack()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (3, 'there')"));
+    auto ds = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    ds->Open();
+    for (int id : {1, 2, 3, 4}) {
+        ds->Append();
+        ds->FieldByName(QStringLiteral("ITEM_ID"))->SetAsInteger(id);
+        ds->Post();
+    }
+    QString message;
+    try {
+        ds->ApplyChanges(0);
+        QFAIL("the apply must fail");
+    } catch (const EzbvDBEngineError &e) {
+        message = e.Message();
+    }
+    QCOMPARE(message, nobde_messages::SConflictingID);
+    QCOMPARE(serverText(QStringLiteral("select count(*) from ITEM")), QStringLiteral("1"));
+    QCOMPARE(ds->ErrorList().Count(), 1);
+    QCOMPARE(ds->UpdateErrors().size(), size_t(1));
+    QVERIFY(ds->UpdateErrors()[0].ErrorCode != 0 || !ds->UpdateErrors()[0].Message.isEmpty());
+    // The change log is kept for another try.
+    QCOMPARE(ds->ChangeCount(), 4);
+    QVERIFY(!m_c->database->InTransaction());
+}
+
+void TestSqlDatasetsDataset::batchInsideCallerTransaction()
+{
+    auto ds = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    ds->Open();
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ITEM_ID"))->SetAsInteger(9);
+    ds->Post();
+    m_c->database->StartTransaction();
+    QCOMPARE(ds->ApplyChanges(0), 0);
+    QVERIFY(m_c->database->InTransaction());
+    m_c->database->Rollback();
+    QCOMPARE(serverText(QStringLiteral("select count(*) from ITEM")), QStringLiteral("0"));
+}
+
+void TestSqlDatasetsDataset::batchWithoutChanges()
+{
+    auto ds = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    QCOMPARE(ds->ApplyChanges(0), 0);
+    ds->Open();
+    QCOMPARE(ds->ApplyChanges(0), 0);
+    QVERIFY(!m_c->database->InTransaction());
+}
+
+void TestSqlDatasetsDataset::countIsFreshAfterReopen()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID) values (1)"));
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID from ITEM"));
+    ds->Open();
+    QCOMPARE(ds->GetSQLRecordCount(), 1);
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID) values (2)"));
+    QCOMPARE(ds->GetSQLRecordCount(), 1);
+    ds->Close();
+    ds->Open();
+    QCOMPARE(ds->GetSQLRecordCount(), 2);
+}
+
+void TestSqlDatasetsDataset::countByWalkingReturnsToRecord()
+{
+    run(*m_db, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 30) do begin "
+                              "insert into ITEM (ITEM_ID) values (:i); i = i + 1; end end"));
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID from ITEM order by ITEM_ID"));
+    ds->SetLegacyRecordCount(true);
+    ds->SetPacketRecords(10);
+    ds->Open();
+    ds->Next();
+    ds->Next();
+    QCOMPARE(ds->GetSQLRecordCount(), 30);
+    QCOMPARE(ds->FieldByName(QStringLiteral("ITEM_ID"))->AsInteger(), 3);
+    QCOMPARE(m_prompts.prompts().size(), 0);
+}
+
+void TestSqlDatasetsDataset::moveToEndWarns_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("expectedId");
+    QTest::newRow("500 rows: no question") << 500 << 0 << 500;
+    QTest::newRow("501 rows, No stays") << 501 << int(mrNo) << 1;
+    QTest::newRow("501 rows, Yes moves") << 501 << int(mrYes) << 501;
+}
+
+void TestSqlDatasetsDataset::moveToEndWarns()
+{
+    QFETCH(int, rows);
+    QFETCH(int, answer);
+    QFETCH(int, expectedId);
+    run(*m_db, QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                              "insert into ITEM (ITEM_ID) values (:i); i = i + 1; end end").arg(rows));
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID from ITEM order by ITEM_ID"));
+    ds->SetPacketRecords(50);
+    ds->Open();
+    if (answer)
+        m_prompts.expectMessage(answer, QStringLiteral("move to the end of 501 records"));
+    ds->Last();
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.prompts().size(), answer ? 1 : 0);
+    QCOMPARE(ds->FieldByName(QStringLiteral("ITEM_ID"))->AsInteger(), expectedId);
+}
+
+void TestSqlDatasetsDataset::localSort()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (1, 'b', 2)"));
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (2, 'a', 2)"));
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (3, 'c', 1)"));
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME, QTY, MEMO from ITEM order by ITEM_ID"));
+    ds->SetLocalSortFields(QStringLiteral("NAME"));
+    ds->Open();
+    auto ids = [&] {
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("ITEM_ID"))->AsString();
+        return out.join(QLatin1Char(','));
+    };
+    QCOMPARE(ds->IndexName(), IndexTwoTierDefault);
+    QCOMPARE(ids(), QStringLiteral("2,1,3"));
+    ds->zbvSQLSort(QStringLiteral("MEMO"), false);
+    QCOMPARE(ids(), QStringLiteral("2,1,3"));
+    ds->zbvSQLSort(QStringLiteral("QTY"), false, QStringLiteral("MEMO"), true);
+    QCOMPARE(ds->IndexFieldNames(), QStringLiteral("QTY"));
+    ds->zbvSQLSort(QStringLiteral("QTY"), true, QStringLiteral("NAME"), false);
+    QCOMPARE(ds->IndexName(), QStringLiteral("QTY_NAME"));
+    QCOMPARE(ids(), QStringLiteral("2,1,3"));
+    ds->zbvSQLSort(QStringLiteral("QTY"), false, QStringLiteral("NAME"), true);
+    QCOMPARE(ids(), QStringLiteral("3,1,2"));
+}
+
+void TestSqlDatasetsDataset::reSyncUsesParameters()
+{
+    const QString key = QStringLiteral("O'Neil \"x\"");
+    run(*m_db, QStringLiteral("insert into CODES values ('O''Neil \"x\"', 'old')"));
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select CODE, DESCR from CODES"));
+    ds->Open();
+    run(*m_db, QStringLiteral("update CODES set DESCR = 'server' where CODE = 'O''Neil \"x\"'"));
+    ds->Edit();
+    ds->ReSyncTableValues(QStringLiteral("CODES"), {Variant(key)});
+    QCOMPARE(ds->FieldByName(QStringLiteral("DESCR"))->AsString(), QStringLiteral("server"));
+    ds->Cancel();
+    bool raised = false;
+    try {
+        auto other = dataSet<TzbvSQLDataSet>(QStringLiteral("select DESCR from CODES"));
+        other->Open();
+        other->Edit();
+        other->ReSyncTableValues(QStringLiteral("CODES"), {Variant(key)});
+    } catch (const Exception &e) {
+        raised = e.Message() == QStringLiteral("Field CODE must be in the Select part of the SQL Statement");
+    }
+    QVERIFY(raised);
+}
+
+void TestSqlDatasetsDataset::completeFieldOrigins_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("origin");
+    QTest::newRow("base column already given") << "select CODE, DESCR, DESCR || '' as DESCR_1 from CODES"
+                                               << "NONE";
+    QTest::newRow("base column free") << "select CODE, DESCR || '' as DESCR_1 from CODES" << "CODES.DESCR";
+}
+
+void TestSqlDatasetsDataset::completeFieldOrigins()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, origin);
+    auto ds = dataSet<TzbvSQLDataSet>(sql);
+    ds->Open();
+    QVERIFY(ds->FieldByName(QStringLiteral("DESCR_1"))->Origin().isEmpty());
+    ds->CompleteFieldOrigins();
+    QCOMPARE(ds->FieldByName(QStringLiteral("DESCR_1"))->Origin(), origin);
+    QCOMPARE(ds->FieldByName(QStringLiteral("CODE"))->Origin(), QStringLiteral("CODES.CODE"));
+}
+
+QTEST_GUILESS_MAIN(TestSqlDatasetsDataset)
+#include "tst_sqldatasets_dataset.moc"

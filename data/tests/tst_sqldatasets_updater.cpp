@@ -1,0 +1,332 @@
+// The row updater of the self-updating dataset against a second attachment to the same
+// database playing the other user: merges, conflicts, a row deleted meanwhile, an uncommitted
+// concurrent writer, key violations, joined tables and the caller's transaction.
+
+#include "data/core/zbvConcurrency.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "platform/core/ScriptedPromptService.h"
+
+using namespace facadetest;
+using testsupport::TestDatabase;
+
+class TestSqlDatasetsUpdater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void otherUsersFieldIsMerged();
+    void fieldChangedByBothAsks_data();
+    void fieldChangedByBothAsks();
+    void mergeAlwaysNeverAsks();
+    void rowDeletedMeanwhileIsNotResurrected_data();
+    void rowDeletedMeanwhileIsNotResurrected();
+    void uncommittedWriterMakesPostFail();
+    void keyViolationOnInsert();
+    void insertKeepsDefaultsAndReadsThemBack();
+    void joinInsertsMissingSecondRow();
+    void neverRuleWritesNothing();
+    void stringKeyWithQuotesIsBound();
+    void callerTransactionIsLeftOpen();
+    void deleteWritesAtOnce();
+
+private:
+    static constexpr const char *Db = "Tallyhall32Q";
+    /// The other user's write, committed.
+    void other(const QString &sql) { run(*m_db, sql); }
+    QString serverText(const QString &sql);
+    std::unique_ptr<TzbvSQLDataSet> personDataSet(TReconcileRules rules = rrAlertConflictOnly);
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Connected> m_c;
+    ScriptedPromptService m_prompts;
+    std::unique_ptr<PromptServiceScope> m_scope;
+};
+
+void TestSqlDatasetsUpdater::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>();
+    run(*m_db, QStringLiteral("CREATE TABLE PERSON (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
+                              "PHONE VARCHAR(20), CITY VARCHAR(30) DEFAULT 'Springfield')"));
+    run(*m_db, QStringLiteral("CREATE TABLE PERSON_EXTRA (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(40))"));
+    run(*m_db, QStringLiteral("CREATE TABLE CODES (CODE VARCHAR(20) NOT NULL PRIMARY KEY, DESCR VARCHAR(40))"));
+    m_c = std::make_unique<Connected>(*m_db);
+    m_scope = std::make_unique<PromptServiceScope>(m_prompts);
+}
+
+void TestSqlDatasetsUpdater::cleanupTestCase()
+{
+    m_scope.reset();
+    m_c.reset();
+    m_db.reset();
+}
+
+void TestSqlDatasetsUpdater::init()
+{
+    m_prompts.clear();
+    run(*m_db, QStringLiteral("delete from PERSON_EXTRA"));
+    run(*m_db, QStringLiteral("delete from PERSON"));
+    run(*m_db, QStringLiteral("delete from CODES"));
+    run(*m_db, QStringLiteral("insert into PERSON values (1, 'Ann', '111', 'Oslo')"));
+    run(*m_db, QStringLiteral("insert into PERSON values (2, 'Bob', '222', 'Rome')"));
+}
+
+QString TestSqlDatasetsUpdater::serverText(const QString &sql)
+{
+    fb::Attachment a = m_db->attach();
+    fb::Transaction t(a);
+    const fb::Value v = a.queryValue(t, sql);
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}
+
+std::unique_ptr<TzbvSQLDataSet> TestSqlDatasetsUpdater::personDataSet(TReconcileRules rules)
+{
+    auto ds = std::make_unique<TzbvSQLDataSet>();
+    ds->setObjectName(QStringLiteral("qryPerson"));
+    ds->SetDatabaseName(QString::fromLatin1(Db));
+    ds->SQL().SetText(QStringLiteral("select ID, NAME, PHONE from PERSON order by ID"));
+    ds->SetReconcileRules(rules);
+    ds->Open();
+    return ds;
+}
+
+void TestSqlDatasetsUpdater::otherUsersFieldIsMerged()
+{
+    auto ds = personDataSet();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Annie"));
+    other(QStringLiteral("update PERSON set PHONE = '999' where ID = 1"));
+    ds->Post();
+    QCOMPARE(m_prompts.prompts().size(), 0);
+    QCOMPARE(serverText(QStringLiteral("select NAME || '/' || PHONE from PERSON where ID = 1")),
+             QStringLiteral("Annie/999"));
+    // The other user's value reaches the form as well.
+    QCOMPARE(ds->FieldByName(QStringLiteral("PHONE"))->AsString(), QStringLiteral("999"));
+    QVERIFY(ds->SQLUpdater().PostErrorSet() == PostErrorBit(peDiffFieldChange));
+}
+
+void TestSqlDatasetsUpdater::fieldChangedByBothAsks_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("serverName");
+    QTest::addColumn<bool>("aborted");
+    QTest::newRow("OK takes the preselected merge") << mrOk << "Mine" << false;
+    QTest::newRow("Cancel keeps the other user's value") << mrCancel << "Theirs" << true;
+}
+
+void TestSqlDatasetsUpdater::fieldChangedByBothAsks()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, serverName);
+    QFETCH(bool, aborted);
+    auto ds = personDataSet();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Mine"));
+    other(QStringLiteral("update PERSON set NAME = 'Theirs', PHONE = '777' where ID = 1"));
+    m_prompts.expectMessage(answer, QStringLiteral("Theirs"));
+    bool abort = false;
+    try {
+        ds->Post();
+    } catch (const EAbort &) {
+        abort = true;
+    }
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.prompts().size(), 1);
+    QCOMPARE(abort, aborted);
+    QCOMPARE(ds->SQLUpdater().BadFieldList().IndexOf(QStringLiteral("NAME")) >= 0, true);
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), serverName);
+    // The phone only the other user changed is never lost.
+    QCOMPARE(serverText(QStringLiteral("select PHONE from PERSON where ID = 1")), QStringLiteral("777"));
+    // A refused post leaves the record in edit, for the user to correct.
+    QCOMPARE(ds->State(), aborted ? dsEdit : dsBrowse);
+}
+
+void TestSqlDatasetsUpdater::mergeAlwaysNeverAsks()
+{
+    auto ds = personDataSet(rrMergeAlways);
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Mine"));
+    other(QStringLiteral("update PERSON set NAME = 'Theirs', PHONE = '5' where ID = 1"));
+    ds->Post();
+    QCOMPARE(m_prompts.prompts().size(), 0);
+    QCOMPARE(serverText(QStringLiteral("select NAME || '/' || PHONE from PERSON where ID = 1")),
+             QStringLiteral("Mine/5"));
+}
+
+void TestSqlDatasetsUpdater::rowDeletedMeanwhileIsNotResurrected_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("OK refreshes") << mrOk << 1;
+    QTest::newRow("Cancel stays in edit") << mrCancel << 2;
+}
+
+void TestSqlDatasetsUpdater::rowDeletedMeanwhileIsNotResurrected()
+{
+    QFETCH(int, answer);
+    QFETCH(int, rowsAfter);
+    auto ds = personDataSet();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Gone"));
+    other(QStringLiteral("delete from PERSON where ID = 1"));
+    m_prompts.expectMessage(answer, concurrency_messages::SRecordDeleted);
+    QVERIFY_THROWS_EXCEPTION(EAbort, ds->Post());
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(serverText(QStringLiteral("select count(*) from PERSON")), QStringLiteral("1"));
+    QCOMPARE(ds->RecordCount(), rowsAfter);
+    QVERIFY(ds->SQLUpdater().PostErrorSet() & PostErrorBit(peRecordDeleted));
+}
+
+void TestSqlDatasetsUpdater::uncommittedWriterMakesPostFail()
+{
+    auto ds = personDataSet();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Mine"));
+    fb::Attachment b = m_db->attach();
+    auto t = std::make_unique<fb::Transaction>(b);
+    b.executeImmediate(*t, QStringLiteral("update PERSON set NAME = 'Pending' where ID = 1"));
+    bool conflict = false;
+    try {
+        ds->Post();
+    } catch (const EDBEngineError &e) {
+        conflict = e.EngineError() && e.EngineError()->isLockConflict();
+    }
+    QVERIFY(conflict);
+    QCOMPARE(ds->State(), dsEdit);
+    QVERIFY(!m_c->database->InTransaction());
+    t->commit();
+    t.reset();
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), QStringLiteral("Pending"));
+}
+
+void TestSqlDatasetsUpdater::keyViolationOnInsert()
+{
+    auto ds = personDataSet();
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(2);
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Dup"));
+    QString message;
+    try {
+        ds->Post();
+    } catch (const EDBEngineError &e) {
+        message = e.Message();
+    }
+    QCOMPARE(message, nobde_messages::SConflictingID);
+    QCOMPARE(ds->State(), dsInsert);
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 2")), QStringLiteral("Bob"));
+    // Corrected and posted again.
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(3);
+    ds->Post();
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 3")), QStringLiteral("Dup"));
+}
+
+void TestSqlDatasetsUpdater::insertKeepsDefaultsAndReadsThemBack()
+{
+    auto ds = std::make_unique<TzbvSQLDataSet>();
+    ds->SetDatabaseName(QString::fromLatin1(Db));
+    ds->SQL().SetText(QStringLiteral("select ID, NAME, CITY from PERSON"));
+    ds->Open();
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(10);
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("O'Neil \"Jr\""));
+    ds->Post();
+    QCOMPARE(serverText(QStringLiteral("select NAME || '/' || CITY from PERSON where ID = 10")),
+             QStringLiteral("O'Neil \"Jr\"/Springfield"));
+    QCOMPARE(ds->FieldByName(QStringLiteral("CITY"))->AsString(), QStringLiteral("Springfield"));
+}
+
+void TestSqlDatasetsUpdater::joinInsertsMissingSecondRow()
+{
+    run(*m_db, QStringLiteral("insert into PERSON_EXTRA values (2, 'old')"));
+    auto ds = std::make_unique<TzbvSQLDataSet>();
+    ds->setObjectName(QStringLiteral("qryJoin"));
+    ds->SetDatabaseName(QString::fromLatin1(Db));
+    ds->SQL().SetText(QStringLiteral("select P.ID, P.NAME, X.NOTE from PERSON P left join PERSON_EXTRA X "
+                                     "on X.ID = P.ID order by P.ID"));
+    ds->TableList().Add(QStringLiteral("PERSON"));
+    ds->TableList().Add(QStringLiteral("PERSON_EXTRA"))->SetInsertOnJoinUpdate(true);
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Ann2"));
+    ds->FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("new"));
+    ds->Post();
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), QStringLiteral("Ann2"));
+    QCOMPARE(serverText(QStringLiteral("select NOTE from PERSON_EXTRA where ID = 1")), QStringLiteral("new"));
+    // An existing second row is updated by its own key.
+    ds->Next();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("changed"));
+    ds->Post();
+    QCOMPARE(serverText(QStringLiteral("select NOTE from PERSON_EXTRA where ID = 2")), QStringLiteral("changed"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 2")), QStringLiteral("Bob"));
+}
+
+void TestSqlDatasetsUpdater::neverRuleWritesNothing()
+{
+    auto ds = std::make_unique<TzbvSQLDataSet>();
+    ds->SetDatabaseName(QString::fromLatin1(Db));
+    ds->SQL().SetText(QStringLiteral("select P.ID, P.NAME, X.NOTE from PERSON P left join PERSON_EXTRA X "
+                                     "on X.ID = P.ID order by P.ID"));
+    ds->TableList().Add(QStringLiteral("PERSON"))->SetIgnoreTable(true);
+    ds->TableList().Add(QStringLiteral("PERSON_EXTRA"))->SetUpdateRules(urNever);
+    ds->Open();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Nope"));
+    ds->Post();
+    QVERIFY(ds->SQLUpdater().LastStatements().isEmpty());
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), QStringLiteral("Ann"));
+}
+
+void TestSqlDatasetsUpdater::stringKeyWithQuotesIsBound()
+{
+    const QString key = QStringLiteral("x' OR '1'='1\"");
+    run(*m_db, QStringLiteral("insert into CODES values ('x'' OR ''1''=''1\"', 'a')"));
+    run(*m_db, QStringLiteral("insert into CODES values ('other', 'b')"));
+    auto ds = std::make_unique<TzbvSQLDataSet>();
+    ds->SetDatabaseName(QString::fromLatin1(Db));
+    ds->SQL().SetText(QStringLiteral("select CODE, DESCR from CODES order by CODE desc"));
+    ds->Open();
+    QCOMPARE(ds->FieldByName(QStringLiteral("CODE"))->AsString(), key);
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("DESCR"))->SetAsString(QStringLiteral("changed"));
+    ds->Post();
+    QCOMPARE(serverText(QStringLiteral("select list(DESCR) from (select DESCR from CODES order by CODE)")),
+             QStringLiteral("b,changed"));
+}
+
+void TestSqlDatasetsUpdater::callerTransactionIsLeftOpen()
+{
+    auto ds = personDataSet();
+    int started = 0, committed = 0;
+    bool sawOpen = false;
+    ds->AfterTransStarted = [&](TzbvSQLDataSet *, TzbvSQLTransactionMode, bool inTrans) {
+        ++started;
+        sawOpen = inTrans;
+    };
+    ds->BeforeTransCommitted = [&](TzbvSQLDataSet *, TzbvSQLTransactionMode, bool) { ++committed; };
+    m_c->database->StartTransaction();
+    ds->Edit();
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("InTxn"));
+    ds->Post();
+    QVERIFY(m_c->database->InTransaction());
+    QVERIFY(sawOpen);
+    QCOMPARE(started, 1);
+    QCOMPARE(committed, 1);
+    m_c->database->Rollback();
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), QStringLiteral("Ann"));
+}
+
+void TestSqlDatasetsUpdater::deleteWritesAtOnce()
+{
+    auto ds = personDataSet();
+    ds->Delete();
+    QCOMPARE(serverText(QStringLiteral("select count(*) from PERSON where ID = 1")), QStringLiteral("0"));
+    QCOMPARE(ds->RecordCount(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSqlDatasetsUpdater)
+#include "tst_sqldatasets_updater.moc"
