@@ -1,2 +1,7 @@
-# Sources of this group: append to CONTROLS_CORE_SOURCES (widget-free, in core/) and
-# CONTROLS_SOURCES (widgets); extra libraries to CONTROLS_CORE_DEPENDS / CONTROLS_DEPENDS.
+# SQL search over the query-backed datasets, stored filters and the filter file.
+list(APPEND CONTROLS_CORE_SOURCES
+    core/zbvSearchCommon.cpp
+    core/zbvFilterDialog.cpp
+    core/Wwfltfl.cpp
+)
+list(APPEND CONTROLS_CORE_DEPENDS th_data_core)

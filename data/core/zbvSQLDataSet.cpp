@@ -19,6 +19,8 @@ class OwnConnectionServices : public IzbvConnectionServices
 {
 public:
     TDatabase *GetUpdateDataBase(TDatabase *database) override { return database; }
+    // No main connection has registered: there is nothing to tell it apart from.
+    bool IsZBVDatabase(TDatabase *) override { return true; }
 };
 
 OwnConnectionServices g_ownServices;
@@ -100,9 +102,118 @@ void SetDefaultReconcileErrorHandler(TzbvReconcileErrorHandler handler)
     g_reconcileHandler = std::move(handler);
 }
 
+// ---------------------------------------------------------------- TPrivateSourceQuery
+
+TPrivateSourceQuery::TPrivateSourceQuery(QObject *AOwner) : TLiteQuery(AOwner)
+{
+    // The light query reacts to its own SQL changes first; the rule below runs once per change
+    // from outside, after any rewrite the light query makes of the text.
+    SQL().OnChanging = [this](TStringList *) {
+        if (m_changeDepth++ == 0)
+            FOldSQL = SQL().Text();
+    };
+    auto inherited = SQL().OnChange;
+    SQL().OnChange = [this, inherited](TStringList *lines) {
+        if (inherited)
+            inherited(lines);
+        if (m_changeDepth > 0 && --m_changeDepth == 0)
+            Disconnect();
+    };
+}
+
+TPrivateSourceQuery::~TPrivateSourceQuery()
+{
+    SQL().OnChanging = nullptr;
+    SQL().OnChange = nullptr;
+}
+
+namespace {
+QString selectPart(const QString &sql)
+{
+    QString text = sql.toUpper();
+    const int where = text.indexOf(QStringLiteral("WHERE"));
+    if (where >= 0)
+        text.remove(where, 2048);
+    return text;
+}
+} // namespace
+
+void TPrivateSourceQuery::Disconnect()
+{
+    if (FOldSQL.isEmpty())
+        return;
+    if (selectPart(FOldSQL).compare(selectPart(SQL().Text()), Qt::CaseInsensitive) == 0)
+        return;
+    if (FOwnerzbvClientDataset)
+        FOwnerzbvClientDataset->SetCopiedProviderFlags(false);
+    if (Active())
+        Close();
+    for (TField *f : Fields())
+        f->SetDynamic(true);
+    DestroyFields();
+}
+
 // ---------------------------------------------------------------- TBorlandClientDataset
 
 TBorlandClientDataset::TBorlandClientDataset(QObject *AOwner) : TzbvCustomClientDataset(AOwner) {}
+
+void TBorlandClientDataset::SetFieldData(TField *Field, const Variant &Value)
+{
+    forceValue(Field, Value);
+}
+
+void TBorlandClientDataset::InternalRefresh()
+{
+    if (TDataSource *ms = MasterSource()) {
+        TDataSet *master = ms->DataSet();
+        if (!master || !master->Active())
+            return;
+    }
+    TzbvCustomClientDataset::InternalRefresh();
+}
+
+void TBorlandClientDataset::copyUnionRows()
+{
+    TClientDataSet *source = FUnioncds;
+    if (!source || source == this)
+        return;
+    const bool wasOpen = source->Active();
+    if (!wasOpen)
+        source->Open();
+    FInternalInserting = true;
+    DisableControls();
+    try {
+        source->First();
+        while (!source->Eof()) {
+            Append();
+            try {
+                const int n = std::min(FieldCount(), source->FieldCount());
+                for (int i = 0; i < n; ++i)
+                    if (Fields()[i]->FieldKind() == fkData)
+                        forceValue(Fields()[i], source->Fields()[i]->Value());
+                Post();
+            } catch (const Exception &) {
+                // A row this dataset refuses is left out; the others are still copied.
+                Cancel();
+            }
+            source->Next();
+        }
+        // The copied rows are this dataset's starting rows, never changes to apply.
+        if (ChangeCount() > 0)
+            MergeChangeLog();
+        First();
+    } catch (...) {
+        FInternalInserting = false;
+        EnableControls();
+        if (!wasOpen)
+            source->Close();
+        throw;
+    }
+    FInternalInserting = false;
+    EnableControls();
+    if (!wasOpen)
+        source->Close();
+}
 
 void TBorlandClientDataset::Reset()
 {
@@ -113,6 +224,7 @@ void TBorlandClientDataset::Reset()
 void TBorlandClientDataset::DoAfterOpen()
 {
     UpdateSort();
+    copyUnionRows();
     TzbvCustomClientDataset::DoAfterOpen();
 }
 
@@ -260,6 +372,7 @@ TzbvCustomSQLDataset::TzbvCustomSQLDataset(QObject *AOwner)
     FSourceQuery->SetUnidirectional(true);
     // Key flags on the fields come from the tables' primary keys.
     FSourceQuery->SetGetMetadata(true);
+    FSourceQuery->AfterOpen = [this](TDataSet *) { SourceQueryAfterOpen(); };
     FDatasetProvider = new TNoBDEProvider(this);
     FDatasetProvider->SetOptions(FDatasetProvider->Options() | poRetainServerOrder);
     const QString guid = QUuid::createUuid().toString().mid(1, 30).remove(QLatin1Char('-'));
@@ -296,7 +409,56 @@ TzbvCustomSQLDataset::~TzbvCustomSQLDataset()
 
 void TzbvCustomSQLDataset::SetDatabaseName(const QString &name)
 {
+    if (!name.isEmpty()) {
+        // Connections are named by component name here, as the form definitions name them.
+        for (int i = 0; i < Session.DatabaseCount(); ++i) {
+            TDatabase *db = Session.GetDatabase(i);
+            if (db->objectName().compare(name, Qt::CaseInsensitive) == 0 && !ConnectionServices().IsZBVDatabase(db))
+                throw Exception(SDatabaseFor + objectName() + SMustBeZBVDatabase);
+        }
+    }
     FSourceQuery->SetDatabaseName(name);
+}
+
+void TzbvCustomSQLDataset::SourceQueryAfterOpen()
+{
+    // Once per SQL: with fields set up by the program, the source query keeps its fields and
+    // takes their provider flags, so what the provider writes follows the program's fields.
+    if (FCopiedProviderFlags)
+        return;
+    // The source query opens before this dataset binds its fields: look at the fields themselves.
+    const bool persistent = std::any_of(Fields().begin(), Fields().end(), [](TField *f) {
+        return f->FieldKind() == fkData && !f->IsDynamic();
+    });
+    if (!persistent)
+        return;
+    for (TField *f : FSourceQuery->Fields()) {
+        f->SetDynamic(false);
+        f->SetProviderFlags(TProviderFlags());
+    }
+    for (TField *f : Fields())
+        if (f->FieldKind() == fkData)
+            if (TField *target = FSourceQuery->FindField(f->FieldName()))
+                target->SetProviderFlags(f->ProviderFlags());
+    FCopiedProviderFlags = true;
+}
+
+void TzbvCustomSQLDataset::keepOriginals()
+{
+    if (FOriginalSQL.Count() == 0)
+        FOriginalSQL.SetText(SQL().Text());
+    if (FOriginalQueryParams.Count() == 0 && QueryParams().Count() > 0)
+        FOriginalQueryParams = QueryParams();
+}
+
+void TzbvCustomSQLDataset::Loaded()
+{
+    TBorlandClientDataset::Loaded();
+    keepOriginals();
+    if (ComponentState().testFlag(csDesigning))
+        for (int i = 0; i < FTables.Count(); ++i)
+            if (FTables[i]->RandomIntegerKey() && FTables[i]->GeneratorType() == gtNoGenerator)
+                FTables[i]->SetGeneratorType(gtRandomGenerator);
 }
 
 TDatabase *TzbvCustomSQLDataset::Database()
@@ -345,8 +507,7 @@ void TzbvCustomSQLDataset::DoBeforeOpen()
 void TzbvCustomSQLDataset::DoAfterOpen()
 {
     FRecCountCheck = false;
-    if (FOriginalSQL.Count() == 0)
-        FOriginalSQL.SetText(SQL().Text());
+    keepOriginals();
     TBorlandClientDataset::DoAfterOpen();
 }
 
@@ -893,7 +1054,7 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
             if (keys.isEmpty())
                 throw Exception(SNoPrimaryKey + table);
             if (item->RandomIntegerKey() && keys.size() != 1)
-                throw Exception(QStringLiteral("Error in programming of RandomInteger Key Field"));
+                throw Exception(SRandomKeyProgramming);
             // Only fields the user or the program set; the rest is left to the table's defaults.
             QStringList columns, values;
             TParams params;
@@ -912,9 +1073,12 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
                 values << QLatin1Char(':') + name;
                 params.CreateParam(f->DataType(), name, ptInput).SetValue(f->Value());
             }
-            execute(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                        + QStringLiteral(") Values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                    params);
+            if (item->RandomIntegerKey())
+                postRandomKeyRow(ds, table, keys.front(), columns, params);
+            else
+                execute(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
+                            + QStringLiteral(") Values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                        params);
             if (!item->ReturnDBValues())
                 continue;
             // Values the database made (defaults, triggers) reach the form.
@@ -940,6 +1104,43 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
             q->Close();
         }
     });
+}
+
+void TSQLUpdater::postRandomKeyRow(TzbvSQLDataSet *ds, const QString &table, const QString &key,
+                                   const QStringList &columns, const TParams &params)
+{
+    // A live query that holds no row takes the new row, so that a key another user took
+    // meanwhile is met by posting again with a fresh random key.
+    TQuery q;
+    q.SetDatabaseName(FUpdateDataBase->DatabaseName());
+    q.LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
+    q.SetRequestLive(true);
+    q.SetUpdateMode(upWhereKeyOnly);
+    q.SQL().SetText(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + key + QStringLiteral(" IS NULL"));
+    q.Open();
+    TField *keyColumn = q.FindField(key);
+    if (!keyColumn) {
+        q.Close();
+        throw Exception(SRandomKeyProgramming);
+    }
+    try {
+        q.Insert();
+        for (int i = 0; i < columns.size(); ++i)
+            q.FieldByName(columns[i])->SetValue(params[i].Value());
+        if (TField *f = ds->FindField(key); f && !f->IsNull())
+            keyColumn->SetValue(f->Value());
+        FStatements << q.SQL().Text().trimmed();
+        const int used = PostRandomInteger(keyColumn);
+        // The key that reached the server is the record's key, also when a retry changed it.
+        if (TField *f = ds->FindField(key); f && (f->IsNull() || f->AsInteger() != used))
+            forceValue(f, used);
+    } catch (...) {
+        if (q.State() == dsInsert)
+            q.Cancel();
+        q.Close();
+        throw;
+    }
+    q.Close();
 }
 
 void TSQLUpdater::fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bool merge)
@@ -1159,6 +1360,12 @@ void TzbvSQLDataSet::SetReconcileRules(TReconcileRules v)
         SetSaveOldFieldValues(true);
 }
 
+void TzbvSQLDataSet::Loaded()
+{
+    TzbvCustomSQLDataset::Loaded();
+    SetSaveOldFieldValues(OnConcurrencyError || FReconcileRules != rrMergeAlways);
+}
+
 void TzbvSQLDataSet::DoAfterOpen()
 {
     SetLogChanges(false);
@@ -1168,6 +1375,8 @@ void TzbvSQLDataSet::DoAfterOpen()
 void TzbvSQLDataSet::DoBeforePost()
 {
     TzbvCustomSQLDataset::DoBeforePost();
+    if (InternalInserting())
+        return;
     if (State() == dsInsert)
         FSQLUpdater->PostInsert(this);
     else if (State() == dsEdit)

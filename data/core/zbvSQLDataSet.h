@@ -31,6 +31,9 @@ inline const QString SOriginsMustBeIncluded = QStringLiteral("Origins must be in
 inline const QString SOriginNotFound = QStringLiteral("Origin FieldName ");
 inline const QString STableMustHaveUniqueIndex = QStringLiteral("Table %1 must have a unique index");
 inline const QString SFieldMustBeInSelect = QStringLiteral("Field %1 must be in the Select part of the SQL Statement");
+inline const QString SDatabaseFor = QStringLiteral("Database for ");
+inline const QString SMustBeZBVDatabase = QStringLiteral(" must be a TZBVDatabase");
+inline const QString SRandomKeyProgramming = QStringLiteral("Error in programming of RandomInteger Key Field");
 } // namespace sqldataset_messages
 
 inline const QString IndexTwoTierDefault = QStringLiteral("idxTwoTierCDSDefault");
@@ -38,13 +41,17 @@ inline const QString IndexTwoTierDefault = QStringLiteral("idxTwoTierCDSDefault"
 // ---------------------------------------------------------------- the main connection's part
 
 /// What the main connection adds to a plain facade connection, as far as these datasets use
-/// it: the connection that takes the writes of a dataset's connection. Until the main
-/// connection installs its own, writes go to the dataset's own connection.
+/// it: the connection that takes the writes of a dataset's connection, and whether a session
+/// connection is a main connection at all. Until the main connection installs its own
+/// services, writes go to the dataset's own connection and every connection is accepted; once
+/// it has, a dataset named onto any other kind of connection is refused.
 class IzbvConnectionServices
 {
 public:
     virtual ~IzbvConnectionServices();
     virtual TDatabase *GetUpdateDataBase(TDatabase *database) = 0;
+    /// Whether `database` is a main connection (the only kind the SQL datasets work on).
+    virtual bool IsZBVDatabase(TDatabase *database) = 0;
 };
 /// Installs `services` (not owned; nullptr restores the default).
 void SetConnectionServices(IzbvConnectionServices *services);
@@ -73,15 +80,25 @@ struct TzbvUpdateError
 // ---------------------------------------------------------------- the source query
 
 /// The light query a SQL dataset fetches through.
+/// The light query a SQL dataset fetches through. A change of its SQL that changes the part
+/// before WHERE (the select list or the sources) drops the fields it keeps, so that a different
+/// select list gets fresh fields; a change of the WHERE part alone keeps them.
 class TPrivateSourceQuery : public TLiteQuery
 {
     Q_OBJECT
 public:
-    explicit TPrivateSourceQuery(QObject *AOwner = nullptr) : TLiteQuery(AOwner) {}
+    explicit TPrivateSourceQuery(QObject *AOwner = nullptr);
+    ~TPrivateSourceQuery() override;
     void SetOwnerzbvClientDataset(TzbvCustomSQLDataset *ds) { FOwnerzbvClientDataset = ds; }
+    /// The SQL text before its last change.
+    const QString &OldSQL() const { return FOldSQL; }
+    /// Applies the SQL change rule (run after every change of the SQL lines).
+    void Disconnect() override;
 
 private:
     QPointer<TzbvCustomSQLDataset> FOwnerzbvClientDataset;
+    QString FOldSQL;
+    int m_changeDepth = 0;
 };
 
 // ---------------------------------------------------------------- TBorlandClientDataset
@@ -99,9 +116,17 @@ public:
     TIndexOptions LocalSortOptions() const { return FLocalSortOptions; }
     void SetLocalSortOptions(TIndexOptions v) { FLocalSortOptions = v; }
     bool CheckedFieldObjects = false;
+    /// Rows copied into this dataset each time it opens (not owned; forgotten when it goes).
+    TClientDataSet *UnionClientDataset() const { return FUnioncds; }
+    void SetUnionClientDataset(TClientDataSet *ds) { FUnioncds = ds; }
+    /// Rows are being copied from the union dataset: nothing reaches the server.
+    bool InternalInserting() const { return FInternalInserting; }
 
     bool GetActive() const { return Active(); }
     void Reset();
+    /// Writes a field's value even when the field is read-only: the flag is lifted for the
+    /// write and put back, also when the write raises.
+    void SetFieldData(TField *Field, const Variant &Value);
     void UpdateSort();
     /// Sorts by up to three fields; a nil first field clears the sort.
     void Sort(TField *Field1, TField *Field2 = nullptr, TField *Field3 = nullptr);
@@ -113,8 +138,14 @@ public:
 protected:
     void DoAfterOpen() override;
     void DoBeforeClose() override;
+    /// A detail dataset whose master dataset is missing or closed keeps its rows.
+    void InternalRefresh() override;
 
 private:
+    void copyUnionRows();
+
+    QPointer<TClientDataSet> FUnioncds;
+    bool FInternalInserting = false;
     bool FLocalSort = true;
     QString FLocalSortFields;
     TIndexOptions FLocalSortOptions;
@@ -135,6 +166,8 @@ public:
     ~TzbvCustomSQLDataset() override;
 
     QString DatabaseName() const { return FSourceQuery->DatabaseName(); }
+    /// A name of a session connection that is not a main connection raises
+    /// "Database for <name> must be a TZBVDatabase".
     void SetDatabaseName(const QString &name);
     /// Raises when no name is set or no connection has it.
     TDatabase *Database();
@@ -144,6 +177,10 @@ public:
     TPrivateSourceQuery *SourceQuery() const { return FSourceQuery; }
     TNoBDEProvider *QueryProvider() const { return FDatasetProvider; }
     const TStringList &OriginalSQL() const { return FOriginalSQL; }
+    const TParams &OriginalQueryParams() const { return FOriginalQueryParams; }
+    /// Whether the fields' provider flags were handed to the source query for its current SQL.
+    bool CopiedProviderFlags() const { return FCopiedProviderFlags; }
+    void SetCopiedProviderFlags(bool v) { FCopiedProviderFlags = v; }
     TStringList &OriginalKeyValues() { return fOriginalKeyValues; }
     /// The key values when the edit began, as values (they locate the row as parameters).
     std::map<QString, Variant> OriginalKeyVariants;
@@ -178,6 +215,7 @@ public:
     const std::vector<TzbvUpdateError> &UpdateErrors() const { return FUpdateErrors; }
 
     void DataEvent(TDataEvent event, const void *info = nullptr) override;
+    void Loaded() override;
 
 protected:
     void DoAfterInsert() override;
@@ -190,10 +228,12 @@ protected:
     void DoAfterScroll() override;
 
     void StoreCurrentKeys();
+    void keepOriginals();
     std::vector<TzbvUpdateError> FUpdateErrors;
 
 private:
     int walkCount();
+    void SourceQueryAfterOpen();
 
     TPrivateSourceQuery *FSourceQuery;
     TNoBDEProvider *FDatasetProvider;
@@ -201,6 +241,8 @@ private:
     bool FInDoNewRecord = false;
     TTableList FTables;
     TStringList FOriginalSQL;
+    TParams FOriginalQueryParams;
+    bool FCopiedProviderFlags = false;
     TStringList fOriginalKeyValues;
     TStringList FOldFieldValues;
     bool fSaveOldFieldValues = false;
@@ -248,6 +290,8 @@ private:
     void HandleDataException(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode);
     int execute(const QString &sql, const TParams &params);
     void fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bool merge);
+    void postRandomKeyRow(TzbvSQLDataSet *ds, const QString &table, const QString &key, const QStringList &columns,
+                          const TParams &params);
 
     TzbvSQLDataSet *FOwner;
     TDatabase *FUpdateDataBase = nullptr;
@@ -273,6 +317,8 @@ public:
     void SetReconcileRules(TReconcileRules v);
     TzbvTransDataSetNotifyEvent AfterTransStarted, BeforeTransCommitted;
     TzbvConcurrencyErrorEvent OnConcurrencyError;
+    /// Keeps the old field values only where the conflict test needs them.
+    void Loaded() override;
 
 protected:
     void DoAfterOpen() override;

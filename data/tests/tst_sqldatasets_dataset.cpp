@@ -34,6 +34,15 @@ private slots:
     void reSyncUsesParameters();
     void completeFieldOrigins_data();
     void completeFieldOrigins();
+    void sqlChangeKeepsOrDropsSourceFields();
+    void providerFlagsFollowFormFields();
+    void unionRowsNeverReachServer();
+    void loadedKeepsWhatTheConflictTestNeeds_data();
+    void loadedKeepsWhatTheConflictTestNeeds();
+    void loadedInDesignerGivesRandomGenerator();
+    void detailKeepsRowsWithoutOpenMaster();
+    void fieldDataReachesReadOnlyField();
+    void onlyMainConnectionsAccepted();
 
 private:
     static constexpr const char *Db = "Tallyhall32Q";
@@ -325,6 +334,239 @@ void TestSqlDatasetsDataset::completeFieldOrigins()
     ds->CompleteFieldOrigins();
     QCOMPARE(ds->FieldByName(QStringLiteral("DESCR_1"))->Origin(), origin);
     QCOMPARE(ds->FieldByName(QStringLiteral("CODE"))->Origin(), QStringLiteral("CODES.CODE"));
+}
+
+namespace {
+
+/// Fields set up by the program, as a form definition gives them.
+void addPersistentFields(TDataSet &ds, TProviderFlags nameFlags)
+{
+    auto *id = new TIntegerField(&ds);
+    id->SetFieldName(QStringLiteral("ITEM_ID"));
+    id->SetProviderFlags(TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
+    id->SetDataSet(&ds);
+    auto *name = new TStringField(&ds);
+    name->SetFieldName(QStringLiteral("NAME"));
+    name->SetSize(40);
+    name->SetProviderFlags(nameFlags);
+    name->SetDataSet(&ds);
+}
+
+/// The main connection's part, answering for one connection only.
+class OnlyOneMainConnection : public IzbvConnectionServices
+{
+public:
+    explicit OnlyOneMainConnection(TDatabase *main) : m_main(main) {}
+    TDatabase *GetUpdateDataBase(TDatabase *database) override { return database; }
+    bool IsZBVDatabase(TDatabase *database) override { return database == m_main; }
+
+private:
+    TDatabase *m_main;
+};
+
+} // namespace
+
+void TestSqlDatasetsDataset::sqlChangeKeepsOrDropsSourceFields()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (1, 'one')"));
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (2, 'two')"));
+    auto ds = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM where ITEM_ID > 0"));
+    addPersistentFields(*ds, TProviderFlags(pfInUpdate));
+    ds->Open();
+    QVERIFY(ds->CopiedProviderFlags());
+    ds->Close();
+
+    // Only the WHERE part changes: the source query keeps its fields and flags.
+    ds->SQL().SetText(QStringLiteral("select ITEM_ID, NAME from ITEM where ITEM_ID > 1"));
+    QCOMPARE(ds->SourceQuery()->Fields().Count(), 2);
+    QVERIFY(ds->CopiedProviderFlags());
+    ds->Open();
+    QCOMPARE(ds->RecordCount(), 1);
+    QCOMPARE(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("two"));
+    ds->Close();
+
+    // A different select list gets fresh fields.
+    ds->SQL().SetText(QStringLiteral("select ITEM_ID, NAME, QTY from ITEM where ITEM_ID > 1"));
+    QCOMPARE(ds->SourceQuery()->Fields().Count(), 0);
+    QVERIFY(!ds->CopiedProviderFlags());
+    ds->Open();
+    QCOMPARE(ds->RecordCount(), 1);
+    QVERIFY(ds->CopiedProviderFlags());
+    QVERIFY(ds->SourceQuery()->FindField(QStringLiteral("QTY")));
+    // A column without a field of the form takes no part in writes.
+    QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("QTY"))->ProviderFlags(), TProviderFlags());
+}
+
+void TestSqlDatasetsDataset::providerFlagsFollowFormFields()
+{
+    // Without fields of the form nothing is handed over.
+    auto plain = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    plain->Open();
+    QVERIFY(!plain->CopiedProviderFlags());
+
+    auto ds = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    addPersistentFields(*ds, TProviderFlags());
+    ds->Open();
+    QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("ITEM_ID"))->ProviderFlags(),
+             TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
+    QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("NAME"))->ProviderFlags(), TProviderFlags());
+    // NAME is left out of writes: the new row reaches the server without it.
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ITEM_ID"))->SetAsInteger(3);
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("kept local"));
+    ds->Post();
+    ds->ApplyChanges(0);
+    QCOMPARE(serverText(QStringLiteral("select NAME from ITEM where ITEM_ID = 3")), QStringLiteral("<null>"));
+}
+
+void TestSqlDatasetsDataset::unionRowsNeverReachServer()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (1, 'server')"));
+    TClientDataSet extra;
+    extra.FieldDefs().Add(QStringLiteral("A"), ftInteger, 0, false);
+    extra.FieldDefs().Add(QStringLiteral("B"), ftString, 40, false);
+    extra.CreateDataSet();
+    const QStringList names{QStringLiteral("u1"), QStringLiteral("bad"), QStringLiteral("u3")};
+    for (int i = 0; i < names.size(); ++i) {
+        extra.Append();
+        extra.Fields()[0]->SetAsInteger(100 + i);
+        extra.Fields()[1]->SetAsString(names[i]);
+        extra.Post();
+    }
+
+    auto sqlDs = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    auto batchDs = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    for (TzbvCustomSQLDataset *ds : {static_cast<TzbvCustomSQLDataset *>(sqlDs.get()),
+                                      static_cast<TzbvCustomSQLDataset *>(batchDs.get())}) {
+        ds->SetUnionClientDataset(&extra);
+        // A row the dataset refuses is left out; the copy goes on.
+        ds->BeforePost = [](TDataSet *d) {
+            if (d->FieldByName(QStringLiteral("NAME"))->AsString() == QStringLiteral("bad"))
+                throw Exception(QStringLiteral("refused"));
+        };
+        ds->Open();
+        QCOMPARE(ds->RecordCount(), 3);
+        QVERIFY(ds->Locate(QStringLiteral("ITEM_ID"), {Variant(102)}));
+        QCOMPARE(ds->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("u3"));
+        QCOMPARE(ds->ChangeCount(), 0);
+        // It was open before the copy, so it stays open.
+        QVERIFY(extra.Active());
+        QCOMPARE(serverText(QStringLiteral("select count(*) from ITEM")), QStringLiteral("1"));
+    }
+    QCOMPARE(batchDs->ApplyChanges(0), 0);
+    QCOMPARE(serverText(QStringLiteral("select count(*) from ITEM")), QStringLiteral("1"));
+}
+
+void TestSqlDatasetsDataset::loadedKeepsWhatTheConflictTestNeeds_data()
+{
+    QTest::addColumn<int>("rules");
+    QTest::addColumn<bool>("handler");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("merge always") << int(rrMergeAlways) << false << false;
+    QTest::newRow("merge always, own handler") << int(rrMergeAlways) << true << true;
+    QTest::newRow("alert on conflict") << int(rrAlertConflictOnly) << false << true;
+    QTest::newRow("alert always") << int(rrAlertAlways) << false << true;
+}
+
+void TestSqlDatasetsDataset::loadedKeepsWhatTheConflictTestNeeds()
+{
+    QFETCH(int, rules);
+    QFETCH(bool, handler);
+    QFETCH(bool, keeps);
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM where ITEM_ID = :ID"));
+    ds->SetReconcileRules(TReconcileRules(rules));
+    if (handler)
+        ds->OnConcurrencyError = [](TzbvSQLDataSet *, TPostErrorSet, TStringList &, TStringList &,
+                                    TReconcileAction &) {};
+    ds->QueryParams().ParamByName(QStringLiteral("ID")).SetAsInteger(4);
+    ds->Loaded();
+    QCOMPARE(ds->SaveOldFieldValues(), keeps);
+    // The statement and parameters of the form definition are kept before any open.
+    QCOMPARE(ds->OriginalSQL().Text().trimmed(), ds->SQL().Text().trimmed());
+    QCOMPARE(ds->OriginalQueryParams().Count(), 1);
+    QCOMPARE(ds->OriginalQueryParams()[0].AsInteger(), 4);
+}
+
+void TestSqlDatasetsDataset::loadedInDesignerGivesRandomGenerator()
+{
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    TTableListItem *item = ds->TableList().Add(QStringLiteral("ITEM"));
+    item->SetRandomIntegerKey(true);
+    item->SetGeneratorType(gtNoGenerator);
+    TTableListItem *plain = ds->TableList().Add(QStringLiteral("CODES"));
+    ds->SetComponentStateFlag(csDesigning, true);
+    ds->Loaded();
+    QCOMPARE(item->GeneratorType(), gtRandomGenerator);
+    QCOMPARE(plain->GeneratorType(), gtNoGenerator);
+}
+
+void TestSqlDatasetsDataset::detailKeepsRowsWithoutOpenMaster()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (1, 'one')"));
+    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    ds->Open();
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (2, 'two')"));
+
+    TClientDataSet master;
+    TDataSource source;
+    ds->SetMasterSource(&source);
+    ds->Refresh();
+    QCOMPARE(ds->RecordCount(), 1);
+    source.SetDataSet(&master);
+    ds->Refresh();
+    QCOMPARE(ds->RecordCount(), 1);
+
+    ds->SetMasterSource(nullptr);
+    ds->Refresh();
+    QCOMPARE(ds->RecordCount(), 2);
+}
+
+void TestSqlDatasetsDataset::fieldDataReachesReadOnlyField()
+{
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (1, 'one')"));
+    auto ds = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    ds->Open();
+    TField *name = ds->FieldByName(QStringLiteral("NAME"));
+    name->SetReadOnly(true);
+    ds->Edit();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, name->SetAsString(QStringLiteral("typed")));
+    ds->SetFieldData(name, Variant(QStringLiteral("computed")));
+    QCOMPARE(name->AsString(), QStringLiteral("computed"));
+    QVERIFY(name->ReadOnly());
+    // A value the field cannot take leaves the flag as it was.
+    TField *id = ds->FieldByName(QStringLiteral("ITEM_ID"));
+    id->SetReadOnly(true);
+    QVERIFY_THROWS_EXCEPTION(Exception, ds->SetFieldData(id, Variant(QStringLiteral("not a number"))));
+    QVERIFY(id->ReadOnly());
+    ds->Cancel();
+}
+
+void TestSqlDatasetsDataset::onlyMainConnectionsAccepted()
+{
+    TDatabase *db = m_c->database.get();
+    db->setObjectName(QStringLiteral("ZBVDatabase1"));
+    TDatabase other;
+    other.setObjectName(QStringLiteral("PlainDatabase"));
+    other.SetDatabaseName(QStringLiteral("PlainDb"));
+    OnlyOneMainConnection services(db);
+    SetConnectionServices(&services);
+    TzbvSQLDataSet ds;
+    ds.setObjectName(QStringLiteral("qryTest"));
+    QString message;
+    try {
+        ds.SetDatabaseName(QStringLiteral("plaindatabase"));
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    ds.SetDatabaseName(QStringLiteral("zbvdatabase1"));
+    ds.SetDatabaseName(QStringLiteral("NoSuchConnection"));
+    SetConnectionServices(nullptr);
+    db->setObjectName(QString());
+    QCOMPARE(message, sqldataset_messages::SDatabaseFor + QStringLiteral("qryTest")
+                          + sqldataset_messages::SMustBeZBVDatabase);
+    QCOMPARE(ds.DatabaseName(), QStringLiteral("NoSuchConnection"));
+    // Until a main connection answers, every connection is accepted.
+    ds.SetDatabaseName(QStringLiteral("PlainDatabase"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlDatasetsDataset)

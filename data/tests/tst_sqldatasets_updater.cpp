@@ -33,6 +33,7 @@ private slots:
     void stringKeyWithQuotesIsBound();
     void callerTransactionIsLeftOpen();
     void deleteWritesAtOnce();
+    void randomKeyRetriedAfterCollision();
 
 private:
     static constexpr const char *Db = "Tallyhall32Q";
@@ -326,6 +327,32 @@ void TestSqlDatasetsUpdater::deleteWritesAtOnce()
     ds->Delete();
     QCOMPARE(serverText(QStringLiteral("select count(*) from PERSON where ID = 1")), QStringLiteral("0"));
     QCOMPARE(ds->RecordCount(), 1);
+}
+
+void TestSqlDatasetsUpdater::randomKeyRetriedAfterCollision()
+{
+    // The key given at insert is taken by another user before the post.
+    std::vector<int> randoms{5, 6};
+    size_t next = 0;
+    SetRandomSource([&] { return randoms[std::min(next++, randoms.size() - 1)]; });
+    auto ds = std::make_unique<TzbvSQLDataSet>();
+    ds->setObjectName(QStringLiteral("qryPerson"));
+    ds->SetDatabaseName(QString::fromLatin1(Db));
+    ds->SQL().SetText(QStringLiteral("select ID, NAME, CITY from PERSON"));
+    ds->TableList().Add(QStringLiteral("PERSON"))->SetRandomIntegerKey(true);
+    ds->Open();
+    ds->Append();
+    QCOMPARE(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 5);
+    ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Cat"));
+    other(QStringLiteral("insert into PERSON values (5, 'Other', '555', 'Rome')"));
+    ds->Post();
+    SetRandomSource({});
+    QCOMPARE(ds->FieldByName(QStringLiteral("ID"))->AsInteger(), 6);
+    QCOMPARE(serverText(QStringLiteral("select NAME || '/' || CITY from PERSON where ID = 6")),
+             QStringLiteral("Cat/Springfield"));
+    QCOMPARE(ds->FieldByName(QStringLiteral("CITY"))->AsString(), QStringLiteral("Springfield"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 5")), QStringLiteral("Other"));
+    QVERIFY(!m_c->database->InTransaction());
 }
 
 QTEST_GUILESS_MAIN(TestSqlDatasetsUpdater)

@@ -1,0 +1,487 @@
+#include "controls/core/zbvSearchCommon.h"
+
+#include "controls/core/zbvFilterDialog.h"
+#include "data/core/NoBDE.h"
+#include "data/core/SQLBuild.h"
+#include "data/core/rttlutil.h"
+#include "data/core/zbvClientDataSet.h"
+#include "data/core/zbvQuery.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "platform/core/Exception.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/TDateTime.h"
+
+#include <QRegularExpression>
+
+using namespace zbvsearch_messages;
+
+namespace {
+
+TDataSetType kindOf(TDataSet *DataSet)
+{
+    if (DataSet && PropertyAvailable(DataSet, QStringLiteral("AutoIntKey")))
+        return dszbvClientDS;
+    if (DataSet && PropertyAvailable(DataSet, QStringLiteral("DoReset")))
+        return dszbvQuery;
+    // The SQL dataset's parameters are not a published property here, so its class decides.
+    if (qobject_cast<TzbvCustomSQLDataset *>(DataSet))
+        return dszbvCustomSQLDataset;
+    throw Exception(SNeedZbvDataSets);
+}
+
+TzbvQuery *clientQuery(TDataSet *DataSet, const QString &message)
+{
+    auto *cds = qobject_cast<TzbvClientDataSet *>(DataSet);
+    TzbvQuery *query = cds ? cds->ZBVQuery() : nullptr;
+    if (!query)
+        throw Exception(message);
+    return query;
+}
+
+bool isStringType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString; }
+bool isIntegerType(TFieldType t) { return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint; }
+bool isDecimalType(TFieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd; }
+bool isDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
+
+/// The operator token of `op` for a field of type `t`; empty when it has none.
+QString tokenFor(TFieldType t, QChar op)
+{
+    if (isStringType(t)) {
+        switch (op.unicode()) {
+        case '!': return QStringLiteral("<>");
+        case '&': return QStringLiteral("IN");
+        case '+': return QStringLiteral(">=");
+        case '/': return QStringLiteral("STARTING WITH");
+        case '<': return QStringLiteral("<");
+        case '=': return QStringLiteral("=");
+        case '>': return QStringLiteral(">=");
+        case '|': return QStringLiteral("LIKE");
+        case '~': return QStringLiteral("CONTAINING");
+        default: return QString(); // '-' would give NOT followed by a value: not a condition
+        }
+    }
+    if (isIntegerType(t) || isDecimalType(t) || isDateType(t)) {
+        switch (op.unicode()) {
+        case '!': return QStringLiteral("<>");
+        case '+': return QStringLiteral(">=");
+        case '-': return QStringLiteral("<=");
+        case '<': return QStringLiteral("<");
+        case '=': return QStringLiteral("=");
+        case '>': return QStringLiteral(">");
+        default: return QString();
+        }
+    }
+    return QString(); // memo, Boolean, binary and the like are not searched
+}
+
+const QString operatorChars = QStringLiteral("!&+-/<=>|~");
+
+} // namespace
+
+// ---------------------------------------------------------------- dataset SQL access
+
+TDataSetType GetDataSetType(TDataSet *DataSet)
+{
+    const TDataSetType kind = kindOf(DataSet);
+    if (kind == dszbvCustomSQLDataset) {
+        auto *sqlDataSet = static_cast<TzbvCustomSQLDataset *>(DataSet);
+        if (sqlDataSet->TableList().Count() == 0)
+            sqlDataSet->InitTables();
+    }
+    return kind;
+}
+
+TStringList &GetDataSetSQL(TDataSet *DataSet)
+{
+    switch (GetDataSetType(DataSet)) {
+    case dszbvQuery: return static_cast<TzbvQuery *>(DataSet)->SQL();
+    case dszbvClientDS: return clientQuery(DataSet, SClientNeedsQuery)->SQL();
+    case dszbvCustomSQLDataset: return static_cast<TzbvCustomSQLDataset *>(DataSet)->SQL();
+    default: throw Exception(SMustReferToZbv);
+    }
+}
+
+TStringList GetOriginalDataSetSQL(TDataSet *DataSet)
+{
+    GetDataSetType(DataSet);
+    if (TzbvFilterInfo *info = FilterListManager().GetFilterInfo(DataSet); info && info->FilterActive)
+        return info->FilteredSQL;
+    return GetUnfilteredDataSetSQL(DataSet);
+}
+
+TStringList GetUnfilteredDataSetSQL(TDataSet *DataSet)
+{
+    const TDataSetType kind = GetDataSetType(DataSet);
+    TStringList result;
+    switch (kind) {
+    case dszbvQuery: result.Assign(static_cast<TzbvQuery *>(DataSet)->OriginalSQL); break;
+    case dszbvClientDS: result.Assign(clientQuery(DataSet, SClientNeedsQuery)->OriginalSQL); break;
+    case dszbvCustomSQLDataset: result.Assign(static_cast<TzbvCustomSQLDataset *>(DataSet)->OriginalSQL()); break;
+    default: throw Exception(SMustReferToZbv);
+    }
+    // Not opened yet: the SQL it was given is still the starting SELECT.
+    if (result.Count() == 0)
+        result.Assign(GetDataSetSQL(DataSet));
+    return result;
+}
+
+void SetDataSetSQL(TDataSet *DataSet, const TStringList &SQL)
+{
+    switch (GetDataSetType(DataSet)) {
+    case dszbvQuery: static_cast<TzbvQuery *>(DataSet)->SQL().Assign(SQL); break;
+    case dszbvClientDS: clientQuery(DataSet, SClientNeedsQueryForSet)->SQL().Assign(SQL); break;
+    case dszbvCustomSQLDataset: static_cast<TzbvCustomSQLDataset *>(DataSet)->SQL().Assign(SQL); break;
+    default: throw Exception(SMustReferToZbv);
+    }
+}
+
+void SetDataSetSQL(TDataSet *DataSet, const QString &SQL)
+{
+    TStringList lines;
+    lines.Add(SQL);
+    SetDataSetSQL(DataSet, lines);
+}
+
+TParams &GetDataSetParams(TDataSet *DataSet)
+{
+    switch (GetDataSetType(DataSet)) {
+    case dszbvQuery: return static_cast<TzbvQuery *>(DataSet)->Params();
+    case dszbvClientDS: return clientQuery(DataSet, SClientNeedsQuery)->Params();
+    case dszbvCustomSQLDataset: return static_cast<TzbvCustomSQLDataset *>(DataSet)->QueryParams();
+    default: throw Exception(SMustReferToZbv);
+    }
+}
+
+QString SearchLiteral(TFieldType FieldType, const QString &Value)
+{
+    const QString v = Value.trimmed();
+    if (isStringType(FieldType) || FieldType == ftMemo)
+        return QuotedStr(Value);
+    if (isIntegerType(FieldType))
+        return QString::number(StrToInt64(v));
+    if (isDecimalType(FieldType)) {
+        // Written as typed once it is known to be a plain number, so no digits are lost.
+        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+        if (!number.match(v).hasMatch())
+            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Value));
+        return v;
+    }
+    if (FieldType == ftDate)
+        return QuotedStr(MakeInterbaseDateString(StrToDate(v)));
+    if (FieldType == ftTime)
+        return QuotedStr(FormatDateTime(QStringLiteral("hh:nn:ss"), StrToTime(v)));
+    if (FieldType == ftDateTime || FieldType == ftTimeStamp)
+        return QuotedStr(MakeInterbaseDateTimeString(StrToDateTime(v)));
+    throw Exception(QStringLiteral("Fields of type %1 cannot be searched").arg(FieldTypeName(FieldType)));
+}
+
+QString ValidatedInList(const QString &Value)
+{
+    // Items: 'text' (apostrophes doubled inside) or a number, separated by commas.
+    static const QRegularExpression item(
+        QStringLiteral("\\G\\s*(?:'((?:[^']|'')*)'|([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)))\\s*(,|$)"));
+    QStringList out;
+    qsizetype pos = 0;
+    const QString text = Value.trimmed();
+    while (pos < text.size()) {
+        const QRegularExpressionMatch m = item.match(text, pos);
+        if (!m.hasMatch() || m.capturedLength() == 0)
+            throw Exception(SInvalidInList.arg(Value));
+        out << (m.capturedStart(1) >= 0 ? QuotedStr(m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")))
+                                        : m.captured(2));
+        pos = m.capturedEnd();
+        if (m.captured(3).isEmpty())
+            break;
+        if (pos >= text.size()) // a trailing comma
+            throw Exception(SInvalidInList.arg(Value));
+    }
+    if (out.isEmpty() || pos < text.size())
+        throw Exception(SInvalidInList.arg(Value));
+    return out.join(QStringLiteral(", "));
+}
+
+// ---------------------------------------------------------------- TzbvSQLSearchComponent
+
+TzbvSQLSearchComponent::TzbvSQLSearchComponent(QObject *AOwner)
+    : TComponent(AOwner), fSqlParsingService(std::make_unique<TSqlParsingService>(false))
+{
+}
+
+TzbvSQLSearchComponent::~TzbvSQLSearchComponent() = default;
+
+void TzbvSQLSearchComponent::fSetDataSet(TDataSet *value)
+{
+    fDAtaSet = value;
+    try {
+        if (!value)
+            throw Exception(SSearchNeedsZbv);
+        fDataSetType = kindOf(value);
+    } catch (const Exception &) {
+        fDAtaSet = nullptr;
+        throw Exception(SSearchNeedsZbv);
+    }
+}
+
+TParams &TzbvSQLSearchComponent::GetDataSetParams()
+{
+    return ::GetDataSetParams(fDAtaSet);
+}
+
+bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &FieldName, int &FieldSize,
+                                             TFieldType &FieldType, QString &Value, QString &Token)
+{
+    qsizetype opPos = -1;
+    for (qsizetype i = 0; i < Line.size(); ++i) {
+        if (operatorChars.contains(Line.at(i))) {
+            opPos = i;
+            break;
+        }
+    }
+    if (Line.isEmpty() || opPos < 0 || opPos == Line.size() - 1)
+        return false;
+    FieldName = Line.left(opPos).trimmed();
+    Value = Line.mid(opPos + 1).trimmed();
+    const QChar op = Line.at(opPos);
+
+    QString lookup = FieldName;
+    if (const qsizetype dot = lookup.indexOf(u'.'); dot >= 0)
+        lookup = lookup.mid(dot + 1);
+    if (lookup.compare(QStringLiteral("LAST_4_PHONE"), Qt::CaseInsensitive) == 0 && fPhoneSearchFieldNames.isEmpty())
+        lookup = QStringLiteral("HOME_PHONE");
+
+    TDataSet *ds = fDAtaSet;
+    if (!ds)
+        return false;
+    if (ds->FieldCount() > 0) {
+        const QString upper = lookup.toUpper();
+        if (upper == QLatin1String("E_MEMBER_ID")) {
+            FieldType = ftString;
+            FieldSize = 256;
+        } else if (upper == QLatin1String("LAST_4_PHONE")) {
+            FieldType = ftString;
+            FieldSize = 14;
+        } else if (upper == QLatin1String("GOV_ID")) {
+            FieldType = ftString;
+            FieldSize = 11;
+        } else if (TField *field = ds->FindField(lookup)) {
+            FieldType = field->DataType();
+            FieldSize = field->Size();
+        } else {
+            return false;
+        }
+    } else {
+        ds->FieldDefs().Update();
+        const TFieldDef *def = ds->FieldDefs().Find(lookup);
+        if (!def)
+            return false;
+        FieldType = def->DataType;
+        FieldSize = def->Size;
+    }
+    Token = tokenFor(FieldType, op);
+    return !Token.isEmpty();
+}
+
+QString TzbvSQLSearchComponent::phoneCriterion(const QString &Value)
+{
+    TSqlParsingService &sps = *fSqlParsingService;
+    const QString test = fPhoneSearchExact ? QStringLiteral(" = ") + QuotedStr(Value)
+                                           : QStringLiteral(" LIKE ") + QuotedStr(QStringLiteral("%") + Value);
+    QStringList columns;
+    if (!fPhoneSearchFieldNames.isEmpty()) {
+        for (const QString &name : fPhoneSearchFieldNames.split(u';', Qt::SkipEmptyParts))
+            columns << name.trimmed();
+    } else {
+        columns << QStringLiteral("HOME_PHONE") << QStringLiteral("HOME_MOBILE_PHONE");
+    }
+    if (sps.TablePresent(QStringLiteral("job_applicant"), false))
+        columns << QStringLiteral("TEMP_PHONE");
+    if (fPhoneSearchFieldNames.isEmpty() && sps.TablePresent(QStringLiteral("member_phone"), false))
+        columns << QStringLiteral("MEMBER_PHONE.PHONE_NUMBER");
+    QStringList tests;
+    for (const QString &column : columns)
+        tests << column + test;
+    return QStringLiteral("(") + tests.join(QStringLiteral(" OR ")) + QStringLiteral(")");
+}
+
+bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
+{
+    if (fFieldValuesList.Count() == 0 && fOrderByFieldName.isEmpty())
+        return false;
+    TDataSet *ds = fDAtaSet;
+    if (!ds)
+        throw Exception(SSearchNeedsZbv);
+    TSqlParsingService &sps = *fSqlParsingService;
+    sps.PrepareBuilder(GetOriginalDataSetSQL(ds).Text());
+    if (sps.HasWhereClause())
+        fOldWhereClause.SetText(sps.WhereClause());
+    if (DiscardOldWhereClause)
+        sps.ClearWhere();
+    const bool hadOrderBy = sps.HasOrderByClause();
+
+    for (int i = 0; i < fFieldValuesList.Count(); ++i) {
+        QString fieldName, value, token;
+        int size = 0;
+        TFieldType type = ftUnknown;
+        if (!ParseFieldValue(fFieldValuesList[i], fieldName, size, type, value, token))
+            continue;
+        const QString F = GetQualifiedFieldName(fieldName, ds);
+        QString V = value;
+        V.remove(u'"');
+        const bool isString = isStringType(type);
+        const bool isPhone = F.compare(QStringLiteral("LAST_4_PHONE"), Qt::CaseInsensitive) == 0;
+        if (isPhone) {
+            sps.AddCriteria(phoneCriterion(V), whereAnd);
+            continue;
+        }
+        QString head;
+        QString valuePart;
+        if (V.compare(QStringLiteral("^"), Qt::CaseInsensitive) == 0) {
+            fOrderByFieldName.clear();
+            head = F + QStringLiteral(" IS NULL");
+            if (isString)
+                head = QStringLiteral("(") + head + QStringLiteral(" OR ") + F + QStringLiteral(" = '')");
+        } else {
+            const bool upperCase = isString && !fCaseSensitive;
+            head = (upperCase ? QStringLiteral("UPPER(") + F + QStringLiteral(")") : F) + u' ' + token;
+            if (isString && (upperCase || fAutoCap))
+                V = V.toUpper();
+            if (isString && token == QLatin1String(">=")) {
+                // A name prefix: STARTING WITH uses the index and is right for mixed case,
+                // where a range up to 'SMIZZZ' would miss 'Smith'.
+                head = (upperCase ? QStringLiteral("UPPER(") + F + QStringLiteral(")") : F)
+                       + QStringLiteral(" STARTING WITH");
+                valuePart = QuotedStr(V);
+            } else if (token == QLatin1String("IN")) {
+                valuePart = QStringLiteral("(") + ValidatedInList(V) + QStringLiteral(")");
+            } else {
+                valuePart = SearchLiteral(type, V);
+            }
+            if (isString && F.compare(QStringLiteral("HOME_E_MAIL_UPPER"), Qt::CaseInsensitive) == 0
+                && sps.SelectFieldPresent(QStringLiteral("WORK_E_MAIL_UPPER"))) {
+                const QString work = QStringLiteral("WORK_E_MAIL_UPPER");
+                const QString workHead = head.startsWith(QStringLiteral("UPPER("))
+                                             ? QStringLiteral("UPPER(") + work + QStringLiteral(")") + head.mid(head.indexOf(u')') + 1)
+                                             : work + head.mid(F.size());
+                head = QStringLiteral("(") + head;
+                valuePart += QStringLiteral(" OR ") + workHead + u' ' + valuePart + QStringLiteral(")");
+            }
+        }
+        sps.AddCriteria(valuePart.isEmpty() ? head : head + u' ' + valuePart, whereAnd);
+    }
+
+    if (sps.WhereClause() == fOldWhereClause.Text() && fOrderByFieldName.isEmpty() && hadOrderBy
+        && !sps.OrderByClause().isEmpty())
+        return false;
+
+    if (fOrderByFieldName.compare(QStringLiteral("DEFAULT"), Qt::CaseInsensitive) == 0)
+        sps.ClearOrderBy();
+    const bool sortFieldKnown = !fOrderByFieldName.isEmpty()
+                                && (ds->FindField(fOrderByFieldName)
+                                    || (ds->FieldDefs().Update(), ds->FieldDefs().Find(fOrderByFieldName)));
+    if (sortFieldKnown) {
+        sps.ClearOrderBy();
+        const QString qualified = GetQualifiedFieldName(fOrderByFieldName, ds);
+        if (!qualified.isEmpty())
+            sps.AlterSortfield(qualified, orderAscending);
+        auto pair = [&](const QString &second) {
+            const QString q = GetQualifiedFieldName(second, ds);
+            if (q.compare(second, Qt::CaseInsensitive) != 0)
+                sps.AlterSortfield(q, orderAscending);
+        };
+        if (fOrderByFieldName.compare(QStringLiteral("LAST_NAME"), Qt::CaseInsensitive) == 0)
+            pair(QStringLiteral("FIRST_NAME"));
+        else if (fOrderByFieldName.compare(QStringLiteral("FIRST_NAME"), Qt::CaseInsensitive) == 0)
+            pair(QStringLiteral("LAST_NAME"));
+    }
+    if (OnSetOrderBy) {
+        TStringList order;
+        sps.FillOrderByFieldList(order, false);
+        OnSetOrderBy(this, ds, order);
+        sps.ClearOrderBy();
+        for (int i = 0; i < order.Count(); ++i) {
+            QString line = order[i];
+            TOrderByDirection direction = orderAscending;
+            if (line.contains(QStringLiteral(" DESC"), Qt::CaseInsensitive)) {
+                direction = orderDescending;
+                line.remove(QStringLiteral(" desc"), Qt::CaseInsensitive);
+            } else if (line.contains(QStringLiteral(" ASC"), Qt::CaseInsensitive)) {
+                line.remove(QStringLiteral(" asc"), Qt::CaseInsensitive);
+            }
+            sps.AlterSortfield(line.trimmed(), direction);
+        }
+    }
+
+    ds->Close();
+    // Parameters of the starting SELECT keep their values across the new text.
+    TParams saved;
+    saved.Assign(::GetDataSetParams(ds));
+    SetDataSetSQL(ds, sps.FixSql());
+    ::GetDataSetParams(ds).AssignValues(saved);
+    return true;
+}
+
+bool TzbvSQLSearchComponent::ApplySQLButDontOpen()
+{
+    const bool done = CreateNonParamSQLSearch();
+    if (!done)
+        SetDataSetSQL(fDAtaSet, GetOriginalDataSetSQL(fDAtaSet));
+    return done;
+}
+
+bool TzbvSQLSearchComponent::ApplySQLSearch()
+{
+    TDataSet *ds = fDAtaSet;
+    if (!ds)
+        throw Exception(SSearchNeedsZbv);
+    bool runSQL = false;
+    ds->DisableControls();
+    auto finish = [&] {
+        ds->Open();
+        if (OnAfterSearch && runSQL)
+            OnAfterSearch(this, ds);
+        ds->EnableControls();
+    };
+    try {
+        // Built while the dataset is still open, so its fields (types and origins) are there;
+        // the build closes it before setting the new text.
+        runSQL = CreateNonParamSQLSearch();
+        ds->Close();
+        if (!runSQL)
+            SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
+        if (OnBeforeSearch)
+            OnBeforeSearch(this, ds, GetDataSetSQL(ds), ::GetDataSetParams(ds), runSQL);
+    } catch (...) {
+        runSQL = false;
+        try {
+            ds->Open();
+        } catch (...) {
+        }
+        ds->EnableControls();
+        throw;
+    }
+    try {
+        finish();
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    return runSQL;
+}
+
+void TzbvSQLSearchComponent::ClearSQLSearch()
+{
+    TDataSet *ds = fDAtaSet;
+    if (!ds)
+        throw Exception(SSearchNeedsZbv);
+    ds->DisableControls();
+    try {
+        ds->Close();
+        SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
+        ds->Open();
+    } catch (...) {
+        ds->EnableControls();
+        throw;
+    }
+    ds->EnableControls();
+    fPrepared = false;
+}

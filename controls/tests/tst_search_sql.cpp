@@ -1,0 +1,325 @@
+// Typed searches on a real database: every operator against the rows the same condition
+// returns when written by hand, hostile values that must match nothing, and the search
+// component's bookkeeping (starting SELECT, events, errors, the three dataset kinds).
+
+#include "controls/core/zbvSearchCommon.h"
+#include "data/core/zbvClientDataSet.h"
+#include "data/core/zbvQuery.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "platform/sql/DataSetProvider.h"
+
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString baseSql = QStringLiteral(
+    "select MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, CITY, ADDRESS_2, BIRTHDATE, HOME_PHONE, "
+    "HOME_MOBILE_PHONE, DUES_AMOUNT from MEMBER order by MEMBER_TABLE_ID");
+
+int rowsOf(TDataSet &ds)
+{
+    int n = 0;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        ++n;
+    return n;
+}
+
+} // namespace
+
+class TestSearchSql : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<facadetest::Connected> m_c;
+
+    std::unique_ptr<TzbvQuery> query(const QString &sql = baseSql)
+    {
+        auto q = std::make_unique<TzbvQuery>();
+        q->SetName(QStringLiteral("qryMember"));
+        q->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        q->SQL().SetText(sql);
+        q->Open();
+        return q;
+    }
+
+    /// Rows of MEMBER that meet a condition written by the test itself.
+    int expected(const QString &condition)
+    {
+        TQuery q;
+        q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        q.SetCheckQuoteProblem(false);
+        q.SQL().SetText(QStringLiteral("select count(*) from MEMBER where ") + condition);
+        q.Open();
+        return q.Fields()[0]->AsInteger();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<testsupport::TestDatabase>(testsupport::TestDatabase::Where::Embedded, true, 400);
+        m_c = std::make_unique<facadetest::Connected>(*m_db);
+        QVERIFY(expected(QStringLiteral("LAST_NAME = 'O''NEIL'")) > 0);
+    }
+
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        m_db.reset();
+    }
+
+    void typedSearchReturnsTheRightRows_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("prefix /") << "LAST_NAME/SM" << true << "LAST_NAME STARTING WITH 'SM'";
+        QTest::newRow("prefix + on string") << "LAST_NAME+SMI" << true << "LAST_NAME STARTING WITH 'SMI'";
+        QTest::newRow("prefix > on string") << "LAST_NAME>JO" << true << "LAST_NAME STARTING WITH 'JO'";
+        QTest::newRow("apostrophe equal") << "LAST_NAME=O'NEIL" << true << "LAST_NAME = 'O''NEIL'";
+        QTest::newRow("apostrophe prefix") << "LAST_NAME/O'N" << true << "LAST_NAME STARTING WITH 'O''N'";
+        QTest::newRow("prefix not case sensitive") << "LAST_NAME/o'n" << false << "LAST_NAME STARTING WITH 'O''N'";
+        QTest::newRow("qualified name") << "MEMBER.LAST_NAME=SMITH" << true << "LAST_NAME = 'SMITH'";
+        QTest::newRow("not equal") << "LAST_NAME!SMITH" << true << "LAST_NAME <> 'SMITH'";
+        QTest::newRow("containing") << "CITY~beach" << true << "CITY CONTAINING 'BEACH'";
+        QTest::newRow("like") << "LAST_NAME|%NEIL" << true << "LAST_NAME LIKE '%NEIL'";
+        QTest::newRow("in list") << "LAST_NAME&'SMITH', 'O''NEIL'" << true << "LAST_NAME IN ('SMITH', 'O''NEIL')";
+        QTest::newRow("integer >=") << "MEMBER_TABLE_ID+100" << true << "MEMBER_TABLE_ID >= 100";
+        QTest::newRow("integer <=") << "MEMBER_TABLE_ID-20" << true << "MEMBER_TABLE_ID <= 20";
+        QTest::newRow("integer >") << "MEMBER_TABLE_ID>390" << true << "MEMBER_TABLE_ID > 390";
+        QTest::newRow("integer in skipped") << "MEMBER_TABLE_ID&1, 2, 3" << true << "1=1";
+        QTest::newRow("decimal") << "DUES_AMOUNT>10.5" << true << "DUES_AMOUNT > 10.5";
+        QTest::newRow("date") << "BIRTHDATE>1/1/1990" << true << "BIRTHDATE > '1990-01-01'";
+        QTest::newRow("empty value string") << "ADDRESS_2=^" << true << "(ADDRESS_2 IS NULL OR ADDRESS_2 = '')";
+        QTest::newRow("empty value none") << "CITY=^" << true << "(CITY IS NULL OR CITY = '')";
+        QTest::newRow("phone ending") << "LAST_4_PHONE=1" << true
+                                      << "(HOME_PHONE LIKE '%1' OR HOME_MOBILE_PHONE LIKE '%1')";
+        // Hostile values: quoted as a whole, so they match no name and add no rows.
+        QTest::newRow("injection apostrophe") << "LAST_NAME=x' OR '1'='1" << true << "1=0";
+        QTest::newRow("injection double quote") << "LAST_NAME=x\" OR \"1\"=\"1" << true << "1=0";
+        QTest::newRow("injection prefix") << "LAST_NAME/') OR (1=1" << true << "1=0";
+        QTest::newRow("injection containing") << "CITY~' or ''='" << true << "1=0";
+    }
+
+    void typedSearchReturnsTheRightRows()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, condition);
+        auto q = query();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.SetCaseSensitive(caseSensitive);
+        search.FieldValuesList().Add(item);
+        const int want = expected(condition);
+        search.ApplySQLSearch();
+        QVERIFY(q->Active());
+        QCOMPARE(rowsOf(*q), want);
+    }
+
+    void conditionText()
+    {
+        auto q = query();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME/SM"));
+        QVERIFY(search.ApplySQLButDontOpen());
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("LAST_NAME STARTING WITH 'SM'")), qPrintable(q->SQL().Text()));
+        search.SetCaseSensitive(false);
+        QVERIFY(search.ApplySQLButDontOpen());
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("UPPER(LAST_NAME) STARTING WITH 'SM'")), qPrintable(q->SQL().Text()));
+        // The second search replaced the first: one condition only.
+        QCOMPARE(q->SQL().Text().count(QStringLiteral("STARTING WITH")), 1);
+    }
+
+    void badValuesRaiseAndTheDataSetReopens_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("date") << "BIRTHDATE>abc" << "'abc' is not a valid date";
+        QTest::newRow("integer") << "MEMBER_TABLE_ID=1 OR 1=1" << "not a valid integer";
+        QTest::newRow("decimal") << "DUES_AMOUNT=1; drop table MEMBER" << "not a valid floating point value";
+        QTest::newRow("in list") << "LAST_NAME&'A') OR (1=1" << "is not a valid list of values";
+        QTest::newRow("in bare words") << "LAST_NAME&SMITH, JONES" << "is not a valid list of values";
+    }
+
+    void badValuesRaiseAndTheDataSetReopens()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, message);
+        auto q = query();
+        const int all = rowsOf(*q);
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(item);
+        bool afterSearch = false;
+        search.OnAfterSearch = [&](QObject *, TDataSet *) { afterSearch = true; };
+        try {
+            search.ApplySQLSearch();
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+        }
+        QVERIFY(q->Active());
+        QVERIFY(!q->ControlsDisabled());
+        QVERIFY(!afterSearch);
+        QCOMPARE(rowsOf(*q), all);
+    }
+
+    void emptySearchGoesBackToTheStartingSelect()
+    {
+        auto q = query();
+        const int all = rowsOf(*q);
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        int after = 0;
+        search.OnAfterSearch = [&](QObject *, TDataSet *) { ++after; };
+        search.FieldValuesList().Add(QStringLiteral("MEMBER_TABLE_ID<11"));
+        QVERIFY(search.ApplySQLSearch());
+        QCOMPARE(rowsOf(*q), 10);
+        QCOMPARE(after, 1);
+        search.FieldValuesList().Clear();
+        QVERIFY(!search.ApplySQLSearch());
+        QCOMPARE(after, 1);
+        QCOMPARE(q->SQL().Text(), q->OriginalSQL.Text());
+        QCOMPARE(rowsOf(*q), all);
+        // Unparsable items are skipped.
+        search.FieldValuesList().Add(QStringLiteral("NO_SUCH_FIELD=1"));
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME="));
+        search.FieldValuesList().Add(QStringLiteral("no operator"));
+        search.ApplySQLSearch();
+        QCOMPARE(rowsOf(*q), all);
+    }
+
+    void emptyValueClearsTheSortField()
+    {
+        auto q = query();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.SetOrderByFieldName(QStringLiteral("LAST_NAME"));
+        search.FieldValuesList().Add(QStringLiteral("ADDRESS_2=^"));
+        search.ApplySQLSearch();
+        QVERIFY(search.OrderByFieldName().isEmpty());
+    }
+
+    void sortFieldAndOrderEvent()
+    {
+        auto q = query();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.SetOrderByFieldName(QStringLiteral("LAST_NAME"));
+        QVERIFY(search.ApplySQLSearch());
+        QString previous;
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString name = q->FieldByName(QStringLiteral("LAST_NAME"))->AsString();
+            QVERIFY2(previous <= name, qPrintable(q->SQL().Text() + previous + u' ' + name));
+            previous = name;
+        }
+        search.OnSetOrderBy = [](QObject *, TDataSet *, TStringList &order) {
+            order.Clear();
+            order.Add(QStringLiteral("MEMBER_TABLE_ID desc"));
+        };
+        search.SetOrderByFieldName(QString());
+        search.FieldValuesList().Add(QStringLiteral("MEMBER_TABLE_ID<6"));
+        QVERIFY(search.ApplySQLSearch());
+        q->First();
+        QCOMPARE(q->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger(), 5);
+    }
+
+    void beforeSearchSeesTheNewSql()
+    {
+        auto q = query();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME=O'NEIL"));
+        QString seen;
+        search.OnBeforeSearch = [&](QObject *, TDataSet *, TStringList &sql, TParams &, bool &run) {
+            seen = sql.Text();
+            QVERIFY(run);
+        };
+        search.ApplySQLSearch();
+        QVERIFY2(seen.contains(QStringLiteral("LAST_NAME = 'O''NEIL'")), qPrintable(seen));
+    }
+
+    void parametersOfTheStartingSelectKeepTheirValues()
+    {
+        auto q = std::make_unique<TzbvQuery>();
+        q->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        q->SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME from MEMBER where MEMBER_TABLE_ID <= :TOP"));
+        q->ParamByName(QStringLiteral("TOP")).SetAsInteger(50);
+        q->Open();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME/S"));
+        search.ApplySQLSearch();
+        QCOMPARE(rowsOf(*q), expected(QStringLiteral("MEMBER_TABLE_ID <= 50 and LAST_NAME starting with 'S'")));
+    }
+
+    void clientAndSqlDataSets()
+    {
+        TComponent form;
+        auto *q = new TzbvQuery(&form);
+        q->SetName(QStringLiteral("qryMember"));
+        q->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        q->SQL().SetText(baseSql);
+        auto *provider = new TDataSetProvider(&form);
+        provider->SetName(QStringLiteral("prvMember"));
+        provider->SetDataSet(q);
+        auto *cds = new TzbvClientDataSet(&form);
+        cds->SetProviderName(QStringLiteral("prvMember"));
+        cds->Open();
+        QCOMPARE(GetDataSetType(cds), dszbvClientDS);
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(cds);
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME=O'NEIL"));
+        search.ApplySQLSearch();
+        QCOMPARE(rowsOf(*cds), expected(QStringLiteral("LAST_NAME = 'O''NEIL'")));
+
+        TzbvSQLDataSet sqlDs;
+        sqlDs.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        sqlDs.SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME from MEMBER"));
+        sqlDs.Open();
+        QCOMPARE(GetDataSetType(&sqlDs), dszbvCustomSQLDataset);
+        search.SetDataSet(&sqlDs);
+        search.ApplySQLSearch();
+        QCOMPARE(rowsOf(sqlDs), expected(QStringLiteral("LAST_NAME = 'O''NEIL'")));
+        search.ClearSQLSearch();
+        QCOMPARE(rowsOf(sqlDs), expected(QStringLiteral("1=1")));
+    }
+
+    void otherDataSetsAreRefused()
+    {
+        TQuery plain;
+        TzbvSQLSearchComponent search;
+        try {
+            search.SetDataSet(&plain);
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), zbvsearch_messages::SSearchNeedsZbv);
+        }
+        QVERIFY(!search.DataSet());
+        QVERIFY_THROWS_EXCEPTION(Exception, GetDataSetSQL(&plain));
+        TzbvClientDataSet lonely;
+        QCOMPARE(GetDataSetType(&lonely), dszbvClientDS);
+        try {
+            GetDataSetSQL(&lonely);
+            QFAIL("no exception");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), zbvsearch_messages::SClientNeedsQuery);
+        }
+    }
+
+    void searchForgetsADestroyedDataSet()
+    {
+        auto q = query();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        q.reset();
+        QVERIFY(!search.DataSet());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSearchSql)
+#include "tst_search_sql.moc"
