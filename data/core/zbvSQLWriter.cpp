@@ -1,0 +1,789 @@
+#include "data/core/zbvSQLWriter.h"
+
+#include "data/core/zbvClientDataSet.h"
+#include "data/core/zbvDefaults.h"
+#include "data/core/zbvSQLDataSet.h"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+using namespace sqlwriter_messages;
+
+namespace {
+
+bool isStringType(TFieldType t)
+{
+    return t == ftString || t == ftFixedChar || t == ftWideString || t == ftFixedWideChar;
+}
+
+bool isMemoType(TFieldType t)
+{
+    return t == ftMemo || t == ftFmtMemo || t == ftWideMemo;
+}
+
+/// Values that reach the statement as parameters: every kind of text and binary content, so
+/// that no value of that kind is ever part of the SQL text.
+bool isParameterType(TFieldType t)
+{
+    return isStringType(t) || isMemoType(t) || t == ftBlob || t == ftGraphic || t == ftBytes
+           || t == ftVarBytes || t == ftTypedBinary;
+}
+
+bool isDateTimeType(TFieldType t)
+{
+    return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
+}
+
+bool hasMark(const TField *f)
+{
+    return bool(f->ProviderFlags() & (pfInUpdate | pfInWhere | pfInKey));
+}
+
+bool inWhere(const TField *f)
+{
+    return f->ProviderFlags().testFlag(pfInWhere);
+}
+
+bool inSet(const TField *f)
+{
+    return f->ProviderFlags().testFlag(pfInUpdate) && !inWhere(f);
+}
+
+/// Restores the write query's connection name after a statement, also when it fails.
+class ConnectionSwitch
+{
+public:
+    ConnectionSwitch(TLiteQuery *query, const QString &target) : m_query(query)
+    {
+        m_previous = query->DatabaseName();
+        if (!target.isEmpty() && target.compare(m_previous, Qt::CaseInsensitive) != 0) {
+            query->SetDatabaseName(target);
+            m_switched = true;
+        }
+    }
+    ~ConnectionSwitch()
+    {
+        if (m_switched)
+            m_query->SetDatabaseName(m_previous);
+    }
+    ConnectionSwitch(const ConnectionSwitch &) = delete;
+    ConnectionSwitch &operator=(const ConnectionSwitch &) = delete;
+
+private:
+    TLiteQuery *m_query;
+    QString m_previous;
+    bool m_switched = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- TzbvCustomSQLWriter
+
+TzbvCustomSQLWriter::TzbvCustomSQLWriter(QObject *AOwner) : QObject(AOwner) {}
+
+TzbvCustomSQLWriter::~TzbvCustomSQLWriter() = default;
+
+void TzbvCustomSQLWriter::SetDBName(const QString &name)
+{
+    if (name.compare(FDBName, Qt::CaseInsensitive) != 0) {
+        FUpdateDataBaseName.clear();
+        m_updateConnectionFor.clear();
+        m_updateConnectionName.clear();
+    }
+    FDBName = name;
+}
+
+void TzbvCustomSQLWriter::SetUseUpdateDatabaseOnly(bool v)
+{
+    FUseUpdateDatabaseOnly = v;
+    FUpdateDataBaseName.clear();
+}
+
+void TzbvCustomSQLWriter::SetGeneratorType(TzbvGeneratorType type)
+{
+    if (FUseGeneratorKey) {
+        FGeneratorType = gtNegativeGenerator;
+        FUseGeneratorKey = false;
+    } else {
+        FGeneratorType = type;
+    }
+}
+
+TLiteQuery *TzbvCustomSQLWriter::WriteQuery()
+{
+    if (!FWriteQuery)
+        FWriteQuery = std::make_unique<TLiteQuery>();
+    return FWriteQuery.get();
+}
+
+void TzbvCustomSQLWriter::SetWriteQuery(TLiteQuery *query)
+{
+    if (query == FWriteQuery.get())
+        return;
+    FWriteQuery.reset(query);
+}
+
+TDatabase *TzbvCustomSQLWriter::Database()
+{
+    return Session.FindDatabase(effectiveDatabaseName());
+}
+
+// ---------------------------------------------------------------- marks and values
+
+void TzbvCustomSQLWriter::prepareDataset()
+{
+    TDataSet *ds = FDataset;
+    if (!ds)
+        return;
+    if (!ds->Active()) {
+        if (auto *cds = qobject_cast<TCustomClientDataSet *>(ds))
+            cds->CreateDataSet();
+        else
+            ds->Open();
+    }
+    const TDataSetState s = ds->State();
+    if (s != dsEdit && s != dsInsert && s != dsSetKey)
+        ds->Edit();
+}
+
+void TzbvCustomSQLWriter::markWrite(TField *field)
+{
+    field->SetProviderFlags(TProviderFlags(pfInUpdate));
+}
+
+void TzbvCustomSQLWriter::markKey(TField *field)
+{
+    field->SetProviderFlags(TProviderFlags(pfInWhere));
+}
+
+void TzbvCustomSQLWriter::setTextValue(TField *field, const QString &value, bool nullWordKeepsLastName)
+{
+    const bool nullWord = value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
+    if (nullWord && !(nullWordKeepsLastName && field->FieldName().toUpper().contains(QLatin1String("LAST_NAME"))))
+        field->Clear();
+    else if (nullWordKeepsLastName && value.compare(QLatin1String("0/0/0000"), Qt::CaseInsensitive) == 0)
+        field->Clear();
+    else
+        field->SetAsString(value);
+}
+
+void TzbvCustomSQLWriter::SetField(TField *ListField, TField *ValueField)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    if (!ValueField)
+        ListField->Clear();
+    else if (isStringType(ListField->DataType()))
+        ListField->SetAsString(ValueField->AsString());
+    else
+        ListField->Assign(ValueField);
+}
+
+void TzbvCustomSQLWriter::SetField(TField *ListField, const QString &Value)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    setTextValue(ListField, Value, true);
+}
+
+void TzbvCustomSQLWriter::SetField(TField *ListField, TDateTime Value)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    if (Value.value() == 0 || Value.value() < -600000)
+        ListField->Clear();
+    else
+        ListField->SetAsDateTime(Value);
+}
+
+void TzbvCustomSQLWriter::SetField(TField *ListField, bool Value)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    ListField->SetAsString(Value ? QStringLiteral("T") : QStringLiteral("F"));
+}
+
+void TzbvCustomSQLWriter::SetField(TField *ListField, int Value, bool ClearZeroValue)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    if (Value == 0 && ClearZeroValue)
+        ListField->Clear();
+    else
+        ListField->SetAsInteger(Value);
+}
+
+void TzbvCustomSQLWriter::SetCurrencyField(TField *ListField, Decimal Value)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    // Below a tenth of a cent counts as nothing (rounding noise from calculations).
+    ListField->SetAsCurrency(Value.abs() < Decimal::fromRaw(10) ? Decimal() : Value);
+}
+
+void TzbvCustomSQLWriter::SetFloatField(TField *ListField, double Value)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    ListField->SetAsFloat(std::fabs(Value) < 0.001 ? 0.0 : Value);
+}
+
+void TzbvCustomSQLWriter::SetMemoBlobField(TField *ListField, const QString &Value)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    ListField->SetTag(ListField->Tag() | BinaryTagBit);
+    if (Value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+        ListField->Clear();
+    else
+        ListField->SetAsString(Value);
+}
+
+void TzbvCustomSQLWriter::SetMemoBlobField(TField *ListField, TField *ValueField)
+{
+    if (!ListField)
+        return;
+    prepareDataset();
+    markWrite(ListField);
+    ListField->SetTag(ListField->Tag() | BinaryTagBit);
+    if (!ValueField)
+        ListField->Clear();
+    else
+        ListField->Assign(ValueField);
+}
+
+void TzbvCustomSQLWriter::SetKeyField(TField *WhereField, TField *ValueField)
+{
+    if (!WhereField)
+        return;
+    prepareDataset();
+    markKey(WhereField);
+    if (!ValueField)
+        WhereField->Clear();
+    else if (isStringType(WhereField->DataType()))
+        WhereField->SetAsString(ValueField->AsString());
+    else
+        WhereField->Assign(ValueField);
+}
+
+void TzbvCustomSQLWriter::SetKeyField(TField *WhereField, int MyInteger)
+{
+    if (!WhereField)
+        throw Exception(QStringLiteral("SetKeyField needs a field"));
+    prepareDataset();
+    markKey(WhereField);
+    WhereField->SetAsInteger(MyInteger);
+}
+
+void TzbvCustomSQLWriter::SetKeyField(TField *WhereField, TDateTime MyDate)
+{
+    if (!WhereField)
+        throw Exception(QStringLiteral("SetKeyField needs a field"));
+    prepareDataset();
+    markKey(WhereField);
+    WhereField->SetAsDateTime(MyDate);
+}
+
+void TzbvCustomSQLWriter::SetKeyField(TField *WhereField, const QString &Value)
+{
+    if (!WhereField)
+        return;
+    prepareDataset();
+    markKey(WhereField);
+    setTextValue(WhereField, Value, false);
+}
+
+void TzbvCustomSQLWriter::Clear()
+{
+    if (!FDataset)
+        return;
+    for (TField *f : FDataset->Fields())
+        f->SetProviderFlags({});
+}
+
+void TzbvCustomSQLWriter::ClearAllFieldValues()
+{
+    if (!FDataset)
+        return;
+    prepareDataset();
+    for (TField *f : FDataset->Fields())
+        f->Clear();
+}
+
+void TzbvCustomSQLWriter::IncludeAllFields()
+{
+    if (!FDataset)
+        return;
+    for (TField *f : FDataset->Fields())
+        markKey(f);
+}
+
+void TzbvCustomSQLWriter::SaveProviderFlags()
+{
+    if (!FDataset)
+        return;
+    const int n = std::min(FDataset->FieldCount(), MaxSavedFlags);
+    for (int i = 0; i < n; ++i)
+        FProviderFlagsList[size_t(i)] = FDataset->Fields()[i]->ProviderFlags();
+}
+
+void TzbvCustomSQLWriter::RestoreProviderFlags()
+{
+    if (!FDataset)
+        return;
+    const int n = std::min(FDataset->FieldCount(), MaxSavedFlags);
+    for (int i = 0; i < n; ++i)
+        FDataset->Fields()[i]->SetProviderFlags(FProviderFlagsList[size_t(i)]);
+}
+
+// ---------------------------------------------------------------- statement text
+
+QString TzbvCustomSQLWriter::FieldLiteral(TField *field) const
+{
+    if (!field || field->DataSet() != FDataset.data())
+        throw Exception(SFieldMustBeInDataset);
+    const TFieldType t = field->DataType();
+    if (field->IsNull())
+        return QStringLiteral("NULL");
+    if (FNullify && isDateTimeType(t) && field->AsDateTime().value() == 0)
+        return QStringLiteral("NULL");
+
+    QString text;
+    bool quoted = false;
+    switch (t) {
+    case ftDate:
+        text = MakeInterbaseDateString(field->AsDateTime());
+        quoted = true;
+        break;
+    case ftDateTime:
+    case ftTimeStamp:
+        text = MakeInterbaseDateTimeString(field->AsDateTime());
+        quoted = true;
+        break;
+    case ftTime:
+        text = FormatDateTime(InterbaseTimeFormat, field->AsDateTime());
+        quoted = true;
+        break;
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
+    case ftLongWord: case ftShortint: case ftByte:
+        text = QString::number(field->AsLargeInt());
+        break;
+    case ftFloat: case ftSingle: case ftExtended:
+        text = QString::number(field->AsFloat(), 'g', 17);
+        break;
+    case ftCurrency: case ftBCD: case ftFMTBcd:
+        text = field->AsCurrency().toString();
+        break;
+    case ftBoolean:
+        text = field->AsBoolean() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        break;
+    default:
+        // Text and binary values travel as parameters; this is only for the text getters.
+        text = field->AsString();
+        quoted = true;
+        break;
+    }
+    if (quoted)
+        text = u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\'';
+    text.remove(u'`');
+    text.replace(u'"', QLatin1String("''"));
+    return text;
+}
+
+QString TzbvCustomSQLWriter::columnList() const
+{
+    QString list;
+    bool first = true;
+    for (TField *f : FDataset->Fields()) {
+        if (!hasMark(f))
+            continue;
+        list += (first ? QStringLiteral(" ") : QStringLiteral(", ")) + f->FieldName();
+        first = false;
+    }
+    return list;
+}
+
+QString TzbvCustomSQLWriter::whereClause() const
+{
+    QString where;
+    bool first = true;
+    for (TField *f : FDataset->Fields()) {
+        if (!inWhere(f))
+            continue;
+        where += first ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+        first = false;
+        const QString name = f->FieldName();
+        if (f->IsNull())
+            where += name + QStringLiteral("=NULL");
+        else if (isParameterType(f->DataType()))
+            where += name + QStringLiteral(" = :") + name;
+        else
+            where += name + u'=' + FieldLiteral(f);
+    }
+    return where;
+}
+
+QString TzbvCustomSQLWriter::statementText(TswState state) const
+{
+    if (!FDataset)
+        return QString();
+    switch (state) {
+    case swInsert: {
+        QString values;
+        bool first = true;
+        for (TField *f : FDataset->Fields()) {
+            if (!hasMark(f))
+                continue;
+            values += first ? QStringLiteral(" ") : QStringLiteral(", ");
+            first = false;
+            if (f->IsNull())
+                values += QStringLiteral("NULL");
+            else if (isParameterType(f->DataType()))
+                values += u':' + f->FieldName();
+            else
+                values += FieldLiteral(f);
+        }
+        return QStringLiteral("INSERT INTO ") + FTableName + QStringLiteral(" (") + columnList()
+               + QStringLiteral(") VALUES(") + values + u')';
+    }
+    case swUpdate: {
+        QString set;
+        bool first = true;
+        for (TField *f : FDataset->Fields()) {
+            if (!inSet(f))
+                continue;
+            set += first ? QStringLiteral(" SET ") : QStringLiteral(", ");
+            first = false;
+            const QString name = f->FieldName();
+            if (f->IsNull())
+                set += name + QStringLiteral("=NULL");
+            else if (isParameterType(f->DataType()))
+                set += name + QStringLiteral("= :") + name;
+            else
+                set += name + u'=' + FieldLiteral(f);
+        }
+        return QStringLiteral("UPDATE ") + FTableName + set + whereClause();
+    }
+    case swDelete:
+        return QStringLiteral("DELETE FROM ") + FTableName + whereClause();
+    case swSelect:
+        return QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + FTableName
+               + whereClause();
+    }
+    return QString();
+}
+
+QString TzbvCustomSQLWriter::InsertSQL() const { return statementText(swInsert); }
+QString TzbvCustomSQLWriter::UpdateSQL() const { return statementText(swUpdate); }
+QString TzbvCustomSQLWriter::DeleteSQL() const { return statementText(swDelete); }
+QString TzbvCustomSQLWriter::SelectSQL() const { return statementText(swSelect); }
+
+// ---------------------------------------------------------------- running
+
+QString TzbvCustomSQLWriter::effectiveDatabaseName()
+{
+    if (FDBName.isEmpty())
+        throw Exception(SNeedsDatabaseName);
+    if (!FUseUpdateDatabaseOnly)
+        return FDBName;
+    if (FUpdateDataBaseName.isEmpty()) {
+        TDatabase *db = Session.FindDatabase(FDBName);
+        if (!db) {
+            FUseUpdateDatabaseOnly = false;
+            throw Exception(SMustBeZbvDatabase);
+        }
+        TDatabase *update = ConnectionServices().GetUpdateDataBase(db);
+        FUpdateDataBaseName = update ? update->DatabaseName() : db->DatabaseName();
+    }
+    return FUpdateDataBaseName;
+}
+
+void TzbvCustomSQLWriter::checkSetup()
+{
+    if (!FDataset)
+        throw Exception(SMustSetDataset);
+    if (FDataset->FieldCount() == 0)
+        throw Exception(SMustHaveFields);
+    if (FswState != swInsert) {
+        bool anyKey = false;
+        for (TField *f : FDataset->Fields()) {
+            if (!inWhere(f))
+                continue;
+            anyKey = true;
+            if (f->IsNull())
+                throw Exception(SNullKey.arg(f->FieldName(), FTableName));
+        }
+        if (!anyKey)
+            throw Exception(SMustProvideKeys);
+    }
+    if (FTableName.isEmpty())
+        throw Exception(SMustSetTableName);
+}
+
+void TzbvCustomSQLWriter::buildStatement()
+{
+    const QString name = effectiveDatabaseName();
+    TLiteQuery *q = WriteQuery();
+    if (q->Active())
+        q->Close();
+    if (q->DatabaseName().compare(name, Qt::CaseInsensitive) != 0)
+        q->SetDatabaseName(name);
+    checkSetup();
+    q->SQL().SetText(statementText(FswState));
+    TParams &params = q->Params();
+    for (int i = 0; i < params.Count(); ++i) {
+        TParam &p = params[i];
+        TField *f = FDataset->FindField(p.Name());
+        if (!f)
+            continue;
+        p.SetParamType(ptInput);
+        if (isMemoType(f->DataType()) && (f->Tag() & BinaryTagBit)) {
+            p.SetDataType(ftBlob);
+            p.SetValue(f->IsNull() ? Variant::null() : Variant(f->AsBytes()));
+        } else {
+            p.SetDataType(f->DataType());
+            p.SetValue(f->Value());
+        }
+    }
+}
+
+bool TzbvCustomSQLWriter::execute(TswState state)
+{
+    FswState = state;
+    buildStatement();
+    TLiteQuery *q = WriteQuery();
+
+    QString target;
+    if (!FIgnoreUpdateDatabase && !FUseUpdateDatabaseOnly) {
+        if (m_updateConnectionFor.compare(FDBName, Qt::CaseInsensitive) != 0
+            || m_updateConnectionName.isEmpty()) {
+            TDatabase *db = Session.FindDatabase(FDBName);
+            TDatabase *update = db ? ConnectionServices().GetUpdateDataBase(db) : nullptr;
+            m_updateConnectionFor = FDBName;
+            m_updateConnectionName = update ? update->DatabaseName() : FDBName;
+        }
+        target = m_updateConnectionName;
+    }
+    ConnectionSwitch onUpdateConnection(q, target);
+
+    TDatabase *db = q->Database();
+    const bool own = db && !db->InTransaction();
+    if (own)
+        db->StartTransaction();
+    int affected = 0;
+    try {
+        affected = q->ExecSQL();
+        if (own)
+            db->Commit();
+    } catch (Exception &e) {
+        if (own && db->InTransaction()) {
+            try {
+                db->Rollback();
+            } catch (...) {
+                // The statement's error is the one the caller needs.
+            }
+        }
+        e.SetMessage(e.Message() + SSQLText + q->SQL().Text());
+        throw;
+    } catch (...) {
+        if (own && db->InTransaction())
+            db->Rollback();
+        throw;
+    }
+    return affected > 0;
+}
+
+bool TzbvCustomSQLWriter::Insert() { return execute(swInsert); }
+bool TzbvCustomSQLWriter::Update() { return execute(swUpdate); }
+void TzbvCustomSQLWriter::Delete() { execute(swDelete); }
+
+void TzbvCustomSQLWriter::Select()
+{
+    FswState = swSelect;
+    buildStatement();
+    TLiteQuery *q = WriteQuery();
+    const bool live = q->RequestLive();
+    q->SetRequestLive(false);
+    try {
+        q->Open();
+    } catch (...) {
+        q->SetRequestLive(live);
+        throw;
+    }
+    q->SetRequestLive(live);
+
+    struct Closer
+    {
+        TLiteQuery *q;
+        ~Closer() { q->Close(); }
+    } closer{q};
+
+    if (q->Eof())
+        throw EzbvRecordNotFoundException(SRecordNotFound);
+    // The query reads forward only: take the row before looking for a second one.
+    std::vector<std::pair<TField *, Variant>> values;
+    for (TField *f : FDataset->Fields()) {
+        if (!hasMark(f))
+            continue;
+        if (TField *column = q->FindField(f->FieldName()))
+            values.emplace_back(f, column->Value());
+    }
+    q->Next();
+    if (!q->Eof())
+        throw Exception(STooManyRecords);
+
+    const TDataSetState s = FDataset->State();
+    if (s != dsEdit && s != dsInsert && s != dsSetKey)
+        FDataset->Edit();
+    for (auto &[f, value] : values) {
+        if (value.isNull())
+            f->Clear();
+        else if (isStringType(f->DataType()) || isMemoType(f->DataType()))
+            f->SetAsString(value.toString());
+        else
+            f->SetValue(f->Coerce(value));
+    }
+}
+
+bool TzbvCustomSQLWriter::isKeyViolation(const std::exception &error) const
+{
+    if (auto *db = dynamic_cast<const EDBEngineError *>(&error)) {
+        if (db->ErrorCount() > 0 && db->Errors(0).Category == 38 && db->Errors(0).SubCode == 1)
+            return true;
+        if (db->EngineError() && db->EngineError()->isUniqueViolation())
+            return true;
+    }
+    if (auto *dbx = dynamic_cast<const TDBXError *>(&error); dbx && dbx->IsUniqueViolation())
+        return true;
+    if (auto *e = dynamic_cast<const Exception *>(&error))
+        return e->Message().toUpper().contains(QLatin1String("PRIMARY OR UNIQUE KEY"));
+    return false;
+}
+
+bool TzbvCustomSQLWriter::InsertElseUpdate()
+{
+    try {
+        return Insert();
+    } catch (const std::exception &e) {
+        if (!isKeyViolation(e))
+            throw;
+    }
+    return Update();
+}
+
+bool TzbvCustomSQLWriter::UpdateElseInsert()
+{
+    if (Update())
+        return true;
+    return Insert();
+}
+
+TzbvGeneratorType TzbvCustomSQLWriter::actualGeneratorType() const
+{
+    return FUseZBVDefaults ? GetActualGeneratorType(FGeneratorType) : FGeneratorType;
+}
+
+int TzbvCustomSQLWriter::InsertRandomInteger(TField *Field, bool AllowNegatives)
+{
+    if (Field && !Field->IsNull()) {
+        const int current = Field->AsInteger();
+        const bool usable = AllowNegatives ? current != 0 : current > 0;
+        if (usable) {
+            try {
+                InternalInsertKey(Field, gtNoGenerator, true);
+                return current;
+            } catch (const std::exception &) {
+                // Taken meanwhile or refused: fall back to a generated key.
+            }
+        }
+    }
+    return InternalInsertKey(Field, actualGeneratorType());
+}
+
+int TzbvCustomSQLWriter::InsertIntegerKey(TField *Field)
+{
+    return InternalInsertKey(Field, actualGeneratorType());
+}
+
+int TzbvCustomSQLWriter::InsertPositiveKey(TField *Field)
+{
+    return InternalInsertKey(Field, gtPositiveGenerator);
+}
+
+int TzbvCustomSQLWriter::InsertNegativeKey(TField *Field)
+{
+    return InternalInsertKey(Field, gtNegativeGenerator);
+}
+
+int TzbvCustomSQLWriter::InsertRandomKey(TField *Field)
+{
+    return InternalInsertKey(Field, gtRandomGenerator);
+}
+
+/// Marks the key, fills it from the generator of `type` (or keeps the value it holds) and
+/// inserts.
+int TzbvCustomSQLWriter::InternalInsertKey(TField *Field, TzbvGeneratorType type, bool keepValue)
+{
+    if (!Field)
+        throw Exception(generator_messages::SNoField);
+    prepareDataset();
+    Field->SetProviderFlags(TProviderFlags(pfInWhere | pfInKey));
+    if (type == gtRandomGenerator && FUseGeneratorKey)
+        type = gtNegativeGenerator;
+    const QString name = effectiveDatabaseName();
+    switch (keepValue ? gtNoGenerator : type) {
+    case gtNoGenerator:
+        if (!keepValue)
+            Field->SetAsInteger(-1);
+        break;
+    case gtPositiveGenerator:
+        Field->SetAsInteger(GenerateKey(name, FTableName, Field->FieldName(), true));
+        break;
+    case gtNegativeGenerator:
+        Field->SetAsInteger(GenerateKey(name, FTableName, Field->FieldName(), false));
+        break;
+    case gtRandomGenerator:
+        Field->SetAsInteger(GenerateRandomKey(name, FTableName, Field->FieldName()));
+        break;
+    }
+    Insert();
+    return Field->AsInteger();
+}
+
+// ---------------------------------------------------------------- TzbvSQLWriterDataset
+
+TzbvSQLWriterDataset::TzbvSQLWriterDataset(QObject *AOwner)
+    : TClientDataSet(AOwner), FSQLWriter(new TzbvCustomSQLWriter(this))
+{
+    FSQLWriter->setObjectName(QStringLiteral("SQLWriter"));
+    FSQLWriter->SetDataset(this);
+}
+
+TzbvSQLWriterDataset::~TzbvSQLWriterDataset()
+{
+    delete FSQLWriter;
+}
+
+void TzbvSQLWriterDataset::InternalOpen()
+{
+    TClientDataSet::InternalOpen();
+    if (Active() || IsCursorOpen())
+        SetLogChanges(false);
+}
