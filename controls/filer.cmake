@@ -5,7 +5,10 @@ list(APPEND CONTROLS_CORE_SOURCES
 )
 list(APPEND CONTROLS_CORE_SOURCES
     core/zbvDatasetConverter.cpp
+    core/zbvConverterSQLWriterAdapter.cpp
 )
+# The converter writes through the data layer's SQL writer; th_data_core is already among
+# CONTROLS_CORE_DEPENDS.
 list(APPEND CONTROLS_SOURCES
     Prtgrid.cpp
 )

@@ -1,5 +1,8 @@
 #include "controls/core/zbvDatasetConverter.h"
 
+#include "controls/core/zbvConverterSQLWriterAdapter.h"
+#include "data/core/zbvSQLWriter.h"
+
 #include "platform/dataset/Field.h"
 
 #include <QFile>
@@ -195,9 +198,37 @@ void TzbvDatasetConverter::SetDatasetB(TDataSet *v)
         v->FreeNotification(this);
 }
 
-void TzbvDatasetConverter::SetSQLWriterDataset(TzbvConverterSQLWriter *v)
+void TzbvDatasetConverter::SetSQLWriterDataset(TzbvSQLWriterDataset *v)
 {
     FSQLWriterDataset = v;
+    if (!v) {
+        m_adapter.reset();
+        m_writer = nullptr;
+        return;
+    }
+    v->FreeNotification(this);
+    if (m_adapter)
+        m_adapter->SetDataset(v);
+    else
+        m_adapter = std::make_unique<TzbvConverterSQLWriterAdapter>(v);
+    m_writer = m_adapter.get();
+}
+
+TzbvSQLWriterDataset *TzbvDatasetConverter::SQLWriterDataset() const
+{
+    return FSQLWriterDataset;
+}
+
+TzbvConverterSQLWriterAdapter *TzbvDatasetConverter::SQLWriterAdapter() const
+{
+    return m_adapter.get();
+}
+
+void TzbvDatasetConverter::SetSQLWriter(TzbvConverterSQLWriter *v)
+{
+    FSQLWriterDataset = nullptr;
+    m_adapter.reset();
+    m_writer = v;
     if (v)
         v->FreeNotification(this);
 }
@@ -211,8 +242,10 @@ void TzbvDatasetConverter::Notification(TComponent *component, TOperation operat
         FDatasetA = nullptr;
     if (component == FDatasetB.data())
         FDatasetB = nullptr;
-    if (component == FSQLWriterDataset.data())
-        FSQLWriterDataset = nullptr;
+    if (FSQLWriterDataset && component == FSQLWriterDataset.data())
+        SetSQLWriterDataset(nullptr);
+    else if (component == m_writer.data())
+        m_writer = nullptr;
     for (int i = 0; i < FConvertList.Count(); ++i) {
         TFieldConvertItem *item = FConvertList.Items(i);
         if (item->FieldA.data() == component)
@@ -240,15 +273,15 @@ void TzbvDatasetConverter::convertRecord(TConvertDirection direction)
         throw Exception(SFromDataset);
     if (!to)
         throw Exception(SToDataset);
-    if (FSQLWriterDataset && to->State() != dsBrowse && to->Active())
+    if (m_writer && to->State() != dsBrowse && to->Active())
         to->Cancel();
     to->Append();
     if (FConvertList.Count() == 0)
         return;
     for (int i = 0; i < FConvertList.Count(); ++i)
         FConvertList.Items(i)->convert(direction);
-    if (FSQLWriterDataset)
-        FSQLWriterDataset->Insert();
+    if (m_writer)
+        m_writer->Insert();
     else
         to->Post();
 }
@@ -281,9 +314,9 @@ void TzbvDatasetConverter::updateRecord(TConvertDirection direction)
 
 int TzbvDatasetConverter::ConvertOneSQLWriterRecord(TSQLAction SQLAction, TField *RandomField)
 {
-    if (!FSQLWriterDataset)
+    if (!m_writer)
         throw Exception(SNoWriter);
-    FSQLWriterDataset->Clear();
+    m_writer->Clear();
     for (int i = 0; i < FConvertList.Count(); ++i) {
         TFieldConvertItem *item = FConvertList.Items(i);
         TField *a = item->FieldA;
@@ -292,7 +325,7 @@ int TzbvDatasetConverter::ConvertOneSQLWriterRecord(TSQLAction SQLAction, TField
             if (item->OnConvertAtoB && item->FDirection == cdAtoB) {
                 item->OnConvertAtoB(item, a, b);
             } else if (a && b) {
-                FSQLWriterDataset->SetField(b, item->prepareText(a, b));
+                m_writer->SetField(b, item->prepareText(a, b));
             } else if (!FIgnoreIncompleteItems) {
                 throw dsConvertException(SIncompletePair);
             }
@@ -303,11 +336,11 @@ int TzbvDatasetConverter::ConvertOneSQLWriterRecord(TSQLAction SQLAction, TField
         }
     }
     switch (SQLAction) {
-    case tsaUpdate: FSQLWriterDataset->Update(); break;
-    case tsaInsert: FSQLWriterDataset->Insert(); break;
-    case tsaInsertRandom: return FSQLWriterDataset->InsertRandomInteger(RandomField, false);
-    case tsaInsertElseUpdate: FSQLWriterDataset->InsertElseUpdate(); break;
-    case tsaUpdateElseInsert: FSQLWriterDataset->UpdateElseInsert(); break;
+    case tsaUpdate: m_writer->Update(); break;
+    case tsaInsert: m_writer->Insert(); break;
+    case tsaInsertRandom: return m_writer->InsertRandomInteger(RandomField, false);
+    case tsaInsertElseUpdate: m_writer->InsertElseUpdate(); break;
+    case tsaUpdateElseInsert: m_writer->UpdateElseInsert(); break;
     }
     return 0;
 }

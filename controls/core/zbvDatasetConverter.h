@@ -43,8 +43,8 @@ inline const QString SNeedB = QStringLiteral("Dataset B must be assigned");
 } // namespace converter_messages
 
 /// What the converter needs of the single-row SQL writer: mark fields with text values, then run
-/// one statement. The writer of the data layer derives from this (or an adapter does), so the
-/// converter never includes the data layer.
+/// one statement. A writer dataset is reached through TzbvConverterSQLWriterAdapter; tests may
+/// put their own writer behind this seam.
 class TzbvConverterSQLWriter : public TComponent
 {
     Q_OBJECT
@@ -63,6 +63,8 @@ public:
 };
 
 class TzbvDatasetConverter;
+class TzbvConverterSQLWriterAdapter;
+class TzbvSQLWriterDataset;
 
 /// One pair of fields converted into each other, with its clean-up switches and events.
 class TFieldConvertItem : public QObject
@@ -147,8 +149,17 @@ public:
     const QString &ErrorFile() const { return FErrorFile; }
     void SetErrorFile(const QString &v) { FErrorFile = v; }
     TConvertExceptionEvent OnException;
-    TzbvConverterSQLWriter *SQLWriterDataset() const { return FSQLWriterDataset; }
-    void SetSQLWriterDataset(TzbvConverterSQLWriter *v);
+    /// The writer dataset the converter writes through (not owned); null when none is set or a
+    /// writer was put directly behind the seam with SetSQLWriter.
+    TzbvSQLWriterDataset *SQLWriterDataset() const;
+    /// Writes through the writer of `v` from now on (null: no writer).
+    void SetSQLWriterDataset(TzbvSQLWriterDataset *v);
+    /// The adapter over the writer dataset, for its KeyFields; null without a writer dataset.
+    TzbvConverterSQLWriterAdapter *SQLWriterAdapter() const;
+    /// The writer in use: the adapter over the writer dataset, or one set with SetSQLWriter.
+    TzbvConverterSQLWriter *SQLWriter() const { return m_writer; }
+    /// Puts any writer behind the seam (not owned) in place of a writer dataset.
+    void SetSQLWriter(TzbvConverterSQLWriter *v);
     bool IgnoreIncompleteItems() const { return FIgnoreIncompleteItems; }
     void SetIgnoreIncompleteItems(bool v) { FIgnoreIncompleteItems = v; }
 
@@ -177,7 +188,9 @@ private:
     QPointer<TDataSet> FDatasetB;
     TFieldConvertList FConvertList;
     QString FErrorFile;
-    QPointer<TzbvConverterSQLWriter> FSQLWriterDataset;
+    QPointer<TzbvSQLWriterDataset> FSQLWriterDataset;
+    std::unique_ptr<TzbvConverterSQLWriterAdapter> m_adapter;
+    QPointer<TzbvConverterSQLWriter> m_writer;
     bool FIgnoreIncompleteItems = false;
 };
 

@@ -208,7 +208,7 @@ void ConverterTest::writerGetsPairsAndAction()
     QFETCH(int, result);
     Pair p;
     WriterDouble writer;
-    p.conv.SetSQLWriterDataset(&writer);
+    p.conv.SetSQLWriter(&writer);
     p.conv.ConvertList()->Add(p.fa("ZIP"), p.fb("ZIP"));
     p.conv.ConvertList()->Add(p.fa("OFFICE"), p.fb("office"))->MakeUpperCase = true;
     QCOMPARE(p.conv.ConvertOneSQLWriterRecord(TSQLAction(action), p.fb("COUNT")), result);
@@ -222,9 +222,9 @@ void ConverterTest::displayNameAndFreedFields()
     QCOMPARE(item->GetDisplayName(),
              QStringLiteral("ZIP   (TStringField[10]) <-> COUNT   (TIntegerField)"));
     auto writer = std::make_unique<WriterDouble>();
-    p.conv.SetSQLWriterDataset(writer.get());
+    p.conv.SetSQLWriter(writer.get());
     writer.reset();
-    QVERIFY(!p.conv.SQLWriterDataset());
+    QVERIFY(!p.conv.SQLWriter());
     {
         TClientDataSet gone;
         p.conv.SetDatasetA(&gone);
