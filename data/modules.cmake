@@ -1,2 +1,6 @@
 # Sources of this group: append to DATA_CORE_SOURCES (widget-free, in core/) and DATA_SOURCES
 # (widgets); extra libraries to DATA_CORE_DEPENDS / DATA_DEPENDS.
+list(APPEND DATA_CORE_SOURCES
+    core/DMLookup.cpp
+    core/DBUtility.cpp
+)
