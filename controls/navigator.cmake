@@ -1,2 +1,4 @@
-# Sources of this group: append to CONTROLS_CORE_SOURCES (widget-free, in core/) and
-# CONTROLS_SOURCES (widgets); extra libraries to CONTROLS_CORE_DEPENDS / CONTROLS_DEPENDS.
+# The record navigator.
+list(APPEND CONTROLS_SOURCES
+    zbvDBNav.cpp
+)
