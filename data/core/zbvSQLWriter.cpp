@@ -505,7 +505,7 @@ QString TzbvCustomSQLWriter::effectiveDatabaseName()
         return FDBName;
     if (FUpdateDataBaseName.isEmpty()) {
         TDatabase *db = Session.FindDatabase(FDBName);
-        if (!db) {
+        if (!db || !ConnectionServices().IsZBVDatabase(db)) {
             FUseUpdateDatabaseOnly = false;
             throw Exception(SMustBeZbvDatabase);
         }

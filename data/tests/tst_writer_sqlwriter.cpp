@@ -2,6 +2,7 @@
 // operations, and its statements on a real database in its own and in the caller's
 // transaction, with null keys refused and text values kept out of the SQL.
 
+#include "data/core/zbvSQLDataSet.h"
 #include "data/core/zbvSQLWriter.h"
 #include "data/tests/FacadeTestSupport.h"
 
@@ -76,6 +77,29 @@ struct Small
     }
 };
 
+/// The main connection's part as a test double: the update connection is a second connection
+/// to the same database, and every lookup is counted.
+struct UpdateConnectionServices : IzbvConnectionServices
+{
+    TDatabase *update = nullptr;
+    bool mainConnection = true;
+    int lookups = 0;
+
+    TDatabase *GetUpdateDataBase(TDatabase *) override
+    {
+        ++lookups;
+        return update;
+    }
+    bool IsZBVDatabase(TDatabase *) override { return mainConnection; }
+};
+
+/// Installs the services for one test and puts the default back, also when the test fails.
+struct ServicesScope
+{
+    explicit ServicesScope(IzbvConnectionServices *services) { SetConnectionServices(services); }
+    ~ServicesScope() { SetConnectionServices(nullptr); }
+};
+
 } // namespace
 
 class TestWriterSQLWriter : public QObject
@@ -103,6 +127,9 @@ private slots:
     void combinedForms();
     void selectNotFoundAndTooMany();
     void generatedKeys();
+    void connectionRouting_data();
+    void connectionRouting();
+    void updateOnlyNeedsMainConnection();
 
 private:
     int count(const QString &where = QString());
@@ -110,6 +137,8 @@ private:
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Connected> m_c;
+    /// A second connection to the same database, standing in for the update connection.
+    std::unique_ptr<Connected> m_update;
 };
 
 void TestWriterSQLWriter::initTestCase()
@@ -119,10 +148,12 @@ void TestWriterSQLWriter::initTestCase()
                               "AMOUNT NUMERIC(18,4), D DATE, NOTE BLOB SUB_TYPE TEXT, LAST_NAME VARCHAR(40))"));
     run(*m_db, QStringLiteral("CREATE TABLE WT_DUP (ID INTEGER, NAME VARCHAR(60))"));
     m_c = std::make_unique<Connected>(*m_db, Db);
+    m_update = std::make_unique<Connected>(*m_db, QStringLiteral("WriterUpdates"));
 }
 
 void TestWriterSQLWriter::cleanupTestCase()
 {
+    m_update.reset();
     m_c.reset();
     m_db.reset();
 }
@@ -133,6 +164,8 @@ void TestWriterSQLWriter::init()
         return;
     if (m_c->database->InTransaction())
         m_c->database->Rollback();
+    if (m_update->database->InTransaction())
+        m_update->database->Rollback();
     m_c->database->ExecuteDirect(QStringLiteral("delete from WT"));
     m_c->database->ExecuteDirect(QStringLiteral("delete from WT_DUP"));
 }
@@ -556,6 +589,96 @@ void TestWriterSQLWriter::generatedKeys()
     const int fallback = w->InsertRandomInteger(r.id, false);
     QVERIFY(fallback != 500 && fallback > 0);
     QCOMPARE(count(), 4);
+}
+
+// ---------------------------------------------------------------- connections
+
+// Which connection a statement ran on shows through the update connection's open transaction:
+// a write there joins it (invisible elsewhere until it commits, gone after a rollback), a write
+// on the named connection commits in the writer's own transaction.
+void TestWriterSQLWriter::connectionRouting_data()
+{
+    QTest::addColumn<bool>("ignoreUpdateDatabase");
+    QTest::addColumn<bool>("updateDatabaseOnly");
+    QTest::addColumn<bool>("writesOnUpdate");
+    QTest::addColumn<bool>("selectsOnUpdate");
+    QTest::addColumn<int>("lookups");
+    QTest::newRow("default: writes switch, select stays") << false << false << true << false << 1;
+    QTest::newRow("IgnoreUpdateDatabase: all on the named") << true << false << false << false << 0;
+    QTest::newRow("UseUpdateDatabaseOnly: all on the update") << false << true << true << true << 1;
+    QTest::newRow("both: the update connection wins") << true << true << true << true << 1;
+}
+
+void TestWriterSQLWriter::connectionRouting()
+{
+    QFETCH(bool, ignoreUpdateDatabase);
+    QFETCH(bool, updateDatabaseOnly);
+    QFETCH(bool, writesOnUpdate);
+    QFETCH(bool, selectsOnUpdate);
+    QFETCH(int, lookups);
+
+    UpdateConnectionServices services;
+    services.update = m_update->database.get();
+    ServicesScope scope(&services);
+    TDatabase *update = m_update->database.get();
+
+    Row r;
+    TzbvCustomSQLWriter *w = r.w();
+    w->SetIgnoreUpdateDatabase(ignoreUpdateDatabase);
+    w->SetUseUpdateDatabaseOnly(updateDatabaseOnly);
+    QCOMPARE(w->Database(), writesOnUpdate && updateDatabaseOnly ? update : m_c->database.get());
+
+    update->StartTransaction();
+    r.reset();
+    w->SetKeyField(r.id, 10);
+    w->SetField(r.name, QStringLiteral("routed"));
+    QVERIFY(w->Insert());
+    QVERIFY(update->InTransaction());
+    QVERIFY(!m_c->database->InTransaction());
+    QCOMPARE(count(), writesOnUpdate ? 0 : 1);
+
+    r.reset();
+    w->SetKeyField(r.id, 10);
+    w->SetField(r.name, QStringLiteral("again"));
+    QVERIFY(w->Update());
+    // The write query goes back to the named connection after each switched statement.
+    QCOMPARE(w->WriteQuery()->DatabaseName(), updateDatabaseOnly ? update->DatabaseName() : Db);
+
+    r.reset();
+    w->SetKeyField(r.id, 10);
+    w->SetField(r.name, QStringLiteral("x"));
+    if (writesOnUpdate && !selectsOnUpdate) {
+        // The named connection cannot see the uncommitted row.
+        QVERIFY_THROWS_EXCEPTION(EzbvRecordNotFoundException, w->Select());
+    } else {
+        w->Select();
+        QCOMPARE(r.name->AsString(), QStringLiteral("again"));
+    }
+
+    update->Rollback();
+    QCOMPARE(count(), writesOnUpdate ? 0 : 1);
+    QCOMPARE(services.lookups, lookups);
+}
+
+void TestWriterSQLWriter::updateOnlyNeedsMainConnection()
+{
+    UpdateConnectionServices services;
+    services.update = m_update->database.get();
+    services.mainConnection = false;
+    ServicesScope scope(&services);
+
+    Row r;
+    r.w()->SetUseUpdateDatabaseOnly(true);
+    r.reset();
+    r.w()->SetKeyField(r.id, 11);
+    try {
+        r.w()->Insert();
+        QFAIL("a connection that is not a main connection must be refused");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), sqlwriter_messages::SMustBeZbvDatabase);
+    }
+    QVERIFY(!r.w()->UseUpdateDatabaseOnly());
+    QCOMPARE(count(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWriterSQLWriter)
