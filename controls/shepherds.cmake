@@ -4,5 +4,6 @@ list(APPEND CONTROLS_CORE_SOURCES
     core/zbvSheep.cpp core/zbvSheep.h
     core/zbvIndexedSheep.cpp core/zbvIndexedSheep.h
     core/zbvProcessCreationController.cpp core/zbvProcessCreationController.h
+    core/zbvProcessException.cpp core/zbvProcessException.h
 )
 list(APPEND CONTROLS_CORE_DEPENDS th_data_core)

@@ -1,5 +1,7 @@
 #include "controls/core/zbvIndexedSheep.h"
 
+#include "platform/core/Exception.h"
+
 TzbvCustomIndexedSheepComponent::TzbvCustomIndexedSheepComponent(QObject *AOwner)
     : TzbvCustomSheepComponent(AOwner)
 {
@@ -63,4 +65,28 @@ void TzbvCustomIndexedComponentShepherd::RemoveASheep(TzbvCustomSheepComponent *
     const int i = FSheep.IndexOfObject(aSheep);
     if (i >= 0)
         FSheep.Delete(i);
+}
+
+TzbvUserQuestion::TzbvUserQuestion(QObject *AOwner)
+    : TzbvCustomIndexedSheepComponent(AOwner)
+{
+}
+
+TzbvAction::TzbvAction(QObject *AOwner)
+    : TzbvCustomIndexedSheepComponent(AOwner)
+{
+}
+
+void TzbvAction::setActionTypeValue(int v)
+{
+    if (v < atRecord || v > atField)
+        throw Exception(QStringLiteral("Invalid action type: %1").arg(v));
+    FActionType = TzbvActionType(v);
+}
+
+void TzbvAction::setActionPositionValue(int v)
+{
+    if (v < apBefore || v > apReplace)
+        throw Exception(QStringLiteral("Invalid action position: %1").arg(v));
+    FActionPosition = TzbvActionPosition(v);
 }

@@ -175,6 +175,26 @@ TComponentClass TzbvProcessCreationController::GetSheepClass() const
     return &TzbvProcessCreationTest::staticMetaObject;
 }
 
+int TzbvProcessCreationController::TestTypesToBits(const TzbvTestTypes &types)
+{
+    int bits = 0;
+    for (TzbvTestType t : types)
+        bits |= 1 << int(t);
+    return bits;
+}
+
+TzbvTestTypes TzbvProcessCreationController::BitsToTestTypes(int bits)
+{
+    constexpr int all = (1 << (int(ttChargePeriod) + 1)) - 1;
+    if (bits & ~all)
+        throw Exception(QStringLiteral("Invalid set of process test types: %1").arg(bits));
+    TzbvTestTypes types;
+    for (int t = ttFileName; t <= ttChargePeriod; ++t)
+        if (bits & (1 << t))
+            types.insert(TzbvTestType(t));
+    return types;
+}
+
 TDatabase *TzbvProcessCreationController::Database() const
 {
     return FDatabase.data();

@@ -82,6 +82,9 @@ class TzbvProcessCreationController : public TzbvCustomIndexedComponentShepherd
     Q_PROPERTY(bool AllowOverride READ AllowOverride WRITE SetAllowOverride)
     Q_PROPERTY(bool DisableAllTests READ DisableAllTests WRITE SetDisableAllTests)
     Q_PROPERTY(QString DatasetStorageFolder READ DatasetStorageFolder WRITE SetDatasetStorageFolder)
+    // Set by name as bit sets: bit n stands for the test type of value n.
+    Q_PROPERTY(int StandardTests READ standardTestsBits WRITE setStandardTestsBits)
+    Q_PROPERTY(int StandardWarnings READ standardWarningsBits WRITE setStandardWarningsBits)
 
 public:
     Q_INVOKABLE explicit TzbvProcessCreationController(QObject *AOwner = nullptr);
@@ -99,6 +102,10 @@ public:
     void SetStandardTests(const TzbvTestTypes &v) { FStandardTests = v; }
     const TzbvTestTypes &StandardWarnings() const { return FStandardWarnings; }
     void SetStandardWarnings(const TzbvTestTypes &v) { FStandardWarnings = v; }
+    /// A set of test types as a bit set (bit n for the type of value n), and back; bits that
+    /// stand for no test type raise Exception.
+    static int TestTypesToBits(const TzbvTestTypes &types);
+    static TzbvTestTypes BitsToTestTypes(int bits);
     /// The connection of PROCESS_INFORMATION (not owned). When none is set, the connection that
     /// Session knows as "Tallyhall32q" is used.
     TDatabase *Database() const;
@@ -149,6 +156,11 @@ protected:
     void Notification(TComponent *component, TOperation operation) override;
 
 private:
+    int standardTestsBits() const { return TestTypesToBits(FStandardTests); }
+    void setStandardTestsBits(int bits) { FStandardTests = BitsToTestTypes(bits); }
+    int standardWarningsBits() const { return TestTypesToBits(FStandardWarnings); }
+    void setStandardWarningsBits(int bits) { FStandardWarnings = BitsToTestTypes(bits); }
+
     TDatabase *connection() const;
     bool loadDataset(const QString &column, TClientDataSet &aDataset);
     void saveDataset(const QString &currentColumn, const QString &previousColumn,

@@ -2,6 +2,7 @@
 
 #include "controls/core/zbvIndexedSheep.h"
 #include "controls/core/zbvProcessCreationController.h"
+#include "controls/core/zbvProcessException.h"
 #include "platform/core/Exception.h"
 
 #include <QHash>
@@ -182,6 +183,10 @@ void registerShepherdFamily()
                               &TzbvCustomComponentShepherd::staticMetaObject,
                               &TzbvCustomIndexedSheepComponent::staticMetaObject,
                               &TzbvCustomIndexedComponentShepherd::staticMetaObject,
+                              &TzbvUserQuestion::staticMetaObject,
+                              &TzbvProcessException::staticMetaObject,
+                              &TzbvProcessExceptionController::staticMetaObject,
+                              &TzbvAction::staticMetaObject,
                               &TzbvProcessCreationTest::staticMetaObject,
                               &TzbvProcessCreationController::staticMetaObject})
         registry().insert(QString::fromLatin1(c->className()).toUpper(), c);

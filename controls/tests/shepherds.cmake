@@ -6,3 +6,5 @@ th_add_test(tst_shepherds_guard SOURCES tst_shepherds_guard.cpp
 th_add_test(tst_shepherds_guard_server SOURCES tst_shepherds_guard.cpp
     LIBS th_controls th_data th_testsupport LABEL server TIMEOUT 180)
 target_compile_definitions(tst_shepherds_guard_server PRIVATE TH_GUARD_ON_SERVER)
+th_add_test(tst_shepherds_exceptions SOURCES tst_shepherds_exceptions.cpp
+    LIBS th_controls th_data th_testsupport LABEL unit)

@@ -137,7 +137,9 @@ void TestShepherdsFamily::classesCreatedByName_data()
     QTest::addColumn<bool>("known");
     for (const char *c : {"TzbvCustomSheepComponent", "TzbvCustomComponentShepherd",
                           "TzbvCustomIndexedSheepComponent", "TzbvCustomIndexedComponentShepherd",
-                          "TzbvProcessCreationTest", "TzbvProcessCreationController"})
+                          "TzbvProcessCreationTest", "TzbvProcessCreationController",
+                          "TzbvUserQuestion", "TzbvAction", "TzbvProcessException",
+                          "TzbvProcessExceptionController"})
         QTest::newRow(c) << QString::fromLatin1(c) << true;
     QTest::newRow("any case") << QStringLiteral("tzbvprocesscreationtest") << true;
     QTest::newRow("unknown") << QStringLiteral("TzbvNoSuchThing") << false;

@@ -3,6 +3,7 @@
 // Built twice: on an embedded database (label db) and on the test server (label server).
 
 #include "controls/core/zbvProcessCreationController.h"
+#include "controls/core/zbvProcessException.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -32,6 +33,7 @@ private slots:
     void creationTestsRunInIndexOrder();
     void recordingFailureStopsRun();
     void datasetsKeptInBlobs();
+    void exceptionDatasetsKeptInFiles();
     void secondWorkstationMeetsLock();
 
 private:
@@ -255,6 +257,55 @@ void TestShepherdsGuard::datasetsKeptInBlobs()
     QCOMPARE(source.FieldByName(QStringLiteral("TEXT"))->AsString(), QStringLiteral("source"));
     c->SetProcessCode(QStringLiteral("../x"));
     QVERIFY_THROWS_EXCEPTION(Exception, c->DatasetFileName(QStringLiteral("Current_Source_Dataset")));
+}
+
+void TestShepherdsGuard::exceptionDatasetsKeptInFiles()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    auto c = controller(QStringLiteral("EXCFILE"));
+    c->SetDatasetStorageMode(dsmFile);
+    c->SetDatasetStorageFolder(folder.path());
+    TClientDataSet none;
+    QVERIFY(!c->GetCurrentExceptionDataset(none)); // no file yet
+
+    // The exceptions of two runs, as the exception controller records them.
+    auto runExceptions = [](int code, const QString &details) {
+        auto exceptions = std::make_unique<TzbvProcessExceptionController>();
+        TzbvProcessException e;
+        e.SetShepherd(exceptions.get());
+        e.SetExceptionCode(code);
+        e.SetUserMessage(QStringLiteral("Bad record"));
+        e.Execute(details);
+        return exceptions;
+    };
+    auto first = runExceptions(11, QStringLiteral("first run"));
+    auto second = runExceptions(12, QStringLiteral("second run"));
+    c->SaveExceptionDataset(first->ExceptionDataset());
+    c->SaveExceptionDataset(second->ExceptionDataset());
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("EXCFILE_Current_Exception_Dataset.cds"))));
+    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("EXCFILE_Previous_Exception_Dataset.cds"))));
+
+    TClientDataSet current, previous;
+    QVERIFY(c->GetCurrentExceptionDataset(current));
+    QVERIFY(c->GetPreviousExceptionDataset(previous));
+    QCOMPARE(current.RecordCount(), 1);
+    QCOMPARE(current.FieldByName(QStringLiteral("EXCEPTION_CODE"))->AsInteger(), 12);
+    QCOMPARE(current.FieldByName(QStringLiteral("EXCEPTION_DETAILS"))->AsString(), QStringLiteral("second run"));
+    QCOMPARE(current.FieldByName(QStringLiteral("EXCEPTION_DESCRIPTION"))->AsString(), QStringLiteral("Bad record"));
+    QCOMPARE(previous.FieldByName(QStringLiteral("EXCEPTION_CODE"))->AsInteger(), 11);
+
+    // Nothing is kept in the row's blobs in file mode.
+    QCOMPARE(column(QStringLiteral("EXCFILE"), QStringLiteral("CURRENT_EXCEPTION_DATASET")), QVariant());
+
+    // A damaged file reads as no dataset rather than an error.
+    {
+        QFile f(folder.filePath(QStringLiteral("EXCFILE_Current_Exception_Dataset.cds")));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a dataset");
+    }
+    TClientDataSet damaged;
+    QVERIFY(!c->GetCurrentExceptionDataset(damaged));
 }
 
 void TestShepherdsGuard::secondWorkstationMeetsLock()
