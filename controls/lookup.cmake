@@ -1,2 +1,5 @@
-# Sources of this group: append to CONTROLS_CORE_SOURCES (widget-free, in core/) and
-# CONTROLS_SOURCES (widgets); extra libraries to CONTROLS_CORE_DEPENDS / CONTROLS_DEPENDS.
+# Multi-select lookup combo and its dataset routines.
+list(APPEND CONTROLS_CORE_SOURCES
+    core/zbvDBLookupComboDlg.cpp
+)
+list(APPEND CONTROLS_CORE_DEPENDS th_data_core)
