@@ -1,2 +1,9 @@
-# Sources of this group: append to CONTROLS_CORE_SOURCES (widget-free, in core/) and
-# CONTROLS_SOURCES (widgets); extra libraries to CONTROLS_CORE_DEPENDS / CONTROLS_DEPENDS.
+# Index and sort combos, and the edit with an ellipsis button.
+list(APPEND CONTROLS_CORE_SOURCES
+    core/zbvIndexComboFields.cpp
+)
+list(APPEND CONTROLS_SOURCES
+    zbvIndxComb.cpp
+    zbvSortCombo.cpp
+    zbvCustomEdit.cpp
+)
