@@ -3,3 +3,6 @@ list(APPEND CONTROLS_CORE_SOURCES
     core/zbvDBLookupComboDlg.cpp
 )
 list(APPEND CONTROLS_CORE_DEPENDS th_data_core)
+list(APPEND CONTROLS_SOURCES
+    zbvDBLookupComboDlg.cpp
+)

@@ -5,3 +5,7 @@ list(APPEND CONTROLS_CORE_SOURCES
     core/Wwfltfl.cpp
 )
 list(APPEND CONTROLS_CORE_DEPENDS th_data_core)
+# The window the filter dialog's criteria are set in.
+list(APPEND CONTROLS_SOURCES
+    zbvFilterDialogForm.cpp
+)

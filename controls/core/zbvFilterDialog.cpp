@@ -250,7 +250,8 @@ bool TzbvFilterDialog::Execute()
             fOrigSQL.Assign(original);
         }
         ds->Open();
-        const bool shown = OnShowDialog ? OnShowDialog(*this) : false;
+        const auto &show = OnShowDialog ? OnShowDialog : DefaultShowDialog;
+        const bool shown = show ? show(*this) : false;
         fExecuteResult = fExecuteResult || shown;
     } catch (...) {
         endStep();

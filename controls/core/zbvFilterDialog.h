@@ -95,6 +95,8 @@ public:
     /// Shows the criteria form; the form edits FieldInfo and calls ApplyFilter on OK. Its
     /// answer is what Execute returns when no filter was applied.
     std::function<bool(TzbvFilterDialog &)> OnShowDialog;
+    /// The form shown by a dialog whose OnShowDialog is not set (installed by the widget layer).
+    static inline std::function<bool(TzbvFilterDialog &)> DefaultShowDialog;
 
     /// Runs the form. A filter applied in it ends in the silent abort (EAbort), which passes to
     /// the caller after the dataset's controls are enabled again.
