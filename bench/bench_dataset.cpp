@@ -5,6 +5,7 @@
 //    running the same UPDATE for each row in one transaction; both read the rows first, untimed.
 // Prints each as a ratio to its baseline measured in the same run.
 
+#include "bench/RatioReporter.h"
 #include "bench/BenchTable.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/fb/Attachment.h"
@@ -197,27 +198,6 @@ BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-/// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const char *prefix) const
-    {
-        for (const auto &[name, t] : times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -227,7 +207,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double rawWalk = reporter.time("BM_RawWalk"), walk = reporter.time("BM_DataSetWalk");
     const double rawApply = reporter.time("BM_RawApply"), apply = reporter.time("BM_DataSetApply");

@@ -2,6 +2,7 @@
 // through a bare loop over the client library's message buffer that builds the same values.
 // Prints the wrapper's time as a ratio to the bare loop.
 
+#include "bench/RatioReporter.h"
 #include "bench/BenchTable.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
@@ -176,20 +177,6 @@ void BM_RawFetch(benchmark::State &state)
 BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WrapperFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-/// Keeps each benchmark's time per iteration for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -199,7 +186,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double raw = 0, wrapper = 0;
     for (const auto &[name, time] : reporter.times) {

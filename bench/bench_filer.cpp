@@ -5,6 +5,7 @@
 // to (or from) the same file, and a plain hand-written loop that moves the same rows between the
 // dataset and the same bytes without the filer.
 
+#include "bench/RatioReporter.h"
 #include "controls/core/zbvImportExportFiler.h"
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -222,27 +223,6 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LoopImport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FilerImport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-/// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const char *prefix) const
-    {
-        for (const auto &[name, t] : times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
 
 void printRatio(const char *what, double measured, double baseline, const char *against)
 {
@@ -258,7 +238,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double exportTime = reporter.time("BM_FilerExport");
     const double importTime = reporter.time("BM_FilerImport");

@@ -6,6 +6,7 @@
 //    transaction, reading the same rows and columns.
 // Prints the search as a ratio to its baseline measured in the same run.
 
+#include "bench/RatioReporter.h"
 #include "controls/core/zbvSearchCommon.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvQuery.h"
@@ -161,25 +162,6 @@ void BM_SearchComponent(benchmark::State &state)
 BENCHMARK(BM_RawPrefixSearch)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_SearchComponent)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const char *prefix) const
-    {
-        for (const auto &[name, t] : times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -189,7 +171,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double raw = reporter.time("BM_RawPrefixSearch"), search = reporter.time("BM_SearchComponent");
     if (raw > 0 && search > 0)

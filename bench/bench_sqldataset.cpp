@@ -7,6 +7,7 @@
 //    key, updates it by key and commits.
 // Prints each as a ratio to its baseline measured in the same run.
 
+#include "bench/RatioReporter.h"
 #include "bench/BenchTable.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "platform/fb/Attachment.h"
@@ -179,25 +180,6 @@ BENCHMARK(BM_SQLDataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const char *prefix) const
-    {
-        for (const auto &[name, t] : times)
-            if (name.rfind(prefix, 0) == 0)
-                return t;
-        return 0;
-    }
-    std::map<std::string, double> times;
-};
 
 } // namespace
 
@@ -207,7 +189,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     fixture();
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double rawWalk = reporter.time("BM_RawWalk"), walk = reporter.time("BM_SQLDataSetWalk");
     const double rawEdits = reporter.time("BM_RawEdits"), edits = reporter.time("BM_SQLDataSetEdits");
