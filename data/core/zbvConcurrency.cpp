@@ -111,6 +111,28 @@ std::vector<QStringList> TConcurrencyErrorModel::Rows(std::vector<int> *fieldInd
         rows.push_back(row);
         indexes.push_back(int(i));
     }
+    return finishRows(std::move(rows), std::move(indexes), fieldIndexes);
+}
+
+void TErrorQuestionModel::SetEditText(int fieldIndex, const QString &text)
+{
+    if (fieldIndex < 0 || size_t(fieldIndex) >= Fields.size())
+        return;
+    Fields[size_t(fieldIndex)].EditValue = text;
+    Fields[size_t(fieldIndex)].Edited = true;
+}
+
+void TErrorQuestionModel::SetFieldValues()
+{
+    for (TFieldData &d : Fields)
+        if (d.Edited && d.Field)
+            d.Field->SetAsString(d.EditValue);
+}
+
+std::vector<QStringList> TErrorQuestionModel::finishRows(std::vector<QStringList> rows,
+                                                         std::vector<int> indexes,
+                                                         std::vector<int> *fieldIndexes) const
+{
     if (rows.empty()) {
         QStringList row;
         for (int c = 0; c < Columns.size(); ++c)
@@ -120,23 +142,8 @@ std::vector<QStringList> TConcurrencyErrorModel::Rows(std::vector<int> *fieldInd
         indexes.push_back(-1);
     }
     if (fieldIndexes)
-        *fieldIndexes = indexes;
+        *fieldIndexes = std::move(indexes);
     return rows;
-}
-
-void TConcurrencyErrorModel::SetEditText(int fieldIndex, const QString &text)
-{
-    if (fieldIndex < 0 || size_t(fieldIndex) >= Fields.size())
-        return;
-    Fields[size_t(fieldIndex)].EditValue = text;
-    Fields[size_t(fieldIndex)].Edited = true;
-}
-
-void TConcurrencyErrorModel::SetFieldValues()
-{
-    for (TFieldData &d : Fields)
-        if (d.Edited && d.Field)
-            d.Field->SetAsString(d.EditValue);
 }
 
 QString ReconcileActionCaption(TReconcileAction action)
@@ -267,33 +274,9 @@ std::vector<QStringList> TReconcileErrorModel::Rows(std::vector<int> *fieldIndex
         rows.push_back(row);
         indexes.push_back(int(i));
     }
-    if (rows.empty()) {
-        QStringList row;
-        for (int c = 0; c < Columns.size(); ++c)
-            row << QString();
-        row[0] = SNoRecords;
-        rows.push_back(row);
-        indexes.push_back(-1);
-    }
-    if (fieldIndexes)
-        *fieldIndexes = indexes;
-    return rows;
+    return finishRows(std::move(rows), std::move(indexes), fieldIndexes);
 }
 
-void TReconcileErrorModel::SetEditText(int fieldIndex, const QString &text)
-{
-    if (fieldIndex < 0 || size_t(fieldIndex) >= Fields.size())
-        return;
-    Fields[size_t(fieldIndex)].EditValue = text;
-    Fields[size_t(fieldIndex)].Edited = true;
-}
-
-void TReconcileErrorModel::SetFieldValues()
-{
-    for (TFieldData &d : Fields)
-        if (d.Edited && d.Field)
-            d.Field->SetAsString(d.EditValue);
-}
 
 IConcurrencyErrorAsker::~IConcurrencyErrorAsker() = default;
 IReconcileErrorAsker::~IReconcileErrorAsker() = default;

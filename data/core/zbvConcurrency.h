@@ -41,15 +41,11 @@ struct TFieldData
     int PostError = -1;
 };
 
-/// The conflict question for one record.
-class TConcurrencyErrorModel
+/// What the conflict and the reconcile questions share: the columns and rows of the field
+/// grid, the offered actions with the selected one, the check boxes and typed corrections.
+class TErrorQuestionModel
 {
 public:
-    TConcurrencyErrorModel(TzbvSQLDataSet *DataSet, TReconcileRules ReconcileRules,
-                           const TStringList &ServerFieldValues, const TStringList &BadFields,
-                           TPostErrorSet PostError);
-
-    QString Caption;
     QStringList Columns;
     /// 0 means no such column.
     int NewColIdx = 0, CurColIdx = 0, OldColIdx = 0;
@@ -60,14 +56,31 @@ public:
     bool ChangedOnlyEnabled = false, ChangedOnlyChecked = false;
 
     TReconcileAction SelectedAction() const { return Actions.at(size_t(ItemIndex)); }
+    void SetEditText(int fieldIndex, const QString &text);
+    /// Writes every corrected value into its field.
+    void SetFieldValues();
+
+protected:
+    /// Ends a Rows() result: the "<No Records>" row when nothing is shown, and the indexes.
+    std::vector<QStringList> finishRows(std::vector<QStringList> rows, std::vector<int> indexes,
+                                        std::vector<int> *fieldIndexes) const;
+};
+
+/// The conflict question for one record.
+class TConcurrencyErrorModel : public TErrorQuestionModel
+{
+public:
+    TConcurrencyErrorModel(TzbvSQLDataSet *DataSet, TReconcileRules ReconcileRules,
+                           const TStringList &ServerFieldValues, const TStringList &BadFields,
+                           TPostErrorSet PostError);
+
+    QString Caption;
+
     /// The rows shown for the selected action and check boxes: cells per column, and the
     /// position in Fields of each row (-1 for the "<No Records>" row).
     std::vector<QStringList> Rows(std::vector<int> *fieldIndexes = nullptr) const;
     /// Whether a cell of the row for Fields[index] in `column` can be typed into.
     bool CellEditable(int column) const { return column == NewColIdx && SelectedAction() == raCorrect; }
-    void SetEditText(int fieldIndex, const QString &text);
-    /// Writes every corrected value into its field.
-    void SetFieldValues();
 
 private:
     TzbvSQLDataSet *FDataSet;
@@ -79,7 +92,7 @@ QString ReconcileActionCaption(TReconcileAction action);
 QString UpdateKindText(TUpdateKind kind);
 
 /// The question for a row a batch apply could not write. `DataSet` is positioned on the row.
-class TReconcileErrorModel
+class TReconcileErrorModel : public TErrorQuestionModel
 {
 public:
     TReconcileErrorModel(TCustomClientDataSet *DataSet, TUpdateKind UpdateKind, const EReconcileError &E);
@@ -87,19 +100,9 @@ public:
     QString Caption;
     QString UpdateType;
     QString ErrorMsg;
-    QStringList Columns;
-    int NewColIdx = 0, CurColIdx = 0, OldColIdx = 0;
-    std::vector<TFieldData> Fields;
-    std::vector<TReconcileAction> Actions;
-    int ItemIndex = 0;
-    bool ConflictsOnlyEnabled = false, ConflictsOnlyChecked = false;
-    bool ChangedOnlyEnabled = false, ChangedOnlyChecked = false;
 
-    TReconcileAction SelectedAction() const { return Actions.at(size_t(ItemIndex)); }
     std::vector<QStringList> Rows(std::vector<int> *fieldIndexes = nullptr) const;
     bool CellEditable(int column) const { return column == NewColIdx && NewColIdx > 0 && SelectedAction() == raCorrect; }
-    void SetEditText(int fieldIndex, const QString &text);
-    void SetFieldValues();
 };
 
 /// Asks the user the conflict question; true for OK (the answer is then the selected action).
