@@ -1,5 +1,6 @@
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QPointer>
 #include <QDataStream>
 #include <QFile>
 #include <algorithm>
@@ -35,8 +36,25 @@ struct Store
     std::vector<TFieldDef> defs;
     std::vector<Record> records;
     std::vector<LogEntry> log;
-    IProviderSupport *provider = nullptr;
     bool more = false;
+
+    /// The provider, or nullptr once it is gone: a provider that is a QObject may be destroyed
+    /// before the dataset (siblings under one owner go in creation order).
+    IProviderSupport *liveProvider() const
+    {
+        return providerIsObject && !providerObject ? nullptr : provider;
+    }
+    void setProvider(IProviderSupport *p)
+    {
+        provider = p;
+        providerObject = dynamic_cast<QObject *>(p);
+        providerIsObject = providerObject != nullptr;
+    }
+
+private:
+    IProviderSupport *provider = nullptr;
+    QPointer<QObject> providerObject;
+    bool providerIsObject = false;
 };
 
 TUpdateStatus statusOf(const Record &r)
@@ -222,7 +240,7 @@ void TCustomClientDataSet::InternalOpen()
         checkProviderOpen();
         m_store = std::make_shared<Store>();
         m_store->defs = m_provider->PSOpen(m_params);
-        m_store->provider = m_provider;
+        m_store->setProvider(m_provider);
         m_store->more = true;
         if (m_packetRecords < 0)
             fetchRows(-1);
@@ -254,8 +272,8 @@ void TCustomClientDataSet::OpenCursorComplete()
 
 void TCustomClientDataSet::InternalClose()
 {
-    if (m_store && m_store->provider && m_store.use_count() == 1)
-        m_store->provider->PSClose();
+    if (m_store && m_store->liveProvider() && m_store.use_count() == 1)
+        m_store->liveProvider()->PSClose();
     m_store.reset();
     m_fetchedMasterKeys.clear();
     m_view.clear();
@@ -355,15 +373,15 @@ void TCustomClientDataSet::LoadDelta(const TDeltaPacket &delta,
 
 bool TCustomClientDataSet::HasMoreRows() const
 {
-    return m_store && m_store->provider && m_store->more;
+    return m_store && m_store->liveProvider() && m_store->more;
 }
 
 int TCustomClientDataSet::fetchRows(int count)
 {
-    if (!m_store || !m_store->provider || !m_store->more)
+    if (!m_store || !m_store->liveProvider() || !m_store->more)
         return 0;
     std::vector<std::vector<Variant>> rows;
-    m_store->more = m_store->provider->PSGetRecords(count, rows);
+    m_store->more = m_store->liveProvider()->PSGetRecords(count, rows);
     const size_t width = m_store->defs.size();
     const size_t first = m_store->records.size();
     m_store->records.reserve(first + rows.size());
@@ -373,7 +391,7 @@ int TCustomClientDataSet::fetchRows(int count)
         m_store->records.push_back(Record{std::move(row), {}, 0});
     }
     if (!m_store->more)
-        m_store->provider->PSClose();
+        m_store->liveProvider()->PSClose();
     if (IsCursorOpen() && State() != dsOpening) {
         if (m_indexKey.empty()) {
             for (size_t id = first; id < m_store->records.size(); ++id)
@@ -755,7 +773,7 @@ void TCustomClientDataSet::InternalRefresh()
 {
     if (!m_store)
         return;
-    if (m_store->provider && m_store.use_count() == 1) {
+    if (m_store->liveProvider() && m_store.use_count() == 1) {
         if (!m_store->log.empty())
             throw EDatabaseError(SApplyFirst);
         const int pos = m_pos;
@@ -765,7 +783,7 @@ void TCustomClientDataSet::InternalRefresh()
         if (m_packetRecords == 0 && m_masterLink.DataSource()) {
             selectMasterValues();
         } else {
-            m_store->provider->PSOpen(m_params);
+            m_store->liveProvider()->PSOpen(m_params);
             m_store->more = true;
             if (m_packetRecords < 0)
                 fetchRows(-1);
@@ -975,7 +993,7 @@ int TCustomClientDataSet::ApplyUpdates(int maxErrors)
 {
     CheckActive();
     CheckBrowseMode();
-    IProviderSupport *provider = m_store->provider ? m_store->provider : m_provider;
+    IProviderSupport *provider = m_store->liveProvider() ? m_store->liveProvider() : m_provider;
     if (!provider)
         throw EDatabaseError(SNoFieldDefs);
     const TDeltaPacket delta = Delta();
@@ -1318,7 +1336,7 @@ void TCustomClientDataSet::selectMasterValues()
         m_masterValues.assign(1, Variant());
     }
     m_masterFiltering = n > 0 || masterEmpty;
-    if (m_packetRecords == 0 && n > 0 && !masterEmpty && m_store && m_store->provider)
+    if (m_packetRecords == 0 && n > 0 && !masterEmpty && m_store && m_store->liveProvider())
         fetchDetailRows(masterFields);
     else if (m_masterFiltering && HasMoreRows())
         fetchAll();
@@ -1337,7 +1355,7 @@ void TCustomClientDataSet::fetchDetailRows(const std::vector<TField *> &masterFi
             p = &m_params.CreateParam(f->DataType(), f->FieldName(), ptInput);
         p->AssignField(f);
     }
-    m_store->provider->PSOpen(m_params);
+    m_store->liveProvider()->PSOpen(m_params);
     m_store->more = true;
     fetchRows(-1);
     m_fetchedMasterKeys.push_back(m_masterValues);
