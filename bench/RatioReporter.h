@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +31,13 @@ public:
                 return t;
         }
         return 0;
+    }
+    /// Prints "<what> = <ratio> (goal <= <goal>)" for two benchmarks that both ran.
+    void printRatio(const char *what, const char *measured, const char *baseline, double goal) const
+    {
+        const double m = time(measured), b = time(baseline);
+        if (m > 0 && b > 0)
+            std::printf("%s = %.3f (goal <= %g)\n", what, m / b, goal);
     }
     std::map<std::string, double> times;
 };

@@ -209,16 +209,10 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double rawWalk = reporter.time("BM_RawWalk"), walk = reporter.time("BM_DataSetWalk");
-    const double rawApply = reporter.time("BM_RawApply"), apply = reporter.time("BM_DataSetApply");
-    if (rawWalk > 0 && walk > 0)
-        std::printf("open and walk 100000 rows x 20 columns: client dataset / bare client loop = "
-                    "%.3f (goal <= 1.5)\n",
-                    walk / rawWalk);
-    if (rawApply > 0 && apply > 0)
-        std::printf("apply 10000 modified rows: provider / bare statement loop = %.3f "
-                    "(goal <= 2)\n",
-                    apply / rawApply);
+    reporter.printRatio("open and walk 100000 rows x 20 columns: client dataset / bare client loop",
+                        "BM_DataSetWalk", "BM_RawWalk", 1.5);
+    reporter.printRatio("apply 10000 modified rows: provider / bare statement loop",
+                        "BM_DataSetApply", "BM_RawApply", 2);
     benchmark::Shutdown();
     return 0;
 }

@@ -191,16 +191,10 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double rawWalk = reporter.time("BM_RawWalk"), walk = reporter.time("BM_SQLDataSetWalk");
-    const double rawEdits = reporter.time("BM_RawEdits"), edits = reporter.time("BM_SQLDataSetEdits");
-    if (rawWalk > 0 && walk > 0)
-        std::printf("open and walk 100000 rows through the SQL dataset / bare client loop = %.3f "
-                    "(goal <= 1.5)\n",
-                    walk / rawWalk);
-    if (rawEdits > 0 && edits > 0)
-        std::printf("1000 single-row edits posted at once / bare read-update-commit loop = %.3f "
-                    "(goal <= 3)\n",
-                    edits / rawEdits);
+    reporter.printRatio("open and walk 100000 rows through the SQL dataset / bare client loop",
+                        "BM_SQLDataSetWalk", "BM_RawWalk", 1.5);
+    reporter.printRatio("1000 single-row edits posted at once / bare read-update-commit loop",
+                        "BM_SQLDataSetEdits", "BM_RawEdits", 3);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,38 @@
 
 #include <QApplication>
 
+namespace {
+
+/// Both phone edits dial the same way: a dialer and a pop-up menu with "Dial this number",
+/// made when dialling is switched on and freed when it is switched off.
+template <class Edit>
+void setDialing(Edit *edit, bool enabled, TDialer *&dialer, TPopupMenu *&menu, TMenuItem *&item)
+{
+    if (enabled) {
+        if (!dialer)
+            dialer = new TDialer(edit);
+        dialer->Mode = mTapi;
+        if (!menu) {
+            menu = new TPopupMenu(edit);
+            item = NewItem(edit, QStringLiteral("Dial this number"), QString(),
+                           [edit](TObject *) { edit->Dial(); });
+            menu->Items()->Add(item);
+        }
+        edit->SetPopupMenu(menu);
+    } else {
+        delete dialer;
+        dialer = nullptr;
+        if (menu) {
+            edit->SetPopupMenu(nullptr);
+            delete menu;
+        }
+        menu = nullptr;
+        item = nullptr;
+    }
+}
+
+} // namespace
+
 using namespace phone_rules;
 
 // ---- TzbvDBPhoneMaskEdit ------------------------------------------------------------------------
@@ -50,27 +82,7 @@ void TzbvDBPhoneMaskEdit::rebuildMask()
 
 void TzbvDBPhoneMaskEdit::SetDialingEnabled(bool enabled)
 {
-    if (enabled) {
-        if (!FDialer)
-            FDialer = new TDialer(this);
-        FDialer->Mode = mTapi;
-        if (!FPopupMenu) {
-            FPopupMenu = new TPopupMenu(this);
-            FDialItem = NewItem(this, QStringLiteral("Dial this number"), QString(),
-                                [this](TObject *) { Dial(); });
-            FPopupMenu->Items()->Add(FDialItem);
-        }
-        SetPopupMenu(FPopupMenu);
-    } else {
-        delete FDialer;
-        FDialer = nullptr;
-        if (FPopupMenu) {
-            SetPopupMenu(nullptr);
-            delete FPopupMenu;
-        }
-        FPopupMenu = nullptr;
-        FDialItem = nullptr;
-    }
+    setDialing(this, enabled, FDialer, FPopupMenu, FDialItem);
     FDialingEnabled = enabled;
 }
 
@@ -357,27 +369,7 @@ void TzbvDBPhoneEdit::keyReleaseEvent(QKeyEvent *event)
 
 void TzbvDBPhoneEdit::SetDialingEnabled(bool enabled)
 {
-    if (enabled) {
-        if (!FDialer)
-            FDialer = new TDialer(this);
-        FDialer->Mode = mTapi;
-        if (!FPopupMenu) {
-            FPopupMenu = new TPopupMenu(this);
-            FDialItem = NewItem(this, QStringLiteral("Dial this number"), QString(),
-                                [this](TObject *) { Dial(); });
-            FPopupMenu->Items()->Add(FDialItem);
-        }
-        SetPopupMenu(FPopupMenu);
-    } else {
-        delete FDialer;
-        FDialer = nullptr;
-        if (FPopupMenu) {
-            SetPopupMenu(nullptr);
-            delete FPopupMenu;
-        }
-        FPopupMenu = nullptr;
-        FDialItem = nullptr;
-    }
+    setDialing(this, enabled, FDialer, FPopupMenu, FDialItem);
     FDialingEnabled = enabled;
 }
 
