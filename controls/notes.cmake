@@ -1,0 +1,2 @@
+# Sources of this group: append to CONTROLS_CORE_SOURCES (widget-free, in core/) and
+# CONTROLS_SOURCES (widgets); extra libraries to CONTROLS_CORE_DEPENDS / CONTROLS_DEPENDS.

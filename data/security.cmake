@@ -1,0 +1,2 @@
+# Sources of this group: append to DATA_CORE_SOURCES (widget-free, in core/) and DATA_SOURCES
+# (widgets); extra libraries to DATA_CORE_DEPENDS / DATA_DEPENDS.
