@@ -16,6 +16,11 @@ int propertyIndex(const QObject *object, const QString &name)
     if (!object)
         return -1;
     const QMetaObject *mo = object->metaObject();
+    // An exact match first: Qt's own lower-case `visible` or `enabled` must not shadow the
+    // published `Visible` or `Enabled`.
+    const int exact = mo->indexOfProperty(name.toLatin1().constData());
+    if (exact >= 0)
+        return exact;
     for (int i = 0; i < mo->propertyCount(); ++i)
         if (QString::fromLatin1(mo->property(i).name()).compare(name, Qt::CaseInsensitive) == 0)
             return i;
