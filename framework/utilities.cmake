@@ -1,2 +1,20 @@
 # Sources of this group: append to FRAMEWORK_CORE_SOURCES (widget-free, in core/) and
 # FRAMEWORK_SOURCES (widgets); extra libraries to FRAMEWORK_CORE_DEPENDS / FRAMEWORK_DEPENDS.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+list(APPEND FRAMEWORK_CORE_SOURCES
+    core/GenutilControls.cpp core/GenutilControls.h
+    core/GenutilExport.cpp core/GenutilExport.h
+    core/GenutilFiles.cpp core/GenutilFiles.h
+    core/HarborneUtil.cpp core/HarborneUtil.h
+)
+list(APPEND FRAMEWORK_CORE_DEPENDS PkgConfig::XLSXWRITER)
+list(APPEND FRAMEWORK_CORE_SOURCES
+    core/GenutilContract.cpp core/GenutilContract.h
+    core/GenutilAdminPassword.cpp core/GenutilAdminPassword.h
+    core/GenutilPhoto.cpp core/GenutilPhoto.h
+)
+list(APPEND FRAMEWORK_SOURCES
+    GenutilWidgets.cpp GenutilWidgets.h
+    GenUtils.cpp GenUtils.h
+)

@@ -11,6 +11,8 @@ packages=(
     libcurl4-openssl-dev libpcre2-dev
     poppler-utils
     libxlsxwriter-dev libpam0g-dev
+    xdg-utils
+    zip unzip
 )
 
 missing=()
