@@ -1,0 +1,394 @@
+#include "data/zbvDatabase.h"
+
+#include "controls/zbvDBPeriodSpin.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/core/zbvStoredProc.h"
+#include "data/zbvPasswordDlg.h"
+#include "data/zbvRoleRights.h"
+#include "platform/ui/Forms.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QScopeGuard>
+
+using namespace zbvdatabase_messages;
+
+QPointer<TzbvDatabase> AppDB;
+
+namespace {
+
+// While a main connection exists, the SQL datasets write through its update connection and
+// refuse any other kind of connection.
+class MainConnectionServices : public IzbvConnectionServices
+{
+public:
+    TDatabase *GetUpdateDataBase(TDatabase *database) override
+    {
+        if (auto *main = qobject_cast<TzbvDatabase *>(database))
+            return main->GetUpdateDataBase();
+        return database;
+    }
+    bool IsZBVDatabase(TDatabase *database) override
+    {
+        return database && database->inherits("TzbvDatabase");
+    }
+};
+
+MainConnectionServices g_services;
+int g_mainConnections = 0;
+// The connection whose open handler Session calls, so that only it removes the handler.
+TzbvDatabase *g_notifyOwner = nullptr;
+
+} // namespace
+
+void SetupMainConnection(TzbvDatabase *database)
+{
+    database->setObjectName(QStringLiteral("DatabaseYvq"));
+    database->SetAliasName(MainConnectionAlias);
+    database->SetDatabaseName(MainConnectionDatabaseName);
+    database->SetUseNewLogin(true);
+    database->SetProgrammerDBAOverride(false);
+    database->SetApplicationType(atDues);
+    database->SetQuickConnectCheck(true);
+    database->Params().SetValues(QStringLiteral("Trim Char"), QStringLiteral("True"));
+}
+
+TzbvDatabase::TzbvDatabase(QObject *AOwner) : TDatabase(AOwner)
+{
+    if (!AOwner)
+        throw Exception(SNeedsOwner);
+    FQuery = new TLiteQuery(this);
+    fStoredProc = new TzbvStoredProc(this);
+    m_rights = new TzbvRoleRights(this, this);
+    fupdateDatabase = this;
+    FReloadUserName = true;
+    FLoginSystem = lsFirebird;
+    FNewLoginOptions = TLoginOptions(loName | loPassword | loRole);
+    if (g_mainConnections++ == 0)
+        SetConnectionServices(&g_services);
+}
+
+TzbvDatabase::~TzbvDatabase()
+{
+    removeNotifyHandler();
+    if (--g_mainConnections == 0 && &ConnectionServices() == &g_services)
+        SetConnectionServices(nullptr);
+    try {
+        if (Connected())
+            Close();
+    } catch (...) {
+        // A lost connection is released all the same.
+    }
+}
+
+void TzbvDatabase::Loaded()
+{
+    TDatabase::Loaded();
+    if (fPDBAOverride) {
+        SetLoginPrompt(false);
+        fCurrentUserid = Params().Values(QStringLiteral("USER_NAME"));
+        SetCurrentRole(QStringLiteral("ADM"));
+        return;
+    }
+    Close();
+    if (ComponentState().testFlag(csDesigning) || !fUseNewLogin)
+        return;
+    prepareSecureLogin();
+}
+
+void TzbvDatabase::prepareSecureLogin()
+{
+    fCurrentUserid.clear();
+    SetCurrentRole(QString());
+    Session.OnDBNotify = [this](TDatabaseEvent event, void *param) { databaseNotify(event, param); };
+    g_notifyOwner = this;
+    if (OnLogin && !m_ownLoginHandler)
+        OldOnLogin = OnLogin;
+    OnLogin = [this](TSQLConnection *connection, TStringList &loginParams) {
+        loginEvent(connection, loginParams);
+    };
+    m_ownLoginHandler = true;
+    SetLoginPrompt(true);
+}
+
+void TzbvDatabase::removeNotifyHandler()
+{
+    if (g_notifyOwner == this) {
+        Session.OnDBNotify = nullptr;
+        g_notifyOwner = nullptr;
+    }
+}
+
+const TStringList &TzbvDatabase::LoginHostParams() const
+{
+    return Params();
+}
+
+bool TzbvDatabase::LoginHostQuickConnectCheck() const
+{
+    return QuickConnectCheck();
+}
+
+QString TzbvDatabase::GetCurrentUserID() const
+{
+    if (fUseNewLogin)
+        return fCurrentUserid;
+    return Params().Values(QStringLiteral("USER_NAME"));
+}
+
+QString TzbvDatabase::GetCurrentRole() const
+{
+    if (fUseNewLogin)
+        return fCurrentRole.trimmed();
+    return Params().Values(QStringLiteral("RoleName")).trimmed();
+}
+
+void TzbvDatabase::SetCurrentRole(const QString &role)
+{
+    fCurrentRole = role.trimmed();
+    m_rights->SetCurrentRole(fCurrentRole);
+}
+
+void TzbvDatabase::VerifyApplicationType(const QString &databaseName)
+{
+    if (FApplicationType == atUnknown)
+        return;
+    TDatabase *database = Session.FindDatabase(databaseName);
+    if (!database)
+        database = this;
+    if (!DatabaseHasApplicationRoleData(database))
+        FApplicationType = atUnknown;
+}
+
+// ---------------------------------------------------------------- rights
+
+void TzbvDatabase::LoadRoles(const QString &role, QString &masterRole)
+{
+    VerifyApplicationType(DatabaseName());
+    m_rights->ApplicationTypeString = GetApplicationTypeString();
+    m_rights->InDebug = FInDebug;
+    m_rights->LoadRoles(role, masterRole);
+    fCurrentMasterRole = masterRole;
+}
+
+int TzbvDatabase::GetRoleProps(const QString &objectName, const QString &subObjectName) const
+{
+    return m_rights->GetRoleProps(objectName, subObjectName);
+}
+
+bool TzbvDatabase::IsAdminRole()
+{
+    m_rights->SetCurrentRole(GetCurrentRole());
+    return m_rights->IsAdminRole();
+}
+
+void TzbvDatabase::SetDataControls(QObject *form, bool clearAll, bool setDatasetsReadOnly)
+{
+    m_rights->InDebug = FInDebug;
+    m_rights->SetDataControls(form, clearAll, setDatasetsReadOnly);
+}
+
+void TzbvDatabase::ResetMenu(TMainMenu *menu)
+{
+    m_rights->ResetMenu(menu);
+}
+
+TSecurityType TzbvDatabase::SecurityType() const
+{
+    return m_rights->SecurityType;
+}
+
+void TzbvDatabase::SetSecurityType(TSecurityType type)
+{
+    m_rights->SecurityType = type;
+}
+
+void TzbvDatabase::SetOnCustomResetMenu(TCustomResetMenuEvent handler)
+{
+    m_rights->OnCustomResetMenu = std::move(handler);
+}
+
+TCustomResetMenuEvent TzbvDatabase::OnCustomResetMenu() const
+{
+    return m_rights->OnCustomResetMenu;
+}
+
+void TzbvDatabase::SetOnCustomSetDataControls(TCustomSetDataControlsEvent handler)
+{
+    m_rights->OnCustomSetDataControls = std::move(handler);
+}
+
+TCustomSetDataControlsEvent TzbvDatabase::OnCustomSetDataControls() const
+{
+    return m_rights->OnCustomSetDataControls;
+}
+
+// ---------------------------------------------------------------- login
+
+void TzbvDatabase::repaintControl()
+{
+    if (fRepaintControl)
+        fRepaintControl->repaint();
+}
+
+void TzbvDatabase::loginEvent(TSQLConnection *connection, TStringList &loginParams)
+{
+    LoginOK = false;
+    auto *dialog = TForm::Create<TzbvPasswordDlg>(nullptr);
+    fzbvPassworddlg = dialog;
+    QPointer<TzbvPasswordDlg> guard(dialog);
+    const auto release = qScopeGuard([this, &guard] {
+        fzbvPassworddlg = nullptr;
+        if (guard)
+            guard->Free();
+    });
+    dialog->CheckDatabase->SetAliasName(AliasName());
+    if (OldOnLogin)
+        OldOnLogin(connection, loginParams);
+    dialog->SetLoginSystem(FLoginSystem);
+    dialog->SetOnCustomLogin(OnCustomLogin);
+    dialog->SetReloadUserName(FReloadUserName);
+    dialog->SetNewLoginOptions(FNewLoginOptions);
+    newLogin(loginParams);
+    if (fUseNewLogin) {
+        dialog->AddParams(loginParams);
+        dialog->AddParams(Params());
+        if (FNewLoginOptions.testFlag(loPeriod))
+            FWorkingPeriod = dialog->LoginPeriodSpin->GetDate();
+        if (OnNewLoginComplete)
+            OnNewLoginComplete(dialog);
+    }
+}
+
+void TzbvDatabase::newLogin(TStringList &loginParams)
+{
+    TzbvPasswordDlg *dialog = fzbvPassworddlg;
+    dialog->SetMainDataBase(this);
+    if (FDoNotAcceptConnection)
+        throw EAbort();
+    try {
+        loginParams.Assign(Params());
+        if (fAutoLogin) {
+            dialog->UserEdit->SetText(Params().Values(QStringLiteral("AUTO USER NAME")));
+            dialog->PasswordEdit->SetText(Params().Values(QStringLiteral("AUTO PASSWORD")));
+            dialog->RoleEdit->SetText(Params().Values(QStringLiteral("AUTO ROLE")));
+            dialog->RoleComboBox->SetText(QStringLiteral("ADM"));
+            if (!dialog->UserEdit->Text().isEmpty() && !dialog->PasswordEdit->Text().isEmpty())
+                dialog->SetAutoLogin(true);
+        }
+        if (OnNewLoginShow)
+            OnNewLoginShow(dialog);
+        if (TForm *mainForm = Application->MainForm())
+            dialog->setParent(mainForm, dialog->windowFlags());
+        if (dialog->ShowModal() != mrOk)
+            throw EAbort();
+        fCurrentUserid = dialog->UserName();
+        fCurrentPassword = dialog->Password();
+        SetCurrentRole(dialog->Role());
+        dialog->SetStatusLabel(login_messages::SUserValidated);
+        repaintControl();
+    } catch (...) {
+        loginParams.Clear();
+        throw;
+    }
+}
+
+void TzbvDatabase::databaseNotify(TDatabaseEvent event, void *param)
+{
+    if (ComponentState().testFlag(csDesigning) || event != dbOpen || param != this)
+        return;
+    try {
+        if (fzbvPassworddlg) {
+            fzbvPassworddlg->SetStatusLabel(login_messages::SConfiguring + ApplicationTitle());
+            fzbvPassworddlg->Steps().SetProgress(70);
+        }
+        if (fUseNewLogin) {
+            QString master;
+            LoadRoles(GetCurrentRole(), master);
+        }
+        if (fzbvPassworddlg)
+            fzbvPassworddlg->Steps().SetProgress(90);
+        LoginOK = fupdateDatabase != nullptr;
+        Register_ZBV_User_SESSION();
+    } catch (...) {
+        // The rights could not be loaded: the open fails and leaves the connection closed.
+        try {
+            Close();
+        } catch (...) {
+        }
+        throw;
+    }
+    repaintControl();
+    if (LoginOK) {
+        if (OnLoginComplete)
+            OnLoginComplete(this);
+        removeNotifyHandler();
+    }
+}
+
+void TzbvDatabase::AFterQuickConnectionCheck()
+{
+    const TLoginSettings settings = TLoginSettings::Load();
+    TSQLConnection check;
+    check.SetLoginPrompt(false);
+    check.SetConnectionName(ConnectionName());
+    check.SetDriverName(QStringLiteral("Firebird"));
+    check.Params().Assign(Params());
+    check.Params().SetValues(QStringLiteral("USER_NAME"), settings.CheckUser);
+    check.Params().SetValues(QStringLiteral("PASSWORD"), settings.TechnicalPassword);
+    try {
+        check.Open();
+    } catch (const Exception &e) {
+        if (e.Message().contains(SUserNotDefined))
+            throw EDatabaseError(SAlienUser);
+        throw;
+    }
+    TLiteQuery q;
+    q.SetSQLConnection(&check);
+    q.SQL().SetText(zbvdatabase_sql::SCheckStatement);
+    q.Open();
+    q.Close();
+    check.Close();
+}
+
+// ---------------------------------------------------------------- session
+
+void TzbvDatabase::Register_ZBV_User_SESSION()
+{
+    RegisterUserSession(FBVersion());
+}
+
+bool TzbvDatabase::RegisterUserSession(int engineVersion)
+{
+    m_registrationError.clear();
+    if (engineVersion <= 199)
+        return false;
+    bool ownTransaction = false;
+    try {
+        const std::vector<SPParamDesc> params = GetProcedureParams(zbvdatabase_sql::SRegisterProcedure.toUpper());
+        const QString first = params.empty() ? QString() : params.front().szName.trimmed();
+        if (first.compare(zbvdatabase_sql::SRegisterParam, Qt::CaseInsensitive) != 0)
+            throw Exception(SWrongParamName + first);
+        TzbvStoredProc &proc = *fStoredProc;
+        proc.SetDatabaseName(DatabaseName());
+        proc.SetSQLConnection(this);
+        proc.SetStoredProcName(zbvdatabase_sql::SRegisterProcedure);
+        proc.ParamByName(zbvdatabase_sql::SRegisterParam).SetAsString(GetCurrentUserID());
+        if (!InTransaction()) {
+            StartTransaction();
+            ownTransaction = true;
+        }
+        proc.ExecProc();
+        if (ownTransaction)
+            Commit();
+        return true;
+    } catch (const std::exception &e) {
+        const auto *ex = dynamic_cast<const Exception *>(&e);
+        m_registrationError = ex ? ex->Message() : QString::fromLocal8Bit(e.what());
+        try {
+            if (ownTransaction && InTransaction())
+                Rollback();
+        } catch (...) {
+        }
+    }
+    return false;
+}
