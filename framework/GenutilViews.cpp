@@ -129,11 +129,12 @@ void SetFieldsToMatchGrid(TzbvDBGrid *Grid)
 {
     TDataSource *source = Grid->DataSource();
     TDataSet *ds = source ? source->DataSet() : nullptr;
-    if (!ds)
+    const QStringList selected = Grid->Selected();
+    // A grid without a column list shows every field: there is nothing to match.
+    if (!ds || selected.isEmpty())
         return;
     for (TField *f : ds->Fields())
         f->SetVisible(false);
-    const QStringList selected = Grid->Selected();
     for (int i = 0; i < selected.size(); ++i) {
         TField *f = ds->FindField(controls::SelectedFieldName(selected[i]));
         if (!f)

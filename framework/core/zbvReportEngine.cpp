@@ -1,0 +1,22 @@
+#include "framework/core/zbvReportEngine.h"
+
+#include "framework/core/zbvPrinter.h"
+
+IzbvReportEngine::~IzbvReportEngine() = default;
+TzbvPrinter::~TzbvPrinter() = default;
+
+namespace {
+IzbvReportEngine *installedEngine = nullptr;
+}
+
+IzbvReportEngine *ReportEngine()
+{
+    return installedEngine;
+}
+
+IzbvReportEngine *SetReportEngine(IzbvReportEngine *engine)
+{
+    IzbvReportEngine *previous = installedEngine;
+    installedEngine = engine;
+    return previous;
+}
