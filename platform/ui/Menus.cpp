@@ -116,8 +116,8 @@ void TMenuItem::SetAction(QAction *action)
         if (!m_action)
             return;
         SetCaption(m_action->text());
-        setEnabled(m_action->isEnabled());
         setVisible(m_action->isVisible());
+        SetEnabled(m_action->isEnabled());
         setStatusTip(m_action->statusTip());
         setToolTip(m_action->toolTip());
         if (m_action->isCheckable())

@@ -44,8 +44,13 @@ public:
     void SetCaption(const QString &caption);
     QString Hint() const { return m_hint; }
     void SetHint(const QString &hint);
-    bool Enabled() const { return isEnabled(); }
-    void SetEnabled(bool enabled) { setEnabled(enabled); }
+    /// The item's own setting: Qt disables hidden actions, but a hidden item keeps it.
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool enabled)
+    {
+        m_enabled = enabled;
+        setEnabled(enabled);
+    }
     bool Visible() const { return isVisible(); }
     void SetVisible(bool visible) { setVisible(visible); }
     bool Checked() const { return m_checked; }
@@ -99,6 +104,7 @@ private:
     int m_groupIndex = 0;
     int m_imageIndex = -1;
     int m_helpContext = 0;
+    bool m_enabled = true;
     bool m_checked = false;
     bool m_autoCheck = false;
     bool m_radioItem = false;

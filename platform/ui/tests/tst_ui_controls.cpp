@@ -271,6 +271,16 @@ void TestControls::radioGroupAndMenus()
     small->SetAutoCheck(true);
     small->Click();
     QVERIFY(small->Checked());
+    // Hiding an item leaves its own Enabled setting alone, and showing it enables it again.
+    large->SetVisible(false);
+    QVERIFY(large->Enabled());
+    large->SetVisible(true);
+    QVERIFY(large->isEnabled());
+    large->SetEnabled(false);
+    large->SetVisible(false);
+    large->SetVisible(true);
+    QVERIFY(!large->Enabled() && !large->isEnabled());
+    large->SetEnabled(true);
     m_form->SetMenu(&menu);
     QMenuBar *bar = m_form->findChild<QMenuBar *>();
     QVERIFY(bar);
