@@ -392,3 +392,8 @@ bool TzbvDatabase::RegisterUserSession(int engineVersion)
     }
     return false;
 }
+
+TzbvPasswordDlg *TzbvDatabase::PasswordDialog() const
+{
+    return fzbvPassworddlg.data();
+}

@@ -136,7 +136,7 @@ public:
     QWidget *Repaintcontrol() const { return fRepaintControl; }
     void SetRepaintcontrol(QWidget *control) { fRepaintControl = control; }
     /// The login dialog while a login runs, else nullptr.
-    TzbvPasswordDlg *PasswordDialog() const { return fzbvPassworddlg; }
+    TzbvPasswordDlg *PasswordDialog() const;
     /// What the login dialog reads of this connection.
     IzbvLoginHost *LoginHost() { return this; }
 

@@ -98,14 +98,17 @@ TzbvPasswordDlg::TzbvPasswordDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
     Cancelbitbtn->SetCancel(true);
     Cancelbitbtn->SetBounds(8, 45, 88, 27);
 
-    NamePanel = makePanel(MainPanel, "NamePanel", alTop, PanelHeight);
+    // The field rows stack in a panel of their own, so the buttons keep the full height beside
+    // them (top-aligned rows would otherwise take the whole width first).
+    FieldsPanel = makePanel(MainPanel, "FieldsPanel", alClient, 0);
+    NamePanel = makePanel(FieldsPanel, "NamePanel", alTop, PanelHeight);
     NameLabel = makeLabel(NamePanel, "NameLabel", "Name:");
     UserEdit = makeEdit(NamePanel, "UserEdit", "Enter User Name");
-    PasswordPanel = makePanel(MainPanel, "PasswordPanel", alTop, PanelHeight);
+    PasswordPanel = makePanel(FieldsPanel, "PasswordPanel", alTop, PanelHeight);
     PasswordLabel = makeLabel(PasswordPanel, "PasswordLabel", "Password:");
     PasswordEdit = makeEdit(PasswordPanel, "PasswordEdit", "Enter Password");
     PasswordEdit->SetPasswordChar(QStringLiteral("*"));
-    RolePanel = makePanel(MainPanel, "RolePanel", alTop, PanelHeight);
+    RolePanel = makePanel(FieldsPanel, "RolePanel", alTop, PanelHeight);
     RoleLabel = makeLabel(RolePanel, "RoleLabel", "Role:");
     RoleEdit = makeEdit(RolePanel, "RoleEdit", "");
     RoleEdit->SetCharCase(ecUpperCase);
@@ -115,7 +118,7 @@ TzbvPasswordDlg::TzbvPasswordDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
     RoleComboBox->SetSorted(true);
     RoleComboBox->SetBounds(88, 5, 190, 25);
     RoleComboBox->SetVisible(false);
-    PeriodPanel = makePanel(MainPanel, "PeriodPanel", alTop, PanelHeight);
+    PeriodPanel = makePanel(FieldsPanel, "PeriodPanel", alTop, PanelHeight);
     PeriodLabel = makeLabel(PeriodPanel, "PeriodLabel", "Period:");
     LoginPeriodSpin = new TzbvDBPeriodSpin(PeriodPanel);
     LoginPeriodSpin->setObjectName(QStringLiteral("LoginPeriodSpin"));
@@ -178,8 +181,11 @@ void TzbvPasswordDlg::applyPanels()
     RolePanel->SetVisible(options.testFlag(loRole));
     PeriodPanel->SetVisible(options.testFlag(loPeriod));
     int height = ScaleInteger(10) + ProgressBar1->Height() + StatusHeight + ScaleInteger(10);
-    for (TPanel *panel : {NamePanel, PasswordPanel, RolePanel, PeriodPanel})
-        if (panel->Visible())
+    // Counted from the options: before the first show no panel reports itself visible.
+    const std::pair<TPanel *, TLoginOption> panels[] = {
+        {NamePanel, loName}, {PasswordPanel, loPassword}, {RolePanel, loRole}, {PeriodPanel, loPeriod}};
+    for (const auto &[panel, option] : panels)
+        if (options.testFlag(option))
             height += panel->Height();
     // The buttons need their own room when few panels show.
     SetClientHeight(std::max(height, ProgressHeight + StatusHeight + 82));

@@ -46,6 +46,7 @@ public:
     TLabel *PeriodLabel;
     TzbvDBPeriodSpin *LoginPeriodSpin;
     TPanel *ButtonPanel;
+    TPanel *FieldsPanel;
     TBitBtn *BitBtn1;
     TBitBtn *Cancelbitbtn;
     TPanel *Panel2;
