@@ -1,57 +1,32 @@
-// The program. Until start-up and login are in place it opens the database given with
-// --database (the demo database from scripts/run.sh) and shows the main window.
+// The program: start-up and login on the main connection, then the main window.
+//
+//   tallyhall [--database CONNECTION] [--site-settings FOLDER] [Debug] [Override_Debug] ...
+//
+// --database replaces the alias file's entry for the main connection (a file path for the
+// embedded engine, host:path for a server). --site-settings names the folder whose
+// ZBV/Tallyhall.conf holds the machine-wide settings (the login's technical accounts) in place of
+// the system's settings folder; the demo script writes one there.
 
+#include "controls/FilerProgress.h"
 #include "controls/MultipleInstances.h"
 #include "data/ConcurrencyErrorForm.h"
-#include "controls/FilerProgress.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
+#include "framework/GenUtils.h"
 #include "platform/core/PromptService.h"
-#include "platform/fb/Attachment.h"
-#include "platform/fb/Transaction.h"
-#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/Forms.h"
+#include "shell/MAIN.h"
+#include "shell/Startup.h"
 
 #include <QApplication>
-#include <QVBoxLayout>
+#include <QSettings>
 
 namespace {
 
-/// The main window frame: an MDI area for the feature forms and a status bar.
-class TMainWindow : public TForm
+/// The value after `name` on the command line; empty when it is not given.
+QString switchValue(const QStringList &arguments, const QString &name)
 {
-public:
-    explicit TMainWindow(QWidget *owner = nullptr) : TForm(owner)
-    {
-        setObjectName(QStringLiteral("MainForm"));
-        SetFormStyle(fsMDIForm);
-        SetCaption(QStringLiteral("Tallyhall Krq"));
-        m_statusBar = new TStatusBar(this);
-        m_statusBar->setObjectName(QStringLiteral("StatusBar"));
-        m_statusBar->SetAlign(alBottom);
-        resize(1100, 700);
-    }
-    void ShowStatus(const QString &text) { m_statusBar->showMessage(text); }
-
-private:
-    TStatusBar *m_statusBar = nullptr;
-};
-
-/// Opens the database and describes it for the status bar; raises on failure.
-QString describeDatabase(const QString &database)
-{
-    fb::ConnectionParams params;
-    params.database = database;
-    fb::Attachment attachment;
-    attachment.attach(params);
-    fb::Transaction transaction(attachment);
-    const qint64 members =
-        attachment.queryValue(transaction, QStringLiteral("SELECT COUNT(*) FROM MEMBER")).toInt64();
-    const QString text = QStringLiteral("%1 — Firebird %2 — %3 members")
-                             .arg(database, attachment.engineVersion(transaction))
-                             .arg(members);
-    transaction.commit();
-    return text;
+    const int at = arguments.indexOf(name);
+    return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
 }
 
 } // namespace
@@ -61,34 +36,32 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZBV"));
     QApplication::setApplicationName(QStringLiteral("Tallyhall"));
+    const QStringList arguments = QApplication::arguments();
+
+    const QString siteSettings = switchValue(arguments, QStringLiteral("--site-settings"));
+    if (!siteSettings.isEmpty())
+        QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, siteSettings);
+    SetMainDatabaseOverride(switchValue(arguments, QStringLiteral("--database")));
+
     if (!MultipleInstancesStartup())
         return 0;
 
     InstallNoBdeQueryFactory();
     InstallUpdateErrorDialogs();
     UseProgressDialogForFilers();
-    Application->SetTitle(QStringLiteral("Tallyhall Krq"));
+    InstallGenUtilsServices();
     WidgetPromptService prompts;
     SetPromptService(&prompts);
+    RegisterMainWindowClasses();
 
-    QString database;
-    const QStringList args = app.arguments();
-    const int at = args.indexOf(QStringLiteral("--database"));
-    if (at >= 0 && at + 1 < args.size())
-        database = args.at(at + 1);
-
-    QString status;
-    if (!database.isEmpty()) {
-        try {
-            status = describeDatabase(database);
-        } catch (const std::exception &error) {
-            MessageDlg(QString::fromUtf8(error.what()), mtError, mbOK);
-            return 1;
-        }
-    }
-
-    TMainWindow *mainWindow = nullptr;
-    Application->CreateForm(mainWindow);
-    mainWindow->ShowStatus(status);
-    return Application->Run();
+    StartupSequence startup(arguments);
+    startup.steps().createMainWindow = [] {
+        TMainForm *form = nullptr;
+        Application->CreateForm(form);
+        return form;
+    };
+    startup.steps().setTitle = [](TForm *form) { static_cast<TCustomMainForm *>(form)->SetTitle(); };
+    const int result = startup.Run();
+    SetPromptService(nullptr);
+    return result;
 }

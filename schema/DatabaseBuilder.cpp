@@ -7,6 +7,7 @@
 #include "schema/SqlScript.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace schema {
 
@@ -182,6 +183,41 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     }
     attachment.executeImmediate(transaction, QStringLiteral("SET GENERATOR MEMBER_TABLE_ID TO %1").arg(options.members));
     transaction.commit();
+}
+
+namespace {
+
+// Grants take names, not parameters: only plain identifiers reach the statement.
+bool isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Z][A-Z0-9_$]{0,62}$"));
+    return pattern.match(name).hasMatch();
+}
+
+} // namespace
+
+void loadDemoStaff(fb::Attachment &attachment, const DemoStaffUser &user)
+{
+    const QString userName = user.userName.toUpper();
+    if (!isPlainIdentifier(userName))
+        throw fb::Error(QStringLiteral("Not a plain user name: %1").arg(user.userName));
+    for (const QString &role : user.roles) {
+        if (!isPlainIdentifier(role.toUpper()))
+            throw fb::Error(QStringLiteral("Not a plain role name: %1").arg(role));
+    }
+    fb::Transaction transaction(attachment);
+    fb::Statement insert(attachment, transaction,
+                         QStringLiteral("UPDATE OR INSERT INTO STAFF (STAFF_CODE, STAFF_NAME, USERNAME) "
+                                        "VALUES (?, ?, ?) MATCHING (STAFF_CODE)"));
+    insert.setValues({userName, user.staffName, userName});
+    insert.execute();
+    transaction.commit();
+    for (const QString &role : user.roles) {
+        fb::Transaction grant(attachment);
+        attachment.executeImmediate(grant,
+                                    QStringLiteral("GRANT %1 TO %2").arg(role.toUpper(), userName));
+        grant.commit();
+    }
 }
 
 } // namespace schema

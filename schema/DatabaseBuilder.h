@@ -2,6 +2,7 @@
 
 #include "platform/fb/Attachment.h"
 
+#include <QStringList>
 #include <functional>
 
 namespace schema {
@@ -14,6 +15,17 @@ struct DemoOptions
     quint32 seed = 20261213;
 };
 
+/// The staff user the demo database lets log in: a STAFF row and the role grants. The embedded
+/// engine trusts the user name, so no account is made; on a server the account must exist.
+struct DemoStaffUser
+{
+    QString userName = QStringLiteral("DEMO");
+    QString staffName = QStringLiteral("Demo Clerk");
+    /// The first role is the one a user with a single role would get; with more, the login
+    /// dialog offers the choice.
+    QStringList roles{QStringLiteral("CLERK"), QStringLiteral("ADM")};
+};
+
 /// Creates the database named by `params` and runs every schema script on it, each statement
 /// committed on its own (the engine needs DDL committed before later statements use it).
 /// Raises fb::Error naming the script and statement that failed. The attachment stays open.
@@ -24,5 +36,9 @@ void runSchemaScripts(fb::Attachment &attachment);
 
 /// Fills a freshly created database with demo data in one transaction.
 void loadDemoData(fb::Attachment &attachment, const DemoOptions &options = {});
+
+/// Adds the demo staff user: its STAFF row and a grant of each role (committed). Raises
+/// fb::Error; a user or role name that is not a plain identifier raises before anything runs.
+void loadDemoStaff(fb::Attachment &attachment, const DemoStaffUser &user = {});
 
 } // namespace schema

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks in bench/ (release build in build-bench/).
+# Builds and runs the benchmarks in bench/ (release build in build-bench/). bench_startup times
+# start-up to the main window shown on an embedded demo database and prints its own figure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

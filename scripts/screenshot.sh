@@ -10,17 +10,14 @@ scripts/install-deps.sh
 scripts/build.sh
 build_dir="${TH_BUILD_DIR:-build}"
 demo="${TH_DEMO_DATABASE:-$PWD/$build_dir/demo/tallyhall-demo.fdb}"
-if [ ! -f "$demo" ]; then
-    mkdir -p "$(dirname "$demo")"
-    "$build_dir/tools/thdb" create "$demo" --demo
-fi
+scripts/demo-setup.sh
 out_abs="$(realpath -m "$out")"
 # A window manager draws the title bar and frame a person would see.
 xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     openbox >/dev/null 2>&1 &
     wm=$!
     sleep 1
-    "$0" --database "$1" "${@:4}" &
+    "$0" --database "$1" --site-settings "$(dirname "$1")/site" "${@:4}" &
     pid=$!
     sleep "$3"
     import -window root "$2"

@@ -51,13 +51,16 @@ int main(int argc, char *argv[])
     try {
         fb::Attachment attachment;
         schema::createDatabase(attachment, params);
-        if (demo)
+        if (demo) {
             schema::loadDemoData(attachment, demoOptions);
+            schema::loadDemoStaff(attachment);
+        }
         attachment.detach();
     } catch (const std::exception &error) {
         QTextStream(stderr) << "thdb: " << QString::fromUtf8(error.what()) << "\n";
         return 1;
     }
-    QTextStream(stdout) << "created " << params.database << (demo ? " with demo data" : "") << "\n";
+    QTextStream(stdout) << "created " << params.database
+                         << (demo ? " with demo data and the demo user DEMO" : "") << "\n";
     return 0;
 }

@@ -1,0 +1,118 @@
+// Start-up to the main window shown, on an embedded demo database with the login answered
+// automatically: the program's own start-up sequence and main window, timed from the first step
+// to the end of the main window's first show. The baseline is one bare attachment to the same
+// database. Prints the figures; asserts nothing.
+//
+// The start-up keeps one-per-process state (the main window, the services), so one run is
+// measured per process.
+
+#include "data/zbvPasswordDlg.h"
+#include "data/zbvDatabase.h"
+#include "data/core/zbvNoBdeQueryFactory.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/fb/Attachment.h"
+#include "schema/DatabaseBuilder.h"
+#include "shell/MAIN.h"
+#include "shell/Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("ZBV"));
+    QApplication::setApplicationName(QStringLiteral("Tallyhall"));
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    const QString database = dir.filePath(QStringLiteral("bench-demo.fdb"));
+    {
+        fb::ConnectionParams params;
+        params.database = database;
+        fb::Attachment attachment;
+        schema::createDatabase(attachment, params);
+        schema::loadDemoData(attachment, {});
+        schema::loadDemoStaff(attachment);
+        attachment.detach();
+    }
+    // The same site settings file the demo script writes, in a folder of this run; the user's
+    // own settings go to the run's folder too.
+    QDir(dir.path()).mkpath(QStringLiteral("site/ZBV"));
+    QDir(dir.path()).mkpath(QStringLiteral("user"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir.filePath(QStringLiteral("site")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("user")));
+    {
+        QSettings site(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("ZBV"),
+                       QStringLiteral("Tallyhall"));
+        site.setValue(QStringLiteral("Software/ZBV/Tallyhall/TechnicalUser"), QStringLiteral("SYSDBA"));
+        site.setValue(QStringLiteral("Software/ZBV/Tallyhall/TechnicalPassword"),
+                      QStringLiteral("embedded-not-checked"));
+    }
+
+    QElapsedTimer bare;
+    bare.start();
+    {
+        fb::ConnectionParams params;
+        params.database = database;
+        fb::Attachment attachment;
+        attachment.attach(params);
+        attachment.detach();
+    }
+    const double bareMs = double(bare.nsecsElapsed()) / 1e6;
+
+    InstallNoBdeQueryFactory();
+    // Nothing may wait for a person: every question is answered by the scripted service.
+    ScriptedPromptService prompts;
+    SetPromptService(&prompts);
+    RegisterMainWindowClasses();
+    SetMainDatabaseOverride(database);
+    SetMainConnectionPreparer([](TzbvDatabase *db) {
+        db->SetAutoLogin(true);
+        db->Params().SetValues(QStringLiteral("AUTO USER NAME"), QStringLiteral("DEMO"));
+        db->Params().SetValues(QStringLiteral("AUTO PASSWORD"), QStringLiteral("demo"));
+        db->Params().SetValues(QStringLiteral("AUTO ROLE"), QStringLiteral("CLERK"));
+    });
+
+    QElapsedTimer clock;
+    double shownMs = -1;
+    QString caption;
+    StartupSequence startup({QStringLiteral("tallyhall")});
+    startup.steps().createMainWindow = [] {
+        TMainForm *form = nullptr;
+        Application->CreateForm(form);
+        return form;
+    };
+    startup.steps().setTitle = [](TForm *form) { static_cast<TCustomMainForm *>(form)->SetTitle(); };
+    startup.steps().runMessageLoop = [&] {
+        TForm *window = startup.mainWindow();
+        window->Show();
+        // The first show runs inside Show(); the loop only lets the window paint once.
+        QCoreApplication::processEvents();
+        shownMs = double(clock.nsecsElapsed()) / 1e6;
+        caption = window->Caption();
+        window->Close();
+        QCoreApplication::processEvents();
+        return 0;
+    };
+    clock.start();
+    const int result = startup.Run();
+    SetPromptService(nullptr);
+
+    out << "bench_startup: start-up to main window shown " << QString::number(shownMs, 'f', 1)
+        << " ms (goal: under 1000 ms); bare attachment " << QString::number(bareMs, 'f', 1)
+        << " ms; ratio " << QString::number(bareMs > 0 ? shownMs / bareMs : 0, 'f', 1) << "\n";
+    out << "bench_startup: caption \"" << caption << "\", exit " << result << ", "
+        << prompts.prompts().size() << " message(s)";
+    for (const QString &text : prompts.messageTexts())
+        out << "\n  " << text;
+    out << "\n";
+    return shownMs < 0 ? 1 : 0;
+}

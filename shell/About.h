@@ -1,0 +1,11 @@
+#pragma once
+
+#include "shell/CustAbout.h"
+
+class TAboutForm : public TCustomAboutForm
+{
+    Q_OBJECT
+
+public:
+    using TCustomAboutForm::TCustomAboutForm;
+};

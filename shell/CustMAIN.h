@@ -1,0 +1,370 @@
+#pragma once
+
+// The generic layer of the program's main window: the MDI frame with its File, Edit, Reports,
+// Records, Tools, Window and Help menus, the standard and zoom toolbars, the status bars, the
+// hooks and timers, the way commands open child windows (with the redraw lock), the guard that
+// keeps two commands from running at once, the window's placement, what closing saves, and the
+// first show that finishes the start-up.
+
+#include "framework/zbvScaledForm.h"
+#include "platform/core/StringList.h"
+#include "platform/ui/Menus.h"
+#include "shell/core/CustMAIN.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QTimer;
+class TAction;
+class TActionList;
+class TAppHooks;
+class TCheckBox;
+class TcsPropertySaver;
+class TDataSource;
+class TEdit;
+class TImageList;
+class TOpenDialog;
+class TPanel;
+class TPrintDialog;
+class TPrinterSetupDialog;
+class TSaveDialog;
+class TSpinEdit;
+class TStatusBar;
+class TToolBar;
+class TToolButton;
+class TzbvOptions;
+struct TFormType;
+
+/// Member header parts shown in window captions (the options ShowMemberID ... ShowMemberType).
+enum TzbvHeaderType { htID, htName, htBook, htStatus, htType };
+using TzbvHeaderTypes = QList<TzbvHeaderType>;
+
+class TCustomMainForm;
+
+/// What the frame needs of subsystems that are made elsewhere: the options form's silent load,
+/// the communications and government-ID services, the central data module's hidden audit, the
+/// printer routing and the bar-code form. Start-up installs the real services; the defaults do
+/// nothing.
+class TMainWindowServices
+{
+public:
+    virtual ~TMainWindowServices();
+    /// Loads every option on the options form without showing it.
+    virtual void LoadOptionsForm(TForm *OptionsForm);
+    /// The options form's file of personal values differs from the options' current one.
+    virtual bool OptionsFileChanged(TForm *OptionsForm);
+    /// A communications service for the database (owned by `Owner`), or nullptr.
+    virtual QObject *CreateCommunicationsService(const QString &DatabaseName, QObject *Owner);
+    virtual void InitializeSSNHelper(const QString &UnionInits, const QString &LocalNumber);
+    virtual void SetupHiddenAudit();
+    virtual void SetPrinterDebugButton(bool Visible);
+    virtual void SetPreferredPdfPrinter(const QString &PrinterName);
+    virtual void HidePrinterDefaultChoice(bool Hide);
+    virtual void CreateBarCodeForm();
+    /// The options form's auto-shutdown exemption (administrators keep no limit).
+    virtual void ShutdownSetup();
+    /// Refreshes the database permissions.
+    virtual void CloneRights();
+    /// The mail component's header texts.
+    virtual void SetMailHeaderTexts(const QString &Union, const QString &LocalNumber,
+                                    const QString &AppAgent, const QString &SenderEmail);
+};
+/// The services in force (never nullptr: the do-nothing default until one is set). Not owned.
+TMainWindowServices *MainWindowServices();
+void SetMainWindowServices(TMainWindowServices *services);
+
+/// The option ImportExportDirectory with a trailing separator, or "c:\" when it cannot be read.
+extern QString ImportExportPath;
+
+/// The generic layer of the main window. Create it through TForm::Create or the form utility
+/// (two-phase creation); the program's concrete class is TMainForm.
+class TCustomMainForm : public TScaledForm
+{
+    Q_OBJECT
+
+public:
+    explicit TCustomMainForm(QWidget *AOwner = nullptr);
+    ~TCustomMainForm() override;
+
+    // ---- services other forms call
+    /// Opens a child window through the form utility with the client area's redraw locked and
+    /// the hourglass shown; both are restored also when the form utility raises.
+    TForm *ShowForm(const TFormType &FormType, TWindowState FormState = wsNormal,
+                    bool MakeVisibleIfNotAlready = true, bool ShowAction = true);
+    /// Opens a tree-choice form and selects the node "KeyValue<TAB> (DescriptionValue)" at
+    /// SearchLevel; "Record not found." when there is none.
+    TForm *ShowTreeForm(const TFormType &FormClass, const QString &KeyValue, bool OpenDetailForm,
+                        int SearchLevel, const QString &DescriptionValue);
+    /// Opens a list-choice form on the record FieldName=Value; nothing for an empty Value.
+    TForm *ShowListChoiceForm(const TFormType &FormClass, const QString &FieldName,
+                              const QString &Value);
+
+    void LockClientWindowUpdate();
+    void UnlockClientWindowUpdate();
+    int LockClientWindowUpdateCount() const { return fLockClientWindowUpdate.Count(); }
+
+    // ---- the command guard (used by the layers' commands; never shows a message)
+    /// The item, its parent and the main window are visible and enabled.
+    bool ItemIsAvailable(TMenuItem *item) const;
+    /// Answers whether a command is running and marks one as running.
+    bool InToolButtonClick();
+    void SetToolbuttonFlagTrue() { InTBButtonClick = true; }
+    void SetToolbuttonFlagFalse() { InTBButtonClick = false; }
+    void ReEnableToolButton(QObject *Sender);
+    /// Runs `command` when `item` is available and no other command runs; the flag is cleared
+    /// afterwards, also when the command raises (the error passes on).
+    void RunGuardedCommand(TMenuItem *item, const std::function<void()> &command);
+
+    /// Binds a toolbar button to a menu item (click, action, hint, help context; enabled and
+    /// visible as the item and its top-level item, never with tag 1), and keeps it bound.
+    void SetUpTBButton(TToolButton *Button, TMenuItem *item, TMenuItem *TopItem);
+    void SetUpLegacyButton(TToolButton *Button, TMenuItem *item, TMenuItem *TopItem);
+    /// Width = the visible buttons' widths + ScaleInteger(5).
+    void ResizeToolbar(TToolBar *Sender);
+
+    /// Sets ShowFormComplete and applies a pending style (the edition layer's first show).
+    void TriggerStyleSetup();
+    virtual void ResetShowFlag() {}
+
+    void SetUseLastReportFeature(bool Value) { FUseLastReportFeature = Value; }
+    void SetRememberLastReportItems(bool Value) { FRememberLastReportItems = Value; }
+    void SetFullSSNAuthorized(bool Value) { fFullSSNAuhtorized = Value; }
+    void SetUserDocumentDeleteAuthorized(bool Value) { fUserDocumentDeleteAuthorized = Value; }
+    bool FullSSNAuthorized() const { return fFullSSNAuhtorized; }
+    bool UserDocumentDeleteAuthorized() const { return fUserDocumentDeleteAuthorized; }
+
+    /// Fills StaffCode, StaffName and StaffOfficeCode for the user; Result stays empty.
+    void GetStaffInfo(const QString &UserName, QString &Result);
+    /// The six report folders from the options.
+    void RefreshReportDirectoryOptions();
+    void UpdateImportExportPath();
+    /// The step names of the first show, in the order they ran.
+    const QStringList &ShowStepLog() const { return m_showStepLog; }
+    /// The command-line arguments (argument 0 the program).
+    TStringList *ParamsList() const { return m_paramsList.get(); }
+    /// Replaces the arguments (start-up passes its command line before the first show).
+    void SetParams(const QStringList &arguments);
+    /// Debug mode as the first show settled it.
+    bool DebugModeOn() const { return m_debugMode; }
+
+    // ---- virtual operations, in slot order
+    virtual void GetUnionInits(QString &Result);
+    virtual bool GetFullSSNAuthorized();
+    virtual bool GetUserDocumentDeleteAuthorized();
+    virtual void GetDebugDir(QString &Result);
+    virtual TDataSource *GetDatasourceFromControl(QWidget *Control);
+    virtual void GetDefaultZBVDirectoryPath(QString &Result);
+    virtual void InitializeLocalOptionVariables() {}
+    virtual void AfterInitializeZorvanForm() {}
+    virtual void SizeMainOptionForm();
+    virtual void BeforeAutoShutdown() {}
+    virtual void SetOverrideDirectoryOptionEvent();
+    virtual void AfterRefreshZorvanDataModel() {}
+    virtual void SetUserIDOnFBManagerForm(const QString &OrigUserID) { Q_UNUSED(OrigUserID); }
+    virtual void AddOptionsToValidationList() {}
+    virtual void AfterRBLoadFromFile(const QString &MyReportFileName, QObject *CurrentReport)
+    {
+        Q_UNUSED(MyReportFileName);
+        Q_UNUSED(CurrentReport);
+    }
+    virtual void SetToolbarImages(TToolBar *ToolBar);
+    virtual void LoadMainFormSettings();
+    virtual void SaveMainFormSettings();
+    virtual void GetLocalNumberForVudoriVID(QString &Result) { Result = LocalNumber; }
+    virtual bool OKToEditLookups(bool ReadOnly);
+    virtual void OverrideDirectoryOptionEvent(QObject *Sender, QString &Value);
+    virtual void SetTitle();
+    virtual void GetDocumentDirectory(QString &Result);
+    virtual bool BarCodeScanningEnabled();
+    virtual void SetupTBButtons() {}
+    virtual void ResizeToolbars();
+    virtual void InitCommunications();
+    virtual void InitSqlParsing();
+    virtual void GetMPDChargeCode(const QString &ThisChargeCode, QString &Result)
+    {
+        Result = ThisChargeCode;
+    }
+    virtual void SetToolBarVisibility();
+    virtual void SetAllToolbarImages();
+    virtual void DoOptionalZorvAudit(const QString &AuditFileName) { Q_UNUSED(AuditFileName); }
+
+    // ---- components (named as in the form definition)
+    TMainMenu *MainMenu = nullptr;
+    TActionList *MainActionList = nullptr;
+    TAction *EditCut1 = nullptr, *EditCopy1 = nullptr, *EditPaste1 = nullptr, *EditUndo1 = nullptr;
+    TAction *Print1 = nullptr, *Next = nullptr, *Previous = nullptr, *First = nullptr,
+            *Last = nullptr, *Tile1 = nullptr, *Cascade1 = nullptr, *Arrange1 = nullptr,
+            *Close1 = nullptr, *Lookup = nullptr;
+
+    TPanel *TopTBDock = nullptr, *LeftTBDock = nullptr, *RightTBDock = nullptr,
+           *BottomTBDock = nullptr, *ControlBarTop = nullptr, *ControlBarLeft = nullptr;
+    TToolBar *StandardToolbar = nullptr, *ZoomToolbar = nullptr;
+    TToolBar *StandardToolBar1 = nullptr, *ZoomToolBar1 = nullptr;
+    TSpinEdit *ZoomSpin = nullptr, *ZoomSpin1 = nullptr;
+    TCheckBox *cbDebug = nullptr;
+
+    TImageList *MainImageList = nullptr, *MainImageList24 = nullptr,
+               *DisabledImageList24 = nullptr, *MainImageList32 = nullptr,
+               *DisabledImageList32 = nullptr, *HotImageList32 = nullptr,
+               *MainImageList64 = nullptr;
+
+    TStatusBar *StatusBar = nullptr;
+    TStatusBar *fcStatusBar = nullptr;
+
+    TPrintDialog *PrintDialog = nullptr, *PrintDialog1 = nullptr;
+    TPrinterSetupDialog *PrintSetupDialog = nullptr;
+    TOpenDialog *OpenDialog1 = nullptr;
+    TSaveDialog *ExportSaveDialog = nullptr;
+
+    TcsPropertySaver *MainPropertySaver = nullptr;
+    TcsPropertySaver *ToolbarPropertySaver = nullptr;
+
+    // Menus: File
+    TMenuItem *File1 = nullptr, *PrintScreen1 = nullptr, *PrintForm1 = nullptr,
+              *PrintTable1 = nullptr, *ExportTable1 = nullptr, *CopyTable1 = nullptr,
+              *OpenTableasSpreadsheet1 = nullptr, *PrintSetup1 = nullptr, *AddUser1 = nullptr,
+              *ChangeFBPassword1 = nullptr, *ChangePasswordForUser1 = nullptr,
+              *ChangeRole1 = nullptr, *Exit1 = nullptr;
+    // Edit
+    TMenuItem *Edit1 = nullptr, *Undo1 = nullptr, *Cut1 = nullptr, *Copy1 = nullptr,
+              *Paste1 = nullptr, *SelectColumns1 = nullptr,
+              *AllowMultipleRecordSelection1 = nullptr;
+    // Reports
+    TMenuItem *Reports1 = nullptr, *CustomReports1 = nullptr, *CustomLabels1 = nullptr,
+              *Queries1 = nullptr, *TaxStatement1 = nullptr, *BulkEmail1 = nullptr,
+              *BulkText1 = nullptr, *BulkPushNotifications1 = nullptr,
+              *LastReportDivider = nullptr, *LastReport1 = nullptr, *LastReport2 = nullptr,
+              *LastReport3 = nullptr, *LastReport4 = nullptr, *LastReport5 = nullptr,
+              *ClearAdvancedReportCache1 = nullptr;
+    // Records
+    TMenuItem *Records1 = nullptr, *Next1 = nullptr, *Previous1 = nullptr, *First1 = nullptr,
+              *Last1 = nullptr, *Insert1 = nullptr, *Delete1 = nullptr, *Save1 = nullptr,
+              *RefreshTable1 = nullptr, *Cancelchanges1 = nullptr,
+              *RefreshLookupTables1 = nullptr, *RefreshForm1 = nullptr;
+    // Tools
+    TMenuItem *Tools1 = nullptr, *Security1 = nullptr, *LookupTables1 = nullptr,
+              *Options1 = nullptr, *QuickReportDataModel1 = nullptr,
+              *ConvertEncryptedSSN = nullptr, *RefreshDatabasePermissions1 = nullptr,
+              *DataSurgery1 = nullptr, *MenuDesigner1 = nullptr, *ImportTextFiles1 = nullptr,
+              *DatabaseMaintenance1 = nullptr, *UserDefinedExport1 = nullptr,
+              *ExportParadox1 = nullptr, *ExportdBase1 = nullptr, *FirebirdManager1 = nullptr,
+              *ConnectedUsers1 = nullptr, *AdvancedScreenTools1 = nullptr,
+              *PushNotificationsContactsSync1 = nullptr, *ApplicationUpdate1 = nullptr,
+              *CommitAnyUnsavedData1 = nullptr, *InboundTextMessages1 = nullptr;
+    // Window
+    TMenuItem *Window1 = nullptr, *Tile2 = nullptr, *Cascade2 = nullptr, *Arrange2 = nullptr,
+              *CloseForm1 = nullptr, *CloseAll1 = nullptr;
+    // Help
+    TMenuItem *Help1 = nullptr, *ProgramHelp1 = nullptr, *SearchforHelpOn1 = nullptr,
+              *About1 = nullptr, *SystemInformation1 = nullptr, *ClearFormSettings1 = nullptr,
+              *InstallPDFDriver1 = nullptr;
+
+    /// The hooks and timers (exception, message and hint hooks; the four timers).
+    TAppHooks *AppHooks() const { return FAppHooks; }
+    QTimer *ShutDownTimer() const;
+    QTimer *OnMessageExceptionTimer() const;
+    QTimer *MenuTimer() const;
+    QTimer *InboundSmsTimer() const;
+
+    // ---- fields, in declaration order
+    TEdit *PassOldCaption = nullptr, *PassCaption1 = nullptr, *PassCaption2 = nullptr;
+    QString CurrentExceptionMessage;
+    bool FUseLastReportFeature = true;
+    bool FRememberLastReportItems = true;
+    bool fFullSSNAuhtorized = false;
+    bool fUserDocumentDeleteAuthorized = false;
+    QPointer<TForm> FSmsWizardForm, FPushNotificationsWizardForm, FEmailWizardForm;
+    bool FIgnoreShutdownTimer = false;
+    bool CountyLookupFailed = false;
+    bool CountyFipsLookupFailed = false;
+    QString ApplicationTitle;
+    bool IsFirstTime = true;
+    bool NavigationOn = false, EditModeOn = false, ReadOnlyOn = false, InsertOn = false,
+         DeleteOn = false, UpdateOn = false;
+    bool InTBButtonClick = false;
+    bool UseSilentRBPDFPrinting = false;
+    bool TrackDatabaseTransactionState = false;
+    bool InitialSetStyleIsNeeded = false, OriginalStyleReset = false, OptionStyleReset = false,
+         ShowFormComplete = false;
+    bool EncryptedSSN = false, ShowCanadaLast3SIN = false, UseCountyLookupFromZip = false;
+    QString SystemShortDateFormat;
+    QString LocalNumber, UnionInits, DefaultZBVDirectoryPath;
+    QString StaffCode, StaffName, StaffOfficeCode;
+    int ShutDownDelay = 0, ShutdownCounter = 0;
+    TDateTime ShutDownStart, ShutdownEnd;
+    TzbvHeaderTypes HeaderTypes;
+    double CurrentDBVersion = 0;
+    QString StandardReportPath, CustomReportPath, AddedReportPath, QueryFilePath,
+        ReportTemplatePath, LabelReportPath;
+    QString ApplicationMsgName;
+    QPointer<TForm> PassForm;
+    QObject *FCommunicationsService = nullptr;
+    QObject *FSqlParsingService = nullptr;
+    QPointer<TDataSource> SourceVar;
+    QPointer<QWidget> EditControl;
+    /// The options form made at first show.
+    QPointer<TForm> MainOptionForm;
+
+    /// Runs the File, Exit command: closes the window without saving its placement.
+    void Exit1Click(TObject *Sender);
+
+protected:
+    void FormCreate() override;
+    void FormShow() override;
+    void FormActivate() override;
+    void FormClose(TCloseAction &Action) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+    /// Records a step of the first show (the step log) and names it in the debug log.
+    void ShowStep(const QString &name);
+    /// The options component of the options form, or nullptr.
+    TzbvOptions *MainOptions() const;
+    /// An option's text; `fallback` when the option is not declared.
+    QString OptionText(const QString &name, const QString &fallback = QString()) const;
+    bool OptionOn(const QString &name) const;
+    int OptionInteger(const QString &name, int fallback) const;
+    /// Whether the current user is SYSDBA.
+    bool IsSysdba() const;
+    QString CurrentUserName() const;
+
+    /// Opens the registered form class of that name through ShowForm; "Feature not enabled"
+    /// when no such class is registered.
+    void OpenFormByName(const QString &className);
+    /// Applies the current style (the style manager's switch).
+    virtual void ApplyVisualStyle(const QString &StyleName);
+    void FormResize();
+    void CheckZBVNightly();
+    void InitialStyleCheck();
+    void SetTwoDigitYearOptions();
+    void SetupMenuImages();
+
+    /// The top-level items in menu order.
+    QList<TMenuItem *> TopLevelItems() const;
+
+private:
+    void buildMenus();
+    void buildToolbars();
+    void buildStatusBars();
+    void buildComponents();
+    void markHiddenItems(TMenuItem *item);
+    QStringList paramsAsList() const;
+    void activeFormChanged();
+    void updateClock();
+    bool rightsRowExists(const QString &subObject) const;
+    void userManagementItems();
+    void saveOnClose();
+    TMenuItem *addItem(TMenuItem *parent, const QString &name, const QString &caption,
+                       const QKeySequence &shortCut = {}, TNotifyEvent onClick = {});
+
+    std::unique_ptr<TStringList> m_paramsList;
+    custmain::RedrawLockCount fLockClientWindowUpdate;
+    QStringList m_showStepLog;
+    TAppHooks *FAppHooks = nullptr;
+    QTimer *m_clockTimer = nullptr;
+    bool m_debugMode = false;
+    bool m_closingThroughExit = false;
+    bool m_closeSaved = false;
+};

@@ -1,0 +1,372 @@
+#include "shell/Startup.h"
+
+#include "data/core/DBUtility.h"
+#include "data/core/DMLookup.h"
+// The login dialog first: the connection header uses it inline.
+#include "data/zbvPasswordDlg.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "framework/GenUtils.h"
+#include "framework/core/GenutilFiles.h"
+#include "framework/core/Ini.h"
+#include "framework/core/zbvFileLogger.h"
+#include "platform/core/EnvironmentService.h"
+#include "platform/core/PromptService.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+
+using namespace startup_texts;
+
+QPointer<TSplashForm> SplashForm;
+QPointer<TForm> DataForm;
+
+namespace {
+
+QString g_databaseOverride;
+std::function<void(TzbvDatabase *)> g_connectionPreparer;
+bool g_createStepsDone = false;
+// Set by the admin-folder check: the login then ends at once, as cancelled.
+bool g_terminationRequested = false;
+
+/// The desktop background colour of the class library's default scheme, which test and practice
+/// databases paint their main window with.
+const QColor DesktopBackgroundColour(0x3A, 0x6E, 0xA5);
+
+/// Stands in for the central data module until its subsystem registers "TDataForm": an
+/// invisible form holding the main connection only.
+class TStartupDataModule : public TForm
+{
+public:
+    explicit TStartupDataModule(QWidget *owner) : TForm(owner)
+    {
+        setObjectName(QStringLiteral("DataForm"));
+        DatabaseYvq = new TzbvDatabase(this);
+        SetupMainConnection(DatabaseYvq);
+        DatabaseYvq->Loaded();
+    }
+    TzbvDatabase *DatabaseYvq;
+};
+
+QLabel *makeSplashLabel(TLabel *label, int top, int pointSize)
+{
+    label->SetAlignment(taCenter);
+    label->SetAutoSize(false);
+    label->SetWordWrap(true);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0x00, 0x00, 0x80));
+    label->setPalette(palette);
+    label->setGeometry(16, top, 547 - 32, 60);
+    return label;
+}
+
+template <class T>
+void deleteGlobal(T *&global)
+{
+    T *object = global;
+    global = nullptr;
+    delete object;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TSplashForm::TSplashForm(QWidget *AOwner) : TForm(AOwner)
+{
+    setObjectName(QStringLiteral("SplashForm"));
+    SetCaption(SSplashCaption);
+    SetBorderStyle(bsNone);
+    SetPosition(poScreenCenter);
+    resize(547, 587);
+    Label1 = new TLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->SetCaption(SProgramTitle);
+    makeSplashLabel(Label1, 380, 18);
+    Label2 = new TLabel(this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    makeSplashLabel(Label2, 450, 10);
+}
+
+void TSplashForm::FormCreate()
+{
+    Label2->SetCaption(QStringLiteral("Starting, please wait..."));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TzbvDatabase *DataModuleDatabase()
+{
+    if (!DataForm)
+        return nullptr;
+    if (auto *stand = dynamic_cast<TStartupDataModule *>(DataForm.data()))
+        return stand->DatabaseYvq;
+    return DataForm->findChild<TzbvDatabase *>(QStringLiteral("DatabaseYvq"));
+}
+
+void SetMainDatabaseOverride(const QString &connectionString)
+{
+    g_databaseOverride = connectionString.trimmed();
+}
+
+QString MainDatabaseOverride()
+{
+    return g_databaseOverride;
+}
+
+void SetMainConnectionPreparer(std::function<void(TzbvDatabase *)> preparer)
+{
+    g_connectionPreparer = std::move(preparer);
+}
+
+void SecurityOK()
+{
+    const TFormType registered = FindFormType(CentralDataModuleClass);
+    if (registered) {
+        TFormUtility::CreateOrReadForm(registered, 0);
+        DataForm = TFormUtility::GetForm(registered);
+    } else {
+        DataForm = TForm::Create<TStartupDataModule>(nullptr);
+    }
+    TzbvDatabase *database = DataModuleDatabase();
+    if (!database)
+        throw Exception(QStringLiteral("The central data module has no main connection."));
+    if (!g_databaseOverride.isEmpty()) {
+        // A connection string given on the command line replaces the alias file's entry.
+        database->SetAliasName(QString());
+        database->Params().SetValues(QStringLiteral("Database"), g_databaseOverride);
+        database->Params().SetValues(QStringLiteral("SQLDialect"), QStringLiteral("3"));
+    }
+    if (g_connectionPreparer)
+        g_connectionPreparer(database);
+    if (g_terminationRequested || Application->Terminated())
+        throw EAbort();
+    database->Open();
+    if (INIForm)
+        INIForm->UserName = database->GetCurrentUserID();
+}
+
+QString ApplyMainWindowTitle(TForm *mainForm, const QString &applicationTitle,
+                             const QStringList &arguments)
+{
+    TitleInputs inputs;
+    inputs.applicationTitle = applicationTitle;
+    inputs.arguments = arguments;
+    if (TzbvDatabase *database = DataModuleDatabase()) {
+        inputs.userName = database->GetCurrentUserID();
+        inputs.role = database->GetCurrentRole();
+        inputs.adminRole = database->IsAdminRole();
+    }
+    if (Session.DatabaseCount() > 0)
+        inputs.firstAliasName = Session.Databases(0)->AliasName();
+    const TitleResult result = ComputeTitle(inputs);
+    Application->SetTitle(result.applicationTitle);
+    if (mainForm) {
+        mainForm->SetCaption(result.caption);
+        if (result.warningColour) {
+            QPalette palette = mainForm->palette();
+            palette.setColor(QPalette::Window, DesktopBackgroundColour);
+            mainForm->setPalette(palette);
+            mainForm->setAutoFillBackground(true);
+        }
+    }
+    return applicationTitle;
+}
+
+void FreeStartupObjects()
+{
+    deleteGlobal(DMLookup);
+    if (GenUtils)
+        delete GenUtils;
+    deleteGlobal(FormUtility);
+    deleteGlobal(DBUtility);
+    deleteGlobal(INIForm);
+    if (DataForm)
+        delete DataForm.data();
+    if (SplashForm)
+        delete SplashForm.data();
+}
+
+void ApplySavedStyle()
+{
+    const QString name = GetGenericRegistryKey(SSavedStyleName, SDefaultStyleName).trimmed();
+    // The class library's default style is the desktop's own look, which Qt already has.
+    if (name.isEmpty() || name.compare(SDefaultStyleName, Qt::CaseInsensitive) == 0)
+        return;
+    for (const QString &key : QStyleFactory::keys()) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) {
+            QApplication::setStyle(key);
+            return;
+        }
+    }
+}
+
+bool RunStartupCreateSteps(const QStringList &params)
+{
+    if (g_createStepsDone)
+        return !g_terminationRequested;
+    g_createStepsDone = true;
+    const EnvironmentService &environment = Environment();
+    ExecutedAtZBV = EnvVarExists(DevelopmentWorkstationVariable);
+    CreateDebugLogger(environment.programDirectory(), params);
+    if (StartedFromAdminFolder(environment.programFile(), ExecutedAtZBV)) {
+        VerifyNotAdminDirectory();
+        g_terminationRequested = true;
+    }
+    RefreshVersionCheckProgram(environment.programDirectory());
+    return !g_terminationRequested;
+}
+
+bool StartupCreateStepsDone()
+{
+    return g_createStepsDone;
+}
+
+void ResetStartupCreateSteps()
+{
+    g_createStepsDone = false;
+    g_terminationRequested = false;
+    ExecutedAtZBV = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+StartupSequence::StartupSequence(QStringList arguments) : m_arguments(std::move(arguments))
+{
+    m_elapsed.start();
+    m_steps.applyStyle = [] { ApplySavedStyle(); };
+    m_steps.showSplash = [] {
+        Screen->SetCursor(crHourGlass);
+        SplashForm = TForm::Create<TSplashForm>(nullptr);
+        SplashForm->Show();
+        Application->ProcessMessages();
+    };
+    m_steps.createSteps = [](const QStringList &params) { return RunStartupCreateSteps(params); };
+    m_steps.createSettings = [] {
+        if (!INIForm)
+            INIForm = new TINIForm();
+        // Schema maintenance belongs to a later subsystem, which registers its form class.
+        if (const TFormType maintenance = FindFormType(QStringLiteral("TDBMaintenanceForm")))
+            TFormUtility::CreateOrReadForm(maintenance, 0);
+    };
+    m_steps.login = [] { SecurityOK(); };
+    m_steps.setTitle = [this](TForm *mainForm) {
+        ApplyMainWindowTitle(mainForm, SProgramTitle, m_arguments);
+    };
+    m_steps.createServices = [] {
+        if (!DBUtility)
+            DBUtility = new TDBUtility();
+        if (!FormUtility)
+            FormUtility = new TFormUtility();
+        if (!GenUtils)
+            new TGenUtils();
+        if (!DMLookup)
+            DMLookup = new TDMLookup(MainConnectionDatabaseName);
+    };
+    m_steps.applyRoleRights = [](TForm *mainForm) {
+        if (TzbvDatabase *database = DataModuleDatabase())
+            database->SetDataControls(mainForm, false, false);
+    };
+    m_steps.runMessageLoop = [] { return Application->Run(); };
+    m_steps.showError = [](const QString &message) { ShowMessage(message); };
+    m_steps.clock = [this] { return m_elapsed.elapsed(); };
+}
+
+void StartupSequence::step(const QString &name)
+{
+    m_log.append({name, m_steps.clock ? m_steps.clock() : 0});
+}
+
+QStringList StartupSequence::stepNames() const
+{
+    QStringList names;
+    for (const LoggedStep &s : m_log)
+        names << s.name;
+    return names;
+}
+
+void StartupSequence::freeAfterFailure()
+{
+    deleteGlobal(INIForm);
+    if (DataForm)
+        delete DataForm.data();
+    if (m_mainWindow) {
+        if (Application->MainForm() == m_mainWindow)
+            Application->SetMainForm(nullptr);
+        delete m_mainWindow.data();
+    }
+    if (SplashForm)
+        delete SplashForm.data();
+    Screen->SetCursor(crDefault);
+}
+
+int StartupSequence::Run()
+{
+    using namespace startup_steps;
+    if (m_steps.applyStyle) {
+        step(ApplyStyle);
+        m_steps.applyStyle();
+    }
+    if (m_steps.showSplash) {
+        step(ShowSplash);
+        m_steps.showSplash();
+    }
+    step(AppTitle);
+    Application->SetTitle(SProgramTitle);
+
+    step(CreateMainWindow);
+    m_mainWindow = m_steps.createMainWindow ? m_steps.createMainWindow() : nullptr;
+    if (!m_mainWindow)
+        throw Exception(QStringLiteral("No main window was made."));
+    if (!Application->MainForm())
+        Application->SetMainForm(m_mainWindow);
+    if (m_steps.createSteps) {
+        step(CreateSteps);
+        m_steps.createSteps(m_arguments);
+    }
+    if (m_steps.createSettings) {
+        step(CreateSettings);
+        m_steps.createSettings();
+    }
+
+    try {
+        step(Login);
+        if (m_steps.login)
+            m_steps.login();
+        step(TitleWindow);
+        if (m_steps.setTitle)
+            m_steps.setTitle(m_mainWindow);
+    } catch (const EAbort &) {
+        step(Stopped);
+        freeAfterFailure();
+        return 0;
+    } catch (const Exception &error) {
+        step(Stopped);
+        freeAfterFailure();
+        if (m_steps.showError)
+            m_steps.showError(error.Message());
+        return 1;
+    }
+
+    if (m_steps.createServices) {
+        step(CreateServices);
+        m_steps.createServices();
+    }
+    step(Icon);
+    Application->SetIcon(m_mainWindow->windowIcon());
+    if (m_steps.applyRoleRights) {
+        step(RoleRights);
+        m_steps.applyRoleRights(m_mainWindow);
+    }
+    step(MessageLoop);
+    const int result = m_steps.runMessageLoop ? m_steps.runMessageLoop() : 0;
+    FreeStartupObjects();
+    return result;
+}
