@@ -12,10 +12,13 @@
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "framework/GenUtils.h"
+#include "framework/core/zbvFastDirExist.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/MAIN.h"
+#include "shell/ProgramServices.h"
 #include "shell/Startup.h"
+#include "shell/zbvHtmlHelpViewer.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -50,14 +53,17 @@ int main(int argc, char *argv[])
     InstallUpdateErrorDialogs();
     UseProgressDialogForFilers();
     InstallGenUtilsServices();
+    zbvFastDirExist::InstallHandlers();
     WidgetPromptService prompts;
     SetPromptService(&prompts);
     RegisterMainWindowClasses();
+    InstallProgramMainWindowServices();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
         TMainForm *form = nullptr;
         Application->CreateForm(form);
+        InstallDesktopHelp(form);
         return form;
     };
     startup.steps().setTitle = [](TForm *form) { static_cast<TCustomMainForm *>(form)->SetTitle(); };

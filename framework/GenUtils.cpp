@@ -12,6 +12,7 @@
 #include "framework/core/GenutilControls.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/HarborneUtil.h"
+#include "framework/zbvScaledForm.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"
@@ -533,4 +534,10 @@ void InstallGenUtilsServices()
 {
     GetMeANumberDialog = numberDialogForExports;
     NotificationPresenter = ShowTrayNotification;
+    // Scaled forms set up their hints through the utility object once it exists.
+    SetSetupControlHintsHandler([](QWidget *form, TzbvHintType hintType, int hideAfter, int delay,
+                                   TzbvHintImage hintImage) {
+        if (auto *f = qobject_cast<TForm *>(form); f && GenUtils)
+            GenUtils->SetupControlHints(f, hintType, hintImage, delay, hideAfter);
+    });
 }

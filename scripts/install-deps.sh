@@ -11,7 +11,7 @@ packages=(
     libcurl4-openssl-dev libpcre2-dev
     poppler-utils
     libxlsxwriter-dev libpam0g-dev
-    xdg-utils
+    xdg-utils xdotool
     zip unzip
 )
 

@@ -7,4 +7,5 @@ list(APPEND SHELL_CORE_SOURCES
 list(APPEND SHELL_SOURCES
     CustMAIN.cpp CustMAIN.h
     MAIN.cpp MAIN.h
+    ProgramServices.cpp ProgramServices.h
 )
