@@ -14,6 +14,7 @@
 #include "platform/fb/Attachment.h"
 #include "schema/DatabaseBuilder.h"
 #include "shell/MAIN.h"
+#include "shell/ProgramServices.h"
 #include "shell/Startup.h"
 
 #include <QApplication>
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
     ScriptedPromptService prompts;
     SetPromptService(&prompts);
     RegisterMainWindowClasses();
+    InstallProgramMainWindowServices();
     SetMainDatabaseOverride(database);
     SetMainConnectionPreparer([](TzbvDatabase *db) {
         db->SetAutoLogin(true);
