@@ -539,6 +539,11 @@ void TzbvCustomSQLDataset::DoBeforeInsert()
 
 void TzbvCustomSQLDataset::DoOnNewRecord()
 {
+    // The master link fills its key fields without a field change; they belong to the new row
+    // all the same, or the row is written without its master's key.
+    for (TField *field : MasterLinkedFields())
+        if (!field->IsNull())
+            FFieldModifiedList.SetValues(field->FieldName(), QStringLiteral("NEWRECORD"));
     FInDoNewRecord = true;
     try {
         TBorlandClientDataset::DoOnNewRecord();

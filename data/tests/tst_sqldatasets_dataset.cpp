@@ -41,6 +41,7 @@ private slots:
     void loadedKeepsWhatTheConflictTestNeeds();
     void loadedInDesignerGivesRandomGenerator();
     void detailKeepsRowsWithoutOpenMaster();
+    void detailInsertWritesMasterKey();
     void fieldDataReachesReadOnlyField();
     void onlyMainConnectionsAccepted();
 
@@ -519,6 +520,28 @@ void TestSqlDatasetsDataset::detailKeepsRowsWithoutOpenMaster()
     ds->SetMasterSource(nullptr);
     ds->Refresh();
     QCOMPARE(ds->RecordCount(), 2);
+}
+
+void TestSqlDatasetsDataset::detailInsertWritesMasterKey()
+{
+    run(*m_db, QStringLiteral("CREATE TABLE PART (PART_ID INTEGER NOT NULL PRIMARY KEY, "
+                              "ITEM_ID INTEGER, NAME VARCHAR(40))"));
+    run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (7, 'seven')"));
+    auto master = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
+    master->Open();
+    TDataSource source;
+    source.SetDataSet(master.get());
+    auto detail = dataSet<TzbvSQLDataSet>(QStringLiteral("select PART_ID, ITEM_ID, NAME from PART"));
+    detail->TableList().Add(QStringLiteral("PART"));
+    detail->SetIndexFieldNames(QStringLiteral("ITEM_ID"));
+    detail->SetMasterSource(&source);
+    detail->SetMasterFields(QStringLiteral("ITEM_ID"));
+    detail->Open();
+    detail->Insert();
+    detail->FieldByName(QStringLiteral("PART_ID"))->SetAsInteger(1);
+    detail->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("bolt"));
+    detail->Post();
+    QCOMPARE(serverText(QStringLiteral("select ITEM_ID from PART where PART_ID = 1")), QStringLiteral("7"));
 }
 
 void TestSqlDatasetsDataset::fieldDataReachesReadOnlyField()

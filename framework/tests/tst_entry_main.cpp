@@ -59,12 +59,6 @@ public:
         Worksites->SetIndexFieldNames(QStringLiteral("EMPLOYER_ID"));
         Worksites->SetMasterSource(PrimaryDataSource);
         Worksites->SetMasterFields(QStringLiteral("EMPLOYER_ID"));
-        // The master link fills the key in the new row's buffer only; it is set here so the
-        // dataset writes it.
-        Worksites->OnNewRecord = [this](TDataSet *ds) {
-            ds->FieldByName(QStringLiteral("EMPLOYER_ID"))
-                ->SetAsInteger(Employers->FieldByName(QStringLiteral("EMPLOYER_ID"))->AsInteger());
-        };
         WorksiteSource = new TDataSource(this);
         WorksiteSource->setObjectName(QStringLiteral("WorksiteSource"));
         WorksiteSource->SetDataSet(Worksites);

@@ -713,6 +713,18 @@ void TCustomClientDataSet::SetReadOnly(bool v)
         DataEvent(deDataSetChange);
 }
 
+std::vector<TField *> TCustomClientDataSet::MasterLinkedFields() const
+{
+    std::vector<TField *> fields;
+    if (m_masterFiltering)
+        for (size_t k = 0; k < m_detailFieldIndexes.size(); ++k)
+            if (!m_masterValues[k].isUnassigned())
+                for (TField *field : Fields())
+                    if (field->ValueIndex() == m_detailFieldIndexes[k])
+                        fields.push_back(field);
+    return fields;
+}
+
 void TCustomClientDataSet::InternalInitRecord(std::vector<Variant> &buffer)
 {
     TDataSet::InternalInitRecord(buffer);

@@ -230,6 +230,9 @@ public:
     int CompareBookmarks(const TBookmark &a, const TBookmark &b) const override;
 
 protected:
+    /// The fields a new record takes from the master's current row (empty without a master
+    /// link).
+    std::vector<TField *> MasterLinkedFields() const;
     void InternalOpen() override;
     void InternalClose() override;
     void InternalInitFieldDefs() override;
