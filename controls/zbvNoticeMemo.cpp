@@ -74,7 +74,8 @@ void TzbvNoticeMemo::displayCheck()
 void TzbvNoticeMemo::showPopup()
 {
     const QStringList &popup = FEngine.PopupList();
-    if (popup.isEmpty() || !isEnabled())
+    // The memo's own Enabled decides, not whether its form happens to be disabled just now.
+    if (popup.isEmpty() || !Enabled())
         return;
     const QString text = popup.join(QLatin1Char('\n'));
     if (!dynamic_cast<WidgetPromptService *>(&Prompts())) {
@@ -94,7 +95,14 @@ void TzbvNoticeMemo::showPopup()
     box.adjustSize();
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize();
-    box.move(PopupPosition(PopupLeftPos, PopupTopPos, screenSize, box.size(), box.pos()));
+    // An unshown box has no position yet, and moving it stops Qt from centring it on the form:
+    // move it only when a remembered edge applies, taking the centred place for the other one.
+    const QRect over = window() && window()->isVisible() ? window()->frameGeometry()
+                                                        : QRect(QPoint(0, 0), screenSize);
+    const QPoint centred = over.center() - QPoint(box.width() / 2, box.height() / 2);
+    const QPoint at = PopupPosition(PopupLeftPos, PopupTopPos, screenSize, box.size(), centred);
+    if (at != centred)
+        box.move(at);
     box.exec();
     PopupLeftPos = box.x();
     PopupTopPos = box.y();

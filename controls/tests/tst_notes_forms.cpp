@@ -2,10 +2,15 @@
 
 #include "controls/zbvDBMemo.h"
 #include "controls/zbvDataFormHelper.h"
+#include "controls/zbvNoticeMemo.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/Forms.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -134,6 +139,52 @@ private slots:
         TzbvDBMemo unbound(&form);
         unbound.Edit();
         QVERIFY(!editorWindow());
+    }
+
+    void noticePopupOpensWhereItWasLeft()
+    {
+        WidgetPromptService widgets;
+        PromptServiceScope scope(widgets);
+        TForm form;
+        form.resize(400, 300);
+        form.show();
+        auto *memo = new TzbvNoticeMemo(&form);
+        QFont font = memo->font();
+        font.setBold(true);
+        memo->setFont(font);
+        memo->SetUseNotices(false);
+        memo->SetUseNotes(false);
+        memo->SetAdditionalPopupNotices({QStringLiteral("Owes Late Fee: 5.00")});
+
+        QString shownText;
+        QPoint shownAt;
+        bool memoFont = false;
+        auto answer = [&](QPoint moveTo) {
+            QTimer::singleShot(0, [&, moveTo] {
+                auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+                QVERIFY(box);
+                auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+                shownText = label ? label->text() : QString();
+                memoFont = label && label->font().bold();
+                shownAt = box->pos();
+                if (!moveTo.isNull())
+                    box->move(moveTo);
+                box->done(QMessageBox::Ok);
+            });
+        };
+        answer(QPoint(120, 90));
+        memo->SetActive(true);
+        QCOMPARE(shownText, QStringLiteral("Owes Late Fee: 5.00"));
+        QVERIFY(memoFont);
+        // With no place remembered yet the box is left where the toolkit centres it.
+        QVERIFY(shownAt != QPoint(0, 0));
+        QCOMPARE(memo->PopupLeftPos, 120);
+        QCOMPARE(memo->PopupTopPos, 90);
+
+        // The next box opens where the user left the last one.
+        answer(QPoint());
+        memo->Refresh();
+        QCOMPARE(shownAt, QPoint(120, 90));
     }
 };
 

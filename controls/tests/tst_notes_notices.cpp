@@ -378,6 +378,13 @@ private slots:
         m_memo->setEnabled(false);
         m_memo->Refresh();
         QVERIFY(m_prompts.messageTexts().isEmpty());
+
+        // The memo's own flag decides: on a disabled form an enabled memo still shows the box.
+        m_memo->setEnabled(true);
+        m_form->setEnabled(false);
+        m_prompts.expectMessage(mrOk);
+        m_memo->Refresh();
+        QCOMPARE(m_prompts.messageTexts().size(), 1);
     }
 
     void notes()
