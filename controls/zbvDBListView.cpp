@@ -218,6 +218,10 @@ bool TzbvDBListView::findRecord(const QString &key)
 
 void TzbvDBListView::ensureDetailForm()
 {
+    // A closed form is done with, whether it hid itself or waits to be freed on the next turn
+    // of the event loop: showing it again would show stale state or a form about to vanish.
+    if (FDetailForm && ComponentStillOwned(FDetailForm) && !FDetailForm->isVisible())
+        FDetailForm->Free();
     if (!FDetailForm || !ComponentStillOwned(FDetailForm))
         FDetailForm = CreateFormOf(FDetailFormClass, this);
 }

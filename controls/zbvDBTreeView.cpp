@@ -370,8 +370,10 @@ bool TzbvDBTreeView::FindDetailRecordSDS(TzbvSQLDataSet *SDSVar)
 void TzbvDBTreeView::closeDetailForm()
 {
     if (FDetailForm && ComponentStillOwned(FDetailForm)) {
-        FDetailForm->close();
-        delete FDetailForm.data();
+        if (FDetailForm->isVisible())
+            FDetailForm->close();
+        if (FDetailForm)
+            FDetailForm->Free();
     }
     FDetailForm = nullptr;
 }
@@ -420,9 +422,10 @@ void TzbvDBTreeView::AddNewDetail(int LevelVar, TTreeNode *ParentNode)
     }
     if (!formClass)
         return;
-    // A form of another level's class would show the wrong record kind: replace it.
+    // A form of another level's class would show the wrong record kind, and a closed one is
+    // done with (it may wait to be freed on the next turn of the event loop): replace it.
     if (FDetailForm && ComponentStillOwned(FDetailForm)
-        && ClassNameOf(FDetailForm.data()) != formClass.ClassName)
+        && (ClassNameOf(FDetailForm.data()) != formClass.ClassName || !FDetailForm->isVisible()))
         closeDetailForm();
     if (!FDetailForm || !ComponentStillOwned(FDetailForm))
         FDetailForm = CreateFormOf(formClass, this);

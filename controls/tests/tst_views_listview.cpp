@@ -45,6 +45,8 @@ private slots:
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void reopenGivesFreshDetailForm();
+    void closedDetailFormIsReplaced_data();
+    void closedDetailFormIsReplaced();
     void missingRecordSaysSo();
     void emptyIndexFieldLeavesListEmpty();
     void unknownFormClassRaises();
@@ -266,6 +268,38 @@ void TestViewsListView::reopenGivesFreshDetailForm()
     QVERIFY(m_list->DetailForm());
     QCOMPARE(TChargeEditForm::created, 2);
     QVERIFY(m_list->DetailForm()->isVisible());
+}
+
+void TestViewsListView::closedDetailFormIsReplaced_data()
+{
+    QTest::addColumn<int>("closeAction");
+    QTest::newRow("hidden on close") << int(caHide);
+    // Freed on the next turn of the event loop: still alive when the user opens again at once.
+    QTest::newRow("freed on close") << int(caFree);
+}
+
+void TestViewsListView::closedDetailFormIsReplaced()
+{
+    QFETCH(int, closeAction);
+    makeList();
+    doubleClick(m_list->FindCaption(QStringLiteral("DUES")));
+    QPointer<TForm> first = m_list->DetailForm();
+    QVERIFY(first);
+    first->OnClose = [closeAction](TObject *, TCloseAction &action) {
+        action = TCloseAction(closeAction);
+    };
+    first->Close();
+    QVERIFY(!first->isVisible());
+
+    doubleClick(m_list->FindCaption(QStringLiteral("INIT")));
+    QCOMPARE(TChargeEditForm::created, 2);
+    QPointer<TForm> second = m_list->DetailForm();
+    QVERIFY(second && second != first);
+    QCoreApplication::processEvents();
+    QVERIFY(!first);
+    QVERIFY(second);
+    QVERIFY(second->isVisible());
+    QCOMPARE(m_edit->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString(), QStringLiteral("INIT"));
 }
 
 void TestViewsListView::missingRecordSaysSo()
