@@ -33,11 +33,13 @@ struct FakeCheckConnection : ILoginCheckConnection
     QMap<QString, QString> accounts{{QStringLiteral("SYSDBA"), QStringLiteral("masterkey")},
                                     {QStringLiteral("TECH"), QStringLiteral("techpw")},
                                     {QStringLiteral("BOB"), QStringLiteral("bobpw")},
-                                    {QStringLiteral("VRASKOL"), QStringLiteral("vpw")}};
+                                    {QStringLiteral("VRASKOL"), QStringLiteral("vpw")},
+                                    {QStringLiteral("NOPW"), QStringLiteral("X")}};
     QMap<QString, QString> options;
     QMap<QString, QString> olderOptions;
     QMap<QString, QStringList> grants{{QStringLiteral("BOB"), {QStringLiteral("CLERK")}},
-                                      {QStringLiteral("VRASKOL"), {QStringLiteral("CLERK")}}};
+                                      {QStringLiteral("VRASKOL"), {QStringLiteral("CLERK")}},
+                                      {QStringLiteral("NOPW"), {QStringLiteral("CLERK")}}};
     QStringList connectedAs;
     QStringList roleQueries;
 

@@ -51,8 +51,12 @@ private slots:
     void ownerRequired();
     void loginWithOneRole();
     void loginChoosingAmongRoles();
+    void apostropheInUserName();
     void cancelAbortsSilently();
     void programmerOverrideSkipsDialog();
+    void autoLogin_data();
+    void autoLogin();
+    void loginHandlersAndPeriod();
     void registration();
     void applicationTypeWithoutAppRoles();
     void dialogShowsSavedUserAndLaysOut();
@@ -171,6 +175,33 @@ void TestLoginDatabase::loginChoosingAmongRoles()
     db->Close();
 }
 
+void TestLoginDatabase::apostropheInUserName()
+{
+    run(*m_db, QStringLiteral("GRANT CLERK TO \"O'NEIL\""));
+    QObject owner;
+    auto db = connect(&owner);
+    answerDialog(*db, QStringLiteral("O'Neil"), QStringLiteral("pw"));
+    db->Open();
+    QCOMPARE(db->GetCurrentUserID(), QStringLiteral("O'NEIL"));
+    QCOMPARE(db->GetCurrentRole(), QStringLiteral("CLERK"));
+
+    // The text forms that statements elsewhere are built with match the same grant.
+    TLiteQuery q;
+    q.SetSQLConnection(db.get());
+    q.SQL().SetText(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where ")
+                    + GetUserNameWhereClause(QStringLiteral("RDB$USER"), QStringLiteral("O'NEIL"))
+                    + QStringLiteral(" and RDB$PRIVILEGE = 'M'"));
+    q.Open();
+    QCOMPARE(q.Fields()[0]->AsInteger(), 1);
+    q.Close();
+    q.SQL().SetText(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = ")
+                    + GetUserNameValue(QStringLiteral("O'NEIL")) + QStringLiteral(" and RDB$PRIVILEGE = 'M'"));
+    q.Open();
+    QCOMPARE(q.Fields()[0]->AsInteger(), 1);
+    q.Close();
+    db->Close();
+}
+
 void TestLoginDatabase::cancelAbortsSilently()
 {
     QObject owner;
@@ -202,6 +233,85 @@ void TestLoginDatabase::programmerOverrideSkipsDialog()
     QCOMPARE(db.GetCurrentUserID(), m_db->params().user);
     QCOMPARE(db.GetCurrentRole(), QStringLiteral("ADM"));
     db.Close();
+}
+
+void TestLoginDatabase::autoLogin_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("pressesOk");
+    QTest::newRow("user and password given") << "pw" << true;
+    QTest::newRow("empty password waits") << "" << false;
+}
+
+void TestLoginDatabase::autoLogin()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, pressesOk);
+    QObject owner;
+    auto db = connect(&owner);
+    db->SetAutoLogin(true);
+    // The driver presets would replace every other parameter at connect.
+    db->SetUseDevartDriver(false);
+    db->Params().SetValues(QStringLiteral("AUTO USER NAME"), QStringLiteral("bob"));
+    db->Params().SetValues(QStringLiteral("AUTO PASSWORD"), password);
+    bool timerOn = false;
+    QString shownUser;
+    db->OnNewLoginShow = [&](TzbvPasswordDlg *dialog) {
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            timerOn = dialog->Timer1->Enabled();
+            shownUser = dialog->UserEdit->Text();
+            // The timer's own tick, without waiting for it; without a password the dialog
+            // waits for the user, who cancels here.
+            if (timerOn)
+                dialog->Timer1Timer(dialog->Timer1);
+            else
+                dialog->Cancelbitbtn->Click();
+        });
+    };
+    if (pressesOk) {
+        db->Open();
+        QVERIFY(db->Connected());
+        QCOMPARE(db->GetCurrentUserID(), QStringLiteral("BOB"));
+        QCOMPARE(db->GetCurrentRole(), QStringLiteral("CLERK"));
+        db->Close();
+    } else {
+        QVERIFY_THROWS_EXCEPTION(EAbort, db->Open());
+        QVERIFY(!db->Connected());
+    }
+    QCOMPARE(timerOn, pressesOk);
+    QCOMPARE(shownUser, QStringLiteral("bob"));
+}
+
+void TestLoginDatabase::loginHandlersAndPeriod()
+{
+    QObject owner;
+    auto db = std::make_unique<TzbvDatabase>(&owner);
+    SetupMainConnection(db.get());
+    int earlierHandler = 0;
+    db->OnLogin = [&](TSQLConnection *, TStringList &) { ++earlierHandler; };
+    db->Loaded();
+    QVERIFY(db->OldOnLogin);
+    db->SetNewLoginOptions(TLoginOptions(loName | loPassword | loRole | loPeriod));
+    const TDateTime period = EncodeDate(2024, 3, 31);
+    TzbvPasswordDlg *completedWith = nullptr;
+    bool periodPanelShown = false;
+    db->OnNewLoginComplete = [&](TzbvPasswordDlg *dialog) { completedWith = dialog; };
+    answerDialog(*db, QStringLiteral("bob"), QStringLiteral("pw"));
+    const auto press = db->OnNewLoginShow;
+    db->OnNewLoginShow = [&, press](TzbvPasswordDlg *dialog) {
+        dialog->LoginPeriodSpin->SetDate(period);
+        QTimer::singleShot(0, dialog, [&, dialog] { periodPanelShown = dialog->PeriodPanel->Visible(); });
+        press(dialog);
+    };
+    db->Open();
+    QCOMPARE(earlierHandler, 1);
+    QVERIFY(completedWith != nullptr);
+    QVERIFY(periodPanelShown);
+    QCOMPARE(double(db->WorkingPeriod()), double(period));
+    // The main connection logs in with the credentials the dialog settled, not the stored ones.
+    QCOMPARE(db->Params().Values(QStringLiteral("User_Name")), m_settings.TechnicalUser);
+    QCOMPARE(db->Params().Values(QStringLiteral("Password")), m_settings.TechnicalPassword.toLower());
+    db->Close();
 }
 
 void TestLoginDatabase::registration()

@@ -87,6 +87,10 @@ void TestLoginSteps::decisionTable_data()
     QTest::newRow("directory refuses, bypass, database refuses") << "bob" << "wrong" << on << on << none << false << false << domain << false << SIncorrectPassword << 0 << "";
     QTest::newRow("directory refuses, bypass entry False") << "bob" << "bobpw" << on << off << none << false << false << domain << false << SIncorrectPassword << 0 << "";
     QTest::newRow("directory refuses, bypass, AZ") << "bob" << "bobpw" << on << on << on << false << false << domain << true << SUserValidated << 60 << "CLERK";
+    // The bypass hands the decision to the database even when the directory is the cloud one.
+    QTest::newRow("directory refuses, bypass, AZ, database refuses") << "bob" << "wrong" << on << on << on << false << false << domain << false << SIncorrectPassword << 0 << "";
+    // An empty password reaches the server as "X"; the outcome keeps what was typed.
+    QTest::newRow("other, empty password") << "nopw" << "" << off << none << none << false << false << domain << true << SUserValidated << 60 << "CLERK";
     QTest::newRow("AZ, directory ok") << "bob" << "dirpw" << on << none << on << true << false << "" << true << SUserValidated << 60 << "CLERK";
     QTest::newRow("no host domain") << "bob" << "dirpw" << on << none << none << true << false << "" << false << SIncorrectPassword << 0 << "";
     QTest::newRow("exempt user skips the directory") << "vraskol" << "vpw" << on << none << none << false << false << domain << true << SUserValidated << 60 << "CLERK";
