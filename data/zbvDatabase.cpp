@@ -184,6 +184,8 @@ bool TzbvDatabase::IsAdminRole()
 void TzbvDatabase::SetDataControls(QObject *form, bool clearAll, bool setDatasetsReadOnly)
 {
     m_rights->InDebug = FInDebug;
+    // The administrator skip tests the connection's role, not only the one whose rights loaded.
+    m_rights->SetCurrentRole(GetCurrentRole());
     m_rights->SetDataControls(form, clearAll, setDatasetsReadOnly);
 }
 

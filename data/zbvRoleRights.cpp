@@ -117,15 +117,16 @@ void applyRight(QObject *component, const QString &property, int flags, int bit)
         writeFlag(component, pUsePictureMask, true);
 }
 
-/// The components a form owns, in creation order: every named descendant, but not those of
-/// other windows it holds, nor the toolkit's own internal children.
+/// The components a form owns, in creation order: every named descendant and whatever the form
+/// holds directly (a data source or navigator made in code may have no name, and still needs
+/// securing), but not those of other windows it holds, nor the toolkit's own internal children.
 void collectComponents(const QObject *owner, const QObject *root, QList<QPointer<QObject>> &out)
 {
     for (QObject *child : owner->children()) {
         if (auto *w = qobject_cast<QWidget *>(child); w && w->isWindow() && child != root)
             continue;
         const QString name = child->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+        if ((owner == root || !name.isEmpty()) && !name.startsWith(QLatin1String("qt_")))
             out.append(child);
         collectComponents(child, root, out);
     }

@@ -6,6 +6,7 @@
 // component's Tag, so that securing the same form for another role (or clearing it) restores
 // exactly that.
 
+#include "controls/core/zbvLibUtils.h" // SetTagBit, used with the markers below
 #include "data/core/zbvSecurityBits.h"
 
 #include <QObject>

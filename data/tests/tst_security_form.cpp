@@ -170,6 +170,7 @@ private slots:
     void fieldRows_data();
     void fieldRows();
     void listViewEditDataset();
+    void unnamedComponentsOfTheForm();
     void administratorSkipsDefault();
     void tabSheetsAndClearAll();
     void menusAndResetMenu();
@@ -409,6 +410,36 @@ void TestSecurityForm::listViewEditDataset()
     QVERIFY(notes->AllowUpdates());
     QVERIFY2(m_form->qryMember->AllowDeletes(), "another table's rights");
     QVERIFY(!notes->Active());
+}
+
+void TestSecurityForm::unnamedComponentsOfTheForm()
+{
+    // Made in code without names: the form still owns them, so they are secured.
+    auto *other = new TzbvSQLDataSet(m_form);
+    other->setObjectName(QStringLiteral("qryOther"));
+    other->SetDatabaseName(Db);
+    other->SQL().SetText(QStringLiteral("select LAST4 as SSN from MEMBER"));
+    auto *ssn = new TStringField(m_form);
+    ssn->SetFieldName(QStringLiteral("SSN"));
+    ssn->SetOrigin(QStringLiteral("MEMBER.SSN"));
+    ssn->SetSize(50);
+    ssn->SetDataSet(other);
+    auto *source = new TzbvDataSource(m_form);
+    source->SetDataSet(other);
+    auto *edit = new TDBEdit(m_form);
+    edit->setObjectName(QStringLiteral("edtOther"));
+    edit->SetDataSource(source);
+    edit->SetDataField(QStringLiteral("SSN"));
+    auto *navigator = new TzbvDBNavigator(m_form);
+    navigator->SetDataSource(source);
+    right(QStringLiteral("DEFAULT"), QStringLiteral("MEMBER"), QStringLiteral("SSN"), 1);
+    right(QStringLiteral("DEFAULT"), QStringLiteral("MEMBER"), QStringLiteral("$MASTER"), 32);
+    load(QStringLiteral("CLERK"));
+    secure();
+    QVERIFY(!edit->Visible());
+    QVERIFY(!other->AllowDeletes());
+    QVERIFY(!navigator->VisibleButtons().contains(nbDelete));
+    QVERIFY(navigator->VisibleButtons().contains(nbInsert));
 }
 
 void TestSecurityForm::administratorSkipsDefault()
