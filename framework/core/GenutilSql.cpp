@@ -58,9 +58,11 @@ bool catalogueTest(Query *prepared, const QString &databaseName, const QString &
         prepared->Open();
         return !prepared->Eof();
     }
-    TSQLParamValues params{{QStringLiteral("TABLE_NAME"), Variant(tableName.toUpper())}};
+    // Without a prepared query the names are compared as given: callers write them in capitals,
+    // as the catalogue keeps unquoted names.
+    TSQLParamValues params{{QStringLiteral("TABLE_NAME"), Variant(tableName)}};
     if (fieldName)
-        params.emplace_back(QStringLiteral("FIELD_NAME"), Variant(fieldName->toUpper()));
+        params.emplace_back(QStringLiteral("FIELD_NAME"), Variant(*fieldName));
     return RecordExists(sql, params, databaseName);
 }
 
@@ -79,7 +81,7 @@ bool RecordExists(const QString &SQL, const TSQLParamValues &Params, const QStri
 bool GeneratorExists(const QString &GeneratorName, const QString &DatabaseName)
 {
     return Genutil::RecordExists(genutil_sql::SGeneratorExists,
-                        {{QStringLiteral("GENERATOR_NAME"), Variant(GeneratorName.toUpper())}},
+                        {{QStringLiteral("GENERATOR_NAME"), Variant(GeneratorName)}},
                         DatabaseName);
 }
 

@@ -75,8 +75,8 @@ bool RecordExists(const QString &SQL, const QString &DatabaseName = MainDatabase
 bool RecordExists(const QString &SQL, const TSQLParamValues &Params,
                   const QString &DatabaseName = MainDatabaseName);
 
-/// True when the database has a generator of that name. The name is compared in capitals, as
-/// the engine stores unquoted names.
+/// True when the database has a generator of that name. The name is compared as stored, so a
+/// generator made with an unquoted name must be given in capitals.
 bool GeneratorExists(const QString &GeneratorName, const QString &DatabaseName = MainDatabaseName);
 
 /// GEN_ID(generator, increment). The name must be a plain identifier (it is part of the
@@ -114,8 +114,9 @@ void CommitThisGenericSQLStatement(const QString &SQL, TDatabase *Database);
 void CommitThisGenericSQLStatement(const QString &SQL, const TSQLParamValues &Params, TDatabase *Database);
 
 /// True when the table has at least one field. Without a prepared query the catalogue is asked
-/// with the name in capitals as a parameter; with one (its first parameter the table name) it is
-/// closed, given the name in capitals, opened and left open.
+/// with the name as given (as a parameter; the catalogue keeps unquoted names in capitals); with
+/// one (its first parameter the table name) it is closed, given the name in capitals, opened and
+/// left open.
 bool IBTableExists(const QString &TableName, const QString &DatabaseName = MainDatabaseName,
                    TLiteQuery *PreparedQuery = nullptr);
 bool IBTableExists(const QString &TableName, const QString &DatabaseName, TQuery *PreparedQuery);

@@ -128,17 +128,20 @@ void TzbvFileLogger::InternalLogMessage(const QString &message, bool force)
         errorText = file.errorString();
         failedFile = m_fileName;
 
-        // Where the log goes next: beside the program, or in the user's state folder when the
-        // program folder cannot be written (usual for an installed program); nowhere after that.
+        // Where the log goes next: beside the program; when the program folder itself cannot
+        // be written (usual for an installed program), the user's state folder. A file that
+        // fails in a writable program folder, or in the state folder, ends the logging.
         const QString folder = ExtractFilePath(failedFile);
+        const QString stateFile =
+            IncludeTrailingPathDelimiter(fallbackFolder) + DebugLogFallbackFileName;
         QString next;
         if (sameFolder(folder, fallbackFolder))
             next.clear();
-        else if (sameFolder(folder, m_appFilePath) ||
-                 !zbvFastDirExist::DirectoryIsWritable(m_appFilePath))
-            next = IncludeTrailingPathDelimiter(fallbackFolder) + DebugLogFallbackFileName;
+        else if (zbvFastDirExist::DirectoryIsWritable(m_appFilePath))
+            next = sameFolder(folder, m_appFilePath) ? QString()
+                                                     : m_appFilePath + DebugLogFallbackFileName;
         else
-            next = m_appFilePath + DebugLogFallbackFileName;
+            next = stateFile;
         if (!next.isEmpty())
             QDir().mkpath(ExtractFileDir(next));
         m_fileName = next;

@@ -15,7 +15,8 @@ inline const QString DebugLogFallbackFileName = QStringLiteral("ZBV_Debug_Log.tx
 /// before anything is written (RedactLogMessage).
 /// When the file cannot be written the user is told once, and logging moves to
 /// "ZBV_Debug_Log.txt" in the program folder, or in the fall-back folder when the program folder
-/// cannot be written; when the failing file already is that last choice, logging stops.
+/// cannot be written; a file that fails in a writable program folder, or in the fall-back
+/// folder, ends the logging ("No further logging ..." is added to the message).
 /// Lines may come from worker threads: writes are serialised and the error box is only shown on
 /// the application's thread.
 class TzbvFileLogger : public TzbvLogger

@@ -34,6 +34,7 @@ private slots:
     void unwritableLogMovesBesideProgram();
     void unwritableProgramFolderMovesToStateFolder();
     void lastFolderFailingStopsLogging();
+    void failingLogInWritableProgramFolderStops();
 
     void betterDirectoryExists_data();
     void betterDirectoryExists();
@@ -278,6 +279,29 @@ void SettingsDebugLogTest::lastFolderFailingStopsLogging()
     QCOMPARE(logger.FileName(), QString());
     logger.LogMessage(QStringLiteral("two"), QStringLiteral("jdoe"));
     QCOMPARE(m_prompts.prompts().size(), 1);
+}
+
+void SettingsDebugLogTest::failingLogInWritableProgramFolderStops()
+{
+    // A folder where the log file should be: the program folder itself can be written, so
+    // there is nowhere left to go.
+    const QString badFile = path(QStringLiteral("program/ZBV_Debug_Log.txt"));
+    QVERIFY(QDir().mkpath(badFile));
+    TzbvFileLogger logger(m_environment->programDirectory());
+    logger.SetFallbackFolder(path(QStringLiteral("state/tallyhall")));
+    logger.GlobalDebug = true;
+    logger.SetFileName(badFile);
+    m_prompts.expectMessage(
+        mrOk, QStringLiteral("Problem writing debug information to filepath: ") + badFile +
+                  QStringLiteral(".  This could be a permissions issue.\r"
+                                 "No further logging of debug information will be attempted.\r"
+                                 "Explicit Error: "));
+    logger.LogMessage(QStringLiteral("one"), QStringLiteral("jdoe"));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(logger.FileName(), QString());
+    logger.LogMessage(QStringLiteral("two"), QStringLiteral("jdoe"));
+    QCOMPARE(m_prompts.prompts().size(), 1);
+    QVERIFY(!QFile::exists(path(QStringLiteral("state/tallyhall/ZBV_Debug_Log.txt"))));
 }
 
 void SettingsDebugLogTest::betterDirectoryExists_data()

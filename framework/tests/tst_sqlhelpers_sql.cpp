@@ -217,8 +217,8 @@ void TestSqlHelpersSql::commitFailureRollsBackAndAbortsSilently()
 void TestSqlHelpersSql::generators()
 {
     QVERIFY(Genutil::GeneratorExists(QStringLiteral("TEST_GEN"), db()));
-    // Unquoted names are stored in capitals, so any spelling of the same name finds it.
-    QVERIFY(Genutil::GeneratorExists(QStringLiteral("test_gen"), db()));
+    // Names are compared as stored: an unquoted name is kept in capitals.
+    QVERIFY(!Genutil::GeneratorExists(QStringLiteral("test_gen"), db()));
     QVERIFY(!Genutil::GeneratorExists(QStringLiteral("NO_SUCH_GEN"), db()));
     QVERIFY(!Genutil::GeneratorExists(QStringLiteral("X' OR '1'='1"), db()));
 
@@ -238,7 +238,8 @@ void TestSqlHelpersSql::tableAndFieldExistence_data()
     QTest::addColumn<bool>("tableExists");
     QTest::addColumn<bool>("fieldExists");
     QTest::newRow("both") << "PERSON" << "NAME" << true << true;
-    QTest::newRow("lower case") << "person" << "qty" << true << true;
+    QTest::newRow("lower case is compared as given") << "person" << "qty" << false << false;
+    QTest::newRow("lower-case field") << "PERSON" << "qty" << true << false;
     QTest::newRow("missing field") << "PERSON" << "NOPE" << true << false;
     QTest::newRow("missing table") << "NOPE" << "NAME" << false << false;
     QTest::newRow("schema table") << "MEMBER_NOTE" << "NOTE_TYPE_CODE" << true << true;
