@@ -143,7 +143,7 @@ bool ShowDialog(TExportDialogMode Mode, int &ExportType, QString &Delimiter,
                 DoPrint = dialog->PrintCB->Checked();
                 const QString typed = dialog->FileNameEdit->Text().trimmed();
                 FileName = typed.isEmpty()
-                               ? NewExportFileName(dialog->SaveDialog->InitialDir(), format.Extension)
+                               ? NewExportFileName(DefaultFolder, format.Extension)
                                : WithExtension(typed, format.Extension);
             }
             result = true;

@@ -288,6 +288,12 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
             // The blank that stands for an empty last field is no value to write.
             if (line.endsWith(DelimiterChar) && !values.isEmpty())
                 values.last().clear();
+            // A child line writes several rows: a savepoint keeps a failed line from leaving
+            // some of them behind while the lines before it stay.
+            TDatabase *lineDatabase = ChildRecord ? writer->Database() : nullptr;
+            const bool savepoint = lineDatabase && lineDatabase->InTransaction();
+            if (savepoint)
+                lineDatabase->ExecuteDirect(QStringLiteral("SAVEPOINT ZBV_IMPORT_LINE"));
             try {
                 if (ChildRecord) {
                     if (names.size() < 2)
@@ -339,10 +345,14 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                     else
                         writer->Insert();
                 }
+                if (savepoint)
+                    lineDatabase->ExecuteDirect(QStringLiteral("RELEASE SAVEPOINT ZBV_IMPORT_LINE ONLY"));
                 ++imported;
             } catch (const EAbort &) {
                 throw;
             } catch (const std::exception &e) {
+                if (savepoint)
+                    lineDatabase->ExecuteDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ZBV_IMPORT_LINE"));
                 reject(line, QString::fromUtf8(e.what()));
             }
         }
@@ -354,12 +364,8 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
     }
     errorFile.close();
 
-    if (failed > 0) {
-        // Nothing half-imported: one failed line undoes the whole file.
-        if (ownTransaction && TargetDatabase->InTransaction())
-            TargetDatabase->Rollback();
-        imported = 0;
-    } else if (ownTransaction && TargetDatabase->InTransaction()) {
+    // The lines that were written stay; the rejected ones wait in the error file for another run.
+    if (ownTransaction && TargetDatabase->InTransaction()) {
         try {
             TargetDatabase->Commit();
         } catch (const std::exception &) {

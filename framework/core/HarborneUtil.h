@@ -52,10 +52,10 @@ bool IsPlainIdentifier(const QString &Name);
 /// of a line under its first value. A look-up (table, match field, return field, extra
 /// condition line) fills the return field of each row.
 /// Rejected lines go to the "_error.csv" file beside the data file, each with the delimiter and
-/// the error in single quotes. All rows are written in one transaction: when any line fails the
-/// transaction is rolled back and nothing is imported. Unless SuppressMessage the counts are
-/// shown and, after failures, the user may open the error file; the routine then ends with a
-/// silent abort. Returns true when every line was imported.
+/// the error in single quotes; the other lines are written and committed in one transaction (a
+/// rejected line leaves none of its rows behind). Unless SuppressMessage the counts are shown
+/// and, after failures, the user may open the error file; the routine then ends with a silent
+/// abort. Returns true when every line was imported.
 bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileName,
                       const QString &LookupTableName, const QString &LookupMatchField,
                       const QString &LookupReturnField, const QString &ExtraString,

@@ -1,6 +1,6 @@
 // Delimited files into tables and tables out to pipe-delimited files, on a real database:
-// field maps, header and positional columns, update-else-insert, and a failed import that
-// leaves nothing behind but its error file.
+// field maps, header and positional columns, update-else-insert, child rows, and rejected
+// lines that go to the error file while the good ones are committed.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/HarborneUtil.h"
@@ -34,9 +34,12 @@ private slots:
     void importWithFieldMap();
     void importHeaderAndPositional();
     void importUpdateElseInsert();
-    void failedImportLeavesNothing();
+    void rejectedLinesGoToErrorFile();
+    void childRecords();
+    void lookupFillsReturnField();
     void refusedNames();
     void exportTable();
+    void exportChosenTables();
 
 private:
     int count(const QString &where = QString());
@@ -142,20 +145,21 @@ void TestUtilitiesImport::importUpdateElseInsert()
     QCOMPARE(value(QStringLiteral("select LAST_NAME from IMP_PERSON where PERSON_ID = 2")), QStringLiteral("Added"));
 }
 
-void TestUtilitiesImport::failedImportLeavesNothing()
+void TestUtilitiesImport::rejectedLinesGoToErrorFile()
 {
     // Row 3 repeats a key and row 4 has no number where one belongs.
     ProgramFolder::write(m_files.filePath(QStringLiteral("bad.csv")),
                          QStringLiteral("PERSON_ID,LAST_NAME,AMOUNT\n1,Good,1\n2,Fine,2\n1,Duplicate,3\n4,Wrong,abc\n"));
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
-    prompts.expectMessage(mrNo, QStringLiteral("2 records failed to be imported.\r0 records were successfully imported\rDisplay error file ("));
+    prompts.expectMessage(mrNo, QStringLiteral("2 records failed to be imported.\r2 records were successfully imported\rDisplay error file ("));
     QVERIFY_THROWS_EXCEPTION(EAbort, ImportSampleFile(m_files.path(), QStringLiteral("bad.csv"), QString(), QString(), QString(), QString(),
                                                       m_c->database.get(), false, false, QLatin1Char(','),
                                                       QStringLiteral("IMP_PERSON"), false, false));
     QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
     QCOMPARE(prompts.prompts().front().type, mtConfirmation);
-    QCOMPARE(count(), 0);
+    QCOMPARE(count(), 2);
+    QCOMPARE(value(QStringLiteral("select LAST_NAME from IMP_PERSON where PERSON_ID = 1")), QStringLiteral("Good"));
     QVERIFY(!m_c->database->InTransaction());
 
     const QString errors = readAll(m_files.filePath(QStringLiteral("bad_error.csv")));
@@ -164,9 +168,47 @@ void TestUtilitiesImport::failedImportLeavesNothing()
     QVERIFY2(lines[0].startsWith(QStringLiteral("1,Duplicate,3,'")) && lines[0].endsWith(QLatin1Char('\'')), qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith(QStringLiteral("4,Wrong,abc,'")), qPrintable(lines[1]));
 
-    // Without messages the answer says it failed.
+    // Without messages the answer says lines failed; the rows already there reject the repeats.
     QVERIFY(!import(QStringLiteral("bad.csv"), false, QLatin1Char(','), QStringLiteral("IMP_PERSON")));
-    QCOMPARE(count(), 0);
+    QCOMPARE(count(), 2);
+    QCOMPARE(readAll(m_files.filePath(QStringLiteral("bad_error.csv"))).count(QStringLiteral("\r\n")), 4);
+}
+
+void TestUtilitiesImport::childRecords()
+{
+    // Each line: the master value, then child values (empty ones skipped). A line whose second
+    // child repeats a key leaves none of its rows.
+    run(*m_db, QStringLiteral("CREATE TABLE IMP_CHILD (MASTER_ID INTEGER NOT NULL, CODE VARCHAR(10) NOT NULL, "
+                              "PRIMARY KEY (MASTER_ID, CODE))"));
+    ProgramFolder::write(m_files.filePath(QStringLiteral("kids.txt")),
+                         QStringLiteral("MASTER_ID|CODE\n1|A||B\n2|C|D|C\n3|E|\n"));
+    QVERIFY(!ImportSampleFile(m_files.path(), QStringLiteral("kids.txt"), QString(), QString(), QString(), QString(),
+                              m_c->database.get(), true, false, QLatin1Char('|'), QStringLiteral("IMP_CHILD"), false, true));
+    TLiteQuery q;
+    q.SetDatabaseName(Db);
+    q.SQL().Add(QStringLiteral("select list(MASTER_ID || CODE, ',') from (select MASTER_ID, CODE from IMP_CHILD order by 1, 2)"));
+    q.Open();
+    QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("1A,1B,3E"));
+    q.Close();
+    QVERIFY(readAll(m_files.filePath(QStringLiteral("kids_error.csv"))).startsWith(QStringLiteral("2|C|D|C|'")));
+}
+
+void TestUtilitiesImport::lookupFillsReturnField()
+{
+    // The city of each imported person comes from the look-up table by the person's number;
+    // the extra condition line narrows the look-up, and no match leaves the field empty.
+    run(*m_db, QStringLiteral("CREATE TABLE IMP_CITY (PERSON_ID INTEGER, CITY VARCHAR(40), ACTIVE CHAR(1))"));
+    run(*m_db, QStringLiteral("INSERT INTO IMP_CITY VALUES (1, 'Yakima', 'T')"));
+    run(*m_db, QStringLiteral("INSERT INTO IMP_CITY VALUES (2, 'Old town', 'F')"));
+    ProgramFolder::write(m_files.filePath(QStringLiteral("look.csv")),
+                         QStringLiteral("PERSON_ID,LAST_NAME,CITY\n1,Ames,Ignored\n2,Beck,\n3,Cole,\n"));
+    QVERIFY(ImportSampleFile(m_files.path(), QStringLiteral("look.csv"), QStringLiteral("IMP_CITY"),
+                             QStringLiteral("PERSON_ID"), QStringLiteral("CITY"), QStringLiteral("AND ACTIVE = 'T'"),
+                             m_c->database.get(), false, false, QLatin1Char(','), QStringLiteral("IMP_PERSON"),
+                             false, true));
+    QCOMPARE(count(), 3);
+    QCOMPARE(value(QStringLiteral("select CITY from IMP_PERSON where PERSON_ID = 1")), QStringLiteral("Yakima"));
+    QCOMPARE(count(QStringLiteral("where PERSON_ID in (2, 3) and coalesce(CITY, '') = ''")), 2);
 }
 
 void TestUtilitiesImport::refusedNames()
@@ -197,6 +239,57 @@ void TestUtilitiesImport::exportTable()
     QVERIFY(lines.contains(QStringLiteral("3|\"a|b\"||")));
     QVERIFY(ExportData(Db, QStringLiteral("IMP_PERSON"), file, 4));
     QCOMPARE(readAll(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 5);
+}
+
+void TestUtilitiesImport::exportChosenTables()
+{
+    // The folder is asked (and remembered), the tables are chosen from those matching the mask,
+    // the row count is asked per table (-1: all rows) until "OK to All" answers for the rest.
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(ProgramIniFileName());
+    run(*m_db, QStringLiteral("CREATE TABLE IMP_EXPORT_B (B_ID INTEGER)"));
+    run(*m_db, QStringLiteral("CREATE TABLE IMP_EXPORT_C (C_ID INTEGER)"));
+    for (int i = 1; i <= 10; ++i) {
+        m_c->database->ExecuteDirect(QStringLiteral("insert into IMP_PERSON (PERSON_ID) values (%1)").arg(i));
+        m_c->database->ExecuteDirect(QStringLiteral("insert into IMP_EXPORT_B (B_ID) values (%1)").arg(i));
+        m_c->database->ExecuteDirect(QStringLiteral("insert into IMP_EXPORT_C (C_ID) values (%1)").arg(i));
+    }
+    const QString folder = m_files.filePath(QStringLiteral("out"));
+    QStringList offered;
+    ExportTableChooser = [&](const QString &caption, const QStringList &tables) {
+        offered = tables;
+        return caption == QLatin1String("Choices Dialog") ? QStringList{QStringLiteral("IMP_PERSON"), QStringLiteral("IMP_EXPORT_B"), QStringLiteral("IMP_EXPORT_C")}
+                                                            : QStringList();
+    };
+    QVector<int> asked;
+    GetMeANumberDialog = [&](const QString &caption, const QString &label, bool allButton, bool allChoice, int &value) {
+        asked << value;
+        if (caption != QLatin1String("Enter a number..") || label != QLatin1String("Enter the number of records to export:")
+            || !allButton || !allChoice)
+            return mrCancel;
+        value = asked.size() == 1 ? -1 : 3;
+        return asked.size() == 1 ? mrOk : mrAll;
+    };
+    ScriptedPromptService prompts;
+    PromptServiceScope scope(prompts);
+    prompts.expectFile(folder);
+    prompts.expectMessage(mrOk, QStringLiteral("Export complete"));
+    ExportDataTables(Db, QStringLiteral("IMP_*"));
+    QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
+    QVERIFY(offered.contains(QStringLiteral("IMP_PERSON")) && offered.contains(QStringLiteral("IMP_EXPORT_B")));
+    QVERIFY(!offered.contains(QStringLiteral("MEMBER")));
+    QCOMPARE(asked, (QVector<int>{40, -1}));
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("IMP_PERSON.txt"))).count(QStringLiteral("\r\n")), 11);
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("IMP_EXPORT_B.txt"))).count(QStringLiteral("\r\n")), 4);
+    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("IMP_EXPORT_C.txt"))).count(QStringLiteral("\r\n")), 4);
+
+    // The next export starts in the remembered folder; Cancel there ends it.
+    prompts.expectFile(QString());
+    ExportDataTables(Db, QStringLiteral("IMP_*"));
+    QCOMPARE(prompts.prompts().last().kind, ScriptedPromptService::Kind::Directory);
+    QCOMPARE(prompts.prompts().last().text, folder);
+    ExportTableChooser = nullptr;
+    GetMeANumberDialog = nullptr;
 }
 
 QTEST_GUILESS_MAIN(TestUtilitiesImport)
