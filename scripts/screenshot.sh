@@ -15,8 +15,12 @@ demo="${TH_DEMO_DATABASE:-$PWD/$build_dir/demo/tallyhall-demo.fdb}"
 scripts/demo-setup.sh
 out_abs="$(realpath -m "$out")"
 main_abs="${out_abs%.png}-main.png"
+# A settings folder of its own: the login dialog then starts on an empty name, as on a fresh
+# workstation, whatever earlier runs remembered.
+config_home="$(mktemp -d)"
+trap 'rm -rf "$config_home"' EXIT
 # A window manager draws the title bar and frame a person would see.
-xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
+XDG_CONFIG_HOME="$config_home" xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
     openbox >/dev/null 2>&1 &
     wm=$!
     sleep 1

@@ -533,6 +533,7 @@ void TCustomMainForm::buildToolbars()
     cbDebug->setObjectName(QStringLiteral("cbDebug"));
     cbDebug->SetCaption(QStringLiteral("Debug"));
     cbDebug->SetVisible(false);
+    cbDebug->OnClick = [this](TObject *Sender) { cbDebugClick(Sender); };
     topLayout->addWidget(cbDebug);
 
     struct ButtonDef
@@ -972,6 +973,19 @@ bool TCustomMainForm::GetUserDocumentDeleteAuthorized()
     input.isAdminRole = AppDB && AppDB->IsAdminRole();
     return custmain::DocumentDeleteAuthorized(
         input, [this] { return rightsRowExists(custmain::DocumentDeleteRight); });
+}
+
+void TCustomMainForm::LogDebugMessage(const QString &MessageString, bool OverrideDebug)
+{
+    ::LogDebugMessage(MessageString, OverrideDebug);
+}
+
+void TCustomMainForm::cbDebugClick(TObject *)
+{
+    m_debugMode = cbDebug->Checked();
+    if (!ApplyDebugMode(m_debugMode))
+        ShowMessage(debugmode_messages::SConfigurationError);
+    fFullSSNAuhtorized = GetFullSSNAuthorized();
 }
 
 void TCustomMainForm::GetDebugDir(QString &Result)
@@ -1587,27 +1601,30 @@ void TCustomMainForm::UpdateImportExportPath()
             ImportExportPath.isEmpty() ? QStringLiteral(".") : ImportExportPath);
 }
 
-void TCustomMainForm::CheckZBVNightly()
+std::optional<QString> NightlyBackupWarningFromDatabase(TDateTime now)
 {
-    if (!OptionOn(QStringLiteral("CheckZBVNightly")) || !AppDB || !AppDB->Connected())
-        return;
     try {
         if (!Genutil::RecordExists(
                 QStringLiteral("select * from rdb$relations where rdb$relation_name = :NAME"),
                 {{QStringLiteral("NAME"), QStringLiteral("ZBV_NIGHTLY")}}))
-            return;
-        auto readTime = [](const QString &sql) {
-            const QString text = Genutil::GetThisGenericSQLReturnValue(sql);
-            const QDateTime value = QDateTime::fromString(text, Qt::ISODate);
-            return value.isValid() ? TDateTime::fromDateTime(value) : TDateTime(0.0);
-        };
-        const TDateTime good = readTime(QStringLiteral("select last_good_backup from ZBV_NIGHTLY"));
-        const TDateTime fail = readTime(QStringLiteral("select last_fail_backup from ZBV_NIGHTLY"));
-        if (const auto warning = custmain::NightlyBackupWarning(good, fail, Now()))
-            ShowMessage(*warning);
+            return std::nullopt;
+        const TDateTime good = custmain::NightlyBackupTime(Genutil::GetThisGenericSQLReturnValue(
+            QStringLiteral("select last_good_backup from ZBV_NIGHTLY")));
+        const TDateTime fail = custmain::NightlyBackupTime(Genutil::GetThisGenericSQLReturnValue(
+            QStringLiteral("select last_fail_backup from ZBV_NIGHTLY")));
+        return custmain::NightlyBackupWarning(good, fail, now);
     } catch (const Exception &) {
         // The backup record is advisory; a failing read skips the warning.
+        return std::nullopt;
     }
+}
+
+void TCustomMainForm::CheckZBVNightly()
+{
+    if (!OptionOn(QStringLiteral("CheckZBVNightly")) || !AppDB || !AppDB->Connected())
+        return;
+    if (const auto warning = NightlyBackupWarningFromDatabase(Now()))
+        ShowMessage(*warning);
 }
 
 void TCustomMainForm::InitialStyleCheck()

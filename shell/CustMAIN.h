@@ -78,6 +78,10 @@ void SetMainWindowServices(TMainWindowServices *services);
 /// The option ImportExportDirectory with a trailing separator, or "c:\" when it cannot be read.
 extern QString ImportExportPath;
 
+/// The nightly backup check on the main database: the warning when table ZBV_NIGHTLY exists and
+/// its backups are not in order at `now`; nothing when the table is missing or cannot be read.
+std::optional<QString> NightlyBackupWarningFromDatabase(TDateTime now);
+
 /// The generic layer of the main window. Create it through TForm::Create or the form utility
 /// (two-phase creation); the program's concrete class is TMainForm.
 class TCustomMainForm : public TScaledForm
@@ -133,6 +137,13 @@ public:
     void SetFullSSNAuthorized(bool Value) { fFullSSNAuhtorized = Value; }
     void SetUserDocumentDeleteAuthorized(bool Value) { fUserDocumentDeleteAuthorized = Value; }
     bool FullSSNAuthorized() const { return fFullSSNAuhtorized; }
+
+    // ---- debug mode
+    /// Logs MessageString with the current user's name, in debug mode or with OverrideDebug.
+    void LogDebugMessage(const QString &MessageString, bool OverrideDebug = false);
+    /// The debug check box: debug mode follows it (the configuration message when there is no
+    /// logger yet), then the government-ID right is decided again.
+    void cbDebugClick(TObject *Sender);
     bool UserDocumentDeleteAuthorized() const { return fUserDocumentDeleteAuthorized; }
 
     /// Fills StaffCode, StaffName and StaffOfficeCode for the user; Result stays empty.

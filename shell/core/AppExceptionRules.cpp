@@ -25,8 +25,8 @@ AppExceptionRule ClassifyAppException(const QString &message, const EngineErrorI
     using namespace engine_codes;
     // The engine's codes say the same thing in every language and server version; the texts
     // catch errors raised by the driver and layers that carry no codes.
-    if (hasAnyCode(engine, {NoPriv}) || engine.sqlState == QLatin1String("28000") ||
-        message.contains(QLatin1String("no permission")))
+    // Not by SQLSTATE: 28000 also marks a refused login, which no permissions refresh mends.
+    if (hasAnyCode(engine, {NoPriv}) || message.contains(QLatin1String("no permission")))
         return AppExceptionRule::NoPermission;
     if (hasAnyCode(engine, {LostDbConnection, ConnLost, BadDbHandle}) ||
         message.contains(QLatin1String("connection lost to database")))

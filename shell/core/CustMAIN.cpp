@@ -1,6 +1,9 @@
 #include "shell/core/CustMAIN.h"
 
+#include "platform/core/SysUtils.h"
+
 #include <QDate>
+#include <QDateTime>
 #include <cmath>
 
 namespace custmain {
@@ -194,6 +197,18 @@ std::optional<QString> NightlyBackupWarning(TDateTime lastGood, TDateTime lastFa
         return SBackupProblemStart + lastGood.toDate().toString(QStringLiteral("MM/dd/yy"))
             + SBackupProblemEnd;
     return std::nullopt;
+}
+
+TDateTime NightlyBackupTime(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return TDateTime(0.0);
+    TDateTime value;
+    if (TryStrToDateTime(trimmed, value))
+        return value;
+    const QDateTime iso = QDateTime::fromString(trimmed, Qt::ISODate);
+    return iso.isValid() ? TDateTime::fromDateTime(iso) : TDateTime(0.0);
 }
 
 QString FolderValidationWarning(const QString &validationMessage, const QString &optionsMenuName)

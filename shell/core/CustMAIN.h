@@ -144,6 +144,10 @@ std::optional<TwoDigitYearSettings> TwoDigitYearRule(int mode, int window, int c
 /// later than the last good backup, or the good one is more than 3 days old.
 std::optional<QString> NightlyBackupWarning(TDateTime lastGood, TDateTime lastFail, TDateTime now);
 
+/// A backup time as the database returns it in text (the program's date and time format, or
+/// ISO); 0 for an empty (NULL) or unreadable value.
+TDateTime NightlyBackupTime(const QString &text);
+
 /// The warning of invalid folder options.
 QString FolderValidationWarning(const QString &validationMessage, const QString &optionsMenuName);
 

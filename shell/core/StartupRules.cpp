@@ -65,10 +65,17 @@ VersionCheckRefresh RefreshVersionCheckProgram(const QString &folder)
             existingTime = current.lastModified().toMSecsSinceEpoch();
     }
     if (newTime > existingTime) {
-        // Overwrite: a copy never replaces an existing file by itself.
-        if (current.exists())
-            QFile::remove(current.filePath());
-        done.copied = QFile::copy(fresh.filePath(), current.filePath());
+        // A copy never replaces an existing file by itself: copy beside it first, so that a
+        // failed copy leaves the working program in place.
+        const QString staged = current.filePath() + QStringLiteral(".copying");
+        QFile::remove(staged);
+        if (QFile::copy(fresh.filePath(), staged)) {
+            if (current.exists())
+                QFile::remove(current.filePath());
+            done.copied = QFile::rename(staged, current.filePath());
+        }
+        if (!done.copied)
+            QFile::remove(staged);
     }
     const QString old = dir.filePath(SVerCheckOld);
     if (QFileInfo::exists(old))

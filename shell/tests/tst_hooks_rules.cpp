@@ -171,6 +171,12 @@ void TestHooksRules::engineCodesOfWrappedErrors()
     QCOMPARE(shell::ClassifyAppException(wrapped.Message(), info),
              AppExceptionRule::NetworkRequest);
     QVERIFY(shell::EngineInfoOf(Exception(QStringLiteral("plain"))).gdsCodes.empty());
+
+    // A refused login shares SQLSTATE 28000 with a missing right, but is no permissions fault.
+    const shell::EngineErrorInfo login{{335544472}, QStringLiteral("28000")};
+    QCOMPARE(shell::ClassifyAppException(
+                 QStringLiteral("Your user name and password are not defined."), login),
+             AppExceptionRule::Other);
 }
 
 void TestHooksRules::shutdownWindow_data()

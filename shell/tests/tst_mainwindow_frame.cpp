@@ -16,6 +16,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
 #include "shell/core/DebugMode.h"
+#include "framework/core/zbvFileLogger.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +74,7 @@ private slots:
     void closeSaves();
     void firstShowStepsInOrder();
     void debugOverrideKeepsDebugOff();
+    void debugCheckBoxSwitchesDebugMode();
     void screenshot();
 
 private:
@@ -511,6 +513,33 @@ void MainWindowFrameTest::debugOverrideKeepsDebugOff()
     // Neither SYSDBA nor a development workstation: the box stays hidden.
     QVERIFY(!form->cbDebug->Visible());
     QVERIFY(!form->ClearFormSettings1->Visible());
+}
+
+void MainWindowFrameTest::debugCheckBoxSwitchesDebugMode()
+{
+    TMainForm *form = makeMainForm();
+    form->Show();
+    QVERIFY(!GlobalZBVDebug);
+    form->cbDebug->SetVisible(true);
+
+    form->cbDebug->click();
+    QVERIFY(form->cbDebug->Checked());
+    QVERIFY(GlobalZBVDebug);
+    QVERIFY(DebugLogger && DebugLogger->GlobalDebug);
+
+    form->cbDebug->click();
+    QVERIFY(!GlobalZBVDebug);
+    QVERIFY(!DebugLogger->GlobalDebug);
+
+    // Without a logger the switch still moves, and the configuration message is shown.
+    TzbvFileLogger *logger = DebugLogger;
+    DebugLogger = nullptr;
+    m_prompts.expectMessage(mrOk, QStringLiteral("cbDebug cannot be set until after form is created."));
+    form->cbDebug->click();
+    DebugLogger = logger;
+    QVERIFY(GlobalZBVDebug);
+    QCOMPARE(m_prompts.messageTexts(), QStringList{debugmode_messages::SConfigurationError});
+    ApplyDebugMode(false);
 }
 
 void MainWindowFrameTest::screenshot()

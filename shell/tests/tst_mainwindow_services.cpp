@@ -8,6 +8,7 @@
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "shell/CustMAIN.h"
 #include "shell/ProgramServices.h"
 
 #include <QtTest>
@@ -20,6 +21,7 @@ class TestMainWindowServices : public QObject
 
 private slots:
     void optionsFormLoadsEveryOption();
+    void nightlyBackupRecord();
 };
 
 void TestMainWindowServices::optionsFormLoadsEveryOption()
@@ -46,6 +48,40 @@ void TestMainWindowServices::optionsFormLoadsEveryOption()
     QVERIFY2(prompts.messageTexts().isEmpty(), qPrintable(prompts.messageTexts().join(u'\n')));
     SetMainOptions(nullptr);
     delete form;
+}
+
+// The backup times come back from the database as text in the program's own format; a reader
+// that misses it takes every record for one from 1899 and warns on every start.
+void TestMainWindowServices::nightlyBackupRecord()
+{
+    testsupport::TestDatabase db;
+    const TDateTime now = TDateTime::fromDateTime(QDateTime(QDate(2024, 3, 15), QTime(12, 0)));
+    auto warningWith = [&](const QString &good, const QString &fail) {
+        run(db, QStringLiteral("delete from ZBV_NIGHTLY"));
+        run(db, QStringLiteral("insert into ZBV_NIGHTLY (last_good_backup, last_fail_backup) "
+                               "values (%1, %2)")
+                    .arg(good, fail));
+        Connected connection(db);
+        return NightlyBackupWarningFromDatabase(now);
+    };
+    {
+        Connected connection(db);
+        QVERIFY(!NightlyBackupWarningFromDatabase(now));
+    }
+    run(db, QStringLiteral("create table ZBV_NIGHTLY (last_good_backup timestamp, "
+                           "last_fail_backup timestamp)"));
+
+    QVERIFY(!warningWith(QStringLiteral("'2024-03-14 22:30:00'"), QStringLiteral("null")));
+    QVERIFY(!warningWith(QStringLiteral("'2024-03-12 12:30:00'"),
+                         QStringLiteral("'2024-03-01 01:00:00'")));
+    const auto old = warningWith(QStringLiteral("'2024-03-11 23:00:00'"), QStringLiteral("null"));
+    QVERIFY(old);
+    QCOMPARE(*old, custmain::SBackupProblemStart + QStringLiteral("03/11/24")
+                       + custmain::SBackupProblemEnd);
+    const auto failed = warningWith(QStringLiteral("'2024-03-15 02:00:00'"),
+                                    QStringLiteral("'2024-03-15 03:00:00'"));
+    QVERIFY(failed);
+    QVERIFY(failed->contains(QStringLiteral("03/15/24")));
 }
 
 QTEST_MAIN(TestMainWindowServices)
