@@ -14,6 +14,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -170,6 +171,16 @@ QString TCustomMainOptionForm::OptionsRegistryKey()
 QString TCustomMainOptionForm::GetUserIniFileName() const
 {
     return QDir(Environment().programDirectory()).filePath(QStringLiteral("zbvapp.ini"));
+}
+
+QString TCustomMainOptionForm::SetFolderName(const QString &caption)
+{
+    QString folder;
+    if (!SelectDirectory(caption, QDir::homePath(), folder) || folder.isEmpty())
+        return QString();
+    if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
+        folder += QDir::separator();
+    return folder;
 }
 
 QWidget *TCustomMainOptionForm::OptionControl(const QString &name) const

@@ -75,6 +75,11 @@ public:
     virtual bool PeriodStartup(bool GiveWarnings);
 
     QString GetUserIniFileName() const;
+    /// A folder chosen with the folder dialog (caption `caption`), with a trailing separator;
+    /// the empty text when cancelled.
+    virtual QString SetFolderName(const QString &caption);
+    /// The option control that last had the focus (the Override and Modify buttons act on it).
+    QWidget *LastOptionControl() const { return m_lastOptionControl.data(); }
     TzbvStorageType GetOptionStorageType() const { return stpIniFileToRegistry; }
     bool GetIsAdministrator() const { return AdministratorFlag; }
     bool GetAdminSetupMode() const { return false; }

@@ -2,6 +2,7 @@
 
 #include "controls/core/DPIUtil.h"
 #include "controls/zbvDBPeriodSpin.h"
+#include "framework/Formutil.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/Ini.h"
@@ -244,6 +245,8 @@ void TCustomYvqMainOptionForm::CreateOptionControls()
 
     ChangeRootBtn = button(QStringLiteral("File Locations"), "ChangeRootBtn", "Change Root of Path");
     ChangeRootBtn->OnClick = [this](TObject *) { ChangeRootOfPathClick(); };
+    ModifyFolderBtn = button(QStringLiteral("File Locations"), "ModifyFolderBtn", "Modify Folder...");
+    ModifyFolderBtn->OnClick = [this](TObject *) { ModifyFolderClick(); };
     ClearLastReportsBtn = button(QStringLiteral("File Locations"), "ClearLastReportsBtn", "Clear Last Reports");
     ClearLastReportsBtn->OnClick = [](TObject *) { MainOptionHost().ClearLastReports(); };
 
@@ -417,6 +420,17 @@ void TCustomYvqMainOptionForm::AfterOptionsShown()
                             (AdministratorFlag || item("UserAlwaysWantsFullSSN")->AsBoolean()));
     TwoDigitYearChange();
     applyEnablement();
+}
+
+void TCustomYvqMainOptionForm::FormClose(TCloseAction &Action)
+{
+    TCustomMainOptionForm::FormClose(Action);
+    // Every close, OK or not: the values in force decide how forms open from now on.
+    if (Application) {
+        const int tag = Application->Tag();
+        Application->SetTag(item("ShowMaximized")->AsBoolean() ? tag | AllFormsMaximizedTagBit
+                                                               : tag & ~AllFormsMaximizedTagBit);
+    }
 }
 
 void TCustomYvqMainOptionForm::AfterOK(bool fromDefaultsMode)
@@ -662,6 +676,19 @@ void TCustomYvqMainOptionForm::ChangeRootOfPathClick()
     for (const char *name : FolderOptions)
         if (auto *edit = qobject_cast<TEdit *>(OptionControl(QString::fromLatin1(name))))
             edit->SetText(ReplaceReportRoot(edit->Text(), root));
+}
+
+void TCustomYvqMainOptionForm::ModifyFolderClick()
+{
+    auto *edit = qobject_cast<TEdit *>(LastOptionControl());
+    TzbvOptionItem *folderItem = edit ? GetOptions()->GetItemFromControl(edit) : nullptr;
+    if (!folderItem || !folderItem->IsFolderOption() || !edit->isEnabled())
+        return;
+    const QString caption =
+        edit->Hint().isEmpty() ? QStringLiteral("Choose file location:") : edit->Hint();
+    const QString folder = SetFolderName(caption);
+    if (!folder.isEmpty())
+        edit->SetText(folder);
 }
 
 void TCustomYvqMainOptionForm::ResetHelpClick()

@@ -44,6 +44,8 @@ public:
     void TwoDigitYearChange();
     void ZoomSizeClick(int choice);
     void ChangeRootOfPathClick();
+    /// Puts a chosen folder into the folder edit that last had the focus.
+    void ModifyFolderClick();
     void ResetHelpClick();
     void StyleDefaultClick();
     void StyleApplyClick();
@@ -54,6 +56,8 @@ protected:
     void AfterOptionsShown() override;
     void AfterOK(bool fromDefaultsMode) override;
     void ModeChanged(bool defaultsMode) override;
+    /// Also sets or clears the application's all-forms-maximised bit from ShowMaximized.
+    void FormClose(TCloseAction &Action) override;
 
     /// Makes the control that edits `item` on `page`; nullptr for an option without one.
     virtual QWidget *MakeOptionControl(TzbvOptionItem *item, QWidget *page);
@@ -68,6 +72,7 @@ protected:
     QList<TRadioButton *> ZoomSizeButtons;
     TLabel *TwoDigitYearLabel = nullptr;
     TButton *ChangeRootBtn = nullptr;
+    TButton *ModifyFolderBtn = nullptr;
     TButton *ResetHelpBtn = nullptr;
     TButton *StyleApplyBtn = nullptr;
     TButton *StyleDefaultBtn = nullptr;

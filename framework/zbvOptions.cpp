@@ -3,6 +3,8 @@
 #include "controls/core/zbvCryptoUtil.h"
 #include "controls/core/zbvLibUtils.h"
 #include "controls/zbvDBPeriodSpin.h"
+#include "controls/zbvDBPhoneEdits.h"
+#include "framework/core/OptionUtil.h"
 #include "data/core/NoBDE.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -631,4 +633,47 @@ void TzbvOptions::AuditOptionChange(const QString &optionName, const QString &ol
     WriteOptionAuditRow(*FOptionAuditTable, auditUser(), optionName,
                         secret && !oldValue.isEmpty() ? SMaskedValue : oldValue,
                         secret && !newValue.isEmpty() ? SMaskedValue : newValue, changeTime);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Controls set up from options
+
+void SetupPeriodSpinner(TzbvDBPeriodSpin *PeriodSpinner, bool SetActualValue)
+{
+    if (!PeriodSpinner)
+        return;
+    TDateTime workingPeriod;
+    TDateTime firstOpenPeriod;
+    CheckWorkingPeriodIsKosher(workingPeriod, firstOpenPeriod);
+    const TDateTime lastOpenPeriod =
+        GlobalOptionByName(QStringLiteral("LastOpenPeriod"), true)->AsDate();
+    if (SetActualValue)
+        PeriodSpinner->SetDate(workingPeriod);
+    const TzbvPeriodType kind = PeriodSpinner->PeriodType();
+    // Cleared first so that the new minimum is never checked against the old maximum.
+    PeriodSpinner->SetMaxValue(QString());
+    PeriodSpinner->SetMinValue(DateToPeriod(firstOpenPeriod, kind));
+    PeriodSpinner->SetMaxValue(DateToPeriod(lastOpenPeriod, kind));
+    PeriodSpinner->SetEnabled(GlobalOptionByName(QStringLiteral("AllowMultiplePeriods"))->AsBoolean()
+                              && GlobalOptionByName(QStringLiteral("UserIsMultiple"))->AsBoolean());
+}
+
+void SetPhoneMaskEditProps(TzbvDBPhoneMaskEdit *PhoneEdit)
+{
+    if (!PhoneEdit)
+        return;
+    PhoneEdit->SetAreaCodeMode(
+        TzbvAreaCodeMode(GlobalOptionByName(QStringLiteral("AreaCodeMode"))->AsInteger()));
+    PhoneEdit->SetDefaultAreaCode(GlobalOptionByName(QStringLiteral("DefaultAreaCode"))->AsString());
+    PhoneEdit->SetDialingEnabled(GlobalOptionByName(QStringLiteral("DialingEnabled"))->AsBoolean());
+}
+
+void SetPostalEditProps(TzbvDBPostalEdit *PostalEdit)
+{
+    if (!PostalEdit)
+        return;
+    PostalEdit->SetPostalCodeMode(
+        TzbvPostalCodeMode(GlobalOptionByName(QStringLiteral("PostalCodeMode"))->AsInteger()));
+    PostalEdit->SetPlusFourMode(
+        TzbvPlusFourMode(GlobalOptionByName(QStringLiteral("PlusFourMode"))->AsInteger()));
 }

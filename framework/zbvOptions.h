@@ -213,3 +213,17 @@ private:
     QStringList FStoreFailures;
     bool m_collectingFailures = false;
 };
+
+class TzbvDBPeriodSpin;
+class TzbvDBPhoneMaskEdit;
+class TzbvDBPostalEdit;
+
+/// Sets a period spinner up from the period options: after the working period has been checked
+/// against the first open period, its minimum is FirstOpenPeriod and its maximum LastOpenPeriod
+/// (as periods of the spinner's kind), its date the working period when `SetActualValue`; it is
+/// enabled only when AllowMultiplePeriods and UserIsMultiple are both on.
+void SetupPeriodSpinner(TzbvDBPeriodSpin *PeriodSpinner, bool SetActualValue);
+/// Area-code mode, default area code and dialing of a phone edit from their options.
+void SetPhoneMaskEditProps(TzbvDBPhoneMaskEdit *PhoneEdit);
+/// Postal-code and plus-four modes of a postal edit from their options.
+void SetPostalEditProps(TzbvDBPostalEdit *PostalEdit);

@@ -788,8 +788,8 @@ QString TzbvNoFormOptions::readPersonalValue(TzbvPersonalOptionStore &store,
             return def;
         return FloatToStr(store.ReadFloat(section, name, StrToFloatDef(def.trimmed(), 0.0)));
     case odtBoolean:
-        if (!store.ValueExists(section, name))
-            return def;
+        // Read through the typed read even without a stored value, so the text is always
+        // "True" or "False".
         return store.ReadBool(section, name, OptionTextIsTrue(def)) ? QStringLiteral("True")
                                                                     : QStringLiteral("False");
     case odtDate: {

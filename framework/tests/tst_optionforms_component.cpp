@@ -6,6 +6,9 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/MasterPropertySaver.h"
+#include "controls/zbvDBPeriodSpin.h"
+#include "controls/zbvDBPhoneEdits.h"
+#include "framework/core/OptionUtil.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Registry.h"
@@ -50,6 +53,7 @@ private slots:
     void encryptedOptionStoredEncrypted();
     void failedStoreIsReported();
     void folderChecks();
+    void controlsSetUpFromOptions();
 
 private:
     struct Fixture
@@ -525,6 +529,42 @@ void TestOptionFormsComponent::folderChecks()
     QCOMPARE(m_prompts.messageTexts().size(), 1);
     QCOMPARE(m_prompts.unexpectedCount(), 0);
     zbvoptions::ResetPathChecker();
+}
+
+void TestOptionFormsComponent::controlsSetUpFromOptions()
+{
+    // The working period lies before the first open period: it is moved up to it.
+    Fixture f = makeOptions({{QStringLiteral("FirstOpenPeriod"), otAdminOnly, odtDate, QStringLiteral("02/28/2001")},
+                             {QStringLiteral("LastOpenPeriod"), otAdminOnly, odtDate, QStringLiteral("05/31/2001")},
+                             {QStringLiteral("WorkingPeriod"), otPersonalOverrideOK, odtDate, QStringLiteral("01/31/2001")},
+                             {QStringLiteral("AllowMultiplePeriods"), otAdminOnly, odtBoolean, QStringLiteral("True")},
+                             {QStringLiteral("UserIsMultiple"), otZBVOnly, odtBoolean, QStringLiteral("False")},
+                             {QStringLiteral("AreaCodeMode"), otAdminOnly, odtInteger, QStringLiteral("2")},
+                             {QStringLiteral("DefaultAreaCode"), otAdminOnly, odtString, QStringLiteral("604")},
+                             {QStringLiteral("DialingEnabled"), otPersonalOverrideOK, odtBoolean, QStringLiteral("True")},
+                             {QStringLiteral("PostalCodeMode"), otAdminOnly, odtInteger, QStringLiteral("1")},
+                             {QStringLiteral("PlusFourMode"), otAdminOnly, odtInteger, QStringLiteral("2")}});
+    SetMainOptions(f.options.get());
+
+    TzbvDBPeriodSpin spin;
+    SetupPeriodSpinner(&spin, true);
+    QCOMPARE(spin.GetDate().toDate(), QDate(2001, 2, 28));
+    QCOMPARE(spin.MinValue(), DateToPeriod(TDateTime::fromDate(QDate(2001, 2, 28)), ptMonthly));
+    QCOMPARE(spin.MaxValue(), DateToPeriod(TDateTime::fromDate(QDate(2001, 5, 31)), ptMonthly));
+    QVERIFY(!spin.isEnabled()); // multiple periods allowed, but not for this user
+    QCOMPARE(f.options->OptionByName(QStringLiteral("WorkingPeriod"))->AsDate().toDate(), QDate(2001, 2, 28));
+
+    TzbvDBPhoneMaskEdit phone;
+    SetPhoneMaskEditProps(&phone);
+    QCOMPARE(phone.AreaCodeMode(), amOptionalDefault);
+    QCOMPARE(phone.DefaultAreaCode(), QStringLiteral("604"));
+    QVERIFY(phone.DialingEnabled());
+
+    TzbvDBPostalEdit postal;
+    SetPostalEditProps(&postal);
+    QCOMPARE(postal.PostalCodeMode(), pmCanada);
+    QCOMPARE(postal.PlusFourMode(), pfOptional);
+    SetMainOptions(nullptr);
 }
 
 QTEST_MAIN(TestOptionFormsComponent)

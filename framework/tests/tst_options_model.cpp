@@ -40,6 +40,7 @@ private slots:
     void dateTexts_data();
     void dateTexts();
     void integerFallsBackToFactoryDefault();
+    void booleanPersonalReadGivesTrueOrFalse();
     void unknownNameGivesDummyAndError();
     void activationErrors();
     void iniValuesCopiedOnceIntoRegistry();
@@ -377,6 +378,19 @@ void TestOptionsModel::integerFallsBackToFactoryDefault()
     QCOMPARE(t->AsDateTime().toDateTime(), QDateTime(QDate(2020, 2, 29), QTime(13, 5, 0)));
     t->SetAsDateTime(TDateTime::fromDate(QDate(2020, 2, 29)));
     QCOMPARE(t->AsString(), QStringLiteral("02/29/2020"));
+}
+
+void TestOptionsModel::booleanPersonalReadGivesTrueOrFalse()
+{
+    // Read through the typed read with the current default, whether a personal value is stored
+    // or not; the administrator setup mode keeps the row's text as written.
+    adminRow(QStringLiteral("ADMINB"), QStringLiteral("yes"), QStringLiteral("F"));
+    Fixture f = makeOptions({{QStringLiteral("B"), otPersonalOverrideOK, odtBoolean, QStringLiteral("T")},
+                             {QStringLiteral("ADMINB"), otPersonalOverrideOK, odtBoolean, QString()}});
+    QCOMPARE(f.options->OptionByName(QStringLiteral("B"))->AsString(), QStringLiteral("True"));
+    QCOMPARE(f.options->OptionByName(QStringLiteral("ADMINB"))->AsString(), QStringLiteral("True"));
+    f.options->SetAdminSetupMode(true);
+    QCOMPARE(f.options->OptionByName(QStringLiteral("ADMINB"))->AsString(), QStringLiteral("yes"));
 }
 
 void TestOptionsModel::unknownNameGivesDummyAndError()

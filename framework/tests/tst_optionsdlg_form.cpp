@@ -4,6 +4,7 @@
 // nothing, and a screenshot when asked for one.
 
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/Formutil.h"
 #include "framework/MainOption.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/MainOptionRules.h"
@@ -39,6 +40,7 @@ private slots:
     void okStoresAdministratorRowsInDefaultsMode();
     void userCannotStoreAdministratorOptions();
     void modeRoundTripWritesNothing();
+    void modifyFolderFillsTheFocusedFolderEdit();
     void refusedStoreIsReportedAndFormStaysOpen();
     void webDuesLetterWrittenOnlyWhenChanged();
     void screenshot();
@@ -239,6 +241,8 @@ void TestOptionsDialogForm::cancelRestoresEveryValue()
                  qPrintable(item->objectName()));
     QCOMPARE(personal(QStringLiteral("ID"), QStringLiteral("EMailHost")), QVariant());
     QCOMPARE(personal(QStringLiteral("Startup"), QStringLiteral("ShowMaximized")), QVariant());
+    // Any close sets the all-forms-maximised bit from the value in force (factory "True").
+    QVERIFY(Application->Tag() & AllFormsMaximizedTagBit);
 
     // Shown again, the controls show the kept values, not the abandoned edits.
     form->Show();
@@ -262,6 +266,7 @@ void TestOptionsDialogForm::okStoresPersonalValuesForUsers()
              QStringLiteral("smtp.example.org"));
     QVERIFY(personal(QStringLiteral("Startup"), QStringLiteral("ShowMaximized")).isValid());
     QCOMPARE(GlobalOptionByName(QStringLiteral("ShowMaximized"))->AsBoolean(), false);
+    QVERIFY(!(Application->Tag() & AllFormsMaximizedTagBit));
     // Personal options never reach the shared table.
     bool exists = true;
     rowValue(QStringLiteral("EMailHost"), &exists);
@@ -302,6 +307,34 @@ void TestOptionsDialogForm::okStoresAdministratorRowsInDefaultsMode()
     QVERIFY(!form->DefaultsMode());
     QCOMPARE(GlobalOptionByName(QStringLiteral("LocalNumber"))->AsString(), QStringLiteral("1234"));
     QCOMPARE(form->Caption(), mainoption::SCaptionPersonal);
+}
+
+void TestOptionsDialogForm::modifyFolderFillsTheFocusedFolderEdit()
+{
+    TMainOptionForm *form = open(true);
+    toDefaults(form);
+    form->activateWindow();
+    QApplication::setActiveWindow(form);
+    auto *folder = control<TEdit>(form, QStringLiteral("AddedReportDirectory"));
+    folder->setFocus();
+    QCoreApplication::processEvents();
+    if (form->LastOptionControl() != folder)
+        QSKIP("the window system gives no focus here");
+    auto *modify = form->findChild<TButton *>(QStringLiteral("ModifyFolderBtn"));
+    QVERIFY(modify);
+
+    // Cancelled: the edit keeps its text.
+    folder->SetText(QStringLiteral("kept"));
+    m_prompts.expectFile(QString());
+    modify->Click();
+    QCOMPARE(folder->Text(), QStringLiteral("kept"));
+
+    // Chosen: the folder with a trailing separator.
+    const QString chosen = m_settings->path();
+    m_prompts.expectFile(chosen);
+    modify->Click();
+    QCOMPARE(folder->Text(), chosen + QDir::separator());
+    QCOMPARE(m_prompts.unexpectedCount(), 0);
 }
 
 void TestOptionsDialogForm::userCannotStoreAdministratorOptions()
