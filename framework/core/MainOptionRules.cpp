@@ -402,8 +402,8 @@ bool WriteWebDuesLetter(const QString &databaseName, const QString &stored, bool
     if (!database)
         throw Exception(QStringLiteral("Database not found: ") + databaseName);
     Genutil::CommitThisGenericSQLStatement(
-        QStringLiteral("UPDATE or INSERT INTO OPTIONS (OPTIONCODE, OPTIONVALUE) VALUES (:CODE, "
-                       ":OPTIONVALUE) MATCHING (OPTIONCODE)"),
+        QStringLiteral("UPDATE or INSERT INTO OPTIONS (OPTIONCODE, OPTIONVALUE, OVERRIDE) VALUES "
+                       "(:CODE, :OPTIONVALUE, 'F') MATCHING (OPTIONCODE)"),
         {{QStringLiteral("CODE"), Variant(SDuesLetterOption)},
          {QStringLiteral("OPTIONVALUE"),
           Variant(visible ? QStringLiteral("True") : QStringLiteral("False"))}},

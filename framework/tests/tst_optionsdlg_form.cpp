@@ -405,6 +405,10 @@ void TestOptionsDialogForm::webDuesLetterWrittenOnlyWhenChanged()
     QCOMPARE(box->Caption(), mainoption::SDuesLetterHidden);
     form->OKBtnClick();
     QCOMPARE(mainoption::ReadWebDuesLetter(QStringLiteral("Tallyhall32Q")), QStringLiteral("False"));
+    QCOMPARE(Genutil::GetThisGenericSQLReturnValue(
+                 QStringLiteral("SELECT OVERRIDE FROM OPTIONS WHERE OPTIONCODE = 'WebShowKRQDuesLetter'"),
+                 QStringLiteral("Tallyhall32Q"), QString()),
+             QStringLiteral("F"));
 }
 
 void TestOptionsDialogForm::screenshot()
