@@ -187,32 +187,6 @@ bool isNumericField(const TField *field)
     }
 }
 
-/// Keeps the dataset's record and its controls quiet while the export walks it; both come
-/// back whatever happens.
-class QuietWalk
-{
-public:
-    explicit QuietWalk(TDataSet *ds) : m_ds(ds), m_bookmark(ds->GetBookmark())
-    {
-        m_ds->DisableControls();
-    }
-    ~QuietWalk()
-    {
-        try {
-            if (!m_bookmark.isEmpty() && m_ds->BookmarkValid(m_bookmark))
-                m_ds->GotoBookmark(m_bookmark);
-        } catch (...) {
-            // The position is a courtesy; the controls must come back regardless.
-        }
-        m_ds->EnableControls();
-    }
-    QuietWalk(const QuietWalk &) = delete;
-    QuietWalk &operator=(const QuietWalk &) = delete;
-
-private:
-    TDataSet *m_ds;
-    TBookmark m_bookmark;
-};
 
 /// Puts a multi-select grid's selection back after the export walked its dataset (the grid
 /// follows the dataset's record and is refreshed when its controls come back).
@@ -275,7 +249,7 @@ QString exportSelectedRowsToWorkbook(TDBGrid *Grid, const QList<int> &rows, cons
     copy.CreateDataSet();
     {
         SelectionKeeper keepSelection(Grid, rows);
-        QuietWalk walk(ds);
+        DataSetPositionKeeper walk(ds);
         for (int row : rows) {
             ds->SetRecNo(row + 1);
             copy.Append();
@@ -312,7 +286,7 @@ TGridExportTable GridExportTable(TDBGrid *Grid, const QString &Title)
     };
     const QList<int> rows = SelectedGridRows(Grid);
     SelectionKeeper keepSelection(Grid, rows);
-    QuietWalk walk(ds);
+    DataSetPositionKeeper walk(ds);
     if (!rows.isEmpty()) {
         for (int row : rows) {
             ds->SetRecNo(row + 1);

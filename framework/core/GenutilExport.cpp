@@ -38,30 +38,6 @@ bool isText(const TField *field)
     }
 }
 
-/// Restores the dataset's position and controls however the export ends.
-class PositionKeeper
-{
-public:
-    explicit PositionKeeper(TDataSet *ds) : m_ds(ds), m_bookmark(ds->GetBookmark())
-    {
-        m_ds->DisableControls();
-    }
-    ~PositionKeeper()
-    {
-        try {
-            if (m_ds->Active() && m_ds->BookmarkValid(m_bookmark))
-                m_ds->GotoBookmark(m_bookmark);
-        } catch (...) {
-        }
-        m_ds->EnableControls();
-    }
-    PositionKeeper(const PositionKeeper &) = delete;
-    PositionKeeper &operator=(const PositionKeeper &) = delete;
-
-private:
-    TDataSet *m_ds;
-    TBookmark m_bookmark;
-};
 
 } // namespace
 
@@ -219,7 +195,7 @@ QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheet
         widths[c] = int(Columns[c].Title.size());
     }
     {
-        PositionKeeper keep(Dataset);
+        DataSetPositionKeeper keep(Dataset);
         Dataset->First();
         lxw_row_t row = 1;
         while (!Dataset->Eof()) {
@@ -263,4 +239,20 @@ QString ExportDatasetToMSExcel(TDataSet *Dataset, const QString &FileName, bool 
         if (field->Visible())
             columns.append({field->FieldName(), field->DisplayName()});
     return ExportColumnsToSpreadsheet(Dataset, columns, FileName, false);
+}
+
+DataSetPositionKeeper::DataSetPositionKeeper(TDataSet *ds) : m_ds(ds), m_bookmark(ds->GetBookmark())
+{
+    m_ds->DisableControls();
+}
+
+DataSetPositionKeeper::~DataSetPositionKeeper()
+{
+    try {
+        if (m_ds->Active() && !m_bookmark.isEmpty() && m_ds->BookmarkValid(m_bookmark))
+            m_ds->GotoBookmark(m_bookmark);
+    } catch (...) {
+        // The position is a courtesy; the controls must come back regardless.
+    }
+    m_ds->EnableControls();
 }

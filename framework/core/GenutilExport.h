@@ -3,6 +3,7 @@
 // Moving a dataset's rows out of the program: a delimited text file and a spreadsheet workbook
 // (.xlsx), the workbook opened with the desktop's program when no file name is given.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -49,6 +50,21 @@ bool MakeCSVfileFromDataset(TDataSet *Dataset, bool OnlyVisibleFields, QChar Quo
                             const QString &HeaderLine = QString());
 
 /// One column of a spreadsheet export: the dataset's field and the heading above it.
+/// Keeps a dataset's record and quiets its controls while an export walks it; both come back
+/// however the walk ends.
+class DataSetPositionKeeper
+{
+public:
+    explicit DataSetPositionKeeper(TDataSet *ds);
+    ~DataSetPositionKeeper();
+    DataSetPositionKeeper(const DataSetPositionKeeper &) = delete;
+    DataSetPositionKeeper &operator=(const DataSetPositionKeeper &) = delete;
+
+private:
+    TDataSet *m_ds;
+    QByteArray m_bookmark; // the dataset's bookmark
+};
+
 struct TSpreadsheetColumn
 {
     QString FieldName;
