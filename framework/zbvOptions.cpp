@@ -16,6 +16,7 @@
 
 #include <QDoubleSpinBox>
 #include <QTabWidget>
+#include <cmath>
 
 using namespace zbvoptions;
 
@@ -187,6 +188,9 @@ QString TzbvOptionItem::controlText(bool &known) const
     known = true;
     QWidget *c = FWinControl;
     if (auto *period = qobject_cast<TzbvDBPeriodSpin *>(c)) {
+        // An empty edit has no period to convert: it stands for no date.
+        if (period->GetValue().trimmed().isEmpty())
+            return QString();
         const TDateTime end = period->GetDate();
         return end.value() == 0 ? QString() : FormatOptionDateTime(end.dateOnly());
     }
@@ -314,7 +318,8 @@ void TzbvOptionItem::WriteToControl()
         return;
     }
     if (auto *spin = qobject_cast<TSpinEdit *>(c)) {
-        spin->SetValue(StrToIntDef(value.trimmed(), 0));
+        // A whole-number edit shows a decimal value rounded, not dropped to 0.
+        spin->SetValue(int(std::lround(StrToFloatDef(value.trimmed(), 0.0))));
         return;
     }
     if (auto *spin = qobject_cast<QDoubleSpinBox *>(c)) {
@@ -453,11 +458,17 @@ bool TzbvOptions::ReadFromOptionForm()
     ClearValidationList();
     FStoreFailures.clear();
     m_collectingFailures = true;
-    for (TzbvOptionItem *item : FormItems()) {
-        if (item->WinControl() && userMayWrite(*item))
-            item->ReadFromControl();
-        if (item->ValidationType() != ovtNone)
-            AddToValidationList(item->objectName());
+    try {
+        for (TzbvOptionItem *item : FormItems()) {
+            if (item->WinControl() && userMayWrite(*item))
+                item->ReadFromControl();
+            if (item->ValidationType() != ovtNone)
+                AddToValidationList(item->objectName());
+        }
+    } catch (...) {
+        // A control whose value cannot be read must not leave later stores silently collected.
+        m_collectingFailures = false;
+        throw;
     }
     m_collectingFailures = false;
     if (FStoreFailures.isEmpty())

@@ -14,6 +14,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Spin.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QtTest>
@@ -54,6 +55,7 @@ private slots:
     void failedStoreIsReported();
     void folderChecks();
     void controlsSetUpFromOptions();
+    void periodAndSpinEdits();
 
 private:
     struct Fixture
@@ -565,6 +567,31 @@ void TestOptionFormsComponent::controlsSetUpFromOptions()
     QCOMPARE(postal.PostalCodeMode(), pmCanada);
     QCOMPARE(postal.PlusFourMode(), pfOptional);
     SetMainOptions(nullptr);
+}
+
+void TestOptionFormsComponent::periodAndSpinEdits()
+{
+    auto *period = new TzbvDBPeriodSpin(m_form.get());
+    auto *count = new TSpinEdit(m_form.get());
+    auto *rate = new QDoubleSpinBox(m_form.get());
+    rate->setDecimals(2);
+    Fixture f = makeOptions({{QStringLiteral("Period"), otPersonalOverrideOK, odtDate, QStringLiteral("03/31/2001"), period},
+                             {QStringLiteral("Count"), otPersonalOverrideOK, odtInteger, QStringLiteral("2.6"), count},
+                             {QStringLiteral("Rate"), otPersonalOverrideOK, odtFloat, QStringLiteral("1"), rate}});
+    QCOMPARE(period->GetDate().toDate(), QDate(2001, 3, 31));
+    QCOMPARE(count->Value(), 3); // a decimal value is shown rounded, not as 0
+
+    // A period stores its end date; an emptied period edit stores no date instead of failing.
+    period->SetDate(TDateTime::fromDate(QDate(2024, 2, 10)));
+    rate->setValue(2.04);
+    QVERIFY(f.options->ReadFromOptionForm());
+    QCOMPARE(item(f, QStringLiteral("Period"))->AsString(), QStringLiteral("02/29/2024"));
+    QCOMPARE(item(f, QStringLiteral("Rate"))->AsString(), QStringLiteral("2"));
+
+    period->SetText(QString());
+    QVERIFY(f.options->ReadFromOptionForm());
+    QCOMPARE(item(f, QStringLiteral("Period"))->AsDate().value(), 0.0);
+    QVERIFY(m_prompts.messageTexts().isEmpty());
 }
 
 QTEST_MAIN(TestOptionFormsComponent)
