@@ -200,18 +200,18 @@ void TDetailEntryForm::QuerySourceGroupClick(TObject *)
     if (!custom || !fileField || !textField || fileField->AsString().isEmpty() ||
         !textField->AsString().isEmpty())
         return;
-    // A record that named a query file takes that query's SQL as its custom text. Whatever goes
-    // wrong here leaves the record to the user as it stands.
+    // A record that named a query file takes that query's SQL as its custom text. Without the
+    // query tool, or when anything goes wrong here, the record is left to the user as it stands.
     try {
+        if (!m_queryBuilder)
+            return;
         editDetail();
         const QString stored = fileField->AsString();
-        if (m_queryBuilder) {
-            m_queryBuilder->SetUsePathInFilename(QueryNameHasFolder(stored));
-            const QString fullName = GetFullQueryFileName(stored);
-            if (QueryFileExists(fullName)) {
-                m_queryBuilder->SetFileName(fullName);
-                textField->SetAsString(m_queryBuilder->GetSQLText());
-            }
+        m_queryBuilder->SetUsePathInFilename(QueryNameHasFolder(stored));
+        const QString fullName = GetFullQueryFileName(stored);
+        if (QueryFileExists(fullName)) {
+            m_queryBuilder->SetFileName(fullName);
+            textField->SetAsString(m_queryBuilder->GetSQLText());
         }
         fileField->Clear();
     } catch (...) {
@@ -280,12 +280,13 @@ void TDetailEntryForm::FormClose(TObject *Sender, TCloseAction &Action)
     TEntryForm::FormClose(Sender, Action);
     if (ModalResult() != mrNone)
         return;
-    TDataSet *dataSet = DetailEditSource->DataSet();
-    if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
-        dataSet->Post();
+    // A failed post or a question answered with Cancel keeps the form, and the record, open.
     try {
+        TDataSet *dataSet = DetailEditSource->DataSet();
+        if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
+            dataSet->Post();
         TestClose();
-    } catch (const EAbort &) {
+    } catch (...) {
         Action = caNone;
         throw;
     }

@@ -114,9 +114,11 @@ private slots:
     void sourceChosenFromRecord_data();
     void sourceChosenFromRecord();
     void switchingToCustomTakesTheQueryText();
+    void switchingToCustomWithoutQueryToolKeepsFile();
     void emptyQueryFileAsksBeforeClosing();
     void leftoverFileNameClearedOnYes();
     void modalResultCloseSkipsQuestions();
+    void failedPostOnCloseKeepsForm();
     void browseStoresNameInQueryFolder();
     void newQueryStoresSavedName();
     void prepareAndExecuteTests();
@@ -287,6 +289,19 @@ void EntryDetailTest::switchingToCustomTakesTheQueryText()
         QStringLiteral("<null>"));
 }
 
+void EntryDetailTest::switchingToCustomWithoutQueryToolKeepsFile()
+{
+    SetEntryQueryBuilderFactory({});
+    TSampleQueryItemForm *form = showItem(1);
+    SetEntryQueryBuilderFactory([] { return std::make_unique<FakeQueryBuilder>(); });
+    QVERIFY(!form->QueryBuilder());
+    form->QuerySourceGroup->SetItemIndex(int(QuerySource::Custom));
+    // Nothing can turn the file into SQL: the record keeps naming its query file.
+    QCOMPARE(form->Items->FieldByName(QStringLiteral("QUERY_FILE"))->AsString(),
+             QStringLiteral("dues.kqb"));
+    QVERIFY(form->Items->FieldByName(QStringLiteral("QUERY_TEXT"))->IsNull());
+}
+
 void EntryDetailTest::emptyQueryFileAsksBeforeClosing()
 {
     QPointer<TSampleQueryItemForm> form = showItem(3);
@@ -331,6 +346,25 @@ void EntryDetailTest::modalResultCloseSkipsQuestions()
     QCOMPARE(
         serverText(QStringLiteral("select DESCRIPTION from SAMPLE_QUERY_ITEM where ITEM_ID = 3")),
         QStringLiteral("Nothing yet"));
+}
+
+void EntryDetailTest::failedPostOnCloseKeepsForm()
+{
+    QPointer<TSampleQueryItemForm> form = showItem(1);
+    form->Items->Edit();
+    form->Items->FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(QStringLiteral("typed"));
+    form->Items->BeforePost = [](TDataSet *) { throw Exception(QStringLiteral("refused")); };
+    form->BitBtn2->Click();
+    QCoreApplication::processEvents();
+    // The error is reported and the form stays open with the typed value still there.
+    QCOMPARE(m_errors, QStringList{QStringLiteral("refused")});
+    m_errors.clear();
+    QVERIFY2(!form.isNull() && form->isVisible(), "a failed post must not free the form");
+    QCOMPARE(form->Items->State(), dsEdit);
+    QCOMPARE(form->Items->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
+             QStringLiteral("typed"));
+    form->Items->BeforePost = nullptr;
+    form->Items->Cancel();
 }
 
 void EntryDetailTest::browseStoresNameInQueryFolder()
