@@ -1009,9 +1009,12 @@ void TCustomMainForm::SizeMainOptionForm()
 {
     if (!MainOptionForm)
         return;
-    const QRect fitted = custmain::FitOptionForm(MainOptionForm->geometry(), size(),
-                                                 QSize(ClientWidth(), ClientHeight()));
-    MainOptionForm->setGeometry(fitted);
+    // Left and top are the window's frame position (a window's pos()), as the rule means them;
+    // placing the inner geometry at 0,0 would put the title bar off the screen.
+    const QRect fitted = custmain::FitOptionForm(QRect(MainOptionForm->pos(), MainOptionForm->size()),
+                                                 size(), QSize(ClientWidth(), ClientHeight()));
+    MainOptionForm->resize(fitted.size());
+    MainOptionForm->move(fitted.topLeft());
 }
 
 void TCustomMainForm::SetOverrideDirectoryOptionEvent()
@@ -1369,6 +1372,9 @@ void TCustomMainForm::FormShow()
     Screen->SetCursor(crDefault);
 
     ShowStep(QStringLiteral("staff info"));
+    // The main connection of the central data module answers for the whole program from here on.
+    if (TzbvDatabase *main = DataModuleDatabase())
+        AppDB = main;
     QString staffResult;
     GetStaffInfo(CurrentUserName(), staffResult);
 

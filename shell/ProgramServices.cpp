@@ -1,9 +1,12 @@
 #include "shell/ProgramServices.h"
 
+#include "data/zbvDatabase.h"
+#include "framework/CustMainOption.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
 #include "framework/core/OptionUtil.h"
 #include "shell/CustBarcode.h"
+#include "shell/Startup.h"
 
 #include <QTimer>
 
@@ -45,4 +48,17 @@ void InstallProgramMainWindowServices()
     static TProgramMainWindowServices services;
     RegisterFormType<TMainOptionForm>();
     SetMainWindowServices(&services);
+    // The options form is made before the main window publishes the main connection, so it asks
+    // the central data module's connection who the user is.
+    SetMainOptionUserProvider([] {
+        TMainOptionUser user;
+        TzbvDatabase *db = AppDB ? AppDB.data() : DataModuleDatabase();
+        if (db) {
+            user.Administrator = db->IsAdminRole();
+            user.UserID = db->GetCurrentUserID();
+            user.Role = db->GetCurrentRole();
+            user.MasterRole = db->CurrentMasterRole();
+        }
+        return user;
+    });
 }

@@ -2,6 +2,8 @@
 // makes is loaded and answers every option by name.
 
 #include "data/tests/FacadeTestSupport.h"
+#include "data/zbvDatabase.h"
+#include "framework/CustMainOption.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
 #include "framework/core/OptionUtil.h"
@@ -10,6 +12,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "shell/CustMAIN.h"
 #include "shell/ProgramServices.h"
+#include "shell/Startup.h"
 
 #include <QtTest>
 
@@ -21,6 +24,7 @@ class TestMainWindowServices : public QObject
 
 private slots:
     void optionsFormLoadsEveryOption();
+    void optionsFormAsksTheMainConnectionWhoTheUserIs();
     void nightlyBackupRecord();
 };
 
@@ -82,6 +86,28 @@ void TestMainWindowServices::nightlyBackupRecord()
                                     QStringLiteral("'2024-03-15 03:00:00'"));
     QVERIFY(failed);
     QVERIFY(failed->contains(QStringLiteral("03/15/24")));
+}
+
+void TestMainWindowServices::optionsFormAsksTheMainConnectionWhoTheUserIs()
+{
+    InstallProgramMainWindowServices();
+    QVERIFY(!CurrentMainOptionUser().Administrator); // no connection yet: an ordinary user
+
+    // The options form is made before the main window publishes AppDB: the central data
+    // module's connection answers then.
+    TForm module;
+    auto *db = new TzbvDatabase(&module);
+    db->setObjectName(QStringLiteral("DatabaseYvq"));
+    db->SetUseNewLogin(true);
+    db->SetProgrammerDBAOverride(true);
+    db->Params().SetValues(QStringLiteral("User_Name"), QStringLiteral("SYSDBA"));
+    db->Loaded();
+    DataForm = &module;
+    const TMainOptionUser user = CurrentMainOptionUser();
+    DataForm = nullptr;
+    QVERIFY(user.Administrator);
+    QCOMPARE(user.Role, QStringLiteral("ADM"));
+    QCOMPARE(user.UserID, QStringLiteral("SYSDBA"));
 }
 
 QTEST_MAIN(TestMainWindowServices)
