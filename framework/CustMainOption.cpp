@@ -126,6 +126,7 @@ TCustomMainOptionForm::TCustomMainOptionForm(QWidget *AOwner) : TScaledForm(AOwn
     ResetBtn->setVisible(false);
     OKBtn = button("OKBtn", "OK");
     CancelBtn = button("CancelBtn", "Cancel");
+    CancelBtn->SetCancel(true); // Escape leaves the dialog as Cancel does
 
     PageControl1 = new TPageControl(this);
     PageControl1->SetName(QStringLiteral("PageControl1"));
