@@ -182,6 +182,23 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
         insert.execute();
     }
     attachment.executeImmediate(transaction, QStringLiteral("SET GENERATOR MEMBER_TABLE_ID TO %1").arg(options.members));
+
+    // The office's open financial periods follow the machine's clock (month ends, as period
+    // options are kept), so the demo works in the current period: the last three months are open.
+    const QDate now = QDate::currentDate();
+    const QDate current(now.year(), now.month(), now.daysInMonth());
+    const QDate firstMonth = now.addMonths(-2);
+    const QDate first(firstMonth.year(), firstMonth.month(), firstMonth.daysInMonth());
+    fb::Statement option(attachment, transaction,
+                         QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) "
+                                        "VALUES (?, ?) MATCHING (OPTION_CODE)"));
+    const auto periodText = [](const QDate &d) { return d.toString(QStringLiteral("MM/dd/yyyy")); };
+    for (const auto &[code, date] : {std::pair{QStringLiteral("FirstOpenPeriod"), first},
+                                     std::pair{QStringLiteral("LastOpenPeriod"), current},
+                                     std::pair{QStringLiteral("DefaultPeriod"), current}}) {
+        option.setValues({code, periodText(date)});
+        option.execute();
+    }
     transaction.commit();
 }
 
