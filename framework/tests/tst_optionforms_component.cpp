@@ -11,6 +11,7 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/IniFile.h"
+#include "framework/tests/OptionsTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/ComCtrls.h"
@@ -119,10 +120,7 @@ TestOptionFormsComponent::Fixture TestOptionFormsComponent::makeOptions(const QL
                                                                         bool activate)
 {
     Fixture f;
-    f.table = std::make_unique<TzbvSQLDataSet>();
-    f.table->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-    f.table->SQL().SetText(QStringLiteral("Select * From Option_Value Order by Option_Code"));
-    f.table->TableList().Add(QStringLiteral("OPTION_VALUE"));
+    f.table = optionstest::optionTable();
     f.options = std::make_unique<TzbvOptions>();
     f.options->setObjectName(QStringLiteral("Options"));
     f.options->SetOptionGroups({Group});
@@ -145,23 +143,12 @@ TestOptionFormsComponent::Fixture TestOptionFormsComponent::makeOptions(const QL
 
 QString TestOptionFormsComponent::rowValue(const QString &code, bool *exists)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    fb::Statement s(a, t, QStringLiteral("SELECT OPTION_VALUE FROM OPTION_VALUE WHERE OPTION_CODE = ?"));
-    s.setValues({code});
-    fb::ResultSet c = s.openCursor();
-    const bool found = c.fetchNext();
-    if (exists)
-        *exists = found;
-    return found ? c.asString(0) : QString();
+    return optionstest::rowValue(*m_db, code, exists);
 }
 
 QVariant TestOptionFormsComponent::personal(const QString &name)
 {
-    TRegistry r;
-    if (!r.OpenKey(Key + u'\\' + Group, false) || !r.ValueExists(name))
-        return QVariant();
-    return r.ReadString(name);
+    return optionstest::personal(Group, name);
 }
 
 void TestOptionFormsComponent::controlsShowAndStoreValues()

@@ -7,6 +7,7 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/IniFile.h"
+#include "framework/tests/OptionsTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 
@@ -90,11 +91,8 @@ TestOptionsModel::Fixture TestOptionsModel::makeOptions(
     const QList<std::tuple<QString, TzbvOptionType, TzbvOptionDataType, QString>> &items)
 {
     Fixture f;
-    f.table = std::make_unique<TzbvSQLDataSet>();
+    f.table = optionstest::optionTable();
     f.table->setObjectName(QStringLiteral("OptionTable"));
-    f.table->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-    f.table->SQL().SetText(QStringLiteral("Select * From Option_Value Order by Option_Code"));
-    f.table->TableList().Add(QStringLiteral("OPTION_VALUE"));
     f.options = std::make_unique<TzbvNoFormOptions>();
     f.options->setObjectName(QStringLiteral("Options"));
     f.options->SetOptionGroups({Group});
@@ -127,23 +125,12 @@ void TestOptionsModel::adminRow(const QString &code, const QString &value, const
 
 QString TestOptionsModel::rowValue(const QString &code, bool *exists)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    fb::Statement s(a, t, QStringLiteral("SELECT OPTION_VALUE FROM OPTION_VALUE WHERE OPTION_CODE = ?"));
-    s.setValues({code});
-    fb::ResultSet c = s.openCursor();
-    const bool found = c.fetchNext();
-    if (exists)
-        *exists = found;
-    return found ? c.asString(0) : QString();
+    return optionstest::rowValue(*m_db, code, exists);
 }
 
 QVariant TestOptionsModel::personal(const QString &name)
 {
-    TRegistry r;
-    if (!r.OpenKey(Key + u'\\' + Group, false) || !r.ValueExists(name))
-        return QVariant();
-    return r.ReadString(name);
+    return optionstest::personal(Group, name);
 }
 
 void TestOptionsModel::precedence_data()
@@ -443,10 +430,7 @@ void TestOptionsModel::iniValuesCopiedOnceIntoRegistry()
         f.WriteString(Group, QStringLiteral("Count"), QStringLiteral("5"));
     }
     Fixture f;
-    f.table = std::make_unique<TzbvSQLDataSet>();
-    f.table->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-    f.table->SQL().SetText(QStringLiteral("Select * From Option_Value Order by Option_Code"));
-    f.table->TableList().Add(QStringLiteral("OPTION_VALUE"));
+    f.table = optionstest::optionTable();
     f.options = std::make_unique<TzbvNoFormOptions>();
     f.options->setObjectName(QStringLiteral("Options"));
     f.options->SetOptionGroups({Group});

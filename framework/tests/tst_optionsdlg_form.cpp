@@ -10,6 +10,7 @@
 #include "framework/core/MainOptionRules.h"
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/tests/OptionsTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/ComCtrls.h"
@@ -137,23 +138,12 @@ int TestOptionsDialogForm::optionRows()
 
 QString TestOptionsDialogForm::rowValue(const QString &code, bool *exists)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    fb::Statement s(a, t, QStringLiteral("SELECT OPTION_VALUE FROM OPTION_VALUE WHERE OPTION_CODE = ?"));
-    s.setValues({code});
-    fb::ResultSet c = s.openCursor();
-    const bool found = c.fetchNext();
-    if (exists)
-        *exists = found;
-    return found ? c.asString(0) : QString();
+    return optionstest::rowValue(*m_db, code, exists);
 }
 
 QVariant TestOptionsDialogForm::personal(const QString &group, const QString &name)
 {
-    TRegistry r;
-    if (!r.OpenKey(Key + u'\\' + group, false) || !r.ValueExists(name))
-        return QVariant();
-    return r.ReadString(name);
+    return optionstest::personal(group, name);
 }
 
 QMap<QString, QStringList> TestOptionsDialogForm::personalValueNames()
