@@ -20,6 +20,7 @@ list(APPEND CONTROLS_SOURCES
 )
 list(APPEND CONTROLS_SOURCES
     zbvDBGrid.cpp
+    DualListDialog.cpp DualListDialog.h
     GetDualStringLists.cpp
     zbvGridSortOrder.cpp zbvGridSortOrder.h
     zbvGridHelperUtils.cpp zbvGridHelperUtils.h
