@@ -247,16 +247,23 @@ void TDataSet::DataEvent(TDataEvent event, const void *info)
         if (field && field->OnChange)
             field->OnChange(field);
     }
-    if (m_disableCount > 0)
+    if (m_disableCount > 0) {
+        // Closed, or fields rebuilt, while the controls slept: their links must find their
+        // fields again when the controls wake, not merely refresh what they hold.
+        if ((event == deUpdateState && m_state == dsInactive) || event == deLayoutChange)
+            m_enableEvent = deLayoutChange;
         return;
+    }
     for (TDataSource *source : std::vector<TDataSource *>(m_dataSources))
         source->DataEvent(event, info);
 }
 
 void TDataSet::DisableControls()
 {
-    if (m_disableCount == 0)
+    if (m_disableCount == 0) {
         m_disableState = m_state;
+        m_enableEvent = deDataSetChange;
+    }
     ++m_disableCount;
 }
 
@@ -268,7 +275,7 @@ void TDataSet::EnableControls()
         if (m_disableState != m_state)
             DataEvent(deUpdateState);
         if (m_disableState != dsInactive && m_state != dsInactive)
-            DataEvent(deDataSetChange);
+            DataEvent(m_enableEvent);
     }
 }
 

@@ -350,6 +350,9 @@ private:
     int m_calcFieldCount = 0;
     int m_disableCount = 0;
     TDataSetState m_disableState = dsInactive;
+    /// What waking controls are told: a layout change when the dataset closed or its fields
+    /// were rebuilt meanwhile, else a data change.
+    TDataEvent m_enableEvent = deDataSetChange;
     TFields m_fields;
     TFieldDefs m_fieldDefs;
     std::vector<Variant> m_editBuffer;

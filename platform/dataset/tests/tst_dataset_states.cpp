@@ -345,6 +345,15 @@ private slots:
         ds.EnableControls();
         QCOMPARE(seen, QStringList{"data"});
 
+        // Closed and reopened while the controls slept: the link finds the new field when they
+        // wake (the old one is gone).
+        ds.DisableControls();
+        ds.Close();
+        ds.Open();
+        ds.EnableControls();
+        QCOMPARE(link.Field(), ds.FieldByName("NAME"));
+        QCOMPARE(link.Field()->AsString(), ds.FieldByName("NAME")->AsString());
+
         // No cycle: a dataset cannot be its own master.
         TClientDataSet detail;
         TDataSource detailSource;
