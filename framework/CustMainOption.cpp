@@ -57,12 +57,17 @@ TMainOptionUser CurrentMainOptionUser()
 {
     if (userProvider())
         return userProvider()();
+    return MainOptionUserOf(AppDB.data());
+}
+
+TMainOptionUser MainOptionUserOf(TzbvDatabase *database)
+{
     TMainOptionUser user;
-    if (TzbvDatabase *db = AppDB.data()) {
-        user.Administrator = db->IsAdminRole();
-        user.UserID = db->GetCurrentUserID();
-        user.Role = db->GetCurrentRole();
-        user.MasterRole = db->CurrentMasterRole();
+    if (database) {
+        user.Administrator = database->IsAdminRole();
+        user.UserID = database->GetCurrentUserID();
+        user.Role = database->GetCurrentRole();
+        user.MasterRole = database->CurrentMasterRole();
     }
     return user;
 }

@@ -23,6 +23,8 @@ class TTabSheet;
 class TzbvSQLDataSet;
 
 /// Who is using the options form.
+class TzbvDatabase;
+
 struct TMainOptionUser
 {
     bool Administrator = false;
@@ -34,6 +36,8 @@ struct TMainOptionUser
 using TMainOptionUserProvider = std::function<TMainOptionUser()>;
 void SetMainOptionUserProvider(TMainOptionUserProvider provider);
 TMainOptionUser CurrentMainOptionUser();
+/// The user a main connection serves (an ordinary user without a connection).
+TMainOptionUser MainOptionUserOf(TzbvDatabase *database);
 
 class TCustomMainOptionForm : public TScaledForm
 {

@@ -87,20 +87,16 @@ void TMainOptionForm::SetBatchPermissionVariables()
     PermissionRecord.UserPeriodPreference = prAny;
 }
 
-TMainOptionForm *CreateMainOptionForm(QWidget *owner, const QString &databaseName)
+void LoadMainOptionForm(TMainOptionForm *form)
 {
-    auto *form = new TMainOptionForm(owner);
-    form->setObjectName(QStringLiteral("MainOptionForm"));
-    form->DatabaseName = databaseName;
+    form->Initializing = true;
     try {
-        form->DoCreate();
-        form->Initializing = true;
         form->InitializeOptions();
-        form->Initializing = false;
     } catch (...) {
-        delete form;
+        form->Initializing = false;
         throw;
     }
+    form->Initializing = false;
     SetMainOptions(form->GetOptions());
     MainOptionForm = form;
     // The permission record is computed once the program has settled, as the first show does.
@@ -108,5 +104,19 @@ TMainOptionForm *CreateMainOptionForm(QWidget *owner, const QString &databaseNam
         if (!form->PermissionRecord.Initialized)
             form->SetBatchPermissionVariables();
     });
+}
+
+TMainOptionForm *CreateMainOptionForm(QWidget *owner, const QString &databaseName)
+{
+    auto *form = new TMainOptionForm(owner);
+    form->setObjectName(QStringLiteral("MainOptionForm"));
+    form->DatabaseName = databaseName;
+    try {
+        form->DoCreate();
+        LoadMainOptionForm(form);
+    } catch (...) {
+        delete form;
+        throw;
+    }
     return form;
 }

@@ -44,5 +44,8 @@ extern TMainOptionForm *MainOptionForm;
 /// `databaseName` as the first show does, makes it the form every GlobalOptionByName answers
 /// from and sets MainOptionForm. Raises with "Error opening Options table. " when the table
 /// cannot be opened (the form is then freed).
+/// Loads every option of a made options form (hidden), makes it the form GlobalOptionByName
+/// answers from and sets MainOptionForm; the permission record follows a second later.
+void LoadMainOptionForm(TMainOptionForm *form);
 TMainOptionForm *CreateMainOptionForm(QWidget *owner,
                                       const QString &databaseName = QStringLiteral("Tallyhall32Q"));
