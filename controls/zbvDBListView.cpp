@@ -13,15 +13,11 @@ TzbvDBListView::TzbvDBListView(QWidget *AOwner) : TListView(AOwner)
     SetSortType(stText);
     FEditDataSource = new TDataSource(this);
     InternalBeforePost = [this](TDataSet *dataSet) {
-        if (auto prior = EventHookMaster->PriorHook<void(TDataSet *)>(this, dataSet,
-                                                                       &dataSet->BeforePost))
-            prior(dataSet);
+        EventHookMaster->CallPriorHook(this, dataSet, &dataSet->BeforePost, dataSet);
         OldState = dataSet->State();
     };
     InternalAfterPost = [this](TDataSet *dataSet) {
-        if (auto prior = EventHookMaster->PriorHook<void(TDataSet *)>(this, dataSet,
-                                                                       &dataSet->AfterPost))
-            prior(dataSet);
+        EventHookMaster->CallPriorHook(this, dataSet, &dataSet->AfterPost, dataSet);
         updateAfterPost(dataSet);
     };
 }

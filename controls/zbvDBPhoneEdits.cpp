@@ -418,9 +418,7 @@ TzbvDBPostalEdit::TzbvDBPostalEdit(QWidget *parent) : TMaskEdit(parent)
         }
     };
     InternalBeforePost = [this](TDataSet *dataSet) {
-        if (auto prior = EventHookMaster->PriorHook<void(TDataSet *)>(this, dataSet,
-                                                                       &dataSet->BeforePost))
-            prior(dataSet);
+        EventHookMaster->CallPriorHook(this, dataSet, &dataSet->BeforePost, dataSet);
         WriteData();
     };
     rebuildMask();

@@ -128,15 +128,11 @@ TzbvDBTreeView::TzbvDBTreeView(QWidget *AOwner)
     SetRightClickSelect(true);
     SetShowLines(false);
     InternalBeforePost = [this](TDataSet *dataSet) {
-        if (auto prior = EventHookMaster->PriorHook<void(TDataSet *)>(this, dataSet,
-                                                                       &dataSet->BeforePost))
-            prior(dataSet);
+        EventHookMaster->CallPriorHook(this, dataSet, &dataSet->BeforePost, dataSet);
         OldState = dataSet->State();
     };
     InternalAfterPost = [this](TDataSet *dataSet) {
-        if (auto prior = EventHookMaster->PriorHook<void(TDataSet *)>(this, dataSet,
-                                                                       &dataSet->AfterPost))
-            prior(dataSet);
+        EventHookMaster->CallPriorHook(this, dataSet, &dataSet->AfterPost, dataSet);
         updateAfterPost(dataSet);
     };
 }

@@ -438,8 +438,7 @@ void TzbvNotesHelper::UnhookEverything()
 
 void TzbvNotesHelper::DoOnNewRecord(TDataSet *DataSet)
 {
-    if (auto prior = EventHookMaster->PriorHook<DataSetSig>(this, DataSet, &DataSet->OnNewRecord))
-        prior(DataSet);
+    EventHookMaster->CallPriorHook(this, DataSet, &DataSet->OnNewRecord, DataSet);
     if (!gridUsable())
         return;
     if (!FDefaultType.isEmpty())
@@ -459,32 +458,28 @@ void TzbvNotesHelper::DoOnNewRecord(TDataSet *DataSet)
 
 void TzbvNotesHelper::DoAfterOpen(TDataSet *DataSet)
 {
-    if (auto prior = EventHookMaster->PriorHook<DataSetSig>(this, DataSet, &DataSet->AfterOpen))
-        prior(DataSet);
+    EventHookMaster->CallPriorHook(this, DataSet, &DataSet->AfterOpen, DataSet);
     if (gridUsable())
         ApplyFilter();
 }
 
 void TzbvNotesHelper::DoBeforeEdit(TDataSet *DataSet)
 {
-    if (auto prior = EventHookMaster->PriorHook<DataSetSig>(this, DataSet, &DataSet->BeforeEdit))
-        prior(DataSet);
+    EventHookMaster->CallPriorHook(this, DataSet, &DataSet->BeforeEdit, DataSet);
     if (DataSet->FieldByName(StaffCodeField)->AsString() != FDefaultUser)
         throw Exception(notes_messages::SCannotEdit);
 }
 
 void TzbvNotesHelper::DoBeforeDelete(TDataSet *DataSet)
 {
-    if (auto prior = EventHookMaster->PriorHook<DataSetSig>(this, DataSet, &DataSet->BeforeDelete))
-        prior(DataSet);
+    EventHookMaster->CallPriorHook(this, DataSet, &DataSet->BeforeDelete, DataSet);
     if (FAuthorSecurity && DataSet->FieldByName(StaffCodeField)->AsString() != FDefaultUser)
         throw Exception(notes_messages::SCannotDelete);
 }
 
 void TzbvNotesHelper::DoAfterScroll(TDataSet *DataSet)
 {
-    if (auto prior = EventHookMaster->PriorHook<DataSetSig>(this, DataSet, &DataSet->AfterScroll))
-        prior(DataSet);
+    EventHookMaster->CallPriorHook(this, DataSet, &DataSet->AfterScroll, DataSet);
     TField *staff = DataSet->FindField(StaffCodeField);
     const bool ownNote = staff && staff->AsString() == FDefaultUser;
     if (auto *rights = qobject_cast<TzbvCustomClientDataset *>(DataSet)) {
@@ -498,8 +493,7 @@ void TzbvNotesHelper::DoAfterScroll(TDataSet *DataSet)
 void TzbvNotesHelper::DoOnChange(TObject *Sender)
 {
     if (auto *combo = dynamic_cast<TComboBox *>(Sender)) {
-        if (auto prior = EventHookMaster->PriorHook<NotifySig>(this, combo, &combo->OnChange))
-            prior(Sender);
+        EventHookMaster->CallPriorHook(this, combo, &combo->OnChange, Sender);
     }
     if (filterUsable())
         ApplyFilter();
@@ -508,8 +502,7 @@ void TzbvNotesHelper::DoOnChange(TObject *Sender)
 void TzbvNotesHelper::DoPriorityOnClick(TObject *Sender)
 {
     if (auto *box = dynamic_cast<TCheckBox *>(Sender)) {
-        if (auto prior = EventHookMaster->PriorHook<NotifySig>(this, box, &box->OnClick))
-            prior(Sender);
+        EventHookMaster->CallPriorHook(this, box, &box->OnClick, Sender);
     }
     if (!FPriorityCheckBox)
         return;
@@ -520,8 +513,7 @@ void TzbvNotesHelper::DoPriorityOnClick(TObject *Sender)
 void TzbvNotesHelper::DoHotOnClick(TObject *Sender)
 {
     if (auto *box = dynamic_cast<TCheckBox *>(Sender)) {
-        if (auto prior = EventHookMaster->PriorHook<NotifySig>(this, box, &box->OnClick))
-            prior(Sender);
+        EventHookMaster->CallPriorHook(this, box, &box->OnClick, Sender);
     }
     if (!FHotCheckBox)
         return;

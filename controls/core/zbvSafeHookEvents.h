@@ -171,6 +171,15 @@ public:
     {
         return priorTyped<Sig>(Wrapper, Wrapped, nullptr, EventName);
     }
+    /// Runs the handler before `Wrapper`'s link, if any, with `args`: the first thing every
+    /// chained handler does.
+    template <class Sig, class... Args>
+    void CallPriorHook(const void *Wrapper, QObject *Wrapped, std::function<Sig> *PWrappedEvent,
+                       Args &&...args) const
+    {
+        if (auto prior = PriorHook<Sig>(Wrapper, Wrapped, PWrappedEvent))
+            prior(std::forward<Args>(args)...);
+    }
 
     /// Removes `Wrapper`'s links from the chain of the event.
     template <class Sig>
