@@ -71,9 +71,7 @@ void setFrameBounds(TForm *form, const QRect &bounds)
         sub->setGeometry(bounds);
         return;
     }
-    // Left and Top of a window are those of its frame, so the frame is moved, as they are read.
-    form->move(bounds.topLeft());
-    form->resize(bounds.size());
+    form->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
 }
 
 bool otherMDIChildOpen(TForm *form)

@@ -1009,12 +1009,11 @@ void TCustomMainForm::SizeMainOptionForm()
 {
     if (!MainOptionForm)
         return;
-    // Left and top are the window's frame position (a window's pos()), as the rule means them;
-    // placing the inner geometry at 0,0 would put the title bar off the screen.
-    const QRect fitted = custmain::FitOptionForm(QRect(MainOptionForm->pos(), MainOptionForm->size()),
-                                                 size(), QSize(ClientWidth(), ClientHeight()));
-    MainOptionForm->resize(fitted.size());
-    MainOptionForm->move(fitted.topLeft());
+    const QRect fitted = custmain::FitOptionForm(
+        QRect(MainOptionForm->Left(), MainOptionForm->Top(), MainOptionForm->Width(),
+              MainOptionForm->Height()),
+        size(), QSize(ClientWidth(), ClientHeight()));
+    MainOptionForm->SetBounds(fitted.left(), fitted.top(), fitted.width(), fitted.height());
 }
 
 void TCustomMainForm::SetOverrideDirectoryOptionEvent()

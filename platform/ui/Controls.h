@@ -271,7 +271,13 @@ public:
     void SetHeight(int value) { SetBounds(Left(), Top(), Width(), value); }
     void SetBounds(int left, int top, int width, int height)
     {
-        this->setGeometry(left, top, width, height);
+        if (this->isWindow()) {
+            // A window's Left and Top are its frame's, as they are read back.
+            this->move(left, top);
+            this->resize(width, height);
+        } else {
+            this->setGeometry(left, top, width, height);
+        }
         if (m_align != alNone && this->parentWidget() && this->parentWidget()->layout())
             this->parentWidget()->layout()->invalidate();
     }
