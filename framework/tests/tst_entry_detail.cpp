@@ -14,6 +14,7 @@
 #include "framework/CustMemoEdit.h"
 #include "framework/DetailEntry.h"
 #include "framework/Formutil.h"
+#include "framework/tests/EntryTestSupport.h"
 #include "framework/core/DetailEntryQuery.h"
 #include "framework/core/Ini.h"
 #include "framework/core/UserSQLTest.h"
@@ -160,18 +161,8 @@ void EntryDetailTest::initTestCase()
             "CREATE TABLE SAMPLE_QUERY_ITEM (ITEM_ID INTEGER NOT NULL PRIMARY KEY, "
             "DESCRIPTION VARCHAR(60), QUERY_FILE VARCHAR(255), QUERY_TEXT BLOB SUB_TYPE TEXT)"));
     m_folder = std::make_unique<ProgramFolder>();
-    ProgramFolder::write(
-        m_folder->runTimeFile(),
-        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
-    m_settings.TechnicalUser = QStringLiteral("SYSDBA");
-    SetLoginSettingsOverride(&m_settings);
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
-    SetupMainConnection(m_connection.get());
-    m_connection->SetProgrammerDBAOverride(true);
-    m_connection->Params().SetValues(QStringLiteral("User_Name"), m_db->params().user);
-    m_connection->Params().SetValues(QStringLiteral("Password"), m_db->params().password);
-    m_connection->Loaded();
-    m_connection->Open();
+    entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
 
     m_main = new TForm();
     m_main->setObjectName(QStringLiteral("MainFrame"));

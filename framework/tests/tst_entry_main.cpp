@@ -18,6 +18,7 @@
 #include "data/zbvPasswordDlg.h"
 #include "framework/DetailEntry.h"
 #include "framework/Formutil.h"
+#include "framework/tests/EntryTestSupport.h"
 #include "framework/MainEntry.h"
 #include "framework/core/Ini.h"
 #include "platform/core/Registry.h"
@@ -272,18 +273,8 @@ void EntryMainTest::initTestCase()
         QStringLiteral("CREATE TABLE SAMPLE_WORKSITE (WORKSITE_ID INTEGER NOT NULL PRIMARY KEY, "
                        "EMPLOYER_ID INTEGER, WORKSITE_NAME VARCHAR(60))"));
     m_folder = std::make_unique<ProgramFolder>();
-    ProgramFolder::write(
-        m_folder->runTimeFile(),
-        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
-    m_settings.TechnicalUser = QStringLiteral("SYSDBA");
-    SetLoginSettingsOverride(&m_settings);
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
-    SetupMainConnection(m_connection.get());
-    m_connection->SetProgrammerDBAOverride(true);
-    m_connection->Params().SetValues(QStringLiteral("User_Name"), m_db->params().user);
-    m_connection->Params().SetValues(QStringLiteral("Password"), m_db->params().password);
-    m_connection->Loaded();
-    m_connection->Open();
+    entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
     // An ordinary role: the administrator's role would skip the rights.
     m_connection->SetCurrentRole(QStringLiteral("CLERK"));
     InitGenerator(Db, QStringLiteral("EMPLOYER_ID"), 100, true);
