@@ -7,6 +7,7 @@
 // ZBV/Tallyhall.conf holds the machine-wide settings (the login's technical accounts) in place of
 // the system's settings folder; the demo script writes one there.
 
+#include "shell/MAIN.h"
 #include "controls/FilerProgress.h"
 #include "controls/MultipleInstances.h"
 #include "data/ConcurrencyErrorForm.h"
@@ -15,7 +16,6 @@
 #include "framework/core/zbvFastDirExist.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
-#include "shell/MAIN.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
 #include "shell/zbvHtmlHelpViewer.h"
@@ -66,7 +66,9 @@ int main(int argc, char *argv[])
         InstallDesktopHelp(form);
         return form;
     };
-    startup.steps().setTitle = [](TForm *form) { static_cast<TCustomMainForm *>(form)->SetTitle(); };
+    startup.steps().setTitle = [](TForm *form) {
+        static_cast<TCustomMainForm *>(form)->SetTitle();
+    };
     const int result = startup.Run();
     SetPromptService(nullptr);
     return result;

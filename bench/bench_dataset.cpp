@@ -5,8 +5,8 @@
 //    running the same UPDATE for each row in one transaction; both read the rows first, untimed.
 // Prints each as a ratio to its baseline measured in the same run.
 
-#include "bench/RatioReporter.h"
 #include "bench/BenchTable.h"
+#include "bench/RatioReporter.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
@@ -38,7 +38,6 @@ const char *const SelectApplied =
     "select ID, I1, I2, I3, I4, S1, B1, B2, M1, M2, M3, V1, V2, V3, V4, D1, T1, T2, F1, F2 "
     "from BENCH_ROWS where ID < 10000 order by ID";
 const char *const UpdateByKey = "UPDATE BENCH_ROWS SET V1 = ? WHERE ID = ?";
-
 
 void configure(TSQLConnection &c)
 {
@@ -197,7 +196,6 @@ BENCHMARK(BM_RawWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_DataSetApply)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 
 } // namespace
 

@@ -2,8 +2,8 @@
 // through a bare loop over the client library's message buffer that builds the same values.
 // Prints the wrapper's time as a ratio to the bare loop.
 
-#include "bench/RatioReporter.h"
 #include "bench/BenchTable.h"
+#include "bench/RatioReporter.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -22,10 +22,9 @@
 namespace {
 
 using bench::Fixture;
+using bench::fixture;
 using bench::RowCount;
 using bench::SelectAll;
-using bench::fixture;
-
 
 void BM_WrapperFetch(benchmark::State &state)
 {
@@ -176,7 +175,6 @@ void BM_RawFetch(benchmark::State &state)
 
 BENCHMARK(BM_RawFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_WrapperFetch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 
 } // namespace
 

@@ -223,7 +223,6 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_LoopImport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_FilerImport)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-
 void printRatio(const char *what, double measured, double baseline, const char *against)
 {
     if (measured > 0 && baseline > 0)

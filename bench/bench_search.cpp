@@ -31,8 +31,8 @@ constexpr int MemberCount = 100000;
 const char *const Prefix = "KM";
 const char *const DatabaseName = "BENCH_SEARCH";
 const char *const SearchBase = "select MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, CITY from MEMBER";
-const char *const RawSearch =
-    "select MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, CITY from MEMBER where LAST_NAME starting with ?";
+const char *const RawSearch = "select MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, CITY from MEMBER "
+                              "where LAST_NAME starting with ?";
 
 struct Fixture
 {
@@ -54,7 +54,8 @@ struct Fixture
                     "while (i <= %1) do begin "
                     "insert into MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME, FIRST_NAME, CITY) "
                     "values (:i, 'M' || :i, "
-                    "ascii_char(65 + mod(:i, 26)) || ascii_char(65 + mod(:i / 26, 26)) || 'SON' || :i, "
+                    "ascii_char(65 + mod(:i, 26)) || ascii_char(65 + mod(:i / 26, 26)) || 'SON' || "
+                    ":i, "
                     "'FIRST' || mod(:i, 311), 'CITY ' || mod(:i, 97)); "
                     "i = i + 1; end end")
                     .arg(MemberCount));
@@ -62,8 +63,9 @@ struct Fixture
         }
         {
             fb::Transaction t(attachment);
-            fb::Statement count(attachment, t,
-                                QStringLiteral("select count(*) from MEMBER where LAST_NAME starting with ?"));
+            fb::Statement count(
+                attachment, t,
+                QStringLiteral("select count(*) from MEMBER where LAST_NAME starting with ?"));
             count.setValue(0, fb::Value(QString::fromLatin1(Prefix)));
             fb::ResultSet rows = count.openCursor();
             if (rows.fetchNext())
@@ -162,7 +164,6 @@ void BM_SearchComponent(benchmark::State &state)
 BENCHMARK(BM_RawPrefixSearch)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_SearchComponent)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,7 +174,8 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.time("BM_RawPrefixSearch"), search = reporter.time("BM_SearchComponent");
+    const double raw = reporter.time("BM_RawPrefixSearch"),
+                 search = reporter.time("BM_SearchComponent");
     if (raw > 0 && search > 0)
         std::printf("prefix search of %d rows among %d members through the search component / "
                     "bare indexed query = %.3f (goal <= 3)\n",

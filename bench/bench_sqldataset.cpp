@@ -7,8 +7,8 @@
 //    key, updates it by key and commits.
 // Prints each as a ratio to its baseline measured in the same run.
 
-#include "bench/RatioReporter.h"
 #include "bench/BenchTable.h"
+#include "bench/RatioReporter.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
@@ -179,7 +179,6 @@ BENCHMARK(BM_RawWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SQLDataSetWalk)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_RawEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SQLDataSetEdits)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 
 } // namespace
 

@@ -6,9 +6,9 @@
 // The start-up keeps one-per-process state (the main window, the services), so one run is
 // measured per process.
 
-#include "data/zbvPasswordDlg.h"
-#include "data/zbvDatabase.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
+#include "data/zbvDatabase.h"
+#include "data/zbvPasswordDlg.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Attachment.h"
@@ -48,12 +48,15 @@ int main(int argc, char *argv[])
     // own settings go to the run's folder too.
     QDir(dir.path()).mkpath(QStringLiteral("site/ZBV"));
     QDir(dir.path()).mkpath(QStringLiteral("user"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, dir.filePath(QStringLiteral("site")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("user")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                       dir.filePath(QStringLiteral("site")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       dir.filePath(QStringLiteral("user")));
     {
         QSettings site(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("ZBV"),
                        QStringLiteral("Tallyhall"));
-        site.setValue(QStringLiteral("Software/ZBV/Tallyhall/TechnicalUser"), QStringLiteral("SYSDBA"));
+        site.setValue(QStringLiteral("Software/ZBV/Tallyhall/TechnicalUser"),
+                      QStringLiteral("SYSDBA"));
         site.setValue(QStringLiteral("Software/ZBV/Tallyhall/TechnicalPassword"),
                       QStringLiteral("embedded-not-checked"));
     }
@@ -92,7 +95,9 @@ int main(int argc, char *argv[])
         Application->CreateForm(form);
         return form;
     };
-    startup.steps().setTitle = [](TForm *form) { static_cast<TCustomMainForm *>(form)->SetTitle(); };
+    startup.steps().setTitle = [](TForm *form) {
+        static_cast<TCustomMainForm *>(form)->SetTitle();
+    };
     startup.steps().runMessageLoop = [&] {
         TForm *window = startup.mainWindow();
         window->Show();

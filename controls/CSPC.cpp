@@ -119,9 +119,9 @@ void TcsTabSheet::SetColor(TColor Value)
 {
     if (Value == FColor)
         return;
-    const bool accepted = !FPageControl || FPageControl->ColoredTabs()
-                          || (!sameColor(FColor, FPageControl->Color())
-                              && sameColor(Value, FPageControl->Color()));
+    const bool accepted =
+        !FPageControl || FPageControl->ColoredTabs() ||
+        (!sameColor(FColor, FPageControl->Color()) && sameColor(Value, FPageControl->Color()));
     if (!accepted)
         return;
     FColor = Value;
@@ -200,8 +200,9 @@ void TcsPageControl::SetActivePage(TcsTabSheet *Page)
 TcsTabSheet *TcsPageControl::FindNextPage(TcsTabSheet *CurPage, bool GoForward,
                                           bool CheckTabVisible) const
 {
-    const int found = FindNextIndex(GetPageCount(), int(FPages.indexOf(CurPage)), GoForward,
-                                    [&](int i) { return !CheckTabVisible || FPages.at(i)->TabVisible(); });
+    const int found =
+        FindNextIndex(GetPageCount(), int(FPages.indexOf(CurPage)), GoForward,
+                      [&](int i) { return !CheckTabVisible || FPages.at(i)->TabVisible(); });
     return found < 0 ? nullptr : FPages.at(found);
 }
 
@@ -276,8 +277,8 @@ void TcsPageControl::ChangeActivePage(TcsTabSheet *Page)
     // order, else to the page control.
     if (Page) {
         for (QWidget *w = Page->nextInFocusChain(); w && w != Page; w = w->nextInFocusChain()) {
-            if (Page->isAncestorOf(w) && w->isVisibleTo(Page) && w->isEnabled()
-                && (w->focusPolicy() & Qt::TabFocus)) {
+            if (Page->isAncestorOf(w) && w->isVisibleTo(Page) && w->isEnabled() &&
+                (w->focusPolicy() & Qt::TabFocus)) {
                 w->setFocus(Qt::TabFocusReason);
                 return;
             }
@@ -304,9 +305,10 @@ void TcsPageControl::Loaded()
                                      [](const TcsTabSheet *p) { return p->FPageOrder != 0; });
     if (ordered) {
         // Older layouts give each page its position; ties keep their current order.
-        std::stable_sort(FPages.begin(), FPages.end(), [](const TcsTabSheet *a, const TcsTabSheet *b) {
-            return a->FPageOrder < b->FPageOrder;
-        });
+        std::stable_sort(FPages.begin(), FPages.end(),
+                         [](const TcsTabSheet *a, const TcsTabSheet *b) {
+                             return a->FPageOrder < b->FPageOrder;
+                         });
     }
     SetTabIndex(-1);
     TcsTabSheet *page = FActivePageDefault ? FActivePageDefault.data() : FActivePage.data();

@@ -98,7 +98,8 @@ class TcsPageControl : public TcsChameleonTabControl
 {
     Q_OBJECT
     Q_PROPERTY(QWidget *ActivePage READ ActivePageWidget WRITE SetActivePageWidget)
-    Q_PROPERTY(QWidget *ActivePageDefault READ ActivePageDefaultWidget WRITE SetActivePageDefaultWidget)
+    Q_PROPERTY(
+        QWidget *ActivePageDefault READ ActivePageDefaultWidget WRITE SetActivePageDefaultWidget)
     Q_PROPERTY(bool SaveResources READ SaveResources WRITE SetSaveResources)
     Q_PROPERTY(int PageCount READ GetPageCount)
 
@@ -151,7 +152,8 @@ public:
 protected:
     void Changing(int NewIndex, bool &AllowChange) override;
     void Change() override;
-    void PaintCardBackground(QPainter *ACanvas, int ARow, bool &Handled, const TRect &ARect) override;
+    void PaintCardBackground(QPainter *ACanvas, int ARow, bool &Handled,
+                             const TRect &ARect) override;
     void ColorChanged() override;
     void AlignControls() override;
     void keyPressEvent(QKeyEvent *event) override;

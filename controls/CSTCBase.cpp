@@ -237,7 +237,8 @@ QSize TcsChameleonTabControl::CalcDefaultTabFaceExtent(const QFont &font)
     const QFontMetrics metrics(f);
     const QString sample = FTabStyle == tsTabControl ? QStringLiteral("AAA") : QStringLiteral("A");
     const QFontInfo info(f);
-    const int adjustment = std::abs(info.pixelSize()) + TabFontMargin(info.pointSize(), FTabStyle) / 2;
+    const int adjustment =
+        std::abs(info.pixelSize()) + TabFontMargin(info.pointSize(), FTabStyle) / 2;
     const int length = metrics.horizontalAdvance(sample);
     if (!FSidewaysText)
         return QSize(length, adjustment);
@@ -584,8 +585,8 @@ void TcsChameleonTabControl::keyPressEvent(QKeyEvent *event)
         const int count = FTabDataList.GetCount();
         if (count == 0)
             return;
-        const int target = KeyTargetIndex(which, count, FTabIndex,
-                                          [this](int i) { return CanSelectTab(i); });
+        const int target =
+            KeyTargetIndex(which, count, FTabIndex, [this](int i) { return CanSelectTab(i); });
         if (target >= 0 && target != FTabIndex) {
             FChangingDone = true;
             SetTabIndex(target);
@@ -621,10 +622,9 @@ void TcsChameleonTabControl::mouseMoveEvent(QMouseEvent *event)
     if (FHotTrack || FTabHints) {
         const QPoint pos = event->position().toPoint();
         const int tab = TabAtPos(pos.x(), pos.y());
-        const bool inStrip = PointInRect(
-            Rect(GetIndexRect().Left, GetIndexRect().Top, GetIndexRect().Right + 1,
-                 GetIndexRect().Bottom + 1),
-            pos);
+        const bool inStrip = PointInRect(Rect(GetIndexRect().Left, GetIndexRect().Top,
+                                              GetIndexRect().Right + 1, GetIndexRect().Bottom + 1),
+                                         pos);
         if (tab < 0) {
             if (FTabHints && (FHotTrackIndex >= 0 || inStrip))
                 QToolTip::hideText();
@@ -745,29 +745,29 @@ void TcsChameleonTabControl::changeEvent(QEvent *event)
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-#define TH_REBUILD_SETTER(Name, Type, Field)                                                     \
-    void TcsChameleonTabControl::Set##Name(Type Value)                                           \
-    {                                                                                            \
-        if (Field == Value)                                                                      \
-            return;                                                                              \
-        Field = Value;                                                                           \
-        Rebuild();                                                                               \
+#define TH_REBUILD_SETTER(Name, Type, Field)                                                       \
+    void TcsChameleonTabControl::Set##Name(Type Value)                                             \
+    {                                                                                              \
+        if (Field == Value)                                                                        \
+            return;                                                                                \
+        Field = Value;                                                                             \
+        Rebuild();                                                                                 \
     }
-#define TH_REBUILD_LENGTH_SETTER(Name, Field)                                                    \
-    void TcsChameleonTabControl::Set##Name(int Value)                                            \
-    {                                                                                            \
-        if (Value < 0 || Field == Value)                                                         \
-            return;                                                                              \
-        Field = Value;                                                                           \
-        Rebuild();                                                                               \
+#define TH_REBUILD_LENGTH_SETTER(Name, Field)                                                      \
+    void TcsChameleonTabControl::Set##Name(int Value)                                              \
+    {                                                                                              \
+        if (Value < 0 || Field == Value)                                                           \
+            return;                                                                                \
+        Field = Value;                                                                             \
+        Rebuild();                                                                                 \
     }
-#define TH_REPAINT_SETTER(Name, Type, Field)                                                     \
-    void TcsChameleonTabControl::Set##Name(Type Value)                                           \
-    {                                                                                            \
-        if (Field == Value)                                                                      \
-            return;                                                                              \
-        Field = Value;                                                                           \
-        update();                                                                                \
+#define TH_REPAINT_SETTER(Name, Type, Field)                                                       \
+    void TcsChameleonTabControl::Set##Name(Type Value)                                             \
+    {                                                                                              \
+        if (Field == Value)                                                                        \
+            return;                                                                                \
+        Field = Value;                                                                             \
+        update();                                                                                  \
     }
 
 TH_REBUILD_SETTER(BoldCurrentTab, bool, FBoldCurrentTab)

@@ -18,11 +18,10 @@ class QPainter;
 using TcsTabChangingEvent = std::function<void(TObject *Sender, int NewIndex, bool &AllowChange)>;
 using TcsPaintBackgroundEvent =
     std::function<void(TObject *Sender, QPainter *ACanvas, const TRect &ARect, bool &Handled)>;
-using TcsPaintTabBackgroundEvent = std::function<void(TObject *Sender, QPainter *ACanvas,
-                                                      int ATabIndex, const TRect &ARect,
-                                                      bool &Handled)>;
-using TcsPaintCardBackgroundEvent = std::function<void(TObject *Sender, QPainter *ACanvas,
-                                                       int ARow, const TRect &ARect, bool &Handled)>;
+using TcsPaintTabBackgroundEvent = std::function<void(
+    TObject *Sender, QPainter *ACanvas, int ATabIndex, const TRect &ARect, bool &Handled)>;
+using TcsPaintCardBackgroundEvent = std::function<void(TObject *Sender, QPainter *ACanvas, int ARow,
+                                                       const TRect &ARect, bool &Handled)>;
 using TcsGetTextColorEvent = std::function<void(TObject *Sender, int ATabIndex, TcsTextStyle AStyle,
                                                 TColor &AColor, bool &Handled)>;
 using TcsGetFrameColorEvent =
@@ -115,8 +114,10 @@ class TcsChameleonTabControl : public TControl<QWidget>
     Q_PROPERTY(int TabSequence READ TabSequence WRITE SetTabSequenceValue)
     Q_PROPERTY(int TabStyle READ TabStyle WRITE SetTabStyleValue)
     Q_PROPERTY(int TabWidth READ TabWidth WRITE SetTabWidth)
-    Q_PROPERTY(int TextColorDisabledHighlight READ TextColorDisabledHighlight WRITE SetTextColorDisabledHighlight)
-    Q_PROPERTY(int TextColorDisabledShadow READ TextColorDisabledShadow WRITE SetTextColorDisabledShadow)
+    Q_PROPERTY(int TextColorDisabledHighlight READ TextColorDisabledHighlight WRITE
+                   SetTextColorDisabledHighlight)
+    Q_PROPERTY(
+        int TextColorDisabledShadow READ TextColorDisabledShadow WRITE SetTextColorDisabledShadow)
     Q_PROPERTY(int TextColorHotTrack READ TextColorHotTrack WRITE SetTextColorHotTrack)
     Q_PROPERTY(int TextColorSelected READ TextColorSelected WRITE SetTextColorSelected)
     Q_PROPERTY(int TextColorUnselected READ TextColorUnselected WRITE SetTextColorUnselected)
@@ -125,7 +126,8 @@ class TcsChameleonTabControl : public TControl<QWidget>
 
 public:
     static inline const QString SaveDCMessage = QStringLiteral("Couldn't save device context");
-    static inline const QString RestoreDCMessage = QStringLiteral("Couldn't restore device context");
+    static inline const QString RestoreDCMessage =
+        QStringLiteral("Couldn't restore device context");
     static inline const QString CreateRegionMessage = QStringLiteral("Couldn't create region");
     static inline const QString WrongPointsMessage = QStringLiteral("wrong no. of points");
 
@@ -270,11 +272,12 @@ public:
 protected:
     virtual void Change();
     virtual void Changing(int NewIndex, bool &AllowChange);
-    virtual void GetFrameColor(TcsFrameItem AItem, TcsFrameFacet AFacet, int AIndex,
-                               TColor &AColor, bool &Handled);
+    virtual void GetFrameColor(TcsFrameItem AItem, TcsFrameFacet AFacet, int AIndex, TColor &AColor,
+                               bool &Handled);
     virtual void GetTextColor(int ATabIndex, TcsTextStyle AStyle, bool &Handled, TColor &AColor);
     virtual void PaintBackground(QPainter *ACanvas, const TRect &ARect, bool &Handled);
-    virtual void PaintCardBackground(QPainter *ACanvas, int ARow, bool &Handled, const TRect &ARect);
+    virtual void PaintCardBackground(QPainter *ACanvas, int ARow, bool &Handled,
+                                     const TRect &ARect);
     virtual void PaintTabBackground(QPainter *ACanvas, int ATabIndex, bool &Handled,
                                     const TRect &ARect);
     virtual void TabClick();

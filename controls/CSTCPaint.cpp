@@ -86,8 +86,8 @@ void TcsChameleonTabControl::DrawTabs(QPainter &p, const QRect &clip)
         int i = firstOfRow0 <= 0 ? count - 1 : firstOfRow0 - 1;
         for (int step = 0; step < count; ++step) {
             const TcsTabLayoutTab &tab = m_layout.Tabs.at(i);
-            if (tab.Visible && m_layout.TabInView(i) && i >= m_layout.FFirstInView
-                && i != FTabIndex) {
+            if (tab.Visible && m_layout.TabInView(i) && i >= m_layout.FFirstInView &&
+                i != FTabIndex) {
                 if (tab.Row < lastRow && lastRow > 0)
                     DrawCard(p, lastRow);
                 DrawTab(p, i, clip);
@@ -98,8 +98,8 @@ void TcsChameleonTabControl::DrawTabs(QPainter &p, const QRect &clip)
         if (lastRow == 1)
             DrawCard(p, 1);
     }
-    if (FTabIndex >= 0 && FTabIndex < count && FTabIndex >= m_layout.FFirstInView
-        && m_layout.TabInView(FTabIndex))
+    if (FTabIndex >= 0 && FTabIndex < count && FTabIndex >= m_layout.FFirstInView &&
+        m_layout.TabInView(FTabIndex))
         DrawTab(p, FTabIndex, clip);
     DrawCard(p, 0);
 }
@@ -114,7 +114,8 @@ void TcsChameleonTabControl::DrawTab(QPainter &p, int index, const QRect &clip)
     if (!region.isEmpty()) {
         p.save();
         p.setClipRegion(region);
-        DrawTabBackground(p, index, Rect(mapped.Left, mapped.Top, mapped.Right + 1, mapped.Bottom + 1));
+        DrawTabBackground(p, index,
+                          Rect(mapped.Left, mapped.Top, mapped.Right + 1, mapped.Bottom + 1));
         DrawTabFace(p, index, mapped);
         p.restore();
     }
@@ -413,8 +414,8 @@ void TcsChameleonTabControl::DrawSelectedTabJoin(QPainter &p)
     // outline: each card line on the strip side is cut there, and the tab's side lines run on
     // into the card down to the line they meet.
     const int index = FTabIndex;
-    if (index < 0 || index >= m_layout.Count() || index < m_layout.FFirstInView
-        || !m_layout.TabInView(index) || m_layout.Tabs.at(index).Row != 0)
+    if (index < 0 || index >= m_layout.Count() || index < m_layout.FFirstInView ||
+        !m_layout.TabInView(index) || m_layout.Tabs.at(index).Row != 0)
         return;
     const TRect r = m_layout.CalcTabRect(index);
     int lines = 1;
@@ -537,8 +538,12 @@ void TcsChameleonTabControl::DrawTabFace(QPainter &p, int index, const TRect &)
             target = face.toQRect();
         } else {
             const int w = glyph.Width(), h = glyph.Height();
-            const int x = FGlyphHAlignment == haLeft ? 0 : FGlyphHAlignment == haCenter ? (w - gw) / 2 : w - gw;
-            const int y = FGlyphVAlignment == vaTop ? 0 : FGlyphVAlignment == vaCenter ? (h - gh) / 2 : h - gh;
+            const int x = FGlyphHAlignment == haLeft     ? 0
+                          : FGlyphHAlignment == haCenter ? (w - gw) / 2
+                                                         : w - gw;
+            const int y = FGlyphVAlignment == vaTop      ? 0
+                          : FGlyphVAlignment == vaCenter ? (h - gh) / 2
+                                                         : h - gh;
             target = QRect(glyph.Left + x, glyph.Top + y, gw, gh);
         }
         int image = 0;
@@ -550,7 +555,8 @@ void TcsChameleonTabControl::DrawTabFace(QPainter &p, int index, const TRect &)
         else
             fade = true;
         const QColor transparent = GlyphTransparentColor(tab->FBitmap);
-        QImage picture = tab->FBitmap.copy(image * gw, 0, gw, gh).convertToFormat(QImage::Format_RGB32);
+        QImage picture =
+            tab->FBitmap.copy(image * gw, 0, gw, gh).convertToFormat(QImage::Format_RGB32);
         if (fade)
             picture = FadeGlyph(picture, transparent);
         // Pixels of the transparent colour let the tab show through.
@@ -668,12 +674,14 @@ void TcsChameleonTabControl::DrawTabText(QPainter &p, int index, TRect textRect,
         int x, y;
         if (onRight) {
             x = textRect.Right - before;
-            y = textRect.Top
-                + (FTextVAlignment == vaTop ? 0 : FTextVAlignment == vaCenter ? (h - length) / 2 : h - length);
+            y = textRect.Top + (FTextVAlignment == vaTop      ? 0
+                                : FTextVAlignment == vaCenter ? (h - length) / 2
+                                                              : h - length);
         } else {
             x = textRect.Left + before;
-            y = textRect.Bottom
-                - (FTextVAlignment == vaTop ? h - length : FTextVAlignment == vaCenter ? (h - length) / 2 : 0);
+            y = textRect.Bottom - (FTextVAlignment == vaTop      ? h - length
+                                   : FTextVAlignment == vaCenter ? (h - length) / 2
+                                                                 : 0);
         }
         p.save();
         p.translate(x + offset, y + offset);

@@ -117,8 +117,9 @@ void TcsArrowButton::paintEvent(QPaintEvent *)
             polyline(p, highlight, {QPoint(W - 1, 0), QPoint(W - 1, H - 1), QPoint(-1, H - 1)});
         }
     } else {
-        polyline(p, border, {QPoint(0, 0), QPoint(W - 1, 0), QPoint(W - 1, H - 1),
-                             QPoint(0, H - 1), QPoint(0, 0)});
+        polyline(
+            p, border,
+            {QPoint(0, 0), QPoint(W - 1, 0), QPoint(W - 1, H - 1), QPoint(0, H - 1), QPoint(0, 0)});
         if (!pressed) {
             polyline(p, highlight, {QPoint(W - 2, 1), QPoint(1, 1), QPoint(1, H - 2)});
             polyline(p, shadow, {QPoint(1, H - 2), QPoint(W - 2, H - 2), QPoint(W - 2, 1)});
@@ -135,14 +136,16 @@ void TcsArrowButton::paintEvent(QPaintEvent *)
     QPolygon arrow;
     switch (FDirection) {
     case bdLeft:
-        arrow << QPoint(o + T, o + M) << QPoint(Q + T + o, M + o - Q) << QPoint(Q + T + o, Q + M + o);
+        arrow << QPoint(o + T, o + M) << QPoint(Q + T + o, M + o - Q)
+              << QPoint(Q + T + o, Q + M + o);
         break;
     case bdRight:
         arrow << QPoint(E1 + o - T, o + M) << QPoint(E1 + o - T - Q, M + o - Q)
               << QPoint(E1 + o - T - Q, Q + M + o);
         break;
     case bdUp:
-        arrow << QPoint(o + M, o + T) << QPoint(M + o - Q, Q + T + o) << QPoint(Q + M + o, Q + T + o);
+        arrow << QPoint(o + M, o + T) << QPoint(M + o - Q, Q + T + o)
+              << QPoint(Q + M + o, Q + T + o);
         break;
     case bdDown:
         arrow << QPoint(o + M, E1 + o - T) << QPoint(M + o - Q, E1 + o - T - Q)

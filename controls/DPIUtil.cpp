@@ -205,9 +205,9 @@ void ScaleForm(TForm *aForm, int NewDPI, int OldDPI)
     aForm->SetWindowState(state);
     if (aForm == Application->MainForm() && hasMonitor(aForm->Monitor())) {
         const TMonitor monitor = aForm->Monitor();
-        const controls::WindowBounds b = controls::KeepOnMonitor(
-            {aForm->Left(), aForm->Top(), aForm->Width(), aForm->Height()}, monitor.Width(),
-            monitor.Height());
+        const controls::WindowBounds b =
+            controls::KeepOnMonitor({aForm->Left(), aForm->Top(), aForm->Width(), aForm->Height()},
+                                    monitor.Width(), monitor.Height());
         aForm->SetBounds(b.left, b.top, b.width, b.height);
     }
     visitControls(aForm, [&](QWidget *control) {
@@ -274,7 +274,8 @@ void ScaleFormAdditionalFix(QWidget *aForm, int NewPercent, int OldPercent)
             const QVariant font = control->property(fontName);
             if (font.isValid() && parentFont.isValid() && !parentFont.toBool()) {
                 QFont f = font.value<QFont>();
-                f.setPointSize(controls::ZoomedTitleFontSize(f.pointSize(), NewPercent, OldPercent));
+                f.setPointSize(
+                    controls::ZoomedTitleFontSize(f.pointSize(), NewPercent, OldPercent));
                 control->setProperty(fontName, f);
             }
             return;
@@ -328,13 +329,9 @@ void ResetOneZoom(int)
         ScaleFormAdditional(LastActiveForm, 100, LastActiveForm->Tag(), false);
 }
 
-void FixWindowsScaling(TForm *)
-{
-}
+void FixWindowsScaling(TForm *) {}
 
-void SetupItems(TMenu *, bool)
-{
-}
+void SetupItems(TMenu *, bool) {}
 
 void SetAllButtonGlyphs(QWidget *aForm, int NewDPI, int OldDPI)
 {
@@ -386,7 +383,8 @@ void SetBitBtnGlyph(TBitBtn *Btn, int NewDPI, int OldDPI)
     if (source.list == iltTBitBtnStandard) {
         Btn->SetGlyph(list->GetBitmap(source.index));
     } else {
-        Btn->SetGlyph(MergeBitmaps(listImage(list, source.index), listImage(list, source.index + 1)));
+        Btn->SetGlyph(
+            MergeBitmaps(listImage(list, source.index), listImage(list, source.index + 1)));
     }
     Btn->SetNumGlyphs(2);
     Btn->setIconSize(QSize(list->Width(), list->Height()));
@@ -394,7 +392,8 @@ void SetBitBtnGlyph(TBitBtn *Btn, int NewDPI, int OldDPI)
 
 void SetSpeedButtonGlyph(TSpeedButton *Button, int NewDPI, int OldDPI)
 {
-    if (!Button || NewDPI == OldDPI || OldDPI == 0 || Button->Glyph().width() == 0 || ImageMode >= 2)
+    if (!Button || NewDPI == OldDPI || OldDPI == 0 || Button->Glyph().width() == 0 ||
+        ImageMode >= 2)
         return;
     QPixmap glyph = Button->Glyph();
     ResizeBitmap(glyph, RoundDiv(qint64(glyph.width()) * NewDPI, OldDPI),
@@ -409,8 +408,8 @@ void SetButtonGlyph(QWidget *Button, int NewDPI, int)
         return;
     auto *images = qobject_cast<TImageList *>(Button->property("Images").value<QObject *>());
     const QVariant index = Button->property("ImageIndex");
-    if (images && images->Tag() != 0 && index.isValid() && index.toInt() != -1
-        && ImageMode == imExtended)
+    if (images && images->Tag() != 0 && index.isValid() && index.toInt() != -1 &&
+        ImageMode == imExtended)
         SetTButtonImageList(NewDPI, Button);
 }
 

@@ -63,21 +63,20 @@ QString TDialer::Execute()
     if (Confirm) {
         switch (Language) {
         case dlEnglish:
-            question = QStringLiteral("About to dial the number ") + number
-                + QStringLiteral(". Are you sure?");
+            question = QStringLiteral("About to dial the number ") + number +
+                       QStringLiteral(". Are you sure?");
             break;
         case dlDutch:
-            question = QStringLiteral("Weet u zeker dat u nummer ") + number
-                + QStringLiteral(" wilt kiezen ?");
+            question = QStringLiteral("Weet u zeker dat u nummer ") + number +
+                       QStringLiteral(" wilt kiezen ?");
             break;
         case dlGerman:
-            question = QStringLiteral("Wollen Sie die Nummer ") + number
-                + QStringLiteral(" w\u00e4hlen ?");
+            question = QStringLiteral("Wollen Sie die Nummer ") + number +
+                       QStringLiteral(" w\u00e4hlen ?");
             break;
         }
         if (Prompts().messageDlg(MessageDlgCaption(mtConfirmation), question, mtConfirmation,
-                                 mbYesNo, mbYes)
-            != mrYes)
+                                 mbYesNo, mbYes) != mrYes)
             return QString();
     }
     // The boxes exist in English only; other languages show the question, if one was asked.

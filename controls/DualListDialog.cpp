@@ -80,9 +80,9 @@ void TDualListDialog::FormCreate()
 
 bool TDualListDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    TListBox *list = watched == SrcList->viewport() ? SrcList
-        : watched == DstList->viewport()            ? DstList
-                                                    : nullptr;
+    TListBox *list = watched == SrcList->viewport()   ? SrcList
+                     : watched == DstList->viewport() ? DstList
+                                                      : nullptr;
     if (!list)
         return TScaledLibraryForm::eventFilter(watched, event);
     switch (event->type()) {

@@ -16,7 +16,8 @@ TDualStringListDlg::TDualStringListDlg(QWidget *AOwner) : TDualListDialog(AOwner
     DownBtn = NewSpeedButton(QStringLiteral("DownBtn"), QStringLiteral("\u25BC"), 400, 208);
     UpBtn->SetWidth(18);
     DownBtn->SetWidth(18);
-    DefaultButton = NewButton(QStringLiteral("DefaultButton"), QStringLiteral("Default"), 8, mrNone);
+    DefaultButton =
+        NewButton(QStringLiteral("DefaultButton"), QStringLiteral("Default"), 8, mrNone);
     DefaultButton->SetHint(QStringLiteral("Restore default fields and widths for grid"));
     OKBtn = NewButton(QStringLiteral("OKBtn"), QStringLiteral("OK"), 160, mrOk);
     OKBtn->SetDefault(true);
@@ -37,7 +38,8 @@ bool TDualStringListDlg::eventFilter(QObject *watched, QEvent *event)
     if (watched == DstList) {
         // Up and down follow whether the destination list is the active control.
         if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-            QMetaObject::invokeMethod(this, [this] { SetButtons(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { SetButtons(); }, Qt::QueuedConnection);
         return false;
     }
     return TDualListDialog::eventFilter(watched, event);

@@ -66,8 +66,8 @@ TGetMeANumberDlg::TGetMeANumberDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
     SetActiveControl(TargetSpin);
 }
 
-bool GetMeAnInteger(int &value, int MyMinValue, int MyMaxValue, bool ShowRadio,
-                    bool ShowAllButton, bool ShowCancelButton, const QString &MessageCaption,
+bool GetMeAnInteger(int &value, int MyMinValue, int MyMaxValue, bool ShowRadio, bool ShowAllButton,
+                    bool ShowCancelButton, const QString &MessageCaption,
                     const QString &FormCaption, int FormHeight)
 {
     auto *dialog = TForm::Create<TGetMeANumberDlg>(nullptr);

@@ -33,6 +33,6 @@ extern TGetMeANumberDlg *GetMeANumberDlg;
 
 /// Asks for a whole number between MyMinValue and MyMaxValue. Only OK gives true and sets
 /// `value` (the spin value truncated); Cancel, "OK to All" and closing give false.
-bool GetMeAnInteger(int &value, int MyMinValue, int MyMaxValue, bool ShowRadio,
-                    bool ShowAllButton, bool ShowCancelButton, const QString &MessageCaption,
+bool GetMeAnInteger(int &value, int MyMinValue, int MyMaxValue, bool ShowRadio, bool ShowAllButton,
+                    bool ShowCancelButton, const QString &MessageCaption,
                     const QString &FormCaption, int FormHeight);

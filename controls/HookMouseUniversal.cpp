@@ -22,8 +22,8 @@ public:
         // One release reaches the window and then the widgets (and their parents when ignored):
         // report it once.
         const QPoint global = mouse->globalPosition().toPoint();
-        if (mouse->timestamp() == m_lastTimestamp && global == m_lastPosition
-            && mouse->button() == m_lastButton)
+        if (mouse->timestamp() == m_lastTimestamp && global == m_lastPosition &&
+            mouse->button() == m_lastButton)
             return false;
         m_lastTimestamp = mouse->timestamp();
         m_lastPosition = global;
@@ -65,8 +65,8 @@ TMouseControlHooker::TMouseControlHooker(TForm *Owner, THookedMouseEvent OnMouse
 TMouseControlHooker *TMouseControlHooker::Create(TForm *Owner, THookedMouseEvent OnMouseDown)
 {
     if (MouseHookList->GetHookByWinControl(Owner))
-        throw Exception(QStringLiteral("More than one mouse event hook created on ")
-                        + Owner->objectName());
+        throw Exception(QStringLiteral("More than one mouse event hook created on ") +
+                        Owner->objectName());
     auto *hooker = new TMouseControlHooker(Owner, std::move(OnMouseDown));
     if (MouseHookList->isEmpty() && !WHook) {
         WHook = new MouseReleaseFilter;

@@ -28,8 +28,9 @@ const QStringList &TImagesForm::GroupBaseNames()
 TzbvImageListType TImagesForm::GroupListType(int group)
 {
     static constexpr TzbvImageListType types[] = {
-        iltTButtonCommon,   iltTButtonCore1,  iltTButtonCore2,    iltTButtonDatabase1, iltTButtonBusiness,
-        iltTButtonNetwork2, iltToolbarNormal, iltToolBarDisabled, iltTBitBtnStandard,
+        iltTButtonCommon,    iltTButtonCore1,    iltTButtonCore2,
+        iltTButtonDatabase1, iltTButtonBusiness, iltTButtonNetwork2,
+        iltToolbarNormal,    iltToolBarDisabled, iltTBitBtnStandard,
     };
     return types[group];
 }
@@ -39,10 +40,11 @@ TImagesForm::TImagesForm(QWidget *AOwner) : TForm(AOwner)
     setObjectName(QStringLiteral("ImagesForm"));
     SetCaption(QStringLiteral("Images Form"));
     const QStringList labels{
-        QStringLiteral("Common"),  QStringLiteral("Core 1"),  QStringLiteral("Core 2"),
-        QStringLiteral("Database 1"), QStringLiteral("Business"), QStringLiteral("Network 2"),
-        QStringLiteral("Toolbar normal"), QStringLiteral("Toolbar disabled"), QStringLiteral("BitBtn standard"),
-        QStringLiteral("Sizes 16, 24, 32, 48 and 64"),
+        QStringLiteral("Common"),          QStringLiteral("Core 1"),
+        QStringLiteral("Core 2"),          QStringLiteral("Database 1"),
+        QStringLiteral("Business"),        QStringLiteral("Network 2"),
+        QStringLiteral("Toolbar normal"),  QStringLiteral("Toolbar disabled"),
+        QStringLiteral("BitBtn standard"), QStringLiteral("Sizes 16, 24, 32, 48 and 64"),
     };
     for (int i = 0; i < labels.size(); ++i) {
         auto *label = new TLabel(this);
@@ -65,7 +67,8 @@ void TImagesForm::FormCreate()
     const QStringList &bases = GroupBaseNames();
     for (int group = 0; group < bases.size(); ++group) {
         for (int s = 0; s < 5; ++s) {
-            auto *list = qobject_cast<TImageList *>(FindComponentIn(this, bases[group] + QString::number(Sizes[s])));
+            auto *list = qobject_cast<TImageList *>(
+                FindComponentIn(this, bases[group] + QString::number(Sizes[s])));
             if (!list)
                 continue;
             const TzbvImageListType type = GroupListType(group);

@@ -22,8 +22,8 @@ bool MultipleInstancesStartup(const QString &programFileName)
     const QString program =
         programFileName.isEmpty() ? QCoreApplication::applicationFilePath() : programFileName;
     // Owned by the application object, so the lock and socket go away when the program ends.
-    auto *guard = new TSingleInstanceGuard(TSingleInstanceGuard::DefaultName(), QString(), QString(),
-                                           QCoreApplication::instance());
+    auto *guard = new TSingleInstanceGuard(TSingleInstanceGuard::DefaultName(), QString(),
+                                           QString(), QCoreApplication::instance());
     guard->OnActivate = ActivateMainForm;
     switch (guard->Start(AllowMultipleApps(program))) {
     case TSingleInstanceGuard::srHandedOver:

@@ -106,11 +106,14 @@ std::vector<TField *> TPrintGrid::visibleFields() const
 int TPrintGrid::AlignedX(int left, int right, int textWidth, int alignment) const
 {
     switch (alignment) {
-    case taLeftJustify: return left + FHorizGap;
-    case taRightJustify: return right - FHorizGap - textWidth;
+    case taLeftJustify:
+        return left + FHorizGap;
+    case taRightJustify:
+        return right - FHorizGap - textWidth;
     case taCenter:
         return int(RoundHalfEven(left + (right - left) / 2.0)) - textWidth / 2;
-    default: throw Exception(SBadAlign + Name());
+    default:
+        throw Exception(SBadAlign + Name());
     }
 }
 
@@ -120,8 +123,8 @@ void TPrintGrid::computePositions(QPainter *painter)
     FPositions.assign(1, FBorder ? 1 : 0);
     const QFontMetrics title(FTitleFont, painter->device());
     for (TField *f : visibleFields()) {
-        const int width = std::max(title.horizontalAdvance(f->DisplayLabel()),
-                                   f->DisplayWidth() * LinesWidth);
+        const int width =
+            std::max(title.horizontalAdvance(f->DisplayLabel()), f->DisplayWidth() * LinesWidth);
         FPositions.push_back(FPositions.back() + width + 2 * FHorizGap);
     }
 }
@@ -133,10 +136,20 @@ void TPrintGrid::drawPagePos(QPainter *p, TPageNumberPos pos, const QString &tex
     const int left = FLeftMargin, right = FLeftMargin + FPositions.back();
     int align = 0;
     switch (pos) {
-    case pnTopLeft: case pnBotLeft: align = taLeftJustify; break;
-    case pnTopCenter: case pnBotCenter: align = taCenter; break;
-    case pnTopRight: case pnBotRight: align = taRightJustify; break;
-    default: throw Exception(SBadPagePos + Name());
+    case pnTopLeft:
+    case pnBotLeft:
+        align = taLeftJustify;
+        break;
+    case pnTopCenter:
+    case pnBotCenter:
+        align = taCenter;
+        break;
+    case pnTopRight:
+    case pnBotRight:
+        align = taRightJustify;
+        break;
+    default:
+        throw Exception(SBadPagePos + Name());
     }
     const bool top = pos == pnTopLeft || pos == pnTopCenter || pos == pnTopRight;
     const QFontMetrics fm(p->font(), p->device());
@@ -150,8 +163,8 @@ void TPrintGrid::drawPageHeader(QPainter *p, int pageHeight)
     const QFontMetrics titleFm(FTitleFont, p->device());
     const QFontMetrics headerFm(FHeaderFont, p->device());
     const int titleHeight = Scale(titleFm.height(), FVertGap);
-    const bool topTexts = !FHeader.isEmpty() || (FDatePos >= pnTopLeft && FDatePos <= pnTopRight)
-                          || (FPageNPos >= pnTopLeft && FPageNPos <= pnTopRight);
+    const bool topTexts = !FHeader.isEmpty() || (FDatePos >= pnTopLeft && FDatePos <= pnTopRight) ||
+                          (FPageNPos >= pnTopLeft && FPageNPos <= pnTopRight);
     const int tableRight = FLeftMargin + FPositions.back();
     if (draw && (!FHeader.isEmpty() || FDatePos != pnNone || FPageNPos != pnNone)) {
         p->setFont(FHeaderFont);
@@ -167,10 +180,12 @@ void TPrintGrid::drawPageHeader(QPainter *p, int pageHeight)
         return;
     const int bottom = pageHeight - FBottomMargin;
     if (FBorder)
-        p->drawRect(QRect(QPoint(FLeftMargin, FirstRecordY - titleHeight), QPoint(tableRight, bottom)));
+        p->drawRect(
+            QRect(QPoint(FLeftMargin, FirstRecordY - titleHeight), QPoint(tableRight, bottom)));
     if (FColLines)
         for (size_t c = 1; c + 1 < FPositions.size(); ++c)
-            p->drawLine(FLeftMargin + FPositions[c], FirstRecordY, FLeftMargin + FPositions[c], bottom);
+            p->drawLine(FLeftMargin + FPositions[c], FirstRecordY, FLeftMargin + FPositions[c],
+                        bottom);
     p->setFont(FTitleFont);
     const std::vector<TField *> fields = visibleFields();
     const int top = CenterY(FirstRecordY - titleHeight, titleFm.height(), FVertGap);
@@ -178,7 +193,8 @@ void TPrintGrid::drawPageHeader(QPainter *p, int pageHeight)
         const int left = FLeftMargin + FPositions[c], right = FLeftMargin + FPositions[c + 1];
         const QString label = fields[c]->DisplayLabel();
         p->save();
-        p->setClipRect(QRect(QPoint(left + FHorizGap, top), QPoint(right - FHorizGap, FirstRecordY + LinesHeight)));
+        p->setClipRect(QRect(QPoint(left + FHorizGap, top),
+                             QPoint(right - FHorizGap, FirstRecordY + LinesHeight)));
         p->drawText(AlignedX(left, right, titleFm.horizontalAdvance(label), fields[c]->Alignment()),
                     top + titleFm.ascent(), label);
         p->restore();
@@ -199,7 +215,8 @@ void TPrintGrid::drawRecord(QPainter *p)
         const int left = FLeftMargin + FPositions[c], right = FLeftMargin + FPositions[c + 1];
         const QString text = fieldText(fields[c]);
         p->save();
-        p->setClipRect(QRect(QPoint(left + FHorizGap, top), QPoint(right - FHorizGap, posY + LinesHeight)));
+        p->setClipRect(
+            QRect(QPoint(left + FHorizGap, top), QPoint(right - FHorizGap, posY + LinesHeight)));
         p->drawText(AlignedX(left, right, fm.horizontalAdvance(text), fields[c]->Alignment()),
                     top + fm.ascent(), text);
         p->restore();
@@ -233,8 +250,8 @@ void TPrintGrid::printToPrinter(TDataSet *ds)
             drawRecord(p);
             ++RecCounter;
             ds->Next();
-            if ((RecCounter + 1) * LinesHeight + FirstRecordY >= pageHeight - FBottomMargin
-                && !ds->Eof()) {
+            if ((RecCounter + 1) * LinesHeight + FirstRecordY >= pageHeight - FBottomMargin &&
+                !ds->Eof()) {
                 RecCounter = 0;
                 if (tmpPageNo >= FFromPage && tmpPageNo < FToPage) {
                     printer->NewPage();
@@ -320,7 +337,8 @@ void TPrintGrid::PrintDialog()
     }
     // Qt's dialog offers print to file as a PDF output name; here that choice writes the table
     // as a text file, chosen next.
-    const bool toFile = !qprinter->outputFileName().isEmpty() && qprinter->outputFileName() != previousOutput;
+    const bool toFile =
+        !qprinter->outputFileName().isEmpty() && qprinter->outputFileName() != previousOutput;
     if (toFile) {
         qprinter->setOutputFileName(previousOutput);
         FToPrint = true;
@@ -329,11 +347,12 @@ void TPrintGrid::PrintDialog()
             const QString ext = u'.' + QFileInfo(FPrintFileName).suffix();
             filter += QStringLiteral("|This file (*") + ext + QStringLiteral(")|*") + ext;
         }
-        const QString chosen = Prompts().chooseSaveFile(QString(), FPrintFileName, QtFilterOf(filter));
+        const QString chosen =
+            Prompts().chooseSaveFile(QString(), FPrintFileName, QtFilterOf(filter));
         if (chosen.isEmpty())
             return;
-        if (FileNameExists(chosen)
-            && MessageDlg(chosen + SOverwrite, mtConfirmation, mbYesNo) == mrNo)
+        if (FileNameExists(chosen) &&
+            MessageDlg(chosen + SOverwrite, mtConfirmation, mbYesNo) == mrNo)
             return;
         tmpFileName = chosen;
         Print();

@@ -14,15 +14,27 @@ class QPainter;
 class QIODevice;
 
 /// Where the page number or the date is printed.
-enum TPageNumberPos { pnNone, pnTopLeft, pnTopCenter, pnTopRight, pnBotLeft, pnBotCenter, pnBotRight };
+enum TPageNumberPos {
+    pnNone,
+    pnTopLeft,
+    pnTopCenter,
+    pnTopRight,
+    pnBotLeft,
+    pnBotCenter,
+    pnBotRight
+};
 
 namespace prtgrid_messages {
-inline const QString SNoDataSource = QStringLiteral("PrintGrid.Datasource Property Was Not Specified.");
+inline const QString SNoDataSource =
+    QStringLiteral("PrintGrid.Datasource Property Was Not Specified.");
 inline const QString SErrorCreating = QStringLiteral("Error Creating Report.");
 inline const QString STooWide = QStringLiteral("Report Width Is Greater Than Paper Width.");
-inline const QString SBadAlign = QStringLiteral("Undefined printer.canvas.align in prtgrid named: ");
-inline const QString SBadPagePos = QStringLiteral("Undefined printer.canvas.pagepos in prtgrid named: ");
-inline const QString SOverwrite = QStringLiteral(" Already Exists. Do You Want To Overwrite This File?");
+inline const QString SBadAlign =
+    QStringLiteral("Undefined printer.canvas.align in prtgrid named: ");
+inline const QString SBadPagePos =
+    QStringLiteral("Undefined printer.canvas.pagepos in prtgrid named: ");
+inline const QString SOverwrite =
+    QStringLiteral(" Already Exists. Do You Want To Overwrite This File?");
 inline const QString SSaveFilter = QStringLiteral("Text files (*.TXT)|*.TXT|Any file (*.*)|*.*");
 } // namespace prtgrid_messages
 

@@ -62,8 +62,8 @@ bool ScaledInputQuery(const QString &ACaption, const QString &APrompt, QString &
         // Dialog units from the form's own font, as the class library measures them.
         const QFontMetrics metrics(form->font());
         const int X = metrics.horizontalAdvance(
-                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"))
-            / 52;
+                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                      52;
         const int Y = metrics.height();
         form->SetBorderStyle(bsDialog);
         form->SetCaption(ACaption);

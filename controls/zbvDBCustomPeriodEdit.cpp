@@ -42,8 +42,8 @@ bool isEditingKey(QKeyEvent *event)
     if (event->key() == Qt::Key_Insert && (event->modifiers() & Qt::ShiftModifier))
         return true;
     const QString typed = event->text();
-    return !typed.isEmpty() && typed.at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    return !typed.isEmpty() && typed.at(0).isPrint() &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 } // namespace
@@ -143,9 +143,15 @@ void TzbvDBCustomPeriodEdit::DataChange()
     }
     FAlignment = field->Alignment();
     switch (FAlignment) {
-    case taRightJustify: setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
-    case taCenter: setAlignment(Qt::AlignCenter); break;
-    default: setAlignment(Qt::AlignLeft | Qt::AlignVCenter); break;
+    case taRightJustify:
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case taCenter:
+        setAlignment(Qt::AlignCenter);
+        break;
+    default:
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        break;
     }
     setEditText(FieldText(field));
     setModified(false);
@@ -387,10 +393,13 @@ void TzbvDBCustomPeriodEdit::focusOutEvent(QFocusEvent *event)
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
         // The record gets the text before OnExit runs; a refused text keeps the focus here.
         if (!RunGuarded(this, [this] { UpdateRecord(); })) {
-            QMetaObject::invokeMethod(this, [this] {
-                selectAll();
-                setFocus(Qt::OtherFocusReason);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    selectAll();
+                    setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
             TMaskEdit::focusOutEvent(event);
             return;
         }
@@ -436,7 +445,7 @@ void TzbvDBCustomPeriodEdit::paintEvent(QPaintEvent *event)
 void ResetMaxLength(TzbvDBCustomPeriodEdit *edit)
 {
     TField *field = edit->Field();
-    if (edit->MaxLength() > 0 && field && field->DataType() == ftString
-        && field->Size() == edit->MaxLength())
+    if (edit->MaxLength() > 0 && field && field->DataType() == ftString &&
+        field->Size() == edit->MaxLength())
         edit->SetMaxLength(0);
 }

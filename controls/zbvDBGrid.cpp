@@ -138,7 +138,8 @@ QString TzbvDBGrid::ColumnTitle(int logicalColumn) const
     if (!field)
         return QString();
     for (const QString &line : m_selected)
-        if (controls::SelectedFieldName(line).compare(field->FieldName(), Qt::CaseInsensitive) == 0) {
+        if (controls::SelectedFieldName(line).compare(field->FieldName(), Qt::CaseInsensitive) ==
+            0) {
             const QString title = controls::SelectedTitle(line);
             return title.isEmpty() ? field->DisplayLabel() : title;
         }
@@ -190,7 +191,9 @@ void TzbvDBGrid::Loaded()
         SetHint(controls::SortButtonsHint(Hint()));
     ProgrammerAssignedOnCanSort = OnCanSort;
     OnCanSort = [this](TObject *Sender, const QString &FieldName, bool SortDescending,
-                       bool &CanSort) { zbvGridCanSort(Sender, FieldName, SortDescending, CanSort); };
+                       bool &CanSort) {
+        zbvGridCanSort(Sender, FieldName, SortDescending, CanSort);
+    };
 }
 
 void TzbvDBGrid::PropertiesLoaded()
@@ -302,8 +305,7 @@ void TzbvDBGrid::GetDefaultFields(TObject *)
     if (MessageDlg(QStringLiteral("This will restore the columns displayed in the grid to the "
                                   "original default settings,  erasing any custom changes made "
                                   "by the user.  Continue?"),
-                   mtWarning, mbOKCancel)
-        == mrOk)
+                   mtWarning, mbOKCancel) == mrOk)
         SetSelected(fOriginalSelected);
 }
 
@@ -356,9 +358,9 @@ void TzbvDBGrid::DoTitleButtonClick(const QString &fieldName)
         bool canSort = true;
         if (field && OnCanSort)
             OnCanSort(this, fieldName, indexFields == client->IndexFieldNames(), canSort);
-        if (canSort && field
-            && (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc)
-            && controls::TitleSortableType(field->DataType())) {
+        if (canSort && field &&
+            (field->FieldKind() == fkData || field->FieldKind() == fkInternalCalc) &&
+            controls::TitleSortableType(field->DataType())) {
             if (indexFields != client->IndexFieldNames()) {
                 client->SetIndexFieldNames(indexFields);
             } else {
@@ -432,10 +434,10 @@ void TzbvDBGrid::DoExit()
                 form->SetActiveControl(this);
             const QString text =
                 QStringLiteral("This record cannot be posted. It contains a field that is blank "
-                               "and/or a field that has illegal characters.")
-                + QStringLiteral("\n\nError Details: \"") + e.Message()
-                + QStringLiteral("\"\n\nPress OK to resume editing.\nPress Cancel to cancel "
-                                 "changes to this record.");
+                               "and/or a field that has illegal characters.") +
+                QStringLiteral("\n\nError Details: \"") + e.Message() +
+                QStringLiteral("\"\n\nPress OK to resume editing.\nPress Cancel to cancel "
+                               "changes to this record.");
             if (MessageDlg(text, mtError, mbOKCancel) == mrCancel)
                 ds->Cancel();
         }

@@ -14,8 +14,8 @@ class TzbvDBGrid : public TDBGrid
 {
     Q_OBJECT
     Q_PROPERTY(QStringList Selected READ Selected WRITE SetSelected)
-    Q_PROPERTY(double RecordToTitleFontRatio READ RecordToTitleFontRatio WRITE
-                   SetRecordToTitleFontRatio)
+    Q_PROPERTY(
+        double RecordToTitleFontRatio READ RecordToTitleFontRatio WRITE SetRecordToTitleFontRatio)
     Q_PROPERTY(QFont TitleFont READ TitleFont WRITE SetTitleFont)
     Q_PROPERTY(bool SaveOnExit READ SaveOnExit WRITE SetSaveOnExit)
     Q_PROPERTY(bool SortButtons READ SortButtons WRITE SetSortButtons)

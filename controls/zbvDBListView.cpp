@@ -283,8 +283,8 @@ void TzbvDBListView::DeleteSelectedNode(TObject *)
     TListItem *item = Selected();
     if (!item)
         return;
-    if (MessageDlg(dbviews::DeleteQuestion(FDataSetDescription), mtConfirmation, mbOKCancel)
-        != mrOk)
+    if (MessageDlg(dbviews::DeleteQuestion(FDataSetDescription), mtConfirmation, mbOKCancel) !=
+        mrOk)
         return;
     if (findRecord(item->Caption())) {
         FEditDataset->Delete();

@@ -29,8 +29,8 @@ class TzbvDBListView : public TListView
     Q_PROPERTY(QString IndexField READ IndexField WRITE SetIndexField)
     Q_PROPERTY(QStringList DisplayFields READ DisplayFieldsList WRITE SetDisplayFieldsList)
     Q_PROPERTY(QString EditFormType READ EditFormType WRITE SetEditFormType)
-    Q_PROPERTY(bool UseDefaultDblClickEvent READ UseDefaultDblClickEvent WRITE
-                   SetUseDefaultDblClickEvent)
+    Q_PROPERTY(
+        bool UseDefaultDblClickEvent READ UseDefaultDblClickEvent WRITE SetUseDefaultDblClickEvent)
     Q_PROPERTY(int ViewStyle READ ViewStyle WRITE SetViewStyle)
     Q_PROPERTY(int SortType READ SortType WRITE SetSortType)
     Q_PROPERTY(bool HideSelection READ HideSelection WRITE SetHideSelection)

@@ -111,7 +111,8 @@ void TzbvLookupComboDialog::RefreshTicks()
     TField *select = m_table->FieldByName(m_selectField);
     m_table->First();
     for (int row = 0; row < Grid->rowCount() && !m_table->Eof(); ++row) {
-        Grid->item(row, m_selectColumn)->setCheckState(select->AsBoolean() ? Qt::Checked : Qt::Unchecked);
+        Grid->item(row, m_selectColumn)
+            ->setCheckState(select->AsBoolean() ? Qt::Checked : Qt::Unchecked);
         m_table->Next();
     }
     m_table->First();
@@ -154,7 +155,8 @@ TzbvDBLookupComboDlg::TzbvDBLookupComboDlg(QWidget *parent) : TEdit(parent)
     FAutoDropDown = true;
     // A drop-down list: the text is only ever the list of ticked rows.
     SetReadOnly(true);
-    QAction *drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
+    QAction *drop =
+        addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     connect(drop, &QAction::triggered, this, [this] { DropDown(); });
     connect(this, &QLineEdit::textChanged, this, [this] { Change(); });
     HookEvents();
@@ -172,12 +174,15 @@ void TzbvDBLookupComboDlg::HookEvents()
     if (FWeSetTheHooks)
         return;
     EventHookMaster->HookProc<Sig>(this, this, &OnUserButton1Click,
-                                   QStringLiteral("InternalOnUserButton1Click"), &FInternalOnUserButton1Click);
+                                   QStringLiteral("InternalOnUserButton1Click"),
+                                   &FInternalOnUserButton1Click);
     EventHookMaster->HookProc<Sig>(this, this, &OnUserButton2Click,
-                                   QStringLiteral("InternalOnUserButton2Click"), &FInternalOnUserButton2Click);
-    EventHookMaster->HookProc<Sig>(this, this, &OnInitDialog, QStringLiteral("InternalOnInitDialog"),
-                                   &FInternalOnInitDialog);
-    EventHookMaster->HookProc<Sig>(this, this, &OnCloseDialog, QStringLiteral("InternalOnCloseDialog"),
+                                   QStringLiteral("InternalOnUserButton2Click"),
+                                   &FInternalOnUserButton2Click);
+    EventHookMaster->HookProc<Sig>(this, this, &OnInitDialog,
+                                   QStringLiteral("InternalOnInitDialog"), &FInternalOnInitDialog);
+    EventHookMaster->HookProc<Sig>(this, this, &OnCloseDialog,
+                                   QStringLiteral("InternalOnCloseDialog"),
                                    &FInternalOnCloseDialog);
     EventHookMaster->HookProc<Sig>(this, this, &OnEnter, QStringLiteral("InternalOnEnter"),
                                    &FInternalOnEnter);
@@ -228,8 +233,8 @@ void TzbvDBLookupComboDlg::DoInitDialog(TObject *Sender)
         monitors << screen->geometry();
         work << screen->availableGeometry();
     }
-    dialog->setGeometry(LookupDialogBounds(FGridLayoutKey, dialog->geometry(), dialog->PixelsPerInch(),
-                                           monitors, work));
+    dialog->setGeometry(LookupDialogBounds(FGridLayoutKey, dialog->geometry(),
+                                           dialog->PixelsPerInch(), monitors, work));
 }
 
 void TzbvDBLookupComboDlg::DoCloseDialog(TObject *Sender)
@@ -266,8 +271,9 @@ void TzbvDBLookupComboDlg::SetupLookupTable()
         FLookupTable->Open();
         return;
     }
-    TDataSet *built = GenericSetupLookupTable(FDatabaseName, FTableName, FKeyFieldName, FLookupFilter,
-                                              this, FSelected, FDisplayMode, FDescriptionFieldName);
+    TDataSet *built =
+        GenericSetupLookupTable(FDatabaseName, FTableName, FKeyFieldName, FLookupFilter, this,
+                                FSelected, FDisplayMode, FDescriptionFieldName);
     if (!built)
         return;
     FWeCreatedLookupTable = true;
@@ -295,8 +301,9 @@ void TzbvDBLookupComboDlg::SetActive(bool value)
 
 QString TzbvDBLookupComboDlg::DisplayField() const
 {
-    return FDisplayMode == ldmDescription && !FDescriptionFieldName.isEmpty() ? FDescriptionFieldName
-                                                                             : FKeyFieldName;
+    return FDisplayMode == ldmDescription && !FDescriptionFieldName.isEmpty()
+               ? FDescriptionFieldName
+               : FKeyFieldName;
 }
 
 void TzbvDBLookupComboDlg::SelectAll()
@@ -342,7 +349,8 @@ void TzbvDBLookupComboDlg::SetLookupTableFromText()
     }
 }
 
-void TzbvDBLookupComboDlg::SetLookupTableFromDataset(TDataSet *Source, const QString &SourceKeyFieldName)
+void TzbvDBLookupComboDlg::SetLookupTableFromDataset(TDataSet *Source,
+                                                     const QString &SourceKeyFieldName)
 {
     SetActive(true);
     SetupLookupTableFromDataset(Source, FLookupTable, SourceKeyFieldName, FKeyFieldName);
@@ -363,7 +371,8 @@ QString TzbvDBLookupComboDlg::WhereCondition(TzbvConditionPrefix Prefix)
         return QString();
     if (!TableOpen())
         SetupLookupTable();
-    const QString column = FWhereAlias.isEmpty() ? FKeyFieldName : FWhereAlias + QLatin1Char('.') + FKeyFieldName;
+    const QString column =
+        FWhereAlias.isEmpty() ? FKeyFieldName : FWhereAlias + QLatin1Char('.') + FKeyFieldName;
     return GetWhereCondition(FLookupTable, LookupSelectFieldName, FKeyFieldName, column, Prefix);
 }
 

@@ -32,7 +32,8 @@ void TzbvDBMemo::Edit()
     TDataSet *dataSet = source ? source->DataSet() : nullptr;
     if (!dataSet)
         return;
-    if (TField *field = Field(); field && plainLines(toPlainText()) != plainLines(field->AsString())) {
+    if (TField *field = Field();
+        field && plainLines(toPlainText()) != plainLines(field->AsString())) {
         ensureEditing(dataSet);
         field->SetAsString(toPlainText());
     }

@@ -25,8 +25,12 @@ QIcon paintedGlyph(TzbvNavigateBtn b)
     const QColor ink(0x20, 0x20, 0x60);
     p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(ink);
-    auto left = [&](int x) { p.drawPolygon(QPolygon({QPoint(x + 6, 3), QPoint(x + 6, 13), QPoint(x, 8)})); };
-    auto right = [&](int x) { p.drawPolygon(QPolygon({QPoint(x, 3), QPoint(x, 13), QPoint(x + 6, 8)})); };
+    auto left = [&](int x) {
+        p.drawPolygon(QPolygon({QPoint(x + 6, 3), QPoint(x + 6, 13), QPoint(x, 8)}));
+    };
+    auto right = [&](int x) {
+        p.drawPolygon(QPolygon({QPoint(x, 3), QPoint(x, 13), QPoint(x + 6, 8)}));
+    };
     switch (b) {
     case nbFirst:
         p.drawLine(4, 3, 4, 13);
@@ -76,16 +80,26 @@ QIcon paintedGlyph(TzbvNavigateBtn b)
 QIcon glyphFor(TzbvNavigateBtn b, QStyle *style)
 {
     switch (b) {
-    case nbSearch: return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case nbFilter: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case nbClearFilter: return style->standardIcon(QStyle::SP_DialogResetButton);
-    case nbLoadFilter: return style->standardIcon(QStyle::SP_DialogOpenButton);
-    case nbChanged: return style->standardIcon(QStyle::SP_FileDialogInfoView);
-    case nbApply: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case nbRequery: return style->standardIcon(QStyle::SP_BrowserReload);
-    case nbRevert: return style->standardIcon(QStyle::SP_ArrowBack);
-    case nbCancelAll: return style->standardIcon(QStyle::SP_DialogDiscardButton);
-    default: return paintedGlyph(b);
+    case nbSearch:
+        return style->standardIcon(QStyle::SP_FileDialogContentsView);
+    case nbFilter:
+        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
+    case nbClearFilter:
+        return style->standardIcon(QStyle::SP_DialogResetButton);
+    case nbLoadFilter:
+        return style->standardIcon(QStyle::SP_DialogOpenButton);
+    case nbChanged:
+        return style->standardIcon(QStyle::SP_FileDialogInfoView);
+    case nbApply:
+        return style->standardIcon(QStyle::SP_DialogSaveButton);
+    case nbRequery:
+        return style->standardIcon(QStyle::SP_BrowserReload);
+    case nbRevert:
+        return style->standardIcon(QStyle::SP_ArrowBack);
+    case nbCancelAll:
+        return style->standardIcon(QStyle::SP_DialogDiscardButton);
+    default:
+        return paintedGlyph(b);
     }
 }
 
@@ -96,12 +110,15 @@ constexpr int RepeatDelay = 350;
 const QStringList &zbvNavDefaultHints()
 {
     static const QStringList hints = {
-        QStringLiteral("First record"), QStringLiteral("Prior record"), QStringLiteral("Next record"),
-        QStringLiteral("Last record"), QStringLiteral("Insert record"), QStringLiteral("Delete record"),
-        QStringLiteral("Edit record"), QStringLiteral("Post edit"), QStringLiteral("Cancel edit"),
-        QStringLiteral("Count current records"), QStringLiteral("Search Data"), QStringLiteral("Filter Data"),
-        QStringLiteral("Clear Filter"), QStringLiteral("Load Filter"), QStringLiteral("Changed Data"),
-        QStringLiteral("Apply Changes"), QStringLiteral("Requery Data"), QStringLiteral("Cancel Record Changes"),
+        QStringLiteral("First record"),  QStringLiteral("Prior record"),
+        QStringLiteral("Next record"),   QStringLiteral("Last record"),
+        QStringLiteral("Insert record"), QStringLiteral("Delete record"),
+        QStringLiteral("Edit record"),   QStringLiteral("Post edit"),
+        QStringLiteral("Cancel edit"),   QStringLiteral("Count current records"),
+        QStringLiteral("Search Data"),   QStringLiteral("Filter Data"),
+        QStringLiteral("Clear Filter"),  QStringLiteral("Load Filter"),
+        QStringLiteral("Changed Data"),  QStringLiteral("Apply Changes"),
+        QStringLiteral("Requery Data"),  QStringLiteral("Cancel Record Changes"),
         QStringLiteral("Cancel All")};
     return hints;
 }
@@ -270,7 +287,7 @@ void TzbvDBNavigator::SetOpaque(bool Value)
 void TzbvDBNavigator::SetDisplayMode(TButtonDisplayMode Value)
 {
     FDisplayMode = Value;
-    const Qt::ToolButtonStyle style = Value == dmGlyphOnly ? Qt::ToolButtonIconOnly
+    const Qt::ToolButtonStyle style = Value == dmGlyphOnly  ? Qt::ToolButtonIconOnly
                                       : Value == dmTextOnly ? Qt::ToolButtonTextOnly
                                                             : Qt::ToolButtonTextUnderIcon;
     for (TNavButton97 *b : Buttons)
@@ -390,7 +407,8 @@ void TzbvDBNavigator::SetDataSource(TDataSource *Value)
     FDataLink->SetDataSource(Value);
     ActiveChanged();
     if (Value)
-        m_sourceGone = connect(Value, &QObject::destroyed, this, [this] { SetDataSource(nullptr); });
+        m_sourceGone =
+            connect(Value, &QObject::destroyed, this, [this] { SetDataSource(nullptr); });
     if (fzbvFilterDialog)
         fzbvFilterDialog->SetDataSource(Value);
     if (OnAfterChangeDataSource)
@@ -472,11 +490,14 @@ void TzbvDBNavigator::CacheChanged()
     setButtonEnabled(nbSearch, enabledFlag(nbSearch) && cacheOk);
     setButtonEnabled(nbFilter, enabledFlag(nbFilter) && cacheOk);
     // Clearing is allowed wherever filtering is: the flag of the filter button decides.
-    setButtonEnabled(nbClearFilter, enabledFlag(nbFilter) && cacheOk && ds && FilterListManager().FilterOn(ds));
+    setButtonEnabled(nbClearFilter,
+                     enabledFlag(nbFilter) && cacheOk && ds && FilterListManager().FilterOn(ds));
     setButtonEnabled(nbLoadFilter, false);
-    setButtonEnabled(nbChanged, client && enabledFlag(nbChanged) && !cds->MasterSource() && !cacheOk);
+    setButtonEnabled(nbChanged,
+                     client && enabledFlag(nbChanged) && !cds->MasterSource() && !cacheOk);
     setButtonEnabled(nbRequery, FDataLink->Active() && enabledFlag(nbRequery));
-    setButtonEnabled(nbApply, client && enabledFlag(nbApply) && anyChanged && !cds->ShowingChanged());
+    setButtonEnabled(nbApply,
+                     client && enabledFlag(nbApply) && anyChanged && !cds->ShowingChanged());
     bool revert = false;
     if (client && anyChanged && cds->Active()) {
         const TUpdateStatus status = cds->UpdateStatus();
@@ -527,23 +548,42 @@ void TzbvDBNavigator::BtnClick(TzbvNavigateBtn Index)
         return;
     TDataSet *ds = source->DataSet();
     switch (Index) {
-    case nbFirst: ds->First(); break;
-    case nbPrior: ds->Prior(); break;
-    case nbNext: ds->Next(); break;
-    case nbLast: ds->Last(); break;
-    case nbInsert: ds->Insert(); break;
-    case nbEdit: ds->Edit(); break;
-    case nbPost: ds->Post(); break;
-    case nbCancel: ds->Cancel(); break;
+    case nbFirst:
+        ds->First();
+        break;
+    case nbPrior:
+        ds->Prior();
+        break;
+    case nbNext:
+        ds->Next();
+        break;
+    case nbLast:
+        ds->Last();
+        break;
+    case nbInsert:
+        ds->Insert();
+        break;
+    case nbEdit:
+        ds->Edit();
+        break;
+    case nbPost:
+        ds->Post();
+        break;
+    case nbCancel:
+        ds->Cancel();
+        break;
     case nbDelete:
-        if (FConfirmDelete
-            && MessageDlg(zbvdbnav_messages::SDeleteRecordQuestion, mtConfirmation, mbOKCancel) != mrOk)
+        if (FConfirmDelete && MessageDlg(zbvdbnav_messages::SDeleteRecordQuestion, mtConfirmation,
+                                         mbOKCancel) != mrOk)
             return;
         ds->Delete();
         break;
-    case nbCount: CountClick(); break;
+    case nbCount:
+        CountClick();
+        break;
     case nbSearch:
-    case nbLoadFilter: break;
+    case nbLoadFilter:
+        break;
     case nbFilter:
         if (!fzbvFilterDialog) {
             QObject *owner = Owner() ? Owner() : this;

@@ -20,8 +20,24 @@ class TzbvFilterDialog;
 class TzbvDBNavigator;
 
 enum TzbvNavigateBtn {
-    nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbCount,
-    nbSearch, nbFilter, nbClearFilter, nbLoadFilter, nbChanged, nbApply, nbRequery, nbRevert,
+    nbFirst,
+    nbPrior,
+    nbNext,
+    nbLast,
+    nbInsert,
+    nbDelete,
+    nbEdit,
+    nbPost,
+    nbCancel,
+    nbCount,
+    nbSearch,
+    nbFilter,
+    nbClearFilter,
+    nbLoadFilter,
+    nbChanged,
+    nbApply,
+    nbRequery,
+    nbRevert,
     nbCancelAll
 };
 inline constexpr int zbvNavButtonCount = nbCancelAll + 1;
@@ -62,7 +78,8 @@ using TzbvNavClick = std::function<void(QObject *Sender, TzbvNavigateBtn Button)
 /// Messages of this unit, byte for byte.
 namespace zbvdbnav_messages {
 inline const QString SDeleteRecordQuestion = QStringLiteral("Delete record?");
-inline const QString SDataSetNotAssigned = QStringLiteral("DataSet in tZBVDBNavigator is not assigned");
+inline const QString SDataSetNotAssigned =
+    QStringLiteral("DataSet in tZBVDBNavigator is not assigned");
 inline const QString SRecordsSuffix = QStringLiteral(" records");
 } // namespace zbvdbnav_messages
 

@@ -71,8 +71,8 @@ QString TzbvDBPeriodSpin::CheckValue(const QString &NewValue)
             return result;
     } else {
         const TDateTime fieldDate = field->IsNull() ? TDateTime() : field->AsDateTime();
-        if (fieldDate.value() != 0.0
-            && PeriodCount(fieldDate, PeriodToDate(result, FPeriodType), FPeriodType) == 0)
+        if (fieldDate.value() != 0.0 &&
+            PeriodCount(fieldDate, PeriodToDate(result, FPeriodType), FPeriodType) == 0)
             return result; // same period: nothing to write
         oldText = DateToPeriod(fieldDate, FPeriodType);
     }
@@ -161,8 +161,8 @@ bool TzbvDBPeriodSpin::IsValidChar(QChar Key) const
         return control && Key != u'\b';
     if (isDateBinding() || IsTimeEdit())
         return true;
-    return Key == u'+' || Key == u'-' || Key.isDigit() || Key == FormatSettings.DecimalSeparator
-        || control;
+    return Key == u'+' || Key == u'-' || Key.isDigit() || Key == FormatSettings.DecimalSeparator ||
+           control;
 }
 
 bool TzbvDBPeriodSpin::handleSpinKey(QKeyEvent *event)
@@ -222,8 +222,9 @@ void TzbvDBPeriodSpin::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (!FEditorEnabled && (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
-                            || event->key() == Qt::Key_Backspace)) {
+    if (!FEditorEnabled &&
+        (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+         event->key() == Qt::Key_Backspace)) {
         QApplication::beep();
         event->accept();
         return;

@@ -97,21 +97,21 @@ void TzbvDBPhoneMaskEdit::Dial()
 void TzbvDBPhoneMaskEdit::keyPressEvent(QKeyEvent *event)
 {
     const bool wholeSelected = hasSelectedText() && selectedText() == text();
-    if (event->key() == Qt::Key_Backspace && wholeSelected
-        && (FAreaCodeMode == amAutoDefault || FAreaCodeMode == amOptionalDefault)) {
+    if (event->key() == Qt::Key_Backspace && wholeSelected &&
+        (FAreaCodeMode == amAutoDefault || FAreaCodeMode == amOptionalDefault)) {
         QKeyEvent asDelete(event->type(), Qt::Key_Delete, event->modifiers());
         TDBEdit::keyPressEvent(&asDelete);
         return;
     }
     const QString typed = event->text();
-    if (!FAutoMaskEnabled || !fLoadEventCompleted || typed.size() != 1 || !typed.at(0).isPrint()
-        || isReadOnly()) {
+    if (!FAutoMaskEnabled || !fLoadEventCompleted || typed.size() != 1 || !typed.at(0).isPrint() ||
+        isReadOnly()) {
         TDBEdit::keyPressEvent(event);
         return;
     }
-    const PhoneKey action = PhoneKeyPress(FAreaCodeMode, FDefaultAreaCode,
-                                          text().isEmpty() || wholeSelected, text().isEmpty(),
-                                          typed.at(0));
+    const PhoneKey action =
+        PhoneKeyPress(FAreaCodeMode, FDefaultAreaCode, text().isEmpty() || wholeSelected,
+                      text().isEmpty(), typed.at(0));
     if (action.kind == PhoneKey::Drop) {
         event->accept();
         return;
@@ -157,7 +157,9 @@ TzbvDBPhoneEdit::TzbvDBPhoneEdit(QWidget *parent) : TMaskEdit(parent)
     for (TFieldDataLink *link : {&FDataLinkAreaCode, &FDataLinkPrefix, &FDataLinkBody,
                                  &FDataLinkExtension, &FDataLinkDisplay})
         link->SetControl(this);
-    FDataLinkAreaCode.OnDataChange = [this](TObject *) { partChanged(FDataLinkAreaCode, FAreaCode); };
+    FDataLinkAreaCode.OnDataChange = [this](TObject *) {
+        partChanged(FDataLinkAreaCode, FAreaCode);
+    };
     FDataLinkPrefix.OnDataChange = [this](TObject *) { partChanged(FDataLinkPrefix, FPrefix); };
     FDataLinkBody.OnDataChange = [this](TObject *) { partChanged(FDataLinkBody, FBody); };
     FDataLinkExtension.OnDataChange = [this](TObject *) {
@@ -221,8 +223,8 @@ void TzbvDBPhoneEdit::SetDataFieldDisplay(const QString &name)
 void TzbvDBPhoneEdit::SetDataSource(::TDataSource *source)
 {
     FDataSource = source;
-    for (TFieldDataLink *link : {&FDataLinkAreaCode, &FDataLinkPrefix, &FDataLinkBody,
-                                 &FDataLinkExtension})
+    for (TFieldDataLink *link :
+         {&FDataLinkAreaCode, &FDataLinkPrefix, &FDataLinkBody, &FDataLinkExtension})
         link->SetDataSource(source);
     rebuildMasks();
 }
@@ -328,8 +330,8 @@ void TzbvDBPhoneEdit::focusInEvent(QFocusEvent *event)
 void TzbvDBPhoneEdit::focusOutEvent(QFocusEvent *event)
 {
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
-        if (!m_editMaskActive && !text().isEmpty()
-            && (FAreaCodeMode == amAutoDefault || FAreaCodeMode == amOptionalDefault))
+        if (!m_editMaskActive && !text().isEmpty() &&
+            (FAreaCodeMode == amAutoDefault || FAreaCodeMode == amOptionalDefault))
             setText(CompleteOnExit(FAreaCodeMode, FDefaultAreaCode, text()));
         useMask(true);
         RunGuarded(this, [this] { WriteData(); });
@@ -342,8 +344,8 @@ void TzbvDBPhoneEdit::keyPressEvent(QKeyEvent *event)
     // The dataset goes into edit state before the character reaches the text, so that the
     // editing change still sees an empty text and keeps the insert mask.
     const QString typed = event->text();
-    const bool editing = event->key() == Qt::Key_Backspace
-        || (typed.size() == 1 && typed.at(0).isPrint());
+    const bool editing =
+        event->key() == Qt::Key_Backspace || (typed.size() == 1 && typed.at(0).isPrint());
     TDataSet *dataSet = FDataLinkAreaCode.DataSet();
     if (editing && dataSet && FDataSource) {
         const TDataSetState state = FDataSource->State();
@@ -502,8 +504,9 @@ void TzbvDBPostalEdit::WriteData()
         FPostalCode = postalCode;
         TField *plusField = FDataLinkPlusFour.Field();
         // A Canadian code has no plus four: the stored one is left alone.
-        const bool usCode = FPostalCodeMode == pmUSA
-            || (FPostalCodeMode == pmUSACanada && !postalCode.isEmpty() && postalCode.at(0).isDigit());
+        const bool usCode =
+            FPostalCodeMode == pmUSA ||
+            (FPostalCodeMode == pmUSACanada && !postalCode.isEmpty() && postalCode.at(0).isDigit());
         if (plusField && (FPlusFourMode == pfRequired || FPlusFourMode == pfOptional) && usCode) {
             if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
                 dataSet->Edit();
@@ -526,7 +529,8 @@ void TzbvDBPostalEdit::keyPressEvent(QKeyEvent *event)
 {
     hookBeforePost();
     const QString typed = event->text();
-    const bool editing = !typed.isEmpty() && (typed.at(0).isPrint() || event->key() == Qt::Key_Backspace);
+    const bool editing =
+        !typed.isEmpty() && (typed.at(0).isPrint() || event->key() == Qt::Key_Backspace);
     if (editing && FDataSource) {
         TDataSet *dataSet = FDataSource->DataSet();
         // A dataset that cannot be modified swallows the key silently.
@@ -551,9 +555,8 @@ void TzbvDBPostalEdit::keyReleaseEvent(QKeyEvent *event)
 {
     TMaskEdit::keyReleaseEvent(event);
     TDataSet *dataSet = FDataSource ? FDataSource->DataSet() : nullptr;
-    if (dataSet
-        && (dataSet->State() == dsEdit || dataSet->State() == dsInsert
-            || dataSet->State() == dsSetKey))
+    if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert ||
+                    dataSet->State() == dsSetKey))
         RunGuarded(this, [this] { WriteData(); });
 }
 

@@ -212,10 +212,10 @@ void TzbvDBTreeView::hookEditDataSets()
         TDataSet *dataSet = FSource->Items(i)->EditDataSet();
         if (!dataSet || !done.insert(dataSet).second)
             continue;
-        EventHookMaster->HookProc<void(TDataSet *)>(this, dataSet, &dataSet->BeforePost,
-                                                    QString(), &InternalBeforePost);
-        EventHookMaster->HookProc<void(TDataSet *)>(this, dataSet, &dataSet->AfterPost,
-                                                    QString(), &InternalAfterPost);
+        EventHookMaster->HookProc<void(TDataSet *)>(this, dataSet, &dataSet->BeforePost, QString(),
+                                                    &InternalBeforePost);
+        EventHookMaster->HookProc<void(TDataSet *)>(this, dataSet, &dataSet->AfterPost, QString(),
+                                                    &InternalAfterPost);
         m_hooked.emplace_back(dataSet);
     }
 }
@@ -353,9 +353,8 @@ bool TzbvDBTreeView::findRecord(TDataSet *dataSet, const TTreeNode *node)
     if (!sds || !node)
         return false;
     const TVariantArray keys = pathKeyValues(node);
-    return dbviews::FindOneRecord(sds, [&](TParams &params) {
-        dbviews::AssignPathKeys(params, keys);
-    });
+    return dbviews::FindOneRecord(sds,
+                                  [&](TParams &params) { dbviews::AssignPathKeys(params, keys); });
 }
 
 bool TzbvDBTreeView::FindDetailRecordSDS(TzbvSQLDataSet *SDSVar)
@@ -383,8 +382,8 @@ void TzbvDBTreeView::NewDblClick(TObject *)
     const TFormClass formClass = levelFormClass(level);
     if (!formClass)
         return;
-    if (FDetailForm && ComponentStillOwned(FDetailForm)
-        && ClassNameOf(FDetailForm.data()) == formClass.ClassName)
+    if (FDetailForm && ComponentStillOwned(FDetailForm) &&
+        ClassNameOf(FDetailForm.data()) == formClass.ClassName)
         closeDetailForm();
     if (findRecord(FSource->Items(level)->EditDataSet(), node)) {
         // Another level's form stays open beside the new one.
@@ -420,8 +419,8 @@ void TzbvDBTreeView::AddNewDetail(int LevelVar, TTreeNode *ParentNode)
         return;
     // A form of another level's class would show the wrong record kind, and a closed one is
     // done with (it may wait to be freed on the next turn of the event loop): replace it.
-    if (FDetailForm && ComponentStillOwned(FDetailForm)
-        && (ClassNameOf(FDetailForm.data()) != formClass.ClassName || !FDetailForm->isVisible()))
+    if (FDetailForm && ComponentStillOwned(FDetailForm) &&
+        (ClassNameOf(FDetailForm.data()) != formClass.ClassName || !FDetailForm->isVisible()))
         closeDetailForm();
     if (!FDetailForm || !ComponentStillOwned(FDetailForm))
         FDetailForm = CreateFormOf(formClass, this);

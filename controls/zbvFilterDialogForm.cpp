@@ -12,17 +12,22 @@ namespace {
 QString matchText(TwwFilterMatchType match)
 {
     switch (match) {
-    case fdMatchStart: return QStringLiteral("starts with");
-    case fdMatchAny: return QStringLiteral("contains");
-    case fdMatchExact: return QStringLiteral("equals");
-    case fdMatchRange: return QStringLiteral("between");
+    case fdMatchStart:
+        return QStringLiteral("starts with");
+    case fdMatchAny:
+        return QStringLiteral("contains");
+    case fdMatchExact:
+        return QStringLiteral("equals");
+    case fdMatchRange:
+        return QStringLiteral("between");
     }
     return QString();
 }
 
 bool hasValue(const TwwFieldFilter &c)
 {
-    return c.MatchType == fdMatchRange ? !(c.MinValue.isEmpty() && c.MaxValue.isEmpty()) : !c.FilterValue.isEmpty();
+    return c.MatchType == fdMatchRange ? !(c.MinValue.isEmpty() && c.MaxValue.isEmpty())
+                                       : !c.FilterValue.isEmpty();
 }
 
 QString describe(const TwwFieldFilter &c)
@@ -31,7 +36,8 @@ QString describe(const TwwFieldFilter &c)
     if (c.NonMatching)
         text += QStringLiteral("not ");
     text += matchText(c.MatchType) + u' ';
-    text += c.MatchType == fdMatchRange ? c.MinValue + QStringLiteral(" .. ") + c.MaxValue : c.FilterValue;
+    text += c.MatchType == fdMatchRange ? c.MinValue + QStringLiteral(" .. ") + c.MaxValue
+                                        : c.FilterValue;
     if (!c.CaseSensitive)
         text += QStringLiteral(" (any case)");
     return text;
@@ -180,7 +186,9 @@ void TzbvFilterDialogForm::showField()
     const TwwFieldFilter blank;
     const TwwFieldFilter &shown = c ? *c : blank;
     // A field without a value yet starts as "start of field, any case".
-    const bool fresh = c && !hasValue(*c) && std::find(m_order.begin(), m_order.end(), lbFields->currentRow()) == m_order.end();
+    const bool fresh =
+        c && !hasValue(*c) &&
+        std::find(m_order.begin(), m_order.end(), lbFields->currentRow()) == m_order.end();
     edValue->SetText(shown.FilterValue);
     edMin->SetText(shown.MinValue);
     edMax->SetText(shown.MaxValue);

@@ -11,7 +11,8 @@ TGridSortOrderDlg::TGridSortOrderDlg(QWidget *AOwner) : TDualListDialog(AOwner)
     // Fields are dragged from either list; only drops from the source list count.
     AcceptOwnDrops(SrcList);
     AcceptOwnDrops(DstList);
-    UpSpeedButton = NewSpeedButton(QStringLiteral("UpSpeedButton"), QStringLiteral("\u25B2"), 398, 96);
+    UpSpeedButton =
+        NewSpeedButton(QStringLiteral("UpSpeedButton"), QStringLiteral("\u25B2"), 398, 96);
     DownBUtton = NewSpeedButton(QStringLiteral("DownBUtton"), QStringLiteral("\u25BC"), 398, 128);
     UpSpeedButton->SetWidth(18);
     DownBUtton->SetWidth(18);

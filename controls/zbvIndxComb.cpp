@@ -50,9 +50,10 @@ public:
             textLeft = pixmap.width() + 6;
         }
         painter->save();
-        painter->setPen(opt.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                 : QPalette::Text));
-        painter->drawText(option.rect.adjusted(textLeft, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+        painter->setPen(opt.palette.color(
+            option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(option.rect.adjusted(textLeft, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          text);
         painter->restore();
     }
 

@@ -32,8 +32,8 @@ void registerPublishedEvents()
             QStringLiteral("InternalBeforeDelete"), &TzbvNotesHelper::InternalBeforeDelete);
         TEventProperties::Register<TzbvNotesHelper, DataSetSig>(
             QStringLiteral("InternalAfterScroll"), &TzbvNotesHelper::InternalAfterScroll);
-        TEventProperties::Register<TzbvNotesHelper, NotifySig>(
-            QStringLiteral("InternalOnChange"), &TzbvNotesHelper::InternalOnChange);
+        TEventProperties::Register<TzbvNotesHelper, NotifySig>(QStringLiteral("InternalOnChange"),
+                                                               &TzbvNotesHelper::InternalOnChange);
         TEventProperties::Register<TzbvNotesHelper, NotifySig>(
             QStringLiteral("InternalPriorityOnClick"), &TzbvNotesHelper::InternalPriorityOnClick);
         TEventProperties::Register<TzbvNotesHelper, NotifySig>(
@@ -84,7 +84,10 @@ TzbvNotesHelper::~TzbvNotesHelper()
     QObject::disconnect(m_hotGone);
 }
 
-TDataSet *TzbvNotesHelper::NoteRoleDataset() const { return FNoteRoleDataset.get(); }
+TDataSet *TzbvNotesHelper::NoteRoleDataset() const
+{
+    return FNoteRoleDataset.get();
+}
 
 // ---- references --------------------------------------------------------------------------------
 
@@ -123,7 +126,8 @@ void TzbvNotesHelper::SetFilterCombo(TComboBox *combo)
 void TzbvNotesHelper::SetPriorityCheckBox(TCheckBox *box)
 {
     if (FPriorityCheckBox && PriorityIsHooked && FPriorityCheckBox != box) {
-        EventHookMaster->UnhookProc<NotifySig>(this, FPriorityCheckBox, &FPriorityCheckBox->OnClick);
+        EventHookMaster->UnhookProc<NotifySig>(this, FPriorityCheckBox,
+                                               &FPriorityCheckBox->OnClick);
         PriorityIsHooked = false;
     }
     QObject::disconnect(m_priorityGone);
@@ -192,11 +196,15 @@ TDataSet *TzbvNotesHelper::gridDataSet() const
     return FNotesGrid->DataSource()->DataSet();
 }
 
-bool TzbvNotesHelper::gridUsable() const { return gridDataSet() != nullptr; }
+bool TzbvNotesHelper::gridUsable() const
+{
+    return gridDataSet() != nullptr;
+}
 
 bool TzbvNotesHelper::filterUsable()
 {
-    return !FUseFilter || (FFilterCombo && FTypeDataset && hasField(FTypeDataset, NoteTypeCodeField));
+    return !FUseFilter ||
+           (FFilterCombo && FTypeDataset && hasField(FTypeDataset, NoteTypeCodeField));
 }
 
 bool TzbvNotesHelper::descriptionsUsable()
@@ -231,7 +239,8 @@ void TzbvNotesHelper::SetActive(bool value)
         if (!FInitialFilterType.isEmpty()) {
             for (int i = 1; i < FFilterCombo->count(); ++i) {
                 const QVariant value = FFilterCombo->ItemValue(i);
-                const QString stored = value.isValid() ? value.toString() : FFilterCombo->itemText(i);
+                const QString stored =
+                    value.isValid() ? value.toString() : FFilterCombo->itemText(i);
                 if (stored == FInitialFilterType) {
                     index = i;
                     break;
@@ -300,8 +309,8 @@ void TzbvNotesHelper::FillCombo()
     TField *code = FTypeDataset->FieldByName(NoteTypeCodeField);
     TField *description = descriptions ? FTypeDataset->FieldByName(DescriptionField) : nullptr;
     for (FTypeDataset->First(); !FTypeDataset->Eof(); FTypeDataset->Next())
-        items << NoteTypeComboItem(code->AsString(), description ? description->AsString() : QString(),
-                                   descriptions);
+        items << NoteTypeComboItem(code->AsString(),
+                                   description ? description->AsString() : QString(), descriptions);
     // Items are "display<TAB>stored value": the combo shows the first part and keeps the second.
     const QSignalBlocker blocker(FFilterCombo.data());
     FFilterCombo->Clear();
@@ -390,7 +399,8 @@ void TzbvNotesHelper::HookEvents()
             UpdatesWereAllowed = rights->AllowUpdates();
             DeletesWereAllowed = rights->AllowDeletes();
         }
-    } else if (auto *client = qobject_cast<TCustomClientDataSet *>(dataSet); client && !client->ReadOnly()) {
+    } else if (auto *client = qobject_cast<TCustomClientDataSet *>(dataSet);
+               client && !client->ReadOnly()) {
         EventHookMaster->HookProc<DataSetSig>(this, dataSet, &dataSet->BeforeEdit, QString(),
                                               &InternalBeforeEdit);
         BeforeEditIsHooked = true;
@@ -428,7 +438,8 @@ void TzbvNotesHelper::UnhookEverything()
     if (FFilterCombo && FilterIsHooked)
         EventHookMaster->UnhookProc<NotifySig>(this, FFilterCombo, &FFilterCombo->OnChange);
     if (FPriorityCheckBox && PriorityIsHooked)
-        EventHookMaster->UnhookProc<NotifySig>(this, FPriorityCheckBox, &FPriorityCheckBox->OnClick);
+        EventHookMaster->UnhookProc<NotifySig>(this, FPriorityCheckBox,
+                                               &FPriorityCheckBox->OnClick);
     if (FHotCheckBox && HotIsHooked)
         EventHookMaster->UnhookProc<NotifySig>(this, FHotCheckBox, &FHotCheckBox->OnClick);
     FilterIsHooked = PriorityIsHooked = HotIsHooked = false;

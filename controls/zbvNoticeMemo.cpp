@@ -66,8 +66,8 @@ void TzbvNoticeMemo::displayCheck()
         SetLines(lines);
     show();
     // Once given, the scroll bar stays: lines come and go as the user scrolls the records.
-    if (NeedsVerticalScrollBar(viewport()->height(), int(lines.size()), fontMetrics().height())
-        && ScrollBars() != ssVertical && ScrollBars() != ssBoth)
+    if (NeedsVerticalScrollBar(viewport()->height(), int(lines.size()), fontMetrics().height()) &&
+        ScrollBars() != ssVertical && ScrollBars() != ssBoth)
         SetScrollBars(ScrollBars() == ssHorizontal ? ssBoth : ssVertical);
 }
 
@@ -98,7 +98,7 @@ void TzbvNoticeMemo::showPopup()
     // An unshown box has no position yet, and moving it stops Qt from centring it on the form:
     // move it only when a remembered edge applies, taking the centred place for the other one.
     const QRect over = window() && window()->isVisible() ? window()->frameGeometry()
-                                                        : QRect(QPoint(0, 0), screenSize);
+                                                         : QRect(QPoint(0, 0), screenSize);
     const QPoint centred = over.center() - QPoint(box.width() / 2, box.height() / 2);
     const QPoint at = PopupPosition(PopupLeftPos, PopupTopPos, screenSize, box.size(), centred);
     if (at != centred)

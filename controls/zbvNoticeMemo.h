@@ -30,12 +30,14 @@ class TzbvNoticeMemo : public TMemo
     Q_PROPERTY(QString LookupTableFieldName READ LookupTableFieldName WRITE SetLookupTableFieldName)
     Q_PROPERTY(QString LookupKeyFieldName READ LookupKeyFieldName WRITE SetLookupKeyFieldName)
     Q_PROPERTY(QString LookupMatchFieldName READ LookupMatchFieldName WRITE SetLookupMatchFieldName)
-    Q_PROPERTY(QString ComparisonTypeFieldName READ ComparisonTypeFieldName WRITE SetComparisonTypeFieldName)
+    Q_PROPERTY(QString ComparisonTypeFieldName READ ComparisonTypeFieldName WRITE
+                   SetComparisonTypeFieldName)
     Q_PROPERTY(QString DatasetFieldName READ DatasetFieldName WRITE SetDatasetFieldName)
     Q_PROPERTY(QString QueryFieldName READ QueryFieldName WRITE SetQueryFieldName)
     Q_PROPERTY(QString NoticeRoleTableName READ NoticeRoleTableName WRITE SetNoticeRoleTableName)
     Q_PROPERTY(QString UserRoleFieldName READ UserRoleFieldName WRITE SetUserRoleFieldName)
-    Q_PROPERTY(QString PriorityNoteFieldName READ PriorityNoteFieldName WRITE SetPriorityNoteFieldName)
+    Q_PROPERTY(
+        QString PriorityNoteFieldName READ PriorityNoteFieldName WRITE SetPriorityNoteFieldName)
     Q_PROPERTY(QString HotNoteFieldName READ HotNoteFieldName WRITE SetHotNoteFieldName)
     Q_PROPERTY(QString NoteTextFieldName READ NoteTextFieldName WRITE SetNoteTextFieldName)
     Q_PROPERTY(QString NoteRoleTableName READ NoteRoleTableName WRITE SetNoteRoleTableName)
@@ -48,9 +50,12 @@ class TzbvNoticeMemo : public TMemo
     Q_PROPERTY(bool UseNoteSecurity READ UseNoteSecurity WRITE SetUseNoteSecurity)
     Q_PROPERTY(QString UserRole READ UserRole WRITE SetUserRole)
     Q_PROPERTY(QString MasterRole READ MasterRole WRITE SetMasterRole)
-    Q_PROPERTY(QStringList AdditionalMemoNotices READ AdditionalMemoNotices WRITE SetAdditionalMemoNotices)
-    Q_PROPERTY(QStringList AdditionalPopupNotices READ AdditionalPopupNotices WRITE SetAdditionalPopupNotices)
-    Q_PROPERTY(bool PreventAllNoticePopups READ PreventAllNoticePopups WRITE SetPreventAllNoticePopups)
+    Q_PROPERTY(
+        QStringList AdditionalMemoNotices READ AdditionalMemoNotices WRITE SetAdditionalMemoNotices)
+    Q_PROPERTY(QStringList AdditionalPopupNotices READ AdditionalPopupNotices WRITE
+                   SetAdditionalPopupNotices)
+    Q_PROPERTY(
+        bool PreventAllNoticePopups READ PreventAllNoticePopups WRITE SetPreventAllNoticePopups)
     Q_PROPERTY(bool PreventAllNotePopups READ PreventAllNotePopups WRITE SetPreventAllNotePopups)
     Q_PROPERTY(bool IgnoreRepeatMessages READ IgnoreRepeatMessages WRITE SetIgnoreRepeatMessages)
     Q_PROPERTY(bool Active READ Active WRITE SetActive)
@@ -109,7 +114,6 @@ public:
     QString NoteTypeFieldName() const { return FEngine.Names.NoteTypeFieldName; }
     void SetNoteTypeFieldName(const QString &v) { FEngine.Names.NoteTypeFieldName = v; }
 
-
     TDataSet *Dataset() const { return FEngine.Dataset; }
     void SetDataset(TDataSet *dataSet) { FEngine.Dataset = dataSet; }
     QObject *DatasetObject() const { return Dataset(); }
@@ -132,9 +136,15 @@ public:
     QString MasterRole() const { return FEngine.MasterRole; }
     void SetMasterRole(const QString &v) { FEngine.MasterRole = v; }
     QStringList AdditionalMemoNotices() const { return FEngine.AdditionalMemoNotices; }
-    void SetAdditionalMemoNotices(const QStringList &lines) { FEngine.AdditionalMemoNotices = lines; }
+    void SetAdditionalMemoNotices(const QStringList &lines)
+    {
+        FEngine.AdditionalMemoNotices = lines;
+    }
     QStringList AdditionalPopupNotices() const { return FEngine.AdditionalPopupNotices; }
-    void SetAdditionalPopupNotices(const QStringList &lines) { FEngine.AdditionalPopupNotices = lines; }
+    void SetAdditionalPopupNotices(const QStringList &lines)
+    {
+        FEngine.AdditionalPopupNotices = lines;
+    }
     bool PreventAllNoticePopups() const { return FEngine.PreventAllNoticePopups; }
     void SetPreventAllNoticePopups(bool v) { FEngine.PreventAllNoticePopups = v; }
     bool PreventAllNotePopups() const { return FEngine.PreventAllNotePopups; }

@@ -8,8 +8,7 @@
 // ---------------------------------------------------------------- TzbvPageListItem
 
 TzbvPageListItem::TzbvPageListItem(TzbvPageList *collection)
-    : m_collection(collection),
-      FLookupDatasets(collection ? collection->Owner() : nullptr),
+    : m_collection(collection), FLookupDatasets(collection ? collection->Owner() : nullptr),
       FDetailDatasets(collection ? collection->Owner() : nullptr)
 {
 }
@@ -106,7 +105,8 @@ void TzbvPageAssistant::setPageControl(QWidget *value)
     if (FPageControl == value)
         return;
     if (FPageControl)
-        disconnect(FPageControl, &QObject::destroyed, this, &TzbvPageAssistant::pageControlDestroyed);
+        disconnect(FPageControl, &QObject::destroyed, this,
+                   &TzbvPageAssistant::pageControlDestroyed);
     FPageControl = value;
     if (value)
         connect(value, &QObject::destroyed, this, &TzbvPageAssistant::pageControlDestroyed,
@@ -115,7 +115,8 @@ void TzbvPageAssistant::setPageControl(QWidget *value)
 
 void TzbvPageAssistant::watchPage(QWidget *page)
 {
-    connect(page, &QObject::destroyed, this, &TzbvPageAssistant::pageDestroyed, Qt::UniqueConnection);
+    connect(page, &QObject::destroyed, this, &TzbvPageAssistant::pageDestroyed,
+            Qt::UniqueConnection);
 }
 
 void TzbvPageAssistant::pageDestroyed(QObject *page)
@@ -167,7 +168,8 @@ void TzbvPageAssistant::setItemDatasets(TzbvPageListItem *item, TzbvAssistTypes 
         setListDatasets(item->DetailDatasets(), action);
 }
 
-void TzbvPageAssistant::SetDatasets(QWidget *Page, TzbvAssistTypes AssistTypes, TzbvAssistAction AssistAction)
+void TzbvPageAssistant::SetDatasets(QWidget *Page, TzbvAssistTypes AssistTypes,
+                                    TzbvAssistAction AssistAction)
 {
     setItemDatasets(FPages.FindPage(Page), AssistTypes, AssistAction);
 }
@@ -182,7 +184,8 @@ void TzbvPageAssistant::SetAllDatasetsExcept(QWidget *ExcludePage, TzbvAssistTyp
                                              TzbvAssistAction AssistAction)
 {
     if (TzbvPageListItem *excluded = FPages.FindPage(ExcludePage)) {
-        for (const TzbvDatasetList *list : {&excluded->LookupDatasets(), &excluded->DetailDatasets()})
+        for (const TzbvDatasetList *list :
+             {&excluded->LookupDatasets(), &excluded->DetailDatasets()})
             for (int i = 0; i < list->Count(); ++i)
                 if (TDataSet *ds = list->Items(i)->Dataset())
                     FExceptDatasetList.append(ds);

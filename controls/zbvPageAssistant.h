@@ -127,7 +127,10 @@ public:
     void ActivateAllDetailDatasets() { SetAllDatasets({atDetail}, aaActivate); }
     void DeactivateDetailDatasets(QWidget *Page) { SetDatasets(Page, {atDetail}, aaDeactivate); }
     void DeactivateAllDetailDatasets() { SetAllDatasets({atDetail}, aaDeactivate); }
-    void DeactivateAllDetailsExcept(QWidget *Page) { SetAllDatasetsExcept(Page, {atDetail}, aaDeactivate); }
+    void DeactivateAllDetailsExcept(QWidget *Page)
+    {
+        SetAllDatasetsExcept(Page, {atDetail}, aaDeactivate);
+    }
 
     void SetDatasets(QWidget *Page, TzbvAssistTypes AssistTypes, TzbvAssistAction AssistAction);
     void SetAllDatasets(TzbvAssistTypes AssistTypes, TzbvAssistAction AssistAction);

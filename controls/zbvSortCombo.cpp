@@ -42,8 +42,8 @@ void TzbvSortComboBox::Change()
     const QString text = currentText();
     if (text.isEmpty())
         return;
-    if (!SelectedFast() && text != SDefaultItem && FWarnIfSlow
-        && MessageDlg(SSlowWarning, mtWarning, mbYesNo) == mrNo)
+    if (!SelectedFast() && text != SDefaultItem && FWarnIfSlow &&
+        MessageDlg(SSlowWarning, mtWarning, mbYesNo) == mrNo)
         return;
     Sort(text);
 }

@@ -8,9 +8,9 @@ class TzbvSQLSearchComponent;
 
 namespace sortcombo_messages {
 inline const QString SDefaultItem = QStringLiteral(" <<DEFAULT>> ");
-inline const QString SSlowWarning =
-    QStringLiteral("POSSIBLE SLOW OPERATION AHEAD\rYou have selected a non-indexed field.  Sorts will be "
-                   "comparatively slow.\rProceed?");
+inline const QString SSlowWarning = QStringLiteral(
+    "POSSIBLE SLOW OPERATION AHEAD\rYou have selected a non-indexed field.  Sorts will be "
+    "comparatively slow.\rProceed?");
 } // namespace sortcombo_messages
 
 /// Sorts through its own search component, which starts again from the dataset's starting

@@ -8,8 +8,9 @@
 
 namespace updateerror {
 
-template<class Model>
-UpdateErrorDialog<Model>::UpdateErrorDialog(Model &model, QWidget *parent, QString (*caption)(TReconcileAction))
+template <class Model>
+UpdateErrorDialog<Model>::UpdateErrorDialog(Model &model, QWidget *parent,
+                                            QString (*caption)(TReconcileAction))
     : QDialog(parent), m_model(model)
 {
     setWindowTitle(model.Caption.isEmpty() ? QStringLiteral("Update Error") : model.Caption);
@@ -71,12 +72,13 @@ UpdateErrorDialog<Model>::UpdateErrorDialog(Model &model, QWidget *parent, QStri
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     QObject::connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
     QObject::connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
-    QObject::connect(UpdateData, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) { cellEdited(item); });
-    UpdateData->verticalHeader()->setDefaultSectionSize(QFontMetrics(UpdateData->font()).height() + 7);
+    QObject::connect(UpdateData, &QTableWidget::itemChanged, this,
+                     [this](QTableWidgetItem *item) { cellEdited(item); });
+    UpdateData->verticalHeader()->setDefaultSectionSize(QFontMetrics(UpdateData->font()).height() +
+                                                        7);
 }
 
-template<class Model>
-void UpdateErrorDialog<Model>::DisplayFieldValues()
+template <class Model> void UpdateErrorDialog<Model>::DisplayFieldValues()
 {
     m_filling = true;
     const auto rows = m_model.Rows(&m_rowFields);
@@ -103,8 +105,7 @@ void UpdateErrorDialog<Model>::DisplayFieldValues()
     m_filling = false;
 }
 
-template<class Model>
-void UpdateErrorDialog<Model>::cellEdited(QTableWidgetItem *item)
+template <class Model> void UpdateErrorDialog<Model>::cellEdited(QTableWidgetItem *item)
 {
     if (m_filling || !item || item->row() >= int(m_rowFields.size()))
         return;
@@ -138,7 +139,8 @@ TConcurrencyErrorForm::TConcurrencyErrorForm(TConcurrencyErrorModel &model, QWid
     DisplayFieldValues();
 }
 
-TzbvDefaultReconcileErrorForm::TzbvDefaultReconcileErrorForm(TReconcileErrorModel &model, QWidget *parent)
+TzbvDefaultReconcileErrorForm::TzbvDefaultReconcileErrorForm(TReconcileErrorModel &model,
+                                                             QWidget *parent)
     : UpdateErrorDialog(model, parent, &ReconcileActionCaption)
 {
     setObjectName(QStringLiteral("zbvDefaultReconcileErrorForm"));

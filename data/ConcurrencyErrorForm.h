@@ -19,8 +19,7 @@
 namespace updateerror {
 
 /// What both dialogs share; `Model` is TConcurrencyErrorModel or TReconcileErrorModel.
-template<class Model>
-class UpdateErrorDialog : public QDialog
+template <class Model> class UpdateErrorDialog : public QDialog
 {
 public:
     QLabel *Label1;

@@ -99,7 +99,9 @@ void TzbvDatabase::prepareSecureLogin()
 {
     fCurrentUserid.clear();
     SetCurrentRole(QString());
-    Session.OnDBNotify = [this](TDatabaseEvent event, void *param) { databaseNotify(event, param); };
+    Session.OnDBNotify = [this](TDatabaseEvent event, void *param) {
+        databaseNotify(event, param);
+    };
     g_notifyOwner = this;
     if (OnLogin && !m_ownLoginHandler)
         OldOnLogin = OnLogin;
@@ -366,7 +368,8 @@ bool TzbvDatabase::RegisterUserSession(int engineVersion)
         return false;
     bool ownTransaction = false;
     try {
-        const std::vector<SPParamDesc> params = GetProcedureParams(zbvdatabase_sql::SRegisterProcedure.toUpper());
+        const std::vector<SPParamDesc> params =
+            GetProcedureParams(zbvdatabase_sql::SRegisterProcedure.toUpper());
         const QString first = params.empty() ? QString() : params.front().szName.trimmed();
         if (first.compare(zbvdatabase_sql::SRegisterParam, Qt::CaseInsensitive) != 0)
             throw Exception(SWrongParamName + first);

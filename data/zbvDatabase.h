@@ -29,7 +29,8 @@ inline const QString SAlienUser = QStringLiteral(
     "Configuration Error. You have connected to the database but the firebird database has an "
     "error. Please contact Brantholt with this specific error: Alien user issue");
 inline const QString SWrongParamName = QStringLiteral("wrong param name: ");
-inline const QString SUserNotDefined = QStringLiteral("Your user name and password are not defined");
+inline const QString SUserNotDefined =
+    QStringLiteral("Your user name and password are not defined");
 } // namespace zbvdatabase_messages
 
 namespace zbvdatabase_sql {

@@ -182,8 +182,10 @@ void TzbvPasswordDlg::applyPanels()
     PeriodPanel->SetVisible(options.testFlag(loPeriod));
     int height = ScaleInteger(10) + ProgressBar1->Height() + StatusHeight + ScaleInteger(10);
     // Counted from the options: before the first show no panel reports itself visible.
-    const std::pair<TPanel *, TLoginOption> panels[] = {
-        {NamePanel, loName}, {PasswordPanel, loPassword}, {RolePanel, loRole}, {PeriodPanel, loPeriod}};
+    const std::pair<TPanel *, TLoginOption> panels[] = {{NamePanel, loName},
+                                                        {PasswordPanel, loPassword},
+                                                        {RolePanel, loRole},
+                                                        {PeriodPanel, loPeriod}};
     for (const auto &[panel, option] : panels)
         if (options.testFlag(option))
             height += panel->Height();
@@ -238,7 +240,8 @@ bool TzbvPasswordDlg::eventFilter(QObject *watched, QEvent *event)
         // Qt cannot read the Caps Lock light; a letter whose case disagrees with Shift tells.
         const auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
-        if (text.size() == 1 && text.at(0).isLetter() && text.at(0).toUpper() != text.at(0).toLower()) {
+        if (text.size() == 1 && text.at(0).isLetter() &&
+            text.at(0).toUpper() != text.at(0).toLower()) {
             const bool shift = key->modifiers().testFlag(Qt::ShiftModifier);
             m_capsLock = text.at(0).isUpper() != shift;
         }

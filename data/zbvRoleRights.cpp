@@ -20,9 +20,10 @@
 #include <vector>
 
 namespace rolerights_messages {
-inline const QString SCustomSecurityNeedsEvent =
-    QStringLiteral("Programmer error: Custom security requires OnCustomSetDataControls event procedure.");
-inline const QString SErrorInSetDataControls = QStringLiteral("An error occurred in SetDataControls. \rThe specific error was: ");
+inline const QString SCustomSecurityNeedsEvent = QStringLiteral(
+    "Programmer error: Custom security requires OnCustomSetDataControls event procedure.");
+inline const QString SErrorInSetDataControls =
+    QStringLiteral("An error occurred in SetDataControls. \rThe specific error was: ");
 inline const QString SContactAdministrator = QStringLiteral("Please contact your administrator");
 inline const QString SContinueOrExit = QStringLiteral("Continue (Yes) or Exit (Cancel)?");
 } // namespace rolerights_messages
@@ -158,7 +159,8 @@ void walkMenu(TMenuItem *item, const std::function<void(TMenuItem *)> &visit)
 
 } // namespace
 
-TzbvRoleRights::TzbvRoleRights(TDatabase *database, QObject *parent) : QObject(parent), m_database(database)
+TzbvRoleRights::TzbvRoleRights(TDatabase *database, QObject *parent)
+    : QObject(parent), m_database(database)
 {
 }
 
@@ -227,10 +229,11 @@ void TzbvRoleRights::SetDataControls(QObject *form, bool clearAll, bool setDatas
             try {
                 secureComponent(formClass, component, clearAll, readOnly, pass);
             } catch (...) {
-                const QString text = rolerights_messages::SErrorInSetDataControls
-                                     + exceptionMessage(std::current_exception()) + QLatin1Char('\r')
-                                     + rolerights_messages::SContactAdministrator + QLatin1Char('\r')
-                                     + rolerights_messages::SContinueOrExit;
+                const QString text = rolerights_messages::SErrorInSetDataControls +
+                                     exceptionMessage(std::current_exception()) +
+                                     QLatin1Char('\r') +
+                                     rolerights_messages::SContactAdministrator +
+                                     QLatin1Char('\r') + rolerights_messages::SContinueOrExit;
                 if (MessageDlg(text, mtError, TMsgDlgButtons(mbYes | mbCancel)) != mrYes) {
                     Application->Terminate();
                     return;
@@ -240,8 +243,8 @@ void TzbvRoleRights::SetDataControls(QObject *form, bool clearAll, bool setDatas
     }
 }
 
-void TzbvRoleRights::secureComponent(const QString &formClass, QObject *component, bool clearAll, bool readOnly,
-                                     int pass)
+void TzbvRoleRights::secureComponent(const QString &formClass, QObject *component, bool clearAll,
+                                     bool readOnly, int pass)
 {
     if (pass == 1) {
         if (auto *source = qobject_cast<TzbvDataSource *>(component)) {
@@ -292,7 +295,8 @@ void TzbvRoleRights::clearComponent(QObject *component)
     applyRight(component, pEnabled, 0, spDisabled);
 }
 
-void TzbvRoleRights::clientDataSetSecurity(const QString &formClass, TzbvCustomSQLDataset *dataSet, bool clearAll)
+void TzbvRoleRights::clientDataSetSecurity(const QString &formClass, TzbvCustomSQLDataset *dataSet,
+                                           bool clearAll)
 {
     if (clearAll) {
         clearComponent(dataSet);
@@ -388,7 +392,8 @@ void TzbvRoleRights::dataSourceSecurity(TDataSource *source, bool clearAll, bool
     // controls linked to them) can be secured without a statement reaching the server.
     struct Saved
     {
-        TDataSetNotifyEvent afterOpen, beforeOpen, afterScroll, beforeScroll, afterClose, beforeClose;
+        TDataSetNotifyEvent afterOpen, beforeOpen, afterScroll, beforeScroll, afterClose,
+            beforeClose;
         QString indexFieldNames, indexName;
         TDataSource *masterSource = nullptr;
         std::vector<TField *> internalCalc;
@@ -460,7 +465,9 @@ void TzbvRoleRights::dataSourceSecurity(TDataSource *source, bool clearAll, bool
                 TTableListItem *item = tables.Items(i);
                 if (!item || item->IgnoreTable())
                     continue;
-                const int flags = readOnly ? ReadOnlyDatasetFlags : GetRoleProps(item->TableName(), QStringLiteral("$MASTER"));
+                const int flags = readOnly
+                                      ? ReadOnlyDatasetFlags
+                                      : GetRoleProps(item->TableName(), QStringLiteral("$MASTER"));
                 if (flags != -1) {
                     applyRight(sql, pAllowDeletes, flags, spnoDelete);
                     applyRight(sql, pAllowInserts, flags, spnoInsert);
@@ -471,7 +478,8 @@ void TzbvRoleRights::dataSourceSecurity(TDataSource *source, bool clearAll, bool
         // Copy the links first: securing a field may make a control drop or re-attach its link.
         std::vector<std::pair<TField *, QPointer<QObject>>> links;
         for (TDataLink *link : source->DataLinks())
-            if (auto *fieldLink = dynamic_cast<TFieldDataLink *>(link); fieldLink && fieldLink->Field())
+            if (auto *fieldLink = dynamic_cast<TFieldDataLink *>(link);
+                fieldLink && fieldLink->Field())
                 links.emplace_back(fieldLink->Field(), QPointer<QObject>(fieldLink->Control()));
         for (auto &[field, control] : links)
             fieldSecurity(field, control, clearAll, readOnly);
@@ -485,7 +493,8 @@ void TzbvRoleRights::dataSourceSecurity(TDataSource *source, bool clearAll, bool
 
 void TzbvRoleRights::fieldSecurity(TField *field, QObject *control, bool clearAll, bool readOnly)
 {
-    if (auto *client = qobject_cast<TCustomClientDataSet *>(field->DataSet()); client && client->ProviderName().isEmpty())
+    if (auto *client = qobject_cast<TCustomClientDataSet *>(field->DataSet());
+        client && client->ProviderName().isEmpty())
         return;
     if (clearAll) {
         clearComponent(field);

@@ -68,10 +68,12 @@ public:
 
 private:
     QString databaseName() const;
-    void secureComponent(const QString &formClass, QObject *component, bool clearAll, bool readOnly, int pass);
+    void secureComponent(const QString &formClass, QObject *component, bool clearAll, bool readOnly,
+                         int pass);
     void dataSourceSecurity(TDataSource *source, bool clearAll, bool readOnly);
     void fieldSecurity(TField *field, QObject *control, bool clearAll, bool readOnly);
-    void clientDataSetSecurity(const QString &formClass, TzbvCustomSQLDataset *dataSet, bool clearAll);
+    void clientDataSetSecurity(const QString &formClass, TzbvCustomSQLDataset *dataSet,
+                               bool clearAll);
     void menuSecurity(const QString &formClass, TMenuItem *item, bool clearAll);
     void controlSecurity(const QString &formClass, QObject *control, bool clearAll);
     void navigatorSecurity(QObject *control);

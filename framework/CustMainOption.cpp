@@ -2,12 +2,12 @@
 
 #include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
+#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "framework/core/MainOptionRules.h"
 #include "framework/core/MainOptionServices.h"
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
-#include "data/zbvPasswordDlg.h"
 #include "framework/core/zbvFileLogger.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"
@@ -36,7 +36,7 @@ TMainOptionUserProvider &userProvider()
 /// What a control shows, as far as its kind tells: compared before and after the user's edits.
 QVariantList controlState(const QWidget *control)
 {
-    static const char *const names[] = {"text",      "checked",  "value", "currentIndex",
+    static const char *const names[] = {"text",      "checked",  "value",     "currentIndex",
                                         "plainText", "dateTime", "ItemIndex", "Value"};
     QVariantList state;
     const QMetaObject *meta = control->metaObject();
@@ -261,11 +261,11 @@ void TCustomMainOptionForm::InitializeOptions()
     ColorCodesGB->setVisible(AdministratorFlag);
     styleLegend();
 
-    InitialZoomPercent = StrToIntDef(Options->TzbvNoFormOptions::OptionByName(
-                                         QStringLiteral("ZoomPercent"))
-                                         ->AsString()
-                                         .trimmed(),
-                                     100);
+    InitialZoomPercent =
+        StrToIntDef(Options->TzbvNoFormOptions::OptionByName(QStringLiteral("ZoomPercent"))
+                        ->AsString()
+                        .trimmed(),
+                    100);
     if (!Initializing)
         FormSized = true;
     OptionsInitialized = true;
@@ -291,8 +291,10 @@ void TCustomMainOptionForm::styleLegend()
         label->setFont(font);
     };
     paint(AdminOnlyLabel, Options->AdminControlColor, Options->AdminControlFont);
-    paint(AllowOverrideLabel, Options->AdminOverRideControlColor, Options->AdminOverRideControlFont);
-    paint(NoOverrideLabel, Options->AdminNoOverRideControlColor, Options->AdminNoOverRideControlFont);
+    paint(AllowOverrideLabel, Options->AdminOverRideControlColor,
+          Options->AdminOverRideControlFont);
+    paint(NoOverrideLabel, Options->AdminNoOverRideControlColor,
+          Options->AdminNoOverRideControlFont);
     paint(AnyUserLabel, Options->PersonalControlColor, Options->PersonalControlFont);
 }
 
@@ -359,9 +361,11 @@ void TCustomMainOptionForm::SaveOtherSettings()
         if (MessageDlg(text, mtError, mbOKCancel) != mrOk)
             Abort();
     }
-    TzbvNoFormOptionItem *zoom = Options->TzbvNoFormOptions::OptionByName(QStringLiteral("ZoomPercent"));
+    TzbvNoFormOptionItem *zoom =
+        Options->TzbvNoFormOptions::OptionByName(QStringLiteral("ZoomPercent"));
     if (zoom && StrToIntDef(zoom->AsString().trimmed(), 100) != InitialZoomPercent)
-        Options->TzbvNoFormOptions::OptionByName(QStringLiteral("ZoomSetByUser"))->SetAsBoolean(true);
+        Options->TzbvNoFormOptions::OptionByName(QStringLiteral("ZoomSetByUser"))
+            ->SetAsBoolean(true);
     MainOptionHost().ReadReportFolders();
 }
 

@@ -2,8 +2,8 @@
 
 #include "controls/core/DPIUtil.h"
 #include "controls/zbvDBPeriodSpin.h"
-#include "framework/Formutil.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "framework/Formutil.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/Ini.h"
 #include "framework/core/MainOptionServices.h"
@@ -32,10 +32,10 @@ const char *const PeriodOptions[] = {"FirstOpenPeriod", "LastOpenPeriod", "Defau
                                      "WorkingPeriod"};
 
 const char *const FolderOptions[] = {
-    "StandardReportDirectory", "CustomReportDirectory",   "AddedReportDirectory",
+    "StandardReportDirectory", "CustomReportDirectory",    "AddedReportDirectory",
     "LabelDirectory",          "DocumentStorageDirectory", "DocumentSearchDirectory",
-    "PhotoStorageDirectory",   "QueryDirectory",          "ReportDataTemplateDirectory",
-    "LabelTemplateDirectory",  "ImportExportDirectory",   "ExportFormatDirectory"};
+    "PhotoStorageDirectory",   "QueryDirectory",           "ReportDataTemplateDirectory",
+    "LabelTemplateDirectory",  "ImportExportDirectory",    "ExportFormatDirectory"};
 
 bool isPeriodOption(const QString &name)
 {
@@ -91,8 +91,8 @@ void TCustomYvqMainOptionForm::FormCreate()
     TCustomMainOptionForm::FormCreate();
     PermissionRecord.Initialized = false;
     IsFirstTime = true;
-    FSuperAdminUser = CurrentMainOptionUser().UserID.compare(QStringLiteral("SYSDBA"),
-                                                             Qt::CaseInsensitive) == 0;
+    FSuperAdminUser =
+        CurrentMainOptionUser().UserID.compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0;
     DefaultOnSiteRootPath = QDir::homePath() + QStringLiteral("/Tallyhall/Reports");
     DefaultZBVRootPath = DefaultOnSiteRootPath;
 }
@@ -200,7 +200,8 @@ void TCustomYvqMainOptionForm::CreateOptionControls()
             QWidget *control = MakeOptionControl(option, layout->parentWidget());
             if (!control)
                 continue;
-            const bool captioned = qobject_cast<TCheckBox *>(control) || qobject_cast<TRadioGroup *>(control);
+            const bool captioned =
+                qobject_cast<TCheckBox *>(control) || qobject_cast<TRadioGroup *>(control);
             const QString label = option->DisplayName().isEmpty() ? name : option->DisplayName();
             if (captioned)
                 layout->addRow(control);
@@ -243,11 +244,14 @@ void TCustomYvqMainOptionForm::CreateOptionControls()
     TwoDigitYearLabel->SetName(QStringLiteral("TwoDigitYearLabel"));
     PageLayout(QStringLiteral("Data Entry"))->addRow(TwoDigitYearLabel);
 
-    ChangeRootBtn = button(QStringLiteral("File Locations"), "ChangeRootBtn", "Change Root of Path");
+    ChangeRootBtn =
+        button(QStringLiteral("File Locations"), "ChangeRootBtn", "Change Root of Path");
     ChangeRootBtn->OnClick = [this](TObject *) { ChangeRootOfPathClick(); };
-    ModifyFolderBtn = button(QStringLiteral("File Locations"), "ModifyFolderBtn", "Modify Folder...");
+    ModifyFolderBtn =
+        button(QStringLiteral("File Locations"), "ModifyFolderBtn", "Modify Folder...");
     ModifyFolderBtn->OnClick = [this](TObject *) { ModifyFolderClick(); };
-    ClearLastReportsBtn = button(QStringLiteral("File Locations"), "ClearLastReportsBtn", "Clear Last Reports");
+    ClearLastReportsBtn =
+        button(QStringLiteral("File Locations"), "ClearLastReportsBtn", "Clear Last Reports");
     ClearLastReportsBtn->OnClick = [](TObject *) { MainOptionHost().ClearLastReports(); };
 
     ResetHelpBtn = button(QStringLiteral("Help System"), "ResetHelpBtn", "Reset Help");
@@ -255,8 +259,11 @@ void TCustomYvqMainOptionForm::CreateOptionControls()
 
     EmailConfigureBtn = button(QStringLiteral("Identification"), "EmailConfigureBtn", "Configure");
     EmailConfigureBtn->OnClick = [](TObject *) { MainOptionHost().ConfigureEmail(); };
-    AutoEmailConfigureBtn = button(QStringLiteral("Identification"), "AutoEmailConfigureBtn", "Configure");
-    AutoEmailConfigureBtn->OnClick = [this](TObject *) { MainOptionHost().ConfigureAutoEmail(DatabaseName); };
+    AutoEmailConfigureBtn =
+        button(QStringLiteral("Identification"), "AutoEmailConfigureBtn", "Configure");
+    AutoEmailConfigureBtn->OnClick = [this](TObject *) {
+        MainOptionHost().ConfigureAutoEmail(DatabaseName);
+    };
 
     CommunicationServicesGB = new TGroupBox(PageLayout(QStringLiteral("Web"))->parentWidget());
     CommunicationServicesGB->SetName(QStringLiteral("CommunicationServicesGB"));
@@ -270,7 +277,8 @@ void TCustomYvqMainOptionForm::CreateOptionControls()
     };
     communications->addWidget(CommunicationsConfigureBtn);
     PageLayout(QStringLiteral("Web"))->addRow(CommunicationServicesGB);
-    OnlineFormsConfigureBtn = button(QStringLiteral("Web"), "OnlineFormsConfigureBtn", "Online Forms");
+    OnlineFormsConfigureBtn =
+        button(QStringLiteral("Web"), "OnlineFormsConfigureBtn", "Online Forms");
     OnlineFormsConfigureBtn->OnClick = [](TObject *) { MainOptionHost().ConfigureOnlineForms(); };
 
     SecureSSNGB = new TGroupBox(PageLayout(QStringLiteral("Identification"))->parentWidget());
@@ -278,12 +286,15 @@ void TCustomYvqMainOptionForm::CreateOptionControls()
     SecureSSNGB->SetCaption(QStringLiteral("Secure SSN"));
     PageLayout(QStringLiteral("Identification"))->addRow(SecureSSNGB);
 
-    if (auto *sound = qobject_cast<TCheckBox *>(OptionControl(QStringLiteral("SoundSearchEnabled"))))
+    if (auto *sound =
+            qobject_cast<TCheckBox *>(OptionControl(QStringLiteral("SoundSearchEnabled"))))
         connect(sound, &QCheckBox::clicked, this, [this] { SoundSearchEnabledClick(); });
     for (const char *name : {"FirstOpenPeriod", "LastOpenPeriod", "DefaultPeriod"})
         if (auto *edit = qobject_cast<QLineEdit *>(OptionControl(QString::fromLatin1(name))))
-            connect(edit, &QLineEdit::editingFinished, this, [this, edit] { checkPeriodSpins(edit); });
-    for (const char *name : {"HelpType", "USE_NT_AUTHENTICATION", "AddedAutoHeader", "DocumentStorageMode"}) {
+            connect(edit, &QLineEdit::editingFinished, this,
+                    [this, edit] { checkPeriodSpins(edit); });
+    for (const char *name :
+         {"HelpType", "USE_NT_AUTHENTICATION", "AddedAutoHeader", "DocumentStorageMode"}) {
         QWidget *control = OptionControl(QString::fromLatin1(name));
         if (auto *spin = qobject_cast<QSpinBox *>(control))
             connect(spin, &QSpinBox::valueChanged, this, [this] { applyEnablement(); });
@@ -312,7 +323,8 @@ void TCustomYvqMainOptionForm::applyPeriodType()
         first = item("FirstOpenPeriod")->AsDate();
         last = item("LastOpenPeriod")->AsDate();
         for (const char *name : {"DefaultPeriod", "WorkingPeriod"})
-            if (auto *spin = qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QString::fromLatin1(name)))) {
+            if (auto *spin =
+                    qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QString::fromLatin1(name)))) {
                 spin->SetMinValue(QString());
                 spin->SetMaxValue(QString());
                 if (first.value() != 0 && last.value() != 0 && first.value() <= last.value()) {
@@ -328,7 +340,8 @@ void TCustomYvqMainOptionForm::checkPeriodSpins(QWidget *changed)
 {
     if (!OptionsInitialized || m_periodCheckBusy)
         return;
-    auto *first = qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QStringLiteral("FirstOpenPeriod")));
+    auto *first =
+        qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QStringLiteral("FirstOpenPeriod")));
     auto *last = qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QStringLiteral("LastOpenPeriod")));
     auto *def = qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QStringLiteral("DefaultPeriod")));
     if (!first || !last || !def)
@@ -461,9 +474,11 @@ QList<TRoleRightRow> TCustomYvqMainOptionForm::ReadRights(const QString &objectN
         TzbvSQLDataSet ds;
         ds.SetDatabaseName(DatabaseName);
         // The object names are the program's own constants, never input.
-        ds.SQL().SetText(objectName == QLatin1String("OPTION")
-                             ? QStringLiteral("Select * From ZBV_Role_Data\nWhere \nObject_Name='OPTION'")
-                             : QStringLiteral("Select * From ZBV_Role_Data\nWhere Upper(Object_Name)='TMAINFORM'"));
+        ds.SQL().SetText(
+            objectName == QLatin1String("OPTION")
+                ? QStringLiteral("Select * From ZBV_Role_Data\nWhere \nObject_Name='OPTION'")
+                : QStringLiteral(
+                      "Select * From ZBV_Role_Data\nWhere Upper(Object_Name)='TMAINFORM'"));
         ds.Open();
         for (ds.First(); !ds.Eof(); ds.Next())
             rows << TRoleRightRow{ds.FieldByName(QStringLiteral("ROLE_NAME"))->AsString(),
@@ -483,8 +498,10 @@ bool TCustomYvqMainOptionForm::PeriodStartup(bool GiveWarnings)
     const TMainOptionUser user = CurrentMainOptionUser();
     const QList<TRoleRightRow> rows = ReadRights(QStringLiteral("OPTION"));
     const TUserBatchRights rights = UserBatchRights(
-        RightsFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$PERIOD"), user.MasterRole, user.Role),
-        RightsFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$BATCH"), user.MasterRole, user.Role),
+        RightsFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$PERIOD"), user.MasterRole,
+                    user.Role),
+        RightsFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$BATCH"), user.MasterRole,
+                    user.Role),
         item("AllowNondefaultPeriod")->AsBoolean(), item("AllowMultiplePeriods")->AsBoolean());
     setBool("UserIsNonDefault", rights.UserIsNonDefault);
     setBool("UserIsMultiple", rights.UserIsMultiple);
@@ -517,9 +534,10 @@ bool TCustomYvqMainOptionForm::PeriodStartup(bool GiveWarnings)
         item("DefaultPeriod")->SetStoredValue(FormatOptionDateTime(r.DefaultPeriod));
 
     try {
-        const TWorkingPeriodRange range =
-            WorkingPeriodRange(rights.UserIsNonDefault, in.FirstOpen, in.LastOpen, in.Today, in.PeriodType);
-        if (auto *spin = qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QStringLiteral("WorkingPeriod")))) {
+        const TWorkingPeriodRange range = WorkingPeriodRange(rights.UserIsNonDefault, in.FirstOpen,
+                                                             in.LastOpen, in.Today, in.PeriodType);
+        if (auto *spin =
+                qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QStringLiteral("WorkingPeriod")))) {
             spin->SetMinValue(QString());
             spin->SetMaxValue(QString());
             if (range.Min.value() != 0 && range.Max.value() >= range.Min.value()) {
@@ -541,7 +559,8 @@ bool TCustomYvqMainOptionForm::PeriodStartup(bool GiveWarnings)
             MessageDlg(warning, mtWarning, mbOK);
     if (!DefaultsMode() && r.Working.value() != in.StoredWorking.dateOnly().value()) {
         item("WorkingPeriod")->SetAsString(FormatOptionDateTime(r.Working));
-        if (auto *spin = qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QStringLiteral("WorkingPeriod"))))
+        if (auto *spin =
+                qobject_cast<TzbvDBPeriodSpin *>(OptionControl(QStringLiteral("WorkingPeriod"))))
             spin->SetDate(r.Working);
     }
     QString text;
@@ -594,8 +613,8 @@ void TCustomYvqMainOptionForm::AutoStart()
     std::function<void(TMenuItem *)> walk = [&](TMenuItem *parent) {
         for (int i = 0; i < parent->Count(); ++i) {
             TMenuItem *mi = parent->Items(i);
-            const std::optional<int> flags = RightsFlags(rows, QStringLiteral("TMAINFORM"),
-                                                         mi->objectName(), user.MasterRole, user.Role);
+            const std::optional<int> flags = RightsFlags(
+                rows, QStringLiteral("TMAINFORM"), mi->objectName(), user.MasterRole, user.Role);
             if (flags && FlagBit(*flags, 10))
                 mi->Click();
             walk(mi);
@@ -612,7 +631,8 @@ void TCustomYvqMainOptionForm::ShutdownSetup()
     const bool exempt = ShutdownExempt(
         AdministratorFlag,
         RoleFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$SHUTDOWN"), user.Role),
-        RoleFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$SHUTDOWN"), QStringLiteral("DEFAULT")));
+        RoleFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$SHUTDOWN"),
+                  QStringLiteral("DEFAULT")));
     // Outside the defaults mode an administrator-only option keeps this in memory only.
     if (exempt && !DefaultsMode())
         item("AutoShutdownMinutes")->SetAsString(QStringLiteral("0"));
@@ -627,7 +647,8 @@ void TCustomYvqMainOptionForm::SoundSearchEnabledClick()
         int rows = 0;
         try {
             rows = Genutil::GetGenericSQLCount(
-                QStringLiteral("Select count(*) from RDB$FUNCTIONS Where RDB$FUNCTION_NAME='F_METAPHONE'"),
+                QStringLiteral(
+                    "Select count(*) from RDB$FUNCTIONS Where RDB$FUNCTION_NAME='F_METAPHONE'"),
                 DatabaseName);
         } catch (const std::exception &) {
             rows = 0;

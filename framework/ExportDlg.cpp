@@ -86,8 +86,8 @@ TExportDialog::TExportDialog(QWidget *AOwner) : TScaledForm(AOwner)
     PropertySaver->setObjectName(QStringLiteral("PropertySaver"));
     PropertySaver->SetAutoLoad(TcsAutoLoad::alNone);
     PropertySaver->SetAutoStore(TcsAutoSave::asNone);
-    PropertySaver->SetItems({QStringLiteral("SaveDialog.InitialDir"),
-                             QStringLiteral("FormatRG.ItemIndex")});
+    PropertySaver->SetItems(
+        {QStringLiteral("SaveDialog.InitialDir"), QStringLiteral("FormatRG.ItemIndex")});
 }
 
 void TExportDialog::FileNameButtonClick(TObject *)
@@ -142,9 +142,8 @@ bool ShowDialog(TExportDialogMode Mode, int &ExportType, QString &Delimiter,
                 DoDisplay = dialog->DisplayCB->Checked();
                 DoPrint = dialog->PrintCB->Checked();
                 const QString typed = dialog->FileNameEdit->Text().trimmed();
-                FileName = typed.isEmpty()
-                               ? NewExportFileName(DefaultFolder, format.Extension)
-                               : WithExtension(typed, format.Extension);
+                FileName = typed.isEmpty() ? NewExportFileName(DefaultFolder, format.Extension)
+                                           : WithExtension(typed, format.Extension);
             }
             result = true;
         }
@@ -178,15 +177,25 @@ namespace {
 bool isNumericField(const TField *field)
 {
     switch (field->DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
-    case ftAutoInc: case ftLargeint: case ftFMTBcd: case ftLongWord: case ftShortint: case ftByte:
-    case ftExtended: case ftSingle:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
+    case ftExtended:
+    case ftSingle:
         return true;
     default:
         return false;
     }
 }
-
 
 /// Puts a multi-select grid's selection back after the export walked its dataset (the grid
 /// follows the dataset's record and is refreshed when its controls come back).
@@ -204,8 +213,8 @@ public:
             if (index.isValid())
                 selection.select(index, index);
         }
-        m_grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect
-                                                        | QItemSelectionModel::Rows);
+        m_grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+                                                        QItemSelectionModel::Rows);
     }
     SelectionKeeper(const SelectionKeeper &) = delete;
     SelectionKeeper &operator=(const SelectionKeeper &) = delete;
@@ -303,8 +312,7 @@ TGridExportTable GridExportTable(TDBGrid *Grid, const QString &Title)
 }
 
 QString ExportGrid(TDBGrid *Grid, bool UseDialog, int ExportType, const QString &DefaultFolder,
-                   bool DoPrint, bool DoDisplay, const QString &FileName,
-                   const QString &Delimiter)
+                   bool DoPrint, bool DoDisplay, const QString &FileName, const QString &Delimiter)
 {
     if (!Grid)
         return QString();
@@ -315,7 +323,8 @@ QString ExportGrid(TDBGrid *Grid, bool UseDialog, int ExportType, const QString 
     bool doDisplay = DoDisplay;
     try {
         if (UseDialog) {
-            if (!ShowDialog(edmExport, type, delimiter, DefaultFolder, doPrint, doDisplay, fileName))
+            if (!ShowDialog(edmExport, type, delimiter, DefaultFolder, doPrint, doDisplay,
+                            fileName))
                 return QString();
         } else if (fileName.isEmpty()) {
             fileName = NewExportFileName(DefaultFolder, ExtensionOfType(type, delimiter));

@@ -4,8 +4,8 @@
 // a workbook, optionally after the "Options" dialog, then shown or printed; and the same rows
 // on the clipboard. The formats and writers live in framework/core/GridExport.h.
 
-#include "framework/zbvScaledForm.h"
 #include "framework/core/GridExport.h"
+#include "framework/zbvScaledForm.h"
 
 #include <QList>
 
@@ -71,8 +71,7 @@ TGridExportTable GridExportTable(TDBGrid *Grid, const QString &Title);
 /// message and stops; otherwise the file is opened with DoDisplay and printed with DoPrint.
 /// Returns the file written, or empty when nothing was written.
 QString ExportGrid(TDBGrid *Grid, bool UseDialog, int ExportType, const QString &DefaultFolder,
-                   bool DoPrint, bool DoDisplay, const QString &FileName,
-                   const QString &Delimiter);
+                   bool DoPrint, bool DoDisplay, const QString &FileName, const QString &Delimiter);
 /// Puts the grid's rows on the clipboard in the type's format (a workbook as tab-delimited
 /// text, HTML also as tab-delimited text beside the page). False when the dialog was
 /// cancelled or there is no grid.

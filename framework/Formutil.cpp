@@ -77,8 +77,8 @@ void setFrameBounds(TForm *form, const QRect &bounds)
 bool otherMDIChildOpen(TForm *form)
 {
     for (TForm *other : Screen->Forms()) {
-        if (other != form && other->FormStyle() == fsMDIChild && other->SubWindow()
-            && other->isVisible())
+        if (other != form && other->FormStyle() == fsMDIChild && other->SubWindow() &&
+            other->isVisible())
             return true;
     }
     return false;
@@ -169,8 +169,8 @@ TForm *TFormUtility::CreateOrReadForm(const TFormType &FormType, int WhichFile)
     if (LowResources())
         throw Exception(formutil_messages::SLowResources);
     TForm *form = CreateDefaultForm(FormType);
-    if (INIForm && FormType.Info.descendsFrom(QStringLiteral("TEntryForm"))
-        && framework::FindFormRow(*INIForm, FormType.ClassName) < 0)
+    if (INIForm && FormType.Info.descendsFrom(QStringLiteral("TEntryForm")) &&
+        framework::FindFormRow(*INIForm, FormType.ClassName) < 0)
         framework::AppendRegisteredFormRow(*INIForm, FormType.ClassName);
     return form;
 }
@@ -279,8 +279,8 @@ void TFormUtility::SetFormSizeAndPos(TForm *AForm)
             AForm->SetWindowState(wsMaximized);
         return;
     }
-    if (cell(INIForm->FormMaximizes(), row, QStringLiteral("0")) == QLatin1String("1")
-        && !otherMDIChildOpen(AForm)) {
+    if (cell(INIForm->FormMaximizes(), row, QStringLiteral("0")) == QLatin1String("1") &&
+        !otherMDIChildOpen(AForm)) {
         AForm->SetWindowState(wsMaximized);
         return;
     }
@@ -350,9 +350,8 @@ void TFormUtility::SetMainFormSizeAndPos(TForm *AForm)
         row.savedZoom = intCell(INIForm->FormTags(), index, 100);
     }
     const QList<framework::MonitorInfo> screens = monitors();
-    const framework::MainFormPlacement placement =
-        framework::PlaceMainForm(m_mainFormMode, row, screens, frameBounds(AForm),
-                                 AdditionalZoomPercent);
+    const framework::MainFormPlacement placement = framework::PlaceMainForm(
+        m_mainFormMode, row, screens, frameBounds(AForm), AdditionalZoomPercent);
     if (placement.rescaleToMonitor && placement.monitor < screens.size()) {
         const int newDPI = screens.at(placement.monitor).pixelsPerInch;
         if (newDPI != startDPI) {
@@ -390,8 +389,8 @@ bool TFormUtility::IsAnyFormMaximized()
     if (!QCoreApplication::instance())
         return false;
     for (TForm *form : Screen->Forms()) {
-        if (form->FormStyle() == fsMDIChild && form->SubWindow()
-            && form->WindowState() == wsMaximized)
+        if (form->FormStyle() == fsMDIChild && form->SubWindow() &&
+            form->WindowState() == wsMaximized)
             return true;
     }
     return false;
@@ -441,17 +440,16 @@ void TFormUtility::ClearPropertySaverSettings(TcsPropertySaver *PropertySaver)
         program.truncate(point);
     const QObject *owner = PropertySaver->Owner();
     const QString ownerName = owner ? owner->objectName() : QString();
-    const QString key = QStringLiteral("Software\\") + PropertySaver->GetAppCompany()
-        + QLatin1Char('\\') + PropertySaver->GetAppFamily() + QLatin1Char('\\') + program
-        + QLatin1Char('\\') + ownerName;
+    const QString key = QStringLiteral("Software\\") + PropertySaver->GetAppCompany() +
+                        QLatin1Char('\\') + PropertySaver->GetAppFamily() + QLatin1Char('\\') +
+                        program + QLatin1Char('\\') + ownerName;
     TRegistry registry;
     registry.SetRootKey(HKEY_CURRENT_USER);
     if (!registry.KeyExists(key))
         return;
-    if (MessageDlg(formutil_messages::SClearSettingsStart + ownerName + QStringLiteral("\r\n")
-                       + formutil_messages::SClearSettingsEnd,
-                   mtWarning, mbYesNo)
-        == mrYes)
+    if (MessageDlg(formutil_messages::SClearSettingsStart + ownerName + QStringLiteral("\r\n") +
+                       formutil_messages::SClearSettingsEnd,
+                   mtWarning, mbYesNo) == mrYes)
         registry.DeleteKey(key);
 }
 
@@ -490,7 +488,8 @@ TForm *TFormUtility::TempCreateCustomForm(const TFormType &FormType, TWindowStat
                                           bool ShowAction)
 {
     if (hasStreamDuesSwitch()) {
-        if (const auto resource = framework::ReadCustomFormResource(FormType.ClassName, DatabaseName)) {
+        if (const auto resource =
+                framework::ReadCustomFormResource(FormType.ClassName, DatabaseName)) {
             TForm *form = formFromResource(FormType, *resource);
             if (ShowAction)
                 form->Show();
@@ -506,8 +505,8 @@ void TFormUtility::TempSaveCustomForm(TForm *AForm)
     if (!AForm)
         return;
     const QString className = ClassNameOf(AForm);
-    framework::WriteCustomFormResource(className, framework::WriteComponentResource(AForm, className),
-                                       DatabaseName);
+    framework::WriteCustomFormResource(
+        className, framework::WriteComponentResource(AForm, className), DatabaseName);
 }
 
 TForm *TFormUtility::ReadFormFromBLOB(const TFormType &FormType, TField *AField)

@@ -25,8 +25,8 @@ namespace formutil_messages {
 inline const QString SLowResources =
     QStringLiteral("System memory and/or resources are too low to open this form. Close other "
                    "applications and try again.");
-inline const QString SClearSettingsStart = QStringLiteral(
-    "You are about to clear the settings and return to the default settings for ");
+inline const QString SClearSettingsStart =
+    QStringLiteral("You are about to clear the settings and return to the default settings for ");
 inline const QString SClearSettingsEnd =
     QStringLiteral("Please make sure you have made a backup of the registry before doing this!");
 /// The command-line switch that loads the customised dues calculation layout.
@@ -43,14 +43,14 @@ struct TFormType : TFormClass
 };
 
 /// The form class of T, with the instance rule it was registered with (single by default).
-template <class T>
-TFormType FormTypeOf()
+template <class T> TFormType FormTypeOf()
 {
     TFormType type;
     static_cast<TFormClass &>(type) = FormClass<T>();
     type.Info = framework::FindFormClassInfo(type.ClassName);
     if (!type.Info.isValid())
-        type.Info = framework::FormClassInfoOf(&T::staticMetaObject, framework::FormInstances::Single);
+        type.Info =
+            framework::FormClassInfoOf(&T::staticMetaObject, framework::FormInstances::Single);
     return type;
 }
 
@@ -168,16 +168,11 @@ public:
     bool SourceRecordChange(TDataSource *Sender, TField *Field);
     void ShowRecordCount(TDataSet *DataSet);
 
-    template <class T>
-    static T *ShowForm(bool ShowAction = true)
+    template <class T> static T *ShowForm(bool ShowAction = true)
     {
         return static_cast<T *>(ShowForm(FormTypeOf<T>(), wsNormal, ShowAction));
     }
-    template <class T>
-    static T *GetForm()
-    {
-        return static_cast<T *>(GetForm(FormTypeOf<T>()));
-    }
+    template <class T> static T *GetForm() { return static_cast<T *>(GetForm(FormTypeOf<T>())); }
 
 private:
     bool hasStreamDuesSwitch() const;

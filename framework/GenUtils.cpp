@@ -36,7 +36,8 @@ TGenUtils *GenUtils = nullptr;
 
 QString genutils_messages::ExportFileCreated(const QString &fileName)
 {
-    return QStringLiteral("Export file \"") + fileName + QStringLiteral("\" was created successfully.");
+    return QStringLiteral("Export file \"") + fileName +
+           QStringLiteral("\" was created successfully.");
 }
 
 namespace {
@@ -157,8 +158,8 @@ QString TBalloonHint::HintText(const QString &hint) const
     if (title.isEmpty())
         return description;
     if (m_style == bhsBalloon)
-        return QStringLiteral("<b>") + title.toHtmlEscaped() + QStringLiteral("</b><br>")
-            + description.toHtmlEscaped();
+        return QStringLiteral("<b>") + title.toHtmlEscaped() + QStringLiteral("</b><br>") +
+               description.toHtmlEscaped();
     return title + QLatin1Char('\n') + description;
 }
 
@@ -232,7 +233,8 @@ TGenUtils::TGenUtils(QWidget *AOwner) : TForm(AOwner)
     TableExportSaveDialog->SetTitle(genutils_messages::SSaveTableCaption);
     TableExportSaveDialog->SetFilter(genutils_messages::STableFilter);
     TableExportSaveDialog->SetDefaultExt(QStringLiteral("csv"));
-    TableExportSaveDialog->SetOptions(TableExportSaveDialog->Options() | ofOverwritePrompt | ofPathMustExist);
+    TableExportSaveDialog->SetOptions(TableExportSaveDialog->Options() | ofOverwritePrompt |
+                                      ofPathMustExist);
 
     PrintGrid1 = new TPrintGrid(this);
     PrintGrid1->setObjectName(QStringLiteral("PrintGrid1"));
@@ -291,7 +293,8 @@ bool TGenUtils::PropertyAvailable(const QObject *Component, const QString &Prope
     return ::PropertyAvailable(Component, PropertyName);
 }
 
-bool TGenUtils::ChangeStringProperty(QObject *Component, const QString &PropertyName, const QString &Value) const
+bool TGenUtils::ChangeStringProperty(QObject *Component, const QString &PropertyName,
+                                     const QString &Value) const
 {
     return ::ChangeStringProperty(Component, PropertyName, Value);
 }
@@ -301,12 +304,14 @@ bool TGenUtils::ChangeOrdProperty(QObject *Component, const QString &PropertyNam
     return ::ChangeOrdProperty(Component, PropertyName, Value);
 }
 
-bool TGenUtils::GetStringProperty(const QObject *Component, const QString &PropertyName, QString &Value) const
+bool TGenUtils::GetStringProperty(const QObject *Component, const QString &PropertyName,
+                                  QString &Value) const
 {
     return ::GetStringProperty(Component, PropertyName, Value);
 }
 
-bool TGenUtils::GetOrdProperty(const QObject *Component, const QString &PropertyName, int &Value) const
+bool TGenUtils::GetOrdProperty(const QObject *Component, const QString &PropertyName,
+                               int &Value) const
 {
     return ::GetOrdProperty(Component, PropertyName, Value);
 }
@@ -349,7 +354,8 @@ bool TGenUtils::GetControlClass(const QObject *Control, const QMetaObject *&Clas
     return true;
 }
 
-void TGenUtils::ConformProperties(const QObject *Master, QObject *Slave, const QString &PropertyName) const
+void TGenUtils::ConformProperties(const QObject *Master, QObject *Slave,
+                                  const QString &PropertyName) const
 {
     ::ConformProperties(Master, Slave, PropertyName);
 }
@@ -380,7 +386,8 @@ QString TGenUtils::GetHintImageStr(TzbvHintImage HintImage) const
     return ::GetHintImageStr(HintImage);
 }
 
-void TGenUtils::FancyEnabled(QWidget *Control, bool Enabled, bool DoReadOnly, TColor EnabledColor) const
+void TGenUtils::FancyEnabled(QWidget *Control, bool Enabled, bool DoReadOnly,
+                             TColor EnabledColor) const
 {
     ::FancyEnabled(Control, Enabled, DoReadOnly, EnabledColor);
 }
@@ -396,10 +403,11 @@ TForm *TGenUtils::GetMeAFormWithACaption(const TFormClass &FormClass, const QStr
 }
 
 bool TGenUtils::IsValidContract(const QString &DatabaseName, const QString &EmployerCode,
-                                const QString &ContractCode, bool ShowThisMessage, bool SkipBondStuff)
+                                const QString &ContractCode, bool ShowThisMessage,
+                                bool SkipBondStuff)
 {
-    return ::IsValidContract(DatabaseName, EmployerCode, ContractCode, ShowThisMessage, SkipBondStuff,
-                             ValidContractQuery);
+    return ::IsValidContract(DatabaseName, EmployerCode, ContractCode, ShowThisMessage,
+                             SkipBondStuff, ValidContractQuery);
 }
 
 QString TGenUtils::GetTextFileName(const QString &DefaultFileName, bool &Display)
@@ -438,14 +446,15 @@ void TGenUtils::TextFileEditButtonClick(TObject *Sender)
 }
 
 int TGenUtils::GetMeANumber(const QString &FormCaption, const QString &LabelCaption,
-                            const QString &SubsetRadioCaption, bool ShowAllRadio, bool ShowSubsetRadio,
-                            bool ShowAllButton, int DefaultValue, int MaxValue, int MinValue)
+                            const QString &SubsetRadioCaption, bool ShowAllRadio,
+                            bool ShowSubsetRadio, bool ShowAllButton, int DefaultValue,
+                            int MaxValue, int MinValue)
 {
     double chosen = DefaultValue;
     bool all = false;
-    const TModalResult result =
-        runNumberDialog(FormCaption, LabelCaption, SubsetRadioCaption, ShowAllRadio, ShowSubsetRadio,
-                        ShowAllButton, DefaultValue, MinValue, MaxValue, chosen, all);
+    const TModalResult result = runNumberDialog(FormCaption, LabelCaption, SubsetRadioCaption,
+                                                ShowAllRadio, ShowSubsetRadio, ShowAllButton,
+                                                DefaultValue, MinValue, MaxValue, chosen, all);
     return result == mrOk ? int(std::trunc(chosen)) : -999;
 }
 
@@ -474,7 +483,8 @@ QString TGenUtils::GetUserMydocumentsFolder() const
     return ::GetUserMydocumentsFolder();
 }
 
-QString TGenUtils::GetFileVersion(const QString &FileName, int &Major, int &Minor, int &Release, int &Build) const
+QString TGenUtils::GetFileVersion(const QString &FileName, int &Major, int &Minor, int &Release,
+                                  int &Build) const
 {
     return GetMeAFileVersion(FileName, Major, Minor, Release, Build);
 }
@@ -484,7 +494,8 @@ int TGenUtils::HexStrToInt(const QString &HexText) const
     return ::HexStrToInt(HexText);
 }
 
-bool TGenUtils::OpenOrPrintFile(const QString &FileName, const QString &Verb, const QString &Parameters) const
+bool TGenUtils::OpenOrPrintFile(const QString &FileName, const QString &Verb,
+                                const QString &Parameters) const
 {
     return ::OpenOrPrintFile(FileName, Verb, Parameters);
 }
@@ -519,7 +530,8 @@ void ShowTrayNotification(const QString &Name, const QString &Title, const QStri
                           const QString &AppID)
 {
     Q_UNUSED(AppID);
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) || !QSystemTrayIcon::isSystemTrayAvailable())
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+        !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     constexpr int shownFor = 10000;
     auto *icon = new QSystemTrayIcon(QApplication::windowIcon(), qApp);

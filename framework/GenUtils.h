@@ -96,9 +96,11 @@ public:
 
     // Published properties by name (true when the property exists and was read or set).
     bool PropertyAvailable(const QObject *Component, const QString &PropertyName) const;
-    bool ChangeStringProperty(QObject *Component, const QString &PropertyName, const QString &Value) const;
+    bool ChangeStringProperty(QObject *Component, const QString &PropertyName,
+                              const QString &Value) const;
     bool ChangeOrdProperty(QObject *Component, const QString &PropertyName, int Value) const;
-    bool GetStringProperty(const QObject *Component, const QString &PropertyName, QString &Value) const;
+    bool GetStringProperty(const QObject *Component, const QString &PropertyName,
+                           QString &Value) const;
     bool GetOrdProperty(const QObject *Component, const QString &PropertyName, int &Value) const;
     // Bits of a component's Tag.
     void SetTagBit(QObject *Component, int BitNumber) const;
@@ -109,7 +111,8 @@ public:
     bool GetComponentClass(const QObject *Component, const QMetaObject *&ClassType) const;
     /// False when the control has no Left property, else its class.
     bool GetControlClass(const QObject *Control, const QMetaObject *&ClassType) const;
-    void ConformProperties(const QObject *Master, QObject *Slave, const QString &PropertyName = QString()) const;
+    void ConformProperties(const QObject *Master, QObject *Slave,
+                           const QString &PropertyName = QString()) const;
 
     /// Sets the shared hint's style, delay (1500 ms for 0) and hide time, then gives every
     /// control of the form the shared hint (htStandard, htBalloon) or its plain tool tip back
@@ -146,9 +149,11 @@ public:
     QString GetWindowsSpecialFolders(int FolderID) const;
     QString GetUserApplicationFolder() const;
     QString GetUserMydocumentsFolder() const;
-    QString GetFileVersion(const QString &FileName, int &Major, int &Minor, int &Release, int &Build) const;
+    QString GetFileVersion(const QString &FileName, int &Major, int &Minor, int &Release,
+                           int &Build) const;
     int HexStrToInt(const QString &HexText) const;
-    bool OpenOrPrintFile(const QString &FileName, const QString &Verb, const QString &Parameters) const;
+    bool OpenOrPrintFile(const QString &FileName, const QString &Verb,
+                         const QString &Parameters) const;
 
     /// Writes the dataset behind the control (a data grid) to a delimited file chosen in
     /// TableExportSaveDialog, starting in InitialDir, and tells where. Raises "This grid cannot

@@ -79,13 +79,12 @@ void PrintWinControl(QWidget *WinControl)
         return;
     TPrinter *printer = Printer();
     const TPrinterOrientation previous = printer->Orientation();
-    printer->SetOrientation(LandscapeForControl(WinControl->width(), WinControl->height())
-                                ? poLandscape
-                                : poPortrait);
+    printer->SetOrientation(
+        LandscapeForControl(WinControl->width(), WinControl->height()) ? poLandscape : poPortrait);
     try {
         const QImage image = WinControl->grab().toImage().convertToFormat(QImage::Format_RGB888);
-        const TPrintSize size =
-            FitBitmapToPage(image.width(), image.height(), printer->PageWidth(), printer->PageHeight());
+        const TPrintSize size = FitBitmapToPage(image.width(), image.height(), printer->PageWidth(),
+                                                printer->PageHeight());
         printImage(image, QRect(0, 0, size.Width, size.Height));
     } catch (...) {
         printer->SetOrientation(previous);
@@ -101,8 +100,8 @@ void PrintAForm(TForm *Form, int TopOffset)
         return;
     TPrinter *printer = Printer();
     const QImage image = Form->grab().toImage();
-    const TPrintSize size = FormPrintSize(Form->width(), Form->height(), printer->PageWidth(),
-                                          printer->PageHeight(),
-                                          printer->Orientation() == poLandscape);
+    const TPrintSize size =
+        FormPrintSize(Form->width(), Form->height(), printer->PageWidth(), printer->PageHeight(),
+                      printer->Orientation() == poLandscape);
     printImage(image, QRect(200, 200, size.Width, size.Height));
 }

@@ -16,7 +16,8 @@ using namespace genutil_views_messages;
 
 QString genutil_views_messages::ProblemAddingItems(const QString &listViewName)
 {
-    return QStringLiteral("Problem adding items for ") + listViewName + QStringLiteral(" ListView.");
+    return QStringLiteral("Problem adding items for ") + listViewName +
+           QStringLiteral(" ListView.");
 }
 
 namespace Genutil {

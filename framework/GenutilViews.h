@@ -20,7 +20,8 @@ inline const QString SGridNoDataSource =
     QStringLiteral("GetListFromGrid requires that Grid have a datasource.");
 inline const QString SGridNoDataSet =
     QStringLiteral("GetListFromGrid requires that Grid have a datasource with a dataset.");
-inline const QString SGridInactive = QStringLiteral("GetListFromGrid requires that Grid have an active dataset.");
+inline const QString SGridInactive =
+    QStringLiteral("GetListFromGrid requires that Grid have an active dataset.");
 /// "Problem adding items for <list view> ListView."
 QString ProblemAddingItems(const QString &listViewName);
 } // namespace genutil_views_messages

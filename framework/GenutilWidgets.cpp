@@ -2,8 +2,8 @@
 
 #include "controls/CSPC.h"
 #include "controls/core/DPIUtil.h"
-#include "controls/zbvDBGrid.h"
 #include "controls/core/zbvDBGrid.h"
+#include "controls/zbvDBGrid.h"
 #include "data/core/rttlutil.h"
 #include "framework/GenutilViews.h"
 #include "framework/core/GenutilControls.h"
@@ -23,11 +23,12 @@
 #include <algorithm>
 #include <cmath>
 
-QString genutil_widgets_messages::SetScrollBoxProperty(const QString &sheetName, const QString &boxName)
+QString genutil_widgets_messages::SetScrollBoxProperty(const QString &sheetName,
+                                                       const QString &boxName)
 {
-    return QStringLiteral("Programmer info: Please set the scroll box property for ") + sheetName
-        + QStringLiteral(" to ") + boxName
-        + QStringLiteral(" to speed up processing and eliminate this message");
+    return QStringLiteral("Programmer info: Please set the scroll box property for ") + sheetName +
+           QStringLiteral(" to ") + boxName +
+           QStringLiteral(" to speed up processing and eliminate this message");
 }
 
 namespace {
@@ -71,7 +72,8 @@ void FancyEnabled(QWidget *Control, bool Enabled, bool DoReadOnly, TColor Enable
     if (!Control)
         return;
     if (PropertyAvailable(Control, QStringLiteral("Color")))
-        ChangeOrdProperty(Control, QStringLiteral("Color"), int(Enabled ? EnabledColor : clBtnFace));
+        ChangeOrdProperty(Control, QStringLiteral("Color"),
+                          int(Enabled ? EnabledColor : clBtnFace));
     if (!DoReadOnly)
         Control->setEnabled(Enabled);
     else if (PropertyAvailable(Control, QStringLiteral("ReadOnly")))
@@ -114,8 +116,9 @@ void AdjustButtonLayout(QWidget *Container, int ButtonHeight, int InterButtonSpa
             buttons.append(static_cast<TButton *>(child));
     // With the others parked at the end, a button's place is its rank in tab order.
     QList<TButton *> byTabOrder = buttons;
-    std::stable_sort(byTabOrder.begin(), byTabOrder.end(),
-                     [](const TButton *a, const TButton *b) { return a->TabOrder() < b->TabOrder(); });
+    std::stable_sort(byTabOrder.begin(), byTabOrder.end(), [](const TButton *a, const TButton *b) {
+        return a->TabOrder() < b->TabOrder();
+    });
     if (!buttons.isEmpty()) {
         const int left = buttons.first()->Left();
         const int width = buttons.first()->Width();
@@ -239,12 +242,14 @@ void AdjustImageToFitBitmap(int MaxWidth, int MaxHeight, TImage *Image)
     const QPixmap picture = Image->Picture();
     if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
         return;
-    const double scale = std::min(double(MaxWidth) / picture.width(), double(MaxHeight) / picture.height());
+    const double scale =
+        std::min(double(MaxWidth) / picture.width(), double(MaxHeight) / picture.height());
     const int width = std::max(1, int(std::lround(picture.width() * scale)));
     const int height = std::max(1, int(std::lround(picture.height() * scale)));
     Image->SetStretch(true);
     Image->SetProportional(true);
-    Image->SetBounds(Image->Left(), Image->Top(), std::min(width, MaxWidth), std::min(height, MaxHeight));
+    Image->SetBounds(Image->Left(), Image->Top(), std::min(width, MaxWidth),
+                     std::min(height, MaxHeight));
 }
 
 void LoadPhotoFromDocManager(TImage *PhotoImage1, TImage *PhotoImage2, TLabel *ErrorLabel1,
@@ -252,7 +257,8 @@ void LoadPhotoFromDocManager(TImage *PhotoImage1, TImage *PhotoImage2, TLabel *E
                              int Image1MaxWidth, int Image1MaxHeight, int Image2MaxWidth,
                              int Image2MaxHeight)
 {
-    const QList<std::pair<TImage *, TLabel *>> pairs{{PhotoImage1, ErrorLabel1}, {PhotoImage2, ErrorLabel2}};
+    const QList<std::pair<TImage *, TLabel *>> pairs{{PhotoImage1, ErrorLabel1},
+                                                     {PhotoImage2, ErrorLabel2}};
     for (const auto &[image, label] : pairs) {
         if (image)
             image->SetPicture(QPixmap());

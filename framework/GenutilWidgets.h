@@ -45,7 +45,8 @@ void ResetTabOrder(QWidget *Container);
 /// in child order gives the common left and width, each button's top is TopBuffer + (height +
 /// spacing) x its place, and its height ButtonHeight. The three distances are given for 96 dots
 /// per inch and scaled for the monitor.
-void AdjustButtonLayout(QWidget *Container, int ButtonHeight, int InterButtonSpacing, int TopBuffer);
+void AdjustButtonLayout(QWidget *Container, int ButtonHeight, int InterButtonSpacing,
+                        int TopBuffer);
 
 /// Centres the form in the work area of the monitor of that index, keeping its window state;
 /// an index that names no monitor does nothing.
@@ -67,8 +68,7 @@ void ScalefcStatusBar(TStatusBar *StatusBar, int NewDPI, int OldDPI);
 TForm *GetMeAForm(const TFormClass &FormClass);
 /// The same, also requiring the caption to be exactly `Caption`.
 TForm *GetMeAFormWithACaption(const TFormClass &FormClass, const QString &Caption);
-template <class T>
-T *GetMeAForm()
+template <class T> T *GetMeAForm()
 {
     return static_cast<T *>(GetMeAForm(FormClass<T>()));
 }

@@ -64,8 +64,8 @@ QString PickerDisplayFormat(const QString &Format)
     return result;
 }
 
-bool GetMeAFrigginDate(TDateTime &DateVar, const QString &LabelCaption,
-                       const QString &FormCaption, const QString &DisplayFormat)
+bool GetMeAFrigginDate(TDateTime &DateVar, const QString &LabelCaption, const QString &FormCaption,
+                       const QString &DisplayFormat)
 {
     auto *dialog = TForm::Create<TGetMeADateDlg>(nullptr);
     QPointer<TGetMeADateDlg> guard(dialog);

@@ -31,5 +31,5 @@ QString PickerDisplayFormat(const QString &Format);
 /// the display format when given, starting at DateVar (date and time; 0 shows no date). OK
 /// writes the picker's value into DateVar (0 when no date is shown) and gives true; Cancel
 /// leaves DateVar as it was and gives false.
-bool GetMeAFrigginDate(TDateTime &DateVar, const QString &LabelCaption,
-                       const QString &FormCaption, const QString &DisplayFormat);
+bool GetMeAFrigginDate(TDateTime &DateVar, const QString &LabelCaption, const QString &FormCaption,
+                       const QString &DisplayFormat);

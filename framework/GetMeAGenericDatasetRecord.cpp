@@ -129,8 +129,7 @@ void TGetMeADatasetRecordDlg::bbPrintClick(TObject *Sender)
     const QString shown = fileName.isEmpty() ? folder + TargetReport : fileName;
     if (!IsSysDBA || !engine || fileName.isEmpty())
         throw Exception(SCannotLocateReport + shown);
-    if (MessageDlg(NoReportCreateOne(shown), mtConfirmation, mbYesNo)
-        == mrYes)
+    if (MessageDlg(NoReportCreateOne(shown), mtConfirmation, mbYesNo) == mrYes)
         engine->Design(fileName, ReportSubtitleLabelName, ReportSubtitle, true);
 }
 
@@ -180,8 +179,8 @@ bool GetMeADatasetRecord(const QString &FormCaption, const QString &Prompt, TDat
 
 bool ShowMeADataset(const QString &FormCaption, const QString &Prompt, TDataSet *DataSet,
                     TDataSource *ReportDataSource, const TNotifyEvent &BeforePrintEvent,
-                    const TNotifyEvent &PrintEvent, const QString &ReportFileName,
-                    int FormHeight, int FormWidth)
+                    const TNotifyEvent &PrintEvent, const QString &ReportFileName, int FormHeight,
+                    int FormWidth)
 {
     Q_UNUSED(ReportDataSource);
     auto *dialog = TForm::Create<TGetMeADatasetRecordDlg>(nullptr);

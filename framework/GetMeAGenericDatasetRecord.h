@@ -76,5 +76,5 @@ bool GetMeADatasetRecord(const QString &FormCaption, const QString &Prompt, TDat
 /// The report data source is not used.
 bool ShowMeADataset(const QString &FormCaption, const QString &Prompt, TDataSet *DataSet,
                     TDataSource *ReportDataSource, const TNotifyEvent &BeforePrintEvent,
-                    const TNotifyEvent &PrintEvent, const QString &ReportFileName,
-                    int FormHeight, int FormWidth);
+                    const TNotifyEvent &PrintEvent, const QString &ReportFileName, int FormHeight,
+                    int FormWidth);

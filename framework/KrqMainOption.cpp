@@ -10,7 +10,8 @@ TKrqMainOptionForm::~TKrqMainOptionForm() = default;
 QWidget *TKrqMainOptionForm::MakeOptionControl(TzbvOptionItem *item, QWidget *page)
 {
     const QString name = item->objectName();
-    if (name != QLatin1String("DefaultOfficeType") && name != QLatin1String("DefaultContactPosition"))
+    if (name != QLatin1String("DefaultOfficeType") &&
+        name != QLatin1String("DefaultContactPosition"))
         return TCustomYvqMainOptionForm::MakeOptionControl(item, page);
     auto *combo = new TComboBox(page);
     combo->SetName(name == QLatin1String("DefaultOfficeType") ? QStringLiteral("OfficeTypeCombo")
@@ -45,8 +46,10 @@ void TKrqMainOptionForm::fillCodes(TComboBox *combo, const QString &sql, const Q
 void TKrqMainOptionForm::FormCreate()
 {
     TCustomYvqMainOptionForm::FormCreate();
-    fillCodes(OfficeTypeCombo, QStringLiteral("SELECT * FROM OFFICE_TYPE\nORDER BY OFFICE_TYPE_CODE"),
+    fillCodes(OfficeTypeCombo,
+              QStringLiteral("SELECT * FROM OFFICE_TYPE\nORDER BY OFFICE_TYPE_CODE"),
               QStringLiteral("OFFICE_TYPE_CODE"));
-    fillCodes(OfficeTitleCombo, QStringLiteral("SELECT * FROM OFFICE_TITLE\nORDER BY TITLE_POSITION_CODE"),
+    fillCodes(OfficeTitleCombo,
+              QStringLiteral("SELECT * FROM OFFICE_TITLE\nORDER BY TITLE_POSITION_CODE"),
               QStringLiteral("TITLE_POSITION_CODE"));
 }

@@ -63,7 +63,8 @@ void TMainOptionForm::AfterOK(bool fromDefaultsMode)
     TKrqMainOptionForm::AfterOK(fromDefaultsMode);
     try {
         if (WriteWebDuesLetter(DatabaseName, m_storedDuesLetter, DuesLetterCB->Checked()))
-            m_storedDuesLetter = DuesLetterCB->Checked() ? QStringLiteral("True") : QStringLiteral("False");
+            m_storedDuesLetter =
+                DuesLetterCB->Checked() ? QStringLiteral("True") : QStringLiteral("False");
     } catch (const EAbort &) {
     } catch (const Exception &e) {
         // The options are stored; only the web site's switch failed, and the user is told so.

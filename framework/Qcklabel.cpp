@@ -78,9 +78,8 @@ void TAddressLabelForm::PrintAddress()
 
 void TAddressLabelForm::ReportPrinter1Print(TReportPrinter *Sender)
 {
-    const TLabelFont font = MyFontName.isEmpty()
-                                ? TLabelFont{QStringLiteral("Times"), 12, false}
-                                : TLabelFont{MyFontName, MyFontSize, MyFontBold};
+    const TLabelFont font = MyFontName.isEmpty() ? TLabelFont{QStringLiteral("Times"), 12, false}
+                                                 : TLabelFont{MyFontName, MyFontSize, MyFontBold};
     Sender->SetLinesPerInch(AddressLabelLinesPerInch);
     const TInchPoint start = AddressLabelLinePosition(XOffset, YOffset, 0);
     Sender->GotoXY(start.X, start.Y);
@@ -110,8 +109,8 @@ void CreateAddressLabel(TzbvPrinter *Printer, const QString &Line1, const QStrin
         form->MyFontBold = font.Bold;
         SetRPProPrinterToCurrent(form->ReportPrinter1, Printer, EnvPrinterName);
         ReadJobOffsets(Printer, EnvPrinterName, form->XOffset, form->YOffset);
-        form->Memo1->SetLines(AddressLabelMemoLines({Line1, Line2, Line3, Line4, Line5, Line6},
-                                                    DoUppercase));
+        form->Memo1->SetLines(
+            AddressLabelMemoLines({Line1, Line2, Line3, Line4, Line5, Line6}, DoUppercase));
         form->Memo1->SelectAll();
         if (SkipDialog)
             form->PrintAddress();

@@ -4,8 +4,8 @@
 #include "controls/core/zbvLibUtils.h"
 #include "controls/zbvDBPeriodSpin.h"
 #include "controls/zbvDBPhoneEdits.h"
-#include "framework/core/OptionUtil.h"
 #include "data/core/NoBDE.h"
+#include "framework/core/OptionUtil.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"
@@ -342,8 +342,7 @@ void TzbvOptionItem::StyleControl()
     const ControlLook look =
         LookFor(owner->AdminSetupMode(), OptionType(), CanOverride(), WhenReadOnly(),
                 isCheckLike(c), designedVisible, !c->testAttribute(Qt::WA_ForceDisabled),
-                visibleByDesign(c),
-                owner->DisableControlColors);
+                visibleByDesign(c), owner->DisableControlColors);
     c->setEnabled(look.enabled);
     c->setVisible(look.visible);
     switch (look.colour) {
@@ -524,9 +523,8 @@ void TzbvOptions::SmartCheck(TzbvOptionItem *option, const QString &path, bool f
                             option->ValidationType() == ovtFileAllowBlank;
     const QString display =
         option->Description().isEmpty() ? option->objectName() : option->Description();
-    const SmartCheckResult result = zbvoptions::SmartCheck(display, option->AsString(), path,
-                                                           fileMode, allowBlank, FGoodHosts,
-                                                           FBadHosts);
+    const SmartCheckResult result = zbvoptions::SmartCheck(
+        display, option->AsString(), path, fileMode, allowBlank, FGoodHosts, FBadHosts);
     option->SetFailedValidation(result.failed);
     if (!result.failed)
         return;
@@ -548,7 +546,8 @@ void TzbvOptions::ValidateFolder(TzbvOptionItem *option, const QString &path, bo
     if (!option->FailedValidation())
         return;
     if (DebugMode)
-        ShowMessage(SBadDirectoryOption + option->objectName() + QStringLiteral(": value: ") + checked);
+        ShowMessage(SBadDirectoryOption + option->objectName() + QStringLiteral(": value: ") +
+                    checked);
     if (checked.contains(u'%') || listed)
         return;
     MessageDlg(SAdminFolderStart + option->objectName() +
@@ -576,8 +575,9 @@ void TzbvOptions::ValidateFile(TzbvOptionItem *option, const QString &path, bool
                        mtError, mbOK);
             return;
         }
-        if (MessageDlg(QStringLiteral("The option value \"") + path + QStringLiteral("\" for file \"") +
-                           name + QStringLiteral("\"  is not valid. Please choose a valid file."),
+        if (MessageDlg(QStringLiteral("The option value \"") + path +
+                           QStringLiteral("\" for file \"") + name +
+                           QStringLiteral("\"  is not valid. Please choose a valid file."),
                        mtWarning, mbOKCancel) != mrOk)
             return;
         showPage(page);
@@ -665,8 +665,9 @@ void SetupPeriodSpinner(TzbvDBPeriodSpin *PeriodSpinner, bool SetActualValue)
     PeriodSpinner->SetMaxValue(QString());
     PeriodSpinner->SetMinValue(DateToPeriod(firstOpenPeriod, kind));
     PeriodSpinner->SetMaxValue(DateToPeriod(lastOpenPeriod, kind));
-    PeriodSpinner->SetEnabled(GlobalOptionByName(QStringLiteral("AllowMultiplePeriods"))->AsBoolean()
-                              && GlobalOptionByName(QStringLiteral("UserIsMultiple"))->AsBoolean());
+    PeriodSpinner->SetEnabled(
+        GlobalOptionByName(QStringLiteral("AllowMultiplePeriods"))->AsBoolean() &&
+        GlobalOptionByName(QStringLiteral("UserIsMultiple"))->AsBoolean());
 }
 
 void SetPhoneMaskEditProps(TzbvDBPhoneMaskEdit *PhoneEdit)
@@ -675,7 +676,8 @@ void SetPhoneMaskEditProps(TzbvDBPhoneMaskEdit *PhoneEdit)
         return;
     PhoneEdit->SetAreaCodeMode(
         TzbvAreaCodeMode(GlobalOptionByName(QStringLiteral("AreaCodeMode"))->AsInteger()));
-    PhoneEdit->SetDefaultAreaCode(GlobalOptionByName(QStringLiteral("DefaultAreaCode"))->AsString());
+    PhoneEdit->SetDefaultAreaCode(
+        GlobalOptionByName(QStringLiteral("DefaultAreaCode"))->AsString());
     PhoneEdit->SetDialingEnabled(GlobalOptionByName(QStringLiteral("DialingEnabled"))->AsBoolean());
 }
 

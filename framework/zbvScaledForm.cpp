@@ -21,9 +21,7 @@ void SetSetupControlHintsHandler(TSetupControlHintsHandler handler)
     hintsHandler() = std::move(handler);
 }
 
-TScaledForm::TScaledForm(QWidget *AOwner) : TScaledLibraryForm(AOwner)
-{
-}
+TScaledForm::TScaledForm(QWidget *AOwner) : TScaledLibraryForm(AOwner) {}
 
 TModalResult TScaledForm::ShowModal()
 {
@@ -57,9 +55,9 @@ void TScaledForm::applyPopupParent()
 void TScaledForm::Loaded()
 {
     m_tempCancelFormSizing = takeSkipHeightWidthSwitch();
-    if (FormStyle() == fsMDIChild && FormUtility
-        && (TFormUtility::AllFormsMaximized()
-            || (!m_cancelFormSizing && TFormUtility::UserSavedMaximized(this)))) {
+    if (FormStyle() == fsMDIChild && FormUtility &&
+        (TFormUtility::AllFormsMaximized() ||
+         (!m_cancelFormSizing && TFormUtility::UserSavedMaximized(this)))) {
         // The sub-window exists only from the first show on; it is maximised then.
         m_maximizeOnShow = true;
         if (isVisible())

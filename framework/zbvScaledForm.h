@@ -13,9 +13,8 @@
 
 /// Applies hint settings to a form's controls (the general utilities' SetupControlHints). The
 /// utilities register it at start-up; until then hints are left as designed.
-using TSetupControlHintsHandler = std::function<void(QWidget *Form, TzbvHintType HintType,
-                                                     int HideAfter, int Delay,
-                                                     TzbvHintImage HintImage)>;
+using TSetupControlHintsHandler = std::function<void(
+    QWidget *Form, TzbvHintType HintType, int HideAfter, int Delay, TzbvHintImage HintImage)>;
 void SetSetupControlHintsHandler(TSetupControlHintsHandler handler);
 
 class TScaledForm : public TScaledLibraryForm

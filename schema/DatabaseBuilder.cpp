@@ -20,7 +20,8 @@ void runSchemaScripts(fb::Attachment &attachment)
                 attachment.executeImmediate(transaction, statement);
                 transaction.commit();
             } catch (fb::Error &error) {
-                error.SetMessage(QStringLiteral("%1: %2\n%3").arg(name, error.Message(), statement));
+                error.SetMessage(
+                    QStringLiteral("%1: %2\n%3").arg(name, error.Message(), statement));
                 throw;
             }
         }
@@ -36,20 +37,20 @@ void createDatabase(fb::Attachment &attachment, const fb::ConnectionParams &para
 namespace {
 
 const char *const lastNames[] = {
-    "SMITH",    "JOHNSON",  "WILLIAMS", "BROWN",    "JONES",     "GARCIA",   "MILLER",
-    "DAVIS",    "RODRIGUEZ", "MARTINEZ", "HERNANDEZ", "LOPEZ",   "GONZALEZ", "WILSON",
-    "ANDERSON", "THOMAS",   "TAYLOR",   "MOORE",    "JACKSON",   "MARTIN",   "LEE",
-    "PEREZ",    "THOMPSON", "WHITE",    "HARRIS",   "SANCHEZ",   "CLARK",    "RAMIREZ",
-    "LEWIS",    "ROBINSON", "WALKER",   "YOUNG",    "ALLEN",     "KING",     "WRIGHT",
-    "SCOTT",    "TORRES",   "NGUYEN",   "HILL",     "FLORES",    "GREEN",    "ADAMS",
-    "NELSON",   "BAKER",    "HALL",     "RIVERA",   "CAMPBELL",  "MITCHELL", "CARTER",
-    "ROBERTS",  "O'NEIL",   "MCALLISTER", "DE LA CRUZ", "KOWALSKI", "OKAFOR", "HANSEN"};
+    "SMITH",    "JOHNSON",   "WILLIAMS",   "BROWN",      "JONES",    "GARCIA",   "MILLER",
+    "DAVIS",    "RODRIGUEZ", "MARTINEZ",   "HERNANDEZ",  "LOPEZ",    "GONZALEZ", "WILSON",
+    "ANDERSON", "THOMAS",    "TAYLOR",     "MOORE",      "JACKSON",  "MARTIN",   "LEE",
+    "PEREZ",    "THOMPSON",  "WHITE",      "HARRIS",     "SANCHEZ",  "CLARK",    "RAMIREZ",
+    "LEWIS",    "ROBINSON",  "WALKER",     "YOUNG",      "ALLEN",    "KING",     "WRIGHT",
+    "SCOTT",    "TORRES",    "NGUYEN",     "HILL",       "FLORES",   "GREEN",    "ADAMS",
+    "NELSON",   "BAKER",     "HALL",       "RIVERA",     "CAMPBELL", "MITCHELL", "CARTER",
+    "ROBERTS",  "O'NEIL",    "MCALLISTER", "DE LA CRUZ", "KOWALSKI", "OKAFOR",   "HANSEN"};
 const char *const firstNames[] = {
-    "JAMES", "MARY",   "ROBERT", "PATRICIA", "JOHN",    "JENNIFER", "MICHAEL", "LINDA",
-    "DAVID", "ELIZABETH", "WILLIAM", "BARBARA", "RICHARD", "SUSAN", "JOSEPH",  "JESSICA",
-    "THOMAS", "SARAH", "CARLOS", "KAREN",    "DANIEL",  "LISA",     "MATTHEW", "NANCY",
-    "ANTHONY", "BETTY", "MARK",  "MARGARET", "DONALD",  "SANDRA",   "STEVEN",  "ASHLEY",
-    "PAUL",  "KIMBERLY", "ANDREW", "EMILY",  "JOSHUA",  "DONNA",    "KENNETH", "MICHELLE"};
+    "JAMES",   "MARY",      "ROBERT",  "PATRICIA", "JOHN",    "JENNIFER", "MICHAEL", "LINDA",
+    "DAVID",   "ELIZABETH", "WILLIAM", "BARBARA",  "RICHARD", "SUSAN",    "JOSEPH",  "JESSICA",
+    "THOMAS",  "SARAH",     "CARLOS",  "KAREN",    "DANIEL",  "LISA",     "MATTHEW", "NANCY",
+    "ANTHONY", "BETTY",     "MARK",    "MARGARET", "DONALD",  "SANDRA",   "STEVEN",  "ASHLEY",
+    "PAUL",    "KIMBERLY",  "ANDREW",  "EMILY",    "JOSHUA",  "DONNA",    "KENNETH", "MICHELLE"};
 struct City
 {
     const char *name;
@@ -62,14 +63,13 @@ const City cities[] = {{"OAKLAND", "CA", "94607", "OAK"},   {"SAN PEDRO", "CA", 
                        {"PORTLAND", "OR", "97201", "PDX"},  {"HONOLULU", "HI", "96813", "HNL"},
                        {"ANCHORAGE", "AK", "99501", "ANC"}, {"LONG BEACH", "CA", "90802", "LAX"},
                        {"NORFOLK", "VA", "23510", "ORF"},   {"HOUSTON", "TX", "77002", "HOU"}};
-const char *const streets[] = {"HARBOR WAY", "MAIN ST",   "PIER AVE",  "OCEAN BLVD", "FRONT ST",
-                               "BAY ST",     "WATER ST",  "DOCK RD",   "ELM ST",     "2ND AVE"};
+const char *const streets[] = {"HARBOR WAY", "MAIN ST",  "PIER AVE", "OCEAN BLVD", "FRONT ST",
+                               "BAY ST",     "WATER ST", "DOCK RD",  "ELM ST",     "2ND AVE"};
 const char *const divisions[] = {"DECK", "ENGINE", "STEWARDS"};
 const char *const memberTypes[] = {"FULL", "APPLICANT", "PENSIONER"};
 const char *const duesTypes[] = {"REGULAR", "REDUCED", "EXEMPT"};
 
-template <typename T, std::size_t N>
-const T &pick(QRandomGenerator &random, const T (&items)[N])
+template <typename T, std::size_t N> const T &pick(QRandomGenerator &random, const T (&items)[N])
 {
     return items[random.bounded(quint32(N))];
 }
@@ -93,24 +93,25 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     QRandomGenerator random(options.seed);
     fb::Transaction transaction(attachment);
 
-    fb::Statement insert(attachment, transaction,
-                         QStringLiteral(
-                             "INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST4, LAST_NAME, "
-                             "LAST_NAME_MIXED, FIRST_NAME, FIRST_NAME_MIXED, MI, ADDRESS_1, CITY, "
-                             "STATE, ZIP, COUNTRY, HOME_PHONE, HOME_MOBILE_PHONE, HOME_E_MAIL, "
-                             "HOME_E_MAIL_UPPER, BIRTHDATE, GENDER, MEMBER_DIVISION_CODE, "
-                             "MEMBER_TYPE_CODE, MEMBER_STATUS_CODE, DUES_TYPE_CODE, DUES_AMOUNT, "
-                             "CREDIT_BALANCE, LOCAL_CODE, PORT_CODE, INACTIVE_RECORD, MEMBER_DATE, "
-                             "SENIORITY_DATE, CREATE_DATE, CREATE_USER) VALUES (?, ?, ?, ?, ?, ?, ?, "
-                             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    fb::Statement insert(
+        attachment, transaction,
+        QStringLiteral(
+            "INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST4, LAST_NAME, "
+            "LAST_NAME_MIXED, FIRST_NAME, FIRST_NAME_MIXED, MI, ADDRESS_1, CITY, "
+            "STATE, ZIP, COUNTRY, HOME_PHONE, HOME_MOBILE_PHONE, HOME_E_MAIL, "
+            "HOME_E_MAIL_UPPER, BIRTHDATE, GENDER, MEMBER_DIVISION_CODE, "
+            "MEMBER_TYPE_CODE, MEMBER_STATUS_CODE, DUES_TYPE_CODE, DUES_AMOUNT, "
+            "CREDIT_BALANCE, LOCAL_CODE, PORT_CODE, INACTIVE_RECORD, MEMBER_DATE, "
+            "SENIORITY_DATE, CREATE_DATE, CREATE_USER) VALUES (?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
 
     const QDate today(2026, 12, 1);
     for (int i = 1; i <= options.members; ++i) {
         const QString last = QString::fromLatin1(pick(random, lastNames));
         const QString first = QString::fromLatin1(pick(random, firstNames));
         const City &city = pick(random, cities);
-        const QString memberId = QStringLiteral("%1").arg(100000 + i * 7 + int(random.bounded(7)), 6,
-                                                          10, QLatin1Char('0'));
+        const QString memberId = QStringLiteral("%1").arg(100000 + i * 7 + int(random.bounded(7)),
+                                                          6, 10, QLatin1Char('0'));
         const QString phone = QStringLiteral("(%1) %2-%3")
                                   .arg(200 + random.bounded(700))
                                   .arg(200 + random.bounded(700))
@@ -131,7 +132,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
         const QDate joined = birth.addYears(18 + int(random.bounded(25)));
         const QDate memberDate = joined > today ? today.addDays(-int(random.bounded(400))) : joined;
         const quint32 statusRoll = random.bounded(100);
-        const char *status = statusRoll < 70 ? "A"
+        const char *status = statusRoll < 70   ? "A"
                              : statusRoll < 78 ? "P"
                              : statusRoll < 88 ? "I"
                              : statusRoll < 92 ? "S"
@@ -139,7 +140,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                                                : "D";
         const char *type = status[0] == 'R' ? "PENSIONER" : pick(random, memberTypes);
         const char *duesType = pick(random, duesTypes);
-        const Decimal dues = duesType[0] == 'E' ? Decimal(0)
+        const Decimal dues = duesType[0] == 'E'                         ? Decimal(0)
                              : duesType[1] == 'E' && duesType[2] == 'D' ? Decimal::fromRaw(225000)
                                                                         : Decimal::fromRaw(450000);
         // A few members carry a credit balance, in cents.
@@ -155,7 +156,9 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           first,
                           mixedCase(first),
                           QString(QChar(u'A' + int(random.bounded(26)))),
-                          QStringLiteral("%1 %2").arg(100 + random.bounded(9800)).arg(QString::fromLatin1(pick(random, streets))),
+                          QStringLiteral("%1 %2")
+                              .arg(100 + random.bounded(9800))
+                              .arg(QString::fromLatin1(pick(random, streets))),
                           QString::fromLatin1(city.name),
                           QString::fromLatin1(city.state),
                           QString::fromLatin1(city.zip),
@@ -181,7 +184,8 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           QStringLiteral("DEMO")});
         insert.execute();
     }
-    attachment.executeImmediate(transaction, QStringLiteral("SET GENERATOR MEMBER_TABLE_ID TO %1").arg(options.members));
+    attachment.executeImmediate(
+        transaction, QStringLiteral("SET GENERATOR MEMBER_TABLE_ID TO %1").arg(options.members));
 
     // The office's open financial periods follow the machine's clock (month ends, as period
     // options are kept), so the demo works in the current period: the last three months are open.
@@ -189,9 +193,10 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     const QDate current(now.year(), now.month(), now.daysInMonth());
     const QDate firstMonth = now.addMonths(-2);
     const QDate first(firstMonth.year(), firstMonth.month(), firstMonth.daysInMonth());
-    fb::Statement option(attachment, transaction,
-                         QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) "
-                                        "VALUES (?, ?) MATCHING (OPTION_CODE)"));
+    fb::Statement option(
+        attachment, transaction,
+        QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) "
+                       "VALUES (?, ?) MATCHING (OPTION_CODE)"));
     const auto periodText = [](const QDate &d) { return d.toString(QStringLiteral("MM/dd/yyyy")); };
     for (const auto &[code, date] : {std::pair{QStringLiteral("FirstOpenPeriod"), first},
                                      std::pair{QStringLiteral("LastOpenPeriod"), current},
@@ -223,9 +228,10 @@ void loadDemoStaff(fb::Attachment &attachment, const DemoStaffUser &user)
             throw fb::Error(QStringLiteral("Not a plain role name: %1").arg(role));
     }
     fb::Transaction transaction(attachment);
-    fb::Statement insert(attachment, transaction,
-                         QStringLiteral("UPDATE OR INSERT INTO STAFF (STAFF_CODE, STAFF_NAME, USERNAME) "
-                                        "VALUES (?, ?, ?) MATCHING (STAFF_CODE)"));
+    fb::Statement insert(
+        attachment, transaction,
+        QStringLiteral("UPDATE OR INSERT INTO STAFF (STAFF_CODE, STAFF_NAME, USERNAME) "
+                       "VALUES (?, ?, ?) MATCHING (STAFF_CODE)"));
     insert.setValues({userName, user.staffName, userName});
     insert.execute();
     transaction.commit();

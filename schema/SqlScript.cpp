@@ -11,8 +11,9 @@ QStringList splitSqlScript(const QString &script)
     QStringList statements;
     QString terminator = QStringLiteral(";");
     QString current;
-    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*(\\S*)\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression setTerm(
+        QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*(\\S*)\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
 
     auto flush = [&]() {
         const QString statement = current.trimmed();
@@ -25,8 +26,8 @@ QStringList splitSqlScript(const QString &script)
             terminator = m.captured(1);
             return;
         }
-        if (statement.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive) == 0
-            || statement.compare(QStringLiteral("COMMIT WORK"), Qt::CaseInsensitive) == 0)
+        if (statement.compare(QStringLiteral("COMMIT"), Qt::CaseInsensitive) == 0 ||
+            statement.compare(QStringLiteral("COMMIT WORK"), Qt::CaseInsensitive) == 0)
             return;
         statements.append(statement);
     };

@@ -3,12 +3,12 @@
 #include "controls/DPIUtil.h"
 #include "data/zbvDatabase.h"
 #include "data/zbvPasswordDlg.h" // zbvDatabase.h converts a QPointer to the dialog inline
+#include "framework/Formutil.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvFileLogger.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/EnvironmentService.h"
-#include "framework/Formutil.h"
 #include "shell/About.h"
 #include "shell/CustBarcode.h"
 #include "shell/SystemInfo.h"
@@ -228,8 +228,7 @@ void TAppHooks::ApplicationMessage(QObject *Receiver, QEvent *Event, bool &Handl
 void TAppHooks::OnMessageExceptionTimerTimer()
 {
     OnMessageExceptionTimer->stop();
-    Application->HandleException(this,
-                                 std::make_exception_ptr(Exception(CurrentExceptionMessage)));
+    Application->HandleException(this, std::make_exception_ptr(Exception(CurrentExceptionMessage)));
 }
 
 void TAppHooks::SetupShutdownMonitor()

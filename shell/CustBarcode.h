@@ -17,8 +17,8 @@ using TBarCodeScannedEvent =
 class TCustBarCodeForm : public TForm
 {
     Q_OBJECT
-    Q_PROPERTY(bool BarCodeScanningEnabled READ BarCodeScanningEnabled WRITE
-                   SetBarCodeScanningEnabled)
+    Q_PROPERTY(
+        bool BarCodeScanningEnabled READ BarCodeScanningEnabled WRITE SetBarCodeScanningEnabled)
 
 public:
     explicit TCustBarCodeForm(QWidget *AOwner = nullptr);
@@ -36,7 +36,10 @@ public:
     virtual void ProcessMessage(QEvent *Msg, bool &Handled);
     /// A complete code: fires OnBarCodeScanned (self, the code, 0).
     virtual void BarCodeSentMessage(QString &aString);
-    void SetOnBarCodeScanned(TBarCodeScannedEvent handler) { OnBarCodeScanned = std::move(handler); }
+    void SetOnBarCodeScanned(TBarCodeScannedEvent handler)
+    {
+        OnBarCodeScanned = std::move(handler);
+    }
 
     TBarCodeScannedEvent OnBarCodeScanned;
     /// The time in milliseconds of a steady clock: the environment's clock unless replaced.

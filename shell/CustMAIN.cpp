@@ -61,7 +61,10 @@ const QString SWindowsStyle = QStringLiteral("Windows");
 
 TMainWindowServices::~TMainWindowServices() = default;
 void TMainWindowServices::LoadOptionsForm(TForm *) {}
-bool TMainWindowServices::OptionsFileChanged(TForm *) { return false; }
+bool TMainWindowServices::OptionsFileChanged(TForm *)
+{
+    return false;
+}
 QObject *TMainWindowServices::CreateCommunicationsService(const QString &, QObject *)
 {
     return nullptr;
@@ -150,8 +153,8 @@ void TCustomMainForm::buildComponents()
     Last = plainAction("Last", QStringLiteral("&Last"), {});
     Tile1 = plainAction("Tile1", QStringLiteral("Tile"), [this](TObject *) { Tile(); });
     Cascade1 = plainAction("Cascade1", QStringLiteral("Cascade"), [this](TObject *) { Cascade(); });
-    Arrange1 = plainAction("Arrange1", QStringLiteral("Arrange"),
-                           [this](TObject *) { ArrangeIcons(); });
+    Arrange1 =
+        plainAction("Arrange1", QStringLiteral("Arrange"), [this](TObject *) { ArrangeIcons(); });
     Close1 = plainAction("Close1", QStringLiteral("&Close Form"), [this](TObject *) {
         if (TForm *child = ActiveMDIChild())
             child->Close();
@@ -203,14 +206,15 @@ void TCustomMainForm::buildComponents()
     QStringList lastReportItems;
     for (int i = 1; i <= 5; ++i) {
         const QString item = QStringLiteral("LastReport%1.").arg(i);
-        for (const char *property : {"Caption", "GroupIndex", "Hint", "RadioItem", "Tag", "Visible"})
+        for (const char *property :
+             {"Caption", "GroupIndex", "Hint", "RadioItem", "Tag", "Visible"})
             lastReportItems << item + QString::fromLatin1(property);
     }
     lastReportItems << QStringLiteral("LastReportDivider.Visible");
     MainPropertySaver->SetItems(lastReportItems);
     ToolbarPropertySaver = saver("ToolbarPropertySaver");
-    ToolbarPropertySaver->SetItems({QStringLiteral("StandardToolbar.Visible"),
-                                    QStringLiteral("StandardToolBar1.Visible")});
+    ToolbarPropertySaver->SetItems(
+        {QStringLiteral("StandardToolbar.Visible"), QStringLiteral("StandardToolBar1.Visible")});
 }
 
 TMenuItem *TCustomMainForm::addItem(TMenuItem *parent, const QString &name, const QString &caption,
@@ -242,9 +246,8 @@ void TCustomMainForm::buildMenus()
         return item;
     };
     auto open = [this](const char *className) {
-        return TNotifyEvent([this, className](TObject *) {
-            OpenFormByName(QString::fromLatin1(className));
-        });
+        return TNotifyEvent(
+            [this, className](TObject *) { OpenFormByName(QString::fromLatin1(className)); });
     };
 
     File1 = addItem(root, QStringLiteral("File1"), QStringLiteral("&File"));
@@ -266,15 +269,17 @@ void TCustomMainForm::buildMenus()
                     QKeySequence(Qt::ALT | Qt::Key_F4), [this](TObject *s) { Exit1Click(s); });
 
     Edit1 = addItem(root, QStringLiteral("Edit1"), QStringLiteral("&Edit"));
-    Undo1 = addItem(Edit1, QStringLiteral("Undo1"), QStringLiteral("&Undo"),
-                    QKeySequence(Qt::CTRL | Qt::Key_Z), [this](TObject *) { EditUndo1->Execute(); });
+    Undo1 =
+        addItem(Edit1, QStringLiteral("Undo1"), QStringLiteral("&Undo"),
+                QKeySequence(Qt::CTRL | Qt::Key_Z), [this](TObject *) { EditUndo1->Execute(); });
     Cut1 = addItem(Edit1, QStringLiteral("Cut1"), QStringLiteral("Cu&t"),
                    QKeySequence(Qt::CTRL | Qt::Key_X), [this](TObject *) { EditCut1->Execute(); });
-    Copy1 = addItem(Edit1, QStringLiteral("Copy1"), QStringLiteral("&Copy"),
-                    QKeySequence(Qt::CTRL | Qt::Key_C), [this](TObject *) { EditCopy1->Execute(); });
-    Paste1 = addItem(Edit1, QStringLiteral("Paste1"), QStringLiteral("&Paste"),
-                     QKeySequence(Qt::CTRL | Qt::Key_V),
-                     [this](TObject *) { EditPaste1->Execute(); });
+    Copy1 =
+        addItem(Edit1, QStringLiteral("Copy1"), QStringLiteral("&Copy"),
+                QKeySequence(Qt::CTRL | Qt::Key_C), [this](TObject *) { EditCopy1->Execute(); });
+    Paste1 =
+        addItem(Edit1, QStringLiteral("Paste1"), QStringLiteral("&Paste"),
+                QKeySequence(Qt::CTRL | Qt::Key_V), [this](TObject *) { EditPaste1->Execute(); });
     SelectColumns1 = disabled(addItem(Edit1, QStringLiteral("SelectColumns1"),
                                       QStringLiteral("Select Columns (Shift+Rt-Click)")));
     AllowMultipleRecordSelection1 = addItem(Edit1, QStringLiteral("AllowMultipleRecordSelection1"),
@@ -288,14 +293,16 @@ void TCustomMainForm::buildMenus()
     addItem(CustomLabels1, QStringLiteral("LabelPreview1"), QStringLiteral("Pre&view"));
     addItem(CustomLabels1, QStringLiteral("LabelPrint1"), QStringLiteral("&Print"));
     addItem(CustomLabels1, QStringLiteral("LabelEdit1"), QStringLiteral("&Edit"));
-    TMenuItem *labelNew = addItem(CustomLabels1, QStringLiteral("LabelNew1"), QStringLiteral("&New"));
-    TMenuItem *quickLabel =
-        addItem(labelNew, QStringLiteral("QuickReportLabel1"), QStringLiteral("&Quick Report Label"));
+    TMenuItem *labelNew =
+        addItem(CustomLabels1, QStringLiteral("LabelNew1"), QStringLiteral("&New"));
+    TMenuItem *quickLabel = addItem(labelNew, QStringLiteral("QuickReportLabel1"),
+                                    QStringLiteral("&Quick Report Label"));
     addItem(quickLabel, QStringLiteral("QuickLabelBlank1"), QStringLiteral("&Blank Report"));
     addItem(quickLabel, QStringLiteral("QuickLabelTemplate1"), QStringLiteral("Use &Template"));
     TMenuItem *advancedLabel = addItem(labelNew, QStringLiteral("AdvancedReportLabel1"),
                                        QStringLiteral("&Advanced Report Label"));
-    addItem(advancedLabel, QStringLiteral("AdvancedLabelBlank1"), QStringLiteral("&Blank Report..."));
+    addItem(advancedLabel, QStringLiteral("AdvancedLabelBlank1"),
+            QStringLiteral("&Blank Report..."));
     addItem(advancedLabel, QStringLiteral("AdvancedLabelDataTemplate1"),
             QStringLiteral("Use Data &Template..."));
     disabled(addItem(advancedLabel, QStringLiteral("AdvancedLabelSpecialTemplate1"),
@@ -306,7 +313,8 @@ void TCustomMainForm::buildMenus()
     addItem(Queries1, QStringLiteral("QueryEdit1"), QStringLiteral("&Edit"));
     TaxStatement1 =
         hidden(addItem(Reports1, QStringLiteral("TaxStatement1"), QStringLiteral("Tax Statement")));
-    BulkEmail1 = hidden(addItem(Reports1, QStringLiteral("BulkEmail1"), QStringLiteral("Bulk Email")));
+    BulkEmail1 =
+        hidden(addItem(Reports1, QStringLiteral("BulkEmail1"), QStringLiteral("Bulk Email")));
     BulkText1 = hidden(addItem(Reports1, QStringLiteral("BulkText1"), QStringLiteral("Bulk Text")));
     BulkPushNotifications1 = addItem(Reports1, QStringLiteral("BulkPushNotifications1"),
                                      QStringLiteral("Bulk Push Notifications"));
@@ -321,8 +329,8 @@ void TCustomMainForm::buildMenus()
                                         QStringLiteral("Clear Advanced Report Cache"));
     // The last-report block always ends the menu, whatever later layers insert.
     connect(Reports1->SubMenu(), &QMenu::aboutToShow, this, [this] {
-        TMenuItem *block[] = {LastReportDivider, LastReport1, LastReport2, LastReport3,
-                              LastReport4, LastReport5};
+        TMenuItem *block[] = {LastReportDivider, LastReport1, LastReport2,
+                              LastReport3,       LastReport4, LastReport5};
         for (TMenuItem *item : block) {
             Reports1->Remove(item);
             Reports1->Add(item);
@@ -340,17 +348,20 @@ void TCustomMainForm::buildMenus()
     Delete1 = addItem(Records1, QStringLiteral("Delete1"), QStringLiteral("&Delete"),
                       QKeySequence(Qt::CTRL | Qt::Key_Delete));
     Save1 = addItem(Records1, QStringLiteral("Save1"), QStringLiteral("&Save"));
-    RefreshTable1 = addItem(Records1, QStringLiteral("RefreshTable1"), QStringLiteral("&Refresh Table"));
+    RefreshTable1 =
+        addItem(Records1, QStringLiteral("RefreshTable1"), QStringLiteral("&Refresh Table"));
     Cancelchanges1 = addItem(Records1, QStringLiteral("Cancelchanges1"),
                              QStringLiteral("&Cancel changes"), QKeySequence(Qt::Key_Escape));
     RefreshLookupTables1 = addItem(Records1, QStringLiteral("RefreshLookupTables1"),
                                    QStringLiteral("Refresh Lookup Tables"));
-    RefreshForm1 = addItem(Records1, QStringLiteral("RefreshForm1"), QStringLiteral("Refresh Form"));
+    RefreshForm1 =
+        addItem(Records1, QStringLiteral("RefreshForm1"), QStringLiteral("Refresh Form"));
 
     Tools1 = addItem(root, QStringLiteral("Tools1"), QStringLiteral("&Tools"));
     Security1 = addItem(Tools1, QStringLiteral("Security1"), QStringLiteral("&Security"), {},
                         open("TSecurityForm"));
-    LookupTables1 = addItem(Tools1, QStringLiteral("LookupTables1"), QStringLiteral("&Lookup Tables"));
+    LookupTables1 =
+        addItem(Tools1, QStringLiteral("LookupTables1"), QStringLiteral("&Lookup Tables"));
     Options1 = addItem(Tools1, QStringLiteral("Options1"), QStringLiteral("&Options"), {},
                        [this](TObject *) {
                            const TFormType type = FindFormType(QStringLiteral("TMainOptionForm"));
@@ -363,17 +374,18 @@ void TCustomMainForm::buildMenus()
                                     QStringLiteral("Quick Report Data Model"));
     addItem(QuickReportDataModel1, QStringLiteral("RecreateDataModel1"),
             QStringLiteral("Recreate Data Model"));
-    addItem(QuickReportDataModel1, QStringLiteral("EditDataModel1"), QStringLiteral("Edit Data Model"));
+    addItem(QuickReportDataModel1, QStringLiteral("EditDataModel1"),
+            QStringLiteral("Edit Data Model"));
     addItem(QuickReportDataModel1, QStringLiteral("ReloadDefaultDataModel1"),
             QStringLiteral("Reload Default Data Model"));
     ConvertEncryptedSSN = hidden(addItem(Tools1, QStringLiteral("ConvertEncryptedSSN"),
                                          QStringLiteral("Convert to Encrypted SSNS")));
-    RefreshDatabasePermissions1 =
-        addItem(Tools1, QStringLiteral("RefreshDatabasePermissions1"),
-                QStringLiteral("Refresh Database Permissions"), {},
-                [](TObject *) { MainWindowServices()->CloneRights(); });
+    RefreshDatabasePermissions1 = addItem(Tools1, QStringLiteral("RefreshDatabasePermissions1"),
+                                          QStringLiteral("Refresh Database Permissions"), {},
+                                          [](TObject *) { MainWindowServices()->CloneRights(); });
     DataSurgery1 = addItem(Tools1, QStringLiteral("DataSurgery1"), QStringLiteral("Data Surgery"));
-    MenuDesigner1 = addItem(Tools1, QStringLiteral("MenuDesigner1"), QStringLiteral("&Menu Designer"));
+    MenuDesigner1 =
+        addItem(Tools1, QStringLiteral("MenuDesigner1"), QStringLiteral("&Menu Designer"));
     ImportTextFiles1 =
         addItem(Tools1, QStringLiteral("ImportTextFiles1"), QStringLiteral("Import Text Files"));
     DatabaseMaintenance1 = hidden(addItem(Tools1, QStringLiteral("DatabaseMaintenance1"),
@@ -384,36 +396,40 @@ void TCustomMainForm::buildMenus()
         addItem(UserDefinedExport1, QStringLiteral("UserExport1"), QStringLiteral("&Export"));
     addItem(exportFormats, QStringLiteral("ExportComma1"), QStringLiteral("&Comma-delimited"));
     addItem(exportFormats, QStringLiteral("ExportTab1"), QStringLiteral("&Tab-Delimited"));
-    ExportParadox1 = addItem(exportFormats, QStringLiteral("ExportParadox1"), QStringLiteral("&Paradox"));
+    ExportParadox1 =
+        addItem(exportFormats, QStringLiteral("ExportParadox1"), QStringLiteral("&Paradox"));
     ExportdBase1 = addItem(exportFormats, QStringLiteral("ExportdBase1"), QStringLiteral("&dBase"));
     hidden(addItem(exportFormats, QStringLiteral("ExportArchive1"), QStringLiteral("&Archive")));
     addItem(UserDefinedExport1, QStringLiteral("UserExportPreview1"), QStringLiteral("Pre&view"));
     addItem(UserDefinedExport1, QStringLiteral("UserExportPrint1"), QStringLiteral("&Print"));
     addItem(UserDefinedExport1, QStringLiteral("UserExportEdit1"), QStringLiteral("E&dit"));
     addItem(UserDefinedExport1, QStringLiteral("UserExportNew1"), QStringLiteral("&New"));
-    addItem(UserDefinedExport1, QStringLiteral("UserExportNewMember1"), QStringLiteral("New &Member"));
+    addItem(UserDefinedExport1, QStringLiteral("UserExportNewMember1"),
+            QStringLiteral("New &Member"));
     FirebirdManager1 =
         addItem(Tools1, QStringLiteral("FirebirdManager1"), QStringLiteral("Firebird Manager"));
-    ConnectedUsers1 =
-        hidden(addItem(Tools1, QStringLiteral("ConnectedUsers1"), QStringLiteral("Connected Users")));
+    ConnectedUsers1 = hidden(
+        addItem(Tools1, QStringLiteral("ConnectedUsers1"), QStringLiteral("Connected Users")));
     AdvancedScreenTools1 = addItem(Tools1, QStringLiteral("AdvancedScreenTools1"),
                                    QStringLiteral("Advanced Screen Tools"));
     addItem(AdvancedScreenTools1, QStringLiteral("MoveToTop1"), QStringLiteral("Move To Top"));
-    addItem(AdvancedScreenTools1, QStringLiteral("MoveToBottom1"), QStringLiteral("Move To Bottom"));
+    addItem(AdvancedScreenTools1, QStringLiteral("MoveToBottom1"),
+            QStringLiteral("Move To Bottom"));
     addItem(AdvancedScreenTools1, QStringLiteral("MoveToLeft1"), QStringLiteral("Move To Left"));
     addItem(AdvancedScreenTools1, QStringLiteral("MoveToRight1"), QStringLiteral("Move To Right"));
     addItem(AdvancedScreenTools1, QStringLiteral("RestoreSplitters1"),
             QStringLiteral("Restore Splitters"));
-    PushNotificationsContactsSync1 = addItem(Tools1, QStringLiteral("PushNotificationsContactsSync1"),
-                                             QStringLiteral("Push Notifications Contacts Sync"));
-    ApplicationUpdate1 = hidden(
-        addItem(Tools1, QStringLiteral("ApplicationUpdate1"), QStringLiteral("Application Update")));
-    CommitAnyUnsavedData1 = hidden(addItem(Tools1, QStringLiteral("CommitAnyUnsavedData1"),
-                                           QStringLiteral("Commit any Unsaved Data"), {},
-                                           [this](TObject *) {
-                                               if (FAppHooks)
-                                                   FAppHooks->CommitAnyUnsavedData();
-                                           }));
+    PushNotificationsContactsSync1 =
+        addItem(Tools1, QStringLiteral("PushNotificationsContactsSync1"),
+                QStringLiteral("Push Notifications Contacts Sync"));
+    ApplicationUpdate1 = hidden(addItem(Tools1, QStringLiteral("ApplicationUpdate1"),
+                                        QStringLiteral("Application Update")));
+    CommitAnyUnsavedData1 =
+        hidden(addItem(Tools1, QStringLiteral("CommitAnyUnsavedData1"),
+                       QStringLiteral("Commit any Unsaved Data"), {}, [this](TObject *) {
+                           if (FAppHooks)
+                               FAppHooks->CommitAnyUnsavedData();
+                       }));
     InboundTextMessages1 = addItem(Tools1, QStringLiteral("InboundTextMessages1"),
                                    QStringLiteral("Inbound Text Messages"));
 
@@ -450,7 +466,8 @@ void TCustomMainForm::buildMenus()
         menu->addSeparator()->setProperty("childWindowEntry", true);
         int number = 1;
         for (TForm *child : children) {
-            QAction *entry = menu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->Caption()));
+            QAction *entry =
+                menu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(child->Caption()));
             entry->setProperty("childWindowEntry", true);
             entry->setCheckable(true);
             entry->setChecked(child == ActiveMDIChild());
@@ -468,8 +485,9 @@ void TCustomMainForm::buildMenus()
                                       QStringLiteral("&Search for Help On...")));
     About1 = addItem(Help1, QStringLiteral("About1"), QStringLiteral("&About..."), {},
                      open("TAboutForm"));
-    SystemInformation1 = addItem(Help1, QStringLiteral("SystemInformation1"),
-                                 QStringLiteral("System &Information"), {}, open("TSystemInfoForm"));
+    SystemInformation1 =
+        addItem(Help1, QStringLiteral("SystemInformation1"), QStringLiteral("System &Information"),
+                {}, open("TSystemInfoForm"));
     addItem(Help1, QStringLiteral("UpdateTallyhall1"), QStringLiteral("Update &Tallyhall"));
     addItem(Help1, QStringLiteral("DatabaseConnectionInfo1"),
             QStringLiteral("Database Connection Info"));
@@ -483,8 +501,8 @@ void TCustomMainForm::buildMenus()
                                      QStringLiteral("Screen Display Tools"));
     addItem(screenTools, QStringLiteral("UseDefaultHeightandWidthProperties1"),
             QStringLiteral("Use Default Height and Width Properties"));
-    ClearFormSettings1 =
-        addItem(screenTools, QStringLiteral("ClearFormSettings1"), QStringLiteral("Clear Form Settings"));
+    ClearFormSettings1 = addItem(screenTools, QStringLiteral("ClearFormSettings1"),
+                                 QStringLiteral("Clear Form Settings"));
     addItem(Help1, QStringLiteral("ZWQRemoteAssistance1"), QStringLiteral("ZWQ Remote Assistance"));
 
     SetMenu(MainMenu);
@@ -545,7 +563,8 @@ void TCustomMainForm::buildToolbars()
     };
     const ButtonDef buttons[] = {
         {"ExitButton", "Exit", "Exit|Leave this program", [this] { Exit1Click(this); }},
-        {"PrintFormButton", "Print", "Print|Print a copy of this form", [this] { PrintForm1->Click(); }},
+        {"PrintFormButton", "Print", "Print|Print a copy of this form",
+         [this] { PrintForm1->Click(); }},
         {"PrintGridButton", "Print Grid", "Print Grid|Print a copy of the data in a screen grid",
          [this] { PrintTable1->Click(); }},
         {"UndoButton", "Undo", "", [this] { EditUndo1->Execute(); }},
@@ -554,7 +573,8 @@ void TCustomMainForm::buildToolbars()
         {"CopyButton", "Copy", "", [this] { EditCopy1->Execute(); }},
         {"TileButton", "Tile", "Tile|Tile all open windows", [this] { Tile(); }},
         {"CascadeButton", "Cascade", "Cascade|Cascade all open windows", [this] { Cascade(); }},
-        {"ArrangeButton", "Arrange", "Arrange|Arrange all icons at bottom", [this] { ArrangeIcons(); }},
+        {"ArrangeButton", "Arrange", "Arrange|Arrange all icons at bottom",
+         [this] { ArrangeIcons(); }},
         {"HelpButton", "Help", "Contents|Help Contents", [this] { ProgramHelp1->Click(); }},
     };
     for (TToolBar *toolBar : {StandardToolbar, StandardToolBar1}) {
@@ -579,9 +599,9 @@ void TCustomMainForm::buildToolbars()
         spin->SetHint(QStringLiteral("Set % of normal text size. "));
         toolBar->addWidget(spin);
         (toolBar == ZoomToolbar ? ZoomSpin : ZoomSpin1) = spin;
-        for (const auto &[name, caption] :
-             {std::pair{"ZoomApplyOneButton", "Apply to One"}, std::pair{"ZoomApplyAllButton", "Apply to All"},
-              std::pair{"ZoomSaveButton", "Save"}}) {
+        for (const auto &[name, caption] : {std::pair{"ZoomApplyOneButton", "Apply to One"},
+                                            std::pair{"ZoomApplyAllButton", "Apply to All"},
+                                            std::pair{"ZoomSaveButton", "Save"}}) {
             auto *button = new TToolButton(toolBar);
             button->setObjectName(QString::fromLatin1(name) + suffix);
             button->SetCaption(QString::fromLatin1(caption));
@@ -804,8 +824,8 @@ TForm *TCustomMainForm::ShowTreeForm(const TFormType &FormClass, const QString &
     auto *tree = form ? form->findChild<TTreeView *>() : nullptr;
     if (!tree)
         return form;
-    const QString wanted = KeyValue + QLatin1Char('\t') + QStringLiteral(" (") + DescriptionValue
-        + QLatin1Char(')');
+    const QString wanted =
+        KeyValue + QLatin1Char('\t') + QStringLiteral(" (") + DescriptionValue + QLatin1Char(')');
     for (QTreeWidgetItemIterator it(tree); *it; ++it) {
         auto *node = static_cast<TTreeNode *>(*it);
         if (node->Text() == wanted && node->Level() == SearchLevel) {
@@ -828,8 +848,9 @@ TForm *TCustomMainForm::ShowListChoiceForm(const TFormType &FormClass, const QSt
     ClientUpdateLock lock(this);
     TForm *form = TFormUtility::ShowForm(FormClass, wsNormal, true);
     if (form)
-        QMetaObject::invokeMethod(form, "ShowRecordDetails", Q_ARG(QString, QStringLiteral("SEARCH")),
-                                  Q_ARG(QStringList, QStringList{FieldName + QLatin1Char('=') + Value}));
+        QMetaObject::invokeMethod(
+            form, "ShowRecordDetails", Q_ARG(QString, QStringLiteral("SEARCH")),
+            Q_ARG(QStringList, QStringList{FieldName + QLatin1Char('=') + Value}));
     return form;
 }
 
@@ -899,8 +920,9 @@ void TCustomMainForm::SetUpTBButton(TToolButton *Button, TMenuItem *item, TMenuI
     auto apply = [button, boundItem, top] {
         if (!button || !boundItem || !top)
             return;
-        const custmain::ButtonState state = custmain::BoundButtonState(
-            boundItem->Enabled(), top->Enabled(), boundItem->Visible(), top->Visible(), button->Tag());
+        const custmain::ButtonState state =
+            custmain::BoundButtonState(boundItem->Enabled(), top->Enabled(), boundItem->Visible(),
+                                       top->Visible(), button->Tag());
         button->SetEnabled(state.enabled);
         button->SetVisible(state.visible);
     };
@@ -942,11 +964,12 @@ bool TCustomMainForm::rightsRowExists(const QString &subObject) const
     if (!AppDB || !AppDB->Connected())
         return false;
     try {
-        return Genutil::RecordExists(custmain::RightsRowSQL,
-                                     {{QStringLiteral("ROLE_NAME"), AppDB->GetCurrentRole().toUpper()},
-                                      {QStringLiteral("USER_NAME"), CurrentUserName().toUpper()},
-                                      {QStringLiteral("OBJECT_NAME"), QStringLiteral("OPTION")},
-                                      {QStringLiteral("SUBOBJECT_NAME"), subObject}});
+        return Genutil::RecordExists(
+            custmain::RightsRowSQL,
+            {{QStringLiteral("ROLE_NAME"), AppDB->GetCurrentRole().toUpper()},
+             {QStringLiteral("USER_NAME"), CurrentUserName().toUpper()},
+             {QStringLiteral("OBJECT_NAME"), QStringLiteral("OPTION")},
+             {QStringLiteral("SUBOBJECT_NAME"), subObject}});
     } catch (const Exception &) {
         return false;
     }
@@ -1009,10 +1032,10 @@ void TCustomMainForm::SizeMainOptionForm()
 {
     if (!MainOptionForm)
         return;
-    const QRect fitted = custmain::FitOptionForm(
-        QRect(MainOptionForm->Left(), MainOptionForm->Top(), MainOptionForm->Width(),
-              MainOptionForm->Height()),
-        size(), QSize(ClientWidth(), ClientHeight()));
+    const QRect fitted =
+        custmain::FitOptionForm(QRect(MainOptionForm->Left(), MainOptionForm->Top(),
+                                      MainOptionForm->Width(), MainOptionForm->Height()),
+                                size(), QSize(ClientWidth(), ClientHeight()));
     MainOptionForm->SetBounds(fitted.left(), fitted.top(), fitted.width(), fitted.height());
 }
 
@@ -1046,8 +1069,8 @@ void TCustomMainForm::SetToolbarImages(TToolBar *ToolBar)
 void TCustomMainForm::SetupMenuImages()
 {
     const int dpi = Screen->PixelsPerInch();
-    const bool customStyle = QApplication::style()
-        && QApplication::style()->name() != startupStyleName();
+    const bool customStyle =
+        QApplication::style() && QApplication::style()->name() != startupStyleName();
     if (!custmain::MenuKeepsImages(customStyle, dpi))
         MainMenu->SetImages(nullptr);
 }
@@ -1060,8 +1083,8 @@ void TCustomMainForm::LoadMainFormSettings()
                 return GetGenericRegistryKey(name, fallback);
             },
             int(WindowState()));
-        if (settings.monitorIndex && *settings.monitorIndex >= 0
-            && *settings.monitorIndex < Screen->MonitorCount())
+        if (settings.monitorIndex && *settings.monitorIndex >= 0 &&
+            *settings.monitorIndex < Screen->MonitorCount())
             MoveFormToMonitor(this, *settings.monitorIndex);
         SetWindowState(TWindowState(qBound(0, settings.windowState, 2)));
         if (settings.windowState != wsMaximized) {
@@ -1088,14 +1111,13 @@ void TCustomMainForm::SaveMainFormSettings()
 
 bool TCustomMainForm::OKToEditLookups(bool)
 {
-    return Tools1->Visible() && Tools1->Enabled() && LookupTables1->Visible()
-        && LookupTables1->Enabled();
+    return Tools1->Visible() && Tools1->Enabled() && LookupTables1->Visible() &&
+           LookupTables1->Enabled();
 }
 
 void TCustomMainForm::SetTitle()
 {
-    ApplicationMsgName =
-        ApplyMainWindowTitle(this, ApplicationTitle, paramsAsList());
+    ApplicationMsgName = ApplyMainWindowTitle(this, ApplicationTitle, paramsAsList());
 }
 
 void TCustomMainForm::GetDocumentDirectory(QString &Result)
@@ -1167,11 +1189,12 @@ void TCustomMainForm::FormActivate()
 
 void TCustomMainForm::ApplyVisualStyle(const QString &StyleName)
 {
-    const QString name = StyleName.isEmpty() || StyleName == SWindowsStyle ? startupStyleName()
-                                                                            : StyleName;
+    const QString name =
+        StyleName.isEmpty() || StyleName == SWindowsStyle ? startupStyleName() : StyleName;
     if (!QStyleFactory::keys().contains(name, Qt::CaseInsensitive))
         return;
-    if (QApplication::style() && QApplication::style()->name().compare(name, Qt::CaseInsensitive) == 0)
+    if (QApplication::style() &&
+        QApplication::style()->name().compare(name, Qt::CaseInsensitive) == 0)
         return;
     QApplication::setStyle(name);
 }
@@ -1462,9 +1485,10 @@ void TCustomMainForm::FormShow()
     ExportdBase1->SetVisible(false);
 
     ShowStep(QStringLiteral("mail header"));
-    MainWindowServices()->SetMailHeaderTexts(
-        OptionText(QStringLiteral("Line1Info")), OptionText(QStringLiteral("LocalNumber")),
-        QFileInfo(Environment().programFile()).fileName(), OptionText(QStringLiteral("Sender_Email")));
+    MainWindowServices()->SetMailHeaderTexts(OptionText(QStringLiteral("Line1Info")),
+                                             OptionText(QStringLiteral("LocalNumber")),
+                                             QFileInfo(Environment().programFile()).fileName(),
+                                             OptionText(QStringLiteral("Sender_Email")));
 
     ShowStep(QStringLiteral("nightly backup"));
     CheckZBVNightly();
@@ -1511,8 +1535,8 @@ void TCustomMainForm::FormShow()
     SizeMainOptionForm();
 
     ShowStep(QStringLiteral("logo"));
-    if (findChild<QObject *>(QStringLiteral("LogoImage")) && FormUtility
-        && FormUtility->MainFormMode() == mfmSavedOneMonitor)
+    if (findChild<QObject *>(QStringLiteral("LogoImage")) && FormUtility &&
+        FormUtility->MainFormMode() == mfmSavedOneMonitor)
         FormResize();
 
     ShowStep(QStringLiteral("show complete"));
@@ -1531,17 +1555,18 @@ void TCustomMainForm::FormShow()
 void TCustomMainForm::userManagementItems()
 {
     const bool connected = AppDB && AppDB->Connected();
-    const bool changePassword = connected
-        && custmain::ChangePasswordVisible(OptionOn(QStringLiteral("AllowFBUserManagement")),
-                                           OptionOn(QStringLiteral("USE_NT_AUTHENTICATION")), 300,
-                                           false);
+    const bool changePassword =
+        connected && custmain::ChangePasswordVisible(
+                         OptionOn(QStringLiteral("AllowFBUserManagement")),
+                         OptionOn(QStringLiteral("USE_NT_AUTHENTICATION")), 300, false);
     ChangeFBPassword1->SetVisible(changePassword);
     bool technicalAdmin = false;
     if (connected) {
         try {
             technicalAdmin = Genutil::RecordExists(
-                QStringLiteral("select RDB$USER from RDB$USER_PRIVILEGES where RDB$USER = :TECH_USER "
-                               "and RDB$RELATION_NAME = 'RDB$ADMIN'"),
+                QStringLiteral(
+                    "select RDB$USER from RDB$USER_PRIVILEGES where RDB$USER = :TECH_USER "
+                    "and RDB$RELATION_NAME = 'RDB$ADMIN'"),
                 {{QStringLiteral("TECH_USER"), TLoginSettings::Load().CheckUser.toUpper()}});
         } catch (const Exception &) {
             technicalAdmin = false;
@@ -1569,7 +1594,8 @@ void TCustomMainForm::GetStaffInfo(const QString &UserName, QString &Result)
                 params, Genutil::MainDatabaseName);
             if (Genutil::IBFieldExists(QStringLiteral("STAFF"), QStringLiteral("OFFICE_CODE")))
                 StaffOfficeCode = Genutil::GetThisGenericSQLReturnValue(
-                    QStringLiteral("Select Office_Code from Staff where Upper(UserName) = :USER_NAME"),
+                    QStringLiteral(
+                        "Select Office_Code from Staff where Upper(UserName) = :USER_NAME"),
                     params, Genutil::MainDatabaseName);
         } catch (const Exception &) {
             // A staff table that cannot be read leaves the user's own name below.
@@ -1601,7 +1627,8 @@ void TCustomMainForm::UpdateImportExportPath()
         return;
     }
     ImportExportPath = OptionText(QStringLiteral("ImportExportDirectory"));
-    if (!ImportExportPath.endsWith(QLatin1Char('/')) && !ImportExportPath.endsWith(QLatin1Char('\\')))
+    if (!ImportExportPath.endsWith(QLatin1Char('/')) &&
+        !ImportExportPath.endsWith(QLatin1Char('\\')))
         ImportExportPath = custmain::WithTrailingSeparator(
             ImportExportPath.isEmpty() ? QStringLiteral(".") : ImportExportPath);
 }
@@ -1636,9 +1663,9 @@ void TCustomMainForm::InitialStyleCheck()
 {
     const QString current = QApplication::style() ? QApplication::style()->name() : QString();
     const bool customStyle = current.compare(startupStyleName(), Qt::CaseInsensitive) != 0;
-    InitialSetStyleIsNeeded = custmain::InitialStyleNeeded(
-        true, customStyle, customStyle ? current : SWindowsStyle,
-        OptionText(QStringLiteral("VisualStyleName"), SWindowsStyle));
+    InitialSetStyleIsNeeded =
+        custmain::InitialStyleNeeded(true, customStyle, customStyle ? current : SWindowsStyle,
+                                     OptionText(QStringLiteral("VisualStyleName"), SWindowsStyle));
 }
 
 void TCustomMainForm::SetTwoDigitYearOptions()

@@ -216,10 +216,9 @@ public:
     TSpinEdit *ZoomSpin = nullptr, *ZoomSpin1 = nullptr;
     TCheckBox *cbDebug = nullptr;
 
-    TImageList *MainImageList = nullptr, *MainImageList24 = nullptr,
-               *DisabledImageList24 = nullptr, *MainImageList32 = nullptr,
-               *DisabledImageList32 = nullptr, *HotImageList32 = nullptr,
-               *MainImageList64 = nullptr;
+    TImageList *MainImageList = nullptr, *MainImageList24 = nullptr, *DisabledImageList24 = nullptr,
+               *MainImageList32 = nullptr, *DisabledImageList32 = nullptr,
+               *HotImageList32 = nullptr, *MainImageList64 = nullptr;
 
     TStatusBar *StatusBar = nullptr;
     TStatusBar *fcStatusBar = nullptr;
@@ -245,20 +244,19 @@ public:
     // Reports
     TMenuItem *Reports1 = nullptr, *CustomReports1 = nullptr, *CustomLabels1 = nullptr,
               *Queries1 = nullptr, *TaxStatement1 = nullptr, *BulkEmail1 = nullptr,
-              *BulkText1 = nullptr, *BulkPushNotifications1 = nullptr,
-              *LastReportDivider = nullptr, *LastReport1 = nullptr, *LastReport2 = nullptr,
-              *LastReport3 = nullptr, *LastReport4 = nullptr, *LastReport5 = nullptr,
-              *ClearAdvancedReportCache1 = nullptr;
+              *BulkText1 = nullptr, *BulkPushNotifications1 = nullptr, *LastReportDivider = nullptr,
+              *LastReport1 = nullptr, *LastReport2 = nullptr, *LastReport3 = nullptr,
+              *LastReport4 = nullptr, *LastReport5 = nullptr, *ClearAdvancedReportCache1 = nullptr;
     // Records
     TMenuItem *Records1 = nullptr, *Next1 = nullptr, *Previous1 = nullptr, *First1 = nullptr,
               *Last1 = nullptr, *Insert1 = nullptr, *Delete1 = nullptr, *Save1 = nullptr,
-              *RefreshTable1 = nullptr, *Cancelchanges1 = nullptr,
-              *RefreshLookupTables1 = nullptr, *RefreshForm1 = nullptr;
+              *RefreshTable1 = nullptr, *Cancelchanges1 = nullptr, *RefreshLookupTables1 = nullptr,
+              *RefreshForm1 = nullptr;
     // Tools
     TMenuItem *Tools1 = nullptr, *Security1 = nullptr, *LookupTables1 = nullptr,
-              *Options1 = nullptr, *QuickReportDataModel1 = nullptr,
-              *ConvertEncryptedSSN = nullptr, *RefreshDatabasePermissions1 = nullptr,
-              *DataSurgery1 = nullptr, *MenuDesigner1 = nullptr, *ImportTextFiles1 = nullptr,
+              *Options1 = nullptr, *QuickReportDataModel1 = nullptr, *ConvertEncryptedSSN = nullptr,
+              *RefreshDatabasePermissions1 = nullptr, *DataSurgery1 = nullptr,
+              *MenuDesigner1 = nullptr, *ImportTextFiles1 = nullptr,
               *DatabaseMaintenance1 = nullptr, *UserDefinedExport1 = nullptr,
               *ExportParadox1 = nullptr, *ExportdBase1 = nullptr, *FirebirdManager1 = nullptr,
               *ConnectedUsers1 = nullptr, *AdvancedScreenTools1 = nullptr,

@@ -3,8 +3,8 @@
 #include "data/core/DBUtility.h"
 #include "data/core/DMLookup.h"
 // The login dialog first: the connection header uses it inline.
-#include "data/zbvPasswordDlg.h"
 #include "data/zbvDatabase.h"
+#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "framework/GenUtils.h"
 #include "framework/core/GenutilFiles.h"
@@ -67,8 +67,7 @@ QLabel *makeSplashLabel(TLabel *label, int top, int pointSize)
     return label;
 }
 
-template <class T>
-void deleteGlobal(T *&global)
+template <class T> void deleteGlobal(T *&global)
 {
     T *object = global;
     global = nullptr;

@@ -30,14 +30,15 @@ TestDatabase::TestDatabase(Where where, bool demoData, int demoMembers) : m_wher
         QString why;
         if (!testServerConfigured(&why))
             throw Exception(why);
-        m_params.database = qEnvironmentVariable("TH_TEST_SERVER") + u':'
-                            + qEnvironmentVariable("TH_TEST_SERVER_DIR") + u'/' + fileName;
+        m_params.database = qEnvironmentVariable("TH_TEST_SERVER") + u':' +
+                            qEnvironmentVariable("TH_TEST_SERVER_DIR") + u'/' + fileName;
         m_params.user = qEnvironmentVariable("TH_TEST_SERVER_USER");
         m_params.password = qEnvironmentVariable("TH_TEST_SERVER_PASSWORD");
     } else {
         m_dir = std::make_unique<QTemporaryDir>();
         if (!m_dir->isValid())
-            throw Exception(QStringLiteral("Cannot make a temporary folder: ") + m_dir->errorString());
+            throw Exception(QStringLiteral("Cannot make a temporary folder: ") +
+                            m_dir->errorString());
         m_params.database = m_dir->filePath(fileName);
     }
 
@@ -58,7 +59,8 @@ TestDatabase::~TestDatabase()
         attachment.attach(m_params);
         attachment.dropDatabase();
     } catch (...) {
-        // The temporary folder goes anyway; a server file left behind dies with the server's folder.
+        // The temporary folder goes anyway; a server file left behind dies with the server's
+        // folder.
     }
 }
 

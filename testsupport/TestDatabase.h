@@ -17,13 +17,10 @@ namespace testsupport {
 class TestDatabase
 {
 public:
-    enum class Where
-    {
-        Embedded,
-        OnServer
-    };
+    enum class Where { Embedded, OnServer };
 
-    explicit TestDatabase(Where where = Where::Embedded, bool demoData = false, int demoMembers = 200);
+    explicit TestDatabase(Where where = Where::Embedded, bool demoData = false,
+                          int demoMembers = 200);
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;

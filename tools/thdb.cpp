@@ -61,6 +61,6 @@ int main(int argc, char *argv[])
         return 1;
     }
     QTextStream(stdout) << "created " << params.database
-                         << (demo ? " with demo data and the demo user DEMO" : "") << "\n";
+                        << (demo ? " with demo data and the demo user DEMO" : "") << "\n";
     return 0;
 }

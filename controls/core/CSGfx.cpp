@@ -22,8 +22,8 @@ void OrderRectCorners(TRect &ARect)
 
 bool PointInRect(const TRect &ARect, const QPoint &APoint)
 {
-    return APoint.x() >= ARect.Left && APoint.x() < ARect.Right && APoint.y() >= ARect.Top
-           && APoint.y() < ARect.Bottom;
+    return APoint.x() >= ARect.Left && APoint.x() < ARect.Right && APoint.y() >= ARect.Top &&
+           APoint.y() < ARect.Bottom;
 }
 
 bool RectsIntersect(const TRect &a, const TRect &b)

@@ -229,9 +229,9 @@ void TcsTabLayout::AlignRawTabRects()
             left = MinInt(left, Tabs.at(i).RawRect.Left);
             right = MaxInt(right, Tabs.at(i).RawRect.Right);
         }
-        const int extra = GetIndexWidth() - 2 * Settings.Margin
-                          - (FRowExtent - 1) * Settings.RowIndent
-                          - (Settings.TabStyle == tsTabControl ? 4 : 0) - (right - left);
+        const int extra = GetIndexWidth() - 2 * Settings.Margin -
+                          (FRowExtent - 1) * Settings.RowIndent -
+                          (Settings.TabStyle == tsTabControl ? 4 : 0) - (right - left);
         if (extra < 1)
             continue;
         const int count = int(run.size());
@@ -274,8 +274,8 @@ int TcsTabLayout::GetExtraTopMargin() const
 
 int TcsTabLayout::GetIndexHeight() const
 {
-    return GetExtraTopMargin() + FFixedDimension
-           + (FFixedDimension - Settings.RowOverlap) * (FRowExtent - 1);
+    return GetExtraTopMargin() + FFixedDimension +
+           (FFixedDimension - Settings.RowOverlap) * (FRowExtent - 1);
 }
 
 TRect TcsTabLayout::GetIndexRect() const
@@ -699,7 +699,8 @@ int ScaleTabLength(int value, int dpi)
     return int(q);
 }
 
-int RepairSelection(int count, int current, bool anyVisible, const std::function<bool(int)> &canSelect)
+int RepairSelection(int count, int current, bool anyVisible,
+                    const std::function<bool(int)> &canSelect)
 {
     if (!anyVisible || count <= 0)
         return -1;

@@ -10,8 +10,8 @@
 // Enumerations of the owner-drawn tab control, values in their published order.
 
 enum TcsTabStyle { tsTabSet, tsTabbedNotebook, tsTabControl };
-using TcsBevelWidth = int;    // 0..2
-using TcsTabNumGlyphs = int;  // 1..3
+using TcsBevelWidth = int;   // 0..2
+using TcsTabNumGlyphs = int; // 1..3
 enum TcsTabSequence { tsStandard, tsReverse };
 enum TcsTabOrientation { toTop, toLeft, toBottom, toRight };
 enum TcsGlyphPosition { gpLeft, gpTop, gpRight, gpBottom, gpBack, gpStretch };
@@ -145,7 +145,8 @@ int ScaleTabLength(int value, int dpi);
 
 /// The selection after a layout: stays when selectable, else the next selectable tab forward,
 /// else backward, else -1.
-int RepairSelection(int count, int current, bool anyVisible, const std::function<bool(int)> &canSelect);
+int RepairSelection(int count, int current, bool anyVisible,
+                    const std::function<bool(int)> &canSelect);
 
 enum class TabKey { Home, End, Previous, Next };
 /// The tab a key selects (the current index when nothing changes). Previous and Next wrap and

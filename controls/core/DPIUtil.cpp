@@ -123,11 +123,16 @@ TzbvImageSize GetImageSize(int EffectiveDPI)
 int SizeFromImageSize(TzbvImageSize size)
 {
     switch (size) {
-    case is16: return 16;
-    case is24: return 24;
-    case is32: return 32;
-    case is48: return 48;
-    case is64: return 64;
+    case is16:
+        return 16;
+    case is24:
+        return 24;
+    case is32:
+        return 32;
+    case is48:
+        return 48;
+    case is64:
+        return 64;
     }
     return 16;
 }
@@ -177,8 +182,8 @@ ZoomStep ZoomStepFor(TzbvDPIMode oldMode, TzbvDPIMode newMode, int newPercent, i
 bool IsZoomExemptClass(const char *className)
 {
     const QString name = QString::fromLatin1(className);
-    return name == QLatin1String("TIniForm") || name == QLatin1String("TFormUtility")
-        || name == QLatin1String("TDBUtility");
+    return name == QLatin1String("TIniForm") || name == QLatin1String("TFormUtility") ||
+           name == QLatin1String("TDBUtility");
 }
 
 GlyphAction BitBtnGlyphAction(bool hasGlyph, int tag, int kind, int imageMode)

@@ -41,7 +41,8 @@ TSingleInstanceGuard::TSingleInstanceGuard(const QString &name, const QString &s
         QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
         if (folder.isEmpty())
             folder = QDir::tempPath();
-        m_lockFilePath = folder + u'/' + safeFileName(name) + userSuffix() + QStringLiteral(".lock");
+        m_lockFilePath =
+            folder + u'/' + safeFileName(name) + userSuffix() + QStringLiteral(".lock");
     } else {
         m_lockFilePath = lockFilePath;
     }
@@ -134,8 +135,8 @@ bool AllowMultipleApps(const QString &programFileName)
         program.truncate(dot);
     TRegistry reg;
     reg.SetRootKey(HKEY_CURRENT_USER);
-    if (!reg.OpenKeyReadOnly(QStringLiteral("\\Software\\ZBV\\Tallyhall\\") + program
-                             + QStringLiteral("\\Options\\Startup")))
+    if (!reg.OpenKeyReadOnly(QStringLiteral("\\Software\\ZBV\\Tallyhall\\") + program +
+                             QStringLiteral("\\Options\\Startup")))
         return false;
     return reg.ReadString(QStringLiteral("AllowMultipleApps")) == QStringLiteral("1");
 }

@@ -24,8 +24,10 @@ public:
 
     /// `name` is the hand-over message and, with the user id, the socket's and lock file's name.
     /// Tests pass their own socket name and lock file path.
-    explicit TSingleInstanceGuard(const QString &name = DefaultName(), const QString &socketName = QString(),
-                                  const QString &lockFilePath = QString(), QObject *parent = nullptr);
+    explicit TSingleInstanceGuard(const QString &name = DefaultName(),
+                                  const QString &socketName = QString(),
+                                  const QString &lockFilePath = QString(),
+                                  QObject *parent = nullptr);
     ~TSingleInstanceGuard() override;
 
     static QString DefaultName();

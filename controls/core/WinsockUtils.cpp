@@ -42,8 +42,8 @@ QString IPAddrToName(const QString &IPAddr)
     if (inet_pton(AF_INET, IPAddr.toLatin1().constData(), &address.sin_addr) != 1)
         return QString();
     char host[NI_MAXHOST] = {};
-    if (getnameinfo(reinterpret_cast<const sockaddr *>(&address), sizeof address, host, sizeof host, nullptr, 0,
-                    NI_NAMEREQD) != 0)
+    if (getnameinfo(reinterpret_cast<const sockaddr *>(&address), sizeof address, host, sizeof host,
+                    nullptr, 0, NI_NAMEREQD) != 0)
         return QString();
     return QString::fromLocal8Bit(host);
 }

@@ -34,7 +34,8 @@ TwwFieldFilter TwwFilterFile::ParseCriterionLine(const QString &Line, int LineNo
     const QStringList fields = Line.split(u'\t');
     if (fields.size() != 7)
         throw EFilterFileError(SDamagedFile.arg(FFilePath).arg(LineNo).arg(
-            QStringLiteral("a filter line needs 7 tab-separated fields, it has %1").arg(fields.size())));
+            QStringLiteral("a filter line needs 7 tab-separated fields, it has %1")
+                .arg(fields.size())));
     bool ok = false;
     const int match = fields[2].trimmed().toInt(&ok);
     if (!ok || match < int(fdMatchStart) || match > int(fdMatchRange))
@@ -53,8 +54,12 @@ TwwFieldFilter TwwFilterFile::ParseCriterionLine(const QString &Line, int LineNo
 
 QString TwwFilterFile::CriterionLine(const TwwFieldFilter &c) const
 {
-    return QStringList{clean(c.FieldName), clean(c.DisplayLabel), QString::number(int(c.MatchType)),
-                       clean(c.FilterValue), clean(c.MinValue), clean(c.MaxValue),
+    return QStringList{clean(c.FieldName),
+                       clean(c.DisplayLabel),
+                       QString::number(int(c.MatchType)),
+                       clean(c.FilterValue),
+                       clean(c.MinValue),
+                       clean(c.MaxValue),
                        c.CaseSensitive ? QStringLiteral("True") : QStringLiteral("False")}
         .join(u'\t');
 }
@@ -77,7 +82,8 @@ std::vector<TwwFilterFile::Block> TwwFilterFile::blocks(const TStringList &Lines
             ParseCriterionLine(Lines[j], j + 1);
         if (j >= count)
             throw EFilterFileError(SDamagedFile.arg(FFilePath).arg(count).arg(
-                QStringLiteral("the filter \"%1\" has no closing \"%2\" line").arg(name, FDelimiter)));
+                QStringLiteral("the filter \"%1\" has no closing \"%2\" line")
+                    .arg(name, FDelimiter)));
         b.length = j - i + 1;
         result.push_back(b);
         i = j + 1;
@@ -85,7 +91,8 @@ std::vector<TwwFilterFile::Block> TwwFilterFile::blocks(const TStringList &Lines
     return result;
 }
 
-bool TwwFilterFile::GetFilterInfo(TStringList &Lines, const QString &FilterName, int &Start, int &Length)
+bool TwwFilterFile::GetFilterInfo(TStringList &Lines, const QString &FilterName, int &Start,
+                                  int &Length)
 {
     Start = 0;
     Length = 0;
@@ -113,8 +120,8 @@ bool TwwFilterFile::DeleteFilter(const QString &FilterName)
     int start = 0, length = 0;
     if (!GetFilterInfo(scratch, FilterName, start, length))
         return false;
-    if (FCalledBySave && FOverwriteMessage
-        && MessageDlg(SOverwrite.arg(FilterName), mtWarning, mbYesNo) != mrYes)
+    if (FCalledBySave && FOverwriteMessage &&
+        MessageDlg(SOverwrite.arg(FilterName), mtWarning, mbYesNo) != mrYes)
         return false;
     for (int k = 0; k < length; ++k)
         lines.Delete(start);

@@ -20,7 +20,8 @@ inline const QString SFileDoesNotExist = QStringLiteral("File Does Not Exist");
 inline const QString SOverwrite = QStringLiteral("\"%1\" already exists.  Overwrite?");
 inline const QString SMustSetFilePath = QStringLiteral("Must set FilePath property first");
 /// %1 the file, %2 the 1-based line, %3 what is wrong.
-inline const QString SDamagedFile = QStringLiteral("The filter file \"%1\" is damaged at line %2: %3");
+inline const QString SDamagedFile =
+    QStringLiteral("The filter file \"%1\" is damaged at line %2: %3");
 } // namespace wwfilterfile_messages
 
 /// A damaged filter file.

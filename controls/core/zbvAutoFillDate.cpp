@@ -28,9 +28,10 @@ QList<Part> partsOf(const QDateTime &now, Kind kind, const QString &shortDateFor
             order = QStringLiteral("mdy");
         for (const QChar c : order) {
             const QDate date = now.date();
-            const QString value = c == u'd' ? QStringLiteral("%1").arg(date.day(), 2, 10, QChar(u'0'))
-                : c == u'm'                 ? QStringLiteral("%1").arg(date.month(), 2, 10, QChar(u'0'))
-                                            : QString::number(date.year());
+            const QString value =
+                c == u'd'   ? QStringLiteral("%1").arg(date.day(), 2, 10, QChar(u'0'))
+                : c == u'm' ? QStringLiteral("%1").arg(date.month(), 2, 10, QChar(u'0'))
+                            : QString::number(date.year());
             parts.append({value, dateSeparator});
         }
         parts.last().separatorAfter = kind == Kind::DateTime ? QChar(u' ') : QChar();
@@ -52,8 +53,8 @@ Completion Complete(const QString &text, int caret, const QDateTime &now, Kind k
                     const QString &shortDateFormat, QChar dateSeparator, QChar timeSeparator,
                     const QString &amString, const QString &pmString)
 {
-    const QList<Part> parts = partsOf(now, kind, shortDateFormat, dateSeparator, timeSeparator,
-                                      amString, pmString);
+    const QList<Part> parts =
+        partsOf(now, kind, shortDateFormat, dateSeparator, timeSeparator, amString, pmString);
     caret = qBound(0, caret, int(text.size()));
     // Walk the typed text part by part up to the caret.
     int index = 0;

@@ -60,10 +60,12 @@ struct CipherDeleter
 QByteArray cbcEncrypt(const char *algorithm, const QByteArray &key, const QByteArray &plain)
 {
     loadProviders();
-    std::unique_ptr<EVP_CIPHER, CipherDeleter> cipher(EVP_CIPHER_fetch(nullptr, algorithm, nullptr));
+    std::unique_ptr<EVP_CIPHER, CipherDeleter> cipher(
+        EVP_CIPHER_fetch(nullptr, algorithm, nullptr));
     std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
     if (!cipher || !ctx)
-        throw Exception(QStringLiteral("The %1 cipher is not available").arg(QLatin1String(algorithm)));
+        throw Exception(
+            QStringLiteral("The %1 cipher is not available").arg(QLatin1String(algorithm)));
     const int block = EVP_CIPHER_get_block_size(cipher.get());
     QByteArray data(block, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char *>(data.data()), block) != 1)
@@ -73,13 +75,15 @@ QByteArray cbcEncrypt(const char *algorithm, const QByteArray &key, const QByteA
     QByteArray out(data.size() + block, Qt::Uninitialized);
     int len1 = 0, len2 = 0;
     auto *o = reinterpret_cast<unsigned char *>(out.data());
-    if (EVP_EncryptInit_ex2(ctx.get(), cipher.get(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_set_key_length(ctx.get(), int(key.size())) != 1
-        || EVP_EncryptInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
-                               reinterpret_cast<const unsigned char *>(iv.constData()), nullptr) != 1
-        || EVP_EncryptUpdate(ctx.get(), o, &len1, reinterpret_cast<const unsigned char *>(data.constData()),
-                             int(data.size())) != 1
-        || EVP_EncryptFinal_ex(ctx.get(), o + len1, &len2) != 1)
+    if (EVP_EncryptInit_ex2(ctx.get(), cipher.get(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_key_length(ctx.get(), int(key.size())) != 1 ||
+        EVP_EncryptInit_ex2(
+            ctx.get(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+            reinterpret_cast<const unsigned char *>(iv.constData()), nullptr) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), o, &len1,
+                          reinterpret_cast<const unsigned char *>(data.constData()),
+                          int(data.size())) != 1 ||
+        EVP_EncryptFinal_ex(ctx.get(), o + len1, &len2) != 1)
         throw Exception(QStringLiteral("Encryption failed"));
     out.truncate(len1 + len2);
     return out;
@@ -88,10 +92,12 @@ QByteArray cbcEncrypt(const char *algorithm, const QByteArray &key, const QByteA
 QByteArray cbcDecrypt(const char *algorithm, const QByteArray &key, const QByteArray &cipherText)
 {
     loadProviders();
-    std::unique_ptr<EVP_CIPHER, CipherDeleter> cipher(EVP_CIPHER_fetch(nullptr, algorithm, nullptr));
+    std::unique_ptr<EVP_CIPHER, CipherDeleter> cipher(
+        EVP_CIPHER_fetch(nullptr, algorithm, nullptr));
     std::unique_ptr<EVP_CIPHER_CTX, CipherDeleter> ctx(EVP_CIPHER_CTX_new());
     if (!cipher || !ctx)
-        throw Exception(QStringLiteral("The %1 cipher is not available").arg(QLatin1String(algorithm)));
+        throw Exception(
+            QStringLiteral("The %1 cipher is not available").arg(QLatin1String(algorithm)));
     const int block = EVP_CIPHER_get_block_size(cipher.get());
     // The random block plus at least one padded block.
     if (cipherText.size() < 2 * block || cipherText.size() % block != 0)
@@ -100,13 +106,15 @@ QByteArray cbcDecrypt(const char *algorithm, const QByteArray &key, const QByteA
     QByteArray out(cipherText.size() + block, Qt::Uninitialized);
     int len1 = 0, len2 = 0;
     auto *o = reinterpret_cast<unsigned char *>(out.data());
-    if (EVP_DecryptInit_ex2(ctx.get(), cipher.get(), nullptr, nullptr, nullptr) != 1
-        || EVP_CIPHER_CTX_set_key_length(ctx.get(), int(key.size())) != 1
-        || EVP_DecryptInit_ex2(ctx.get(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
-                               reinterpret_cast<const unsigned char *>(iv.constData()), nullptr) != 1
-        || EVP_DecryptUpdate(ctx.get(), o, &len1, reinterpret_cast<const unsigned char *>(cipherText.constData()),
-                             int(cipherText.size())) != 1
-        || EVP_DecryptFinal_ex(ctx.get(), o + len1, &len2) != 1)
+    if (EVP_DecryptInit_ex2(ctx.get(), cipher.get(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_key_length(ctx.get(), int(key.size())) != 1 ||
+        EVP_DecryptInit_ex2(
+            ctx.get(), nullptr, reinterpret_cast<const unsigned char *>(key.constData()),
+            reinterpret_cast<const unsigned char *>(iv.constData()), nullptr) != 1 ||
+        EVP_DecryptUpdate(ctx.get(), o, &len1,
+                          reinterpret_cast<const unsigned char *>(cipherText.constData()),
+                          int(cipherText.size())) != 1 ||
+        EVP_DecryptFinal_ex(ctx.get(), o + len1, &len2) != 1)
         throw Exception(InvalidFormat);
     out.truncate(len1 + len2);
     return out.mid(block);
@@ -114,7 +122,8 @@ QByteArray cbcDecrypt(const char *algorithm, const QByteArray &key, const QByteA
 
 QByteArray fromBase64Strict(const QString &text)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || text.isEmpty())
         throw Exception(InvalidFormat);
     return *decoded;
@@ -198,7 +207,8 @@ QString Decrypt(const QString &value)
     text.remove(u'\n');
     text.remove(u'\r');
     text.remove(u' ');
-    return DecodeText(cbcDecrypt("BF-CBC", currentKey128(), fromBase64Strict(text)), TextEncoding::Windows1252);
+    return DecodeText(cbcDecrypt("BF-CBC", currentKey128(), fromBase64Strict(text)),
+                      TextEncoding::Windows1252);
 }
 
 QString SafeDecrypt(const QString &value)
@@ -208,13 +218,15 @@ QString SafeDecrypt(const QString &value)
 
 QString EncryptEX(const QString &value, const QString &KeyString)
 {
-    return QString::fromLatin1(cbcEncrypt("AES-256-CBC", GenerateLMDKey(KeyString, 32), ansi(value)).toBase64());
+    return QString::fromLatin1(
+        cbcEncrypt("AES-256-CBC", GenerateLMDKey(KeyString, 32), ansi(value)).toBase64());
 }
 
 QString DecryptEX(const QString &value, const QString &KeyString)
 {
-    return DecodeText(cbcDecrypt("AES-256-CBC", GenerateLMDKey(KeyString, 32), fromBase64Strict(value)),
-                      TextEncoding::Windows1252);
+    return DecodeText(
+        cbcDecrypt("AES-256-CBC", GenerateLMDKey(KeyString, 32), fromBase64Strict(value)),
+        TextEncoding::Windows1252);
 }
 
 QString DigestToStr(const QByteArray &digest)
@@ -227,7 +239,8 @@ QString GetStringHashSHA256(const QString &source)
     const QByteArray bytes = ansi(source);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1)
+    if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(),
+                   nullptr) != 1)
         throw Exception(QStringLiteral("SHA-256 is not available"));
     return DigestToStr(QByteArray(reinterpret_cast<const char *>(digest), int(length)));
 }
@@ -252,7 +265,8 @@ QString GetSeedResult(const QString &Number, const QString &Seed)
 QString GetLocalCode(const QString &LocalType, qint64 LocalNumber)
 {
     const TzbvCryptoSettings s = CryptoSettings();
-    return GetStringHashSHA256(s.LocalText1 + QString::number(LocalNumber) + LocalType.toUpper() + s.LocalText2);
+    return GetStringHashSHA256(s.LocalText1 + QString::number(LocalNumber) + LocalType.toUpper() +
+                               s.LocalText2);
 }
 
 QString PreparePassword(const QString &password, int flags)
@@ -267,6 +281,8 @@ QString PreparePassword(const QString &password, int flags)
     case 0x18000:
         return VavPasswordHash(password);
     default:
-        throw Exception(QStringLiteral("Unsupported flags parameter in PreparePassword(): flags = %1").arg(flags));
+        throw Exception(
+            QStringLiteral("Unsupported flags parameter in PreparePassword(): flags = %1")
+                .arg(flags));
     }
 }

@@ -10,13 +10,13 @@
 /// LoadCryptoSettings). Programs and services that must compute the same hashes share the texts.
 struct TzbvCryptoSettings
 {
-    QString PassPhrase;  // makes Key128
-    QString SeedText1;   // 16 characters, GetSeedResult
-    QString SeedText2;   // 16 characters, GetSeedResult
-    QString LocalText1;  // 32 characters, GetLocalCode
-    QString LocalText2;  // 30 characters, GetLocalCode
-    QString HashText1;   // 32 characters, FullHash
-    QString HashText2;   // 31 characters, FullHash
+    QString PassPhrase; // makes Key128
+    QString SeedText1;  // 16 characters, GetSeedResult
+    QString SeedText2;  // 16 characters, GetSeedResult
+    QString LocalText1; // 32 characters, GetLocalCode
+    QString LocalText2; // 30 characters, GetLocalCode
+    QString HashText1;  // 32 characters, FullHash
+    QString HashText2;  // 31 characters, FullHash
 
     static TzbvCryptoSettings Defaults();
 };

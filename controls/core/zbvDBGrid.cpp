@@ -25,8 +25,8 @@ LayoutVersionAction LayoutVersionActionFor(const QStringList &selected,
 {
     if (selected.join(QLatin1Char('\n')) == originalSelected.join(QLatin1Char('\n')))
         return LayoutVersionAction::Nothing;
-    if (!ResetGridVersion.isEmpty() && ResetGridVersion == CurrentGridVersion
-        && ResetGridVersion != LastGridVersion)
+    if (!ResetGridVersion.isEmpty() && ResetGridVersion == CurrentGridVersion &&
+        ResetGridVersion != LastGridVersion)
         return LayoutVersionAction::ResetToDesigned;
     if (LastGridVersion == CurrentGridVersion || CurrentGridVersion.isEmpty())
         return LayoutVersionAction::Accept;
@@ -35,9 +35,9 @@ LayoutVersionAction LayoutVersionActionFor(const QStringList &selected,
 
 QString GridChangesHint(const QString &GridChanges)
 {
-    return GridChanges + QStringLiteral("\n\n")
-        + QStringLiteral("To update the column layout and/or clear this message, hold down SHIFT "
-                         "and right-click.");
+    return GridChanges + QStringLiteral("\n\n") +
+           QStringLiteral("To update the column layout and/or clear this message, hold down SHIFT "
+                          "and right-click.");
 }
 
 QString SortButtonsHint(const QString &hint)
@@ -97,10 +97,10 @@ bool TitleSortableType(TFieldType type)
 QString SortRequiresClientDataSetMessage(const QString &parentName, const QString &gridClass,
                                          const QString &gridName)
 {
-    return QStringLiteral("Error in ") + parentName + QLatin1Char(':') + gridClass
-        + QLatin1Char('.') + gridName
-        + QStringLiteral(".Sort property requires a TClientDataset, TzbvSQLDataset, ")
-        + QStringLiteral("TzbvBatchSQLDataset. It will not work with a TQuery.");
+    return QStringLiteral("Error in ") + parentName + QLatin1Char(':') + gridClass +
+           QLatin1Char('.') + gridName +
+           QStringLiteral(".Sort property requires a TClientDataset, TzbvSQLDataset, ") +
+           QStringLiteral("TzbvBatchSQLDataset. It will not work with a TQuery.");
 }
 
 } // namespace controls

@@ -19,8 +19,8 @@ namespace {
 
 bool isNumericKey(TFieldType t)
 {
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftCurrency
-           || t == ftBCD || t == ftLargeint;
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftFloat || t == ftCurrency ||
+           t == ftBCD || t == ftLargeint;
 }
 
 QString notFound(const QString &what, const QString &name)
@@ -45,7 +45,8 @@ bool ticked(TDataSet *DataSet, const QString &SelectField)
 /// Table and column names are written into the lookup SELECT, so they must be plain names.
 void checkIdentifier(const QString &name)
 {
-    static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
+    static const QRegularExpression ident(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)?$"));
     if (!ident.match(name).hasMatch())
         throw Exception(QStringLiteral("'%1' is not a valid name").arg(name));
 }
@@ -171,8 +172,8 @@ void SetDatasetFromList(const QString &Text, TDataSet *DataSet, const QString &S
 }
 
 void SetupLookupTableFromDataset(TDataSet *Source, TDataSet *LookupTable,
-                                 const QString &SourceKeyFieldName, const QString &LookupKeyFieldName,
-                                 const QString &SelectField)
+                                 const QString &SourceKeyFieldName,
+                                 const QString &LookupKeyFieldName, const QString &SelectField)
 {
     Source->Open();
     LookupTable->Open();
@@ -184,7 +185,8 @@ void SetupLookupTableFromDataset(TDataSet *Source, TDataSet *LookupTable,
     ControlsDisabled guard(Source);
     const TBookmark kept = Source->GetBookmark();
     for (Source->First(); !Source->Eof(); Source->Next()) {
-        if (LookupTable->Locate(LookupKeyFieldName, Source->FieldByName(SourceKeyFieldName)->Value())) {
+        if (LookupTable->Locate(LookupKeyFieldName,
+                                Source->FieldByName(SourceKeyFieldName)->Value())) {
             LookupTable->Edit();
             LookupTable->FieldByName(SelectField)->SetAsBoolean(true);
             LookupTable->Post();
@@ -195,9 +197,10 @@ void SetupLookupTableFromDataset(TDataSet *Source, TDataSet *LookupTable,
 }
 
 void UpdateDatasetFromLookupTable(TDataSet *LookupTable, TDataSet *Source,
-                                  const QString &LookupKeyFieldName, const QString &LookupDescFieldName,
-                                  const QString &SourceDescFieldName, const QString &SourceKeyFieldName,
-                                  const QString &SelectField)
+                                  const QString &LookupKeyFieldName,
+                                  const QString &LookupDescFieldName,
+                                  const QString &SourceDescFieldName,
+                                  const QString &SourceKeyFieldName, const QString &SelectField)
 {
     LookupTable->Open();
     Source->Open();
@@ -205,8 +208,10 @@ void UpdateDatasetFromLookupTable(TDataSet *LookupTable, TDataSet *Source,
         throw Exception(SourceKeyFieldName + SNotFoundInSource);
     if (!LookupTable->FindField(LookupKeyFieldName))
         throw Exception(LookupKeyFieldName + SNotFoundInLookupNoBlank);
-    TField *lookupDesc = LookupDescFieldName.isEmpty() ? nullptr : LookupTable->FindField(LookupDescFieldName);
-    const bool withDesc = lookupDesc && !SourceDescFieldName.isEmpty() && Source->FindField(SourceDescFieldName);
+    TField *lookupDesc =
+        LookupDescFieldName.isEmpty() ? nullptr : LookupTable->FindField(LookupDescFieldName);
+    const bool withDesc =
+        lookupDesc && !SourceDescFieldName.isEmpty() && Source->FindField(SourceDescFieldName);
     ControlsDisabled guard(Source);
     for (LookupTable->First(); !LookupTable->Eof(); LookupTable->Next()) {
         const Variant key = LookupTable->FieldByName(LookupKeyFieldName)->Value();
@@ -228,13 +233,15 @@ void UpdateDatasetFromLookupTable(TDataSet *LookupTable, TDataSet *Source,
 QString GetWhereCondition(TDataSet *DataSet, const QString &SelectField, const QString &KeyField,
                           const QString &KeyColumn, TzbvConditionPrefix Prefix)
 {
-    const QString list = GetListFromDataset(DataSet, SelectField, KeyField, QString(), QStringLiteral(","), false);
+    const QString list =
+        GetListFromDataset(DataSet, SelectField, KeyField, QString(), QStringLiteral(","), false);
     if (list.isEmpty())
         return QString();
     checkIdentifier(KeyColumn);
     // Raises unless every item is a quoted string or a number.
     ValidatedInList(list);
-    QString condition = QStringLiteral("(") + KeyColumn + QStringLiteral(" in (") + list + QStringLiteral("))");
+    QString condition =
+        QStringLiteral("(") + KeyColumn + QStringLiteral(" in (") + list + QStringLiteral("))");
     if (Prefix == cpAnd)
         condition.prepend(QStringLiteral(" and "));
     else if (Prefix == cpOr)
@@ -244,30 +251,36 @@ QString GetWhereCondition(TDataSet *DataSet, const QString &SelectField, const Q
 
 QString GetInParameter(TDataSet *DataSet, const QString &SelectField, const QString &KeyField)
 {
-    return GetListFromDataset(DataSet, SelectField, KeyField, QString(), QStringLiteral(","), false);
+    return GetListFromDataset(DataSet, SelectField, KeyField, QString(), QStringLiteral(","),
+                              false);
 }
 
 QString GetReportBuilderList(TDataSet *DataSet, const QString &SelectField, const QString &KeyField)
 {
-    return GetListFromDataset(DataSet, SelectField, KeyField, QStringLiteral("\""), QStringLiteral(","), true);
+    return GetListFromDataset(DataSet, SelectField, KeyField, QStringLiteral("\""),
+                              QStringLiteral(","), true);
 }
 
-QString GetZorvanFilterString(TDataSet *DataSet, const QString &SelectField, const QString &KeyField)
+QString GetZorvanFilterString(TDataSet *DataSet, const QString &SelectField,
+                              const QString &KeyField)
 {
     return GetListFromDataset(DataSet, SelectField, KeyField, QString(), QStringLiteral("|"), true);
 }
 
-TzbvZorvArray GetZorvanFilterArray(TDataSet *DataSet, const QString &SelectField, const QString &KeyField)
+TzbvZorvArray GetZorvanFilterArray(TDataSet *DataSet, const QString &SelectField,
+                                   const QString &KeyField)
 {
     return GetArrayFromDataset(DataSet, SelectField, KeyField, false);
 }
 
 TDataSet *GenericSetupLookupTable(const QString &DatabaseName, const QString &TableName,
                                   const QString &KeyFieldName, const QString &LookupFilter,
-                                  QObject *Owner, TStringList &Selected, TzbvLookupDisplayMode DisplayMode,
+                                  QObject *Owner, TStringList &Selected,
+                                  TzbvLookupDisplayMode DisplayMode,
                                   const QString &DescriptionFieldName)
 {
-    if (DatabaseName.isEmpty() && TableName.isEmpty() && KeyFieldName.isEmpty() && DescriptionFieldName.isEmpty())
+    if (DatabaseName.isEmpty() && TableName.isEmpty() && KeyFieldName.isEmpty() &&
+        DescriptionFieldName.isEmpty())
         return nullptr;
     if (DatabaseName.isEmpty() || TableName.isEmpty() || KeyFieldName.isEmpty())
         throw Exception(SNoLookupTable);
@@ -285,8 +298,8 @@ TDataSet *GenericSetupLookupTable(const QString &DatabaseName, const QString &Ta
         if (!LookupFilter.isEmpty())
             sql = QStringLiteral("Select * From ") + TableName;
         else if (!DescriptionFieldName.isEmpty())
-            sql = QStringLiteral("Select ") + KeyFieldName + QStringLiteral(", ") + DescriptionFieldName
-                  + QStringLiteral(" From ") + TableName;
+            sql = QStringLiteral("Select ") + KeyFieldName + QStringLiteral(", ") +
+                  DescriptionFieldName + QStringLiteral(" From ") + TableName;
         else
             sql = QStringLiteral("Select ") + KeyFieldName + QStringLiteral(" From ") + TableName;
         lookup->SQL().SetText(sql);
@@ -324,17 +337,19 @@ TDataSet *GenericSetupLookupTable(const QString &DatabaseName, const QString &Ta
 
         if (Selected.Count() == 0) {
             const auto line = [](const QString &field, int width, const QString &title) {
-                return field + QLatin1Char('\t') + QString::number(width) + QLatin1Char('\t') + title
-                       + QStringLiteral("\tF");
+                return field + QLatin1Char('\t') + QString::number(width) + QLatin1Char('\t') +
+                       title + QStringLiteral("\tF");
             };
             TField *keyField = lookup->FieldByName(KeyFieldName);
             const QString keyLine = line(KeyFieldName, 20, MakeNiceName(keyField->DisplayLabel()));
             QString descLine;
             if (!DescriptionFieldName.isEmpty())
-                descLine = line(DescriptionFieldName, 30,
-                                MakeNiceName(lookup->FieldByName(DescriptionFieldName)->DisplayLabel()));
+                descLine =
+                    line(DescriptionFieldName, 30,
+                         MakeNiceName(lookup->FieldByName(DescriptionFieldName)->DisplayLabel()));
             else if (lookup->FieldCount() > 1)
-                descLine = line(lookup->Fields()[1]->FieldName(), 15, lookup->Fields()[1]->DisplayLabel());
+                descLine =
+                    line(lookup->Fields()[1]->FieldName(), 15, lookup->Fields()[1]->DisplayLabel());
             if (DisplayMode == ldmDescription && !DescriptionFieldName.isEmpty()) {
                 Selected.Add(descLine);
                 Selected.Add(keyLine);
@@ -416,7 +431,8 @@ QRect LookupDialogBounds(const QString &GridLayoutKey, const QRect &Current, int
     const int top = RegReadInt(key, QStringLiteral("Dialog.Top"), INT_MIN);
     if (left != INT_MIN && top != INT_MIN) {
         const QRect saved(QPoint(left, top), QSize(w, h));
-        if (std::any_of(Monitors.begin(), Monitors.end(), [&](const QRect &m) { return m.intersects(saved); }))
+        if (std::any_of(Monitors.begin(), Monitors.end(),
+                        [&](const QRect &m) { return m.intersects(saved); }))
             r = saved;
     }
     if (!WorkAreas.isEmpty()) {
@@ -427,7 +443,8 @@ QRect LookupDialogBounds(const QString &GridLayoutKey, const QRect &Current, int
             const QRect i = a.intersected(r);
             const qint64 overlap = i.isValid() ? qint64(i.width()) * i.height() : 0;
             const qint64 distance = (a.center() - r.center()).manhattanLength();
-            const qint64 score = overlap > 0 ? (qint64(1) << 40) + overlap : (qint64(1) << 39) - distance;
+            const qint64 score =
+                overlap > 0 ? (qint64(1) << 40) + overlap : (qint64(1) << 39) - distance;
             if (score > bestScore) {
                 bestScore = score;
                 best = &a;
@@ -486,6 +503,7 @@ void ApplyLookupColumnWidths(const QString &GridLayoutKey, TStringList &Selected
         if (width < 1 || width > 500)
             continue;
         const qsizetype tab2 = line.indexOf(QLatin1Char('\t'), tab + 1);
-        Selected.SetStrings(i, line.left(tab + 1) + QString::number(width) + (tab2 < 0 ? QString() : line.mid(tab2)));
+        Selected.SetStrings(i, line.left(tab + 1) + QString::number(width) +
+                                   (tab2 < 0 ? QString() : line.mid(tab2)));
     }
 }

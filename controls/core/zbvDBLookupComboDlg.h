@@ -20,10 +20,14 @@ class TStringList;
 namespace zbvlookup_messages {
 inline const QString SNoLookupTable = QStringLiteral(
     "Programmer Error: You must have a lookup table or  a DatabaseName/TableName/KeyFieldName.");
-inline const QString SLookupNotCreated = QStringLiteral("Programmer Error: Lookup table not created. ");
-inline const QString SListNeedsActive = QStringLiteral("GetListFromDataset requires an active dataset.");
-inline const QString SCountNeedsActive = QStringLiteral("GetCountFromDataset requires an active dataset.");
-inline const QString SSetFromListNeedsActive = QStringLiteral("SetDatasetFromList requires an active dataset.");
+inline const QString SLookupNotCreated =
+    QStringLiteral("Programmer Error: Lookup table not created. ");
+inline const QString SListNeedsActive =
+    QStringLiteral("GetListFromDataset requires an active dataset.");
+inline const QString SCountNeedsActive =
+    QStringLiteral("GetCountFromDataset requires an active dataset.");
+inline const QString SSetFromListNeedsActive =
+    QStringLiteral("SetDatasetFromList requires an active dataset.");
 inline const QString SNotFoundInSource = QStringLiteral(" not found in Source Dataset");
 inline const QString SNotFoundInLookup = QStringLiteral(" not found in Lookup Dataset");
 inline const QString SNotFoundInLookupNoBlank = QStringLiteral("not found in Lookup Dataset");
@@ -59,13 +63,16 @@ void SetDatasetFromList(const QString &Text, TDataSet *DataSet, const QString &S
                         const QString &KeyField);
 /// Ticks exactly the lookup rows whose key occurs in the source's key field.
 void SetupLookupTableFromDataset(TDataSet *Source, TDataSet *LookupTable,
-                                 const QString &SourceKeyFieldName, const QString &LookupKeyFieldName,
+                                 const QString &SourceKeyFieldName,
+                                 const QString &LookupKeyFieldName,
                                  const QString &SelectField = LookupSelectFieldName);
 /// Inserts into `Source` a row for each ticked lookup key it lacks (with the description when
 /// both description fields exist) and deletes the source rows of unticked keys.
 void UpdateDatasetFromLookupTable(TDataSet *LookupTable, TDataSet *Source,
-                                  const QString &LookupKeyFieldName, const QString &LookupDescFieldName,
-                                  const QString &SourceDescFieldName, const QString &SourceKeyFieldName,
+                                  const QString &LookupKeyFieldName,
+                                  const QString &LookupDescFieldName,
+                                  const QString &SourceDescFieldName,
+                                  const QString &SourceKeyFieldName,
                                   const QString &SelectField = LookupSelectFieldName);
 
 /// "(<column> in (<list>))" of the ticked keys with the prefix in front; empty when nothing is
@@ -74,9 +81,12 @@ void UpdateDatasetFromLookupTable(TDataSet *LookupTable, TDataSet *Source,
 QString GetWhereCondition(TDataSet *DataSet, const QString &SelectField, const QString &KeyField,
                           const QString &KeyColumn, TzbvConditionPrefix Prefix);
 QString GetInParameter(TDataSet *DataSet, const QString &SelectField, const QString &KeyField);
-QString GetReportBuilderList(TDataSet *DataSet, const QString &SelectField, const QString &KeyField);
-QString GetZorvanFilterString(TDataSet *DataSet, const QString &SelectField, const QString &KeyField);
-TzbvZorvArray GetZorvanFilterArray(TDataSet *DataSet, const QString &SelectField, const QString &KeyField);
+QString GetReportBuilderList(TDataSet *DataSet, const QString &SelectField,
+                             const QString &KeyField);
+QString GetZorvanFilterString(TDataSet *DataSet, const QString &SelectField,
+                              const QString &KeyField);
+TzbvZorvArray GetZorvanFilterArray(TDataSet *DataSet, const QString &SelectField,
+                                   const QString &KeyField);
 
 /// Builds the in-memory lookup table "DefaultLookupBDS" owned by `Owner` (a previous one of
 /// that name is freed) from the code table, with a Boolean "Include" column, and fills
@@ -84,7 +94,8 @@ TzbvZorvArray GetZorvanFilterArray(TDataSet *DataSet, const QString &SelectField
 /// key and description are all empty. Raises SNoLookupTable or SLookupNotCreated + the cause.
 TDataSet *GenericSetupLookupTable(const QString &DatabaseName, const QString &TableName,
                                   const QString &KeyFieldName, const QString &LookupFilter,
-                                  QObject *Owner, TStringList &Selected, TzbvLookupDisplayMode DisplayMode,
+                                  QObject *Owner, TStringList &Selected,
+                                  TzbvLookupDisplayMode DisplayMode,
                                   const QString &DescriptionFieldName);
 
 // ---- Remembered dialog layout, under LookupGridLayout\<key> of the current user.

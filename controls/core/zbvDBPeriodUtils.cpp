@@ -37,8 +37,8 @@ namespace {
 
 QString InvalidFormat(const QString &text, const QString &templateText)
 {
-    return QStringLiteral("Invalid format:") + text + QStringLiteral(". Should be of the form:")
-        + templateText;
+    return QStringLiteral("Invalid format:") + text + QStringLiteral(". Should be of the form:") +
+           templateText;
 }
 
 QString DefaultPeriodString(TzbvPeriodType periodType)

@@ -26,12 +26,14 @@ inline const QString SDeleteIncluded =
     QStringLiteral("included records will be deleted. Continue?");
 inline const QString SRefreshLevelOutOfBounds = QStringLiteral("Refresh level out of bounds");
 inline const QString SStartLevelOutOfBounds = QStringLiteral("Start level out of bounds");
-inline const QString SDatasourceNotFound = QStringLiteral("Datasource not found in zbvDBTree named ");
+inline const QString SDatasourceNotFound =
+    QStringLiteral("Datasource not found in zbvDBTree named ");
 inline const QString SDeleteConfirmation = QStringLiteral("Delete Confirmation");
 inline const QString SEnterYes = QStringLiteral("Enter YES (uppercase) to confirm:");
 inline const QString SConfirmWord = QStringLiteral("YES");
-inline const QString SNotTypedCorrectly = QStringLiteral(
-    "The record was not deleted because the YES confirmation was not typed correctly in uppercase.");
+inline const QString SNotTypedCorrectly =
+    QStringLiteral("The record was not deleted because the YES confirmation was not typed "
+                   "correctly in uppercase.");
 inline const QString SStillDelete = QStringLiteral("Do you still want to delete this record?");
 /// The format of the form class registry's error for a name nobody registered.
 inline const QString SFormClassNotFound = QStringLiteral("Form class %1 not found");

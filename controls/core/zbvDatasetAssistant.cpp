@@ -45,7 +45,8 @@ void deleteAllRows(TDataSet *dataset)
         if (dataset->IsEmpty())
             break;
         const bool samePlace = !before.isEmpty() && dataset->GetBookmark() == before;
-        const bool noneGone = before.isEmpty() && countBefore >= 0 && dataset->RecordCount() >= countBefore;
+        const bool noneGone =
+            before.isEmpty() && countBefore >= 0 && dataset->RecordCount() >= countBefore;
         if (samePlace || noneGone)
             throw EDatabaseError(SDetailRowsNotDeleted.arg(datasetName(dataset)));
         dataset->First();
@@ -56,7 +57,10 @@ void deleteAllRows(TDataSet *dataset)
 
 // ---------------------------------------------------------------- list items
 
-TzbvDatasetNotifier::TzbvDatasetNotifier(TzbvCustomDatasetListItem *owner) : TComponent(nullptr), fOwner(owner) {}
+TzbvDatasetNotifier::TzbvDatasetNotifier(TzbvCustomDatasetListItem *owner)
+    : TComponent(nullptr), fOwner(owner)
+{
+}
 
 void TzbvDatasetNotifier::Notification(TComponent *component, TOperation operation)
 {
@@ -104,7 +108,10 @@ void TzbvCustomDatasetListItem::SetDataset(TDataSet *value)
 
 // ---------------------------------------------------------------- TzbvDatasetAssistant
 
-TzbvDatasetAssistant::TzbvDatasetAssistant(QObject *AOwner) : TComponent(AOwner), FDetailDatasets(this) {}
+TzbvDatasetAssistant::TzbvDatasetAssistant(QObject *AOwner)
+    : TComponent(AOwner), FDetailDatasets(this)
+{
+}
 
 TzbvDatasetAssistant::~TzbvDatasetAssistant()
 {
@@ -134,7 +141,8 @@ TSQLConnection *TzbvDatasetAssistant::TransactionConnection(TDataSet *master)
 {
     if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(master)) {
         TDatabase *db = sql->Database();
-        return ConnectionServices().IsZBVDatabase(db) ? ConnectionServices().GetUpdateDataBase(db) : db;
+        return ConnectionServices().IsZBVDatabase(db) ? ConnectionServices().GetUpdateDataBase(db)
+                                                      : db;
     }
     if (auto *driver = qobject_cast<TSQLDataSet *>(master))
         return driver->SQLConnection();
@@ -211,7 +219,8 @@ void TzbvDatasetAssistant::runInOrder(TzbvDatasetAction action)
     }
 }
 
-void TzbvDatasetAssistant::DoDatasetAction(TDataSet *dataset, TzbvDatasetAction action, bool allRows)
+void TzbvDatasetAssistant::DoDatasetAction(TDataSet *dataset, TzbvDatasetAction action,
+                                           bool allRows)
 {
     if (!dataset)
         return;

@@ -19,13 +19,13 @@ namespace zbvdatasetassistant_messages {
 /// Raised when a client dataset's apply leaves rows unapplied without raising itself.
 inline const QString SChangesNotApplied = QStringLiteral("Not every change of %1 could be saved.");
 /// Raised when deleting a detail dataset's rows makes no progress.
-inline const QString SDetailRowsNotDeleted = QStringLiteral("The rows of %1 could not all be deleted.");
+inline const QString SDetailRowsNotDeleted =
+    QStringLiteral("The rows of %1 could not all be deleted.");
 } // namespace zbvdatasetassistant_messages
 
 /// A set of the members of a small enumeration (at most 32 members), as the class library's
 /// `set of`.
-template<class E>
-class TzbvEnumSet
+template <class E> class TzbvEnumSet
 {
 public:
     constexpr TzbvEnumSet() = default;
@@ -112,8 +112,7 @@ protected:
 };
 
 /// An owned list of dataset items of one kind.
-template<class Item>
-class TzbvDatasetItemList : public TzbvOwnedCollection
+template <class Item> class TzbvDatasetItemList : public TzbvOwnedCollection
 {
 public:
     explicit TzbvDatasetItemList(QObject *owner = nullptr) : TzbvOwnedCollection(owner) {}

@@ -20,7 +20,8 @@ QString sideName(const TField *f)
 {
     if (!f)
         return QStringLiteral("?");
-    QString s = f->FieldName() + QStringLiteral("   (") + QString::fromLatin1(f->metaObject()->className());
+    QString s =
+        f->FieldName() + QStringLiteral("   (") + QString::fromLatin1(f->metaObject()->className());
     if (qstrcmp(f->metaObject()->className(), "TStringField") == 0)
         s += QStringLiteral("[%1]").arg(f->Size());
     return s + u')';
@@ -37,8 +38,8 @@ QString upperAsciiLetters(QString s)
 
 bool isStringType(const TField *f)
 {
-    return f->DataType() == ftString || f->DataType() == ftFixedChar
-           || f->DataType() == ftWideString;
+    return f->DataType() == ftString || f->DataType() == ftFixedChar ||
+           f->DataType() == ftWideString;
 }
 
 } // namespace
@@ -110,11 +111,10 @@ QString TFieldConvertItem::prepareText(TField *from, TField *to)
 
 void TFieldConvertItem::raiseIncomplete(TField *from, TField *to) const
 {
-    throw dsConvertException(SIncompletePair + QStringLiteral(". Converter: ") + m_converter->Name()
-                             + QStringLiteral(". FromField: ")
-                             + (from ? from->FieldName() : SNotEntered)
-                             + QStringLiteral(". ToField: ") + (to ? to->FieldName() : SNotEntered)
-                             + u'.');
+    throw dsConvertException(
+        SIncompletePair + QStringLiteral(". Converter: ") + m_converter->Name() +
+        QStringLiteral(". FromField: ") + (from ? from->FieldName() : SNotEntered) +
+        QStringLiteral(". ToField: ") + (to ? to->FieldName() : SNotEntered) + u'.');
 }
 
 void TFieldConvertItem::report(const Exception &e, TField *from, TField *to)
@@ -336,11 +336,20 @@ int TzbvDatasetConverter::ConvertOneSQLWriterRecord(TSQLAction SQLAction, TField
         }
     }
     switch (SQLAction) {
-    case tsaUpdate: m_writer->Update(); break;
-    case tsaInsert: m_writer->Insert(); break;
-    case tsaInsertRandom: return m_writer->InsertRandomInteger(RandomField, false);
-    case tsaInsertElseUpdate: m_writer->InsertElseUpdate(); break;
-    case tsaUpdateElseInsert: m_writer->UpdateElseInsert(); break;
+    case tsaUpdate:
+        m_writer->Update();
+        break;
+    case tsaInsert:
+        m_writer->Insert();
+        break;
+    case tsaInsertRandom:
+        return m_writer->InsertRandomInteger(RandomField, false);
+    case tsaInsertElseUpdate:
+        m_writer->InsertElseUpdate();
+        break;
+    case tsaUpdateElseInsert:
+        m_writer->UpdateElseInsert();
+        break;
     }
     return 0;
 }

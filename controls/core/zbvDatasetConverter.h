@@ -32,11 +32,13 @@ public:
 };
 
 namespace converter_messages {
-inline const QString SIncompletePair = QStringLiteral("Fields must be assigned or OnConvert event coded");
+inline const QString SIncompletePair =
+    QStringLiteral("Fields must be assigned or OnConvert event coded");
 inline const QString SNotEntered = QStringLiteral("Not Entered");
 inline const QString SFromDataset = QStringLiteral("FromDataset must be assigned");
 inline const QString SToDataset = QStringLiteral("ToDataset must be assigned");
-inline const QString SNoWriter = QStringLiteral("DatasetConverter Error: SQLWriter.Dataset must be assigned");
+inline const QString SNoWriter =
+    QStringLiteral("DatasetConverter Error: SQLWriter.Dataset must be assigned");
 inline const QString SNeedAandB = QStringLiteral("Datasets A and B must be assigned");
 inline const QString SNeedA = QStringLiteral("Dataset A must be assigned");
 inline const QString SNeedB = QStringLiteral("Dataset B must be assigned");

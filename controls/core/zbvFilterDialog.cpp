@@ -14,7 +14,10 @@ using namespace zbvfilter_messages;
 
 namespace {
 
-bool isStringType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString || t == ftMemo; }
+bool isStringType(TFieldType t)
+{
+    return t == ftString || t == ftFixedChar || t == ftWideString || t == ftMemo;
+}
 
 TFieldType fieldTypeOf(TDataSet *DataSet, const QString &FieldName)
 {
@@ -35,8 +38,16 @@ TFieldType fieldTypeOf(TDataSet *DataSet, const QString &FieldName)
 struct ControlsDisabled
 {
     TDataSet *ds;
-    explicit ControlsDisabled(TDataSet *d) : ds(d) { if (ds) ds->DisableControls(); }
-    ~ControlsDisabled() { if (ds) ds->EnableControls(); }
+    explicit ControlsDisabled(TDataSet *d) : ds(d)
+    {
+        if (ds)
+            ds->DisableControls();
+    }
+    ~ControlsDisabled()
+    {
+        if (ds)
+            ds->EnableControls();
+    }
 };
 
 } // namespace
@@ -67,13 +78,14 @@ QString FilterCriterionSQL(const TwwFieldFilter &Criterion, TDataSet *DataSet)
         break;
     case fdMatchStart:
         if (!Criterion.FilterValue.isEmpty())
-            condition = F + (isString ? QStringLiteral(" STARTING WITH ") : QStringLiteral(" = "))
-                        + literal(Criterion.FilterValue);
+            condition = F + (isString ? QStringLiteral(" STARTING WITH ") : QStringLiteral(" = ")) +
+                        literal(Criterion.FilterValue);
         break;
     case fdMatchAny:
         // CONTAINING ignores case on its own.
         if (!Criterion.FilterValue.isEmpty())
-            condition = isString ? field + QStringLiteral(" CONTAINING ") + SearchLiteral(type, Criterion.FilterValue)
+            condition = isString ? field + QStringLiteral(" CONTAINING ") +
+                                       SearchLiteral(type, Criterion.FilterValue)
                                  : F + QStringLiteral(" = ") + literal(Criterion.FilterValue);
         break;
     }

@@ -21,8 +21,10 @@
 #include <vector>
 
 namespace zbvfilter_messages {
-inline const QString SMustBeZbvDataSet = QStringLiteral("TzbvFilterDialog must be connected to zbvDataSet");
-inline const QString SDataSourceMustBeSet = QStringLiteral("DataSource must be set for tzbvFilterDialog");
+inline const QString SMustBeZbvDataSet =
+    QStringLiteral("TzbvFilterDialog must be connected to zbvDataSet");
+inline const QString SDataSourceMustBeSet =
+    QStringLiteral("DataSource must be set for tzbvFilterDialog");
 inline const QString SDataSetMustBeSet =
     QStringLiteral("DataSet must be set in DataSource for tzbvFilterDialog");
 inline const QString SNoFieldData = QStringLiteral("No field data stored for ");

@@ -43,22 +43,26 @@ EzbvSocketError makeSocketError(CURLcode result, long osErrno, const QString &de
         return EzbvSocketError(10060, socketErrorMessage(10060, TimeOutText, detail));
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-        return EzbvSocketError(11001, socketErrorMessage(11001, QStringLiteral("Host not found"), detail));
+        return EzbvSocketError(11001,
+                               socketErrorMessage(11001, QStringLiteral("Host not found"), detail));
     default:
         break;
     }
     switch (osErrno) {
     case ECONNREFUSED:
-        return EzbvSocketError(10061, socketErrorMessage(10061, QStringLiteral("Connection refused"), detail));
+        return EzbvSocketError(
+            10061, socketErrorMessage(10061, QStringLiteral("Connection refused"), detail));
     case ETIMEDOUT:
         return EzbvSocketError(10060, socketErrorMessage(10060, TimeOutText, detail));
     case ECONNRESET:
     case EPIPE:
         return EzbvSocketError(10054, socketErrorMessage(10054, ResetText, detail));
     case ENETUNREACH:
-        return EzbvSocketError(10051, socketErrorMessage(10051, QStringLiteral("Network is unreachable"), detail));
+        return EzbvSocketError(
+            10051, socketErrorMessage(10051, QStringLiteral("Network is unreachable"), detail));
     case EHOSTUNREACH:
-        return EzbvSocketError(10065, socketErrorMessage(10065, QStringLiteral("No route to host"), detail));
+        return EzbvSocketError(
+            10065, socketErrorMessage(10065, QStringLiteral("No route to host"), detail));
     default:
         break;
     }
@@ -139,7 +143,8 @@ struct TzbvHttpSend::Transfer
     {
         auto *t = static_cast<Transfer *>(userdata);
         t->idle.restart();
-        t->client->StatusProc(t->client, HR_Connect, QStringLiteral("%1:%2").arg(QLatin1String(ip)).arg(port));
+        t->client->StatusProc(t->client, HR_Connect,
+                              QStringLiteral("%1:%2").arg(QLatin1String(ip)).arg(port));
         return CURL_PREREQFUNC_OK;
     }
 
@@ -152,7 +157,8 @@ struct TzbvHttpSend::Transfer
     }
 };
 
-TzbvHttpSend::TzbvHttpSend(QObject *parent) : QObject(parent), ProxyLookup(&TzbvHttpSend::EnvironmentProxy)
+TzbvHttpSend::TzbvHttpSend(QObject *parent)
+    : QObject(parent), ProxyLookup(&TzbvHttpSend::EnvironmentProxy)
 {
     globalInit();
 }
@@ -237,7 +243,8 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
     m_startingConnectionNumber = m_currentConnectionNumber;
 
     const QUrl url(URL);
-    const QString protocol = url.scheme().isEmpty() ? QStringLiteral("http") : url.scheme().toLower();
+    const QString protocol =
+        url.scheme().isEmpty() ? QStringLiteral("http") : url.scheme().toLower();
     CheckProxy(protocol);
 
     Headers.Clear();
@@ -290,7 +297,9 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
     // Our own look-up decides the proxy; an empty one means a direct connection.
     QByteArray proxy;
     if (!ProxyHost.isEmpty())
-        proxy = (QStringLiteral("http://") + ProxyHost + (ProxyPort.isEmpty() ? QString() : u':' + ProxyPort)).toUtf8();
+        proxy = (QStringLiteral("http://") + ProxyHost +
+                 (ProxyPort.isEmpty() ? QString() : u':' + ProxyPort))
+                    .toUtf8();
     curl_easy_setopt(easy, CURLOPT_PROXY, proxy.constData());
     QByteArray noProxy = Environment().variable(QStringLiteral("no_proxy")).toUtf8();
     if (noProxy.isEmpty())
@@ -375,7 +384,8 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
             throw EAbort(QStringLiteral("The transfer was stopped"));
         long osErrno = 0;
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osErrno);
-        const EzbvSocketError error = makeSocketError(result, osErrno, QString::fromUtf8(errorBuffer));
+        const EzbvSocketError error =
+            makeSocketError(result, osErrno, QString::fromUtf8(errorBuffer));
         StatusProc(this, HR_Error, error.Message());
         throw error;
     }
@@ -414,7 +424,8 @@ bool TzbvHttpSend::GetFile(const QString &URL, const QString &FileLocation)
 {
     QFile file(FileLocation);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileLocation, file.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(FileLocation, file.errorString()));
     return GetBinary(URL, file);
 }
 
@@ -449,11 +460,12 @@ bool TzbvHttpSend::PostURL(const QString &URL, const QString &URLData, TStringLi
 QString TzbvHttpSend::MakeBoundary()
 {
     const quint32 number = QRandomGenerator::global()->bounded(quint32(0x0FFFFFF7));
-    return QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper() + QStringLiteral("_Synapse_boundary");
+    return QStringLiteral("%1").arg(number, 8, 16, QLatin1Char('0')).toUpper() +
+           QStringLiteral("_Synapse_boundary");
 }
 
-bool TzbvHttpSend::sendMultipart(const QString &URL, const QByteArray &body, const QString &boundary,
-                                 TStrings &ResultData)
+bool TzbvHttpSend::sendMultipart(const QString &URL, const QByteArray &body,
+                                 const QString &boundary, TStrings &ResultData)
 {
     Document = body;
     MimeType = QStringLiteral("multipart/form-data; boundary=") + boundary;
@@ -465,8 +477,8 @@ bool TzbvHttpSend::sendMultipart(const QString &URL, const QByteArray &body, con
     return true;
 }
 
-bool TzbvHttpSend::PostFile(const QString &URL, const QString &FieldName, const QString &FileName, QIODevice &Data,
-                            TStrings &ResultData)
+bool TzbvHttpSend::PostFile(const QString &URL, const QString &FieldName, const QString &FileName,
+                            QIODevice &Data, TStrings &ResultData)
 {
     return PostFile(URL, FieldName, FileName, TzbvFormFields(), Data, ResultData);
 }
@@ -479,11 +491,13 @@ bool TzbvHttpSend::PostFile(const QString &URL, const QString &FieldName, const 
     auto ansi = [](const QString &text) { return EncodeText(text, TextEncoding::Windows1252); };
     QByteArray body;
     for (const auto &[key, value] : Data)
-        body += ansi(QStringLiteral("--") + boundary + crlf + QStringLiteral("content-disposition: form-data; name=\"")
-                     + key + u'"' + crlf + crlf + value + crlf);
-    body += ansi(QStringLiteral("--") + boundary + crlf + QStringLiteral("content-disposition: form-data; name=\"")
-                 + FieldName + u'"' + u';' + QStringLiteral(" filename=\"") + ExtractFileName(FileName) + u'"' + crlf
-                 + QStringLiteral("Content-Type: Application/octet-string") + crlf + crlf);
+        body += ansi(QStringLiteral("--") + boundary + crlf +
+                     QStringLiteral("content-disposition: form-data; name=\"") + key + u'"' + crlf +
+                     crlf + value + crlf);
+    body += ansi(QStringLiteral("--") + boundary + crlf +
+                 QStringLiteral("content-disposition: form-data; name=\"") + FieldName + u'"' +
+                 u';' + QStringLiteral(" filename=\"") + ExtractFileName(FileName) + u'"' + crlf +
+                 QStringLiteral("Content-Type: Application/octet-string") + crlf + crlf);
     FileData.seek(0);
     body += FileData.readAll();
     body += ansi(crlf + QStringLiteral("--") + boundary + QStringLiteral("--") + crlf);
@@ -495,7 +509,8 @@ bool TzbvHttpSend::PostFile(const QString &URL, const QString &FieldName, const 
 {
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
     TzbvHttpSend client;
     try {
         if (client.PostFile(URL, FieldName, FileName, file, ResultData))
@@ -516,9 +531,7 @@ void TzbvHttpSend::ConvertToAnsiandStuffInStream(QIODevice &TargetStream, const 
 
 // ---- TzbvHTTPFileDownloader ----------------------------------------------------------------
 
-TzbvHTTPFileDownloader::TzbvHTTPFileDownloader(QObject *parent) : TzbvHttpSend(parent)
-{
-}
+TzbvHTTPFileDownloader::TzbvHTTPFileDownloader(QObject *parent) : TzbvHttpSend(parent) {}
 
 bool TzbvHTTPFileDownloader::DataMonitor(qint64 received, qint64 expected)
 {
@@ -534,7 +547,8 @@ bool TzbvHTTPFileDownloader::DownloadFile(const QString &URL, const QString &Fil
     // Written beside the target and put in its place only when complete.
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
     m_responseSink = &file;
     m_downloading = true;
     struct Reset
@@ -553,21 +567,24 @@ bool TzbvHTTPFileDownloader::DownloadFile(const QString &URL, const QString &Fil
         }
         // The status code, not the reply's wording, which newer protocol versions leave out.
         if (ResultCode != 200)
-            throw Exception(QStringLiteral("Unable to get file at location: \"") + URL + QStringLiteral("\"\r")
-                            + Headers.Text());
+            throw Exception(QStringLiteral("Unable to get file at location: \"") + URL +
+                            QStringLiteral("\"\r") + Headers.Text());
     } catch (Exception &e) {
         file.cancelWriting();
         if (e.Message().contains(QStringLiteral("10060")))
-            e.SetMessage(QStringLiteral("No connection to internet.  A firewall may be preventing connection to the "
-                                        "internet from this application."));
+            e.SetMessage(QStringLiteral(
+                "No connection to internet.  A firewall may be preventing connection to the "
+                "internet from this application."));
         throw;
     }
     if (!file.commit())
-        throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
     return true;
 }
 
-bool TzbvHTTPFileDownloader::DownloadFileWithIE(const QString &aSourceURL, const QString &aTargetFile)
+bool TzbvHTTPFileDownloader::DownloadFileWithIE(const QString &aSourceURL,
+                                                const QString &aTargetFile)
 {
     CancelDownload = false;
     const QString savedAgent = UserAgent;
@@ -589,7 +606,8 @@ bool TzbvHTTPFileDownloader::DownloadFileWithIE(const QString &aSourceURL, const
                 bool known = false;
                 const qint64 expected = [&] {
                     for (int i = 0; i < Headers.Count(); ++i)
-                        if (Headers[i].startsWith(QStringLiteral("Content-Length:"), Qt::CaseInsensitive))
+                        if (Headers[i].startsWith(QStringLiteral("Content-Length:"),
+                                                  Qt::CaseInsensitive))
                             return Headers[i].section(u':', 1).trimmed().toLongLong(&known);
                     return qint64(0);
                 }();
@@ -627,8 +645,9 @@ bool TzbvHTTPFileDownloader::IsFileCurrent(const QString &SourceURL, const QStri
         }
     }
     if (!downloaded)
-        throw Exception(QStringLiteral("No available connection to the internet.  Please verify no firewalls are "
-                                       "blocking this application and you can view web sites through your browser."));
+        throw Exception(QStringLiteral(
+            "No available connection to the internet.  Please verify no firewalls are "
+            "blocking this application and you can view web sites through your browser."));
     TStringList target;
     target.LoadFromFile(TargetIni);
     const QString name = ExtractFileName(MainFileName);

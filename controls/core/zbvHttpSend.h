@@ -31,7 +31,8 @@ enum THookSocketReason { HR_Connect, HR_SocketClose, HR_Error };
 using TConnectEvent = std::function<void(QObject *Sender, const QString &Value)>;
 using TCloseSocketEvent = std::function<void(QObject *Sender, const QString &Value)>;
 using TSocketError = std::function<void(QObject *Sender, const QString &Value)>;
-using TUploadProgressEvent = std::function<void(QObject *Sender, qint64 BytestoSend, qint64 BytesSent)>;
+using TUploadProgressEvent =
+    std::function<void(QObject *Sender, qint64 BytestoSend, qint64 BytesSent)>;
 
 /// A proxy as the system names it for one protocol; both empty for a direct connection.
 struct TzbvProxySetting
@@ -97,15 +98,15 @@ public:
     bool PostURL(const QString &URL, const QString &URLData, QIODevice &Data);
     bool PostURL(const QString &URL, const QString &URLData, TStringList &DataStrings);
     /// Multipart upload of one file's content, with form fields before it.
-    bool PostFile(const QString &URL, const QString &FieldName, const QString &FileName, QIODevice &Data,
-                  TStrings &ResultData);
-    bool PostFile(const QString &URL, const QString &FieldName, const QString &FileName, const TzbvFormFields &Data,
-                  QIODevice &FileData, TStrings &ResultData);
+    bool PostFile(const QString &URL, const QString &FieldName, const QString &FileName,
+                  QIODevice &Data, TStrings &ResultData);
+    bool PostFile(const QString &URL, const QString &FieldName, const QString &FileName,
+                  const TzbvFormFields &Data, QIODevice &FileData, TStrings &ResultData);
     /// Uploads a file from disk with a separate client of default settings. Connection
     /// failures and refused answers come back in ErrMsg with false; a file that cannot be
     /// opened raises.
-    bool PostFile(const QString &URL, const QString &FieldName, const QString &FileName, TStrings &ResultData,
-                  QString &ErrMsg);
+    bool PostFile(const QString &URL, const QString &FieldName, const QString &FileName,
+                  TStrings &ResultData, QString &ErrMsg);
 
     /// Writes the text, after a round trip through Windows-1252, into the stream as UTF-8.
     static void ConvertToAnsiandStuffInStream(QIODevice &TargetStream, const QString &aString);
@@ -141,7 +142,8 @@ protected:
 
 private:
     struct Transfer;
-    bool sendMultipart(const QString &URL, const QByteArray &body, const QString &boundary, TStrings &ResultData);
+    bool sendMultipart(const QString &URL, const QByteArray &body, const QString &boundary,
+                       TStrings &ResultData);
 
     bool m_tryingConnection = false;
     int m_currentConnectionNumber = 0;

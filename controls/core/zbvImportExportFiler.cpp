@@ -87,7 +87,8 @@ void TCodedFileStream::LoadFromFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
     m_bytes = file.readAll();
     m_position = 0;
 }
@@ -95,9 +96,10 @@ void TCodedFileStream::LoadFromFile(const QString &fileName)
 void TCodedFileStream::SaveToFile(const QString &fileName) const
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(m_bytes) != m_bytes.size())
-        throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(m_bytes) != m_bytes.size())
+        throw Exception(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
 QString TCodedFileStream::ReadOneRecord(bool CR, bool LF)
@@ -330,8 +332,8 @@ QString TzbvImportExportFiler::cleanExportText(const QString &text) const
     // Most values hold none of the characters replaced below: one scan spares the copies.
     const bool tabDelimited = FDelimiter == u'\t';
     const bool needsCleaning = std::any_of(text.begin(), text.end(), [&](QChar c) {
-        return c == u'\r' || c == u'\n' || (tabDelimited && c == u'\t')
-               || (!FSeparator.isNull() && c == FSeparator);
+        return c == u'\r' || c == u'\n' || (tabDelimited && c == u'\t') ||
+               (!FSeparator.isNull() && c == FSeparator);
     });
     if (!needsCleaning)
         return text;
@@ -444,13 +446,31 @@ void TzbvImportExportFiler::computeDateOrder()
     auto before = [](int a, int b) { return a >= 0 && (b < 0 || a < b); };
     if (f.startsWith(QStringLiteral("MM"))) {
         mOrder = 1;
-        if (before(d, y)) { dOrder = 2; yOrder = 3; } else { dOrder = 3; yOrder = 2; }
+        if (before(d, y)) {
+            dOrder = 2;
+            yOrder = 3;
+        } else {
+            dOrder = 3;
+            yOrder = 2;
+        }
     } else if (f.startsWith(QStringLiteral("DD"))) {
         dOrder = 1;
-        if (before(m, y)) { mOrder = 2; yOrder = 3; } else { mOrder = 3; yOrder = 2; }
+        if (before(m, y)) {
+            mOrder = 2;
+            yOrder = 3;
+        } else {
+            mOrder = 3;
+            yOrder = 2;
+        }
     } else {
         yOrder = 1;
-        if (before(m, d)) { mOrder = 2; dOrder = 3; } else { mOrder = 3; dOrder = 2; }
+        if (before(m, d)) {
+            mOrder = 2;
+            dOrder = 3;
+        } else {
+            mOrder = 3;
+            dOrder = 2;
+        }
     }
 }
 
@@ -485,7 +505,7 @@ void TzbvImportExportFiler::setDateField(TField *field, const QString &text)
         month = partAt(QStringLiteral("MM"));
         day = partAt(QStringLiteral("DD"));
         year = partAt(FDateFormat.contains(QStringLiteral("YYYY")) ? QStringLiteral("YYYY")
-                                                                    : QStringLiteral("YY"));
+                                                                   : QStringLiteral("YY"));
     }
     if (year <= 99)
         year += 2000;
@@ -669,8 +689,8 @@ void TzbvImportExportFiler::importFixed()
         for (TField *f : visibleFields(FDataset)) {
             const int width = fieldWidth(f, SNeedTagForFixedImport);
             if (FUtf8 && hasMultiByte(FFileStream->ReadBytes(pos, width)))
-                throw Exception(SMultiByteFixed.arg(f->FieldName(),
-                                                    FFileStream->ReadPaddedString(pos, width)));
+                throw Exception(
+                    SMultiByteFixed.arg(f->FieldName(), FFileStream->ReadPaddedString(pos, width)));
             const QString text = FFileStream->ReadPaddedString(pos, width);
             if (f->DataType() == ftDate || f->DataType() == ftDateTime)
                 setDateField(f, text);
@@ -939,15 +959,22 @@ TzbvIEFAnalysis TzbvImportExportFiler::AnalyzeFile(bool ChangeIEFProperties)
     const QByteArray &bytes = FFileStream->Bytes();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         switch (bytes.at(i)) {
-        case '\t': ++tabs; break;
-        case ',': ++commas; break;
-        case 13: ++crs; break;
+        case '\t':
+            ++tabs;
+            break;
+        case ',':
+            ++commas;
+            break;
+        case 13:
+            ++crs;
+            break;
         case 10:
             ++lfs;
             if (i > 0 && bytes.at(i - 1) == 13)
                 ++crlfs;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     result.CarriageReturn = FCR;

@@ -45,22 +45,24 @@ inline const QString SDelimitedNeedsCR =
     QStringLiteral("Delimited format requires CarriageReturn property = True");
 inline const QString SRecLenReadOnly = QStringLiteral(
     "Can't change RecLen.  It is Read-only, and useful only for Fixed Record Formats");
-inline const QString SNeedTagForExport = QStringLiteral("Non-string type fields need Tag set for size");
+inline const QString SNeedTagForExport =
+    QStringLiteral("Non-string type fields need Tag set for size");
 inline const QString SNeedTagForFixedImport = QStringLiteral(
     "If non-string type fields are used, Tag property must be used to indicate text field size.");
 inline const QString SNeedTagForVariableImport = QStringLiteral(
     "If non-string type fields, are used, Tag property must be used to indicate text field size.");
 inline const QString STypeDatasetNotFound = QStringLiteral("Type Dataset not found");
-inline const QString SAutoLayoutNeedsNames = QStringLiteral(
-    "AutoLayout requires a first record in the file that contains field names.");
+inline const QString SAutoLayoutNeedsNames =
+    QStringLiteral("AutoLayout requires a first record in the file that contains field names.");
 inline const QString SNoExportFile = QStringLiteral("No export file available.");
 inline const QString SImportingRecords = QStringLiteral("Importing records");
 /// %1 the field name, %2 its text.
-inline const QString SMultiByteFixed = QStringLiteral(
-    "Field %1 holds characters of more than one byte (%2); fixed-width files take single-byte text only.");
+inline const QString SMultiByteFixed =
+    QStringLiteral("Field %1 holds characters of more than one byte (%2); fixed-width files take "
+                   "single-byte text only.");
 inline const QString SInvalidDate = QStringLiteral("\"%1\" is not a valid date for field %2");
-inline const QString SShortRecord = QStringLiteral(
-    "The record is shorter than its layout: %1 bytes expected, %2 found");
+inline const QString SShortRecord =
+    QStringLiteral("The record is shorter than its layout: %1 bytes expected, %2 found");
 inline const QString SRecordEndMissing = QStringLiteral(
     "The record does not end where its layout ends (byte %1); check the record length");
 /// Prefix of every import error: %1 the line (or fixed record) number, %2 the message.

@@ -67,15 +67,9 @@ void TzbvCustomIndexedComponentShepherd::RemoveASheep(TzbvCustomSheepComponent *
         FSheep.Delete(i);
 }
 
-TzbvUserQuestion::TzbvUserQuestion(QObject *AOwner)
-    : TzbvCustomIndexedSheepComponent(AOwner)
-{
-}
+TzbvUserQuestion::TzbvUserQuestion(QObject *AOwner) : TzbvCustomIndexedSheepComponent(AOwner) {}
 
-TzbvAction::TzbvAction(QObject *AOwner)
-    : TzbvCustomIndexedSheepComponent(AOwner)
-{
-}
+TzbvAction::TzbvAction(QObject *AOwner) : TzbvCustomIndexedSheepComponent(AOwner) {}
 
 void TzbvAction::setActionTypeValue(int v)
 {

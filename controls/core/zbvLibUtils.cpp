@@ -21,7 +21,8 @@ bool BetterDirectoryExists(const QString &aPath)
 bool DoesHostExist(const QString &aHost)
 {
     if (!DoesHostExistHandler)
-        throw Exception(QStringLiteral("Library issue: cannot call zbvLibUtils functions. Call ZBV Support."));
+        throw Exception(
+            QStringLiteral("Library issue: cannot call zbvLibUtils functions. Call ZBV Support."));
     return DoesHostExistHandler(aHost);
 }
 

@@ -66,8 +66,14 @@ bool IsSelectStatement(TDatabase *database, const QString &sql)
 TzbvNoticeEngine::TzbvNoticeEngine() = default;
 TzbvNoticeEngine::~TzbvNoticeEngine() = default;
 
-TDataSet *TzbvNoticeEngine::NoticeRoleDataset() const { return FNoticeRoleDataset.get(); }
-TDataSet *TzbvNoticeEngine::NoteRoleDataset() const { return FNoteRoleDataset.get(); }
+TDataSet *TzbvNoticeEngine::NoticeRoleDataset() const
+{
+    return FNoticeRoleDataset.get();
+}
+TDataSet *TzbvNoticeEngine::NoteRoleDataset() const
+{
+    return FNoteRoleDataset.get();
+}
 
 void TzbvNoticeEngine::Activate()
 {
@@ -92,7 +98,8 @@ void TzbvNoticeEngine::Activate()
         checkNoticeFields();
         FNoticeRoleDataset.reset();
         if (UseNoticeSecurity && !Names.NoticeRoleTableName.isEmpty())
-            setupRoleDataset(FNoticeRoleDataset, Names.NoticeRoleTableName, Names.NoticeGroupFieldName);
+            setupRoleDataset(FNoticeRoleDataset, Names.NoticeRoleTableName,
+                             Names.NoticeGroupFieldName);
     }
     FNoteRoleDataset.reset();
     if (UseNotes && UseNoteSecurity && !Names.NoteRoleTableName.isEmpty())
@@ -114,9 +121,9 @@ void TzbvNoticeEngine::RefreshTypeDataSet()
     FNoticeDataset->Close();
     FNoticeDataset->SetDatabaseName(DatabaseName);
     FNoticeDataset->SetPacketRecords(-1);
-    FNoticeDataset->SQL().SetText(SelectAllSQL(Names.TableName) + QStringLiteral(" Where ")
-                                  + CheckedSqlIdentifier(Names.NoticeGroupFieldName)
-                                  + QStringLiteral(" = :") + GroupParam);
+    FNoticeDataset->SQL().SetText(SelectAllSQL(Names.TableName) + QStringLiteral(" Where ") +
+                                  CheckedSqlIdentifier(Names.NoticeGroupFieldName) +
+                                  QStringLiteral(" = :") + GroupParam);
     FNoticeDataset->QueryParams().ParamByName(GroupParam).SetAsString(NoticeGroup);
     FNoticeDataset->Open();
 }
@@ -154,7 +161,8 @@ void TzbvNoticeEngine::setupRoleDataset(std::unique_ptr<TzbvSQLDataSet> &target,
     target->SetIndexFieldNames(orderField);
 }
 
-bool TzbvNoticeEngine::applies(TDataSet *roleDataset, const QString &field, const QString &code) const
+bool TzbvNoticeEngine::applies(TDataSet *roleDataset, const QString &field,
+                               const QString &code) const
 {
     if (!roleDataset || !roleDataset->Active())
         return false;
@@ -189,9 +197,8 @@ void TzbvNoticeEngine::Rebuild()
         TField *title = FNoticeDataset->FindField(QStringLiteral("Notice_Title"));
         copyCurrentRow();
         for (FNoticeDataset->First(); !FNoticeDataset->Eof(); FNoticeDataset->Next()) {
-            if (UseNoticeSecurity
-                && !applies(FNoticeRoleDataset.get(), Names.NoticeGroupFieldName,
-                            noticeText(Names.NoticeGroupFieldName)))
+            if (UseNoticeSecurity && !applies(FNoticeRoleDataset.get(), Names.NoticeGroupFieldName,
+                                              noticeText(Names.NoticeGroupFieldName)))
                 continue;
             const QString message = EvaluateNotice();
             if (message.isEmpty())
@@ -231,7 +238,8 @@ void TzbvNoticeEngine::addNotes()
                     continue;
             }
             const QString noteText = text->AsString();
-            const QString line = NoteLine(noteText, staff ? staff->AsString() : QString(), AppendStaffToNote);
+            const QString line =
+                NoteLine(noteText, staff ? staff->AsString() : QString(), AppendStaffToNote);
             if (priority->AsString() == QLatin1String("T") && !noteText.isEmpty())
                 FNoticeList.append(line);
             if (hot->AsString() == QLatin1String("T") && !PreventAllNotePopups)
@@ -278,7 +286,8 @@ QString TzbvNoticeEngine::evaluateDatasetNotice()
     TField *nameField = FNoticeDataset->FindField(Names.DatasetFieldName);
     if (!nameField)
         throw Exception(notice_messages::SNoticeFieldNotPresent);
-    QObject *component = ComponentScope ? FindComponentIn(ComponentScope, nameField->AsString()) : nullptr;
+    QObject *component =
+        ComponentScope ? FindComponentIn(ComponentScope, nameField->AsString()) : nullptr;
     auto *dataSet = qobject_cast<TDataSet *>(component);
     if (!dataSet)
         throw Exception(notice_messages::SDatasetComponentNotFound);
@@ -319,8 +328,8 @@ QString TzbvNoticeEngine::evaluateLookupNotice()
                                             noticeText(Names.LookupTableFieldName),
                                             noticeText(Names.LookupKeyFieldName)));
         // The record's value is a parameter: no value can change the statement.
-        query.ParamByName(LookupKeyParam).SetValue(
-            Dataset->FieldByName(noticeText(Names.SourceKeyFieldName))->Value());
+        query.ParamByName(LookupKeyParam)
+            .SetValue(Dataset->FieldByName(noticeText(Names.SourceKeyFieldName))->Value());
         query.Open();
         if (query.Eof())
             return QString();
@@ -328,7 +337,8 @@ QString TzbvNoticeEngine::evaluateLookupNotice()
         query.Next();
         if (!query.Eof())
             return QString();
-        const QString sourceValue = Dataset->FieldByName(noticeText(Names.SourceMatchFieldName))->AsString();
+        const QString sourceValue =
+            Dataset->FieldByName(noticeText(Names.SourceMatchFieldName))->AsString();
         if (!LookupComparisonApplies(sourceValue, lookupValue, comparison))
             return QString();
         return LookupNoticeText(noticeText(Names.MessageFieldName), comparison, lookupValue);

@@ -19,7 +19,8 @@ class TzbvSQLDataSet;
 class TDatabase;
 
 /// Asked before a notice or note goes to the pop-up, with its title; `DoPopup` false keeps it out.
-using TBeforeAddPopupEvent = std::function<void(const QString &NoticeTitle, bool IsNote, bool &DoPopup)>;
+using TBeforeAddPopupEvent =
+    std::function<void(const QString &NoticeTitle, bool IsNote, bool &DoPopup)>;
 
 /// The table and column names the memo reads, as text.
 struct TzbvNoticeNames

@@ -15,7 +15,8 @@ TzbvDisplayType DisplayTypeOf(const QString &displayType)
     return dtMemo;
 }
 
-bool LookupComparisonApplies(const QString &source, const QString &lookup, const QString &comparison)
+bool LookupComparisonApplies(const QString &source, const QString &lookup,
+                             const QString &comparison)
 {
     const int c = QString::compare(source, lookup, Qt::CaseSensitive);
     const QString op = comparison.trimmed();
@@ -52,10 +53,11 @@ QString OppositeComparisonText(const QString &comparison)
     return QString();
 }
 
-QString LookupNoticeText(const QString &message, const QString &comparison, const QString &lookupValue)
+QString LookupNoticeText(const QString &message, const QString &comparison,
+                         const QString &lookupValue)
 {
-    return message + QStringLiteral(" (should be ") + OppositeComparisonText(comparison)
-           + QStringLiteral(" \"") + lookupValue + QStringLiteral("\")");
+    return message + QStringLiteral(" (should be ") + OppositeComparisonText(comparison) +
+           QStringLiteral(" \"") + lookupValue + QStringLiteral("\")");
 }
 
 void AddPopupLine(QStringList &popup, const QString &line)
@@ -95,10 +97,10 @@ bool IsSqlIdentifier(const QString &name)
     if (name.isEmpty() || name.size() > 63 || !name.at(0).isLetter() || name.at(0).unicode() > 127)
         return false;
     for (const QChar c : name) {
-        const bool plain = (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-                           || (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-                           || c == QLatin1Char('_') || c == QLatin1Char('$');
+        const bool plain = (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                           (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                           c == QLatin1Char('_') || c == QLatin1Char('$');
         if (!plain)
             return false;
     }
@@ -121,16 +123,16 @@ QString SelectAllSQL(const QString &table)
 QString RoleSelectSQL(const QString &table, const QString &roleField, const QString &orderField)
 {
     const QString role = CheckedSqlIdentifier(roleField);
-    return SelectAllSQL(table) + QStringLiteral(" Where ") + role + QStringLiteral(" = :")
-           + RoleParamUser + QStringLiteral(" OR ") + role + QStringLiteral(" = :") + RoleParamMaster
-           + QStringLiteral(" Order by ") + CheckedSqlIdentifier(orderField);
+    return SelectAllSQL(table) + QStringLiteral(" Where ") + role + QStringLiteral(" = :") +
+           RoleParamUser + QStringLiteral(" OR ") + role + QStringLiteral(" = :") +
+           RoleParamMaster + QStringLiteral(" Order by ") + CheckedSqlIdentifier(orderField);
 }
 
 QString LookupSelectSQL(const QString &matchField, const QString &table, const QString &keyField)
 {
-    return QStringLiteral("Select ") + CheckedSqlIdentifier(matchField) + QStringLiteral(" from ")
-           + CheckedSqlIdentifier(table) + QStringLiteral(" where ") + CheckedSqlIdentifier(keyField)
-           + QStringLiteral("=:") + LookupKeyParam;
+    return QStringLiteral("Select ") + CheckedSqlIdentifier(matchField) + QStringLiteral(" from ") +
+           CheckedSqlIdentifier(table) + QStringLiteral(" where ") +
+           CheckedSqlIdentifier(keyField) + QStringLiteral("=:") + LookupKeyParam;
 }
 
 QString QuotedFilterValue(const QString &value)
@@ -148,8 +150,8 @@ QString NotesFilterText(const TNotesFilterParts &parts)
     if (parts.Hot)
         pieces << QStringLiteral("(Hot = 'T')");
     if (!parts.TypeCode.isEmpty())
-        pieces << QStringLiteral("(NOTE_TYPE_CODE = ") + QuotedFilterValue(parts.TypeCode)
-                      + QLatin1Char(')');
+        pieces << QStringLiteral("(NOTE_TYPE_CODE = ") + QuotedFilterValue(parts.TypeCode) +
+                      QLatin1Char(')');
     if (parts.RoleSecurity) {
         if (parts.RoleTypes.isEmpty()) {
             // A role with no note types may see none; an absent part would show them all.
@@ -157,7 +159,8 @@ QString NotesFilterText(const TNotesFilterParts &parts)
         } else {
             QStringList roles;
             for (const QString &code : parts.RoleTypes)
-                roles << QStringLiteral("(NOTE_TYPE_CODE = ") + QuotedFilterValue(code) + QLatin1Char(')');
+                roles << QStringLiteral("(NOTE_TYPE_CODE = ") + QuotedFilterValue(code) +
+                             QLatin1Char(')');
             pieces << QLatin1Char('(') + roles.join(QStringLiteral(" or ")) + QLatin1Char(')');
         }
     }

@@ -14,8 +14,10 @@
 namespace notice_messages {
 inline const QString SProblemWithDataset = QStringLiteral("Problem with dataset in ");
 inline const QString SNeedFieldDefs = QStringLiteral("Dataset must have field defs");
-inline const QString SNoticeFieldNotPresent = QStringLiteral("Notice setup error. Notice field not present");
-inline const QString SDatasetComponentNotFound = QStringLiteral("Notice setup error. Dataset component not found.");
+inline const QString SNoticeFieldNotPresent =
+    QStringLiteral("Notice setup error. Notice field not present");
+inline const QString SDatasetComponentNotFound =
+    QStringLiteral("Notice setup error. Dataset component not found.");
 inline const QString SQueryFieldNotCorrect = QStringLiteral("QueryFieldName is not correct");
 inline const QString SProblemWithQuery = QStringLiteral("Problem with Query text: ");
 inline const QString SNoteFieldsNotAssigned = QStringLiteral("Note fields not assigned");
@@ -27,12 +29,15 @@ inline const QString SInvalidName = QStringLiteral("'%1' is not a valid table or
 
 /// Messages of the notes helper, byte for byte.
 namespace notes_messages {
-inline const QString SGridNeedsDataset = QStringLiteral("Notes grid must have datasource and dataset");
-inline const QString SFilterNeedsCombo = QStringLiteral("Filter must have FilterCombo and TypeDataset");
+inline const QString SGridNeedsDataset =
+    QStringLiteral("Notes grid must have datasource and dataset");
+inline const QString SFilterNeedsCombo =
+    QStringLiteral("Filter must have FilterCombo and TypeDataset");
 inline const QString SPriorityNeedsBox = QStringLiteral("Priority must have PriorityCheckBox");
 inline const QString SHotNeedsBox = QStringLiteral("Hot must have HotCheckBox");
 inline const QString SCannotEdit = QStringLiteral("You cannot edit a note created by another user");
-inline const QString SCannotDelete = QStringLiteral("You cannot delete a note created by another user");
+inline const QString SCannotDelete =
+    QStringLiteral("You cannot delete a note created by another user");
 inline const QString SDatabaseNameRequired = QStringLiteral("Databasename required");
 inline const QString SSecurityOff = QStringLiteral(". Note type security is off.");
 inline const QString SAll = QStringLiteral("(All)");
@@ -46,12 +51,14 @@ TzbvDisplayType DisplayTypeOf(const QString &displayType);
 
 /// Whether a look-up notice applies: `source` against `lookup`, compared ordinally as texts, by
 /// "=", "<>", ">", "<", ">=" or "<="; any other comparison never applies.
-bool LookupComparisonApplies(const QString &source, const QString &lookup, const QString &comparison);
+bool LookupComparisonApplies(const QString &source, const QString &lookup,
+                             const QString &comparison);
 /// The words for the opposite of a comparison ("<" gives "greater than or equal to"); empty for
 /// an unknown comparison.
 QString OppositeComparisonText(const QString &comparison);
 /// The message of an applying look-up notice: message (should be <opposite> "value").
-QString LookupNoticeText(const QString &message, const QString &comparison, const QString &lookupValue);
+QString LookupNoticeText(const QString &message, const QString &comparison,
+                         const QString &lookupValue);
 
 /// Adds a line to the pop-up lines: empty lines are ignored, and an empty line separates it from
 /// the lines already there.

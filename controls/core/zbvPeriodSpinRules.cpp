@@ -53,17 +53,16 @@ QString CheckValue(const QString &value, TzbvPeriodType kind, const QString &min
         return result;
     }
     QString result = DateToPeriod(PeriodToDate(value, kind), kind);
-    if (!minValue.isEmpty()
-        && PeriodToDate(minValue, kind).value() > PeriodToDate(result, kind).value())
+    if (!minValue.isEmpty() &&
+        PeriodToDate(minValue, kind).value() > PeriodToDate(result, kind).value())
         result = minValue;
-    if (!maxValue.isEmpty()
-        && !(PeriodToDate(maxValue, kind).value() >= PeriodToDate(result, kind).value()))
+    if (!maxValue.isEmpty() &&
+        !(PeriodToDate(maxValue, kind).value() >= PeriodToDate(result, kind).value()))
         result = maxValue;
     return result;
 }
 
-QString CheckBound(const QString &value, TzbvPeriodType kind, const QString &otherBound,
-                   bool isMax)
+QString CheckBound(const QString &value, TzbvPeriodType kind, const QString &otherBound, bool isMax)
 {
     if (value.isEmpty())
         return value;
@@ -165,8 +164,8 @@ KeyAction KeyActionOf(QChar key, const QString &text, TzbvPeriodType kind, TDate
     if (!IsDateKind(kind))
         return nothing();
     const QString shown = text.isEmpty() ? DateToPeriod(today, kind) : text;
-    const bool firstHalfOfMonth = kind == ptSemiMonthly
-        && PeriodToDate(shown, kind).toDate().day() == 15;
+    const bool firstHalfOfMonth =
+        kind == ptSemiMonthly && PeriodToDate(shown, kind).toDate().day() == 15;
 
     if (upper == u'M' || upper == u'H') {
         const bool down = upper == u'M';

@@ -11,8 +11,8 @@ namespace period_messages {
 
 QString InvalidFormat(const QString &text, const QString &templateText)
 {
-    return QStringLiteral("Invalid format: ") + text + QStringLiteral(". Should be of the form: ")
-        + templateText;
+    return QStringLiteral("Invalid format: ") + text + QStringLiteral(". Should be of the form: ") +
+           templateText;
 }
 
 QString TokenNotFound(const QString &token)
@@ -108,8 +108,8 @@ TDateTime period_detail::ReadPeriodText(const QString &text, TzbvPeriodType peri
         return endOfMonth(StrToInt(rest), StrToInt(first));
     case ptQuarterly: {
         split(text, first, rest);
-        if (first.size() != 2 || first.at(0).toUpper() != u'Q' || first.at(1) < u'1'
-            || first.at(1) > u'4')
+        if (first.size() != 2 || first.at(0).toUpper() != u'Q' || first.at(1) < u'1' ||
+            first.at(1) > u'4')
             throw Exception(SIncorrectFormat);
         return endOfMonth(StrToInt(rest), 3 * (first.at(1).unicode() - '0'));
     }
@@ -154,8 +154,8 @@ TDateTime period_detail::ReadPeriodText(const QString &text, TzbvPeriodType peri
         split(rest, middle, yearText);
         const int month = StrToInt(first);
         const int year = StrToInt(yearText);
-        if (middle.size() != 2 || middle.at(0).toUpper() != u'P'
-            || (middle.at(1) != u'1' && middle.at(1) != u'2'))
+        if (middle.size() != 2 || middle.at(0).toUpper() != u'P' ||
+            (middle.at(1) != u'1' && middle.at(1) != u'2'))
             throw Exception(SIncorrectFormat);
         if (middle.at(1) == u'1')
             return EncodeDate(checkedYear(year), month, 15);
@@ -164,7 +164,8 @@ TDateTime period_detail::ReadPeriodText(const QString &text, TzbvPeriodType peri
     case ptBiAnnual: {
         split(text, first, rest);
         const QString half = first.toUpper();
-        if (first.size() != 8 || (half != QLatin1String("1ST HALF") && half != QLatin1String("2ND HALF")))
+        if (first.size() != 8 ||
+            (half != QLatin1String("1ST HALF") && half != QLatin1String("2ND HALF")))
             throw Exception(SIncorrectHalf);
         return endOfMonth(StrToInt(rest), half.at(0) == u'1' ? 6 : 12);
     }
@@ -293,8 +294,8 @@ QString DateToPeriod(TDateTime date, TzbvPeriodType periodType)
     case ptBiWeekly:
         return monthText(month) + u'/' + dayText(day) + u'/' + yearText;
     case ptSemiMonthly:
-        return monthText(month) + (day <= 15 ? QStringLiteral("/P1/") : QStringLiteral("/P2/"))
-            + yearText;
+        return monthText(month) + (day <= 15 ? QStringLiteral("/P1/") : QStringLiteral("/P2/")) +
+               yearText;
     case ptBiAnnual:
         return (month <= 6 ? QStringLiteral("1st HALF/") : QStringLiteral("2nd HALF/")) + yearText;
     case ptCount:
@@ -486,8 +487,8 @@ TDateTime GetNextReminderDate(TDateTime ThisDate, TzbvPeriodType periodType, con
 void ResetReminderDate(TField *MethodField, TField *FrequencyField, TField *DayField,
                        TField *DateField)
 {
-    if (!MethodField || !FrequencyField || !DayField || !DateField || !MethodField->DataSet()
-        || !FrequencyField->DataSet() || !DayField->DataSet() || !DateField->DataSet())
+    if (!MethodField || !FrequencyField || !DayField || !DateField || !MethodField->DataSet() ||
+        !FrequencyField->DataSet() || !DayField->DataSet() || !DateField->DataSet())
         throw Exception(SFieldsIncomplete);
     const QString method = MethodField->AsString();
     if (method != QLatin1String("R") && method != QLatin1String("A"))

@@ -64,7 +64,8 @@ inline const QString SIllegalDay =
     QStringLiteral("Illegal Day field value. Cannot calculate next date.");
 inline const QString SFieldsIncomplete =
     QStringLiteral("Field parameters are incomplete. Date cannot be reset.");
-inline const QString SPreviousDateRequired = QStringLiteral("Previos or charge thru date is required");
+inline const QString SPreviousDateRequired =
+    QStringLiteral("Previos or charge thru date is required");
 inline const QString SInvalidPeriodType = QStringLiteral("Invalid period type");
 /// "Invalid format: <text>. Should be of the form: <template>"
 QString InvalidFormat(const QString &text, const QString &templateText);

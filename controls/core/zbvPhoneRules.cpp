@@ -4,14 +4,14 @@ namespace phone_rules {
 
 QString ExtensionMask(int digits)
 {
-    return QStringLiteral("[x*") + (digits > 0 ? QString::number(digits) : QString())
-        + QStringLiteral("[#]]");
+    return QStringLiteral("[x*") + (digits > 0 ? QString::number(digits) : QString()) +
+           QStringLiteral("[#]]");
 }
 
 QString PhoneMaskOf(TzbvAreaCodeMode mode, int extLength)
 {
-    QString mask = mode == amNone ? QStringLiteral("###-####")
-                                  : QStringLiteral("{1 (,(}###) ###-####");
+    QString mask =
+        mode == amNone ? QStringLiteral("###-####") : QStringLiteral("{1 (,(}###) ###-####");
     if (extLength > 0)
         mask += ExtensionMask(extLength);
     return mask;
@@ -23,27 +23,28 @@ QString PhoneMaskHint(TzbvAreaCodeMode mode, const QString &defaultAreaCode, boo
     QString hint;
     switch (mode) {
     case amManualRequired:
-        hint = QStringLiteral("Enter 10 digits (###) ###-####. ")
-            + QStringLiteral("Area code is required, parentheses and spaces are not required. "
-                             "Initial 1 is optional.");
+        hint = QStringLiteral("Enter 10 digits (###) ###-####. ") +
+               QStringLiteral("Area code is required, parentheses and spaces are not required. "
+                              "Initial 1 is optional.");
         break;
     case amAutoDefault:
-        hint = QStringLiteral("Enter 7 digits ###-####, dashes optional. ")
-            + QStringLiteral("(Area code ") + defaultAreaCode
-            + QStringLiteral(" will be entered automatically). ");
+        hint = QStringLiteral("Enter 7 digits ###-####, dashes optional. ") +
+               QStringLiteral("(Area code ") + defaultAreaCode +
+               QStringLiteral(" will be entered automatically). ");
         break;
     case amOptionalDefault:
-        hint = QStringLiteral("Enter either 7 digits ###-#### ") + QStringLiteral("(area code ")
-            + defaultAreaCode + QStringLiteral(" will be automatic), or ") + QStringLiteral("use ")
-            + QStringLiteral("\"(\" or spacebar to start manual area code entry. ");
+        hint = QStringLiteral("Enter either 7 digits ###-#### ") + QStringLiteral("(area code ") +
+               defaultAreaCode + QStringLiteral(" will be automatic), or ") +
+               QStringLiteral("use ") +
+               QStringLiteral("\"(\" or spacebar to start manual area code entry. ");
         break;
     case amNone:
         hint = QStringLiteral("Enter 7 digits ###-####. Area code not allowed. ");
         break;
     }
     if (useExtension)
-        hint += QStringLiteral("For extension, enter x and up to ") + QString::number(extLength)
-            + QStringLiteral(" digits.");
+        hint += QStringLiteral("For extension, enter x and up to ") + QString::number(extLength) +
+                QStringLiteral(" digits.");
     return hint;
 }
 
@@ -142,16 +143,16 @@ QString PhoneEditHint(const QString &baseHint, TzbvAreaCodeMode mode, bool editM
     if (editMaskActive || mode == amManualRequired)
         hint += QStringLiteral("Enter 10 digits ###-###-####, dashes optional. ");
     else if (mode == amAutoDefault)
-        hint += QStringLiteral("Enter 7 digits ###-####, dashes optional. ")
-            + QStringLiteral("(Area code ") + defaultAreaCode
-            + QStringLiteral(" will be entered automatically). ");
+        hint += QStringLiteral("Enter 7 digits ###-####, dashes optional. ") +
+                QStringLiteral("(Area code ") + defaultAreaCode +
+                QStringLiteral(" will be entered automatically). ");
     else if (mode == amOptionalDefault)
-        hint += QStringLiteral("Enter either 7 digits ###-#### ") + QStringLiteral("(area code ")
-            + defaultAreaCode + QStringLiteral(" will be automatic), or ")
-            + QStringLiteral("use ( to start manual area code entry. ");
+        hint += QStringLiteral("Enter either 7 digits ###-#### ") + QStringLiteral("(area code ") +
+                defaultAreaCode + QStringLiteral(" will be automatic), or ") +
+                QStringLiteral("use ( to start manual area code entry. ");
     if (useExtension)
-        hint += QStringLiteral("For extension, enter x and up to ") + extDigits
-            + QStringLiteral(" digits.");
+        hint += QStringLiteral("For extension, enter x and up to ") + extDigits +
+                QStringLiteral(" digits.");
     return hint;
 }
 
@@ -181,7 +182,8 @@ QString PhoneDisplay(const PhoneParts &parts, bool useExtension)
 {
     if (parts.areaCode.size() != 3 || parts.prefix.size() != 3 || parts.body.size() != 4)
         return QString();
-    QString display = u'(' + parts.areaCode + QStringLiteral(") ") + parts.prefix + u'-' + parts.body;
+    QString display =
+        u'(' + parts.areaCode + QStringLiteral(") ") + parts.prefix + u'-' + parts.body;
     if (useExtension && !parts.extension.isEmpty())
         display += QStringLiteral(" x") + parts.extension;
     return display;
@@ -222,11 +224,12 @@ void SplitPostal(const QString &text, TzbvPostalCodeMode mode, QString &postalCo
     plusFour = text.contains(u'-') ? text.mid(6, 11) : QString();
 }
 
-QString PostalText(const QString &postalCode, const QString &plusFour, TzbvPlusFourMode plusFourMode)
+QString PostalText(const QString &postalCode, const QString &plusFour,
+                   TzbvPlusFourMode plusFourMode)
 {
     QString text = postalCode;
-    if ((plusFourMode == pfRequired || plusFourMode == pfOptional) && !plusFour.isEmpty()
-        && plusFour != QLatin1String(" "))
+    if ((plusFourMode == pfRequired || plusFourMode == pfOptional) && !plusFour.isEmpty() &&
+        plusFour != QLatin1String(" "))
         text += u'-' + plusFour;
     return text;
 }

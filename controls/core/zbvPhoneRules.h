@@ -78,6 +78,7 @@ QString PostalMaskOf(TzbvPostalCodeMode mode, TzbvPlusFourMode plusFour);
 void SplitPostal(const QString &text, TzbvPostalCodeMode mode, QString &postalCode,
                  QString &plusFour);
 /// The text of the stored parts.
-QString PostalText(const QString &postalCode, const QString &plusFour, TzbvPlusFourMode plusFourMode);
+QString PostalText(const QString &postalCode, const QString &plusFour,
+                   TzbvPlusFourMode plusFourMode);
 
 } // namespace phone_rules

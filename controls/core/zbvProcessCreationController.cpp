@@ -23,23 +23,27 @@ using namespace processguard_messages;
 namespace {
 
 const QString SDefaultDatabaseName = QStringLiteral("Tallyhall32q");
-const QString SKeyWhere = QStringLiteral(" where PROCESS_CODE = :CODE and PROCESS_SUBCODE = :SUBCODE");
+const QString SKeyWhere =
+    QStringLiteral(" where PROCESS_CODE = :CODE and PROCESS_SUBCODE = :SUBCODE");
 // A no-op update takes the row's write lock; under no-wait a second holder fails at once.
 const QString SLockRow =
     QStringLiteral("update PROCESS_INFORMATION set PROCESS_CODE = PROCESS_CODE") + SKeyWhere;
 const QString SInsertRow = QStringLiteral(
     "insert into PROCESS_INFORMATION (PROCESS_CODE, PROCESS_SUBCODE) values (:CODE, :SUBCODE)");
-const QString SSelectRow = QStringLiteral(
-    "select CURRENT_PROCESS_DATE, CURRENT_FILE_DATE, PREVIOUS_FILE_DATE, CURRENT_FILE_NAME, "
-    "PREVIOUS_FILE_NAME, CURRENT_TRANSACTION_PERIOD, PREVIOUS_TRANSACTION_PERIOD, "
-    "CURRENT_CHARGE_PERIOD, PREVIOUS_CHARGE_PERIOD from PROCESS_INFORMATION") + SKeyWhere;
-const QString SRecordRun = QStringLiteral(
-    "update PROCESS_INFORMATION set PREVIOUS_PROCESS_DATE = :PREV_PROCESS_DATE, "
-    "CURRENT_PROCESS_DATE = :PROCESS_DATE, PREVIOUS_FILE_DATE = :PREV_FILE_DATE, "
-    "CURRENT_FILE_DATE = :FILE_DATE, PREVIOUS_FILE_NAME = :PREV_FILE_NAME, "
-    "CURRENT_FILE_NAME = :FILE_NAME, PREVIOUS_TRANSACTION_PERIOD = :PREV_TRANS, "
-    "CURRENT_TRANSACTION_PERIOD = :TRANS, PREVIOUS_CHARGE_PERIOD = :PREV_CHARGE, "
-    "CURRENT_CHARGE_PERIOD = :CHARGE") + SKeyWhere;
+const QString SSelectRow =
+    QStringLiteral(
+        "select CURRENT_PROCESS_DATE, CURRENT_FILE_DATE, PREVIOUS_FILE_DATE, CURRENT_FILE_NAME, "
+        "PREVIOUS_FILE_NAME, CURRENT_TRANSACTION_PERIOD, PREVIOUS_TRANSACTION_PERIOD, "
+        "CURRENT_CHARGE_PERIOD, PREVIOUS_CHARGE_PERIOD from PROCESS_INFORMATION") +
+    SKeyWhere;
+const QString SRecordRun =
+    QStringLiteral("update PROCESS_INFORMATION set PREVIOUS_PROCESS_DATE = :PREV_PROCESS_DATE, "
+                   "CURRENT_PROCESS_DATE = :PROCESS_DATE, PREVIOUS_FILE_DATE = :PREV_FILE_DATE, "
+                   "CURRENT_FILE_DATE = :FILE_DATE, PREVIOUS_FILE_NAME = :PREV_FILE_NAME, "
+                   "CURRENT_FILE_NAME = :FILE_NAME, PREVIOUS_TRANSACTION_PERIOD = :PREV_TRANS, "
+                   "CURRENT_TRANSACTION_PERIOD = :TRANS, PREVIOUS_CHARGE_PERIOD = :PREV_CHARGE, "
+                   "CURRENT_CHARGE_PERIOD = :CHARGE") +
+    SKeyWhere;
 
 // The guard's own transaction, apart from any the caller holds open.
 constexpr unsigned kGuardTransactionId = 0x2140;
@@ -90,8 +94,8 @@ double dayOf(const Variant &v)
 
 bool sameMoment(const Variant &stored, TDateTime fileDate)
 {
-    return !stored.isNull()
-        && std::fabs(stored.toDateTime().value() - fileDate.value()) < 0.5 / 86400000.0;
+    return !stored.isNull() &&
+           std::fabs(stored.toDateTime().value() - fileDate.value()) < 0.5 / 86400000.0;
 }
 
 bool onOrAfter(const Variant &stored, TDateTime period)
@@ -104,8 +108,8 @@ bool isLockConflict(const std::exception &e)
     if (const auto *dbx = dynamic_cast<const TDBXError *>(&e))
         return dbx->IsLockConflict() || dbx->IsUniqueViolation();
     if (const auto *engine = dynamic_cast<const EDBEngineError *>(&e))
-        return engine->EngineError()
-            && (engine->EngineError()->isLockConflict() || engine->EngineError()->isUniqueViolation());
+        return engine->EngineError() && (engine->EngineError()->isLockConflict() ||
+                                         engine->EngineError()->isUniqueViolation());
     return false;
 }
 
@@ -228,8 +232,8 @@ TDatabase *TzbvProcessCreationController::connection() const
 {
     TDatabase *db = FDatabase ? FDatabase.data() : Session.FindDatabase(SDefaultDatabaseName);
     if (!db)
-        throw Exception(SProblemWithTable
-                        + QStringLiteral("no connection named %1").arg(SDefaultDatabaseName));
+        throw Exception(SProblemWithTable +
+                        QStringLiteral("no connection named %1").arg(SDefaultDatabaseName));
     try {
         if (!db->Connected())
             db->Open();
@@ -259,7 +263,8 @@ bool TzbvProcessCreationController::Execute()
         if (!FFileName.isEmpty()) {
             QFile file(FFileName);
             if (!file.open(QIODevice::ReadOnly))
-                throw Exception(QStringLiteral("Cannot open %1: %2").arg(FFileName, file.errorString()));
+                throw Exception(
+                    QStringLiteral("Cannot open %1: %2").arg(FFileName, file.errorString()));
             FFileDate = TDateTime::fromDateTime(QFileInfo(file).lastModified());
         } else {
             FFileDate = TDateTime();
@@ -303,18 +308,22 @@ bool TzbvProcessCreationController::Execute()
             };
             if (existed) {
                 check(ttTransPeriod,
-                      onOrAfter(row.trans, FTransactionPeriod) || onOrAfter(row.prevTrans, FTransactionPeriod),
+                      onOrAfter(row.trans, FTransactionPeriod) ||
+                          onOrAfter(row.prevTrans, FTransactionPeriod),
                       STransPeriodDone);
                 check(ttChargePeriod,
-                      onOrAfter(row.charge, FChargePeriod) || onOrAfter(row.prevCharge, FChargePeriod),
+                      onOrAfter(row.charge, FChargePeriod) ||
+                          onOrAfter(row.prevCharge, FChargePeriod),
                       SChargePeriodDone);
-                check(ttTimeStamp,
-                      (row.fileName.toString() == upperName && sameMoment(row.fileDate, FFileDate))
-                          || (row.prevFileName.toString() == upperName
-                              && sameMoment(row.prevFileDate, FFileDate)),
-                      SSameTimeStamp);
+                check(
+                    ttTimeStamp,
+                    (row.fileName.toString() == upperName && sameMoment(row.fileDate, FFileDate)) ||
+                        (row.prevFileName.toString() == upperName &&
+                         sameMoment(row.prevFileDate, FFileDate)),
+                    SSameTimeStamp);
                 check(ttFileName,
-                      row.fileName.toString() == upperName || row.prevFileName.toString() == upperName,
+                      row.fileName.toString() == upperName ||
+                          row.prevFileName.toString() == upperName,
                       SSameFileName);
             }
 
@@ -338,9 +347,8 @@ bool TzbvProcessCreationController::Execute()
                     result = true;
                 if (result) {
                     FUserMessage += QStringLiteral("\r\n") + SContinue;
-                    result = Prompts().messageDlg(QStringLiteral("Warning"), FUserMessage, mtWarning,
-                                                  mbYesNo, mbNo)
-                        == mrYes;
+                    result = Prompts().messageDlg(QStringLiteral("Warning"), FUserMessage,
+                                                  mtWarning, mbYesNo, mbNo) == mrYes;
                 }
                 if (!result) {
                     FUserMessage += QStringLiteral("\r\n") + SCannotPerform;
@@ -353,7 +361,8 @@ bool TzbvProcessCreationController::Execute()
         if (result) {
             TParams p = keyParams(FProcessCode, FProcessSubCode);
             setDate(p, QStringLiteral("PREV_PROCESS_DATE"), row.processDate);
-            setDate(p, QStringLiteral("PROCESS_DATE"), Variant(TDateTime::fromDateTime(Environment().now())));
+            setDate(p, QStringLiteral("PROCESS_DATE"),
+                    Variant(TDateTime::fromDateTime(Environment().now())));
             setDate(p, QStringLiteral("PREV_FILE_DATE"), row.fileDate);
             setDate(p, QStringLiteral("FILE_DATE"), Variant(FFileDate));
             setText(p, QStringLiteral("PREV_FILE_NAME"), row.fileName.toString().toUpper());
@@ -374,7 +383,8 @@ bool TzbvProcessCreationController::Execute()
         result = false;
         FUserMessage = isLockConflict(e) ? SInUse : SNotRecorded + messageOf(e);
         FUserMessage += QStringLiteral("\r\n") + SCannotPerform;
-        Prompts().messageDlg(QStringLiteral("Error"), FUserMessage, mtError, TMsgDlgButtons(mbOK), mbOK);
+        Prompts().messageDlg(QStringLiteral("Error"), FUserMessage, mtError, TMsgDlgButtons(mbOK),
+                             mbOK);
     }
     return result && recorded;
 }
@@ -384,7 +394,8 @@ bool TzbvProcessCreationController::GetProcessRecord(const QString &Code, const 
     TDatabase *db = connection();
     const TParams key = keyParams(Code, Subcode);
     TCustomSQLDataSet *raw = nullptr;
-    db->Execute(QStringLiteral("select PROCESS_CODE from PROCESS_INFORMATION") + SKeyWhere, &key, &raw);
+    db->Execute(QStringLiteral("select PROCESS_CODE from PROCESS_INFORMATION") + SKeyWhere, &key,
+                &raw);
     std::unique_ptr<TCustomSQLDataSet> q(raw);
     return q && !q->Eof();
 }
@@ -396,8 +407,8 @@ bool TzbvProcessCreationController::WasProcessCompleted(const QString &Code, con
     const TParams key = keyParams(Code, Subcode);
     TCustomSQLDataSet *raw = nullptr;
     db->Execute(QStringLiteral("select CURRENT_TRANSACTION_PERIOD, PREVIOUS_TRANSACTION_PERIOD "
-                               "from PROCESS_INFORMATION")
-                    + SKeyWhere,
+                               "from PROCESS_INFORMATION") +
+                    SKeyWhere,
                 &key, &raw);
     std::unique_ptr<TCustomSQLDataSet> q(raw);
     if (!q || q->Eof())
@@ -414,8 +425,8 @@ bool TzbvProcessCreationController::WasProcessCompleted(const QString &Code, con
 QString TzbvProcessCreationController::DatasetFileName(const QString &column) const
 {
     // The code becomes part of a path: nothing may lead out of the storage folder.
-    if (FProcessCode.isEmpty() || FProcessCode.contains(u'/') || FProcessCode.contains(u'\\')
-        || FProcessCode.contains(QStringLiteral("..")))
+    if (FProcessCode.isEmpty() || FProcessCode.contains(u'/') || FProcessCode.contains(u'\\') ||
+        FProcessCode.contains(QStringLiteral("..")))
         throw Exception(SBadProcessCode + FProcessCode);
     return FDatasetStorageFolder + FProcessCode + u'_' + column + QStringLiteral(".cds");
 }
@@ -447,7 +458,8 @@ bool TzbvProcessCreationController::loadDataset(const QString &column, TClientDa
         return false;
     const TParams key = keyParams(FProcessCode, FProcessSubCode);
     TCustomSQLDataSet *raw = nullptr;
-    db->Execute(QStringLiteral("select %1 from PROCESS_INFORMATION").arg(column.toUpper()) + SKeyWhere,
+    db->Execute(QStringLiteral("select %1 from PROCESS_INFORMATION").arg(column.toUpper()) +
+                    SKeyWhere,
                 &key, &raw);
     std::unique_ptr<TCustomSQLDataSet> q(raw);
     if (!q || q->Eof())
@@ -466,9 +478,10 @@ void TzbvProcessCreationController::saveDataset(const QString &currentColumn,
                                                 TClientDataSet *aDataset)
 {
     TDatabase *db = connection();
-    const QString setBoth = QStringLiteral("update PROCESS_INFORMATION set %1 = :PREVIOUS, %2 = :CURRENT")
-                                .arg(previousColumn.toUpper(), currentColumn.toUpper())
-        + SKeyWhere;
+    const QString setBoth =
+        QStringLiteral("update PROCESS_INFORMATION set %1 = :PREVIOUS, %2 = :CURRENT")
+            .arg(previousColumn.toUpper(), currentColumn.toUpper()) +
+        SKeyWhere;
     if (FDatasetStorageMode == dsmFile) {
         const QString current = DatasetFileName(currentColumn);
         const QString previous = DatasetFileName(previousColumn);
@@ -494,9 +507,10 @@ void TzbvProcessCreationController::saveDataset(const QString &currentColumn,
     {
         const TParams key = keyParams(FProcessCode, FProcessSubCode);
         TCustomSQLDataSet *raw = nullptr;
-        db->Execute(QStringLiteral("select %1 from PROCESS_INFORMATION").arg(currentColumn.toUpper())
-                        + SKeyWhere,
-                    &key, &raw);
+        db->Execute(
+            QStringLiteral("select %1 from PROCESS_INFORMATION").arg(currentColumn.toUpper()) +
+                SKeyWhere,
+            &key, &raw);
         std::unique_ptr<TCustomSQLDataSet> q(raw);
         if (q && !q->Eof())
             oldCurrent = q->Fields()[0]->AsBytes();

@@ -18,7 +18,8 @@ enum TzbvDatasetStorageMode { dsmField, dsmFile };
 /// Texts shown by the process-run guard.
 namespace processguard_messages {
 inline const QString SProblemWithTable = QStringLiteral("Problem with Process Information Table: ");
-inline const QString SProblemHeader = QStringLiteral("There is a problem with running this process:");
+inline const QString SProblemHeader =
+    QStringLiteral("There is a problem with running this process:");
 inline const QString STransPeriodDone = QStringLiteral(
     "This process has already been performed for this transaction period or for a later "
     "transaction period.");
@@ -26,12 +27,14 @@ inline const QString SChargePeriodDone = QStringLiteral(
     "This process has already been performed for this charge period or for a later charge period.");
 inline const QString SSameTimeStamp =
     QStringLiteral("A file of this name with this exact date and time has already been processed.");
-inline const QString SSameFileName = QStringLiteral("A file with this name has already been processed.");
+inline const QString SSameFileName =
+    QStringLiteral("A file with this name has already been processed.");
 inline const QString SContinue = QStringLiteral("Do you want to continue?");
 inline const QString SCannotPerform = QStringLiteral("You cannot perform this process.");
 inline const QString SInUse =
     QStringLiteral("This process is being run by another user at this moment.");
-inline const QString SNotRecorded = QStringLiteral("The run of this process could not be recorded: ");
+inline const QString SNotRecorded =
+    QStringLiteral("The run of this process could not be recorded: ");
 inline const QString SBadProcessCode =
     QStringLiteral("The process code cannot be used in a file name: ");
 } // namespace processguard_messages
@@ -137,7 +140,8 @@ public:
     /// True when the row of that code and subcode exists.
     bool GetProcessRecord(const QString &Code, const QString &Subcode);
     /// True when the row exists and its current or previous transaction period is TransPeriodDate.
-    bool WasProcessCompleted(const QString &Code, const QString &Subcode, TDateTime TransPeriodDate);
+    bool WasProcessCompleted(const QString &Code, const QString &Subcode,
+                             TDateTime TransPeriodDate);
 
     bool GetCurrentExceptionDataset(TClientDataSet &aDataset);
     bool GetPreviousExceptionDataset(TClientDataSet &aDataset);

@@ -15,8 +15,8 @@ TzbvProcessExceptionController &TzbvProcessException::controller() const
 {
     auto *c = qobject_cast<TzbvProcessExceptionController *>(Shepherd());
     if (!c)
-        throw Exception(QStringLiteral("The process exception %1 has no exception controller.")
-                            .arg(Name()));
+        throw Exception(
+            QStringLiteral("The process exception %1 has no exception controller.").arg(Name()));
     return *c;
 }
 
@@ -74,14 +74,14 @@ bool TzbvProcessException::ExecuteWithTest()
 // ---------------------------------------------------------------- controller
 
 TzbvProcessExceptionController::TzbvProcessExceptionController(QObject *AOwner)
-    : TzbvCustomIndexedComponentShepherd(AOwner)
-    , FMemberTableIDField(QStringLiteral("MEMBER_TABLE_ID"))
-    , FExceptionNumberField(QStringLiteral("EXCEPTION_NUMBER"))
-    , FExceptionCodeField(QStringLiteral("EXCEPTION_CODE"))
-    , FExceptionTypeField(QStringLiteral("EXCEPTION_TYPE"))
-    , FExceptionDescriptionField(QStringLiteral("EXCEPTION_DESCRIPTION"))
-    , FExceptionDetailsField(QStringLiteral("EXCEPTION_DETAILS"))
-    , FExceptionRecordDescriptionField(QStringLiteral("RECORD_DESCRIPTION"))
+    : TzbvCustomIndexedComponentShepherd(AOwner),
+      FMemberTableIDField(QStringLiteral("MEMBER_TABLE_ID")),
+      FExceptionNumberField(QStringLiteral("EXCEPTION_NUMBER")),
+      FExceptionCodeField(QStringLiteral("EXCEPTION_CODE")),
+      FExceptionTypeField(QStringLiteral("EXCEPTION_TYPE")),
+      FExceptionDescriptionField(QStringLiteral("EXCEPTION_DESCRIPTION")),
+      FExceptionDetailsField(QStringLiteral("EXCEPTION_DETAILS")),
+      FExceptionRecordDescriptionField(QStringLiteral("RECORD_DESCRIPTION"))
 {
 }
 

@@ -80,11 +80,12 @@ class TzbvProcessExceptionController : public TzbvCustomIndexedComponentShepherd
     Q_PROPERTY(QString ExceptionNumberField READ ExceptionNumberField WRITE SetExceptionNumberField)
     Q_PROPERTY(QString ExceptionCodeField READ ExceptionCodeField WRITE SetExceptionCodeField)
     Q_PROPERTY(QString ExceptionTypeField READ ExceptionTypeField WRITE SetExceptionTypeField)
-    Q_PROPERTY(QString ExceptionDescriptionField READ ExceptionDescriptionField
-                   WRITE SetExceptionDescriptionField)
-    Q_PROPERTY(QString ExceptionDetailsField READ ExceptionDetailsField WRITE SetExceptionDetailsField)
-    Q_PROPERTY(QString ExceptionRecordDescriptionField READ ExceptionRecordDescriptionField
-                   WRITE SetExceptionRecordDescriptionField)
+    Q_PROPERTY(QString ExceptionDescriptionField READ ExceptionDescriptionField WRITE
+                   SetExceptionDescriptionField)
+    Q_PROPERTY(
+        QString ExceptionDetailsField READ ExceptionDetailsField WRITE SetExceptionDetailsField)
+    Q_PROPERTY(QString ExceptionRecordDescriptionField READ ExceptionRecordDescriptionField WRITE
+                   SetExceptionRecordDescriptionField)
 
 public:
     Q_INVOKABLE explicit TzbvProcessExceptionController(QObject *AOwner = nullptr);
@@ -120,8 +121,14 @@ public:
     void SetExceptionDescriptionField(const QString &v) { FExceptionDescriptionField = v; }
     const QString &ExceptionDetailsField() const { return FExceptionDetailsField; }
     void SetExceptionDetailsField(const QString &v) { FExceptionDetailsField = v; }
-    const QString &ExceptionRecordDescriptionField() const { return FExceptionRecordDescriptionField; }
-    void SetExceptionRecordDescriptionField(const QString &v) { FExceptionRecordDescriptionField = v; }
+    const QString &ExceptionRecordDescriptionField() const
+    {
+        return FExceptionRecordDescriptionField;
+    }
+    void SetExceptionRecordDescriptionField(const QString &v)
+    {
+        FExceptionRecordDescriptionField = v;
+    }
 
     // The source record's name fields (not owned; each may be unset).
     TField *LastNameField() const { return FLastNameField; }

@@ -33,8 +33,8 @@ Code compile(const char *pattern)
 {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF, &error,
-                            &offset, nullptr));
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern), PCRE2_ZERO_TERMINATED, PCRE2_UTF,
+                            &error, &offset, nullptr));
     if (!code) {
         PCRE2_UCHAR message[256];
         pcre2_get_error_message(error, message, sizeof message);
@@ -61,14 +61,16 @@ const pcre2_code *phoneCode()
 bool firstMatch(const pcre2_code *code, const QString &text, QString *matched = nullptr)
 {
     const QByteArray subject = text.toUtf8();
-    std::unique_ptr<pcre2_match_data, CodeDeleter> data(pcre2_match_data_create_from_pattern(code, nullptr));
-    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()), size_t(subject.size()), 0,
-                               0, data.get(), nullptr);
+    std::unique_ptr<pcre2_match_data, CodeDeleter> data(
+        pcre2_match_data_create_from_pattern(code, nullptr));
+    const int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.constData()),
+                               size_t(subject.size()), 0, 0, data.get(), nullptr);
     if (rc < 0)
         return false;
     if (matched) {
         const PCRE2_SIZE *ovector = pcre2_get_ovector_pointer(data.get());
-        *matched = QString::fromUtf8(subject.constData() + ovector[0], qsizetype(ovector[1] - ovector[0]));
+        *matched =
+            QString::fromUtf8(subject.constData() + ovector[0], qsizetype(ovector[1] - ovector[0]));
     }
     return true;
 }
@@ -103,7 +105,8 @@ bool ValidEMail(const QString &value)
     const QString text = value.toLower();
     if (!firstMatch(emailCode(), text))
         return false;
-    if (text.contains(u'"') || text.contains(u',') || text.contains(QStringLiteral("..")) || text.contains(u' '))
+    if (text.contains(u'"') || text.contains(u',') || text.contains(QStringLiteral("..")) ||
+        text.contains(u' '))
         return false;
     const qsizetype lastPeriod = text.lastIndexOf(u'.');
     if (lastPeriod < 0 || text.size() - lastPeriod - 1 < 2)

@@ -15,7 +15,8 @@ bool ValidEMail(const QString &value);
 /// take defaultAreaCode. Empty text gives empty text; raises Exception "The phone number must
 /// contain 10 digits" when the text holds no number, and the area-code messages for a missing or
 /// malformed default. A match of any other digit count gives empty text.
-QString ExtractPhone(const QString &value, const QString &defaultAreaCode, const QString &formatStr = QString());
+QString ExtractPhone(const QString &value, const QString &defaultAreaCode,
+                     const QString &formatStr = QString());
 
 /// Fills each "%s" of `format` with the next argument ("%%" is a percent sign).
 QString FormatStrings(const QString &format, const QStringList &arguments);

@@ -63,9 +63,9 @@ int TEventHooker::findChain(QObject *Wrapped, void *PWrappedEvent, const QString
         const THookedEvent &chain = *FHookedEvents[size_t(i)];
         if (chain.FComponent != Wrapped)
             continue;
-        if (!EventName.isEmpty() ? chain.FEventName == EventName
-                                 : (chain.FEventName.isEmpty()
-                                    && chain.FPEventProperty == PWrappedEvent))
+        if (!EventName.isEmpty()
+                ? chain.FEventName == EventName
+                : (chain.FEventName.isEmpty() && chain.FPEventProperty == PWrappedEvent))
             return i;
     }
     return -1;

@@ -51,11 +51,9 @@ public:
     }
 
     /// The storage of `object`'s event `name` with signature Sig, or nullptr.
-    template <class Sig>
-    static std::function<Sig> *Find(QObject *object, const QString &name)
+    template <class Sig> static std::function<Sig> *Find(QObject *object, const QString &name)
     {
-        return static_cast<std::function<Sig> *>(
-            find(object, name, std::type_index(typeid(Sig))));
+        return static_cast<std::function<Sig> *>(find(object, name, std::type_index(typeid(Sig))));
     }
 
 private:
@@ -216,10 +214,11 @@ private:
         auto write = [](void *where, const std::any &value) {
             *static_cast<std::function<Sig> *>(where) = std::any_cast<std::function<Sig>>(value);
         };
-        auto read = [](void *where) -> std::any { return *static_cast<std::function<Sig> *>(where); };
-        ensureHooker()->HookProc(Wrapper, Wrapped, storage, EventName,
-                                 std::type_index(typeid(Sig)), std::any(handler),
-                                 std::any(std::function<Sig>()), write, read);
+        auto read = [](void *where) -> std::any {
+            return *static_cast<std::function<Sig> *>(where);
+        };
+        ensureHooker()->HookProc(Wrapper, Wrapped, storage, EventName, std::type_index(typeid(Sig)),
+                                 std::any(handler), std::any(std::function<Sig>()), write, read);
     }
 
     template <class Sig>

@@ -38,37 +38,66 @@ TzbvQuery *clientQuery(TDataSet *DataSet, const QString &message)
     return query;
 }
 
-bool isStringType(TFieldType t) { return t == ftString || t == ftFixedChar || t == ftWideString; }
-bool isIntegerType(TFieldType t) { return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint; }
-bool isDecimalType(TFieldType t) { return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd; }
-bool isDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
+bool isStringType(TFieldType t)
+{
+    return t == ftString || t == ftFixedChar || t == ftWideString;
+}
+bool isIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftLargeint;
+}
+bool isDecimalType(TFieldType t)
+{
+    return t == ftFloat || t == ftCurrency || t == ftBCD || t == ftFMTBcd;
+}
+bool isDateType(TFieldType t)
+{
+    return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
+}
 
 /// The operator token of `op` for a field of type `t`; empty when it has none.
 QString tokenFor(TFieldType t, QChar op)
 {
     if (isStringType(t)) {
         switch (op.unicode()) {
-        case '!': return QStringLiteral("<>");
-        case '&': return QStringLiteral("IN");
-        case '+': return QStringLiteral(">=");
-        case '/': return QStringLiteral("STARTING WITH");
-        case '<': return QStringLiteral("<");
-        case '=': return QStringLiteral("=");
-        case '>': return QStringLiteral(">=");
-        case '|': return QStringLiteral("LIKE");
-        case '~': return QStringLiteral("CONTAINING");
-        default: return QString(); // '-' would give NOT followed by a value: not a condition
+        case '!':
+            return QStringLiteral("<>");
+        case '&':
+            return QStringLiteral("IN");
+        case '+':
+            return QStringLiteral(">=");
+        case '/':
+            return QStringLiteral("STARTING WITH");
+        case '<':
+            return QStringLiteral("<");
+        case '=':
+            return QStringLiteral("=");
+        case '>':
+            return QStringLiteral(">=");
+        case '|':
+            return QStringLiteral("LIKE");
+        case '~':
+            return QStringLiteral("CONTAINING");
+        default:
+            return QString(); // '-' would give NOT followed by a value: not a condition
         }
     }
     if (isIntegerType(t) || isDecimalType(t) || isDateType(t)) {
         switch (op.unicode()) {
-        case '!': return QStringLiteral("<>");
-        case '+': return QStringLiteral(">=");
-        case '-': return QStringLiteral("<=");
-        case '<': return QStringLiteral("<");
-        case '=': return QStringLiteral("=");
-        case '>': return QStringLiteral(">");
-        default: return QString();
+        case '!':
+            return QStringLiteral("<>");
+        case '+':
+            return QStringLiteral(">=");
+        case '-':
+            return QStringLiteral("<=");
+        case '<':
+            return QStringLiteral("<");
+        case '=':
+            return QStringLiteral("=");
+        case '>':
+            return QStringLiteral(">");
+        default:
+            return QString();
         }
     }
     return QString(); // memo, Boolean, binary and the like are not searched
@@ -94,17 +123,22 @@ TDataSetType GetDataSetType(TDataSet *DataSet)
 TStringList &GetDataSetSQL(TDataSet *DataSet)
 {
     switch (GetDataSetType(DataSet)) {
-    case dszbvQuery: return static_cast<TzbvQuery *>(DataSet)->SQL();
-    case dszbvClientDS: return clientQuery(DataSet, SClientNeedsQuery)->SQL();
-    case dszbvCustomSQLDataset: return static_cast<TzbvCustomSQLDataset *>(DataSet)->SQL();
-    default: throw Exception(SMustReferToZbv);
+    case dszbvQuery:
+        return static_cast<TzbvQuery *>(DataSet)->SQL();
+    case dszbvClientDS:
+        return clientQuery(DataSet, SClientNeedsQuery)->SQL();
+    case dszbvCustomSQLDataset:
+        return static_cast<TzbvCustomSQLDataset *>(DataSet)->SQL();
+    default:
+        throw Exception(SMustReferToZbv);
     }
 }
 
 TStringList GetOriginalDataSetSQL(TDataSet *DataSet)
 {
     GetDataSetType(DataSet);
-    if (TzbvFilterInfo *info = FilterListManager().GetFilterInfo(DataSet); info && info->FilterActive)
+    if (TzbvFilterInfo *info = FilterListManager().GetFilterInfo(DataSet);
+        info && info->FilterActive)
         return info->FilteredSQL;
     return GetUnfilteredDataSetSQL(DataSet);
 }
@@ -114,10 +148,17 @@ TStringList GetUnfilteredDataSetSQL(TDataSet *DataSet)
     const TDataSetType kind = GetDataSetType(DataSet);
     TStringList result;
     switch (kind) {
-    case dszbvQuery: result.Assign(static_cast<TzbvQuery *>(DataSet)->OriginalSQL); break;
-    case dszbvClientDS: result.Assign(clientQuery(DataSet, SClientNeedsQuery)->OriginalSQL); break;
-    case dszbvCustomSQLDataset: result.Assign(static_cast<TzbvCustomSQLDataset *>(DataSet)->OriginalSQL()); break;
-    default: throw Exception(SMustReferToZbv);
+    case dszbvQuery:
+        result.Assign(static_cast<TzbvQuery *>(DataSet)->OriginalSQL);
+        break;
+    case dszbvClientDS:
+        result.Assign(clientQuery(DataSet, SClientNeedsQuery)->OriginalSQL);
+        break;
+    case dszbvCustomSQLDataset:
+        result.Assign(static_cast<TzbvCustomSQLDataset *>(DataSet)->OriginalSQL());
+        break;
+    default:
+        throw Exception(SMustReferToZbv);
     }
     // Not opened yet: the SQL it was given is still the starting SELECT.
     if (result.Count() == 0)
@@ -128,10 +169,17 @@ TStringList GetUnfilteredDataSetSQL(TDataSet *DataSet)
 void SetDataSetSQL(TDataSet *DataSet, const TStringList &SQL)
 {
     switch (GetDataSetType(DataSet)) {
-    case dszbvQuery: static_cast<TzbvQuery *>(DataSet)->SQL().Assign(SQL); break;
-    case dszbvClientDS: clientQuery(DataSet, SClientNeedsQueryForSet)->SQL().Assign(SQL); break;
-    case dszbvCustomSQLDataset: static_cast<TzbvCustomSQLDataset *>(DataSet)->SQL().Assign(SQL); break;
-    default: throw Exception(SMustReferToZbv);
+    case dszbvQuery:
+        static_cast<TzbvQuery *>(DataSet)->SQL().Assign(SQL);
+        break;
+    case dszbvClientDS:
+        clientQuery(DataSet, SClientNeedsQueryForSet)->SQL().Assign(SQL);
+        break;
+    case dszbvCustomSQLDataset:
+        static_cast<TzbvCustomSQLDataset *>(DataSet)->SQL().Assign(SQL);
+        break;
+    default:
+        throw Exception(SMustReferToZbv);
     }
 }
 
@@ -145,10 +193,14 @@ void SetDataSetSQL(TDataSet *DataSet, const QString &SQL)
 TParams &GetDataSetParams(TDataSet *DataSet)
 {
     switch (GetDataSetType(DataSet)) {
-    case dszbvQuery: return static_cast<TzbvQuery *>(DataSet)->Params();
-    case dszbvClientDS: return clientQuery(DataSet, SClientNeedsQuery)->Params();
-    case dszbvCustomSQLDataset: return static_cast<TzbvCustomSQLDataset *>(DataSet)->QueryParams();
-    default: throw Exception(SMustReferToZbv);
+    case dszbvQuery:
+        return static_cast<TzbvQuery *>(DataSet)->Params();
+    case dszbvClientDS:
+        return clientQuery(DataSet, SClientNeedsQuery)->Params();
+    case dszbvCustomSQLDataset:
+        return static_cast<TzbvCustomSQLDataset *>(DataSet)->QueryParams();
+    default:
+        throw Exception(SMustReferToZbv);
     }
 }
 
@@ -161,9 +213,11 @@ QString SearchLiteral(TFieldType FieldType, const QString &Value)
         return QString::number(StrToInt64(v));
     if (isDecimalType(FieldType)) {
         // Written as typed once it is known to be a plain number, so no digits are lost.
-        static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+        static const QRegularExpression number(
+            QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
         if (!number.match(v).hasMatch())
-            throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(Value));
+            throw EConvertError(
+                QStringLiteral("'%1' is not a valid floating point value").arg(Value));
         return v;
     }
     if (FieldType == ftDate)
@@ -172,7 +226,8 @@ QString SearchLiteral(TFieldType FieldType, const QString &Value)
         return QuotedStr(FormatDateTime(QStringLiteral("hh:nn:ss"), StrToTime(v)));
     if (FieldType == ftDateTime || FieldType == ftTimeStamp)
         return QuotedStr(MakeInterbaseDateTimeString(StrToDateTime(v)));
-    throw Exception(QStringLiteral("Fields of type %1 cannot be searched").arg(FieldTypeName(FieldType)));
+    throw Exception(
+        QStringLiteral("Fields of type %1 cannot be searched").arg(FieldTypeName(FieldType)));
 }
 
 QString ValidatedInList(const QString &Value)
@@ -187,8 +242,9 @@ QString ValidatedInList(const QString &Value)
         const QRegularExpressionMatch m = item.match(text, pos);
         if (!m.hasMatch() || m.capturedLength() == 0)
             throw Exception(SInvalidInList.arg(Value));
-        out << (m.capturedStart(1) >= 0 ? QuotedStr(m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")))
-                                        : m.captured(2));
+        out << (m.capturedStart(1) >= 0
+                    ? QuotedStr(m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")))
+                    : m.captured(2));
         pos = m.capturedEnd();
         if (m.captured(3).isEmpty())
             break;
@@ -227,8 +283,9 @@ TParams &TzbvSQLSearchComponent::GetDataSetParams()
     return ::GetDataSetParams(fDAtaSet);
 }
 
-bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &FieldName, int &FieldSize,
-                                             TFieldType &FieldType, QString &Value, QString &Token)
+bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &FieldName,
+                                             int &FieldSize, TFieldType &FieldType, QString &Value,
+                                             QString &Token)
 {
     qsizetype opPos = -1;
     for (qsizetype i = 0; i < Line.size(); ++i) {
@@ -246,7 +303,8 @@ bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &Field
     QString lookup = FieldName;
     if (const qsizetype dot = lookup.indexOf(u'.'); dot >= 0)
         lookup = lookup.mid(dot + 1);
-    if (lookup.compare(QStringLiteral("LAST_4_PHONE"), Qt::CaseInsensitive) == 0 && fPhoneSearchFieldNames.isEmpty())
+    if (lookup.compare(QStringLiteral("LAST_4_PHONE"), Qt::CaseInsensitive) == 0 &&
+        fPhoneSearchFieldNames.isEmpty())
         lookup = QStringLiteral("HOME_PHONE");
 
     TDataSet *ds = fDAtaSet;
@@ -284,8 +342,9 @@ bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &Field
 QString TzbvSQLSearchComponent::phoneCriterion(const QString &Value)
 {
     TSqlParsingService &sps = *fSqlParsingService;
-    const QString test = fPhoneSearchExact ? QStringLiteral(" = ") + QuotedStr(Value)
-                                           : QStringLiteral(" LIKE ") + QuotedStr(QStringLiteral("%") + Value);
+    const QString test = fPhoneSearchExact
+                             ? QStringLiteral(" = ") + QuotedStr(Value)
+                             : QStringLiteral(" LIKE ") + QuotedStr(QStringLiteral("%") + Value);
     QStringList columns;
     if (!fPhoneSearchFieldNames.isEmpty()) {
         for (const QString &name : fPhoneSearchFieldNames.split(u';', Qt::SkipEmptyParts))
@@ -339,45 +398,52 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
             fOrderByFieldName.clear();
             head = F + QStringLiteral(" IS NULL");
             if (isString)
-                head = QStringLiteral("(") + head + QStringLiteral(" OR ") + F + QStringLiteral(" = '')");
+                head = QStringLiteral("(") + head + QStringLiteral(" OR ") + F +
+                       QStringLiteral(" = '')");
         } else {
             const bool upperCase = isString && !fCaseSensitive;
-            head = (upperCase ? QStringLiteral("UPPER(") + F + QStringLiteral(")") : F) + u' ' + token;
+            head =
+                (upperCase ? QStringLiteral("UPPER(") + F + QStringLiteral(")") : F) + u' ' + token;
             if (isString && (upperCase || fAutoCap))
                 V = V.toUpper();
             if (isString && token == QLatin1String(">=")) {
                 // A name prefix: STARTING WITH uses the index and is right for mixed case,
                 // where a range up to 'SMIZZZ' would miss 'Smith'.
-                head = (upperCase ? QStringLiteral("UPPER(") + F + QStringLiteral(")") : F)
-                       + QStringLiteral(" STARTING WITH");
+                head = (upperCase ? QStringLiteral("UPPER(") + F + QStringLiteral(")") : F) +
+                       QStringLiteral(" STARTING WITH");
                 valuePart = QuotedStr(V);
             } else if (token == QLatin1String("IN")) {
                 valuePart = QStringLiteral("(") + ValidatedInList(V) + QStringLiteral(")");
             } else {
                 valuePart = SearchLiteral(type, V);
             }
-            if (isString && F.compare(QStringLiteral("HOME_E_MAIL_UPPER"), Qt::CaseInsensitive) == 0
-                && sps.SelectFieldPresent(QStringLiteral("WORK_E_MAIL_UPPER"))) {
+            if (isString &&
+                F.compare(QStringLiteral("HOME_E_MAIL_UPPER"), Qt::CaseInsensitive) == 0 &&
+                sps.SelectFieldPresent(QStringLiteral("WORK_E_MAIL_UPPER"))) {
                 const QString work = QStringLiteral("WORK_E_MAIL_UPPER");
                 const QString workHead = head.startsWith(QStringLiteral("UPPER("))
-                                             ? QStringLiteral("UPPER(") + work + QStringLiteral(")") + head.mid(head.indexOf(u')') + 1)
+                                             ? QStringLiteral("UPPER(") + work +
+                                                   QStringLiteral(")") +
+                                                   head.mid(head.indexOf(u')') + 1)
                                              : work + head.mid(F.size());
                 head = QStringLiteral("(") + head;
-                valuePart += QStringLiteral(" OR ") + workHead + u' ' + valuePart + QStringLiteral(")");
+                valuePart +=
+                    QStringLiteral(" OR ") + workHead + u' ' + valuePart + QStringLiteral(")");
             }
         }
         sps.AddCriteria(valuePart.isEmpty() ? head : head + u' ' + valuePart, whereAnd);
     }
 
-    if (sps.WhereClause() == fOldWhereClause.Text() && fOrderByFieldName.isEmpty() && hadOrderBy
-        && !sps.OrderByClause().isEmpty())
+    if (sps.WhereClause() == fOldWhereClause.Text() && fOrderByFieldName.isEmpty() && hadOrderBy &&
+        !sps.OrderByClause().isEmpty())
         return false;
 
     if (fOrderByFieldName.compare(QStringLiteral("DEFAULT"), Qt::CaseInsensitive) == 0)
         sps.ClearOrderBy();
-    const bool sortFieldKnown = !fOrderByFieldName.isEmpty()
-                                && (ds->FindField(fOrderByFieldName)
-                                    || (ds->FieldDefs().Update(), ds->FieldDefs().Find(fOrderByFieldName)));
+    const bool sortFieldKnown =
+        !fOrderByFieldName.isEmpty() &&
+        (ds->FindField(fOrderByFieldName) ||
+         (ds->FieldDefs().Update(), ds->FieldDefs().Find(fOrderByFieldName)));
     if (sortFieldKnown) {
         sps.ClearOrderBy();
         const QString qualified = GetQualifiedFieldName(fOrderByFieldName, ds);

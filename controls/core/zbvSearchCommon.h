@@ -22,12 +22,14 @@
 
 /// Messages raised by this unit, byte for byte.
 namespace zbvsearch_messages {
-inline const QString SNeedZbvDataSets = QStringLiteral("Filter and Search components need zbvDataSets ");
+inline const QString SNeedZbvDataSets =
+    QStringLiteral("Filter and Search components need zbvDataSets ");
 inline const QString SClientNeedsQuery =
     QStringLiteral("For search, TzbvClientDataSet must be connected to a zbvQuery");
 inline const QString SClientNeedsQueryForSet =
     QStringLiteral("For SQLsearches, TzbvClientDataSet must be connected to a zbvQuery");
-inline const QString SMustReferToZbv = QStringLiteral("ZBV Search objects must refer to ZBV DataSets");
+inline const QString SMustReferToZbv =
+    QStringLiteral("ZBV Search objects must refer to ZBV DataSets");
 inline const QString SSearchNeedsZbv = QStringLiteral("zbvSearch must use a zbvDataSet");
 inline const QString SInvalidInList = QStringLiteral("'%1' is not a valid list of values");
 } // namespace zbvsearch_messages
@@ -61,7 +63,8 @@ QString ValidatedInList(const QString &Value);
 using TAfterSearchEvent = std::function<void(QObject *Sender, TDataSet *DataSet)>;
 using TBeforeSearchEvent = std::function<void(QObject *Sender, TDataSet *DataSet, TStringList &SQL,
                                               TParams &Params, bool &RunSQL)>;
-using TSetOrderByEvent = std::function<void(QObject *Sender, TDataSet *DataSet, TStringList &OrderBy)>;
+using TSetOrderByEvent =
+    std::function<void(QObject *Sender, TDataSet *DataSet, TStringList &OrderBy)>;
 
 /// Rewrites a dataset's SELECT from search items "FIELD<op>VALUE" (op one of ! & + - / < = > | ~)
 /// and an optional sort field, and reopens it.

@@ -102,7 +102,8 @@ TzbvCustomSheepComponent *TzbvCustomComponentShepherd::CreateaSheep(TComponentCl
     auto *sheep = qobject_cast<TzbvCustomSheepComponent *>(made);
     if (!sheep) {
         delete made;
-        throw Exception(QStringLiteral("Cannot create a %1").arg(QString::fromLatin1(aSheepClass->className())));
+        throw Exception(QStringLiteral("Cannot create a %1")
+                            .arg(QString::fromLatin1(aSheepClass->className())));
     }
     try {
         sheep->SetName(aName);
@@ -179,16 +180,15 @@ void registerShepherdFamily()
     if (done)
         return;
     done = true;
-    for (TComponentClass c : {&TzbvCustomSheepComponent::staticMetaObject,
-                              &TzbvCustomComponentShepherd::staticMetaObject,
-                              &TzbvCustomIndexedSheepComponent::staticMetaObject,
-                              &TzbvCustomIndexedComponentShepherd::staticMetaObject,
-                              &TzbvUserQuestion::staticMetaObject,
-                              &TzbvProcessException::staticMetaObject,
-                              &TzbvProcessExceptionController::staticMetaObject,
-                              &TzbvAction::staticMetaObject,
-                              &TzbvProcessCreationTest::staticMetaObject,
-                              &TzbvProcessCreationController::staticMetaObject})
+    for (TComponentClass c :
+         {&TzbvCustomSheepComponent::staticMetaObject,
+          &TzbvCustomComponentShepherd::staticMetaObject,
+          &TzbvCustomIndexedSheepComponent::staticMetaObject,
+          &TzbvCustomIndexedComponentShepherd::staticMetaObject,
+          &TzbvUserQuestion::staticMetaObject, &TzbvProcessException::staticMetaObject,
+          &TzbvProcessExceptionController::staticMetaObject, &TzbvAction::staticMetaObject,
+          &TzbvProcessCreationTest::staticMetaObject,
+          &TzbvProcessCreationController::staticMetaObject})
         registry().insert(QString::fromLatin1(c->className()).toUpper(), c);
 }
 

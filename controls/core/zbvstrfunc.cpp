@@ -33,7 +33,8 @@ void replaceFirst(QString &text, const QString &from, const QString &to)
         text.replace(at, from.size(), to);
 }
 
-void replaceFirstInOrder(QString &text, std::initializer_list<std::pair<const char16_t *, const char16_t *>> pairs)
+void replaceFirstInOrder(QString &text,
+                         std::initializer_list<std::pair<const char16_t *, const char16_t *>> pairs)
 {
     text = u' ' + text + u' ';
     for (const auto &[from, to] : pairs)
@@ -79,17 +80,20 @@ QString MakeUpperLower(const QString &InputString, int ConvertKind)
     }
 
     if (asAddress) {
-        replaceFirstInOrder(text, {
-            {u"Po Box", u"PO Box"}, {u"P.o. Box", u"P.O. Box"},
-            {u" N.w. ", u" N.W. "}, {u" N.e. ", u" N.E. "}, {u" S.w. ", u" S.W. "}, {u" S.e. ", u" S.E. "},
-            {u" Nw ", u" NW "}, {u" Ne ", u" NE "}, {u" Sw ", u" SW "}, {u" Se ", u" SE "},
-            {u" Nw. ", u" NW. "}, {u" Ne. ", u" NE. "}, {u" Sw. ", u" SW. "}, {u" Se. ", u" SE. "},
-            {u" Rr ", u" RR "}, {u" R.r. ", u" R.R. "}, {u" Rt ", u" RT "}, {u" Rt. ", u" RT. "},
-            {u" Fm ", u" FM "}, {u" Rm ", u" RM "},
-        });
+        replaceFirstInOrder(
+            text, {
+                      {u"Po Box", u"PO Box"}, {u"P.o. Box", u"P.O. Box"}, {u" N.w. ", u" N.W. "},
+                      {u" N.e. ", u" N.E. "}, {u" S.w. ", u" S.W. "},     {u" S.e. ", u" S.E. "},
+                      {u" Nw ", u" NW "},     {u" Ne ", u" NE "},         {u" Sw ", u" SW "},
+                      {u" Se ", u" SE "},     {u" Nw. ", u" NW. "},       {u" Ne. ", u" NE. "},
+                      {u" Sw. ", u" SW. "},   {u" Se. ", u" SE. "},       {u" Rr ", u" RR "},
+                      {u" R.r. ", u" R.R. "}, {u" Rt ", u" RT "},         {u" Rt. ", u" RT. "},
+                      {u" Fm ", u" FM "},     {u" Rm ", u" RM "},
+                  });
     }
     if (asGeneral) {
-        replaceFirstInOrder(text, {{u" Ii ", u" II "}, {u" Iii. ", u" III "}, {u" Llc ", u" LLC "}});
+        replaceFirstInOrder(text,
+                            {{u" Ii ", u" II "}, {u" Iii. ", u" III "}, {u" Llc ", u" LLC "}});
     }
     return text;
 }

@@ -38,7 +38,8 @@ using TestHandler = std::function<TestResponse(const TestRequest &)>;
 class HttpTestServer : public QThread
 {
 public:
-    explicit HttpTestServer(TestHandler handler, std::optional<QSslConfiguration> tls = std::nullopt);
+    explicit HttpTestServer(TestHandler handler,
+                            std::optional<QSslConfiguration> tls = std::nullopt);
     ~HttpTestServer() override;
 
     quint16 port() const { return m_port; }

@@ -24,8 +24,8 @@ int main(int argc, char **argv)
     TzbvSQLDataSet members(&form);
     members.setObjectName(QStringLiteral("qryMembers"));
     members.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-    members.SQL().SetText(QStringLiteral(
-        "select MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, CITY from MEMBER order by LAST_NAME, FIRST_NAME"));
+    members.SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, CITY from "
+                                         "MEMBER order by LAST_NAME, FIRST_NAME"));
     TDataSource source(&form);
     source.SetDataSet(&members);
 

@@ -43,7 +43,8 @@ int main(int argc, char **argv)
     makePageControl(&window, tsTabControl, toTop, QRect(10, 215, 480, 190), false);
     makePageControl(&window, tsTabbedNotebook, toBottom, QRect(510, 215, 480, 190), false);
     makePageControl(&window, tsTabbedNotebook, toLeft, QRect(10, 420, 480, 190), false);
-    auto *narrow = makePageControl(&window, tsTabbedNotebook, toTop, QRect(510, 420, 230, 190), false);
+    auto *narrow =
+        makePageControl(&window, tsTabbedNotebook, toTop, QRect(510, 420, 230, 190), false);
     Q_UNUSED(narrow);
     auto *multi = makePageControl(&window, tsTabControl, toTop, QRect(760, 420, 230, 190), false);
     multi->SetMultiLine(true);

@@ -16,8 +16,10 @@ namespace {
 const QString Db = QStringLiteral("Tallyhall32Q");
 
 const QString MasterSql = QStringLiteral("select M_ID, NAME from AST_MASTER where M_ID = :M_ID");
-const QString DetailASql = QStringLiteral("select A_ID, M_ID, TXT from AST_DETAIL_A where M_ID = :M_ID");
-const QString DetailBSql = QStringLiteral("select B_ID, M_ID, QTY from AST_DETAIL_B where M_ID = :M_ID");
+const QString DetailASql =
+    QStringLiteral("select A_ID, M_ID, TXT from AST_DETAIL_A where M_ID = :M_ID");
+const QString DetailBSql =
+    QStringLiteral("select B_ID, M_ID, QTY from AST_DETAIL_B where M_ID = :M_ID");
 
 /// A master with two details, all over master 1 by default, and an assistant over them.
 struct Form
@@ -32,9 +34,12 @@ struct Form
 
     explicit Form(bool batch, int masterId = 1)
     {
-        master = make(batch, QStringLiteral("qryMaster"), MasterSql, QStringLiteral("AST_MASTER"), masterId);
-        detailA = make(batch, QStringLiteral("qryDetailA"), DetailASql, QStringLiteral("AST_DETAIL_A"), masterId);
-        detailB = make(batch, QStringLiteral("qryDetailB"), DetailBSql, QStringLiteral("AST_DETAIL_B"), masterId);
+        master = make(batch, QStringLiteral("qryMaster"), MasterSql, QStringLiteral("AST_MASTER"),
+                      masterId);
+        detailA = make(batch, QStringLiteral("qryDetailA"), DetailASql,
+                       QStringLiteral("AST_DETAIL_A"), masterId);
+        detailB = make(batch, QStringLiteral("qryDetailB"), DetailBSql,
+                       QStringLiteral("AST_DETAIL_B"), masterId);
         assistant.SetDataset(master.get());
         assistant.DetailDatasets().Add(detailA.get());
         assistant.DetailDatasets().Add(detailB.get());
@@ -48,7 +53,8 @@ struct Form
             ds = std::make_unique<TzbvBatchSQLDataset>();
         } else {
             auto sqlDs = std::make_unique<TzbvSQLDataSet>();
-            sqlDs->AfterTransStarted = [this](TzbvSQLDataSet *d, TzbvSQLTransactionMode, bool inTransaction) {
+            sqlDs->AfterTransStarted = [this](TzbvSQLDataSet *d, TzbvSQLTransactionMode,
+                                              bool inTransaction) {
                 joined << QStringLiteral("%1:%2").arg(d->objectName()).arg(inTransaction);
             };
             ds = std::move(sqlDs);
@@ -134,11 +140,16 @@ private:
 void TestAssistantsDataset::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE AST_MASTER (M_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
-    run(*m_db, QStringLiteral("CREATE TABLE AST_DETAIL_A (A_ID INTEGER NOT NULL PRIMARY KEY, "
-                              "M_ID INTEGER NOT NULL REFERENCES AST_MASTER (M_ID), TXT VARCHAR(20))"));
-    run(*m_db, QStringLiteral("CREATE TABLE AST_DETAIL_B (B_ID INTEGER NOT NULL PRIMARY KEY, "
-                              "M_ID INTEGER NOT NULL REFERENCES AST_MASTER (M_ID), QTY INTEGER CHECK (QTY >= 0))"));
+    run(*m_db,
+        QStringLiteral(
+            "CREATE TABLE AST_MASTER (M_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE AST_DETAIL_A (A_ID INTEGER NOT NULL PRIMARY KEY, "
+                       "M_ID INTEGER NOT NULL REFERENCES AST_MASTER (M_ID), TXT VARCHAR(20))"));
+    run(*m_db,
+        QStringLiteral(
+            "CREATE TABLE AST_DETAIL_B (B_ID INTEGER NOT NULL PRIMARY KEY, "
+            "M_ID INTEGER NOT NULL REFERENCES AST_MASTER (M_ID), QTY INTEGER CHECK (QTY >= 0))"));
     m_c = std::make_unique<Connected>(*m_db, Db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -173,7 +184,10 @@ void TestAssistantsDataset::seedMaster(int id, const QList<int> &detailARows)
 {
     run(*m_db, QStringLiteral("insert into AST_MASTER (M_ID, NAME) values (%1, 'm%1')").arg(id));
     for (int a : detailARows)
-        run(*m_db, QStringLiteral("insert into AST_DETAIL_A (A_ID, M_ID, TXT) values (%1, %2, 't%1')").arg(a).arg(id));
+        run(*m_db,
+            QStringLiteral("insert into AST_DETAIL_A (A_ID, M_ID, TXT) values (%1, %2, 't%1')")
+                .arg(a)
+                .arg(id));
 }
 
 void TestAssistantsDataset::writesMasterAndDetailsInOneTransaction_data()
@@ -201,14 +215,16 @@ void TestAssistantsDataset::writesMasterAndDetailsInOneTransaction()
         QVERIFY(!f.assistant.CanPost());
         // Every write joined the assistant's transaction, master first (the details' foreign
         // keys need the master row).
-        QCOMPARE(f.joined, (QStringList{QStringLiteral("qryMaster:1"), QStringLiteral("qryDetailA:1"),
-                                        QStringLiteral("qryDetailB:1")}));
+        QCOMPARE(f.joined,
+                 (QStringList{QStringLiteral("qryMaster:1"), QStringLiteral("qryDetailA:1"),
+                              QStringLiteral("qryDetailB:1")}));
     }
     QCOMPARE(f.detailB->State(), dsBrowse);
     QVERIFY(!m_c->database->InTransaction());
     QCOMPARE(serverCount(QStringLiteral("AST_MASTER")), 1);
     QCOMPARE(serverCount(QStringLiteral("AST_DETAIL_A")), 1);
-    QCOMPARE(serverText(QStringLiteral("select QTY from AST_DETAIL_B where B_ID = 20")), QStringLiteral("5"));
+    QCOMPARE(serverText(QStringLiteral("select QTY from AST_DETAIL_B where B_ID = 20")),
+             QStringLiteral("5"));
 }
 
 void TestAssistantsDataset::failureInSecondDetailWritesNothing_data()
@@ -277,8 +293,9 @@ void TestAssistantsDataset::cancelLeavesServerAlone()
         QVERIFY(!f.assistant.CanCancel());
         QVERIFY(f.joined.isEmpty());
     }
-    for (TDataSet *ds : {static_cast<TDataSet *>(f.master.get()), static_cast<TDataSet *>(f.detailA.get()),
-                         static_cast<TDataSet *>(f.detailB.get())})
+    for (TDataSet *ds :
+         {static_cast<TDataSet *>(f.master.get()), static_cast<TDataSet *>(f.detailA.get()),
+          static_cast<TDataSet *>(f.detailB.get())})
         QCOMPARE(ds->State(), dsBrowse);
     QCOMPARE(f.master->FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("m1"));
     QCOMPARE(f.detailA->FieldByName(QStringLiteral("TXT"))->AsString(), QStringLiteral("t10"));
@@ -359,7 +376,8 @@ void TestAssistantsDataset::deleteRemovesEveryDetailRowThenMaster()
                                     QStringLiteral("qryMaster:1")}));
     QVERIFY(!m_c->database->InTransaction());
     QCOMPARE(serverText(QStringLiteral("select list(M_ID) from AST_MASTER")), QStringLiteral("2"));
-    QCOMPARE(serverText(QStringLiteral("select list(A_ID) from AST_DETAIL_A")), QStringLiteral("12"));
+    QCOMPARE(serverText(QStringLiteral("select list(A_ID) from AST_DETAIL_A")),
+             QStringLiteral("12"));
 
     // With every dataset empty nothing is deleted and nothing fails.
     f.deleted.clear();
@@ -380,7 +398,8 @@ void TestAssistantsDataset::unknownMasterClassDoesNothing()
     f.detailA->Append();
     f.detailA->FieldByName(QStringLiteral("A_ID"))->SetAsInteger(10);
     master.Edit();
-    for (TzbvDatasetAction action : {daPost, daCancel, daApplyUpdates, daCancelUpdates, daInsert, daDelete}) {
+    for (TzbvDatasetAction action :
+         {daPost, daCancel, daApplyUpdates, daCancelUpdates, daInsert, daDelete}) {
         f.assistant.RunAction(action);
         QCOMPARE(master.State(), dsEdit);
         QCOMPARE(master.RecordCount(), 1);
@@ -449,7 +468,8 @@ void TestAssistantsDataset::destroyedDatasetsAreForgotten()
     f->openAll();
     f->detailA.reset();
     QCOMPARE(f->assistant.DetailDatasets()[0]->Dataset(), nullptr);
-    QCOMPARE(f->assistant.DetailDatasets()[0]->GetDisplayName(), QStringLiteral("TzbvActiveDatasetListItem"));
+    QCOMPARE(f->assistant.DetailDatasets()[0]->GetDisplayName(),
+             QStringLiteral("TzbvActiveDatasetListItem"));
     QCOMPARE(f->assistant.DetailDatasets()[1]->GetDisplayName(), QStringLiteral("qryDetailB"));
     f->detailB->Append();
     f->detailB->FieldByName(QStringLiteral("B_ID"))->SetAsInteger(20);

@@ -24,7 +24,7 @@ struct Datasets
     std::vector<std::unique_ptr<TDataSet>> all;
     QStringList opened;
 
-    template<class T = TzbvSQLDataSet> T *make(const QString &name)
+    template <class T = TzbvSQLDataSet> T *make(const QString &name)
     {
         auto ds = std::make_unique<T>();
         ds->setObjectName(name);
@@ -73,7 +73,8 @@ private:
 void TestAssistantsPages::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE AST_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
+    run(*m_db, QStringLiteral(
+                   "CREATE TABLE AST_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
     m_c = std::make_unique<Connected>(*m_db, Db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -161,9 +162,12 @@ void TestAssistantsPages::deactivateKeepsRowsActivateRereads_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("localChange");
     QTest::addColumn<QString>("nameAfterActivate");
-    QTest::newRow("dataset that writes at once") << QStringLiteral("sql") << false << QStringLiteral("new");
-    QTest::newRow("batch dataset without changes") << QStringLiteral("batch") << false << QStringLiteral("new");
-    QTest::newRow("batch dataset with changes") << QStringLiteral("batch") << true << QStringLiteral("old");
+    QTest::newRow("dataset that writes at once")
+        << QStringLiteral("sql") << false << QStringLiteral("new");
+    QTest::newRow("batch dataset without changes")
+        << QStringLiteral("batch") << false << QStringLiteral("new");
+    QTest::newRow("batch dataset with changes")
+        << QStringLiteral("batch") << true << QStringLiteral("old");
 }
 
 void TestAssistantsPages::deactivateKeepsRowsActivateRereads()
@@ -173,7 +177,8 @@ void TestAssistantsPages::deactivateKeepsRowsActivateRereads()
     QFETCH(QString, nameAfterActivate);
     Datasets d;
     TzbvCustomSQLDataset *ds = kind == QLatin1String("batch")
-                                   ? static_cast<TzbvCustomSQLDataset *>(d.make<TzbvBatchSQLDataset>(QStringLiteral("det")))
+                                   ? static_cast<TzbvCustomSQLDataset *>(
+                                         d.make<TzbvBatchSQLDataset>(QStringLiteral("det")))
                                    : d.make<TzbvSQLDataSet>(QStringLiteral("det"));
     TcsPageControl pc;
     TcsTabSheet s1(&pc);

@@ -23,7 +23,9 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<TestDatabase>();
-        run(*m_db, QStringLiteral("CREATE TABLE EDIT_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))"));
+        run(*m_db,
+            QStringLiteral(
+                "CREATE TABLE EDIT_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))"));
         run(*m_db, QStringLiteral("insert into EDIT_ITEM (ID, NAME) values (1, 'first')"));
         m_c = std::make_unique<Connected>(*m_db);
     }

@@ -75,14 +75,17 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<TestDatabase>();
-        run(*m_db, QStringLiteral("CREATE TABLE COMBO_ITEM (ID INTEGER NOT NULL PRIMARY KEY, "
-                                  "CODE VARCHAR(10), NAME VARCHAR(40), PART_A INTEGER, PART_B INTEGER)"));
+        run(*m_db,
+            QStringLiteral("CREATE TABLE COMBO_ITEM (ID INTEGER NOT NULL PRIMARY KEY, "
+                           "CODE VARCHAR(10), NAME VARCHAR(40), PART_A INTEGER, PART_B INTEGER)"));
         run(*m_db, QStringLiteral("CREATE INDEX COMBO_ITEM_CODE ON COMBO_ITEM (CODE)"));
         run(*m_db, QStringLiteral("CREATE INDEX COMBO_ITEM_AB ON COMBO_ITEM (PART_A, PART_B)"));
         for (int i = 1; i <= 5; ++i)
             run(*m_db, QStringLiteral("insert into COMBO_ITEM (ID, CODE, NAME, PART_A, PART_B) "
                                       "values (%1, 'C%2', 'name %3', %1, %1)")
-                           .arg(i).arg(6 - i).arg(i % 2));
+                           .arg(i)
+                           .arg(6 - i)
+                           .arg(i % 2));
         TableIndexManager.Clear();
         m_c = std::make_unique<Connected>(*m_db);
         m_scope = std::make_unique<PromptServiceScope>(m_prompts);
@@ -115,7 +118,8 @@ private slots:
         QFETCH(QString, expected);
         QObject owner;
         TDataSet *ds = makeDataSet(&owner, kind);
-        QCOMPARE(describe(IndexComboEntries(ds, onlyFast, QStringLiteral("TzbvIndexCombo"))), expected);
+        QCOMPARE(describe(IndexComboEntries(ds, onlyFast, QStringLiteral("TzbvIndexCombo"))),
+                 expected);
     }
 
     void calculatedFieldsAreNeverSlow()
@@ -174,7 +178,8 @@ private slots:
             IndexComboEntries(nullptr, false, QStringLiteral("TzbvSortComboBox"));
             QFAIL("no exception");
         } catch (const Exception &e) {
-            QCOMPARE(e.Message(), QStringLiteral("No datasource or dataset associated with TzbvSortComboBox"));
+            QCOMPARE(e.Message(),
+                     QStringLiteral("No datasource or dataset associated with TzbvSortComboBox"));
         }
         TzbvClientDataSet lonely;
         try {
@@ -246,7 +251,8 @@ private slots:
         // Slow field, answered Yes: sorted by it.
         m_prompts.expectMessage(mrYes);
         combo.Change();
-        QVERIFY2(q->SQL().Text().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive), qPrintable(q->SQL().Text()));
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive),
+                 qPrintable(q->SQL().Text()));
         QVERIFY(q->SQL().Text().contains(QStringLiteral("NAME")));
 
         // A fast field and the default entry never ask.
@@ -259,7 +265,8 @@ private slots:
         combo.Change();
         QVERIFY(m_prompts.messageTexts().isEmpty());
         QCOMPARE(m_prompts.unexpectedCount(), 0);
-        QVERIFY(combo.ClearSort() || !q->SQL().Text().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive));
+        QVERIFY(combo.ClearSort() ||
+                !q->SQL().Text().contains(QStringLiteral("ORDER BY"), Qt::CaseInsensitive));
 
         // Without the warning a slow field sorts straight away.
         combo.SetWarnIfSlow(false);

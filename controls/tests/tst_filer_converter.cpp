@@ -23,7 +23,9 @@ public:
     void Insert() override { calls << QStringLiteral("Insert"); }
     int InsertRandomInteger(TField *RandomField, bool AllowNegative) override
     {
-        calls << QStringLiteral("InsertRandom %1 %2").arg(RandomField->FieldName()).arg(AllowNegative);
+        calls << QStringLiteral("InsertRandom %1 %2")
+                     .arg(RandomField->FieldName())
+                     .arg(AllowNegative);
         return 4711;
     }
     void InsertElseUpdate() override { calls << QStringLiteral("InsertElseUpdate"); }
@@ -82,10 +84,14 @@ void ConverterTest::justify_data()
     QTest::addColumn<QString>("side");
     QTest::addColumn<int>("size");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("right") << "12" << "R" << 5 << "   12";
-    QTest::newRow("left") << "12" << "L" << 5 << "12   ";
-    QTest::newRow("cut") << "1234567" << "R" << 5 << "12345";
-    QTest::newRow("empty stays empty") << "" << "R" << 5 << "";
+    QTest::newRow("right") << "12"
+                           << "R" << 5 << "   12";
+    QTest::newRow("left") << "12"
+                          << "L" << 5 << "12   ";
+    QTest::newRow("cut") << "1234567"
+                         << "R" << 5 << "12345";
+    QTest::newRow("empty stays empty") << ""
+                                       << "R" << 5 << "";
 }
 
 void ConverterTest::justify()
@@ -132,7 +138,8 @@ void ConverterTest::updateSkipsNullSourcesWhileConvertWritesEmpty()
     Pair p;
     p.conv.ConvertList()->Add(p.fa("ZIP"), p.fb("ZIP"));
     p.conv.ConvertList()->Add(p.fa("OFFICE"), p.fb("office"))->MakeUpperCase = true;
-    p.b.AppendRecord({Variant(QStringLiteral("99999")), Variant(1), Variant(QStringLiteral("keep"))});
+    p.b.AppendRecord(
+        {Variant(QStringLiteral("99999")), Variant(1), Variant(QStringLiteral("keep"))});
     p.a.Edit();
     p.fa("OFFICE")->Clear();
     p.fa("ZIP")->SetAsString(QStringLiteral("z1 "));
@@ -156,8 +163,9 @@ void ConverterTest::incompletePairStopsTheRecord()
         p.conv.ConvertOneRecordAtoB();
         QFAIL("an incomplete pair must stop the record");
     } catch (const dsConvertException &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Fields must be assigned or OnConvert event coded. "
-                                             "Converter: DistConv. FromField: ZIP. ToField: Not Entered."));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("Fields must be assigned or OnConvert event coded. "
+                                "Converter: DistConv. FromField: ZIP. ToField: Not Entered."));
     }
     QCOMPARE(p.b.State(), dsInsert);
     p.b.Cancel();
@@ -166,15 +174,31 @@ void ConverterTest::incompletePairStopsTheRecord()
     QCOMPARE(p.b.RecordCount(), 1);
 
     TzbvDatasetConverter empty;
-    try { empty.ConvertOneRecordAtoB(); QFAIL("no datasets"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SFromDataset); }
+    try {
+        empty.ConvertOneRecordAtoB();
+        QFAIL("no datasets");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SFromDataset);
+    }
     empty.SetDatasetB(&p.b);
-    try { empty.ConvertOneRecordBtoA(); QFAIL("no A"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SToDataset); }
-    try { empty.CreateDefaultConvertList(); QFAIL("no A"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SNeedAandB); }
-    try { empty.ConvertOneSQLWriterRecord(tsaInsert); QFAIL("no writer"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SNoWriter); }
+    try {
+        empty.ConvertOneRecordBtoA();
+        QFAIL("no A");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SToDataset);
+    }
+    try {
+        empty.CreateDefaultConvertList();
+        QFAIL("no A");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SNeedAandB);
+    }
+    try {
+        empty.ConvertOneSQLWriterRecord(tsaInsert);
+        QFAIL("no writer");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SNoWriter);
+    }
 }
 
 void ConverterTest::defaultListPairsExactNamesOnly()

@@ -112,7 +112,8 @@ void FilerTest::fixedRoundTripCountsBytes()
     // Windows-1252: one byte per character, so "Zoë Adams" fills 9 of its 10 bytes.
     const QByteArray bytes = readAll(out.FileName());
     QCOMPARE(bytes, QByteArray("HDR\r\n"
-                               "Zo\xEB" " Adams 42   02/29/2020\r\n"
+                               "Zo\xEB"
+                               " Adams 42   02/29/2020\r\n"
                                "Bob       -7   12/31/1999\r\n"));
 
     Members dst;
@@ -205,7 +206,11 @@ void FilerTest::variableFormatsFillOneDatasetPerType()
     in.SetFileName(path(QStringLiteral("var.txt")));
     in.SetFileFormat(iefVariableFixed);
     writeAll(in.FileName(), "HA1  20240131\r\nLA1   12\r\nLA1  7  \r\nHB2  20231201\r\n");
-    try { in.ImportData(); } catch (const Exception &e) { QFAIL(qPrintable(e.Message())); }
+    try {
+        in.ImportData();
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
     QCOMPARE(heads.RecordCount(), 2);
     QCOMPARE(lines.RecordCount(), 2);
     heads.First();
@@ -220,8 +225,13 @@ void FilerTest::variableFormatsFillOneDatasetPerType()
     in.SetDateSeparator(u'/');
     // Quoted codes: the code's width covers its quotes, which are dropped before the look-up.
     in.SetFormatTypeFieldLength(3);
-    writeAll(in.FileName(), "\"H\",\"A1\",\"01/31/2024\"\r\n\r\n\"L\",A1,12\r\n\"L\",\"A,2\",3\r\n");
-    try { in.ImportData(); } catch (const Exception &e) { QFAIL(qPrintable(e.Message())); }
+    writeAll(in.FileName(),
+             "\"H\",\"A1\",\"01/31/2024\"\r\n\r\n\"L\",A1,12\r\n\"L\",\"A,2\",3\r\n");
+    try {
+        in.ImportData();
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(e.Message()));
+    }
     QCOMPARE(heads.RecordCount(), 1);
     QCOMPARE(lines.RecordCount(), 2);
     lines.Last();
@@ -234,16 +244,46 @@ void FilerTest::nextDelimitedValue_data()
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("rest");
-    QTest::newRow("plain") << "a,b" << "," << "a" << "b";
-    QTest::newRow("last") << "b" << "," << "b" << "";
-    QTest::newRow("empty first") << ",b" << "," << "" << "b";
-    QTest::newRow("quoted with delimiter") << "\"a,b\",c" << "," << "a,b" << "c";
-    QTest::newRow("quote inside value") << "\"say \"x\" now\",c" << "," << "say \"x\" now" << "c";
-    QTest::newRow("blanks after closing quote") << "\"a\"   ,c" << "," << "a" << "c";
-    QTest::newRow("tab keeps blanks") << "\"a\" \tc" << "\t" << "\"a\"" << "c";
-    QTest::newRow("unclosed quote") << "\"a,b" << "," << "\"a" << "b";
-    QTest::newRow("leading blanks unquoted") << "  a  ,b" << "," << "  a" << "b";
-    QTest::newRow("quote after delimiter") << "a,\"b\"" << "," << "a" << "\"b\"";
+    QTest::newRow("plain") << "a,b"
+                           << ","
+                           << "a"
+                           << "b";
+    QTest::newRow("last") << "b"
+                          << ","
+                          << "b"
+                          << "";
+    QTest::newRow("empty first") << ",b"
+                                 << ","
+                                 << ""
+                                 << "b";
+    QTest::newRow("quoted with delimiter") << "\"a,b\",c"
+                                           << ","
+                                           << "a,b"
+                                           << "c";
+    QTest::newRow("quote inside value") << "\"say \"x\" now\",c"
+                                        << ","
+                                        << "say \"x\" now"
+                                        << "c";
+    QTest::newRow("blanks after closing quote") << "\"a\"   ,c"
+                                                << ","
+                                                << "a"
+                                                << "c";
+    QTest::newRow("tab keeps blanks") << "\"a\" \tc"
+                                      << "\t"
+                                      << "\"a\""
+                                      << "c";
+    QTest::newRow("unclosed quote") << "\"a,b"
+                                    << ","
+                                    << "\"a"
+                                    << "b";
+    QTest::newRow("leading blanks unquoted") << "  a  ,b"
+                                             << ","
+                                             << "  a"
+                                             << "b";
+    QTest::newRow("quote after delimiter") << "a,\"b\""
+                                           << ","
+                                           << "a"
+                                           << "\"b\"";
 }
 
 void FilerTest::nextDelimitedValue()
@@ -263,13 +303,27 @@ void FilerTest::dates_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDate>("expected");
-    QTest::newRow("two-digit year is 20xx") << "MM/DD/YY" << "/" << "12/31/85" << QDate(2085, 12, 31);
-    QTest::newRow("four-digit year") << "MM/DD/YYYY" << "/" << "2/3/1961" << QDate(1961, 2, 3);
-    QTest::newRow("empty clears") << "MM/DD/YY" << "/" << "  " << QDate();
-    QTest::newRow("day first") << "DD.MM.YYYY" << "." << "31.01.2024" << QDate(2024, 1, 31);
-    QTest::newRow("no format: year, day, month") << "" << "/" << "2024/31/01" << QDate(2024, 1, 31);
-    QTest::newRow("no separator") << "YYYYMMDD" << "" << "20240229" << QDate(2024, 2, 29);
-    QTest::newRow("no separator, short year") << "MMDDYY" << "" << "070499" << QDate(2099, 7, 4);
+    QTest::newRow("two-digit year is 20xx") << "MM/DD/YY"
+                                            << "/"
+                                            << "12/31/85" << QDate(2085, 12, 31);
+    QTest::newRow("four-digit year") << "MM/DD/YYYY"
+                                     << "/"
+                                     << "2/3/1961" << QDate(1961, 2, 3);
+    QTest::newRow("empty clears") << "MM/DD/YY"
+                                  << "/"
+                                  << "  " << QDate();
+    QTest::newRow("day first") << "DD.MM.YYYY"
+                               << "."
+                               << "31.01.2024" << QDate(2024, 1, 31);
+    QTest::newRow("no format: year, day, month") << ""
+                                                 << "/"
+                                                 << "2024/31/01" << QDate(2024, 1, 31);
+    QTest::newRow("no separator") << "YYYYMMDD"
+                                  << ""
+                                  << "20240229" << QDate(2024, 2, 29);
+    QTest::newRow("no separator, short year") << "MMDDYY"
+                                              << ""
+                                              << "070499" << QDate(2099, 7, 4);
 }
 
 void FilerTest::dates()
@@ -309,7 +363,8 @@ void FilerTest::malformedFile_data()
     QTest::addColumn<QString>("message");
     // Each file starts with a good record, which must not stay behind after the failure.
     QTest::newRow("fixed: short last record")
-        << int(iefFixed) << QByteArray("Ann           1\r\nBob  ") << SLineError.arg(2).arg(SShortRecord.arg(15).arg(5));
+        << int(iefFixed) << QByteArray("Ann           1\r\nBob  ")
+        << SLineError.arg(2).arg(SShortRecord.arg(15).arg(5));
     QTest::newRow("fixed: record length disagrees")
         << int(iefFixed) << QByteArray("Ann           1\r\nBob            2\r\n")
         << SLineError.arg(2).arg(SRecordEndMissing.arg(32));
@@ -317,10 +372,12 @@ void FilerTest::malformedFile_data()
         << int(iefFixed) << QByteArray("Ann           1\r\nBob          x2\r\n")
         << QStringLiteral("Line 2: ");
     QTest::newRow("delimited: bad number")
-        << int(iefDelimited) << QByteArray("Ann,1\r\nBob,12b\r\nCy,3\r\n") << QStringLiteral("Line 2: ");
+        << int(iefDelimited) << QByteArray("Ann,1\r\nBob,12b\r\nCy,3\r\n")
+        << QStringLiteral("Line 2: ");
     QTest::newRow("delimited: bad date")
         << int(iefDelimited) << QByteArray("Ann,1,01/02/2020\r\nBob,2,13/45/2020\r\n")
-        << SLineError.arg(2).arg(SInvalidDate.arg(QStringLiteral("13/45/2020"), QStringLiteral("JOINED")));
+        << SLineError.arg(2).arg(
+               SInvalidDate.arg(QStringLiteral("13/45/2020"), QStringLiteral("JOINED")));
     QTest::newRow("variable fixed: unknown type")
         << int(iefVariableFixed) << QByteArray("MAnn           1\r\nXBob           2\r\n")
         << SLineError.arg(2).arg(STypeDatasetNotFound);
@@ -496,23 +553,43 @@ void FilerTest::missingSettings()
 {
     TzbvImportExportFiler f;
     QVERIFY_THROWS_EXCEPTION(Exception, f.SetRecordLength(3));
-    try { f.ExportData(QString(), QString()); QFAIL("no file"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SMustSetFilename); }
+    try {
+        f.ExportData(QString(), QString());
+        QFAIL("no file");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SMustSetFilename);
+    }
     f.SetFileName(path(QStringLiteral("m.txt")));
-    try { f.ImportData(); QFAIL("no dataset"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SMustSetDataset); }
-    try { f.WriteExportHeader(QStringLiteral("x")); QFAIL("no stream"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SNoExportFile); }
+    try {
+        f.ImportData();
+        QFAIL("no dataset");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SMustSetDataset);
+    }
+    try {
+        f.WriteExportHeader(QStringLiteral("x"));
+        QFAIL("no stream");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SNoExportFile);
+    }
     Members m;
     m.ds.FieldByName(QStringLiteral("AMOUNT"))->SetTag(0);
     m.add(QStringLiteral("A"), 1);
     f.SetDataset(&m.ds);
-    try { f.ExportData(QString(), QString()); QFAIL("no width"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SNeedTagForExport); }
+    try {
+        f.ExportData(QString(), QString());
+        QFAIL("no width");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SNeedTagForExport);
+    }
     f.SetFileFormat(iefDelimited);
     f.SetCarriageReturn(false);
-    try { f.ImportData(); QFAIL("no CR"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SDelimitedNeedsCR); }
+    try {
+        f.ImportData();
+        QFAIL("no CR");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SDelimitedNeedsCR);
+    }
 }
 
 QTEST_GUILESS_MAIN(FilerTest)

@@ -45,7 +45,8 @@ QStringList pdfPages(const QString &pdf)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(p.readAllStandardError())};
+        return {QStringLiteral("pdftotext failed: ") +
+                QString::fromLocal8Bit(p.readAllStandardError())};
     QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
@@ -179,17 +180,29 @@ void PrintGridTest::textFileRepeatsHeaderEvery66Records()
 void PrintGridTest::misuseRaises()
 {
     TPrintGrid grid;
-    try { grid.Print(); QFAIL("no data source"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SNoDataSource); }
+    try {
+        grid.Print();
+        QFAIL("no data source");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SNoDataSource);
+    }
     grid.SetName(QStringLiteral("PrintGrid1"));
     QCOMPARE(grid.PrintMgrTitle(), QStringLiteral("PrintGrid1"));
-    try { grid.AlignedX(0, 10, 2, 7); QFAIL("bad alignment"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SBadAlign + QStringLiteral("PrintGrid1")); }
+    try {
+        grid.AlignedX(0, 10, 2, 7);
+        QFAIL("bad alignment");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SBadAlign + QStringLiteral("PrintGrid1"));
+    }
     Grid g(1);
     g.grid.SetPrintToFile(true);
     g.grid.SetPrintFileName(m_dir.filePath(QStringLiteral("no/such/folder/x.txt")));
-    try { g.grid.Print(); QFAIL("bad file"); }
-    catch (const Exception &e) { QCOMPARE(e.Message(), SErrorCreating); }
+    try {
+        g.grid.Print();
+        QFAIL("bad file");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SErrorCreating);
+    }
 }
 
 void PrintGridTest::dialogChoosesFileAndAsksBeforeOverwrite()

@@ -31,7 +31,8 @@ private slots:
         const QList<QRect> work{QRect(0, 0, 1920, 1040)};
         const QRect current(10, 10, 300, 200);
         // Nothing remembered and no key: the dialog keeps its own bounds.
-        QCOMPARE(LookupDialogBounds(QStringLiteral("Status"), current, 96, monitors, work), current);
+        QCOMPARE(LookupDialogBounds(QStringLiteral("Status"), current, 96, monitors, work),
+                 current);
         QCOMPARE(LookupDialogBounds(QString(), current, 96, monitors, work), current);
 
         SaveLookupDialogBounds(QStringLiteral("Status"), QRect(1500, 700, 400, 300), 96);
@@ -47,7 +48,8 @@ private slots:
         const QList<QRect> monitors{QRect(0, 0, 1920, 1080)};
         const QRect current(10, 10, 300, 200);
         SaveLookupDialogBounds(QStringLiteral("Status"), QRect(5000, 5000, 149, 300), 96);
-        QCOMPARE(LookupDialogBounds(QStringLiteral("Status"), current, 96, monitors, monitors), current);
+        QCOMPARE(LookupDialogBounds(QStringLiteral("Status"), current, 96, monitors, monitors),
+                 current);
         SaveLookupDialogBounds(QStringLiteral("Status"), QRect(5000, 5000, 400, 300), 96);
         // Saved on a monitor that is gone: the size is taken, the position stays the dialog's.
         QCOMPARE(LookupDialogBounds(QStringLiteral("Status"), current, 96, monitors, monitors),

@@ -14,7 +14,8 @@ namespace {
 
 const QString db = QStringLiteral("Tallyhall32Q");
 
-std::unique_ptr<TClientDataSet> codes(TFieldType keyType, const QList<QPair<QVariant, QString>> &rows)
+std::unique_ptr<TClientDataSet> codes(TFieldType keyType,
+                                      const QList<QPair<QVariant, QString>> &rows)
 {
     auto ds = std::make_unique<TClientDataSet>();
     ds->FieldDefs().Add(QStringLiteral("CODE"), keyType, keyType == ftString ? 35 : 0);
@@ -64,11 +65,20 @@ class TestLookupRoutines : public QObject
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<testsupport::TestDatabase>(testsupport::TestDatabase::Where::Embedded, true, 60);
-        facadetest::run(*m_db, QStringLiteral("insert into MEMBER_STATUS_CODE values ('O''K', 'Okay, provisional')"));
+        m_db = std::make_unique<testsupport::TestDatabase>(
+            testsupport::TestDatabase::Where::Embedded, true, 60);
+        facadetest::run(
+            *m_db,
+            QStringLiteral("insert into MEMBER_STATUS_CODE values ('O''K', 'Okay, provisional')"));
         facadetest::run(*m_db, QStringLiteral("update MEMBER set MEMBER_STATUS_CODE = 'A'"));
-        facadetest::run(*m_db, QStringLiteral("update MEMBER set MEMBER_STATUS_CODE = 'O''K' where mod(MEMBER_TABLE_ID, 5) = 0"));
-        facadetest::run(*m_db, QStringLiteral("update MEMBER set MEMBER_STATUS_CODE = 'P' where mod(MEMBER_TABLE_ID, 5) = 1"));
+        facadetest::run(
+            *m_db,
+            QStringLiteral(
+                "update MEMBER set MEMBER_STATUS_CODE = 'O''K' where mod(MEMBER_TABLE_ID, 5) = 0"));
+        facadetest::run(
+            *m_db,
+            QStringLiteral(
+                "update MEMBER set MEMBER_STATUS_CODE = 'P' where mod(MEMBER_TABLE_ID, 5) = 1"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
     }
 
@@ -82,9 +92,9 @@ private slots:
     {
         QObject owner;
         TStringList selected;
-        TDataSet *t = GenericSetupLookupTable(db, QStringLiteral("MEMBER_STATUS_CODE"),
-                                              QStringLiteral("MEMBER_STATUS_CODE"), QString(), &owner,
-                                              selected, ldmKey, QStringLiteral("DESCRIPTION"));
+        TDataSet *t = GenericSetupLookupTable(
+            db, QStringLiteral("MEMBER_STATUS_CODE"), QStringLiteral("MEMBER_STATUS_CODE"),
+            QString(), &owner, selected, ldmKey, QStringLiteral("DESCRIPTION"));
         QVERIFY(t);
         QCOMPARE(t->objectName(), DefaultLookupName);
         QCOMPARE(t->parent(), &owner);
@@ -95,23 +105,28 @@ private slots:
         QCOMPARE(GetCountFromDataset(t, LookupSelectFieldName), 0);
 
         const QString key = QStringLiteral("MEMBER_STATUS_CODE");
-        QCOMPARE(GetWhereCondition(t, LookupSelectFieldName, key, QStringLiteral("M.") + key, cpNone), QString());
+        QCOMPARE(
+            GetWhereCondition(t, LookupSelectFieldName, key, QStringLiteral("M.") + key, cpNone),
+            QString());
 
         SetDatasetFromList(QStringLiteral("P,O'K"), t, LookupSelectFieldName, key);
         QCOMPARE(GetCountFromDataset(t, LookupSelectFieldName), 2);
-        const QString cond = GetWhereCondition(t, LookupSelectFieldName, key, QStringLiteral("M.") + key, cpNone);
+        const QString cond =
+            GetWhereCondition(t, LookupSelectFieldName, key, QStringLiteral("M.") + key, cpNone);
         QCOMPARE(cond, QStringLiteral("(M.MEMBER_STATUS_CODE in ('O''K','P'))"));
         const int expected = count(QStringLiteral("mod(MEMBER_TABLE_ID, 5) in (0, 1)"));
         QVERIFY(expected > 0);
         QCOMPARE(count(cond), expected);
-        QCOMPARE(count(QStringLiteral("1=1") + GetWhereCondition(t, LookupSelectFieldName, key,
-                                                                QStringLiteral("M.") + key, cpAnd)),
-                 expected);
+        QCOMPARE(
+            count(QStringLiteral("1=1") + GetWhereCondition(t, LookupSelectFieldName, key,
+                                                            QStringLiteral("M.") + key, cpAnd)),
+            expected);
 
         // A second build replaces the first one of the owner.
         QPointer<TDataSet> first = t;
         TStringList again;
-        GenericSetupLookupTable(db, key, key, QString(), &owner, again, ldmDescription, QStringLiteral("DESCRIPTION"));
+        GenericSetupLookupTable(db, key, key, QString(), &owner, again, ldmDescription,
+                                QStringLiteral("DESCRIPTION"));
         QVERIFY(first.isNull());
         QVERIFY(again[0].startsWith(QStringLiteral("DESCRIPTION\t30")));
     }
@@ -122,8 +137,12 @@ private slots:
         QTest::addColumn<QString>("inParameter");
         QTest::addColumn<QString>("reportList");
         QTest::addColumn<QString>("filterString");
-        QTest::newRow("string keys") << false << "'A','B'" << "\"A\",\"B\"" << "A|B";
-        QTest::newRow("integer keys") << true << "3,7" << "\"3\",\"7\"" << "3|7";
+        QTest::newRow("string keys") << false << "'A','B'"
+                                     << "\"A\",\"B\""
+                                     << "A|B";
+        QTest::newRow("integer keys") << true << "3,7"
+                                      << "\"3\",\"7\""
+                                      << "3|7";
     }
 
     void listForms()
@@ -143,7 +162,8 @@ private slots:
                  " or (CODE in (" + inParameter + "))");
         // Nothing ticked: no condition for the caller to add.
         SetSelectField(ds.get(), LookupSelectFieldName, false);
-        QCOMPARE(GetWhereCondition(ds.get(), LookupSelectFieldName, "CODE", "CODE", cpAnd), QString());
+        QCOMPARE(GetWhereCondition(ds.get(), LookupSelectFieldName, "CODE", "CODE", cpAnd),
+                 QString());
     }
 
     void commaInDescriptionRoundTrips()
@@ -158,11 +178,13 @@ private slots:
         ds->Edit();
         ds->FieldByName(LookupSelectFieldName)->SetAsBoolean(true);
         ds->Post();
-        const QString text = GetListFromDataset(ds.get(), LookupSelectFieldName, "DESCRIPTION", QString(), ",", true);
+        const QString text = GetListFromDataset(ds.get(), LookupSelectFieldName, "DESCRIPTION",
+                                                QString(), ",", true);
         QCOMPARE(text, QStringLiteral("\"Okay, provisional\",Paid"));
         SetSelectField(ds.get(), LookupSelectFieldName, false);
         SetDatasetFromList(text, ds.get(), LookupSelectFieldName, "DESCRIPTION");
-        QCOMPARE(GetZorvanFilterArray(ds.get(), LookupSelectFieldName, "CODE"), (QStringList{"O", "P"}));
+        QCOMPARE(GetZorvanFilterArray(ds.get(), LookupSelectFieldName, "CODE"),
+                 (QStringList{"O", "P"}));
     }
 
     void updateWritesTicksBack()
@@ -175,13 +197,17 @@ private slots:
         source.AppendRecord({Variant(QStringLiteral("A")), Variant(QStringLiteral("Active"))});
         source.AppendRecord({Variant(QStringLiteral("B")), Variant(QStringLiteral("Bench"))});
         SetupLookupTableFromDataset(&source, lookup.get(), "CATEGORY", "CODE");
-        QCOMPARE(GetListFromDataset(lookup.get(), LookupSelectFieldName, "CODE", QString(), ",", true), QStringLiteral("A,B"));
+        QCOMPARE(
+            GetListFromDataset(lookup.get(), LookupSelectFieldName, "CODE", QString(), ",", true),
+            QStringLiteral("A,B"));
 
         SetDatasetFromList("B,C", lookup.get(), LookupSelectFieldName, "CODE");
-        UpdateDatasetFromLookupTable(lookup.get(), &source, "CODE", "DESCRIPTION", "CATEGORY_DESC", "CATEGORY");
+        UpdateDatasetFromLookupTable(lookup.get(), &source, "CODE", "DESCRIPTION", "CATEGORY_DESC",
+                                     "CATEGORY");
         QStringList rows;
         for (source.First(); !source.Eof(); source.Next())
-            rows << source.FieldByName("CATEGORY")->AsString() + "=" + source.FieldByName("CATEGORY_DESC")->AsString();
+            rows << source.FieldByName("CATEGORY")->AsString() + "=" +
+                        source.FieldByName("CATEGORY_DESC")->AsString();
         rows.sort();
         QCOMPARE(rows, (QStringList{"B=Bench", "C=Casual"}));
     }
@@ -190,35 +216,48 @@ private slots:
     {
         using namespace zbvlookup_messages;
         TClientDataSet closed;
-        QCOMPARE(exceptionOf([&] { GetListFromDataset(&closed, "Include", "CODE", "", ",", true); }), SListNeedsActive);
+        QCOMPARE(
+            exceptionOf([&] { GetListFromDataset(&closed, "Include", "CODE", "", ",", true); }),
+            SListNeedsActive);
         QCOMPARE(exceptionOf([&] { GetCountFromDataset(&closed, "Include"); }), SCountNeedsActive);
         auto ds = codes(ftString, {{"A", "Active"}});
-        QCOMPARE(exceptionOf([&] { GetListFromDataset(ds.get(), "Include", "NOPE", "", ",", true); }),
-                 QStringLiteral("KeyField \"NOPE\" not found."));
+        QCOMPARE(
+            exceptionOf([&] { GetListFromDataset(ds.get(), "Include", "NOPE", "", ",", true); }),
+            QStringLiteral("KeyField \"NOPE\" not found."));
         QCOMPARE(exceptionOf([&] { GetListFromDataset(ds.get(), "NOPE", "CODE", "", ",", true); }),
                  QStringLiteral("SelectField \"NOPE\" not found."));
         TClientDataSet source;
         source.FieldDefs().Add("CATEGORY", ftString, 35);
         source.CreateDataSet();
-        QCOMPARE(exceptionOf([&] { UpdateDatasetFromLookupTable(ds.get(), &source, "NOPE", "", "", "CATEGORY"); }),
+        QCOMPARE(exceptionOf([&] {
+                     UpdateDatasetFromLookupTable(ds.get(), &source, "NOPE", "", "", "CATEGORY");
+                 }),
                  QStringLiteral("NOPEnot found in Lookup Dataset"));
-        QCOMPARE(exceptionOf([&] { SetupLookupTableFromDataset(&source, ds.get(), "NOPE", "CODE"); }),
-                 QStringLiteral("NOPE not found in Source Dataset"));
+        QCOMPARE(
+            exceptionOf([&] { SetupLookupTableFromDataset(&source, ds.get(), "NOPE", "CODE"); }),
+            QStringLiteral("NOPE not found in Source Dataset"));
 
         TStringList sel;
         QObject owner;
         QCOMPARE(GenericSetupLookupTable("", "", "", "", &owner, sel, ldmKey, ""), nullptr);
-        QCOMPARE(exceptionOf([&] { GenericSetupLookupTable(db, "", "CODE", "", &owner, sel, ldmKey, ""); }), SNoLookupTable);
-        QVERIFY(exceptionOf([&] { GenericSetupLookupTable(db, "NO_SUCH_TABLE", "CODE", "", &owner, sel, ldmKey, ""); })
-                    .startsWith(SLookupNotCreated));
+        QCOMPARE(exceptionOf(
+                     [&] { GenericSetupLookupTable(db, "", "CODE", "", &owner, sel, ldmKey, ""); }),
+                 SNoLookupTable);
+        QVERIFY(exceptionOf([&] {
+                    GenericSetupLookupTable(db, "NO_SUCH_TABLE", "CODE", "", &owner, sel, ldmKey,
+                                            "");
+                }).startsWith(SLookupNotCreated));
         // Names are written into the SELECT, so anything but a plain name is refused.
         QVERIFY(exceptionOf([&] {
-                    GenericSetupLookupTable(db, "MEMBER_STATUS_CODE; drop table MEMBER", "MEMBER_STATUS_CODE", "",
-                                            &owner, sel, ldmKey, "");
+                    GenericSetupLookupTable(db, "MEMBER_STATUS_CODE; drop table MEMBER",
+                                            "MEMBER_STATUS_CODE", "", &owner, sel, ldmKey, "");
                 }).startsWith(SLookupNotCreated));
     }
 
-    void niceName() { QCOMPARE(MakeNiceName("MEMBER_TYPE_CODE"), QStringLiteral("Member Type Code")); }
+    void niceName()
+    {
+        QCOMPARE(MakeNiceName("MEMBER_TYPE_CODE"), QStringLiteral("Member Type Code"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLookupRoutines)

@@ -22,9 +22,10 @@ std::unique_ptr<TClientDataSet> statuses()
     ds->FieldDefs().Add(QStringLiteral("DESCRIPTION"), ftString, 40);
     ds->FieldDefs().Add(LookupSelectFieldName, ftBoolean);
     ds->CreateDataSet();
-    const QList<QPair<QString, QString>> rows{{QStringLiteral("A"), QStringLiteral("Active")},
-                                              {QStringLiteral("D"), QStringLiteral("Dead, retired")},
-                                              {QStringLiteral("P"), QStringLiteral("Pending")}};
+    const QList<QPair<QString, QString>> rows{
+        {QStringLiteral("A"), QStringLiteral("Active")},
+        {QStringLiteral("D"), QStringLiteral("Dead, retired")},
+        {QStringLiteral("P"), QStringLiteral("Pending")}};
     for (const auto &r : rows) {
         ds->Append();
         ds->FieldByName(QStringLiteral("MEMBER_STATUS_CODE"))->SetAsString(r.first);
@@ -62,7 +63,8 @@ void onDialog(const std::function<void(TzbvLookupComboDialog *)> &step)
 void clickInclude(TzbvLookupComboDialog *d, int row)
 {
     QTableWidget *g = d->Grid;
-    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualItemRect(g->item(row, 2)).center());
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                      g->visualItemRect(g->item(row, 2)).center());
 }
 
 QList<bool> ticks(TzbvLookupComboDialog *d)
@@ -127,7 +129,8 @@ private slots:
         QCOMPARE(c.Text(), QStringLiteral("A,P"));
         QCOMPARE(c.SelectedCount(), 2);
         QCOMPARE(c.WhereCondition(), QStringLiteral("(M.MEMBER_STATUS_CODE in ('A','P'))"));
-        QCOMPARE(c.WhereCondition(cpAnd), QStringLiteral(" and (M.MEMBER_STATUS_CODE in ('A','P'))"));
+        QCOMPARE(c.WhereCondition(cpAnd),
+                 QStringLiteral(" and (M.MEMBER_STATUS_CODE in ('A','P'))"));
         QCOMPARE(c.InParameter(), QStringLiteral("'A','P'"));
         QCOMPARE(c.ZorvanFilterString(), QStringLiteral("A|P"));
         QCOMPARE(closeUps, 1);
@@ -164,7 +167,10 @@ private slots:
         // The form's handler: assigned before the combo chained its own, it runs first.
         int formHandlerCount = 0;
         c.UnHookEvents();
-        c.OnUserButton1Click = [&](TObject *) { ++formHandlerCount; order << QString::number(c.SelectedCount()); };
+        c.OnUserButton1Click = [&](TObject *) {
+            ++formHandlerCount;
+            order << QString::number(c.SelectedCount());
+        };
         c.HookEvents();
         QList<bool> afterAll, afterNone;
         onDialog([&](TzbvLookupComboDialog *d) {
@@ -198,7 +204,8 @@ private slots:
         TzbvDBLookupComboDlg c;
         combo(c, table.get());
         c.SetGridLayoutKey(QStringLiteral("WidgetStatus"));
-        SaveLookupColumnWidths(QStringLiteral("WidgetStatus"), {{QStringLiteral("DESCRIPTION"), 44}});
+        SaveLookupColumnWidths(QStringLiteral("WidgetStatus"),
+                               {{QStringLiteral("DESCRIPTION"), 44}});
         SaveLookupDialogBounds(QStringLiteral("WidgetStatus"), QRect(20, 20, 333, 222), 96);
         QSize shown, expected, closedAt;
         int descPixels = 0, codePixels = 0;
@@ -215,9 +222,11 @@ private slots:
         QCOMPARE(shown, expected);
         // The remembered description width (44 characters) beats the field line's 30.
         QVERIFY(descPixels > codePixels * 2);
-        QCOMPARE(RegReadInt(LookupGridLayoutPath(QStringLiteral("WidgetStatus")), QStringLiteral("Dialog.Width"), 0),
+        QCOMPARE(RegReadInt(LookupGridLayoutPath(QStringLiteral("WidgetStatus")),
+                            QStringLiteral("Dialog.Width"), 0),
                  closedAt.width());
-        QVERIFY(RegReadInt(LookupGridLayoutPath(QStringLiteral("WidgetStatus")), QStringLiteral("DESCRIPTION"), 0) > 0);
+        QVERIFY(RegReadInt(LookupGridLayoutPath(QStringLiteral("WidgetStatus")),
+                           QStringLiteral("DESCRIPTION"), 0) > 0);
     }
 };
 

@@ -21,9 +21,10 @@ namespace {
 constexpr const char *Db = "Tallyhall32Q";
 const QString Select = QStringLiteral("select ID, NAME from NAV_ITEM order by ID");
 
-const QStringList ButtonNames = {"First", "Prior", "Next", "Last", "Insert", "Delete", "Edit",
-                                 "Post", "Cancel", "Count", "Search", "Filter", "ClearFilter",
-                                 "LoadFilter", "Changed", "Apply", "Requery", "Revert", "CancelAll"};
+const QStringList ButtonNames = {"First",  "Prior",   "Next",        "Last",       "Insert",
+                                 "Delete", "Edit",    "Post",        "Cancel",     "Count",
+                                 "Search", "Filter",  "ClearFilter", "LoadFilter", "Changed",
+                                 "Apply",  "Requery", "Revert",      "CancelAll"};
 
 QString enabledNames(const TzbvDBNavigator &nav)
 {
@@ -85,7 +86,8 @@ class TestNavigatorStates : public QObject
     {
         run(*m_db, QStringLiteral("delete from NAV_ITEM"));
         for (int i = 1; i <= rows; ++i)
-            run(*m_db, QStringLiteral("insert into NAV_ITEM (ID, NAME) values (%1, 'item %1')").arg(i));
+            run(*m_db,
+                QStringLiteral("insert into NAV_ITEM (ID, NAME) values (%1, 'item %1')").arg(i));
     }
 
     int serverRows()
@@ -99,7 +101,9 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<TestDatabase>();
-        run(*m_db, QStringLiteral("CREATE TABLE NAV_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))"));
+        run(*m_db,
+            QStringLiteral(
+                "CREATE TABLE NAV_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))"));
         m_c = std::make_unique<Connected>(*m_db);
         m_scope = std::make_unique<PromptServiceScope>(m_prompts);
     }
@@ -122,27 +126,52 @@ private slots:
         for (const char *kind : {"query", "client", "sql"})
             QTest::addRow("%s inactive", kind) << kind << "inactive" << none;
         // A search query is read-only: movement, count and the cache-free buttons only.
-        QTest::newRow("query empty") << "query" << "empty" << "Count Search Filter Requery";
-        QTest::newRow("query first") << "query" << "first" << "Next Last Count Search Filter Requery";
-        QTest::newRow("query middle") << "query" << "middle" << "First Prior Next Last Count Search Filter Requery";
-        QTest::newRow("query last") << "query" << "last" << "First Prior Count Search Filter Requery";
+        QTest::newRow("query empty") << "query"
+                                     << "empty"
+                                     << "Count Search Filter Requery";
+        QTest::newRow("query first") << "query"
+                                     << "first"
+                                     << "Next Last Count Search Filter Requery";
+        QTest::newRow("query middle") << "query"
+                                      << "middle"
+                                      << "First Prior Next Last Count Search Filter Requery";
+        QTest::newRow("query last") << "query"
+                                    << "last"
+                                    << "First Prior Count Search Filter Requery";
         // Empty: nothing to move to or delete, but a record can still be inserted.
-        QTest::newRow("client empty") << "client" << "empty" << "Insert Edit Count Search Filter Requery";
-        QTest::newRow("client first") << "client" << "first"
-                                       << "Next Last Insert Delete Edit Count Search Filter Requery";
-        QTest::newRow("client editing") << "client" << "editing"
-                                         << "Next Last Insert Delete Post Cancel Count Search Filter Requery";
+        QTest::newRow("client empty") << "client"
+                                      << "empty"
+                                      << "Insert Edit Count Search Filter Requery";
+        QTest::newRow("client first") << "client"
+                                      << "first"
+                                      << "Next Last Insert Delete Edit Count Search Filter Requery";
+        QTest::newRow("client editing")
+            << "client"
+            << "editing"
+            << "Next Last Insert Delete Post Cancel Count Search Filter Requery";
         // Unapplied changes: no search or filter on a dirty cache; apply, view and revert instead.
-        QTest::newRow("client pending") << "client" << "pending"
-                                         << "Next Last Insert Delete Edit Count Changed Apply Requery Revert CancelAll";
-        QTest::newRow("client showing changed") << "client" << "showing"
-                                                 << "Next Last Count Changed Requery Revert CancelAll";
-        QTest::newRow("sql empty") << "sql" << "empty" << "Insert Edit Count Search Filter Requery";
-        QTest::newRow("sql middle") << "sql" << "middle"
-                                    << "First Prior Next Last Insert Delete Edit Count Search Filter Requery";
-        QTest::newRow("sql editing") << "sql" << "editing"
-                                     << "Next Last Insert Delete Post Cancel Count Search Filter Requery";
-        QTest::newRow("sql no rights") << "sql" << "norights" << "Next Last Count Search Filter Requery";
+        QTest::newRow("client pending")
+            << "client"
+            << "pending"
+            << "Next Last Insert Delete Edit Count Changed Apply Requery Revert CancelAll";
+        QTest::newRow("client showing changed")
+            << "client"
+            << "showing"
+            << "Next Last Count Changed Requery Revert CancelAll";
+        QTest::newRow("sql empty") << "sql"
+                                   << "empty"
+                                   << "Insert Edit Count Search Filter Requery";
+        QTest::newRow("sql middle")
+            << "sql"
+            << "middle"
+            << "First Prior Next Last Insert Delete Edit Count Search Filter Requery";
+        QTest::newRow("sql editing")
+            << "sql"
+            << "editing"
+            << "Next Last Insert Delete Post Cancel Count Search Filter Requery";
+        QTest::newRow("sql no rights") << "sql"
+                                       << "norights"
+                                       << "Next Last Count Search Filter Requery";
     }
 
     void enablingFollowsStateAndKind()
@@ -343,8 +372,10 @@ private slots:
         QTest::addColumn<bool>("aligned");
         QTest::addColumn<int>("width");
         QTest::addColumn<QList<int>>("widths");
-        QTest::newRow("not aligned shrinks") << false << 240 << QList<int>{30, 30, 30, 30, 30, 30, 30, 30};
-        QTest::newRow("aligned spreads") << true << 245 << QList<int>{31, 30, 31, 30, 31, 31, 30, 31};
+        QTest::newRow("not aligned shrinks")
+            << false << 240 << QList<int>{30, 30, 30, 30, 30, 30, 30, 30};
+        QTest::newRow("aligned spreads")
+            << true << 245 << QList<int>{31, 30, 31, 30, 31, 31, 30, 31};
     }
 
     void layout()
@@ -394,8 +425,9 @@ private slots:
         for (int i = 0; i < zbvNavButtonCount; ++i)
             QCOMPARE(nav.Button(TzbvNavigateBtn(i))->toolTip(),
                      i < lines ? QStringLiteral("hint %1").arg(i) : zbvNavDefaultHints()[i]);
-        QCOMPARE(nav.Hints()[zbvNavButtonCount - 1],
-                 lines > zbvNavButtonCount ? QStringLiteral("hint 18") : QStringLiteral("Cancel All"));
+        QCOMPARE(nav.Hints()[zbvNavButtonCount - 1], lines > zbvNavButtonCount
+                                                         ? QStringLiteral("hint 18")
+                                                         : QStringLiteral("Cancel All"));
     }
 };
 

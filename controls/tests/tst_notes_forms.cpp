@@ -4,8 +4,8 @@
 #include "controls/zbvDataFormHelper.h"
 #include "controls/zbvNoticeMemo.h"
 #include "platform/core/ScriptedPromptService.h"
-#include "platform/ui/Dialogs.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Forms.h"
 
 #include <QApplication>
@@ -115,7 +115,9 @@ private slots:
         QVERIFY(!editorWindow());
         QCOMPARE(memo->toPlainText(), QStringLiteral("rewritten\nin the editor"));
         QCOMPARE(ds->State(), dsEdit);
-        QCOMPARE(ds->FieldByName(QStringLiteral("NOTE"))->AsString().replace(QLatin1String("\r\n"), QLatin1String("\n")),
+        QCOMPARE(ds->FieldByName(QStringLiteral("NOTE"))
+                     ->AsString()
+                     .replace(QLatin1String("\r\n"), QLatin1String("\n")),
                  QStringLiteral("rewritten\nin the editor"));
         ds->Post();
     }

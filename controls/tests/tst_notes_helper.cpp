@@ -117,7 +117,8 @@ private slots:
         m_c = std::make_unique<facadetest::Connected>(*m_db, DbName);
         facadetest::run(*m_db, QStringLiteral("insert into NOTE_TYPE_ROLE values ('CLERK', 'A')"));
         facadetest::run(*m_db, QStringLiteral("insert into NOTE_TYPE_ROLE values ('CLERK', 'B')"));
-        facadetest::run(*m_db, QStringLiteral("insert into NOTE_TYPE_ROLE values ('O''BOSS', 'GEN')"));
+        facadetest::run(*m_db,
+                        QStringLiteral("insert into NOTE_TYPE_ROLE values ('O''BOSS', 'GEN')"));
         m_promptScope = std::make_unique<PromptServiceScope>(m_prompts);
     }
 
@@ -158,10 +159,12 @@ private slots:
         QTest::addColumn<int>("typeIndex");
         QTest::addColumn<QString>("filter");
         QTest::addColumn<int>("rows");
-        QTest::newRow("priority, hot, GEN") << true << true << 2
-                                            << "(Priority = 'T') and (Hot = 'T') and (NOTE_TYPE_CODE = 'GEN')" << 1;
+        QTest::newRow("priority, hot, GEN")
+            << true << true << 2 << "(Priority = 'T') and (Hot = 'T') and (NOTE_TYPE_CODE = 'GEN')"
+            << 1;
         QTest::newRow("priority only") << true << false << 0 << "(Priority = 'T')" << 2;
-        QTest::newRow("hot and DUES") << false << true << 1 << "(Hot = 'T') and (NOTE_TYPE_CODE = 'DUES')" << 1;
+        QTest::newRow("hot and DUES")
+            << false << true << 1 << "(Hot = 'T') and (NOTE_TYPE_CODE = 'DUES')" << 1;
         QTest::newRow("type only") << false << false << 2 << "(NOTE_TYPE_CODE = 'GEN')" << 2;
         QTest::newRow("all unfiltered") << false << false << 0 << "" << 5;
     }
@@ -220,7 +223,8 @@ private slots:
         QCOMPARE(m_notes->Filter(), before);
         m_notes->Append();
         QCOMPARE(newCalls, 1);
-        QCOMPARE(m_notes->FieldByName(QStringLiteral("NOTE"))->AsString(), QStringLiteral("from the form"));
+        QCOMPARE(m_notes->FieldByName(QStringLiteral("NOTE"))->AsString(),
+                 QStringLiteral("from the form"));
         QVERIFY(m_notes->FieldByName(QStringLiteral("STAFF_CODE"))->IsNull());
         m_notes->Cancel();
 
@@ -243,8 +247,10 @@ private slots:
         m_helper->SetUseTimeStamp(true);
         m_helper->SetActive(true);
         m_notes->Append();
-        QCOMPARE(m_notes->FieldByName(QStringLiteral("NOTE_TYPE_CODE"))->AsString(), QStringLiteral("GRV"));
-        QCOMPARE(m_notes->FieldByName(QStringLiteral("STAFF_CODE"))->AsString(), QStringLiteral("JD"));
+        QCOMPARE(m_notes->FieldByName(QStringLiteral("NOTE_TYPE_CODE"))->AsString(),
+                 QStringLiteral("GRV"));
+        QCOMPARE(m_notes->FieldByName(QStringLiteral("STAFF_CODE"))->AsString(),
+                 QStringLiteral("JD"));
         QCOMPARE(m_notes->FieldByName(QStringLiteral("PRIORITY"))->AsString(), QStringLiteral("T"));
         QCOMPARE(m_notes->FieldByName(QStringLiteral("HOT"))->AsString(), QStringLiteral("T"));
         QCOMPARE(m_notes->FieldByName(QStringLiteral("NOTE_DATE"))->AsDateTime().toDateTime(), now);
@@ -258,7 +264,8 @@ private slots:
         m_helper->SetAuthorSecurity(true);
         m_helper->SetActive(true);
         QVERIFY(m_helper->BeforeEditIsHooked && m_helper->BeforeDeleteIsHooked);
-        QVERIFY(m_notes->Locate(QStringLiteral("NOTE"), Variant(QStringLiteral("other's, priority"))));
+        QVERIFY(
+            m_notes->Locate(QStringLiteral("NOTE"), Variant(QStringLiteral("other's, priority"))));
         expectError([&] { m_notes->Edit(); }, notes_messages::SCannotEdit);
         QCOMPARE(m_notes->State(), dsBrowse);
         expectError([&] { m_notes->Delete(); }, notes_messages::SCannotDelete);
@@ -280,7 +287,8 @@ private slots:
         m_helper->SetAuthorSecurity(true);
         m_helper->SetActive(true);
         QVERIFY(!m_helper->BeforeEditIsHooked);
-        QVERIFY(m_notes->Locate(QStringLiteral("NOTE"), Variant(QStringLiteral("other's, priority"))));
+        QVERIFY(
+            m_notes->Locate(QStringLiteral("NOTE"), Variant(QStringLiteral("other's, priority"))));
         QVERIFY(!rights->AllowUpdates());
         QVERIFY(!rights->AllowDeletes());
         // A refused edit ends silently and changes nothing.
@@ -299,7 +307,8 @@ private slots:
         m_helper->SetActive(true);
         m_notes->Next();
         m_notes->Next();
-        QCOMPARE(m_notes->FieldByName(QStringLiteral("STAFF_CODE"))->AsString(), QStringLiteral("JD"));
+        QCOMPARE(m_notes->FieldByName(QStringLiteral("STAFF_CODE"))->AsString(),
+                 QStringLiteral("JD"));
         QVERIFY(rights->AllowUpdates());
         QVERIFY(!rights->AllowDeletes());
     }
@@ -309,8 +318,10 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("part");
         QTest::addColumn<int>("rows");
-        QTest::newRow("two types") << "CLERK" << "((NOTE_TYPE_CODE = 'A') or (NOTE_TYPE_CODE = 'B'))" << 2;
-        QTest::newRow("apostrophe in role") << "O'BOSS" << "((NOTE_TYPE_CODE = 'GEN'))" << 2;
+        QTest::newRow("two types") << "CLERK"
+                                   << "((NOTE_TYPE_CODE = 'A') or (NOTE_TYPE_CODE = 'B'))" << 2;
+        QTest::newRow("apostrophe in role") << "O'BOSS"
+                                            << "((NOTE_TYPE_CODE = 'GEN'))" << 2;
         QTest::newRow("no types") << "NOBODY" << NoRowsFilter << 0;
         QTest::newRow("crafted role") << "X' or '1'='1" << NoRowsFilter << 0;
     }
@@ -334,7 +345,8 @@ private slots:
     {
         build();
         m_helper->SetNoteSecurity(true);
-        m_prompts.expectMessage(mrOk, QStringLiteral("Databasename required. Note type security is off."));
+        m_prompts.expectMessage(
+            mrOk, QStringLiteral("Databasename required. Note type security is off."));
         m_helper->SetActive(true);
         QVERIFY(!m_helper->NoteSecurity());
         QCOMPARE(m_prompts.prompts().size(), 1);

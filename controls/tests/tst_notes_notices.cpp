@@ -64,15 +64,17 @@ class TestNotesNotices : public QObject
     {
         fb::Attachment a = m_db->attach();
         fb::Transaction t(a);
-        fb::Statement s(a, t,
-                        QStringLiteral("insert into NOTICE_TYPE (NOTICE_GROUP_CODE, NOTICE_CODE, NOTICE_TYPE, "
-                                       "DISPLAY_TYPE, MESSAGE_TEXT, FILTER_EXPRESSION, SOURCE_KEY_FIELD, "
-                                       "SOURCE_MATCH_FIELD, LOOKUP_TABLE_NAME, LOOKUP_KEY_FIELD, "
-                                       "LOOKUP_MATCH_FIELD, COMPARISON_TYPE, DATASET_NAME, SELECT_QUERY) "
-                                       "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-        const QStringList values{n.group, n.code, n.kind, n.display, n.message, n.filter, n.sourceKey,
-                                 n.sourceMatch, n.lookupTable, n.lookupKey, n.lookupMatch,
-                                 n.comparison, n.datasetName, n.query};
+        fb::Statement s(
+            a, t,
+            QStringLiteral("insert into NOTICE_TYPE (NOTICE_GROUP_CODE, NOTICE_CODE, NOTICE_TYPE, "
+                           "DISPLAY_TYPE, MESSAGE_TEXT, FILTER_EXPRESSION, SOURCE_KEY_FIELD, "
+                           "SOURCE_MATCH_FIELD, LOOKUP_TABLE_NAME, LOOKUP_KEY_FIELD, "
+                           "LOOKUP_MATCH_FIELD, COMPARISON_TYPE, DATASET_NAME, SELECT_QUERY) "
+                           "values (?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+        const QStringList values{n.group,       n.code,      n.kind,        n.display,
+                                 n.message,     n.filter,    n.sourceKey,   n.sourceMatch,
+                                 n.lookupTable, n.lookupKey, n.lookupMatch, n.comparison,
+                                 n.datasetName, n.query};
         for (int i = 0; i < values.size(); ++i) {
             if (values[i].isEmpty())
                 s.setNull(i);
@@ -222,10 +224,11 @@ private slots:
         setSource(QStringLiteral("SMITH"), QStringLiteral("100"), QStringLiteral("SUSP"));
         m_owing->AppendRecord({Variant(5)});
         m_memo->SetActive(true);
-        QCOMPARE(sorted(m_memo->NoticeList()),
-                 sorted({QStringLiteral("Member owes money"), QStringLiteral("Member is suspended"),
-                         QStringLiteral("Dues rate is off (should be greater than or equal to \"200\")"),
-                         QStringLiteral("Staff on file")}));
+        QCOMPARE(
+            sorted(m_memo->NoticeList()),
+            sorted({QStringLiteral("Member owes money"), QStringLiteral("Member is suspended"),
+                    QStringLiteral("Dues rate is off (should be greater than or equal to \"200\")"),
+                    QStringLiteral("Staff on file")}));
         QCOMPARE(sorted(m_memo->Lines()), sorted(m_memo->NoticeList()));
 
         // Another record: only the stored query still applies.
@@ -241,16 +244,25 @@ private slots:
         QTest::addColumn<QString>("rate");
         QTest::addColumn<QString>("expected");
         const QString msg = QStringLiteral("Dues rate is off (should be greater than or equal to ");
-        QTest::newRow("applies") << "SMITH" << "100" << msg + "\"200\")";
-        QTest::newRow("equal values") << "SMITH" << "200" << QString();
-        QTest::newRow("apostrophe") << "O'NEIL" << "100" << msg + "\"300\")";
-        QTest::newRow("double quote") << "A\"B" << "100" << msg + "\"400\")";
-        QTest::newRow("no row") << "NOBODY" << "100" << QString();
-        QTest::newRow("two rows") << "TWICE" << "0" << QString();
+        QTest::newRow("applies") << "SMITH"
+                                 << "100" << msg + "\"200\")";
+        QTest::newRow("equal values") << "SMITH"
+                                      << "200" << QString();
+        QTest::newRow("apostrophe") << "O'NEIL"
+                                    << "100" << msg + "\"300\")";
+        QTest::newRow("double quote") << "A\"B"
+                                      << "100" << msg + "\"400\")";
+        QTest::newRow("no row") << "NOBODY"
+                                << "100" << QString();
+        QTest::newRow("two rows") << "TWICE"
+                                  << "0" << QString();
         // Crafted keys that would pick SMITH's row if they reached the statement text.
-        QTest::newRow("crafted double quotes") << "X\" or CODE = \"SMITH" << "100" << QString();
-        QTest::newRow("crafted apostrophes") << "X' or CODE = 'SMITH" << "100" << QString();
-        QTest::newRow("crafted comment") << "SMITH\" --" << "100" << QString();
+        QTest::newRow("crafted double quotes") << "X\" or CODE = \"SMITH"
+                                               << "100" << QString();
+        QTest::newRow("crafted apostrophes") << "X' or CODE = 'SMITH"
+                                             << "100" << QString();
+        QTest::newRow("crafted comment") << "SMITH\" --"
+                                         << "100" << QString();
     }
     void lookupValues()
     {
@@ -303,7 +315,8 @@ private slots:
         } catch (const Exception &e) {
             QVERIFY(e.Message().startsWith(notice_messages::SProblemWithQuery));
             if (typeRefused)
-                QCOMPARE(e.Message(), notice_messages::SProblemWithQuery + notice_messages::SOnlySelect);
+                QCOMPARE(e.Message(),
+                         notice_messages::SProblemWithQuery + notice_messages::SOnlySelect);
         }
         TLiteQuery count;
         count.SetDatabaseName(DbName);
@@ -389,7 +402,8 @@ private slots:
 
     void notes()
     {
-        addNote(QStringLiteral("Priority note"), QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("JD"));
+        addNote(QStringLiteral("Priority note"), QStringLiteral("T"), QStringLiteral("F"),
+                QStringLiteral("JD"));
         addNote(QString(), QStringLiteral("T"), QStringLiteral("F"), QStringLiteral("JD"));
         addNote(QStringLiteral("Hot note"), QStringLiteral("F"), QStringLiteral("T"));
         addNote(QStringLiteral("Plain note"), QStringLiteral("F"), QStringLiteral("F"));
@@ -475,10 +489,14 @@ private slots:
         QTest::addColumn<QString>("currentRole");
         QTest::addColumn<QString>("masterRole");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("user role") << "O'CLERK" << "" << true;
-        QTest::newRow("master role") << "NOBODY" << "MASTER" << true;
-        QTest::newRow("other role") << "NOBODY" << "NONE" << false;
-        QTest::newRow("crafted role") << "X' or '1'='1" << "" << false;
+        QTest::newRow("user role") << "O'CLERK"
+                                   << "" << true;
+        QTest::newRow("master role") << "NOBODY"
+                                     << "MASTER" << true;
+        QTest::newRow("other role") << "NOBODY"
+                                    << "NONE" << false;
+        QTest::newRow("crafted role") << "X' or '1'='1"
+                                      << "" << false;
     }
     void roleSecurity()
     {

@@ -19,20 +19,44 @@ private slots:
         QTest::addColumn<QString>("comparison");
         QTest::addColumn<QString>("expected");
         const QString msg = QStringLiteral("Rate differs");
-        QTest::newRow("less applies") << "100" << "200" << "<"
-                                      << msg + " (should be greater than or equal to \"200\")";
-        QTest::newRow("less, equal values") << "200" << "200" << "<" << QString();
-        QTest::newRow("equal") << "A" << "A" << "=" << msg + " (should be not equal to \"A\")";
-        QTest::newRow("not equal") << "A" << "B" << "<>" << msg + " (should be equal to \"B\")";
-        QTest::newRow("greater") << "B" << "A" << ">" << msg + " (should be less than or equal to \"A\")";
-        QTest::newRow("greater or equal") << "B" << "B" << ">=" << msg + " (should be less than \"B\")";
-        QTest::newRow("less or equal") << "A" << "B" << "<=" << msg + " (should be greater than \"B\")";
-        QTest::newRow("less or equal fails") << "C" << "B" << "<=" << QString();
+        QTest::newRow("less applies")
+            << "100"
+            << "200"
+            << "<" << msg + " (should be greater than or equal to \"200\")";
+        QTest::newRow("less, equal values") << "200"
+                                            << "200"
+                                            << "<" << QString();
+        QTest::newRow("equal") << "A"
+                               << "A"
+                               << "=" << msg + " (should be not equal to \"A\")";
+        QTest::newRow("not equal") << "A"
+                                   << "B"
+                                   << "<>" << msg + " (should be equal to \"B\")";
+        QTest::newRow("greater") << "B"
+                                 << "A"
+                                 << ">" << msg + " (should be less than or equal to \"A\")";
+        QTest::newRow("greater or equal") << "B"
+                                          << "B"
+                                          << ">=" << msg + " (should be less than \"B\")";
+        QTest::newRow("less or equal") << "A"
+                                       << "B"
+                                       << "<=" << msg + " (should be greater than \"B\")";
+        QTest::newRow("less or equal fails") << "C"
+                                             << "B"
+                                             << "<=" << QString();
         // Texts compare ordinally, not as numbers and not ignoring case.
-        QTest::newRow("ordinal digits") << "9" << "10" << ">" << msg + " (should be less than or equal to \"10\")";
-        QTest::newRow("ordinal case") << "a" << "B" << ">" << msg + " (should be less than or equal to \"B\")";
-        QTest::newRow("unknown comparison") << "A" << "A" << "==" << QString();
-        QTest::newRow("empty comparison") << "A" << "A" << "" << QString();
+        QTest::newRow("ordinal digits") << "9"
+                                        << "10"
+                                        << ">" << msg + " (should be less than or equal to \"10\")";
+        QTest::newRow("ordinal case") << "a"
+                                      << "B"
+                                      << ">" << msg + " (should be less than or equal to \"B\")";
+        QTest::newRow("unknown comparison") << "A"
+                                            << "A"
+                                            << "==" << QString();
+        QTest::newRow("empty comparison") << "A"
+                                          << "A"
+                                          << "" << QString();
     }
     void lookupComparison()
     {
@@ -43,7 +67,8 @@ private slots:
         const bool applies = LookupComparisonApplies(source, lookup, comparison);
         QCOMPARE(applies, !expected.isEmpty());
         if (applies)
-            QCOMPARE(LookupNoticeText(QStringLiteral("Rate differs"), comparison, lookup), expected);
+            QCOMPARE(LookupNoticeText(QStringLiteral("Rate differs"), comparison, lookup),
+                     expected);
     }
 
     void displayTypes()
@@ -63,11 +88,13 @@ private slots:
         AddPopupLine(popup, QStringLiteral("first"));
         QCOMPARE(popup, QStringList{QStringLiteral("first")});
         AddPopupLine(popup, QStringLiteral("second"));
-        QCOMPARE(popup, (QStringList{QStringLiteral("first"), QString(), QStringLiteral("second")}));
+        QCOMPARE(popup,
+                 (QStringList{QStringLiteral("first"), QString(), QStringLiteral("second")}));
         QCOMPARE(NoteLine(QStringLiteral("Call him"), QStringLiteral("JD"), true),
                  QStringLiteral("Call him (JD)"));
         QCOMPARE(NoteLine(QStringLiteral("Call him"), QString(), true), QStringLiteral("Call him"));
-        QCOMPARE(NoteLine(QStringLiteral("Call him"), QStringLiteral("JD"), false), QStringLiteral("Call him"));
+        QCOMPARE(NoteLine(QStringLiteral("Call him"), QStringLiteral("JD"), false),
+                 QStringLiteral("Call him"));
     }
 
     void popupPosition()
@@ -84,8 +111,8 @@ private slots:
 
     void scrollBarRule()
     {
-        QVERIFY(!NeedsVerticalScrollBar(100, 5, 14));  // 98 pixels needed
-        QVERIFY(NeedsVerticalScrollBar(100, 6, 14));   // 117.6
+        QVERIFY(!NeedsVerticalScrollBar(100, 5, 14)); // 98 pixels needed
+        QVERIFY(NeedsVerticalScrollBar(100, 6, 14));  // 117.6
         QVERIFY(!NeedsVerticalScrollBar(100, 0, 14));
     }
 
@@ -97,17 +124,20 @@ private slots:
         QTest::addColumn<bool>("roleSecurity");
         QTest::addColumn<QStringList>("roles");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("all three") << true << true << "GEN" << false << QStringList()
-                                   << "(Priority = 'T') and (Hot = 'T') and (NOTE_TYPE_CODE = 'GEN')";
+        QTest::newRow("all three")
+            << true << true << "GEN" << false << QStringList()
+            << "(Priority = 'T') and (Hot = 'T') and (NOTE_TYPE_CODE = 'GEN')";
         QTest::newRow("nothing") << false << false << "" << false << QStringList() << "";
         QTest::newRow("hot only") << false << true << "" << false << QStringList() << "(Hot = 'T')";
-        QTest::newRow("type quoted") << false << false << "O'X" << false << QStringList()
-                                     << "(NOTE_TYPE_CODE = 'O''X')";
+        QTest::newRow("type quoted")
+            << false << false << "O'X" << false << QStringList() << "(NOTE_TYPE_CODE = 'O''X')";
         QTest::newRow("roles") << false << false << "" << true << QStringList{"A", "B"}
                                << "((NOTE_TYPE_CODE = 'A') or (NOTE_TYPE_CODE = 'B'))";
-        QTest::newRow("type and roles") << true << false << "A" << true << QStringList{"A"}
-                                        << "(Priority = 'T') and (NOTE_TYPE_CODE = 'A') and ((NOTE_TYPE_CODE = 'A'))";
-        QTest::newRow("role without types") << false << false << "" << true << QStringList() << NoRowsFilter;
+        QTest::newRow("type and roles")
+            << true << false << "A" << true << QStringList{"A"}
+            << "(Priority = 'T') and (NOTE_TYPE_CODE = 'A') and ((NOTE_TYPE_CODE = 'A'))";
+        QTest::newRow("role without types")
+            << false << false << "" << true << QStringList() << NoRowsFilter;
     }
     void notesFilter()
     {
@@ -133,8 +163,8 @@ private slots:
                     return QStringLiteral("A");
                 return QStringLiteral("T");
             });
-            QCOMPARE(passes, text != NoRowsFilter && !text.contains(QLatin1String("GEN"))
-                                 && !text.contains(QLatin1String("O''X")));
+            QCOMPARE(passes, text != NoRowsFilter && !text.contains(QLatin1String("GEN")) &&
+                                 !text.contains(QLatin1String("O''X")));
         }
     }
 
@@ -180,12 +210,14 @@ private slots:
 
     void statements()
     {
-        QCOMPARE(LookupSelectSQL(QStringLiteral("RATE"), QStringLiteral("RATES"), QStringLiteral("CODE")),
+        QCOMPARE(LookupSelectSQL(QStringLiteral("RATE"), QStringLiteral("RATES"),
+                                 QStringLiteral("CODE")),
                  QStringLiteral("Select RATE from RATES where CODE=:LOOKUPKEY"));
         QCOMPARE(RoleSelectSQL(QStringLiteral("NOTE_TYPE_ROLE"), QStringLiteral("USER_ROLE"),
                                QStringLiteral("NOTE_TYPE_CODE")),
-                 QStringLiteral("Select * from NOTE_TYPE_ROLE Where USER_ROLE = :USERROLE OR USER_ROLE = "
-                                ":MASTERROLE Order by NOTE_TYPE_CODE"));
+                 QStringLiteral(
+                     "Select * from NOTE_TYPE_ROLE Where USER_ROLE = :USERROLE OR USER_ROLE = "
+                     ":MASTERROLE Order by NOTE_TYPE_CODE"));
     }
 
     void quoting()

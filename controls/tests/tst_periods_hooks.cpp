@@ -29,7 +29,8 @@ public:
     {
         setObjectName(name);
         InternalAfterScroll = [this](TObject *sender, QStringList &log) {
-            auto prior = EventHookMaster->PriorHook<ScrollSig>(this, m_target, &m_target->AfterScroll);
+            auto prior =
+                EventHookMaster->PriorHook<ScrollSig>(this, m_target, &m_target->AfterScroll);
             if (prior)
                 prior(sender, log);
             log << objectName();
@@ -42,10 +43,13 @@ public:
     }
     void Hook()
     {
-        EventHookMaster->HookProc<ScrollSig>(this, m_target, &m_target->AfterScroll,
-                                             QString(), &InternalAfterScroll);
+        EventHookMaster->HookProc<ScrollSig>(this, m_target, &m_target->AfterScroll, QString(),
+                                             &InternalAfterScroll);
     }
-    void Unhook() { EventHookMaster->UnhookProc<ScrollSig>(this, m_target, &m_target->AfterScroll); }
+    void Unhook()
+    {
+        EventHookMaster->UnhookProc<ScrollSig>(this, m_target, &m_target->AfterScroll);
+    }
 
     std::function<ScrollSig> InternalAfterScroll;
 

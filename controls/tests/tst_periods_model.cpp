@@ -20,13 +20,12 @@ QString dateText(TDateTime value)
     return value.value() == 0.0 ? QStringLiteral("0") : value.toDate().toString(Qt::ISODate);
 }
 
-const TzbvPeriodType dateKinds[] = {ptMonthly,  ptQuarterly, ptQuarterSeason,
+const TzbvPeriodType dateKinds[] = {ptMonthly,  ptQuarterly,    ptQuarterSeason,
                                     ptYearly,   ptFiscalYearly, ptWeekly,
                                     ptBiWeekly, ptSemiMonthly,  ptBiAnnual};
 
 /// Runs `work` and returns the message it raised, or "no exception".
-template <class F>
-QString messageOf(F work)
+template <class F> QString messageOf(F work)
 {
     try {
         work();
@@ -75,23 +74,24 @@ void TestPeriodModel::dateToPeriodAndForce_data()
     QTest::newRow("monthly") << ptMonthly << D(2024, 3, 5) << "03/2024" << D(2024, 3, 31);
     QTest::newRow("monthly leap") << ptMonthly << D(2024, 2, 1) << "02/2024" << D(2024, 2, 29);
     QTest::newRow("quarterly") << ptQuarterly << D(2024, 5, 9) << "Q2/2024" << D(2024, 6, 30);
-    QTest::newRow("season winter") << ptQuarterSeason << D(2024, 1, 1) << "WINTER/2024"
-                                   << D(2024, 3, 31);
+    QTest::newRow("season winter")
+        << ptQuarterSeason << D(2024, 1, 1) << "WINTER/2024" << D(2024, 3, 31);
     QTest::newRow("season fall") << ptQuarterSeason << D(2023, 11, 2) << "FALL/2023"
                                  << D(2023, 12, 31);
     QTest::newRow("yearly") << ptYearly << D(2024, 7, 4) << "2024" << D(2024, 12, 31);
     QTest::newRow("fiscal march") << ptFiscalYearly << D(2024, 3, 10) << "4/2023-2024"
                                   << D(2024, 3, 31);
-    QTest::newRow("fiscal december") << ptFiscalYearly << D(2024, 12, 3) << "1/2024-2024"
-                                     << D(2024, 12, 31);
+    QTest::newRow("fiscal december")
+        << ptFiscalYearly << D(2024, 12, 3) << "1/2024-2024" << D(2024, 12, 31);
     QTest::newRow("weekly saturday") << ptWeekly << D(2024, 1, 6) << "01/06/2024" << D(2024, 1, 6);
     QTest::newRow("weekly sunday") << ptWeekly << D(2024, 1, 7) << "01/07/2024" << D(2024, 1, 13);
     QTest::newRow("biweekly") << ptBiWeekly << D(2024, 1, 10) << "01/10/2024" << D(2024, 1, 20);
-    QTest::newRow("biweekly anchor") << ptBiWeekly << D(2024, 1, 6) << "01/06/2024"
-                                     << D(2024, 1, 6);
+    QTest::newRow("biweekly anchor")
+        << ptBiWeekly << D(2024, 1, 6) << "01/06/2024" << D(2024, 1, 6);
     QTest::newRow("semi 15th") << ptSemiMonthly << D(2024, 3, 15) << "03/P1/2024" << D(2024, 3, 15);
     QTest::newRow("semi 16th") << ptSemiMonthly << D(2024, 3, 16) << "03/P2/2024" << D(2024, 3, 31);
-    QTest::newRow("half first") << ptBiAnnual << D(2024, 6, 30) << "1st HALF/2024" << D(2024, 6, 30);
+    QTest::newRow("half first") << ptBiAnnual << D(2024, 6, 30) << "1st HALF/2024"
+                                << D(2024, 6, 30);
     QTest::newRow("half second") << ptBiAnnual << D(2024, 7, 1) << "2nd HALF/2024"
                                  << D(2024, 12, 31);
     QTest::newRow("none") << ptNone << D(2024, 7, 1) << "" << TDateTime(0.0);
@@ -119,8 +119,8 @@ void TestPeriodModel::periodToDate_data()
     QTest::newRow("february") << ptMonthly << "02/2024" << D(2024, 2, 29);
     QTest::newRow("lower-case quarter") << ptQuarterly << "q2/2024" << D(2024, 6, 30);
     QTest::newRow("lower-case season") << ptQuarterSeason << "fall/2023" << D(2023, 12, 31);
-    QTest::newRow("fiscal second year ignored") << ptFiscalYearly << "4/2023-1999"
-                                                << D(2024, 3, 31);
+    QTest::newRow("fiscal second year ignored")
+        << ptFiscalYearly << "4/2023-1999" << D(2024, 3, 31);
     QTest::newRow("fiscal january") << ptFiscalYearly << "1/2024-2024" << D(2024, 12, 31);
     QTest::newRow("weekly typed") << ptWeekly << "3/15/2024" << D(2024, 3, 16);
     QTest::newRow("biweekly off week") << ptBiWeekly << "01/13/2024" << D(2024, 1, 20);
@@ -154,8 +154,9 @@ void TestPeriodModel::conversionErrors_data()
     QTest::newRow("two-digit year")
         << ptMonthly << "03/99"
         << "Invalid format: 03/99. Should be of the form: MM/YYYY or M/YYYY";
-    QTest::newRow("month 13") << ptMonthly << "13/2024"
-                              << "Invalid format: 13/2024. Should be of the form: MM/YYYY or M/YYYY";
+    QTest::newRow("month 13")
+        << ptMonthly << "13/2024"
+        << "Invalid format: 13/2024. Should be of the form: MM/YYYY or M/YYYY";
     QTest::newRow("month 0") << ptMonthly << "0/2024"
                              << "Invalid format: 0/2024. Should be of the form: MM/YYYY or M/YYYY";
     QTest::newRow("no slash") << ptSemiMonthly << "03P12024"
@@ -167,7 +168,8 @@ void TestPeriodModel::conversionErrors_data()
                                    "FIRST_HALF/YYYY";
     QTest::newRow("bad date") << ptWeekly << "2/30/2024"
                               << "Invalid format: 2/30/2024. Should be of the form: MM/DD/YYYY";
-    QTest::newRow("count") << ptCount << "12" << "Count-type cannot be converted from period to date";
+    QTest::newRow("count") << ptCount << "12"
+                           << "Count-type cannot be converted from period to date";
 }
 
 void TestPeriodModel::conversionErrors()
@@ -212,8 +214,8 @@ void TestPeriodModel::addPeriod_data()
     QTest::newRow("two years") << ptYearly << D(2024, 12, 31) << 2 << D(2026, 12, 31);
     QTest::newRow("fiscal back") << ptFiscalYearly << D(2025, 3, 31) << -1 << D(2024, 3, 31);
     QTest::newRow("semi back") << ptSemiMonthly << D(2024, 3, 31) << -1 << D(2024, 3, 15);
-    QTest::newRow("semi back over month") << ptSemiMonthly << D(2024, 3, 15) << -1
-                                          << D(2024, 2, 29);
+    QTest::newRow("semi back over month")
+        << ptSemiMonthly << D(2024, 3, 15) << -1 << D(2024, 2, 29);
     QTest::newRow("season forward") << ptQuarterSeason << D(2023, 12, 31) << 1 << D(2024, 3, 31);
     QTest::newRow("half back") << ptBiAnnual << D(2024, 6, 30) << -1 << D(2023, 12, 31);
     QTest::newRow("week") << ptWeekly << D(2024, 1, 6) << 3 << D(2024, 1, 27);
@@ -256,24 +258,24 @@ void TestPeriodModel::monthAndYearJumps_data()
     QTest::addColumn<QString>("jump");
     QTest::addColumn<TDateTime>("result");
 
-    QTest::newRow("weekly first of month") << ptWeekly << "03/16/2024" << "FirstPeriodOfMonth"
-                                           << D(2024, 3, 2);
+    QTest::newRow("weekly first of month") << ptWeekly << "03/16/2024"
+                                           << "FirstPeriodOfMonth" << D(2024, 3, 2);
     QTest::newRow("weekly first of previous") << ptWeekly << "03/02/2024"
                                               << "FirstPeriodOfPreviousMonth" << D(2024, 2, 3);
-    QTest::newRow("weekly last of month") << ptWeekly << "03/02/2024" << "LastPeriodOfMonth"
-                                          << D(2024, 3, 30);
+    QTest::newRow("weekly last of month") << ptWeekly << "03/02/2024"
+                                          << "LastPeriodOfMonth" << D(2024, 3, 30);
     QTest::newRow("weekly last of next month") << ptWeekly << "03/30/2024"
                                                << "LastPeriodOfNextMonth" << D(2024, 4, 27);
-    QTest::newRow("month first of year") << ptMonthly << "07/2024" << "FirstPeriodOfYear"
-                                         << D(2024, 1, 31);
+    QTest::newRow("month first of year") << ptMonthly << "07/2024"
+                                         << "FirstPeriodOfYear" << D(2024, 1, 31);
     QTest::newRow("month first of previous year") << ptMonthly << "01/2024"
                                                   << "FirstPeriodOfPreviousYear" << D(2023, 1, 31);
-    QTest::newRow("month last of year") << ptMonthly << "07/2024" << "LastPeriodOfYear"
-                                        << D(2024, 12, 31);
-    QTest::newRow("month last of next year") << ptMonthly << "12/2024" << "LastPeriodOfNextYear"
-                                             << D(2025, 12, 31);
-    QTest::newRow("december next month") << ptMonthly << "12/2024" << "FirstPeriodOfNextMonth"
-                                         << D(2025, 1, 31);
+    QTest::newRow("month last of year") << ptMonthly << "07/2024"
+                                        << "LastPeriodOfYear" << D(2024, 12, 31);
+    QTest::newRow("month last of next year") << ptMonthly << "12/2024"
+                                             << "LastPeriodOfNextYear" << D(2025, 12, 31);
+    QTest::newRow("december next month") << ptMonthly << "12/2024"
+                                         << "FirstPeriodOfNextMonth" << D(2025, 1, 31);
     QTest::newRow("semi first of next year") << ptSemiMonthly << "06/P2/2024"
                                              << "FirstPeriodOfNextYear" << D(2025, 1, 15);
 }
@@ -339,10 +341,11 @@ void TestPeriodModel::resetReminderDate()
     provider.AddField("FREQUENCY", ftString, 1);
     provider.AddField("REMINDER_DAY", ftString, 10);
     provider.AddField("NEXT_CHARGE_DATE", ftDate);
-    provider.AddRow({Variant(1), Variant("R"), Variant("Q"), Variant("Last"),
-                     Variant(D(2024, 3, 31))});
+    provider.AddRow(
+        {Variant(1), Variant("R"), Variant("Q"), Variant("Last"), Variant(D(2024, 3, 31))});
     provider.AddRow({Variant(2), Variant("A"), Variant::null(), Variant::null(), Variant::null()});
-    provider.AddRow({Variant(3), Variant("N"), Variant("M"), Variant("5"), Variant(D(2024, 1, 31))});
+    provider.AddRow(
+        {Variant(3), Variant("N"), Variant("M"), Variant("5"), Variant(D(2024, 1, 31))});
     TClientDataSet schedules;
     schedules.SetProvider(&provider);
     schedules.Open();
@@ -408,8 +411,8 @@ void TestPeriodModel::propertiesOverTwentyYears()
         const TDateTime moved = AddPeriod(date, kind, n, true);
         const TDateTime back = AddPeriod(moved, kind, -n, false);
         const int count = PeriodCount(date, moved, kind);
-        if (ForcePeriod(forced, kind).value() != forced.value() || forced.value() < date.value()
-            || back.value() != forced.value() || count != n)
+        if (ForcePeriod(forced, kind).value() != forced.value() || forced.value() < date.value() ||
+            back.value() != forced.value() || count != n)
             QFAIL(qPrintable(QStringLiteral("%1: forced %2, n %3, moved %4, back %5, count %6")
                                  .arg(dateText(date), dateText(forced))
                                  .arg(n)

@@ -114,16 +114,26 @@ void TestPhoneEdits::phoneKeys_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("caret");
 
-    QTest::newRow("auto digit") << amAutoDefault << "5" << "(555) 5" << 7;
-    QTest::newRow("auto space") << amAutoDefault << " " << "(555) " << 6;
-    QTest::newRow("auto letter") << amAutoDefault << "a" << "" << 0;
-    QTest::newRow("auto number") << amAutoDefault << "2345678" << "(555) 234-5678" << 14;
-    QTest::newRow("manual digit") << amManualRequired << "3" << "(3" << 2;
-    QTest::newRow("manual leading 1") << amManualRequired << "1" << "1 (" << 3;
-    QTest::newRow("manual number") << amManualRequired << "3125551234" << "(312) 555-1234" << 14;
-    QTest::newRow("optional digit") << amOptionalDefault << "7" << "(555) 7" << 7;
-    QTest::newRow("optional manual") << amOptionalDefault << "(312" << "(312) " << 6;
-    QTest::newRow("none") << amNone << "5551234" << "555-1234" << 8;
+    QTest::newRow("auto digit") << amAutoDefault << "5"
+                                << "(555) 5" << 7;
+    QTest::newRow("auto space") << amAutoDefault << " "
+                                << "(555) " << 6;
+    QTest::newRow("auto letter") << amAutoDefault << "a"
+                                 << "" << 0;
+    QTest::newRow("auto number") << amAutoDefault << "2345678"
+                                 << "(555) 234-5678" << 14;
+    QTest::newRow("manual digit") << amManualRequired << "3"
+                                  << "(3" << 2;
+    QTest::newRow("manual leading 1") << amManualRequired << "1"
+                                      << "1 (" << 3;
+    QTest::newRow("manual number") << amManualRequired << "3125551234"
+                                   << "(312) 555-1234" << 14;
+    QTest::newRow("optional digit") << amOptionalDefault << "7"
+                                    << "(555) 7" << 7;
+    QTest::newRow("optional manual") << amOptionalDefault << "(312"
+                                     << "(312) " << 6;
+    QTest::newRow("none") << amNone << "5551234"
+                          << "555-1234" << 8;
 }
 
 void TestPhoneEdits::phoneKeys()
@@ -160,7 +170,10 @@ void TestPhoneEdits::phoneMaskAndHint()
     QVERIFY(!edit->Dialer() && !edit->DialMenu() && !edit->PopupMenu());
     edit->SetDialingEnabled(true);
     QList<QUrl> dialled;
-    TDialer::SetTelHandler([&](const QUrl &url) { dialled << url; return true; });
+    TDialer::SetTelHandler([&](const QUrl &url) {
+        dialled << url;
+        return true;
+    });
     data.members.Edit();
     data.members.FieldByName("PHONE")->SetAsString("(312) 555-1234");
     edit->DialMenu()->Items()->Items(0)->Click();
@@ -183,7 +196,8 @@ void TestPhoneEdits::compositePhoneLayout()
     QCOMPARE(CompleteOnExit(amOptionalDefault, "616", "555-1234"), QStringLiteral("616-555-1234"));
     QCOMPARE(CompleteOnExit(amOptionalDefault, "616", "(312) 555-1234"),
              QStringLiteral("312-555-1234"));
-    QCOMPARE(PhoneInsertMask(amOptionalDefault, true, 0), QStringLiteral("[(###) ]###-####[x*[#]]"));
+    QCOMPARE(PhoneInsertMask(amOptionalDefault, true, 0),
+             QStringLiteral("[(###) ]###-####[x*[#]]"));
     QVERIFY(PhoneInsertMask(amNone, false, 0).isEmpty());
     QCOMPARE(PhoneEditHint("Home phone", amManualRequired, false, "", true, "15"),
              QStringLiteral("Home phone. Enter 10 digits ###-###-####, dashes optional. "
@@ -216,13 +230,17 @@ void TestPhoneEdits::compositeTyping_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("display");
 
-    QTest::newRow("manual") << amManualRequired << "3125551234" << "312-555-1234"
+    QTest::newRow("manual") << amManualRequired << "3125551234"
+                            << "312-555-1234"
                             << "(312) 555-1234";
-    QTest::newRow("auto default") << amAutoDefault << "5551234" << "616-555-1234"
+    QTest::newRow("auto default") << amAutoDefault << "5551234"
+                                  << "616-555-1234"
                                   << "(616) 555-1234";
-    QTest::newRow("optional default") << amOptionalDefault << "5551234x12" << "616-555-1234x12"
+    QTest::newRow("optional default") << amOptionalDefault << "5551234x12"
+                                      << "616-555-1234x12"
                                       << "(616) 555-1234 x12";
-    QTest::newRow("optional manual") << amOptionalDefault << "(312) 5551234" << "312-555-1234"
+    QTest::newRow("optional manual") << amOptionalDefault << "(312) 5551234"
+                                     << "312-555-1234"
                                      << "(312) 555-1234";
 }
 
@@ -262,8 +280,9 @@ void TestPhoneEdits::compositeShowsAndEdits()
     QCOMPARE(edit->text(), QStringLiteral("312-555-1234x77"));
     QCOMPARE(edit->DefaultAreaCode(), QStringLiteral("616"));
     QCOMPARE(edit->InsertMask(), QStringLiteral("###-####[x*5[#]]"));
-    QCOMPARE(edit->Hint(), QStringLiteral("Work phone. Enter 10 digits ###-###-####, dashes optional. "
-                                          "For extension, enter x and up to 5 digits."));
+    QCOMPARE(edit->Hint(),
+             QStringLiteral("Work phone. Enter 10 digits ###-###-####, dashes optional. "
+                            "For extension, enter x and up to 5 digits."));
 
     // Changing a stored number: the edit mask stays and only the changed part is written.
     auto *other = new TEdit(m_form);
@@ -289,12 +308,16 @@ void TestPhoneEdits::compositeShowsAndEdits()
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     QVERIFY(!edit->EditMaskActive());
-    QVERIFY(edit->Hint().contains("Enter 7 digits ###-####, dashes optional. (Area code 616 will be "
-                                  "entered automatically). "));
+    QVERIFY(
+        edit->Hint().contains("Enter 7 digits ###-####, dashes optional. (Area code 616 will be "
+                              "entered automatically). "));
 
     // Dialing uses the formatted number.
     QList<QUrl> dialled;
-    TDialer::SetTelHandler([&](const QUrl &url) { dialled << url; return true; });
+    TDialer::SetTelHandler([&](const QUrl &url) {
+        dialled << url;
+        return true;
+    });
     QTest::keyClicks(edit, "5550000");
     other->setFocus();
     edit->SetDialingEnabled(true);

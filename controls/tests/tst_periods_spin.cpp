@@ -1,9 +1,9 @@
 #include "controls/core/zbvAutoFillDate.h"
 #include "controls/zbvDBPeriodSpin.h"
-#include "platform/ui/DBCtrls.h"
 #include "platform/core/SettableEnvironment.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/MemoryProvider.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/Forms.h"
 
 #include <QtTest>
@@ -32,8 +32,7 @@ struct ChargeData
     TField *due() { return charges.FieldByName("DUE_PERIOD"); }
 };
 
-template <class F>
-QString messageOf(F work)
+template <class F> QString messageOf(F work)
 {
     try {
         work();
@@ -139,31 +138,32 @@ void TestPeriodSpin::stepKeys_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QStringList>("shown");
 
-    QTest::newRow("monthly plus minus") << ptMonthly << "03/2024" << "+--"
-                                        << QStringList{"04/2024", "03/2024", "02/2024"};
-    QTest::newRow("monthly Y twice") << ptMonthly << "07/2024" << "yY"
-                                     << QStringList{"01/2024", "01/2023"};
-    QTest::newRow("monthly R twice") << ptMonthly << "07/2024" << "rR"
-                                     << QStringList{"12/2024", "12/2025"};
+    QTest::newRow("monthly plus minus") << ptMonthly << "03/2024"
+                                        << "+--" << QStringList{"04/2024", "03/2024", "02/2024"};
+    QTest::newRow("monthly Y twice") << ptMonthly << "07/2024"
+                                     << "yY" << QStringList{"01/2024", "01/2023"};
+    QTest::newRow("monthly R twice") << ptMonthly << "07/2024"
+                                     << "rR" << QStringList{"12/2024", "12/2025"};
     QTest::newRow("weekly M twice, H")
-        << ptWeekly << "03/16/2024" << "MmH"
-        << QStringList{"03/02/2024", "02/03/2024", "02/24/2024"};
-    QTest::newRow("weekly H twice") << ptWeekly << "03/16/2024" << "HH"
-                                    << QStringList{"03/30/2024", "04/27/2024"};
-    QTest::newRow("semi M") << ptSemiMonthly << "03/P1/2024" << "M"
-                            << QStringList{"02/P1/2024"};
-    QTest::newRow("semi M from P2") << ptSemiMonthly << "03/P2/2024" << "Mh"
-                                    << QStringList{"03/P1/2024", "03/P2/2024"};
-    QTest::newRow("quarter M H") << ptQuarterly << "Q2/2024" << "mh"
-                                 << QStringList{"Q1/2024", "Q2/2024"};
-    QTest::newRow("yearly Y R") << ptYearly << "2024" << "yrr"
-                                << QStringList{"2023", "2024", "2025"};
-    QTest::newRow("fiscal month keys") << ptFiscalYearly << "4/2023-2024" << "mhy"
-                                       << QStringList{"3/2023-2024", "4/2023-2024", "4/2022-2023"};
-    QTest::newRow("half R") << ptBiAnnual << "1st HALF/2024" << "R"
-                            << QStringList{"2nd HALF/2024"};
-    QTest::newRow("count") << ptCount << "5" << "+-mh-"
-                           << QStringList{"6", "5", "5", "5", "4"};
+        << ptWeekly << "03/16/2024"
+        << "MmH" << QStringList{"03/02/2024", "02/03/2024", "02/24/2024"};
+    QTest::newRow("weekly H twice") << ptWeekly << "03/16/2024"
+                                    << "HH" << QStringList{"03/30/2024", "04/27/2024"};
+    QTest::newRow("semi M") << ptSemiMonthly << "03/P1/2024"
+                            << "M" << QStringList{"02/P1/2024"};
+    QTest::newRow("semi M from P2") << ptSemiMonthly << "03/P2/2024"
+                                    << "Mh" << QStringList{"03/P1/2024", "03/P2/2024"};
+    QTest::newRow("quarter M H") << ptQuarterly << "Q2/2024"
+                                 << "mh" << QStringList{"Q1/2024", "Q2/2024"};
+    QTest::newRow("yearly Y R") << ptYearly << "2024"
+                                << "yrr" << QStringList{"2023", "2024", "2025"};
+    QTest::newRow("fiscal month keys")
+        << ptFiscalYearly << "4/2023-2024"
+        << "mhy" << QStringList{"3/2023-2024", "4/2023-2024", "4/2022-2023"};
+    QTest::newRow("half R") << ptBiAnnual << "1st HALF/2024"
+                            << "R" << QStringList{"2nd HALF/2024"};
+    QTest::newRow("count") << ptCount << "5"
+                           << "+-mh-" << QStringList{"6", "5", "5", "5", "4"};
 }
 
 void TestPeriodSpin::stepKeys()
@@ -354,16 +354,22 @@ void TestPeriodSpin::autoFillDateParts_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("resultCaret");
     const int date = int(auto_fill_date::Kind::Date);
-    QTest::newRow("empty: month") << date << "mm/dd/yyyy" << "" << 0 << "01/" << 3;
-    QTest::newRow("typed month") << date << "mm/dd/yyyy" << "3" << 1 << "01/" << 3;
-    QTest::newRow("day") << date << "mm/dd/yyyy" << "03/" << 3 << "03/15/" << 6;
-    QTest::newRow("year") << date << "mm/dd/yyyy" << "03/07/2" << 7 << "03/07/2024" << 10;
-    QTest::newRow("day first") << date << "dd/mm/yyyy" << "" << 0 << "15/" << 3;
-    QTest::newRow("middle part") << date << "mm/dd/yyyy" << "03/9/1999" << 4 << "03/15/1999" << 6;
-    QTest::newRow("time hour") << int(auto_fill_date::Kind::Time) << "mm/dd/yyyy" << "" << 0
-                               << "09:" << 3;
-    QTest::newRow("time ampm") << int(auto_fill_date::Kind::Time) << "mm/dd/yyyy" << "10:30:00 "
-                               << 9 << "10:30:00 AM" << 11;
+    QTest::newRow("empty: month") << date << "mm/dd/yyyy"
+                                  << "" << 0 << "01/" << 3;
+    QTest::newRow("typed month") << date << "mm/dd/yyyy"
+                                 << "3" << 1 << "01/" << 3;
+    QTest::newRow("day") << date << "mm/dd/yyyy"
+                         << "03/" << 3 << "03/15/" << 6;
+    QTest::newRow("year") << date << "mm/dd/yyyy"
+                          << "03/07/2" << 7 << "03/07/2024" << 10;
+    QTest::newRow("day first") << date << "dd/mm/yyyy"
+                               << "" << 0 << "15/" << 3;
+    QTest::newRow("middle part") << date << "mm/dd/yyyy"
+                                 << "03/9/1999" << 4 << "03/15/1999" << 6;
+    QTest::newRow("time hour") << int(auto_fill_date::Kind::Time) << "mm/dd/yyyy"
+                               << "" << 0 << "09:" << 3;
+    QTest::newRow("time ampm") << int(auto_fill_date::Kind::Time) << "mm/dd/yyyy"
+                               << "10:30:00 " << 9 << "10:30:00 AM" << 11;
     QTest::newRow("date-time") << int(auto_fill_date::Kind::DateTime) << "mm/dd/yyyy"
                                << "01/02/" << 6 << "01/02/2024 " << 11;
 }
@@ -376,9 +382,9 @@ void TestPeriodSpin::autoFillDateParts()
     QFETCH(int, caret);
     QFETCH(QString, result);
     QFETCH(int, resultCaret);
-    const auto done = auto_fill_date::Complete(text, caret, QDateTime(QDate(2024, 1, 15), QTime(9, 5)),
-                                               auto_fill_date::Kind(kind), format, u'/', u':',
-                                               "AM", "PM");
+    const auto done =
+        auto_fill_date::Complete(text, caret, QDateTime(QDate(2024, 1, 15), QTime(9, 5)),
+                                 auto_fill_date::Kind(kind), format, u'/', u':', "AM", "PM");
     QCOMPARE(done.text, result);
     QCOMPARE(done.caret, resultCaret);
 }
@@ -459,9 +465,12 @@ void TestPeriodSpin::unfocusedColours_data()
     QTest::addColumn<QColor>("background");
     QTest::addColumn<QColor>("text");
     QTest::newRow("plain") << true << false << false << QColor(Qt::white) << QColor(Qt::black);
-    QTest::newRow("disabled is grey") << false << false << false << QColor(Qt::white) << QColor(Qt::gray);
-    QTest::newRow("grid's colours") << true << true << false << QColor(Qt::yellow) << QColor(Qt::darkBlue);
-    QTest::newRow("focused grid highlights") << true << true << true << QColor(Qt::blue) << QColor(Qt::white);
+    QTest::newRow("disabled is grey")
+        << false << false << false << QColor(Qt::white) << QColor(Qt::gray);
+    QTest::newRow("grid's colours")
+        << true << true << false << QColor(Qt::yellow) << QColor(Qt::darkBlue);
+    QTest::newRow("focused grid highlights")
+        << true << true << true << QColor(Qt::blue) << QColor(Qt::white);
 }
 
 void TestPeriodSpin::unfocusedColours()
@@ -480,7 +489,8 @@ void TestPeriodSpin::unfocusedColours()
     grid.setColor(QPalette::Active, QPalette::Text, Qt::darkBlue);
     grid.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
     grid.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
-    const UnfocusedPaintColors colors = UnfocusedColors(enabled, edit, inGrid ? &grid : nullptr, gridFocused);
+    const UnfocusedPaintColors colors =
+        UnfocusedColors(enabled, edit, inGrid ? &grid : nullptr, gridFocused);
     QCOMPARE(colors.background, background);
     QCOMPARE(colors.text, text);
 }

@@ -29,14 +29,14 @@ void TestWindowHooks::mouseReleaseReportsWindowedControl()
     QVERIFY(QTest::qWaitForWindowExposed(form));
 
     QList<QPair<QWidget *, TMouseButton>> seen;
-    TMouseControlHooker::Create(form, [&](QWidget *control, TMouseButton button) {
-        seen << qMakePair(control, button);
-    });
+    TMouseControlHooker::Create(
+        form, [&](QWidget *control, TMouseButton button) { seen << qMakePair(control, button); });
     bool raised = false;
     try {
         TMouseControlHooker::Create(form, {});
     } catch (const Exception &e) {
-        raised = e.Message() == QLatin1String("More than one mouse event hook created on MemberForm");
+        raised =
+            e.Message() == QLatin1String("More than one mouse event hook created on MemberForm");
     }
     QVERIFY(raised);
 

@@ -178,12 +178,18 @@ void TestScalingArithmetic::zoomSteps_data()
     QTest::addColumn<bool>("scale");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
-    QTest::newRow("windows to additional") << int(dmWindows) << int(dmAdditional) << 150 << 0 << true << 100 << 150;
-    QTest::newRow("additional to windows") << int(dmAdditional) << int(dmWindows) << 150 << 150 << true << 150 << 100;
-    QTest::newRow("additional same percent") << int(dmAdditional) << int(dmAdditional) << 150 << 150 << false << 150 << 100;
-    QTest::newRow("additional new percent") << int(dmAdditional) << int(dmAdditional) << 125 << 150 << true << 150 << 125;
-    QTest::newRow("to saved") << int(dmAdditional) << int(dmSaved) << 150 << 100 << false << 100 << 100;
-    QTest::newRow("from saved") << int(dmSaved) << int(dmAdditional) << 150 << 100 << false << 100 << 100;
+    QTest::newRow("windows to additional")
+        << int(dmWindows) << int(dmAdditional) << 150 << 0 << true << 100 << 150;
+    QTest::newRow("additional to windows")
+        << int(dmAdditional) << int(dmWindows) << 150 << 150 << true << 150 << 100;
+    QTest::newRow("additional same percent")
+        << int(dmAdditional) << int(dmAdditional) << 150 << 150 << false << 150 << 100;
+    QTest::newRow("additional new percent")
+        << int(dmAdditional) << int(dmAdditional) << 125 << 150 << true << 150 << 125;
+    QTest::newRow("to saved") << int(dmAdditional) << int(dmSaved) << 150 << 100 << false << 100
+                              << 100;
+    QTest::newRow("from saved") << int(dmSaved) << int(dmAdditional) << 150 << 100 << false << 100
+                                << 100;
 }
 
 void TestScalingArithmetic::zoomSteps()

@@ -26,8 +26,7 @@ void onModal(const std::function<void(QWidget *)> &step)
     });
 }
 
-template <class T>
-T *child(QWidget *dialog, const char *name)
+template <class T> T *child(QWidget *dialog, const char *name)
 {
     T *found = dialog->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -132,8 +131,8 @@ void TestScalingDialogs::inputQuery()
     QString value = QStringLiteral("start");
     if (upper)
         value = QStringLiteral("start ");
-    const bool result = ScaledInputQuery(QStringLiteral("Confirm"), QStringLiteral("Type it:"),
-                                         value, upper);
+    const bool result =
+        ScaledInputQuery(QStringLiteral("Confirm"), QStringLiteral("Type it:"), value, upper);
     QTEST(result, "result");
     if (!ok)
         QCOMPARE(value, upper ? QStringLiteral("start ") : QStringLiteral("start"));
@@ -182,8 +181,8 @@ void TestScalingDialogs::stringPromptForcedInput()
         GetMeAStringDlg->Button1->Click();
     });
     QString value;
-    QVERIFY(GetMeAFrikkenString(QStringLiteral("Password"), QStringLiteral("Enter it"), value,
-                                true, false, true, QString()));
+    QVERIFY(GetMeAFrikkenString(QStringLiteral("Password"), QStringLiteral("Enter it"), value, true,
+                                false, true, QString()));
     QCOMPARE(value, QStringLiteral("secret"));
     QCOMPARE(m_prompts.messageTexts().size(), 1);
     QCOMPARE(m_prompts.unexpectedCount(), 0);
@@ -193,8 +192,8 @@ void TestScalingDialogs::stringPromptEmptyAllowed()
 {
     onModal([](QWidget *) { GetMeAStringDlg->Button1->Click(); });
     QString value;
-    QVERIFY(GetMeAFrikkenString(QStringLiteral("Name"), QStringLiteral("Name?"), value, false,
-                                true, false, QString()));
+    QVERIFY(GetMeAFrikkenString(QStringLiteral("Name"), QStringLiteral("Name?"), value, false, true,
+                                false, QString()));
     QVERIFY(value.isEmpty());
     QVERIFY(m_prompts.messageTexts().isEmpty());
 
@@ -388,8 +387,8 @@ void TestScalingDialogs::popupIgnoresMissingControlAndKeepsButtonWidth()
     check->resize(20, 17);
     popup->AddCheckBox(check);
     popup->SizeIt();
-    QVERIFY(popup->ClientWidth() >= popup->btnOK->Width() + popup->btnCancel->Width()
-                                        + popup->MarginValue());
+    QVERIFY(popup->ClientWidth() >=
+            popup->btnOK->Width() + popup->btnCancel->Width() + popup->MarginValue());
     QCOMPARE(popup->MarginValue(), 10);
     popup->Free();
     form->Free();

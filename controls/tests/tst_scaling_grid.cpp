@@ -41,7 +41,8 @@ struct GridFixture
         provider.AddField(QStringLiteral("CITY"), ftString, 20);
         provider.AddField(QStringLiteral("AMOUNT"), ftFloat);
         for (int i = 1; i <= 10000; ++i)
-            provider.AddRow({Variant(i), Variant(QStringLiteral("Member %1").arg(i, 5, 10, QLatin1Char('0'))),
+            provider.AddRow({Variant(i),
+                             Variant(QStringLiteral("Member %1").arg(i, 5, 10, QLatin1Char('0'))),
                              Variant(QStringLiteral("City %1").arg(i % 7)), Variant(i * 1.5)});
         dataSet.SetProvider(&provider);
         dataSet.Open();
@@ -114,11 +115,21 @@ void TestScalingGrid::layoutVersions_data()
     QTest::addColumn<QString>("last");
     QTest::addColumn<QString>("reset");
     QTest::addColumn<int>("action");
-    QTest::newRow("same layout any version") << true << "B" << "A" << "B" << int(A::Nothing);
-    QTest::newRow("reset version") << false << "B" << "A" << "B" << int(A::ResetToDesigned);
-    QTest::newRow("already reset") << false << "B" << "B" << "B" << int(A::Accept);
-    QTest::newRow("no reset: tell") << false << "B" << "A" << "" << int(A::KeepAndTell);
-    QTest::newRow("no current version") << false << "" << "A" << "" << int(A::Accept);
+    QTest::newRow("same layout any version") << true << "B"
+                                             << "A"
+                                             << "B" << int(A::Nothing);
+    QTest::newRow("reset version") << false << "B"
+                                   << "A"
+                                   << "B" << int(A::ResetToDesigned);
+    QTest::newRow("already reset") << false << "B"
+                                   << "B"
+                                   << "B" << int(A::Accept);
+    QTest::newRow("no reset: tell") << false << "B"
+                                    << "A"
+                                    << "" << int(A::KeepAndTell);
+    QTest::newRow("no current version") << false << ""
+                                        << "A"
+                                        << "" << int(A::Accept);
 }
 
 void TestScalingGrid::layoutVersions()
@@ -138,12 +149,13 @@ void TestScalingGrid::chooserLists()
     QCOMPARE(lists.destination, (QStringList{QStringLiteral("City"), QStringLiteral("Name")}));
     QCOMPARE(lists.source, (QStringList{QStringLiteral("Amount"), QStringLiteral("Member ID")}));
     // Titles come back as designed lines (designed widths); unknown titles are dropped.
-    QCOMPARE(controls::SelectionFromTitles({QStringLiteral("Name"), QStringLiteral("Extra")},
-                                           Designed),
-             QStringList{Designed[1]});
+    QCOMPARE(
+        controls::SelectionFromTitles({QStringLiteral("Name"), QStringLiteral("Extra")}, Designed),
+        QStringList{Designed[1]});
     QCOMPARE(controls::TitleSortIndexFields(QStringLiteral("MEMBER_ID"), QStringLiteral("DUE")),
              QStringLiteral("MEMBER_ID;DUE"));
-    QCOMPARE(controls::SortButtonsHint(QString()), QStringLiteral("Click on title buttons to sort. "));
+    QCOMPARE(controls::SortButtonsHint(QString()),
+             QStringLiteral("Click on title buttons to sort. "));
     QCOMPARE(controls::SortButtonsHint(QStringLiteral("Members")),
              QStringLiteral("Click on title buttons to sort. Members"));
 }
@@ -200,8 +212,8 @@ void TestScalingGrid::nonClientDataSetCannotSort()
     // Any dataset that is not a client dataset: here a plain TDataSet subclass is not at hand,
     // so the message itself is checked.
     QCOMPARE(controls::SortRequiresClientDataSetMessage(QStringLiteral("frmMembers"),
-                                                         QStringLiteral("TzbvDBGrid"),
-                                                         QStringLiteral("MembersGrid")),
+                                                        QStringLiteral("TzbvDBGrid"),
+                                                        QStringLiteral("MembersGrid")),
              QStringLiteral("Error in frmMembers:TzbvDBGrid.MembersGrid.Sort property requires a "
                             "TClientDataset, TzbvSQLDataset, TzbvBatchSQLDataset. It will not "
                             "work with a TQuery."));
@@ -248,8 +260,8 @@ void TestScalingGrid::versionMessageUntilChooserRuns()
     f.grid->SetGridChanges(QStringLiteral("AddWebAdmin"));
     f.grid->PropertiesLoaded();
     QCOMPARE(f.grid->Hint(), controls::GridChangesHint(QStringLiteral("AddWebAdmin")));
-    QVERIFY(f.grid->Hint().endsWith(QStringLiteral(
-        "To update the column layout and/or clear this message, hold down SHIFT and right-click.")));
+    QVERIFY(f.grid->Hint().endsWith(QStringLiteral("To update the column layout and/or clear this "
+                                                   "message, hold down SHIFT and right-click.")));
     QCOMPARE(Application->HintPause(), 100);
     QCOMPARE(f.grid->Selected().size(), 2);
 
@@ -259,7 +271,8 @@ void TestScalingGrid::versionMessageUntilChooserRuns()
         QCOMPARE(DualStringListDlg->DstList->Count(), 2);
         QCOMPARE(DualStringListDlg->SrcList->Count(), 2);
         DualStringListDlg->SrcList->clearSelection();
-        const auto found = DualStringListDlg->SrcList->findItems(QStringLiteral("Amount"), Qt::MatchExactly);
+        const auto found =
+            DualStringListDlg->SrcList->findItems(QStringLiteral("Amount"), Qt::MatchExactly);
         found.first()->setSelected(true);
         DualStringListDlg->IncludeBtn->Click();
         DualStringListDlg->OKBtn->Click();
@@ -294,10 +307,11 @@ void TestScalingGrid::failedPostOnExitCancelledByUser()
     f.grid->DoExit();
     QCOMPARE(m_prompts.messageTexts().size(), 1);
     QVERIFY(m_prompts.messageTexts().first().contains(QStringLiteral("Error Details: \"")));
-    QVERIFY(m_prompts.messageTexts().first().endsWith(
-        QStringLiteral("Press OK to resume editing.\nPress Cancel to cancel changes to this record.")));
+    QVERIFY(m_prompts.messageTexts().first().endsWith(QStringLiteral(
+        "Press OK to resume editing.\nPress Cancel to cancel changes to this record.")));
     QCOMPARE(f.dataSet.State(), dsBrowse);
-    QCOMPARE(f.dataSet.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("Member 00001"));
+    QCOMPARE(f.dataSet.FieldByName(QStringLiteral("NAME"))->AsString(),
+             QStringLiteral("Member 00001"));
 }
 
 void TestScalingGrid::canSortHandlerRefuses()

@@ -92,7 +92,8 @@ class TestSearchFilterForm : public QObject
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<testsupport::TestDatabase>(testsupport::TestDatabase::Where::Embedded, true, 300);
+        m_db = std::make_unique<testsupport::TestDatabase>(
+            testsupport::TestDatabase::Where::Embedded, true, 300);
         m_c = std::make_unique<facadetest::Connected>(*m_db);
         UseFilterDialogForm();
     }
@@ -153,7 +154,10 @@ private slots:
             QTest::mouseClick(form->cbNonMatching, Qt::LeftButton);
             QTest::mouseClick(form->btnOK, Qt::LeftButton);
         });
-        QVERIFY(run([&] { nav.BtnClick(nbFilter); return true; }));
+        QVERIFY(run([&] {
+            nav.BtnClick(nbFilter);
+            return true;
+        }));
         QVERIFY(nav.FilterDialog());
         QCOMPARE(int(nav.FilterDialog()->FieldInfo().size()), 1);
         QCOMPARE(nav.FilterDialog()->FieldInfo()[0].MatchType, fdMatchRange);

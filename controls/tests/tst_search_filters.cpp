@@ -96,7 +96,8 @@ class TestSearchFilters : public QObject
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<testsupport::TestDatabase>(testsupport::TestDatabase::Where::Embedded, true, 300);
+        m_db = std::make_unique<testsupport::TestDatabase>(
+            testsupport::TestDatabase::Where::Embedded, true, 300);
         m_c = std::make_unique<facadetest::Connected>(*m_db);
     }
 
@@ -116,12 +117,30 @@ private slots:
         QTest::addColumn<bool>("caseSensitive");
         QTest::addColumn<bool>("nonMatching");
         QTest::addColumn<QString>("condition");
-        QTest::newRow("exact apostrophe") << int(fdMatchExact) << "LAST_NAME" << "O'NEIL" << "" << "" << true << false << "LAST_NAME = 'O''NEIL'";
-        QTest::newRow("start any case") << int(fdMatchStart) << "LAST_NAME" << "sm" << "" << "" << false << false << "LAST_NAME STARTING WITH 'SM'";
-        QTest::newRow("any") << int(fdMatchAny) << "CITY" << "beach" << "" << "" << true << false << "CITY CONTAINING 'BEACH'";
-        QTest::newRow("range") << int(fdMatchRange) << "MEMBER_TABLE_ID" << "" << "10" << "20" << true << false << "MEMBER_TABLE_ID between 10 and 20";
-        QTest::newRow("non matching") << int(fdMatchExact) << "LAST_NAME" << "SMITH" << "" << "" << true << true << "LAST_NAME <> 'SMITH'";
-        QTest::newRow("injection") << int(fdMatchExact) << "LAST_NAME" << "x' OR '1'='1" << "" << "" << true << false << "1=0";
+        QTest::newRow("exact apostrophe") << int(fdMatchExact) << "LAST_NAME"
+                                          << "O'NEIL"
+                                          << ""
+                                          << "" << true << false << "LAST_NAME = 'O''NEIL'";
+        QTest::newRow("start any case") << int(fdMatchStart) << "LAST_NAME"
+                                        << "sm"
+                                        << ""
+                                        << "" << false << false << "LAST_NAME STARTING WITH 'SM'";
+        QTest::newRow("any") << int(fdMatchAny) << "CITY"
+                             << "beach"
+                             << ""
+                             << "" << true << false << "CITY CONTAINING 'BEACH'";
+        QTest::newRow("range") << int(fdMatchRange) << "MEMBER_TABLE_ID"
+                               << ""
+                               << "10"
+                               << "20" << true << false << "MEMBER_TABLE_ID between 10 and 20";
+        QTest::newRow("non matching") << int(fdMatchExact) << "LAST_NAME"
+                                      << "SMITH"
+                                      << ""
+                                      << "" << true << true << "LAST_NAME <> 'SMITH'";
+        QTest::newRow("injection") << int(fdMatchExact) << "LAST_NAME"
+                                   << "x' OR '1'='1"
+                                   << ""
+                                   << "" << true << false << "1=0";
     }
 
     void criteriaBecomeConditions()
@@ -160,7 +179,8 @@ private slots:
         sb.SetDataSet(b.get());
         TzbvFilterDialog dialog;
         dialog.SetDataSource(&sa);
-        applyThrough(dialog, {criterion(QStringLiteral("LAST_NAME"), fdMatchStart, QStringLiteral("S"))});
+        applyThrough(dialog,
+                     {criterion(QStringLiteral("LAST_NAME"), fdMatchStart, QStringLiteral("S"))});
         const int filtered = expected(QStringLiteral("LAST_NAME starting with 'S'"));
         QCOMPARE(rowsOf(*a), filtered);
 
@@ -178,7 +198,8 @@ private slots:
         search.SetDataSet(a.get());
         search.FieldValuesList().Add(QStringLiteral("CITY~A"));
         search.ApplySQLSearch();
-        QCOMPARE(rowsOf(*a), expected(QStringLiteral("LAST_NAME starting with 'S' and CITY containing 'A'")));
+        QCOMPARE(rowsOf(*a),
+                 expected(QStringLiteral("LAST_NAME starting with 'S' and CITY containing 'A'")));
         dialog.DropFilter();
         QVERIFY(dialog.FieldInfo().empty());
         search.ApplySQLSearch();
@@ -192,7 +213,8 @@ private slots:
         source.SetDataSet(q.get());
         TzbvFilterDialog dialog;
         dialog.SetDataSource(&source);
-        applyThrough(dialog, {criterion(QStringLiteral("LAST_NAME"), fdMatchExact, QStringLiteral("SMITH"))});
+        applyThrough(dialog, {criterion(QStringLiteral("LAST_NAME"), fdMatchExact,
+                                        QStringLiteral("SMITH"))});
         QVERIFY(FilterListManager().FilterOn(q.get()));
         dialog.OnShowDialog = [](TzbvFilterDialog &d) {
             d.ClearFilter();
@@ -211,7 +233,8 @@ private slots:
         source.SetDataSet(q.get());
         TzbvFilterDialog dialog;
         dialog.SetDataSource(&source);
-        applyThrough(dialog, {criterion(QStringLiteral("LAST_NAME"), fdMatchExact, QStringLiteral("SMITH"))});
+        applyThrough(dialog, {criterion(QStringLiteral("LAST_NAME"), fdMatchExact,
+                                        QStringLiteral("SMITH"))});
         QCOMPARE(FilterListManager().Count(), before + 1);
         source.SetDataSet(nullptr);
         q.reset();
@@ -239,16 +262,19 @@ private slots:
         TwwFilterFile file;
         file.SetFilePath(path);
         file.SetwwFilterDialog(&dialog);
-        QCOMPARE(file.GetFilterNames()->toQStringList(), QStringList{wwfilterfile_messages::SFileDoesNotExist});
-        for (const QString &name : {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}) {
+        QCOMPARE(file.GetFilterNames()->toQStringList(),
+                 QStringList{wwfilterfile_messages::SFileDoesNotExist});
+        for (const QString &name :
+             {QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")}) {
             dialog.FieldInfo() = {criterion(QStringLiteral("LAST_NAME"), fdMatchExact, name),
-                                  criterion(QStringLiteral("MEMBER_TABLE_ID"), fdMatchRange, QString(),
-                                            QStringLiteral("1"), QStringLiteral("9"))};
+                                  criterion(QStringLiteral("MEMBER_TABLE_ID"), fdMatchRange,
+                                            QString(), QStringLiteral("1"), QStringLiteral("9"))};
             file.SaveFilterToFile(name);
         }
         QCOMPARE(file.GetFilterNames()->toQStringList(), (QStringList{"X", "Y", "Z"}));
-        QVERIFY(readFile(path).startsWith(QStringLiteral(
-            "X\r\nLAST_NAME\tlast_name\t2\tX\t\t\tTrue\r\nMEMBER_TABLE_ID\tmember_table_id\t3\t\t1\t9\tTrue\r\n///\r\n")));
+        QVERIFY(readFile(path).startsWith(
+            QStringLiteral("X\r\nLAST_NAME\tlast_name\t2\tX\t\t\tTrue\r\nMEMBER_TABLE_ID\tmember_"
+                           "table_id\t3\t\t1\t9\tTrue\r\n///\r\n")));
         QVERIFY(file.DeleteFilter(QStringLiteral("Y")));
         QVERIFY(!file.DeleteFilter(QStringLiteral("Y")));
         QCOMPARE(file.GetFilterNames()->toQStringList(), (QStringList{"X", "Z"}));
@@ -267,12 +293,14 @@ private slots:
         TwwFilterFile file;
         file.SetFilePath(dir.filePath(QStringLiteral("f.txt")));
         file.SetwwFilterDialog(&dialog);
-        dialog.FieldInfo() = {criterion(QStringLiteral("LAST_NAME"), fdMatchExact, QStringLiteral("OLD"))};
+        dialog.FieldInfo() = {
+            criterion(QStringLiteral("LAST_NAME"), fdMatchExact, QStringLiteral("OLD"))};
         file.SaveFilterToFile(QStringLiteral("N"));
         ScriptedPromptService prompts;
         PromptServiceScope scope(prompts);
         prompts.expectMessage(mrNo, QStringLiteral("\"N\" already exists.  Overwrite?"));
-        dialog.FieldInfo() = {criterion(QStringLiteral("LAST_NAME"), fdMatchExact, QStringLiteral("NEW"))};
+        dialog.FieldInfo() = {
+            criterion(QStringLiteral("LAST_NAME"), fdMatchExact, QStringLiteral("NEW"))};
         file.SaveFilterToFile(QStringLiteral("N"));
         QCOMPARE(prompts.unexpectedCount(), 0);
         // Declined: the old block stays first and wins; the new one is appended anyway.
@@ -297,7 +325,8 @@ private slots:
         TwwFilterFile file;
         file.SetFilePath(dir.filePath(QStringLiteral("filters.txt")));
         file.SetwwFilterDialog(&dialog);
-        TwwFieldFilter c = criterion(QStringLiteral("LAST_NAME"), fdMatchExact, QStringLiteral("O'NEIL"));
+        TwwFieldFilter c =
+            criterion(QStringLiteral("LAST_NAME"), fdMatchExact, QStringLiteral("O'NEIL"));
         c.DisplayLabel = QStringLiteral("Last\tname"); // a tab in a value must not split the line
         dialog.FieldInfo() = {c};
         file.SaveFilterToFile(QStringLiteral("Irish"));
@@ -323,10 +352,14 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("two delimiters") << "A\r\n///\r\n///\r\n" << "line 3: a filter name was expected";
-        QTest::newRow("no closing line") << "A\r\nF\tf\t2\tv\t\t\tTrue\r\n" << "has no closing \"///\" line";
-        QTest::newRow("short line") << "A\r\nF\tf\t2\r\n///\r\n" << "line 2: a filter line needs 7";
-        QTest::newRow("match type") << "A\r\nF\tf\tx\tv\t\t\tTrue\r\n///\r\n" << "line 2: \"x\" is not a match type";
+        QTest::newRow("two delimiters") << "A\r\n///\r\n///\r\n"
+                                        << "line 3: a filter name was expected";
+        QTest::newRow("no closing line") << "A\r\nF\tf\t2\tv\t\t\tTrue\r\n"
+                                         << "has no closing \"///\" line";
+        QTest::newRow("short line") << "A\r\nF\tf\t2\r\n///\r\n"
+                                    << "line 2: a filter line needs 7";
+        QTest::newRow("match type") << "A\r\nF\tf\tx\tv\t\t\tTrue\r\n///\r\n"
+                                    << "line 2: \"x\" is not a match type";
     }
 
     void damagedFileGivesAClearMessage()

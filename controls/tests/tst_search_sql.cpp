@@ -59,7 +59,8 @@ class TestSearchSql : public QObject
 private slots:
     void initTestCase()
     {
-        m_db = std::make_unique<testsupport::TestDatabase>(testsupport::TestDatabase::Where::Embedded, true, 400);
+        m_db = std::make_unique<testsupport::TestDatabase>(
+            testsupport::TestDatabase::Where::Embedded, true, 400);
         m_c = std::make_unique<facadetest::Connected>(*m_db);
         QVERIFY(expected(QStringLiteral("LAST_NAME = 'O''NEIL'")) > 0);
     }
@@ -76,26 +77,33 @@ private slots:
         QTest::addColumn<bool>("caseSensitive");
         QTest::addColumn<QString>("condition");
         QTest::newRow("prefix /") << "LAST_NAME/SM" << true << "LAST_NAME STARTING WITH 'SM'";
-        QTest::newRow("prefix + on string") << "LAST_NAME+SMI" << true << "LAST_NAME STARTING WITH 'SMI'";
-        QTest::newRow("prefix > on string") << "LAST_NAME>JO" << true << "LAST_NAME STARTING WITH 'JO'";
+        QTest::newRow("prefix + on string")
+            << "LAST_NAME+SMI" << true << "LAST_NAME STARTING WITH 'SMI'";
+        QTest::newRow("prefix > on string")
+            << "LAST_NAME>JO" << true << "LAST_NAME STARTING WITH 'JO'";
         QTest::newRow("apostrophe equal") << "LAST_NAME=O'NEIL" << true << "LAST_NAME = 'O''NEIL'";
-        QTest::newRow("apostrophe prefix") << "LAST_NAME/O'N" << true << "LAST_NAME STARTING WITH 'O''N'";
-        QTest::newRow("prefix not case sensitive") << "LAST_NAME/o'n" << false << "LAST_NAME STARTING WITH 'O''N'";
-        QTest::newRow("qualified name") << "MEMBER.LAST_NAME=SMITH" << true << "LAST_NAME = 'SMITH'";
+        QTest::newRow("apostrophe prefix")
+            << "LAST_NAME/O'N" << true << "LAST_NAME STARTING WITH 'O''N'";
+        QTest::newRow("prefix not case sensitive")
+            << "LAST_NAME/o'n" << false << "LAST_NAME STARTING WITH 'O''N'";
+        QTest::newRow("qualified name")
+            << "MEMBER.LAST_NAME=SMITH" << true << "LAST_NAME = 'SMITH'";
         QTest::newRow("not equal") << "LAST_NAME!SMITH" << true << "LAST_NAME <> 'SMITH'";
         QTest::newRow("containing") << "CITY~beach" << true << "CITY CONTAINING 'BEACH'";
         QTest::newRow("like") << "LAST_NAME|%NEIL" << true << "LAST_NAME LIKE '%NEIL'";
-        QTest::newRow("in list") << "LAST_NAME&'SMITH', 'O''NEIL'" << true << "LAST_NAME IN ('SMITH', 'O''NEIL')";
+        QTest::newRow("in list") << "LAST_NAME&'SMITH', 'O''NEIL'" << true
+                                 << "LAST_NAME IN ('SMITH', 'O''NEIL')";
         QTest::newRow("integer >=") << "MEMBER_TABLE_ID+100" << true << "MEMBER_TABLE_ID >= 100";
         QTest::newRow("integer <=") << "MEMBER_TABLE_ID-20" << true << "MEMBER_TABLE_ID <= 20";
         QTest::newRow("integer >") << "MEMBER_TABLE_ID>390" << true << "MEMBER_TABLE_ID > 390";
         QTest::newRow("integer in skipped") << "MEMBER_TABLE_ID&1, 2, 3" << true << "1=1";
         QTest::newRow("decimal") << "DUES_AMOUNT>10.5" << true << "DUES_AMOUNT > 10.5";
         QTest::newRow("date") << "BIRTHDATE>1/1/1990" << true << "BIRTHDATE > '1990-01-01'";
-        QTest::newRow("empty value string") << "ADDRESS_2=^" << true << "(ADDRESS_2 IS NULL OR ADDRESS_2 = '')";
+        QTest::newRow("empty value string")
+            << "ADDRESS_2=^" << true << "(ADDRESS_2 IS NULL OR ADDRESS_2 = '')";
         QTest::newRow("empty value none") << "CITY=^" << true << "(CITY IS NULL OR CITY = '')";
-        QTest::newRow("phone ending") << "LAST_4_PHONE=1" << true
-                                      << "(HOME_PHONE LIKE '%1' OR HOME_MOBILE_PHONE LIKE '%1')";
+        QTest::newRow("phone ending")
+            << "LAST_4_PHONE=1" << true << "(HOME_PHONE LIKE '%1' OR HOME_MOBILE_PHONE LIKE '%1')";
         // Hostile values: quoted as a whole, so they match no name and add no rows.
         QTest::newRow("injection apostrophe") << "LAST_NAME=x' OR '1'='1" << true << "1=0";
         QTest::newRow("injection double quote") << "LAST_NAME=x\" OR \"1\"=\"1" << true << "1=0";
@@ -126,10 +134,12 @@ private slots:
         search.SetDataSet(q.get());
         search.FieldValuesList().Add(QStringLiteral("LAST_NAME/SM"));
         QVERIFY(search.ApplySQLButDontOpen());
-        QVERIFY2(q->SQL().Text().contains(QStringLiteral("LAST_NAME STARTING WITH 'SM'")), qPrintable(q->SQL().Text()));
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("LAST_NAME STARTING WITH 'SM'")),
+                 qPrintable(q->SQL().Text()));
         search.SetCaseSensitive(false);
         QVERIFY(search.ApplySQLButDontOpen());
-        QVERIFY2(q->SQL().Text().contains(QStringLiteral("UPPER(LAST_NAME) STARTING WITH 'SM'")), qPrintable(q->SQL().Text()));
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("UPPER(LAST_NAME) STARTING WITH 'SM'")),
+                 qPrintable(q->SQL().Text()));
         // The second search replaced the first: one condition only.
         QCOMPARE(q->SQL().Text().count(QStringLiteral("STARTING WITH")), 1);
     }
@@ -138,11 +148,16 @@ private slots:
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QString>("message");
-        QTest::newRow("date") << "BIRTHDATE>abc" << "'abc' is not a valid date";
-        QTest::newRow("integer") << "MEMBER_TABLE_ID=1 OR 1=1" << "not a valid integer";
-        QTest::newRow("decimal") << "DUES_AMOUNT=1; drop table MEMBER" << "not a valid floating point value";
-        QTest::newRow("in list") << "LAST_NAME&'A') OR (1=1" << "is not a valid list of values";
-        QTest::newRow("in bare words") << "LAST_NAME&SMITH, JONES" << "is not a valid list of values";
+        QTest::newRow("date") << "BIRTHDATE>abc"
+                              << "'abc' is not a valid date";
+        QTest::newRow("integer") << "MEMBER_TABLE_ID=1 OR 1=1"
+                                 << "not a valid integer";
+        QTest::newRow("decimal") << "DUES_AMOUNT=1; drop table MEMBER"
+                                 << "not a valid floating point value";
+        QTest::newRow("in list") << "LAST_NAME&'A') OR (1=1"
+                                 << "is not a valid list of values";
+        QTest::newRow("in bare words") << "LAST_NAME&SMITH, JONES"
+                                       << "is not a valid list of values";
     }
 
     void badValuesRaiseAndTheDataSetReopens()
@@ -247,14 +262,16 @@ private slots:
     {
         auto q = std::make_unique<TzbvQuery>();
         q->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-        q->SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME from MEMBER where MEMBER_TABLE_ID <= :TOP"));
+        q->SQL().SetText(QStringLiteral(
+            "select MEMBER_TABLE_ID, LAST_NAME from MEMBER where MEMBER_TABLE_ID <= :TOP"));
         q->ParamByName(QStringLiteral("TOP")).SetAsInteger(50);
         q->Open();
         TzbvSQLSearchComponent search;
         search.SetDataSet(q.get());
         search.FieldValuesList().Add(QStringLiteral("LAST_NAME/S"));
         search.ApplySQLSearch();
-        QCOMPARE(rowsOf(*q), expected(QStringLiteral("MEMBER_TABLE_ID <= 50 and LAST_NAME starting with 'S'")));
+        QCOMPARE(rowsOf(*q),
+                 expected(QStringLiteral("MEMBER_TABLE_ID <= 50 and LAST_NAME starting with 'S'")));
     }
 
     void clientAndSqlDataSets()

@@ -55,10 +55,11 @@ QList<Row> rows(TzbvProcessExceptionController &c)
     ds->First();
     while (!ds->Eof()) {
         auto f = [&](const QString &n) { return ds->FieldByName(n); };
-        out.append({f(c.MemberTableIDField())->AsInteger(), f(c.ExceptionNumberField())->AsInteger(),
-                    f(c.ExceptionCodeField())->AsInteger(), f(c.ExceptionTypeField())->AsString(),
-                    f(c.ExceptionDescriptionField())->AsString(), f(c.ExceptionDetailsField())->AsString(),
-                    f(c.ExceptionRecordDescriptionField())->AsString()});
+        out.append(
+            {f(c.MemberTableIDField())->AsInteger(), f(c.ExceptionNumberField())->AsInteger(),
+             f(c.ExceptionCodeField())->AsInteger(), f(c.ExceptionTypeField())->AsString(),
+             f(c.ExceptionDescriptionField())->AsString(), f(c.ExceptionDetailsField())->AsString(),
+             f(c.ExceptionRecordDescriptionField())->AsString()});
         ds->Next();
     }
     return out;
@@ -131,7 +132,8 @@ void TestShepherdsExceptions::failingExecuteRecordsUnexpectedError()
     QCOMPARE(r.size(), 1);
     QCOMPARE(r[0].code, 999);
     QCOMPARE(r[0].details, QStringLiteral("lookup failed"));
-    QCOMPARE(r[0].description, QStringLiteral("An unexpected error ocurred during the exception process."));
+    QCOMPARE(r[0].description,
+             QStringLiteral("An unexpected error ocurred during the exception process."));
     QCOMPARE(r[0].type, QStringLiteral("Unexpected error"));
 }
 
@@ -148,10 +150,14 @@ void TestShepherdsExceptions::executeWithTest_data()
     QTest::newRow("no test") << false << false << false << false << false << true << QList<int>{};
     QTest::newRow("passes") << true << false << false << false << false << true << QList<int>{};
     QTest::newRow("creates") << true << true << false << false << false << true << QList<int>{5};
-    QTest::newRow("creates, single mode") << true << true << false << false << true << false << QList<int>{5};
-    QTest::newRow("single mode, no exception") << true << false << false << false << true << true << QList<int>{};
-    QTest::newRow("stops testing") << true << false << true << false << false << false << QList<int>{};
-    QTest::newRow("test fails: recorded, goes on") << true << false << false << true << false << true << QList<int>{999};
+    QTest::newRow("creates, single mode")
+        << true << true << false << false << true << false << QList<int>{5};
+    QTest::newRow("single mode, no exception")
+        << true << false << false << false << true << true << QList<int>{};
+    QTest::newRow("stops testing")
+        << true << false << true << false << false << false << QList<int>{};
+    QTest::newRow("test fails: recorded, goes on")
+        << true << false << false << true << false << true << QList<int>{999};
 }
 
 void TestShepherdsExceptions::executeWithTest()
@@ -169,7 +175,8 @@ void TestShepherdsExceptions::executeWithTest()
     c.SetSingleExceptionMode(single);
     auto *e = addException(form, c, QStringLiteral("Checked"), 5);
     if (hasTest) {
-        e->OnTest = [=](QObject *, bool &canTest, bool &canProcess, bool &createException, QString &added) {
+        e->OnTest = [=](QObject *, bool &canTest, bool &canProcess, bool &createException,
+                        QString &added) {
             // The event starts from a known state.
             QVERIFY(canTest && canProcess && !createException && added.isEmpty());
             if (throws)
@@ -232,9 +239,10 @@ void TestShepherdsExceptions::recordDescription_data()
     const QStringList all{"LAST", "SUFFIX", "FIRST", "MI", "MEMBER_ID"};
     QTest::newRow("all") << all << QStringLiteral("Smith Jr, John Q (12345)");
     QTest::newRow("last only") << QStringList{"LAST"} << QStringLiteral("Smith");
-    QTest::newRow("no suffix") << QStringList{"LAST", "FIRST", "MI"} << QStringLiteral("Smith, John Q");
-    QTest::newRow("no first name: no initial") << QStringList{"LAST", "MI", "MEMBER_ID"}
-                                              << QStringLiteral("Smith (12345)");
+    QTest::newRow("no suffix") << QStringList{"LAST", "FIRST", "MI"}
+                               << QStringLiteral("Smith, John Q");
+    QTest::newRow("no first name: no initial")
+        << QStringList{"LAST", "MI", "MEMBER_ID"} << QStringLiteral("Smith (12345)");
     QTest::newRow("empty suffix and initial trimmed")
         << QStringList{"LAST", "SUFFIX", "FIRST", "MI", "EMPTY"} << QStringLiteral("Smith, John");
 }
@@ -251,7 +259,9 @@ void TestShepherdsExceptions::recordDescription()
     src.set("MI", blank ? QString() : QStringLiteral("Q"));
     src.set("MEMBER_ID", QStringLiteral("12345"));
     TzbvProcessExceptionController c;
-    auto pick = [&](const char *n) { return used.contains(QLatin1String(n)) ? src.field(n) : nullptr; };
+    auto pick = [&](const char *n) {
+        return used.contains(QLatin1String(n)) ? src.field(n) : nullptr;
+    };
     c.SetLastNameField(pick("LAST"));
     c.SetSuffixField(pick("SUFFIX"));
     c.SetFirstNameField(pick("FIRST"));
@@ -259,7 +269,9 @@ void TestShepherdsExceptions::recordDescription()
     c.SetMemberIDField(pick("MEMBER_ID"));
     QCOMPARE(c.SourceRecordDescription(), expected);
 
-    c.OnGetSourceRecordDescription = [](QString &d) { d = QStringLiteral("[") + d + QStringLiteral("]"); };
+    c.OnGetSourceRecordDescription = [](QString &d) {
+        d = QStringLiteral("[") + d + QStringLiteral("]");
+    };
     QCOMPARE(c.SourceRecordDescription(), QStringLiteral("[") + expected + QStringLiteral("]"));
 }
 

@@ -32,7 +32,8 @@ void TestShepherdsFamily::sheepListedByNameIgnoringCase()
     TComponent form;
     TzbvCustomComponentShepherd shepherd(&form);
     for (const char *name : {"delta", "Alpha", "charlie", "Bravo"})
-        shepherd.CreateaSheep(&TzbvCustomSheepComponent::staticMetaObject, &form, QLatin1String(name));
+        shepherd.CreateaSheep(&TzbvCustomSheepComponent::staticMetaObject, &form,
+                              QLatin1String(name));
     QCOMPARE(listed(shepherd), (QStringList{"Alpha", "Bravo", "charlie", "delta"}));
     // Owner finds them by name, ignoring case, as the form does.
     QVERIFY(qobject_cast<TzbvCustomSheepComponent *>(form.FindComponent(QStringLiteral("ALPHA"))));
@@ -50,8 +51,10 @@ void TestShepherdsFamily::renameResortsAndDestroyRemoves()
 {
     TComponent form;
     TzbvCustomComponentShepherd shepherd(&form);
-    auto *a = shepherd.CreateaSheep(&TzbvCustomSheepComponent::staticMetaObject, &form, QStringLiteral("Apple"));
-    shepherd.CreateaSheep(&TzbvCustomSheepComponent::staticMetaObject, &form, QStringLiteral("Mango"));
+    auto *a = shepherd.CreateaSheep(&TzbvCustomSheepComponent::staticMetaObject, &form,
+                                    QStringLiteral("Apple"));
+    shepherd.CreateaSheep(&TzbvCustomSheepComponent::staticMetaObject, &form,
+                          QStringLiteral("Mango"));
     a->SetName(QStringLiteral("Zucchini"));
     QCOMPARE(listed(shepherd), (QStringList{"Mango", "Zucchini"}));
     QCOMPARE(shepherd.SheepAt(1), a);
@@ -74,10 +77,10 @@ void TestShepherdsFamily::destroyingShepherdFreesSheep()
 {
     TComponent form;
     auto *shepherd = new TzbvCustomComponentShepherd(&form);
-    QPointer<TzbvCustomSheepComponent> a =
-        shepherd->CreateaSheep(&TzbvCustomSheepComponent::staticMetaObject, &form, QStringLiteral("A"));
-    QPointer<TzbvCustomSheepComponent> b =
-        shepherd->CreateaSheep(&TzbvCustomSheepComponent::staticMetaObject, &form, QStringLiteral("B"));
+    QPointer<TzbvCustomSheepComponent> a = shepherd->CreateaSheep(
+        &TzbvCustomSheepComponent::staticMetaObject, &form, QStringLiteral("A"));
+    QPointer<TzbvCustomSheepComponent> b = shepherd->CreateaSheep(
+        &TzbvCustomSheepComponent::staticMetaObject, &form, QStringLiteral("B"));
     TzbvCustomSheepComponent unlisted(&form);
     unlisted.SetName(QStringLiteral("C"));
     delete shepherd;
@@ -92,7 +95,8 @@ void TestShepherdsFamily::createaSheepRecordsOwnerAndChildren()
     TComponent otherRoot;
     TzbvCustomComponentShepherd shepherd(&form);
     auto *mine = shepherd.CreateaSheep(shepherd.GetSheepClass(), &form, QStringLiteral("Mine"));
-    auto *foreign = shepherd.CreateaSheep(shepherd.GetSheepClass(), &otherRoot, QStringLiteral("Foreign"));
+    auto *foreign =
+        shepherd.CreateaSheep(shepherd.GetSheepClass(), &otherRoot, QStringLiteral("Foreign"));
     QCOMPARE(mine->OwnerName(), QStringLiteral("TComponent"));
     QCOMPARE(mine->GetParentComponent(), &shepherd);
     QCOMPARE(shepherd.GetSheepName(), QStringLiteral("CustomSheep"));
@@ -103,8 +107,8 @@ void TestShepherdsFamily::createaSheepRecordsOwnerAndChildren()
     delete foreign;
 
     // Not a sheep class: refused, nothing left behind.
-    QVERIFY_THROWS_EXCEPTION(Exception,
-                             shepherd.CreateaSheep(&TComponent::staticMetaObject, &form, QStringLiteral("X")));
+    QVERIFY_THROWS_EXCEPTION(Exception, shepherd.CreateaSheep(&TComponent::staticMetaObject, &form,
+                                                              QStringLiteral("X")));
     QCOMPARE(shepherd.SheepCount(), 1);
 }
 
@@ -135,11 +139,11 @@ void TestShepherdsFamily::classesCreatedByName_data()
 {
     QTest::addColumn<QString>("className");
     QTest::addColumn<bool>("known");
-    for (const char *c : {"TzbvCustomSheepComponent", "TzbvCustomComponentShepherd",
-                          "TzbvCustomIndexedSheepComponent", "TzbvCustomIndexedComponentShepherd",
-                          "TzbvProcessCreationTest", "TzbvProcessCreationController",
-                          "TzbvUserQuestion", "TzbvAction", "TzbvProcessException",
-                          "TzbvProcessExceptionController"})
+    for (const char *c :
+         {"TzbvCustomSheepComponent", "TzbvCustomComponentShepherd",
+          "TzbvCustomIndexedSheepComponent", "TzbvCustomIndexedComponentShepherd",
+          "TzbvProcessCreationTest", "TzbvProcessCreationController", "TzbvUserQuestion",
+          "TzbvAction", "TzbvProcessException", "TzbvProcessExceptionController"})
         QTest::newRow(c) << QString::fromLatin1(c) << true;
     QTest::newRow("any case") << QStringLiteral("tzbvprocesscreationtest") << true;
     QTest::newRow("unknown") << QStringLiteral("TzbvNoSuchThing") << false;
@@ -153,7 +157,8 @@ void TestShepherdsFamily::classesCreatedByName()
     TComponent *made = controls::CreateComponentByClassName(className, &form);
     QCOMPARE(made != nullptr, known);
     if (made) {
-        QCOMPARE(QString::fromLatin1(made->metaObject()->className()).toUpper(), className.toUpper());
+        QCOMPARE(QString::fromLatin1(made->metaObject()->className()).toUpper(),
+                 className.toUpper());
         QCOMPARE(made->Owner(), &form);
     }
 }

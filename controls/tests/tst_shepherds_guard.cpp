@@ -37,7 +37,8 @@ private slots:
     void secondWorkstationMeetsLock();
 
 private:
-    std::unique_ptr<TzbvProcessCreationController> controller(const QString &code, TDatabase *db = nullptr);
+    std::unique_ptr<TzbvProcessCreationController> controller(const QString &code,
+                                                              TDatabase *db = nullptr);
     QVariant column(const QString &code, const QString &name);
 
     std::unique_ptr<testsupport::TestDatabase> m_db;
@@ -53,10 +54,12 @@ void TestShepherdsGuard::initTestCase()
     m_conn = std::make_unique<facadetest::Connected>(*m_db, QStringLiteral("Tallyhall32q"));
     // Fails the recording of any run whose subcode is BROKEN.
     facadetest::run(*m_db, QStringLiteral("create exception E_GUARD_TEST 'recording refused'"));
-    facadetest::run(*m_db, QStringLiteral(
-        "create trigger PI_GUARD_TEST for PROCESS_INFORMATION before update as begin "
-        "if (new.PROCESS_SUBCODE = 'BROKEN' and new.CURRENT_PROCESS_DATE is distinct from "
-        "old.CURRENT_PROCESS_DATE) then exception E_GUARD_TEST; end"));
+    facadetest::run(
+        *m_db,
+        QStringLiteral(
+            "create trigger PI_GUARD_TEST for PROCESS_INFORMATION before update as begin "
+            "if (new.PROCESS_SUBCODE = 'BROKEN' and new.CURRENT_PROCESS_DATE is distinct from "
+            "old.CURRENT_PROCESS_DATE) then exception E_GUARD_TEST; end"));
     m_promptScope = std::make_unique<PromptServiceScope>(m_prompts);
 }
 
@@ -71,7 +74,8 @@ void TestShepherdsGuard::cleanup()
     QCOMPARE(m_prompts.pendingCount(), 0);
 }
 
-std::unique_ptr<TzbvProcessCreationController> TestShepherdsGuard::controller(const QString &code, TDatabase *db)
+std::unique_ptr<TzbvProcessCreationController> TestShepherdsGuard::controller(const QString &code,
+                                                                              TDatabase *db)
 {
     auto c = std::make_unique<TzbvProcessCreationController>();
     c->SetProcessCode(code);
@@ -85,8 +89,9 @@ QVariant TestShepherdsGuard::column(const QString &code, const QString &name)
     TParams p;
     p.CreateParam(ftString, QStringLiteral("C"), ptInput).SetAsString(code);
     TCustomSQLDataSet *raw = nullptr;
-    m_conn->database->Execute(QStringLiteral("select %1 from PROCESS_INFORMATION where PROCESS_CODE = :C").arg(name),
-                              &p, &raw);
+    m_conn->database->Execute(
+        QStringLiteral("select %1 from PROCESS_INFORMATION where PROCESS_CODE = :C").arg(name), &p,
+        &raw);
     std::unique_ptr<TCustomSQLDataSet> q(raw);
     if (!q || q->Eof())
         return QVariant(QStringLiteral("<no row>"));
@@ -105,15 +110,18 @@ void TestShepherdsGuard::firstRunRecordedSecondWarned()
     // First run: row made, no checks, recorded; the empty subcode stays empty.
     QVERIFY(c->Execute());
     QCOMPARE(c->WarningCount(), 0);
-    QCOMPARE(column(QStringLiteral("DUES"), QStringLiteral("PROCESS_SUBCODE")).toString(), QString());
+    QCOMPARE(column(QStringLiteral("DUES"), QStringLiteral("PROCESS_SUBCODE")).toString(),
+             QString());
     QVERIFY(c->WasProcessCompleted(QStringLiteral("DUES"), QString(), june));
 
     // Same period again: warned, asked, goes ahead on Yes; the first values move to previous.
     m_prompts.expectMessage(mrYes, SContinue);
     QVERIFY(c->Execute());
     QCOMPARE(c->WarningCount(), 1);
-    QVERIFY(c->UserMessage().startsWith(SProblemHeader + QStringLiteral("\r\n\r\n- ") + STransPeriodDone));
-    QVERIFY(!column(QStringLiteral("DUES"), QStringLiteral("PREVIOUS_TRANSACTION_PERIOD")).isNull());
+    QVERIFY(c->UserMessage().startsWith(SProblemHeader + QStringLiteral("\r\n\r\n- ") +
+                                        STransPeriodDone));
+    QVERIFY(
+        !column(QStringLiteral("DUES"), QStringLiteral("PREVIOUS_TRANSACTION_PERIOD")).isNull());
     QVERIFY(!column(QStringLiteral("DUES"), QStringLiteral("PREVIOUS_PROCESS_DATE")).isNull());
 
     // No on the question: not run, nothing recorded.
@@ -159,8 +167,9 @@ void TestShepherdsGuard::refusedUnlessOverride()
     // An earlier charge period is tried with a new file, so only the period check can fail.
     // The same name in another case is the same file to the guard (a separate file here, on a
     // case-sensitive file system).
-    const QString third = m_files.filePath(
-        chargeMonth == 7 ? code.toLower() + QStringLiteral(".TXT") : code + QStringLiteral("_third.txt"));
+    const QString third =
+        m_files.filePath(chargeMonth == 7 ? code.toLower() + QStringLiteral(".TXT")
+                                          : code + QStringLiteral("_third.txt"));
     QVERIFY(QFile::copy(fileName, third));
     c->SetFileName(third);
     c->SetChargePeriod(TDateTime::fromDate(QDate(2024, chargeMonth, 31)));
@@ -196,7 +205,8 @@ void TestShepherdsGuard::creationTestsRunInIndexOrder()
     QVERIFY(!c.Execute());
     QCOMPARE(ran, (QStringList{"2", "10"}));
     QCOMPARE(c.WarningCount(), 2);
-    QCOMPARE(column(QStringLiteral("ORDER"), QStringLiteral("PROCESS_CODE")).toString(), QStringLiteral("<no row>"));
+    QCOMPARE(column(QStringLiteral("ORDER"), QStringLiteral("PROCESS_CODE")).toString(),
+             QStringLiteral("<no row>"));
 }
 
 void TestShepherdsGuard::recordingFailureStopsRun()
@@ -256,7 +266,8 @@ void TestShepherdsGuard::datasetsKeptInBlobs()
     QVERIFY(c->GetCurrentSourceDataset(source));
     QCOMPARE(source.FieldByName(QStringLiteral("TEXT"))->AsString(), QStringLiteral("source"));
     c->SetProcessCode(QStringLiteral("../x"));
-    QVERIFY_THROWS_EXCEPTION(Exception, c->DatasetFileName(QStringLiteral("Current_Source_Dataset")));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             c->DatasetFileName(QStringLiteral("Current_Source_Dataset")));
 }
 
 void TestShepherdsGuard::exceptionDatasetsKeptInFiles()
@@ -283,20 +294,25 @@ void TestShepherdsGuard::exceptionDatasetsKeptInFiles()
     auto second = runExceptions(12, QStringLiteral("second run"));
     c->SaveExceptionDataset(first->ExceptionDataset());
     c->SaveExceptionDataset(second->ExceptionDataset());
-    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("EXCFILE_Current_Exception_Dataset.cds"))));
-    QVERIFY(QFile::exists(folder.filePath(QStringLiteral("EXCFILE_Previous_Exception_Dataset.cds"))));
+    QVERIFY(
+        QFile::exists(folder.filePath(QStringLiteral("EXCFILE_Current_Exception_Dataset.cds"))));
+    QVERIFY(
+        QFile::exists(folder.filePath(QStringLiteral("EXCFILE_Previous_Exception_Dataset.cds"))));
 
     TClientDataSet current, previous;
     QVERIFY(c->GetCurrentExceptionDataset(current));
     QVERIFY(c->GetPreviousExceptionDataset(previous));
     QCOMPARE(current.RecordCount(), 1);
     QCOMPARE(current.FieldByName(QStringLiteral("EXCEPTION_CODE"))->AsInteger(), 12);
-    QCOMPARE(current.FieldByName(QStringLiteral("EXCEPTION_DETAILS"))->AsString(), QStringLiteral("second run"));
-    QCOMPARE(current.FieldByName(QStringLiteral("EXCEPTION_DESCRIPTION"))->AsString(), QStringLiteral("Bad record"));
+    QCOMPARE(current.FieldByName(QStringLiteral("EXCEPTION_DETAILS"))->AsString(),
+             QStringLiteral("second run"));
+    QCOMPARE(current.FieldByName(QStringLiteral("EXCEPTION_DESCRIPTION"))->AsString(),
+             QStringLiteral("Bad record"));
     QCOMPARE(previous.FieldByName(QStringLiteral("EXCEPTION_CODE"))->AsInteger(), 11);
 
     // Nothing is kept in the row's blobs in file mode.
-    QCOMPARE(column(QStringLiteral("EXCFILE"), QStringLiteral("CURRENT_EXCEPTION_DATASET")), QVariant());
+    QCOMPARE(column(QStringLiteral("EXCFILE"), QStringLiteral("CURRENT_EXCEPTION_DATASET")),
+             QVariant());
 
     // A damaged file reads as no dataset rather than an error.
     {
@@ -320,7 +336,9 @@ void TestShepherdsGuard::secondWorkstationMeetsLock()
     QList<bool> otherRan;
     TzbvProcessCreationTest probe(first.get());
     probe.SetShepherd(first.get());
-    probe.OnTest = [&](QString &, bool &, TzbvProcessCreationController *) { otherRan << other->Execute(); };
+    probe.OnTest = [&](QString &, bool &, TzbvProcessCreationController *) {
+        otherRan << other->Execute();
+    };
     m_prompts.expectMessage(mrOk, SInUse);
     m_prompts.expectMessage(mrOk, SInUse);
     QVERIFY(first->Execute());

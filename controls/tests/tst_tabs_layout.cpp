@@ -115,18 +115,18 @@ void TestTabsLayout::mappingOnEachSide_data()
     QTest::newRow("bottom") << int(toBottom) << int(tsStandard)
                             << QRect(QPoint(0, 179), QPoint(58, 199))
                             << QRect(QPoint(58, 179), QPoint(116, 199));
-    QTest::newRow("left runs upwards") << int(toLeft) << int(tsStandard)
-                                       << QRect(QPoint(0, 176), QPoint(52, 199))
-                                       << QRect(QPoint(0, 153), QPoint(52, 176));
-    QTest::newRow("right runs downwards") << int(toRight) << int(tsStandard)
-                                          << QRect(QPoint(247, 0), QPoint(299, 23))
-                                          << QRect(QPoint(247, 23), QPoint(299, 46));
+    QTest::newRow("left runs upwards")
+        << int(toLeft) << int(tsStandard) << QRect(QPoint(0, 176), QPoint(52, 199))
+        << QRect(QPoint(0, 153), QPoint(52, 176));
+    QTest::newRow("right runs downwards")
+        << int(toRight) << int(tsStandard) << QRect(QPoint(247, 0), QPoint(299, 23))
+        << QRect(QPoint(247, 23), QPoint(299, 46));
     QTest::newRow("top reverse") << int(toTop) << int(tsReverse)
                                  << QRect(QPoint(241, 0), QPoint(299, 20))
                                  << QRect(QPoint(183, 0), QPoint(241, 20));
-    QTest::newRow("left reverse runs downwards") << int(toLeft) << int(tsReverse)
-                                                 << QRect(QPoint(0, 0), QPoint(52, 23))
-                                                 << QRect(QPoint(0, 23), QPoint(52, 46));
+    QTest::newRow("left reverse runs downwards")
+        << int(toLeft) << int(tsReverse) << QRect(QPoint(0, 0), QPoint(52, 23))
+        << QRect(QPoint(0, 23), QPoint(52, 46));
 }
 
 void TestTabsLayout::mappingOnEachSide()
@@ -203,9 +203,9 @@ void TestTabsLayout::tabWidthScalesWithDpi_data()
     QTest::addColumn<int>("expected");
     QTest::newRow("144 dpi") << 80 << 144 << 120;
     QTest::newRow("96 dpi") << 80 << 96 << 80;
-    QTest::newRow("half rounds to even, down") << 1 << 144 << 2;  // 1.5 -> 2
-    QTest::newRow("half rounds to even, up") << 5 << 144 << 8;    // 7.5 -> 8
-    QTest::newRow("half to even stays even") << 3 << 112 << 4;    // 3.5 -> 4
+    QTest::newRow("half rounds to even, down") << 1 << 144 << 2; // 1.5 -> 2
+    QTest::newRow("half rounds to even, up") << 5 << 144 << 8;   // 7.5 -> 8
+    QTest::newRow("half to even stays even") << 3 << 112 << 4;   // 3.5 -> 4
     QTest::newRow("2.5 goes to 2") << 5 << 48 << 2;
 }
 
@@ -249,8 +249,8 @@ void TestTabsLayout::repairSelection()
 {
     const auto allow = [](QSet<int> set) { return [set](int i) { return set.contains(i); }; };
     QCOMPARE(RepairSelection(4, 1, true, allow({0, 1, 2, 3})), 1);
-    QCOMPARE(RepairSelection(4, 1, true, allow({0, 2})), 2);  // next enabled
-    QCOMPARE(RepairSelection(4, 3, true, allow({0, 2})), 2);  // else the previous one
+    QCOMPARE(RepairSelection(4, 1, true, allow({0, 2})), 2); // next enabled
+    QCOMPARE(RepairSelection(4, 3, true, allow({0, 2})), 2); // else the previous one
     QCOMPARE(RepairSelection(4, 2, true, allow({})), -1);
     QCOMPARE(RepairSelection(4, 1, false, allow({0, 1})), -1);
     QCOMPARE(RepairSelection(4, -1, true, allow({0, 1})), -1);

@@ -48,7 +48,9 @@ void TestTabsPageControl::init()
     m_pc->OnChanging = [this, active](TObject *, int newIndex, bool &) {
         m_log << QStringLiteral("changing %1 -> %2").arg(active()).arg(newIndex);
     };
-    m_pc->OnChange = [this, active](TObject *) { m_log << QStringLiteral("change %1").arg(active()); };
+    m_pc->OnChange = [this, active](TObject *) {
+        m_log << QStringLiteral("change %1").arg(active());
+    };
     m_pc->OnTabClick = [this](TObject *) { m_log << QStringLiteral("tabclick"); };
 }
 
@@ -79,7 +81,7 @@ void TestTabsPageControl::loadingShowsDefaultPageWithOneChange()
 {
     m_pc->SetComponentStateFlag(csLoading, true);
     makePages(3);
-    m_pc->SetActivePage(m_pages[2]);        // as the designer saved it
+    m_pc->SetActivePage(m_pages[2]); // as the designer saved it
     m_pc->SetActivePageDefault(m_pages[0]);
     QVERIFY(m_log.isEmpty());
     m_pc->Loaded();
@@ -182,7 +184,8 @@ void TestTabsPageControl::vetoKeepsOldPage()
     m_log.clear();
     bool allow = false;
     m_pc->OnChanging = [&](TObject *, int newIndex, bool &AllowChange) {
-        m_log << QStringLiteral("changing %1 -> %2").arg(m_pc->ActivePage()->Caption()).arg(newIndex);
+        m_log
+            << QStringLiteral("changing %1 -> %2").arg(m_pc->ActivePage()->Caption()).arg(newIndex);
         AllowChange = allow;
     };
     QTest::mouseClick(m_pc, Qt::LeftButton, {}, tabCentre(1));
@@ -247,8 +250,8 @@ void TestTabsPageControl::ctrlTabStepsAndStopsAtDisabledTab()
     QTest::keyClick(edit4, Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(m_pc->ActivePage(), m_pages[0]);
     // A disabled tab is refused before OnChanging is asked.
-    QCOMPARE(m_log, QStringList({"changing One -> 2", "change Four", "changing Four -> 0",
-                                 "change One"}));
+    QCOMPARE(m_log,
+             QStringList({"changing One -> 2", "change Four", "changing Four -> 0", "change One"}));
 }
 
 void TestTabsPageControl::keyboardArrowsSkipDisabledTabs()
@@ -271,8 +274,7 @@ void TestTabsPageControl::keyboardArrowsSkipDisabledTabs()
     QCOMPARE(m_pc->ActivePage(), m_pages[1]);
     QCOMPARE(m_log.count(QStringLiteral("tabclick")), 4);
     // Disabled tabs are passed over without asking OnChanging.
-    QCOMPARE(m_log.mid(0, 3),
-             QStringList({"changing Two -> 3", "change Four", "tabclick"}));
+    QCOMPARE(m_log.mid(0, 3), QStringList({"changing Two -> 3", "change Four", "tabclick"}));
 }
 
 void TestTabsPageControl::destroyingActivePageLeavesNone()
@@ -302,8 +304,9 @@ void TestTabsPageControl::pageIndexAndVisibleErrors()
         m_pages[0]->SetPageIndex(3);
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(),
-                 QStringLiteral("3 is an invalid PageIndexValue. PageIndex must be between 0 and 2"));
+        QCOMPARE(
+            e.Message(),
+            QStringLiteral("3 is an invalid PageIndexValue. PageIndex must be between 0 and 2"));
     }
     try {
         m_pages[0]->SetVisible(true);

@@ -160,10 +160,18 @@ void TestTabsSupport::captionAccelerators_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("accelerator");
-    QTest::newRow("marked") << "&General" << "General" << "G";
-    QTest::newRow("doubled") << "Dues && Fees" << "Dues & Fees" << "";
-    QTest::newRow("trailing") << "Notes&" << "Notes&" << "";
-    QTest::newRow("only the first counts") << "A&b&c" << "Ab&c" << "b";
+    QTest::newRow("marked") << "&General"
+                            << "General"
+                            << "G";
+    QTest::newRow("doubled") << "Dues && Fees"
+                             << "Dues & Fees"
+                             << "";
+    QTest::newRow("trailing") << "Notes&"
+                              << "Notes&"
+                              << "";
+    QTest::newRow("only the first counts") << "A&b&c"
+                                           << "Ab&c"
+                                           << "b";
 }
 
 void TestTabsSupport::captionAccelerators()

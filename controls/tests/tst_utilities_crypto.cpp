@@ -110,20 +110,25 @@ void CryptoTest::keyedVariant()
     }
     QVERIFY(refused);
     // Unlike Decrypt, nothing is stripped first.
-    QVERIFY_THROWS_EXCEPTION(Exception, DecryptEX(a.left(10) + u' ' + a.mid(10), QStringLiteral("site key")));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             DecryptEX(a.left(10) + u' ' + a.mid(10), QStringLiteral("site key")));
 }
 
 void CryptoTest::sha256Vectors_data()
 {
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("digest");
-    QTest::newRow("empty") << "" << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-    QTest::newRow("abc") << "abc" << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-    QTest::newRow("two blocks") << "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"
-                                << "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
+    QTest::newRow("empty") << ""
+                           << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+    QTest::newRow("abc") << "abc"
+                         << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+    QTest::newRow("two blocks")
+        << "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"
+        << "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
     // Hashed as Windows-1252 bytes, not UTF-8.
-    QTest::newRow("code page") << QStringLiteral("Gr\u00fc\u00dfe")
-                               << "ffe1279f72b07bb67a4f98840ec659bfef3610810a3c54faced3a14c45b1cdf7";
+    QTest::newRow("code page")
+        << QStringLiteral("Gr\u00fc\u00dfe")
+        << "ffe1279f72b07bb67a4f98840ec659bfef3610810a3c54faced3a14c45b1cdf7";
 }
 
 void CryptoTest::sha256Vectors()
@@ -143,10 +148,12 @@ void CryptoTest::fixedTextHashes()
     QCOMPARE(s.HashText1.size(), 32);
     QCOMPARE(s.HashText2.size(), 31);
 
-    QCOMPARE(FullHash(QStringLiteral("pw")), GetStringHashSHA256(s.HashText1 + QStringLiteral("pw") + s.HashText2));
+    QCOMPARE(FullHash(QStringLiteral("pw")),
+             GetStringHashSHA256(s.HashText1 + QStringLiteral("pw") + s.HashText2));
     QCOMPARE(VavPasswordHash(QStringLiteral("pw")), FullHash(QStringLiteral("pw")).mid(16, 35));
     QCOMPARE(GetSeedResult(QStringLiteral("42"), QStringLiteral("seed")),
-             GetStringHashSHA256(QStringLiteral("42") + s.SeedText1 + QStringLiteral("seed") + s.SeedText2));
+             GetStringHashSHA256(QStringLiteral("42") + s.SeedText1 + QStringLiteral("seed") +
+                                 s.SeedText2));
     QCOMPARE(GetLocalCode(QStringLiteral("ssn"), 1234),
              GetStringHashSHA256(s.LocalText1 + QStringLiteral("1234SSN") + s.LocalText2));
     QCOMPARE(DigestToStr(QByteArray("\x00\xab\x10", 3)), QStringLiteral("00ab10"));
@@ -156,7 +163,8 @@ void CryptoTest::preparePassword()
 {
     QCOMPARE(PreparePassword(QStringLiteral("Secret"), 0), QStringLiteral("SECRET"));
     QCOMPARE(PreparePassword(QStringLiteral("Secret"), 0x8000), QStringLiteral("Secret"));
-    QCOMPARE(PreparePassword(QStringLiteral("Secret"), 0x10000), VavPasswordHash(QStringLiteral("SECRET")));
+    QCOMPARE(PreparePassword(QStringLiteral("Secret"), 0x10000),
+             VavPasswordHash(QStringLiteral("SECRET")));
     const QString hashed = PreparePassword(QStringLiteral("Secret"), 0x18000);
     QCOMPARE(hashed, VavPasswordHash(QStringLiteral("Secret")));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{35}$")).match(hashed).hasMatch());
@@ -164,7 +172,8 @@ void CryptoTest::preparePassword()
         PreparePassword(QStringLiteral("x"), 1);
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Unsupported flags parameter in PreparePassword(): flags = 1"));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("Unsupported flags parameter in PreparePassword(): flags = 1"));
     }
 }
 

@@ -100,7 +100,8 @@ void HttpTest::getTextBinaryAndFile()
     TzbvHttpSend client;
     TStringList lines;
     QVERIFY(client.GetText(m_server->url(QStringLiteral("/text")), lines));
-    QCOMPARE(lines.toQStringList(), (QStringList{QStringLiteral("first line"), QStringLiteral("second line")}));
+    QCOMPARE(lines.toQStringList(),
+             (QStringList{QStringLiteral("first line"), QStringLiteral("second line")}));
     QCOMPARE(client.ResultCode, 200);
     QCOMPARE(client.Headers[0], QStringLiteral("HTTP/1.1 200 OK"));
     QCOMPARE(m_server->requests().last().method, QByteArray("GET"));
@@ -135,10 +136,12 @@ void HttpTest::postSendsFormInCodePage()
 {
     TzbvHttpSend client;
     TStringList lines;
-    QVERIFY(client.PostURL(m_server->url(QStringLiteral("/echo")), QStringLiteral("name=Gr\u00fc\u00dfe&id=7"), lines));
+    QVERIFY(client.PostURL(m_server->url(QStringLiteral("/echo")),
+                           QStringLiteral("name=Gr\u00fc\u00dfe&id=7"), lines));
     const TestRequest request = m_server->requests().last();
     QCOMPARE(request.method, QByteArray("POST"));
-    QCOMPARE(request.body, QByteArray("name=Gr\xfc\xdf" "e&id=7"));
+    QCOMPARE(request.body, QByteArray("name=Gr\xfc\xdf"
+                                      "e&id=7"));
     QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
     QCOMPARE(lines.toQStringList(), QStringList{QStringLiteral("got name=Gr\u00fc\u00dfe&id=7")});
 
@@ -163,7 +166,8 @@ void HttpTest::resetAfterPost()
     QBuffer data;
     data.open(QIODevice::ReadWrite);
     try {
-        QVERIFY(client.PostURL(m_server->url(QStringLiteral("/reset")), QStringLiteral("a=1"), data));
+        QVERIFY(
+            client.PostURL(m_server->url(QStringLiteral("/reset")), QStringLiteral("a=1"), data));
         QVERIFY(ignore);
     } catch (const EzbvSocketError &e) {
         QVERIFY2(!ignore, qPrintable(e.Message()));
@@ -181,21 +185,31 @@ void HttpTest::multipartBody()
     file.open(QIODevice::ReadOnly);
     file.seek(3);
     TStringList result;
-    const TzbvFormFields fields{{QStringLiteral("member"), QStringLiteral("42")}, {QStringLiteral("kind"), QStringLiteral("Gr\u00fc\u00dfe")}};
+    const TzbvFormFields fields{{QStringLiteral("member"), QStringLiteral("42")},
+                                {QStringLiteral("kind"), QStringLiteral("Gr\u00fc\u00dfe")}};
     QVERIFY(client.PostFile(m_server->url(QStringLiteral("/echo")), QStringLiteral("upload"),
                             QStringLiteral("/home/someone/docs/card.pdf"), fields, file, result));
     const TestRequest request = m_server->requests().last();
     const QByteArray contentType = request.header("Content-Type");
     const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral("^multipart/form-data; boundary=([0-9A-F]{8}_Synapse_boundary)$"))
+        QRegularExpression(
+            QStringLiteral("^multipart/form-data; boundary=([0-9A-F]{8}_Synapse_boundary)$"))
             .match(QString::fromLatin1(contentType));
     QVERIFY2(match.hasMatch(), contentType.constData());
     const QByteArray boundary = match.captured(1).toLatin1();
-    const QByteArray expected = "--" + boundary + "\r\ncontent-disposition: form-data; name=\"member\"\r\n\r\n42\r\n"
-                                "--" + boundary + "\r\ncontent-disposition: form-data; name=\"kind\"\r\n\r\nGr\xfc\xdf" "e\r\n"
-                                "--" + boundary + "\r\ncontent-disposition: form-data; name=\"upload\"; filename=\"card.pdf\"\r\n"
-                                "Content-Type: Application/octet-string\r\n\r\n\x01\x02xyz"
-                                "\r\n--" + boundary + "--\r\n";
+    const QByteArray expected =
+        "--" + boundary +
+        "\r\ncontent-disposition: form-data; name=\"member\"\r\n\r\n42\r\n"
+        "--" +
+        boundary +
+        "\r\ncontent-disposition: form-data; name=\"kind\"\r\n\r\nGr\xfc\xdf"
+        "e\r\n"
+        "--" +
+        boundary +
+        "\r\ncontent-disposition: form-data; name=\"upload\"; filename=\"card.pdf\"\r\n"
+        "Content-Type: Application/octet-string\r\n\r\n\x01\x02xyz"
+        "\r\n--" +
+        boundary + "--\r\n";
     QCOMPARE(request.body, expected);
     QVERIFY(result.Count() > 1);
     QCOMPARE(result[0], QStringLiteral("got --") + QString::fromLatin1(boundary));
@@ -212,16 +226,21 @@ void HttpTest::postFileFromDisk()
     TzbvHttpSend client;
     TStringList result;
     QString error;
-    QVERIFY(client.PostFile(m_server->url(QStringLiteral("/echo")), QStringLiteral("f"), path, result, error));
-    QVERIFY(m_server->requests().last().body.contains("filename=\"upload.bin\"\r\nContent-Type: Application/octet-string\r\n\r\nabc\r\n--"));
+    QVERIFY(client.PostFile(m_server->url(QStringLiteral("/echo")), QStringLiteral("f"), path,
+                            result, error));
+    QVERIFY(m_server->requests().last().body.contains(
+        "filename=\"upload.bin\"\r\nContent-Type: Application/octet-string\r\n\r\nabc\r\n--"));
     QVERIFY(error.isEmpty());
 
-    QVERIFY(!client.PostFile(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()), QStringLiteral("f"), path, result, error));
+    QVERIFY(!client.PostFile(QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()),
+                             QStringLiteral("f"), path, result, error));
     QVERIFY2(error.contains(QStringLiteral("10061")), qPrintable(error));
-    QVERIFY(!client.PostFile(m_server->url(QStringLiteral("/nowhere")), QStringLiteral("f"), path, result, error));
+    QVERIFY(!client.PostFile(m_server->url(QStringLiteral("/nowhere")), QStringLiteral("f"), path,
+                             result, error));
     QCOMPARE(error, QStringLiteral("404 Not Found"));
-    QVERIFY_THROWS_EXCEPTION(Exception, client.PostFile(m_server->url(QStringLiteral("/echo")), QStringLiteral("f"),
-                                                        path + QStringLiteral(".missing"), result, error));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception, client.PostFile(m_server->url(QStringLiteral("/echo")), QStringLiteral("f"),
+                                   path + QStringLiteral(".missing"), result, error));
 }
 
 void HttpTest::connectionFailures()
@@ -230,7 +249,8 @@ void HttpTest::connectionFailures()
     QStringList errors;
     client.SetOnSocketError([&errors](QObject *, const QString &value) { errors << value; });
     try {
-        client.HTTPMethod(QStringLiteral("GET"), QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()));
+        client.HTTPMethod(QStringLiteral("GET"),
+                          QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()));
         QFAIL("no exception");
     } catch (const EzbvSocketError &e) {
         QCOMPARE(e.ErrorCode(), 10061);
@@ -262,7 +282,8 @@ void HttpTest::connectionEvents()
     QVERIFY(client.GetText(m_server->url(QStringLiteral("/text")), lines));
     QVERIFY(client.GetText(m_server->url(QStringLiteral("/text")), lines));
     const QString connect = QStringLiteral("connect 127.0.0.1:%1").arg(m_server->port());
-    QCOMPARE(events, (QStringList{connect, QStringLiteral("close"), connect, QStringLiteral("close")}));
+    QCOMPARE(events,
+             (QStringList{connect, QStringLiteral("close"), connect, QStringLiteral("close")}));
     QCOMPARE(client.CurrentConnectionNumber(), 2);
 }
 
@@ -283,14 +304,16 @@ void HttpTest::proxyLookedUpOncePerProtocol()
     } catch (const EzbvSocketError &) {
     }
     client.GetText(m_server->url(QStringLiteral("/text")), lines);
-    QCOMPARE(lookups, (QStringList{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("http")}));
+    QCOMPARE(lookups, (QStringList{QStringLiteral("http"), QStringLiteral("https"),
+                                   QStringLiteral("http")}));
 
     // A proxy named for the protocol is used: here one where nothing listens.
     TzbvHttpSend proxied;
     proxied.ProxyLookup = [](const QString &) {
         return TzbvProxySetting{QStringLiteral("127.0.0.2"), QString::number(ClosedPort())};
     };
-    QVERIFY_THROWS_EXCEPTION(EzbvSocketError, proxied.GetText(QStringLiteral("http://example.invalid/"), lines));
+    QVERIFY_THROWS_EXCEPTION(EzbvSocketError,
+                             proxied.GetText(QStringLiteral("http://example.invalid/"), lines));
     QCOMPARE(proxied.ProxyHost, QStringLiteral("127.0.0.2"));
 }
 
@@ -323,7 +346,9 @@ void HttpTest::downloadFile()
 {
     TzbvHTTPFileDownloader downloader;
     QList<QPair<qint64, qint64>> progress;
-    downloader.SetOnDownloadProgress([&](QObject *, qint64 total, qint64 sent) { progress.append({total, sent}); });
+    downloader.SetOnDownloadProgress([&](QObject *, qint64 total, qint64 sent) {
+        progress.append({total, sent});
+    });
     const QString path = m_dir.filePath(QStringLiteral("big.bin"));
     QVERIFY(downloader.DownloadFile(m_server->url(QStringLiteral("/big")), path));
     QCOMPARE(readFile(path), QByteArray(100000, 'b'));
@@ -341,8 +366,8 @@ void HttpTest::downloadFileFailures()
         downloader.DownloadFile(url, fresh);
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Unable to get file at location: \"") + url + QStringLiteral("\"\r")
-                                  + downloader.Headers.Text());
+        QCOMPARE(e.Message(), QStringLiteral("Unable to get file at location: \"") + url +
+                                  QStringLiteral("\"\r") + downloader.Headers.Text());
         QVERIFY(e.Message().contains(QStringLiteral("\rHTTP/1.1 404 Not Found\r\n")));
     }
     QVERIFY(!QFile::exists(fresh));
@@ -355,12 +380,18 @@ void HttpTest::downloadFileFailures()
         downloader.DownloadFile(m_server->url(QStringLiteral("/silent")), older);
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("No connection to internet.  A firewall may be preventing connection to "
-                                             "the internet from this application."));
+        QCOMPARE(
+            e.Message(),
+            QStringLiteral("No connection to internet.  A firewall may be preventing connection to "
+                           "the internet from this application."));
     }
     QCOMPARE(readFile(older), QByteArray("first line\r\nsecond line\r\n"));
     QVERIFY(!downloader.DoTimeOuts());
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("older")).size(), 1);
+    QCOMPARE(QDir(m_dir.path())
+                 .entryList(QDir::Files | QDir::Hidden)
+                 .filter(QStringLiteral("older"))
+                 .size(),
+             1);
 }
 
 void HttpTest::downloadWithoutCache()
@@ -379,7 +410,8 @@ void HttpTest::downloadWithoutCache()
 
     // Cancelled from the progress handler: nothing is kept.
     const QString cancelled = m_dir.filePath(QStringLiteral("cancelled.bin"));
-    downloader.SetOnDownloadProgress([&](QObject *, qint64, qint64) { downloader.CancelDownload = true; });
+    downloader.SetOnDownloadProgress(
+        [&](QObject *, qint64, qint64) { downloader.CancelDownload = true; });
     QVERIFY(!downloader.DownloadFileWithIE(m_server->url(QStringLiteral("/big")), cancelled));
     QVERIFY(!QFile::exists(cancelled));
 
@@ -428,12 +460,16 @@ void HttpTest::isFileCurrentWithoutConnection()
     stale.close();
     TzbvHTTPFileDownloader downloader;
     try {
-        downloader.IsFileCurrent(QStringLiteral("http://127.0.0.1:%1/list.ini").arg(ClosedPort()), target,
-                                 m_dir.filePath(QStringLiteral("status.ini")), QStringLiteral("tallyhall"));
+        downloader.IsFileCurrent(QStringLiteral("http://127.0.0.1:%1/list.ini").arg(ClosedPort()),
+                                 target, m_dir.filePath(QStringLiteral("status.ini")),
+                                 QStringLiteral("tallyhall"));
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("No available connection to the internet.  Please verify no firewalls "
-                                             "are blocking this application and you can view web sites through your browser."));
+        QCOMPARE(
+            e.Message(),
+            QStringLiteral(
+                "No available connection to the internet.  Please verify no firewalls "
+                "are blocking this application and you can view web sites through your browser."));
     }
     QVERIFY(!QFile::exists(target));
 }

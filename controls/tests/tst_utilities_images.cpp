@@ -25,7 +25,8 @@ void ImagesTest::listsRegisterByTypeAndSize()
     QCOMPARE(list->Name(), QStringLiteral("ToolbarNormalImageList24"));
     QCOMPARE(list->Width(), 24);
     QCOMPARE(list->Tag(), int(iltToolbarNormal));
-    QCOMPARE(ImageListArray[iltTBitBtnStandard][is64]->Name(), QStringLiteral("TBitBtnStandardImageList64"));
+    QCOMPARE(ImageListArray[iltTBitBtnStandard][is64]->Name(),
+             QStringLiteral("TBitBtnStandardImageList64"));
     QCOMPARE(ImageListArray[iltTButtonDatabase1][is16]->Tag(), int(iltTButtonDatabase1));
     for (int size = is16; size <= is64; ++size)
         QVERIFY(!ImageListArray[iltToolBarHot][size]);

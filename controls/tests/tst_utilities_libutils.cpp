@@ -67,10 +67,14 @@ void LibUtilsTest::trailingSlash_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("plain") << "reports" << "reports/";
-    QTest::newRow("has slash") << "reports/" << "reports/";
-    QTest::newRow("has backslash") << "C:\\Reports\\" << "C:\\Reports\\";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("plain") << "reports"
+                           << "reports/";
+    QTest::newRow("has slash") << "reports/"
+                               << "reports/";
+    QTest::newRow("has backslash") << "C:\\Reports\\"
+                                   << "C:\\Reports\\";
 }
 
 void LibUtilsTest::trailingSlash()
@@ -101,7 +105,9 @@ void LibUtilsTest::replaceableChecks()
         DoesHostExist(QStringLiteral("dbserver"));
         QFAIL("no exception");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Library issue: cannot call zbvLibUtils functions. Call ZBV Support."));
+        QCOMPARE(
+            e.Message(),
+            QStringLiteral("Library issue: cannot call zbvLibUtils functions. Call ZBV Support."));
     }
     QString asked;
     DoesHostExistHandler = [&asked](const QString &host) {
@@ -118,8 +124,10 @@ void LibUtilsTest::textComparerMakesOneKey()
     QVERIFY(comparer.Equals(QStringLiteral("Member_Note"), QStringLiteral("MEMBER_NOTE")));
     QVERIFY(!comparer.Equals(QStringLiteral("MEMBER"), QStringLiteral("MEMBERS")));
     QCOMPARE(comparer.GetHashCode(QString()), 0);
-    QCOMPARE(comparer.GetHashCode(QStringLiteral("member")), comparer.GetHashCode(QStringLiteral("MEMBER")));
-    QVERIFY(comparer.GetHashCode(QStringLiteral("member")) != comparer.GetHashCode(QStringLiteral("members")));
+    QCOMPARE(comparer.GetHashCode(QStringLiteral("member")),
+             comparer.GetHashCode(QStringLiteral("MEMBER")));
+    QVERIFY(comparer.GetHashCode(QStringLiteral("member")) !=
+            comparer.GetHashCode(QStringLiteral("members")));
 
     std::unordered_map<QString, int, TTextEqualityComparer, TTextEqualityComparer> datasets;
     datasets[QStringLiteral("Member")] = 1;

@@ -27,14 +27,16 @@ void ProperCaseTest::makeUpperLower_data()
     QTest::newRow("leading apostrophe") << "'twas" << ckName << "'twas";
     QTest::newRow("trim and lower") << "  JOHN   \t" << ckName << "John";
     QTest::newRow("empty") << "   " << ckName << "";
-    QTest::newRow("only a to z change") << "\u00c9MILE z\u00d6LLER" << ckName << "\u00c9mile Z\u00d6ller";
+    QTest::newRow("only a to z change")
+        << "\u00c9MILE z\u00d6LLER" << ckName << "\u00c9mile Z\u00d6ller";
     QTest::newRow("compass points") << "123 n.w. 5th st" << ckAddress << "123 N.W. 5th St";
     QTest::newRow("po box") << "po box 7" << ckAddress << "PO Box 7";
     QTest::newRow("P.O. box") << "p.o. box 7" << ckAddress << "P.O. Box 7";
     QTest::newRow("hash") << "apt #b" << ckAddress << "Apt #B";
     QTest::newRow("only first Nw") << "1 nw a nw b" << ckAddress << "1 NW A Nw B";
     QTest::newRow("rural route at end") << "box 4 rr" << ckAddress << "Box 4 RR";
-    QTest::newRow("name and address") << "mcdonald n.e. apt" << ckNameAddress << "McDonald N.E. Apt";
+    QTest::newRow("name and address")
+        << "mcdonald n.e. apt" << ckNameAddress << "McDonald N.E. Apt";
     QTest::newRow("jr.") << "jr." << ckPrefixSuffix << "Jr.";
     QTest::newRow("iii") << " iii " << ckPrefixSuffix << "III";
     QTest::newRow("first dot only") << "m.d." << ckPrefixSuffix << "MD.";
@@ -62,7 +64,8 @@ void ProperCaseTest::compStringListCopiesLines()
     TStringList source(QStringList{QStringLiteral("MemberEdit"), QStringLiteral("DuesGrid")});
     list->SetItems(&source);
     source.Add(QStringLiteral("later"));
-    QCOMPARE(list->Items()->toQStringList(), (QStringList{QStringLiteral("MemberEdit"), QStringLiteral("DuesGrid")}));
+    QCOMPARE(list->Items()->toQStringList(),
+             (QStringList{QStringLiteral("MemberEdit"), QStringLiteral("DuesGrid")}));
 
     QVERIFY(list->setProperty("Items", QStringList{QStringLiteral("One")}));
     QCOMPARE(list->property("Items").toStringList(), QStringList{QStringLiteral("One")});

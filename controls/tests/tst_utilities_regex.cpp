@@ -51,14 +51,38 @@ void RegExTest::extractPhone_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("leading 1") << "1-555-234-5678" << "" << "" << "(555) 234-5678";
-    QTest::newRow("periods") << "555.234.5678" << "" << "" << "(555) 234-5678";
-    QTest::newRow("parentheses in text") << "call (555) 234 5678 today" << "" << "" << "(555) 234-5678";
-    QTest::newRow("seven digits") << "234-5678" << "555" << "" << "(555) 234-5678";
-    QTest::newRow("area code trimmed") << "234-5678" << " 555 " << "" << "(555) 234-5678";
-    QTest::newRow("format") << "5552345678" << "" << "%s-%s-%s" << "555-234-5678";
-    QTest::newRow("several leading 1s") << "11 555 234 5678" << "" << "" << "";
-    QTest::newRow("empty") << "" << "" << "" << "";
+    QTest::newRow("leading 1") << "1-555-234-5678"
+                               << ""
+                               << ""
+                               << "(555) 234-5678";
+    QTest::newRow("periods") << "555.234.5678"
+                             << ""
+                             << ""
+                             << "(555) 234-5678";
+    QTest::newRow("parentheses in text") << "call (555) 234 5678 today"
+                                         << ""
+                                         << ""
+                                         << "(555) 234-5678";
+    QTest::newRow("seven digits") << "234-5678"
+                                  << "555"
+                                  << ""
+                                  << "(555) 234-5678";
+    QTest::newRow("area code trimmed") << "234-5678"
+                                       << " 555 "
+                                       << ""
+                                       << "(555) 234-5678";
+    QTest::newRow("format") << "5552345678"
+                            << ""
+                            << "%s-%s-%s"
+                            << "555-234-5678";
+    QTest::newRow("several leading 1s") << "11 555 234 5678"
+                                        << ""
+                                        << ""
+                                        << "";
+    QTest::newRow("empty") << ""
+                           << ""
+                           << ""
+                           << "";
 }
 
 void RegExTest::extractPhone()
@@ -76,12 +100,24 @@ void RegExTest::extractPhoneErrors_data()
     QTest::addColumn<QString>("area");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no number") << "no phone here" << "555" << "The phone number must contain 10 digits";
-    QTest::newRow("too few digits") << "234-56" << "555" << "The phone number must contain 10 digits";
-    QTest::newRow("no area code") << "234-5678" << "  " << "The phone number must include an area code";
-    QTest::newRow("area code not a number") << "234-5678" << "5x5" << "The default area code must be a 3 digit integer";
-    QTest::newRow("signed area code") << "234-5678" << "-55" << "The default area code must be a 3 digit integer";
-    QTest::newRow("two-digit area code") << "234-5678" << "55" << "The default area code must contain 3 digits";
+    QTest::newRow("no number") << "no phone here"
+                               << "555"
+                               << "The phone number must contain 10 digits";
+    QTest::newRow("too few digits") << "234-56"
+                                    << "555"
+                                    << "The phone number must contain 10 digits";
+    QTest::newRow("no area code") << "234-5678"
+                                  << "  "
+                                  << "The phone number must include an area code";
+    QTest::newRow("area code not a number") << "234-5678"
+                                            << "5x5"
+                                            << "The default area code must be a 3 digit integer";
+    QTest::newRow("signed area code") << "234-5678"
+                                      << "-55"
+                                      << "The default area code must be a 3 digit integer";
+    QTest::newRow("two-digit area code") << "234-5678"
+                                         << "55"
+                                         << "The default area code must contain 3 digits";
 }
 
 void RegExTest::extractPhoneErrors()

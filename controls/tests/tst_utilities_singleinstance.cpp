@@ -29,8 +29,9 @@ private slots:
 private:
     std::unique_ptr<TSingleInstanceGuard> makeGuard() const
     {
-        return std::make_unique<TSingleInstanceGuard>(TSingleInstanceGuard::DefaultName(), m_socketName,
-                                                      m_dir->filePath(QStringLiteral("guard.lock")));
+        return std::make_unique<TSingleInstanceGuard>(
+            TSingleInstanceGuard::DefaultName(), m_socketName,
+            m_dir->filePath(QStringLiteral("guard.lock")));
     }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -90,8 +91,9 @@ void SingleInstanceTest::lockOfACrashedCopyIsTakenOver()
     // The lock file of a copy whose process is gone, on this machine.
     QFile lock(m_dir->filePath(QStringLiteral("guard.lock")));
     QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(0x7ffffff0) + '\n' + QCoreApplication::applicationName().toUtf8() + '\n'
-               + QHostInfo::localHostName().toUtf8() + '\n');
+    lock.write(QByteArray::number(0x7ffffff0) + '\n' +
+               QCoreApplication::applicationName().toUtf8() + '\n' +
+               QHostInfo::localHostName().toUtf8() + '\n');
     lock.close();
 
     auto guard = makeGuard();
@@ -112,11 +114,16 @@ void SingleInstanceTest::allowMultipleAppsSetting_data()
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("one") << "/opt/tallyhall" << "1" << true;
-    QTest::newRow("name up to the first dot") << "C:\\bin\\tallyhall.ex.exe" << "1" << true;
-    QTest::newRow("other text") << "tallyhall" << "yes" << false;
-    QTest::newRow("missing") << "tallyhall" << "" << false;
-    QTest::newRow("another program's key") << "otherprog" << "1" << false;
+    QTest::newRow("one") << "/opt/tallyhall"
+                         << "1" << true;
+    QTest::newRow("name up to the first dot") << "C:\\bin\\tallyhall.ex.exe"
+                                              << "1" << true;
+    QTest::newRow("other text") << "tallyhall"
+                                << "yes" << false;
+    QTest::newRow("missing") << "tallyhall"
+                             << "" << false;
+    QTest::newRow("another program's key") << "otherprog"
+                                           << "1" << false;
 }
 
 void SingleInstanceTest::allowMultipleAppsSetting()
@@ -127,7 +134,8 @@ void SingleInstanceTest::allowMultipleAppsSetting()
     TRegistry::SetStorageDirectory(m_dir->path());
     if (!value.isEmpty()) {
         TRegistry reg;
-        QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\tallyhall\\Options\\Startup"), true));
+        QVERIFY(reg.OpenKey(
+            QStringLiteral("\\Software\\ZBV\\Tallyhall\\tallyhall\\Options\\Startup"), true));
         reg.WriteString(QStringLiteral("AllowMultipleApps"), value);
         reg.CloseKey();
     }

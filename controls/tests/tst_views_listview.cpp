@@ -71,8 +71,9 @@ private:
 void TestViewsListView::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE LV_CHARGE (CHARGE_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
-                              "DESCRIPTION VARCHAR(40), CHARGE_TYPE VARCHAR(10))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE LV_CHARGE (CHARGE_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
+                       "DESCRIPTION VARCHAR(40), CHARGE_TYPE VARCHAR(10))"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
     RegisterFormClass<TChargeEditForm>();
@@ -111,11 +112,13 @@ void TestViewsListView::makeList()
     m_owner->resize(600, 300);
     m_view = new TzbvSQLDataSet(m_owner.get());
     m_view->SetDatabaseName(QString::fromLatin1(Db));
-    m_view->SQL().SetText(QStringLiteral("select CHARGE_CODE, DESCRIPTION, CHARGE_TYPE from LV_CHARGE"));
+    m_view->SQL().SetText(
+        QStringLiteral("select CHARGE_CODE, DESCRIPTION, CHARGE_TYPE from LV_CHARGE"));
     m_edit = new TzbvSQLDataSet(m_owner.get());
     m_edit->SetDatabaseName(QString::fromLatin1(Db));
-    m_edit->SQL().SetText(QStringLiteral("select CHARGE_CODE, DESCRIPTION, CHARGE_TYPE from LV_CHARGE "
-                                         "where CHARGE_CODE = :CHARGE_CODE"));
+    m_edit->SQL().SetText(
+        QStringLiteral("select CHARGE_CODE, DESCRIPTION, CHARGE_TYPE from LV_CHARGE "
+                       "where CHARGE_CODE = :CHARGE_CODE"));
     // The form's own handler: it must keep running beside the list's.
     m_edit->AfterPost = [this](TDataSet *) { ++m_formAfterPost; };
 
@@ -189,16 +192,20 @@ void TestViewsListView::editPostUpdatesOneRow()
     doubleClick(fine);
     QVERIFY(m_list->DetailForm());
     QVERIFY(m_list->DetailForm()->isVisible());
-    QCOMPARE(m_edit->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(), QStringLiteral("Late fine"));
+    QCOMPARE(m_edit->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
+             QStringLiteral("Late fine"));
 
     m_edit->Edit();
-    m_edit->FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(QStringLiteral("Late fine, doubled"));
+    m_edit->FieldByName(QStringLiteral("DESCRIPTION"))
+        ->SetAsString(QStringLiteral("Late fine, doubled"));
     m_edit->Post();
     QCOMPARE(m_formAfterPost, 1);
-    QCOMPARE(rowTexts(m_list), (QStringList{"DUES|Monthly dues|MONTH", "FINE|Late fine, doubled|ONCE",
-                                            "INIT|Initiation fee|ONCE"}));
-    QCOMPARE(serverText(QStringLiteral("select DESCRIPTION from LV_CHARGE where CHARGE_CODE = 'FINE'")),
-             QStringLiteral("Late fine, doubled"));
+    QCOMPARE(rowTexts(m_list),
+             (QStringList{"DUES|Monthly dues|MONTH", "FINE|Late fine, doubled|ONCE",
+                          "INIT|Initiation fee|ONCE"}));
+    QCOMPARE(
+        serverText(QStringLiteral("select DESCRIPTION from LV_CHARGE where CHARGE_CODE = 'FINE'")),
+        QStringLiteral("Late fine, doubled"));
 }
 
 void TestViewsListView::insertAddsRow()
@@ -237,13 +244,15 @@ void TestViewsListView::deleteAsksFirst()
     QFETCH(bool, deleted);
     makeList();
     m_list->SetSelected(m_list->FindCaption(QStringLiteral("DUES")));
-    m_prompts.expectMessage(answer, QStringLiteral("This Charge and included records will be deleted. Continue?"));
+    m_prompts.expectMessage(
+        answer, QStringLiteral("This Charge and included records will be deleted. Continue?"));
     m_list->DeleteSelectedNode(nullptr);
     QCOMPARE(m_prompts.pendingCount(), 0);
     QCOMPARE(m_list->FindCaption(QStringLiteral("DUES")) == nullptr, deleted);
     QCOMPARE(m_list->ItemCount(), deleted ? 2 : 3);
-    QCOMPARE(serverText(QStringLiteral("select count(*) from LV_CHARGE where CHARGE_CODE = 'DUES'")),
-             deleted ? QStringLiteral("0") : QStringLiteral("1"));
+    QCOMPARE(
+        serverText(QStringLiteral("select count(*) from LV_CHARGE where CHARGE_CODE = 'DUES'")),
+        deleted ? QStringLiteral("0") : QStringLiteral("1"));
 }
 
 void TestViewsListView::reopenGivesFreshDetailForm()
@@ -259,7 +268,8 @@ void TestViewsListView::reopenGivesFreshDetailForm()
     doubleClick(m_list->FindCaption(QStringLiteral("INIT")));
     QCOMPARE(m_list->DetailForm(), first.data());
     QCOMPARE(TChargeEditForm::created, 1);
-    QCOMPARE(m_edit->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString(), QStringLiteral("INIT"));
+    QCOMPARE(m_edit->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString(),
+             QStringLiteral("INIT"));
 
     // Closed and freed: the next opening makes a new one.
     delete first.data();
@@ -299,7 +309,8 @@ void TestViewsListView::closedDetailFormIsReplaced()
     QVERIFY(!first);
     QVERIFY(second);
     QVERIFY(second->isVisible());
-    QCOMPARE(m_edit->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString(), QStringLiteral("INIT"));
+    QCOMPARE(m_edit->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString(),
+             QStringLiteral("INIT"));
 }
 
 void TestViewsListView::missingRecordSaysSo()

@@ -31,10 +31,18 @@ void TestViewsSortKeys::nodeText_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("additional");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("both") << "Main" << "North" << "W1\t (Main -- North)";
-    QTest::newRow("description only") << "Main" << "" << "W1\t (Main)";
-    QTest::newRow("additional only") << "" << "North" << "W1\t (North)";
-    QTest::newRow("neither") << "" << "" << "W1";
+    QTest::newRow("both") << "Main"
+                          << "North"
+                          << "W1\t (Main -- North)";
+    QTest::newRow("description only") << "Main"
+                                      << ""
+                                      << "W1\t (Main)";
+    QTest::newRow("additional only") << ""
+                                     << "North"
+                                     << "W1\t (North)";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "W1";
 }
 
 void TestViewsSortKeys::nodeText()
@@ -42,9 +50,9 @@ void TestViewsSortKeys::nodeText()
     QFETCH(QString, description);
     QFETCH(QString, additional);
     QFETCH(QString, expected);
-    const QString text = TreeNodeText(QStringLiteral("W1"), description, additional,
-                                      QStringLiteral(" ("), QStringLiteral(" -- "),
-                                      QStringLiteral(")"));
+    const QString text =
+        TreeNodeText(QStringLiteral("W1"), description, additional, QStringLiteral(" ("),
+                     QStringLiteral(" -- "), QStringLiteral(")"));
     QCOMPARE(text, expected);
     // The key is what stands before the tab, whatever follows it.
     QCOMPARE(TreeNodeKey(text), QStringLiteral("W1"));
@@ -95,15 +103,14 @@ void TestViewsSortKeys::numericKeysOrderByValue_data()
     std::reverse(down.begin(), down.end());
     QTest::newRow("integer ascending") << int(ftInteger) << ints << int(astAscending) << up;
     QTest::newRow("integer descending") << int(ftInteger) << ints << int(astDescending) << down;
-    QTest::newRow("small integer") << int(ftSmallint) << QList<double>{10, 9} << int(astAscending)
-                                   << QStringList{"9", "10"};
+    QTest::newRow("small integer")
+        << int(ftSmallint) << QList<double>{10, 9} << int(astAscending) << QStringList{"9", "10"};
     QTest::newRow("large integer") << int(ftLargeint) << QList<double>{10000000000.0, 99}
                                    << int(astAscending) << QStringList{"99", "1e+10"};
     QTest::newRow("float") << int(ftFloat) << QList<double>{2.5, -0.25, 10.125, 9.75}
                            << int(astAscending) << QStringList{"-0.25", "2.5", "9.75", "10.125"};
     QTest::newRow("float descending") << int(ftFloat) << QList<double>{0.00001, 0.00002, 100}
-                                      << int(astDescending)
-                                      << QStringList{"100", "2e-05", "1e-05"};
+                                      << int(astDescending) << QStringList{"100", "2e-05", "1e-05"};
     QTest::newRow("bcd") << int(ftBCD) << QList<double>{12.5, -3.25, 4} << int(astAscending)
                          << QStringList{"-3.25", "4", "12.5"};
 }
@@ -176,15 +183,15 @@ void TestViewsSortKeys::typedConfirmation_data()
     QTest::addColumn<bool>("confirmed");
     QTest::addColumn<int>("inputsAsked");
 
-    QTest::newRow("cancel the question") << int(mrCancel) << QStringList{} << QList<int>{}
-                                         << false << 0;
+    QTest::newRow("cancel the question")
+        << int(mrCancel) << QStringList{} << QList<int>{} << false << 0;
     QTest::newRow("YES") << int(mrOk) << QStringList{"YES"} << QList<int>{} << true << 1;
-    QTest::newRow("cancel the word") << int(mrOk) << QStringList{"<cancel>"} << QList<int>{}
-                                     << false << 1;
-    QTest::newRow("lower case, then no") << int(mrOk) << QStringList{"yes"} << QList<int>{mrNo}
-                                         << false << 1;
-    QTest::newRow("lower case, retry, YES") << int(mrOk) << QStringList{"yes", "YES"}
-                                            << QList<int>{mrYes} << true << 2;
+    QTest::newRow("cancel the word")
+        << int(mrOk) << QStringList{"<cancel>"} << QList<int>{} << false << 1;
+    QTest::newRow("lower case, then no")
+        << int(mrOk) << QStringList{"yes"} << QList<int>{mrNo} << false << 1;
+    QTest::newRow("lower case, retry, YES")
+        << int(mrOk) << QStringList{"yes", "YES"} << QList<int>{mrYes} << true << 2;
     QTest::newRow("padded word") << int(mrOk) << QStringList{" YES"} << QList<int>{mrNo} << false
                                  << 1;
 }

@@ -56,8 +56,7 @@ const Level Levels[] = {
      "EMPLOYER_CODE", "NAME", "TEmployerEditForm"},
     {"Worksite", "select EMPLOYER_CODE, WORKSITE_CODE, DESCRIPTION, RANK_NO from TV_WORKSITE",
      "EMPLOYER_CODE;WORKSITE_CODE", "WORKSITE_CODE", "DESCRIPTION", "TWorksiteEditForm"},
-    {"Building",
-     "select EMPLOYER_CODE, WORKSITE_CODE, BUILDING_CODE, DESCRIPTION from TV_BUILDING",
+    {"Building", "select EMPLOYER_CODE, WORKSITE_CODE, BUILDING_CODE, DESCRIPTION from TV_BUILDING",
      "EMPLOYER_CODE;WORKSITE_CODE;BUILDING_CODE", "BUILDING_CODE", "DESCRIPTION",
      "TBuildingEditForm"},
 };
@@ -115,15 +114,18 @@ private:
 void TestViewsTreeView::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE TV_EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
-                              "NAME VARCHAR(40), RANK_NO INTEGER)"));
-    run(*m_db, QStringLiteral("CREATE TABLE TV_WORKSITE (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
-                              "WORKSITE_CODE VARCHAR(10) NOT NULL, DESCRIPTION VARCHAR(40), RANK_NO INTEGER, "
-                              "PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE))"));
-    run(*m_db, QStringLiteral("CREATE TABLE TV_BUILDING (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
-                              "WORKSITE_CODE VARCHAR(10) NOT NULL, BUILDING_CODE VARCHAR(10) NOT NULL, "
-                              "DESCRIPTION VARCHAR(40), "
-                              "PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE, BUILDING_CODE))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE TV_EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
+                       "NAME VARCHAR(40), RANK_NO INTEGER)"));
+    run(*m_db, QStringLiteral(
+                   "CREATE TABLE TV_WORKSITE (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
+                   "WORKSITE_CODE VARCHAR(10) NOT NULL, DESCRIPTION VARCHAR(40), RANK_NO INTEGER, "
+                   "PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE TV_BUILDING (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
+                       "WORKSITE_CODE VARCHAR(10) NOT NULL, BUILDING_CODE VARCHAR(10) NOT NULL, "
+                       "DESCRIPTION VARCHAR(40), "
+                       "PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE, BUILDING_CODE))"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
     RegisterFormClass<TEmployerEditForm>();
@@ -188,8 +190,8 @@ void TestViewsTreeView::makeTree()
         QStringList where;
         for (const QString &key : QString::fromLatin1(l.keys).split(u';'))
             where << QStringLiteral("%1 = :%1").arg(key);
-        edit->SQL().SetText(QString::fromLatin1(l.select) + QStringLiteral(" where ")
-                            + where.join(QStringLiteral(" and ")));
+        edit->SQL().SetText(QString::fromLatin1(l.select) + QStringLiteral(" where ") +
+                            where.join(QStringLiteral(" and ")));
         edit->AfterPost = [this](TDataSet *) { ++m_formAfterPost; };
         TzbvTreeSource *source = m_tree->Source().Add();
         source->SetDataSetDescription(QString::fromLatin1(l.description));
@@ -213,7 +215,8 @@ TTreeNode *TestViewsTreeView::node(const QString &path)
         TTreeNode *found = nullptr;
         const int count = current ? current->Count() : m_tree->topLevelItemCount();
         for (int i = 0; i < count && !found; ++i) {
-            auto *child = current ? current->Item(i) : static_cast<TTreeNode *>(m_tree->topLevelItem(i));
+            auto *child =
+                current ? current->Item(i) : static_cast<TTreeNode *>(m_tree->topLevelItem(i));
             if (TzbvDBTreeView::NodeKey(child) == key)
                 found = child;
         }
@@ -229,7 +232,8 @@ void TestViewsTreeView::doubleClick(TTreeNode *target)
     m_tree->FullExpand();
     m_tree->SetSelected(target);
     m_tree->scrollToItem(target);
-    QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {}, m_tree->visualItemRect(target).center());
+    QTest::mouseDClick(m_tree->viewport(), Qt::LeftButton, {},
+                       m_tree->visualItemRect(target).center());
 }
 
 QString TestViewsTreeView::serverText(const QString &sql)
@@ -320,8 +324,10 @@ void TestViewsTreeView::refreshFromLevel()
     m_tree->RefreshData(false);
     TTreeNode *acme = node("ACME");
     TTreeNode *acmeW2 = node("ACME/W2");
-    run(*m_db, QStringLiteral("insert into TV_BUILDING values ('ACME', 'W2', 'B9', 'Crane house')"));
-    run(*m_db, QStringLiteral("update TV_BUILDING set DESCRIPTION = 'Big store' where BUILDING_CODE = 'B2'"));
+    run(*m_db,
+        QStringLiteral("insert into TV_BUILDING values ('ACME', 'W2', 'B9', 'Crane house')"));
+    run(*m_db, QStringLiteral(
+                   "update TV_BUILDING set DESCRIPTION = 'Big store' where BUILDING_CODE = 'B2'"));
 
     m_tree->RefreshDataFromLevel(2, 2);
     // The upper levels stay as they were; the buildings are rebuilt under them.
@@ -359,7 +365,8 @@ void TestViewsTreeView::siblingInsertIsSelected()
     m_tree->AddNewDetail(1, w1->Parent());
     TzbvSQLDataSet *edit = m_edits[1];
     QCOMPARE(edit->State(), dsInsert);
-    QCOMPARE(edit->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString(), QStringLiteral("ACME"));
+    QCOMPARE(edit->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString(),
+             QStringLiteral("ACME"));
     QVERIFY(qobject_cast<TWorksiteEditForm *>(m_tree->DetailForm()));
     QVERIFY(m_tree->DetailForm()->isVisible());
 
@@ -374,8 +381,9 @@ void TestViewsTreeView::siblingInsertIsSelected()
     QCOMPARE(added->Text(), QStringLiteral("W0\t (Annex)"));
     QCOMPARE(m_tree->Selected(), added);
     QCOMPARE(childTexts(node("ACME"), m_tree), (QStringList{"W0", "W1", "W2"}));
-    QCOMPARE(serverText(QStringLiteral("select DESCRIPTION from TV_WORKSITE where EMPLOYER_CODE = 'ACME' "
-                                       "and WORKSITE_CODE = 'W0'")),
+    QCOMPARE(serverText(
+                 QStringLiteral("select DESCRIPTION from TV_WORKSITE where EMPLOYER_CODE = 'ACME' "
+                                "and WORKSITE_CODE = 'W0'")),
              QStringLiteral("Annex"));
 
     // A child insert under a selected employer: the building gets both upper keys.
@@ -383,8 +391,10 @@ void TestViewsTreeView::siblingInsertIsSelected()
     m_tree->AddNewDetail(2, added);
     QVERIFY(qobject_cast<TBuildingEditForm *>(m_tree->DetailForm()));
     TzbvSQLDataSet *buildings = m_edits[2];
-    QCOMPARE(buildings->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString(), QStringLiteral("ACME"));
-    QCOMPARE(buildings->FieldByName(QStringLiteral("WORKSITE_CODE"))->AsString(), QStringLiteral("W0"));
+    QCOMPARE(buildings->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString(),
+             QStringLiteral("ACME"));
+    QCOMPARE(buildings->FieldByName(QStringLiteral("WORKSITE_CODE"))->AsString(),
+             QStringLiteral("W0"));
     buildings->FieldByName(QStringLiteral("BUILDING_CODE"))->SetAsString(QStringLiteral("B1"));
     buildings->Post();
     QCOMPARE(childTexts(node("ACME/W0"), m_tree), (QStringList{"B1"}));
@@ -407,7 +417,8 @@ void TestViewsTreeView::deleteNeedsTypedYes()
     m_tree->RefreshData(false);
     m_edits[1]->SetDeleteOK(false);
     m_tree->SetSelected(node("ACME/W1"));
-    m_prompts.expectMessage(mrOk, QStringLiteral("This Worksite and included records will be deleted. Continue?"));
+    m_prompts.expectMessage(
+        mrOk, QStringLiteral("This Worksite and included records will be deleted. Continue?"));
     m_prompts.expectInput(typed);
     if (!deleted)
         m_prompts.expectMessage(mrNo, QStringLiteral("Do you still want to delete this record?"));
@@ -416,9 +427,10 @@ void TestViewsTreeView::deleteNeedsTypedYes()
 
     QCOMPARE(node("ACME/W1") == nullptr, deleted);
     QCOMPARE(childTexts(node("ACME"), m_tree).size(), deleted ? 1 : 2);
-    QCOMPARE(serverText(QStringLiteral("select count(*) from TV_WORKSITE where EMPLOYER_CODE = 'ACME' "
-                                       "and WORKSITE_CODE = 'W1'")),
-             deleted ? QStringLiteral("0") : QStringLiteral("1"));
+    QCOMPARE(
+        serverText(QStringLiteral("select count(*) from TV_WORKSITE where EMPLOYER_CODE = 'ACME' "
+                                  "and WORKSITE_CODE = 'W1'")),
+        deleted ? QStringLiteral("0") : QStringLiteral("1"));
     // The right to delete was lent for the one delete only.
     QVERIFY(!m_edits[1]->AllowDeletes());
 }
@@ -439,13 +451,15 @@ void TestViewsTreeView::doubleClickOpensLevelForm()
     QCOMPARE(buildings->QueryParams()[0].AsString(), QStringLiteral("ACME"));
     QCOMPARE(buildings->QueryParams()[1].AsString(), QStringLiteral("W1"));
     QCOMPARE(buildings->QueryParams()[2].AsString(), QStringLiteral("B2"));
-    QCOMPARE(buildings->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(), QStringLiteral("Store"));
+    QCOMPARE(buildings->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
+             QStringLiteral("Store"));
 
     // A second building replaces the open building form by a new one.
     doubleClick(node("BOLT/W1/B1"));
     QVERIFY(!first);
     QCOMPARE(TBuildingEditForm::created, 2);
-    QCOMPARE(buildings->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(), QStringLiteral("Shed"));
+    QCOMPARE(buildings->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
+             QStringLiteral("Shed"));
 
     // Editing through the form renames the selected node.
     buildings->Edit();
@@ -455,7 +469,9 @@ void TestViewsTreeView::doubleClickOpensLevelForm()
     QCOMPARE(node("BOLT/W1/B1")->Text(), QStringLiteral("B1\t (Tool shed)"));
 
     // A record gone from the server is reported and opens nothing.
-    run(*m_db, QStringLiteral("delete from TV_BUILDING where EMPLOYER_CODE = 'ACME' and BUILDING_CODE = 'B1'"));
+    run(*m_db,
+        QStringLiteral(
+            "delete from TV_BUILDING where EMPLOYER_CODE = 'ACME' and BUILDING_CODE = 'B1'"));
     m_prompts.expectMessage(mrOk, QStringLiteral("Record could not be found."));
     doubleClick(node("ACME/W1/B1"));
     QCOMPARE(m_prompts.pendingCount(), 0);

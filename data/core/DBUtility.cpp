@@ -76,27 +76,42 @@ QString TDBUtility::FStrToSQLStr(const QString &FStr, int Len)
 {
     const QString n = QString::number(Len);
     switch (FStrtoFType(FStr)) {
-    case ftString: return QStringLiteral("CHARACTER(") + n + QLatin1Char(')');
-    case ftSmallint: return QStringLiteral("SMALLINT");
+    case ftString:
+        return QStringLiteral("CHARACTER(") + n + QLatin1Char(')');
+    case ftSmallint:
+        return QStringLiteral("SMALLINT");
     case ftInteger:
-    case ftWord: return QStringLiteral("INTEGER");
-    case ftBoolean: return QStringLiteral("BOOLEAN");
+    case ftWord:
+        return QStringLiteral("INTEGER");
+    case ftBoolean:
+        return QStringLiteral("BOOLEAN");
     // Firebird has no FLOAT(p,s), MONEY, BCD, BYTES or VarBytes column types: the nearest
     // types it has take their place.
-    case ftFloat: return QStringLiteral("DOUBLE PRECISION");
+    case ftFloat:
+        return QStringLiteral("DOUBLE PRECISION");
     case ftCurrency:
-    case ftBCD: return QStringLiteral("NUMERIC(18,4)");
-    case ftDate: return QStringLiteral("DATE");
-    case ftTime: return QStringLiteral("TIME");
+    case ftBCD:
+        return QStringLiteral("NUMERIC(18,4)");
+    case ftDate:
+        return QStringLiteral("DATE");
+    case ftTime:
+        return QStringLiteral("TIME");
     // In dialect 3 DATE holds no time of day; a date-time needs TIMESTAMP.
-    case ftDateTime: return QStringLiteral("TIMESTAMP");
-    case ftBytes: return QStringLiteral("CHAR(") + n + QStringLiteral(") CHARACTER SET OCTETS");
-    case ftVarBytes: return QStringLiteral("VARCHAR(") + n + QStringLiteral(") CHARACTER SET OCTETS");
-    case ftBlob: return QStringLiteral("Blob");
-    case ftMemo: return QStringLiteral("BLOB(") + n + QStringLiteral(",1)");
+    case ftDateTime:
+        return QStringLiteral("TIMESTAMP");
+    case ftBytes:
+        return QStringLiteral("CHAR(") + n + QStringLiteral(") CHARACTER SET OCTETS");
+    case ftVarBytes:
+        return QStringLiteral("VARCHAR(") + n + QStringLiteral(") CHARACTER SET OCTETS");
+    case ftBlob:
+        return QStringLiteral("Blob");
+    case ftMemo:
+        return QStringLiteral("BLOB(") + n + QStringLiteral(",1)");
     // Firebird keeps sub-types above 1 for itself: pictures are plain binary blobs.
-    case ftGraphic: return QStringLiteral("BLOB(") + n + QStringLiteral(",0)");
-    default: return QString();
+    case ftGraphic:
+        return QStringLiteral("BLOB(") + n + QStringLiteral(",0)");
+    default:
+        return QString();
     }
 }
 
@@ -118,11 +133,12 @@ QString TDBUtility::AddFieldStatement(const QString &TableName, const QString &F
     const QString type = FStrToSQLStr(FStr, Len);
     if (type.isEmpty())
         throw Exception(SBadFieldName + FStr);
-    return QStringLiteral("ALTER TABLE ") + TableName.toUpper() + QStringLiteral(" ADD ") + FieldName
-           + QLatin1Char(' ') + type;
+    return QStringLiteral("ALTER TABLE ") + TableName.toUpper() + QStringLiteral(" ADD ") +
+           FieldName + QLatin1Char(' ') + type;
 }
 
-bool TDBUtility::AddField(TzbvClientDataSet *CDS, const QString &FieldName, const QString &FStr, int Len)
+bool TDBUtility::AddField(TzbvClientDataSet *CDS, const QString &FieldName, const QString &FStr,
+                          int Len)
 {
     QString table;
     if (TzbvQuery *query = CDS ? CDS->ZBVQuery() : nullptr)
@@ -204,7 +220,8 @@ bool TDBUtility::FindDataSource(QObject *Form, TDataSet *DataSet, TDataSource *&
         return false;
     for (QObject *o : ComponentsOf(Form)) {
         auto *source = qobject_cast<TDataSource *>(o);
-        if (source && source->DataSet() && source->DataSet()->objectName() == DataSet->objectName()) {
+        if (source && source->DataSet() &&
+            source->DataSet()->objectName() == DataSet->objectName()) {
             DataSource = source;
             return true;
         }
@@ -248,29 +265,32 @@ QList<TDataSet *> TDBUtility::OpenDatasetsOf(TDatabase *Database) const
             roots.append(root.data());
     for (QObject *root : roots) {
         for (TDataSet *ds : root->findChildren<TDataSet *>()) {
-            // A SQL dataset's own source query follows the dataset; reopening the dataset is enough.
+            // A SQL dataset's own source query follows the dataset; reopening the dataset is
+            // enough.
             if (qobject_cast<TPrivateSourceQuery *>(ds))
                 continue;
             const QVariant name = ds->property("DatabaseName");
-            if (ds->Active() && name.isValid()
-                && name.toString().compare(Database->DatabaseName(), Qt::CaseInsensitive) == 0
-                && !result.contains(ds))
+            if (ds->Active() && name.isValid() &&
+                name.toString().compare(Database->DatabaseName(), Qt::CaseInsensitive) == 0 &&
+                !result.contains(ds))
                 result.append(ds);
         }
     }
     return result;
 }
 
-int TDBUtility::CheckAndReconnectDatabase(TDatabase *Database, const std::exception &E, bool TellUser)
+int TDBUtility::CheckAndReconnectDatabase(TDatabase *Database, const std::exception &E,
+                                          bool TellUser)
 {
     FNumberofAttempts = 0;
     if (!IsConnectionLostError(E))
         return rcOtherError;
-    const QString appName = ApplicationMessageName ? ApplicationMessageName() : defaultMessageName();
+    const QString appName =
+        ApplicationMessageName ? ApplicationMessageName() : defaultMessageName();
     if (TellUser) {
-        const QString question = SConnectionBroken1 + QLatin1Char('\r') + SConnectionBroken2
-                                 + QStringLiteral("\r\r") + SConnectionBroken3 + appName
-                                 + QLatin1Char('.');
+        const QString question = SConnectionBroken1 + QLatin1Char('\r') + SConnectionBroken2 +
+                                 QStringLiteral("\r\r") + SConnectionBroken3 + appName +
+                                 QLatin1Char('.');
         if (Prompts().messageDlg(QString(), question, mtError, mbYesNo, mbYes) == mrNo)
             return rcConnectionLost;
     }

@@ -20,7 +20,8 @@ class TDatabase;
 class TzbvClientDataSet;
 
 namespace dbutility_messages {
-inline const QString SFStrTOFDescNotImplemented = QStringLiteral("TDBUtility.FStrTOFDesc not implemented");
+inline const QString SFStrTOFDescNotImplemented =
+    QStringLiteral("TDBUtility.FStrTOFDesc not implemented");
 inline const QString SNetworkRequest = QStringLiteral("Unable to complete network request to host");
 inline const QString SConnectionBroken1 = QStringLiteral(
     "The connection to the database has been broken and your recent changes may have been lost. ");
@@ -78,11 +79,25 @@ public:
     /// dataset; a failure is shown to the user and gives false.
     bool AddField(TzbvClientDataSet *CDS, const QString &FieldName, const QString &FStr, int Len);
     /// Adds a column to `TableName` (the part of AddField after the table is known).
-    bool AddFieldToTable(const QString &TableName, const QString &FieldName, const QString &FStr, int Len);
-    bool Deletefield(const QString &TableName, const QString &FieldName) { Q_UNUSED(TableName); Q_UNUSED(FieldName); return false; }
-    bool CreateFieldObject(TzbvClientDataSet *CDS, const QString &FieldTitle) { Q_UNUSED(CDS); Q_UNUSED(FieldTitle); return false; }
+    bool AddFieldToTable(const QString &TableName, const QString &FieldName, const QString &FStr,
+                         int Len);
+    bool Deletefield(const QString &TableName, const QString &FieldName)
+    {
+        Q_UNUSED(TableName);
+        Q_UNUSED(FieldName);
+        return false;
+    }
+    bool CreateFieldObject(TzbvClientDataSet *CDS, const QString &FieldTitle)
+    {
+        Q_UNUSED(CDS);
+        Q_UNUSED(FieldTitle);
+        return false;
+    }
 
-    static QString BoolToIBLog(bool Value) { return Value ? QStringLiteral("T") : QStringLiteral("F"); }
+    static QString BoolToIBLog(bool Value)
+    {
+        return Value ? QStringLiteral("T") : QStringLiteral("F");
+    }
     static bool IBLogtoBool(const QString &Value) { return Value == QLatin1String("T"); }
     static QString MakeNiceName(const QString &Name);
     static QString ExtractTableName(TDataSource *DataSource);

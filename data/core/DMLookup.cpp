@@ -46,7 +46,8 @@ const LookupDef LookupDefs[] = {
     {"ShiftCodeLookupSDS", "SHIFT_CODE"},
     {"JobTypeLookupSDS", "JOB_TYPE_CODE"},
     {"JobClassLookupSDS", "JOB_CLASS_CODE",
-     "select * from JOB_CLASS_CODE WHERE (INACTIVE_CLASS = 'F') or (Inactive_Class is null) order by JOB_CLASS_CODE"},
+     "select * from JOB_CLASS_CODE WHERE (INACTIVE_CLASS = 'F') or (Inactive_Class is null) order "
+     "by JOB_CLASS_CODE"},
     {"BuildingLookupSDS", "BUILDING"},
     {"WorksiteLookupSDS", "WORKSITE"},
     {"EmployerLookupSDS", "EMPLOYER", "select * from EMPLOYER order by EMPLOYER_CODE"},
@@ -56,7 +57,8 @@ const LookupDef LookupDefs[] = {
     {"CountyLookupSDS", "COUNTY", "select County from COUNTY order by County"},
     {"DivisionLookupSDS", "POLITICAL_DIVISION"},
     {"TaskTypeLookupSDS", "TASK_TYPE_CODE"},
-    {"StaffLookupSDS", "STAFF", "select Staff_Code, Staff_Name, Work_Phone, UserName from STAFF order by STAFF_CODE"},
+    {"StaffLookupSDS", "STAFF",
+     "select Staff_Code, Staff_Name, Work_Phone, UserName from STAFF order by STAFF_CODE"},
     {"ItemLookupSDS", "ASSISTANCE_ITEMS"},
     {"AssistCaseTypeLookupSDS", "ASSISTANCE_CASE_TYPE_CODE"},
     {"AssistStatusLookupSDS", "ASSISTANCE_CASE_STATUS_CODE"},
@@ -68,9 +70,12 @@ const LookupDef LookupDefs[] = {
     {"GrievanceOutcomeSDS", "GRIEVANCE_OUTCOME_CODE"},
     {"ArticleLookupSDS", "GRIEV_ARTICLE_CODE"},
     {"SectionLookupSDS", "GRIEV_SECTION_CODE",
-     "select * from GRIEV_SECTION_CODE where contract_Code=:Contract_Code and Grievance_Article_Code=:Grievance_Article_Code order by GRIEVANCE_ARTICLE_CODE"},
-    {"UnionAttnyLookupSDS", "DIRECTORY", "select * from DIRECTORY where DIRECTORY_TYPE_CODE = 'UA'"},
-    {"CompanyAttnyLookupSDS", "DIRECTORY", "select * from DIRECTORY where DIRECTORY_TYPE_CODE = 'CA'"},
+     "select * from GRIEV_SECTION_CODE where contract_Code=:Contract_Code and "
+     "Grievance_Article_Code=:Grievance_Article_Code order by GRIEVANCE_ARTICLE_CODE"},
+    {"UnionAttnyLookupSDS", "DIRECTORY",
+     "select * from DIRECTORY where DIRECTORY_TYPE_CODE = 'UA'"},
+    {"CompanyAttnyLookupSDS", "DIRECTORY",
+     "select * from DIRECTORY where DIRECTORY_TYPE_CODE = 'CA'"},
     {"ArbitratorLookupSDS", "DIRECTORY", "select * from DIRECTORY where DIRECTORY_TYPE_CODE = 'A'"},
     {"GrievStatusSDS", "GRIEVANCE_STATUS_CODE"},
     {"ReinstatementTypeLookupSDS", "REINSTATEMENT_TYPE_CODE"},
@@ -86,9 +91,11 @@ const LookupDef LookupDefs[] = {
     {"ClassLookupSDS", "CLASS"},
     {"LocationSDS", "MEETING_LOCATION"},
     {"InstructorSDS", "INSTRUCTOR"},
-    {"ChargeDescriptionSDS", "CHARGE_TYPE", "select Charge_Code, Description, Active_Charge from CHARGE_TYPE"},
+    {"ChargeDescriptionSDS", "CHARGE_TYPE",
+     "select Charge_Code, Description, Active_Charge from CHARGE_TYPE"},
     {"ChargeLookupSDS", "CHARGE_TYPE",
-     "select Charge_code, Description, Date_Variable_type from CHARGE_TYPE Where Date_Variable_Type<>'N'"},
+     "select Charge_code, Description, Date_Variable_type from CHARGE_TYPE Where "
+     "Date_Variable_Type<>'N'"},
     {"PaySourceLookupSDS", "PAYMENT_SOURCE"},
     {"HolidaySDS", "HOLIDAY"},
     {"CommitteeTypeSDS", "COMMITTEE_TYPE_CODE"},
@@ -99,7 +106,8 @@ const LookupDef LookupDefs[] = {
     {"StateLookupSDS", "STATE"},
     {"OfficeLookupSDS", "OFFICE"},
     {"EthnicLookupSDS", "ETHNIC_CODE"},
-    {"ImportFileLookupSDS", "IMPORT_FILE", "select * from IMPORT_FILE where auto_import = 'F' order by import_code"},
+    {"ImportFileLookupSDS", "IMPORT_FILE",
+     "select * from IMPORT_FILE where auto_import = 'F' order by import_code"},
     {"TransBatchSDS", "TRANSACTION_BATCH"},
     {"OrganizationLookupSDS", "ORGANIZATION"},
     {"CodeTypeLookupSDS", "CATEGORY_TYPE_CODE"},
@@ -128,7 +136,8 @@ const LookupDef LookupDefs[] = {
     {"WorksiteDetailSDS", "WORKSITE",
      "select * from WORKSITE where Employer_Code = :Employer_Code order by WORKSITE_CODE"},
     {"BuildingDetailSDS", "BUILDING",
-     "select * from BUILDING where Employer_Code = :Employer_Code and Worksite_Code = :Worksite_Code"},
+     "select * from BUILDING where Employer_Code = :Employer_Code and Worksite_Code = "
+     ":Worksite_Code"},
     {"JobClassFamilySDS", "JOB_CLASS_TYPE"},
     {"DivisionTypeLookupSDS", "POLITICAL_DIVISION_TYPE",
      "select * from POLITICAL_DIVISION_TYPE Where Country_Code='USA' and State_Code='PA'"},
@@ -143,7 +152,8 @@ const LookupDef LookupDefs[] = {
     {"MemberEventStatusLookupSDS", "MEMBER_EVENT_STATUS_CODE"},
     {"CountryLookupSDS", "COUNTRY"},
     {"ContractorAndEmployerSDS", "EMPLOYER",
-     "select EMPLOYER_NAME as NAME from EMPLOYER union select CONTRACTOR_NAME from ORGANIZED_CONTRACTOR order by 1",
+     "select EMPLOYER_NAME as NAME from EMPLOYER union select CONTRACTOR_NAME from "
+     "ORGANIZED_CONTRACTOR order by 1",
      lfReadOnly | lfIgnoreTable},
     {"GenderCodeSDS", "GENDER_CODE"},
 };
@@ -156,7 +166,8 @@ QString defaultStatement(const QString &table)
     return QStringLiteral("select * from %1").arg(table);
 }
 
-void reopenWith(TzbvCustomSQLDataset *ds, const std::vector<std::pair<const char *, Variant>> &params)
+void reopenWith(TzbvCustomSQLDataset *ds,
+                const std::vector<std::pair<const char *, Variant>> &params)
 {
     ds->Close();
     for (const auto &[name, value] : params)
@@ -187,7 +198,8 @@ TCustDMLookup::TCustDMLookup(const QString &DatabaseName, QObject *AOwner) : TCo
         FDataSets.append(ds);
     }
 
-    for (const char *name : {"UnionAttnyLookupSDS", "CompanyAttnyLookupSDS", "ArbitratorLookupSDS"}) {
+    for (const char *name :
+         {"UnionAttnyLookupSDS", "CompanyAttnyLookupSDS", "ArbitratorLookupSDS"}) {
         TzbvCustomSQLDataset *ds = FindOrRaise(QString::fromLatin1(name));
         auto *fullName = new TStringField(ds);
         fullName->setObjectName(ds->objectName() + QStringLiteral("FullName"));
@@ -252,15 +264,17 @@ QString TCustDMLookup::GetPayTypeGroup(const QString &PayType)
 void TCustDMLookup::DirectoryCalcFields(TDataSet *DataSet)
 {
     DataSet->FieldByName(QStringLiteral("FullName"))
-        ->SetAsString(DataSet->FieldByName(QStringLiteral("FIRST_NAME"))->AsString() + QLatin1Char(' ')
-                      + DataSet->FieldByName(QStringLiteral("MI"))->AsString() + QLatin1Char(' ')
-                      + DataSet->FieldByName(QStringLiteral("LAST_NAME"))->AsString());
+        ->SetAsString(DataSet->FieldByName(QStringLiteral("FIRST_NAME"))->AsString() +
+                      QLatin1Char(' ') + DataSet->FieldByName(QStringLiteral("MI"))->AsString() +
+                      QLatin1Char(' ') +
+                      DataSet->FieldByName(QStringLiteral("LAST_NAME"))->AsString());
 }
 
 void TCustDMLookup::EmployerMasterAfterScroll(TDataSet *DataSet)
 {
     TzbvCustomSQLDataset *worksites = FindOrRaise(QStringLiteral("WorksiteDetailSDS"));
-    reopenWith(worksites, {{"Employer_Code", DataSet->FieldByName(QStringLiteral("EMPLOYER_CODE"))->Value()}});
+    reopenWith(worksites,
+               {{"Employer_Code", DataSet->FieldByName(QStringLiteral("EMPLOYER_CODE"))->Value()}});
     // An employer without worksites brings no worksite scroll: the buildings must still follow.
     if (worksites->IsEmpty())
         reopenWith(FindOrRaise(QStringLiteral("BuildingDetailSDS")),
@@ -274,10 +288,12 @@ void TCustDMLookup::WorksiteDetailAfterScroll(TDataSet *DataSet)
                 {"Worksite_Code", DataSet->FieldByName(QStringLiteral("WORKSITE_CODE"))->Value()}});
 }
 
-TDMLookup::TDMLookup(const QString &DatabaseName, QObject *AOwner) : TCustDMLookup(DatabaseName, AOwner)
+TDMLookup::TDMLookup(const QString &DatabaseName, QObject *AOwner)
+    : TCustDMLookup(DatabaseName, AOwner)
 {
     TzbvCustomSQLDataset *states = FindOrRaise(QStringLiteral("StateLookupSDS"));
-    states->SQL().SetText(QStringLiteral("select State_Code, Description from STATE order by STATE_CODE"));
+    states->SQL().SetText(
+        QStringLiteral("select State_Code, Description from STATE order by STATE_CODE"));
     states->SetReadOnly(true);
     states->TableList().Items(0)->SetIgnoreTable(true);
     // The note types' priority columns come with the whole row the dataset reads.

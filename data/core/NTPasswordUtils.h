@@ -20,7 +20,8 @@ using TCustomLoginEvent = std::function<void(const QString &UserName, const QStr
                                              bool &AllowLogin, QString &StatusMessage)>;
 
 namespace ntpassword_messages {
-inline const QString SNoDomain = QStringLiteral("Cannot find the domain for password authentication.");
+inline const QString SNoDomain =
+    QStringLiteral("Cannot find the domain for password authentication.");
 }
 
 /// Checks a directory account. Implementations never keep or log the password.
@@ -30,7 +31,8 @@ public:
     virtual ~DirectoryAuthenticator();
     /// True when the directory accepts `user` with `password`; `domain` is never empty.
     /// May raise; the caller treats an error as a refusal.
-    virtual bool authenticate(const QString &domain, const QString &user, const QString &password) = 0;
+    virtual bool authenticate(const QString &domain, const QString &user,
+                              const QString &password) = 0;
 };
 
 /// Checks the account through PAM: the service's auth and account stacks must both accept.

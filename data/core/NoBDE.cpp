@@ -97,11 +97,12 @@ QString getIniFileString(const QString &fileName, const QString &section, const 
 bool IniFlagTrue(const QString &text)
 {
     const QString t = text.trimmed();
-    return t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-           || t.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
+    return t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
 }
 
-QString DesignTimeConnectionString(const QString &alias, bool &devart, const QString &fileForMessage)
+QString DesignTimeConnectionString(const QString &alias, bool &devart,
+                                   const QString &fileForMessage)
 {
     const QString file = DesignTimeIniFileName();
     const QString connection = getIniFileString(file, QStringLiteral("Aliases"), alias, QString());
@@ -128,7 +129,8 @@ TServerAddress ParseConnectionString(const QString &connectionString)
 {
     TServerAddress a;
     QString s = connectionString.trimmed();
-    if (s.startsWith(QLatin1String("inet"), Qt::CaseInsensitive) && s.contains(QLatin1String("://"))) {
+    if (s.startsWith(QLatin1String("inet"), Qt::CaseInsensitive) &&
+        s.contains(QLatin1String("://"))) {
         // inet://host[:port]/path, inet4:// and inet6:// alike.
         s = s.mid(s.indexOf(QLatin1String("://")) + 3);
         const int slash = s.indexOf(QLatin1Char('/'));
@@ -202,8 +204,8 @@ void QuickServerCheck(const QString &host, int port, const QString &connectionSt
     if (socket.error() == QAbstractSocket::SocketTimeoutError || reason.isEmpty())
         reason = QStringLiteral("Connect timed out.");
     socket.abort();
-    throw EServerCheckError(reason + QLatin1Char('\r')
-                            + SServerUnreachable.arg(host, QString::number(port), connectionString));
+    throw EServerCheckError(reason + QLatin1Char('\r') +
+                            SServerUnreachable.arg(host, QString::number(port), connectionString));
 }
 
 int ParseEngineVersion(const QString &text)
@@ -221,8 +223,8 @@ QString DriverPresetPassword()
 {
     TRegistry registry;
     registry.SetRootKey(HKEY_CURRENT_USER);
-    if (registry.OpenKeyReadOnly(QStringLiteral("Software\\ZBV\\Tallyhall"))
-        && registry.ValueExists(QStringLiteral("DriverPresetPassword")))
+    if (registry.OpenKeyReadOnly(QStringLiteral("Software\\ZBV\\Tallyhall")) &&
+        registry.ValueExists(QStringLiteral("DriverPresetPassword")))
         return registry.ReadString(QStringLiteral("DriverPresetPassword"));
     return presetPasswordDefault();
 }
@@ -398,7 +400,8 @@ void TDatabase::ReadState(const TStringList &storedParams)
     if (ComponentState().testFlag(csDesigning))
         return;
     Params().SetValues(QStringLiteral("Password"), storedParams.Values(QStringLiteral("PASSWORD")));
-    Params().SetValues(QStringLiteral("User_Name"), storedParams.Values(QStringLiteral("USER NAME")));
+    Params().SetValues(QStringLiteral("User_Name"),
+                       storedParams.Values(QStringLiteral("USER NAME")));
 }
 
 void TDatabase::DoConnect()
@@ -425,9 +428,9 @@ void TDatabase::DoConnect()
             Params().SetValues(QStringLiteral("Password"), password);
             Params().SetValues(QStringLiteral("RoleName"), role);
         }
-        Params().SetValues(QStringLiteral("SQLDialect"),
-                           getIniFileString(iniFile, QStringLiteral("Dialect"), m_aliasName,
-                                            QStringLiteral("1")));
+        Params().SetValues(
+            QStringLiteral("SQLDialect"),
+            getIniFileString(iniFile, QStringLiteral("Dialect"), m_aliasName, QStringLiteral("1")));
         Params().SetValues(QStringLiteral("UseUnicode"),
                            getIniFileString(iniFile, QStringLiteral("Unicode"), m_aliasName,
                                             QStringLiteral("False")));
@@ -448,9 +451,9 @@ void TDatabase::DoConnect()
     try {
         TSQLConnection::DoConnect();
     } catch (const TDBXError &e) {
-        if ((e.ErrorCode() == TDBXErrorCodes::ConnectionFailed
-             || e.ErrorCode() == TDBXErrorCodes::InvalidUserOrPassword)
-            && e.Message().contains(QLatin1String("user name and password"), Qt::CaseInsensitive))
+        if ((e.ErrorCode() == TDBXErrorCodes::ConnectionFailed ||
+             e.ErrorCode() == TDBXErrorCodes::InvalidUserOrPassword) &&
+            e.Message().contains(QLatin1String("user name and password"), Qt::CaseInsensitive))
             throw EDBEngineError(e.Message(), 12, e.EngineError());
         throw;
     }
@@ -713,8 +716,8 @@ bool TLiteQuery::loading() const
 TDatabase *TLiteQuery::Database()
 {
     auto *db = qobject_cast<TDatabase *>(SQLConnection());
-    if ((!db || db->DatabaseName().compare(m_databaseName, Qt::CaseInsensitive) != 0)
-        && !loading() && !m_databaseName.isEmpty() && !Active()) {
+    if ((!db || db->DatabaseName().compare(m_databaseName, Qt::CaseInsensitive) != 0) &&
+        !loading() && !m_databaseName.isEmpty() && !Active()) {
         SetSQLConnection(Session.FindDatabase(m_databaseName));
         db = qobject_cast<TDatabase *>(SQLConnection());
     }
@@ -835,8 +838,11 @@ void TLiteQuery::adjustFieldDefs()
             d.Size = 4;
             m_columnRules[size_t(i)] = crBCD;
             break;
-        case ftTimeStamp: m_columnRules[size_t(i)] = crTimeStamp; break;
-        default: break;
+        case ftTimeStamp:
+            m_columnRules[size_t(i)] = crTimeStamp;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -910,7 +916,8 @@ void TLiteQuery::ConvertRow(std::vector<Variant> &row) const
             if (v.kind() == Variant::DateTime && v.toDateTime().value() == zeroTimestamp())
                 v = Variant::null();
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }

@@ -34,15 +34,19 @@ inline const QString SServerUnreachable = QStringLiteral(
     "Could not connect to the database server at: '%1' on port %2.\rPlease verify no firewalls "
     "are blocking this connection and the server is available on the network via TCP/IP.\r"
     "(Admin info: connection string = '%3'.)");
-inline const QString STransactionInProgress = QStringLiteral("A user transaction is already in progress.");
+inline const QString STransactionInProgress =
+    QStringLiteral("A user transaction is already in progress.");
 inline const QString SConflictingID = QStringLiteral(
     "The attempt to save your data was not successful due to a conflicting ID.  Please try to "
     "save again.");
 inline const QString SNotImplementedMethod = QStringLiteral("%1 not implemented");
 inline const QString SNotImplemented = QStringLiteral("Not implemented");
-inline const QString SCreateTableNotImplemented = QStringLiteral("TTable.CreateTable not implemented");
-inline const QString SEmptyTableNotImplemented = QStringLiteral("TTable.EmptyTable not implemented");
-inline const QString SBatchMoveNotImplemented = QStringLiteral("TBatchMove.Execute not implemented");
+inline const QString SCreateTableNotImplemented =
+    QStringLiteral("TTable.CreateTable not implemented");
+inline const QString SEmptyTableNotImplemented =
+    QStringLiteral("TTable.EmptyTable not implemented");
+inline const QString SBatchMoveNotImplemented =
+    QStringLiteral("TBatchMove.Execute not implemented");
 inline const QString SDateTimeConversion = QStringLiteral("DateTime conversion failed for ");
 inline const QString SIntegerOutOfRange =
     QStringLiteral("Value %1 of field '%2' does not fit a 32-bit integer field");
@@ -101,7 +105,9 @@ class EAliasError : public EDatabaseError
 {
 public:
     EAliasError(const QString &message, const QString &aliasName)
-        : EDatabaseError(message), m_aliasName(aliasName) {}
+        : EDatabaseError(message), m_aliasName(aliasName)
+    {
+    }
     static EAliasError CreateAlias(const QString &message, const QString &aliasName)
     {
         return EAliasError(message, aliasName);
@@ -170,8 +176,16 @@ QString DriverPresetPassword();
 
 // ---------------------------------------------------------------- connection list
 
-enum TDatabaseEvent { dbOpen, dbClose, dbAdd, dbRemove, dbAddAlias, dbDeleteAlias, dbAddDriver,
-                      dbDeleteDriver };
+enum TDatabaseEvent {
+    dbOpen,
+    dbClose,
+    dbAdd,
+    dbRemove,
+    dbAddAlias,
+    dbDeleteAlias,
+    dbAddDriver,
+    dbDeleteDriver
+};
 using TDatabaseNotifyEvent = std::function<void(TDatabaseEvent DBEvent, void *Param)>;
 
 /// The connections of the program; datasets find theirs here by database name.

@@ -44,8 +44,10 @@ bool isOrdinal(const QMetaProperty &p)
     case QMetaType::Char:
     case QMetaType::SChar:
     case QMetaType::UChar:
-    case QMetaType::QChar: return true;
-    default: return false;
+    case QMetaType::QChar:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -113,7 +115,8 @@ const TNestedOrdinalAccessor *builtInAccessor(QMetaType type, const QString &nam
             result.convert(font.metaType());
             return result;
         }};
-    if (qstrcmp(type.name(), "QFont") == 0 && name.compare(QLatin1String("Size"), Qt::CaseInsensitive) == 0)
+    if (qstrcmp(type.name(), "QFont") == 0 &&
+        name.compare(QLatin1String("Size"), Qt::CaseInsensitive) == 0)
         return &fontSize;
     return nullptr;
 }
@@ -125,7 +128,8 @@ bool PropertyAvailable(const QObject *Component, const QString &PropertyName)
     return propertyIndex(Component, PropertyName) >= 0;
 }
 
-bool ChangeStringProperty(QObject *Component, const QString &PropertyName, const QString &PropertyValue)
+bool ChangeStringProperty(QObject *Component, const QString &PropertyName,
+                          const QString &PropertyValue)
 {
     const int i = propertyIndex(Component, PropertyName);
     if (i < 0)
@@ -147,7 +151,8 @@ bool ChangeObjectProperty(QObject *Component, const QString &PropertyName, QObje
     const QMetaObject *wanted = p.metaType().metaObject();
     if (PropertyValue && wanted && !PropertyValue->metaObject()->inherits(wanted))
         return false;
-    // Every pointer to a QObject has the same representation; the variant takes the property's type.
+    // Every pointer to a QObject has the same representation; the variant takes the property's
+    // type.
     return p.write(Component, QVariant(p.metaType(), &PropertyValue));
 }
 
@@ -169,7 +174,8 @@ bool ChangeOrdProperty(QObject *Component, const QString &PropertyName, int Prop
     return p.write(Component, v);
 }
 
-bool GetStringProperty(const QObject *Component, const QString &PropertyName, QString &PropertyValue)
+bool GetStringProperty(const QObject *Component, const QString &PropertyName,
+                       QString &PropertyValue)
 {
     const int i = propertyIndex(Component, PropertyName);
     if (i < 0)
@@ -181,7 +187,8 @@ bool GetStringProperty(const QObject *Component, const QString &PropertyName, QS
     return true;
 }
 
-bool GetObjectProperty(const QObject *Component, const QString &PropertyName, QObject *&PropertyValue)
+bool GetObjectProperty(const QObject *Component, const QString &PropertyName,
+                       QObject *&PropertyValue)
 {
     const int i = propertyIndex(Component, PropertyName);
     if (i < 0)
@@ -235,7 +242,8 @@ QMetaProperty requireProperty(const QObject *object, const QString &name)
 
 } // namespace
 
-int GetNestedOrdinalProperty(const QObject *Component, const QString &PropName, const QString &SubPropName)
+int GetNestedOrdinalProperty(const QObject *Component, const QString &PropName,
+                             const QString &SubPropName)
 {
     const QMetaProperty p = requireProperty(Component, PropName);
     const QVariant value = p.read(Component);
@@ -250,8 +258,8 @@ int GetNestedOrdinalProperty(const QObject *Component, const QString &PropName, 
     throw Exception(SNoProperty.arg(SubPropName));
 }
 
-void SetNestedOrdinalProperty(QObject *Component, const QString &PropName, const QString &SubPropName,
-                              int NewValue)
+void SetNestedOrdinalProperty(QObject *Component, const QString &PropName,
+                              const QString &SubPropName, int NewValue)
 {
     const QMetaProperty p = requireProperty(Component, PropName);
     const QVariant value = p.read(Component);

@@ -52,7 +52,8 @@ bool walkTree(TzbvClientDataSet *ds, const std::function<bool(TzbvClientDataSet 
         return true;
     const TStringList &details = ds->GetDetailList();
     for (int i = 0; i < details.Count(); ++i) {
-        auto *detail = qobject_cast<TzbvClientDataSet *>(static_cast<QObject *>(details.Objects(i)));
+        auto *detail =
+            qobject_cast<TzbvClientDataSet *>(static_cast<QObject *>(details.Objects(i)));
         if (walkTree(detail, visit))
             return true;
     }
@@ -250,8 +251,8 @@ void TzbvClientDataSet::ShowChangedRecords()
     if (MasterSource() || fShowingchanged)
         return;
     SetFetchOnDemand(false);
-    SetStatusFilter(UpdateStatusBit(usModified) | UpdateStatusBit(usInserted)
-                    | UpdateStatusBit(usDeleted));
+    SetStatusFilter(UpdateStatusBit(usModified) | UpdateStatusBit(usInserted) |
+                    UpdateStatusBit(usDeleted));
     SetReadOnly(true);
     fShowingchanged = true;
     for (int i = 0; i < fDetailDataSets.Count(); ++i) {
@@ -334,8 +335,8 @@ void TzbvClientDataSet::recolour()
     }
     const QList<QObject *> controls = form->findChildren<QObject *>();
     for (QObject *control : controls) {
-        if (!PropertyAvailable(control, QStringLiteral("Datafield"))
-            || !PropertyAvailable(control, QStringLiteral("DataSource")))
+        if (!PropertyAvailable(control, QStringLiteral("Datafield")) ||
+            !PropertyAvailable(control, QStringLiteral("DataSource")))
             continue;
         QObject *source = nullptr;
         GetObjectProperty(control, QStringLiteral("DataSource"), source);
@@ -355,8 +356,8 @@ void TzbvClientDataSet::recolour()
 void TzbvClientDataSet::notifyMaster()
 {
     TDataSource *master = MasterSource();
-    if (master && master->DataSet()
-        && PropertyAvailable(master->DataSet(), QStringLiteral("AutoIntKey")))
+    if (master && master->DataSet() &&
+        PropertyAvailable(master->DataSet(), QStringLiteral("AutoIntKey")))
         master->DataSet()->DataEvent(deDataSetChange);
 }
 
@@ -409,8 +410,8 @@ void TzbvClientDataSet::DoBeforeOpen()
             InitFieldDefs();
             for (int i = Fields().Count() - 1; i >= 0; --i) {
                 TField *f = Fields()[i];
-                const bool stale = (f->FieldKind() == fkData || f->FieldKind() == fkAggregate)
-                                   && !FieldDefs().Find(f->FieldName());
+                const bool stale = (f->FieldKind() == fkData || f->FieldKind() == fkAggregate) &&
+                                   !FieldDefs().Find(f->FieldName());
                 if (DoNotOpen || stale)
                     delete f;
             }
@@ -601,8 +602,8 @@ QString MakeInterbaseDateString(TDateTime dt)
 
 QString MakeInterbaseDateTimeString(TDateTime dt)
 {
-    QString text = FormatDateTime(InterbaseDateFormat + u' ' + InterbaseTimeFormat, dt,
-                                  sqlFormatSettings());
+    QString text =
+        FormatDateTime(InterbaseDateFormat + u' ' + InterbaseTimeFormat, dt, sqlFormatSettings());
     text.remove(QStringLiteral(" 00:00:00"));
     return text;
 }

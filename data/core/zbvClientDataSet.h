@@ -36,11 +36,9 @@ inline const QString SSlowMove = QStringLiteral(
 inline const QString SInvalidCast = QStringLiteral("Invalid class typecast");
 } // namespace zbvcds_messages
 
-
 /// Date formats for SQL text: "m/d/yyyy" and "hh:nn:ss".
 extern const QString InterbaseDateFormat;
 extern const QString InterbaseTimeFormat;
-
 
 // ---------------------------------------------------------------- TzbvCustomClientDataset
 

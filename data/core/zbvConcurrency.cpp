@@ -8,19 +8,27 @@ using namespace concurrency_messages;
 QString ConcurrencyActionCaption(TReconcileAction action)
 {
     switch (action) {
-    case raSkip: return QStringLiteral("Skip");
-    case raAbort: return QStringLiteral("Abort");
-    case raMerge: return QStringLiteral("Merge");
-    case raCorrect: return QStringLiteral("Correct");
-    case raCancel: return QStringLiteral("Cancel");
-    case raRefresh: return QStringLiteral("Refresh");
+    case raSkip:
+        return QStringLiteral("Skip");
+    case raAbort:
+        return QStringLiteral("Abort");
+    case raMerge:
+        return QStringLiteral("Merge");
+    case raCorrect:
+        return QStringLiteral("Correct");
+    case raCancel:
+        return QStringLiteral("Cancel");
+    case raRefresh:
+        return QStringLiteral("Refresh");
     }
     return QString();
 }
 
-TConcurrencyErrorModel::TConcurrencyErrorModel(TzbvSQLDataSet *DataSet, TReconcileRules ReconcileRules,
+TConcurrencyErrorModel::TConcurrencyErrorModel(TzbvSQLDataSet *DataSet,
+                                               TReconcileRules ReconcileRules,
                                                const TStringList &ServerFieldValues,
-                                               const TStringList &BadFields, TPostErrorSet PostError)
+                                               const TStringList &BadFields,
+                                               TPostErrorSet PostError)
     : FDataSet(DataSet)
 {
     const bool deleted = PostError & PostErrorBit(peRecordDeleted);
@@ -90,7 +98,8 @@ std::vector<QStringList> TConcurrencyErrorModel::Rows(std::vector<int> *fieldInd
         const TFieldData &d = Fields[i];
         if (ConflictsOnlyChecked && d.PostError != peCurrentFieldChange)
             continue;
-        if (ChangedOnlyChecked && d.PostError != peDiffFieldChange && d.PostError != peCurrentFieldChange)
+        if (ChangedOnlyChecked && d.PostError != peDiffFieldChange &&
+            d.PostError != peCurrentFieldChange)
             continue;
         QStringList row;
         for (int c = 0; c < Columns.size(); ++c)
@@ -107,7 +116,8 @@ std::vector<QStringList> TConcurrencyErrorModel::Rows(std::vector<int> *fieldInd
         if (CurColIdx > 0)
             row[CurColIdx] = d.CurValue;
         if (OldColIdx > 0)
-            row[OldColIdx] = (action == raRefresh && d.CurValue != d.OldValue) ? d.CurValue : d.OldValue;
+            row[OldColIdx] =
+                (action == raRefresh && d.CurValue != d.OldValue) ? d.CurValue : d.OldValue;
         rows.push_back(row);
         indexes.push_back(int(i));
     }
@@ -149,12 +159,18 @@ std::vector<QStringList> TErrorQuestionModel::finishRows(std::vector<QStringList
 QString ReconcileActionCaption(TReconcileAction action)
 {
     switch (action) {
-    case raSkip: return QStringLiteral("Skip - Do not update this record");
-    case raAbort: return QStringLiteral("Abort - Stop now");
-    case raMerge: return QStringLiteral("Merge - Post changes to database");
-    case raCorrect: return QStringLiteral("Correct - Fix the local data");
-    case raCancel: return QStringLiteral("Cancel - Drop all changes");
-    case raRefresh: return QStringLiteral("Refresh - Cancel and get current data");
+    case raSkip:
+        return QStringLiteral("Skip - Do not update this record");
+    case raAbort:
+        return QStringLiteral("Abort - Stop now");
+    case raMerge:
+        return QStringLiteral("Merge - Post changes to database");
+    case raCorrect:
+        return QStringLiteral("Correct - Fix the local data");
+    case raCancel:
+        return QStringLiteral("Cancel - Drop all changes");
+    case raRefresh:
+        return QStringLiteral("Refresh - Cancel and get current data");
     }
     return QString();
 }
@@ -162,9 +178,12 @@ QString ReconcileActionCaption(TReconcileAction action)
 QString UpdateKindText(TUpdateKind kind)
 {
     switch (kind) {
-    case ukModify: return QStringLiteral("Modified");
-    case ukInsert: return QStringLiteral("Inserted");
-    case ukDelete: return QStringLiteral("Deleted");
+    case ukModify:
+        return QStringLiteral("Modified");
+    case ukInsert:
+        return QStringLiteral("Inserted");
+    case ukDelete:
+        return QStringLiteral("Deleted");
     }
     return QString();
 }
@@ -183,8 +202,10 @@ QString valueText(TField *field, const Variant &value)
     case ftParadoxOle:
     case ftDBaseOle:
     case ftTypedBinary:
-    case ftCursor: return QStringLiteral("(Binary)");
-    default: break;
+    case ftCursor:
+        return QStringLiteral("(Binary)");
+    default:
+        break;
     }
     try {
         return value.toString();
@@ -268,15 +289,15 @@ std::vector<QStringList> TReconcileErrorModel::Rows(std::vector<int> *fieldIndex
         if (CurColIdx > 0)
             row[CurColIdx] = d.CurValue;
         if (OldColIdx > 0)
-            row[OldColIdx] = ((action == raMerge || action == raRefresh) && d.CurValue != SUnchanged)
-                                 ? d.CurValue
-                                 : d.OldValue;
+            row[OldColIdx] =
+                ((action == raMerge || action == raRefresh) && d.CurValue != SUnchanged)
+                    ? d.CurValue
+                    : d.OldValue;
         rows.push_back(row);
         indexes.push_back(int(i));
     }
     return finishRows(std::move(rows), std::move(indexes), fieldIndexes);
 }
-
 
 IConcurrencyErrorAsker::~IConcurrencyErrorAsker() = default;
 IReconcileErrorAsker::~IReconcileErrorAsker() = default;
@@ -296,7 +317,8 @@ public:
         for (const QStringList &row : rows)
             lines << row.join(QStringLiteral(" | "));
         lines << ConcurrencyActionCaption(model.SelectedAction());
-        return Prompts().messageDlg(model.Caption, lines.join(QLatin1Char('\r')), mtWarning, mbOKCancel, mbOK) == mrOk;
+        return Prompts().messageDlg(model.Caption, lines.join(QLatin1Char('\r')), mtWarning,
+                                    mbOKCancel, mbOK) == mrOk;
     }
 };
 
@@ -310,7 +332,8 @@ public:
         for (const QStringList &row : model.Rows())
             lines << row.join(QStringLiteral(" | "));
         lines << ReconcileActionCaption(model.SelectedAction());
-        return Prompts().messageDlg(model.Caption, lines.join(QLatin1Char('\r')), mtWarning, mbOKCancel, mbOK) == mrOk;
+        return Prompts().messageDlg(model.Caption, lines.join(QLatin1Char('\r')), mtWarning,
+                                    mbOKCancel, mbOK) == mrOk;
     }
 };
 
@@ -332,7 +355,8 @@ IConcurrencyErrorAsker &ConcurrencyErrorAsker()
 }
 
 TReconcileAction HandleConcurrencyError(TzbvSQLDataSet *LocalDataSet, TPostErrorSet PostError,
-                                        const TStringList &BadFields, TReconcileRules ReconcileRules,
+                                        const TStringList &BadFields,
+                                        TReconcileRules ReconcileRules,
                                         const TStringList &ServerFieldValues)
 {
     if (PostError & PostErrorBit(peRecordDeleted)) {
@@ -342,7 +366,8 @@ TReconcileAction HandleConcurrencyError(TzbvSQLDataSet *LocalDataSet, TPostError
         return raSkip;
     if (ReconcileRules == rrAlertConflictOnly && !(PostError & PostErrorBit(peCurrentFieldChange)))
         return raMerge;
-    TConcurrencyErrorModel model(LocalDataSet, ReconcileRules, ServerFieldValues, BadFields, PostError);
+    TConcurrencyErrorModel model(LocalDataSet, ReconcileRules, ServerFieldValues, BadFields,
+                                 PostError);
     if (!ConcurrencyErrorAsker().Ask(model))
         return raAbort;
     const TReconcileAction action = model.SelectedAction();
@@ -358,11 +383,12 @@ void SetReconcileErrorAsker(IReconcileErrorAsker *asker)
 
 IReconcileErrorAsker &ReconcileErrorAsker()
 {
-    return g_reconcileAsker ? *g_reconcileAsker : static_cast<IReconcileErrorAsker &>(g_reconcilePromptAsker);
+    return g_reconcileAsker ? *g_reconcileAsker
+                            : static_cast<IReconcileErrorAsker &>(g_reconcilePromptAsker);
 }
 
-TReconcileAction zbvDefaultHandleReconcileError(TCustomClientDataSet *DataSet, TUpdateKind UpdateKind,
-                                                EReconcileError &E)
+TReconcileAction zbvDefaultHandleReconcileError(TCustomClientDataSet *DataSet,
+                                                TUpdateKind UpdateKind, EReconcileError &E)
 {
     TReconcileErrorModel model(DataSet, UpdateKind, E);
     if (!ReconcileErrorAsker().Ask(model))

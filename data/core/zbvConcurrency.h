@@ -80,7 +80,10 @@ public:
     /// position in Fields of each row (-1 for the "<No Records>" row).
     std::vector<QStringList> Rows(std::vector<int> *fieldIndexes = nullptr) const;
     /// Whether a cell of the row for Fields[index] in `column` can be typed into.
-    bool CellEditable(int column) const { return column == NewColIdx && SelectedAction() == raCorrect; }
+    bool CellEditable(int column) const
+    {
+        return column == NewColIdx && SelectedAction() == raCorrect;
+    }
 
 private:
     TzbvSQLDataSet *FDataSet;
@@ -95,14 +98,18 @@ QString UpdateKindText(TUpdateKind kind);
 class TReconcileErrorModel : public TErrorQuestionModel
 {
 public:
-    TReconcileErrorModel(TCustomClientDataSet *DataSet, TUpdateKind UpdateKind, const EReconcileError &E);
+    TReconcileErrorModel(TCustomClientDataSet *DataSet, TUpdateKind UpdateKind,
+                         const EReconcileError &E);
 
     QString Caption;
     QString UpdateType;
     QString ErrorMsg;
 
     std::vector<QStringList> Rows(std::vector<int> *fieldIndexes = nullptr) const;
-    bool CellEditable(int column) const { return column == NewColIdx && NewColIdx > 0 && SelectedAction() == raCorrect; }
+    bool CellEditable(int column) const
+    {
+        return column == NewColIdx && NewColIdx > 0 && SelectedAction() == raCorrect;
+    }
 };
 
 /// Asks the user the conflict question; true for OK (the answer is then the selected action).
@@ -130,10 +137,11 @@ void SetReconcileErrorAsker(IReconcileErrorAsker *asker);
 IReconcileErrorAsker &ReconcileErrorAsker();
 
 /// Answers one reconcile error of a batch apply: any result but OK gives raAbort.
-TReconcileAction zbvDefaultHandleReconcileError(TCustomClientDataSet *DataSet, TUpdateKind UpdateKind,
-                                                EReconcileError &E);
+TReconcileAction zbvDefaultHandleReconcileError(TCustomClientDataSet *DataSet,
+                                                TUpdateKind UpdateKind, EReconcileError &E);
 
 /// The decision for a post that found server changes, when the dataset has no handler of its own.
 TReconcileAction HandleConcurrencyError(TzbvSQLDataSet *LocalDataSet, TPostErrorSet PostError,
-                                        const TStringList &BadFields, TReconcileRules ReconcileRules,
+                                        const TStringList &BadFields,
+                                        TReconcileRules ReconcileRules,
                                         const TStringList &ServerFieldValues);

@@ -48,17 +48,30 @@ TzbvGeneratorType GetActualGeneratorType(TzbvGeneratorType GeneratorType)
 {
     TzbvGeneratorSetting setting = gsUseDatasetProperty;
     switch (GeneratorType) {
-    case gtNoGenerator: setting = zbvAppDefaults.NoGeneratorOverride(); break;
-    case gtPositiveGenerator: setting = zbvAppDefaults.PositiveGeneratorOverride(); break;
-    case gtNegativeGenerator: setting = zbvAppDefaults.NegativeGeneratorOverride(); break;
-    case gtRandomGenerator: setting = zbvAppDefaults.RandomGeneratorOverride(); break;
+    case gtNoGenerator:
+        setting = zbvAppDefaults.NoGeneratorOverride();
+        break;
+    case gtPositiveGenerator:
+        setting = zbvAppDefaults.PositiveGeneratorOverride();
+        break;
+    case gtNegativeGenerator:
+        setting = zbvAppDefaults.NegativeGeneratorOverride();
+        break;
+    case gtRandomGenerator:
+        setting = zbvAppDefaults.RandomGeneratorOverride();
+        break;
     }
     switch (setting) {
-    case gsUseDatasetProperty: return GeneratorType;
-    case gsNoGenerator: return gtNoGenerator;
-    case gsPositiveGenerator: return gtPositiveGenerator;
-    case gsNegativeGenerator: return gtNegativeGenerator;
-    case gsRandomGenerator: return gtRandomGenerator;
+    case gsUseDatasetProperty:
+        return GeneratorType;
+    case gsNoGenerator:
+        return gtNoGenerator;
+    case gsPositiveGenerator:
+        return gtPositiveGenerator;
+    case gsNegativeGenerator:
+        return gtNegativeGenerator;
+    case gsRandomGenerator:
+        return gtRandomGenerator;
     }
     return GeneratorType;
 }
@@ -68,10 +81,14 @@ TzbvHintType GetActualHintType(TzbvHintType HintType)
     if (!zbvAppDefaults.Active())
         return HintType;
     switch (zbvAppDefaults.HintTypeSetting()) {
-    case htsUseFormSetting: return HintType;
-    case htsDefault: return htDefault;
-    case htsStandard: return htStandard;
-    case htsBalloon: return htBalloon;
+    case htsUseFormSetting:
+        return HintType;
+    case htsDefault:
+        return htDefault;
+    case htsStandard:
+        return htStandard;
+    case htsBalloon:
+        return htBalloon;
     }
     return HintType;
 }
@@ -81,11 +98,16 @@ TzbvHintImage GetActualHintImage(TzbvHintImage HintImage)
     if (!zbvAppDefaults.Active())
         return HintImage;
     switch (zbvAppDefaults.HintImageSetting()) {
-    case hisUseFormSetting: return HintImage;
-    case hisNone: return hiNone;
-    case hisZBV: return hiZBV;
-    case hisHelp: return hiHelp;
-    case hisZoom: return hiZoom;
+    case hisUseFormSetting:
+        return HintImage;
+    case hisNone:
+        return hiNone;
+    case hisZBV:
+        return hiZBV;
+    case hisHelp:
+        return hiHelp;
+    case hisZoom:
+        return hiZoom;
     }
     return HintImage;
 }

@@ -8,8 +8,13 @@
 
 #include <QFlags>
 
-enum TzbvGeneratorSetting { gsUseDatasetProperty, gsNoGenerator, gsPositiveGenerator,
-                            gsNegativeGenerator, gsRandomGenerator };
+enum TzbvGeneratorSetting {
+    gsUseDatasetProperty,
+    gsNoGenerator,
+    gsPositiveGenerator,
+    gsNegativeGenerator,
+    gsRandomGenerator
+};
 enum TzbvHintTypeSetting { htsUseFormSetting, htsDefault, htsStandard, htsBalloon };
 enum TzbvHintType { htDefault, htStandard, htBalloon };
 enum TzbvHintImageSetting { hisUseFormSetting, hisNone, hisZBV, hisHelp, hisZoom };
@@ -85,8 +90,14 @@ public:
 
     bool Active() const { return m_defaults->Active(); }
     void SetActive(bool v) { m_defaults->SetActive(v); }
-    const TzbvGeneratorSettings &GeneratorSettings() const { return m_defaults->GeneratorSettings(); }
-    void SetGeneratorSettings(const TzbvGeneratorSettings &v) { m_defaults->SetGeneratorSettings(v); }
+    const TzbvGeneratorSettings &GeneratorSettings() const
+    {
+        return m_defaults->GeneratorSettings();
+    }
+    void SetGeneratorSettings(const TzbvGeneratorSettings &v)
+    {
+        m_defaults->SetGeneratorSettings(v);
+    }
     const TzbvHintSettings &HintSettings() const { return m_defaults->HintSettings(); }
     void SetHintSettings(const TzbvHintSettings &v) { m_defaults->SetHintSettings(v); }
     TzbvMatchTypeSettings MatchTypeSettings() const { return m_defaults->MatchTypeSettings(); }

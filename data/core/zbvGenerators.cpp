@@ -40,11 +40,12 @@ TDatabase *databaseNamed(const QString &databaseName)
     return db;
 }
 
-std::int64_t generatorValue(const QString &databaseName, const QString &generator, std::int64_t step)
+std::int64_t generatorValue(const QString &databaseName, const QString &generator,
+                            std::int64_t step)
 {
-    auto q = liteQuery(databaseName, QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE")
-                                         .arg(generator)
-                                         .arg(step));
+    auto q = liteQuery(
+        databaseName,
+        QStringLiteral("SELECT GEN_ID(%1, %2) FROM RDB$DATABASE").arg(generator).arg(step));
     q->Open();
     const std::int64_t v = q->Fields()[0]->AsLargeInt();
     q->Close();
@@ -75,11 +76,13 @@ QString GeneratorName(const QString &KeyField, bool Ascending)
 bool GeneratorExists(const QString &DatabaseName, const QString &GeneratorName)
 {
     const QString name = GeneratorName.trimmed().toUpper();
-    auto q = liteQuery(DatabaseName, QStringLiteral("select r.RDB$GENERATOR_NAME from RDB$GENERATORS r "
-                                                    "where r.RDB$GENERATOR_NAME = :generator"));
+    auto q =
+        liteQuery(DatabaseName, QStringLiteral("select r.RDB$GENERATOR_NAME from RDB$GENERATORS r "
+                                               "where r.RDB$GENERATOR_NAME = :generator"));
     q->ParamByName(QStringLiteral("generator")).SetAsString(name);
     q->Open();
-    const bool found = !q->Eof() && q->Fields()[0]->AsString().trimmed().compare(name, Qt::CaseInsensitive) == 0;
+    const bool found =
+        !q->Eof() && q->Fields()[0]->AsString().trimmed().compare(name, Qt::CaseInsensitive) == 0;
     q->Close();
     return found;
 }
@@ -99,14 +102,16 @@ bool GeneratorExists(TDatabase *Database, const QString &GeneratorName)
     return q.RecNo() == 1;
 }
 
-void InitGenerator(const QString &DatabaseName, const QString &KeyField, int NewValue, bool Ascending)
+void InitGenerator(const QString &DatabaseName, const QString &KeyField, int NewValue,
+                   bool Ascending)
 {
     const QString generator = GeneratorName(KeyField, Ascending);
     if (!GeneratorExists(DatabaseName, generator)) {
         TDatabase *db = databaseNamed(DatabaseName);
         try {
             std::unique_ptr<fb::Transaction> t = db->StartImplicitTransaction(false);
-            db->Attachment().executeImmediate(*t, QStringLiteral("CREATE GENERATOR %1").arg(generator));
+            db->Attachment().executeImmediate(*t,
+                                              QStringLiteral("CREATE GENERATOR %1").arg(generator));
             t->commit();
         } catch (const Exception &) {
             // Another workstation created it meanwhile.
@@ -130,7 +135,8 @@ int ReadGenerator(const QString &DatabaseName, const QString &KeyField, bool Asc
         value = generatorValue(DatabaseName, generator, step);
     }
     if (value < INT32_MIN || value > INT32_MAX)
-        throw EConvertError(nobde_messages::SIntegerOutOfRange.arg(QString::number(value), generator));
+        throw EConvertError(
+            nobde_messages::SIntegerOutOfRange.arg(QString::number(value), generator));
     return int(value);
 }
 
@@ -138,11 +144,13 @@ bool KeyExists(const QString &DatabaseName, const QString &TableName, const QStr
                int KeyValue)
 {
     const QString key = sqlName(KeyField);
-    auto q = liteQuery(DatabaseName, QStringLiteral("select %1 from %2 where %1 = :KEYVALUE")
-                                         .arg(key, sqlName(TableName)));
+    auto q = liteQuery(
+        DatabaseName,
+        QStringLiteral("select %1 from %2 where %1 = :KEYVALUE").arg(key, sqlName(TableName)));
     q->ParamByName(QStringLiteral("KEYVALUE")).SetAsInteger(KeyValue);
     q->Open();
-    const bool exists = !q->Eof() && !q->Fields()[0]->IsNull() && q->Fields()[0]->AsInteger() == KeyValue;
+    const bool exists =
+        !q->Eof() && !q->Fields()[0]->IsNull() && q->Fields()[0]->AsInteger() == KeyValue;
     q->Close();
     return exists;
 }
@@ -151,8 +159,9 @@ int FindAscendingID(const QString &DatabaseName, const QString &TableName, const
                     int Start)
 {
     const QString key = sqlName(KeyField);
-    auto q = liteQuery(DatabaseName, QStringLiteral("select %1 from %2 where %1 >= :START order by %1")
-                                         .arg(key, sqlName(TableName)));
+    auto q =
+        liteQuery(DatabaseName, QStringLiteral("select %1 from %2 where %1 >= :START order by %1")
+                                    .arg(key, sqlName(TableName)));
     q->ParamByName(QStringLiteral("START")).SetAsInteger(Start);
     q->Open();
     TField *f = q->Fields()[0];
@@ -217,8 +226,9 @@ void SetRandomSource(std::function<int()> source)
 
 namespace {
 
-template <class Query> int guaranteeUnique(Query *searchQuery, const QString &tableName,
-                                           const QString &keyFieldName, bool lite)
+template <class Query>
+int guaranteeUnique(Query *searchQuery, const QString &tableName, const QString &keyFieldName,
+                    bool lite)
 {
     std::unique_ptr<Query> own;
     Query *q = searchQuery;
@@ -235,9 +245,9 @@ template <class Query> int guaranteeUnique(Query *searchQuery, const QString &ta
         own->SetCheckQuoteProblem(false);
         own->SetDatabaseName(Session.GetDatabase(0)->DatabaseName());
         const QString key = sqlName(keyFieldName);
-        own->SQL().SetText(QStringLiteral("Select * from %1 where %2%3:%2")
-                               .arg(sqlName(tableName), key,
-                                    lite ? QStringLiteral(" =") : QStringLiteral(" = ")));
+        own->SQL().SetText(
+            QStringLiteral("Select * from %1 where %2%3:%2")
+                .arg(sqlName(tableName), key, lite ? QStringLiteral(" =") : QStringLiteral(" = ")));
         own->Params()[0].SetDataType(ftInteger);
         own->Prepare();
         q = own.get();
@@ -257,7 +267,8 @@ template <class Query> int guaranteeUnique(Query *searchQuery, const QString &ta
 
 } // namespace
 
-int GuaranteeUniqueKeyValue(TQuery *SearchQuery, const QString &TableName, const QString &KeyFieldName)
+int GuaranteeUniqueKeyValue(TQuery *SearchQuery, const QString &TableName,
+                            const QString &KeyFieldName)
 {
     return guaranteeUnique(SearchQuery, TableName, KeyFieldName, false);
 }
@@ -268,11 +279,13 @@ int GuaranteeUniqueKeyValueLite(TLiteQuery *SearchQuery, const QString &TableNam
     return guaranteeUnique(SearchQuery, TableName, KeyFieldName, true);
 }
 
-int GenerateRandomKey(const QString &DatabaseName, const QString &TableName, const QString &KeyField)
+int GenerateRandomKey(const QString &DatabaseName, const QString &TableName,
+                      const QString &KeyField)
 {
     const QString key = sqlName(KeyField);
-    auto q = liteQuery(DatabaseName,
-                       QStringLiteral("SELECT %2 FROM %1 where %2 = :%2").arg(sqlName(TableName), key));
+    auto q =
+        liteQuery(DatabaseName,
+                  QStringLiteral("SELECT %2 FROM %1 where %2 = :%2").arg(sqlName(TableName), key));
     q->Params()[0].SetDataType(ftInteger);
     q->Prepare();
     return GuaranteeUniqueKeyValueLite(q.get(), TableName, KeyField);
@@ -286,7 +299,8 @@ int GenerateRandomKey(TDatabase *Database, const QString &TableName, const QStri
         q.SetCheckQuoteProblem(false);
         q.SetDatabaseName(Database->DatabaseName());
         q.SetRequestLive(true);
-        q.SQL().SetText(QStringLiteral("SELECT %1 FROM %2 where %1 = :KEYVALUE").arg(key, sqlName(TableName)));
+        q.SQL().SetText(
+            QStringLiteral("SELECT %1 FROM %2 where %1 = :KEYVALUE").arg(key, sqlName(TableName)));
         const int candidate = GetRandom();
         q.ParamByName(QStringLiteral("KEYVALUE")).SetAsInteger(candidate);
         q.Open();

@@ -11,17 +11,24 @@ class TField;
 class TLiteQuery;
 class TQuery;
 
-enum TzbvGeneratorType { gtNoGenerator, gtPositiveGenerator, gtNegativeGenerator, gtRandomGenerator };
+enum TzbvGeneratorType {
+    gtNoGenerator,
+    gtPositiveGenerator,
+    gtNegativeGenerator,
+    gtRandomGenerator
+};
 
 namespace generator_messages {
 inline const QString SBadSearchQuery =
     QStringLiteral("Code error: Bad aSearchQuery params in GuaranteeUniqueKeyValue");
 inline const QString SRandomKeyError = QStringLiteral("Random key error in ");
-inline const QString SCannotCreateRandomKey = QStringLiteral("Cannot create random integer key for ");
+inline const QString SCannotCreateRandomKey =
+    QStringLiteral("Cannot create random integer key for ");
 inline const QString SNoField = QStringLiteral("No Field");
 inline const QString SFieldMustHaveDataset = QStringLiteral("Field must have Dataset");
 inline const QString SMustBeInsert = QStringLiteral("Record must be in Insert mode");
-inline const QString SInvalidName = QStringLiteral("'%1' is not a valid table, field or generator name");
+inline const QString SInvalidName =
+    QStringLiteral("'%1' is not a valid table, field or generator name");
 inline const QString SNoConnection = QStringLiteral("No database connection is registered");
 } // namespace generator_messages
 
@@ -34,7 +41,8 @@ bool GeneratorExists(TDatabase *Database, const QString &GeneratorName);
 /// Creates the generator when missing (in a transaction of its own, since Firebird uses new
 /// metadata only after a commit; a failing CREATE is ignored) and moves it to NewValue, but only
 /// forward (up for an upward generator, down for a downward one): a generator never goes back.
-void InitGenerator(const QString &DatabaseName, const QString &KeyField, int NewValue, bool Ascending);
+void InitGenerator(const QString &DatabaseName, const QString &KeyField, int NewValue,
+                   bool Ascending);
 /// The generator's next value; a generator that cannot be read is created at 0 and read again.
 int ReadGenerator(const QString &DatabaseName, const QString &KeyField, bool Ascending);
 
@@ -56,10 +64,12 @@ void SetRandomSource(std::function<int()> source);
 
 /// A random key that no row of the table holds, after up to five tries. The search query, when
 /// given, must have an integer first parameter.
-int GuaranteeUniqueKeyValue(TQuery *SearchQuery, const QString &TableName, const QString &KeyFieldName);
+int GuaranteeUniqueKeyValue(TQuery *SearchQuery, const QString &TableName,
+                            const QString &KeyFieldName);
 int GuaranteeUniqueKeyValueLite(TLiteQuery *SearchQuery, const QString &TableName,
                                 const QString &KeyFieldName);
-int GenerateRandomKey(const QString &DatabaseName, const QString &TableName, const QString &KeyField);
+int GenerateRandomKey(const QString &DatabaseName, const QString &TableName,
+                      const QString &KeyField);
 int GenerateRandomKey(TDatabase *Database, const QString &TableName, const QString &KeyFieldName);
 
 /// Posts the insert of the field's dataset with a random key in the field, retrying on a key

@@ -33,8 +33,8 @@ TLoginSettings TLoginSettings::Load()
     QString fallback;
     text("AllowAdministratorPasswordFallback", fallback);
     const QString f = fallback.trimmed();
-    s.AllowAdministratorFallback = f.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-                                   || f == QLatin1String("1");
+    s.AllowAdministratorFallback =
+        f.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || f == QLatin1String("1");
     return s;
 }
 

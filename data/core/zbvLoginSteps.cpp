@@ -22,7 +22,8 @@ const QString Sysdba = QStringLiteral("SYSDBA");
 QString programKey(const QString &leaf)
 {
     const QString program = QFileInfo(Environment().programFile()).completeBaseName();
-    return LoginSettingsKey + QLatin1Char('\\') + program + QLatin1Char('\\') + leaf + QLatin1Char('\\');
+    return LoginSettingsKey + QLatin1Char('\\') + program + QLatin1Char('\\') + leaf +
+           QLatin1Char('\\');
 }
 
 bool isSecurityConfigurationError(const std::exception &e)
@@ -57,9 +58,9 @@ QString ApplicationTypeToString(TApplicationType type)
 
 QStringList LoginStatusMessages(const QString &applicationTitle)
 {
-    return {SInitializing,  SIncorrectPassword, SServerNotFound,
-            SValidating,    SUserValidated,     SConfiguring + applicationTitle,
-            SRoleNotFound,  SSelectRole,        SValidatingWindows,
+    return {SInitializing, SIncorrectPassword, SServerNotFound,
+            SValidating,   SUserValidated,     SConfiguring + applicationTitle,
+            SRoleNotFound, SSelectRole,        SValidatingWindows,
             SCapsLock};
 }
 
@@ -72,8 +73,8 @@ QString LoadSavedUserName()
 {
     TRegistry registry;
     registry.SetRootKey(HKEY_CURRENT_USER);
-    if (!registry.OpenKeyReadOnly(programKey(QStringLiteral("SavedUserName")))
-        || !registry.ValueExists(QStringLiteral("SavedUserName")))
+    if (!registry.OpenKeyReadOnly(programKey(QStringLiteral("SavedUserName"))) ||
+        !registry.ValueExists(QStringLiteral("SavedUserName")))
         return QString();
     return registry.ReadString(QStringLiteral("SavedUserName"));
 }
@@ -90,8 +91,8 @@ std::optional<int> LoadSavedImageMode()
 {
     TRegistry registry;
     registry.SetRootKey(HKEY_CURRENT_USER);
-    if (!registry.OpenKeyReadOnly(programKey(QStringLiteral("SavedImageMode")))
-        || !registry.ValueExists(QStringLiteral("SavedImageMode")))
+    if (!registry.OpenKeyReadOnly(programKey(QStringLiteral("SavedImageMode"))) ||
+        !registry.ValueExists(QStringLiteral("SavedImageMode")))
         return std::nullopt;
     bool ok = false;
     const int mode = registry.ReadString(QStringLiteral("SavedImageMode")).trimmed().toInt(&ok);
@@ -148,8 +149,8 @@ std::optional<QString> TzbvCheckConnection::OptionValue(const QString &table,
     ensureConnected();
     TLiteQuery q;
     q.SetSQLConnection(m_database);
-    q.SQL().SetText(QStringLiteral("Select * from ") + table + QStringLiteral(" WHERE UPPER(")
-                    + codeColumn + QStringLiteral(") = :OPTION_CODE"));
+    q.SQL().SetText(QStringLiteral("Select * from ") + table + QStringLiteral(" WHERE UPPER(") +
+                    codeColumn + QStringLiteral(") = :OPTION_CODE"));
     q.ParamByName(QStringLiteral("OPTION_CODE")).SetAsString(code);
     q.Open();
     std::optional<QString> value;
@@ -159,7 +160,8 @@ std::optional<QString> TzbvCheckConnection::OptionValue(const QString &table,
     return value;
 }
 
-QStringList TzbvCheckConnection::RoleMemberships(const QString &user, const QString &applicationType,
+QStringList TzbvCheckConnection::RoleMemberships(const QString &user,
+                                                 const QString &applicationType,
                                                  const QString &role)
 {
     ensureConnected();
@@ -169,16 +171,16 @@ QStringList TzbvCheckConnection::RoleMemberships(const QString &user, const QStr
     QString sql;
     if (!applicationType.isEmpty()) {
         sql = QStringLiteral("Select R.RDB$RELATION_NAME from RDB$USER_PRIVILEGES R "
-                             "Join ZBV_APP_Role A on A.Role_Name=R.RDB$RELATION_NAME WHERE ")
-              + GetUserNameWhereClause(QStringLiteral("R.RDB$USER"), user, values)
-              + QStringLiteral(" and A.Application_Type = :APPLICATION_TYPE"
-                               " And R.RDB$PRIVILEGE = 'M'");
+                             "Join ZBV_APP_Role A on A.Role_Name=R.RDB$RELATION_NAME WHERE ") +
+              GetUserNameWhereClause(QStringLiteral("R.RDB$USER"), user, values) +
+              QStringLiteral(" and A.Application_Type = :APPLICATION_TYPE"
+                             " And R.RDB$PRIVILEGE = 'M'");
         if (!role.isEmpty())
             sql += QStringLiteral(" AND R.RDB$RELATION_NAME = :ROLE_NAME");
     } else {
-        sql = QStringLiteral("Select RDB$RELATION_NAME from RDB$USER_PRIVILEGES WHERE ")
-              + GetUserNameWhereClause(QStringLiteral("RDB$USER"), user, values)
-              + QStringLiteral(" And RDB$PRIVILEGE = 'M'");
+        sql = QStringLiteral("Select RDB$RELATION_NAME from RDB$USER_PRIVILEGES WHERE ") +
+              GetUserNameWhereClause(QStringLiteral("RDB$USER"), user, values) +
+              QStringLiteral(" And RDB$PRIVILEGE = 'M'");
         if (!role.isEmpty())
             sql += QStringLiteral(" AND RDB$RELATION_NAME = :ROLE_NAME");
     }
@@ -336,8 +338,9 @@ bool TzbvLoginSteps::DummyLogin(TLoginType kind)
         // The user's own check may have asked for the typed role; the technical account works
         // under the main connection's role.
         if (MainDataBase)
-            m_check.Params().SetValues(QStringLiteral("RoleName"),
-                                       MainDataBase->LoginHostParams().Values(QStringLiteral("RoleName")));
+            m_check.Params().SetValues(
+                QStringLiteral("RoleName"),
+                MainDataBase->LoginHostParams().Values(QStringLiteral("RoleName")));
     }
 
     if (kind == dlUser && LoginSystem == lsCustom && !isSysdba()) {
@@ -360,14 +363,15 @@ bool TzbvLoginSteps::DummyLogin(TLoginType kind)
     }
 
     if (kind == dlUser) {
-        if (UseNT && !isSysdba() && UserText.compare(DirectoryExemptUser, Qt::CaseInsensitive) != 0) {
+        if (UseNT && !isSysdba() &&
+            UserText.compare(DirectoryExemptUser, Qt::CaseInsensitive) != 0) {
             SetStatusLabel(SValidatingWindows);
             const bool bypass = OptionEnabled(login_options::BypassNTAuthentication);
             bool accepted = false;
             try {
                 if (OptionEnabled(login_options::UseAZAuthentication))
-                    accepted = SSPLogonUser(QStringLiteral("AzureAd"), UserText, PasswordText)
-                               || SSPLogonUser(QStringLiteral("aadds"), UserText, PasswordText);
+                    accepted = SSPLogonUser(QStringLiteral("AzureAd"), UserText, PasswordText) ||
+                               SSPLogonUser(QStringLiteral("aadds"), UserText, PasswordText);
                 else
                     accepted = SSPLogonUser(QString(), UserText, PasswordText);
             } catch (...) {
@@ -446,8 +450,9 @@ bool TzbvLoginSteps::TestForOptions(const QString &optionCode)
     const bool referral = MainDataBase && MainDataBase->LoginHostApplicationType() == atReferral;
     if (!referral) {
         try {
-            value = m_check.OptionValue(QStringLiteral("OPTION_VALUE"), QStringLiteral("OPTION_CODE"),
-                                        QStringLiteral("OPTION_VALUE"), code);
+            value =
+                m_check.OptionValue(QStringLiteral("OPTION_VALUE"), QStringLiteral("OPTION_CODE"),
+                                    QStringLiteral("OPTION_VALUE"), code);
         } catch (const std::exception &) {
             // A database without the table asks the older one.
         }
@@ -469,8 +474,8 @@ bool TzbvLoginSteps::TestForOptions(const QString &optionCode)
 
 bool TzbvLoginSteps::OptionEnabled(const QString &optionCode)
 {
-    return TestForOptions(optionCode)
-           && m_lastOptionValue->trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return TestForOptions(optionCode) &&
+           m_lastOptionValue->trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
 bool TzbvLoginSteps::TestForRoles()
@@ -478,7 +483,8 @@ bool TzbvLoginSteps::TestForRoles()
     fRoleList.clear();
     QString applicationType;
     if (MainDataBase) {
-        if (MainDataBase->LoginHostApplicationType() != atUnknown && !m_check.HasApplicationRoleData())
+        if (MainDataBase->LoginHostApplicationType() != atUnknown &&
+            !m_check.HasApplicationRoleData())
             MainDataBase->LoginHostSetApplicationType(atUnknown);
         applicationType = ApplicationTypeToString(MainDataBase->LoginHostApplicationType());
     }
@@ -535,7 +541,8 @@ bool TzbvLoginSteps::DatabaseAdministratorFallback()
     try {
         m_check.Connect();
         ok = true;
-        qCInfo(lcLogin) << "the database administrator's password was accepted for user" << UserText;
+        qCInfo(lcLogin) << "the database administrator's password was accepted for user"
+                        << UserText;
     } catch (const std::exception &) {
         ok = false;
     }

@@ -33,7 +33,8 @@ inline const QString SUserValidated = QStringLiteral("User validated: Connecting
 inline const QString SConfiguring = QStringLiteral("Configuring ");
 inline const QString SRoleNotFound = QStringLiteral("ERROR - Role Not Found.");
 inline const QString SSelectRole = QStringLiteral("Please Select Role");
-inline const QString SValidatingWindows = QStringLiteral("Validating User and Password with Windows");
+inline const QString SValidatingWindows =
+    QStringLiteral("Validating User and Password with Windows");
 inline const QString SCapsLock = QStringLiteral("Warning: CAPS Lock is on.");
 inline const QString SSecurityProblem = QStringLiteral("Security configuration problem");
 inline const QString SSecurityMisconfigured =

@@ -22,7 +22,8 @@ QString resolverDomain()
     QTextStream in(&file);
     QString search;
     while (!in.atEnd()) {
-        const QStringList words = in.readLine().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words =
+            in.readLine().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() < 2)
             continue;
         // "domain" names the local domain; "search" lists suffixes, the first of which is ours.

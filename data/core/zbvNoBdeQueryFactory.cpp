@@ -29,6 +29,7 @@ void InstallNoBdeQueryFactory()
 
 void UninstallNoBdeQueryFactory()
 {
-    QueryFactory = PreviousQueryFactory ? PreviousQueryFactory : TQueryFactory(DeveloperErrorQueryFactory);
+    QueryFactory =
+        PreviousQueryFactory ? PreviousQueryFactory : TQueryFactory(DeveloperErrorQueryFactory);
     PreviousQueryFactory = nullptr;
 }

@@ -32,8 +32,8 @@ bool isMemoValue(TFieldType t)
 /// The structure table's type codes that make a field.
 bool isStructureType(int code)
 {
-    return (code >= ftString && code <= ftDateTime) || (code >= ftBlob && code <= ftFmtMemo)
-           || code == ftFixedChar;
+    return (code >= ftString && code <= ftDateTime) || (code >= ftBlob && code <= ftFmtMemo) ||
+           code == ftFixedChar;
 }
 
 /// Runs `body` with `flag` set, putting it back also on failure.
@@ -155,7 +155,10 @@ TField *TzbvParmDataset::CreateField(TFieldType FieldType, const QString &FieldN
 {
     TField *f = nullptr;
     switch (FieldType) {
-    case ftString: f = new TStringField(this); f->SetSize(FieldSize); break;
+    case ftString:
+        f = new TStringField(this);
+        f->SetSize(FieldSize);
+        break;
     case ftFixedChar: {
         auto *s = new TStringField(this);
         s->SetFixedChar(true);
@@ -163,26 +166,53 @@ TField *TzbvParmDataset::CreateField(TFieldType FieldType, const QString &FieldN
         f = s;
         break;
     }
-    case ftSmallint: f = new TSmallintField(this); break;
-    case ftInteger: f = new TIntegerField(this); break;
-    case ftWord: f = new TWordField(this); break;
-    case ftBoolean: f = new TBooleanField(this); break;
-    case ftFloat: f = new TFloatField(this); break;
-    case ftCurrency: f = new TCurrencyField(this); break;
-    case ftBCD: f = new TBCDField(this); break;
-    case ftDate: f = new TDateField(this); break;
-    case ftTime: f = new TTimeField(this); break;
-    case ftDateTime: f = new TDateTimeField(this); break;
-    case ftBlob: f = new TBlobField(this); break;
-    case ftMemo: f = new TMemoField(this); break;
-    case ftGraphic: f = new TGraphicField(this); break;
+    case ftSmallint:
+        f = new TSmallintField(this);
+        break;
+    case ftInteger:
+        f = new TIntegerField(this);
+        break;
+    case ftWord:
+        f = new TWordField(this);
+        break;
+    case ftBoolean:
+        f = new TBooleanField(this);
+        break;
+    case ftFloat:
+        f = new TFloatField(this);
+        break;
+    case ftCurrency:
+        f = new TCurrencyField(this);
+        break;
+    case ftBCD:
+        f = new TBCDField(this);
+        break;
+    case ftDate:
+        f = new TDateField(this);
+        break;
+    case ftTime:
+        f = new TTimeField(this);
+        break;
+    case ftDateTime:
+        f = new TDateTimeField(this);
+        break;
+    case ftBlob:
+        f = new TBlobField(this);
+        break;
+    case ftMemo:
+        f = new TMemoField(this);
+        break;
+    case ftGraphic:
+        f = new TGraphicField(this);
+        break;
     case ftFmtMemo: {
         auto *m = new TMemoField(this);
         m->SetBlobType(ftFmtMemo);
         f = m;
         break;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     f->SetFieldName(FieldName);
     f->SetFieldKind(FieldKind);
@@ -253,9 +283,12 @@ void TzbvParmDataset::DoBeforeOpen()
         throw Exception(SBadStructType + name);
 
     FParmCodeField = FValueTable->FieldByName(FParmCodeFieldName);
-    FParmValueField = FParmValueFieldName.isEmpty() ? nullptr : FValueTable->FindField(FParmValueFieldName);
-    FParmMemoField = FParmMemoFieldName.isEmpty() ? nullptr : FValueTable->FindField(FParmMemoFieldName);
-    FParmBlobField = FParmBlobFieldName.isEmpty() ? nullptr : FValueTable->FindField(FParmBlobFieldName);
+    FParmValueField =
+        FParmValueFieldName.isEmpty() ? nullptr : FValueTable->FindField(FParmValueFieldName);
+    FParmMemoField =
+        FParmMemoFieldName.isEmpty() ? nullptr : FValueTable->FindField(FParmMemoFieldName);
+    FParmBlobField =
+        FParmBlobFieldName.isEmpty() ? nullptr : FValueTable->FindField(FParmBlobFieldName);
 
     if ((FieldCount() == 0 && FieldDefs().Count() == 0) || FAutoStructureRebuild)
         BuildStructure();
@@ -341,7 +374,7 @@ void TzbvParmDataset::setValueRange(bool withExtraKeys, TField *field,
         for (size_t i = 0; i < FExtraKeyList.size(); ++i) {
             const auto &k = FExtraKeyList[i];
             values.push_back(k->ValueTableValueField->Coerce(extraValues ? (*extraValues)[i]
-                                                                          : k->ParmField->Value()));
+                                                                         : k->ParmField->Value()));
         }
     }
     if (field)
@@ -462,7 +495,8 @@ void TzbvParmDataset::moveChangedKeys()
     for (const auto &k : FKeyList)
         changed = changed || k->ParmField->AsString() != k->OriginalValue;
     for (const auto &k : FExtraKeyList) {
-        const bool ignored = splitNames(FIgnoreFieldNames).contains(k->ParmField->FieldName(), Qt::CaseInsensitive);
+        const bool ignored =
+            splitNames(FIgnoreFieldNames).contains(k->ParmField->FieldName(), Qt::CaseInsensitive);
         changed = changed || (!ignored && k->ParmField->AsString() != k->OriginalValue);
     }
     if (!changed)
@@ -484,7 +518,8 @@ void TzbvParmDataset::moveChangedKeys()
         try {
             for (auto *list : {&FKeyList, &FExtraKeyList})
                 for (const auto &k : *list)
-                    k->ValueTableValueField->SetValue(k->ValueTableValueField->Coerce(k->ParmField->Value()));
+                    k->ValueTableValueField->SetValue(
+                        k->ValueTableValueField->Coerce(k->ParmField->Value()));
             FValueTable->Post();
         } catch (...) {
             FValueTable->Cancel();
@@ -523,7 +558,8 @@ void TzbvParmDataset::writeField(TParmField &parm)
             FValueTable->Insert();
             for (auto *list : {&FKeyList, &FExtraKeyList})
                 for (const auto &k : *list)
-                    k->ValueTableValueField->SetValue(k->ValueTableValueField->Coerce(k->ParmField->Value()));
+                    k->ValueTableValueField->SetValue(
+                        k->ValueTableValueField->Coerce(k->ParmField->Value()));
             FParmCodeField->SetAsString(parm.ParmField->FieldName());
         }
         updateValueRow(parm);

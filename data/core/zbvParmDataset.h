@@ -15,15 +15,19 @@
 #include <vector>
 
 namespace parmdataset_messages {
-inline const QString SNoMasterSource = QStringLiteral("ParmMasterDatasource Property is missing for ");
+inline const QString SNoMasterSource =
+    QStringLiteral("ParmMasterDatasource Property is missing for ");
 inline const QString SNoMasterDataset = QStringLiteral("Dataset Property is missing for ");
 inline const QString SNoValueTable = QStringLiteral("FValueTable Property is missing for ");
 inline const QString SNoStructureTable = QStringLiteral("StructureTable Property is missing for ");
 inline const QString SEmptyStructure = QStringLiteral("No records in StructureTable: ");
-inline const QString SBadStructCode = QStringLiteral("StructCodeFieldName Property not set or invalid in ");
-inline const QString SBadStructType = QStringLiteral("StructCodeTypeFieldName Property not set or invalid in ");
+inline const QString SBadStructCode =
+    QStringLiteral("StructCodeFieldName Property not set or invalid in ");
+inline const QString SBadStructType =
+    QStringLiteral("StructCodeTypeFieldName Property not set or invalid in ");
 inline const QString SFieldNameTooLong = QStringLiteral("Field Name: %1  too long");
-inline const QString SNotRealFieldName = QStringLiteral(" has not been set or is not a real fieldname");
+inline const QString SNotRealFieldName =
+    QStringLiteral(" has not been set or is not a real fieldname");
 } // namespace parmdataset_messages
 
 enum TParmFieldType { pfMasterKey, pfExtraKey, pfDynamicField, pfIgnoreField };
@@ -71,7 +75,8 @@ class TzbvParmDataset : public TzbvCustomClientDataset
     Q_PROPERTY(QString ParmMemoFieldName READ ParmMemoFieldName WRITE SetParmMemoFieldName)
     Q_PROPERTY(QString ParmBlobFieldName READ ParmBlobFieldName WRITE SetParmBlobFieldName)
     Q_PROPERTY(QString StructCodeFieldName READ StructCodeFieldName WRITE SetStructCodeFieldName)
-    Q_PROPERTY(QString StructCodeTypeFieldName READ StructCodeTypeFieldName WRITE SetStructCodeTypeFieldName)
+    Q_PROPERTY(QString StructCodeTypeFieldName READ StructCodeTypeFieldName WRITE
+                   SetStructCodeTypeFieldName)
 
 public:
     explicit TzbvParmDataset(QObject *AOwner = nullptr);

@@ -115,7 +115,10 @@ public:
     QObject *SortObject() const { return m_sortObject; }
     bool FilterOn() const { return ffilteron; }
     void SetFilterOn(bool value) { ffilteron = value; }
-    void SaveFilterInfo(const std::vector<TwwFieldFilter> &fieldInfo) { fwwFilterFields = fieldInfo; }
+    void SaveFilterInfo(const std::vector<TwwFieldFilter> &fieldInfo)
+    {
+        fwwFilterFields = fieldInfo;
+    }
     void SetFilterInfo(std::vector<TwwFieldFilter> &FieldInfo) const
     {
         FieldInfo.insert(FieldInfo.end(), fwwFilterFields.begin(), fwwFilterFields.end());
@@ -141,7 +144,8 @@ protected:
 private:
     bool settled() const;
     void keepOriginals();
-    void scanIndexes(TStringList &indexNames, TStringList &uniqueFields, TStringList &indexedFields);
+    void scanIndexes(TStringList &indexNames, TStringList &uniqueFields,
+                     TStringList &indexedFields);
 
     bool fDoingReset = false;
     TLiteQuery *fTempQuery;

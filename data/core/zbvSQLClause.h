@@ -17,7 +17,6 @@ enum TSQLToken { selectlist, from, where, groupbyclause, orderbyclause, havingcl
 /// "HAVING", ";".
 QString SQLTokenText(TSQLToken kind);
 
-
 /// The lines of one clause, without its keyword. Assign and SetText drop blank lines (nothing
 /// left after TrimLeft); SetTextStr keeps them.
 class TSQLClause : public TStringList
@@ -87,7 +86,7 @@ private:
     void setClause(TSQLToken kind, const QStringList &lines);
 
     TStringList fSQL;
-    std::array<TSQLClause, 6> m_clauses{TSQLClause(selectlist), TSQLClause(from),
-                                        TSQLClause(where),      TSQLClause(groupbyclause),
+    std::array<TSQLClause, 6> m_clauses{TSQLClause(selectlist),    TSQLClause(from),
+                                        TSQLClause(where),         TSQLClause(groupbyclause),
                                         TSQLClause(orderbyclause), TSQLClause(havingclause)};
 };

@@ -38,8 +38,10 @@ bool isBinaryType(TFieldType t)
     case ftParadoxOle:
     case ftDBaseOle:
     case ftTypedBinary:
-    case ftCursor: return true;
-    default: return false;
+    case ftCursor:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -291,11 +293,12 @@ void TBorlandClientDataset::Sort(TField *Field1, TField *Field2, TField *Field3)
     SetIndexFieldNames(names.join(QLatin1Char(';')));
 }
 
-const TIndexDef *TBorlandClientDataset::zbvGetIndexForFields(const QString &Fields, const QString &DescFields)
+const TIndexDef *TBorlandClientDataset::zbvGetIndexForFields(const QString &Fields,
+                                                             const QString &DescFields)
 {
     auto serves = [](const QString &have, const QString &want) {
-        return have.compare(want, Qt::CaseInsensitive) == 0
-               || have.startsWith(want + QLatin1Char(';'), Qt::CaseInsensitive);
+        return have.compare(want, Qt::CaseInsensitive) == 0 ||
+               have.startsWith(want + QLatin1Char(';'), Qt::CaseInsensitive);
     };
     for (int i = 0; i < IndexDefs().Count(); ++i) {
         const TIndexDef &d = IndexDefs()[i];
@@ -380,8 +383,8 @@ TzbvCustomSQLDataset::TzbvCustomSQLDataset(QObject *AOwner)
     FDatasetProvider->SetDataSet(FSourceQuery);
     SetProviderName(FDatasetProvider->objectName());
     SetProvider(FDatasetProvider);
-    FDatasetProvider->OnUpdateError = [this](TObject *, TCustomClientDataSet *delta, EUpdateError &e,
-                                             TUpdateKind, TResolverResponse &) {
+    FDatasetProvider->OnUpdateError = [this](TObject *, TCustomClientDataSet *delta,
+                                             EUpdateError &e, TUpdateKind, TResolverResponse &) {
         TzbvUpdateError err;
         err.Message = e.Message();
         err.ErrorCode = e.ErrorCode();
@@ -413,7 +416,8 @@ void TzbvCustomSQLDataset::SetDatabaseName(const QString &name)
         // Connections are named by component name here, as the form definitions name them.
         for (int i = 0; i < Session.DatabaseCount(); ++i) {
             TDatabase *db = Session.GetDatabase(i);
-            if (db->objectName().compare(name, Qt::CaseInsensitive) == 0 && !ConnectionServices().IsZBVDatabase(db))
+            if (db->objectName().compare(name, Qt::CaseInsensitive) == 0 &&
+                !ConnectionServices().IsZBVDatabase(db))
                 throw Exception(SDatabaseFor + objectName() + SMustBeZBVDatabase);
         }
     }
@@ -467,7 +471,8 @@ TDatabase *TzbvCustomSQLDataset::Database()
         throw EDatabaseError(SMustSetDatabaseName + objectName());
     TDatabase *db = Session.FindDatabase(DatabaseName());
     if (!db)
-        throw EDatabaseError(QStringLiteral("Database: ") + DatabaseName() + QStringLiteral(" not Found"));
+        throw EDatabaseError(QStringLiteral("Database: ") + DatabaseName() +
+                             QStringLiteral(" not Found"));
     return db;
 }
 
@@ -566,22 +571,24 @@ void TzbvCustomSQLDataset::DoAfterInsert()
             continue;
         TField *keyField = nullptr;
         for (TField *f : Fields())
-            if (f->ProviderFlags().testFlag(pfInKey)
-                && f->Origin().toUpper().contains(item->TableName().toUpper())) {
+            if (f->ProviderFlags().testFlag(pfInKey) &&
+                f->Origin().toUpper().contains(item->TableName().toUpper())) {
                 keyField = f;
                 break;
             }
         if (!keyField) {
-            TTableInfoObject *info = TableIndexManager.GetTableInfo(item->TableName(), DatabaseName());
+            TTableInfoObject *info =
+                TableIndexManager.GetTableInfo(item->TableName(), DatabaseName());
             if (info->PrimaryKeyFieldNames.Count() == 1)
                 keyField = FindField(info->PrimaryKeyFieldNames[0]);
         }
         if (!keyField)
             continue;
-        const int key = t == gtRandomGenerator
-                            ? GenerateRandomKey(DatabaseName(), item->TableName(), keyField->FieldName())
-                            : GenerateKey(DatabaseName(), item->TableName(), keyField->FieldName(),
-                                          t == gtPositiveGenerator);
+        const int key =
+            t == gtRandomGenerator
+                ? GenerateRandomKey(DatabaseName(), item->TableName(), keyField->FieldName())
+                : GenerateKey(DatabaseName(), item->TableName(), keyField->FieldName(),
+                              t == gtPositiveGenerator);
         keyField->SetAsInteger(key);
     }
     TBorlandClientDataset::DoAfterInsert();
@@ -599,7 +606,8 @@ void TzbvCustomSQLDataset::StoreCurrentKeys()
             return;
         OriginalKeyVariants[f->FieldName().toUpper()] = v;
         if (f->DataType() == ftDateTime || f->DataType() == ftTimeStamp)
-            fOriginalKeyValues.Add(f->FieldName() + QLatin1Char('=') + MakeInterbaseDateTimeString(f->AsDateTime()));
+            fOriginalKeyValues.Add(f->FieldName() + QLatin1Char('=') +
+                                   MakeInterbaseDateTimeString(f->AsDateTime()));
         else
             fOriginalKeyValues.Add(f->FieldName() + QLatin1Char('=') + f->AsString());
     };
@@ -614,7 +622,8 @@ void TzbvCustomSQLDataset::StoreCurrentKeys()
                 any = true;
             }
         if (!any) {
-            TTableInfoObject *info = TableIndexManager.GetTableInfo(item->TableName(), DatabaseName());
+            TTableInfoObject *info =
+                TableIndexManager.GetTableInfo(item->TableName(), DatabaseName());
             for (int k = 0; k < info->PrimaryKeyFieldNames.Count(); ++k)
                 store(FindField(info->PrimaryKeyFieldNames[k]));
         }
@@ -630,7 +639,8 @@ void TzbvCustomSQLDataset::DoBeforeEdit()
     if (fSaveOldFieldValues) {
         FOldFieldValues.Clear();
         for (TField *f : Fields())
-            FOldFieldValues.Add(isBinaryType(f->DataType()) ? QStringLiteral("Binary") : f->AsString());
+            FOldFieldValues.Add(isBinaryType(f->DataType()) ? QStringLiteral("Binary")
+                                                            : f->AsString());
     }
 }
 
@@ -713,7 +723,8 @@ void TzbvCustomSQLDataset::InternalLast()
     if (count > 500) {
         QString text = zbvcds_messages::SSlowMove;
         text.replace(QStringLiteral("%s"), QString::number(count));
-        goAhead = DefMessageDlg(zbvcds_messages::SSlowMoveCaption, text, mtWarning, 0, mrNo, mbYesNo) == mrYes;
+        goAhead = DefMessageDlg(zbvcds_messages::SSlowMoveCaption, text, mtWarning, 0, mrNo,
+                                mbYesNo) == mrYes;
     }
     if (goAhead) {
         TBorlandClientDataset::InternalLast();
@@ -745,7 +756,8 @@ void TzbvCustomSQLDataset::DoAfterScroll()
 
 // ---------------------------------------------------------------- re-reading and origins
 
-void TzbvCustomSQLDataset::ReSyncTableValues(const QString &TableName, const TVariantArray &KeyValues)
+void TzbvCustomSQLDataset::ReSyncTableValues(const QString &TableName,
+                                             const TVariantArray &KeyValues)
 {
     TTableInfoObject *info = TableIndexManager.GetTableInfo(TableName, DatabaseName());
     if (info->PrimaryKeyFieldNames.Count() == 0)
@@ -758,11 +770,12 @@ void TzbvCustomSQLDataset::ReSyncTableValues(const QString &TableName, const TVa
         if (!f)
             throw Exception(SFieldMustBeInSelect.arg(column));
         conditions << column + QStringLiteral("=:P%1").arg(k);
-        binds.push_back({f->DataType(), size_t(k) < KeyValues.size() ? KeyValues[size_t(k)] : Variant::null()});
+        binds.push_back(
+            {f->DataType(), size_t(k) < KeyValues.size() ? KeyValues[size_t(k)] : Variant::null()});
     }
     auto q = makeQuery(FSourceQuery->DatabaseName(),
-                       QStringLiteral("Select * from ") + TableName + QStringLiteral(" where ")
-                           + conditions.join(QStringLiteral(" And ")),
+                       QStringLiteral("Select * from ") + TableName + QStringLiteral(" where ") +
+                           conditions.join(QStringLiteral(" And ")),
                        binds, FSourceQuery->BCDRounding());
     q->Open();
     const bool none = q->Eof();
@@ -794,7 +807,8 @@ void TzbvCustomSQLDataset::CompleteFieldOrigins()
             given << f->Origin().toUpper();
     for (int i = 0; i < FTables.Count(); ++i) {
         const QString table = FTables[i]->TableName();
-        const QStringList columns = TableIndexManager.GetTableInfo(table, DatabaseName())->ColumnNames;
+        const QStringList columns =
+            TableIndexManager.GetTableInfo(table, DatabaseName())->ColumnNames;
         for (TField *f : Fields()) {
             if (!f->Origin().isEmpty())
                 continue;
@@ -849,7 +863,8 @@ int TzbvCustomSQLDataset::ApplyChanges(int MaxErrors, bool Reopen)
         throw EDatabaseError(SNoDataBaseFor + FSourceQuery->objectName());
     TDatabase *db = Session.FindDatabase(name);
     if (!db)
-        throw EDatabaseError(QStringLiteral("Database ") + name + QStringLiteral(" Not Found: ") + objectName());
+        throw EDatabaseError(QStringLiteral("Database ") + name + QStringLiteral(" Not Found: ") +
+                             objectName());
     FUpdateErrors.clear();
     const bool wasPrepared = FSourceQuery->Prepared();
     if (wasPrepared)
@@ -894,7 +909,8 @@ TDatabase *TSQLUpdater::updateDatabase(TzbvSQLDataSet *ds)
 {
     TDatabase *db = Session.FindDatabase(ds->SourceQuery()->DatabaseName());
     if (!db)
-        throw Exception(QStringLiteral("Database for ") + ds->objectName() + QStringLiteral(" must be assigned"));
+        throw Exception(QStringLiteral("Database for ") + ds->objectName() +
+                        QStringLiteral(" must be assigned"));
     FUpdateDataBase = ConnectionServices().GetUpdateDataBase(db);
     return FUpdateDataBase;
 }
@@ -941,7 +957,8 @@ void TSQLUpdater::HandleDataException(TzbvSQLDataSet *ds, TzbvSQLTransactionMode
         throw *error;
 }
 
-void TSQLUpdater::frame(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode, const std::function<void()> &work)
+void TSQLUpdater::frame(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode,
+                        const std::function<void()> &work)
 {
     TDatabase *db = FUpdateDataBase;
     const bool inTransaction = db->InTransaction();
@@ -985,8 +1002,8 @@ bool fieldTarget(TzbvSQLDataSet *ds, TField *f, QString &table, QString &column)
         return true;
     }
     if (f->Origin().isEmpty())
-        throw Exception(SNoOrigin + f->FieldName() + QStringLiteral(" in ") + ds->objectName()
-                        + QStringLiteral("\r") + SOriginsMustBeIncluded);
+        throw Exception(SNoOrigin + f->FieldName() + QStringLiteral(" in ") + ds->objectName() +
+                        QStringLiteral("\r") + SOriginsMustBeIncluded);
     table = GetTableNameFromOrigin(f->Origin());
     column = GetFieldNameFromOrigin(f->Origin());
     return true;
@@ -1013,7 +1030,8 @@ QString keyCondition(TzbvSQLDataSet *ds, const QStringList &keys, TParams &param
 }
 
 /// " where K1 = :K0 ..." with the key fields' current values.
-QString currentKeyCondition(TzbvSQLDataSet *ds, const QString &table, const QStringList &keys, TParams &params)
+QString currentKeyCondition(TzbvSQLDataSet *ds, const QString &table, const QStringList &keys,
+                            TParams &params)
 {
     if (keys.isEmpty())
         throw Exception(SNoPrimaryKey + table);
@@ -1069,7 +1087,8 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
                 QString t, column;
                 if (!fieldTarget(ds, f, t, column) || t.compare(table, Qt::CaseInsensitive) != 0)
                     continue;
-                if (!info->ColumnNames.contains(column.toUpper()) || columns.contains(column, Qt::CaseInsensitive))
+                if (!info->ColumnNames.contains(column.toUpper()) ||
+                    columns.contains(column, Qt::CaseInsensitive))
                     continue;
                 if (ds->FieldModifiedList().IndexOfName(f->FieldName()) < 0 || f->IsNull())
                     continue;
@@ -1081,8 +1100,9 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
             if (item->RandomIntegerKey())
                 postRandomKeyRow(ds, table, keys.front(), columns, params);
             else
-                execute(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") + columns.join(QStringLiteral(", "))
-                            + QStringLiteral(") Values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                execute(QStringLiteral("Insert Into ") + table + QStringLiteral(" (") +
+                            columns.join(QStringLiteral(", ")) + QStringLiteral(") Values (") +
+                            values.join(QStringLiteral(", ")) + QLatin1Char(')'),
                         params);
             if (!item->ReturnDBValues())
                 continue;
@@ -1092,7 +1112,8 @@ void TSQLUpdater::PostInsert(TzbvSQLDataSet *ds)
             auto q = std::make_unique<TQuery>();
             q->SetDatabaseName(dbName);
             q->LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
-            q->SQL().SetText(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + where);
+            q->SQL().SetText(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") +
+                             where);
             for (int p = 0; p < keyParams.Count(); ++p) {
                 TParam &dst = q->ParamByName(keyParams[p].Name());
                 dst.SetDataType(keyParams[p].DataType());
@@ -1121,7 +1142,8 @@ void TSQLUpdater::postRandomKeyRow(TzbvSQLDataSet *ds, const QString &table, con
     q.LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
     q.SetRequestLive(true);
     q.SetUpdateMode(upWhereKeyOnly);
-    q.SQL().SetText(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + key + QStringLiteral(" IS NULL"));
+    q.SQL().SetText(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + key +
+                    QStringLiteral(" IS NULL"));
     q.Open();
     TField *keyColumn = q.FindField(key);
     if (!keyColumn) {
@@ -1168,8 +1190,8 @@ void TSQLUpdater::fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bo
         TableWork &w = *it;
         TField *S = w.server->FindField(column);
         if (!S)
-            throw Exception(SOriginNotFound + column + QStringLiteral(" not found in ") + table
-                            + QStringLiteral(" in ") + ds->objectName());
+            throw Exception(SOriginNotFound + column + QStringLiteral(" not found in ") + table +
+                            QStringLiteral(" in ") + ds->objectName());
         if (w.item->IsInserting())
             continue;
         const bool modified = ds->FieldModifiedList().IndexOfName(L->FieldName()) >= 0;
@@ -1179,9 +1201,11 @@ void TSQLUpdater::fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bo
                 w.assigns.emplace_back(column, L);
                 continue;
             }
-            const QString oldText = index < ds->OldFieldValues().Count() ? ds->OldFieldValues()[index] : S->AsString();
+            const QString oldText =
+                index < ds->OldFieldValues().Count() ? ds->OldFieldValues()[index] : S->AsString();
             if (oldText != S->AsString()) {
-                FBadFieldList.AddObject(L->FieldName(), reinterpret_cast<void *>(quintptr(peCurrentFieldChange)));
+                FBadFieldList.AddObject(L->FieldName(),
+                                        reinterpret_cast<void *>(quintptr(peCurrentFieldChange)));
                 FServerFieldValues.Add(L->FieldName() + QLatin1Char('=') + S->AsString());
                 FPostErrorSet |= PostErrorBit(peCurrentFieldChange);
             } else {
@@ -1193,7 +1217,8 @@ void TSQLUpdater::fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bo
                 if (differ && w.item->ReturnDBValues())
                     forceValue(L, S->Value());
             } else if (differ) {
-                FBadFieldList.AddObject(L->FieldName(), reinterpret_cast<void *>(quintptr(peDiffFieldChange)));
+                FBadFieldList.AddObject(L->FieldName(),
+                                        reinterpret_cast<void *>(quintptr(peDiffFieldChange)));
                 FServerFieldValues.Add(L->FieldName() + QLatin1Char('=') + S->AsString());
                 FPostErrorSet |= PostErrorBit(peDiffFieldChange);
             }
@@ -1239,7 +1264,8 @@ void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
             w.server = std::make_unique<TQuery>();
             w.server->SetDatabaseName(dbName);
             w.server->LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
-            w.server->SQL().SetText(QStringLiteral("Select * From ") + w.table + QStringLiteral(" where ") + where);
+            w.server->SQL().SetText(QStringLiteral("Select * From ") + w.table +
+                                    QStringLiteral(" where ") + where);
             for (int p = 0; p < params.Count(); ++p) {
                 TParam &dst = w.server->ParamByName(params[p].Name());
                 dst.SetDataType(params[p].DataType());
@@ -1268,14 +1294,16 @@ void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
         if (FPostErrorSet != 0) {
             answer = FReconcileAction;
             if (ds->OnConcurrencyError && !deleted)
-                ds->OnConcurrencyError(ds, FPostErrorSet, FBadFieldList, FServerFieldValues, answer);
+                ds->OnConcurrencyError(ds, FPostErrorSet, FBadFieldList, FServerFieldValues,
+                                       answer);
             else
-                answer = HandleConcurrencyError(ds, FPostErrorSet, FBadFieldList, ds->ReconcileRules(),
-                                                FServerFieldValues);
+                answer = HandleConcurrencyError(ds, FPostErrorSet, FBadFieldList,
+                                                ds->ReconcileRules(), FServerFieldValues);
             FReconcileAction = answer;
         }
         switch (answer) {
-        case raAbort: throw EAbort();
+        case raAbort:
+            throw EAbort();
         case raMerge:
         case raCorrect:
             if (deleted)
@@ -1283,14 +1311,18 @@ void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
             fieldPass(ds, work, true);
             break;
         case raCancel:
-        case raRefresh: after = answer; return;
-        case raSkip: break;
+        case raRefresh:
+            after = answer;
+            return;
+        case raSkip:
+            break;
         }
         for (TableWork &w : work) {
             if (w.item->IsInserting()) {
                 // The joined row does not exist yet: it gets every field named like its columns.
                 for (TField *f : ds->Fields())
-                    if (f->FieldKind() == fkData && !f->IsNull() && w.server->FindField(f->FieldName()))
+                    if (f->FieldKind() == fkData && !f->IsNull() &&
+                        w.server->FindField(f->FieldName()))
                         w.assigns.emplace_back(f->FieldName(), f);
             }
             if (w.assigns.empty())
@@ -1302,16 +1334,18 @@ void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
                 sets << w.assigns[a].first + QStringLiteral(" = :") + name;
                 cols << w.assigns[a].first;
                 vals << QLatin1Char(':') + name;
-                params.CreateParam(w.assigns[a].second->DataType(), name, ptInput).SetValue(w.assigns[a].second->Value());
+                params.CreateParam(w.assigns[a].second->DataType(), name, ptInput)
+                    .SetValue(w.assigns[a].second->Value());
             }
             if (w.item->IsInserting()) {
-                execute(QStringLiteral("Insert Into ") + w.table + QStringLiteral(" (") + cols.join(QStringLiteral(", "))
-                            + QStringLiteral(") Values (") + vals.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                execute(QStringLiteral("Insert Into ") + w.table + QStringLiteral(" (") +
+                            cols.join(QStringLiteral(", ")) + QStringLiteral(") Values (") +
+                            vals.join(QStringLiteral(", ")) + QLatin1Char(')'),
                         params);
             } else {
                 const QString where = keyCondition(ds, w.keys, params);
-                execute(QStringLiteral("Update ") + w.table + QStringLiteral(" Set ") + sets.join(QStringLiteral(", "))
-                            + QStringLiteral(" where ") + where,
+                execute(QStringLiteral("Update ") + w.table + QStringLiteral(" Set ") +
+                            sets.join(QStringLiteral(", ")) + QStringLiteral(" where ") + where,
                         params);
             }
         }
@@ -1341,7 +1375,9 @@ void TSQLUpdater::PostDelete(TzbvSQLDataSet *ds)
             const QStringList keys = keysOf(item->TableName(), dbName);
             TParams params;
             const QString where = currentKeyCondition(ds, item->TableName(), keys, params);
-            const int rows = execute(QStringLiteral("Delete From ") + item->TableName() + QStringLiteral(" where ") + where, params);
+            const int rows = execute(QStringLiteral("Delete From ") + item->TableName() +
+                                         QStringLiteral(" where ") + where,
+                                     params);
             if (rows > 1)
                 throw Exception(SMoreThanOneDelete + item->TableName());
         }
@@ -1423,7 +1459,8 @@ int TzbvBatchSQLDataset::ApplyChanges(int MaxErrors, bool Reopen)
         return n;
     } catch (...) {
         for (size_t i = 0; i < FUpdateErrors.size(); ++i)
-            FReconcileErrorList.AddObject(FUpdateErrors[i].Message, reinterpret_cast<void *>(quintptr(i)));
+            FReconcileErrorList.AddObject(FUpdateErrors[i].Message,
+                                          reinterpret_cast<void *>(quintptr(i)));
         throw;
     }
 }

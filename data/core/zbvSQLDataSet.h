@@ -24,16 +24,22 @@ inline const QString SMustSetDatabaseName = QStringLiteral("Must set DatabaseNam
 inline const QString SProgrammerErrorGenerator = QStringLiteral("Programmer error for generator.");
 inline const QString SNoDataBaseFor = QStringLiteral("No DataBase for ");
 inline const QString SNoPrimaryKey = QStringLiteral("No primary key on Table:");
-inline const QString SMoreThanOneEdit = QStringLiteral("Call support. There is more than one record to edit in Table ");
-inline const QString SMoreThanOneDelete = QStringLiteral("Call support. There is more than one record to delete in Table ");
+inline const QString SMoreThanOneEdit =
+    QStringLiteral("Call support. There is more than one record to edit in Table ");
+inline const QString SMoreThanOneDelete =
+    QStringLiteral("Call support. There is more than one record to delete in Table ");
 inline const QString SNoOrigin = QStringLiteral("No origin in field ");
-inline const QString SOriginsMustBeIncluded = QStringLiteral("Origins must be included in joined SQL in SQL Datasets");
+inline const QString SOriginsMustBeIncluded =
+    QStringLiteral("Origins must be included in joined SQL in SQL Datasets");
 inline const QString SOriginNotFound = QStringLiteral("Origin FieldName ");
-inline const QString STableMustHaveUniqueIndex = QStringLiteral("Table %1 must have a unique index");
-inline const QString SFieldMustBeInSelect = QStringLiteral("Field %1 must be in the Select part of the SQL Statement");
+inline const QString STableMustHaveUniqueIndex =
+    QStringLiteral("Table %1 must have a unique index");
+inline const QString SFieldMustBeInSelect =
+    QStringLiteral("Field %1 must be in the Select part of the SQL Statement");
 inline const QString SDatabaseFor = QStringLiteral("Database for ");
 inline const QString SMustBeZBVDatabase = QStringLiteral(" must be a TZBVDatabase");
-inline const QString SRandomKeyProgramming = QStringLiteral("Error in programming of RandomInteger Key Field");
+inline const QString SRandomKeyProgramming =
+    QStringLiteral("Error in programming of RandomInteger Key Field");
 } // namespace sqldataset_messages
 
 inline const QString IndexTwoTierDefault = QStringLiteral("idxTwoTierCDSDefault");
@@ -130,8 +136,8 @@ public:
     void UpdateSort();
     /// Sorts by up to three fields; a nil first field clears the sort.
     void Sort(TField *Field1, TField *Field2 = nullptr, TField *Field3 = nullptr);
-    void zbvSQLSort(const QString &FieldName1, bool Descending1, const QString &FieldName2 = QString(),
-                    bool Descending2 = false);
+    void zbvSQLSort(const QString &FieldName1, bool Descending1,
+                    const QString &FieldName2 = QString(), bool Descending2 = false);
     /// An index that serves the fields, or nullptr.
     const TIndexDef *zbvGetIndexForFields(const QString &Fields, const QString &DescFields);
 
@@ -153,7 +159,8 @@ private:
 
 // ---------------------------------------------------------------- TzbvCustomSQLDataset
 
-using TFieldModifiedEvent = std::function<void(TzbvCustomSQLDataset *DataSet, const QString &FieldName)>;
+using TFieldModifiedEvent =
+    std::function<void(TzbvCustomSQLDataset *DataSet, const QString &FieldName)>;
 
 class TzbvCustomSQLDataset : public TBorlandClientDataset
 {
@@ -258,11 +265,11 @@ private:
 
 // ---------------------------------------------------------------- TSQLUpdater
 
-using TzbvTransDataSetNotifyEvent =
-    std::function<void(TzbvSQLDataSet *DataSet, TzbvSQLTransactionMode TransMode, bool InTransaction)>;
-using TzbvConcurrencyErrorEvent =
-    std::function<void(TzbvSQLDataSet *LocalDataSet, TPostErrorSet PostError, TStringList &BadFields,
-                       TStringList &ServerFieldValues, TReconcileAction &ReconcileAction)>;
+using TzbvTransDataSetNotifyEvent = std::function<void(
+    TzbvSQLDataSet *DataSet, TzbvSQLTransactionMode TransMode, bool InTransaction)>;
+using TzbvConcurrencyErrorEvent = std::function<void(
+    TzbvSQLDataSet *LocalDataSet, TPostErrorSet PostError, TStringList &BadFields,
+    TStringList &ServerFieldValues, TReconcileAction &ReconcileAction)>;
 
 /// Writes the posts and deletes of a TzbvSQLDataSet at once, table by table, in a transaction
 /// of the update connection (unless the caller holds one), comparing the edited row with the
@@ -290,8 +297,8 @@ private:
     void HandleDataException(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode);
     int execute(const QString &sql, const TParams &params);
     void fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bool merge);
-    void postRandomKeyRow(TzbvSQLDataSet *ds, const QString &table, const QString &key, const QStringList &columns,
-                          const TParams &params);
+    void postRandomKeyRow(TzbvSQLDataSet *ds, const QString &table, const QString &key,
+                          const QStringList &columns, const TParams &params);
 
     TzbvSQLDataSet *FOwner;
     TDatabase *FUpdateDataBase = nullptr;
@@ -333,8 +340,8 @@ private:
 // ---------------------------------------------------------------- TzbvBatchSQLDataset
 
 /// Answers one reconcile error of a batch apply; installed by the reconcile dialog.
-using TzbvReconcileErrorHandler =
-    std::function<TReconcileAction(TCustomClientDataSet *DataSet, TUpdateKind UpdateKind, EReconcileError &E)>;
+using TzbvReconcileErrorHandler = std::function<TReconcileAction(
+    TCustomClientDataSet *DataSet, TUpdateKind UpdateKind, EReconcileError &E)>;
 void SetDefaultReconcileErrorHandler(TzbvReconcileErrorHandler handler);
 
 class TzbvBatchSQLDataset : public TzbvCustomSQLDataset

@@ -26,8 +26,8 @@ bool isMemoType(TFieldType t)
 /// that no value of that kind is ever part of the SQL text.
 bool isParameterType(TFieldType t)
 {
-    return isStringType(t) || isMemoType(t) || t == ftBlob || t == ftGraphic || t == ftBytes
-           || t == ftVarBytes || t == ftTypedBinary;
+    return isStringType(t) || isMemoType(t) || t == ftBlob || t == ftGraphic || t == ftBytes ||
+           t == ftVarBytes || t == ftTypedBinary;
 }
 
 bool isDateTimeType(TFieldType t)
@@ -157,12 +157,15 @@ void TzbvCustomSQLWriter::markKey(TField *field)
     field->SetProviderFlags(TProviderFlags(pfInWhere));
 }
 
-void TzbvCustomSQLWriter::setTextValue(TField *field, const QString &value, bool nullWordKeepsLastName)
+void TzbvCustomSQLWriter::setTextValue(TField *field, const QString &value,
+                                       bool nullWordKeepsLastName)
 {
     const bool nullWord = value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
-    if (nullWord && !(nullWordKeepsLastName && field->FieldName().toUpper().contains(QLatin1String("LAST_NAME"))))
+    if (nullWord && !(nullWordKeepsLastName &&
+                      field->FieldName().toUpper().contains(QLatin1String("LAST_NAME"))))
         field->Clear();
-    else if (nullWordKeepsLastName && value.compare(QLatin1String("0/0/0000"), Qt::CaseInsensitive) == 0)
+    else if (nullWordKeepsLastName &&
+             value.compare(QLatin1String("0/0/0000"), Qt::CaseInsensitive) == 0)
         field->Clear();
     else
         field->SetAsString(value);
@@ -381,14 +384,24 @@ QString TzbvCustomSQLWriter::FieldLiteral(TField *field) const
         text = FormatDateTime(InterbaseTimeFormat, field->AsDateTime());
         quoted = true;
         break;
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
-    case ftLongWord: case ftShortint: case ftByte:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
         text = QString::number(field->AsLargeInt());
         break;
-    case ftFloat: case ftSingle: case ftExtended:
+    case ftFloat:
+    case ftSingle:
+    case ftExtended:
         text = QString::number(field->AsFloat(), 'g', 17);
         break;
-    case ftCurrency: case ftBCD: case ftFMTBcd:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
         text = field->AsCurrency().toString();
         break;
     case ftBoolean:
@@ -460,8 +473,8 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
             else
                 values += FieldLiteral(f);
         }
-        return QStringLiteral("INSERT INTO ") + FTableName + QStringLiteral(" (") + columnList()
-               + QStringLiteral(") VALUES(") + values + u')';
+        return QStringLiteral("INSERT INTO ") + FTableName + QStringLiteral(" (") + columnList() +
+               QStringLiteral(") VALUES(") + values + u')';
     }
     case swUpdate: {
         QString set;
@@ -484,16 +497,28 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
     case swDelete:
         return QStringLiteral("DELETE FROM ") + FTableName + whereClause();
     case swSelect:
-        return QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + FTableName
-               + whereClause();
+        return QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + FTableName +
+               whereClause();
     }
     return QString();
 }
 
-QString TzbvCustomSQLWriter::InsertSQL() const { return statementText(swInsert); }
-QString TzbvCustomSQLWriter::UpdateSQL() const { return statementText(swUpdate); }
-QString TzbvCustomSQLWriter::DeleteSQL() const { return statementText(swDelete); }
-QString TzbvCustomSQLWriter::SelectSQL() const { return statementText(swSelect); }
+QString TzbvCustomSQLWriter::InsertSQL() const
+{
+    return statementText(swInsert);
+}
+QString TzbvCustomSQLWriter::UpdateSQL() const
+{
+    return statementText(swUpdate);
+}
+QString TzbvCustomSQLWriter::DeleteSQL() const
+{
+    return statementText(swDelete);
+}
+QString TzbvCustomSQLWriter::SelectSQL() const
+{
+    return statementText(swSelect);
+}
 
 // ---------------------------------------------------------------- running
 
@@ -572,8 +597,8 @@ bool TzbvCustomSQLWriter::execute(TswState state)
 
     QString target;
     if (!FIgnoreUpdateDatabase && !FUseUpdateDatabaseOnly) {
-        if (m_updateConnectionFor.compare(FDBName, Qt::CaseInsensitive) != 0
-            || m_updateConnectionName.isEmpty()) {
+        if (m_updateConnectionFor.compare(FDBName, Qt::CaseInsensitive) != 0 ||
+            m_updateConnectionName.isEmpty()) {
             TDatabase *db = Session.FindDatabase(FDBName);
             TDatabase *update = db ? ConnectionServices().GetUpdateDataBase(db) : nullptr;
             m_updateConnectionFor = FDBName;
@@ -610,9 +635,18 @@ bool TzbvCustomSQLWriter::execute(TswState state)
     return affected > 0;
 }
 
-bool TzbvCustomSQLWriter::Insert() { return execute(swInsert); }
-bool TzbvCustomSQLWriter::Update() { return execute(swUpdate); }
-void TzbvCustomSQLWriter::Delete() { execute(swDelete); }
+bool TzbvCustomSQLWriter::Insert()
+{
+    return execute(swInsert);
+}
+bool TzbvCustomSQLWriter::Update()
+{
+    return execute(swUpdate);
+}
+void TzbvCustomSQLWriter::Delete()
+{
+    execute(swDelete);
+}
 
 void TzbvCustomSQLWriter::Select()
 {

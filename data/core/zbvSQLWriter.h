@@ -21,9 +21,12 @@
 namespace sqlwriter_messages {
 inline const QString SNeedsDatabaseName = QStringLiteral("SQLWriter needs a DatabaseName");
 inline const QString SMustSetDataset = QStringLiteral("Must set TzbvCustomSQLWriter.Dataset");
-inline const QString SMustHaveFields = QStringLiteral("TzbvCustomSQLWriter.Dataset must have fields");
-inline const QString SMustProvideKeys = QStringLiteral("Must provide PrimaryKeys for TzbvCustomSQLWriter");
-inline const QString SMustSetTableName = QStringLiteral("Must set TableName for TzbvCustomSQLWriter");
+inline const QString SMustHaveFields =
+    QStringLiteral("TzbvCustomSQLWriter.Dataset must have fields");
+inline const QString SMustProvideKeys =
+    QStringLiteral("Must provide PrimaryKeys for TzbvCustomSQLWriter");
+inline const QString SMustSetTableName =
+    QStringLiteral("Must set TableName for TzbvCustomSQLWriter");
 inline const QString SMustBeZbvDatabase = QStringLiteral(
     "The database in a TSQLWriter must be a TzbvDatabase for UseUpdateDatabaseOnly to be true.");
 inline const QString SFieldMustBeInDataset = QStringLiteral("Field must be in Dataset");
@@ -97,7 +100,10 @@ public:
     // Marks and values.
     void SetField(TField *ListField, TField *ValueField);
     void SetField(TField *ListField, const QString &Value);
-    void SetField(TField *ListField, const char *Value) { SetField(ListField, QString::fromUtf8(Value)); }
+    void SetField(TField *ListField, const char *Value)
+    {
+        SetField(ListField, QString::fromUtf8(Value));
+    }
     void SetField(TField *ListField, TDateTime Value);
     void SetField(TField *ListField, bool Value);
     void SetField(TField *ListField, int Value, bool ClearZeroValue);
@@ -109,7 +115,10 @@ public:
     void SetKeyField(TField *WhereField, int MyInteger);
     void SetKeyField(TField *WhereField, TDateTime MyDate);
     void SetKeyField(TField *WhereField, const QString &Value);
-    void SetKeyField(TField *WhereField, const char *Value) { SetKeyField(WhereField, QString::fromUtf8(Value)); }
+    void SetKeyField(TField *WhereField, const char *Value)
+    {
+        SetKeyField(WhereField, QString::fromUtf8(Value));
+    }
     /// Removes every field's mark; values stay.
     void Clear();
     /// Sets every field to NULL; marks stay.

@@ -95,7 +95,8 @@ bool TzbvRoleRightsData::AdminTest(const QString &role)
     int flags = 0;
     const QString option = QStringLiteral("OPTION");
     const QString adminOption = QStringLiteral("$ADMINOPTION");
-    IsAdmin = Master.Find(option, adminOption, flags) || (HasSubRoleTable && Own.Find(option, adminOption, flags));
+    IsAdmin = Master.Find(option, adminOption, flags) ||
+              (HasSubRoleTable && Own.Find(option, adminOption, flags));
     return IsAdmin;
 }
 
@@ -144,7 +145,8 @@ int countOf(const QString &databaseName, const QString &sql, const QString &rela
 }
 
 /// Reads the rows of `role` into `set` (the set is loaded, maybe empty, afterwards).
-void loadRole(const QString &databaseName, const QString &role, const QString &appFilter, TzbvRightsSet &set)
+void loadRole(const QString &databaseName, const QString &role, const QString &appFilter,
+              TzbvRightsSet &set)
 {
     set.Clear();
     if (IsValidRoleName(role)) {
@@ -167,8 +169,8 @@ void loadRole(const QString &databaseName, const QString &role, const QString &a
 
 } // namespace
 
-void LoadRoleRights(const QString &databaseName, const QString &role, const QString &applicationType,
-                    TzbvRoleRightsData &data, QString &masterRole)
+void LoadRoleRights(const QString &databaseName, const QString &role,
+                    const QString &applicationType, TzbvRoleRightsData &data, QString &masterRole)
 {
     data.Own.Clear();
     data.Master.Clear();
@@ -178,9 +180,9 @@ void LoadRoleRights(const QString &databaseName, const QString &role, const QStr
 
     // The application filter only where the database keeps rights per application.
     QString appFilter = applicationType;
-    if (!appFilter.isEmpty()
-        && (countOf(databaseName, rolerights_sql::SHasRelation, QStringLiteral("ZBV_APP_ROLE")) == 0
-            || countOf(databaseName, rolerights_sql::SHasSuperObject) == 0))
+    if (!appFilter.isEmpty() &&
+        (countOf(databaseName, rolerights_sql::SHasRelation, QStringLiteral("ZBV_APP_ROLE")) == 0 ||
+         countOf(databaseName, rolerights_sql::SHasSuperObject) == 0))
         appFilter.clear();
 
     const bool validRole = IsValidRoleName(role);
@@ -198,8 +200,9 @@ void LoadRoleRights(const QString &databaseName, const QString &role, const QStr
         }
         if (data.HasSubRoleTable) {
             q->First();
-            masterRole = (validRole && !q->Eof()) ? q->FieldByName(QStringLiteral("ROLE_NAME"))->AsString().trimmed()
-                                                  : QString();
+            masterRole = (validRole && !q->Eof())
+                             ? q->FieldByName(QStringLiteral("ROLE_NAME"))->AsString().trimmed()
+                             : QString();
         }
     }
     if (data.HasSubRoleTable)

@@ -111,9 +111,10 @@ struct TzbvRoleRightsData
 
 /// The SQL texts of the rights loading (values as parameters only).
 namespace rolerights_sql {
-inline const QString SSubRole = QStringLiteral("Select * from Sub_Role where Sub_Role_name = :ROLE_NAME");
-inline const QString SRoleData =
-    QStringLiteral("Select OBJECT_NAME, SUBOBJECT_NAME, FLAGS from ZBV_Role_Data where (Role_Name = :ROLE_NAME)");
+inline const QString SSubRole =
+    QStringLiteral("Select * from Sub_Role where Sub_Role_name = :ROLE_NAME");
+inline const QString SRoleData = QStringLiteral(
+    "Select OBJECT_NAME, SUBOBJECT_NAME, FLAGS from ZBV_Role_Data where (Role_Name = :ROLE_NAME)");
 inline const QString SAppFilter = QStringLiteral(" and (SuperObject_Name = :SUPEROBJECT_NAME)");
 inline const QString SHasRelation =
     QStringLiteral("Select Count(*) from RDB$Relation_Fields where RDB$RELATION_NAME = :REL");
@@ -130,5 +131,5 @@ inline constexpr long long isc_dsql_relation_err_code = 335544580;
 /// `masterRole` receives the master role. An invalid role name loads no rows for the role
 /// (DEFAULT's rows still load). Only a missing SUB_ROLE table counts as "no sub-roles"; any
 /// other failure propagates.
-void LoadRoleRights(const QString &databaseName, const QString &role, const QString &applicationType,
-                    TzbvRoleRightsData &data, QString &masterRole);
+void LoadRoleRights(const QString &databaseName, const QString &role,
+                    const QString &applicationType, TzbvRoleRightsData &data, QString &masterRole);

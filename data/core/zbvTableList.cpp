@@ -56,7 +56,8 @@ int TTableList::IndexOf(const QString &TableName) const
     QObject *top = Owner();
     while (top && top->parent())
         top = top->parent();
-    throw Exception(tablelist_messages::SNoTableInList.arg(TableName, top ? top->objectName() : QString()));
+    throw Exception(
+        tablelist_messages::SNoTableInList.arg(TableName, top ? top->objectName() : QString()));
 }
 
 void TTableList::Assign(const TTableList &source)
@@ -67,20 +68,22 @@ void TTableList::Assign(const TTableList &source)
 }
 
 namespace {
-const QString SSingleColumnIndexes = QStringLiteral(
-    "select trim(s.RDB$FIELD_NAME) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on "
-    "s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$RELATION_NAME = :TNAME and "
-    "i.RDB$SEGMENT_COUNT = 1");
+const QString SSingleColumnIndexes =
+    QStringLiteral("select trim(s.RDB$FIELD_NAME) from RDB$INDICES i join RDB$INDEX_SEGMENTS s on "
+                   "s.RDB$INDEX_NAME = i.RDB$INDEX_NAME where i.RDB$RELATION_NAME = :TNAME and "
+                   "i.RDB$SEGMENT_COUNT = 1");
 }
 
-TTableInfoObject *TTableIndexManager::GetTableInfo(const QString &TableName, const QString &DatabaseName)
+TTableInfoObject *TTableIndexManager::GetTableInfo(const QString &TableName,
+                                                   const QString &DatabaseName)
 {
     for (auto &info : TableInfoObjectList)
         if (info->TableName.compare(TableName, Qt::CaseInsensitive) == 0)
             return info.get();
     TDatabase *db = Session.FindDatabase(DatabaseName);
     if (!db)
-        throw EDatabaseError(QStringLiteral("Database: ") + DatabaseName + QStringLiteral(" not Found"));
+        throw EDatabaseError(QStringLiteral("Database: ") + DatabaseName +
+                             QStringLiteral(" not Found"));
     auto info = std::make_unique<TTableInfoObject>();
     info->TableName = TableName;
     info->AllIndexFieldNames.SetDuplicates(dupIgnore);

@@ -19,12 +19,16 @@ enum TDeleteRules { drNever, drAlways };
 enum TPostError { peRecordDeleted, peDiffFieldChange, peCurrentFieldChange };
 /// Members as bits 0, 1 and 2 of one byte.
 using TPostErrorSet = quint8;
-inline constexpr TPostErrorSet PostErrorBit(TPostError e) { return TPostErrorSet(1u << unsigned(e)); }
+inline constexpr TPostErrorSet PostErrorBit(TPostError e)
+{
+    return TPostErrorSet(1u << unsigned(e));
+}
 enum TzbvSQLTransactionMode { tmInsert, tmEdit, tmDelete };
 enum TReconcileRules { rrAlertConflictOnly, rrMergeAlways, rrAlertAlways };
 
 namespace tablelist_messages {
-inline const QString SNoTableInList = QStringLiteral("Could not find table named %1 in tablelist in %2");
+inline const QString SNoTableInList =
+    QStringLiteral("Could not find table named %1 in tablelist in %2");
 } // namespace tablelist_messages
 
 /// One table of a dataset's table list.
@@ -78,7 +82,10 @@ class TTableList : public TzbvOwnedCollection
 {
 public:
     explicit TTableList(QObject *owner = nullptr) : TzbvOwnedCollection(owner) {}
-    TTableListItem *Items(int index) const { return static_cast<TTableListItem *>(TzbvOwnedCollection::Items(index)); }
+    TTableListItem *Items(int index) const
+    {
+        return static_cast<TTableListItem *>(TzbvOwnedCollection::Items(index));
+    }
     TTableListItem *operator[](int index) const { return Items(index); }
     TTableListItem *Add(const QString &tableName = QString());
     /// Raises an Exception when no item has that table name (ignoring case).

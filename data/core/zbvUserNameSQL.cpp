@@ -27,8 +27,8 @@ QString GetUserNameWhereClause(const QString &FieldName, const QString &UserName
         return FieldName + QStringLiteral(" = ") + quoted(UserName);
     QString replaced = UserName;
     replaced.replace(QLatin1Char('\''), Marker);
-    return QStringLiteral(" Replace(") + FieldName + QStringLiteral(", '''','@@@@@') = ")
-           + quoted(replaced);
+    return QStringLiteral(" Replace(") + FieldName + QStringLiteral(", '''','@@@@@') = ") +
+           quoted(replaced);
 }
 
 QString GetUserNameValue(const QString &UserName)
@@ -37,8 +37,9 @@ QString GetUserNameValue(const QString &UserName)
         return quoted(UserName);
     QString replaced = UserName;
     replaced.replace(QLatin1Char('\''), Marker);
-    return QStringLiteral("Replace(") + quoted(replaced) + QStringLiteral(",") + QStringLiteral("'@@@@@'")
-           + QStringLiteral(",") + QStringLiteral("''''") + QStringLiteral(" )");
+    return QStringLiteral("Replace(") + quoted(replaced) + QStringLiteral(",") +
+           QStringLiteral("'@@@@@'") + QStringLiteral(",") + QStringLiteral("''''") +
+           QStringLiteral(" )");
 }
 
 QString GetUserNameWhereClause(const QString &FieldName, const QString &UserName, TParams &params,

@@ -52,7 +52,8 @@ struct Connected
     ProgramFolder folder;
     std::unique_ptr<TDatabase> database;
 
-    Connected(const testsupport::TestDatabase &db, const QString &databaseName = QStringLiteral("Tallyhall32Q"))
+    Connected(const testsupport::TestDatabase &db,
+              const QString &databaseName = QStringLiteral("Tallyhall32Q"))
     {
         ProgramFolder::write(folder.runTimeFile(),
                              QStringLiteral("[Aliases]\nFACADE_TEST=%1\n[Dialect]\nFACADE_TEST=3\n")

@@ -51,10 +51,12 @@ struct FakeCheckConnection : ILoginCheckConnection
         if (serverDown)
             throw EServerCheckError(QStringLiteral("Connection refused"));
         const QString user = params.Values(QStringLiteral("User_Name")).toUpper();
-        if (!accounts.contains(user) || accounts.value(user) != params.Values(QStringLiteral("Password")))
-            throw EDBEngineError(QStringLiteral("Your user name and password are not defined. Ask your "
-                                                "database administrator to set up a Firebird login."),
-                                 12);
+        if (!accounts.contains(user) ||
+            accounts.value(user) != params.Values(QStringLiteral("Password")))
+            throw EDBEngineError(
+                QStringLiteral("Your user name and password are not defined. Ask your "
+                               "database administrator to set up a Firebird login."),
+                12);
         connected = true;
         connectedAs << user;
     }
@@ -64,7 +66,8 @@ struct FakeCheckConnection : ILoginCheckConnection
     {
         if (!connected)
             Connect();
-        const QMap<QString, QString> &source = table == QLatin1String("OPTION_VALUE") ? options : olderOptions;
+        const QMap<QString, QString> &source =
+            table == QLatin1String("OPTION_VALUE") ? options : olderOptions;
         if (source.contains(code))
             return source.value(code);
         return std::nullopt;
@@ -99,7 +102,8 @@ struct ScriptedDirectory : DirectoryAuthenticator
 
 struct DirectoryScope
 {
-    explicit DirectoryScope(DirectoryAuthenticator *a, const QString &domain = QStringLiteral("example.org"))
+    explicit DirectoryScope(DirectoryAuthenticator *a,
+                            const QString &domain = QStringLiteral("example.org"))
     {
         SetDirectoryAuthenticator(a);
         SetDomainNameProvider([domain] { return domain; });

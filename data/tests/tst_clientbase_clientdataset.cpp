@@ -89,10 +89,13 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        facadetest::run(*m_db, QStringLiteral("create table CB_ROWS (ID integer not null primary key)"));
-        facadetest::run(*m_db, QStringLiteral(
-            "insert into CB_ROWS (ID) with recursive R (N) as (select 1 from RDB$DATABASE "
-            "union all select N + 1 from R where N < 501) select N from R"));
+        facadetest::run(*m_db,
+                        QStringLiteral("create table CB_ROWS (ID integer not null primary key)"));
+        facadetest::run(
+            *m_db,
+            QStringLiteral(
+                "insert into CB_ROWS (ID) with recursive R (N) as (select 1 from RDB$DATABASE "
+                "union all select N + 1 from R where N < 501) select N from R"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
     }
 
@@ -134,11 +137,18 @@ private slots:
         if (!readOnly) {
             // The user's way: refused without a word, nothing changed.
             switch (operation) {
-            case 0: QVERIFY_THROWS_EXCEPTION(EAbort, ds.Insert()); break;
-            case 1: QVERIFY_THROWS_EXCEPTION(EAbort, ds.Edit()); break;
-            case 2: QVERIFY_THROWS_EXCEPTION(EAbort, ds.Delete()); break;
+            case 0:
+                QVERIFY_THROWS_EXCEPTION(EAbort, ds.Insert());
+                break;
+            case 1:
+                QVERIFY_THROWS_EXCEPTION(EAbort, ds.Edit());
+                break;
+            case 2:
+                QVERIFY_THROWS_EXCEPTION(EAbort, ds.Delete());
+                break;
             default:
-                QVERIFY_THROWS_EXCEPTION(EAbort, ds.InsertRecord({Variant(3), Variant(0), Variant()}));
+                QVERIFY_THROWS_EXCEPTION(EAbort,
+                                         ds.InsertRecord({Variant(3), Variant(0), Variant()}));
             }
             QCOMPARE(ds.State(), dsBrowse);
             QCOMPARE(ds.ChangeCount(), 0);
@@ -159,8 +169,11 @@ private slots:
             ds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("x"));
             ds.Post();
             break;
-        case 2: ds.CoderDelete(); break;
-        default: ds.CoderInsertRecord({Variant(3), Variant(0), Variant()});
+        case 2:
+            ds.CoderDelete();
+            break;
+        default:
+            ds.CoderInsertRecord({Variant(3), Variant(0), Variant()});
         }
         QCOMPARE(ds.ChangeCount(), 1);
         QVERIFY(!ds.InCoderInsert);
@@ -244,7 +257,8 @@ private slots:
         QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
         if (t.changes() == 0) {
             t.master.First();
-            QCOMPARE(t.master.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("n1"));
+            QCOMPARE(t.master.FieldByName(QStringLiteral("NAME"))->AsString(),
+                     QStringLiteral("n1"));
             QCOMPARE(t.detail.RecordCount(), 2);
             t.detail.First();
             QCOMPARE(t.grand.RecordCount(), 2);
@@ -376,7 +390,8 @@ private slots:
             QCOMPARE(asked.caption, zbvcds_messages::SSlowMoveCaption);
             QCOMPARE(asked.type, mtWarning);
             QCOMPARE(asked.defaultButton, mbNo);
-            QCOMPARE(asked.text, QString(zbvcds_messages::SSlowMove).replace(QStringLiteral("%s"), QStringLiteral("501")));
+            QCOMPARE(asked.text, QString(zbvcds_messages::SSlowMove)
+                                     .replace(QStringLiteral("%s"), QStringLiteral("501")));
         }
         QTEST(cds->RecNo(), "recNo");
     }
@@ -389,12 +404,13 @@ private slots:
         TzbvClientDataSet cds(&form);
         cds.SetProviderName(QStringLiteral("prv"));
         QVERIFY_THROWS_EXCEPTION(EInvalidCast, cds.ZBVQuery());
-            }
+    }
 
     void sharedRoutines()
     {
         QCOMPARE(MakeInterbaseDateTimeString(EncodeDate(2024, 1, 2)), QStringLiteral("1/2/2024"));
-        QCOMPARE(MakeInterbaseDateTimeString(double(EncodeDate(2024, 1, 2)) + double(EncodeTime(13, 5, 9, 0))),
+        QCOMPARE(MakeInterbaseDateTimeString(double(EncodeDate(2024, 1, 2)) +
+                                             double(EncodeTime(13, 5, 9, 0))),
                  QStringLiteral("1/2/2024 13:05:09"));
         QCOMPARE(MakeInterbaseDateString(EncodeDate(2024, 11, 22)), QStringLiteral("11/22/2024"));
         QVERIFY(!IsBitSet(-1, 31));
@@ -403,8 +419,10 @@ private slots:
         int bits = 0;
         CCSetBit(bits, 4);
         QCOMPARE(bits, 16);
-        QCOMPARE(GetTableNameFromOrigin(QStringLiteral("MEMBER.LAST_NAME")), QStringLiteral("MEMBER"));
-        QCOMPARE(GetFieldNameFromOrigin(QStringLiteral("MEMBER.LAST_NAME")), QStringLiteral("LAST_NAME"));
+        QCOMPARE(GetTableNameFromOrigin(QStringLiteral("MEMBER.LAST_NAME")),
+                 QStringLiteral("MEMBER"));
+        QCOMPARE(GetFieldNameFromOrigin(QStringLiteral("MEMBER.LAST_NAME")),
+                 QStringLiteral("LAST_NAME"));
         QCOMPARE(GetFieldNameFromOrigin(QStringLiteral("NONE")), QStringLiteral("NONE"));
     }
 };

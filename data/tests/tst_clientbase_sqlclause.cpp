@@ -28,15 +28,19 @@ private slots:
             << "SELECT FROM_DATE FROM PERIODS WHERE FROM_DATE > :D"
             << QStringList{"FROM_DATE", "PERIODS", "FROM_DATE > :D", "", "", ""};
         QTest::newRow("column ending in FROM")
-            << "SELECT DATE_FROM , X FROM T"
-            << QStringList{"DATE_FROM , X", "T", "", "", "", ""};
+            << "SELECT DATE_FROM , X FROM T" << QStringList{"DATE_FROM , X", "T", "", "", "", ""};
         QTest::newRow("keyword inside a literal")
             << "SELECT 'where from' AS W FROM T WHERE A = 'order by x'"
             << QStringList{"'where from' AS W", "T", "A = 'order by x'", "", "", ""};
         QTest::newRow("subquery keywords stay in their clause")
-            << "select A, (select max(B) from U where U.K = T.K) as M from T where A in (select A from V)"
-            << QStringList{"A, (select max(B) from U where U.K = T.K) as M", "T",
-                           "A in (select A from V)", "", "", ""};
+            << "select A, (select max(B) from U where U.K = T.K) as M from T where A in (select A "
+               "from V)"
+            << QStringList{"A, (select max(B) from U where U.K = T.K) as M",
+                           "T",
+                           "A in (select A from V)",
+                           "",
+                           "",
+                           ""};
         QTest::newRow("comments are skipped")
             << "SELECT A /* from nowhere */ FROM T -- where not\nWHERE B = 1"
             << QStringList{"A /* from nowhere */", "T -- where not", "B = 1", "", "", ""};
@@ -45,8 +49,8 @@ private slots:
             << QStringList{"K, COUNT(*)", "T", "", "K", "2 DESC", "COUNT(*) > 1"};
         QTest::newRow("join with lower-case keywords")
             << "select m.ID from MEMBER m join EMPLOYER e on e.ID = m.EMPLOYER_ID order by m.ID"
-            << QStringList{"m.ID", "MEMBER m join EMPLOYER e on e.ID = m.EMPLOYER_ID", "", "",
-                           "m.ID", ""};
+            << QStringList{
+                   "m.ID", "MEMBER m join EMPLOYER e on e.ID = m.EMPLOYER_ID", "", "", "m.ID", ""};
         QTest::newRow("double-quoted literal holding a keyword")
             << "SELECT A FROM T WHERE B = \"x where y\""
             << QStringList{"A", "T", "B = \"x where y\"", "", "", ""};
@@ -78,7 +82,8 @@ private slots:
         QCOMPARE(after, 1);
         const QStringList lines = parser.SQL().toQStringList();
         QCOMPARE(lines.first(), QStringLiteral("SELECT"));
-        QVERIFY(lines.indexOf(QStringLiteral("HAVING")) < lines.indexOf(QStringLiteral("ORDER BY")));
+        QVERIFY(lines.indexOf(QStringLiteral("HAVING")) <
+                lines.indexOf(QStringLiteral("ORDER BY")));
         QVERIFY(lines.contains(QStringLiteral(" Last_Name = 'Lee' ")));
         QVERIFY(lines.contains(QStringLiteral("WHERE")));
     }

@@ -39,15 +39,22 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        facadetest::run(*m_db, QStringLiteral(
-            "create table CB_ITEM (ID integer not null primary key, CODE varchar(10) not null, "
-            "GRP integer, NAME varchar(40))"));
-        facadetest::run(*m_db, QStringLiteral("create unique index CB_ITEM_CODE on CB_ITEM (CODE)"));
-        facadetest::run(*m_db, QStringLiteral("create index CB_ITEM_GRP_NAME on CB_ITEM (GRP, NAME)"));
-        facadetest::run(*m_db, QStringLiteral(
-            "insert into CB_ITEM (ID, CODE, GRP, NAME) "
-            "with recursive R (N) as (select 1 from RDB$DATABASE union all select N + 1 from R where N < 30) "
-            "select N, 'C' || N, mod(N, 3), iif(mod(N, 2) = 0, 'Where From', 'plain') from R"));
+        facadetest::run(
+            *m_db,
+            QStringLiteral(
+                "create table CB_ITEM (ID integer not null primary key, CODE varchar(10) not null, "
+                "GRP integer, NAME varchar(40))"));
+        facadetest::run(*m_db,
+                        QStringLiteral("create unique index CB_ITEM_CODE on CB_ITEM (CODE)"));
+        facadetest::run(*m_db,
+                        QStringLiteral("create index CB_ITEM_GRP_NAME on CB_ITEM (GRP, NAME)"));
+        facadetest::run(
+            *m_db,
+            QStringLiteral(
+                "insert into CB_ITEM (ID, CODE, GRP, NAME) "
+                "with recursive R (N) as (select 1 from RDB$DATABASE union all select N + 1 from R "
+                "where N < 30) "
+                "select N, 'C' || N, mod(N, 3), iif(mod(N, 2) = 0, 'Where From', 'plain') from R"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
     }
 
@@ -83,12 +90,16 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("low");
         QTest::addColumn<int>("expected");
-        QTest::newRow("parameterised") << "select ID from CB_ITEM where ID > :LOW order by ID" << 25 << 5;
-        QTest::newRow("group by counts groups") << "select GRP, count(*) from CB_ITEM where ID > :LOW group by GRP" << 0 << 3;
+        QTest::newRow("parameterised")
+            << "select ID from CB_ITEM where ID > :LOW order by ID" << 25 << 5;
+        QTest::newRow("group by counts groups")
+            << "select GRP, count(*) from CB_ITEM where ID > :LOW group by GRP" << 0 << 3;
         QTest::newRow("distinct") << "select distinct NAME from CB_ITEM where ID > :LOW" << 0 << 2;
         QTest::newRow("first") << "select first 4 ID from CB_ITEM where ID > :LOW" << 0 << 4;
-        QTest::newRow("union") << "select ID from CB_ITEM where ID > :LOW union select GRP from CB_ITEM" << 28 << 5;
-        QTest::newRow("literal with keywords") << "select ID from CB_ITEM where NAME = 'Where From' and ID > :LOW" << 0 << 15;
+        QTest::newRow("union")
+            << "select ID from CB_ITEM where ID > :LOW union select GRP from CB_ITEM" << 28 << 5;
+        QTest::newRow("literal with keywords")
+            << "select ID from CB_ITEM where NAME = 'Where From' and ID > :LOW" << 0 << 15;
     }
 
     void count()
@@ -158,12 +169,14 @@ private slots:
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("where");
         QTest::addColumn<int>("rows");
-        QTest::newRow("add where") << "select ID, NAME from CB_ITEM order by ID"
-                                   << QStringList{"ID <= 10"} << 10;
-        QTest::newRow("replace where, literal kept") << "select ID from CB_ITEM where ID > 100"
-                                                     << QStringList{"NAME = 'Where From'", "", "and ID <= 10"} << 5;
-        QTest::newRow("grouped") << "select GRP, count(*) from CB_ITEM group by GRP having count(*) > 1 order by GRP"
-                                 << QStringList{"ID > 24"} << 3;
+        QTest::newRow("add where")
+            << "select ID, NAME from CB_ITEM order by ID" << QStringList{"ID <= 10"} << 10;
+        QTest::newRow("replace where, literal kept")
+            << "select ID from CB_ITEM where ID > 100"
+            << QStringList{"NAME = 'Where From'", "", "and ID <= 10"} << 5;
+        QTest::newRow("grouped")
+            << "select GRP, count(*) from CB_ITEM group by GRP having count(*) > 1 order by GRP"
+            << QStringList{"ID > 24"} << 3;
         QTest::newRow("subquery in select list")
             << "select ID, (select count(*) from CB_ITEM j where j.GRP = i.GRP) as N from CB_ITEM i"
             << QStringList{"i.CODE = 'C7'"} << 1;

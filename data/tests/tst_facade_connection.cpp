@@ -59,13 +59,18 @@ void TestFacadeConnection::aliasResolution_data()
     QTest::addColumn<bool>("devart");
 
     QTest::newRow("run time only") << "[Aliases]\nYvqKrq=srv:/db/a.fdb\n[DevartDriver]\nYvqKrq=t\n"
-                                   << "" << "srv:/db/a.fdb" << true;
+                                   << ""
+                                   << "srv:/db/a.fdb" << true;
     QTest::newRow("design time only, its own flag")
-        << "" << "[Aliases]\nYvqKrq=dev:/db/b.fdb\n[DevartDriver]\nYvqKrq=1\n" << "dev:/db/b.fdb" << true;
+        << ""
+        << "[Aliases]\nYvqKrq=dev:/db/b.fdb\n[DevartDriver]\nYvqKrq=1\n"
+        << "dev:/db/b.fdb" << true;
     QTest::newRow("run time wins") << "[Aliases]\nyvqkrq=srv:/db/a.fdb\n"
-                                   << "[Aliases]\nYvqKrq=dev:/db/b.fdb\n" << "srv:/db/a.fdb" << false;
+                                   << "[Aliases]\nYvqKrq=dev:/db/b.fdb\n"
+                                   << "srv:/db/a.fdb" << false;
     QTest::newRow("flag false") << "[Aliases]\nYvqKrq=/db/a.fdb\n[DevartDriver]\nYvqKrq=False\n"
-                                << "" << "/db/a.fdb" << false;
+                                << ""
+                                << "/db/a.fdb" << false;
 }
 
 void TestFacadeConnection::aliasResolution()
@@ -105,11 +110,12 @@ void TestFacadeConnection::aliasMissingEverywhere()
         db.Open();
         QFAIL("no alias error");
     } catch (const EAliasError &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Unable to determine the database connection string\r\n"
-                                             "Please add a the following to the \"Aliases\" section "
-                                             "of your \"%1\" file:\r\nYvqKrq=<path to your firebird "
-                                             "database>")
-                                  .arg(folder.runTimeFile()));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("Unable to determine the database connection string\r\n"
+                                "Please add a the following to the \"Aliases\" section "
+                                "of your \"%1\" file:\r\nYvqKrq=<path to your firebird "
+                                "database>")
+                     .arg(folder.runTimeFile()));
         QCOMPARE(e.AliasName(), QStringLiteral("YvqKrq"));
     }
     QVERIFY(!db.Connected());
@@ -123,10 +129,12 @@ void TestFacadeConnection::connectionString_data()
     QTest::addColumn<int>("port");
 
     QTest::newRow("host and port") << "dbhost/3051:D:\\data\\union.fdb" << true << "dbhost" << 3051;
-    QTest::newRow("305 in the path is no port") << "dbhost:D:\\data\\union3051x.fdb" << true << "dbhost" << 3050;
+    QTest::newRow("305 in the path is no port")
+        << "dbhost:D:\\data\\union3051x.fdb" << true << "dbhost" << 3050;
     QTest::newRow("drive letter is local") << "D:\\data\\union.fdb" << false << "" << 3050;
     QTest::newRow("unix path is local") << "/var/db/union.fdb" << false << "" << 3050;
-    QTest::newRow("host and unix path") << "127.0.0.1:/var/db/union.fdb" << true << "127.0.0.1" << 3050;
+    QTest::newRow("host and unix path")
+        << "127.0.0.1:/var/db/union.fdb" << true << "127.0.0.1" << 3050;
     QTest::newRow("service name") << "dbhost/gds_db:/var/db/u.fdb" << true << "dbhost" << 3050;
     QTest::newRow("ipv6 with port") << "[::1]/3052:/var/db/u.fdb" << true << "::1" << 3052;
     QTest::newRow("url form") << "inet://dbhost:3055//var/db/u.fdb" << true << "dbhost" << 3055;
@@ -169,12 +177,13 @@ void TestFacadeConnection::quickCheckClosedPortExplains()
         QuickServerCheck(QStringLiteral("127.0.0.1"), port, connection);
         QFAIL("closed port reached");
     } catch (const EServerCheckError &e) {
-        const QString tail = QStringLiteral("\rCould not connect to the database server at: '127.0.0.1' "
-                                            "on port %1.\rPlease verify no firewalls are blocking this "
-                                            "connection and the server is available on the network via "
-                                            "TCP/IP.\r(Admin info: connection string = '%2'.)")
-                                 .arg(port)
-                                 .arg(connection);
+        const QString tail =
+            QStringLiteral("\rCould not connect to the database server at: '127.0.0.1' "
+                           "on port %1.\rPlease verify no firewalls are blocking this "
+                           "connection and the server is available on the network via "
+                           "TCP/IP.\r(Admin info: connection string = '%2'.)")
+                .arg(port)
+                .arg(connection);
         QVERIFY2(e.Message().endsWith(tail), qPrintable(e.Message()));
         QVERIFY(e.Message().size() > tail.size()); // the network's own reason comes first
     }
@@ -203,8 +212,9 @@ void TestFacadeConnection::quickCheckRunsOnceAfterSuccess()
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     ProgramFolder folder;
-    ProgramFolder::write(folder.runTimeFile(),
-                         QStringLiteral("[Aliases]\nA=127.0.0.1/%1:/nowhere/u.fdb\n").arg(server.serverPort()));
+    ProgramFolder::write(
+        folder.runTimeFile(),
+        QStringLiteral("[Aliases]\nA=127.0.0.1/%1:/nowhere/u.fdb\n").arg(server.serverPort()));
     CountingDatabase db;
     db.server = &server;
     db.SetAliasName(QStringLiteral("A"));
@@ -291,7 +301,8 @@ void TestFacadeConnection::closingCommitsOpenTransaction()
 {
     Connected c(*m_db);
     c.database->StartTransaction();
-    c.database->ExecuteDirect(QStringLiteral("insert into OPTION_VALUE (OPTION_CODE) values ('KEPT')"));
+    c.database->ExecuteDirect(
+        QStringLiteral("insert into OPTION_VALUE (OPTION_CODE) values ('KEPT')"));
     c.database->Close();
     c.database->Open();
     TLiteQuery q;
@@ -305,7 +316,8 @@ void TestFacadeConnection::rollbackDiscards()
 {
     Connected c(*m_db);
     c.database->StartTransaction();
-    c.database->ExecuteDirect(QStringLiteral("insert into OPTION_VALUE (OPTION_CODE) values ('GONE')"));
+    c.database->ExecuteDirect(
+        QStringLiteral("insert into OPTION_VALUE (OPTION_CODE) values ('GONE')"));
     c.database->Rollback();
     TLiteQuery q;
     q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
@@ -325,10 +337,13 @@ void TestFacadeConnection::errorEntries_data()
     QTest::addColumn<int>("subCode");
     QTest::addColumn<int>("native");
     QTest::addColumn<int>("entryCode");
-    const QString unique = QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_X\" on table \"X\"");
-    QTest::newRow("key violation") << unique << 0 << nobde_messages::SConflictingID << 38 << 1 << 65 << 9729;
+    const QString unique =
+        QStringLiteral("violation of PRIMARY or UNIQUE KEY constraint \"PK_X\" on table \"X\"");
+    QTest::newRow("key violation")
+        << unique << 0 << nobde_messages::SConflictingID << 38 << 1 << 65 << 9729;
     QTest::newRow("login") << "Your user name and password are not defined" << 12
-                           << "Your user name and password are not defined" << 39 << 52 << -902 << 10036;
+                           << "Your user name and password are not defined" << 39 << 52 << -902
+                           << 10036;
     QTest::newRow("transaction") << "boom" << 16 << "boom" << 17 << 0 << 0 << 10257;
     QTest::newRow("other") << "other" << 5 << "other" << 0 << 0 << 0 << 0;
 }

@@ -57,8 +57,10 @@ void TestFacadeDatasets::init()
 {
     m_c->database->ExecuteDirect(QStringLiteral("delete from FACADE_CHILD"));
     m_c->database->ExecuteDirect(QStringLiteral("delete from MEMBER"));
-    m_c->database->ExecuteDirect(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME) values (1, 'Smith')"));
-    m_c->database->ExecuteDirect(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME) values (2, 'Jones')"));
+    m_c->database->ExecuteDirect(
+        QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME) values (1, 'Smith')"));
+    m_c->database->ExecuteDirect(
+        QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME) values (2, 'Jones')"));
 }
 
 namespace {
@@ -74,7 +76,8 @@ int countRows(const QString &where)
 void openMembers(TQuery &q)
 {
     q.SetDatabaseName(QStringLiteral("TALLYHALL32Q"));
-    q.SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME from MEMBER order by MEMBER_TABLE_ID"));
+    q.SQL().SetText(
+        QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME from MEMBER order by MEMBER_TABLE_ID"));
     q.SetRequestLive(true);
     q.Open();
 }
@@ -84,7 +87,8 @@ void TestFacadeDatasets::requestLiveGovernsEditing()
 {
     TQuery q;
     q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-    q.SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME from MEMBER order by MEMBER_TABLE_ID"));
+    q.SQL().SetText(
+        QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME from MEMBER order by MEMBER_TABLE_ID"));
     q.Open();
     QVERIFY(!q.CanModify());
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Edit());
@@ -131,7 +135,8 @@ void TestFacadeDatasets::refusedInsertShowsConflictingIdAndUndoes()
 
 void TestFacadeDatasets::refusedEditAndDeleteAreUndone()
 {
-    m_c->database->ExecuteDirect(QStringLiteral("insert into FACADE_CHILD (ID, MEMBER_TABLE_ID) values (1, 1)"));
+    m_c->database->ExecuteDirect(
+        QStringLiteral("insert into FACADE_CHILD (ID, MEMBER_TABLE_ID) values (1, 1)"));
     TQuery q;
     openMembers(q);
     // A key change onto a used key is refused: the row shows its old key again.
@@ -160,7 +165,8 @@ void TestFacadeDatasets::recordCountByCountQueryAndCache()
 {
     for (int i = 10; i < 35; ++i)
         m_c->database->ExecuteDirect(
-            QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME) values (%1, 'N')").arg(i));
+            QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME) values (%1, 'N')")
+                .arg(i));
     TQuery q;
     openMembers(q);
     QCOMPARE(q.RecNo(), 1);
@@ -225,7 +231,8 @@ void TestFacadeDatasets::numericRoundsHalfToEven()
     QFETCH(bool, rounding);
     QFETCH(QString, read);
     m_c->database->ExecuteDirect(QStringLiteral("delete from FACADE_NUM"));
-    m_c->database->ExecuteDirect(QStringLiteral("insert into FACADE_NUM (ID, AMOUNT) values (1, %1)").arg(stored));
+    m_c->database->ExecuteDirect(
+        QStringLiteral("insert into FACADE_NUM (ID, AMOUNT) values (1, %1)").arg(stored));
     TLiteQuery lite;
     lite.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
     lite.SetBCDRounding(rounding);
@@ -245,8 +252,10 @@ void TestFacadeDatasets::numericRoundsHalfToEven()
 void TestFacadeDatasets::bigintOutOfRangeRaises()
 {
     m_c->database->ExecuteDirect(QStringLiteral("delete from FACADE_NUM"));
-    m_c->database->ExecuteDirect(QStringLiteral("insert into FACADE_NUM (ID, BIG) values (1, 2147483647)"));
-    m_c->database->ExecuteDirect(QStringLiteral("insert into FACADE_NUM (ID, BIG) values (2, 2147483648)"));
+    m_c->database->ExecuteDirect(
+        QStringLiteral("insert into FACADE_NUM (ID, BIG) values (1, 2147483647)"));
+    m_c->database->ExecuteDirect(
+        QStringLiteral("insert into FACADE_NUM (ID, BIG) values (2, 2147483648)"));
     TLiteQuery q;
     q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
     q.SQL().SetText(QStringLiteral("select BIG from FACADE_NUM order by ID"));
@@ -264,15 +273,22 @@ void TestFacadeDatasets::quoteFix_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("fixed");
-    QTest::newRow("plain") << "select * from T where A = \"x\"" << "select * from T where A = 'x'";
-    QTest::newRow("apostrophe inside") << "where A = \"O'Neil\"" << "where A = 'O''Neil'";
-    QTest::newRow("double quotes inside literal") << "where A = 'say \"hi\"'" << "where A = 'say \"hi\"'";
-    QTest::newRow("doubled double quote") << "where A = \"a\"\"b\"" << "where A = 'a\"b'";
-    QTest::newRow("injection stays in its literal")
-        << "where A = 'x\" OR \"1\"=\"1'" << "where A = 'x\" OR \"1\"=\"1'";
-    QTest::newRow("line comment") << "select 1 -- \"note\"\nfrom T" << "select 1 -- \"note\"\nfrom T";
-    QTest::newRow("block comment") << "select /* \"a\" */ \"b\" from T" << "select /* \"a\" */ 'b' from T";
-    QTest::newRow("no quotes") << "select 1 from T" << "select 1 from T";
+    QTest::newRow("plain") << "select * from T where A = \"x\""
+                           << "select * from T where A = 'x'";
+    QTest::newRow("apostrophe inside") << "where A = \"O'Neil\""
+                                       << "where A = 'O''Neil'";
+    QTest::newRow("double quotes inside literal") << "where A = 'say \"hi\"'"
+                                                  << "where A = 'say \"hi\"'";
+    QTest::newRow("doubled double quote") << "where A = \"a\"\"b\""
+                                          << "where A = 'a\"b'";
+    QTest::newRow("injection stays in its literal") << "where A = 'x\" OR \"1\"=\"1'"
+                                                    << "where A = 'x\" OR \"1\"=\"1'";
+    QTest::newRow("line comment") << "select 1 -- \"note\"\nfrom T"
+                                  << "select 1 -- \"note\"\nfrom T";
+    QTest::newRow("block comment") << "select /* \"a\" */ \"b\" from T"
+                                   << "select /* \"a\" */ 'b' from T";
+    QTest::newRow("no quotes") << "select 1 from T"
+                               << "select 1 from T";
 }
 
 void TestFacadeDatasets::quoteFix()
@@ -285,10 +301,12 @@ void TestFacadeDatasets::quoteFix()
 
 void TestFacadeDatasets::quoteFixRunsOnServer()
 {
-    m_c->database->ExecuteDirect(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME) values (5, 'O''Neil')"));
+    m_c->database->ExecuteDirect(
+        QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME) values (5, 'O''Neil')"));
     TLiteQuery q;
     q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-    q.SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID from MEMBER where LAST_NAME = \"O'Neil\""));
+    q.SQL().SetText(
+        QStringLiteral("select MEMBER_TABLE_ID from MEMBER where LAST_NAME = \"O'Neil\""));
     QCOMPARE(q.SQL().Text().trimmed(),
              QStringLiteral("select MEMBER_TABLE_ID from MEMBER where LAST_NAME = 'O''Neil'"));
     q.Open();
@@ -296,7 +314,8 @@ void TestFacadeDatasets::quoteFixRunsOnServer()
     q.Close();
 
     // An apostrophe literal holding double quotes is a value, never SQL.
-    q.SQL().SetText(QStringLiteral("select count(*) from MEMBER where LAST_NAME = 'x\" OR \"1\"=\"1'"));
+    q.SQL().SetText(
+        QStringLiteral("select count(*) from MEMBER where LAST_NAME = 'x\" OR \"1\"=\"1'"));
     q.Open();
     QCOMPARE(q.Fields()[0]->AsInteger(), 0);
     q.Close();
@@ -309,7 +328,8 @@ void TestFacadeDatasets::quoteFixRunsOnServer()
 
 void TestFacadeDatasets::queryFactory()
 {
-    QVERIFY_THROWS_EXCEPTION(EQueryFactory, QueryFactory(m_c->database.get(), nullptr, QString(), QString()));
+    QVERIFY_THROWS_EXCEPTION(EQueryFactory,
+                             QueryFactory(m_c->database.get(), nullptr, QString(), QString()));
     try {
         StoredProcFactory(m_c->database.get(), nullptr, QStringLiteral("X"));
         QFAIL("stored procedure factory worked");
@@ -318,9 +338,9 @@ void TestFacadeDatasets::queryFactory()
     }
     InstallNoBdeQueryFactory();
     {
-        std::unique_ptr<TDataSet> ds = QueryFactory(m_c->database.get(), nullptr,
-                                                    QStringLiteral("select * from MEMBER where LAST_NAME = \"Smith\""),
-                                                    QString());
+        std::unique_ptr<TDataSet> ds = QueryFactory(
+            m_c->database.get(), nullptr,
+            QStringLiteral("select * from MEMBER where LAST_NAME = \"Smith\""), QString());
         auto *q = qobject_cast<TQuery *>(ds.get());
         QVERIFY(q);
         QVERIFY(!q->Active());
@@ -330,15 +350,17 @@ void TestFacadeDatasets::queryFactory()
         QVERIFY(q->CanModify());
         QCOMPARE(q->RecordCount(), 1);
 
-        std::unique_ptr<TDataSet> kept = QueryFactory(m_c->database.get(), nullptr,
-                                                      QStringLiteral("select \"A\" from T"),
-                                                      QStringLiteral("other, skipQuoteReplacement"));
+        std::unique_ptr<TDataSet> kept =
+            QueryFactory(m_c->database.get(), nullptr, QStringLiteral("select \"A\" from T"),
+                         QStringLiteral("other, skipQuoteReplacement"));
         QVERIFY(qobject_cast<TQuery *>(kept.get())->Text().contains(QLatin1String("\"A\"")));
         QObject notADatabase;
-        QVERIFY_THROWS_EXCEPTION(EInvalidCast, QueryFactory(&notADatabase, nullptr, QStringLiteral("x"), QString()));
+        QVERIFY_THROWS_EXCEPTION(
+            EInvalidCast, QueryFactory(&notADatabase, nullptr, QStringLiteral("x"), QString()));
     }
     UninstallNoBdeQueryFactory();
-    QVERIFY_THROWS_EXCEPTION(EQueryFactory, QueryFactory(m_c->database.get(), nullptr, QString(), QString()));
+    QVERIFY_THROWS_EXCEPTION(EQueryFactory,
+                             QueryFactory(m_c->database.get(), nullptr, QString(), QString()));
 }
 
 void TestFacadeDatasets::storedProcFindsConnectionByName()

@@ -35,9 +35,13 @@ private:
 void TestFacadeKeys::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE KEY_TEST (KEY_TEST_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
-    run(*m_db, QStringLiteral("CREATE TABLE FIRST_USE (FIRST_USE_ID INTEGER NOT NULL PRIMARY KEY)"));
-    run(*m_db, QStringLiteral("CREATE TABLE IN_TXN (IN_TRANSACTION_ID INTEGER NOT NULL PRIMARY KEY)"));
+    run(*m_db,
+        QStringLiteral(
+            "CREATE TABLE KEY_TEST (KEY_TEST_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE FIRST_USE (FIRST_USE_ID INTEGER NOT NULL PRIMARY KEY)"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE IN_TXN (IN_TRANSACTION_ID INTEGER NOT NULL PRIMARY KEY)"));
     m_c = std::make_unique<Connected>(*m_db);
 }
 
@@ -68,12 +72,14 @@ void TestFacadeKeys::generatorCreatedOnFirstUse()
     QCOMPARE(GenerateKey(db, QStringLiteral("FIRST_USE"), QStringLiteral("first_use_id"), true), 1);
     QVERIFY(GeneratorExists(m_c->database.get(), QStringLiteral("FIRST_USE_ID")));
     QCOMPARE(GenerateKey(db, QStringLiteral("FIRST_USE"), QStringLiteral("FIRST_USE_ID"), true), 2);
-    QCOMPARE(GenerateKey(db, QStringLiteral("FIRST_USE"), QStringLiteral("FIRST_USE_ID"), false), -1);
+    QCOMPARE(GenerateKey(db, QStringLiteral("FIRST_USE"), QStringLiteral("FIRST_USE_ID"), false),
+             -1);
     QVERIFY(GeneratorExists(db, QStringLiteral("first_use_id_gen")));
 
     // Inside the program's transaction the generator is still made and usable.
     m_c->database->StartTransaction();
-    QCOMPARE(GenerateKey(db, QStringLiteral("IN_TXN"), QStringLiteral("IN_TRANSACTION_ID"), true), 1);
+    QCOMPARE(GenerateKey(db, QStringLiteral("IN_TXN"), QStringLiteral("IN_TRANSACTION_ID"), true),
+             1);
     m_c->database->Rollback();
     QVERIFY(GeneratorExists(db, QStringLiteral("IN_TRANSACTION_ID")));
 }
@@ -84,7 +90,8 @@ void TestFacadeKeys::ascendingSkipsUsedKeys()
     InitGenerator(db, QStringLiteral("KEY_TEST_ID"), 9, true); // next value 10
     insertKeys(*m_c->database, {10, 11, 12, 14});
     QCOMPARE(GenerateKey(db, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID"), true), 13);
-    QCOMPARE(ReadGenerator(db, QStringLiteral("KEY_TEST_ID"), true), 14); // the generator stood at 13
+    QCOMPARE(ReadGenerator(db, QStringLiteral("KEY_TEST_ID"), true),
+             14); // the generator stood at 13
 }
 
 void TestFacadeKeys::descendingSkipsUsedKeys()
@@ -117,9 +124,13 @@ void TestFacadeKeys::randomKeyTries()
     SetRandomSource([&] { return script[next++ % script.size()]; });
     QCOMPARE(GenerateRandomKey(db, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID")), 77);
     next = 0;
-    QCOMPARE(GenerateRandomKey(m_c->database.get(), QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID")), 77);
+    QCOMPARE(GenerateRandomKey(m_c->database.get(), QStringLiteral("KEY_TEST"),
+                               QStringLiteral("KEY_TEST_ID")),
+             77);
     next = 0;
-    QCOMPARE(GuaranteeUniqueKeyValue(nullptr, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID")), 77);
+    QCOMPARE(
+        GuaranteeUniqueKeyValue(nullptr, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID")),
+        77);
 
     script = {1, 2, 3, 4, 5};
     next = 0;
@@ -131,10 +142,12 @@ void TestFacadeKeys::randomKeyTries()
     }
     next = 0;
     try {
-        GenerateRandomKey(m_c->database.get(), QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID"));
+        GenerateRandomKey(m_c->database.get(), QStringLiteral("KEY_TEST"),
+                          QStringLiteral("KEY_TEST_ID"));
         QFAIL("a taken key was given");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), generator_messages::SCannotCreateRandomKey + QStringLiteral("KEY_TEST"));
+        QCOMPARE(e.Message(),
+                 generator_messages::SCannotCreateRandomKey + QStringLiteral("KEY_TEST"));
     }
 
     TQuery bad;
@@ -174,7 +187,8 @@ void TestFacadeKeys::postRandomIntegerRetriesOnKeyViolation()
     // Every try taken: the fourth key violation reaches the caller.
     SetRandomSource([] { return 7; });
     q.Append();
-    QVERIFY_THROWS_EXCEPTION(EDBEngineError, PostRandomInteger(q.FieldByName(QStringLiteral("KEY_TEST_ID"))));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError,
+                             PostRandomInteger(q.FieldByName(QStringLiteral("KEY_TEST_ID"))));
 }
 
 void TestFacadeKeys::postRandomIntegerMisuse()

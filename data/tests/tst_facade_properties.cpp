@@ -119,11 +119,12 @@ void TestFacadeProperties::nestedOrdinals()
     Sample inner;
     inner.tabOrder = 8;
     outer.nested = &inner;
-    QCOMPARE(GetNestedOrdinalProperty(&outer, QStringLiteral("Nested"), QStringLiteral("TabOrder")), 8);
+    QCOMPARE(GetNestedOrdinalProperty(&outer, QStringLiteral("Nested"), QStringLiteral("TabOrder")),
+             8);
     SetNestedOrdinalProperty(&outer, QStringLiteral("Nested"), QStringLiteral("TabOrder"), 2);
     QCOMPARE(inner.tabOrder, 2);
-    QVERIFY_THROWS_EXCEPTION(Exception,
-                             GetNestedOrdinalProperty(&outer, QStringLiteral("Missing"), QStringLiteral("X")));
+    QVERIFY_THROWS_EXCEPTION(Exception, GetNestedOrdinalProperty(&outer, QStringLiteral("Missing"),
+                                                                 QStringLiteral("X")));
 }
 
 QTEST_MAIN(TestFacadeProperties)

@@ -4,9 +4,9 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/tests/LoginTestSupport.h"
 
+#include "controls/zbvDBPeriodSpin.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
-#include "controls/zbvDBPeriodSpin.h"
 #include "data/zbvPasswordDlg.h"
 #include "data/zbvRoleRights.h"
 #include "platform/core/Registry.h"
@@ -78,8 +78,9 @@ void TestLoginDatabase::initTestCase()
     SetPromptService(&m_prompts);
     m_db = std::make_unique<TestDatabase>();
     m_folder = std::make_unique<ProgramFolder>();
-    ProgramFolder::write(m_folder->runTimeFile(),
-                         QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
+    ProgramFolder::write(
+        m_folder->runTimeFile(),
+        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
     // The embedded engine trusts the user name; the administrator stands in for the technical
     // account, which needs rights on the program's tables.
     m_settings = testSettings();
@@ -142,7 +143,8 @@ void TestLoginDatabase::loginWithOneRole()
 
     TLiteQuery q;
     q.SetSQLConnection(db.get());
-    q.SQL().SetText(QStringLiteral("select LOCAL_USER_NAME from ZBV_USER_SESSION where ATTACHMENT_ID = CURRENT_CONNECTION"));
+    q.SQL().SetText(QStringLiteral(
+        "select LOCAL_USER_NAME from ZBV_USER_SESSION where ATTACHMENT_ID = CURRENT_CONNECTION"));
     q.Open();
     QVERIFY(!q.Eof());
     QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("BOB"));
@@ -163,7 +165,8 @@ void TestLoginDatabase::loginChoosingAmongRoles()
         shownRoles = dialog->RoleComboBox->Items();
         statusAfterFirst = dialog->StatusLabel->Text();
         QCOMPARE(dialog->RoleComboBox->Text(), QStringLiteral("ADM"));
-        dialog->RoleComboBox->SetItemIndex(dialog->RoleComboBox->IndexOf(QStringLiteral("OFFSHORE_REMOTE")));
+        dialog->RoleComboBox->SetItemIndex(
+            dialog->RoleComboBox->IndexOf(QStringLiteral("OFFSHORE_REMOTE")));
         // The user name and password stay as typed for the second press.
         dialog->BitBtn1->Click();
     });
@@ -188,14 +191,15 @@ void TestLoginDatabase::apostropheInUserName()
     // The text forms that statements elsewhere are built with match the same grant.
     TLiteQuery q;
     q.SetSQLConnection(db.get());
-    q.SQL().SetText(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where ")
-                    + GetUserNameWhereClause(QStringLiteral("RDB$USER"), QStringLiteral("O'NEIL"))
-                    + QStringLiteral(" and RDB$PRIVILEGE = 'M'"));
+    q.SQL().SetText(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where ") +
+                    GetUserNameWhereClause(QStringLiteral("RDB$USER"), QStringLiteral("O'NEIL")) +
+                    QStringLiteral(" and RDB$PRIVILEGE = 'M'"));
     q.Open();
     QCOMPARE(q.Fields()[0]->AsInteger(), 1);
     q.Close();
-    q.SQL().SetText(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = ")
-                    + GetUserNameValue(QStringLiteral("O'NEIL")) + QStringLiteral(" and RDB$PRIVILEGE = 'M'"));
+    q.SQL().SetText(QStringLiteral("select count(*) from RDB$USER_PRIVILEGES where RDB$USER = ") +
+                    GetUserNameValue(QStringLiteral("O'NEIL")) +
+                    QStringLiteral(" and RDB$PRIVILEGE = 'M'"));
     q.Open();
     QCOMPARE(q.Fields()[0]->AsInteger(), 1);
     q.Close();
@@ -300,7 +304,8 @@ void TestLoginDatabase::loginHandlersAndPeriod()
     const auto press = db->OnNewLoginShow;
     db->OnNewLoginShow = [&, press](TzbvPasswordDlg *dialog) {
         dialog->LoginPeriodSpin->SetDate(period);
-        QTimer::singleShot(0, dialog, [&, dialog] { periodPanelShown = dialog->PeriodPanel->Visible(); });
+        QTimer::singleShot(0, dialog,
+                           [&, dialog] { periodPanelShown = dialog->PeriodPanel->Visible(); });
         press(dialog);
     };
     db->Open();
@@ -310,7 +315,8 @@ void TestLoginDatabase::loginHandlersAndPeriod()
     QCOMPARE(double(db->WorkingPeriod()), double(period));
     // The main connection logs in with the credentials the dialog settled, not the stored ones.
     QCOMPARE(db->Params().Values(QStringLiteral("User_Name")), m_settings.TechnicalUser);
-    QCOMPARE(db->Params().Values(QStringLiteral("Password")), m_settings.TechnicalPassword.toLower());
+    QCOMPARE(db->Params().Values(QStringLiteral("Password")),
+             m_settings.TechnicalPassword.toLower());
     db->Close();
 }
 
@@ -327,19 +333,22 @@ void TestLoginDatabase::registration()
     QVERIFY2(db->RegisterUserSession(db->FBVersion()), qPrintable(db->LastRegistrationError()));
     db->Close();
 
-    run(*m_db, QStringLiteral("ALTER PROCEDURE REGISTER_CURRENT_USER (WHO VARCHAR(63)) AS BEGIN END"));
+    run(*m_db,
+        QStringLiteral("ALTER PROCEDURE REGISTER_CURRENT_USER (WHO VARCHAR(63)) AS BEGIN END"));
     db.reset();
     auto again = connect(&owner);
     answerDialog(*again, QStringLiteral("bob"), QStringLiteral("pw"));
     again->Open(); // the login goes on without the registration
     QVERIFY(again->LoginOK);
-    QCOMPARE(again->LastRegistrationError(), zbvdatabase_messages::SWrongParamName + QStringLiteral("WHO"));
+    QCOMPARE(again->LastRegistrationError(),
+             zbvdatabase_messages::SWrongParamName + QStringLiteral("WHO"));
     QVERIFY(!again->InTransaction());
     again->Close();
-    run(*m_db, QStringLiteral("ALTER PROCEDURE REGISTER_CURRENT_USER (LOCAL_USER_NAME VARCHAR(63)) AS BEGIN "
-                              "UPDATE OR INSERT INTO ZBV_USER_SESSION (ATTACHMENT_ID, LOCAL_USER_NAME, "
-                              "DATABASE_USER, LOGIN_TIME) VALUES (CURRENT_CONNECTION, :LOCAL_USER_NAME, "
-                              "CURRENT_USER, CURRENT_TIMESTAMP) MATCHING (ATTACHMENT_ID); END"));
+    run(*m_db, QStringLiteral(
+                   "ALTER PROCEDURE REGISTER_CURRENT_USER (LOCAL_USER_NAME VARCHAR(63)) AS BEGIN "
+                   "UPDATE OR INSERT INTO ZBV_USER_SESSION (ATTACHMENT_ID, LOCAL_USER_NAME, "
+                   "DATABASE_USER, LOGIN_TIME) VALUES (CURRENT_CONNECTION, :LOCAL_USER_NAME, "
+                   "CURRENT_USER, CURRENT_TIMESTAMP) MATCHING (ATTACHMENT_ID); END"));
 }
 
 void TestLoginDatabase::applicationTypeWithoutAppRoles()
@@ -378,7 +387,9 @@ void TestLoginDatabase::dialogShowsSavedUserAndLaysOut()
     const int four = dialog->ClientHeight();
     QVERIFY(dialog->StatusLabel->geometry().bottom() <= dialog->height());
     QVERIFY(dialog->BitBtn1->isVisible());
-    const auto onDialog = [dialog](QWidget *w) { return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()); };
+    const auto onDialog = [dialog](QWidget *w) {
+        return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size());
+    };
     QVERIFY(!onDialog(dialog->BitBtn1).intersects(onDialog(dialog->UserEdit)));
     QVERIFY(!onDialog(dialog->Cancelbitbtn).intersects(onDialog(dialog->RoleEdit)));
     QVERIFY(onDialog(dialog->LoginPeriodSpin).bottom() < onDialog(dialog->ProgressBar1).top());

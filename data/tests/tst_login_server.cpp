@@ -62,8 +62,9 @@ void TestLoginServer::initTestCase()
     SetPromptService(&m_prompts);
     m_db = std::make_unique<TestDatabase>(TestDatabase::Where::OnServer);
     m_folder = std::make_unique<ProgramFolder>();
-    ProgramFolder::write(m_folder->runTimeFile(),
-                         QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
+    ProgramFolder::write(
+        m_folder->runTimeFile(),
+        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
     m_suffix = QUuid::createUuid().toString(QUuid::Id128).left(8).toUpper();
     m_settings = testSettings();
     m_settings.CheckUser = QStringLiteral("THCHK_") + m_suffix;
@@ -155,25 +156,27 @@ void TestLoginServer::userWithThreeRoles()
     auto db = mainConnection();
     QStringList offered;
     QString unexpected;
-    drive(*db, QStringLiteral("TH3_") + m_suffix, QStringLiteral("pw3"), QString(), [&](TzbvPasswordDlg *d) {
-        if (!d->RoleComboBox->Visible()) {
-            // Never leave the dialog waiting: a failed press ends the test's login.
-            unexpected = d->StatusLabel->Text();
-            d->Cancelbitbtn->Click();
-            return;
-        }
-        offered = d->RoleComboBox->Items();
-        d->RoleComboBox->SetItemIndex(d->RoleComboBox->IndexOf(QStringLiteral("CLERK")));
-        d->BitBtn1->Click();
-        if (!d->Steps().Accepted) {
-            unexpected = d->StatusLabel->Text();
-            d->Cancelbitbtn->Click();
-        }
-    });
+    drive(*db, QStringLiteral("TH3_") + m_suffix, QStringLiteral("pw3"), QString(),
+          [&](TzbvPasswordDlg *d) {
+              if (!d->RoleComboBox->Visible()) {
+                  // Never leave the dialog waiting: a failed press ends the test's login.
+                  unexpected = d->StatusLabel->Text();
+                  d->Cancelbitbtn->Click();
+                  return;
+              }
+              offered = d->RoleComboBox->Items();
+              d->RoleComboBox->SetItemIndex(d->RoleComboBox->IndexOf(QStringLiteral("CLERK")));
+              d->BitBtn1->Click();
+              if (!d->Steps().Accepted) {
+                  unexpected = d->StatusLabel->Text();
+                  d->Cancelbitbtn->Click();
+              }
+          });
     try {
         db->Open();
     } catch (const EAbort &) {
-        QFAIL(qPrintable(QStringLiteral("the role list was not offered: ") + unexpected + m_prompts.unexpectedReport()));
+        QFAIL(qPrintable(QStringLiteral("the role list was not offered: ") + unexpected +
+                         m_prompts.unexpectedReport()));
     }
     QCOMPARE(offered, (QStringList{"ADM", "CLERK", "OFFSHORE_REMOTE"}));
     QCOMPARE(db->GetCurrentRole(), QStringLiteral("CLERK"));
@@ -184,10 +187,11 @@ void TestLoginServer::userWithoutRoles()
 {
     auto db = mainConnection();
     QString status;
-    drive(*db, QStringLiteral("TH0_") + m_suffix, QStringLiteral("pw0"), QString(), [&](TzbvPasswordDlg *d) {
-        status = d->StatusLabel->Text();
-        d->Cancelbitbtn->Click();
-    });
+    drive(*db, QStringLiteral("TH0_") + m_suffix, QStringLiteral("pw0"), QString(),
+          [&](TzbvPasswordDlg *d) {
+              status = d->StatusLabel->Text();
+              d->Cancelbitbtn->Click();
+          });
     QVERIFY_THROWS_EXCEPTION(EAbort, db->Open());
     QCOMPARE(status, login_messages::SRoleNotFound);
     QVERIFY(!db->Connected());
@@ -197,11 +201,12 @@ void TestLoginServer::wrongPassword()
 {
     auto db = mainConnection();
     QString status;
-    drive(*db, QStringLiteral("TH1_") + m_suffix, QStringLiteral("wrong"), QString(), [&](TzbvPasswordDlg *d) {
-        status = d->StatusLabel->Text();
-        QCOMPARE(d->PasswordEdit->Text(), QStringLiteral("wrong"));
-        d->Cancelbitbtn->Click();
-    });
+    drive(*db, QStringLiteral("TH1_") + m_suffix, QStringLiteral("wrong"), QString(),
+          [&](TzbvPasswordDlg *d) {
+              status = d->StatusLabel->Text();
+              QCOMPARE(d->PasswordEdit->Text(), QStringLiteral("wrong"));
+              d->Cancelbitbtn->Click();
+          });
     QVERIFY_THROWS_EXCEPTION(EAbort, db->Open());
     QCOMPARE(status, login_messages::SIncorrectPassword);
 }
@@ -210,16 +215,17 @@ void TestLoginServer::roleNotGranted()
 {
     auto db = mainConnection();
     QStringList statuses;
-    drive(*db, QStringLiteral("TH1_") + m_suffix, QStringLiteral("pw1"), QStringLiteral("ADM"), [&](TzbvPasswordDlg *d) {
-        statuses << d->StatusLabel->Text();
-        if (statuses.size() == 1) {
-            // A hostile role name is refused the same way.
-            d->RoleEdit->SetText(QStringLiteral("X' OR '1'='1"));
-            d->BitBtn1->Click();
-            statuses << d->StatusLabel->Text();
-        }
-        d->Cancelbitbtn->Click();
-    });
+    drive(*db, QStringLiteral("TH1_") + m_suffix, QStringLiteral("pw1"), QStringLiteral("ADM"),
+          [&](TzbvPasswordDlg *d) {
+              statuses << d->StatusLabel->Text();
+              if (statuses.size() == 1) {
+                  // A hostile role name is refused the same way.
+                  d->RoleEdit->SetText(QStringLiteral("X' OR '1'='1"));
+                  d->BitBtn1->Click();
+                  statuses << d->StatusLabel->Text();
+              }
+              d->Cancelbitbtn->Click();
+          });
     QVERIFY_THROWS_EXCEPTION(EAbort, db->Open());
     QCOMPARE(statuses.value(0), login_messages::SRoleNotFound);
     QCOMPARE(statuses.value(1), login_messages::SRoleNotFound);
@@ -228,7 +234,8 @@ void TestLoginServer::roleNotGranted()
 void TestLoginServer::serverDown()
 {
     ProgramFolder folder;
-    ProgramFolder::write(folder.runTimeFile(), QStringLiteral("[Aliases]\nYvqKrq=127.0.0.1/1:/nowhere/x.fdb\n"));
+    ProgramFolder::write(folder.runTimeFile(),
+                         QStringLiteral("[Aliases]\nYvqKrq=127.0.0.1/1:/nowhere/x.fdb\n"));
     auto db = mainConnection();
     db->OnNewLoginShow = [](TzbvPasswordDlg *) { QFAIL("the dialog showed"); };
     QVERIFY_THROWS_EXCEPTION(EServerCheckError, db->Open());

@@ -54,11 +54,11 @@ void TestLoginSteps::decisionTable_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("useNT");     // option value, empty: no entry
+    QTest::addColumn<QString>("useNT"); // option value, empty: no entry
     QTest::addColumn<QString>("bypass");
     QTest::addColumn<QString>("az");
-    QTest::addColumn<bool>("directoryOk");  // the directory accepts the typed password
-    QTest::addColumn<bool>("fallback");     // the site allows the administrator's password
+    QTest::addColumn<bool>("directoryOk"); // the directory accepts the typed password
+    QTest::addColumn<bool>("fallback");    // the site allows the administrator's password
     QTest::addColumn<QString>("hostDomain");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("status");
@@ -154,8 +154,9 @@ void TestLoginSteps::decisionTable()
         QCOMPARE(steps.UserText, user);
         QCOMPARE(steps.PasswordText, password);
     }
-    const bool directoryAsked = useNT == QLatin1String("True") && user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0
-                                && user.compare(QLatin1String("VRASKOL"), Qt::CaseInsensitive) != 0;
+    const bool directoryAsked = useNT == QLatin1String("True") &&
+                                user.compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) != 0 &&
+                                user.compare(QLatin1String("VRASKOL"), Qt::CaseInsensitive) != 0;
     const bool domainKnown = !hostDomain.isEmpty() || az == QLatin1String("True");
     QCOMPARE(!directory.calls.isEmpty(), directoryAsked && domainKnown);
     if (az == QLatin1String("True") && directoryOk)
@@ -165,8 +166,8 @@ void TestLoginSteps::decisionTable()
 void TestLoginSteps::rolesFromGrants()
 {
     FakeCheckConnection check;
-    check.grants.insert(QStringLiteral("BOB"), {QStringLiteral("OFFSHORE_REMOTE"), QStringLiteral("ADM"),
-                                                QStringLiteral("CLERK")});
+    check.grants.insert(QStringLiteral("BOB"), {QStringLiteral("OFFSHORE_REMOTE"),
+                                                QStringLiteral("ADM"), QStringLiteral("CLERK")});
     check.grants.insert(QStringLiteral("NOBODY"), {});
     check.accounts.insert(QStringLiteral("NOBODY"), QStringLiteral("npw"));
     TzbvLoginSteps steps(check);
@@ -274,7 +275,8 @@ void TestLoginSteps::customLogin()
     QCOMPARE(steps.Status(), SProgrammerError);
     QVERIFY(!steps.Accepted);
 
-    steps.OnCustomLogin = [](const QString &user, const QString &password, bool &allow, QString &message) {
+    steps.OnCustomLogin = [](const QString &user, const QString &password, bool &allow,
+                             QString &message) {
         allow = user == QLatin1String("carol") && password == QLatin1String("right");
         message = QStringLiteral("Refused by the site");
     };
@@ -299,11 +301,26 @@ void TestLoginSteps::addParams_data()
     QTest::addColumn<QString>("expectedUser");
     QTest::addColumn<QString>("expectedPassword");
     QTest::addColumn<QString>("expectedRole");
-    QTest::newRow("ordinary user") << "BOB" << "CLERK" << false << "TECH" << "mixedcase" << "CLERK";
-    QTest::newRow("ordinary user, directory") << "BOB" << "CLERK" << true << "TECH" << "MixedCase" << "CLERK";
-    QTest::newRow("empty name") << "" << "" << false << "TECH" << "mixedcase" << "";
-    QTest::newRow("sysdba") << "sysdba" << "" << false << "SYSDBA" << "typed" << "ADM";
-    QTest::newRow("sysdba with role") << "SYSDBA" << "CLERK" << false << "SYSDBA" << "typed" << "CLERK";
+    QTest::newRow("ordinary user") << "BOB"
+                                   << "CLERK" << false << "TECH"
+                                   << "mixedcase"
+                                   << "CLERK";
+    QTest::newRow("ordinary user, directory") << "BOB"
+                                              << "CLERK" << true << "TECH"
+                                              << "MixedCase"
+                                              << "CLERK";
+    QTest::newRow("empty name") << ""
+                                << "" << false << "TECH"
+                                << "mixedcase"
+                                << "";
+    QTest::newRow("sysdba") << "sysdba"
+                            << "" << false << "SYSDBA"
+                            << "typed"
+                            << "ADM";
+    QTest::newRow("sysdba with role") << "SYSDBA"
+                                      << "CLERK" << false << "SYSDBA"
+                                      << "typed"
+                                      << "CLERK";
 }
 
 void TestLoginSteps::addParams()
@@ -396,9 +413,12 @@ void TestLoginSteps::pamService_data()
 {
     QTest::addColumn<QString>("stack");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("permit") << "auth required pam_permit.so\naccount required pam_permit.so\n" << true;
+    QTest::newRow("permit") << "auth required pam_permit.so\naccount required pam_permit.so\n"
+                            << true;
     QTest::newRow("deny") << "auth required pam_deny.so\naccount required pam_permit.so\n" << false;
-    QTest::newRow("account refused") << "auth required pam_permit.so\naccount required pam_deny.so\n" << false;
+    QTest::newRow("account refused")
+        << "auth required pam_permit.so\naccount required pam_deny.so\n"
+        << false;
 }
 
 void TestLoginSteps::pamService()
@@ -411,10 +431,13 @@ void TestLoginSteps::pamService()
     file.write(stack.toUtf8());
     file.close();
     PamAuthenticator pam(QStringLiteral("tallyhall-test"), dir.path());
-    QCOMPARE(pam.authenticate(QStringLiteral("example.org"), QStringLiteral("bob"), QStringLiteral("pw")), accepted);
+    QCOMPARE(pam.authenticate(QStringLiteral("example.org"), QStringLiteral("bob"),
+                              QStringLiteral("pw")),
+             accepted);
     // A missing service is a refusal, not an error.
     PamAuthenticator missing(QStringLiteral("no-such-service"), dir.path());
-    QVERIFY(!missing.authenticate(QStringLiteral("example.org"), QStringLiteral("bob"), QStringLiteral("pw")));
+    QVERIFY(!missing.authenticate(QStringLiteral("example.org"), QStringLiteral("bob"),
+                                  QStringLiteral("pw")));
 }
 
 void TestLoginSteps::noDomainRefuses()

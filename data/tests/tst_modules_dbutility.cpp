@@ -67,7 +67,8 @@ void TestModulesDbUtility::fieldTypeTable_data()
     QTest::newRow("Time") << "Time" << int(ftTime) << 0 << "TIME";
     QTest::newRow("DateTime") << "DateTime" << int(ftDateTime) << 0 << "TIMESTAMP";
     QTest::newRow("Bytes") << "Bytes" << int(ftBytes) << 16 << "CHAR(16) CHARACTER SET OCTETS";
-    QTest::newRow("VarBytes") << "VarBytes" << int(ftVarBytes) << 16 << "VARCHAR(16) CHARACTER SET OCTETS";
+    QTest::newRow("VarBytes") << "VarBytes" << int(ftVarBytes) << 16
+                              << "VARCHAR(16) CHARACTER SET OCTETS";
     QTest::newRow("Blob") << "Blob" << int(ftBlob) << 0 << "Blob";
     QTest::newRow("Memo") << "Memo" << int(ftMemo) << 80 << "BLOB(80,1)";
     QTest::newRow("Graphic") << "Graphic" << int(ftGraphic) << 80 << "BLOB(80,0)";
@@ -99,8 +100,9 @@ void TestModulesDbUtility::columnTypesExistInFirebird_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("len");
-    for (const char *n : {"String", "SmallInt", "Integer", "Word", "Boolean", "Float", "Currency", "BCD",
-                          "Date", "Time", "DateTime", "Bytes", "VarBytes", "Blob", "Memo", "Graphic"})
+    for (const char *n :
+         {"String", "SmallInt", "Integer", "Word", "Boolean", "Float", "Currency", "BCD", "Date",
+          "Time", "DateTime", "Bytes", "VarBytes", "Blob", "Memo", "Graphic"})
         QTest::newRow(n) << QString::fromLatin1(n) << 20;
 }
 
@@ -163,12 +165,30 @@ void TestModulesDbUtility::niceNames_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("title");
-    QTest::newRow("table list") << "MemberStatusSDS" << "MEMBER_STATUS_CODE" << "src" << "Member Status Code";
-    QTest::newRow("dataset name") << "MemberHistorySDS" << "" << "src" << "Member History";
-    QTest::newRow("no dataset") << "" << "" << "CustomerSource" << "Customer";
-    QTest::newRow("endings one after another") << "MembersQuerySource" << "" << "src" << "Members";
-    QTest::newRow("endings in their order") << "PayQuerySDS" << "" << "src" << "Pay Query";
-    QTest::newRow("underscores") << "member_duesBDS" << "" << "src" << "Member Dues";
+    QTest::newRow("table list") << "MemberStatusSDS"
+                                << "MEMBER_STATUS_CODE"
+                                << "src"
+                                << "Member Status Code";
+    QTest::newRow("dataset name") << "MemberHistorySDS"
+                                  << ""
+                                  << "src"
+                                  << "Member History";
+    QTest::newRow("no dataset") << ""
+                                << ""
+                                << "CustomerSource"
+                                << "Customer";
+    QTest::newRow("endings one after another") << "MembersQuerySource"
+                                               << ""
+                                               << "src"
+                                               << "Members";
+    QTest::newRow("endings in their order") << "PayQuerySDS"
+                                            << ""
+                                            << "src"
+                                            << "Pay Query";
+    QTest::newRow("underscores") << "member_duesBDS"
+                                 << ""
+                                 << "src"
+                                 << "Member Dues";
 }
 
 void TestModulesDbUtility::niceNames()
@@ -209,7 +229,8 @@ void TestModulesDbUtility::findDataSource()
     elsewhere.setObjectName(QStringLiteral("Nothing"));
     QVERIFY(!TDBUtility::FindDataSource(&form, &elsewhere, found));
     QCOMPARE(found, nullptr);
-    QCOMPARE(TDBUtility::MakeNiceName(QStringLiteral("MEMBER_ID")), QStringLiteral("M E M B E R  I D"));
+    QCOMPARE(TDBUtility::MakeNiceName(QStringLiteral("MEMBER_ID")),
+             QStringLiteral("M E M B E R  I D"));
     QCOMPARE(TDBUtility::MakeNiceName(QStringLiteral("_lastName")), QStringLiteral("_last Name"));
 }
 
@@ -225,7 +246,8 @@ void TestModulesDbUtility::otherErrorsAreNoConnectionFailure()
         q.Open();
         QFAIL("no exception");
     } catch (const std::exception &e) {
-        QCOMPARE(utility.CheckAndReconnectDatabase(m_c->database.get(), e, true), int(rcOtherError));
+        QCOMPARE(utility.CheckAndReconnectDatabase(m_c->database.get(), e, true),
+                 int(rcOtherError));
     }
     QVERIFY(prompts.prompts().isEmpty());
     // The network message alone marks a lost connection.
@@ -267,7 +289,10 @@ void TestModulesDbUtility::threeFailedTriesPauseAndReport()
     broken.SetAliasName(QStringLiteral("NO_SUCH_ALIAS"));
     Exception network(QStringLiteral("Unable to complete network request to host \"x\"."));
     prompts.expectMessage(mrYes);
-    prompts.expectMessage(mrOk, QStringLiteral("could not be reestablised after three tries.  Please close TestApp and try again"));
+    prompts.expectMessage(
+        mrOk,
+        QStringLiteral(
+            "could not be reestablised after three tries.  Please close TestApp and try again"));
     QCOMPARE(utility.CheckAndReconnectDatabase(&broken, network, true), int(rcConnectionLost));
     QCOMPARE(pauses, QList<int>({4000, 4000, 4000}));
     QCOMPARE(utility.NumberOfAttempts(), 3);

@@ -27,7 +27,10 @@ private slots:
 
 private:
     QString serverText(const QString &sql);
-    TzbvCustomSQLDataset *ds(const char *name) { return m_lookup->LookupDataSet(QString::fromLatin1(name)); }
+    TzbvCustomSQLDataset *ds(const char *name)
+    {
+        return m_lookup->LookupDataSet(QString::fromLatin1(name));
+    }
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Connected> m_c;
@@ -40,26 +43,32 @@ void TestModulesLookup::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
     // The schema holds only some code tables: the tests make the ones they read.
-    for (const char *ddl : {
-             "CREATE TABLE SUFFIX (SUFFIX VARCHAR(10) NOT NULL PRIMARY KEY, DESCRIPTION VARCHAR(40))",
-             "CREATE TABLE PAYMENT_TYPE (PAYMENT_TYPE_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
-             "DESCRIPTION VARCHAR(40), GROUP_CODE VARCHAR(10))",
-             "CREATE TABLE EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, EMPLOYER_NAME VARCHAR(40))",
-             "CREATE TABLE WORKSITE (EMPLOYER_CODE VARCHAR(10) NOT NULL, WORKSITE_CODE VARCHAR(10) NOT NULL, "
-             "PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE))",
-             "CREATE TABLE BUILDING (EMPLOYER_CODE VARCHAR(10) NOT NULL, WORKSITE_CODE VARCHAR(10) NOT NULL, "
-             "BUILDING_CODE VARCHAR(10) NOT NULL, PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE, BUILDING_CODE))",
-             "CREATE TABLE DIRECTORY (DIRECTORY_ID INTEGER NOT NULL PRIMARY KEY, DIRECTORY_TYPE_CODE VARCHAR(5), "
-             "FIRST_NAME VARCHAR(20), MI VARCHAR(1), LAST_NAME VARCHAR(20))"})
+    for (const char *ddl :
+         {"CREATE TABLE SUFFIX (SUFFIX VARCHAR(10) NOT NULL PRIMARY KEY, DESCRIPTION VARCHAR(40))",
+          "CREATE TABLE PAYMENT_TYPE (PAYMENT_TYPE_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
+          "DESCRIPTION VARCHAR(40), GROUP_CODE VARCHAR(10))",
+          "CREATE TABLE EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, EMPLOYER_NAME "
+          "VARCHAR(40))",
+          "CREATE TABLE WORKSITE (EMPLOYER_CODE VARCHAR(10) NOT NULL, WORKSITE_CODE VARCHAR(10) "
+          "NOT NULL, "
+          "PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE))",
+          "CREATE TABLE BUILDING (EMPLOYER_CODE VARCHAR(10) NOT NULL, WORKSITE_CODE VARCHAR(10) "
+          "NOT NULL, "
+          "BUILDING_CODE VARCHAR(10) NOT NULL, PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE, "
+          "BUILDING_CODE))",
+          "CREATE TABLE DIRECTORY (DIRECTORY_ID INTEGER NOT NULL PRIMARY KEY, DIRECTORY_TYPE_CODE "
+          "VARCHAR(5), "
+          "FIRST_NAME VARCHAR(20), MI VARCHAR(1), LAST_NAME VARCHAR(20))"})
         run(*m_db, QString::fromLatin1(ddl));
-    for (const char *dml : {
-             "insert into MEMBER_STATUS_CODE values ('ZTEST', 'Test status')",
-             "insert into PAYMENT_TYPE values ('CK', 'Check', 'BANK')",
-             "insert into EMPLOYER values ('E1', 'First')", "insert into EMPLOYER values ('E2', 'Second')",
-             "insert into WORKSITE values ('E1', 'W1')", "insert into BUILDING values ('E1', 'W1', 'B1')",
-             "insert into DIRECTORY values (1, 'UA', 'Ann', null, 'Lee')",
-             "insert into DIRECTORY values (2, 'UA', 'Bob', 'Q', 'Ray')",
-             "insert into DIRECTORY values (3, 'A', 'Cy', null, 'Arb')"})
+    for (const char *dml : {"insert into MEMBER_STATUS_CODE values ('ZTEST', 'Test status')",
+                            "insert into PAYMENT_TYPE values ('CK', 'Check', 'BANK')",
+                            "insert into EMPLOYER values ('E1', 'First')",
+                            "insert into EMPLOYER values ('E2', 'Second')",
+                            "insert into WORKSITE values ('E1', 'W1')",
+                            "insert into BUILDING values ('E1', 'W1', 'B1')",
+                            "insert into DIRECTORY values (1, 'UA', 'Ann', null, 'Lee')",
+                            "insert into DIRECTORY values (2, 'UA', 'Bob', 'Q', 'Ray')",
+                            "insert into DIRECTORY values (3, 'A', 'Cy', null, 'Arb')"})
         run(*m_db, QString::fromLatin1(dml));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
@@ -124,22 +133,27 @@ void TestModulesLookup::writesBackThroughTable()
     suffixes->FieldByName(QStringLiteral("SUFFIX"))->SetAsString(QStringLiteral("SR"));
     suffixes->FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(QStringLiteral("Senior"));
     suffixes->Post();
-    QCOMPARE(serverText(QStringLiteral("select DESCRIPTION from SUFFIX where SUFFIX = 'SR'")), QStringLiteral("Senior"));
+    QCOMPARE(serverText(QStringLiteral("select DESCRIPTION from SUFFIX where SUFFIX = 'SR'")),
+             QStringLiteral("Senior"));
     QVERIFY(suffixes->Locate(QStringLiteral("SUFFIX"), Variant(QStringLiteral("SR"))));
     suffixes->Edit();
     suffixes->FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(QStringLiteral("Sr."));
     suffixes->Post();
-    QCOMPARE(serverText(QStringLiteral("select DESCRIPTION from SUFFIX where SUFFIX = 'SR'")), QStringLiteral("Sr."));
+    QCOMPARE(serverText(QStringLiteral("select DESCRIPTION from SUFFIX where SUFFIX = 'SR'")),
+             QStringLiteral("Sr."));
     suffixes->Delete();
-    QCOMPARE(serverText(QStringLiteral("select count(*) from SUFFIX where SUFFIX = 'SR'")), QStringLiteral("0"));
+    QCOMPARE(serverText(QStringLiteral("select count(*) from SUFFIX where SUFFIX = 'SR'")),
+             QStringLiteral("0"));
 }
 
 void TestModulesLookup::readOnlyListsRefuseEdits()
 {
     TzbvCustomSQLDataset *statuses = ds("StatusLookupSDS");
     statuses->Open();
-    QVERIFY(statuses->Locate(QStringLiteral("MEMBER_STATUS_CODE"), Variant(QStringLiteral("ZTEST"))));
-    QCOMPARE(statuses->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(), QStringLiteral("Test status"));
+    QVERIFY(
+        statuses->Locate(QStringLiteral("MEMBER_STATUS_CODE"), Variant(QStringLiteral("ZTEST"))));
+    QCOMPARE(statuses->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
+             QStringLiteral("Test status"));
     QVERIFY_THROWS_EXCEPTION(std::exception, statuses->Edit());
     QVERIFY(ds("StateLookupSDS")->ReadOnly());
 }
@@ -158,12 +172,15 @@ void TestModulesLookup::employerChainFollowsScroll()
     TzbvCustomSQLDataset *worksites = ds("WorksiteDetailSDS");
     TzbvCustomSQLDataset *buildings = ds("BuildingDetailSDS");
     employers->Open();
-    QCOMPARE(employers->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString(), QStringLiteral("E1"));
+    QCOMPARE(employers->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString(),
+             QStringLiteral("E1"));
     QCOMPARE(worksites->RecordCount(), 1);
     QCOMPARE(buildings->RecordCount(), 1);
-    QCOMPARE(buildings->FieldByName(QStringLiteral("BUILDING_CODE"))->AsString(), QStringLiteral("B1"));
+    QCOMPARE(buildings->FieldByName(QStringLiteral("BUILDING_CODE"))->AsString(),
+             QStringLiteral("B1"));
     employers->Next();
-    QCOMPARE(employers->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString(), QStringLiteral("E2"));
+    QCOMPARE(employers->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString(),
+             QStringLiteral("E2"));
     QVERIFY(worksites->Active());
     QVERIFY(worksites->IsEmpty());
     QVERIFY(buildings->IsEmpty());
@@ -175,9 +192,11 @@ void TestModulesLookup::directoryFullName()
     attorneys->Open();
     QCOMPARE(attorneys->RecordCount(), 2);
     QVERIFY(attorneys->Locate(QStringLiteral("DIRECTORY_ID"), Variant(1)));
-    QCOMPARE(attorneys->FieldByName(QStringLiteral("FullName"))->AsString(), QStringLiteral("Ann  Lee"));
+    QCOMPARE(attorneys->FieldByName(QStringLiteral("FullName"))->AsString(),
+             QStringLiteral("Ann  Lee"));
     QVERIFY(attorneys->Locate(QStringLiteral("DIRECTORY_ID"), Variant(2)));
-    QCOMPARE(attorneys->FieldByName(QStringLiteral("FullName"))->AsString(), QStringLiteral("Bob Q Ray"));
+    QCOMPARE(attorneys->FieldByName(QStringLiteral("FullName"))->AsString(),
+             QStringLiteral("Bob Q Ray"));
     ds("ArbitratorLookupSDS")->Open();
     QCOMPARE(ds("ArbitratorLookupSDS")->RecordCount(), 1);
 }

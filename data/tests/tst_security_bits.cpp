@@ -38,7 +38,8 @@ void TestSecurityBits::bitRoutines()
     QCOMPARE(TagMarkerFor(spReadOnly), ctSetReadOnly);
     QCOMPARE(TagMarkerFor(spDisabled), 23);
     QCOMPARE(TagMarkerFor(spCSTabHidden), ctSetCSTabHidden);
-    QCOMPARE(ReadOnlyDatasetFlags, (1 << spReadOnly) | (1 << spnoUpdate) | (1 << spnoInsert) | (1 << spnoDelete));
+    QCOMPARE(ReadOnlyDatasetFlags,
+             (1 << spReadOnly) | (1 << spnoUpdate) | (1 << spnoInsert) | (1 << spnoDelete));
 }
 
 void TestSecurityBits::tagBits()
@@ -90,15 +91,24 @@ void TestSecurityBits::lookupOrder_data()
     QTest::addColumn<QString>("object");
     QTest::addColumn<QString>("sub");
     QTest::addColumn<int>("expected");
-    QTest::newRow("own wins") << true << true << false << "F" << "btnA" << 1;
-    QTest::newRow("names ignore case") << true << true << false << "f" << "BTNA" << 1;
-    QTest::newRow("own ignored without SUB_ROLE") << false << true << false << "F" << "btnA" << 2;
-    QTest::newRow("empty own falls to master") << true << false << false << "F" << "btnA" << 2;
-    QTest::newRow("master before DEFAULT") << true << true << false << "F" << "btnB" << 4;
-    QTest::newRow("DEFAULT last") << true << true << false << "F" << "btnC" << 32;
-    QTest::newRow("administrator skips DEFAULT") << true << true << true << "F" << "btnC" << -1;
-    QTest::newRow("administrator keeps own rows") << true << true << true << "F" << "btnA" << 1;
-    QTest::newRow("nowhere") << true << true << false << "F" << "btnZ" << -1;
+    QTest::newRow("own wins") << true << true << false << "F"
+                              << "btnA" << 1;
+    QTest::newRow("names ignore case") << true << true << false << "f"
+                                       << "BTNA" << 1;
+    QTest::newRow("own ignored without SUB_ROLE") << false << true << false << "F"
+                                                  << "btnA" << 2;
+    QTest::newRow("empty own falls to master") << true << false << false << "F"
+                                               << "btnA" << 2;
+    QTest::newRow("master before DEFAULT") << true << true << false << "F"
+                                           << "btnB" << 4;
+    QTest::newRow("DEFAULT last") << true << true << false << "F"
+                                  << "btnC" << 32;
+    QTest::newRow("administrator skips DEFAULT") << true << true << true << "F"
+                                                 << "btnC" << -1;
+    QTest::newRow("administrator keeps own rows") << true << true << true << "F"
+                                                  << "btnA" << 1;
+    QTest::newRow("nowhere") << true << true << false << "F"
+                             << "btnZ" << -1;
 }
 
 void TestSecurityBits::lookupOrder()

@@ -60,7 +60,8 @@ public:
         qryMember = new TzbvSQLDataSet(this);
         qryMember->setObjectName(QStringLiteral("qryMember"));
         qryMember->SetDatabaseName(Db);
-        qryMember->SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST4 as SSN, LAST_NAME from MEMBER"));
+        qryMember->SQL().SetText(
+            QStringLiteral("select MEMBER_TABLE_ID, LAST4 as SSN, LAST_NAME from MEMBER"));
         fldId = field(new TIntegerField(this), "MEMBER_TABLE_ID", "MEMBER.MEMBER_TABLE_ID");
         fldSSN = field(new TStringField(this), "SSN", "MEMBER.SSN");
         fldName = field(new TStringField(this), "LAST_NAME", "MEMBER.LAST_NAME");
@@ -186,7 +187,10 @@ private:
     void right(const QString &role, const QString &object, const QString &sub, int flags,
                const QString &app = QStringLiteral("DUES"));
     void load(const QString &role);
-    void secure(bool clearAll = false, bool readOnly = false) { m_rights->SetDataControls(m_form, clearAll, readOnly); }
+    void secure(bool clearAll = false, bool readOnly = false)
+    {
+        m_rights->SetDataControls(m_form, clearAll, readOnly);
+    }
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Connected> m_c;
@@ -228,15 +232,17 @@ void TestSecurityForm::cleanup()
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
 }
 
-void TestSecurityForm::right(const QString &role, const QString &object, const QString &sub, int flags,
-                             const QString &app)
+void TestSecurityForm::right(const QString &role, const QString &object, const QString &sub,
+                             int flags, const QString &app)
 {
     fb::Attachment a = m_db->attach();
     fb::Transaction t(a);
-    a.execute(t, QStringLiteral("insert into ZBV_ROLE_DATA (ZBV_ROLE_DATA_ID, ROLE_NAME, "
-                                "SUPEROBJECT_NAME, OBJECT_NAME, SUBOBJECT_NAME, FLAGS) values "
-                                "(next value for ZBV_ROLE_DATA_ID, ?, ?, ?, ?, ?)"),
-              {fb::Value(role), fb::Value(app), fb::Value(object), fb::Value(sub), fb::Value(flags)});
+    a.execute(
+        t,
+        QStringLiteral("insert into ZBV_ROLE_DATA (ZBV_ROLE_DATA_ID, ROLE_NAME, "
+                       "SUPEROBJECT_NAME, OBJECT_NAME, SUBOBJECT_NAME, FLAGS) values "
+                       "(next value for ZBV_ROLE_DATA_ID, ?, ?, ?, ?, ?)"),
+        {fb::Value(role), fb::Value(app), fb::Value(object), fb::Value(sub), fb::Value(flags)});
     t.commit();
 }
 
@@ -352,7 +358,8 @@ void TestSecurityForm::navigatorFollowsDatasetRights()
     right(QStringLiteral("CLERK"), QStringLiteral("MEMBER"), QStringLiteral("$MASTER"), 0);
     load(QStringLiteral("CLERK"));
     secure();
-    QVERIFY(m_form->qryMember->AllowDeletes() && m_form->qryMember->AllowInserts() && m_form->qryMember->AllowUpdates());
+    QVERIFY(m_form->qryMember->AllowDeletes() && m_form->qryMember->AllowInserts() &&
+            m_form->qryMember->AllowUpdates());
     QVERIFY(m_form->navMember->VisibleButtons() == TzbvButtonSet::range(nbFirst, nbLoadFilter));
 }
 
@@ -363,11 +370,16 @@ void TestSecurityForm::fieldRows_data()
     QTest::addColumn<int>("flags");
     QTest::addColumn<bool>("ssnVisible");
     QTest::addColumn<bool>("ssnReadOnly");
-    QTest::newRow("table and field") << "MEMBER" << "SSN" << 1 << false << false;
-    QTest::newRow("names ignore case") << "member" << "ssn" << 1 << false << false;
-    QTest::newRow("$FIELD by whole origin") << "MEMBER.SSN" << "$FIELD" << 2 << true << true;
-    QTest::newRow("$MASTER read-only") << "MEMBER" << "$MASTER" << 2 << true << true;
-    QTest::newRow("other table") << "EMPLOYER" << "SSN" << 1 << true << false;
+    QTest::newRow("table and field") << "MEMBER"
+                                     << "SSN" << 1 << false << false;
+    QTest::newRow("names ignore case") << "member"
+                                       << "ssn" << 1 << false << false;
+    QTest::newRow("$FIELD by whole origin") << "MEMBER.SSN"
+                                            << "$FIELD" << 2 << true << true;
+    QTest::newRow("$MASTER read-only") << "MEMBER"
+                                       << "$MASTER" << 2 << true << true;
+    QTest::newRow("other table") << "EMPLOYER"
+                                 << "SSN" << 1 << true << false;
 }
 
 void TestSecurityForm::fieldRows()
@@ -403,7 +415,8 @@ void TestSecurityForm::listViewEditDataset()
     auto *view = new TListViewDouble(m_form);
     view->setObjectName(QStringLiteral("lvNotes"));
     view->SetEditDataset(notes);
-    right(QStringLiteral("DEFAULT"), QStringLiteral("MEMBER_STATUS_CODE"), QStringLiteral("$MASTER"), 48);
+    right(QStringLiteral("DEFAULT"), QStringLiteral("MEMBER_STATUS_CODE"),
+          QStringLiteral("$MASTER"), 48);
     load(QStringLiteral("CLERK"));
     secure();
     QVERIFY(!notes->AllowDeletes() && !notes->AllowInserts());
@@ -465,8 +478,10 @@ void TestSecurityForm::tabSheetsAndClearAll()
 {
     right(QStringLiteral("DEFAULT"), Form, QStringLiteral("tsHistory"), 1 << spCSTabHidden);
     right(QStringLiteral("DEFAULT"), Form, QStringLiteral("tsGeneral"), 1 << spCSTabDisabled);
-    right(QStringLiteral("DEFAULT"), Form, QStringLiteral("tsNotes"), (1 << spCSTabHidden) | (1 << spCSTabDisabled));
-    right(QStringLiteral("DEFAULT"), Form, QStringLiteral("lblInfo"), (1 << spDisabled) | (1 << spHidden));
+    right(QStringLiteral("DEFAULT"), Form, QStringLiteral("tsNotes"),
+          (1 << spCSTabHidden) | (1 << spCSTabDisabled));
+    right(QStringLiteral("DEFAULT"), Form, QStringLiteral("lblInfo"),
+          (1 << spDisabled) | (1 << spHidden));
     right(QStringLiteral("DEFAULT"), QStringLiteral("MEMBER"), QStringLiteral("$MASTER"), 32);
     load(QStringLiteral("CLERK"));
     secure();
@@ -503,7 +518,8 @@ void TestSecurityForm::menusAndResetMenu()
 
 void TestSecurityForm::applicationTypeFilter()
 {
-    right(QStringLiteral("DEFAULT"), Form, QStringLiteral("btnDelete"), 1, QStringLiteral("REFERRAL"));
+    right(QStringLiteral("DEFAULT"), Form, QStringLiteral("btnDelete"), 1,
+          QStringLiteral("REFERRAL"));
     load(QStringLiteral("CLERK"));
     QCOMPARE(m_rights->GetRoleProps(Form, QStringLiteral("btnDelete")), -1);
     m_rights->ApplicationTypeString.clear();
@@ -523,7 +539,8 @@ void TestSecurityForm::hostileRoleLoadsNothing_data()
 void TestSecurityForm::hostileRoleLoadsNothing()
 {
     QFETCH(QString, role);
-    run(*m_db, QStringLiteral("insert into SUB_ROLE (SUB_ROLE_NAME, ROLE_NAME) values ('NIGHT', 'ADM')"));
+    run(*m_db,
+        QStringLiteral("insert into SUB_ROLE (SUB_ROLE_NAME, ROLE_NAME) values ('NIGHT', 'ADM')"));
     right(QStringLiteral("ADM"), QStringLiteral("OPTION"), QStringLiteral("$ADMINOPTION"), 0);
     right(QStringLiteral("CLERK"), Form, QStringLiteral("btnSave"), 0);
     right(QStringLiteral("DEFAULT"), Form, QStringLiteral("btnSave"), 1);
@@ -540,7 +557,8 @@ void TestSecurityForm::hostileRoleLoadsNothing()
 
 void TestSecurityForm::subRoleFallsBackToMaster()
 {
-    run(*m_db, QStringLiteral("insert into SUB_ROLE (SUB_ROLE_NAME, ROLE_NAME) values ('NIGHT', 'CLERK')"));
+    run(*m_db, QStringLiteral(
+                   "insert into SUB_ROLE (SUB_ROLE_NAME, ROLE_NAME) values ('NIGHT', 'CLERK')"));
     right(QStringLiteral("CLERK"), Form, QStringLiteral("btnDelete"), 1);
     right(QStringLiteral("CLERK"), Form, QStringLiteral("btnSave"), 0);
     right(QStringLiteral("NIGHT"), Form, QStringLiteral("btnSave"), 1);
@@ -550,7 +568,8 @@ void TestSecurityForm::subRoleFallsBackToMaster()
     QCOMPARE(m_rights->CurrentRole(), QStringLiteral("NIGHT"));
     secure();
     QVERIFY2(!m_form->btnSave->Visible(), "the sub-role's own row wins");
-    QVERIFY2(!m_form->btnDelete->Visible(), "the master role's row applies where the sub-role has none");
+    QVERIFY2(!m_form->btnDelete->Visible(),
+             "the master role's row applies where the sub-role has none");
 }
 
 void TestSecurityForm::missingSubRoleTable()
@@ -572,15 +591,17 @@ void TestSecurityForm::missingSubRoleTable()
     ddl({QStringLiteral("drop table SUB_ROLE")});
     auto restoreTable = qScopeGuard([&] {
         ddl({QStringLiteral("drop table SUB_ROLE"),
-             QStringLiteral("CREATE TABLE SUB_ROLE (SUB_ROLE_NAME VARCHAR(63) NOT NULL, ROLE_NAME VARCHAR(63) "
-                            "NOT NULL, CONSTRAINT PK_SUB_ROLE PRIMARY KEY (SUB_ROLE_NAME))")});
+             QStringLiteral(
+                 "CREATE TABLE SUB_ROLE (SUB_ROLE_NAME VARCHAR(63) NOT NULL, ROLE_NAME VARCHAR(63) "
+                 "NOT NULL, CONSTRAINT PK_SUB_ROLE PRIMARY KEY (SUB_ROLE_NAME))")});
     });
 
     load(QStringLiteral("NIGHT"));
     QVERIFY(!m_rights->HasSubRoleTable());
     QCOMPARE(m_master, QStringLiteral("NIGHT"));
     secure();
-    QVERIFY2(!m_form->btnSave->Visible(), "without SUB_ROLE the role's own rows are its master rows");
+    QVERIFY2(!m_form->btnSave->Visible(),
+             "without SUB_ROLE the role's own rows are its master rows");
     QVERIFY(m_form->btnDelete->Visible());
 
     // A SUB_ROLE that exists but cannot be read is an error, not "no sub-roles".
@@ -593,8 +614,9 @@ void TestSecurityForm::customSecurity()
     right(QStringLiteral("DEFAULT"), Form, QStringLiteral("btnDelete"), 1);
     load(QStringLiteral("CLERK"));
     m_rights->SecurityType = stCustom;
-    m_prompts.expectMessage(mrOk, QStringLiteral("Programmer error: Custom security requires OnCustomSetDataControls "
-                                                 "event procedure."));
+    m_prompts.expectMessage(
+        mrOk, QStringLiteral("Programmer error: Custom security requires OnCustomSetDataControls "
+                             "event procedure."));
     secure();
     QVERIFY(m_form->btnDelete->Visible());
 
@@ -624,8 +646,9 @@ void TestSecurityForm::errorWhileSecuringAsksContinueOrExit()
     right(QStringLiteral("DEFAULT"), Form, QStringLiteral("edtBroken"), 2);
     right(QStringLiteral("DEFAULT"), Form, QStringLiteral("btnDelete"), 1);
     load(QStringLiteral("CLERK"));
-    const QString text = QStringLiteral("An error occurred in SetDataControls. \rThe specific error was: edit is sealed\r"
-                                        "Please contact your administrator\rContinue (Yes) or Exit (Cancel)?");
+    const QString text = QStringLiteral(
+        "An error occurred in SetDataControls. \rThe specific error was: edit is sealed\r"
+        "Please contact your administrator\rContinue (Yes) or Exit (Cancel)?");
     m_prompts.expectMessage(mrYes, text);
     secure();
     QCOMPARE(m_prompts.messageTexts(), QStringList{text});

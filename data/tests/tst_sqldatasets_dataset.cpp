@@ -48,7 +48,7 @@ private slots:
 private:
     static constexpr const char *Db = "Tallyhall32Q";
     QString serverText(const QString &sql);
-    template<class T> std::unique_ptr<T> dataSet(const QString &sql)
+    template <class T> std::unique_ptr<T> dataSet(const QString &sql)
     {
         auto ds = std::make_unique<T>();
         ds->setObjectName(QStringLiteral("qryTest"));
@@ -66,9 +66,12 @@ private:
 void TestSqlDatasetsDataset::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE ITEM (ITEM_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
-                              "MEMO BLOB SUB_TYPE TEXT, QTY INTEGER)"));
-    run(*m_db, QStringLiteral("CREATE TABLE CODES (CODE VARCHAR(20) NOT NULL PRIMARY KEY, DESCR VARCHAR(40))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE ITEM (ITEM_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
+                       "MEMO BLOB SUB_TYPE TEXT, QTY INTEGER)"));
+    run(*m_db,
+        QStringLiteral(
+            "CREATE TABLE CODES (CODE VARCHAR(20) NOT NULL PRIMARY KEY, DESCR VARCHAR(40))"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -101,13 +104,16 @@ void TestSqlDatasetsDataset::newRecordKeyedBeforeAfterInsert()
     auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
     ds->TableList().Add(QStringLiteral("ITEM"))->SetGeneratorType(gtPositiveGenerator);
     int seen = -1;
-    ds->AfterInsert = [&](TDataSet *d) { seen = d->FieldByName(QStringLiteral("ITEM_ID"))->AsInteger(); };
+    ds->AfterInsert = [&](TDataSet *d) {
+        seen = d->FieldByName(QStringLiteral("ITEM_ID"))->AsInteger();
+    };
     ds->Open();
     ds->Append();
     QVERIFY(seen >= 41);
     ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("keyed"));
     ds->Post();
-    QCOMPARE(serverText(QStringLiteral("select NAME from ITEM where ITEM_ID = %1").arg(seen)), QStringLiteral("keyed"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from ITEM where ITEM_ID = %1").arg(seen)),
+             QStringLiteral("keyed"));
 }
 
 void TestSqlDatasetsDataset::fieldMarks()
@@ -126,7 +132,8 @@ void TestSqlDatasetsDataset::fieldMarks()
     QCOMPARE(fired, (QStringList{QStringLiteral("QTY"), QStringLiteral("ITEM_ID")}));
     ds->Post();
     // Only marked fields are written: NAME stays NULL on the server.
-    QCOMPARE(serverText(QStringLiteral("select coalesce(NAME, 'none') || QTY from ITEM where ITEM_ID = 5")),
+    QCOMPARE(serverText(QStringLiteral(
+                 "select coalesce(NAME, 'none') || QTY from ITEM where ITEM_ID = 5")),
              QStringLiteral("none2"));
 }
 
@@ -225,8 +232,9 @@ void TestSqlDatasetsDataset::countIsFreshAfterReopen()
 
 void TestSqlDatasetsDataset::countByWalkingReturnsToRecord()
 {
-    run(*m_db, QStringLiteral("execute block as declare i integer = 1; begin while (i <= 30) do begin "
-                              "insert into ITEM (ITEM_ID) values (:i); i = i + 1; end end"));
+    run(*m_db,
+        QStringLiteral("execute block as declare i integer = 1; begin while (i <= 30) do begin "
+                       "insert into ITEM (ITEM_ID) values (:i); i = i + 1; end end"));
     auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID from ITEM order by ITEM_ID"));
     ds->SetLegacyRecordCount(true);
     ds->SetPacketRecords(10);
@@ -253,8 +261,10 @@ void TestSqlDatasetsDataset::moveToEndWarns()
     QFETCH(int, rows);
     QFETCH(int, answer);
     QFETCH(int, expectedId);
-    run(*m_db, QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                              "insert into ITEM (ITEM_ID) values (:i); i = i + 1; end end").arg(rows));
+    run(*m_db,
+        QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                       "insert into ITEM (ITEM_ID) values (:i); i = i + 1; end end")
+            .arg(rows));
     auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID from ITEM order by ITEM_ID"));
     ds->SetPacketRecords(50);
     ds->Open();
@@ -271,7 +281,8 @@ void TestSqlDatasetsDataset::localSort()
     run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (1, 'b', 2)"));
     run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (2, 'a', 2)"));
     run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME, QTY) values (3, 'c', 1)"));
-    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME, QTY, MEMO from ITEM order by ITEM_ID"));
+    auto ds = dataSet<TzbvSQLDataSet>(
+        QStringLiteral("select ITEM_ID, NAME, QTY, MEMO from ITEM order by ITEM_ID"));
     ds->SetLocalSortFields(QStringLiteral("NAME"));
     ds->Open();
     auto ids = [&] {
@@ -311,7 +322,8 @@ void TestSqlDatasetsDataset::reSyncUsesParameters()
         other->Edit();
         other->ReSyncTableValues(QStringLiteral("CODES"), {Variant(key)});
     } catch (const Exception &e) {
-        raised = e.Message() == QStringLiteral("Field CODE must be in the Select part of the SQL Statement");
+        raised = e.Message() ==
+                 QStringLiteral("Field CODE must be in the Select part of the SQL Statement");
     }
     QVERIFY(raised);
 }
@@ -320,9 +332,11 @@ void TestSqlDatasetsDataset::completeFieldOrigins_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("origin");
-    QTest::newRow("base column already given") << "select CODE, DESCR, DESCR || '' as DESCR_1 from CODES"
-                                               << "NONE";
-    QTest::newRow("base column free") << "select CODE, DESCR || '' as DESCR_1 from CODES" << "CODES.DESCR";
+    QTest::newRow("base column already given")
+        << "select CODE, DESCR, DESCR || '' as DESCR_1 from CODES"
+        << "NONE";
+    QTest::newRow("base column free") << "select CODE, DESCR || '' as DESCR_1 from CODES"
+                                      << "CODES.DESCR";
 }
 
 void TestSqlDatasetsDataset::completeFieldOrigins()
@@ -371,7 +385,8 @@ void TestSqlDatasetsDataset::sqlChangeKeepsOrDropsSourceFields()
 {
     run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (1, 'one')"));
     run(*m_db, QStringLiteral("insert into ITEM (ITEM_ID, NAME) values (2, 'two')"));
-    auto ds = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM where ITEM_ID > 0"));
+    auto ds = dataSet<TzbvBatchSQLDataset>(
+        QStringLiteral("select ITEM_ID, NAME from ITEM where ITEM_ID > 0"));
     addPersistentFields(*ds, TProviderFlags(pfInUpdate));
     ds->Open();
     QVERIFY(ds->CopiedProviderFlags());
@@ -395,7 +410,8 @@ void TestSqlDatasetsDataset::sqlChangeKeepsOrDropsSourceFields()
     QVERIFY(ds->CopiedProviderFlags());
     QVERIFY(ds->SourceQuery()->FindField(QStringLiteral("QTY")));
     // A column without a field of the form takes no part in writes.
-    QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("QTY"))->ProviderFlags(), TProviderFlags());
+    QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("QTY"))->ProviderFlags(),
+             TProviderFlags());
 }
 
 void TestSqlDatasetsDataset::providerFlagsFollowFormFields()
@@ -410,14 +426,16 @@ void TestSqlDatasetsDataset::providerFlagsFollowFormFields()
     ds->Open();
     QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("ITEM_ID"))->ProviderFlags(),
              TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
-    QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("NAME"))->ProviderFlags(), TProviderFlags());
+    QCOMPARE(ds->SourceQuery()->FindField(QStringLiteral("NAME"))->ProviderFlags(),
+             TProviderFlags());
     // NAME is left out of writes: the new row reaches the server without it.
     ds->Append();
     ds->FieldByName(QStringLiteral("ITEM_ID"))->SetAsInteger(3);
     ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("kept local"));
     ds->Post();
     ds->ApplyChanges(0);
-    QCOMPARE(serverText(QStringLiteral("select NAME from ITEM where ITEM_ID = 3")), QStringLiteral("<null>"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from ITEM where ITEM_ID = 3")),
+             QStringLiteral("<null>"));
 }
 
 void TestSqlDatasetsDataset::unionRowsNeverReachServer()
@@ -438,7 +456,7 @@ void TestSqlDatasetsDataset::unionRowsNeverReachServer()
     auto sqlDs = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
     auto batchDs = dataSet<TzbvBatchSQLDataset>(QStringLiteral("select ITEM_ID, NAME from ITEM"));
     for (TzbvCustomSQLDataset *ds : {static_cast<TzbvCustomSQLDataset *>(sqlDs.get()),
-                                      static_cast<TzbvCustomSQLDataset *>(batchDs.get())}) {
+                                     static_cast<TzbvCustomSQLDataset *>(batchDs.get())}) {
         ds->SetUnionClientDataset(&extra);
         // A row the dataset refuses is left out; the copy goes on.
         ds->BeforePost = [](TDataSet *d) {
@@ -474,7 +492,8 @@ void TestSqlDatasetsDataset::loadedKeepsWhatTheConflictTestNeeds()
     QFETCH(int, rules);
     QFETCH(bool, handler);
     QFETCH(bool, keeps);
-    auto ds = dataSet<TzbvSQLDataSet>(QStringLiteral("select ITEM_ID, NAME from ITEM where ITEM_ID = :ID"));
+    auto ds = dataSet<TzbvSQLDataSet>(
+        QStringLiteral("select ITEM_ID, NAME from ITEM where ITEM_ID = :ID"));
     ds->SetReconcileRules(TReconcileRules(rules));
     if (handler)
         ds->OnConcurrencyError = [](TzbvSQLDataSet *, TPostErrorSet, TStringList &, TStringList &,
@@ -531,7 +550,8 @@ void TestSqlDatasetsDataset::detailInsertWritesMasterKey()
     master->Open();
     TDataSource source;
     source.SetDataSet(master.get());
-    auto detail = dataSet<TzbvSQLDataSet>(QStringLiteral("select PART_ID, ITEM_ID, NAME from PART"));
+    auto detail =
+        dataSet<TzbvSQLDataSet>(QStringLiteral("select PART_ID, ITEM_ID, NAME from PART"));
     detail->TableList().Add(QStringLiteral("PART"));
     detail->SetIndexFieldNames(QStringLiteral("ITEM_ID"));
     detail->SetMasterSource(&source);
@@ -541,7 +561,8 @@ void TestSqlDatasetsDataset::detailInsertWritesMasterKey()
     detail->FieldByName(QStringLiteral("PART_ID"))->SetAsInteger(1);
     detail->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("bolt"));
     detail->Post();
-    QCOMPARE(serverText(QStringLiteral("select ITEM_ID from PART where PART_ID = 1")), QStringLiteral("7"));
+    QCOMPARE(serverText(QStringLiteral("select ITEM_ID from PART where PART_ID = 1")),
+             QStringLiteral("7"));
 }
 
 void TestSqlDatasetsDataset::fieldDataReachesReadOnlyField()
@@ -559,7 +580,8 @@ void TestSqlDatasetsDataset::fieldDataReachesReadOnlyField()
     // A value the field cannot take leaves the flag as it was.
     TField *id = ds->FieldByName(QStringLiteral("ITEM_ID"));
     id->SetReadOnly(true);
-    QVERIFY_THROWS_EXCEPTION(Exception, ds->SetFieldData(id, Variant(QStringLiteral("not a number"))));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             ds->SetFieldData(id, Variant(QStringLiteral("not a number"))));
     QVERIFY(id->ReadOnly());
     ds->Cancel();
 }
@@ -585,8 +607,8 @@ void TestSqlDatasetsDataset::onlyMainConnectionsAccepted()
     ds.SetDatabaseName(QStringLiteral("NoSuchConnection"));
     SetConnectionServices(nullptr);
     db->setObjectName(QString());
-    QCOMPARE(message, sqldataset_messages::SDatabaseFor + QStringLiteral("qryTest")
-                          + sqldataset_messages::SMustBeZBVDatabase);
+    QCOMPARE(message, sqldataset_messages::SDatabaseFor + QStringLiteral("qryTest") +
+                          sqldataset_messages::SMustBeZBVDatabase);
     QCOMPARE(ds.DatabaseName(), QStringLiteral("NoSuchConnection"));
     // Until a main connection answers, every connection is accepted.
     ds.SetDatabaseName(QStringLiteral("PlainDatabase"));

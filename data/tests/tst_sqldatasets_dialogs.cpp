@@ -85,7 +85,8 @@ private:
 void TestSqlDatasetsDialogs::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE PERSON (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), PHONE VARCHAR(20))"));
+    run(*m_db, QStringLiteral("CREATE TABLE PERSON (ID INTEGER NOT NULL PRIMARY KEY, NAME "
+                              "VARCHAR(40), PHONE VARCHAR(20))"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -133,9 +134,12 @@ void TestSqlDatasetsDialogs::decision_data()
     const int diff = PostErrorBit(peDiffFieldChange);
     const int both = diff | PostErrorBit(peCurrentFieldChange);
     QTest::newRow("merge always, conflict") << int(rrMergeAlways) << both << int(raSkip) << 0;
-    QTest::newRow("conflict only, others' fields") << int(rrAlertConflictOnly) << diff << int(raMerge) << 0;
-    QTest::newRow("conflict only, real conflict") << int(rrAlertConflictOnly) << both << int(raMerge) << 1;
-    QTest::newRow("alert always, others' fields") << int(rrAlertAlways) << diff << int(raMerge) << 1;
+    QTest::newRow("conflict only, others' fields")
+        << int(rrAlertConflictOnly) << diff << int(raMerge) << 0;
+    QTest::newRow("conflict only, real conflict")
+        << int(rrAlertConflictOnly) << both << int(raMerge) << 1;
+    QTest::newRow("alert always, others' fields")
+        << int(rrAlertAlways) << diff << int(raMerge) << 1;
 }
 
 void TestSqlDatasetsDialogs::decision()
@@ -148,15 +152,17 @@ void TestSqlDatasetsDialogs::decision()
     TStringList bad, server;
     bad.AddObject(QStringLiteral("NAME"), reinterpret_cast<void *>(quintptr(peCurrentFieldChange)));
     server.Add(QStringLiteral("NAME=Theirs"));
-    QCOMPARE(int(HandleConcurrencyError(ds.get(), TPostErrorSet(postError), bad, TReconcileRules(rules), server)),
+    QCOMPARE(int(HandleConcurrencyError(ds.get(), TPostErrorSet(postError), bad,
+                                        TReconcileRules(rules), server)),
              action);
     QCOMPARE(m_asker.asked, asked);
     if (asked && rules == rrAlertConflictOnly) {
         QVERIFY(m_asker.conflictsOnly);
         QCOMPARE(m_asker.selected, QStringLiteral("Merge"));
-        QCOMPARE(m_asker.columns, (QStringList{QStringLiteral("Field Name"), QStringLiteral(" Your Value"),
-                                               QStringLiteral("Current Server Value"),
-                                               QStringLiteral("Original Server Value")}));
+        QCOMPARE(m_asker.columns,
+                 (QStringList{QStringLiteral("Field Name"), QStringLiteral(" Your Value"),
+                              QStringLiteral("Current Server Value"),
+                              QStringLiteral("Original Server Value")}));
     }
     ds->Cancel();
 }
@@ -165,11 +171,15 @@ void TestSqlDatasetsDialogs::conflictWithoutServerValues()
 {
     auto ds = editedPerson();
     TStringList none;
-    QCOMPARE(HandleConcurrencyError(ds.get(), PostErrorBit(peCurrentFieldChange), none, rrAlertAlways, none), raCorrect);
+    QCOMPARE(HandleConcurrencyError(ds.get(), PostErrorBit(peCurrentFieldChange), none,
+                                    rrAlertAlways, none),
+             raCorrect);
     QCOMPARE(m_asker.actions, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Correct")}));
     QCOMPARE(m_asker.selected, QStringLiteral("Correct"));
     m_asker.answer = false;
-    QCOMPARE(HandleConcurrencyError(ds.get(), PostErrorBit(peCurrentFieldChange), none, rrAlertAlways, none), raAbort);
+    QCOMPARE(HandleConcurrencyError(ds.get(), PostErrorBit(peCurrentFieldChange), none,
+                                    rrAlertAlways, none),
+             raAbort);
     ds->Cancel();
 }
 
@@ -196,8 +206,8 @@ void TestSqlDatasetsDialogs::dialogShowsConflictAndTakesCorrection()
         cell->setText(QStringLiteral("Typed"));
         QTest::mouseClick(f->OKBtn, Qt::LeftButton);
     });
-    const TReconcileAction action =
-        HandleConcurrencyError(ds.get(), PostErrorBit(peCurrentFieldChange), bad, rrAlertConflictOnly, server);
+    const TReconcileAction action = HandleConcurrencyError(
+        ds.get(), PostErrorBit(peCurrentFieldChange), bad, rrAlertConflictOnly, server);
     QCOMPARE(caption, QStringLiteral("Update Error - qryPerson"));
     QVERIFY(checked);
     QCOMPARE(shownRows, 1);

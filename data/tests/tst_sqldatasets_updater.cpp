@@ -51,10 +51,15 @@ private:
 void TestSqlDatasetsUpdater::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE PERSON (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
-                              "PHONE VARCHAR(20), CITY VARCHAR(30) DEFAULT 'Springfield')"));
-    run(*m_db, QStringLiteral("CREATE TABLE PERSON_EXTRA (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(40))"));
-    run(*m_db, QStringLiteral("CREATE TABLE CODES (CODE VARCHAR(20) NOT NULL PRIMARY KEY, DESCR VARCHAR(40))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE PERSON (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40), "
+                       "PHONE VARCHAR(20), CITY VARCHAR(30) DEFAULT 'Springfield')"));
+    run(*m_db,
+        QStringLiteral(
+            "CREATE TABLE PERSON_EXTRA (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(40))"));
+    run(*m_db,
+        QStringLiteral(
+            "CREATE TABLE CODES (CODE VARCHAR(20) NOT NULL PRIMARY KEY, DESCR VARCHAR(40))"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -141,7 +146,8 @@ void TestSqlDatasetsUpdater::fieldChangedByBothAsks()
     QCOMPARE(ds->SQLUpdater().BadFieldList().IndexOf(QStringLiteral("NAME")) >= 0, true);
     QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), serverName);
     // The phone only the other user changed is never lost.
-    QCOMPARE(serverText(QStringLiteral("select PHONE from PERSON where ID = 1")), QStringLiteral("777"));
+    QCOMPARE(serverText(QStringLiteral("select PHONE from PERSON where ID = 1")),
+             QStringLiteral("777"));
     // A refused post leaves the record in edit, for the user to correct.
     QCOMPARE(ds->State(), aborted ? dsEdit : dsBrowse);
 }
@@ -201,7 +207,8 @@ void TestSqlDatasetsUpdater::uncommittedWriterMakesPostFail()
     QVERIFY(!m_c->database->InTransaction());
     t->commit();
     t.reset();
-    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), QStringLiteral("Pending"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")),
+             QStringLiteral("Pending"));
 }
 
 void TestSqlDatasetsUpdater::keyViolationOnInsert()
@@ -218,11 +225,13 @@ void TestSqlDatasetsUpdater::keyViolationOnInsert()
     }
     QCOMPARE(message, nobde_messages::SConflictingID);
     QCOMPARE(ds->State(), dsInsert);
-    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 2")), QStringLiteral("Bob"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 2")),
+             QStringLiteral("Bob"));
     // Corrected and posted again.
     ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(3);
     ds->Post();
-    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 3")), QStringLiteral("Dup"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 3")),
+             QStringLiteral("Dup"));
 }
 
 void TestSqlDatasetsUpdater::insertKeepsDefaultsAndReadsThemBack()
@@ -246,8 +255,9 @@ void TestSqlDatasetsUpdater::joinInsertsMissingSecondRow()
     auto ds = std::make_unique<TzbvSQLDataSet>();
     ds->setObjectName(QStringLiteral("qryJoin"));
     ds->SetDatabaseName(QString::fromLatin1(Db));
-    ds->SQL().SetText(QStringLiteral("select P.ID, P.NAME, X.NOTE from PERSON P left join PERSON_EXTRA X "
-                                     "on X.ID = P.ID order by P.ID"));
+    ds->SQL().SetText(
+        QStringLiteral("select P.ID, P.NAME, X.NOTE from PERSON P left join PERSON_EXTRA X "
+                       "on X.ID = P.ID order by P.ID"));
     ds->TableList().Add(QStringLiteral("PERSON"));
     ds->TableList().Add(QStringLiteral("PERSON_EXTRA"))->SetInsertOnJoinUpdate(true);
     ds->Open();
@@ -255,23 +265,28 @@ void TestSqlDatasetsUpdater::joinInsertsMissingSecondRow()
     ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Ann2"));
     ds->FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("new"));
     ds->Post();
-    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), QStringLiteral("Ann2"));
-    QCOMPARE(serverText(QStringLiteral("select NOTE from PERSON_EXTRA where ID = 1")), QStringLiteral("new"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")),
+             QStringLiteral("Ann2"));
+    QCOMPARE(serverText(QStringLiteral("select NOTE from PERSON_EXTRA where ID = 1")),
+             QStringLiteral("new"));
     // An existing second row is updated by its own key.
     ds->Next();
     ds->Edit();
     ds->FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("changed"));
     ds->Post();
-    QCOMPARE(serverText(QStringLiteral("select NOTE from PERSON_EXTRA where ID = 2")), QStringLiteral("changed"));
-    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 2")), QStringLiteral("Bob"));
+    QCOMPARE(serverText(QStringLiteral("select NOTE from PERSON_EXTRA where ID = 2")),
+             QStringLiteral("changed"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 2")),
+             QStringLiteral("Bob"));
 }
 
 void TestSqlDatasetsUpdater::neverRuleWritesNothing()
 {
     auto ds = std::make_unique<TzbvSQLDataSet>();
     ds->SetDatabaseName(QString::fromLatin1(Db));
-    ds->SQL().SetText(QStringLiteral("select P.ID, P.NAME, X.NOTE from PERSON P left join PERSON_EXTRA X "
-                                     "on X.ID = P.ID order by P.ID"));
+    ds->SQL().SetText(
+        QStringLiteral("select P.ID, P.NAME, X.NOTE from PERSON P left join PERSON_EXTRA X "
+                       "on X.ID = P.ID order by P.ID"));
     ds->TableList().Add(QStringLiteral("PERSON"))->SetIgnoreTable(true);
     ds->TableList().Add(QStringLiteral("PERSON_EXTRA"))->SetUpdateRules(urNever);
     ds->Open();
@@ -279,7 +294,8 @@ void TestSqlDatasetsUpdater::neverRuleWritesNothing()
     ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Nope"));
     ds->Post();
     QVERIFY(ds->SQLUpdater().LastStatements().isEmpty());
-    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), QStringLiteral("Ann"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")),
+             QStringLiteral("Ann"));
 }
 
 void TestSqlDatasetsUpdater::stringKeyWithQuotesIsBound()
@@ -295,7 +311,8 @@ void TestSqlDatasetsUpdater::stringKeyWithQuotesIsBound()
     ds->Edit();
     ds->FieldByName(QStringLiteral("DESCR"))->SetAsString(QStringLiteral("changed"));
     ds->Post();
-    QCOMPARE(serverText(QStringLiteral("select list(DESCR) from (select DESCR from CODES order by CODE)")),
+    QCOMPARE(serverText(
+                 QStringLiteral("select list(DESCR) from (select DESCR from CODES order by CODE)")),
              QStringLiteral("b,changed"));
 }
 
@@ -318,14 +335,16 @@ void TestSqlDatasetsUpdater::callerTransactionIsLeftOpen()
     QCOMPARE(started, 1);
     QCOMPARE(committed, 1);
     m_c->database->Rollback();
-    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")), QStringLiteral("Ann"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 1")),
+             QStringLiteral("Ann"));
 }
 
 void TestSqlDatasetsUpdater::deleteWritesAtOnce()
 {
     auto ds = personDataSet();
     ds->Delete();
-    QCOMPARE(serverText(QStringLiteral("select count(*) from PERSON where ID = 1")), QStringLiteral("0"));
+    QCOMPARE(serverText(QStringLiteral("select count(*) from PERSON where ID = 1")),
+             QStringLiteral("0"));
     QCOMPARE(ds->RecordCount(), 1);
 }
 
@@ -351,7 +370,8 @@ void TestSqlDatasetsUpdater::randomKeyRetriedAfterCollision()
     QCOMPARE(serverText(QStringLiteral("select NAME || '/' || CITY from PERSON where ID = 6")),
              QStringLiteral("Cat/Springfield"));
     QCOMPARE(ds->FieldByName(QStringLiteral("CITY"))->AsString(), QStringLiteral("Springfield"));
-    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 5")), QStringLiteral("Other"));
+    QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 5")),
+             QStringLiteral("Other"));
     QVERIFY(!m_c->database->InTransaction());
 }
 

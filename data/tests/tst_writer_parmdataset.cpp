@@ -71,7 +71,8 @@ struct Fixture
 
     void valueRow(int member, QDate date, const QString &code, const QString &value)
     {
-        values.AppendRecord({Variant(member), Variant(TDateTime::fromDate(date)), Variant(code), Variant(value)});
+        values.AppendRecord(
+            {Variant(member), Variant(TDateTime::fromDate(date)), Variant(code), Variant(value)});
     }
 
     /// Every value row as "member date code=value", sorted.
@@ -82,7 +83,10 @@ struct Fixture
         for (values.First(); !values.Eof(); values.Next())
             out << QStringLiteral("%1 %2 %3=%4")
                        .arg(values.FieldByName(QStringLiteral("MEMBER_ID"))->AsInteger())
-                       .arg(values.FieldByName(QStringLiteral("HIST_DATE"))->AsDateTime().toDate().toString(Qt::ISODate),
+                       .arg(values.FieldByName(QStringLiteral("HIST_DATE"))
+                                ->AsDateTime()
+                                .toDate()
+                                .toString(Qt::ISODate),
                             values.FieldByName(QStringLiteral("CODE"))->AsString(),
                             values.FieldByName(QStringLiteral("VALUE"))->AsString());
         out.sort();
@@ -227,14 +231,21 @@ void TestWriterParmDataset::configurationErrors_data()
 {
     QTest::addColumn<QString>("broken");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no master") << "master" << "ParmMasterDatasource Property is missing for Parm";
-    QTest::newRow("no value table") << "values" << "FValueTable Property is missing for Parm";
-    QTest::newRow("no structure") << "structure" << "StructureTable Property is missing for Parm";
-    QTest::newRow("empty structure") << "emptyStructure" << "No records in StructureTable: Structure";
-    QTest::newRow("no code column") << "codeColumn" << "StructCodeFieldName Property not set or invalid in Parm";
+    QTest::newRow("no master") << "master"
+                               << "ParmMasterDatasource Property is missing for Parm";
+    QTest::newRow("no value table") << "values"
+                                    << "FValueTable Property is missing for Parm";
+    QTest::newRow("no structure") << "structure"
+                                  << "StructureTable Property is missing for Parm";
+    QTest::newRow("empty structure") << "emptyStructure"
+                                     << "No records in StructureTable: Structure";
+    QTest::newRow("no code column") << "codeColumn"
+                                    << "StructCodeFieldName Property not set or invalid in Parm";
     QTest::newRow("32-character code") << "longCode"
                                        << "Field Name: ABCDEFGHIJKLMNOPQRSTUVWXYZ012345  too long";
-    QTest::newRow("no value column") << "valueColumn" << "ParmValueFieldName has not been set or is not a real fieldname";
+    QTest::newRow("no value column")
+        << "valueColumn"
+        << "ParmValueFieldName has not been set or is not a real fieldname";
 }
 
 void TestWriterParmDataset::configurationErrors()
@@ -242,15 +253,22 @@ void TestWriterParmDataset::configurationErrors()
     QFETCH(QString, broken);
     QFETCH(QString, message);
     Fixture fx;
-    if (broken == u"master") fx.parm.SetParmMasterDataSource(nullptr);
-    else if (broken == u"values") fx.parm.SetValueTable(nullptr);
-    else if (broken == u"structure") fx.parm.SetStructureTable(nullptr);
-    else if (broken == u"emptyStructure") fx.structure.EmptyDataSet();
-    else if (broken == u"codeColumn") fx.parm.SetStructCodeFieldName(QStringLiteral("NO_SUCH"));
+    if (broken == u"master")
+        fx.parm.SetParmMasterDataSource(nullptr);
+    else if (broken == u"values")
+        fx.parm.SetValueTable(nullptr);
+    else if (broken == u"structure")
+        fx.parm.SetStructureTable(nullptr);
+    else if (broken == u"emptyStructure")
+        fx.structure.EmptyDataSet();
+    else if (broken == u"codeColumn")
+        fx.parm.SetStructCodeFieldName(QStringLiteral("NO_SUCH"));
     else if (broken == u"longCode") {
-        fx.structure.AppendRecord({Variant(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")), Variant(int(ftString))});
+        fx.structure.AppendRecord(
+            {Variant(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")), Variant(int(ftString))});
         fx.parm.SetAutoStructureRebuild(true);
-    } else if (broken == u"valueColumn") fx.parm.SetParmValueFieldName(QString());
+    } else if (broken == u"valueColumn")
+        fx.parm.SetParmValueFieldName(QString());
     try {
         fx.parm.Open();
         if (broken == u"valueColumn") {
@@ -286,8 +304,9 @@ void TestWriterParmDataset::structureFromTable()
     fx.parm.OnCreateField = [&](TField *f) { made << f->FieldName(); };
     fx.parm.Close();
     fx.parm.CreateFields();
-    QCOMPARE(made, QStringList({QStringLiteral("NOTE"), QStringLiteral("SCORE"), QStringLiteral("PRESENT"),
-                                QStringLiteral("MEMBER_ID"), QStringLiteral("HIST_DATE")}));
+    QCOMPARE(made, QStringList({QStringLiteral("NOTE"), QStringLiteral("SCORE"),
+                                QStringLiteral("PRESENT"), QStringLiteral("MEMBER_ID"),
+                                QStringLiteral("HIST_DATE")}));
 }
 
 QTEST_GUILESS_MAIN(TestWriterParmDataset)

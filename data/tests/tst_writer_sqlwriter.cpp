@@ -144,8 +144,10 @@ private:
 void TestWriterSQLWriter::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE WT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60), "
-                              "AMOUNT NUMERIC(18,4), D DATE, NOTE BLOB SUB_TYPE TEXT, LAST_NAME VARCHAR(40))"));
+    run(*m_db,
+        QStringLiteral(
+            "CREATE TABLE WT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60), "
+            "AMOUNT NUMERIC(18,4), D DATE, NOTE BLOB SUB_TYPE TEXT, LAST_NAME VARCHAR(40))"));
     run(*m_db, QStringLiteral("CREATE TABLE WT_DUP (ID INTEGER, NAME VARCHAR(60))"));
     m_c = std::make_unique<Connected>(*m_db, Db);
     m_update = std::make_unique<Connected>(*m_db, QStringLiteral("WriterUpdates"));
@@ -200,15 +202,33 @@ void TestWriterSQLWriter::statementTexts_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("statement");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("update") << "A5 Bx K7" << "update" << "UPDATE T SET A=5, B= :B WHERE K=7";
-    QTest::newRow("insert") << "A5 Bx K7" << "insert" << "INSERT INTO T ( A, B, K) VALUES( 5, :B, 7)";
-    QTest::newRow("select") << "A5 Bx K7" << "select" << "SELECT  A, B, K FROM T WHERE K=7";
-    QTest::newRow("delete") << "A5 Bx K7" << "delete" << "DELETE FROM T WHERE K=7";
-    QTest::newRow("null value") << "Anull K7" << "update" << "UPDATE T SET A=NULL WHERE K=7";
-    QTest::newRow("text key") << "A5 Bkey" << "update" << "UPDATE T SET A=5 WHERE B = :B";
-    QTest::newRow("date key at midnight") << "A5 DKdate" << "update" << "UPDATE T SET A=5 WHERE DK='3/1/2024'";
-    QTest::newRow("date-time key") << "A5 DKtime" << "update" << "UPDATE T SET A=5 WHERE DK='3/1/2024 14:05:09'";
-    QTest::newRow("zero date nullified") << "DKzero K7" << "insert" << "INSERT INTO T ( K, DK) VALUES( 7, NULL)";
+    QTest::newRow("update") << "A5 Bx K7"
+                            << "update"
+                            << "UPDATE T SET A=5, B= :B WHERE K=7";
+    QTest::newRow("insert") << "A5 Bx K7"
+                            << "insert"
+                            << "INSERT INTO T ( A, B, K) VALUES( 5, :B, 7)";
+    QTest::newRow("select") << "A5 Bx K7"
+                            << "select"
+                            << "SELECT  A, B, K FROM T WHERE K=7";
+    QTest::newRow("delete") << "A5 Bx K7"
+                            << "delete"
+                            << "DELETE FROM T WHERE K=7";
+    QTest::newRow("null value") << "Anull K7"
+                                << "update"
+                                << "UPDATE T SET A=NULL WHERE K=7";
+    QTest::newRow("text key") << "A5 Bkey"
+                              << "update"
+                              << "UPDATE T SET A=5 WHERE B = :B";
+    QTest::newRow("date key at midnight") << "A5 DKdate"
+                                          << "update"
+                                          << "UPDATE T SET A=5 WHERE DK='3/1/2024'";
+    QTest::newRow("date-time key") << "A5 DKtime"
+                                   << "update"
+                                   << "UPDATE T SET A=5 WHERE DK='3/1/2024 14:05:09'";
+    QTest::newRow("zero date nullified") << "DKzero K7"
+                                         << "insert"
+                                         << "INSERT INTO T ( K, DK) VALUES( 7, NULL)";
 }
 
 void TestWriterSQLWriter::statementTexts()
@@ -220,19 +240,30 @@ void TestWriterSQLWriter::statementTexts()
     TzbvCustomSQLWriter *w = s.ds.SQLWriter();
     const TDateTime march1 = TDateTime::fromDate(QDate(2024, 3, 1));
     for (const QString &part : setup.split(u' ')) {
-        if (part == u"A5") w->SetField(s.a, 5, false);
-        else if (part == u"Anull") w->SetField(s.a, 0, true);
-        else if (part == u"Bx") w->SetField(s.b, QStringLiteral("x"));
-        else if (part == u"Bkey") w->SetKeyField(s.b, QStringLiteral("key"));
-        else if (part == u"K7") w->SetKeyField(s.k, 7);
-        else if (part == u"DKdate") w->SetKeyField(s.dk, march1);
-        else if (part == u"DKtime") w->SetKeyField(s.dk, TDateTime::fromDateTime(QDate(2024, 3, 1), QTime(14, 5, 9)));
-        else if (part == u"DKzero") { w->SetField(s.dk, TDateTime(1)); s.dk->SetAsDateTime(TDateTime(0)); }
-        else QFAIL(qPrintable(part));
+        if (part == u"A5")
+            w->SetField(s.a, 5, false);
+        else if (part == u"Anull")
+            w->SetField(s.a, 0, true);
+        else if (part == u"Bx")
+            w->SetField(s.b, QStringLiteral("x"));
+        else if (part == u"Bkey")
+            w->SetKeyField(s.b, QStringLiteral("key"));
+        else if (part == u"K7")
+            w->SetKeyField(s.k, 7);
+        else if (part == u"DKdate")
+            w->SetKeyField(s.dk, march1);
+        else if (part == u"DKtime")
+            w->SetKeyField(s.dk, TDateTime::fromDateTime(QDate(2024, 3, 1), QTime(14, 5, 9)));
+        else if (part == u"DKzero") {
+            w->SetField(s.dk, TDateTime(1));
+            s.dk->SetAsDateTime(TDateTime(0));
+        } else
+            QFAIL(qPrintable(part));
     }
-    const QString text = statement == u"update" ? w->UpdateSQL()
+    const QString text = statement == u"update"   ? w->UpdateSQL()
                          : statement == u"insert" ? w->InsertSQL()
-                         : statement == u"select" ? w->SelectSQL() : w->DeleteSQL();
+                         : statement == u"select" ? w->SelectSQL()
+                                                  : w->DeleteSQL();
     QCOMPARE(text, expected);
 }
 
@@ -410,7 +441,8 @@ void TestWriterSQLWriter::failureInOwnTransactionCommitsNothing()
         r.w()->Insert();
         QFAIL("a duplicate key must fail");
     } catch (const EDatabaseError &e) {
-        QVERIFY(e.Message().contains(QStringLiteral("\n\rSQL Text: INSERT INTO WT ( ID, NAME) VALUES( 5, :NAME)")));
+        QVERIFY(e.Message().contains(
+            QStringLiteral("\n\rSQL Text: INSERT INTO WT ( ID, NAME) VALUES( 5, :NAME)")));
     }
     QVERIFY(!m_c->database->InTransaction());
     QCOMPARE(count(), 1);
@@ -453,10 +485,14 @@ void TestWriterSQLWriter::nullKeyRefused()
     w->SetKeyField(r.name, QStringLiteral("NULL"));
     w->SetField(r.lastName, QStringLiteral("Smith"));
     QVERIFY_THROWS_EXCEPTION(Exception, [&] {
-        if (statement == u"update") w->Update();
-        else if (statement == u"delete") w->Delete();
-        else if (statement == u"select") w->Select();
-        else w->UpdateElseInsert();
+        if (statement == u"update")
+            w->Update();
+        else if (statement == u"delete")
+            w->Delete();
+        else if (statement == u"select")
+            w->Select();
+        else
+            w->UpdateElseInsert();
     }());
     QCOMPARE(count(), 1);
     QCOMPARE(count(QStringLiteral("where LAST_NAME is null and NAME = 'kept'")), 1);

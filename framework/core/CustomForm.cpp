@@ -53,8 +53,8 @@ QJsonObject propertiesOf(const QObject *object)
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (!property.isReadable() || !property.isWritable() || !property.isStored()
-            || isSkipped(property) || !isKeptType(property.userType()))
+        if (!property.isReadable() || !property.isWritable() || !property.isStored() ||
+            isSkipped(property) || !isKeptType(property.userType()))
             continue;
         values.insert(QString::fromLatin1(property.name()),
                       QJsonValue::fromVariant(property.read(object)));
@@ -97,8 +97,8 @@ void applyProperties(QObject *object, const QJsonObject &values)
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
         const QString name = QString::fromLatin1(property.name());
-        if (!values.contains(name) || !property.isWritable() || isSkipped(property)
-            || !isKeptType(property.userType()))
+        if (!values.contains(name) || !property.isWritable() || isSkipped(property) ||
+            !isKeptType(property.userType()))
             continue;
         QVariant value = values.value(name).toVariant();
         if (!value.convert(property.metaType()))

@@ -48,7 +48,8 @@ int ApplyPlacementScale(int value, int scale)
     return RoundDiv(qint64(value) * scale, 1000);
 }
 
-QRect ValidateMDIChildRange(QRect bounds, const QSize &clientSize, const ScaleIntegerFunction &scale)
+QRect ValidateMDIChildRange(QRect bounds, const QSize &clientSize,
+                            const ScaleIntegerFunction &scale)
 {
     int left = std::max(bounds.x(), 0);
     int top = std::max(bounds.y(), 0);
@@ -127,9 +128,9 @@ QRect RestoredFormBounds(const RestoreInput &input, const ScaleIntegerFunction &
         width = input.current.width();
 
     QRect bounds(left, top, width, height);
-    bounds = input.mdiChild ? ValidateMDIChildRange(bounds, input.mdiClientSize, scale)
-                            : ValidateWindowRange(bounds, input.mainWorkArea, input.mainClientSize,
-                                                  scale);
+    bounds = input.mdiChild
+                 ? ValidateMDIChildRange(bounds, input.mdiClientSize, scale)
+                 : ValidateWindowRange(bounds, input.mainWorkArea, input.mainClientSize, scale);
     if (bounds.width() < 640)
         bounds.setWidth(640);
     if (bounds.height() < 480)
@@ -143,10 +144,12 @@ int NearestMonitor(const QList<MonitorInfo> &monitors, const QPoint &point)
     qint64 bestDistance = std::numeric_limits<qint64>::max();
     for (int i = 0; i < monitors.size(); ++i) {
         const QRect &r = monitors.at(i).bounds;
-        const qint64 dx = point.x() < r.left() ? r.left() - point.x()
-                          : point.x() > r.right() ? point.x() - r.right() : 0;
-        const qint64 dy = point.y() < r.top() ? r.top() - point.y()
-                          : point.y() > r.bottom() ? point.y() - r.bottom() : 0;
+        const qint64 dx = point.x() < r.left()    ? r.left() - point.x()
+                          : point.x() > r.right() ? point.x() - r.right()
+                                                  : 0;
+        const qint64 dy = point.y() < r.top()      ? r.top() - point.y()
+                          : point.y() > r.bottom() ? point.y() - r.bottom()
+                                                   : 0;
         const qint64 distance = dx * dx + dy * dy;
         if (distance < bestDistance) {
             bestDistance = distance;
@@ -226,8 +229,8 @@ MainFormPlacement PlaceMainForm(TMainFormMode mode, const MainFormRow &row,
     switch (mode) {
     case mfmSavedOneMonitor:
         placement.rescaleToMonitor = !monitors.at(monitor).primary;
-        placement.bounds = CorrectAgainstRect(scaled(monitor), monitors.at(monitor).workArea,
-                                              minimumFor(monitor));
+        placement.bounds =
+            CorrectAgainstRect(scaled(monitor), monitors.at(monitor).workArea, minimumFor(monitor));
         placement.maximized = maximize;
         break;
     case mfmSavedCanOverlap:
@@ -243,11 +246,13 @@ MainFormPlacement PlaceMainForm(TMainFormMode mode, const MainFormRow &row,
         break;
     case mfmPrimaryMonitorMaximized:
         monitor = std::max(NearestMonitor(monitors, QPoint(0, 0)), 0);
-        placement.bounds = DefaultMainFormBounds(monitors.at(monitor).workArea, minimumFor(monitor));
+        placement.bounds =
+            DefaultMainFormBounds(monitors.at(monitor).workArea, minimumFor(monitor));
         placement.maximized = true;
         break;
     case mfmPrimaryMonitorNotMaximized:
-        placement.bounds = DefaultMainFormBounds(monitors.at(monitor).workArea, minimumFor(monitor));
+        placement.bounds =
+            DefaultMainFormBounds(monitors.at(monitor).workArea, minimumFor(monitor));
         placement.maximized = false;
         break;
     case mfmPrimaryMonitorLarge:

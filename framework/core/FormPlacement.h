@@ -33,7 +33,8 @@ int ApplyPlacementScale(int value, int scale);
 using ScaleIntegerFunction = std::function<int(int)>;
 
 /// The range check for an MDI child: `clientSize` is the MDI client area's size.
-QRect ValidateMDIChildRange(QRect bounds, const QSize &clientSize, const ScaleIntegerFunction &scale);
+QRect ValidateMDIChildRange(QRect bounds, const QSize &clientSize,
+                            const ScaleIntegerFunction &scale);
 /// The range check for any other form against the main window's monitor's work area; a height or
 /// width of 0 or less becomes the main window's client height or width.
 QRect ValidateWindowRange(QRect bounds, const QRect &workArea, const QSize &mainClientSize,

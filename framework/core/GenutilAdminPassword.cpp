@@ -19,8 +19,8 @@ QString storedPassword()
     if (!registry.OpenKeyReadOnly(AdministratorPasswordKey))
         return QString();
     const QString value = registry.ValueExists(AdministratorPasswordValueName)
-        ? registry.ReadString(AdministratorPasswordValueName)
-        : QString();
+                              ? registry.ReadString(AdministratorPasswordValueName)
+                              : QString();
     registry.CloseKey();
     return value;
 }

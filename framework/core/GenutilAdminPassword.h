@@ -9,7 +9,8 @@
 
 /// The key and value name of the setting.
 inline const QString AdministratorPasswordKey = QStringLiteral("Software\\ZBV\\Tallyhall");
-inline const QString AdministratorPasswordValueName = QStringLiteral("DatabaseAdministratorPassword");
+inline const QString AdministratorPasswordValueName =
+    QStringLiteral("DatabaseAdministratorPassword");
 
 /// The password the site's server was set up with for a site number: for 0 the database
 /// server's own default administrator password, otherwise eight lower-case letters taken from a

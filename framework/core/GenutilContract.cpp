@@ -21,14 +21,15 @@ QString ContractExpired(const QString &date)
 
 QString ContractInactivated(const QString &contract, const QString &employer, const QString &date)
 {
-    return QStringLiteral("The \"") + contract + QStringLiteral("\" Contract for ") + employer
-        + QStringLiteral(" was inactivated on ") + date + QLatin1Char('.');
+    return QStringLiteral("The \"") + contract + QStringLiteral("\" Contract for ") + employer +
+           QStringLiteral(" was inactivated on ") + date + QLatin1Char('.');
 }
 
-QString ContractWillBeInactivated(const QString &contract, const QString &employer, const QString &date)
+QString ContractWillBeInactivated(const QString &contract, const QString &employer,
+                                  const QString &date)
 {
-    return QStringLiteral("Warning: The \"") + contract + QStringLiteral("\" contract for ") + employer
-        + QStringLiteral(" will be inactivated on ") + date;
+    return QStringLiteral("Warning: The \"") + contract + QStringLiteral("\" contract for ") +
+           employer + QStringLiteral(" will be inactivated on ") + date;
 }
 
 QString BondInactivated(const QString &date)
@@ -38,15 +39,15 @@ QString BondInactivated(const QString &date)
 
 QString BondWillBeInactivated(const QString &employer, const QString &date)
 {
-    return QStringLiteral("Warning: The bond held by contractor ") + employer
-        + QStringLiteral(" will be inactivated on ") + date;
+    return QStringLiteral("Warning: The bond held by contractor ") + employer +
+           QStringLiteral(" will be inactivated on ") + date;
 }
 
 QString CannotDispatch(const QString &employer, const QString &contract, const QString &reason)
 {
-    return QStringLiteral("The contractor ") + employer
-        + QStringLiteral(" cannot be dispatched to.  A problem with their \"") + contract
-        + QStringLiteral("\" contract was found: ") + reason;
+    return QStringLiteral("The contractor ") + employer +
+           QStringLiteral(" cannot be dispatched to.  A problem with their \"") + contract +
+           QStringLiteral("\" contract was found: ") + reason;
 }
 
 } // namespace genutil_contract_messages
@@ -105,8 +106,10 @@ TContractCheck CheckContract(const TContractRow &Row, const QString &EmployerCod
         return invalid(ContractExpired(dateText(Row.ContractExpireDate)));
     if (Row.InactiveDate.isValid()) {
         if (Row.InactiveDate <= Today)
-            return invalid(ContractInactivated(ContractCode, EmployerCode, dateText(Row.InactiveDate)));
-        result.Warning = ContractWillBeInactivated(ContractCode, EmployerCode, dateText(Row.InactiveDate));
+            return invalid(
+                ContractInactivated(ContractCode, EmployerCode, dateText(Row.InactiveDate)));
+        result.Warning =
+            ContractWillBeInactivated(ContractCode, EmployerCode, dateText(Row.InactiveDate));
     }
     if (!SkipBondStuff && Row.BondExpirationDate.isValid()) {
         if (Row.BondExpirationDate <= Today)
@@ -117,8 +120,8 @@ TContractCheck CheckContract(const TContractRow &Row, const QString &EmployerCod
     return result;
 }
 
-TContractRow ReadContractRow(TQuery &Query, const QString &DatabaseName, const QString &EmployerCode,
-                             const QString &ContractCode)
+TContractRow ReadContractRow(TQuery &Query, const QString &DatabaseName,
+                             const QString &EmployerCode, const QString &ContractCode)
 {
     Query.Close();
     Query.SetDatabaseName(DatabaseName);
@@ -162,5 +165,6 @@ bool IsValidContract(const QString &DatabaseName, const QString &EmployerCode,
     }
     if (check.Warning.isEmpty())
         return true;
-    return MessageDlg(check.Warning + QLatin1Char('\r') + SContinueQuestion, mtWarning, mbYesNo) == mrYes;
+    return MessageDlg(check.Warning + QLatin1Char('\r') + SContinueQuestion, mtWarning, mbYesNo) ==
+           mrYes;
 }

@@ -21,7 +21,8 @@ QString ContractExpired(const QString &date);
 /// "The "<contract>" Contract for <employer> was inactivated on <date>."
 QString ContractInactivated(const QString &contract, const QString &employer, const QString &date);
 /// "Warning: The "<contract>" contract for <employer> will be inactivated on <date>"
-QString ContractWillBeInactivated(const QString &contract, const QString &employer, const QString &date);
+QString ContractWillBeInactivated(const QString &contract, const QString &employer,
+                                  const QString &date);
 /// "Bond inactivated on <date>."
 QString BondInactivated(const QString &date);
 /// "Warning: The bond held by contractor <employer> will be inactivated on <date>"
@@ -63,8 +64,8 @@ TContractCheck CheckContract(const TContractRow &Row, const QString &EmployerCod
 
 /// Runs `Query` (given the ValidContractSQL text here) for the employer and contract and
 /// reads its first row.
-TContractRow ReadContractRow(TQuery &Query, const QString &DatabaseName, const QString &EmployerCode,
-                             const QString &ContractCode);
+TContractRow ReadContractRow(TQuery &Query, const QString &DatabaseName,
+                             const QString &EmployerCode, const QString &ContractCode);
 
 /// The contract check on the database. With ShowThisMessage an invalid contract is explained to
 /// the user and a warning is asked as a Yes/No question whose answer decides. Today is the

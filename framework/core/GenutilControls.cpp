@@ -134,8 +134,8 @@ void ConformProperties(const QObject *Master, QObject *Slave, const QString &Pro
     if (!Master || !Slave)
         return;
     static const QStringList skipped{QStringLiteral("Owner"), QStringLiteral("Parent"),
-                                     QStringLiteral("Name"), QStringLiteral("Top"),
-                                     QStringLiteral("Left"), QStringLiteral("objectName")};
+                                     QStringLiteral("Name"),  QStringLiteral("Top"),
+                                     QStringLiteral("Left"),  QStringLiteral("objectName")};
     const QMetaObject *mm = Master->metaObject();
     const QMetaObject *sm = Slave->metaObject();
     for (int i = 0; i < mm->propertyCount(); ++i) {

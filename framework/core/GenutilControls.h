@@ -60,4 +60,5 @@ QPoint CentredInWorkArea(const QRect &WorkArea, const QSize &FormSize);
 /// only PropertyName (ignoring case) when given, else every property but Owner, Parent, Name,
 /// Top and Left (and Qt's objectName). Floating point always; text when not empty; integers,
 /// characters, enumerations, sets and object references when not 0; other kinds are not copied.
-void ConformProperties(const QObject *Master, QObject *Slave, const QString &PropertyName = QString());
+void ConformProperties(const QObject *Master, QObject *Slave,
+                       const QString &PropertyName = QString());

@@ -19,9 +19,20 @@ namespace {
 bool isNumeric(const TField *field)
 {
     switch (field->DataType()) {
-    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD:
-    case ftAutoInc: case ftLargeint: case ftFMTBcd: case ftLongWord: case ftShortint: case ftByte:
-    case ftExtended: case ftSingle:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftFMTBcd:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
+    case ftExtended:
+    case ftSingle:
         return true;
     default:
         return false;
@@ -31,20 +42,22 @@ bool isNumeric(const TField *field)
 bool isText(const TField *field)
 {
     switch (field->DataType()) {
-    case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar:
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
         return true;
     default:
         return false;
     }
 }
 
-
 } // namespace
 
 QString CsvQuoteField(const QString &Value, QChar Separator)
 {
-    if (!Value.contains(Separator) && !Value.contains(QLatin1Char('"')) && !Value.contains(QLatin1Char('\r'))
-        && !Value.contains(QLatin1Char('\n')))
+    if (!Value.contains(Separator) && !Value.contains(QLatin1Char('"')) &&
+        !Value.contains(QLatin1Char('\r')) && !Value.contains(QLatin1Char('\n')))
         return Value;
     QString quoted = Value;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
@@ -191,7 +204,8 @@ QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheet
     QVector<TField *> fields(Columns.size(), nullptr);
     for (int c = 0; c < Columns.size(); ++c) {
         fields[c] = Dataset->FindField(Columns[c].FieldName);
-        worksheet_write_string(sheet, 0, lxw_col_t(c), Columns[c].Title.toUtf8().constData(), nullptr);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), Columns[c].Title.toUtf8().constData(),
+                               nullptr);
         widths[c] = int(Columns[c].Title.size());
     }
     {
@@ -205,9 +219,11 @@ QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheet
                     continue;
                 const QString text = field->AsString();
                 if (isNumeric(field))
-                    worksheet_write_number(sheet, row, lxw_col_t(c), field->Value().toDouble(), nullptr);
+                    worksheet_write_number(sheet, row, lxw_col_t(c), field->Value().toDouble(),
+                                           nullptr);
                 else
-                    worksheet_write_string(sheet, row, lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                    worksheet_write_string(sheet, row, lxw_col_t(c), text.toUtf8().constData(),
+                                           nullptr);
                 widths[c] = std::max(widths[c], int(text.size()));
             }
             ++row;
@@ -219,7 +235,8 @@ QString ExportColumnsToSpreadsheet(TDataSet *Dataset, const QVector<TSpreadsheet
             const TField *field = fields[c];
             if (!field || (isText(field) && field->Size() > MaxAutoFitTextSize))
                 continue;
-            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(widths[c] + 2, 255), nullptr);
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), std::min(widths[c] + 2, 255),
+                                 nullptr);
         }
     }
     if (workbook_close(workbook) != LXW_NO_ERROR) {

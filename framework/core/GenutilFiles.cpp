@@ -62,15 +62,25 @@ QString genericKey(const QString &valueName)
 QString ShellErrorText(int shellResult)
 {
     switch (shellResult) {
-    case 0: return QStringLiteral("System is out of resources");
-    case 2: return QStringLiteral("The specified file was not found.");
-    case 3: return QStringLiteral("The specified path was not found.");
-    case 5: return QStringLiteral("\tThe operating system denied access to the specified file.");
-    case 8: return QStringLiteral("There was not enough memory to complete the operation.");
-    case 11: return QStringLiteral("The .EXE file is invalid (non-Win32 .EXE or error in .EXE image)");
-    case 27: return QStringLiteral("The filename association is incomplete or invalid.");
-    case 31: return QStringLiteral("There is no application associated with the given filename extension.");
-    default: return QString();
+    case 0:
+        return QStringLiteral("System is out of resources");
+    case 2:
+        return QStringLiteral("The specified file was not found.");
+    case 3:
+        return QStringLiteral("The specified path was not found.");
+    case 5:
+        return QStringLiteral("\tThe operating system denied access to the specified file.");
+    case 8:
+        return QStringLiteral("There was not enough memory to complete the operation.");
+    case 11:
+        return QStringLiteral("The .EXE file is invalid (non-Win32 .EXE or error in .EXE image)");
+    case 27:
+        return QStringLiteral("The filename association is incomplete or invalid.");
+    case 31:
+        return QStringLiteral(
+            "There is no application associated with the given filename extension.");
+    default:
+        return QString();
     }
 }
 
@@ -93,14 +103,29 @@ QString GetWindowsSpecialFolders(int FolderID)
 {
     QStandardPaths::StandardLocation location;
     switch (FolderID) {
-    case 5: location = QStandardPaths::DocumentsLocation; break;
-    case 13: location = QStandardPaths::MusicLocation; break;
-    case 14: location = QStandardPaths::MoviesLocation; break;
-    case 16: location = QStandardPaths::DesktopLocation; break;
-    case 26: location = QStandardPaths::GenericDataLocation; break;
-    case 28: location = QStandardPaths::GenericCacheLocation; break;
-    case 39: location = QStandardPaths::PicturesLocation; break;
-    default: return QString();
+    case 5:
+        location = QStandardPaths::DocumentsLocation;
+        break;
+    case 13:
+        location = QStandardPaths::MusicLocation;
+        break;
+    case 14:
+        location = QStandardPaths::MoviesLocation;
+        break;
+    case 16:
+        location = QStandardPaths::DesktopLocation;
+        break;
+    case 26:
+        location = QStandardPaths::GenericDataLocation;
+        break;
+    case 28:
+        location = QStandardPaths::GenericCacheLocation;
+        break;
+    case 39:
+        location = QStandardPaths::PicturesLocation;
+        break;
+    default:
+        return QString();
     }
     return withSlash(QStandardPaths::writableLocation(location));
 }
@@ -136,7 +161,8 @@ QString GetMeAFileVersion(const QString &FileName, int &Major, int &Minor, int &
 {
     Major = Minor = Release = Build = 0;
     const QString program = Environment().programFile();
-    if (program.isEmpty() || QFileInfo(FileName).absoluteFilePath() != QFileInfo(program).absoluteFilePath())
+    if (program.isEmpty() ||
+        QFileInfo(FileName).absoluteFilePath() != QFileInfo(program).absoluteFilePath())
         return QString();
     const QStringList parts = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
     if (parts.size() < 1 || parts.front().isEmpty())
@@ -188,13 +214,14 @@ bool VerifyNotAdminDirectory()
 bool ThisIsRunningOnATerminalServer()
 {
     const EnvironmentService &env = Environment();
-    if (env.hasVariable(QStringLiteral("SSH_CONNECTION")) || env.hasVariable(QStringLiteral("SSH_CLIENT"))
-        || env.hasVariable(QStringLiteral("XRDP_SESSION")))
+    if (env.hasVariable(QStringLiteral("SSH_CONNECTION")) ||
+        env.hasVariable(QStringLiteral("SSH_CLIENT")) ||
+        env.hasVariable(QStringLiteral("XRDP_SESSION")))
         return true;
     // A display on another host ("host:0") is a remote X session.
     const QString display = env.variable(QStringLiteral("DISPLAY"));
-    return !display.isEmpty() && !display.startsWith(QLatin1Char(':'))
-           && !display.startsWith(QLatin1Char('/')) && display.contains(QLatin1Char(':'));
+    return !display.isEmpty() && !display.startsWith(QLatin1Char(':')) &&
+           !display.startsWith(QLatin1Char('/')) && display.contains(QLatin1Char(':'));
 }
 
 int HexStrToInt(const QString &HexText)
@@ -289,7 +316,8 @@ QString ZipListOfFiles(const QStringList &FileNames)
     if (QFileInfo(archive).suffix().isEmpty())
         archive += QStringLiteral(".zip");
     archive = QFileInfo(archive).absoluteFilePath();
-    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-q"), QStringLiteral("-X"), archive};
+    QStringList arguments{QStringLiteral("-j"), QStringLiteral("-q"), QStringLiteral("-X"),
+                          archive};
     for (const QString &name : FileNames) {
         if (QFileInfo(name).isFile())
             // Absolute names never start with '-', so none is read as an option.
@@ -303,7 +331,8 @@ QString ZipListOfFiles(const QStringList &FileNames)
     QString error;
     if (!zip.waitForStarted())
         error = zip.errorString();
-    else if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit || zip.exitCode() != 0)
+    else if (!zip.waitForFinished(-1) || zip.exitStatus() != QProcess::NormalExit ||
+             zip.exitCode() != 0)
         error = QString::fromLocal8Bit(zip.readAllStandardError()).trimmed();
     if (error.isEmpty() && !QFileInfo::exists(archive))
         error = QStringLiteral("nothing to archive");
@@ -363,7 +392,8 @@ void EmailFile(const QString &Recipients, const QString &Sender, const QString &
 {
     Q_UNUSED(Sender);
     try {
-        const QStringList arguments = EmailFileArguments(Recipients, Subject, Message, CC, BCC, AttachmentList);
+        const QStringList arguments =
+            EmailFileArguments(Recipients, Subject, Message, CC, BCC, AttachmentList);
         QString error;
         bool started;
         if (MailLauncher) {

@@ -59,7 +59,8 @@ QString GetUserMydocumentsFolder();
 QString ExpandEnvVars(const QString &Text);
 /// "major.minor.release.build" of a program file. Program files here carry no version resource,
 /// so only the running program answers (from the application version); others give "" and 0s.
-QString GetMeAFileVersion(const QString &FileName, int &Major, int &Minor, int &Release, int &Build);
+QString GetMeAFileVersion(const QString &FileName, int &Major, int &Minor, int &Release,
+                          int &Build);
 
 /// The string value `ValueName` under "Software\ZBV\Tallyhall\<program>\<ValueName>\" of the
 /// current user's settings, or `Default` when that key does not exist.

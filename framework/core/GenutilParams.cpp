@@ -246,7 +246,8 @@ void AddInListToFilter(const QString &InList, const QString &KeyField, TDataSet 
         return;
     const QString condition = KeyField + QStringLiteral(" IN  ") + InList;
     const QString existing = Dataset->Filter();
-    Dataset->SetFilter(existing.isEmpty() ? condition : existing + QStringLiteral(" AND ") + condition);
+    Dataset->SetFilter(existing.isEmpty() ? condition
+                                          : existing + QStringLiteral(" AND ") + condition);
 }
 
 QString GetBadFormatCurrencyFields(QObject *Component)
@@ -277,10 +278,12 @@ bool TryUpdatingDataset(TDataSet *Dataset, QString &ErrorMessage)
     return false;
 }
 
-bool TryPostingChanges(TDataSet *Dataset, const QString &TableName, const QString &CustomErrorMessage,
-                       const QString &UserName, const QString &LogFile, bool ShowExceptionMessage)
+bool TryPostingChanges(TDataSet *Dataset, const QString &TableName,
+                       const QString &CustomErrorMessage, const QString &UserName,
+                       const QString &LogFile, bool ShowExceptionMessage)
 {
-    const QString basic = CustomErrorMessage.isEmpty() ? SProblemUpdating + TableName : CustomErrorMessage;
+    const QString basic =
+        CustomErrorMessage.isEmpty() ? SProblemUpdating + TableName : CustomErrorMessage;
     QString error;
     for (;;) {
         if (TryUpdatingDataset(Dataset, error))
@@ -301,15 +304,16 @@ void logUpdateFailure(int attempts, const QString &tableName, const QString &err
                       const QString &userName, const QString &logFile)
 {
     LogActivity(userName, logFile,
-                QStringLiteral("Attempts=") + QString::number(attempts) + SProblemSaving + tableName);
+                QStringLiteral("Attempts=") + QString::number(attempts) + SProblemSaving +
+                    tableName);
     if (!errorDetail.isEmpty())
         LogActivity(userName, logFile, errorDetail);
 }
 
 } // namespace
 
-void TryUpdating(const std::function<bool()> &Update, const QString &TableName, const QString &ErrorDetail,
-                 const QString &UserName, const QString &LogFile)
+void TryUpdating(const std::function<bool()> &Update, const QString &TableName,
+                 const QString &ErrorDetail, const QString &UserName, const QString &LogFile)
 {
     const QString text = SProblemUpdating + TableName + QLatin1Char('.');
     int attempts = 1;
@@ -326,7 +330,8 @@ void TryUpdating(const std::function<bool()> &Update, const QString &TableName, 
                 break;
             }
         } catch (const Exception &) {
-            if (attempts > 3 && MessageDlg(text, mtError, TMsgDlgButtons(mbCancel | mbRetry)) != mrRetry) {
+            if (attempts > 3 &&
+                MessageDlg(text, mtError, TMsgDlgButtons(mbCancel | mbRetry)) != mrRetry) {
                 logUpdateFailure(attempts, TableName, ErrorDetail, UserName, LogFile);
                 throw;
             }
@@ -353,15 +358,14 @@ void LogActivity(const QString &UserName, const QString &FilePath, const QString
         path.remove(doubled, 1);
     QFile file(path);
     if (!file.open(QIODevice::Append | QIODevice::Text)) {
-        MessageDlg(SProblemWritingDebug + path + QStringLiteral(".  Error: ") + file.errorString(), mtError,
-                   TMsgDlgButtons(mbOK));
+        MessageDlg(SProblemWritingDebug + path + QStringLiteral(".  Error: ") + file.errorString(),
+                   mtError, TMsgDlgButtons(mbOK));
         return;
     }
-    const QString stamp = FormatDateTime(FormatSettings.ShortDateFormat + QLatin1Char(' ')
-                                             + FormatSettings.ShortTimeFormat,
-                                         Now());
-    const QString line = stamp + QStringLiteral(" User ") + UserName + QStringLiteral(",  ") + ActivityText
-        + QLatin1Char('\n');
+    const QString stamp = FormatDateTime(
+        FormatSettings.ShortDateFormat + QLatin1Char(' ') + FormatSettings.ShortTimeFormat, Now());
+    const QString line = stamp + QStringLiteral(" User ") + UserName + QStringLiteral(",  ") +
+                         ActivityText + QLatin1Char('\n');
     file.write(line.toUtf8());
 }
 

@@ -44,7 +44,8 @@ namespace Genutil {
 // ---------------------------------------------------------------- prompted parameters
 
 /// Asks for a date: caption, prompt, in-out date. False when cancelled.
-using TDatePromptHandler = std::function<bool(const QString &Caption, const QString &Prompt, TDateTime &Date)>;
+using TDatePromptHandler =
+    std::function<bool(const QString &Caption, const QString &Prompt, TDateTime &Date)>;
 /// Installs the date dialog (an empty handler restores the default, which asks through the
 /// prompt service for the date as text in the short date format).
 void SetDatePromptHandler(TDatePromptHandler handler);
@@ -98,13 +99,14 @@ QString GetBadFormatCurrencyFields(QObject *Component);
 /// the last failed attempt is in `ErrorMessage`.
 bool TryUpdatingDataset(TDataSet *Dataset, QString &ErrorMessage);
 /// Posts the dataset, asking Retry or Cancel after each failure; a final failure is logged.
-bool TryPostingChanges(TDataSet *Dataset, const QString &TableName, const QString &CustomErrorMessage,
-                       const QString &UserName, const QString &LogFile, bool ShowExceptionMessage);
+bool TryPostingChanges(TDataSet *Dataset, const QString &TableName,
+                       const QString &CustomErrorMessage, const QString &UserName,
+                       const QString &LogFile, bool ShowExceptionMessage);
 /// Runs `Update` (a writer's update) until it succeeds: three silent attempts, then the user is
 /// asked whether to retry. A refused update after three attempts is reported, logged and ends in
 /// a silent abort; an error the user does not retry is logged and propagates.
-void TryUpdating(const std::function<bool()> &Update, const QString &TableName, const QString &ErrorDetail,
-                 const QString &UserName, const QString &LogFile);
+void TryUpdating(const std::function<bool()> &Update, const QString &TableName,
+                 const QString &ErrorDetail, const QString &UserName, const QString &LogFile);
 void TryUpdating(TzbvSQLWriterDataset *SQLWriterDataset, const QString &TableName,
                  const QString &ErrorDetail, const QString &UserName, const QString &LogFile);
 /// Appends one line "<date time> User <user>,  <text>" to the file (created when missing).

@@ -31,9 +31,10 @@ QString GetPhotoPathFromDocManager(const IzbvDocumentStore *DocumentManager, QSt
         table->DisableControls();
         table->First();
         while (!table->Eof()) {
-            if (table->FieldByName(QStringLiteral("DOCUMENT_TYPE_CODE"))->AsString().trimmed().compare(
-                    MemberPhotoTypeCode, Qt::CaseInsensitive)
-                == 0) {
+            if (table->FieldByName(QStringLiteral("DOCUMENT_TYPE_CODE"))
+                    ->AsString()
+                    .trimmed()
+                    .compare(MemberPhotoTypeCode, Qt::CaseInsensitive) == 0) {
                 found = true;
                 folder = table->FieldByName(QStringLiteral("DOCUMENT_PATH"))->AsString();
                 fileName = table->FieldByName(QStringLiteral("FILE_NAME"))->AsString();

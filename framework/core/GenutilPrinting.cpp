@@ -11,8 +11,8 @@
 namespace genutil_printing_messages {
 QString NoReportCreateOne(const QString &fileName)
 {
-    return QStringLiteral("No report by this name exists (") + fileName
-           + QStringLiteral("), create one now?");
+    return QStringLiteral("No report by this name exists (") + fileName +
+           QStringLiteral("), create one now?");
 }
 } // namespace genutil_printing_messages
 
@@ -112,13 +112,12 @@ bool readNumber(TzbvPrinter *printer, const QString &job, const QString &fieldNa
 
 } // namespace
 
-void ReadJobOffsets(TzbvPrinter *Printer, const QString &JobName, double &XOffset,
-                    double &YOffset)
+void ReadJobOffsets(TzbvPrinter *Printer, const QString &JobName, double &XOffset, double &YOffset)
 {
     double left = 0;
     double top = 0;
-    if (readNumber(Printer, JobName, zbv_printer_fields::Left, left)
-        && readNumber(Printer, JobName, zbv_printer_fields::Top, top)) {
+    if (readNumber(Printer, JobName, zbv_printer_fields::Left, left) &&
+        readNumber(Printer, JobName, zbv_printer_fields::Top, top)) {
         XOffset = left;
         YOffset = top;
         return;

@@ -74,8 +74,7 @@ TInchPoint AddressLabelLinePosition(double XOffset, double YOffset, int Index);
 
 /// The job's "Left" and "Top" offsets (inches) from the routing; both 0 when there is no
 /// routing, the job has no record or either value cannot be read.
-void ReadJobOffsets(TzbvPrinter *Printer, const QString &JobName, double &XOffset,
-                    double &YOffset);
+void ReadJobOffsets(TzbvPrinter *Printer, const QString &JobName, double &XOffset, double &YOffset);
 /// The job's "Orientation" (1 portrait, 2 landscape); 1 when it cannot be read.
 int ReadJobOrientation(TzbvPrinter *Printer, const QString &JobName);
 

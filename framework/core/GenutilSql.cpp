@@ -28,7 +28,7 @@ std::unique_ptr<TLiteQuery> makeQuery(const QString &sql, const TSQLParamValues 
 }
 
 /// Runs the query and hands its first field (nullptr without a row) to `read`.
-template<class Result, class Read>
+template <class Result, class Read>
 Result firstValue(const QString &sql, const TSQLParamValues &params, const QString &databaseName,
                   Read read)
 {
@@ -46,7 +46,7 @@ bool isPlainIdentifier(const QString &name)
     return identifier.match(name).hasMatch();
 }
 
-template<class Query>
+template <class Query>
 bool catalogueTest(Query *prepared, const QString &databaseName, const QString &sql,
                    const QString &tableName, const QString *fieldName)
 {
@@ -81,8 +81,8 @@ bool RecordExists(const QString &SQL, const TSQLParamValues &Params, const QStri
 bool GeneratorExists(const QString &GeneratorName, const QString &DatabaseName)
 {
     return Genutil::RecordExists(genutil_sql::SGeneratorExists,
-                        {{QStringLiteral("GENERATOR_NAME"), Variant(GeneratorName)}},
-                        DatabaseName);
+                                 {{QStringLiteral("GENERATOR_NAME"), Variant(GeneratorName)}},
+                                 DatabaseName);
 }
 
 int GetNextGeneratedValue(const QString &GeneratorName, const QString &DatabaseName, int Increment)
@@ -98,9 +98,11 @@ int GetGenericSQLCount(const QString &SQL, const QString &DatabaseName)
     return GetGenericSQLCount(SQL, TSQLParamValues{}, DatabaseName);
 }
 
-int GetGenericSQLCount(const QString &SQL, const TSQLParamValues &Params, const QString &DatabaseName)
+int GetGenericSQLCount(const QString &SQL, const TSQLParamValues &Params,
+                       const QString &DatabaseName)
 {
-    return firstValue<int>(SQL, Params, DatabaseName, [](TField *f) { return f ? f->AsInteger() : 0; });
+    return firstValue<int>(SQL, Params, DatabaseName,
+                           [](TField *f) { return f ? f->AsInteger() : 0; });
 }
 
 QString GetThisGenericSQLReturnValue(const QString &SQL, const QString &DatabaseName,
@@ -137,7 +139,8 @@ void CommitThisGenericSQLStatement(const QString &SQL, TDatabase *Database)
     CommitThisGenericSQLStatement(SQL, TSQLParamValues{}, Database);
 }
 
-void CommitThisGenericSQLStatement(const QString &SQL, const TSQLParamValues &Params, TDatabase *Database)
+void CommitThisGenericSQLStatement(const QString &SQL, const TSQLParamValues &Params,
+                                   TDatabase *Database)
 {
     if (!Database)
         throw Exception(sqldataset_messages::SNoDataBaseFor + SQL);
@@ -185,31 +188,36 @@ void CommitThisGenericSQLStatement(const QString &SQL, const TSQLParamValues &Pa
 
 bool IBTableExists(const QString &TableName, const QString &DatabaseName, TLiteQuery *PreparedQuery)
 {
-    return catalogueTest(PreparedQuery, DatabaseName, genutil_sql::STableExists, TableName, nullptr);
+    return catalogueTest(PreparedQuery, DatabaseName, genutil_sql::STableExists, TableName,
+                         nullptr);
 }
 
 bool IBTableExists(const QString &TableName, const QString &DatabaseName, TQuery *PreparedQuery)
 {
-    return catalogueTest(PreparedQuery, DatabaseName, genutil_sql::STableExists, TableName, nullptr);
+    return catalogueTest(PreparedQuery, DatabaseName, genutil_sql::STableExists, TableName,
+                         nullptr);
 }
 
 bool IBFieldExists(const QString &TableName, const QString &FieldName, const QString &DatabaseName,
                    TLiteQuery *PreparedQuery)
 {
-    return catalogueTest(PreparedQuery, DatabaseName, genutil_sql::SFieldExists, TableName, &FieldName);
+    return catalogueTest(PreparedQuery, DatabaseName, genutil_sql::SFieldExists, TableName,
+                         &FieldName);
 }
 
 bool IBFieldExists(const QString &TableName, const QString &FieldName, const QString &DatabaseName,
                    TQuery *PreparedQuery)
 {
-    return catalogueTest(PreparedQuery, DatabaseName, genutil_sql::SFieldExists, TableName, &FieldName);
+    return catalogueTest(PreparedQuery, DatabaseName, genutil_sql::SFieldExists, TableName,
+                         &FieldName);
 }
 
 bool SetProviderFlags(const QString &DatabaseName, const QString &TableName, TFields &Fields)
 {
     try {
-        auto q = makeQuery(genutil_sql::SPrimaryKeyColumns,
-                           {{QStringLiteral("TABLE_NAME"), Variant(TableName.toUpper())}}, DatabaseName);
+        auto q =
+            makeQuery(genutil_sql::SPrimaryKeyColumns,
+                      {{QStringLiteral("TABLE_NAME"), Variant(TableName.toUpper())}}, DatabaseName);
         q->Open();
         for (TField *f : Fields)
             f->SetProviderFlags(TProviderFlags(pfInUpdate));
@@ -228,9 +236,9 @@ bool SetProviderFlags(const QString &DatabaseName, const QString &TableName, TFi
     }
 }
 
-std::unique_ptr<TzbvSQLDataSet> BuildMeAnSQLDataset(const QString &DatabaseName, const QString &TableName,
-                                                    const QString &FieldNames, const QString &WhereClause,
-                                                    const QString &SortOrder)
+std::unique_ptr<TzbvSQLDataSet>
+BuildMeAnSQLDataset(const QString &DatabaseName, const QString &TableName,
+                    const QString &FieldNames, const QString &WhereClause, const QString &SortOrder)
 {
     auto ds = std::make_unique<TzbvSQLDataSet>();
     ds->SetDatabaseName(DatabaseName);

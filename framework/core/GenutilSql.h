@@ -39,8 +39,8 @@ inline const QString SFetchNSyncNeedsSQLDataSet =
 
 /// Statement texts of these helpers.
 namespace genutil_sql {
-inline const QString SGeneratorExists = QStringLiteral(
-    "select * from rdb$generators where rdb$generator_name = :GENERATOR_NAME");
+inline const QString SGeneratorExists =
+    QStringLiteral("select * from rdb$generators where rdb$generator_name = :GENERATOR_NAME");
 inline const QString SNextGeneratedValue =
     QStringLiteral("Select (GEN_ID(%1,%2)) from RDB$DATABASE");
 inline const QString STableExists = QStringLiteral(
@@ -81,8 +81,8 @@ bool GeneratorExists(const QString &GeneratorName, const QString &DatabaseName =
 
 /// GEN_ID(generator, increment). The name must be a plain identifier (it is part of the
 /// statement); another text raises before anything runs.
-int GetNextGeneratedValue(const QString &GeneratorName, const QString &DatabaseName = MainDatabaseName,
-                          int Increment = 1);
+int GetNextGeneratedValue(const QString &GeneratorName,
+                          const QString &DatabaseName = MainDatabaseName, int Increment = 1);
 
 /// The first field of the first row as an integer; 0 without a row. A first field that is not a
 /// number raises the dataset layer's conversion error.
@@ -92,10 +92,12 @@ int GetGenericSQLCount(const QString &SQL, const TSQLParamValues &Params,
 
 /// The first field of the first row as text; `Default` when no row comes back, and also when the
 /// value is empty (or NULL) and the default is not.
-QString GetThisGenericSQLReturnValue(const QString &SQL, const QString &DatabaseName = MainDatabaseName,
+QString GetThisGenericSQLReturnValue(const QString &SQL,
+                                     const QString &DatabaseName = MainDatabaseName,
                                      const QString &Default = QString());
 QString GetThisGenericSQLReturnValue(const QString &SQL, const TSQLParamValues &Params,
-                                     const QString &DatabaseName, const QString &Default = QString());
+                                     const QString &DatabaseName,
+                                     const QString &Default = QString());
 
 /// Executes the statement in whatever transaction the connection has (none: the engine commits
 /// the statement on its own). Opens and commits nothing; errors propagate unchanged. Returns the
@@ -111,7 +113,8 @@ int RunThisGenericSQLStatement(const QString &SQL, const TSQLParamValues &Params
 /// and the transaction stays open for the caller to commit or roll back; an error then
 /// propagates unchanged and the caller's transaction is left to the caller.
 void CommitThisGenericSQLStatement(const QString &SQL, TDatabase *Database);
-void CommitThisGenericSQLStatement(const QString &SQL, const TSQLParamValues &Params, TDatabase *Database);
+void CommitThisGenericSQLStatement(const QString &SQL, const TSQLParamValues &Params,
+                                   TDatabase *Database);
 
 /// True when the table has at least one field. Without a prepared query the catalogue is asked
 /// with the name as given (as a parameter; the catalogue keeps unquoted names in capitals); with
@@ -123,7 +126,8 @@ bool IBTableExists(const QString &TableName, const QString &DatabaseName, TQuery
 /// True when the table has that field; as IBTableExists, the prepared query's second parameter
 /// takes the field name.
 bool IBFieldExists(const QString &TableName, const QString &FieldName,
-                   const QString &DatabaseName = MainDatabaseName, TLiteQuery *PreparedQuery = nullptr);
+                   const QString &DatabaseName = MainDatabaseName,
+                   TLiteQuery *PreparedQuery = nullptr);
 bool IBFieldExists(const QString &TableName, const QString &FieldName, const QString &DatabaseName,
                    TQuery *PreparedQuery);
 
@@ -136,7 +140,8 @@ bool SetProviderFlags(const QString &DatabaseName, const QString &TableName, TFi
 /// line of its own (the caller writes WHERE), "ORDER BY <sort>" when given; its table list holds
 /// the table with every rule on, no random key, database values returned. The table, field
 /// list, where clause and sort order are the program's own text, never user input.
-std::unique_ptr<TzbvSQLDataSet> BuildMeAnSQLDataset(const QString &DatabaseName, const QString &TableName,
+std::unique_ptr<TzbvSQLDataSet> BuildMeAnSQLDataset(const QString &DatabaseName,
+                                                    const QString &TableName,
                                                     const QString &FieldNames,
                                                     const QString &WhereClause = QString(),
                                                     const QString &SortOrder = QString());
@@ -145,7 +150,8 @@ std::unique_ptr<TzbvSQLDataSet> BuildMeAnSQLDataset(const QString &DatabaseName,
 /// it has one, else a random key tested for uniqueness; the date is now; the note type only
 /// when given. Any failure raises "Cannot save note: " + the note text.
 void AddMemberNote(int MemberTableID, const QString &NoteText, const QString &UserID,
-                   const QString &DatabaseName = MainDatabaseName, const QString &NoteType = QString());
+                   const QString &DatabaseName = MainDatabaseName,
+                   const QString &NoteType = QString());
 
 /// Switches a TzbvSQLDataSet to fetch on demand; `Changed` becomes true when it was off.
 /// Another kind of dataset raises EInvalidCast.

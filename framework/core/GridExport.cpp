@@ -77,8 +77,8 @@ QString NewExportFileName(const QString &DefaultFolder, const QString &Extension
     // The caller writes the export over it, so the file must outlive this routine.
     file.setAutoRemove(false);
     if (!file.open())
-        throw Exception(QStringLiteral("Cannot create a file in ") + folder + QStringLiteral(": ")
-                        + file.errorString());
+        throw Exception(QStringLiteral("Cannot create a file in ") + folder + QStringLiteral(": ") +
+                        file.errorString());
     return file.fileName();
 }
 
@@ -140,8 +140,8 @@ QString DelimitedExportText(const TGridExportTable &Table, const QString &Delimi
 QString HtmlExportText(const TGridExportTable &Table)
 {
     QString html;
-    html += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>")
-            + Table.Title.toHtmlEscaped() + QStringLiteral("</title>\n</head>\n<body>\n");
+    html += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+            Table.Title.toHtmlEscaped() + QStringLiteral("</title>\n</head>\n<body>\n");
     if (!Table.Title.isEmpty())
         html += QStringLiteral("<h3>") + Table.Title.toHtmlEscaped() + QStringLiteral("</h3>\n");
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n<tr>");
@@ -156,7 +156,8 @@ QString HtmlExportText(const TGridExportTable &Table)
             const bool numeric = c < Table.Numeric.size() && Table.Numeric[c];
             html += numeric ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
             QString cell = (c < row.size() ? row[c] : QString()).toHtmlEscaped();
-            cell.replace(QLatin1String("\r\n"), QLatin1String("<br>")).replace(u'\n', QLatin1String("<br>"));
+            cell.replace(QLatin1String("\r\n"), QLatin1String("<br>"))
+                .replace(u'\n', QLatin1String("<br>"));
             html += cell + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>\n");
@@ -177,10 +178,11 @@ QString XmlExportText(const TGridExportTable &Table)
     for (int c = 0; c < Table.FieldNames.size(); ++c) {
         writer.writeStartElement(QStringLiteral("Column"));
         writer.writeAttribute(QStringLiteral("Name"), Table.FieldNames[c]);
-        writer.writeAttribute(QStringLiteral("Title"), c < Table.Titles.size() ? Table.Titles[c] : QString());
-        writer.writeAttribute(QStringLiteral("Type"),
-                              c < Table.Numeric.size() && Table.Numeric[c] ? QStringLiteral("number")
-                                                                           : QStringLiteral("text"));
+        writer.writeAttribute(QStringLiteral("Title"),
+                              c < Table.Titles.size() ? Table.Titles[c] : QString());
+        writer.writeAttribute(QStringLiteral("Type"), c < Table.Numeric.size() && Table.Numeric[c]
+                                                          ? QStringLiteral("number")
+                                                          : QStringLiteral("text"));
         writer.writeEndElement();
     }
     writer.writeEndElement();
@@ -223,6 +225,6 @@ void WriteGridExportFile(const TGridExportTable &Table, int ExportType, const QS
     }
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw Exception(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ")
-                        + file.errorString());
+        throw Exception(QStringLiteral("Cannot write ") + FileName + QStringLiteral(": ") +
+                        file.errorString());
 }

@@ -75,8 +75,9 @@ QStringList splitLine(const QString &line, QChar delimiter, bool trim)
 QString errorLine(const QString &line, QChar delimiter, const QString &message)
 {
     // One line per rejected record: the engine's multi-line messages are joined with blanks.
-    QString quoted = message.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
-                         .join(QLatin1Char(' '));
+    QString quoted =
+        message.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts)
+            .join(QLatin1Char(' '));
     quoted.replace(QLatin1String("'"), QLatin1String("''"));
     return line + delimiter + QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
@@ -94,9 +95,10 @@ public:
         requireIdentifier(returnField);
         m_query.SetDatabaseName(databaseName);
         // The extra condition is program text from the caller, never a user's entry.
-        m_query.SQL().Add(QStringLiteral("Select ") + matchField + QLatin1Char(',') + returnField
-                          + QStringLiteral(" from ") + table);
-        m_query.SQL().Add(QStringLiteral("WHERE (") + matchField + QStringLiteral(" = :MyQueryParam)"));
+        m_query.SQL().Add(QStringLiteral("Select ") + matchField + QLatin1Char(',') + returnField +
+                          QStringLiteral(" from ") + table);
+        m_query.SQL().Add(QStringLiteral("WHERE (") + matchField +
+                          QStringLiteral(" = :MyQueryParam)"));
         if (!extra.isEmpty())
             m_query.SQL().Add(extra);
         m_query.ParamByName(QStringLiteral("MyQueryParam")).SetAsInteger(-1);
@@ -121,8 +123,8 @@ private:
 
 void showImportSummary(int failed, int imported, const QString &errorFile)
 {
-    QString text = QString::number(failed) + SRecordsFailed + QLatin1Char('\r') + QString::number(imported)
-                   + SRecordsImported;
+    QString text = QString::number(failed) + SRecordsFailed + QLatin1Char('\r') +
+                   QString::number(imported) + SRecordsImported;
     if (failed > 0) {
         text += QLatin1Char('\r') + SDisplayErrorFile.arg(errorFile);
         if (MessageDlg(text, mtConfirmation, mbYesNo) == mrYes)
@@ -201,7 +203,8 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                       const QString &TargetDatabaseTable, bool CopyMemberID, bool SuppressMessage)
 {
     QString directory = TargetDirectory;
-    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')) && !directory.endsWith(QLatin1Char('\\')))
+    if (!directory.isEmpty() && !directory.endsWith(QLatin1Char('/')) &&
+        !directory.endsWith(QLatin1Char('\\')))
         directory += QLatin1Char('/');
     const QString dataFile = directory + TargetFileName;
     const QString mapFile = changeFileExt(dataFile, SExtensionMap);
@@ -256,8 +259,9 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
     const bool hasMap = QFileInfo(mapFile).isFile();
     QStringList lines = readLines(dataFile);
     const QStringList headerSource = hasMap ? readLines(mapFile) : lines;
-    QStringList names = headerSource.isEmpty() ? QStringList()
-                                               : splitLine(headerSource.front(), DelimiterChar, true);
+    QStringList names = headerSource.isEmpty()
+                            ? QStringList()
+                            : splitLine(headerSource.front(), DelimiterChar, true);
     bool anyKnown = false;
     for (const QString &name : names)
         anyKnown = anyKnown || row.FindField(name) != nullptr;
@@ -278,7 +282,8 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
     int imported = 0;
     auto reject = [&](const QString &line, const QString &message) {
         ++failed;
-        errorFile.write((errorLine(line, DelimiterChar, message) + QStringLiteral("\r\n")).toUtf8());
+        errorFile.write(
+            (errorLine(line, DelimiterChar, message) + QStringLiteral("\r\n")).toUtf8());
     };
     try {
         for (const QString &line : std::as_const(lines)) {
@@ -297,7 +302,8 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
             try {
                 if (ChildRecord) {
                     if (names.size() < 2)
-                        throw Exception(QStringLiteral("Child-record import needs two field names"));
+                        throw Exception(
+                            QStringLiteral("Child-record import needs two field names"));
                     TField *master = row.FieldByName(names.at(0));
                     TField *child = row.FieldByName(names.at(1));
                     for (qsizetype i = values.size() - 1; i >= 1; --i) {
@@ -324,7 +330,8 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                             writer->SetKeyField(field, value);
                         else
                             writer->SetField(field, value);
-                        if (CopyMemberID && names.at(p).compare(QLatin1String("MEMBER_TABLE_ID"), Qt::CaseInsensitive) == 0) {
+                        if (CopyMemberID && names.at(p).compare(QLatin1String("MEMBER_TABLE_ID"),
+                                                                Qt::CaseInsensitive) == 0) {
                             if (TField *memberId = row.FindField(QStringLiteral("Member_ID"))) {
                                 if (key)
                                     writer->SetKeyField(memberId, value);
@@ -346,13 +353,15 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                         writer->Insert();
                 }
                 if (savepoint)
-                    lineDatabase->ExecuteDirect(QStringLiteral("RELEASE SAVEPOINT ZBV_IMPORT_LINE ONLY"));
+                    lineDatabase->ExecuteDirect(
+                        QStringLiteral("RELEASE SAVEPOINT ZBV_IMPORT_LINE ONLY"));
                 ++imported;
             } catch (const EAbort &) {
                 throw;
             } catch (const std::exception &e) {
                 if (savepoint)
-                    lineDatabase->ExecuteDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ZBV_IMPORT_LINE"));
+                    lineDatabase->ExecuteDirect(
+                        QStringLiteral("ROLLBACK TO SAVEPOINT ZBV_IMPORT_LINE"));
                 reject(line, QString::fromUtf8(e.what()));
             }
         }
@@ -434,21 +443,22 @@ TModalResult GetMeANumber(const QString &FormCaption, const QString &LabelCaptio
     if (!GetMeANumberDialog)
         return mrCancel;
     return GetMeANumberDialog(FormCaption.isEmpty() ? SNumberCaption : FormCaption,
-                              LabelCaption.isEmpty() ? SNumberLabel : LabelCaption, AllButtonVisible,
-                              ShowAllChoice, Value);
+                              LabelCaption.isEmpty() ? SNumberLabel : LabelCaption,
+                              AllButtonVisible, ShowAllChoice, Value);
 }
 
 QString ProgramIniFileName()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    return QDir(folder).filePath(QFileInfo(Environment().programFile()).completeBaseName()
-                                 + QStringLiteral(".INI"));
+    return QDir(folder).filePath(QFileInfo(Environment().programFile()).completeBaseName() +
+                                 QStringLiteral(".INI"));
 }
 
 void ExportDataTables(const QString &DatabaseName, const QString &TableMask)
 {
     QString folder;
-    if (!GetAndSaveDirectoryPath(folder, QStringLiteral("LastExportDir"), ProgramIniFileName(), false))
+    if (!GetAndSaveDirectoryPath(folder, QStringLiteral("LastExportDir"), ProgramIniFileName(),
+                                 false))
         return;
     TStringList all;
     Session.GetTableNames(DatabaseName, TableMask, false, false, all);
@@ -459,7 +469,8 @@ void ExportDataTables(const QString &DatabaseName, const QString &TableMask)
     for (int i = 0; i < all.Count(); ++i)
         if (mask.match(all[i]).hasMatch())
             candidates.append(all[i]);
-    const QStringList chosen = ExportTableChooser ? ExportTableChooser(SChoicesCaption, candidates) : QStringList();
+    const QStringList chosen =
+        ExportTableChooser ? ExportTableChooser(SChoicesCaption, candidates) : QStringList();
     if (chosen.isEmpty())
         return;
     int count = 40;
@@ -473,13 +484,14 @@ void ExportDataTables(const QString &DatabaseName, const QString &TableMask)
             if (result == mrAll)
                 asking = false;
         }
-        ExportData(DatabaseName, table, QDir(folder).filePath(table + QStringLiteral(".txt")), count);
+        ExportData(DatabaseName, table, QDir(folder).filePath(table + QStringLiteral(".txt")),
+                   count);
     }
     ShowMessage(SExportComplete);
 }
 
-bool GetAndSaveDirectoryPath(QString &Directory, const QString &PathType, const QString &IniFileName,
-                             bool MustExist)
+bool GetAndSaveDirectoryPath(QString &Directory, const QString &PathType,
+                             const QString &IniFileName, bool MustExist)
 {
     Q_UNUSED(MustExist); // the folder chooser offers to make a new folder either way
     std::unique_ptr<TIniFile> ini;

@@ -80,8 +80,9 @@ bool ExportData(const QString &DatabaseName, const QString &TableName, const QSt
 using TTableChooser = std::function<QStringList(const QString &Caption, const QStringList &Tables)>;
 extern TTableChooser ExportTableChooser;
 /// The number dialog behind GetMeANumber; installed by the program's widgets.
-using TNumberDialog = std::function<TModalResult(const QString &FormCaption, const QString &LabelCaption,
-                                                 bool AllButtonVisible, bool ShowAllChoice, int &Value)>;
+using TNumberDialog =
+    std::function<TModalResult(const QString &FormCaption, const QString &LabelCaption,
+                               bool AllButtonVisible, bool ShowAllChoice, int &Value)>;
 extern TNumberDialog GetMeANumberDialog;
 
 /// Asks for the number of records to export. With the choices shown and "All" selected the
@@ -99,12 +100,13 @@ void ExportDataTables(const QString &DatabaseName, const QString &TableMask);
 
 /// Lets the user choose a folder starting from the one remembered under PathType in section
 /// "Paths" of the INI file (or the program's folder); writes the choice back. False on Cancel.
-bool GetAndSaveDirectoryPath(QString &Directory, const QString &PathType, const QString &IniFileName,
-                             bool MustExist);
+bool GetAndSaveDirectoryPath(QString &Directory, const QString &PathType,
+                             const QString &IniFileName, bool MustExist);
 
 /// The text without its leading "0" characters.
 QString StripLeadingZeros(const QString &Text);
 /// Copies a file, replacing the destination, and gives the copy the source's modification
 /// time. The sharing mode of the source has no meaning here and is ignored. Any failure shows
 /// "File Copy Error" and answers false.
-bool ZBVCopyFileWithMode(const QString &SourceFile, const QString &DestinationFile, int OpenMode = 0);
+bool ZBVCopyFileWithMode(const QString &SourceFile, const QString &DestinationFile,
+                         int OpenMode = 0);

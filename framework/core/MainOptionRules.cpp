@@ -78,8 +78,8 @@ QString OptionPageOf(const QString &name, const QString &group)
         return QStringLiteral("Startup");
     if (sameName(group, QStringLiteral("FileLocations")))
         return QStringLiteral("File Locations");
-    if (sameName(group, QStringLiteral("Financial")) || sameName(group, QStringLiteral("Receipt")) ||
-        sameName(group, QStringLiteral("Reports")))
+    if (sameName(group, QStringLiteral("Financial")) ||
+        sameName(group, QStringLiteral("Receipt")) || sameName(group, QStringLiteral("Reports")))
         return QStringLiteral("Financial");
     if (sameName(group, QStringLiteral("DataEntry")))
         return QStringLiteral("Data Entry");
@@ -165,7 +165,8 @@ TPeriodCheckResult CheckPeriods(const TPeriodCheckInput &in)
         today >= in.FirstOpen.dateOnly().value() && today <= in.LastOpen.dateOnly().value())
         r.DefaultPeriod = periodEnd(in.Today, in.PeriodType);
 
-    TDateTime working = in.StoredWorking.value() == 0 ? r.DefaultPeriod : in.StoredWorking.dateOnly();
+    TDateTime working =
+        in.StoredWorking.value() == 0 ? r.DefaultPeriod : in.StoredWorking.dateOnly();
     if (in.UserIsNonDefault) {
         if (in.FirstOpen.value() != 0 && working.value() < in.FirstOpen.dateOnly().value())
             working = in.FirstOpen.dateOnly();
@@ -283,8 +284,8 @@ TPermissionRecord BatchPermissions(const TBatchPermissionInput &in, TDateTime &s
         r.FromBatchDate = in.WorkingPeriod.value() == 0 ? TDateTime() : EncodeDate(y, m, 1);
         r.TobatchDate = in.WorkingPeriod;
     }
-    const QString dates = in.UserWantsBatchDates.isEmpty() ? QStringLiteral("None")
-                                                           : in.UserWantsBatchDates;
+    const QString dates =
+        in.UserWantsBatchDates.isEmpty() ? QStringLiteral("None") : in.UserWantsBatchDates;
     r.BatchDateRestriction = dates.compare(QStringLiteral("None"), Qt::CaseInsensitive) != 0;
     if (r.BatchDateRestriction) {
         const int tab = dates.indexOf(u'\t');

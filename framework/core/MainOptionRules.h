@@ -32,7 +32,8 @@ inline const QString SChangeToAdmin = QStringLiteral("Change to admin");
 inline const QString SChangeToAdminHint =
     QStringLiteral("Push to reserve this option for the administrator.");
 inline const QString SChangeToUser = QStringLiteral("Change to user");
-inline const QString SChangeToUserHint = QStringLiteral("Push to allow users to change this option.");
+inline const QString SChangeToUserHint =
+    QStringLiteral("Push to allow users to change this option.");
 inline const QString SFolderOptionsInvalid = QStringLiteral(
     "One or more options which identify a folder are missing or invalid. These are listed below: ");
 inline const QString SPeriodSettingsWrong = QStringLiteral(
@@ -48,9 +49,12 @@ inline const QString SSoundSearchMissing = QStringLiteral(
     "Sound search cannot be enabled.  Database function not installed. Contact Technical Support.");
 inline const QString SCloseAllForms = QStringLiteral("Close all open forms?");
 inline const QString SDuesLetterVisible = QStringLiteral("Dues Letter IS visible on the website");
-inline const QString SDuesLetterHidden = QStringLiteral("Dues Letter is NOT visible on the website");
-inline const QString SWorkingPeriodLimitStart = QStringLiteral("See your administrator for assistance.\r\n");
-inline const QString SWorkingPeriodLimitEnd = QStringLiteral("\r\nFinancial operations will not be available.");
+inline const QString SDuesLetterHidden =
+    QStringLiteral("Dues Letter is NOT visible on the website");
+inline const QString SWorkingPeriodLimitStart =
+    QStringLiteral("See your administrator for assistance.\r\n");
+inline const QString SWorkingPeriodLimitEnd =
+    QStringLiteral("\r\nFinancial operations will not be available.");
 
 /// The pages of the options form, in tab order (the edition's "Dispatch" last).
 QStringList OptionPageCaptions();
@@ -149,14 +153,7 @@ TWorkingPeriodRange WorkingPeriodRange(bool userIsNonDefault, TDateTime first, T
 
 // ---- the batch permission record
 
-enum TPeriodRestriction
-{
-    prNone,
-    prWorking,
-    prSelected,
-    prOpen,
-    prAny
-};
+enum TPeriodRestriction { prNone, prWorking, prSelected, prOpen, prAny };
 
 struct TPermissionRecord
 {

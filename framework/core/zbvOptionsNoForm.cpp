@@ -392,11 +392,11 @@ void TzbvNoFormOptionItem::SetAsDate(TDateTime value)
 TDateTime TzbvNoFormOptionItem::AsDateTime() const
 {
     const TFormatSettings &fs = Options() ? Options()->FormatSettingsCopy() : FormatSettings;
-    return readDate(AsString(), q("Cannot determine Default Value for: ") + objectName() +
-                                    q(".  Default Value = ") +
-                                    q(".  Short Date format is currently set to ") +
-                                    fs.ShortDateFormat +
-                                    q(".  Please call ZBV support. Setting default value to todays date."));
+    return readDate(AsString(),
+                    q("Cannot determine Default Value for: ") + objectName() +
+                        q(".  Default Value = ") + q(".  Short Date format is currently set to ") +
+                        fs.ShortDateFormat +
+                        q(".  Please call ZBV support. Setting default value to todays date."));
 }
 
 void TzbvNoFormOptionItem::SetAsDateTime(TDateTime value)
@@ -429,8 +429,8 @@ void TzbvNoFormOptionItem::SetCanOverride(bool value)
         // A row read back with no value would make the empty text the option's default.
         table->FieldByName(owner->ValueFieldName())->SetAsString(FCurrentDefault);
     }
-    table->FieldByName(owner->OverRideFieldName())->SetAsString(value ? QStringLiteral("T")
-                                                                      : QStringLiteral("F"));
+    table->FieldByName(owner->OverRideFieldName())
+        ->SetAsString(value ? QStringLiteral("T") : QStringLiteral("F"));
     table->Post();
 }
 
@@ -499,8 +499,9 @@ void TzbvNoFormOptionItem::writeAdminRow(const QString &value)
     TDataSet *table = owner->OptionTable();
     if (!table || !table->Active())
         return;
-    const bool useDateColumn = owner->HasDateValueField() &&
-                               (FDataType == odtDate || FDataType == odtDateTime || FDataType == odtTime);
+    const bool useDateColumn =
+        owner->HasDateValueField() &&
+        (FDataType == odtDate || FDataType == odtDateTime || FDataType == odtTime);
     const bool found = owner->LocateOptionRow(objectName());
     const bool allowsOverride = found && owner->RowAllowsOverride();
     const bool needed = (!value.isEmpty() && value != FFactoryDefault) || allowsOverride;
@@ -685,7 +686,8 @@ bool TzbvNoFormOptions::LocateOptionRow(const QString &name) const
 bool TzbvNoFormOptions::RowAllowsOverride() const
 {
     TField *field = FOptionTable ? FOptionTable->FindField(FOverRideFieldName) : nullptr;
-    return field && field->AsString().trimmed().compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0;
+    return field &&
+           field->AsString().trimmed().compare(QStringLiteral("T"), Qt::CaseInsensitive) == 0;
 }
 
 void TzbvNoFormOptions::setCurrentDefaults()
@@ -801,7 +803,8 @@ QString TzbvNoFormOptions::readPersonalValue(TzbvPersonalOptionStore &store,
                 usable = true;
             } catch (const std::exception &) {
                 ShowMessage(q("User value for option ") + name +
-                            q(" could not be read.  Default value of ") + def + q(" will be used."));
+                            q(" could not be read.  Default value of ") + def +
+                            q(" will be used."));
             }
         }
         if (!usable) {
@@ -864,7 +867,8 @@ void TzbvNoFormOptions::readPersonalValues()
     if (HasPersonalStore())
         store = OpenPersonalStore();
     if (OnDebug)
-        OnDebug(q("Options file: ") + (StorageType() == stpRegistry ? FRegistryKey : UserINIFileName()));
+        OnDebug(q("Options file: ") +
+                (StorageType() == stpRegistry ? FRegistryKey : UserINIFileName()));
     for (TzbvNoFormOptionItem *item : Items()) {
         QString value = item->CurrentDefault();
         const bool personal =
@@ -891,8 +895,7 @@ void TzbvNoFormOptions::readPersonalValues()
                 case odtTime:
                 case odtDateTime: {
                     TDateTime date;
-                    if (ParseOptionDate(value, date) ||
-                        TryStrToDateTime(value, date))
+                    if (ParseOptionDate(value, date) || TryStrToDateTime(value, date))
                         registry->WriteDateTime(section, name, date);
                     break;
                 }

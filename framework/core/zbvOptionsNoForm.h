@@ -18,15 +18,8 @@
 #include "platform/dataset/DataSet.h"
 class TzbvNoFormOptions;
 
-enum TzbvOptionType
-{
-    otPersonalOverrideOK,
-    otZBVOnly,
-    otAdminOnly,
-    otAdminCanAllowOverride
-};
-enum TzbvOptionDataType
-{
+enum TzbvOptionType { otPersonalOverrideOK, otZBVOnly, otAdminOnly, otAdminCanAllowOverride };
+enum TzbvOptionDataType {
     odtString,
     odtInteger,
     odtFloat,
@@ -35,26 +28,13 @@ enum TzbvOptionDataType
     odtTime,
     odtDateTime
 };
-enum TzbvStorageType
-{
-    stpIniFile,
-    stpRegistry,
-    stpIniFileToRegistry
-};
-enum TzbvOptionItemReadOnly
-{
-    roDisabled,
-    roInvisible
-};
-enum TzbvOptionShareType
-{
-    ostShared,
-    ostWebOnly,
-    ostDesktopOnly
-};
+enum TzbvStorageType { stpIniFile, stpRegistry, stpIniFileToRegistry };
+enum TzbvOptionItemReadOnly { roDisabled, roInvisible };
+enum TzbvOptionShareType { ostShared, ostWebOnly, ostDesktopOnly };
 
 class TzbvNoFormOptionItem;
-using TzbvOptionModifiedEvent = std::function<void(TzbvNoFormOptionItem *Sender, const QString &NewValue)>;
+using TzbvOptionModifiedEvent =
+    std::function<void(TzbvNoFormOptionItem *Sender, const QString &NewValue)>;
 
 /// How option texts read as Booleans: a first character T, Y, t or y is true, anything else
 /// (the empty text too) false.
@@ -216,7 +196,8 @@ class TzbvPersonalOptionStore
 public:
     virtual ~TzbvPersonalOptionStore();
     virtual bool ValueExists(const QString &section, const QString &ident) = 0;
-    virtual QString ReadString(const QString &section, const QString &ident, const QString &def) = 0;
+    virtual QString ReadString(const QString &section, const QString &ident,
+                               const QString &def) = 0;
     virtual int ReadInteger(const QString &section, const QString &ident, int def) = 0;
     virtual bool ReadBool(const QString &section, const QString &ident, bool def) = 0;
     virtual double ReadFloat(const QString &section, const QString &ident, double def) = 0;

@@ -99,7 +99,8 @@ bool defaultFileExists(const QString &path)
 
 PathChecks defaults()
 {
-    return PathChecks{defaultHostExists, [](const QString &p) { return ::BetterDirectoryExists(p); },
+    return PathChecks{defaultHostExists,
+                      [](const QString &p) { return ::BetterDirectoryExists(p); },
                       defaultDriveExists, defaultFileExists};
 }
 

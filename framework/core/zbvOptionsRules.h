@@ -12,8 +12,7 @@
 
 class TDataSet;
 
-enum TzbvOptionValidationType
-{
+enum TzbvOptionValidationType {
     ovtNone,
     ovtFolder,
     ovtFile,
@@ -21,8 +20,7 @@ enum TzbvOptionValidationType
     ovtFileAllowBlank
 };
 
-enum TzbvOptionValidationFailureType
-{
+enum TzbvOptionValidationFailureType {
     vftHostNotFound,
     vftDriveNotFound,
     vftPathNotFound,
@@ -58,25 +56,9 @@ inline const QString SStoreFailed = QStringLiteral("These options could not be s
 QString SpinValueText(double value);
 
 /// The colour a control takes.
-enum class LookColour
-{
-    Keep,
-    Admin,
-    AdminOverride,
-    AdminNoOverride,
-    Personal,
-    ButtonFace,
-    Window
-};
+enum class LookColour { Keep, Admin, AdminOverride, AdminNoOverride, Personal, ButtonFace, Window };
 /// The font a control takes (the component's fonts of the same names).
-enum class LookFont
-{
-    Keep,
-    Admin,
-    AdminOverride,
-    AdminNoOverride,
-    Personal
-};
+enum class LookFont { Keep, Admin, AdminOverride, AdminNoOverride, Personal };
 
 /// How one control shows its option.
 struct ControlLook

@@ -9,8 +9,9 @@
 
 namespace entrytest {
 
-inline void openMainConnection(const testsupport::TestDatabase &db, facadetest::ProgramFolder &folder,
-                               TLoginSettings &settings, TzbvDatabase &connection)
+inline void openMainConnection(const testsupport::TestDatabase &db,
+                               facadetest::ProgramFolder &folder, TLoginSettings &settings,
+                               TzbvDatabase &connection)
 {
     facadetest::ProgramFolder::write(
         folder.runTimeFile(),

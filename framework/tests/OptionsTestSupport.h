@@ -29,11 +29,13 @@ inline std::unique_ptr<TzbvSQLDataSet> optionTable()
 }
 
 /// The administrator value of `code` as stored, read through an attachment of its own.
-inline QString rowValue(const testsupport::TestDatabase &db, const QString &code, bool *exists = nullptr)
+inline QString rowValue(const testsupport::TestDatabase &db, const QString &code,
+                        bool *exists = nullptr)
 {
     fb::Attachment a = db.attach();
     fb::Transaction t(a);
-    fb::Statement s(a, t, QStringLiteral("SELECT OPTION_VALUE FROM OPTION_VALUE WHERE OPTION_CODE = ?"));
+    fb::Statement s(a, t,
+                    QStringLiteral("SELECT OPTION_VALUE FROM OPTION_VALUE WHERE OPTION_CODE = ?"));
     s.setValues({code});
     fb::ResultSet c = s.openCursor();
     const bool found = c.fetchNext();

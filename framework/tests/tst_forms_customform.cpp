@@ -106,8 +106,8 @@ void FormsCustomFormTest::layoutStoredByClassNameWithApostrophe()
 
     TLiteQuery q;
     q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-    q.SQL().SetText(QStringLiteral(
-        "select ROLE_NAME, USER_NAME from CUSTOM_FORM where FORM_CLASS_NAME = :N"));
+    q.SQL().SetText(
+        QStringLiteral("select ROLE_NAME, USER_NAME from CUSTOM_FORM where FORM_CLASS_NAME = :N"));
     q.ParamByName(QStringLiteral("N")).SetAsString(name);
     q.Open();
     QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("DEFAULT"));
@@ -146,8 +146,8 @@ void FormsCustomFormTest::foreignOrBrokenResourceRaises()
     TSampleDuesForm form;
     const QByteArray resource =
         framework::WriteComponentResource(&form, QStringLiteral("TSampleDuesForm"));
-    QVERIFY_THROWS_EXCEPTION(Exception, framework::ReadComponentResource(
-                                            &form, QStringLiteral("TOtherForm"), resource));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception, framework::ReadComponentResource(&form, QStringLiteral("TOtherForm"), resource));
     QVERIFY_THROWS_EXCEPTION(Exception, framework::ReadComponentResource(
                                             &form, QStringLiteral("TSampleDuesForm"), "{oops"));
 }

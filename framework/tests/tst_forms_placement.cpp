@@ -69,9 +69,10 @@ void FormsPlacementTest::restoredBounds_data()
     QTest::newRow("zeros keep the designed bounds, then 640 x 480 at least")
         << QRect() << 96 << 100 << 96 << 100 << QRect(30, 40, 640, 480);
     QTest::newRow("same density and zoom") << saved << 96 << 100 << 96 << 100 << saved;
-    QTest::newRow("96 to 144 pixels per inch") << saved << 96 << 100 << 144 << 100
-                                               << QRect(150, 75, 1050, 750);
-    QTest::newRow("zoom 100 to 150") << saved << 96 << 100 << 96 << 150 << QRect(150, 75, 1050, 750);
+    QTest::newRow("96 to 144 pixels per inch")
+        << saved << 96 << 100 << 144 << 100 << QRect(150, 75, 1050, 750);
+    QTest::newRow("zoom 100 to 150")
+        << saved << 96 << 100 << 96 << 150 << QRect(150, 75, 1050, 750);
     QTest::newRow("stored 0 density and zoom read as 96 and 100")
         << saved << 0 << 0 << 96 << 100 << saved;
     QTest::newRow("halves go to the even neighbour")

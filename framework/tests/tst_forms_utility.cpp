@@ -62,8 +62,8 @@ protected:
     }
     void FormCloseQuery(bool &CanClose) override
     {
-        CanClose = MessageDlg(SCloseQuestion, mtConfirmation, mbYesNo) == mrYes
-            && FormUtility->OkToClose(this);
+        CanClose = MessageDlg(SCloseQuestion, mtConfirmation, mbYesNo) == mrYes &&
+                   FormUtility->OkToClose(this);
     }
 
 private:
@@ -341,8 +341,8 @@ void FormsUtilityTest::scaledFormFollowsZoom()
 void FormsUtilityTest::fixedBorderNeverSizedOrSaved()
 {
     setRow(QStringLiteral("TSampleDialog"), QRect(100, 50, 650, 480));
-    auto *dialog = static_cast<TSampleDialog *>(
-        TFormUtility::CreateOrReadForm(FormTypeOf<TSampleDialog>()));
+    auto *dialog =
+        static_cast<TSampleDialog *>(TFormUtility::CreateOrReadForm(FormTypeOf<TSampleDialog>()));
     dialog->SetBorderStyle(bsDialog);
     dialog->Show();
     QCOMPARE(dialog->Left(), 30);
@@ -393,8 +393,8 @@ void FormsUtilityTest::secondShowDoesNotRestoreAgain()
 
 void FormsUtilityTest::dontShowModal()
 {
-    auto *dialog = static_cast<TSampleDialog *>(
-        TFormUtility::CreateOrReadForm(FormTypeOf<TSampleDialog>()));
+    auto *dialog =
+        static_cast<TSampleDialog *>(TFormUtility::CreateOrReadForm(FormTypeOf<TSampleDialog>()));
     dialog->SetDontShowModal(true);
     QCOMPARE(dialog->ShowModal(), mrNone);
     QCOMPARE(TFormUtility::ShowFormModally(FormTypeOf<TSampleDialog>()), dialog);

@@ -3,15 +3,15 @@
 // store, the audit rows, encrypted options and failed stores.
 
 #include "controls/core/zbvCryptoUtil.h"
+#include "controls/zbvDBPeriodSpin.h"
+#include "controls/zbvDBPhoneEdits.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/MasterPropertySaver.h"
-#include "controls/zbvDBPeriodSpin.h"
-#include "controls/zbvDBPhoneEdits.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/tests/OptionsTestSupport.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/IniFile.h"
-#include "framework/tests/OptionsTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/ComCtrls.h"
@@ -92,9 +92,10 @@ void TestOptionFormsComponent::initTestCase()
                               "BEGIN IF (NEW.AUDIT_ID IS NULL) THEN "
                               "NEW.AUDIT_ID = GEN_ID(G_OPTION_AUDIT, 1); END"));
     run(*m_db, QStringLiteral("CREATE EXCEPTION E_OPTION_REFUSED 'refused'"));
-    run(*m_db, QStringLiteral("CREATE TRIGGER OPTION_VALUE_REFUSE FOR OPTION_VALUE BEFORE INSERT OR "
-                              "UPDATE AS BEGIN IF (NEW.OPTION_CODE = 'Refused') THEN "
-                              "EXCEPTION E_OPTION_REFUSED; END"));
+    run(*m_db,
+        QStringLiteral("CREATE TRIGGER OPTION_VALUE_REFUSE FOR OPTION_VALUE BEFORE INSERT OR "
+                       "UPDATE AS BEGIN IF (NEW.OPTION_CODE = 'Refused') THEN "
+                       "EXCEPTION E_OPTION_REFUSED; END"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -116,8 +117,8 @@ void TestOptionFormsComponent::cleanup()
     MasterProperties.Active = false;
 }
 
-TestOptionFormsComponent::Fixture TestOptionFormsComponent::makeOptions(const QList<ItemDecl> &items,
-                                                                        bool activate)
+TestOptionFormsComponent::Fixture
+TestOptionFormsComponent::makeOptions(const QList<ItemDecl> &items, bool activate)
 {
     Fixture f;
     f.table = optionstest::optionTable();
@@ -127,8 +128,8 @@ TestOptionFormsComponent::Fixture TestOptionFormsComponent::makeOptions(const QL
     f.options->SetRegistryKey(Key);
     f.options->SetOptionTable(f.table.get());
     for (const ItemDecl &decl : items) {
-        auto *it = qobject_cast<TzbvOptionItem *>(f.options->CreateaSheep(
-            f.options->GetSheepClass(), f.options.get(), decl.name));
+        auto *it = qobject_cast<TzbvOptionItem *>(
+            f.options->CreateaSheep(f.options->GetSheepClass(), f.options.get(), decl.name));
         Q_ASSERT(it);
         it->SetOptionType(decl.type);
         it->SetDataType(decl.dataType);
@@ -158,14 +159,20 @@ void TestOptionFormsComponent::controlsShowAndStoreValues()
     auto *style = new TComboBox(m_form.get());
     auto *start = new TDateTimePicker(m_form.get());
     auto *reports = new TEdit(m_form.get());
-    Fixture f = makeOptions({{QStringLiteral("LocalName"), otPersonalOverrideOK, odtString, QStringLiteral("Local 12"), nameEdit},
-                             {QStringLiteral("ShowFlag"), otPersonalOverrideOK, odtBoolean, QStringLiteral("False"), flag},
-                             {QStringLiteral("VisualStyle"), otPersonalOverrideOK, odtString, QStringLiteral("Windows"), nullptr},
-                             {QStringLiteral("StartDate"), otPersonalOverrideOK, odtDate, QStringLiteral("03/31/2001"), start},
-                             {QStringLiteral("Reports"), otPersonalOverrideOK, odtString, QStringLiteral("/srv/reports/"), reports}},
+    Fixture f = makeOptions({{QStringLiteral("LocalName"), otPersonalOverrideOK, odtString,
+                              QStringLiteral("Local 12"), nameEdit},
+                             {QStringLiteral("ShowFlag"), otPersonalOverrideOK, odtBoolean,
+                              QStringLiteral("False"), flag},
+                             {QStringLiteral("VisualStyle"), otPersonalOverrideOK, odtString,
+                              QStringLiteral("Windows"), nullptr},
+                             {QStringLiteral("StartDate"), otPersonalOverrideOK, odtDate,
+                              QStringLiteral("03/31/2001"), start},
+                             {QStringLiteral("Reports"), otPersonalOverrideOK, odtString,
+                              QStringLiteral("/srv/reports/"), reports}},
                             false);
     item(f, QStringLiteral("VisualStyle"))
-        ->SetPickList({QStringLiteral("Windows"), QStringLiteral("Fusion"), QStringLiteral("Dark")});
+        ->SetPickList(
+            {QStringLiteral("Windows"), QStringLiteral("Fusion"), QStringLiteral("Dark")});
     item(f, QStringLiteral("VisualStyle"))->SetWinControl(style);
     item(f, QStringLiteral("Reports"))->SetValidationType(ovtFolder);
     f.options->SetActive(true);
@@ -199,9 +206,12 @@ void TestOptionFormsComponent::controlsShowAndStoreValues()
     auto *nameEdit2 = new TEdit(m_form.get());
     auto *flag2 = new TCheckBox(m_form.get());
     auto *start2 = new TDateTimePicker(m_form.get());
-    Fixture g = makeOptions({{QStringLiteral("LocalName"), otPersonalOverrideOK, odtString, QStringLiteral("Local 12"), nameEdit2},
-                             {QStringLiteral("ShowFlag"), otPersonalOverrideOK, odtBoolean, QStringLiteral("False"), flag2},
-                             {QStringLiteral("StartDate"), otPersonalOverrideOK, odtDate, QStringLiteral("03/31/2001"), start2}});
+    Fixture g = makeOptions({{QStringLiteral("LocalName"), otPersonalOverrideOK, odtString,
+                              QStringLiteral("Local 12"), nameEdit2},
+                             {QStringLiteral("ShowFlag"), otPersonalOverrideOK, odtBoolean,
+                              QStringLiteral("False"), flag2},
+                             {QStringLiteral("StartDate"), otPersonalOverrideOK, odtDate,
+                              QStringLiteral("03/31/2001"), start2}});
     QCOMPARE(nameEdit2->Text(), QStringLiteral("Harbour Local"));
     QVERIFY(flag2->Checked());
     QCOMPARE(start2->Date().toDate(), QDate(2024, 5, 1));
@@ -214,11 +224,13 @@ void TestOptionFormsComponent::cancelRestoresEveryValue()
     auto *check = new TCheckBox(m_form.get());
     auto *combo = new TComboBox(m_form.get());
     auto *picker = new TDateTimePicker(m_form.get());
-    Fixture f = makeOptions({{QStringLiteral("A"), otPersonalOverrideOK, odtString, QStringLiteral("alpha"), edit},
-                             {QStringLiteral("B"), otPersonalOverrideOK, odtBoolean, QStringLiteral("True"), check},
-                             {QStringLiteral("C"), otPersonalOverrideOK, odtInteger, QStringLiteral("1"), combo},
-                             {QStringLiteral("D"), otPersonalOverrideOK, odtDate, QStringLiteral("01/15/2020"), picker}},
-                            false);
+    Fixture f = makeOptions(
+        {{QStringLiteral("A"), otPersonalOverrideOK, odtString, QStringLiteral("alpha"), edit},
+         {QStringLiteral("B"), otPersonalOverrideOK, odtBoolean, QStringLiteral("True"), check},
+         {QStringLiteral("C"), otPersonalOverrideOK, odtInteger, QStringLiteral("1"), combo},
+         {QStringLiteral("D"), otPersonalOverrideOK, odtDate, QStringLiteral("01/15/2020"),
+          picker}},
+        false);
     combo->SetItems({QStringLiteral("zero"), QStringLiteral("one"), QStringLiteral("two")});
     f.options->SetActive(true);
     QCOMPARE(combo->ItemIndex(), 1);
@@ -245,12 +257,14 @@ void TestOptionFormsComponent::readOnlyModes()
     auto *mine = new TEdit(m_form.get());
     auto *designedHidden = new TEdit(m_form.get());
     designedHidden->setVisible(false);
-    Fixture f = makeOptions({{QStringLiteral("AdminOnly"), otAdminOnly, odtString, QStringLiteral("a"), adminOnly},
-                             {QStringLiteral("Invisible"), otAdminOnly, odtString, QStringLiteral("b"), invisible},
-                             {QStringLiteral("Allow"), otAdminCanAllowOverride, odtString, QStringLiteral("c"), allow},
-                             {QStringLiteral("Mine"), otPersonalOverrideOK, odtString, QStringLiteral("d"), mine},
-                             {QStringLiteral("Hidden"), otPersonalOverrideOK, odtString, QStringLiteral("e"), designedHidden}},
-                            false);
+    Fixture f = makeOptions(
+        {{QStringLiteral("AdminOnly"), otAdminOnly, odtString, QStringLiteral("a"), adminOnly},
+         {QStringLiteral("Invisible"), otAdminOnly, odtString, QStringLiteral("b"), invisible},
+         {QStringLiteral("Allow"), otAdminCanAllowOverride, odtString, QStringLiteral("c"), allow},
+         {QStringLiteral("Mine"), otPersonalOverrideOK, odtString, QStringLiteral("d"), mine},
+         {QStringLiteral("Hidden"), otPersonalOverrideOK, odtString, QStringLiteral("e"),
+          designedHidden}},
+        false);
     item(f, QStringLiteral("Invisible"))->SetWhenReadOnly(roInvisible);
     item(f, QStringLiteral("Allow"))->SetWhenReadOnly(roInvisible);
     f.options->SetActive(true);
@@ -297,9 +311,10 @@ void TestOptionFormsComponent::readOnlyModes()
 
 void TestOptionFormsComponent::overrideEventsChangeAsStringOnly()
 {
-    Fixture f = makeOptions({{QStringLiteral("ReportDir"), otPersonalOverrideOK, odtString, QStringLiteral("/old/")},
-                             {QStringLiteral("Plain"), otPersonalOverrideOK, odtString, QStringLiteral("/old/")},
-                             {QStringLiteral("Forced"), otPersonalOverrideOK, odtString, QStringLiteral("x")}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("ReportDir"), otPersonalOverrideOK, odtString, QStringLiteral("/old/")},
+         {QStringLiteral("Plain"), otPersonalOverrideOK, odtString, QStringLiteral("/old/")},
+         {QStringLiteral("Forced"), otPersonalOverrideOK, odtString, QStringLiteral("x")}});
     TzbvOptionItem *dir = item(f, QStringLiteral("ReportDir"));
     dir->SetValidationType(ovtFolder);
     f.options->OnOverideDirectoryOption = [](TzbvOptionItem *, QString &value) {
@@ -307,7 +322,8 @@ void TestOptionFormsComponent::overrideEventsChangeAsStringOnly()
     };
     QCOMPARE(dir->AsString(), QStringLiteral("/mapped/"));
     QCOMPARE(dir->AsStringNoOverride(), QStringLiteral("/old/"));
-    QCOMPARE(item(f, QStringLiteral("Plain"))->AsString(), QStringLiteral("/old/")); // no folder option
+    QCOMPARE(item(f, QStringLiteral("Plain"))->AsString(),
+             QStringLiteral("/old/")); // no folder option
     // The folder edit shows and stores the stored folder, never the mapped one.
     auto *edit = new TEdit(m_form.get());
     dir->SetWinControl(edit);
@@ -317,7 +333,8 @@ void TestOptionFormsComponent::overrideEventsChangeAsStringOnly()
     QCOMPARE(dir->AsStringNoOverride(), QStringLiteral("/old/"));
 
     f.options->OnGenericOverrideOption = [](TzbvOptionItem *it, QString &value, bool &overridden) {
-        if (it->objectName() == QLatin1String("Forced") || it->objectName() == QLatin1String("ReportDir")) {
+        if (it->objectName() == QLatin1String("Forced") ||
+            it->objectName() == QLatin1String("ReportDir")) {
             value = QStringLiteral("generic");
             overridden = true;
         }
@@ -332,13 +349,14 @@ void TestOptionFormsComponent::overrideEventsChangeAsStringOnly()
 
 void TestOptionFormsComponent::badDateGivesMessage()
 {
-    Fixture f = makeOptions({{QStringLiteral("Period"), otPersonalOverrideOK, odtDate, QStringLiteral("03/31/2001")}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("Period"), otPersonalOverrideOK, odtDate, QStringLiteral("03/31/2001")}});
     TzbvOptionItem *period = item(f, QStringLiteral("Period"));
     m_prompts.expectMessage(mrOk, QStringLiteral("Cannot write/save date option for: Period"));
     m_prompts.expectMessage(mrOk, QStringLiteral("Cannot write/save date option for: Period"));
     TDateTime value;
     period->SetAsString(QStringLiteral("no date")); // stores today's date in its place
-    value = period->AsDate();                          // no exception
+    value = period->AsDate();                       // no exception
     QCOMPARE(value.toDate(), Date().toDate());
     QCOMPARE(m_prompts.messageTexts().size(), 2);
     QCOMPARE(m_prompts.unexpectedCount(), 0);
@@ -353,8 +371,9 @@ void TestOptionFormsComponent::masterPropertyStoreTakesPersonalValues()
     QTemporaryDir network;
     MasterProperties.NetworkIniFolder = network.filePath(QStringLiteral("users"));
     MasterProperties.OnGetUserID = [](QString &id) { id = QStringLiteral("tester"); };
-    Fixture f = makeOptions({{QStringLiteral("Colour"), otPersonalOverrideOK, odtString, QStringLiteral("blue")}},
-                            false);
+    Fixture f = makeOptions(
+        {{QStringLiteral("Colour"), otPersonalOverrideOK, odtString, QStringLiteral("blue")}},
+        false);
     f.options->SetStorageType(stpIniFileToRegistry);
     MasterProperties.Active = true;
     QCOMPARE(f.options->StorageType(), stpIniFile);
@@ -367,7 +386,8 @@ void TestOptionFormsComponent::masterPropertyStoreTakesPersonalValues()
     QCOMPARE(ini.ReadString(Group, QStringLiteral("Colour"), QString()), QStringLiteral("green"));
     QVERIFY(!personal(QStringLiteral("Colour")).isValid());
     TRegistry r;
-    QVERIFY(!r.OpenKey(Key, false) || !r.ValueExists(QStringLiteral("Options"))); // no copy to the registry
+    QVERIFY(!r.OpenKey(Key, false) ||
+            !r.ValueExists(QStringLiteral("Options"))); // no copy to the registry
 
     MasterProperties.Active = false;
     QCOMPARE(f.options->StorageType(), stpIniFileToRegistry);
@@ -379,9 +399,10 @@ void TestOptionFormsComponent::auditRows()
     audit.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
     audit.SQL().SetText(QStringLiteral("Select * From Option_Audit"));
     audit.TableList().Add(QStringLiteral("OPTION_AUDIT"));
-    Fixture f = makeOptions({{QStringLiteral("Line1Info"), otAdminOnly, odtString, QStringLiteral("Tallyhall")},
-                             {QStringLiteral("MailPassword"), otAdminOnly, odtString, QString()},
-                             {QStringLiteral("Quiet"), otAdminOnly, odtString, QString()}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("Line1Info"), otAdminOnly, odtString, QStringLiteral("Tallyhall")},
+         {QStringLiteral("MailPassword"), otAdminOnly, odtString, QString()},
+         {QStringLiteral("Quiet"), otAdminOnly, odtString, QString()}});
     item(f, QStringLiteral("MailPassword"))->SetEncrypted(true);
     item(f, QStringLiteral("Quiet"))->SetAudit(false);
     f.options->SetOptionAuditTable(&audit);
@@ -395,8 +416,9 @@ void TestOptionFormsComponent::auditRows()
 
     fb::Attachment a = m_db->attach();
     fb::Transaction t(a);
-    fb::Statement s(a, t, QStringLiteral("SELECT OPTION_NAME, OLD_VALUE, NEW_VALUE, USER_ID, AUDIT_TIME "
-                                         "FROM OPTION_AUDIT ORDER BY AUDIT_ID"));
+    fb::Statement s(a, t,
+                    QStringLiteral("SELECT OPTION_NAME, OLD_VALUE, NEW_VALUE, USER_ID, AUDIT_TIME "
+                                   "FROM OPTION_AUDIT ORDER BY AUDIT_ID"));
     fb::ResultSet c = s.openCursor();
     QStringList rows;
     while (c.fetchNext()) {
@@ -413,7 +435,8 @@ void TestOptionFormsComponent::auditRows()
 void TestOptionFormsComponent::encryptedOptionStoredEncrypted()
 {
     auto *edit = new TEdit(m_form.get());
-    Fixture f = makeOptions({{QStringLiteral("AutoEmailPassword"), otAdminOnly, odtString, QString(), edit}}, false);
+    Fixture f = makeOptions(
+        {{QStringLiteral("AutoEmailPassword"), otAdminOnly, odtString, QString(), edit}}, false);
     item(f, QStringLiteral("AutoEmailPassword"))->SetEncrypted(true);
     f.options->SetActive(true);
     f.options->SetIsAdministrator(true);
@@ -431,7 +454,8 @@ void TestOptionFormsComponent::encryptedOptionStoredEncrypted()
     // Read back by another form: the control shows the plain text, the option keeps cipher text.
     m_form = std::make_unique<QWidget>();
     auto *edit2 = new TEdit(m_form.get());
-    Fixture g = makeOptions({{QStringLiteral("AutoEmailPassword"), otAdminOnly, odtString, QString(), edit2}}, false);
+    Fixture g = makeOptions(
+        {{QStringLiteral("AutoEmailPassword"), otAdminOnly, odtString, QString(), edit2}}, false);
     TzbvOptionItem *secret = item(g, QStringLiteral("AutoEmailPassword"));
     secret->SetEncrypted(true);
     QStringList debug;
@@ -444,7 +468,8 @@ void TestOptionFormsComponent::encryptedOptionStoredEncrypted()
     QVERIFY(!debug.join(u'\n').contains(QStringLiteral("s3cret")));
 
     // A personal encrypted option is kept encrypted in the user's store as well.
-    Fixture h = makeOptions({{QStringLiteral("EmailPassword"), otPersonalOverrideOK, odtString, QString()}}, false);
+    Fixture h = makeOptions(
+        {{QStringLiteral("EmailPassword"), otPersonalOverrideOK, odtString, QString()}}, false);
     item(h, QStringLiteral("EmailPassword"))->SetEncrypted(true);
     h.options->SetActive(true);
     item(h, QStringLiteral("EmailPassword"))->SetAsString(QStringLiteral("pw"));
@@ -481,13 +506,16 @@ void TestOptionFormsComponent::folderChecks()
         return path == QLatin1String("/srv/reports/");
     };
     zbvoptions::PathChecker().HostExists = [](const QString &) { return false; };
-    Fixture f = makeOptions({{QStringLiteral("StandardReportDirectory"), otAdminOnly, odtString, QStringLiteral("/srv/reports")},
-                             {QStringLiteral("LabelDirectory"), otAdminOnly, odtString, QStringLiteral("/srv/none")},
-                             {QStringLiteral("PhotoStorageDirectory"), otAdminOnly, odtString, QString()},
-                             {QStringLiteral("QueryDirectory"), otAdminOnly, odtString, QStringLiteral("\\\\nas\\q")},
-                             {QStringLiteral("ExportFormatDirectory"), otAdminOnly, odtString, QStringLiteral("%APPDATA%/x")}});
-    for (const char *name : {"StandardReportDirectory", "LabelDirectory", "QueryDirectory",
-                             "ExportFormatDirectory"}) {
+    Fixture f = makeOptions(
+        {{QStringLiteral("StandardReportDirectory"), otAdminOnly, odtString,
+          QStringLiteral("/srv/reports")},
+         {QStringLiteral("LabelDirectory"), otAdminOnly, odtString, QStringLiteral("/srv/none")},
+         {QStringLiteral("PhotoStorageDirectory"), otAdminOnly, odtString, QString()},
+         {QStringLiteral("QueryDirectory"), otAdminOnly, odtString, QStringLiteral("\\\\nas\\q")},
+         {QStringLiteral("ExportFormatDirectory"), otAdminOnly, odtString,
+          QStringLiteral("%APPDATA%/x")}});
+    for (const char *name :
+         {"StandardReportDirectory", "LabelDirectory", "QueryDirectory", "ExportFormatDirectory"}) {
         item(f, QLatin1String(name))->SetValidationType(ovtFolder);
         f.options->AddToValidationList(QLatin1String(name));
     }
@@ -523,16 +551,19 @@ void TestOptionFormsComponent::folderChecks()
 void TestOptionFormsComponent::controlsSetUpFromOptions()
 {
     // The working period lies before the first open period: it is moved up to it.
-    Fixture f = makeOptions({{QStringLiteral("FirstOpenPeriod"), otAdminOnly, odtDate, QStringLiteral("02/28/2001")},
-                             {QStringLiteral("LastOpenPeriod"), otAdminOnly, odtDate, QStringLiteral("05/31/2001")},
-                             {QStringLiteral("WorkingPeriod"), otPersonalOverrideOK, odtDate, QStringLiteral("01/31/2001")},
-                             {QStringLiteral("AllowMultiplePeriods"), otAdminOnly, odtBoolean, QStringLiteral("True")},
-                             {QStringLiteral("UserIsMultiple"), otZBVOnly, odtBoolean, QStringLiteral("False")},
-                             {QStringLiteral("AreaCodeMode"), otAdminOnly, odtInteger, QStringLiteral("2")},
-                             {QStringLiteral("DefaultAreaCode"), otAdminOnly, odtString, QStringLiteral("604")},
-                             {QStringLiteral("DialingEnabled"), otPersonalOverrideOK, odtBoolean, QStringLiteral("True")},
-                             {QStringLiteral("PostalCodeMode"), otAdminOnly, odtInteger, QStringLiteral("1")},
-                             {QStringLiteral("PlusFourMode"), otAdminOnly, odtInteger, QStringLiteral("2")}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("FirstOpenPeriod"), otAdminOnly, odtDate, QStringLiteral("02/28/2001")},
+         {QStringLiteral("LastOpenPeriod"), otAdminOnly, odtDate, QStringLiteral("05/31/2001")},
+         {QStringLiteral("WorkingPeriod"), otPersonalOverrideOK, odtDate,
+          QStringLiteral("01/31/2001")},
+         {QStringLiteral("AllowMultiplePeriods"), otAdminOnly, odtBoolean, QStringLiteral("True")},
+         {QStringLiteral("UserIsMultiple"), otZBVOnly, odtBoolean, QStringLiteral("False")},
+         {QStringLiteral("AreaCodeMode"), otAdminOnly, odtInteger, QStringLiteral("2")},
+         {QStringLiteral("DefaultAreaCode"), otAdminOnly, odtString, QStringLiteral("604")},
+         {QStringLiteral("DialingEnabled"), otPersonalOverrideOK, odtBoolean,
+          QStringLiteral("True")},
+         {QStringLiteral("PostalCodeMode"), otAdminOnly, odtInteger, QStringLiteral("1")},
+         {QStringLiteral("PlusFourMode"), otAdminOnly, odtInteger, QStringLiteral("2")}});
     SetMainOptions(f.options.get());
 
     TzbvDBPeriodSpin spin;
@@ -541,7 +572,8 @@ void TestOptionFormsComponent::controlsSetUpFromOptions()
     QCOMPARE(spin.MinValue(), DateToPeriod(TDateTime::fromDate(QDate(2001, 2, 28)), ptMonthly));
     QCOMPARE(spin.MaxValue(), DateToPeriod(TDateTime::fromDate(QDate(2001, 5, 31)), ptMonthly));
     QVERIFY(!spin.isEnabled()); // multiple periods allowed, but not for this user
-    QCOMPARE(f.options->OptionByName(QStringLiteral("WorkingPeriod"))->AsDate().toDate(), QDate(2001, 2, 28));
+    QCOMPARE(f.options->OptionByName(QStringLiteral("WorkingPeriod"))->AsDate().toDate(),
+             QDate(2001, 2, 28));
 
     TzbvDBPhoneMaskEdit phone;
     SetPhoneMaskEditProps(&phone);
@@ -562,9 +594,11 @@ void TestOptionFormsComponent::periodAndSpinEdits()
     auto *count = new TSpinEdit(m_form.get());
     auto *rate = new QDoubleSpinBox(m_form.get());
     rate->setDecimals(2);
-    Fixture f = makeOptions({{QStringLiteral("Period"), otPersonalOverrideOK, odtDate, QStringLiteral("03/31/2001"), period},
-                             {QStringLiteral("Count"), otPersonalOverrideOK, odtInteger, QStringLiteral("2.6"), count},
-                             {QStringLiteral("Rate"), otPersonalOverrideOK, odtFloat, QStringLiteral("1"), rate}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("Period"), otPersonalOverrideOK, odtDate, QStringLiteral("03/31/2001"),
+          period},
+         {QStringLiteral("Count"), otPersonalOverrideOK, odtInteger, QStringLiteral("2.6"), count},
+         {QStringLiteral("Rate"), otPersonalOverrideOK, odtFloat, QStringLiteral("1"), rate}});
     QCOMPARE(period->GetDate().toDate(), QDate(2001, 3, 31));
     QCOMPARE(count->Value(), 3); // a decimal value is shown rounded, not as 0
 

@@ -57,33 +57,33 @@ void TestOptionFormsRules::look_data()
     // Administrator setup mode: shown as designed, enabled, coloured by kind.
     QTest::newRow("admin: admin-only red") << true << int(otAdminOnly) << false << int(roInvisible)
                                            << true << true << true << int(LookColour::Admin);
-    QTest::newRow("admin: allow, permitted") << true << int(otAdminCanAllowOverride) << true
-                                             << int(roDisabled) << true << true << true
-                                             << int(LookColour::AdminOverride);
-    QTest::newRow("admin: allow, reserved") << true << int(otAdminCanAllowOverride) << false
-                                            << int(roDisabled) << true << true << true
-                                            << int(LookColour::AdminNoOverride);
-    QTest::newRow("admin: maker keeps look") << true << int(otZBVOnly) << false << int(roDisabled)
-                                             << true << true << true << none;
-    QTest::newRow("admin: designed hidden stays hidden") << true << int(otAdminOnly) << false
-                                                         << int(roDisabled) << false << true
-                                                         << false << int(LookColour::Admin);
+    QTest::newRow("admin: allow, permitted")
+        << true << int(otAdminCanAllowOverride) << true << int(roDisabled) << true << true << true
+        << int(LookColour::AdminOverride);
+    QTest::newRow("admin: allow, reserved")
+        << true << int(otAdminCanAllowOverride) << false << int(roDisabled) << true << true << true
+        << int(LookColour::AdminNoOverride);
+    QTest::newRow("admin: maker keeps look")
+        << true << int(otZBVOnly) << false << int(roDisabled) << true << true << true << none;
+    QTest::newRow("admin: designed hidden stays hidden")
+        << true << int(otAdminOnly) << false << int(roDisabled) << false << true << false
+        << int(LookColour::Admin);
     // User mode: read-only kinds disabled, hidden with roInvisible.
-    QTest::newRow("user: admin-only disabled") << false << int(otAdminOnly) << false
-                                               << int(roDisabled) << true << false << true
-                                               << int(LookColour::Window);
-    QTest::newRow("user: admin-only invisible") << false << int(otAdminOnly) << false
-                                                << int(roInvisible) << true << false << false
-                                                << int(LookColour::Window);
-    QTest::newRow("user: allow without permission") << false << int(otAdminCanAllowOverride)
-                                                    << false << int(roInvisible) << true << false
-                                                    << false << int(LookColour::Window);
-    QTest::newRow("user: allow with permission") << false << int(otAdminCanAllowOverride) << true
-                                                 << int(roInvisible) << true << true << true
-                                                 << int(LookColour::Window);
-    QTest::newRow("user: personal designed hidden") << false << int(otPersonalOverrideOK) << true
-                                                    << int(roDisabled) << false << true << false
-                                                    << int(LookColour::Window);
+    QTest::newRow("user: admin-only disabled")
+        << false << int(otAdminOnly) << false << int(roDisabled) << true << false << true
+        << int(LookColour::Window);
+    QTest::newRow("user: admin-only invisible")
+        << false << int(otAdminOnly) << false << int(roInvisible) << true << false << false
+        << int(LookColour::Window);
+    QTest::newRow("user: allow without permission")
+        << false << int(otAdminCanAllowOverride) << false << int(roInvisible) << true << false
+        << false << int(LookColour::Window);
+    QTest::newRow("user: allow with permission")
+        << false << int(otAdminCanAllowOverride) << true << int(roInvisible) << true << true << true
+        << int(LookColour::Window);
+    QTest::newRow("user: personal designed hidden")
+        << false << int(otPersonalOverrideOK) << true << int(roDisabled) << false << true << false
+        << int(LookColour::Window);
 }
 
 void TestOptionFormsRules::look()
@@ -97,9 +97,9 @@ void TestOptionFormsRules::look()
     QFETCH(bool, visible);
     QFETCH(int, colour);
     // The maker's options keep what they have now: pass something the rule must not invent.
-    const ControlLook l = LookFor(admin, TzbvOptionType(type), canOverride,
-                                  TzbvOptionItemReadOnly(whenReadOnly), false, designedVisible,
-                                  true, designedVisible, false);
+    const ControlLook l =
+        LookFor(admin, TzbvOptionType(type), canOverride, TzbvOptionItemReadOnly(whenReadOnly),
+                false, designedVisible, true, designedVisible, false);
     QCOMPARE(l.enabled, enabled);
     QCOMPARE(l.visible, visible);
     QCOMPARE(int(l.colour), colour);
@@ -107,8 +107,8 @@ void TestOptionFormsRules::look()
 
 void TestOptionFormsRules::userModeColoursUnlessDisabled()
 {
-    ControlLook l = LookFor(false, otPersonalOverrideOK, true, roDisabled, true, true, true, true,
-                            false);
+    ControlLook l =
+        LookFor(false, otPersonalOverrideOK, true, roDisabled, true, true, true, true, false);
     QCOMPARE(l.colour, LookColour::ButtonFace); // check boxes and radio groups
     QVERIFY(l.windowTextColour);
     l = LookFor(true, otPersonalOverrideOK, true, roDisabled, false, true, true, true, true);
@@ -130,23 +130,27 @@ void TestOptionFormsRules::smartCheck_data()
     QTest::addColumn<int>("failure");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("folder exists") << "/srv/reports/" << "/srv/reports" << false << false << false
-                                   << 0 << "";
-    QTest::newRow("folder missing") << "/srv/none/" << "/srv/none" << false << false << true
-                                    << int(vftPathNotFound) << "Reports : Path /srv/none/ does not exist";
-    QTest::newRow("drive letter") << "Q:\\Reports\\" << "Q:\\Reports" << false << false << true
+    QTest::newRow("folder exists") << "/srv/reports/"
+                                   << "/srv/reports" << false << false << false << 0 << "";
+    QTest::newRow("folder missing") << "/srv/none/"
+                                    << "/srv/none" << false << false << true << int(vftPathNotFound)
+                                    << "Reports : Path /srv/none/ does not exist";
+    QTest::newRow("drive letter") << "Q:\\Reports\\"
+                                  << "Q:\\Reports" << false << false << true
                                   << int(vftDriveNotFound)
                                   << "Reports : Drive in path Q:\\Reports\\ does not exist";
-    QTest::newRow("unc host missing") << "\\\\gone\\share\\" << "x" << false << false << true
-                                      << int(vftHostNotFound)
+    QTest::newRow("unc host missing") << "\\\\gone\\share\\"
+                                      << "x" << false << false << true << int(vftHostNotFound)
                                       << "Reports : Host in path \\\\gone\\share\\ does not exist";
-    QTest::newRow("unc host, path missing") << "\\\\server\\none\\" << "x" << false << false << true
-                                            << int(vftPathNotFound)
+    QTest::newRow("unc host, path missing") << "\\\\server\\none\\"
+                                            << "x" << false << false << true << int(vftPathNotFound)
                                             << "Reports : Path \\\\server\\none\\ does not exist";
-    QTest::newRow("unc fine") << "\\\\server\\share\\" << "x" << false << false << false << 0 << "";
-    QTest::newRow("blank allowed") << "" << "" << false << true << false << 0 << "";
-    QTest::newRow("file missing") << "/srv/reports/" << "x" << true << false << true
-                                  << int(vftFileNotFound)
+    QTest::newRow("unc fine") << "\\\\server\\share\\"
+                              << "x" << false << false << false << 0 << "";
+    QTest::newRow("blank allowed") << ""
+                                   << "" << false << true << false << 0 << "";
+    QTest::newRow("file missing") << "/srv/reports/"
+                                  << "x" << true << false << true << int(vftFileNotFound)
                                   << "Reports : File /srv/reports/ does not exist";
 }
 
@@ -168,8 +172,8 @@ void TestOptionFormsRules::smartCheck()
     checks.DriveExists = [](const QString &) { return false; };
     checks.FileExists = [](const QString &) { return false; };
     QStringList good, bad;
-    const SmartCheckResult r = SmartCheck(QStringLiteral("Reports"), value, path, fileMode,
-                                          allowBlank, good, bad);
+    const SmartCheckResult r =
+        SmartCheck(QStringLiteral("Reports"), value, path, fileMode, allowBlank, good, bad);
     QCOMPARE(r.failed, failed);
     if (failed) {
         QCOMPARE(int(r.failure), failure);

@@ -6,8 +6,8 @@
 #include "framework/core/GlobalOptionsAdapter.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "platform/core/IniFile.h"
 #include "framework/tests/OptionsTestSupport.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 
@@ -55,7 +55,8 @@ private:
         std::unique_ptr<TzbvSQLDataSet> table;
         std::unique_ptr<TzbvNoFormOptions> options;
     };
-    Fixture makeOptions(const QList<std::tuple<QString, TzbvOptionType, TzbvOptionDataType, QString>> &items);
+    Fixture makeOptions(
+        const QList<std::tuple<QString, TzbvOptionType, TzbvOptionDataType, QString>> &items);
     void adminRow(const QString &code, const QString &value, const QString &override);
     QString rowValue(const QString &code, bool *exists = nullptr);
     QVariant personal(const QString &name);
@@ -115,8 +116,9 @@ void TestOptionsModel::adminRow(const QString &code, const QString &value, const
     fb::Attachment a = m_db->attach();
     fb::Transaction t(a);
     {
-        fb::Statement s(a, t, QStringLiteral("INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE, "
-                                             "USER_CAN_OVERRIDE) VALUES (?, ?, ?)"));
+        fb::Statement s(a, t,
+                        QStringLiteral("INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE, "
+                                       "USER_CAN_OVERRIDE) VALUES (?, ?, ?)"));
         s.setValues({code, value, override});
         s.execute();
     }
@@ -151,7 +153,8 @@ void TestOptionsModel::precedence_data()
                 if (admin.isEmpty() && flag == QLatin1String("T"))
                     continue;
                 for (const QString &mine : {QString(), QStringLiteral("MINE")}) {
-                    const QString adminOrFactory = admin.isEmpty() ? QStringLiteral("FACTORY") : admin;
+                    const QString adminOrFactory =
+                        admin.isEmpty() ? QStringLiteral("FACTORY") : admin;
                     QString expected = adminOrFactory;
                     if (!mine.isEmpty() &&
                         (kind == otPersonalOverrideOK ||
@@ -181,14 +184,16 @@ void TestOptionsModel::precedence()
         QVERIFY(r.OpenKey(Key + u'\\' + Group, true));
         r.WriteString(QStringLiteral("OPT"), mine);
     }
-    Fixture f = makeOptions({{QStringLiteral("OPT"), TzbvOptionType(kind), odtString, QStringLiteral("FACTORY")}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("OPT"), TzbvOptionType(kind), odtString, QStringLiteral("FACTORY")}});
     QCOMPARE(f.options->OptionByName(QStringLiteral("opt"))->AsString(), expected);
 }
 
 void TestOptionsModel::personalValueEqualToDefaultIsRemoved()
 {
     adminRow(QStringLiteral("OPT"), QStringLiteral("Admin Value"), QStringLiteral("F"));
-    Fixture f = makeOptions({{QStringLiteral("OPT"), otPersonalOverrideOK, odtString, QStringLiteral("x")}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("OPT"), otPersonalOverrideOK, odtString, QStringLiteral("x")}});
     TzbvNoFormOptionItem *opt = f.options->OptionByName(QStringLiteral("OPT"));
     opt->SetAsString(QStringLiteral("mine"));
     QCOMPARE(personal(QStringLiteral("OPT")).toString(), QStringLiteral("mine"));
@@ -196,7 +201,8 @@ void TestOptionsModel::personalValueEqualToDefaultIsRemoved()
     // option follows later administrator changes.
     opt->SetAsString(QStringLiteral("ADMIN VALUE"));
     QVERIFY(!personal(QStringLiteral("OPT")).isValid());
-    run(*m_db, QStringLiteral("UPDATE OPTION_VALUE SET OPTION_VALUE = 'Changed' WHERE OPTION_CODE = 'OPT'"));
+    run(*m_db, QStringLiteral(
+                   "UPDATE OPTION_VALUE SET OPTION_VALUE = 'Changed' WHERE OPTION_CODE = 'OPT'"));
     f.options->RefreshOptionsData();
     QCOMPARE(opt->AsString(), QStringLiteral("Changed"));
     opt->SetAsString(QStringLiteral("mine"));
@@ -208,8 +214,9 @@ void TestOptionsModel::emptyValueDeletesRowUnlessOverrideKept()
 {
     adminRow(QStringLiteral("PLAIN"), QStringLiteral("v"), QStringLiteral("F"));
     adminRow(QStringLiteral("KEPT"), QStringLiteral("v"), QStringLiteral("T"));
-    Fixture f = makeOptions({{QStringLiteral("PLAIN"), otAdminOnly, odtString, QString()},
-                             {QStringLiteral("KEPT"), otAdminCanAllowOverride, odtString, QString()}});
+    Fixture f =
+        makeOptions({{QStringLiteral("PLAIN"), otAdminOnly, odtString, QString()},
+                     {QStringLiteral("KEPT"), otAdminCanAllowOverride, odtString, QString()}});
     StartOptionEdit(); // no main options: nothing happens
     f.options->SetAdminSetupMode(true);
     f.options->OptionByName(QStringLiteral("PLAIN"))->SetAsString(QString());
@@ -241,7 +248,8 @@ void TestOptionsModel::adminValueEqualToFactoryDefaultLeavesNoRow()
 
 void TestOptionsModel::canOverrideRecordsTheRow()
 {
-    Fixture f = makeOptions({{QStringLiteral("OPT"), otAdminCanAllowOverride, odtString, QStringLiteral("d")}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("OPT"), otAdminCanAllowOverride, odtString, QStringLiteral("d")}});
     TzbvNoFormOptionItem *opt = f.options->OptionByName(QStringLiteral("OPT"));
     QVERIFY(!opt->CanOverride());
     opt->SetCanOverride(true);
@@ -275,11 +283,11 @@ void TestOptionsModel::auditSeesOldAndNewValues()
     table.TableList().Add(QStringLiteral("OPTION_VALUE"));
     AuditingOptions options;
     options.SetOptionTable(&table);
-    auto *item = static_cast<TzbvNoFormOptionItem *>(
-        options.CreateaSheep(&TzbvNoFormOptionItem::staticMetaObject, &options, QStringLiteral("A")));
+    auto *item = static_cast<TzbvNoFormOptionItem *>(options.CreateaSheep(
+        &TzbvNoFormOptionItem::staticMetaObject, &options, QStringLiteral("A")));
     item->SetFactoryDefault(QStringLiteral("f"));
-    auto *silent = static_cast<TzbvNoFormOptionItem *>(
-        options.CreateaSheep(&TzbvNoFormOptionItem::staticMetaObject, &options, QStringLiteral("B")));
+    auto *silent = static_cast<TzbvNoFormOptionItem *>(options.CreateaSheep(
+        &TzbvNoFormOptionItem::staticMetaObject, &options, QStringLiteral("B")));
     silent->SetAudit(false);
     options.SetActive(true);
     options.SetAdminSetupMode(true);
@@ -372,8 +380,9 @@ void TestOptionsModel::booleanPersonalReadGivesTrueOrFalse()
     // Read through the typed read with the current default, whether a personal value is stored
     // or not; the administrator setup mode keeps the row's text as written.
     adminRow(QStringLiteral("ADMINB"), QStringLiteral("yes"), QStringLiteral("F"));
-    Fixture f = makeOptions({{QStringLiteral("B"), otPersonalOverrideOK, odtBoolean, QStringLiteral("T")},
-                             {QStringLiteral("ADMINB"), otPersonalOverrideOK, odtBoolean, QString()}});
+    Fixture f =
+        makeOptions({{QStringLiteral("B"), otPersonalOverrideOK, odtBoolean, QStringLiteral("T")},
+                     {QStringLiteral("ADMINB"), otPersonalOverrideOK, odtBoolean, QString()}});
     QCOMPARE(f.options->OptionByName(QStringLiteral("B"))->AsString(), QStringLiteral("True"));
     QCOMPARE(f.options->OptionByName(QStringLiteral("ADMINB"))->AsString(), QStringLiteral("True"));
     f.options->SetAdminSetupMode(true);
@@ -382,7 +391,8 @@ void TestOptionsModel::booleanPersonalReadGivesTrueOrFalse()
 
 void TestOptionsModel::unknownNameGivesDummyAndError()
 {
-    Fixture f = makeOptions({{QStringLiteral("Known"), otAdminOnly, odtString, QStringLiteral("k")}});
+    Fixture f =
+        makeOptions({{QStringLiteral("Known"), otAdminOnly, odtString, QStringLiteral("k")}});
     SetMainOptions(f.options.get());
     QCOMPARE(GlobalOptionByName(QStringLiteral("KNOWN"))->AsString(), QStringLiteral("k"));
     QVERIFY(OptionExists(QStringLiteral("known")));
@@ -415,8 +425,10 @@ void TestOptionsModel::activationErrors()
         options.SetActive(true);
         QFAIL("no error");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(),
-                 QStringLiteral("Error opening Options table. Override field name \"USER_CAN_OVERRIDE\" missing."));
+        QCOMPARE(
+            e.Message(),
+            QStringLiteral(
+                "Error opening Options table. Override field name \"USER_CAN_OVERRIDE\" missing."));
     }
     QVERIFY(!options.Active());
 }
@@ -440,8 +452,8 @@ void TestOptionsModel::iniValuesCopiedOnceIntoRegistry()
     f.options->SetOptionTable(f.table.get());
     for (const auto &[name, type] : {std::pair{QStringLiteral("Colour"), odtString},
                                      std::pair{QStringLiteral("Count"), odtInteger}}) {
-        auto *item = static_cast<TzbvNoFormOptionItem *>(
-            f.options->CreateaSheep(&TzbvNoFormOptionItem::staticMetaObject, f.options.get(), name));
+        auto *item = static_cast<TzbvNoFormOptionItem *>(f.options->CreateaSheep(
+            &TzbvNoFormOptionItem::staticMetaObject, f.options.get(), name));
         item->SetDataType(type);
         item->SetFactoryDefault(QStringLiteral("0"));
         item->SetGroup(Group);
@@ -462,11 +474,14 @@ void TestOptionsModel::iniValuesCopiedOnceIntoRegistry()
 
 void TestOptionsModel::refreshReadsOnlyTheAdministratorRow()
 {
-    Fixture f = makeOptions({{QStringLiteral("FirstOpenPeriod"), otAdminOnly, odtDate, QStringLiteral("01/01/2020")},
-                             {QStringLiteral("WorkingPeriod"), otPersonalOverrideOK, odtDate, QStringLiteral("01/01/2019")}});
+    Fixture f = makeOptions(
+        {{QStringLiteral("FirstOpenPeriod"), otAdminOnly, odtDate, QStringLiteral("01/01/2020")},
+         {QStringLiteral("WorkingPeriod"), otPersonalOverrideOK, odtDate,
+          QStringLiteral("01/01/2019")}});
     SetMainOptions(f.options.get());
     adminRow(QStringLiteral("FIRSTOPENPERIOD"), QStringLiteral("06/01/2020"), QStringLiteral("F"));
-    QCOMPARE(GlobalOptionByName(QStringLiteral("FirstOpenPeriod"))->AsString(), QStringLiteral("01/01/2020"));
+    QCOMPARE(GlobalOptionByName(QStringLiteral("FirstOpenPeriod"))->AsString(),
+             QStringLiteral("01/01/2020"));
     TDateTime working, first;
     CheckWorkingPeriodIsKosher(working, first);
     QCOMPARE(first.toDate(), QDate(2020, 6, 1));
@@ -488,7 +503,8 @@ void TestOptionsModel::groupAndParentRules()
         a->SetGroup(QStringLiteral("Other"));
         QFAIL("no error");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("zbvOptions component Options does not contain Group Other"));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("zbvOptions component Options does not contain Group Other"));
     }
     b->SetParent(QStringLiteral(" A "));
     QCOMPARE(b->Parent(), QStringLiteral("A"));
@@ -504,10 +520,11 @@ void TestOptionsModel::groupAndParentRules()
 
 void TestOptionsModel::adapterValuesByType()
 {
-    Fixture f = makeOptions({{QStringLiteral("I"), otAdminOnly, odtInteger, QStringLiteral("42")},
-                             {QStringLiteral("B"), otAdminOnly, odtBoolean, QStringLiteral("Yes")},
-                             {QStringLiteral("S"), otAdminOnly, odtString, QStringLiteral("it's")},
-                             {QStringLiteral("D"), otAdminOnly, odtDate, QStringLiteral("12/25/2026")}});
+    Fixture f =
+        makeOptions({{QStringLiteral("I"), otAdminOnly, odtInteger, QStringLiteral("42")},
+                     {QStringLiteral("B"), otAdminOnly, odtBoolean, QStringLiteral("Yes")},
+                     {QStringLiteral("S"), otAdminOnly, odtString, QStringLiteral("it's")},
+                     {QStringLiteral("D"), otAdminOnly, odtDate, QStringLiteral("12/25/2026")}});
     SetMainOptions(f.options.get());
     TGlobalOptionsAdapter adapter;
     QCOMPARE(adapter.Value(QStringLiteral("I")), QVariant(42));

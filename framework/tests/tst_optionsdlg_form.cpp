@@ -54,8 +54,7 @@ private:
     QVariant personal(const QString &group, const QString &name);
     /// The personal value names of every option group.
     QMap<QString, QStringList> personalValueNames();
-    template <class T>
-    T *control(TMainOptionForm *form, const QString &option)
+    template <class T> T *control(TMainOptionForm *form, const QString &option)
     {
         auto *c = qobject_cast<T *>(form->OptionControl(option));
         if (!c)
@@ -75,9 +74,10 @@ void TestOptionsDialogForm::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
     run(*m_db, QStringLiteral("CREATE EXCEPTION E_OPTION_REFUSED 'refused'"));
-    run(*m_db, QStringLiteral("CREATE TRIGGER OPTION_VALUE_REFUSE FOR OPTION_VALUE BEFORE INSERT OR "
-                              "UPDATE AS BEGIN IF (NEW.OPTION_CODE = 'Line3Info') THEN "
-                              "EXCEPTION E_OPTION_REFUSED; END"));
+    run(*m_db,
+        QStringLiteral("CREATE TRIGGER OPTION_VALUE_REFUSE FOR OPTION_VALUE BEFORE INSERT OR "
+                       "UPDATE AS BEGIN IF (NEW.OPTION_CODE = 'Line3Info') THEN "
+                       "EXCEPTION E_OPTION_REFUSED; END"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -197,7 +197,8 @@ void TestOptionsDialogForm::opensForAdministratorAndUser()
     QVERIFY(!form->OptionControl(QStringLiteral("LocalNumber"))->isEnabled());
     QVERIFY(form->OptionControl(QStringLiteral("EMailHost"))->isEnabled());
     // The secret is typed unseen.
-    QCOMPARE(control<TEdit>(form, QStringLiteral("EmailPassword"))->echoMode(), QLineEdit::Password);
+    QCOMPARE(control<TEdit>(form, QStringLiteral("EmailPassword"))->echoMode(),
+             QLineEdit::Password);
     // Opening stores nothing.
     QCOMPARE(optionRows(), rowsBefore);
     QCOMPARE(m_prompts.unexpectedCount(), 0);
@@ -262,10 +263,12 @@ void TestOptionsDialogForm::okStoresPersonalValuesForUsers()
     rowValue(QStringLiteral("EMailHost"), &exists);
     QVERIFY(!exists);
     // The secret is at rest only as cipher text, and the debug dump masks it.
-    const QString stored = personal(QStringLiteral("ID"), QStringLiteral("EmailPassword")).toString();
+    const QString stored =
+        personal(QStringLiteral("ID"), QStringLiteral("EmailPassword")).toString();
     QVERIFY(!stored.isEmpty());
     QVERIFY(!stored.contains(QStringLiteral("s3cret")));
-    auto *item = qobject_cast<TzbvOptionItem *>(GlobalOptionByName(QStringLiteral("EmailPassword")));
+    auto *item =
+        qobject_cast<TzbvOptionItem *>(GlobalOptionByName(QStringLiteral("EmailPassword")));
     QCOMPARE(item->PlainText(), QStringLiteral("s3cret"));
     const QString dump = mainoption::OptionsDebugDump(*form->GetOptions()).join(u'\n');
     QVERIFY(!dump.contains(stored));
@@ -273,7 +276,8 @@ void TestOptionsDialogForm::okStoresPersonalValuesForUsers()
     QVERIFY(dump.contains(QStringLiteral("Option: EMailHostValue: smtp.example.org")));
 
     // Untouched controls wrote nothing: a date shown as "03/31/2001" is still the default.
-    QCOMPARE(personal(QStringLiteral("Financial"), QStringLiteral("TransactionDisplayLimit")), QVariant());
+    QCOMPARE(personal(QStringLiteral("Financial"), QStringLiteral("TransactionDisplayLimit")),
+             QVariant());
     QCOMPARE(personal(QStringLiteral("DataEntry"), QStringLiteral("ZoomPercent")), QVariant());
 }
 
@@ -394,9 +398,11 @@ void TestOptionsDialogForm::webDuesLetterWrittenOnlyWhenChanged()
     box->SetChecked(false);
     QCOMPARE(box->Caption(), mainoption::SDuesLetterHidden);
     form->OKBtnClick();
-    QCOMPARE(mainoption::ReadWebDuesLetter(QStringLiteral("Tallyhall32Q")), QStringLiteral("False"));
+    QCOMPARE(mainoption::ReadWebDuesLetter(QStringLiteral("Tallyhall32Q")),
+             QStringLiteral("False"));
     QCOMPARE(Genutil::GetThisGenericSQLReturnValue(
-                 QStringLiteral("SELECT OVERRIDE FROM OPTIONS WHERE OPTIONCODE = 'WebShowKRQDuesLetter'"),
+                 QStringLiteral(
+                     "SELECT OVERRIDE FROM OPTIONS WHERE OPTIONCODE = 'WebShowKRQDuesLetter'"),
                  QStringLiteral("Tallyhall32Q"), QString()),
              QStringLiteral("F"));
 }

@@ -42,10 +42,14 @@ void TestOptionsDialogRules::periodSettings_data()
     QTest::addColumn<bool>("correct");
     QTest::newRow("in order") << d(2001, 2, 28) << d(2001, 3, 31) << d(2001, 3, 31) << true;
     QTest::newRow("all equal") << d(2001, 3, 31) << d(2001, 3, 31) << d(2001, 3, 31) << true;
-    QTest::newRow("first after last") << d(2001, 4, 30) << d(2001, 3, 31) << d(2001, 3, 31) << false;
-    QTest::newRow("default before first") << d(2001, 2, 28) << d(2001, 3, 31) << d(2001, 1, 31) << false;
-    QTest::newRow("default after last") << d(2001, 2, 28) << d(2001, 3, 31) << d(2001, 4, 30) << false;
-    QTest::newRow("last empty, first set") << d(2001, 2, 28) << TDateTime() << d(2001, 3, 31) << false;
+    QTest::newRow("first after last")
+        << d(2001, 4, 30) << d(2001, 3, 31) << d(2001, 3, 31) << false;
+    QTest::newRow("default before first")
+        << d(2001, 2, 28) << d(2001, 3, 31) << d(2001, 1, 31) << false;
+    QTest::newRow("default after last")
+        << d(2001, 2, 28) << d(2001, 3, 31) << d(2001, 4, 30) << false;
+    QTest::newRow("last empty, first set")
+        << d(2001, 2, 28) << TDateTime() << d(2001, 3, 31) << false;
 }
 
 void TestOptionsDialogRules::periodSettings()
@@ -96,12 +100,14 @@ void TestOptionsDialogRules::workingPeriodAndWarnings()
     in.StoredWorking = d(2024, 3, 31);
     r = CheckPeriods(in);
     QCOMPARE(r.Status, QStringLiteral(" (Not Current)"));
-    QCOMPARE(r.Warnings.at(0),
-             QStringLiteral("You are working in a period (03/2024) that is different than the actual "
-                            "period of your computer clock (05/2024)."));
+    QCOMPARE(
+        r.Warnings.at(0),
+        QStringLiteral("You are working in a period (03/2024) that is different than the actual "
+                       "period of your computer clock (05/2024)."));
 
     // Range of the working-period edit.
-    const TWorkingPeriodRange range = WorkingPeriodRange(true, in.FirstOpen, TDateTime(), in.Today, ptMonthly);
+    const TWorkingPeriodRange range =
+        WorkingPeriodRange(true, in.FirstOpen, TDateTime(), in.Today, ptMonthly);
     QCOMPARE(range.Max.value(), d(2024, 5, 31).value());
     QVERIFY(range.Enabled);
     QVERIFY(!WorkingPeriodRange(false, in.FirstOpen, in.LastOpen, in.Today, ptMonthly).Enabled);
@@ -115,11 +121,16 @@ void TestOptionsDialogRules::batchPermissions_data()
     QTest::addColumn<QString>("wanted");
     QTest::addColumn<int>("permission");
     QTest::addColumn<int>("preference");
-    QTest::newRow("Open without multiple") << false << false << false << "Open" << int(prWorking) << int(prWorking);
-    QTest::newRow("Open with multiple") << false << true << false << "Open" << int(prOpen) << int(prOpen);
-    QTest::newRow("Any cut to open") << false << true << false << "Any" << int(prOpen) << int(prOpen);
-    QTest::newRow("Any, closed periods") << false << false << true << "Any" << int(prAny) << int(prAny);
-    QTest::newRow("a period text") << false << false << true << "03/2024" << int(prAny) << int(prSelected);
+    QTest::newRow("Open without multiple")
+        << false << false << false << "Open" << int(prWorking) << int(prWorking);
+    QTest::newRow("Open with multiple")
+        << false << true << false << "Open" << int(prOpen) << int(prOpen);
+    QTest::newRow("Any cut to open")
+        << false << true << false << "Any" << int(prOpen) << int(prOpen);
+    QTest::newRow("Any, closed periods")
+        << false << false << true << "Any" << int(prAny) << int(prAny);
+    QTest::newRow("a period text")
+        << false << false << true << "03/2024" << int(prAny) << int(prSelected);
     QTest::newRow("SYSDBA") << true << false << false << "Working" << int(prAny) << int(prWorking);
 }
 
@@ -197,8 +208,9 @@ void TestOptionsDialogRules::rightsByRole()
     QCOMPARE(RightsFlags(rows, QStringLiteral("option"), QStringLiteral("$period"),
                          QStringLiteral("staff"), QStringLiteral("NOBODY")),
              std::optional<int>(1 << 28));
-    QCOMPARE(RightsFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$BATCH"), QString(), QString()),
-             std::nullopt);
+    QCOMPARE(
+        RightsFlags(rows, QStringLiteral("OPTION"), QStringLiteral("$BATCH"), QString(), QString()),
+        std::nullopt);
 
     const TUserBatchRights r = UserBatchRights(1 << 28 | 1 << 27, 1 << 21, true, false);
     QVERIFY(r.UserIsNonDefault);
@@ -238,7 +250,8 @@ void TestOptionsDialogRules::texts()
     QCOMPARE(TwoDigitYearText(1, 90, 2024),
              QStringLiteral("Two-digit years will be converted to a year beginning from the pivot "
                             "year of 1934."));
-    QCOMPARE(ReplaceReportRoot(QStringLiteral("\\\\old\\share\\reports\\Custom\\"), QStringLiteral("/srv/th")),
+    QCOMPARE(ReplaceReportRoot(QStringLiteral("\\\\old\\share\\reports\\Custom\\"),
+                               QStringLiteral("/srv/th")),
              QStringLiteral("/srv/th\\Custom\\"));
     QCOMPARE(ReplaceReportRoot(QStringLiteral("/old/Export/Formats"), QStringLiteral("/srv/th")),
              QStringLiteral("/srv/th/Export/Formats"));
@@ -280,8 +293,10 @@ void TestOptionsDialogRules::pagesOfOptions()
              QStringLiteral("Record Search"));
     QCOMPARE(OptionPageOf(QStringLiteral("AutoSigFileName"), QStringLiteral("Receipt")),
              QStringLiteral("Financial"));
-    QCOMPARE(OptionPageOf(QStringLiteral("WebURL"), QStringLiteral("System")), QStringLiteral("Web"));
-    QCOMPARE(OptionPageOf(QStringLiteral("CheckZBVNightly"), QString()), QStringLiteral("Resources"));
+    QCOMPARE(OptionPageOf(QStringLiteral("WebURL"), QStringLiteral("System")),
+             QStringLiteral("Web"));
+    QCOMPARE(OptionPageOf(QStringLiteral("CheckZBVNightly"), QString()),
+             QStringLiteral("Resources"));
     QCOMPARE(OptionPageOf(QStringLiteral("DefaultOfficeType"), QStringLiteral("DataEntry")),
              QStringLiteral("Dispatch"));
 }

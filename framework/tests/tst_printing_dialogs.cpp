@@ -55,8 +55,7 @@ void onModal(const std::function<void(QWidget *)> &step)
     });
 }
 
-template <class T>
-T *child(QWidget *dialog, const char *name)
+template <class T> T *child(QWidget *dialog, const char *name)
 {
     T *found = dialog->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -82,8 +81,9 @@ public:
     void Design(const QString &FileName, const QString &SubtitleLabelName, const QString &Subtitle,
                 bool NewReport) override
     {
-        calls << QStringLiteral("design %1 %2=%3%4").arg(FileName, SubtitleLabelName, Subtitle,
-                                                      NewReport ? QStringLiteral(" new") : QString());
+        calls << QStringLiteral("design %1 %2=%3%4")
+                     .arg(FileName, SubtitleLabelName, Subtitle,
+                          NewReport ? QStringLiteral(" new") : QString());
     }
     void Preview(const QString &FileName, const QString &SubtitleLabelName,
                  const QString &Subtitle) override
@@ -147,8 +147,8 @@ void PrintingDialogsTest::pickerOkReturnsTheCurrentRow()
         grid->setCurrentIndex(grid->model()->index(3, 0));
         child<TBitBtn>(dialog, "bbOK")->Click();
     });
-    QVERIFY(GetMeADatasetRecord(QStringLiteral("Pick a member"), QStringLiteral("Which one?"), &m.ds,
-                                0, 600, 40));
+    QVERIFY(GetMeADatasetRecord(QStringLiteral("Pick a member"), QStringLiteral("Which one?"),
+                                &m.ds, 0, 600, 40));
     QCOMPARE(m.id(), 4);
 }
 
@@ -190,8 +190,8 @@ void PrintingDialogsTest::reviewWindowResultAndPrintEvent()
     QCOMPARE(before, 0); // the caller's print event replaces the button's own handling
 
     onModal([](QWidget *dialog) { doubleClickRow(dialog, 4); });
-    QVERIFY(ShowMeADataset(QStringLiteral("Review"), QStringLiteral("Look"), &m.ds, nullptr, beforePrint,
-                           print, QString(), 0, 0));
+    QVERIFY(ShowMeADataset(QStringLiteral("Review"), QStringLiteral("Look"), &m.ds, nullptr,
+                           beforePrint, print, QString(), 0, 0));
     QCOMPARE(m.id(), 5);
 }
 
@@ -202,10 +202,13 @@ void PrintingDialogsTest::printButtonReports_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("call");
     QTest::addColumn<bool>("raises");
-    QTest::newRow("user previews") << false << true << int(mrNone) << "preview %1 SubTitle=Local 12" << false;
-    QTest::newRow("sysdba designs") << true << true << int(mrNone) << "design %1 SubTitle=Local 12" << false;
+    QTest::newRow("user previews")
+        << false << true << int(mrNone) << "preview %1 SubTitle=Local 12" << false;
+    QTest::newRow("sysdba designs")
+        << true << true << int(mrNone) << "design %1 SubTitle=Local 12" << false;
     QTest::newRow("user, missing file") << false << false << int(mrNone) << "" << true;
-    QTest::newRow("sysdba creates one") << true << false << int(mrYes) << "design %1 SubTitle=Local 12 new" << false;
+    QTest::newRow("sysdba creates one")
+        << true << false << int(mrYes) << "design %1 SubTitle=Local 12 new" << false;
     QTest::newRow("sysdba declines") << true << false << int(mrNo) << "" << false;
 }
 
@@ -226,7 +229,8 @@ void PrintingDialogsTest::printButtonReports()
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     Members m;
-    std::unique_ptr<TGetMeADatasetRecordDlg> dialog(TForm::Create<TGetMeADatasetRecordDlg>(nullptr));
+    std::unique_ptr<TGetMeADatasetRecordDlg> dialog(
+        TForm::Create<TGetMeADatasetRecordDlg>(nullptr));
     dialog->MyDataSource->SetDataSet(&m.ds);
     dialog->IsSysDBA = sysdba;
     dialog->TargetReport = QStringLiteral("Members.rtm");
@@ -303,7 +307,8 @@ void PrintingDialogsTest::dateOkWritesBack()
         child<TBitBtn>(dialog, "OKButton")->setFocus();
         child<TBitBtn>(dialog, "OKButton")->Click();
     });
-    QVERIFY(GetMeAFrigginDate(typed, QStringLiteral("When?"), QStringLiteral("Due date"), QString()));
+    QVERIFY(
+        GetMeAFrigginDate(typed, QStringLiteral("When?"), QStringLiteral("Due date"), QString()));
     QCOMPARE(typed.toDate(), QDate(2049, 7, 4));
 
     // No date in, no date out.
@@ -321,7 +326,8 @@ void PrintingDialogsTest::dateCancelLeavesTheField()
     const TDateTime start = TDateTime::fromDate(QDate(2024, 3, 15));
     TDateTime value = start;
     onModal([](QWidget *dialog) {
-        child<TDateTimePicker>(dialog, "TargetDateEdit")->SetDate(TDateTime::fromDate(QDate(2030, 1, 1)));
+        child<TDateTimePicker>(dialog, "TargetDateEdit")
+            ->SetDate(TDateTime::fromDate(QDate(2030, 1, 1)));
         child<TBitBtn>(dialog, "CancelButton")->Click();
     });
     QVERIFY(!GetMeAFrigginDate(value, QString(), QString(), QString()));
@@ -332,10 +338,14 @@ void PrintingDialogsTest::pickerFormats_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("qt");
-    QTest::newRow("date") << "MM/dd/yyyy" << "MM/dd/yyyy";
-    QTest::newRow("12-hour") << "M/d/yy h:mm tt" << "M/d/yy h:mm AP";
-    QTest::newRow("one letter") << "h:mm t" << "h:mm A";
-    QTest::newRow("quoted t stays") << "'at' HH:mm" << "'at' HH:mm";
+    QTest::newRow("date") << "MM/dd/yyyy"
+                          << "MM/dd/yyyy";
+    QTest::newRow("12-hour") << "M/d/yy h:mm tt"
+                             << "M/d/yy h:mm AP";
+    QTest::newRow("one letter") << "h:mm t"
+                                << "h:mm A";
+    QTest::newRow("quoted t stays") << "'at' HH:mm"
+                                    << "'at' HH:mm";
 }
 
 void PrintingDialogsTest::pickerFormats()

@@ -42,7 +42,8 @@ struct GridForm
         ds.FieldDefs().Add(QStringLiteral("SECRET"), ftString, 10);
         ds.CreateDataSet();
         for (int i = 0; i < Names.size(); ++i)
-            ds.AppendRecord({Variant(Names[i]), Variant((i + 1) * 100), Variant(QStringLiteral("hush"))});
+            ds.AppendRecord(
+                {Variant(Names[i]), Variant((i + 1) * 100), Variant(QStringLiteral("hush"))});
         ds.FieldByName(QStringLiteral("SECRET"))->SetVisible(false);
         ds.FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(QStringLiteral("Member name"));
         ds.First();
@@ -64,7 +65,8 @@ struct GridForm
 QString readAll(const QString &name)
 {
     QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<unreadable>");
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll())
+                                       : QStringLiteral("<unreadable>");
 }
 
 QString unzipEntry(const QString &archive, const QString &entry)
@@ -100,8 +102,7 @@ void onModal(const std::function<void(QWidget *)> &step)
     });
 }
 
-template <class T>
-T *child(QWidget *dialog, const char *name)
+template <class T> T *child(QWidget *dialog, const char *name)
 {
     T *found = dialog->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -162,12 +163,18 @@ void PrintingExportTest::eachFormatWithoutDialog_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<QString>("name");
-    QTest::newRow("comma") << int(etText) << "," << "out.csv";
-    QTest::newRow("tab") << int(etText) << "\t" << "out.txt";
-    QTest::newRow("fixed") << int(etText) << "" << "fixed.txt";
-    QTest::newRow("html") << int(etHTML) << "" << "out.htm";
-    QTest::newRow("xml") << int(etXML) << "" << "out.xml";
-    QTest::newRow("workbook") << int(etExcel) << "" << "out.xlsx";
+    QTest::newRow("comma") << int(etText) << ","
+                           << "out.csv";
+    QTest::newRow("tab") << int(etText) << "\t"
+                         << "out.txt";
+    QTest::newRow("fixed") << int(etText) << ""
+                           << "fixed.txt";
+    QTest::newRow("html") << int(etHTML) << ""
+                          << "out.htm";
+    QTest::newRow("xml") << int(etXML) << ""
+                         << "out.xml";
+    QTest::newRow("workbook") << int(etExcel) << ""
+                              << "out.xlsx";
 }
 
 void PrintingExportTest::eachFormatWithoutDialog()
@@ -177,9 +184,11 @@ void PrintingExportTest::eachFormatWithoutDialog()
     QFETCH(QString, name);
     GridForm g;
     g.ds.SetRecNo(3);
-    const QString file = ExportGrid(g.grid, false, type, QString(), true, true, path(name), delimiter);
+    const QString file =
+        ExportGrid(g.grid, false, type, QString(), true, true, path(name), delimiter);
     QCOMPARE(file, path(name));
-    QCOMPARE(m_shell, (QStringList{QStringLiteral("open ") + file, QStringLiteral("print ") + file}));
+    QCOMPARE(m_shell,
+             (QStringList{QStringLiteral("open ") + file, QStringLiteral("print ") + file}));
     QCOMPARE(g.ds.RecNo(), 3);
     QVERIFY(!g.ds.ControlsDisabled());
 
@@ -188,7 +197,8 @@ void PrintingExportTest::eachFormatWithoutDialog()
     if (type == etText && !delimiter.isEmpty()) {
         const QVector<QStringList> records = ParseCsvRecords(text, delimiter.at(0));
         QCOMPARE(records.size(), 6);
-        QCOMPARE(records[0], (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")}));
+        QCOMPARE(records[0],
+                 (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")}));
         for (int i = 0; i < Names.size(); ++i)
             QCOMPARE(records[i + 1], (QStringList{Names[i], QString::number((i + 1) * 100)}));
     } else if (type == etText) {
@@ -205,15 +215,16 @@ void PrintingExportTest::eachFormatWithoutDialog()
         QStringList values;
         while (!reader.atEnd()) {
             reader.readNext();
-            if (reader.isStartElement() && reader.name() == QLatin1String("Value")
-                && reader.attributes().value(QStringLiteral("Name")) == QLatin1String("NAME"))
+            if (reader.isStartElement() && reader.name() == QLatin1String("Value") &&
+                reader.attributes().value(QStringLiteral("Name")) == QLatin1String("NAME"))
                 values << reader.readElementText();
         }
         QVERIFY(!reader.hasError());
         QCOMPARE(values, Names);
     } else {
         const QStringList strings = workbookStrings(file);
-        QCOMPARE(strings, (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")} + Names));
+        QCOMPARE(strings,
+                 (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT")} + Names));
         QVERIFY(unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"))
                     .contains(QStringLiteral("<v>500</v>")));
     }
@@ -224,13 +235,15 @@ void PrintingExportTest::workbookWithoutFileNameGoesToDefaultFolder()
     GridForm g;
     const QString folder = path(QStringLiteral("exports"));
     QVERIFY(QDir().mkpath(folder));
-    const QString file = ExportGrid(g.grid, false, etExcel, folder, false, false, QString(), QString());
+    const QString file =
+        ExportGrid(g.grid, false, etExcel, folder, false, false, QString(), QString());
     QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(folder).absoluteFilePath());
     QCOMPARE(QFileInfo(file).suffix(), QStringLiteral("xlsx"));
     QCOMPARE(workbookStrings(file).size(), 2 + Names.size());
     QVERIFY(m_shell.isEmpty());
     // Text exports without a name get their own extension too.
-    const QString csv = ExportGrid(g.grid, false, etText, folder, false, false, QString(), QStringLiteral(","));
+    const QString csv =
+        ExportGrid(g.grid, false, etText, folder, false, false, QString(), QStringLiteral(","));
     QCOMPARE(QFileInfo(csv).suffix(), QStringLiteral("csv"));
     QCOMPARE(ParseCsvRecords(readAll(csv)).size(), 6);
 }
@@ -247,7 +260,8 @@ void PrintingExportTest::dialogAddsTheChosenExtensionAndRemembersFormat()
         child<TCheckBox>(dialog, "DisplayCB")->SetChecked(false);
         child<TBitBtn>(dialog, "BitBtn1")->Click();
     });
-    const QString file = ExportGrid(g.grid, true, etExcel, QString(), false, true, QString(), QString());
+    const QString file =
+        ExportGrid(g.grid, true, etExcel, QString(), false, true, QString(), QString());
     QCOMPARE(file, typed + QStringLiteral(".csv"));
     QCOMPARE(ParseCsvRecords(readAll(file)).size(), 6);
     QVERIFY(m_shell.isEmpty());
@@ -276,7 +290,8 @@ void PrintingExportTest::dialogCancelWritesNothing()
     GridForm g;
     const QString target = path(QStringLiteral("never.csv"));
     onModal([](QWidget *dialog) { child<TBitBtn>(dialog, "BitBtn2")->Click(); });
-    QVERIFY(ExportGrid(g.grid, true, etText, QString(), true, true, target, QStringLiteral(",")).isEmpty());
+    QVERIFY(ExportGrid(g.grid, true, etText, QString(), true, true, target, QStringLiteral(","))
+                .isEmpty());
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(m_shell.isEmpty());
 
@@ -285,7 +300,8 @@ void PrintingExportTest::dialogCancelWritesNothing()
         child<TRadioGroup>(dialog, "FormatRG")->SetItemIndex(efiXML);
         child<TBitBtn>(dialog, "BitBtn1")->Click();
     });
-    const QString file = ExportGrid(g.grid, true, etText, m_dir->path(), false, false, QString(), QString());
+    const QString file =
+        ExportGrid(g.grid, true, etText, m_dir->path(), false, false, QString(), QString());
     QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(m_dir->path()).absoluteFilePath());
     QCOMPARE(QFileInfo(file).suffix(), QStringLiteral("xml"));
     QVERIFY(readAll(file).contains(QStringLiteral("<Value Name=\"NAME\">Last</Value>")));
@@ -306,8 +322,9 @@ void PrintingExportTest::onlySelectedRowsOfMultiSelectGrid()
 
     const QString xlsx = ExportGrid(g.grid, false, etExcel, QString(), false, false,
                                     path(QStringLiteral("three.xlsx")), QString());
-    QCOMPARE(workbookStrings(xlsx), (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT"),
-                                                 Names[0], Names[2], Names[4]}));
+    QCOMPARE(workbookStrings(xlsx),
+             (QStringList{QStringLiteral("Member name"), QStringLiteral("AMOUNT"), Names[0],
+                          Names[2], Names[4]}));
 
     // A multi-select grid without a selection exports every row.
     g.grid->clearSelection();
@@ -321,24 +338,29 @@ void PrintingExportTest::errorIsShownAndNothingOpened()
     GridForm g;
     m_prompts.expectMessage(mrOk, export_dlg_messages::SErrorCreatingExport);
     const QString target = path(QStringLiteral("missing/folder/out.csv"));
-    QVERIFY(ExportGrid(g.grid, false, etText, QString(), true, true, target, QStringLiteral(",")).isEmpty());
+    QVERIFY(ExportGrid(g.grid, false, etText, QString(), true, true, target, QStringLiteral(","))
+                .isEmpty());
     QCOMPARE(m_prompts.messageTexts().size(), 1);
     QVERIFY(m_prompts.messageTexts()[0].startsWith(QStringLiteral("Error creating export: ")));
     QVERIFY(m_shell.isEmpty());
     QVERIFY(!g.ds.ControlsDisabled());
 
     g.ds.Close();
-    m_prompts.expectMessage(mrOk, QStringLiteral("Error creating export: This grid cannot be exported."));
-    QVERIFY(ExportGrid(g.grid, false, etHTML, QString(), false, false, path(QStringLiteral("x.htm")), QString())
+    m_prompts.expectMessage(mrOk,
+                            QStringLiteral("Error creating export: This grid cannot be exported."));
+    QVERIFY(ExportGrid(g.grid, false, etHTML, QString(), false, false,
+                       path(QStringLiteral("x.htm")), QString())
                 .isEmpty());
-    QVERIFY(ExportGrid(nullptr, false, etHTML, QString(), true, true, QString(), QString()).isEmpty());
+    QVERIFY(
+        ExportGrid(nullptr, false, etHTML, QString(), true, true, QString(), QString()).isEmpty());
 }
 
 void PrintingExportTest::copyToClipboard()
 {
     GridForm g;
     QVERIFY(CopyGrid(g.grid, false, etExcel, QString()));
-    const QVector<QStringList> records = ParseCsvRecords(QGuiApplication::clipboard()->text(), u'\t');
+    const QVector<QStringList> records =
+        ParseCsvRecords(QGuiApplication::clipboard()->text(), u'\t');
     QCOMPARE(records.size(), 6);
     QCOMPARE(records[2], (QStringList{Names[1], QStringLiteral("200")}));
 

@@ -27,9 +27,11 @@ namespace {
 QString pdfText(const QString &pdf, const QStringList &extra = {})
 {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), extra + QStringList{QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            extra + QStringList{QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") + QString::fromLocal8Bit(p.readAllStandardError());
+        return QStringLiteral("pdftotext failed: ") +
+               QString::fromLocal8Bit(p.readAllStandardError());
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -42,11 +44,13 @@ QMap<QString, QPointF> pdfWordPositions(const QString &pdf)
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
     QMap<QString, QPointF> words;
     static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
         if (!words.contains(m.captured(4)))
-            words.insert(m.captured(4), QPointF(m.captured(1).toDouble(), m.captured(3).toDouble()));
+            words.insert(m.captured(4),
+                         QPointF(m.captured(1).toDouble(), m.captured(3).toDouble()));
     }
     return words;
 }
@@ -56,9 +60,12 @@ int pdfPageCount(const QString &pdf)
     return int(pdfText(pdf).count(u'\f'));
 }
 
-const QStringList SixLines{QStringLiteral("Jo Smith"), QStringLiteral("Local 12"),
-                           QStringLiteral("Apt 4"), QStringLiteral("100 Main St"),
-                           QStringLiteral("Springfield WA 98000"), QStringLiteral("Zedland")};
+const QStringList SixLines{QStringLiteral("Jo Smith"),
+                           QStringLiteral("Local 12"),
+                           QStringLiteral("Apt 4"),
+                           QStringLiteral("100 Main St"),
+                           QStringLiteral("Springfield WA 98000"),
+                           QStringLiteral("Zedland")};
 
 } // namespace
 
@@ -123,8 +130,10 @@ void PrintingPaperTest::labelPositionFollowsRoutingOffsets_data()
     QTest::addColumn<QString>("top");
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
-    QTest::newRow("no offsets: 3.5 and 2.0 inches") << "" << "" << 3.5 << 2.0;
-    QTest::newRow("offsets added") << "0.5" << "1" << 4.0 << 3.0;
+    QTest::newRow("no offsets: 3.5 and 2.0 inches") << ""
+                                                    << "" << 3.5 << 2.0;
+    QTest::newRow("offsets added") << "0.5"
+                                   << "1" << 4.0 << 3.0;
 }
 
 void PrintingPaperTest::labelPositionFollowsRoutingOffsets()
@@ -135,9 +144,9 @@ void PrintingPaperTest::labelPositionFollowsRoutingOffsets()
     QFETCH(double, y);
     FakeRouting routing;
     routing.addJob(QStringLiteral("Individual Labels"), QStringLiteral("1"), left, top);
-    CreateAddressLabel(&routing, QStringLiteral("Alpha"), QStringLiteral("Bravo"), QString(), QString(),
-                       false, QString(), QString(), QStringLiteral("Individual Labels"), true,
-                       QStringLiteral("Arial"), 12, false);
+    CreateAddressLabel(&routing, QStringLiteral("Alpha"), QStringLiteral("Bravo"), QString(),
+                       QString(), false, QString(), QString(), QStringLiteral("Individual Labels"),
+                       true, QStringLiteral("Arial"), 12, false);
     const QMap<QString, QPointF> words = pdfWordPositions(pdf());
     QVERIFY2(words.contains(QStringLiteral("Alpha")), qPrintable(pdfText(pdf())));
     // Points: 72 to the inch; the text's baseline sits at the line's position, give or take the
@@ -146,7 +155,8 @@ void PrintingPaperTest::labelPositionFollowsRoutingOffsets()
              qPrintable(QString::number(words[QStringLiteral("Alpha")].x())));
     QVERIFY2(qAbs(words[QStringLiteral("Alpha")].y() - y * 72) < 5,
              qPrintable(QString::number(words[QStringLiteral("Alpha")].y())));
-    QVERIFY(qAbs(words[QStringLiteral("Bravo")].y() - words[QStringLiteral("Alpha")].y() - 14.4) < 0.5);
+    QVERIFY(qAbs(words[QStringLiteral("Bravo")].y() - words[QStringLiteral("Alpha")].y() - 14.4) <
+            0.5);
     QVERIFY(qAbs(words[QStringLiteral("Bravo")].x() - words[QStringLiteral("Alpha")].x()) < 0.5);
 }
 
@@ -179,11 +189,14 @@ void PrintingPaperTest::labelDialogPrintsTheEditedAddress()
         auto *form = qobject_cast<TAddressLabelForm *>(QApplication::activeModalWidget());
         QVERIFY(form);
         QCOMPARE(form->Caption(), QStringLiteral("Address"));
-        QCOMPARE(form->Memo1->Lines(), (QStringList{QStringLiteral("Jo Smith"), QStringLiteral("Main St")}));
-        QCOMPARE(form->Memo1->textCursor().selectedText().size(), QStringLiteral("Jo Smith\nMain St").size());
+        QCOMPARE(form->Memo1->Lines(),
+                 (QStringList{QStringLiteral("Jo Smith"), QStringLiteral("Main St")}));
+        QCOMPARE(form->Memo1->textCursor().selectedText().size(),
+                 QStringLiteral("Jo Smith\nMain St").size());
         QCOMPARE(form->MyFontName, QStringLiteral("Times"));
         QCOMPARE(form->MyFontSize, 12);
-        form->Memo1->SetLines({QStringLiteral("Jo Smith"), QStringLiteral("Main St"), QStringLiteral("Added Line")});
+        form->Memo1->SetLines(
+            {QStringLiteral("Jo Smith"), QStringLiteral("Main St"), QStringLiteral("Added Line")});
         form->EnvelopeButton->Click();
     });
     CreateAddressLabel(&routing, QStringLiteral("Jo Smith"), QString(), QStringLiteral("Main St"),
@@ -200,8 +213,8 @@ void PrintingPaperTest::labelDialogCloseDoesNotPrint()
         form->BitBtn1->Click();
     });
     CreateAddressLabel(nullptr, QStringLiteral("Jo Smith"), QString(), QString(), QString(), false,
-                       QString(), QString(), QStringLiteral("Individual Labels"), false, QString(), 0,
-                       false);
+                       QString(), QString(), QStringLiteral("Individual Labels"), false, QString(),
+                       0, false);
     QVERIFY(!QFileInfo::exists(pdf()));
 }
 
@@ -209,9 +222,10 @@ void PrintingPaperTest::labelRoutingFailureAborts()
 {
     FakeRouting routing;
     routing.canSet = false;
-    QVERIFY_THROWS_EXCEPTION(EAbort, CreateAddressLabel(&routing, QStringLiteral("Jo"), QString(), QString(),
-                                                        QString(), false, QString(), QString(),
-                                                        QStringLiteral("Batch Labels"), true, QString(), 0, false));
+    QVERIFY_THROWS_EXCEPTION(EAbort, CreateAddressLabel(&routing, QStringLiteral("Jo"), QString(),
+                                                        QString(), QString(), false, QString(),
+                                                        QString(), QStringLiteral("Batch Labels"),
+                                                        true, QString(), 0, false));
     QVERIFY(!QFileInfo::exists(pdf()));
 }
 
@@ -250,9 +264,10 @@ void PrintingPaperTest::reportBuilderPrinter_data()
                                       << QStringList{QStringLiteral("Reports")};
     QTest::newRow("routed, horizontal") << "Reports" << true << 3 << true << int(dpHorizontal)
                                         << QStringList{QStringLiteral("Reports")};
-    QTest::newRow("routing fails") << "Checks" << false << 2 << false << int(dpNone)
-                                   << QStringList{QStringLiteral("Checks")};
-    QTest::newRow("no job: current printer") << "" << false << 1 << true << int(dpNone) << QStringList();
+    QTest::newRow("routing fails")
+        << "Checks" << false << 2 << false << int(dpNone) << QStringList{QStringLiteral("Checks")};
+    QTest::newRow("no job: current printer")
+        << "" << false << 1 << true << int(dpNone) << QStringList();
 }
 
 void PrintingPaperTest::reportBuilderPrinter()
@@ -268,7 +283,8 @@ void PrintingPaperTest::reportBuilderPrinter()
     QTEST(SetRBPrinterToCurrentPrinter(report, &routing, job), "result");
     QTEST(int(report.Duplex), "reportDuplex");
     QTEST(routing.setCalls, "calls");
-    QCOMPARE(report.PrinterName, canSet || job.isEmpty() ? Printer()->PrinterName() : QStringLiteral("<unset>"));
+    QCOMPARE(report.PrinterName,
+             canSet || job.isEmpty() ? Printer()->PrinterName() : QStringLiteral("<unset>"));
 }
 
 void PrintingPaperTest::tableOfAGrid()
@@ -301,7 +317,8 @@ void PrintingPaperTest::tableOfAGrid()
     // The record picker's Print button prints its dataset as it is, titled by the caption.
     QFile::remove(pdf());
     ds.FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(QStringLiteral("Who"));
-    std::unique_ptr<TGetMeADatasetRecordDlg> picker(TForm::Create<TGetMeADatasetRecordDlg>(nullptr));
+    std::unique_ptr<TGetMeADatasetRecordDlg> picker(
+        TForm::Create<TGetMeADatasetRecordDlg>(nullptr));
     picker->SetCaption(QStringLiteral("Pick one"));
     picker->MyDataSource->SetDataSet(&ds);
     picker->bbPrintClick(picker.get());

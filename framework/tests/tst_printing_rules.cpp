@@ -69,13 +69,20 @@ void PrintingRulesTest::formatItems_data()
     QTest::addColumn<bool>("keepDelimiter");
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<QString>("extension");
-    QTest::newRow("tab") << 0 << int(etText) << false << "\t" << "txt";
-    QTest::newRow("comma") << 1 << int(etText) << false << "," << "csv";
-    QTest::newRow("fixed") << 2 << int(etText) << false << "" << "txt";
-    QTest::newRow("html") << 3 << int(etHTML) << true << "" << "htm";
-    QTest::newRow("xml") << 4 << int(etXML) << true << "" << "xml";
-    QTest::newRow("excel") << 5 << int(etExcel) << true << "" << "xlsx";
-    QTest::newRow("outside the six") << 9 << int(etText) << false << "," << "csv";
+    QTest::newRow("tab") << 0 << int(etText) << false << "\t"
+                         << "txt";
+    QTest::newRow("comma") << 1 << int(etText) << false << ","
+                           << "csv";
+    QTest::newRow("fixed") << 2 << int(etText) << false << ""
+                           << "txt";
+    QTest::newRow("html") << 3 << int(etHTML) << true << ""
+                          << "htm";
+    QTest::newRow("xml") << 4 << int(etXML) << true << ""
+                         << "xml";
+    QTest::newRow("excel") << 5 << int(etExcel) << true << ""
+                           << "xlsx";
+    QTest::newRow("outside the six") << 9 << int(etText) << false << ","
+                                     << "csv";
 }
 
 void PrintingRulesTest::formatItems()
@@ -113,10 +120,18 @@ void PrintingRulesTest::extensions_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("result");
-    QTest::newRow("no extension") << "/x/members" << "csv" << "/x/members.csv";
-    QTest::newRow("has one") << "/x/members.txt" << "csv" << "/x/members.txt";
-    QTest::newRow("dot in folder only") << "/x.y/members" << "xml" << "/x.y/members.xml";
-    QTest::newRow("empty stays empty") << "" << "csv" << "";
+    QTest::newRow("no extension") << "/x/members"
+                                  << "csv"
+                                  << "/x/members.csv";
+    QTest::newRow("has one") << "/x/members.txt"
+                             << "csv"
+                             << "/x/members.txt";
+    QTest::newRow("dot in folder only") << "/x.y/members"
+                                        << "xml"
+                                        << "/x.y/members.xml";
+    QTest::newRow("empty stays empty") << ""
+                                       << "csv"
+                                       << "";
 }
 
 void PrintingRulesTest::extensions()
@@ -145,8 +160,8 @@ void PrintingRulesTest::newFileNames()
     const QString temporary = NewExportFileName(QString(), QStringLiteral("htm"));
     QCOMPARE(QFileInfo(temporary).absolutePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     QFile::remove(temporary);
-    QVERIFY_THROWS_EXCEPTION(Exception,
-                             NewExportFileName(dir.filePath(QStringLiteral("missing")), QStringLiteral("csv")));
+    QVERIFY_THROWS_EXCEPTION(Exception, NewExportFileName(dir.filePath(QStringLiteral("missing")),
+                                                          QStringLiteral("csv")));
 }
 
 void PrintingRulesTest::csvFollowsRfc4180()
@@ -260,10 +275,12 @@ void PrintingRulesTest::formPrintSize_data()
     QTest::addColumn<int>("w");
     QTest::addColumn<int>("h");
     // Page 4800 x 6400 device units.
-    QTest::newRow("portrait, narrow form: share of the width") << 400 << 300 << false << 2400 << 1800;
+    QTest::newRow("portrait, narrow form: share of the width")
+        << 400 << 300 << false << 2400 << 1800;
     QTest::newRow("portrait, wide form: width - 200") << 1200 << 600 << false << 4600 << 2300;
     QTest::newRow("landscape limit 1000") << 900 << 450 << true << 4320 << 2160;
-    QTest::newRow("too tall: height limited, width truncated") << 400 << 1200 << false << 2066 << 6200;
+    QTest::newRow("too tall: height limited, width truncated")
+        << 400 << 1200 << false << 2066 << 6200;
 }
 
 void PrintingRulesTest::formPrintSize()
@@ -280,7 +297,8 @@ void PrintingRulesTest::captureOffsetAndTitle()
 {
     QCOMPARE(FormCaptureTopOffset(true, 10, 700, 640), 65);
     QCOMPARE(FormCaptureTopOffset(false, 10, 700, 640), -1);
-    QCOMPARE(PrintTableTitle(QStringLiteral("Dues"), QStringLiteral("Members")), QStringLiteral("Dues"));
+    QCOMPARE(PrintTableTitle(QStringLiteral("Dues"), QStringLiteral("Members")),
+             QStringLiteral("Dues"));
     QCOMPARE(PrintTableTitle(QString(), QStringLiteral("Members")),
              QStringLiteral("Members Table Print"));
 }
@@ -316,7 +334,8 @@ void PrintingRulesTest::labelLines()
 
 void PrintingRulesTest::labelFontAndPositions()
 {
-    QCOMPARE(NormalizeLabelFont(QString(), 5, true), (TLabelFont{QStringLiteral("Times"), 12, true}));
+    QCOMPARE(NormalizeLabelFont(QString(), 5, true),
+             (TLabelFont{QStringLiteral("Times"), 12, true}));
     QCOMPARE(NormalizeLabelFont(QStringLiteral("Arial"), 6, false),
              (TLabelFont{QStringLiteral("Arial"), 6, false}));
     const TInchPoint first = AddressLabelLinePosition(0, 0, 0);
@@ -336,10 +355,22 @@ void PrintingRulesTest::jobValues_data()
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
     QTest::addColumn<int>("routedOrientation");
-    QTest::newRow("both offsets") << "2" << "0.25" << "-0.5" << "Individual Labels" << 0.25 << -0.5 << 2;
-    QTest::newRow("no record") << "2" << "0.25" << "0.5" << "Checks" << 0.0 << 0.0 << 1;
-    QTest::newRow("top missing: both 0") << "1" << "0.25" << "" << "Individual Labels" << 0.0 << 0.0 << 1;
-    QTest::newRow("left unreadable: both 0") << "x" << "abc" << "0.5" << "Individual Labels" << 0.0 << 0.0 << 1;
+    QTest::newRow("both offsets") << "2"
+                                  << "0.25"
+                                  << "-0.5"
+                                  << "Individual Labels" << 0.25 << -0.5 << 2;
+    QTest::newRow("no record") << "2"
+                               << "0.25"
+                               << "0.5"
+                               << "Checks" << 0.0 << 0.0 << 1;
+    QTest::newRow("top missing: both 0") << "1"
+                                         << "0.25"
+                                         << ""
+                                         << "Individual Labels" << 0.0 << 0.0 << 1;
+    QTest::newRow("left unreadable: both 0") << "x"
+                                             << "abc"
+                                             << "0.5"
+                                             << "Individual Labels" << 0.0 << 0.0 << 1;
 }
 
 void PrintingRulesTest::jobValues()
@@ -374,11 +405,16 @@ void PrintingRulesTest::reportFiles_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
-    QTest::newRow("plain") << "Members.rtm" << "/reports/Members.rtm";
-    QTest::newRow("subfolder") << "dues/Paid.rtm" << "/reports/dues/Paid.rtm";
-    QTest::newRow("up and out") << "../etc/passwd" << "";
-    QTest::newRow("absolute") << "/etc/passwd" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "Members.rtm"
+                           << "/reports/Members.rtm";
+    QTest::newRow("subfolder") << "dues/Paid.rtm"
+                               << "/reports/dues/Paid.rtm";
+    QTest::newRow("up and out") << "../etc/passwd"
+                                << "";
+    QTest::newRow("absolute") << "/etc/passwd"
+                              << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void PrintingRulesTest::reportFiles()

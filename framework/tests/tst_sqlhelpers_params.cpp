@@ -76,8 +76,8 @@ void TestSqlHelpersParams::makeRows()
     m_ds->FieldDefs().Add(QStringLiteral("CODE"), ftString, 20);
     m_ds->FieldDefs().Add(QStringLiteral("PICK"), ftBoolean);
     m_ds->CreateDataSet();
-    const QList<std::pair<QString, bool>> rows{{QStringLiteral("A"), true}, {QStringLiteral("B"), false},
-                                               {QStringLiteral("O'C"), true}};
+    const QList<std::pair<QString, bool>> rows{
+        {QStringLiteral("A"), true}, {QStringLiteral("B"), false}, {QStringLiteral("O'C"), true}};
     for (const auto &[code, pick] : rows) {
         m_ds->Append();
         m_ds->FieldByName(QStringLiteral("CODE"))->SetAsString(code);
@@ -97,14 +97,15 @@ void TestSqlHelpersParams::promptsReplaced_data()
     QTest::newRow("plain prompt, empty default")
         << "where EMPLOYER_CODE = [Employer]" << QStringList{"ACME"} << QStringList{""}
         << "where EMPLOYER_CODE = 'ACME'";
-    QTest::newRow("default offered") << "[Local=12]" << QStringList{"12"} << QStringList{"12"} << "'12'";
-    QTest::newRow("apostrophe doubled") << "NAME = [Name]" << QStringList{"O'Brien"} << QStringList{""}
-                                        << "NAME = 'O''Brien'";
-    QTest::newRow("injection stays a value")
-        << "NAME = [Name]" << QStringList{"x' OR '1'='1"} << QStringList{""} << "NAME = 'x'' OR ''1''=''1'";
+    QTest::newRow("default offered")
+        << "[Local=12]" << QStringList{"12"} << QStringList{"12"} << "'12'";
+    QTest::newRow("apostrophe doubled")
+        << "NAME = [Name]" << QStringList{"O'Brien"} << QStringList{""} << "NAME = 'O''Brien'";
+    QTest::newRow("injection stays a value") << "NAME = [Name]" << QStringList{"x' OR '1'='1"}
+                                             << QStringList{""} << "NAME = 'x'' OR ''1''=''1'";
     QTest::newRow("same as last reuses")
-        << "A = [Employer] or B = [Same As Last user parameter]" << QStringList{"ACME"} << QStringList{""}
-        << "A = 'ACME' or B = 'ACME'";
+        << "A = [Employer] or B = [Same As Last user parameter]" << QStringList{"ACME"}
+        << QStringList{""} << "A = 'ACME' or B = 'ACME'";
     QTest::newRow("same as last, any case, first")
         << "X = [same as last USER parameter] and Y = [Y]" << QStringList{"1"} << QStringList{""}
         << "X =  and Y = '1'";
@@ -122,12 +123,14 @@ void TestSqlHelpersParams::promptsReplaced_data()
                                     << QStringList{"02/29/2024"} << "'02/29/2024'";
     QTest::newRow("answer changes date") << "[Through=MONTH+2]" << QStringList{"1/2/2025"}
                                          << QStringList{"05/31/2024"} << "'01/02/2025'";
-    QTest::newRow("no closing bracket") << "A = [Open" << QStringList{} << QStringList{} << "A = [Open";
+    QTest::newRow("no closing bracket")
+        << "A = [Open" << QStringList{} << QStringList{} << "A = [Open";
     QTest::newRow("closing before opening")
         << "A ] = [B]" << QStringList{} << QStringList{} << "A ] = [B]";
     QTest::newRow("two prompts") << "[From=DATE-1] and [To=DATE]"
                                  << QStringList{"03/14/2024", "03/15/2024"}
-                                 << QStringList{"03/14/2024", "03/15/2024"} << "'03/14/2024' and '03/15/2024'";
+                                 << QStringList{"03/14/2024", "03/15/2024"}
+                                 << "'03/14/2024' and '03/15/2024'";
 }
 
 void TestSqlHelpersParams::promptsReplaced()
@@ -156,7 +159,8 @@ void TestSqlHelpersParams::datePromptUsesInstalledDialog()
         date = EncodeDate(2023, 12, 31);
         return true;
     });
-    QCOMPARE(ReplaceUserSQLParameters(QStringLiteral("D <= [Through=MONTH-1]")), QStringLiteral("D <= '12/31/2023'"));
+    QCOMPARE(ReplaceUserSQLParameters(QStringLiteral("D <= [Through=MONTH-1]")),
+             QStringLiteral("D <= '12/31/2023'"));
     QCOMPARE(askedPrompt, QStringLiteral("Required information|Through"));
     QCOMPARE(offered.toDate(), QDate(2024, 2, 29));
     QCOMPARE(m_prompts.prompts().size(), 0);
@@ -182,7 +186,8 @@ void TestSqlHelpersParams::answersAreNeverPromptsAgain()
 {
     m_prompts.expectInput(QStringLiteral("[Other]"));
     m_prompts.expectInput(QStringLiteral("two"));
-    QCOMPARE(ReplaceUserSQLParameters(QStringLiteral("[One] [Two]")), QStringLiteral("'[Other]' 'two'"));
+    QCOMPARE(ReplaceUserSQLParameters(QStringLiteral("[One] [Two]")),
+             QStringLiteral("'[Other]' 'two'"));
     QCOMPARE(m_prompts.prompts().size(), 2);
 }
 
@@ -190,9 +195,10 @@ void TestSqlHelpersParams::promptsAsParameters()
 {
     m_prompts.expectInput(QStringLiteral("O'Brien"));
     m_prompts.expectInput(QStringLiteral("03/01/2024"));
-    const TUserSQLParameters p = ReplaceUserSQLParametersWithParams(
-        QStringLiteral("NAME = [Name] or ALIAS = [Same As Last user parameter] and D >= [From=DATE-14]"));
-    QCOMPARE(p.SQL, QStringLiteral("NAME = :USER_PARAM_1 or ALIAS = :USER_PARAM_1 and D >= :USER_PARAM_2"));
+    const TUserSQLParameters p = ReplaceUserSQLParametersWithParams(QStringLiteral(
+        "NAME = [Name] or ALIAS = [Same As Last user parameter] and D >= [From=DATE-14]"));
+    QCOMPARE(p.SQL, QStringLiteral(
+                        "NAME = :USER_PARAM_1 or ALIAS = :USER_PARAM_1 and D >= :USER_PARAM_2"));
     QCOMPARE(p.Params.size(), size_t(2));
     QCOMPARE(p.Params[0].first, QStringLiteral("USER_PARAM_1"));
     QCOMPARE(p.Params[0].second.toString(), QStringLiteral("O'Brien"));
@@ -205,8 +211,10 @@ void TestSqlHelpersParams::keyListsFromSelectField_data()
     QTest::addColumn<bool>("noQuotes");
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("quoted, comma") << false << "," << "'A','O''C'";
-    QTest::newRow("bare, semicolon") << true << ";" << "A;O'C";
+    QTest::newRow("quoted, comma") << false << ","
+                                   << "'A','O''C'";
+    QTest::newRow("bare, semicolon") << true << ";"
+                                     << "A;O'C";
 }
 
 void TestSqlHelpersParams::keyListsFromSelectField()
@@ -215,7 +223,8 @@ void TestSqlHelpersParams::keyListsFromSelectField()
     QFETCH(QString, delimiter);
     QFETCH(QString, expected);
     makeRows();
-    QCOMPARE(GetListFromDataset(m_ds.get(), QStringLiteral("PICK"), QStringLiteral("CODE"), noQuotes, delimiter[0]),
+    QCOMPARE(GetListFromDataset(m_ds.get(), QStringLiteral("PICK"), QStringLiteral("CODE"),
+                                noQuotes, delimiter[0]),
              expected);
     QCOMPARE(m_ds->RecNo(), 1);
     QVERIFY(!m_ds->ControlsDisabled());
@@ -232,8 +241,10 @@ void TestSqlHelpersParams::keyListErrors()
         }
         return QString();
     };
-    QCOMPARE(message(QStringLiteral("PICK"), QStringLiteral("NOPE")), QStringLiteral("KeyField \"NOPE\" not found."));
-    QCOMPARE(message(QStringLiteral("NOPE"), QStringLiteral("CODE")), QStringLiteral("SelectField \"NOPE\" not found."));
+    QCOMPARE(message(QStringLiteral("PICK"), QStringLiteral("NOPE")),
+             QStringLiteral("KeyField \"NOPE\" not found."));
+    QCOMPARE(message(QStringLiteral("NOPE"), QStringLiteral("CODE")),
+             QStringLiteral("SelectField \"NOPE\" not found."));
     m_ds->Close();
     QCOMPARE(message(QStringLiteral("PICK"), QStringLiteral("CODE")), SListFromDatasetInactive);
     QVERIFY(!m_ds->ControlsDisabled());
@@ -247,8 +258,10 @@ void TestSqlHelpersParams::keyListFromBookmarks()
     marks.push_back(m_ds->GetBookmark());
     m_ds->First();
     marks.push_back(m_ds->GetBookmark());
-    QCOMPARE(GetListFromBookmarks(m_ds.get(), marks, QStringLiteral("CODE")), QStringLiteral("'O''C','A'"));
-    QCOMPARE(GetListFromBookmarks(m_ds.get(), marks, QStringLiteral("CODE"), true), QStringLiteral("O'C,A"));
+    QCOMPARE(GetListFromBookmarks(m_ds.get(), marks, QStringLiteral("CODE")),
+             QStringLiteral("'O''C','A'"));
+    QCOMPARE(GetListFromBookmarks(m_ds.get(), marks, QStringLiteral("CODE"), true),
+             QStringLiteral("O'C,A"));
     QCOMPARE(m_ds->FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("A"));
     QCOMPARE(GetListFromBookmarks(m_ds.get(), {}, QStringLiteral("CODE")), QString());
 }
@@ -258,9 +271,11 @@ void TestSqlHelpersParams::setSelectFieldTicksEveryRow()
     makeRows();
     SetSelectField(m_ds.get(), QStringLiteral("PICK"), true);
     QCOMPARE(m_ds->State(), dsBrowse);
-    QCOMPARE(GetListFromDataset(m_ds.get(), QStringLiteral("PICK"), QStringLiteral("CODE"), true), QStringLiteral("A,B,O'C"));
+    QCOMPARE(GetListFromDataset(m_ds.get(), QStringLiteral("PICK"), QStringLiteral("CODE"), true),
+             QStringLiteral("A,B,O'C"));
     SetSelectField(m_ds.get(), QStringLiteral("PICK"), false);
-    QCOMPARE(GetListFromDataset(m_ds.get(), QStringLiteral("PICK"), QStringLiteral("CODE")), QString());
+    QCOMPARE(GetListFromDataset(m_ds.get(), QStringLiteral("PICK"), QStringLiteral("CODE")),
+             QString());
     QCOMPARE(m_ds->RecNo(), 1);
     QVERIFY_THROWS_EXCEPTION(Exception, SetSelectField(m_ds.get(), QStringLiteral("NOPE"), true));
     QVERIFY(!m_ds->ControlsDisabled());
@@ -268,9 +283,11 @@ void TestSqlHelpersParams::setSelectFieldTicksEveryRow()
 
 void TestSqlHelpersParams::inListAndFilter()
 {
-    QCOMPARE(MakeQuotedList({QStringLiteral("A"), QStringLiteral("O'C")}), QStringLiteral("'A','O''C'"));
+    QCOMPARE(MakeQuotedList({QStringLiteral("A"), QStringLiteral("O'C")}),
+             QStringLiteral("'A','O''C'"));
     QCOMPARE(SqlInListOf({}), QStringLiteral("()"));
-    QCOMPARE(SqlInListOf({QStringLiteral("A"), QStringLiteral("O'C")}), QStringLiteral("('A','O''C')"));
+    QCOMPARE(SqlInListOf({QStringLiteral("A"), QStringLiteral("O'C")}),
+             QStringLiteral("('A','O''C')"));
 
     makeRows();
     AddInListToFilter(QStringLiteral("()"), QStringLiteral("CODE"), m_ds.get());
@@ -309,19 +326,24 @@ void TestSqlHelpersParams::tryPostingRetriesThenLogs()
     m_ds->Edit();
     m_ds->FieldByName(QStringLiteral("CODE"))->Clear();
 
-    m_prompts.expectMessage(mrRetry, QStringLiteral("Problem updating information in CODES\rSpecific Error: "));
+    m_prompts.expectMessage(
+        mrRetry, QStringLiteral("Problem updating information in CODES\rSpecific Error: "));
     m_prompts.expectMessage(mrCancel);
-    QVERIFY(!TryPostingChanges(m_ds.get(), QStringLiteral("CODES"), QString(), QStringLiteral("clerk"), log, true));
+    QVERIFY(!TryPostingChanges(m_ds.get(), QStringLiteral("CODES"), QString(),
+                               QStringLiteral("clerk"), log, true));
     QCOMPARE(m_prompts.messageTexts().size(), 2);
 
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(f.readAll());
-    QVERIFY2(line.startsWith(QStringLiteral("03/15/2024 9:05 AM User clerk,  Posting error: CODES.  ")), qPrintable(line));
+    QVERIFY2(
+        line.startsWith(QStringLiteral("03/15/2024 9:05 AM User clerk,  Posting error: CODES.  ")),
+        qPrintable(line));
 
     // Fixed, it posts at once and asks nothing.
     m_ds->FieldByName(QStringLiteral("CODE"))->SetAsString(QStringLiteral("Z"));
-    QVERIFY(TryPostingChanges(m_ds.get(), QStringLiteral("CODES"), QStringLiteral("Custom"), QStringLiteral("clerk"), log, false));
+    QVERIFY(TryPostingChanges(m_ds.get(), QStringLiteral("CODES"), QStringLiteral("Custom"),
+                              QStringLiteral("clerk"), log, false));
     QCOMPARE(m_ds->State(), dsBrowse);
 }
 
@@ -332,15 +354,21 @@ void TestSqlHelpersParams::tryUpdatingAbortsOnlyWithoutSuccess()
 
     // Succeeds on the third silent attempt: no question, no log, no abort.
     int calls = 0;
-    TryUpdating([&] { return ++calls == 3; }, QStringLiteral("MEMBER"), QString(), QStringLiteral("u"), log);
+    TryUpdating([&] { return ++calls == 3; }, QStringLiteral("MEMBER"), QString(),
+                QStringLiteral("u"), log);
     QCOMPARE(calls, 3);
     QVERIFY(!QFile::exists(log));
 
     // Never updates: reported after the fourth attempt, logged, silent abort.
     calls = 0;
     m_prompts.expectMessage(mrOk, QStringLiteral("Problem updating information in MEMBER."));
-    QVERIFY_THROWS_EXCEPTION(EAbort, TryUpdating([&] { ++calls; return false; }, QStringLiteral("MEMBER"),
-                                                 QStringLiteral("detail text"), QStringLiteral("u"), log));
+    QVERIFY_THROWS_EXCEPTION(EAbort, TryUpdating(
+                                         [&] {
+                                             ++calls;
+                                             return false;
+                                         },
+                                         QStringLiteral("MEMBER"), QStringLiteral("detail text"),
+                                         QStringLiteral("u"), log));
     QCOMPARE(calls, 4);
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -353,16 +381,25 @@ void TestSqlHelpersParams::tryUpdatingAbortsOnlyWithoutSuccess()
     // Errors: retried once by the user, then succeeds.
     calls = 0;
     m_prompts.expectMessage(mrRetry);
-    TryUpdating([&] { if (++calls < 5) throw Exception(QStringLiteral("locked")); return true; },
-                QStringLiteral("MEMBER"), QString(), QStringLiteral("u"), log);
+    TryUpdating(
+        [&] {
+            if (++calls < 5)
+                throw Exception(QStringLiteral("locked"));
+            return true;
+        },
+        QStringLiteral("MEMBER"), QString(), QStringLiteral("u"), log);
     QCOMPARE(calls, 5);
 
     // Errors the user gives up on: the error itself reaches the caller.
     calls = 0;
     m_prompts.expectMessage(mrCancel);
     try {
-        TryUpdating([&]() -> bool { ++calls; throw Exception(QStringLiteral("locked")); }, QStringLiteral("MEMBER"),
-                    QString(), QStringLiteral("u"), log);
+        TryUpdating(
+            [&]() -> bool {
+                ++calls;
+                throw Exception(QStringLiteral("locked"));
+            },
+            QStringLiteral("MEMBER"), QString(), QStringLiteral("u"), log);
         QFAIL("no error");
     } catch (const EAbort &) {
         QFAIL("silent abort");
@@ -380,8 +417,10 @@ void TestSqlHelpersParams::logActivityLine()
     LogActivity(QStringLiteral("clerk"), log, QStringLiteral("second"));
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(f.readAll()),
-             QStringLiteral("03/15/2024 9:05 AM User clerk,  first\n03/15/2024 9:05 AM User clerk,  second\n"));
+    QCOMPARE(
+        QString::fromUtf8(f.readAll()),
+        QStringLiteral(
+            "03/15/2024 9:05 AM User clerk,  first\n03/15/2024 9:05 AM User clerk,  second\n"));
 
     const QString bad = dir.filePath(QStringLiteral("missing/folder/x.log"));
     m_prompts.expectMessage(mrOk, SProblemWritingDebug + bad + QStringLiteral(".  Error: "));

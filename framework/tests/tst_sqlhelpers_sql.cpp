@@ -60,8 +60,10 @@ void TestSqlHelpersSql::initTestCase()
     run(*m_db, QStringLiteral("CREATE TABLE SENTINEL (ID INTEGER)"));
     run(*m_db, QStringLiteral("CREATE GENERATOR TEST_GEN"));
     run(*m_db, QStringLiteral("INSERT INTO SENTINEL (ID) VALUES (1)"));
-    run(*m_db, QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME, QTY) VALUES (1, 'O''Brien', 3)"));
-    run(*m_db, QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME, QTY) VALUES (2, 'Smith', NULL)"));
+    run(*m_db,
+        QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME, QTY) VALUES (1, 'O''Brien', 3)"));
+    run(*m_db,
+        QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME, QTY) VALUES (2, 'Smith', NULL)"));
     m_c = std::make_unique<Connected>(*m_db, db());
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -118,11 +120,16 @@ void TestSqlHelpersSql::returnValueAndDefaults_data()
     const QString nullQty = QStringLiteral("select QTY from PERSON where PERSON_ID = 2");
     const QString noRow = QStringLiteral("select NAME from PERSON where PERSON_ID = 99");
     const QString value = QStringLiteral("select NAME from PERSON where PERSON_ID = 1");
-    QTest::newRow("null, default 0") << nullQty << "0" << "0";
-    QTest::newRow("null, empty default") << nullQty << "" << "";
-    QTest::newRow("no row gives default") << noRow << "none" << "none";
-    QTest::newRow("no row, empty default") << noRow << "" << "";
-    QTest::newRow("value wins") << value << "x" << "O'Brien";
+    QTest::newRow("null, default 0") << nullQty << "0"
+                                     << "0";
+    QTest::newRow("null, empty default") << nullQty << ""
+                                         << "";
+    QTest::newRow("no row gives default") << noRow << "none"
+                                          << "none";
+    QTest::newRow("no row, empty default") << noRow << ""
+                                           << "";
+    QTest::newRow("value wins") << value << "x"
+                                << "O'Brien";
 }
 
 void TestSqlHelpersSql::returnValueAndDefaults()
@@ -136,47 +143,69 @@ void TestSqlHelpersSql::returnValueAndDefaults()
 void TestSqlHelpersSql::countReadsFirstField()
 {
     QCOMPARE(GetGenericSQLCount(QStringLiteral("select count(*) from PERSON"), db()), 2);
-    QCOMPARE(GetGenericSQLCount(QStringLiteral("select QTY from PERSON where PERSON_ID = 1"), db()), 3);
-    QCOMPARE(GetGenericSQLCount(QStringLiteral("select QTY from PERSON where PERSON_ID = 99"), db()), 0);
-    QVERIFY_THROWS_EXCEPTION(EConvertError,
-                             GetGenericSQLCount(QStringLiteral("select NAME from PERSON where PERSON_ID = 2"), db()));
-    QVERIFY_THROWS_EXCEPTION(Exception, GetGenericSQLCount(QStringLiteral("select nonsense from PERSON"), db()));
+    QCOMPARE(GetGenericSQLCount(QStringLiteral("select QTY from PERSON where PERSON_ID = 1"), db()),
+             3);
+    QCOMPARE(
+        GetGenericSQLCount(QStringLiteral("select QTY from PERSON where PERSON_ID = 99"), db()), 0);
+    QVERIFY_THROWS_EXCEPTION(
+        EConvertError,
+        GetGenericSQLCount(QStringLiteral("select NAME from PERSON where PERSON_ID = 2"), db()));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception, GetGenericSQLCount(QStringLiteral("select nonsense from PERSON"), db()));
 }
 
 void TestSqlHelpersSql::runJoinsWhateverTransactionIsOpen()
 {
-    const QString insert = QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (:ID, :NAME)");
+    const QString insert =
+        QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (:ID, :NAME)");
     TDatabase *database = m_c->database.get();
 
     database->StartTransaction();
-    RunThisGenericSQLStatement(insert, {{QStringLiteral("ID"), Variant(10)}, {QStringLiteral("NAME"), Variant(QStringLiteral("Held"))}}, db());
+    RunThisGenericSQLStatement(insert,
+                               {{QStringLiteral("ID"), Variant(10)},
+                                {QStringLiteral("NAME"), Variant(QStringLiteral("Held"))}},
+                               db());
     QVERIFY(database->InTransaction());
     database->Rollback();
     QVERIFY(!RecordExists(QStringLiteral("select 1 from PERSON where PERSON_ID = 10"), db()));
 
     // Without a transaction the engine keeps the statement on its own.
     const QString odd = QStringLiteral("x'); DELETE FROM SENTINEL; --");
-    QCOMPARE(RunThisGenericSQLStatement(insert, {{QStringLiteral("ID"), Variant(11)}, {QStringLiteral("NAME"), Variant(odd)}}, db()), 1);
+    QCOMPARE(RunThisGenericSQLStatement(
+                 insert,
+                 {{QStringLiteral("ID"), Variant(11)}, {QStringLiteral("NAME"), Variant(odd)}},
+                 db()),
+             1);
     QVERIFY(!database->InTransaction());
-    QCOMPARE(GetThisGenericSQLReturnValue(QStringLiteral("select NAME from PERSON where PERSON_ID = 11"), db()), odd);
+    QCOMPARE(GetThisGenericSQLReturnValue(
+                 QStringLiteral("select NAME from PERSON where PERSON_ID = 11"), db()),
+             odd);
     QCOMPARE(GetGenericSQLCount(QStringLiteral("select count(*) from SENTINEL"), db()), 1);
 
-    QVERIFY_THROWS_EXCEPTION(Exception, RunThisGenericSQLStatement(insert, {{QStringLiteral("ID"), Variant(11)}, {QStringLiteral("NAME"), Variant(QStringLiteral("dup"))}}, db()));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception,
+        RunThisGenericSQLStatement(insert,
+                                   {{QStringLiteral("ID"), Variant(11)},
+                                    {QStringLiteral("NAME"), Variant(QStringLiteral("dup"))}},
+                                   db()));
 }
 
 void TestSqlHelpersSql::commitUsesOwnTransaction()
 {
     TDatabase *database = m_c->database.get();
-    CommitThisGenericSQLStatement(QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (:ID, :NAME)"),
-                                  {{QStringLiteral("ID"), Variant(20)}, {QStringLiteral("NAME"), Variant(QStringLiteral("O'Hara"))}},
-                                  database);
+    CommitThisGenericSQLStatement(
+        QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (:ID, :NAME)"),
+        {{QStringLiteral("ID"), Variant(20)},
+         {QStringLiteral("NAME"), Variant(QStringLiteral("O'Hara"))}},
+        database);
     QVERIFY(!database->InTransaction());
     QCOMPARE(m_prompts.prompts().size(), 0);
 
     // Committed: another attachment sees it.
     fb::Attachment other = m_db->attach();
     fb::Transaction t(other);
-    const fb::Value name = other.queryValue(t, QStringLiteral("select NAME from PERSON where PERSON_ID = 20"));
+    const fb::Value name =
+        other.queryValue(t, QStringLiteral("select NAME from PERSON where PERSON_ID = 20"));
     t.commit();
     QCOMPARE(name.toString(), QStringLiteral("O'Hara"));
 }
@@ -185,32 +214,40 @@ void TestSqlHelpersSql::commitJoinsCallerTransactionAndLeavesItOpen()
 {
     TDatabase *database = m_c->database.get();
     database->StartTransaction();
-    RunThisGenericSQLStatement(QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (30, 'first')"), db());
-    CommitThisGenericSQLStatement(QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (31, 'second')"), database);
+    RunThisGenericSQLStatement(
+        QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (30, 'first')"), db());
+    CommitThisGenericSQLStatement(
+        QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (31, 'second')"), database);
     QVERIFY(database->InTransaction());
 
     // An error inside the caller's transaction reaches the caller as it is.
-    QVERIFY_THROWS_EXCEPTION(Exception,
-                             CommitThisGenericSQLStatement(
-                                 QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (31, 'again')"), database));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception,
+        CommitThisGenericSQLStatement(
+            QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (31, 'again')"), database));
     QVERIFY(database->InTransaction());
     QCOMPARE(m_prompts.prompts().size(), 0);
 
     // The caller decides: nothing of the transaction stays.
     database->Rollback();
-    QCOMPARE(GetGenericSQLCount(QStringLiteral("select count(*) from PERSON where PERSON_ID in (30, 31)"), db()), 0);
+    QCOMPARE(GetGenericSQLCount(
+                 QStringLiteral("select count(*) from PERSON where PERSON_ID in (30, 31)"), db()),
+             0);
 }
 
 void TestSqlHelpersSql::commitFailureRollsBackAndAbortsSilently()
 {
     TDatabase *database = m_c->database.get();
-    const QString sql = QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (1, 'duplicate')");
+    const QString sql =
+        QStringLiteral("INSERT INTO PERSON (PERSON_ID, NAME) VALUES (1, 'duplicate')");
     m_prompts.expectMessage(mrOk, genutil_messages::STransactionNotCommitted + sql);
     QVERIFY_THROWS_EXCEPTION(EAbort, CommitThisGenericSQLStatement(sql, database));
     QVERIFY(!database->InTransaction());
-    QCOMPARE(m_prompts.messageTexts(), QStringList{genutil_messages::STransactionNotCommitted + sql});
+    QCOMPARE(m_prompts.messageTexts(),
+             QStringList{genutil_messages::STransactionNotCommitted + sql});
     QCOMPARE(m_prompts.unexpectedCount(), 0);
-    QCOMPARE(GetThisGenericSQLReturnValue(QStringLiteral("select NAME from PERSON where PERSON_ID = 1"), db()),
+    QCOMPARE(GetThisGenericSQLReturnValue(
+                 QStringLiteral("select NAME from PERSON where PERSON_ID = 1"), db()),
              QStringLiteral("O'Brien"));
 }
 
@@ -227,7 +264,9 @@ void TestSqlHelpersSql::generators()
     QCOMPARE(GetNextGeneratedValue(QStringLiteral("TEST_GEN"), db(), 10), first + 11);
     QCOMPARE(GetNextGeneratedValue(QStringLiteral("TEST_GEN"), db(), 0), first + 11);
 
-    QVERIFY_THROWS_EXCEPTION(Exception, GetNextGeneratedValue(QStringLiteral("TEST_GEN,1)) from RDB$DATABASE --"), db()));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception,
+        GetNextGeneratedValue(QStringLiteral("TEST_GEN,1)) from RDB$DATABASE --"), db()));
     QVERIFY_THROWS_EXCEPTION(Exception, GetNextGeneratedValue(QStringLiteral("NO_SUCH_GEN"), db()));
 }
 
@@ -237,13 +276,20 @@ void TestSqlHelpersSql::tableAndFieldExistence_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("tableExists");
     QTest::addColumn<bool>("fieldExists");
-    QTest::newRow("both") << "PERSON" << "NAME" << true << true;
-    QTest::newRow("lower case is compared as given") << "person" << "qty" << false << false;
-    QTest::newRow("lower-case field") << "PERSON" << "qty" << true << false;
-    QTest::newRow("missing field") << "PERSON" << "NOPE" << true << false;
-    QTest::newRow("missing table") << "NOPE" << "NAME" << false << false;
-    QTest::newRow("schema table") << "MEMBER_NOTE" << "NOTE_TYPE_CODE" << true << true;
-    QTest::newRow("injection") << "PERSON' OR '1'='1" << "NAME' OR '1'='1" << false << false;
+    QTest::newRow("both") << "PERSON"
+                          << "NAME" << true << true;
+    QTest::newRow("lower case is compared as given") << "person"
+                                                     << "qty" << false << false;
+    QTest::newRow("lower-case field") << "PERSON"
+                                      << "qty" << true << false;
+    QTest::newRow("missing field") << "PERSON"
+                                   << "NOPE" << true << false;
+    QTest::newRow("missing table") << "NOPE"
+                                   << "NAME" << false << false;
+    QTest::newRow("schema table") << "MEMBER_NOTE"
+                                  << "NOTE_TYPE_CODE" << true << true;
+    QTest::newRow("injection") << "PERSON' OR '1'='1"
+                               << "NAME' OR '1'='1" << false << false;
 }
 
 void TestSqlHelpersSql::tableAndFieldExistence()
@@ -286,14 +332,16 @@ void TestSqlHelpersSql::providerFlagsFromPrimaryKey()
     QCOMPARE(q.FieldByName(QStringLiteral("NAME"))->ProviderFlags(), TProviderFlags(pfInUpdate));
 
     // A database nobody knows: nothing raised, nothing claimed.
-    QVERIFY(!SetProviderFlags(QStringLiteral("NO_SUCH_DATABASE"), QStringLiteral("PERSON"), q.Fields()));
+    QVERIFY(!SetProviderFlags(QStringLiteral("NO_SUCH_DATABASE"), QStringLiteral("PERSON"),
+                              q.Fields()));
     q.Close();
 }
 
 void TestSqlHelpersSql::builtDatasetUpdatesItsTable()
 {
     {
-        auto ds = BuildMeAnSQLDataset(db(), QStringLiteral("PERSON"), QStringLiteral("PERSON_ID, NAME"));
+        auto ds =
+            BuildMeAnSQLDataset(db(), QStringLiteral("PERSON"), QStringLiteral("PERSON_ID, NAME"));
         QCOMPARE(ds->SQL().Count(), 1);
         QCOMPARE(ds->SQL()[0], QStringLiteral("SELECT PERSON_ID, NAME FROM PERSON"));
         QVERIFY(!ds->Active());
@@ -308,8 +356,9 @@ void TestSqlHelpersSql::builtDatasetUpdatesItsTable()
         QVERIFY(item->ReturnDBValues());
     }
 
-    auto ds = BuildMeAnSQLDataset(db(), QStringLiteral("PERSON"), QStringLiteral("PERSON_ID, NAME, QTY"),
-                                  QStringLiteral("WHERE PERSON_ID <= 2"), QStringLiteral("PERSON_ID DESC"));
+    auto ds = BuildMeAnSQLDataset(
+        db(), QStringLiteral("PERSON"), QStringLiteral("PERSON_ID, NAME, QTY"),
+        QStringLiteral("WHERE PERSON_ID <= 2"), QStringLiteral("PERSON_ID DESC"));
     QCOMPARE(ds->SQL().Count(), 3);
     QCOMPARE(ds->SQL()[2], QStringLiteral("ORDER BY PERSON_ID DESC"));
     ds->Open();
@@ -322,10 +371,12 @@ void TestSqlHelpersSql::builtDatasetUpdatesItsTable()
     ds->FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("D'Arcy"));
     ds->Post();
     ds->Close();
-    QCOMPARE(GetGenericSQLCount(QStringLiteral("select QTY from PERSON where PERSON_ID = 2"), db()), 42);
+    QCOMPARE(GetGenericSQLCount(QStringLiteral("select QTY from PERSON where PERSON_ID = 2"), db()),
+             42);
     QVERIFY(RecordExists(QStringLiteral("select 1 from PERSON where PERSON_ID = 40 and NAME = :N"),
                          {{QStringLiteral("N"), Variant(QStringLiteral("D'Arcy"))}}, db()));
-    RunThisGenericSQLStatement(QStringLiteral("UPDATE PERSON SET QTY = NULL WHERE PERSON_ID = 2"), db());
+    RunThisGenericSQLStatement(QStringLiteral("UPDATE PERSON SET QTY = NULL WHERE PERSON_ID = 2"),
+                               db());
 }
 
 void TestSqlHelpersSql::memberNoteWithRandomKey()
@@ -355,19 +406,25 @@ void TestSqlHelpersSql::memberNoteWithGeneratorKey()
     dropNoteGenerator();
     run(*m_db, QStringLiteral("CREATE GENERATOR NOTE_TABLE_ID"));
     run(*m_db, QStringLiteral("SET GENERATOR NOTE_TABLE_ID TO 5000"));
-    AddMemberNote(78, QStringLiteral("Typed note"), QStringLiteral("CLERK2"), db(), QStringLiteral("GENERAL"));
-    QCOMPARE(GetGenericSQLCount(QStringLiteral("select NOTE_TABLE_ID from MEMBER_NOTE where MEMBER_TABLE_ID = 78"), db()),
+    AddMemberNote(78, QStringLiteral("Typed note"), QStringLiteral("CLERK2"), db(),
+                  QStringLiteral("GENERAL"));
+    QCOMPARE(GetGenericSQLCount(
+                 QStringLiteral("select NOTE_TABLE_ID from MEMBER_NOTE where MEMBER_TABLE_ID = 78"),
+                 db()),
              5001);
-    QCOMPARE(GetThisGenericSQLReturnValue(QStringLiteral("select NOTE_TYPE_CODE from MEMBER_NOTE where MEMBER_TABLE_ID = 78"),
-                                          db()),
-             QStringLiteral("GENERAL"));
+    QCOMPARE(
+        GetThisGenericSQLReturnValue(
+            QStringLiteral("select NOTE_TYPE_CODE from MEMBER_NOTE where MEMBER_TABLE_ID = 78"),
+            db()),
+        QStringLiteral("GENERAL"));
     dropNoteGenerator();
 }
 
 void TestSqlHelpersSql::memberNoteFailureNamesTheNote()
 {
     // The table refuses this staff code, so the post fails in the engine.
-    run(*m_db, QStringLiteral("ALTER TABLE MEMBER_NOTE ADD CONSTRAINT CHK_NOTE_STAFF CHECK (STAFF_CODE <> 'REFUSED')"));
+    run(*m_db, QStringLiteral("ALTER TABLE MEMBER_NOTE ADD CONSTRAINT CHK_NOTE_STAFF CHECK "
+                              "(STAFF_CODE <> 'REFUSED')"));
     try {
         AddMemberNote(79, QStringLiteral("Lost note"), QStringLiteral("REFUSED"), db());
         QFAIL("no error");
@@ -376,7 +433,8 @@ void TestSqlHelpersSql::memberNoteFailureNamesTheNote()
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), genutil_messages::SCannotSaveNote + QStringLiteral("Lost note"));
     }
-    QVERIFY(!RecordExists(QStringLiteral("select 1 from MEMBER_NOTE where MEMBER_TABLE_ID = 79"), db()));
+    QVERIFY(!RecordExists(QStringLiteral("select 1 from MEMBER_NOTE where MEMBER_TABLE_ID = 79"),
+                          db()));
     QVERIFY_THROWS_EXCEPTION(Exception, AddMemberNote(79, QStringLiteral("x"), QStringLiteral("C"),
                                                       QStringLiteral("NO_SUCH_DATABASE")));
     run(*m_db, QStringLiteral("ALTER TABLE MEMBER_NOTE DROP CONSTRAINT CHK_NOTE_STAFF"));

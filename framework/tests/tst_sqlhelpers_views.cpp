@@ -67,16 +67,21 @@ void TestSqlHelpersViews::listFromGridInSelectionOrder()
     grid.setSelectionBehavior(QAbstractItemView::SelectRows);
     grid.setSelectionMode(QAbstractItemView::MultiSelection);
     QItemSelectionModel *selection = grid.selectionModel();
-    selection->select(grid.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->select(grid.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(grid.model()->index(2, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(grid.model()->index(0, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(GetListFromGrid(&grid, QStringLiteral("CODE")), QStringLiteral("'O''C','A'"));
     // The grid follows the dataset to the last chosen row; choose again for the bare list.
     selection->clearSelection();
-    selection->select(grid.model()->index(3, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    selection->select(grid.model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(grid.model()->index(3, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(grid.model()->index(2, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(GetListFromGrid(&grid, QStringLiteral("CODE"), true), QStringLiteral("D,O'C"));
     selection->clearSelection();
-    selection->select(grid.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(grid.model()->index(0, 0),
+                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
     GetListFromGrid(&grid, QStringLiteral("CODE"));
     QCOMPARE(m_ds->FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("A"));
     selection->clearSelection();
@@ -209,7 +214,8 @@ void TestSqlHelpersViews::picturesInBlobFields()
     Jpeg2Bmp(blob, jpg);
     QVERIFY(blob->Value().toBytes().startsWith("BM"));
     QCOMPARE(QImage::fromData(blob->Value().toBytes()).size(), QSize(8, 5));
-    QVERIFY_THROWS_EXCEPTION(Exception, Jpeg2Bmp(blob, dir.filePath(QStringLiteral("missing.jpg"))));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             Jpeg2Bmp(blob, dir.filePath(QStringLiteral("missing.jpg"))));
 }
 
 QTEST_MAIN(TestSqlHelpersViews)

@@ -35,8 +35,9 @@ private:
 void TestUtilitiesContract::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
-                              "INACTIVE_RECORD CHAR(1))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
+                       "INACTIVE_RECORD CHAR(1))"));
     run(*m_db, QStringLiteral("CREATE TABLE EMPLOYER_CONTRACT (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
                               "CONTRACT_CODE VARCHAR(10) NOT NULL, CONTRACT_EXPIRE_DATE DATE, "
                               "INACTIVE_CONTRACT CHAR(1), INACTIVE_DATE DATE, "
@@ -46,9 +47,12 @@ void TestUtilitiesContract::initTestCase()
     const QStringList rows{
         QStringLiteral("INSERT INTO EMPLOYER VALUES ('ACME', 'F')"),
         QStringLiteral("INSERT INTO EMPLOYER VALUES ('SLEEPY', 'T')"),
-        QStringLiteral("INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'IW', '2025-01-01', 'F', NULL)"),
-        QStringLiteral("INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'OLD', '2024-03-01', 'F', NULL)"),
-        QStringLiteral("INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'SOON', NULL, 'F', '2024-04-01')"),
+        QStringLiteral(
+            "INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'IW', '2025-01-01', 'F', NULL)"),
+        QStringLiteral(
+            "INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'OLD', '2024-03-01', 'F', NULL)"),
+        QStringLiteral(
+            "INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'SOON', NULL, 'F', '2024-04-01')"),
         QStringLiteral("INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'BONDED', NULL, 'F', NULL)"),
         QStringLiteral("INSERT INTO EMPLOYER_BOND VALUES ('ACME', 'BONDED', '2024-03-05')"),
         QStringLiteral("INSERT INTO EMPLOYER_CONTRACT VALUES ('SLEEPY', 'IW', NULL, 'F', NULL)"),
@@ -73,15 +77,24 @@ void TestUtilitiesContract::rowsRead_data()
     QTest::addColumn<bool>("skipBond");
     QTest::addColumn<bool>("valid");
 
-    QTest::newRow("current") << "ACME" << "IW" << false << true;
-    QTest::newRow("unknown contract") << "ACME" << "NONE" << false << false;
-    QTest::newRow("expired") << "ACME" << "OLD" << false << false;
-    QTest::newRow("inactivated later: a warning only") << "ACME" << "SOON" << false << true;
-    QTest::newRow("bond ends today") << "ACME" << "BONDED" << false << false;
-    QTest::newRow("bond ends today, skipped") << "ACME" << "BONDED" << true << true;
-    QTest::newRow("inactive employer") << "SLEEPY" << "IW" << false << false;
-    QTest::newRow("employer row missing") << "GHOST" << "IW" << false << false;
-    QTest::newRow("value with a quote") << "O'NEIL" << "IW" << false << false;
+    QTest::newRow("current") << "ACME"
+                             << "IW" << false << true;
+    QTest::newRow("unknown contract") << "ACME"
+                                      << "NONE" << false << false;
+    QTest::newRow("expired") << "ACME"
+                             << "OLD" << false << false;
+    QTest::newRow("inactivated later: a warning only") << "ACME"
+                                                       << "SOON" << false << true;
+    QTest::newRow("bond ends today") << "ACME"
+                                     << "BONDED" << false << false;
+    QTest::newRow("bond ends today, skipped") << "ACME"
+                                              << "BONDED" << true << true;
+    QTest::newRow("inactive employer") << "SLEEPY"
+                                       << "IW" << false << false;
+    QTest::newRow("employer row missing") << "GHOST"
+                                          << "IW" << false << false;
+    QTest::newRow("value with a quote") << "O'NEIL"
+                                        << "IW" << false << false;
 }
 
 void TestUtilitiesContract::rowsRead()
@@ -100,27 +113,30 @@ void TestUtilitiesContract::messagesShown()
 {
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
-    prompts.expectMessage(mrOk, QStringLiteral(
-        "The contractor ACME cannot be dispatched to.  A problem with their \"OLD\" contract was found: "
-        "Contract expired on 03/01/2024."));
+    prompts.expectMessage(mrOk, QStringLiteral("The contractor ACME cannot be dispatched to.  A "
+                                               "problem with their \"OLD\" contract was found: "
+                                               "Contract expired on 03/01/2024."));
     QVERIFY(!IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("OLD"), true, false));
-    prompts.expectMessage(mrOk, QStringLiteral("Contractor was not found or is listed as Inactive."));
+    prompts.expectMessage(mrOk,
+                          QStringLiteral("Contractor was not found or is listed as Inactive."));
     QVERIFY(!IsValidContract(Db, QStringLiteral("GHOST"), QStringLiteral("IW"), true, false));
     QVERIFY(IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("IW"), true, false));
-    QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0, qPrintable(prompts.unexpectedReport()));
+    QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0,
+             qPrintable(prompts.unexpectedReport()));
 }
 
 void TestUtilitiesContract::warningAsked()
 {
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
-    const QString question = QStringLiteral(
-        "Warning: The \"SOON\" contract for ACME will be inactivated on 04/01/2024\rDo you want to continue?");
+    const QString question = QStringLiteral("Warning: The \"SOON\" contract for ACME will be "
+                                            "inactivated on 04/01/2024\rDo you want to continue?");
     prompts.expectMessage(mrYes, question);
     QVERIFY(IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("SOON"), true, false));
     prompts.expectMessage(mrNo, question);
     QVERIFY(!IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("SOON"), true, false));
-    QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0, qPrintable(prompts.unexpectedReport()));
+    QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0,
+             qPrintable(prompts.unexpectedReport()));
     QCOMPARE(prompts.prompts().at(0).type, mtWarning);
 }
 
@@ -129,7 +145,8 @@ void TestUtilitiesContract::utilityObjectQuery()
     TGenUtils utils;
     QCOMPARE(utils.ValidContractQuery->SQL().Count(), ValidContractSQL.size());
     QVERIFY(utils.IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("IW"), false, false));
-    QVERIFY(!utils.IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("BONDED"), false, false));
+    QVERIFY(
+        !utils.IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("BONDED"), false, false));
     QVERIFY(!utils.ValidContractQuery->Active());
 }
 

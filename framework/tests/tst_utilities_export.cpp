@@ -15,7 +15,8 @@
 namespace {
 
 const QStringList Names{QStringLiteral("Smith, Jr."), QStringLiteral("O\"Hara \"the\" great"),
-                        QStringLiteral("two\r\nlines"), QStringLiteral("plain"), QStringLiteral("")};
+                        QStringLiteral("two\r\nlines"), QStringLiteral("plain"),
+                        QStringLiteral("")};
 
 /// NAME text, NOTE memo, N integer; one row per entry of Names.
 struct People
@@ -73,12 +74,18 @@ void TestUtilitiesExport::csvQuoting_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("plain") << "abc" << "abc";
-    QTest::newRow("comma") << "Smith, Jr." << "\"Smith, Jr.\"";
-    QTest::newRow("quote") << "a\"b" << "\"a\"\"b\"";
-    QTest::newRow("newline") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("cr") << "a\rb" << "\"a\rb\"";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain") << "abc"
+                           << "abc";
+    QTest::newRow("comma") << "Smith, Jr."
+                           << "\"Smith, Jr.\"";
+    QTest::newRow("quote") << "a\"b"
+                           << "\"a\"\"b\"";
+    QTest::newRow("newline") << "a\nb"
+                             << "\"a\nb\"";
+    QTest::newRow("cr") << "a\rb"
+                        << "\"a\rb\"";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestUtilitiesExport::csvQuoting()
@@ -99,15 +106,19 @@ void TestUtilitiesExport::csvRoundTrip()
     prompts.expectMessage(mrOk, QStringLiteral(" file has been successfully created."));
     QVERIFY(MakeCSVfileFromDataset(&p.ds, false, QLatin1Char('"'), QLatin1Char(','), file, true,
                                    QStringLiteral("NAME,NOTE,N")));
-    QCOMPARE(prompts.messageTexts(), QStringList{file + QStringLiteral(" file has been successfully created.")});
+    QCOMPARE(prompts.messageTexts(),
+             QStringList{file + QStringLiteral(" file has been successfully created.")});
 
     const QString text = readAll(file);
-    QVERIFY(text.startsWith(QStringLiteral("NAME,NOTE,N\r\n\"Smith, Jr.\",\"note Smith, Jr.\",0\r\n")));
+    QVERIFY(
+        text.startsWith(QStringLiteral("NAME,NOTE,N\r\n\"Smith, Jr.\",\"note Smith, Jr.\",0\r\n")));
     const QVector<QStringList> records = ParseCsvRecords(text);
     QCOMPARE(records.size(), Names.size() + 1);
-    QCOMPARE(records[0], (QStringList{QStringLiteral("NAME"), QStringLiteral("NOTE"), QStringLiteral("N")}));
+    QCOMPARE(records[0],
+             (QStringList{QStringLiteral("NAME"), QStringLiteral("NOTE"), QStringLiteral("N")}));
     for (int i = 0; i < Names.size(); ++i)
-        QCOMPARE(records[i + 1], (QStringList{Names[i], QStringLiteral("note ") + Names[i], QString::number(i * 10)}));
+        QCOMPARE(records[i + 1], (QStringList{Names[i], QStringLiteral("note ") + Names[i],
+                                              QString::number(i * 10)}));
 
     // Only the visible fields, another separator.
     p.ds.FieldByName(QStringLiteral("NOTE"))->SetVisible(false);
@@ -125,10 +136,12 @@ void TestUtilitiesExport::csvChoosesFileAndReportsErrors()
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
     prompts.expectFile(QString());
-    QVERIFY(!MakeCSVfileFromDataset(&p.ds, false, QLatin1Char('"'), QLatin1Char(','), QString(), false));
+    QVERIFY(!MakeCSVfileFromDataset(&p.ds, false, QLatin1Char('"'), QLatin1Char(','), QString(),
+                                    false));
 
     prompts.expectFile(dir.filePath(QStringLiteral("chosen")));
-    QVERIFY(MakeCSVfileFromDataset(&p.ds, false, QLatin1Char('"'), QLatin1Char(','), QString(), false));
+    QVERIFY(
+        MakeCSVfileFromDataset(&p.ds, false, QLatin1Char('"'), QLatin1Char(','), QString(), false));
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("chosen.csv"))));
 
     prompts.expectMessage(mrOk, QStringLiteral("Problem creating csv file:"));
@@ -151,11 +164,13 @@ void TestUtilitiesExport::spreadsheetReadBack()
     const QString sheet = unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY2(strings.contains(QStringLiteral("<t>Member name</t>")), qPrintable(strings));
     QVERIFY(strings.contains(QStringLiteral("<t>Smith, Jr.</t>")));
-    QVERIFY(strings.contains(QStringLiteral("O&quot;Hara &quot;the&quot; great")) || strings.contains(QStringLiteral("O\"Hara \"the\" great")));
+    QVERIFY(strings.contains(QStringLiteral("O&quot;Hara &quot;the&quot; great")) ||
+            strings.contains(QStringLiteral("O\"Hara \"the\" great")));
     QVERIFY(strings.contains(QStringLiteral("<t>NOTE</t>")));
     // Numbers stay numbers: the integer column holds values, not shared strings.
     QVERIFY2(sheet.contains(QStringLiteral("<c r=\"C3\"><v>10</v></c>")), qPrintable(sheet));
-    QVERIFY(sheet.contains(QStringLiteral("<c r=\"A6\"")) == false); // the empty name writes no cell
+    QVERIFY(sheet.contains(QStringLiteral("<c r=\"A6\"")) ==
+            false); // the empty name writes no cell
     QVERIFY(sheet.contains(QStringLiteral("r=\"B6\"")));
 }
 
@@ -195,11 +210,13 @@ void TestUtilitiesExport::spreadsheetWithoutNameIsOpened()
         opened.append(verb + QLatin1Char(' ') + file);
         return ShellSuccess;
     };
-    const QString file = ExportColumnsToSpreadsheet(&p.ds, {{QStringLiteral("N"), QStringLiteral("Number")}}, QString(), true);
+    const QString file = ExportColumnsToSpreadsheet(
+        &p.ds, {{QStringLiteral("N"), QStringLiteral("Number")}}, QString(), true);
     ShellOpenHandler = nullptr;
     QVERIFY(file.endsWith(QStringLiteral(".xlsx")));
     QCOMPARE(opened, QStringList{QStringLiteral("open ") + file});
-    QVERIFY(unzipEntry(file, QStringLiteral("xl/sharedStrings.xml")).contains(QStringLiteral("<t>Number</t>")));
+    QVERIFY(unzipEntry(file, QStringLiteral("xl/sharedStrings.xml"))
+                .contains(QStringLiteral("<t>Number</t>")));
     QFile::remove(file);
 }
 

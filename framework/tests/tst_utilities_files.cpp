@@ -93,10 +93,12 @@ void TestUtilitiesFiles::registryValues()
     SaveGenericRegistryKey(QStringLiteral("SavedStyleName"), QStringLiteral("Fusion, dark"));
     QCOMPARE(GetGenericRegistryKey(QStringLiteral("SavedStyleName"), QStringLiteral("Windows")),
              QStringLiteral("Fusion, dark"));
-    QCOMPARE(GetGenericRegistryKey(QStringLiteral("savedstylename"), QString()), QStringLiteral("Fusion, dark"));
+    QCOMPARE(GetGenericRegistryKey(QStringLiteral("savedstylename"), QString()),
+             QStringLiteral("Fusion, dark"));
     // Stored where other parts of the program look for it: a key per value under the program.
     TRegistry reg;
-    QVERIFY(reg.OpenKeyReadOnly(QStringLiteral("Software\\ZBV\\Tallyhall\\tallyhall\\SavedStyleName")));
+    QVERIFY(
+        reg.OpenKeyReadOnly(QStringLiteral("Software\\ZBV\\Tallyhall\\tallyhall\\SavedStyleName")));
     QCOMPARE(reg.ReadString(QStringLiteral("SavedStyleName")), QStringLiteral("Fusion, dark"));
     // A saved empty value is a value, not a missing key.
     SaveGenericRegistryKey(QStringLiteral("Empty"), QString());
@@ -109,7 +111,8 @@ void TestUtilitiesFiles::copyMoveDelete()
     const QString source = dir.filePath(QStringLiteral("a.txt"));
     writeFile(source, "alpha");
     QString error;
-    QVERIFY(framework::copyFileToFolder(source, dir.filePath(QStringLiteral("copies/sub")), &error));
+    QVERIFY(
+        framework::copyFileToFolder(source, dir.filePath(QStringLiteral("copies/sub")), &error));
     QCOMPARE(readFile(dir.filePath(QStringLiteral("copies/sub/a.txt"))), QByteArray("alpha"));
     QVERIFY(QFile::exists(source));
 
@@ -185,17 +188,22 @@ void TestUtilitiesFiles::openRefused()
     PromptServiceScope scope(prompts);
     prompts.expectMessage(mrOk);
     QVERIFY(!OpenOrPrintFile(file, QStringLiteral("print"), QString()));
-    QCOMPARE(prompts.messageTexts(),
-             QStringList{QStringLiteral("Error executing ") + file
-                         + QStringLiteral(": \r  There is no application associated with the given filename extension.")});
+    QCOMPARE(
+        prompts.messageTexts(),
+        QStringList{
+            QStringLiteral("Error executing ") + file +
+            QStringLiteral(
+                ": \r  There is no application associated with the given filename extension.")});
     QCOMPARE(prompts.prompts().front().type, mtError);
 
     // A missing file never reaches the desktop.
     prompts.clear();
     prompts.expectMessage(mrOk, QStringLiteral("The specified file was not found."));
-    QVERIFY(!OpenOrPrintFile(dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("open"), QString()));
+    QVERIFY(!OpenOrPrintFile(dir.filePath(QStringLiteral("gone.txt")), QStringLiteral("open"),
+                             QString()));
     prompts.expectMessage(mrOk, QStringLiteral("The specified path was not found."));
-    QVERIFY(!OpenOrPrintFile(dir.filePath(QStringLiteral("no/gone.txt")), QStringLiteral("open"), QString()));
+    QVERIFY(!OpenOrPrintFile(dir.filePath(QStringLiteral("no/gone.txt")), QStringLiteral("open"),
+                             QString()));
     QCOMPARE(opener.files.size(), 1);
 
     // An exception on the way is raised again with its prefix.
@@ -220,7 +228,8 @@ void TestUtilitiesFiles::openMissingFiles()
     PromptServiceScope scope(prompts);
     prompts.expectMessage(mrOk);
     OpenFilesFromArray({dir.filePath(QStringLiteral("gone.txt")), here});
-    QCOMPARE(prompts.messageTexts(), QStringList{QStringLiteral("File not found: ") + dir.filePath(QStringLiteral("gone.txt"))});
+    QCOMPARE(prompts.messageTexts(), QStringList{QStringLiteral("File not found: ") +
+                                                 dir.filePath(QStringLiteral("gone.txt"))});
     QCOMPARE(opener.files, QStringList{here});
 }
 
@@ -229,12 +238,17 @@ void TestUtilitiesFiles::runPrograms()
     QTemporaryDir dir;
     // Without waiting the answer is -1 even though the program starts.
     QCOMPARE(FileExecute(QStringLiteral("true"), {}, dir.path(), false), -1);
-    QCOMPARE(FileExecute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")}, dir.path(), true), 3);
+    QCOMPARE(FileExecute(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exit 3")},
+                         dir.path(), true),
+             3);
     // Arguments are never read by a shell: the text arrives as one argument.
     const QString marker = dir.filePath(QStringLiteral("m"));
-    QCOMPARE(FileExecute(QStringLiteral("touch"), {marker + QStringLiteral("; rm -rf x")}, dir.path(), true), 0);
+    QCOMPARE(FileExecute(QStringLiteral("touch"), {marker + QStringLiteral("; rm -rf x")},
+                         dir.path(), true),
+             0);
     QVERIFY(QFile::exists(marker + QStringLiteral("; rm -rf x")));
-    QCOMPARE(FileExecute(dir.filePath(QStringLiteral("no-such-program")), {}, dir.path(), true), -1);
+    QCOMPARE(FileExecute(dir.filePath(QStringLiteral("no-such-program")), {}, dir.path(), true),
+             -1);
 }
 
 void TestUtilitiesFiles::zipSkipsMissingFiles()
@@ -250,7 +264,8 @@ void TestUtilitiesFiles::zipSkipsMissingFiles()
     prompts.expectFile(archive);
     prompts.expectMessage(mrOk, QStringLiteral("File not found: "));
     prompts.expectMessage(mrOk, QStringLiteral("ZIP file created successfully:"));
-    const QString result = ZipListOfFiles({dir.filePath(QStringLiteral("one.txt")), dir.filePath(QStringLiteral("gone.txt")),
+    const QString result = ZipListOfFiles({dir.filePath(QStringLiteral("one.txt")),
+                                           dir.filePath(QStringLiteral("gone.txt")),
                                            dir.filePath(QStringLiteral("sub/two.txt"))});
     QCOMPARE(result, archive + QStringLiteral(".zip"));
     QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
@@ -260,7 +275,8 @@ void TestUtilitiesFiles::zipSkipsMissingFiles()
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-Z1"), result});
     QVERIFY(unzip.waitForFinished());
-    QCOMPARE(QString::fromUtf8(unzip.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+    QCOMPARE(QString::fromUtf8(unzip.readAllStandardOutput())
+                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
 }
 

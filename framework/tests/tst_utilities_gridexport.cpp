@@ -43,11 +43,12 @@ struct MemberGrid
         ds.FieldDefs().Add(QStringLiteral("DUES"), ftInteger);
         ds.FieldDefs().Add(QStringLiteral("SECRET"), ftString, 10);
         ds.CreateDataSet();
-        const QList<QVariantList> rows{{"A1", "Smith, Jr.", 120, "x"}, {"B2", "O'Hara & Sons", 75, "y"},
+        const QList<QVariantList> rows{{"A1", "Smith, Jr.", 120, "x"},
+                                       {"B2", "O'Hara & Sons", 75, "y"},
                                        {"C3", "Zed", 0, "z"}};
         for (const QVariantList &row : rows)
-            ds.AppendRecord({Variant(row[0].toString()), Variant(row[1].toString()), Variant(row[2].toInt()),
-                             Variant(row[3].toString())});
+            ds.AppendRecord({Variant(row[0].toString()), Variant(row[1].toString()),
+                             Variant(row[2].toInt()), Variant(row[3].toString())});
         ds.FieldByName(QStringLiteral("NAME"))->SetDisplayLabel(QStringLiteral("Member name"));
         source.SetDataSet(&ds);
         grid = new TzbvDBGrid(&form);
@@ -91,7 +92,8 @@ void TestUtilitiesGridExport::selectedColumnsToWorkbook()
     const qsizetype code = strings.indexOf(QStringLiteral("<t>Code</t>"));
     QVERIFY(full >= 0 && dues > full && code > dues);
     QVERIFY(strings.contains(QStringLiteral("Smith, Jr.")));
-    QVERIFY(strings.contains(QStringLiteral("O&apos;Hara &amp; Sons")) || strings.contains(QStringLiteral("O'Hara &amp; Sons")));
+    QVERIFY(strings.contains(QStringLiteral("O&apos;Hara &amp; Sons")) ||
+            strings.contains(QStringLiteral("O'Hara &amp; Sons")));
     QVERIFY(!strings.contains(QStringLiteral("SECRET")));
     // Dues are numbers in the second column; four rows in all.
     QVERIFY(sheet.contains(QStringLiteral("<c r=\"B2\"")));
@@ -131,7 +133,8 @@ void TestUtilitiesGridExport::columnLimits()
         ExportGridDataToMSExcel(grid, file);
         QFAIL("79 columns were accepted");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Export to excel feature only supports a maximum of 78 columns"));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("Export to excel feature only supports a maximum of 78 columns"));
     }
     QVERIFY(!QFile::exists(file));
 
@@ -146,7 +149,8 @@ void TestUtilitiesGridExport::columnLimits()
         ExportGridDataToMSExcel(grid, file);
         QFAIL("no column was accepted");
     } catch (const Exception &e) {
-        QCOMPARE(e.Message(), QStringLiteral("Export to excel feature requires a minimum of 1 column"));
+        QCOMPARE(e.Message(),
+                 QStringLiteral("Export to excel feature requires a minimum of 1 column"));
     }
 }
 
@@ -160,15 +164,18 @@ void TestUtilitiesGridExport::exportTable()
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
     prompts.expectFile(file);
-    prompts.expectMessage(mrOk, QStringLiteral("Export file \"") + file + QStringLiteral("\" was created successfully."));
+    prompts.expectMessage(mrOk, QStringLiteral("Export file \"") + file +
+                                    QStringLiteral("\" was created successfully."));
 
     QCOMPARE(utils.ExportTable(m.grid, dir.path()), file);
-    QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0, qPrintable(prompts.unexpectedReport()));
+    QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0,
+             qPrintable(prompts.unexpectedReport()));
     QCOMPARE(utils.TableExportSaveDialog->InitialDir(), dir.path());
 
     QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     // The grid's columns in its order, headed by their titles.
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(0), QStringLiteral("\"Full name\",\"Code\""));

@@ -119,11 +119,12 @@ void TestUtilitiesHelpers::typedConfirmations_data()
     QTest::newRow("delete YES") << true << false << "YES" << true << "";
     QTest::newRow("delete yes") << true << false << "yes" << false
                                 << "You must type uppercase YES to delete this record.";
-    QTest::newRow("delete blank YES") << true << false << " YES" << false
-                                      << "You must type uppercase YES to delete this record.";
+    QTest::newRow("delete blank YES")
+        << true << false << " YES" << false << "You must type uppercase YES to delete this record.";
     QTest::newRow("delete cancelled") << true << true << "" << false << "Delete was canceled.";
     QTest::newRow("generic YES") << false << false << "YES" << true << "";
-    QTest::newRow("generic no") << false << false << "no" << false << "You must type uppercase YES to confirm.";
+    QTest::newRow("generic no") << false << false << "no" << false
+                                << "You must type uppercase YES to confirm.";
     QTest::newRow("generic cancelled") << false << true << "" << false << "Action was canceled.";
 }
 
@@ -139,11 +140,13 @@ void TestUtilitiesHelpers::typedConfirmations()
     prompts.expectInput(cancel ? std::optional<QString>() : std::optional<QString>(typed));
     if (!message.isEmpty())
         prompts.expectMessage(mrOk, message);
-    const bool result = deleting ? ConfirmDelete(QStringLiteral("member 12")) : ConfirmGeneric(QStringLiteral("Purge"));
+    const bool result = deleting ? ConfirmDelete(QStringLiteral("member 12"))
+                                 : ConfirmGeneric(QStringLiteral("Purge"));
     QCOMPARE(result, expected);
     QCOMPARE(prompts.prompts().front().caption, QStringLiteral("Confirmation"));
-    QCOMPARE(prompts.prompts().front().text, deleting ? QStringLiteral("Delete member 12 (YES to confirm)")
-                                                      : QStringLiteral("Purge (YES to confirm)"));
+    QCOMPARE(prompts.prompts().front().text,
+             deleting ? QStringLiteral("Delete member 12 (YES to confirm)")
+                      : QStringLiteral("Purge (YES to confirm)"));
     QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
     QCOMPARE(prompts.pendingCount(), 0);
 }
@@ -154,14 +157,22 @@ void TestUtilitiesHelpers::splitLine_data()
     QTest::addColumn<QString>("delimiter");
     QTest::addColumn<bool>("trim");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("quoted comma") << R"(a,"b,c",d)" << "," << false << QStringList{"a", "b,c", "d"};
-    QTest::newRow("trailing delimiter") << "a,b," << "," << false << QStringList{"a", "b", " "};
-    QTest::newRow("trailing trimmed") << "a,b," << "," << true << QStringList{"a", "b", ""};
-    QTest::newRow("pipe") << "x|y" << "|" << false << QStringList{"x", "y"};
-    QTest::newRow("doubled quotes") << R"("say ""hi""",2)" << "," << false << QStringList{R"(say "hi")", "2"};
-    QTest::newRow("empty middle") << "a,,c" << "," << false << QStringList{"a", "", "c"};
-    QTest::newRow("trim spaces") << " a , b " << "," << true << QStringList{"a", "b"};
-    QTest::newRow("quoted pipe") << R"("a|b"|c)" << "|" << false << QStringList{"a|b", "c"};
+    QTest::newRow("quoted comma") << R"(a,"b,c",d)"
+                                  << "," << false << QStringList{"a", "b,c", "d"};
+    QTest::newRow("trailing delimiter") << "a,b,"
+                                        << "," << false << QStringList{"a", "b", " "};
+    QTest::newRow("trailing trimmed") << "a,b,"
+                                      << "," << true << QStringList{"a", "b", ""};
+    QTest::newRow("pipe") << "x|y"
+                          << "|" << false << QStringList{"x", "y"};
+    QTest::newRow("doubled quotes") << R"("say ""hi""",2)"
+                                    << "," << false << QStringList{R"(say "hi")", "2"};
+    QTest::newRow("empty middle") << "a,,c"
+                                  << "," << false << QStringList{"a", "", "c"};
+    QTest::newRow("trim spaces") << " a , b "
+                                 << "," << true << QStringList{"a", "b"};
+    QTest::newRow("quoted pipe") << R"("a|b"|c)"
+                                 << "|" << false << QStringList{"a|b", "c"};
 }
 
 void TestUtilitiesHelpers::splitLine()
@@ -216,10 +227,18 @@ void TestUtilitiesHelpers::paths_data()
     QTest::addColumn<QString>("defaultPath");
     QTest::addColumn<QString>("fullPath");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("backslashes") << R"(C:\Reports)" << R"(c:\reports\Dues\A.rtm)" << R"(Dues\A.rtm)";
-    QTest::newRow("slashes") << "/srv/Reports" << "/srv/reports/Dues/A.rtm" << "Dues/A.rtm";
-    QTest::newRow("other folder") << "/srv/Reports" << "/home/a.rtm" << "/home/a.rtm";
-    QTest::newRow("no default") << "" << "/srv/a.rtm" << "/srv/a.rtm";
+    QTest::newRow("backslashes") << R"(C:\Reports)"
+                                 << R"(c:\reports\Dues\A.rtm)"
+                                 << R"(Dues\A.rtm)";
+    QTest::newRow("slashes") << "/srv/Reports"
+                             << "/srv/reports/Dues/A.rtm"
+                             << "Dues/A.rtm";
+    QTest::newRow("other folder") << "/srv/Reports"
+                                  << "/home/a.rtm"
+                                  << "/home/a.rtm";
+    QTest::newRow("no default") << ""
+                                << "/srv/a.rtm"
+                                << "/srv/a.rtm";
 }
 
 void TestUtilitiesHelpers::paths()
@@ -246,8 +265,10 @@ void TestUtilitiesHelpers::numbersAndDates()
     QCOMPARE(ScaledPanelWidth(QStringLiteral("5"), 144, 96), QStringLiteral("8"));
     QCOMPARE(ScaleByDPI(3, 120, 96), 4); // 3.75
     QCOMPARE(ScaleByDPI(3, 120, 0), 3);
-    QCOMPARE(GetLastWorkingDayOfMonth(QDate(2024, 8, 10)), QDate(2024, 8, 30)); // the 31st is a Saturday
-    QCOMPARE(GetLastWorkingDayOfMonth(QDate(2024, 6, 1)), QDate(2024, 6, 28));  // the 30th is a Sunday
+    QCOMPARE(GetLastWorkingDayOfMonth(QDate(2024, 8, 10)),
+             QDate(2024, 8, 30)); // the 31st is a Saturday
+    QCOMPARE(GetLastWorkingDayOfMonth(QDate(2024, 6, 1)),
+             QDate(2024, 6, 28)); // the 30th is a Sunday
     QCOMPARE(GetLastWorkingDayOfMonth(QDate(2024, 2, 1)), QDate(2024, 2, 29));
     QCOMPARE(CentredInWorkArea(QRect(1920, 0, 1920, 1040), QSize(800, 600)), QPoint(2480, 220));
 }
@@ -257,7 +278,8 @@ void TestUtilitiesHelpers::expandEnvironment()
     SettableEnvironment env;
     EnvironmentScope scope(env);
     env.setVariable(QStringLiteral("HOMEDIR"), QStringLiteral("/home/u"));
-    QCOMPARE(ExpandEnvVars(QStringLiteral("%HOMEDIR%/x/%HOMEDIR%")), QStringLiteral("/home/u/x//home/u"));
+    QCOMPARE(ExpandEnvVars(QStringLiteral("%HOMEDIR%/x/%HOMEDIR%")),
+             QStringLiteral("/home/u/x//home/u"));
     QCOMPARE(ExpandEnvVars(QStringLiteral("%NOPE%/x")), QStringLiteral("%NOPE%/x"));
     QCOMPARE(ExpandEnvVars(QStringLiteral("50% off")), QStringLiteral("50% off"));
 }

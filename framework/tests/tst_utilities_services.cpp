@@ -105,18 +105,19 @@ void TestUtilitiesServices::emailArguments()
         launches.append({program, arguments});
         return true;
     };
-    EmailFile(QStringLiteral("a@x.org; b@y.org"), QStringLiteral("office@x.org"), QStringLiteral("Dues"),
-              QStringLiteral("Line 1\nLine 2 \"quoted\" $HOME `x`"), QStringLiteral("c@x.org"),
-              QStringLiteral("d@x.org, e@x.org"), {report, QString()});
+    EmailFile(QStringLiteral("a@x.org; b@y.org"), QStringLiteral("office@x.org"),
+              QStringLiteral("Dues"), QStringLiteral("Line 1\nLine 2 \"quoted\" $HOME `x`"),
+              QStringLiteral("c@x.org"), QStringLiteral("d@x.org, e@x.org"), {report, QString()});
     QCOMPARE(launches.size(), 1);
     QCOMPARE(launches[0].program, QStringLiteral("xdg-email"));
     QCOMPARE(launches[0].arguments,
-             (QStringList{QStringLiteral("--utf8"), QStringLiteral("--cc"), QStringLiteral("c@x.org"),
-                          QStringLiteral("--bcc"), QStringLiteral("d@x.org"), QStringLiteral("--bcc"),
-                          QStringLiteral("e@x.org"), QStringLiteral("--subject"), QStringLiteral("Dues"),
-                          QStringLiteral("--body"), QStringLiteral("Line 1\nLine 2 \"quoted\" $HOME `x`"),
-                          QStringLiteral("--attach"), QFileInfo(report).absoluteFilePath(),
-                          QStringLiteral("a@x.org"), QStringLiteral("b@y.org")}));
+             (QStringList{
+                 QStringLiteral("--utf8"), QStringLiteral("--cc"), QStringLiteral("c@x.org"),
+                 QStringLiteral("--bcc"), QStringLiteral("d@x.org"), QStringLiteral("--bcc"),
+                 QStringLiteral("e@x.org"), QStringLiteral("--subject"), QStringLiteral("Dues"),
+                 QStringLiteral("--body"), QStringLiteral("Line 1\nLine 2 \"quoted\" $HOME `x`"),
+                 QStringLiteral("--attach"), QFileInfo(report).absoluteFilePath(),
+                 QStringLiteral("a@x.org"), QStringLiteral("b@y.org")}));
 }
 
 void TestUtilitiesServices::emailRefusals_data()
@@ -126,9 +127,18 @@ void TestUtilitiesServices::emailRefusals_data()
     QTest::addColumn<QString>("attachment");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("option as recipient") << "--utf8x@evil" << "" << "" << "Invalid e-mail address: --utf8x@evil";
-    QTest::newRow("option as copy") << "a@x.org" << "-attach" << "" << "Invalid e-mail address: -attach";
-    QTest::newRow("missing attachment") << "a@x.org" << "" << "no-such-file.pdf" << "File not found: no-such-file.pdf";
+    QTest::newRow("option as recipient") << "--utf8x@evil"
+                                         << ""
+                                         << ""
+                                         << "Invalid e-mail address: --utf8x@evil";
+    QTest::newRow("option as copy") << "a@x.org"
+                                    << "-attach"
+                                    << ""
+                                    << "Invalid e-mail address: -attach";
+    QTest::newRow("missing attachment") << "a@x.org"
+                                        << ""
+                                        << "no-such-file.pdf"
+                                        << "File not found: no-such-file.pdf";
 }
 
 void TestUtilitiesServices::emailRefusals()
@@ -138,7 +148,9 @@ void TestUtilitiesServices::emailRefusals()
     QFETCH(QString, attachment);
     QFETCH(QString, reason);
     bool launched = false;
-    MailLauncher = [&launched](const QString &, const QStringList &, QString &) { return launched = true; };
+    MailLauncher = [&launched](const QString &, const QStringList &, QString &) {
+        return launched = true;
+    };
     try {
         EmailFile(recipients, QString(), QStringLiteral("s"), QStringLiteral("m"), cc, QString(),
                   attachment.isEmpty() ? QStringList() : QStringList{attachment});
@@ -156,7 +168,8 @@ void TestUtilitiesServices::emailLauncherFailure()
         return false;
     };
     try {
-        EmailFile(QStringLiteral("a@x.org"), QString(), QString(), QString(), QString(), QString(), {});
+        EmailFile(QStringLiteral("a@x.org"), QString(), QString(), QString(), QString(), QString(),
+                  {});
         QFAIL("a failed hand-off passed as sent");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), QStringLiteral("Error: Email failed due to: no mail program"));
@@ -167,17 +180,20 @@ void TestUtilitiesServices::notificationOnTheApplicationThread()
 {
     QStringList shown;
     QList<QThread *> threads;
-    NotificationPresenter = [&](const QString &name, const QString &title, const QString &message, const QString &id) {
-        shown << name + QLatin1Char('/') + title + QLatin1Char('/') + message + QLatin1Char('/') + id;
+    NotificationPresenter = [&](const QString &name, const QString &title, const QString &message,
+                                const QString &id) {
+        shown << name + QLatin1Char('/') + title + QLatin1Char('/') + message + QLatin1Char('/') +
+                     id;
         threads << QThread::currentThread();
     };
-    ShowWindowsNotification(QStringLiteral("sms"), QStringLiteral("New text"), QStringLiteral("Hi"), QStringLiteral("app"));
+    ShowWindowsNotification(QStringLiteral("sms"), QStringLiteral("New text"), QStringLiteral("Hi"),
+                            QStringLiteral("app"));
     QCOMPARE(shown, QStringList{QStringLiteral("sms/New text/Hi/app")});
 
     // From a worker thread the presenter still runs on the application's thread.
     QThread *worker = QThread::create([] {
-        ShowWindowsNotification(QStringLiteral("sms"), QStringLiteral("From worker"), QStringLiteral("2"),
-                                QStringLiteral("app"));
+        ShowWindowsNotification(QStringLiteral("sms"), QStringLiteral("From worker"),
+                                QStringLiteral("2"), QStringLiteral("app"));
     });
     worker->start();
     QVERIFY(worker->wait(30000));
@@ -190,7 +206,8 @@ void TestUtilitiesServices::notificationOnTheApplicationThread()
 
     // Without a presenter nothing happens.
     NotificationPresenter = nullptr;
-    ShowWindowsNotification(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"));
+    ShowWindowsNotification(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"));
 }
 
 void TestUtilitiesServices::notificationErrorsSwallowed()
@@ -198,7 +215,8 @@ void TestUtilitiesServices::notificationErrorsSwallowed()
     NotificationPresenter = [](const QString &, const QString &, const QString &, const QString &) {
         throw Exception(QStringLiteral("no desktop"));
     };
-    ShowWindowsNotification(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"));
+    ShowWindowsNotification(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                            QStringLiteral("d"));
 }
 
 void TestUtilitiesServices::wordProcessor()
@@ -210,7 +228,9 @@ void TestUtilitiesServices::wordProcessor()
     PromptServiceScope scope(prompts);
 
     environment.setVariable(QStringLiteral("PATH"), bin.path());
-    prompts.expectMessage(mrOk, QStringLiteral("To use this feature, you must have Microsoft Word installed on your computer."));
+    prompts.expectMessage(
+        mrOk, QStringLiteral(
+                  "To use this feature, you must have Microsoft Word installed on your computer."));
     QVERIFY(!WordIsOK());
     QCOMPARE(prompts.pendingCount(), 0);
 
@@ -263,7 +283,8 @@ void TestUtilitiesServices::administratorPasswordSetting()
         TRegistry registry;
         registry.SetRootKey(HKEY_CURRENT_USER);
         QVERIFY(registry.OpenKey(QStringLiteral("Software\\ZBV\\Tallyhall"), true));
-        registry.WriteString(QStringLiteral("DatabaseAdministratorPassword"), QStringLiteral("site-chosen"));
+        registry.WriteString(QStringLiteral("DatabaseAdministratorPassword"),
+                             QStringLiteral("site-chosen"));
     }
     QCOMPARE(GetMeAnUnRecognizableString(302), QStringLiteral("site-chosen"));
     QCOMPARE(GetMeAnUnRecognizableString(0), QStringLiteral("site-chosen"));
@@ -291,13 +312,23 @@ void TestUtilitiesServices::photoPath_data()
     QTest::addColumn<QString>("file");     // expected file name in the folder, or empty
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("inactive") << false << QStringList{"MEMBER PHOTO|$|me.jpg"} << "" << "Document Manager is not active";
-    QTest::newRow("no photo") << true << QStringList{"LETTER|$|me.jpg"} << "" << "No photo file on file";
-    QTest::newRow("no rows") << true << QStringList{} << "" << "No photo file on file";
-    QTest::newRow("blank name") << true << QStringList{"MEMBER PHOTO|$| "} << "" << "Photo file name and/or path is missing";
-    QTest::newRow("blank folder") << true << QStringList{"MEMBER PHOTO||me.jpg"} << "" << "Photo file name and/or path is missing";
-    QTest::newRow("first photo, any case") << true << QStringList{"LETTER|$|x.jpg", "member Photo|$|me.jpg", "MEMBER PHOTO|$|other.jpg"} << "me.jpg" << "";
-    QTest::newRow("missing file") << true << QStringList{"MEMBER PHOTO|$|gone.jpg"} << "" << "File: $/gone.jpg could not be found";
+    QTest::newRow("inactive") << false << QStringList{"MEMBER PHOTO|$|me.jpg"} << ""
+                              << "Document Manager is not active";
+    QTest::newRow("no photo") << true << QStringList{"LETTER|$|me.jpg"} << ""
+                              << "No photo file on file";
+    QTest::newRow("no rows") << true << QStringList{} << ""
+                             << "No photo file on file";
+    QTest::newRow("blank name") << true << QStringList{"MEMBER PHOTO|$| "} << ""
+                                << "Photo file name and/or path is missing";
+    QTest::newRow("blank folder") << true << QStringList{"MEMBER PHOTO||me.jpg"} << ""
+                                  << "Photo file name and/or path is missing";
+    QTest::newRow("first photo, any case")
+        << true
+        << QStringList{"LETTER|$|x.jpg", "member Photo|$|me.jpg", "MEMBER PHOTO|$|other.jpg"}
+        << "me.jpg"
+        << "";
+    QTest::newRow("missing file") << true << QStringList{"MEMBER PHOTO|$|gone.jpg"} << ""
+                                  << "File: $/gone.jpg could not be found";
 }
 
 void TestUtilitiesServices::photoPath()
@@ -344,27 +375,52 @@ void TestUtilitiesServices::contractDecisions_data()
     QTest::addColumn<QString>("warning");
 
     const int none = 999;
-    QTest::newRow("no row") << false << false << "" << "" << none << none << none << false << false
-                            << "No valid contract was found." << "";
-    QTest::newRow("employer missing") << true << false << "" << "" << none << none << none << false << false
-                                      << "Contractor was not found or is listed as Inactive." << "";
-    QTest::newRow("employer inactive") << true << true << "T" << "" << none << none << none << false << false
-                                       << "Contractor was not found or is listed as Inactive." << "";
-    QTest::newRow("contract inactive") << true << true << "F" << "T" << none << none << none << false << false
-                                       << "Contract is listed as Inactive." << "";
-    QTest::newRow("expired yesterday") << true << true << "F" << "F" << -1 << none << none << false << false
-                                       << "Contract expired on 03/04/2024." << "";
-    QTest::newRow("expires today") << true << true << "F" << "F" << 0 << none << none << false << true << "" << "";
-    QTest::newRow("inactivated today") << true << true << "F" << "F" << none << 0 << none << false << false
-                                       << "The \"IW\" Contract for ACME was inactivated on 03/05/2024." << "";
-    QTest::newRow("inactivated later") << true << true << "F" << "F" << 30 << 10 << none << false << true << ""
-                                       << "Warning: The \"IW\" contract for ACME will be inactivated on 03/15/2024";
-    QTest::newRow("bond gone") << true << true << "F" << "F" << none << 10 << 0 << false << false
-                               << "Bond inactivated on 03/05/2024." << "";
-    QTest::newRow("bond gone, skipped") << true << true << "F" << "F" << none << none << -5 << true << true << "" << "";
-    QTest::newRow("bond ends later") << true << true << "F" << "F" << none << 10 << 20 << false << true << ""
-                                     << "Warning: The bond held by contractor ACME will be inactivated on 03/25/2024";
-    QTest::newRow("all fine") << true << true << "F" << "F" << 100 << none << none << false << true << "" << "";
+    QTest::newRow("no row") << false << false << ""
+                            << "" << none << none << none << false << false
+                            << "No valid contract was found."
+                            << "";
+    QTest::newRow("employer missing") << true << false << ""
+                                      << "" << none << none << none << false << false
+                                      << "Contractor was not found or is listed as Inactive."
+                                      << "";
+    QTest::newRow("employer inactive") << true << true << "T"
+                                       << "" << none << none << none << false << false
+                                       << "Contractor was not found or is listed as Inactive."
+                                       << "";
+    QTest::newRow("contract inactive")
+        << true << true << "F"
+        << "T" << none << none << none << false << false << "Contract is listed as Inactive."
+        << "";
+    QTest::newRow("expired yesterday")
+        << true << true << "F"
+        << "F" << -1 << none << none << false << false << "Contract expired on 03/04/2024."
+        << "";
+    QTest::newRow("expires today") << true << true << "F"
+                                   << "F" << 0 << none << none << false << true << ""
+                                   << "";
+    QTest::newRow("inactivated today")
+        << true << true << "F"
+        << "F" << none << 0 << none << false << false
+        << "The \"IW\" Contract for ACME was inactivated on 03/05/2024."
+        << "";
+    QTest::newRow("inactivated later")
+        << true << true << "F"
+        << "F" << 30 << 10 << none << false << true << ""
+        << "Warning: The \"IW\" contract for ACME will be inactivated on 03/15/2024";
+    QTest::newRow("bond gone") << true << true << "F"
+                               << "F" << none << 10 << 0 << false << false
+                               << "Bond inactivated on 03/05/2024."
+                               << "";
+    QTest::newRow("bond gone, skipped") << true << true << "F"
+                                        << "F" << none << none << -5 << true << true << ""
+                                        << "";
+    QTest::newRow("bond ends later")
+        << true << true << "F"
+        << "F" << none << 10 << 20 << false << true << ""
+        << "Warning: The bond held by contractor ACME will be inactivated on 03/25/2024";
+    QTest::newRow("all fine") << true << true << "F"
+                              << "F" << 100 << none << none << false << true << ""
+                              << "";
 }
 
 void TestUtilitiesServices::contractDecisions()
@@ -391,7 +447,8 @@ void TestUtilitiesServices::contractDecisions()
     row.ContractExpireDate = day(expires);
     row.InactiveDate = day(inactive);
     row.BondExpirationDate = day(bond);
-    const TContractCheck check = CheckContract(row, QStringLiteral("ACME"), QStringLiteral("IW"), skipBond, today);
+    const TContractCheck check =
+        CheckContract(row, QStringLiteral("ACME"), QStringLiteral("IW"), skipBond, today);
     QCOMPARE(check.Valid, valid);
     QCOMPARE(check.Reason, reason);
     QCOMPARE(check.Warning, warning);

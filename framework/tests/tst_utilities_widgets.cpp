@@ -44,8 +44,7 @@ public:
 };
 
 /// Runs `step` on the modal window once it shows.
-template <class T>
-void onModal(const std::function<void(T *)> &step)
+template <class T> void onModal(const std::function<void(T *)> &step)
 {
     QTimer::singleShot(0, qApp, [step] {
         auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
@@ -162,7 +161,8 @@ void TestUtilitiesWidgets::balloonHintText()
     QCOMPARE(hint.HintText(QStringLiteral("plain")), QStringLiteral("plain"));
     QCOMPARE(hint.HintText(QStringLiteral("Title|Body|0")), QStringLiteral("Title\nBody"));
     hint.SetStyle(bhsBalloon);
-    QCOMPARE(hint.HintText(QStringLiteral("A<B|x & y|0")), QStringLiteral("<b>A&lt;B</b><br>x &amp; y"));
+    QCOMPARE(hint.HintText(QStringLiteral("A<B|x & y|0")),
+             QStringLiteral("<b>A&lt;B</b><br>x &amp; y"));
 }
 
 void TestUtilitiesWidgets::fancyEnabled_data()
@@ -178,10 +178,13 @@ void TestUtilitiesWidgets::fancyEnabled_data()
     QTest::newRow("edit disabled") << "edit" << false << false << false << false << false;
     QTest::newRow("edit read-only") << "edit" << false << true << false << true << true;
     QTest::newRow("edit read-only lifted") << "edit" << true << true << true << true << false;
-    QTest::newRow("button edit disabled") << "buttonedit" << false << false << false << false << false;
-    QTest::newRow("button edit read-only") << "buttonedit" << false << true << false << true << true;
+    QTest::newRow("button edit disabled")
+        << "buttonedit" << false << false << false << false << false;
+    QTest::newRow("button edit read-only")
+        << "buttonedit" << false << true << false << true << true;
     QTest::newRow("plain widget disabled") << "plain" << false << false << false << false << false;
-    QTest::newRow("plain widget, read-only asked") << "plain" << false << true << false << true << false;
+    QTest::newRow("plain widget, read-only asked")
+        << "plain" << false << true << false << true << false;
 }
 
 void TestUtilitiesWidgets::fancyEnabled()
@@ -223,7 +226,7 @@ void TestUtilitiesWidgets::buttonColumn()
 {
     TForm form;
     auto *panel = new TPanel(&form);
-    auto *first = new TButton(panel);  // first in child order: gives left and width
+    auto *first = new TButton(panel); // first in child order: gives left and width
     auto *second = new TButton(panel);
     auto *third = new TBitBtn(panel);
     auto *hidden = new TButton(panel);
@@ -264,7 +267,8 @@ void TestUtilitiesWidgets::moveToMonitor()
 
     const QRect area = ScreenObject()->Monitors(0).WorkareaRect();
     MoveFormToMonitor(&form, 0);
-    QCOMPARE(form.pos(), QPoint(area.left() + (area.width() - 200) / 2, area.top() + (area.height() - 100) / 2));
+    QCOMPARE(form.pos(), QPoint(area.left() + (area.width() - 200) / 2,
+                                area.top() + (area.height() - 100) / 2));
     QCOMPARE(form.WindowState(), wsNormal);
 }
 
@@ -285,9 +289,9 @@ void TestUtilitiesWidgets::scrollBoxesAroundPages()
 
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
-    prompts.expectMessage(mrOk, QStringLiteral(
-        "Programmer info: Please set the scroll box property for GeneralSheet to GeneralBox to speed "
-        "up processing and eliminate this message"));
+    prompts.expectMessage(mrOk, QStringLiteral("Programmer info: Please set the scroll box "
+                                               "property for GeneralSheet to GeneralBox to speed "
+                                               "up processing and eliminate this message"));
 
     AddScrollBoxesToPageControlTabs(pages, true);
     QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0,
@@ -324,9 +328,9 @@ void TestUtilitiesWidgets::statusBarScaling()
     wide->Label()->setFont(font);
     ScalefcStatusBar(&bar, 144, 96);
     QCOMPARE(wide->Width(), 150);
-    QCOMPARE(narrow->Width(), 38); // 37.5: half to even
+    QCOMPARE(narrow->Width(), 38);                   // 37.5: half to even
     QCOMPARE(wide->Label()->font().pointSize(), 14); // 13.5: half to even
-    ScalefcStatusBar(&bar, 144, 0); // no old density: nothing changes
+    ScalefcStatusBar(&bar, 144, 0);                  // no old density: nothing changes
     QCOMPARE(wide->Width(), 150);
 }
 
@@ -345,9 +349,12 @@ void TestUtilitiesWidgets::formsByClass()
 
     TForm *found = GetMeAForm<TFirstTestForm>();
     QVERIFY(found == a || found == b);
-    QCOMPARE(m_utils->GetMeAFormWithACaption(FormClass<TFirstTestForm>(), QStringLiteral("Beta")), b);
-    QCOMPARE(m_utils->GetMeAFormWithACaption(FormClass<TSecondTestForm>(), QStringLiteral("Beta")), other);
-    QCOMPARE(m_utils->GetMeAFormWithACaption(FormClass<TFirstTestForm>(), QStringLiteral("beta")), nullptr);
+    QCOMPARE(m_utils->GetMeAFormWithACaption(FormClass<TFirstTestForm>(), QStringLiteral("Beta")),
+             b);
+    QCOMPARE(m_utils->GetMeAFormWithACaption(FormClass<TSecondTestForm>(), QStringLiteral("Beta")),
+             other);
+    QCOMPARE(m_utils->GetMeAFormWithACaption(FormClass<TFirstTestForm>(), QStringLiteral("beta")),
+             nullptr);
     a->Free();
     b->Free();
     other->Free();
@@ -362,8 +369,8 @@ void TestUtilitiesWidgets::numberDialogForExports()
 
     // A subset of 25: OK gives the number.
     onModal<TGetMeANumberDlg>([](TGetMeANumberDlg *d) {
-        if (d->Caption() != QLatin1String("Enter a number..") || !d->AllRadio->isVisibleTo(d)
-            || !d->AllRadio->Checked() || !d->AllButton->isVisibleTo(d))
+        if (d->Caption() != QLatin1String("Enter a number..") || !d->AllRadio->isVisibleTo(d) ||
+            !d->AllRadio->Checked() || !d->AllButton->isVisibleTo(d))
             qFatal("number dialog not set up as asked");
         d->SubsetRadio->SetChecked(true);
         d->TargetSpin->setValue(25);
@@ -374,9 +381,11 @@ void TestUtilitiesWidgets::numberDialogForExports()
     QCOMPARE(value, 25);
 
     // "All" left selected and "OK to All": the value means every row.
-    onModal<TGetMeANumberDlg>([](TGetMeANumberDlg *d) { QTest::mouseClick(d->AllButton, Qt::LeftButton); });
+    onModal<TGetMeANumberDlg>(
+        [](TGetMeANumberDlg *d) { QTest::mouseClick(d->AllButton, Qt::LeftButton); });
     value = 40;
-    QCOMPARE(GetMeANumber(QStringLiteral("Rows"), QStringLiteral("How many?"), true, true, value), mrAll);
+    QCOMPARE(GetMeANumber(QStringLiteral("Rows"), QStringLiteral("How many?"), true, true, value),
+             mrAll);
     QCOMPARE(value, -1);
 
     // Without the choices the spin value counts, and Cancel is reported.
@@ -394,17 +403,20 @@ void TestUtilitiesWidgets::numberDialogForExports()
 void TestUtilitiesWidgets::numberDialogOfTheObject()
 {
     onModal<TGetMeANumberDlg>([](TGetMeANumberDlg *d) {
-        if (d->SubsetRadio->Caption() != QLatin1String("Some of") || d->TargetSpin->maximum() != 50
-            || d->TargetSpin->minimum() != 5 || d->TargetSpin->value() != 10)
+        if (d->SubsetRadio->Caption() != QLatin1String("Some of") ||
+            d->TargetSpin->maximum() != 50 || d->TargetSpin->minimum() != 5 ||
+            d->TargetSpin->value() != 10)
             qFatal("number dialog not set up as asked");
         d->TargetSpin->setValue(99); // limited to the maximum
         QTest::mouseClick(d->OKButton, Qt::LeftButton);
     });
-    QCOMPARE(m_utils->GetMeANumber(QStringLiteral("Count"), QStringLiteral("Rows:"), QStringLiteral("Some of"),
-                                   true, true, false, 10, 50, 5),
+    QCOMPARE(m_utils->GetMeANumber(QStringLiteral("Count"), QStringLiteral("Rows:"),
+                                   QStringLiteral("Some of"), true, true, false, 10, 50, 5),
              50);
-    onModal<TGetMeANumberDlg>([](TGetMeANumberDlg *d) { QTest::mouseClick(d->CancelButton, Qt::LeftButton); });
-    QCOMPARE(m_utils->GetMeANumber(QString(), QString(), QString(), false, false, false, 10, 50, 5), -999);
+    onModal<TGetMeANumberDlg>(
+        [](TGetMeANumberDlg *d) { QTest::mouseClick(d->CancelButton, Qt::LeftButton); });
+    QCOMPARE(m_utils->GetMeANumber(QString(), QString(), QString(), false, false, false, 10, 50, 5),
+             -999);
 }
 
 void TestUtilitiesWidgets::textFileName()
@@ -416,7 +428,8 @@ void TestUtilitiesWidgets::textFileName()
     prompts.expectFile(chosen);
 
     onModal<TfrmValidatedPopup>([this](TfrmValidatedPopup *d) {
-        if (d->Caption() != QLatin1String("Edit Text File Name") || m_utils->TextFileEdit->text() != QLatin1String("start.txt"))
+        if (d->Caption() != QLatin1String("Edit Text File Name") ||
+            m_utils->TextFileEdit->text() != QLatin1String("start.txt"))
             qFatal("file name prompt not set up");
         // The edit's button chooses the file in the save dialog.
         m_utils->TextFileEdit->OnButtonClick()(m_utils->TextFileEdit);
@@ -433,7 +446,8 @@ void TestUtilitiesWidgets::textFileName()
 
 void TestUtilitiesWidgets::textFileNameCancelled()
 {
-    onModal<TfrmValidatedPopup>([](TfrmValidatedPopup *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
+    onModal<TfrmValidatedPopup>(
+        [](TfrmValidatedPopup *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
     bool display = true;
     QVERIFY_THROWS_EXCEPTION(EAbort, m_utils->GetTextFileName(QStringLiteral("x.txt"), display));
 }

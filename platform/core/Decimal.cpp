@@ -13,12 +13,24 @@ const char *const InvalidDecimalMessage = "'%1' is not a valid floating point va
 
 using Wide = __int128;
 
-constexpr std::int64_t Powers10[] = {1,           10,           100,           1000,
-                                     10000,       100000,       1000000,       10000000,
-                                     100000000,   1000000000,   10000000000LL, 100000000000LL,
-                                     1000000000000LL,           10000000000000LL,
-                                     100000000000000LL,         1000000000000000LL,
-                                     10000000000000000LL,       100000000000000000LL,
+constexpr std::int64_t Powers10[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000LL,
+                                     100000000000LL,
+                                     1000000000000LL,
+                                     10000000000000LL,
+                                     100000000000000LL,
+                                     1000000000000000LL,
+                                     10000000000000000LL,
+                                     100000000000000000LL,
                                      1000000000000000000LL};
 
 [[noreturn]] void raiseOverflow()
@@ -28,8 +40,8 @@ constexpr std::int64_t Powers10[] = {1,           10,           100,           1
 
 std::int64_t checked(Wide value)
 {
-    if (value > Wide(std::numeric_limits<std::int64_t>::max())
-        || value < Wide(std::numeric_limits<std::int64_t>::min()))
+    if (value > Wide(std::numeric_limits<std::int64_t>::max()) ||
+        value < Wide(std::numeric_limits<std::int64_t>::min()))
         raiseOverflow();
     return std::int64_t(value);
 }
@@ -145,7 +157,8 @@ Decimal Decimal::fromDouble(double value)
 {
     const double scaled = value * double(Factor);
     // 2^63 is the first double outside the 64-bit range.
-    if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 || scaled < -9223372036854775808.0)
+    if (!std::isfinite(scaled) || scaled >= 9223372036854775808.0 ||
+        scaled < -9223372036854775808.0)
         raiseOverflow();
     if (value == 0)
         return Decimal();
@@ -198,11 +211,12 @@ double Decimal::toDouble() const
 
 QString Decimal::toString(int places) const
 {
-    const Wide scaled = divideRounded(m_raw, Powers10[Scale - checkedPlaces(places)],
-                                      Rounding::HalfEven);
+    const Wide scaled =
+        divideRounded(m_raw, Powers10[Scale - checkedPlaces(places)], Rounding::HalfEven);
     const bool negative = scaled < 0;
     // Unsigned so that the most negative value prints too.
-    unsigned __int128 magnitude = negative ? (unsigned __int128)(-scaled) : (unsigned __int128)scaled;
+    unsigned __int128 magnitude =
+        negative ? (unsigned __int128)(-scaled) : (unsigned __int128)scaled;
     QString digits;
     do {
         digits.prepend(QChar(char16_t(u'0' + int(magnitude % 10))));

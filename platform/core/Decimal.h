@@ -37,7 +37,8 @@ public:
     static bool tryFromString(const QString &text, Decimal &out);
 
     constexpr std::int64_t raw() const { return m_raw; }
-    /// The value scaled to `scale` decimals (0..4), rounded half to even: for writing NUMERIC(p,scale).
+    /// The value scaled to `scale` decimals (0..4), rounded half to even: for writing
+    /// NUMERIC(p,scale).
     std::int64_t toScaled(int scale) const;
     double toDouble() const;
     /// Plain text with exactly `places` decimals (0..4), rounded half to even, '.' as separator,

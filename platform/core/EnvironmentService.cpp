@@ -79,10 +79,8 @@ void SetEnvironmentService(EnvironmentService *service)
 }
 
 SettableEnvironment::SettableEnvironment()
-    : m_now(QDate(2024, 1, 15), QTime(9, 0)),
-      m_machineName(QStringLiteral("TESTPC")),
-      m_userName(QStringLiteral("tester")),
-      m_programFile(QStringLiteral("tallyhall"))
+    : m_now(QDate(2024, 1, 15), QTime(9, 0)), m_machineName(QStringLiteral("TESTPC")),
+      m_userName(QStringLiteral("tester")), m_programFile(QStringLiteral("tallyhall"))
 {
 }
 

@@ -61,9 +61,9 @@ QSettings &TRegistry::settings() const
     if (!m_settings) {
         const bool user = m_root != HKEY_LOCAL_MACHINE;
         if (!storageDirectory.isEmpty()) {
-            const QString file = storageDirectory + u'/'
-                                 + (user ? QStringLiteral("HKEY_CURRENT_USER.ini")
-                                         : QStringLiteral("HKEY_LOCAL_MACHINE.ini"));
+            const QString file = storageDirectory + u'/' +
+                                 (user ? QStringLiteral("HKEY_CURRENT_USER.ini")
+                                       : QStringLiteral("HKEY_LOCAL_MACHINE.ini"));
             m_settings = std::make_unique<QSettings>(file, QSettings::IniFormat);
         } else {
             m_settings = std::make_unique<QSettings>(

@@ -7,12 +7,18 @@ namespace {
 const char *kindName(ScriptedPromptService::Kind kind)
 {
     switch (kind) {
-    case ScriptedPromptService::Kind::Message: return "message";
-    case ScriptedPromptService::Kind::Input: return "input";
-    case ScriptedPromptService::Kind::OpenFile: return "open file";
-    case ScriptedPromptService::Kind::OpenFiles: return "open files";
-    case ScriptedPromptService::Kind::SaveFile: return "save file";
-    case ScriptedPromptService::Kind::Directory: return "directory";
+    case ScriptedPromptService::Kind::Message:
+        return "message";
+    case ScriptedPromptService::Kind::Input:
+        return "input";
+    case ScriptedPromptService::Kind::OpenFile:
+        return "open file";
+    case ScriptedPromptService::Kind::OpenFiles:
+        return "open files";
+    case ScriptedPromptService::Kind::SaveFile:
+        return "save file";
+    case ScriptedPromptService::Kind::Directory:
+        return "directory";
     }
     return "?";
 }
@@ -60,9 +66,9 @@ QString ScriptedPromptService::unexpectedReport() const
     QStringList lines;
     for (const Prompt &prompt : m_prompts) {
         if (!prompt.expected)
-            lines.append(QStringLiteral("unexpected %1 \"%2\": %3")
-                             .arg(QLatin1String(kindName(prompt.kind)), prompt.caption,
-                                  prompt.text));
+            lines.append(
+                QStringLiteral("unexpected %1 \"%2\": %3")
+                    .arg(QLatin1String(kindName(prompt.kind)), prompt.caption, prompt.text));
     }
     return lines.join(u'\n');
 }
@@ -148,8 +154,7 @@ QString ScriptedPromptService::chooseOpenFile(const QString &caption, const QStr
     return answer && !answer->isEmpty() ? answer->first() : QString();
 }
 
-QStringList ScriptedPromptService::chooseOpenFiles(const QString &caption,
-                                                   const QString &directory,
+QStringList ScriptedPromptService::chooseOpenFiles(const QString &caption, const QString &directory,
                                                    const QString &filter)
 {
     return takeFiles(Kind::OpenFiles, caption, directory, filter).value_or(QStringList());

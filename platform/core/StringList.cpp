@@ -392,8 +392,8 @@ QString TStringList::DelimitedText() const
         const QString &item = m_items.at(i).string;
         bool quote = false;
         for (const QChar c : item) {
-            if (c == m_quoteChar || c == m_delimiter || c.unicode() == 0
-                || (!m_strictDelimiter && c.unicode() <= u' ')) {
+            if (c == m_quoteChar || c == m_delimiter || c.unicode() == 0 ||
+                (!m_strictDelimiter && c.unicode() <= u' ')) {
                 quote = true;
                 break;
             }
@@ -435,8 +435,8 @@ void TStringList::SetDelimitedText(const QString &text)
                 }
             } else {
                 const qsizetype start = p;
-                while (p < n && text.at(p) != m_delimiter
-                       && (m_strictDelimiter || text.at(p).unicode() > u' '))
+                while (p < n && text.at(p) != m_delimiter &&
+                       (m_strictDelimiter || text.at(p).unicode() > u' '))
                     ++p;
                 item = text.mid(start, p - start);
             }
@@ -521,7 +521,8 @@ void TStringList::LoadFromFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QString::fromLatin1(OpenFileErrorMessage).arg(fileName, file.errorString()));
+        throw Exception(
+            QString::fromLatin1(OpenFileErrorMessage).arg(fileName, file.errorString()));
     LoadFromStream(file);
 }
 

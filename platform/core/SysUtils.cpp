@@ -26,10 +26,9 @@ const char *const InvalidFloatMessage = "'%1' is not a valid floating point valu
 
 // 0x80..0x9F; zero marks the five bytes the code page leaves undefined.
 constexpr char16_t Cp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 QString decode1252(const QByteArray &bytes)
 {
@@ -65,8 +64,8 @@ QByteArray encode1252(const QString &text)
             }
         }
         // A surrogate pair is one character and becomes one '?'.
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size()
-            && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text.at(i + 1).unicode()))
             ++i;
         bytes.append(mapped);
     }
@@ -150,9 +149,10 @@ void appendFormatted(QString &out, const QString &format, const DateTimeParts &p
                 if (c == u'\'' || c == u'"') {
                     inQuotes = !inQuotes;
                 } else if (!inQuotes && (c == u'a' || c == u'A')) {
-                    twelve = twelve || startsWithIgnoringCase(format, p, QLatin1StringView("am/pm"))
-                             || startsWithIgnoringCase(format, p, QLatin1StringView("a/p"))
-                             || startsWithIgnoringCase(format, p, QLatin1StringView("ampm"));
+                    twelve = twelve ||
+                             startsWithIgnoringCase(format, p, QLatin1StringView("am/pm")) ||
+                             startsWithIgnoringCase(format, p, QLatin1StringView("a/p")) ||
+                             startsWithIgnoringCase(format, p, QLatin1StringView("ampm"));
                     break;
                 } else if (!inQuotes && (c == u'h' || c == u'H')) {
                     break;
@@ -272,8 +272,8 @@ public:
         skipBlanks();
         value = 0;
         digits = 0;
-        while (m_pos < m_text.size() && m_text.at(m_pos) >= u'0' && m_text.at(m_pos) <= u'9'
-               && digits < 9) {
+        while (m_pos < m_text.size() && m_text.at(m_pos) >= u'0' && m_text.at(m_pos) <= u'9' &&
+               digits < 9) {
             value = value * 10 + (m_text.at(m_pos).unicode() - u'0');
             ++digits;
             ++m_pos;
@@ -325,8 +325,8 @@ bool scanDate(Scanner &scanner, const TFormatSettings &settings, TDateTime &valu
 {
     int numbers[3] = {0, 0, 0};
     int digits[3] = {0, 0, 0};
-    if (!scanner.number(numbers[0], digits[0]) || !scanner.character(settings.DateSeparator)
-        || !scanner.number(numbers[1], digits[1]))
+    if (!scanner.number(numbers[0], digits[0]) || !scanner.character(settings.DateSeparator) ||
+        !scanner.number(numbers[1], digits[1]))
         return false;
     int count = 2;
     const qsizetype afterTwo = scanner.position();
@@ -364,8 +364,8 @@ bool scanDate(Scanner &scanner, const TFormatSettings &settings, TDateTime &valu
                 year += 100;
         }
     }
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1
-        || day > DaysInAMonth(year, month))
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInAMonth(year, month))
         return false;
     value = EncodeDate(year, month, day);
     return true;
@@ -628,7 +628,7 @@ QString applySection(const QString &section, const SectionLayout &layout, Decima
                 ++wholeIndex;
             }
             wholeWritten = wholeWritten || !pastPoint;
-        } else if (c == u',' ) {
+        } else if (c == u',') {
             // Grouping marker (or, after the point, nothing at all).
         } else {
             out += c;
@@ -674,8 +674,8 @@ bool parseInteger(const QString &text, qint64 &value)
         return false;
     bool ok = false;
     const bool hex = !match.captured(2).isEmpty();
-    const quint64 magnitude = hex ? match.captured(3).toULongLong(&ok, 16)
-                                  : match.captured(4).toULongLong(&ok, 10);
+    const quint64 magnitude =
+        hex ? match.captured(3).toULongLong(&ok, 16) : match.captured(4).toULongLong(&ok, 10);
     if (!ok)
         return false;
     const bool negative = match.captured(1) == QLatin1String("-");
@@ -884,8 +884,8 @@ qint64 StrToInt64(const QString &text)
 bool TryStrToInt(const QString &text, int &value)
 {
     qint64 wide = 0;
-    if (!parseInteger(text, wide) || wide < std::numeric_limits<int>::min()
-        || wide > std::numeric_limits<int>::max())
+    if (!parseInteger(text, wide) || wide < std::numeric_limits<int>::min() ||
+        wide > std::numeric_limits<int>::max())
         return false;
     value = int(wide);
     return true;

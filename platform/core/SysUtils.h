@@ -41,9 +41,9 @@ struct TFormatSettings
     QString CurrencyString = QStringLiteral("$");
     QStringList ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    QStringList LongMonthNames = {"January", "February", "March",     "April",
-                                  "May",     "June",     "July",      "August",
-                                  "September", "October", "November", "December"};
+    QStringList LongMonthNames = {"January",   "February", "March",    "April",
+                                  "May",       "June",     "July",     "August",
+                                  "September", "October",  "November", "December"};
     /// Sunday first, as DayOfWeek counts.
     QStringList ShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     QStringList LongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",

@@ -104,16 +104,16 @@ TDateTime Date()
 
 TDateTime EncodeDate(int year, int month, int day)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1
-        || day > DaysInAMonth(year, month))
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInAMonth(year, month))
         throw EConvertError(QString::fromLatin1(DateEncodeErrorMessage));
     return TDateTime::fromDate(QDate(year, month, day));
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond)
 {
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
-        || millisecond < 0 || millisecond > 999)
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
+        millisecond < 0 || millisecond > 999)
         throw EConvertError(QString::fromLatin1(TimeEncodeErrorMessage));
     return TDateTime::fromTime(QTime(hour, minute, second, millisecond));
 }

@@ -1,8 +1,8 @@
 #include "platform/dataset/ClientDataSet.h"
 
-#include <QPointer>
 #include <QDataStream>
 #include <QFile>
+#include <QPointer>
 #include <algorithm>
 #include <cstring>
 
@@ -84,15 +84,33 @@ void writeVariant(QDataStream &out, const Variant &v)
 {
     out << quint8(v.kind());
     switch (v.kind()) {
-    case Variant::Unassigned: case Variant::Null: break;
-    case Variant::Int32: out << qint32(v.toInt()); break;
-    case Variant::Int64: out << qint64(v.toInt64()); break;
-    case Variant::Double: out << v.toDouble(); break;
-    case Variant::DecimalKind: out << qint64(v.toDecimal().raw()); break;
-    case Variant::Bool: out << v.toBool(); break;
-    case Variant::DateTime: out << v.toDateTime().value(); break;
-    case Variant::String: out << v.toString(); break;
-    case Variant::Bytes: out << v.toBytes(); break;
+    case Variant::Unassigned:
+    case Variant::Null:
+        break;
+    case Variant::Int32:
+        out << qint32(v.toInt());
+        break;
+    case Variant::Int64:
+        out << qint64(v.toInt64());
+        break;
+    case Variant::Double:
+        out << v.toDouble();
+        break;
+    case Variant::DecimalKind:
+        out << qint64(v.toDecimal().raw());
+        break;
+    case Variant::Bool:
+        out << v.toBool();
+        break;
+    case Variant::DateTime:
+        out << v.toDateTime().value();
+        break;
+    case Variant::String:
+        out << v.toString();
+        break;
+    case Variant::Bytes:
+        out << v.toBytes();
+        break;
     }
 }
 
@@ -101,16 +119,50 @@ Variant readVariant(QDataStream &in)
     quint8 kind = 0;
     in >> kind;
     switch (Variant::Kind(kind)) {
-    case Variant::Unassigned: return Variant();
-    case Variant::Null: return Variant::null();
-    case Variant::Int32: { qint32 x; in >> x; return Variant(int(x)); }
-    case Variant::Int64: { qint64 x; in >> x; return Variant(x); }
-    case Variant::Double: { double x; in >> x; return Variant(x); }
-    case Variant::DecimalKind: { qint64 x; in >> x; return Variant(Decimal::fromRaw(x)); }
-    case Variant::Bool: { bool x; in >> x; return Variant(x); }
-    case Variant::DateTime: { double x; in >> x; return Variant(TDateTime(x)); }
-    case Variant::String: { QString x; in >> x; return Variant(x); }
-    case Variant::Bytes: { QByteArray x; in >> x; return Variant(x); }
+    case Variant::Unassigned:
+        return Variant();
+    case Variant::Null:
+        return Variant::null();
+    case Variant::Int32: {
+        qint32 x;
+        in >> x;
+        return Variant(int(x));
+    }
+    case Variant::Int64: {
+        qint64 x;
+        in >> x;
+        return Variant(x);
+    }
+    case Variant::Double: {
+        double x;
+        in >> x;
+        return Variant(x);
+    }
+    case Variant::DecimalKind: {
+        qint64 x;
+        in >> x;
+        return Variant(Decimal::fromRaw(x));
+    }
+    case Variant::Bool: {
+        bool x;
+        in >> x;
+        return Variant(x);
+    }
+    case Variant::DateTime: {
+        double x;
+        in >> x;
+        return Variant(TDateTime(x));
+    }
+    case Variant::String: {
+        QString x;
+        in >> x;
+        return Variant(x);
+    }
+    case Variant::Bytes: {
+        QByteArray x;
+        in >> x;
+        return Variant(x);
+    }
     }
     throw EDatabaseError(SBadFormat.arg(QStringLiteral("unknown value kind %1").arg(kind)));
 }
@@ -184,8 +236,7 @@ const TIndexDef *TIndexDefs::Find(const QString &name) const
 
 // ---------------------------------------------------------------- construction
 
-TCustomClientDataSet::TCustomClientDataSet(QObject *AOwner)
-    : TDataSet(AOwner), m_masterLink(this)
+TCustomClientDataSet::TCustomClientDataSet(QObject *AOwner) : TDataSet(AOwner), m_masterLink(this)
 {
     m_masterLink.OnMasterChange = [this] { MasterChanged(); };
     m_masterLink.OnMasterDisable = [this] { MasterDisabled(); };
@@ -296,7 +347,8 @@ void TCustomClientDataSet::CreateDataSet()
     if (FieldDefs().Count() == 0) {
         for (TField *f : Fields())
             if (f->FieldKind() == fkData) {
-                TFieldDef &d = FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
+                TFieldDef &d =
+                    FieldDefs().Add(f->FieldName(), f->DataType(), f->Size(), f->Required());
                 d.Precision = f->Precision();
                 d.Origin = f->Origin();
                 d.ProviderFlags = f->ProviderFlags();
@@ -356,10 +408,22 @@ void TCustomClientDataSet::LoadDelta(const TDeltaPacket &delta,
     for (const TDeltaRow &row : delta.Rows) {
         Record r;
         switch (row.UpdateStatus) {
-        case usInserted: r.values = row.NewValues; r.flags = rfInserted; break;
-        case usModified: r.values = row.NewValues; r.original = row.OldValues; r.flags = rfModified; break;
-        case usDeleted: r.values = row.OldValues; r.flags = rfDeleted; break;
-        default: r.values = row.NewValues.empty() ? row.OldValues : row.NewValues; break;
+        case usInserted:
+            r.values = row.NewValues;
+            r.flags = rfInserted;
+            break;
+        case usModified:
+            r.values = row.NewValues;
+            r.original = row.OldValues;
+            r.flags = rfModified;
+            break;
+        case usDeleted:
+            r.values = row.OldValues;
+            r.flags = rfDeleted;
+            break;
+        default:
+            r.values = row.NewValues.empty() ? row.OldValues : row.NewValues;
+            break;
         }
         store->records.push_back(std::move(r));
     }
@@ -491,8 +555,9 @@ int TCustomClientDataSet::compareToKey(const Variant *values, const TKeyBuffer &
         const Variant &kv = key.Values[size_t(k.valueIndex)];
         int c;
         const QString *vs = v.stringPtr();
-        if (partial && vs && kv.stringPtr()
-            && vs->startsWith(*kv.stringPtr(), k.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive))
+        if (partial && vs && kv.stringPtr() &&
+            vs->startsWith(*kv.stringPtr(),
+                           k.caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive))
             c = 0;
         else
             c = Variant::compare(v, kv, k.caseInsensitive);
@@ -553,10 +618,11 @@ void TCustomClientDataSet::placeInView(int id, bool isNew)
     size_t pos;
     if (!m_indexKey.empty()) {
         pos = size_t(std::upper_bound(m_view.begin(), m_view.end(), id,
-                                      [this](int a, int b) { return compareRecords(a, b) < 0; })
-                     - m_view.begin());
+                                      [this](int a, int b) { return compareRecords(a, b) < 0; }) -
+                     m_view.begin());
     } else if (InsertIsAppend() || State() != dsInsert) {
-        pos = State() == dsInsert ? m_view.size() : size_t(std::clamp(m_pos, 0, int(m_view.size())));
+        pos =
+            State() == dsInsert ? m_view.size() : size_t(std::clamp(m_pos, 0, int(m_view.size())));
     } else {
         pos = size_t(std::clamp(m_pos, 0, int(m_view.size())));
     }
@@ -773,8 +839,8 @@ void TCustomClientDataSet::InternalDelete()
     } else {
         r.flags = rfDropped;
     }
-    if (m_statusFilter == 0 || !(m_statusFilter & UpdateStatusBit(usDeleted))
-        || (r.flags & rfDropped)) {
+    if (m_statusFilter == 0 || !(m_statusFilter & UpdateStatusBit(usDeleted)) ||
+        (r.flags & rfDropped)) {
         m_view.erase(m_view.begin() + m_pos);
         if (m_pos >= int(m_view.size()))
             m_pos = int(m_view.size()) - 1;
@@ -800,8 +866,9 @@ void TCustomClientDataSet::InternalRefresh()
             if (m_packetRecords < 0)
                 fetchRows(-1);
             else
-                while (m_store->records.size() < std::max<size_t>(fetched, size_t(std::max(m_packetRecords, 1)))
-                       && HasMoreRows())
+                while (m_store->records.size() <
+                           std::max<size_t>(fetched, size_t(std::max(m_packetRecords, 1))) &&
+                       HasMoreRows())
                     fetchRows(m_packetRecords > 0 ? m_packetRecords : -1);
         }
         rebuildView(false);
@@ -1102,8 +1169,8 @@ Variant TCustomClientDataSet::GetNewValue(const TField *field) const
 Variant TCustomClientDataSet::GetCurValue(const TField *field) const
 {
     const auto it = m_curValues.find(currentRecordId());
-    if (it == m_curValues.end() || field->FieldKind() != fkData
-        || size_t(field->ValueIndex()) >= it->second.size())
+    if (it == m_curValues.end() || field->FieldKind() != fkData ||
+        size_t(field->ValueIndex()) >= it->second.size())
         return Variant();
     return it->second[size_t(field->ValueIndex())];
 }
@@ -1198,7 +1265,8 @@ int TCustomClientDataSet::searchKey(bool nearest)
     });
     if (it == m_view.end())
         return nearest ? int(m_view.size()) - 1 : -1;
-    const bool exact = compareToKey(m_store->records[size_t(*it)].values.data(), key, n, false) == 0;
+    const bool exact =
+        compareToKey(m_store->records[size_t(*it)].values.data(), key, n, false) == 0;
     if (!exact && !nearest)
         return -1;
     return int(it - m_view.begin());
@@ -1290,7 +1358,8 @@ void TCustomClientDataSet::CancelRange()
     TDataSet::Resync();
 }
 
-void TCustomClientDataSet::SetRange(const TVariantArray &startValues, const TVariantArray &endValues)
+void TCustomClientDataSet::SetRange(const TVariantArray &startValues,
+                                    const TVariantArray &endValues)
 {
     SetRangeStart();
     for (size_t i = 0; i < startValues.size() && i < m_indexKey.size(); ++i)
@@ -1337,8 +1406,9 @@ void TCustomClientDataSet::selectMasterValues()
     m_masterValues.clear();
     const bool masterEmpty = !master || !master->Active() || master->IsEmpty();
     for (size_t k = 0; k < n; ++k) {
-        const int idx = k < m_indexKey.size() ? m_indexKey[k].valueIndex
-                                              : FieldByName(masterFields[k]->FieldName())->ValueIndex();
+        const int idx = k < m_indexKey.size()
+                            ? m_indexKey[k].valueIndex
+                            : FieldByName(masterFields[k]->FieldName())->ValueIndex();
         m_detailFieldIndexes.push_back(idx);
         // Unassigned marks "no master record": no detail record matches it.
         m_masterValues.push_back(masterEmpty ? Variant() : masterFields[k]->Value());
@@ -1500,7 +1570,8 @@ void TCustomClientDataSet::LoadFromStream(QIODevice &device)
     if (magic != FileMagic)
         throw EDatabaseError(SBadFormat.arg(QStringLiteral("not a dataset file")));
     if (version != FileVersion)
-        throw EDatabaseError(SBadFormat.arg(QStringLiteral("version %1 not supported").arg(version)));
+        throw EDatabaseError(
+            SBadFormat.arg(QStringLiteral("version %1 not supported").arg(version)));
     auto store = std::make_shared<Store>();
     quint32 count = 0;
     in >> count;

@@ -10,8 +10,14 @@
 #include <memory>
 #include <vector>
 
-enum TIndexOption { ixPrimary = 0x1, ixUnique = 0x2, ixDescending = 0x4, ixCaseInsensitive = 0x8,
-                    ixExpression = 0x10, ixNonMaintained = 0x20 };
+enum TIndexOption {
+    ixPrimary = 0x1,
+    ixUnique = 0x2,
+    ixDescending = 0x4,
+    ixCaseInsensitive = 0x8,
+    ixExpression = 0x10,
+    ixNonMaintained = 0x20
+};
 Q_DECLARE_FLAGS(TIndexOptions, TIndexOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TIndexOptions)
 
@@ -52,7 +58,9 @@ class EReconcileError : public EDatabaseError
 {
 public:
     EReconcileError(const QString &message, int errorCode, const QString &context = QString())
-        : EDatabaseError(message), m_errorCode(errorCode), m_context(context) {}
+        : EDatabaseError(message), m_errorCode(errorCode), m_context(context)
+    {
+    }
     int ErrorCode() const { return m_errorCode; }
     const QString &Context() const { return m_context; }
     int PreviousError() const { return 0; }
@@ -273,7 +281,8 @@ private:
     void rebuildView(bool keepPosition);
     bool recordVisible(int id);
     int compareRecords(int a, int b) const;
-    int compareToKey(const Variant *values, const TKeyBuffer &key, int fieldCount, bool partial) const;
+    int compareToKey(const Variant *values, const TKeyBuffer &key, int fieldCount,
+                     bool partial) const;
     int keyFieldCount(const TKeyBuffer &key) const;
     void placeInView(int id, bool isNew = false);
     int fetchRows(int count);

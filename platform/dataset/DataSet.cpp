@@ -8,14 +8,12 @@ using namespace dataset_messages;
 namespace {
 
 // Runs `restore` when leaving the scope, also by exception.
-template <class F>
-struct ScopeExit
+template <class F> struct ScopeExit
 {
     F f;
     ~ScopeExit() { f(); }
 };
-template <class F>
-ScopeExit(F) -> ScopeExit<F>;
+template <class F> ScopeExit(F) -> ScopeExit<F>;
 
 bool isEditState(TDataSetState s)
 {
@@ -157,36 +155,62 @@ void TDataSet::CheckFieldCompatibility(TField *field, TFieldDef &fieldDef)
 {
     auto family = [](TFieldType t) {
         switch (t) {
-        case ftString: case ftFixedChar: case ftWideString: case ftFixedWideChar: case ftGuid:
+        case ftString:
+        case ftFixedChar:
+        case ftWideString:
+        case ftFixedWideChar:
+        case ftGuid:
             return 1;
-        case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftShortint: case ftByte:
+        case ftSmallint:
+        case ftInteger:
+        case ftWord:
+        case ftAutoInc:
+        case ftShortint:
+        case ftByte:
             return 2;
-        case ftLargeint: case ftLongWord: return 3;
-        case ftFloat: case ftExtended: case ftSingle: return 4;
-        case ftCurrency: case ftBCD: case ftFMTBcd: return 5;
-        case ftDate: case ftTime: case ftDateTime: case ftTimeStamp: case ftOraTimeStamp:
+        case ftLargeint:
+        case ftLongWord:
+            return 3;
+        case ftFloat:
+        case ftExtended:
+        case ftSingle:
+            return 4;
+        case ftCurrency:
+        case ftBCD:
+        case ftFMTBcd:
+            return 5;
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+        case ftTimeStamp:
+        case ftOraTimeStamp:
         case ftTimeStampOffset:
             return 6;
-        case ftBoolean: return 7;
-        case ftMemo: case ftWideMemo: case ftFmtMemo: case ftOraClob: return 8;
-        default: return 100 + int(t);
+        case ftBoolean:
+            return 7;
+        case ftMemo:
+        case ftWideMemo:
+        case ftFmtMemo:
+        case ftOraClob:
+            return 8;
+        default:
+            return 100 + int(t);
         }
     };
     const int ff = family(field->DataType()), df = family(fieldDef.DataType);
-    const bool compatible = ff == df || (ff == 2 && df == 3) || (ff == 3 && df == 2)
-                            || (ff == 5 && (df == 2 || df == 3)) || (ff == 1 && df == 8)
-                            || (ff == 8 && df == 1) || (ff == 4 && df == 5)
-                            || (ff == 5 && df == 4) || field->DataType() == ftUnknown;
+    const bool compatible = ff == df || (ff == 2 && df == 3) || (ff == 3 && df == 2) ||
+                            (ff == 5 && (df == 2 || df == 3)) || (ff == 1 && df == 8) ||
+                            (ff == 8 && df == 1) || (ff == 4 && df == 5) || (ff == 5 && df == 4) ||
+                            field->DataType() == ftUnknown;
     if (!compatible)
         throw EDatabaseError(SFieldTypeMismatch.arg(field->FieldName(),
                                                     FieldTypeName(field->DataType()),
                                                     FieldTypeName(fieldDef.DataType)));
-    if ((field->DataType() == ftString || field->DataType() == ftFixedChar
-         || field->DataType() == ftWideString)
-        && df == 1 && fieldDef.Size != field->Size())
-        throw EDatabaseError(SFieldSizeMismatch.arg(field->FieldName())
-                                 .arg(field->Size())
-                                 .arg(fieldDef.Size));
+    if ((field->DataType() == ftString || field->DataType() == ftFixedChar ||
+         field->DataType() == ftWideString) &&
+        df == 1 && fieldDef.Size != field->Size())
+        throw EDatabaseError(
+            SFieldSizeMismatch.arg(field->FieldName()).arg(field->Size()).arg(fieldDef.Size));
 }
 
 void TDataSet::AddField(TField *field)
@@ -219,8 +243,9 @@ TField *TDataSet::FieldByName(const QString &name) const
 {
     TField *f = m_fields.FindField(name);
     if (!f)
-        throw EDatabaseError((objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": "))
-                             + SFieldNotFound.arg(name));
+        throw EDatabaseError(
+            (objectName().isEmpty() ? QString() : objectName() + QStringLiteral(": ")) +
+            SFieldNotFound.arg(name));
     return f;
 }
 
@@ -291,7 +316,8 @@ void TDataSet::RemoveDataSource(TDataSource *source)
 
 bool TDataSet::IsLinkedTo(TDataSource *source) const
 {
-    for (TDataSource *s = GetDataSource(); s; s = s->DataSet() ? s->DataSet()->GetDataSource() : nullptr) {
+    for (TDataSource *s = GetDataSource(); s;
+         s = s->DataSet() ? s->DataSet()->GetDataSource() : nullptr) {
         if (s == source)
             return true;
         if (!s->DataSet())
@@ -313,12 +339,14 @@ const Variant &TDataSet::FieldValueRef(const TField *field) const
     if (m_readOverride)
         return m_readOverride[idx];
     switch (m_state) {
-    case dsEdit: case dsInsert:
+    case dsEdit:
+    case dsInsert:
         return size_t(idx) < m_editBuffer.size() ? m_editBuffer[size_t(idx)] : nullValue;
     case dsSetKey:
         return m_keyBuffer && size_t(idx) < m_keyBuffer->size() ? (*m_keyBuffer)[size_t(idx)]
                                                                 : nullValue;
-    case dsInactive: case dsOpening:
+    case dsInactive:
+    case dsOpening:
         return nullValue;
     default: {
         const Variant *values = ActiveValues();
@@ -331,17 +359,19 @@ void TDataSet::SetFieldValue(TField *field, const Variant &value)
 {
     const int idx = field->ValueIndex();
     if (field->FieldKind() != fkData) {
-        if (m_state != dsCalcFields && m_state != dsInternalCalc && !isEditState(m_state)
-            && m_state != dsFilter)
+        if (m_state != dsCalcFields && m_state != dsInternalCalc && !isEditState(m_state) &&
+            m_state != dsFilter)
             throw EDatabaseError(SNotEditing);
         if (idx >= 0 && size_t(idx) < m_calcBuffer.size())
-            m_calcBuffer[size_t(idx)] = value.isUnassigned() ? Variant::null() : field->Coerce(value);
+            m_calcBuffer[size_t(idx)] =
+                value.isUnassigned() ? Variant::null() : field->Coerce(value);
         return;
     }
     if (m_state == dsSetKey) {
         if (!m_writableKeyBuffer)
             throw EDatabaseError(SNotEditing);
-        (*m_writableKeyBuffer)[size_t(idx)] = value.isNull() ? Variant::null() : field->Coerce(value);
+        (*m_writableKeyBuffer)[size_t(idx)] =
+            value.isNull() ? Variant::null() : field->Coerce(value);
         DataEvent(deFieldChange, field);
         return;
     }
@@ -382,8 +412,8 @@ Variant TDataSet::GetNewValue(const TField *field) const
         const Variant &v = FieldValueRef(field);
         if (m_state == dsEdit) {
             const Variant *values = ActiveValues();
-            if (values && field->FieldKind() == fkData && values[field->ValueIndex()] == v
-                && values[field->ValueIndex()].kind() == v.kind())
+            if (values && field->FieldKind() == fkData && values[field->ValueIndex()] == v &&
+                values[field->ValueIndex()].kind() == v.kind())
                 return Variant();
         }
         return v;
@@ -1034,9 +1064,8 @@ bool TDataSet::RecordPassesFilter(const Variant *values)
         m_readOverride = savedOverride;
     }};
     if (m_filterExpr) {
-        accept = m_filterExpr->matches([this](const QString &name) {
-            return FieldByName(name)->Value().toQVariant();
-        });
+        accept = m_filterExpr->matches(
+            [this](const QString &name) { return FieldByName(name)->Value().toQVariant(); });
     }
     if (accept && OnFilterRecord)
         OnFilterRecord(this, accept);

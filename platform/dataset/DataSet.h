@@ -16,14 +16,37 @@ class TDataSource;
 class FilterExpression;
 
 enum TDataSetState {
-    dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields, dsFilter, dsNewValue,
-    dsOldValue, dsCurValue, dsBlockRead, dsInternalCalc, dsOpening
+    dsInactive,
+    dsBrowse,
+    dsEdit,
+    dsInsert,
+    dsSetKey,
+    dsCalcFields,
+    dsFilter,
+    dsNewValue,
+    dsOldValue,
+    dsCurValue,
+    dsBlockRead,
+    dsInternalCalc,
+    dsOpening
 };
 
 enum TDataEvent {
-    deFieldChange, deRecordChange, deDataSetChange, deDataSetScroll, deLayoutChange,
-    deUpdateRecord, deUpdateState, deCheckBrowseMode, dePropertyChange, deFieldListChange,
-    deFocusControl, deParentScroll, deConnectChange, deReconcileError, deDisabledStateChange
+    deFieldChange,
+    deRecordChange,
+    deDataSetChange,
+    deDataSetScroll,
+    deLayoutChange,
+    deUpdateRecord,
+    deUpdateState,
+    deCheckBrowseMode,
+    dePropertyChange,
+    deFieldListChange,
+    deFocusControl,
+    deParentScroll,
+    deConnectChange,
+    deReconcileError,
+    deDisabledStateChange
 };
 
 enum TDataAction { daFail, daAbort, daRetry };
@@ -39,7 +62,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TFilterOptions)
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 /// A set of update statuses (bit 1 << status), the class library's TUpdateStatusSet.
 using TUpdateStatusSet = unsigned;
-inline constexpr TUpdateStatusSet UpdateStatusBit(TUpdateStatus s) { return 1u << unsigned(s); }
+inline constexpr TUpdateStatusSet UpdateStatusBit(TUpdateStatus s)
+{
+    return 1u << unsigned(s);
+}
 inline constexpr TUpdateStatusSet AllUpdateStatuses = 0xF;
 
 /// A position in a dataset that survives scrolling; empty means none.
@@ -60,17 +86,23 @@ using TFilterRecordEvent = std::function<void(TDataSet *DataSet, bool &Accept)>;
 
 /// Messages raised by the dataset layer.
 namespace dataset_messages {
-inline const QString SDataSetClosed = QStringLiteral("Cannot perform this operation on a closed dataset");
-inline const QString SDataSetOpen = QStringLiteral("Cannot perform this operation on an open dataset");
+inline const QString SDataSetClosed =
+    QStringLiteral("Cannot perform this operation on a closed dataset");
+inline const QString SDataSetOpen =
+    QStringLiteral("Cannot perform this operation on an open dataset");
 inline const QString SNotEditing = QStringLiteral("Dataset not in edit or insert mode");
 inline const QString SDataSetReadOnly = QStringLiteral("Cannot modify a read-only dataset");
-inline const QString SDataSetEmpty = QStringLiteral("Cannot perform this operation on an empty dataset");
+inline const QString SDataSetEmpty =
+    QStringLiteral("Cannot perform this operation on an empty dataset");
 inline const QString SFieldNotFound = QStringLiteral("Field '%1' not found");
 inline const QString SFieldRequired = QStringLiteral("Field '%1' must have a value");
 inline const QString SFieldReadOnly = QStringLiteral("Field '%1' cannot be modified");
-inline const QString SFieldTypeMismatch = QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3");
-inline const QString SFieldSizeMismatch = QStringLiteral("Size mismatch for field '%1', expecting: %2 actual: %3");
-inline const QString SFieldRangeError = QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4");
+inline const QString SFieldTypeMismatch =
+    QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3");
+inline const QString SFieldSizeMismatch =
+    QStringLiteral("Size mismatch for field '%1', expecting: %2 actual: %3");
+inline const QString SFieldRangeError =
+    QStringLiteral("%1 is not a valid value for field '%2'. The allowed range is %3 to %4");
 inline const QString SRecordNotFound = QStringLiteral("Record not found");
 inline const QString SBookmarkNotFound = QStringLiteral("Bookmark not found");
 inline const QString SNoFieldDefs = QStringLiteral("Missing data provider or data packet");
@@ -165,7 +197,8 @@ public:
     TField *FindField(const QString &name) const { return m_fields.FindField(name); }
     Variant FieldValues(const QString &name) const { return FieldByName(name)->Value(); }
     void SetFieldValues(const QString &name, const Variant &v) { FieldByName(name)->SetValue(v); }
-    /// Reads the definitions from the source without opening (the class library's FieldDefs.Update).
+    /// Reads the definitions from the source without opening (the class library's
+    /// FieldDefs.Update).
     void InitFieldDefs();
     bool DefaultFields() const { return m_defaultFields; }
 
@@ -240,26 +273,106 @@ public:
 
 protected:
     // The class library's Do... steps: each fires its event.
-    virtual void DoBeforeOpen() { if (BeforeOpen) BeforeOpen(this); }
-    virtual void DoAfterOpen() { if (AfterOpen) AfterOpen(this); }
-    virtual void DoBeforeClose() { if (BeforeClose) BeforeClose(this); }
-    virtual void DoAfterClose() { if (AfterClose) AfterClose(this); }
-    virtual void DoBeforeInsert() { if (BeforeInsert) BeforeInsert(this); }
-    virtual void DoAfterInsert() { if (AfterInsert) AfterInsert(this); }
-    virtual void DoBeforeEdit() { if (BeforeEdit) BeforeEdit(this); }
-    virtual void DoAfterEdit() { if (AfterEdit) AfterEdit(this); }
-    virtual void DoBeforePost() { if (BeforePost) BeforePost(this); }
-    virtual void DoAfterPost() { if (AfterPost) AfterPost(this); }
-    virtual void DoBeforeCancel() { if (BeforeCancel) BeforeCancel(this); }
-    virtual void DoAfterCancel() { if (AfterCancel) AfterCancel(this); }
-    virtual void DoBeforeDelete() { if (BeforeDelete) BeforeDelete(this); }
-    virtual void DoAfterDelete() { if (AfterDelete) AfterDelete(this); }
-    virtual void DoBeforeScroll() { if (BeforeScroll) BeforeScroll(this); }
-    virtual void DoAfterScroll() { if (AfterScroll) AfterScroll(this); }
-    virtual void DoBeforeRefresh() { if (BeforeRefresh) BeforeRefresh(this); }
-    virtual void DoAfterRefresh() { if (AfterRefresh) AfterRefresh(this); }
-    virtual void DoOnNewRecord() { if (OnNewRecord) OnNewRecord(this); }
-    virtual void DoOnCalcFields() { if (OnCalcFields) OnCalcFields(this); }
+    virtual void DoBeforeOpen()
+    {
+        if (BeforeOpen)
+            BeforeOpen(this);
+    }
+    virtual void DoAfterOpen()
+    {
+        if (AfterOpen)
+            AfterOpen(this);
+    }
+    virtual void DoBeforeClose()
+    {
+        if (BeforeClose)
+            BeforeClose(this);
+    }
+    virtual void DoAfterClose()
+    {
+        if (AfterClose)
+            AfterClose(this);
+    }
+    virtual void DoBeforeInsert()
+    {
+        if (BeforeInsert)
+            BeforeInsert(this);
+    }
+    virtual void DoAfterInsert()
+    {
+        if (AfterInsert)
+            AfterInsert(this);
+    }
+    virtual void DoBeforeEdit()
+    {
+        if (BeforeEdit)
+            BeforeEdit(this);
+    }
+    virtual void DoAfterEdit()
+    {
+        if (AfterEdit)
+            AfterEdit(this);
+    }
+    virtual void DoBeforePost()
+    {
+        if (BeforePost)
+            BeforePost(this);
+    }
+    virtual void DoAfterPost()
+    {
+        if (AfterPost)
+            AfterPost(this);
+    }
+    virtual void DoBeforeCancel()
+    {
+        if (BeforeCancel)
+            BeforeCancel(this);
+    }
+    virtual void DoAfterCancel()
+    {
+        if (AfterCancel)
+            AfterCancel(this);
+    }
+    virtual void DoBeforeDelete()
+    {
+        if (BeforeDelete)
+            BeforeDelete(this);
+    }
+    virtual void DoAfterDelete()
+    {
+        if (AfterDelete)
+            AfterDelete(this);
+    }
+    virtual void DoBeforeScroll()
+    {
+        if (BeforeScroll)
+            BeforeScroll(this);
+    }
+    virtual void DoAfterScroll()
+    {
+        if (AfterScroll)
+            AfterScroll(this);
+    }
+    virtual void DoBeforeRefresh()
+    {
+        if (BeforeRefresh)
+            BeforeRefresh(this);
+    }
+    virtual void DoAfterRefresh()
+    {
+        if (AfterRefresh)
+            AfterRefresh(this);
+    }
+    virtual void DoOnNewRecord()
+    {
+        if (OnNewRecord)
+            OnNewRecord(this);
+    }
+    virtual void DoOnCalcFields()
+    {
+        if (OnCalcFields)
+            OnCalcFields(this);
+    }
 
     // What descendants supply.
     virtual void InternalOpen() = 0;

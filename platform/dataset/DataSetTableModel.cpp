@@ -165,16 +165,20 @@ QVariant DataSetTableModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role == Qt::TextAlignmentRole) {
         switch (field->Alignment()) {
-        case taRightJustify: return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
-        case taCenter: return QVariant(int(Qt::AlignCenter));
-        default: return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+        case taRightJustify:
+            return QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
+        case taCenter:
+            return QVariant(int(Qt::AlignCenter));
+        default:
+            return QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
         }
     }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return QVariant();
     auto read = [&] { return role == Qt::DisplayRole ? field->DisplayText() : field->Text(); };
     const int row = index.row();
-    if (row == currentRow() && (ds->State() == dsEdit || ds->State() == dsInsert || m_insertRow >= 0))
+    if (row == currentRow() &&
+        (ds->State() == dsEdit || ds->State() == dsInsert || m_insertRow >= 0))
         return read();
     int recNo = row + 1;
     if (m_insertRow >= 0 && row > m_insertRow)

@@ -87,10 +87,11 @@ void TDataSource::DataEvent(TDataEvent event, const void *info)
     if (m_state == dsInactive)
         return;
     notifyLinks(event, info);
-    if ((event == deFieldChange || event == deRecordChange || event == deDataSetChange
-         || event == deDataSetScroll || event == deLayoutChange)
-        && OnDataChange) {
-        TField *field = event == deFieldChange ? static_cast<TField *>(const_cast<void *>(info)) : nullptr;
+    if ((event == deFieldChange || event == deRecordChange || event == deDataSetChange ||
+         event == deDataSetScroll || event == deLayoutChange) &&
+        OnDataChange) {
+        TField *field =
+            event == deFieldChange ? static_cast<TField *>(const_cast<void *>(info)) : nullptr;
         OnDataChange(this, field);
     } else if (event == deUpdateRecord && OnUpdateData) {
         OnUpdateData(this);
@@ -198,7 +199,8 @@ void TDataLink::DataEvent(TDataEvent event, const void *info)
     if (!m_active)
         return;
     switch (event) {
-    case deFieldChange: case deRecordChange:
+    case deFieldChange:
+    case deRecordChange:
         if (!m_updating)
             RecordChanged(event == deFieldChange ? static_cast<TField *>(const_cast<void *>(info))
                                                  : nullptr);

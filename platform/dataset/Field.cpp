@@ -132,8 +132,8 @@ void TField::SetText(const QString &text)
 
 void TField::SetAsStringValue(const QString &text)
 {
-    if (text.isEmpty() && m_dataType != ftString && m_dataType != ftWideString
-        && m_dataType != ftFixedChar && m_dataType != ftMemo && m_dataType != ftWideMemo)
+    if (text.isEmpty() && m_dataType != ftString && m_dataType != ftWideString &&
+        m_dataType != ftFixedChar && m_dataType != ftMemo && m_dataType != ftWideMemo)
         SetValue(Variant::null());
     else
         SetValue(Variant(text));
@@ -330,7 +330,8 @@ Variant TBooleanField::Coerce(const Variant &value) const
         const QString t = value.toString().trimmed();
         if (!parts.value(0).isEmpty() && t.compare(parts.value(0), Qt::CaseInsensitive) == 0)
             return Variant(true);
-        if (parts.size() > 1 && !parts[1].isEmpty() && t.compare(parts[1], Qt::CaseInsensitive) == 0)
+        if (parts.size() > 1 && !parts[1].isEmpty() &&
+            t.compare(parts[1], Qt::CaseInsensitive) == 0)
             return Variant(false);
     }
     return Variant(value.toBool());
@@ -536,36 +537,74 @@ void TFields::Move(TField *field, int index)
 TField *CreateFieldOfType(TFieldType type, QObject *owner)
 {
     switch (type) {
-    case ftString: return new TStringField(owner);
-    case ftFixedChar: { auto *f = new TStringField(owner); f->SetFixedChar(true); return f; }
-    case ftWideString: case ftFixedWideChar: case ftGuid: return new TWideStringField(owner);
-    case ftSmallint: case ftShortint: case ftByte: return new TSmallintField(owner);
-    case ftInteger: return new TIntegerField(owner);
-    case ftWord: return new TWordField(owner);
-    case ftAutoInc: return new TAutoIncField(owner);
-    case ftLargeint: case ftLongWord: return new TLargeintField(owner);
-    case ftBoolean: return new TBooleanField(owner);
-    case ftFloat: case ftExtended: case ftSingle: return new TFloatField(owner);
-    case ftCurrency: return new TCurrencyField(owner);
-    case ftBCD: return new TBCDField(owner);
-    case ftFMTBcd: return new TFMTBCDField(owner);
-    case ftDate: return new TDateField(owner);
-    case ftTime: return new TTimeField(owner);
-    case ftDateTime: case ftTimeStamp: case ftOraTimeStamp: case ftTimeStampOffset: {
+    case ftString:
+        return new TStringField(owner);
+    case ftFixedChar: {
+        auto *f = new TStringField(owner);
+        f->SetFixedChar(true);
+        return f;
+    }
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftGuid:
+        return new TWideStringField(owner);
+    case ftSmallint:
+    case ftShortint:
+    case ftByte:
+        return new TSmallintField(owner);
+    case ftInteger:
+        return new TIntegerField(owner);
+    case ftWord:
+        return new TWordField(owner);
+    case ftAutoInc:
+        return new TAutoIncField(owner);
+    case ftLargeint:
+    case ftLongWord:
+        return new TLargeintField(owner);
+    case ftBoolean:
+        return new TBooleanField(owner);
+    case ftFloat:
+    case ftExtended:
+    case ftSingle:
+        return new TFloatField(owner);
+    case ftCurrency:
+        return new TCurrencyField(owner);
+    case ftBCD:
+        return new TBCDField(owner);
+    case ftFMTBcd:
+        return new TFMTBCDField(owner);
+    case ftDate:
+        return new TDateField(owner);
+    case ftTime:
+        return new TTimeField(owner);
+    case ftDateTime:
+    case ftTimeStamp:
+    case ftOraTimeStamp:
+    case ftTimeStampOffset: {
         auto *f = new TDateTimeField(owner);
         f->SetDataTypeInternal(type == ftDateTime ? ftDateTime : type);
         return f;
     }
-    case ftBytes: return new TBytesField(owner);
-    case ftVarBytes: return new TVarBytesField(owner);
-    case ftMemo: case ftFmtMemo: case ftOraClob: {
+    case ftBytes:
+        return new TBytesField(owner);
+    case ftVarBytes:
+        return new TVarBytesField(owner);
+    case ftMemo:
+    case ftFmtMemo:
+    case ftOraClob: {
         auto *f = new TMemoField(owner);
         f->SetDataTypeInternal(type);
         return f;
     }
-    case ftWideMemo: return new TWideMemoField(owner);
-    case ftGraphic: return new TGraphicField(owner);
-    case ftBlob: case ftParadoxOle: case ftDBaseOle: case ftTypedBinary: case ftOraBlob: {
+    case ftWideMemo:
+        return new TWideMemoField(owner);
+    case ftGraphic:
+        return new TGraphicField(owner);
+    case ftBlob:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob: {
         auto *f = new TBlobField(owner);
         f->SetDataTypeInternal(type);
         return f;
@@ -581,9 +620,9 @@ TField *CreateFieldOfType(TFieldType type, QObject *owner)
 TField *TFieldDef::CreateField(QObject *owner, TDataSet *dataSet) const
 {
     TField *f = CreateFieldOfType(DataType, owner);
-    if (DataType == ftString || DataType == ftFixedChar || DataType == ftWideString
-        || DataType == ftFixedWideChar || DataType == ftBytes || DataType == ftVarBytes
-        || DataType == ftBCD || DataType == ftFMTBcd || IsBlobType(DataType))
+    if (DataType == ftString || DataType == ftFixedChar || DataType == ftWideString ||
+        DataType == ftFixedWideChar || DataType == ftBytes || DataType == ftVarBytes ||
+        DataType == ftBCD || DataType == ftFMTBcd || IsBlobType(DataType))
         f->SetSize(Size);
     if (Precision > 0)
         f->SetPrecision(Precision);

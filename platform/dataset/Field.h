@@ -24,8 +24,14 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TProviderFlags)
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-enum TFieldAttribute { faHiddenCol = 0x1, faReadonly = 0x2, faRequired = 0x4, faLink = 0x8,
-                       faUnNamed = 0x10, faFixed = 0x20 };
+enum TFieldAttribute {
+    faHiddenCol = 0x1,
+    faReadonly = 0x2,
+    faRequired = 0x4,
+    faLink = 0x8,
+    faUnNamed = 0x10,
+    faFixed = 0x20
+};
 Q_DECLARE_FLAGS(TFieldAttributes, TFieldAttribute)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TFieldAttributes)
 
@@ -62,12 +68,24 @@ public:
     const QString &FieldName() const { return m_fieldName; }
     void SetFieldName(const QString &name);
     QString DisplayLabel() const { return m_displayLabel.isEmpty() ? m_fieldName : m_displayLabel; }
-    void SetDisplayLabel(const QString &label) { m_displayLabel = label; changed(); }
+    void SetDisplayLabel(const QString &label)
+    {
+        m_displayLabel = label;
+        changed();
+    }
     QString DisplayName() const { return DisplayLabel(); }
     int DisplayWidth() const;
-    void SetDisplayWidth(int width) { m_displayWidth = width; changed(); }
+    void SetDisplayWidth(int width)
+    {
+        m_displayWidth = width;
+        changed();
+    }
     bool Visible() const { return m_visible; }
-    void SetVisible(bool visible) { m_visible = visible; changed(); }
+    void SetVisible(bool visible)
+    {
+        m_visible = visible;
+        changed();
+    }
     bool ReadOnly() const { return m_readOnly; }
     void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
     bool Required() const { return m_required; }
@@ -88,11 +106,19 @@ public:
     const QString &EditMask() const { return m_editMask; }
     void SetEditMask(const QString &mask) { m_editMask = mask; }
     const QString &DisplayFormat() const { return m_displayFormat; }
-    void SetDisplayFormat(const QString &format) { m_displayFormat = format; changed(); }
+    void SetDisplayFormat(const QString &format)
+    {
+        m_displayFormat = format;
+        changed();
+    }
     const QString &EditFormat() const { return m_editFormat; }
     void SetEditFormat(const QString &format) { m_editFormat = format; }
     TAlignment Alignment() const { return m_alignment; }
-    void SetAlignment(TAlignment alignment) { m_alignment = alignment; changed(); }
+    void SetAlignment(TAlignment alignment)
+    {
+        m_alignment = alignment;
+        changed();
+    }
     /// Position in the dataset's field list.
     int Index() const;
     /// Moves the field to `index` in the dataset's field list (limited to the list's range);
@@ -214,7 +240,11 @@ class TStringField : public TField
 public:
     explicit TStringField(QObject *AOwner = nullptr);
     bool FixedChar() const { return m_fixedChar; }
-    void SetFixedChar(bool v) { m_fixedChar = v; SetDataType(v ? ftFixedChar : ftString); }
+    void SetFixedChar(bool v)
+    {
+        m_fixedChar = v;
+        SetDataType(v ? ftFixedChar : ftString);
+    }
     Variant Coerce(const Variant &value) const override;
 
 protected:
@@ -497,7 +527,11 @@ public:
     TFieldDef &Items(int i) { return m_items[size_t(i)]; }
     TFieldDef &Add(const QString &name, TFieldType type, int size = 0, bool required = false);
     TFieldDef &AddFieldDef();
-    void Clear() { m_items.clear(); m_updated = false; }
+    void Clear()
+    {
+        m_items.clear();
+        m_updated = false;
+    }
     int IndexOf(const QString &name) const;
     /// nullptr when not found.
     const TFieldDef *Find(const QString &name) const;

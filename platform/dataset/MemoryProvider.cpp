@@ -29,8 +29,8 @@ std::vector<TFieldDef> TMemoryProvider::PSOpen(const TParams &params)
 bool TMemoryProvider::PSGetRecords(int count, std::vector<std::vector<Variant>> &rows)
 {
     ++m_packetCount;
-    const size_t n = count < 0 ? m_rows.size() - m_cursor
-                               : std::min(size_t(count), m_rows.size() - m_cursor);
+    const size_t n =
+        count < 0 ? m_rows.size() - m_cursor : std::min(size_t(count), m_rows.size() - m_cursor);
     rows.reserve(rows.size() + n);
     for (size_t i = 0; i < n; ++i)
         rows.push_back(m_rows[m_cursor + i]);
@@ -79,7 +79,8 @@ TApplyResult TMemoryProvider::PSApplyUpdates(const TDeltaPacket &delta, int maxE
         const Variant &oldKey = row.OldValues.empty() ? Variant() : row.OldValues[size_t(keys[0])];
         const Variant &newKey = row.NewValues.empty() ? Variant() : row.NewValues[size_t(keys[0])];
         for (const auto &f : m_failures)
-            if ((!oldKey.isUnassigned() && oldKey == f.first) || (!newKey.isUnassigned() && newKey == f.first)) {
+            if ((!oldKey.isUnassigned() && oldKey == f.first) ||
+                (!newKey.isUnassigned() && newKey == f.first)) {
                 error = f.second.first;
                 code = f.second.second;
             }

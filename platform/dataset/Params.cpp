@@ -8,15 +8,32 @@ void TParam::SetValue(const Variant &value)
     m_bound = true;
     if (m_dataType == ftUnknown) {
         switch (value.kind()) {
-        case Variant::Int32: m_dataType = ftInteger; break;
-        case Variant::Int64: m_dataType = ftLargeint; break;
-        case Variant::Double: m_dataType = ftFloat; break;
-        case Variant::DecimalKind: m_dataType = ftFMTBcd; break;
-        case Variant::Bool: m_dataType = ftBoolean; break;
-        case Variant::DateTime: m_dataType = ftDateTime; break;
-        case Variant::String: m_dataType = ftString; break;
-        case Variant::Bytes: m_dataType = ftBlob; break;
-        default: break;
+        case Variant::Int32:
+            m_dataType = ftInteger;
+            break;
+        case Variant::Int64:
+            m_dataType = ftLargeint;
+            break;
+        case Variant::Double:
+            m_dataType = ftFloat;
+            break;
+        case Variant::DecimalKind:
+            m_dataType = ftFMTBcd;
+            break;
+        case Variant::Bool:
+            m_dataType = ftBoolean;
+            break;
+        case Variant::DateTime:
+            m_dataType = ftDateTime;
+            break;
+        case Variant::String:
+            m_dataType = ftString;
+            break;
+        case Variant::Bytes:
+            m_dataType = ftBlob;
+            break;
+        default:
+            break;
         }
     }
 }
@@ -166,7 +183,9 @@ QStringList ParseParamNames(const QString &sql, QString *positionalSql)
     QStringList names;
     QString out;
     const int n = sql.size();
-    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); };
+    auto isNameChar = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    };
     int i = 0;
     while (i < n) {
         const QChar c = sql[i];

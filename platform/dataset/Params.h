@@ -19,7 +19,9 @@ class TParam
 public:
     TParam() = default;
     TParam(const QString &name, TFieldType dataType, TParamType paramType)
-        : m_name(name), m_dataType(dataType), m_paramType(paramType) {}
+        : m_name(name), m_dataType(dataType), m_paramType(paramType)
+    {
+    }
 
     const QString &Name() const { return m_name; }
     void SetName(const QString &name) { m_name = name; }

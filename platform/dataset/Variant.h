@@ -22,7 +22,18 @@
 class Variant
 {
 public:
-    enum Kind { Unassigned, Null, Int32, Int64, Double, DecimalKind, Bool, DateTime, String, Bytes };
+    enum Kind {
+        Unassigned,
+        Null,
+        Int32,
+        Int64,
+        Double,
+        DecimalKind,
+        Bool,
+        DateTime,
+        String,
+        Bytes
+    };
 
     Variant() : m_v(std::monostate()) {}
     Variant(int v) : m_v(std::int32_t(v)) {}
@@ -85,4 +96,3 @@ private:
 };
 
 using TVariantArray = std::vector<Variant>;
-

@@ -270,12 +270,16 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
     auto inWhere = [&](const TDeltaRow &row, const TableColumn &c, bool changedToo) {
         bool use = false;
         switch (m_updateMode) {
-        case upWhereAll: use = c.flags.testFlag(pfInWhere) || c.flags.testFlag(pfInKey); break;
-        case upWhereChanged:
-            use = c.flags.testFlag(pfInKey)
-                  || (changedToo && c.flags.testFlag(pfInWhere) && row.Changed(c.index));
+        case upWhereAll:
+            use = c.flags.testFlag(pfInWhere) || c.flags.testFlag(pfInKey);
             break;
-        case upWhereKeyOnly: use = c.flags.testFlag(pfInKey); break;
+        case upWhereChanged:
+            use = c.flags.testFlag(pfInKey) ||
+                  (changedToo && c.flags.testFlag(pfInWhere) && row.Changed(c.index));
+            break;
+        case upWhereKeyOnly:
+            use = c.flags.testFlag(pfInKey);
+            break;
         }
         // Blobs cannot be compared in a WHERE clause.
         return use && !c.blob;
@@ -348,8 +352,9 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
                                         .join(QStringLiteral(", ")));
         } else if (row.UpdateStatus == usModified) {
             st.sql = QStringLiteral("UPDATE %1 SET %2")
-                         .arg(quotedTable, names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?"))
-                     + whereText;
+                         .arg(quotedTable,
+                              names.join(QStringLiteral(" = ?, ")) + QStringLiteral(" = ?")) +
+                     whereText;
         } else {
             st.sql = QStringLiteral("DELETE FROM %1").arg(quotedTable) + whereText;
         }
@@ -390,8 +395,8 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
                             const int affected = src->PSExecuteStatement(st.sql, st.params);
                             if (affected == 0 && kind != ukInsert)
                                 throw EDatabaseError(SRecordChanged);
-                            if (affected > 1 && kind != ukInsert
-                                && !(m_options & poAllowMultiRecordUpdates))
+                            if (affected > 1 && kind != ukInsert &&
+                                !(m_options & poAllowMultiRecordUpdates))
                                 throw EDatabaseError(STooManyRecordsModified);
                         }
                     }
@@ -418,10 +423,11 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
                     info.Message = ue.Message();
                     info.ErrorCode = code;
                     if (kind != ukInsert && e.Message() == SRecordChanged)
-                        info.CurValues = currentValues(delta, row, table, columnIndexes, columnNames);
+                        info.CurValues =
+                            currentValues(delta, row, table, columnIndexes, columnNames);
                     result.Errors.push_back(std::move(info));
-                    if (response == rrAbort
-                        || (maxErrors >= 0 && result.ErrorCount() > maxErrors)) {
+                    if (response == rrAbort ||
+                        (maxErrors >= 0 && result.ErrorCount() > maxErrors)) {
                         result.RolledBack = true;
                         stop = true;
                     }

@@ -75,16 +75,21 @@ using TResolverErrorEvent =
 /// Messages of the provider.
 namespace provider_messages {
 inline const QString SRecordChanged = QStringLiteral("Record not found or changed by another user");
-inline const QString STooManyRecordsModified = QStringLiteral("Update affected more than 1 record.");
+inline const QString STooManyRecordsModified =
+    QStringLiteral("Update affected more than 1 record.");
 inline const QString SNoKeySpecified = QStringLiteral("Unable to find record.  No key specified.");
-inline const QString SNoTableName = QStringLiteral("Unable to resolve records.  Table name not found.");
+inline const QString SNoTableName =
+    QStringLiteral("Unable to resolve records.  Table name not found.");
 inline const QString SNoDataSet = QStringLiteral("Missing data provider or data packet");
-inline const QString SReadOnlyProvider = QStringLiteral("Cannot update, %1 is not configured to accept updates");
+inline const QString SReadOnlyProvider =
+    QStringLiteral("Cannot update, %1 is not configured to accept updates");
 inline const QString SNoInserts = QStringLiteral("Inserts not allowed");
 inline const QString SNoEdits = QStringLiteral("Modifications not allowed");
 inline const QString SNoDeletes = QStringLiteral("Deletes not allowed");
-inline const QString SCannotChangeCommandText = QStringLiteral("CommandText changes are not allowed");
-inline const QString SCircularProvider = QStringLiteral("Circular provider references not allowed.");
+inline const QString SCannotChangeCommandText =
+    QStringLiteral("CommandText changes are not allowed");
+inline const QString SCircularProvider =
+    QStringLiteral("Circular provider references not allowed.");
 } // namespace provider_messages
 
 /// The dataset provider: serves a client dataset the rows of a source dataset in packets and

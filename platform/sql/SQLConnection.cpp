@@ -16,8 +16,8 @@ constexpr std::intptr_t IscLogin = 335544472;
 bool paramTrue(const QString &text)
 {
     const QString t = text.trimmed();
-    return t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0
-           || t.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
+    return t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("T"), Qt::CaseInsensitive) == 0 || t == QLatin1String("1");
 }
 
 } // namespace
@@ -168,8 +168,8 @@ TTransIsolationLevel TSQLConnection::DefaultIsolation() const
                 text = m_params.ValueFromIndex(i);
     }
     text = text.trimmed();
-    if (text.compare(QLatin1String("RepeatableRead"), Qt::CaseInsensitive) == 0
-        || text.compare(QLatin1String("Snapshot"), Qt::CaseInsensitive) == 0)
+    if (text.compare(QLatin1String("RepeatableRead"), Qt::CaseInsensitive) == 0 ||
+        text.compare(QLatin1String("Snapshot"), Qt::CaseInsensitive) == 0)
         return xilREPEATABLEREAD;
     if (text.compare(QLatin1String("DirtyRead"), Qt::CaseInsensitive) == 0)
         return xilDIRTYREAD;
@@ -355,18 +355,31 @@ namespace {
 TFieldType fieldTypeOfSystemType(int fieldType, int subType, int scale)
 {
     switch (fieldType) {
-    case 7: return scale < 0 ? ftFMTBcd : ftSmallint;
-    case 8: return scale < 0 ? ftFMTBcd : ftInteger;
-    case 16: return scale < 0 ? ftFMTBcd : ftLargeint;
-    case 10: case 27: return ftFloat;
-    case 14: return ftFixedChar;
-    case 37: return ftString;
-    case 12: return ftDate;
-    case 13: return ftTime;
-    case 35: return ftTimeStamp;
-    case 23: return ftBoolean;
-    case 261: return subType == 1 ? ftMemo : ftBlob;
-    default: return ftUnknown;
+    case 7:
+        return scale < 0 ? ftFMTBcd : ftSmallint;
+    case 8:
+        return scale < 0 ? ftFMTBcd : ftInteger;
+    case 16:
+        return scale < 0 ? ftFMTBcd : ftLargeint;
+    case 10:
+    case 27:
+        return ftFloat;
+    case 14:
+        return ftFixedChar;
+    case 37:
+        return ftString;
+    case 12:
+        return ftDate;
+    case 13:
+        return ftTime;
+    case 35:
+        return ftTimeStamp;
+    case 23:
+        return ftBoolean;
+    case 261:
+        return subType == 1 ? ftMemo : ftBlob;
+    default:
+        return ftUnknown;
     }
 }
 

@@ -64,7 +64,8 @@ public:
 
     /// Raises the engine error as a TDBXError with `errorCode` (or the code the engine's error
     /// implies: a rejected login becomes InvalidUserOrPassword).
-    [[noreturn]] static void Raise(const fb::Error &error, int errorCode = TDBXErrorCodes::VendorError);
+    [[noreturn]] static void Raise(const fb::Error &error,
+                                   int errorCode = TDBXErrorCodes::VendorError);
 
 private:
     int m_errorCode;
@@ -103,13 +104,16 @@ using TConnectionNotifyEvent = std::function<void(TObject *Sender)>;
 namespace sql_messages {
 inline const QString SMissingDatabase = QStringLiteral("Missing Database property");
 inline const QString SNotConnected = QStringLiteral("Connection is not open");
-inline const QString SActiveTransaction = QStringLiteral("A transaction with this ID is already active");
+inline const QString SActiveTransaction =
+    QStringLiteral("A transaction with this ID is already active");
 inline const QString SNoTransaction = QStringLiteral("No transaction with this ID is active");
 inline const QString SCursorTransactionEnded =
     QStringLiteral("The transaction of this cursor has ended; open the dataset again");
-inline const QString SMissingSQLConnection = QStringLiteral("SQLConnection property required for this operation");
+inline const QString SMissingSQLConnection =
+    QStringLiteral("SQLConnection property required for this operation");
 inline const QString SNoSQLStatement = QStringLiteral("No SQL statement available");
-inline const QString SUnidirectional = QStringLiteral("Operation not allowed on a unidirectional dataset");
+inline const QString SUnidirectional =
+    QStringLiteral("Operation not allowed on a unidirectional dataset");
 inline const QString SParamNotSet = QStringLiteral("No value for parameter '%1'");
 inline const QString SNoProcedureName = QStringLiteral("No stored procedure name given");
 } // namespace sql_messages

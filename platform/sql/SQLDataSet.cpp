@@ -18,21 +18,35 @@ TSQLTimeStampField::TSQLTimeStampField(QObject *AOwner) : TDateTimeField(AOwner)
 TFieldType FieldTypeOfColumn(const fb::ColumnInfo &column)
 {
     switch (column.type) {
-    case fb::ColumnType::Smallint: return ftSmallint;
-    case fb::ColumnType::Integer: return ftInteger;
-    case fb::ColumnType::Bigint: return ftLargeint;
-    case fb::ColumnType::Numeric: return ftFMTBcd;
+    case fb::ColumnType::Smallint:
+        return ftSmallint;
+    case fb::ColumnType::Integer:
+        return ftInteger;
+    case fb::ColumnType::Bigint:
+        return ftLargeint;
+    case fb::ColumnType::Numeric:
+        return ftFMTBcd;
     case fb::ColumnType::Float:
-    case fb::ColumnType::Double: return ftFloat;
-    case fb::ColumnType::Char: return column.charset == fb::CharsetOctets ? ftBytes : ftFixedChar;
-    case fb::ColumnType::Varchar: return column.charset == fb::CharsetOctets ? ftVarBytes : ftString;
-    case fb::ColumnType::Date: return ftDate;
-    case fb::ColumnType::Time: return ftTime;
-    case fb::ColumnType::Timestamp: return ftTimeStamp;
-    case fb::ColumnType::Boolean: return ftBoolean;
-    case fb::ColumnType::TextBlob: return ftMemo;
-    case fb::ColumnType::Blob: return ftBlob;
-    default: return ftUnknown;
+    case fb::ColumnType::Double:
+        return ftFloat;
+    case fb::ColumnType::Char:
+        return column.charset == fb::CharsetOctets ? ftBytes : ftFixedChar;
+    case fb::ColumnType::Varchar:
+        return column.charset == fb::CharsetOctets ? ftVarBytes : ftString;
+    case fb::ColumnType::Date:
+        return ftDate;
+    case fb::ColumnType::Time:
+        return ftTime;
+    case fb::ColumnType::Timestamp:
+        return ftTimeStamp;
+    case fb::ColumnType::Boolean:
+        return ftBoolean;
+    case fb::ColumnType::TextBlob:
+        return ftMemo;
+    case fb::ColumnType::Blob:
+        return ftBlob;
+    default:
+        return ftUnknown;
     }
 }
 
@@ -64,12 +78,18 @@ fb::Value ValueFromVariant(const Variant &value, fb::ColumnType type)
 {
     switch (value.kind()) {
     case Variant::Unassigned:
-    case Variant::Null: return fb::Value();
-    case Variant::Int32: return fb::Value(int(value.toInt()));
-    case Variant::Int64: return fb::Value(static_cast<long long>(value.toInt64()));
-    case Variant::Double: return fb::Value(value.toDouble());
-    case Variant::DecimalKind: return fb::Value(value.toDecimal());
-    case Variant::Bool: return fb::Value(value.toBool());
+    case Variant::Null:
+        return fb::Value();
+    case Variant::Int32:
+        return fb::Value(int(value.toInt()));
+    case Variant::Int64:
+        return fb::Value(static_cast<long long>(value.toInt64()));
+    case Variant::Double:
+        return fb::Value(value.toDouble());
+    case Variant::DecimalKind:
+        return fb::Value(value.toDecimal());
+    case Variant::Bool:
+        return fb::Value(value.toBool());
     case Variant::DateTime: {
         const TDateTime dt = value.toDateTime();
         if (type == fb::ColumnType::Date)
@@ -78,8 +98,10 @@ fb::Value ValueFromVariant(const Variant &value, fb::ColumnType type)
             return fb::Value(dt.toTime());
         return fb::Value(dt.toDateTime());
     }
-    case Variant::String: return fb::Value(value.toString());
-    case Variant::Bytes: return fb::Value(value.toBytes());
+    case Variant::String:
+        return fb::Value(value.toString());
+    case Variant::Bytes:
+        return fb::Value(value.toBytes());
     }
     return fb::Value();
 }
@@ -90,9 +112,12 @@ int precisionOfColumn(const fb::ColumnInfo &c)
 {
     // The message describes storage, not declared precision: give the storage's digits.
     switch (c.sqlType) {
-    case 500: return 4;   // SQL_SHORT
-    case 496: return 9;   // SQL_LONG
-    default: return 18;   // SQL_INT64
+    case 500:
+        return 4; // SQL_SHORT
+    case 496:
+        return 9; // SQL_LONG
+    default:
+        return 18; // SQL_INT64
     }
 }
 
@@ -290,12 +315,15 @@ void TCustomSQLDataSet::describeFields()
         case ftString:
         case ftFixedChar:
         case ftBytes:
-        case ftVarBytes: d.Size = c.charLength > 0 ? c.charLength : int(c.length); break;
+        case ftVarBytes:
+            d.Size = c.charLength > 0 ? c.charLength : int(c.length);
+            break;
         case ftFMTBcd:
             d.Size = -c.scale;
             d.Precision = precisionOfColumn(c);
             break;
-        default: break;
+        default:
+            break;
         }
         if (!c.relation.isEmpty() && !c.name.isEmpty())
             d.Origin = c.relation + QLatin1Char('.') + c.name;
@@ -578,11 +606,10 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect)
                 TParam *p = m_params.FindParam(col.alias.isEmpty() ? col.name : col.alias);
                 if (!p) {
                     p = &m_params.CreateParam(FieldTypeOfColumn(col),
-                                              col.alias.isEmpty() ? col.name : col.alias,
-                                              ptOutput);
+                                              col.alias.isEmpty() ? col.name : col.alias, ptOutput);
                 }
-                if (p->ParamType() == ptOutput || p->ParamType() == ptInputOutput
-                    || p->ParamType() == ptResult) {
+                if (p->ParamType() == ptOutput || p->ParamType() == ptInputOutput ||
+                    p->ParamType() == ptResult) {
                     Variant v = VariantFromValue(row.value(i));
                     if (v.isNull())
                         p->Clear();
@@ -763,8 +790,9 @@ QString TSQLStoredProc::callText(bool select) const
     for (int i = 0; i < Params().Count(); ++i)
         if (Params()[i].ParamType() == ptInput || Params()[i].ParamType() == ptInputOutput)
             inputs << paramMarker(Params()[i].Name());
-    QString text = (select ? QStringLiteral("SELECT * FROM ") : QStringLiteral("EXECUTE PROCEDURE "))
-                   + fb::quoteIdentifier(m_procName);
+    QString text =
+        (select ? QStringLiteral("SELECT * FROM ") : QStringLiteral("EXECUTE PROCEDURE ")) +
+        fb::quoteIdentifier(m_procName);
     if (!inputs.isEmpty())
         text += QLatin1Char('(') + inputs.join(QStringLiteral(", ")) + QLatin1Char(')');
     return text;

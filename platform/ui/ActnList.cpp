@@ -72,34 +72,70 @@ bool TEditAction::Execute()
     QWidget *focus = QApplication::focusWidget();
     if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
         switch (m_kind) {
-        case Cut: edit->cut(); break;
-        case Copy: edit->copy(); break;
-        case Paste: edit->paste(); break;
-        case Undo: edit->undo(); break;
-        case SelectAll: edit->selectAll(); break;
-        case Delete: edit->del(); break;
+        case Cut:
+            edit->cut();
+            break;
+        case Copy:
+            edit->copy();
+            break;
+        case Paste:
+            edit->paste();
+            break;
+        case Undo:
+            edit->undo();
+            break;
+        case SelectAll:
+            edit->selectAll();
+            break;
+        case Delete:
+            edit->del();
+            break;
         }
         return true;
     }
     if (auto *memo = qobject_cast<QPlainTextEdit *>(focus)) {
         switch (m_kind) {
-        case Cut: memo->cut(); break;
-        case Copy: memo->copy(); break;
-        case Paste: memo->paste(); break;
-        case Undo: memo->undo(); break;
-        case SelectAll: memo->selectAll(); break;
-        case Delete: memo->textCursor().removeSelectedText(); break;
+        case Cut:
+            memo->cut();
+            break;
+        case Copy:
+            memo->copy();
+            break;
+        case Paste:
+            memo->paste();
+            break;
+        case Undo:
+            memo->undo();
+            break;
+        case SelectAll:
+            memo->selectAll();
+            break;
+        case Delete:
+            memo->textCursor().removeSelectedText();
+            break;
         }
         return true;
     }
     if (auto *rich = qobject_cast<QTextEdit *>(focus)) {
         switch (m_kind) {
-        case Cut: rich->cut(); break;
-        case Copy: rich->copy(); break;
-        case Paste: rich->paste(); break;
-        case Undo: rich->undo(); break;
-        case SelectAll: rich->selectAll(); break;
-        case Delete: rich->textCursor().removeSelectedText(); break;
+        case Cut:
+            rich->cut();
+            break;
+        case Copy:
+            rich->copy();
+            break;
+        case Paste:
+            rich->paste();
+            break;
+        case Undo:
+            rich->undo();
+            break;
+        case SelectAll:
+            rich->selectAll();
+            break;
+        case Delete:
+            rich->textCursor().removeSelectedText();
+            break;
         }
         return true;
     }
@@ -111,8 +147,8 @@ bool TEditAction::Update()
     if (OnUpdate)
         return TAction::Update();
     QWidget *focus = QApplication::focusWidget();
-    setEnabled(qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus)
-               || qobject_cast<QTextEdit *>(focus));
+    setEnabled(qobject_cast<QLineEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus) ||
+               qobject_cast<QTextEdit *>(focus));
     return true;
 }
 

@@ -124,7 +124,8 @@ void TSpeedButton::SetDown(bool down)
         return;
     setChecked(down);
     if (down && parentWidget()) {
-        for (TSpeedButton *other : parentWidget()->findChildren<TSpeedButton *>(Qt::FindDirectChildrenOnly)) {
+        for (TSpeedButton *other :
+             parentWidget()->findChildren<TSpeedButton *>(Qt::FindDirectChildrenOnly)) {
             if (other != this && other->m_groupIndex == m_groupIndex)
                 other->setChecked(false);
         }

@@ -126,7 +126,8 @@ void TPageControl::SetActivePageIndex(int index)
         SetActivePage(m_pages.at(index));
 }
 
-TTabSheet *TPageControl::FindNextPage(TTabSheet *current, bool goForward, bool checkTabVisible) const
+TTabSheet *TPageControl::FindNextPage(TTabSheet *current, bool goForward,
+                                      bool checkTabVisible) const
 {
     const int count = int(m_pages.size());
     if (count == 0)
@@ -486,7 +487,8 @@ void TToolButton::SetAction(QAction *action)
         SetCaption(StripHotkey(m_action->text()));
         setEnabled(m_action->isEnabled());
         setVisible(m_action->isVisible());
-        setToolTip(m_action->toolTip().isEmpty() ? StripHotkey(m_action->text()) : m_action->toolTip());
+        setToolTip(m_action->toolTip().isEmpty() ? StripHotkey(m_action->text())
+                                                 : m_action->toolTip());
         if (!m_action->icon().isNull() && m_imageIndex < 0)
             setIcon(m_action->icon());
     };
@@ -511,7 +513,7 @@ void TToolButton::refresh()
     setText(m_caption);
     const bool captions = !bar || bar->ShowCaptions() || icon().isNull();
     setToolButtonStyle(captions ? (bar && bar->ShowCaptions() ? Qt::ToolButtonTextUnderIcon
-                                                               : Qt::ToolButtonTextBesideIcon)
+                                                              : Qt::ToolButtonTextBesideIcon)
                                 : Qt::ToolButtonIconOnly);
     if (bar && !bar->ShowCaptions() && !icon().isNull())
         setMinimumSize(bar->ButtonWidth(), bar->ButtonHeight());
@@ -651,8 +653,9 @@ void TTreeView::sortChildren(QTreeWidgetItem *parent, const TTVCompareEvent &com
 void TTreeView::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                             : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setEditTriggers(readOnly
+                        ? QAbstractItemView::NoEditTriggers
+                        : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
 }
 
 void TTreeView::SetShowLines(bool show)
@@ -687,8 +690,9 @@ void TTreeView::mousePressEvent(QMouseEvent *event)
             if (QTreeWidgetItem *item = itemAt(event->position().toPoint()))
                 setCurrentItem(item);
         }
-        FireEvent(this, OnMouseDown, this, mbRight, ShiftStateOf(event->modifiers(), event->buttons()),
-                  int(event->position().x()), int(event->position().y()));
+        FireEvent(this, OnMouseDown, this, mbRight,
+                  ShiftStateOf(event->modifiers(), event->buttons()), int(event->position().x()),
+                  int(event->position().y()));
         return;
     }
     TControl<QTreeWidget>::mousePressEvent(event);
@@ -849,8 +853,9 @@ void TListView::CustomSort(const TLVCompareEvent &compare)
 void TListView::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                             : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    setEditTriggers(readOnly
+                        ? QAbstractItemView::NoEditTriggers
+                        : QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
 }
 
 void TListView::SetRowSelect(bool rowSelect)
@@ -978,8 +983,8 @@ void TDateTimePicker::keyPressEvent(QKeyEvent *event)
 {
     // Delete or Backspace over the whole date blanks the picker, as clearing a field does.
     const bool erase = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-    if (erase && blankable() && !isReadOnly() && !IsBlank()
-        && lineEdit()->selectedText() == lineEdit()->text()) {
+    if (erase && blankable() && !isReadOnly() && !IsBlank() &&
+        lineEdit()->selectedText() == lineEdit()->text()) {
         setDate(blankDate());
         event->accept();
         return;

@@ -3,8 +3,8 @@
 #include "platform/core/Exception.h"
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QMetaClassInfo>
+#include <QRegularExpression>
 #include <algorithm>
 
 QColor ColorToQColor(TColor color)
@@ -14,27 +14,48 @@ QColor ColorToQColor(TColor color)
     if ((unsigned(color) & 0xFF000000u) == 0xFF000000u) {
         const QPalette palette = QApplication::palette();
         switch (unsigned(color) & 0xFFu) {
-        case 0x00: return palette.color(QPalette::Button);
-        case 0x01: return palette.color(QPalette::Dark);
-        case 0x02: return palette.color(QPalette::Active, QPalette::Highlight);
-        case 0x03: return palette.color(QPalette::Inactive, QPalette::Highlight);
-        case 0x04: return palette.color(QPalette::Window);
-        case 0x05: return palette.color(QPalette::Base);
-        case 0x06: return palette.color(QPalette::Shadow);
-        case 0x07: return palette.color(QPalette::WindowText);
-        case 0x08: return palette.color(QPalette::Text);
-        case 0x09: return palette.color(QPalette::HighlightedText);
-        case 0x0C: return palette.color(QPalette::Dark);
-        case 0x0D: return palette.color(QPalette::Highlight);
-        case 0x0E: return palette.color(QPalette::HighlightedText);
-        case 0x0F: return palette.color(QPalette::Button);
-        case 0x10: return palette.color(QPalette::Mid);
-        case 0x11: return palette.color(QPalette::Disabled, QPalette::Text);
-        case 0x12: return palette.color(QPalette::ButtonText);
-        case 0x14: return palette.color(QPalette::Light);
-        case 0x17: return palette.color(QPalette::ToolTipText);
-        case 0x18: return palette.color(QPalette::ToolTipBase);
-        default: return palette.color(QPalette::Window);
+        case 0x00:
+            return palette.color(QPalette::Button);
+        case 0x01:
+            return palette.color(QPalette::Dark);
+        case 0x02:
+            return palette.color(QPalette::Active, QPalette::Highlight);
+        case 0x03:
+            return palette.color(QPalette::Inactive, QPalette::Highlight);
+        case 0x04:
+            return palette.color(QPalette::Window);
+        case 0x05:
+            return palette.color(QPalette::Base);
+        case 0x06:
+            return palette.color(QPalette::Shadow);
+        case 0x07:
+            return palette.color(QPalette::WindowText);
+        case 0x08:
+            return palette.color(QPalette::Text);
+        case 0x09:
+            return palette.color(QPalette::HighlightedText);
+        case 0x0C:
+            return palette.color(QPalette::Dark);
+        case 0x0D:
+            return palette.color(QPalette::Highlight);
+        case 0x0E:
+            return palette.color(QPalette::HighlightedText);
+        case 0x0F:
+            return palette.color(QPalette::Button);
+        case 0x10:
+            return palette.color(QPalette::Mid);
+        case 0x11:
+            return palette.color(QPalette::Disabled, QPalette::Text);
+        case 0x12:
+            return palette.color(QPalette::ButtonText);
+        case 0x14:
+            return palette.color(QPalette::Light);
+        case 0x17:
+            return palette.color(QPalette::ToolTipText);
+        case 0x18:
+            return palette.color(QPalette::ToolTipBase);
+        default:
+            return palette.color(QPalette::Window);
         }
     }
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);

@@ -184,32 +184,31 @@ void ApplyTabOrder(QWidget *container);
 
 /// The published properties every control has. Used inside the class body of each control,
 /// after Q_OBJECT.
-#define TH_CONTROL_PROPERTIES                                                                    \
-    Q_PROPERTY(QString Name READ Name WRITE SetName)                                             \
-    Q_PROPERTY(int Tag READ Tag WRITE SetTag)                                                    \
-    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)                                             \
-    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)                                    \
-    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)                                       \
-    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)                                       \
-    Q_PROPERTY(int Left READ Left WRITE SetLeft)                                                 \
-    Q_PROPERTY(int Top READ Top WRITE SetTop)                                                    \
-    Q_PROPERTY(int Width READ Width WRITE SetWidth)                                              \
-    Q_PROPERTY(int Height READ Height WRITE SetHeight)                                           \
-    Q_PROPERTY(int TabOrder READ TabOrder WRITE SetTabOrder)                                     \
-    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)                                       \
-    Q_PROPERTY(int Color READ Color WRITE SetColor)                                              \
-    Q_PROPERTY(QFont Font READ font WRITE setFont)                                               \
-    Q_PROPERTY(int Align READ AlignValue WRITE SetAlignValue)                                    \
+#define TH_CONTROL_PROPERTIES                                                                      \
+    Q_PROPERTY(QString Name READ Name WRITE SetName)                                               \
+    Q_PROPERTY(int Tag READ Tag WRITE SetTag)                                                      \
+    Q_PROPERTY(QString Hint READ Hint WRITE SetHint)                                               \
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE SetShowHint)                                      \
+    Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnabled)                                         \
+    Q_PROPERTY(bool Visible READ Visible WRITE SetVisible)                                         \
+    Q_PROPERTY(int Left READ Left WRITE SetLeft)                                                   \
+    Q_PROPERTY(int Top READ Top WRITE SetTop)                                                      \
+    Q_PROPERTY(int Width READ Width WRITE SetWidth)                                                \
+    Q_PROPERTY(int Height READ Height WRITE SetHeight)                                             \
+    Q_PROPERTY(int TabOrder READ TabOrder WRITE SetTabOrder)                                       \
+    Q_PROPERTY(bool TabStop READ TabStop WRITE SetTabStop)                                         \
+    Q_PROPERTY(int Color READ Color WRITE SetColor)                                                \
+    Q_PROPERTY(QFont Font READ font WRITE setFont)                                                 \
+    Q_PROPERTY(int Align READ AlignValue WRITE SetAlignValue)                                      \
     Q_PROPERTY(QObject *PopupMenu READ PopupMenuObject WRITE SetPopupMenuObject)
 
 /// A Qt widget with the control surface. `W` is the Qt widget class; the control classes derive
 /// from TControl<W> and add Q_OBJECT, TH_CONTROL_PROPERTIES and their own properties.
-template <class W>
-class TControl : public W, public TControlSurface
+template <class W> class TControl : public W, public TControlSurface
 {
 public:
     template <class... Args>
-        requires std::is_constructible_v<W, Args...>
+    requires std::is_constructible_v<W, Args...>
     explicit TControl(Args &&...args) : W(std::forward<Args>(args)...)
     {
         // A control placed on a parent is visible unless told otherwise, as the class library's
@@ -292,10 +291,7 @@ public:
             ApplyTabOrder(this->parentWidget());
     }
     bool TabStop() const { return this->focusPolicy() & Qt::TabFocus; }
-    void SetTabStop(bool stop)
-    {
-        this->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus);
-    }
+    void SetTabStop(bool stop) { this->setFocusPolicy(stop ? Qt::StrongFocus : Qt::ClickFocus); }
 
     TColor Color() const { return m_color; }
     void SetColor(TColor color)
@@ -324,7 +320,10 @@ public:
     TPopupMenu *PopupMenu() const { return PopupMenuFromObject(m_popupMenu); }
     void SetPopupMenu(TPopupMenu *menu) { m_popupMenu = PopupMenuAsObject(menu); }
     QObject *PopupMenuObject() const { return m_popupMenu; }
-    void SetPopupMenuObject(QObject *menu) { m_popupMenu = PopupMenuAsObject(PopupMenuFromObject(menu)); }
+    void SetPopupMenuObject(QObject *menu)
+    {
+        m_popupMenu = PopupMenuAsObject(PopupMenuFromObject(menu));
+    }
 
     QWidget *Parent() const { return this->parentWidget(); }
     void SetParent(QWidget *parent)
@@ -355,13 +354,15 @@ protected:
     void focusInEvent(QFocusEvent *event) override
     {
         W::focusInEvent(event);
-        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        if (event->reason() != Qt::ActiveWindowFocusReason &&
+            event->reason() != Qt::PopupFocusReason)
             FireEvent(this, OnEnter, this);
     }
     void focusOutEvent(QFocusEvent *event) override
     {
         W::focusOutEvent(event);
-        if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        if (event->reason() != Qt::ActiveWindowFocusReason &&
+            event->reason() != Qt::PopupFocusReason)
             FireEvent(this, OnExit, this);
     }
     void keyPressEvent(QKeyEvent *event) override
@@ -410,8 +411,8 @@ protected:
         FireEvent(this, OnMouseUp, this, buttonOf(event->button()),
                   ShiftStateOf(event->modifiers(), event->buttons()), int(event->position().x()),
                   int(event->position().y()));
-        if (clickOnMouseRelease() && event->button() == Qt::LeftButton
-            && this->rect().contains(event->position().toPoint()))
+        if (clickOnMouseRelease() && event->button() == Qt::LeftButton &&
+            this->rect().contains(event->position().toPoint()))
             FireEvent(this, OnClick, this);
     }
     void mouseMoveEvent(QMouseEvent *event) override
@@ -450,4 +451,3 @@ private:
         return mbLeft;
     }
 };
-

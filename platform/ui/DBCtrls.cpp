@@ -24,14 +24,14 @@ bool beginEdit(TFieldDataLink &link)
 
 bool isEditingKey(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)
-        || event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut) ||
+        event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo))
         return true;
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
         return true;
     const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint()
-        && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    return !text.isEmpty() && text.at(0).isPrint() &&
+           !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 } // namespace
@@ -101,10 +101,13 @@ void TDBEdit::focusOutEvent(QFocusEvent *event)
     // The field gets the text before OnExit runs; a refused text keeps the focus here.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) {
         if (!RunGuarded(this, [this] { m_link.UpdateRecord(); })) {
-            QMetaObject::invokeMethod(this, [this] {
-                selectAll();
-                setFocus(Qt::OtherFocusReason);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    selectAll();
+                    setFocus(Qt::OtherFocusReason);
+                },
+                Qt::QueuedConnection);
         } else if (!m_link.Modified()) {
             loadFromField();
         }
@@ -142,7 +145,8 @@ void TDBMemo::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const bool editing = isEditingKey(event) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool editing =
+        isEditingKey(event) || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (editing && m_link.DataSource()) {
         bool editable = false;
         RunGuarded(this, [&] { editable = beginEdit(m_link); });
@@ -256,7 +260,8 @@ void TDBComboBox::loadFromField()
     int found = -1;
     for (int i = 0; i < count() && found < 0; ++i) {
         const QVariant mapped = ItemValue(i);
-        if ((mapped.isValid() ? mapped.toString() : itemText(i)).compare(value, Qt::CaseInsensitive) == 0)
+        if ((mapped.isValid() ? mapped.toString() : itemText(i))
+                .compare(value, Qt::CaseInsensitive) == 0)
             found = i;
     }
     if (found >= 0)
@@ -352,7 +357,8 @@ void TDBLookupComboBox::RefreshList()
     TDataSet *list = m_listLink.DataSet();
     if (list && list->Active() && !m_keyField.isEmpty()) {
         TField *key = list->FindField(m_keyField);
-        TField *shown = list->FindField(m_listField.isEmpty() ? m_keyField : m_listField.section(u';', 0, 0));
+        TField *shown =
+            list->FindField(m_listField.isEmpty() ? m_keyField : m_listField.section(u';', 0, 0));
         if (key && shown) {
             const TBookmark mark = list->GetBookmark();
             list->DisableControls();
@@ -508,14 +514,15 @@ void TDBImage::StorePicture(const QPixmap &picture)
 
 // ---------------------------------------------------------------------------------------------
 
-TDBGrid::TDBGrid(QWidget *parent) : TControl<QTableView>(parent), m_model(new DataSetTableModel(this))
+TDBGrid::TDBGrid(QWidget *parent)
+    : TControl<QTableView>(parent), m_model(new DataSetTableModel(this))
 {
     resize(320, 120);
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                    | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     // The indicator column is as wide as the row numbers it shows.
     verticalHeader()->setMinimumWidth(12);
@@ -580,9 +587,10 @@ void TDBGrid::SetDataSourceObject(QObject *source)
 void TDBGrid::SetReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
-    setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
-                             : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                   | QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(readOnly
+                        ? QAbstractItemView::NoEditTriggers
+                        : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed);
 }
 
 TField *TDBGrid::SelectedField() const
@@ -609,7 +617,8 @@ bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
             throw Exception(m_model->LastError());
         if (dataSet->State() != dsEdit && dataSet->State() != dsInsert && field->CanModify())
             source->Edit();
-        editing = (dataSet->State() == dsEdit || dataSet->State() == dsInsert) && field->CanModify();
+        editing =
+            (dataSet->State() == dsEdit || dataSet->State() == dsInsert) && field->CanModify();
     });
     if (!editing)
         return false;
@@ -630,8 +639,8 @@ void TDBGrid::changeEvent(QEvent *event)
 void TDBGrid::keyPressEvent(QKeyEvent *event)
 {
     TDataSet *dataSet = m_model->DataSet();
-    if (event->key() == Qt::Key_Escape && dataSet
-        && (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) {
+    if (event->key() == Qt::Key_Escape && dataSet &&
+        (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) {
         RunGuarded(this, [dataSet] { dataSet->Cancel(); });
         event->accept();
         return;

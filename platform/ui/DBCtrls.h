@@ -11,9 +11,9 @@
 class DataSetTableModel;
 
 /// The published DataSource and DataField of a data-aware control.
-#define TH_DATA_PROPERTIES                                                                       \
-    Q_PROPERTY(QObject *DataSource READ DataSourceObject WRITE SetDataSourceObject)              \
-    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)                              \
+#define TH_DATA_PROPERTIES                                                                         \
+    Q_PROPERTY(QObject *DataSource READ DataSourceObject WRITE SetDataSourceObject)                \
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)                                \
     Q_PROPERTY(QString Datafield READ DataField WRITE SetDataField STORED false)
 
 /// What every data-aware control has: the field link, DataSource and DataField, and the Field.

@@ -36,11 +36,21 @@ TModalResult WidgetPromptService::messageDlg(const QString &caption, const QStri
     box.setWindowTitle(caption);
     box.setText(text);
     switch (type) {
-    case mtWarning: box.setIcon(QMessageBox::Warning); break;
-    case mtError: box.setIcon(QMessageBox::Critical); break;
-    case mtInformation: box.setIcon(QMessageBox::Information); break;
-    case mtConfirmation: box.setIcon(QMessageBox::Question); break;
-    case mtCustom: box.setIcon(QMessageBox::NoIcon); break;
+    case mtWarning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case mtError:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case mtInformation:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case mtConfirmation:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case mtCustom:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
     }
     struct ButtonInfo
     {
@@ -71,7 +81,8 @@ TModalResult WidgetPromptService::messageDlg(const QString &caption, const QStri
         made.insert(button, info.button);
         if (info.button == defaultButton)
             box.setDefaultButton(button);
-        if (info.button == mbCancel || (!escapeButton && (info.button == mbNo || info.button == mbClose)))
+        if (info.button == mbCancel ||
+            (!escapeButton && (info.button == mbNo || info.button == mbClose)))
             escapeButton = button;
     }
     if (made.isEmpty())
@@ -89,9 +100,9 @@ bool WidgetPromptService::inputQuery(const QString &caption, const QString &prom
                                      bool password)
 {
     bool ok = false;
-    const QString answer = QInputDialog::getText(dialogParent(), caption, prompt,
-                                                 password ? QLineEdit::Password : QLineEdit::Normal,
-                                                 value, &ok);
+    const QString answer =
+        QInputDialog::getText(dialogParent(), caption, prompt,
+                              password ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
     if (ok)
         value = answer;
     return ok;
@@ -161,7 +172,8 @@ QString InputBox(const QString &caption, const QString &prompt, const QString &d
 
 bool SelectDirectory(const QString &caption, const QString &root, QString &directory)
 {
-    const QString chosen = Prompts().chooseDirectory(caption, directory.isEmpty() ? root : directory);
+    const QString chosen =
+        Prompts().chooseDirectory(caption, directory.isEmpty() ? root : directory);
     if (chosen.isEmpty())
         return false;
     directory = chosen;
@@ -187,7 +199,8 @@ bool TOpenDialog::Execute()
     const QString directory = m_initialDir.isEmpty() ? QFileInfo(m_fileName).path() : m_initialDir;
     const QString caption = m_title.isEmpty() ? QStringLiteral("Open") : m_title;
     if (m_options & ofAllowMultiSelect) {
-        const QStringList files = Prompts().chooseOpenFiles(caption, directory, QtFilterOf(m_filter));
+        const QStringList files =
+            Prompts().chooseOpenFiles(caption, directory, QtFilterOf(m_filter));
         if (files.isEmpty())
             return false;
         m_files = files;

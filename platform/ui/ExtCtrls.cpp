@@ -63,7 +63,9 @@ void TPanel::paintEvent(QPaintEvent *event)
         return;
     QPainter painter(this);
     Qt::Alignment align = Qt::AlignVCenter;
-    align |= m_alignment == 0 ? Qt::AlignLeft : m_alignment == 1 ? Qt::AlignRight : Qt::AlignHCenter;
+    align |= m_alignment == 0   ? Qt::AlignLeft
+             : m_alignment == 1 ? Qt::AlignRight
+                                : Qt::AlignHCenter;
     painter.drawText(contentsRect().adjusted(4, 0, -4, 0), int(align), m_caption);
 }
 
@@ -129,8 +131,8 @@ void TShape::paintEvent(QPaintEvent *)
     QRect area = rect().adjusted(inset, inset, -inset, -inset);
     if (m_shape == stSquare || m_shape == stRoundSquare || m_shape == stCircle) {
         const int side = std::min(area.width(), area.height());
-        area = QRect(area.left() + (area.width() - side) / 2, area.top() + (area.height() - side) / 2,
-                     side, side);
+        area = QRect(area.left() + (area.width() - side) / 2,
+                     area.top() + (area.height() - side) / 2, side, side);
     }
     switch (m_shape) {
     case stEllipse:
@@ -173,10 +175,18 @@ void TBevel::paintEvent(QPaintEvent *)
         painter.drawLine(a + offset, b + offset);
     };
     switch (m_shape) {
-    case bsTopLine: line(r.topLeft(), r.topRight(), QPoint(0, 1)); break;
-    case bsBottomLine: line(r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1), QPoint(0, 1)); break;
-    case bsLeftLine: line(r.topLeft(), r.bottomLeft(), QPoint(1, 0)); break;
-    case bsRightLine: line(r.topRight() - QPoint(1, 0), r.bottomRight() - QPoint(1, 0), QPoint(1, 0)); break;
+    case bsTopLine:
+        line(r.topLeft(), r.topRight(), QPoint(0, 1));
+        break;
+    case bsBottomLine:
+        line(r.bottomLeft() - QPoint(0, 1), r.bottomRight() - QPoint(0, 1), QPoint(0, 1));
+        break;
+    case bsLeftLine:
+        line(r.topLeft(), r.bottomLeft(), QPoint(1, 0));
+        break;
+    case bsRightLine:
+        line(r.topRight() - QPoint(1, 0), r.bottomRight() - QPoint(1, 0), QPoint(1, 0));
+        break;
     default:
         painter.setPen(first);
         painter.drawRect(r.adjusted(0, 0, -1, -1));
@@ -204,16 +214,29 @@ QWidget *TSplitter::ResizeControl() const
     const QRect me = geometry();
     for (QObject *child : container->children()) {
         auto *widget = qobject_cast<QWidget *>(child);
-        if (!widget || widget == this || widget->isHidden()
-            || widget->property("Align").toInt() != int(m_align))
+        if (!widget || widget == this || widget->isHidden() ||
+            widget->property("Align").toInt() != int(m_align))
             continue;
         const QRect other = widget->geometry();
         switch (m_align) {
-        case alLeft: if (other.right() + 1 == me.left()) return widget; break;
-        case alRight: if (other.left() == me.right() + 1) return widget; break;
-        case alTop: if (other.bottom() + 1 == me.top()) return widget; break;
-        case alBottom: if (other.top() == me.bottom() + 1) return widget; break;
-        default: break;
+        case alLeft:
+            if (other.right() + 1 == me.left())
+                return widget;
+            break;
+        case alRight:
+            if (other.left() == me.right() + 1)
+                return widget;
+            break;
+        case alTop:
+            if (other.bottom() + 1 == me.top())
+                return widget;
+            break;
+        case alBottom:
+            if (other.top() == me.bottom() + 1)
+                return widget;
+            break;
+        default:
+            break;
         }
     }
     return nullptr;
@@ -225,11 +248,20 @@ void TSplitter::MoveBy(int delta)
     if (!target || delta == 0)
         return;
     switch (m_align) {
-    case alLeft: target->resize(std::max(m_minSize, target->width() + delta), target->height()); break;
-    case alRight: target->resize(std::max(m_minSize, target->width() - delta), target->height()); break;
-    case alTop: target->resize(target->width(), std::max(m_minSize, target->height() + delta)); break;
-    case alBottom: target->resize(target->width(), std::max(m_minSize, target->height() - delta)); break;
-    default: return;
+    case alLeft:
+        target->resize(std::max(m_minSize, target->width() + delta), target->height());
+        break;
+    case alRight:
+        target->resize(std::max(m_minSize, target->width() - delta), target->height());
+        break;
+    case alTop:
+        target->resize(target->width(), std::max(m_minSize, target->height() + delta));
+        break;
+    case alBottom:
+        target->resize(target->width(), std::max(m_minSize, target->height() - delta));
+        break;
+    default:
+        return;
     }
     if (parentWidget() && parentWidget()->layout()) {
         parentWidget()->layout()->invalidate();
@@ -301,8 +333,8 @@ void TScrollBox::fitClient()
 bool TScrollBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == widget()) {
-        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved
-            || event->type() == QEvent::LayoutRequest)
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved ||
+            event->type() == QEvent::LayoutRequest)
             fitClient();
         if (event->type() == QEvent::ChildAdded) {
             if (auto *child = qobject_cast<QWidget *>(static_cast<QChildEvent *>(event)->child()))

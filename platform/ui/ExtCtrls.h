@@ -73,11 +73,23 @@ public:
     /// Loads an image file; raises Exception when it cannot be read.
     void LoadFromFile(const QString &fileName);
     bool Stretch() const { return m_stretch; }
-    void SetStretch(bool stretch) { m_stretch = stretch; update(); }
+    void SetStretch(bool stretch)
+    {
+        m_stretch = stretch;
+        update();
+    }
     bool Center() const { return m_center; }
-    void SetCenter(bool center) { m_center = center; update(); }
+    void SetCenter(bool center)
+    {
+        m_center = center;
+        update();
+    }
     bool Proportional() const { return m_proportional; }
-    void SetProportional(bool proportional) { m_proportional = proportional; update(); }
+    void SetProportional(bool proportional)
+    {
+        m_proportional = proportional;
+        update();
+    }
     bool AutoSize() const { return m_autoSize; }
     void SetAutoSize(bool autoSize);
 
@@ -107,13 +119,29 @@ public:
     explicit TShape(QWidget *parent = nullptr);
 
     int Shape() const { return m_shape; }
-    void SetShape(int shape) { m_shape = shape; update(); }
+    void SetShape(int shape)
+    {
+        m_shape = shape;
+        update();
+    }
     TColor BrushColor() const { return m_brushColor; }
-    void SetBrushColor(TColor color) { m_brushColor = color; update(); }
+    void SetBrushColor(TColor color)
+    {
+        m_brushColor = color;
+        update();
+    }
     TColor PenColor() const { return m_penColor; }
-    void SetPenColor(TColor color) { m_penColor = color; update(); }
+    void SetPenColor(TColor color)
+    {
+        m_penColor = color;
+        update();
+    }
     int PenWidth() const { return m_penWidth; }
-    void SetPenWidth(int width) { m_penWidth = width; update(); }
+    void SetPenWidth(int width)
+    {
+        m_penWidth = width;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -138,9 +166,17 @@ public:
     explicit TBevel(QWidget *parent = nullptr);
 
     int Shape() const { return m_shape; }
-    void SetShape(int shape) { m_shape = shape; update(); }
+    void SetShape(int shape)
+    {
+        m_shape = shape;
+        update();
+    }
     int Style() const { return m_style; }
-    void SetStyle(int style) { m_style = style; update(); }
+    void SetStyle(int style)
+    {
+        m_style = style;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -9,8 +9,8 @@
 #include <QHash>
 #include <QMenuBar>
 #include <QMetaClassInfo>
-#include <QStatusTipEvent>
 #include <QProxyStyle>
+#include <QStatusTipEvent>
 #include <QStyleFactory>
 #include <QWindow>
 
@@ -261,7 +261,8 @@ void TForm::SetModalResult(TModalResult result)
     m_modalResult = result;
     // Queued, so that the handler that set it finishes first and may still put it back.
     if (m_modal && result != mrNone)
-        QMetaObject::invokeMethod(this, [this] { closeModal(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { closeModal(); }, Qt::QueuedConnection);
 }
 
 QWidget *TForm::ActiveControl() const
@@ -361,7 +362,8 @@ void TForm::Show()
         TForm *frame = ApplicationObject()->MainForm();
         QMdiArea *area = frame ? frame->ClientArea() : nullptr;
         if (!area)
-            throw Exception(QStringLiteral("Cannot create form. No MDI forms are currently active"));
+            throw Exception(
+                QStringLiteral("Cannot create form. No MDI forms are currently active"));
         if (!m_subWindow) {
             const QSize size = this->size();
             setWindowFlags(Qt::Widget);
@@ -428,7 +430,8 @@ void TForm::applyPosition()
         break;
     case poMainFormCenter:
     case poOwnerFormCenter: {
-        QWidget *centre = m_position == poOwnerFormCenter ? qobject_cast<QWidget *>(Owner()) : nullptr;
+        QWidget *centre =
+            m_position == poOwnerFormCenter ? qobject_cast<QWidget *>(Owner()) : nullptr;
         if (!centre)
             centre = ApplicationObject()->MainForm();
         if (centre && centre != this && centre->isVisible())
@@ -558,7 +561,8 @@ void TForm::closeEvent(QCloseEvent *event)
 
 void TForm::Release()
 {
-    QMetaObject::invokeMethod(this, [this] { Free(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Free(); }, Qt::QueuedConnection);
 }
 
 void TForm::Free()
@@ -629,8 +633,8 @@ bool TForm::clickButton(bool defaultButton)
 {
     const char *property = defaultButton ? "Default" : "Cancel";
     for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
-        if (button->property(property).toBool() && button->isVisible() && button->isEnabled()
-            && GetParentForm(button) == this) {
+        if (button->property(property).toBool() && button->isVisible() && button->isEnabled() &&
+            GetParentForm(button) == this) {
             button->click();
             return true;
         }
@@ -653,8 +657,8 @@ bool TForm::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_keyPreview && event->type() == QEvent::KeyPress) {
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (widget && widget != this && widget == QApplication::focusWidget()
-            && GetParentForm(widget) == this) {
+        if (widget && widget != this && widget == QApplication::focusWidget() &&
+            GetParentForm(widget) == this) {
             auto *keyEvent = static_cast<QKeyEvent *>(event);
             int key = keyEvent->key();
             FireEvent(this, OnKeyDown, this, key, ShiftStateOf(keyEvent->modifiers()));
@@ -711,26 +715,44 @@ bool TMonitor::Primary() const
 Qt::CursorShape CursorShapeOf(TCursor cursor)
 {
     switch (cursor) {
-    case crNone: return Qt::BlankCursor;
-    case crCross: return Qt::CrossCursor;
-    case crIBeam: return Qt::IBeamCursor;
-    case crSizeAll: return Qt::SizeAllCursor;
-    case crSizeNESW: return Qt::SizeBDiagCursor;
-    case crSizeNS: return Qt::SizeVerCursor;
-    case crSizeNWSE: return Qt::SizeFDiagCursor;
-    case crSizeWE: return Qt::SizeHorCursor;
-    case crUpArrow: return Qt::UpArrowCursor;
+    case crNone:
+        return Qt::BlankCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crUpArrow:
+        return Qt::UpArrowCursor;
     case crHourGlass:
-    case crSQLWait: return Qt::WaitCursor;
-    case crDrag: return Qt::DragMoveCursor;
+    case crSQLWait:
+        return Qt::WaitCursor;
+    case crDrag:
+        return Qt::DragMoveCursor;
     case crNoDrop:
-    case crNo: return Qt::ForbiddenCursor;
-    case crHSplit: return Qt::SplitHCursor;
-    case crVSplit: return Qt::SplitVCursor;
-    case crAppStart: return Qt::BusyCursor;
-    case crHelp: return Qt::WhatsThisCursor;
-    case crHandPoint: return Qt::PointingHandCursor;
-    default: return Qt::ArrowCursor;
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crHSplit:
+        return Qt::SplitHCursor;
+    case crVSplit:
+        return Qt::SplitVCursor;
+    case crAppStart:
+        return Qt::BusyCursor;
+    case crHelp:
+        return Qt::WhatsThisCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    default:
+        return Qt::ArrowCursor;
     }
 }
 

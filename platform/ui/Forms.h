@@ -69,8 +69,7 @@ public:
     ~TForm() override;
 
     /// Two-phase creation: constructs T with `owner` and runs its creation step.
-    template <class T>
-    static T *Create(QWidget *owner = nullptr)
+    template <class T> static T *Create(QWidget *owner = nullptr)
     {
         auto *form = new T(owner);
         form->DoCreate();
@@ -239,8 +238,7 @@ struct TFormClass
     explicit operator bool() const { return bool(factory); }
 };
 
-template <class T>
-TFormClass FormClass()
+template <class T> TFormClass FormClass()
 {
     return TFormClass{ClassNameOf(&T::staticMetaObject),
                       [](QWidget *owner) -> TForm * { return new T(owner); }};
@@ -248,8 +246,7 @@ TFormClass FormClass()
 
 /// Registers a form class so that it can be created by name (FindFormClass).
 void RegisterFormClass(const TFormClass &formClass);
-template <class T>
-void RegisterFormClass()
+template <class T> void RegisterFormClass()
 {
     RegisterFormClass(FormClass<T>());
 }
@@ -322,8 +319,7 @@ public:
     /// The first open form whose class name is `className` (exact, as the class library compares
     /// class names), or nullptr.
     TForm *FindForm(const QString &className) const;
-    template <class T>
-    T *FindForm() const
+    template <class T> T *FindForm() const
     {
         return static_cast<T *>(FindForm(ClassNameOf(&T::staticMetaObject)));
     }
@@ -426,8 +422,7 @@ public:
     int Run();
 
     /// Creates a form with the application as owner; the first one becomes the main form.
-    template <class T>
-    void CreateForm(T *&reference)
+    template <class T> void CreateForm(T *&reference)
     {
         reference = TForm::Create<T>(nullptr);
         if (!m_mainForm)
@@ -442,11 +437,23 @@ public:
     void SetShowHint(bool show) { m_showHint = show; }
     /// Delay before a tool tip shows, how long it stays, and the delay between neighbours.
     int HintPause() const { return m_hintPause; }
-    void SetHintPause(int ms) { m_hintPause = ms; applyHintTiming(); }
+    void SetHintPause(int ms)
+    {
+        m_hintPause = ms;
+        applyHintTiming();
+    }
     int HintHidePause() const { return m_hintHidePause; }
-    void SetHintHidePause(int ms) { m_hintHidePause = ms; applyHintTiming(); }
+    void SetHintHidePause(int ms)
+    {
+        m_hintHidePause = ms;
+        applyHintTiming();
+    }
     int HintShortPause() const { return m_hintShortPause; }
-    void SetHintShortPause(int ms) { m_hintShortPause = ms; applyHintTiming(); }
+    void SetHintShortPause(int ms)
+    {
+        m_hintShortPause = ms;
+        applyHintTiming();
+    }
     bool ShowMainForm() const { return m_showMainForm; }
     void SetShowMainForm(bool show) { m_showMainForm = show; }
 

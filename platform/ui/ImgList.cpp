@@ -8,10 +8,10 @@ TImageList::TImageList(QObject *AOwner) : TComponent(AOwner) {}
 
 int TImageList::Add(const QPixmap &image)
 {
-    m_images.append(image.size() == QSize(m_width, m_height)
-                        ? image
-                        : image.scaled(m_width, m_height, Qt::KeepAspectRatio,
-                                       Qt::SmoothTransformation));
+    m_images.append(
+        image.size() == QSize(m_width, m_height)
+            ? image
+            : image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return int(m_images.size()) - 1;
 }
 
@@ -35,7 +35,8 @@ void TImageList::Replace(int index, const QPixmap &image)
 {
     if (index < 0 || index >= m_images.size())
         throw Exception(QStringLiteral("Invalid ImageList Index"));
-    m_images[index] = image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    m_images[index] =
+        image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 void TImageList::Delete(int index)
@@ -68,6 +69,7 @@ void TImageList::Draw(QPainter *painter, int X, int Y, int index, bool enabled) 
 {
     if (!painter || index < 0 || index >= m_images.size())
         return;
-    painter->drawPixmap(X, Y, GetIcon(index).pixmap(QSize(m_width, m_height),
-                                                    enabled ? QIcon::Normal : QIcon::Disabled));
+    painter->drawPixmap(
+        X, Y,
+        GetIcon(index).pixmap(QSize(m_width, m_height), enabled ? QIcon::Normal : QIcon::Disabled));
 }

@@ -23,8 +23,8 @@ bool TMaskEdit::IsValidText() const
 void TMaskEdit::keyPressEvent(QKeyEvent *event)
 {
     const QString typed = event->text();
-    if (!m_mask || !m_usePictureMask || isReadOnly() || typed.size() != 1 || !typed.at(0).isPrint()
-        || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if (!m_mask || !m_usePictureMask || isReadOnly() || typed.size() != 1 ||
+        !typed.at(0).isPrint() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         TEdit::keyPressEvent(event);
         return;
     }

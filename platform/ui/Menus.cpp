@@ -22,7 +22,8 @@ QString StripHotkey(const QString &caption)
     return result;
 }
 
-TMenuItem *NewItem(QObject *owner, const QString &caption, const QString &name, TNotifyEvent onClick)
+TMenuItem *NewItem(QObject *owner, const QString &caption, const QString &name,
+                   TNotifyEvent onClick)
 {
     auto *item = new TMenuItem(owner);
     item->SetCaption(caption);
@@ -74,8 +75,8 @@ void TMenuItem::SetChecked(bool checked)
     // Checking a radio item unchecks the others of its group.
     if (checked && m_radioItem && m_parent) {
         for (const QPointer<TMenuItem> &sibling : std::as_const(m_parent->m_items)) {
-            if (sibling && sibling != this && sibling->m_radioItem
-                && sibling->m_groupIndex == m_groupIndex)
+            if (sibling && sibling != this && sibling->m_radioItem &&
+                sibling->m_groupIndex == m_groupIndex)
                 sibling->SetChecked(false);
         }
     }
@@ -305,7 +306,8 @@ QMenuBar *TMainMenu::CreateMenuBar(QWidget *parent)
 
 TPopupMenu::TPopupMenu(QObject *AOwner) : TMenu(AOwner)
 {
-    connect(Items()->SubMenu(), &QMenu::aboutToShow, this, [this] { FireEvent(this, OnPopup, this); });
+    connect(Items()->SubMenu(), &QMenu::aboutToShow, this,
+            [this] { FireEvent(this, OnPopup, this); });
 }
 
 void TPopupMenu::Popup(int X, int Y)

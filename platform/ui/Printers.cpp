@@ -88,7 +88,7 @@ void TPrinter::SetOutputFileName(const QString &fileName)
 TPrinterOrientation TPrinter::Orientation() const
 {
     return m_printer->pageLayout().orientation() == QPageLayout::Landscape ? poLandscape
-                                                                          : poPortrait;
+                                                                           : poPortrait;
 }
 
 void TPrinter::SetOrientation(TPrinterOrientation orientation)

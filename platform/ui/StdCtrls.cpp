@@ -14,18 +14,24 @@
 Qt::Alignment QtAlignmentOf(TAlignment alignment)
 {
     switch (alignment) {
-    case taRightJustify: return Qt::AlignRight | Qt::AlignVCenter;
-    case taCenter: return Qt::AlignHCenter | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case taRightJustify:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case taCenter:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
 QString ApplyCharCase(const QString &text, TEditCharCase charCase)
 {
     switch (charCase) {
-    case ecUpperCase: return text.toUpper();
-    case ecLowerCase: return text.toLower();
-    default: return text;
+    case ecUpperCase:
+        return text.toUpper();
+    case ecLowerCase:
+        return text.toLower();
+    default:
+        return text;
     }
 }
 
@@ -132,7 +138,8 @@ void TEdit::SetSelLength(int length)
 void TEdit::focusInEvent(QFocusEvent *event)
 {
     TControl<QLineEdit>::focusInEvent(event);
-    if (m_autoSelect && (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason))
+    if (m_autoSelect &&
+        (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason))
         selectAll();
 }
 
@@ -270,15 +277,18 @@ TCheckBox::TCheckBox(QWidget *parent) : TControl<QCheckBox>(parent)
 int TCheckBox::State() const
 {
     switch (checkState()) {
-    case Qt::Checked: return cbChecked;
-    case Qt::PartiallyChecked: return cbGrayed;
-    default: return cbUnchecked;
+    case Qt::Checked:
+        return cbChecked;
+    case Qt::PartiallyChecked:
+        return cbGrayed;
+    default:
+        return cbUnchecked;
     }
 }
 
 void TCheckBox::SetState(int state)
 {
-    setCheckState(state == cbChecked   ? Qt::Checked
+    setCheckState(state == cbChecked  ? Qt::Checked
                   : state == cbGrayed ? Qt::PartiallyChecked
                                       : Qt::Unchecked);
 }
@@ -506,9 +516,9 @@ QVariant TComboBox::ItemValue(int index) const
 void TComboBox::keyPressEvent(QKeyEvent *event)
 {
     // A read-only box keeps its value: no stepping through the items, no typing.
-    if (m_readOnly && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab
-        && event->key() != Qt::Key_Escape && event->key() != Qt::Key_Return
-        && event->key() != Qt::Key_Enter) {
+    if (m_readOnly && event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab &&
+        event->key() != Qt::Key_Escape && event->key() != Qt::Key_Return &&
+        event->key() != Qt::Key_Enter) {
         int key = event->key();
         FireEvent(this, OnKeyDown, this, key, ShiftStateOf(event->modifiers()));
         event->accept();

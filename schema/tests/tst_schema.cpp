@@ -35,8 +35,8 @@ void TestSchema::cleanupTestCase()
 void TestSchema::tablesTheAccessLayerReads_data()
 {
     QTest::addColumn<QString>("table");
-    for (const char *table : {"ZBV_ROLE_DATA", "SUB_ROLE", "ZBV_APP_ROLE", "OPTION_VALUE", "OPTIONS",
-                              "PROCESS_INFORMATION", "MEMBER", "MEMBER_STATUS_CODE"})
+    for (const char *table : {"ZBV_ROLE_DATA", "SUB_ROLE", "ZBV_APP_ROLE", "OPTION_VALUE",
+                              "OPTIONS", "PROCESS_INFORMATION", "MEMBER", "MEMBER_STATUS_CODE"})
         QTest::newRow(table) << QString::fromLatin1(table);
 }
 
@@ -58,7 +58,8 @@ void TestSchema::registerCurrentUserRecordsTheSession()
 {
     fb::Attachment attachment = m_db->attach();
     fb::Transaction transaction(attachment);
-    fb::Statement proc(attachment, transaction, QStringLiteral("EXECUTE PROCEDURE REGISTER_CURRENT_USER(?)"));
+    fb::Statement proc(attachment, transaction,
+                       QStringLiteral("EXECUTE PROCEDURE REGISTER_CURRENT_USER(?)"));
     QCOMPARE(proc.paramCount(), 1);
     proc.setValues({QStringLiteral("O'Neil")});
     proc.execute();
@@ -69,9 +70,8 @@ void TestSchema::registerCurrentUserRecordsTheSession()
                  .toString(),
              QStringLiteral("O'Neil"));
     QCOMPARE(attachment
-                 .queryValue(transaction,
-                             QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', "
-                                            "'LOCAL_USER_NAME') FROM RDB$DATABASE"))
+                 .queryValue(transaction, QStringLiteral("SELECT RDB$GET_CONTEXT('USER_SESSION', "
+                                                         "'LOCAL_USER_NAME') FROM RDB$DATABASE"))
                  .toString(),
              QStringLiteral("O'Neil"));
     transaction.commit();
@@ -81,38 +81,47 @@ void TestSchema::demoDataIsPlausible()
 {
     fb::Attachment attachment = m_db->attach();
     fb::Transaction transaction(attachment);
-    QCOMPARE(attachment.queryValue(transaction, QStringLiteral("SELECT COUNT(*) FROM MEMBER")).toInt64(),
-             300);
+    QCOMPARE(
+        attachment.queryValue(transaction, QStringLiteral("SELECT COUNT(*) FROM MEMBER")).toInt64(),
+        300);
     // Every member has a known status, and the key generator stands above the keys in use.
-    QCOMPARE(attachment
-                 .queryValue(transaction,
-                             QStringLiteral("SELECT COUNT(*) FROM MEMBER M WHERE NOT EXISTS (SELECT 1 "
-                                            "FROM MEMBER_STATUS_CODE S WHERE S.MEMBER_STATUS_CODE = "
-                                            "M.MEMBER_STATUS_CODE)"))
-                 .toInt64(),
-             0);
-    QVERIFY(attachment.queryValue(transaction, QStringLiteral("SELECT GEN_ID(MEMBER_TABLE_ID, 0) FROM RDB$DATABASE")).toInt64()
-            >= attachment.queryValue(transaction, QStringLiteral("SELECT MAX(MEMBER_TABLE_ID) FROM MEMBER")).toInt64());
-    const auto active = attachment
-                            .queryValue(transaction,
-                                        QStringLiteral("SELECT COUNT(*) FROM MEMBER WHERE "
-                                                       "MEMBER_STATUS_CODE = 'A'"))
-                            .toInt64();
+    QCOMPARE(
+        attachment
+            .queryValue(transaction,
+                        QStringLiteral("SELECT COUNT(*) FROM MEMBER M WHERE NOT EXISTS (SELECT 1 "
+                                       "FROM MEMBER_STATUS_CODE S WHERE S.MEMBER_STATUS_CODE = "
+                                       "M.MEMBER_STATUS_CODE)"))
+            .toInt64(),
+        0);
+    QVERIFY(attachment
+                .queryValue(transaction,
+                            QStringLiteral("SELECT GEN_ID(MEMBER_TABLE_ID, 0) FROM RDB$DATABASE"))
+                .toInt64() >=
+            attachment
+                .queryValue(transaction, QStringLiteral("SELECT MAX(MEMBER_TABLE_ID) FROM MEMBER"))
+                .toInt64());
+    const auto active =
+        attachment
+            .queryValue(transaction, QStringLiteral("SELECT COUNT(*) FROM MEMBER WHERE "
+                                                    "MEMBER_STATUS_CODE = 'A'"))
+            .toInt64();
     QVERIFY2(active > 150 && active < 270, qPrintable(QString::number(active)));
     // Money is exact: credit balances are whole cents.
-    QCOMPARE(attachment
-                 .queryValue(transaction,
-                             QStringLiteral("SELECT COUNT(*) FROM MEMBER WHERE CREDIT_BALANCE * 100 <> "
-                                            "CAST(CREDIT_BALANCE * 100 AS BIGINT)"))
-                 .toInt64(),
-             0);
+    QCOMPARE(
+        attachment
+            .queryValue(transaction,
+                        QStringLiteral("SELECT COUNT(*) FROM MEMBER WHERE CREDIT_BALANCE * 100 <> "
+                                       "CAST(CREDIT_BALANCE * 100 AS BIGINT)"))
+            .toInt64(),
+        0);
 }
 
 void TestSchema::demoDataRepeatsForTheSameSeed()
 {
     testsupport::TestDatabase other(testsupport::TestDatabase::Where::Embedded, true, 300);
-    const QString sql = QStringLiteral("SELECT LIST(LAST_NAME || FIRST_NAME || MEMBER_ID, ',') FROM "
-                                       "(SELECT * FROM MEMBER ORDER BY MEMBER_TABLE_ID)");
+    const QString sql =
+        QStringLiteral("SELECT LIST(LAST_NAME || FIRST_NAME || MEMBER_ID, ',') FROM "
+                       "(SELECT * FROM MEMBER ORDER BY MEMBER_TABLE_ID)");
     fb::Attachment a = m_db->attach();
     fb::Attachment b = other.attach();
     fb::Transaction ta(a);

@@ -19,10 +19,13 @@ void TestSchemaServer::schemaAndDemoDataOnTheServer()
     testsupport::TestDatabase db(testsupport::TestDatabase::Where::OnServer, true, 50);
     fb::Attachment attachment = db.attach();
     fb::Transaction transaction(attachment);
-    QCOMPARE(attachment.queryValue(transaction, QStringLiteral("SELECT COUNT(*) FROM MEMBER")).toInt64(), 50);
+    QCOMPARE(
+        attachment.queryValue(transaction, QStringLiteral("SELECT COUNT(*) FROM MEMBER")).toInt64(),
+        50);
     QCOMPARE(attachment
-                 .queryValue(transaction,
-                             QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = 'ADM'"))
+                 .queryValue(
+                     transaction,
+                     QStringLiteral("SELECT COUNT(*) FROM RDB$ROLES WHERE RDB$ROLE_NAME = 'ADM'"))
                  .toInt64(),
              1);
 }

@@ -26,10 +26,11 @@ void TestSqlScript::split_data()
         << "/* one; two */ CREATE TABLE A (X INTEGER); -- trailing; note\nCOMMIT;"
         << QStringList{"CREATE TABLE A (X INTEGER)"};
     QTest::newRow("set term around a procedure")
-        << "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN X = 1; END^\nSET TERM ; ^\nSELECT 1 FROM RDB$DATABASE;"
+        << "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN X = 1; END^\nSET TERM ; ^\nSELECT 1 FROM "
+           "RDB$DATABASE;"
         << QStringList{"CREATE PROCEDURE P AS BEGIN X = 1; END", "SELECT 1 FROM RDB$DATABASE"};
-    QTest::newRow("last statement without terminator") << "SELECT 1 FROM RDB$DATABASE"
-                                                       << QStringList{"SELECT 1 FROM RDB$DATABASE"};
+    QTest::newRow("last statement without terminator")
+        << "SELECT 1 FROM RDB$DATABASE" << QStringList{"SELECT 1 FROM RDB$DATABASE"};
 }
 
 void TestSqlScript::split()

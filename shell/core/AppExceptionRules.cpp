@@ -91,8 +91,8 @@ AppExceptionReaction AppExceptionReactionFor(const QString &message, const Engin
         r.yesTerminates = true;
         break;
     case AppExceptionRule::NetworkRequest:
-        r.text = SNetworkLost + message + twoLines + SUnsavedLost + QStringLiteral("\r") +
-                 SLeaveProgram;
+        r.text =
+            SNetworkLost + message + twoLines + SUnsavedLost + QStringLiteral("\r") + SLeaveProgram;
         r.buttons = mbYesNo;
         r.yesTerminates = true;
         break;

@@ -36,7 +36,7 @@ struct EngineErrorInfo
 /// Engine codes of the client library (stable numbers of the wire protocol), so that this layer
 /// needs no engine headers.
 namespace engine_codes {
-inline constexpr std::intptr_t NoPriv = 335544352;          // no permission for ... access
+inline constexpr std::intptr_t NoPriv = 335544352;           // no permission for ... access
 inline constexpr std::intptr_t LostDbConnection = 335544741; // connection lost to database
 inline constexpr std::intptr_t ConnLost = 335544648;         // connection lost (pipe/socket)
 inline constexpr std::intptr_t BadDbHandle = 335544324;      // invalid database handle
@@ -72,7 +72,8 @@ inline const QString SClosedDataset = QStringLiteral(
     "A minor error occurred, however it could form an endless loop\rThe error was : ");
 inline const QString SLeaveOrRetry =
     QStringLiteral("Leave this program (Yes) or Try Again (Retry)?");
-inline const QString SUnexpected = QStringLiteral("An unexpected error occurred. \rThe error was : ");
+inline const QString SUnexpected =
+    QStringLiteral("An unexpected error occurred. \rThe error was : ");
 inline const QString SLeaveOrContinue =
     QStringLiteral("Leave this program (Yes) or Continue (Retry)?");
 /// Written to the debug log in place of showing the timestamp error.

@@ -75,8 +75,9 @@ std::optional<int> readInteger(const QString &text)
 }
 } // namespace
 
-MainFormSettings ReadMainFormSettings(
-    const std::function<QString(const QString &, const QString &)> &read, int currentState)
+MainFormSettings
+ReadMainFormSettings(const std::function<QString(const QString &, const QString &)> &read,
+                     int currentState)
 {
     MainFormSettings settings;
     settings.windowState = currentState;
@@ -126,16 +127,17 @@ QRect FitOptionForm(const QRect &optionForm, const QSize &mainSize, const QSize 
 
 QPoint CentreOnMainWindow(const QRect &mainWindow, const QSize &dialog)
 {
-    return QPoint(RoundHalfEven(mainWindow.left() + mainWindow.width() / 2.0 - dialog.width() / 2.0),
-                  RoundHalfEven(mainWindow.top() + mainWindow.height() / 2.0
-                                - dialog.height() / 2.0));
+    return QPoint(
+        RoundHalfEven(mainWindow.left() + mainWindow.width() / 2.0 - dialog.width() / 2.0),
+        RoundHalfEven(mainWindow.top() + mainWindow.height() / 2.0 - dialog.height() / 2.0));
 }
 
 QString WithTrailingSeparator(const QString &folder)
 {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder;
-    const bool windowsStyle = folder.contains(QLatin1Char('\\')) && !folder.contains(QLatin1Char('/'));
+    const bool windowsStyle =
+        folder.contains(QLatin1Char('\\')) && !folder.contains(QLatin1Char('/'));
     return folder + (windowsStyle ? QLatin1Char('\\') : QLatin1Char('/'));
 }
 
@@ -163,8 +165,8 @@ QString OverrideDirectoryValue(const QString &value, QString &defaultPath,
     }
     if (!clientFolder.isEmpty()) {
         const QString folderName = clientFolder.mid(1).toUpper();
-        if (upper.contains(QLatin1Char('\\') + folderName)
-            || upper.contains(QLatin1Char('/') + folderName))
+        if (upper.contains(QLatin1Char('\\') + folderName) ||
+            upper.contains(QLatin1Char('/') + folderName))
             return defaultPath + clientFolder.mid(1);
     }
     return value;
@@ -194,8 +196,8 @@ std::optional<TwoDigitYearSettings> TwoDigitYearRule(int mode, int window, int c
 std::optional<QString> NightlyBackupWarning(TDateTime lastGood, TDateTime lastFail, TDateTime now)
 {
     if (lastFail > lastGood || lastGood < now - 3.0)
-        return SBackupProblemStart + lastGood.toDate().toString(QStringLiteral("MM/dd/yy"))
-            + SBackupProblemEnd;
+        return SBackupProblemStart + lastGood.toDate().toString(QStringLiteral("MM/dd/yy")) +
+               SBackupProblemEnd;
     return std::nullopt;
 }
 
@@ -213,8 +215,8 @@ TDateTime NightlyBackupTime(const QString &text)
 
 QString FolderValidationWarning(const QString &validationMessage, const QString &optionsMenuName)
 {
-    return SFolderOptionsStart + validationMessage + QStringLiteral("\n\r") + QStringLiteral("\n\r")
-        + SFolderOptionsEnd + optionsMenuName;
+    return SFolderOptionsStart + validationMessage + QStringLiteral("\n\r") +
+           QStringLiteral("\n\r") + SFolderOptionsEnd + optionsMenuName;
 }
 
 namespace {
@@ -245,8 +247,8 @@ bool DocumentDeleteAuthorized(const RightsInput &input,
     return rightsRowExists && rightsRowExists();
 }
 
-bool ChangePasswordVisible(bool allowFBUserManagement, bool useNTAuthentication,
-                           int serverVersion, bool osLogin)
+bool ChangePasswordVisible(bool allowFBUserManagement, bool useNTAuthentication, int serverVersion,
+                           bool osLogin)
 {
     return allowFBUserManagement && !useNTAuthentication && serverVersion >= 250 && !osLogin;
 }

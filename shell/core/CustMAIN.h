@@ -1,8 +1,9 @@
 #pragma once
 
-// The main window's decisions that need no widget: the debug check box, the zoom mode, the redraw lock count, toolbar binding, image sizes, saved placement, the options form's
-// fit, the development folder override, the style check, the two-digit year rule, the backup
-// and folder warnings and the government-ID and document rights.
+// The main window's decisions that need no widget: the debug check box, the zoom mode, the redraw
+// lock count, toolbar binding, image sizes, saved placement, the options form's fit, the
+// development folder override, the style check, the two-digit year rule, the backup and folder
+// warnings and the government-ID and document rights.
 
 #include "platform/core/TDateTime.h"
 
@@ -100,8 +101,9 @@ struct MainFormSettings
 };
 /// Reads the values through `read` (value name, default) -> text. `currentState` is the state
 /// before loading; it stays when no state is stored. Unreadable numbers are ignored.
-MainFormSettings ReadMainFormSettings(
-    const std::function<QString(const QString &, const QString &)> &read, int currentState);
+MainFormSettings
+ReadMainFormSettings(const std::function<QString(const QString &, const QString &)> &read,
+                     int currentState);
 /// The value names and texts written by SaveMainFormSettings.
 QList<std::pair<QString, QString>> MainFormSettingsValues(int monitorIndex, int windowState,
                                                           int width, int height);
@@ -174,8 +176,8 @@ inline const QString DocumentDeleteRight = QStringLiteral("$DOCUMENT_DELETE");
 
 /// "Change Password..." is shown when the server manages users here and the login is not the
 /// operating system's.
-bool ChangePasswordVisible(bool allowFBUserManagement, bool useNTAuthentication,
-                           int serverVersion, bool osLogin);
+bool ChangePasswordVisible(bool allowFBUserManagement, bool useNTAuthentication, int serverVersion,
+                           bool osLogin);
 
 /// Folder text with a trailing separator (a value ending in either separator is kept).
 QString WithTrailingSeparator(const QString &folder);

@@ -53,8 +53,8 @@ void FreeDebugLogger()
 
 bool DecideDebugMode(const QStringList &params, bool optionDebugMode)
 {
-    return (ParamsListHas(params, DebugParam) || optionDebugMode)
-           && !ParamsListHas(params, OverrideDebugParam);
+    return (ParamsListHas(params, DebugParam) || optionDebugMode) &&
+           !ParamsListHas(params, OverrideDebugParam);
 }
 
 bool ApplyDebugMode(bool on)

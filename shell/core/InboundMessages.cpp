@@ -54,8 +54,7 @@ void SetInboundMessageService(IInboundMessageService *service)
 
 QString WithTrailingDelimiter(const QString &folder)
 {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ||
-        folder.endsWith(QLatin1Char('\\')))
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder;
     return folder + QLatin1Char('/');
 }

@@ -39,8 +39,8 @@ TitleResult ComputeTitle(const TitleInputs &inputs)
 bool HasWindowsDialogsSwitch(const QStringList &arguments)
 {
     for (const QString &argument : arguments) {
-        if ((argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1Char('/')))
-            && argument.mid(1).compare(SWindowsDialogs, Qt::CaseInsensitive) == 0)
+        if ((argument.startsWith(QLatin1Char('-')) || argument.startsWith(QLatin1Char('/'))) &&
+            argument.mid(1).compare(SWindowsDialogs, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

@@ -62,7 +62,8 @@ void THTMLHelpViewer::Register(short SystemType, const QString &SystemFilename,
                         : SystemFilename.trimmed();
     // The version becomes a folder of the web address: one path segment, never "." or "..".
     const QString version = SystemHelpVersion.trimmed();
-    FHelpVersion = safePageName(version) ? version : QString::fromLatin1(zbvhelp::DefaultHelpVersion);
+    FHelpVersion =
+        safePageName(version) ? version : QString::fromLatin1(zbvhelp::DefaultHelpVersion);
     // Only a web address is handed to the browser; anything else falls back to the help site.
     QUrl server(SystemWebServer.trimmed(), QUrl::StrictMode);
     if (!server.isValid() || server.host().isEmpty() ||
@@ -118,7 +119,8 @@ QString THTMLHelpViewer::helpFolder() const
     if (!FHelpFolder.isEmpty())
         return FHelpFolder;
     if (OptionExists(QStringLiteral("HelpFileDirectory"))) {
-        const QString folder = GlobalOptionByName(QStringLiteral("HelpFileDirectory"))->AsString().trimmed();
+        const QString folder =
+            GlobalOptionByName(QStringLiteral("HelpFileDirectory"))->AsString().trimmed();
         if (!folder.isEmpty())
             return folder;
     }

@@ -19,16 +19,10 @@ class QObject;
 using THelpOpener = std::function<bool(const QUrl &)>;
 
 /// Help system types.
-enum : short
-{
-    hstNone = 0,
-    hstHtmlHelpFile = 1,
-    hstWebHelp = 2
-};
+enum : short { hstNone = 0, hstHtmlHelpFile = 1, hstWebHelp = 2 };
 
 /// The old-style help commands understood by CallWinHelp.
-enum THelpCommand : unsigned
-{
+enum THelpCommand : unsigned {
     HELP_CONTEXT = 0x0001,
     HELP_QUIT = 0x0002,
     HELP_INDEX = 0x0003,
@@ -69,8 +63,8 @@ public:
     void SetOpener(THelpOpener opener) { FOpener = std::move(opener); }
 
     /// Decides the help system: see RegisterHelpSystem.
-    void Register(short SystemType, const QString &SystemFilename,
-                  const QString &SystemHelpVersion, const QString &SystemWebServer);
+    void Register(short SystemType, const QString &SystemFilename, const QString &SystemHelpVersion,
+                  const QString &SystemWebServer);
 
     // ---- viewer operations
     QString GetViewerName() const;

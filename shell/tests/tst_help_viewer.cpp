@@ -80,7 +80,7 @@ void TestHelpViewer::registration_data()
     QTest::newRow("file type without a book gives web help")
         << QStringList() << 0 << 1 << QString() << 2 << QString();
     QTest::newRow("pdf beside the name") << QStringList{QStringLiteral("YvqHelp.pdf")} << 0 << 1
-                                        << QString() << 1 << QStringLiteral("YvqHelp.pdf");
+                                         << QString() << 1 << QStringLiteral("YvqHelp.pdf");
     QTest::newRow("folder of pages, name in another case")
         << QStringList{QStringLiteral("yvqhelp/index.html")} << 0 << 1
         << QStringLiteral("Yvqhelp.chm") << 1 << QStringLiteral("yvqhelp");
@@ -89,10 +89,10 @@ void TestHelpViewer::registration_data()
         << 1 << QStringLiteral("manual.html");
     QTest::newRow("web type") << QStringList{QStringLiteral("YvqHelp.pdf")} << 0 << 2 << QString()
                               << 2 << QString();
-    QTest::newRow("other type keeps the type") << QStringList() << 2 << 7 << QString() << 2
-                                               << QString();
-    QTest::newRow("other type before registration") << QStringList() << -1 << 0 << QString() << 0
-                                                    << QString();
+    QTest::newRow("other type keeps the type")
+        << QStringList() << 2 << 7 << QString() << 2 << QString();
+    QTest::newRow("other type before registration")
+        << QStringList() << -1 << 0 << QString() << 0 << QString();
 }
 
 void TestHelpViewer::registration()
@@ -124,23 +124,45 @@ void TestHelpViewer::requests_data()
     QTest::addColumn<QString>("expected"); // page under the help folder, a web address, or ""
 
     const QString web = QStringLiteral("https://help.example.org/YVQ_USER/");
-    QTest::newRow("web: contents") << "" << "toc" << web;
-    QTest::newRow("web: context") << "" << "context" << web + QStringLiteral("10000");
-    QTest::newRow("web: topic") << "" << "topic" << web + QStringLiteral("Members.htm");
-    QTest::newRow("web: anchor does nothing") << "" << "anchor" << "";
-    QTest::newRow("web: index does nothing") << "" << "index" << "";
-    QTest::newRow("folder: contents") << "folder" << "toc" << "YvqHelp/index.html";
-    QTest::newRow("folder: context page") << "folder" << "context" << "YvqHelp/10000.htm";
-    QTest::newRow("folder: unknown context shows start")
-        << "folder" << "context2" << "YvqHelp/index.html";
-    QTest::newRow("folder: topic") << "folder" << "topic" << "YvqHelp/Members.htm";
-    QTest::newRow("folder: anchor") << "folder" << "anchor" << "YvqHelp/Members.htm#Dues";
-    QTest::newRow("folder: keyword not found shows index")
-        << "folder" << "keyword" << "YvqHelp/index.html";
-    QTest::newRow("folder: topic outside the book shows start")
-        << "folder" << "escape" << "YvqHelp/index.html";
-    QTest::newRow("pdf: context") << "pdf" << "context" << "YvqHelp.pdf";
-    QTest::newRow("pdf: index") << "pdf" << "index" << "YvqHelp.pdf";
+    QTest::newRow("web: contents") << ""
+                                   << "toc" << web;
+    QTest::newRow("web: context") << ""
+                                  << "context" << web + QStringLiteral("10000");
+    QTest::newRow("web: topic") << ""
+                                << "topic" << web + QStringLiteral("Members.htm");
+    QTest::newRow("web: anchor does nothing") << ""
+                                              << "anchor"
+                                              << "";
+    QTest::newRow("web: index does nothing") << ""
+                                             << "index"
+                                             << "";
+    QTest::newRow("folder: contents") << "folder"
+                                      << "toc"
+                                      << "YvqHelp/index.html";
+    QTest::newRow("folder: context page") << "folder"
+                                          << "context"
+                                          << "YvqHelp/10000.htm";
+    QTest::newRow("folder: unknown context shows start") << "folder"
+                                                         << "context2"
+                                                         << "YvqHelp/index.html";
+    QTest::newRow("folder: topic") << "folder"
+                                   << "topic"
+                                   << "YvqHelp/Members.htm";
+    QTest::newRow("folder: anchor") << "folder"
+                                    << "anchor"
+                                    << "YvqHelp/Members.htm#Dues";
+    QTest::newRow("folder: keyword not found shows index") << "folder"
+                                                           << "keyword"
+                                                           << "YvqHelp/index.html";
+    QTest::newRow("folder: topic outside the book shows start") << "folder"
+                                                                << "escape"
+                                                                << "YvqHelp/index.html";
+    QTest::newRow("pdf: context") << "pdf"
+                                  << "context"
+                                  << "YvqHelp.pdf";
+    QTest::newRow("pdf: index") << "pdf"
+                                << "index"
+                                << "YvqHelp.pdf";
 }
 
 void TestHelpViewer::requests()

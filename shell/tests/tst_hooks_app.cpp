@@ -142,16 +142,16 @@ void TestHooksApp::exceptionHook_data()
                               << "Leave this program?" << false;
     QTest::newRow("object, Yes") << "Could not find object" << mrYes << int(mtError)
                                  << "Exit program?" << true;
-    QTest::newRow("shutdown, Yes") << "database shutdown" << mrYes << int(mtError)
-                                   << "locked to allow maintenance" << true;
+    QTest::newRow("shutdown, Yes")
+        << "database shutdown" << mrYes << int(mtError) << "locked to allow maintenance" << true;
     QTest::newRow("network, No") << "Unable to complete network request to host" << mrNo
                                  << int(mtError) << "Any unsaved changes are lost." << false;
     QTest::newRow("closed dataset, Retry") << "Cannot perform this operation on a closed dataset"
                                            << mrRetry << int(mtWarning) << "Try Again" << false;
     QTest::newRow("closed dataset, Yes") << "Cannot perform this operation on a closed dataset"
                                          << mrYes << int(mtWarning) << "endless loop" << true;
-    QTest::newRow("access violation, Yes") << "Access violation at address 0" << mrYes
-                                           << int(mtError) << "Continue (Retry)" << true;
+    QTest::newRow("access violation, Yes")
+        << "Access violation at address 0" << mrYes << int(mtError) << "Continue (Retry)" << true;
     QTest::newRow("other") << "Lost the connection somehow" << mrOk << int(mtError)
                            << "Lost the connection somehow" << false;
 }

@@ -111,7 +111,8 @@ void TestHooksDialogs::aboutShowsVersionFacts()
     delete about;
 
     // The program's own facts, as built.
-    const TProgramVersionInfo built = ReadProgramVersionInfo(QCoreApplication::applicationFilePath());
+    const TProgramVersionInfo built =
+        ReadProgramVersionInfo(QCoreApplication::applicationFilePath());
     QCOMPARE(built.ProductName, QStringLiteral("Tallyhall"));
     QVERIFY(!built.ProductVersion.isEmpty());
 }

@@ -74,15 +74,14 @@ void TestHooksRules::classification_data()
         << "database shutdown, connection lost to database" << none << R::ConnectionLost;
     QTest::newRow("3 object not found")
         << "Could not find object 'MEMBER'" << none << R::ObjectNotFound;
-    QTest::newRow("4 shutdown text") << "database /db/x.fdb shutdown" << none
-                                     << R::DatabaseShutdown;
+    QTest::newRow("4 shutdown text")
+        << "database /db/x.fdb shutdown" << none << R::DatabaseShutdown;
     QTest::newRow("4 shutdown code")
         << "Datenbank heruntergefahren" << QList<qlonglong>{c::Shutdown} << R::DatabaseShutdown;
     QTest::newRow("5 network text")
         << "Unable to complete network request to host \"srv\"." << none << R::NetworkRequest;
-    QTest::newRow("5 network code")
-        << "Error reading data from the connection." << QList<qlonglong>{c::NetReadErr}
-        << R::NetworkRequest;
+    QTest::newRow("5 network code") << "Error reading data from the connection."
+                                    << QList<qlonglong>{c::NetReadErr} << R::NetworkRequest;
     QTest::newRow("6 closed dataset any case")
         << "Cannot perform this operation on a closed dataset" << none << R::ClosedDataset;
     QTest::newRow("7 access violation any case")
@@ -128,7 +127,8 @@ void TestHooksRules::reactions()
                                     "error was : Could not find object\r\rExit program?"));
 
     r = AppExceptionReactionFor(QStringLiteral("x shutdown"));
-    QVERIFY(r.text.startsWith(QStringLiteral("The database may be locked to allow maintenance. \r")));
+    QVERIFY(
+        r.text.startsWith(QStringLiteral("The database may be locked to allow maintenance. \r")));
     QVERIFY(r.text.endsWith(QStringLiteral("x shutdown\r\rLeave this program?")));
 
     r = AppExceptionReactionFor(QStringLiteral("complete network request to host"));
@@ -161,8 +161,8 @@ void TestHooksRules::reactions()
 
 void TestHooksRules::engineCodesOfWrappedErrors()
 {
-    const fb::Error engine(QStringLiteral("Error reading data"),
-                           {shell::engine_codes::NetReadErr}, -902, QStringLiteral("08006"),
+    const fb::Error engine(QStringLiteral("Error reading data"), {shell::engine_codes::NetReadErr},
+                           -902, QStringLiteral("08006"),
                            QStringLiteral("select 1 from rdb$database"));
     QCOMPARE(shell::EngineInfoOf(engine).gdsCodes.size(), size_t(1));
     const EDBEngineError wrapped(QStringLiteral("Error reading data"), 16, &engine);
@@ -187,8 +187,7 @@ void TestHooksRules::shutdownWindow_data()
     QTest::addColumn<bool>("inside");
     const QTime none;
     QTest::newRow("no window") << QTime(3, 0) << none << none << true;
-    QTest::newRow("midnight start means none") << QTime(3, 0) << QTime(0, 0) << QTime(6, 0)
-                                               << true;
+    QTest::newRow("midnight start means none") << QTime(3, 0) << QTime(0, 0) << QTime(6, 0) << true;
     QTest::newRow("day window inside") << QTime(12, 0) << QTime(8, 0) << QTime(17, 0) << true;
     QTest::newRow("day window at start") << QTime(8, 0) << QTime(8, 0) << QTime(17, 0) << true;
     QTest::newRow("day window at end") << QTime(17, 0) << QTime(8, 0) << QTime(17, 0) << true;
@@ -264,22 +263,23 @@ void TestHooksRules::barcode_data()
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("swallowed");
     QTest::addColumn<QStringList>("codes");
-    QTest::newRow("fast scan then Enter")
-        << "~@1000 |@1010 A@1060 B@1200 ^@1250 \r@1400" << "SSSSSS" << QStringList{"AB"};
+    QTest::newRow("fast scan then Enter") << "~@1000 |@1010 A@1060 B@1200 ^@1250 \r@1400"
+                                          << "SSSSSS" << QStringList{"AB"};
     QTest::newRow("Enter long after a scan reaches the control")
-        << "~@1000 |@1010 A@1020 ^@1030 \r@1500" << "SSSSP" << QStringList{"A"};
-    QTest::newRow("hand-typed tilde then text a second later")
-        << "~@1000 a@2000 b@2100" << "SPP" << QStringList{};
-    QTest::newRow("bar too late keeps waiting")
-        << "~@1000 |@1100 |@1110 X@1120 ^@1130" << "SPSSS" << QStringList{"X"};
-    QTest::newRow("gap of exactly 200 ms still belongs to the code")
-        << "~@0 |@10 A@210 ^@410" << "SSSS" << QStringList{"A"};
-    QTest::newRow("gap over 200 ms ends the scan")
-        << "~@0 |@10 A@50 B@251 ^@260" << "SSSPP" << QStringList{};
-    QTest::newRow("bar after exactly 50 ms is too slow")
-        << "~@0 |@50 A@60" << "SPP" << QStringList{};
-    QTest::newRow("two scans in a row")
-        << "~@0 |@5 1@10 ^@15 ~@600 |@605 2@610 ^@615" << "SSSSSSSS" << QStringList{"1", "2"};
+        << "~@1000 |@1010 A@1020 ^@1030 \r@1500"
+        << "SSSSP" << QStringList{"A"};
+    QTest::newRow("hand-typed tilde then text a second later") << "~@1000 a@2000 b@2100"
+                                                               << "SPP" << QStringList{};
+    QTest::newRow("bar too late keeps waiting") << "~@1000 |@1100 |@1110 X@1120 ^@1130"
+                                                << "SPSSS" << QStringList{"X"};
+    QTest::newRow("gap of exactly 200 ms still belongs to the code") << "~@0 |@10 A@210 ^@410"
+                                                                     << "SSSS" << QStringList{"A"};
+    QTest::newRow("gap over 200 ms ends the scan") << "~@0 |@10 A@50 B@251 ^@260"
+                                                   << "SSSPP" << QStringList{};
+    QTest::newRow("bar after exactly 50 ms is too slow") << "~@0 |@50 A@60"
+                                                         << "SPP" << QStringList{};
+    QTest::newRow("two scans in a row") << "~@0 |@5 1@10 ^@15 ~@600 |@605 2@610 ^@615"
+                                        << "SSSSSSSS" << QStringList{"1", "2"};
 }
 
 void TestHooksRules::barcode()
@@ -401,7 +401,8 @@ void TestHooksRules::inboundBookkeepingPerUser()
     shell::AppendInboundError(dir.path(), "timeout", QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
     QFile log(dir.filePath(shell::InboundLogFileName));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromUtf8(log.readAll()), QStringLiteral("01/15/2024 09:00:00 FILE: timeout\n"));
+    QCOMPARE(QString::fromUtf8(log.readAll()),
+             QStringLiteral("01/15/2024 09:00:00 FILE: timeout\n"));
 }
 
 void TestHooksRules::inboundBookkeepingUnderConcurrentPolls()

@@ -8,6 +8,7 @@
 #include "framework/core/Ini.h"
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/core/zbvFileLogger.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -16,7 +17,6 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
 #include "shell/core/DebugMode.h"
-#include "framework/core/zbvFileLogger.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +35,10 @@ class TInnerChildForm : public TForm
 {
     Q_OBJECT
 public:
-    explicit TInnerChildForm(QWidget *AOwner = nullptr) : TForm(AOwner) { SetFormStyle(fsMDIChild); }
+    explicit TInnerChildForm(QWidget *AOwner = nullptr) : TForm(AOwner)
+    {
+        SetFormStyle(fsMDIChild);
+    }
 
 protected:
     void FormCreate() override
@@ -50,7 +53,10 @@ class TOuterChildForm : public TForm
 {
     Q_OBJECT
 public:
-    explicit TOuterChildForm(QWidget *AOwner = nullptr) : TForm(AOwner) { SetFormStyle(fsMDIChild); }
+    explicit TOuterChildForm(QWidget *AOwner = nullptr) : TForm(AOwner)
+    {
+        SetFormStyle(fsMDIChild);
+    }
 
 protected:
     void FormCreate() override { MainForm->ShowForm(FormTypeOf<TInnerChildForm>()); }
@@ -165,8 +171,10 @@ void collect(TMenuItem *item, const QString &prefix, QList<MenuRow> &rows)
 {
     for (int i = 0; i < item->Count(); ++i) {
         TMenuItem *child = item->Items(i);
-        const QString path = prefix.isEmpty() ? child->objectName() : prefix + '/' + child->objectName();
-        rows.append({path, child->Caption(), child->ShortCut(), child->Visible(), child->Enabled()});
+        const QString path =
+            prefix.isEmpty() ? child->objectName() : prefix + '/' + child->objectName();
+        rows.append(
+            {path, child->Caption(), child->ShortCut(), child->Visible(), child->Enabled()});
         collect(child, path, rows);
     }
 }
@@ -206,12 +214,17 @@ void MainWindowFrameTest::menuMatchesFormDefinition()
         {"Reports1/CustomLabels1/LabelEdit1", "&Edit", none},
         {"Reports1/CustomLabels1/LabelNew1", "&New", none},
         {"Reports1/CustomLabels1/LabelNew1/QuickReportLabel1", "&Quick Report Label", none},
-        {"Reports1/CustomLabels1/LabelNew1/QuickReportLabel1/QuickLabelBlank1", "&Blank Report", none},
-        {"Reports1/CustomLabels1/LabelNew1/QuickReportLabel1/QuickLabelTemplate1", "Use &Template", none},
+        {"Reports1/CustomLabels1/LabelNew1/QuickReportLabel1/QuickLabelBlank1", "&Blank Report",
+         none},
+        {"Reports1/CustomLabels1/LabelNew1/QuickReportLabel1/QuickLabelTemplate1", "Use &Template",
+         none},
         {"Reports1/CustomLabels1/LabelNew1/AdvancedReportLabel1", "&Advanced Report Label", none},
-        {"Reports1/CustomLabels1/LabelNew1/AdvancedReportLabel1/AdvancedLabelBlank1", "&Blank Report...", none},
-        {"Reports1/CustomLabels1/LabelNew1/AdvancedReportLabel1/AdvancedLabelDataTemplate1", "Use Data &Template...", none},
-        {"Reports1/CustomLabels1/LabelNew1/AdvancedReportLabel1/AdvancedLabelSpecialTemplate1", "Use &Special Template...", none, true, false},
+        {"Reports1/CustomLabels1/LabelNew1/AdvancedReportLabel1/AdvancedLabelBlank1",
+         "&Blank Report...", none},
+        {"Reports1/CustomLabels1/LabelNew1/AdvancedReportLabel1/AdvancedLabelDataTemplate1",
+         "Use Data &Template...", none},
+        {"Reports1/CustomLabels1/LabelNew1/AdvancedReportLabel1/AdvancedLabelSpecialTemplate1",
+         "Use &Special Template...", none, true, false},
         {"Reports1/CustomLabels1/LabelNew1/LabelWizard1", "Label &Wizard", none},
         {"Reports1/Queries1", "&Queries", none},
         {"Reports1/Queries1/QueryNew1", "&New", none},
@@ -296,7 +309,8 @@ void MainWindowFrameTest::menuMatchesFormDefinition()
         {"Help1/ShowSpecialObjects1", "Show Special Objects", none},
         {"Help1/InstallPDFDriver1", "Install PDF Driver", none, hidden},
         {"Help1/ScreenDisplayTools1", "Screen Display Tools", none},
-        {"Help1/ScreenDisplayTools1/UseDefaultHeightandWidthProperties1", "Use Default Height and Width Properties", none},
+        {"Help1/ScreenDisplayTools1/UseDefaultHeightandWidthProperties1",
+         "Use Default Height and Width Properties", none},
         {"Help1/ScreenDisplayTools1/ClearFormSettings1", "Clear Form Settings", none},
         {"Help1/ZWQRemoteAssistance1", "ZWQ Remote Assistance", none},
     };
@@ -460,7 +474,8 @@ void MainWindowFrameTest::closeSaves()
              throughExit ? QStringLiteral("none") : QStringLiteral("600"));
     // Every close stores the style and image mode and marks the forms as closed.
     QCOMPARE(GetGenericRegistryKey(custmain::SavedImageModeValue, QString()), QStringLiteral("1"));
-    QCOMPARE(GetGenericRegistryKey(custmain::SavedStyleNameValue, QString()), QStringLiteral("Fusion"));
+    QCOMPARE(GetGenericRegistryKey(custmain::SavedStyleNameValue, QString()),
+             QStringLiteral("Fusion"));
     QCOMPARE(INIForm->FormOpenList().Strings(0), QStringLiteral("False"));
 }
 
@@ -471,20 +486,21 @@ void MainWindowFrameTest::firstShowStepsInOrder()
     form->Show();
     const QStringList log = form->ShowStepLog();
     const QStringList order = {
-        QStringLiteral("scaled form show"), QStringLiteral("options form"),
-        QStringLiteral("communications"),   QStringLiteral("debug mode"),
-        QStringLiteral("debug check box"),  QStringLiteral("rights"),
-        QStringLiteral("report folders"),   QStringLiteral("staff info"),
-        QStringLiteral("auto-shutdown"),    QStringLiteral("splash"),
-        QStringLiteral("image mode"),       QStringLiteral("zoom"),
+        QStringLiteral("scaled form show"),  QStringLiteral("options form"),
+        QStringLiteral("communications"),    QStringLiteral("debug mode"),
+        QStringLiteral("debug check box"),   QStringLiteral("rights"),
+        QStringLiteral("report folders"),    QStringLiteral("staff info"),
+        QStringLiteral("auto-shutdown"),     QStringLiteral("splash"),
+        QStringLiteral("image mode"),        QStringLiteral("zoom"),
         QStringLiteral("help registration"), QStringLiteral("user management"),
-        QStringLiteral("nightly backup"),   QStringLiteral("folder validation"),
-        QStringLiteral("placement"),        QStringLiteral("show complete"),
+        QStringLiteral("nightly backup"),    QStringLiteral("folder validation"),
+        QStringLiteral("placement"),         QStringLiteral("show complete"),
         QStringLiteral("inbound messages")};
     int last = -1;
     for (const QString &step : order) {
         const int at = int(log.indexOf(step));
-        QVERIFY2(at > last, qPrintable(step + QStringLiteral(" out of order in: ") + log.join(", ")));
+        QVERIFY2(at > last,
+                 qPrintable(step + QStringLiteral(" out of order in: ") + log.join(", ")));
         last = at;
     }
     QVERIFY(form->DebugModeOn());
@@ -534,7 +550,8 @@ void MainWindowFrameTest::debugCheckBoxSwitchesDebugMode()
     // Without a logger the switch still moves, and the configuration message is shown.
     TzbvFileLogger *logger = DebugLogger;
     DebugLogger = nullptr;
-    m_prompts.expectMessage(mrOk, QStringLiteral("cbDebug cannot be set until after form is created."));
+    m_prompts.expectMessage(mrOk,
+                            QStringLiteral("cbDebug cannot be set until after form is created."));
     form->cbDebug->click();
     DebugLogger = logger;
     QVERIFY(GlobalZBVDebug);

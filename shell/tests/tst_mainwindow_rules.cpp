@@ -140,7 +140,8 @@ void MainWindowRulesTest::boundButton()
     QFETCH(bool, itemVisible);
     QFETCH(bool, topVisible);
     QFETCH(int, tag);
-    const ButtonState state = BoundButtonState(itemEnabled, topEnabled, itemVisible, topVisible, tag);
+    const ButtonState state =
+        BoundButtonState(itemEnabled, topEnabled, itemVisible, topVisible, tag);
     QTEST(state.enabled, "enabled");
     QTEST(state.visible, "visible");
 }
@@ -193,13 +194,24 @@ void MainWindowRulesTest::directoryOverride_data()
     QTest::addColumn<QString>("root");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("result");
-    QTest::newRow("no root") << QString() << "C:\\Old\\Reports\\Custom\\" << "C:\\Old\\Reports\\Custom\\";
+    QTest::newRow("no root") << QString() << "C:\\Old\\Reports\\Custom\\"
+                             << "C:\\Old\\Reports\\Custom\\";
     QTest::newRow("empty value") << "D:\\Dev" << QString() << "D:\\Dev\\";
-    QTest::newRow("reports") << "D:\\Dev" << "C:\\Old\\Reports\\Custom\\" << "D:\\Dev\\Custom\\";
-    QTest::newRow("export") << "D:\\Dev" << "C:\\Site\\Export\\Out\\" << "D:\\Dev\\Export\\Out\\";
-    QTest::newRow("photos, slashes") << "/srv/dev" << "/old/photos/2020/" << "/srv/dev/photos/2020/";
-    QTest::newRow("client folder") << "D:\\Dev" << "C:\\X\\SiteData\\Y" << "D:\\Dev\\SITEDATA";
-    QTest::newRow("other") << "D:\\Dev" << "C:\\Other\\" << "C:\\Other\\";
+    QTest::newRow("reports") << "D:\\Dev"
+                             << "C:\\Old\\Reports\\Custom\\"
+                             << "D:\\Dev\\Custom\\";
+    QTest::newRow("export") << "D:\\Dev"
+                            << "C:\\Site\\Export\\Out\\"
+                            << "D:\\Dev\\Export\\Out\\";
+    QTest::newRow("photos, slashes") << "/srv/dev"
+                                     << "/old/photos/2020/"
+                                     << "/srv/dev/photos/2020/";
+    QTest::newRow("client folder") << "D:\\Dev"
+                                   << "C:\\X\\SiteData\\Y"
+                                   << "D:\\Dev\\SITEDATA";
+    QTest::newRow("other") << "D:\\Dev"
+                           << "C:\\Other\\"
+                           << "C:\\Other\\";
 }
 
 void MainWindowRulesTest::directoryOverride()
@@ -218,11 +230,16 @@ void MainWindowRulesTest::styleCheck_data()
     QTest::addColumn<QString>("active");
     QTest::addColumn<QString>("option");
     QTest::addColumn<bool>("needed");
-    QTest::newRow("style manager off") << false << true << "Fusion" << "Windows" << false;
-    QTest::newRow("Windows over custom") << true << true << "Fusion" << "Windows" << true;
-    QTest::newRow("empty over custom") << true << true << "Fusion" << "" << true;
-    QTest::newRow("same") << true << false << "Windows" << "Windows" << false;
-    QTest::newRow("different") << true << false << "Windows" << "Fusion" << true;
+    QTest::newRow("style manager off") << false << true << "Fusion"
+                                       << "Windows" << false;
+    QTest::newRow("Windows over custom") << true << true << "Fusion"
+                                         << "Windows" << true;
+    QTest::newRow("empty over custom") << true << true << "Fusion"
+                                       << "" << true;
+    QTest::newRow("same") << true << false << "Windows"
+                          << "Windows" << false;
+    QTest::newRow("different") << true << false << "Windows"
+                               << "Fusion" << true;
 }
 
 void MainWindowRulesTest::styleCheck()
@@ -258,12 +275,18 @@ void MainWindowRulesTest::rights_data()
     QTest::addColumn<bool>("fullSSN");
     QTest::addColumn<bool>("documentDelete");
     QTest::addColumn<bool>("queried");
-    QTest::newRow("not encrypted") << false << false << false << false << false << false << true << false << true;
-    QTest::newRow("sysdba debugging") << true << true << false << true << false << false << true << true << false;
-    QTest::newRow("sysdba not debugging") << true << true << false << false << false << false << false << false << true;
-    QTest::newRow("admin") << true << false << false << false << true << false << true << true << false;
-    QTest::newRow("admin on dev, no box, no row") << true << false << true << false << true << false << false << false << true;
-    QTest::newRow("clerk with row") << true << false << false << false << false << true << true << true << true;
+    QTest::newRow("not encrypted")
+        << false << false << false << false << false << false << true << false << true;
+    QTest::newRow("sysdba debugging")
+        << true << true << false << true << false << false << true << true << false;
+    QTest::newRow("sysdba not debugging")
+        << true << true << false << false << false << false << false << false << true;
+    QTest::newRow("admin") << true << false << false << false << true << false << true << true
+                           << false;
+    QTest::newRow("admin on dev, no box, no row")
+        << true << false << true << false << true << false << false << false << true;
+    QTest::newRow("clerk with row")
+        << true << false << false << false << false << true << true << true << true;
 }
 
 void MainWindowRulesTest::rights()

@@ -80,8 +80,8 @@ void TestMainWindowServices::nightlyBackupRecord()
                          QStringLiteral("'2024-03-01 01:00:00'")));
     const auto old = warningWith(QStringLiteral("'2024-03-11 23:00:00'"), QStringLiteral("null"));
     QVERIFY(old);
-    QCOMPARE(*old, custmain::SBackupProblemStart + QStringLiteral("03/11/24")
-                       + custmain::SBackupProblemEnd);
+    QCOMPARE(*old, custmain::SBackupProblemStart + QStringLiteral("03/11/24") +
+                       custmain::SBackupProblemEnd);
     const auto failed = warningWith(QStringLiteral("'2024-03-15 02:00:00'"),
                                     QStringLiteral("'2024-03-15 03:00:00'"));
     QVERIFY(failed);

@@ -88,8 +88,8 @@ void TestStartupDebug::decide_data()
     QTest::newRow("leading dash") << QStringList{program, "-debug"} << false << false;
     QTest::newRow("option") << QStringList{program} << true << true;
     QTest::newRow("option overridden") << QStringList{program, "override_debug"} << true << false;
-    QTest::newRow("both overridden") << QStringList{program, "Debug", "Override_Debug"} << false
-                                     << false;
+    QTest::newRow("both overridden")
+        << QStringList{program, "Debug", "Override_Debug"} << false << false;
 }
 
 void TestStartupDebug::decide()

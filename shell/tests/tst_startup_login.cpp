@@ -4,8 +4,8 @@
 
 #include "shell/Startup.h"
 
-#include "data/zbvPasswordDlg.h"
 #include "data/zbvDatabase.h"
+#include "data/zbvPasswordDlg.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "platform/core/Registry.h"
@@ -86,7 +86,8 @@ void TestStartupLogin::cleanupTestCase()
 
 void TestStartupLogin::init()
 {
-    writeAliasFile(QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
+    writeAliasFile(
+        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
     ResetStartupCreateSteps();
     m_prompts.clear();
     m_loops = 0;
@@ -150,8 +151,10 @@ void TestStartupLogin::loginTitlesTheMainWindow_data()
 {
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("clerk") << "bob" << "Tallyhall Krq - User: BOB/CLERK";
-    QTest::newRow("administrator") << "adam" << "Tallyhall Krq - User: ADAM/ADM *** ADMIN ROLE ***";
+    QTest::newRow("clerk") << "bob"
+                           << "Tallyhall Krq - User: BOB/CLERK";
+    QTest::newRow("administrator") << "adam"
+                                   << "Tallyhall Krq - User: ADAM/ADM *** ADMIN ROLE ***";
 }
 
 void TestStartupLogin::loginTitlesTheMainWindow()
@@ -168,8 +171,8 @@ void TestStartupLogin::loginTitlesTheMainWindow()
         makeServices();
     };
     const QStringList expected{startup_steps::CreateMainWindow, startup_steps::CreateSteps,
-                               startup_steps::CreateSettings, startup_steps::Login,
-                               startup_steps::TitleWindow, startup_steps::CreateServices};
+                               startup_steps::CreateSettings,   startup_steps::Login,
+                               startup_steps::TitleWindow,      startup_steps::CreateServices};
     QCOMPARE(run->Run(), 0);
     QCOMPARE(m_loops, 1);
     QCOMPARE(m_captionInLoop, caption);

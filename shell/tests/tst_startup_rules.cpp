@@ -41,31 +41,32 @@ void TestStartupRules::title_data()
     const QString plain = QStringLiteral("Tallyhall Krq - User: BOB/CLERK");
     const QString admin = QStringLiteral("Tallyhall Krq - User: BOB/ADM *** ADMIN ROLE ***");
     const QStringList none{QStringLiteral("/opt/th/tallyhall")};
-    QTest::newRow("no arguments") << "CLERK" << false << "YvqKrq" << none << plain << plain << false;
-    QTest::newRow("debug argument") << "CLERK" << false << "YvqKrq"
-                                    << QStringList{none.first(), QStringLiteral("Debug")} << plain
-                                    << plain << false;
-    QTest::newRow("administrator role") << "ADM" << true << "YvqKrq" << none << admin << admin
-                                        << false;
+    QTest::newRow("no arguments") << "CLERK" << false << "YvqKrq" << none << plain << plain
+                                  << false;
+    QTest::newRow("debug argument")
+        << "CLERK" << false << "YvqKrq" << QStringList{none.first(), QStringLiteral("Debug")}
+        << plain << plain << false;
+    QTest::newRow("administrator role")
+        << "ADM" << true << "YvqKrq" << none << admin << admin << false;
     QTest::newRow("test alias") << "CLERK" << false << "TEST_Local" << none << plain << STestCaption
                                 << true;
-    QTest::newRow("test alias is case-sensitive") << "CLERK" << false << "test_Local" << none
-                                                  << plain << plain << false;
-    QTest::newRow("practice first") << "CLERK" << false << "YvqKrq"
-                                    << QStringList{none.first(), SPracticeArgument} << plain
-                                    << SPracticeCaption << true;
-    QTest::newRow("practice lower case") << "CLERK" << false << "YvqKrq"
-                                         << QStringList{none.first(), QStringLiteral("practice")}
-                                         << plain << plain << false;
-    QTest::newRow("practice second") << "CLERK" << false << "YvqKrq"
-                                     << QStringList{none.first(), QStringLiteral("Debug"),
-                                                    SPracticeArgument}
-                                     << plain << plain << false;
-    QTest::newRow("practice wins over test") << "ADM" << true << "TEST_Local"
-                                             << QStringList{none.first(), SPracticeArgument}
-                                             << admin << SPracticeCaption << true;
-    QTest::newRow("no session database") << "CLERK" << false << "" << none << plain << plain
-                                         << false;
+    QTest::newRow("test alias is case-sensitive")
+        << "CLERK" << false << "test_Local" << none << plain << plain << false;
+    QTest::newRow("practice first")
+        << "CLERK" << false << "YvqKrq" << QStringList{none.first(), SPracticeArgument} << plain
+        << SPracticeCaption << true;
+    QTest::newRow("practice lower case")
+        << "CLERK" << false << "YvqKrq" << QStringList{none.first(), QStringLiteral("practice")}
+        << plain << plain << false;
+    QTest::newRow("practice second")
+        << "CLERK" << false << "YvqKrq"
+        << QStringList{none.first(), QStringLiteral("Debug"), SPracticeArgument} << plain << plain
+        << false;
+    QTest::newRow("practice wins over test")
+        << "ADM" << true << "TEST_Local" << QStringList{none.first(), SPracticeArgument} << admin
+        << SPracticeCaption << true;
+    QTest::newRow("no session database")
+        << "CLERK" << false << "" << none << plain << plain << false;
 }
 
 void TestStartupRules::title()
@@ -101,8 +102,8 @@ void TestStartupRules::adminFolder_data()
     QTest::addColumn<bool>("refused");
     QTest::newRow("ordinary folder") << "/opt/tallyhall/tallyhall" << false << false;
     QTest::newRow("admin folder") << "/srv/Admin/tallyhall" << false << true;
-    QTest::newRow("admin folder, development workstation") << "/srv/Admin/tallyhall" << true
-                                                           << false;
+    QTest::newRow("admin folder, development workstation")
+        << "/srv/Admin/tallyhall" << true << false;
     QTest::newRow("admin deeper up") << "/srv/admin/bin/tallyhall" << false << false;
 }
 

@@ -132,9 +132,9 @@ void TestStartupSequence::stepsRunInOrder()
 {
     auto sequence = recordingSequence();
     QCOMPARE(sequence->Run(), 7);
-    const QStringList expected{ApplyStyle,     ShowSplash,   AppTitle,     CreateMainWindow,
+    const QStringList expected{ApplyStyle,     ShowSplash,     AppTitle,   CreateMainWindow,
                                CreateSteps,    CreateSettings, Login,      TitleWindow,
-                               CreateServices, Icon,         RoleRights,   MessageLoop};
+                               CreateServices, Icon,           RoleRights, MessageLoop};
     QCOMPARE(sequence->stepNames(), expected);
     // Every step but the two the block does itself went through its injected function.
     QStringList injected = expected;

@@ -112,8 +112,8 @@ void DateTimeTest::incMonth_data()
     QTest::addColumn<int>("months");
     QTest::addColumn<QDate>("to");
     QTest::newRow("simple") << QDate(2024, 1, 15) << 1 << QDate(2024, 2, 15);
-    QTest::newRow("end of january to leap february") << QDate(2024, 1, 31) << 1
-                                                     << QDate(2024, 2, 29);
+    QTest::newRow("end of january to leap february")
+        << QDate(2024, 1, 31) << 1 << QDate(2024, 2, 29);
     QTest::newRow("end of january to february") << QDate(2023, 1, 31) << 1 << QDate(2023, 2, 28);
     QTest::newRow("31st into 30-day month") << QDate(2024, 3, 31) << 1 << QDate(2024, 4, 30);
     QTest::newRow("across the year") << QDate(2024, 11, 30) << 3 << QDate(2025, 2, 28);
@@ -245,8 +245,8 @@ void DateTimeTest::strToDateTime()
 
 void DateTimeTest::invalidTexts()
 {
-    for (const char *text : {"", "13/1/2024", "2/30/2024", "1/2/2024x", "1-2-2024", "abc", "1/",
-                             "0/1/2024"}) {
+    for (const char *text :
+         {"", "13/1/2024", "2/30/2024", "1/2/2024x", "1-2-2024", "abc", "1/", "0/1/2024"}) {
         TDateTime value(7);
         QVERIFY2(!TryStrToDate(QString::fromLatin1(text), value), text);
         QCOMPARE(value.value(), 7.0);

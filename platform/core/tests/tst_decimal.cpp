@@ -49,21 +49,51 @@ void DecimalTest::rounding_data()
     QTest::addColumn<QString>("halfUp");
     QTest::addColumn<QString>("truncated");
 
-    QTest::newRow("2dp half to even down") << "2.345" << 2 << "2.34" << "2.35" << "2.34";
-    QTest::newRow("2dp half to even up") << "2.355" << 2 << "2.36" << "2.36" << "2.35";
-    QTest::newRow("2dp above half") << "2.3451" << 2 << "2.35" << "2.35" << "2.34";
-    QTest::newRow("2dp below half") << "2.3449" << 2 << "2.34" << "2.34" << "2.34";
-    QTest::newRow("negative half to even") << "-2.345" << 2 << "-2.34" << "-2.35" << "-2.34";
-    QTest::newRow("negative half odd") << "-2.355" << 2 << "-2.36" << "-2.36" << "-2.35";
-    QTest::newRow("0dp half even") << "2.5" << 0 << "2" << "3" << "2";
-    QTest::newRow("0dp half odd") << "3.5" << 0 << "4" << "4" << "3";
-    QTest::newRow("0dp negative half") << "-0.5" << 0 << "0" << "-1" << "0";
-    QTest::newRow("1dp") << "0.25" << 1 << "0.2" << "0.3" << "0.2";
-    QTest::newRow("1dp odd") << "0.35" << 1 << "0.4" << "0.4" << "0.3";
-    QTest::newRow("3dp") << "1.0005" << 3 << "1" << "1.001" << "1";
-    QTest::newRow("3dp odd") << "1.0015" << 3 << "1.002" << "1.002" << "1.001";
-    QTest::newRow("4dp unchanged") << "1.2345" << 4 << "1.2345" << "1.2345" << "1.2345";
-    QTest::newRow("carry into units") << "9.995" << 2 << "10" << "10" << "9.99";
+    QTest::newRow("2dp half to even down") << "2.345" << 2 << "2.34"
+                                           << "2.35"
+                                           << "2.34";
+    QTest::newRow("2dp half to even up") << "2.355" << 2 << "2.36"
+                                         << "2.36"
+                                         << "2.35";
+    QTest::newRow("2dp above half") << "2.3451" << 2 << "2.35"
+                                    << "2.35"
+                                    << "2.34";
+    QTest::newRow("2dp below half") << "2.3449" << 2 << "2.34"
+                                    << "2.34"
+                                    << "2.34";
+    QTest::newRow("negative half to even") << "-2.345" << 2 << "-2.34"
+                                           << "-2.35"
+                                           << "-2.34";
+    QTest::newRow("negative half odd") << "-2.355" << 2 << "-2.36"
+                                       << "-2.36"
+                                       << "-2.35";
+    QTest::newRow("0dp half even") << "2.5" << 0 << "2"
+                                   << "3"
+                                   << "2";
+    QTest::newRow("0dp half odd") << "3.5" << 0 << "4"
+                                  << "4"
+                                  << "3";
+    QTest::newRow("0dp negative half") << "-0.5" << 0 << "0"
+                                       << "-1"
+                                       << "0";
+    QTest::newRow("1dp") << "0.25" << 1 << "0.2"
+                         << "0.3"
+                         << "0.2";
+    QTest::newRow("1dp odd") << "0.35" << 1 << "0.4"
+                             << "0.4"
+                             << "0.3";
+    QTest::newRow("3dp") << "1.0005" << 3 << "1"
+                         << "1.001"
+                         << "1";
+    QTest::newRow("3dp odd") << "1.0015" << 3 << "1.002"
+                             << "1.002"
+                             << "1.001";
+    QTest::newRow("4dp unchanged") << "1.2345" << 4 << "1.2345"
+                                   << "1.2345"
+                                   << "1.2345";
+    QTest::newRow("carry into units") << "9.995" << 2 << "10"
+                                      << "10"
+                                      << "9.99";
 }
 
 void DecimalTest::rounding()
@@ -114,10 +144,11 @@ void DecimalTest::parseErrors_data()
     const QString invalid = QStringLiteral("'%1' is not a valid floating point value");
     for (const char *text : {"", "-", ".", "abc", "1.2.3", "1.23456", "1,,234", ",123", "123,",
                              "1e5", "12 34", "1.5-", "1,234.5,6"})
-        QTest::newRow(text) << QString::fromLatin1(text)
-                            << invalid.arg(QString::fromLatin1(text));
-    QTest::newRow("too large") << "922337203685477.5808" << "Decimal overflow";
-    QTest::newRow("far too large") << "99999999999999999999999" << "Decimal overflow";
+        QTest::newRow(text) << QString::fromLatin1(text) << invalid.arg(QString::fromLatin1(text));
+    QTest::newRow("too large") << "922337203685477.5808"
+                               << "Decimal overflow";
+    QTest::newRow("far too large") << "99999999999999999999999"
+                                   << "Decimal overflow";
 }
 
 void DecimalTest::parseErrors()
@@ -142,12 +173,18 @@ void DecimalTest::format_data()
     QTest::addColumn<QString>("fixed");
     QTest::addColumn<QString>("plain");
 
-    QTest::newRow("negative") << qint64(-12345000) << 2 << "-1234.50" << "-1234.5";
-    QTest::newRow("whole") << qint64(30000) << 0 << "3" << "3";
-    QTest::newRow("tiny negative") << qint64(-1) << 4 << "-0.0001" << "-0.0001";
-    QTest::newRow("tiny negative rounds to zero") << qint64(-1) << 2 << "0.00" << "-0.0001";
-    QTest::newRow("below one") << qint64(500) << 3 << "0.050" << "0.05";
-    QTest::newRow("zero") << qint64(0) << 2 << "0.00" << "0";
+    QTest::newRow("negative") << qint64(-12345000) << 2 << "-1234.50"
+                              << "-1234.5";
+    QTest::newRow("whole") << qint64(30000) << 0 << "3"
+                           << "3";
+    QTest::newRow("tiny negative") << qint64(-1) << 4 << "-0.0001"
+                                   << "-0.0001";
+    QTest::newRow("tiny negative rounds to zero") << qint64(-1) << 2 << "0.00"
+                                                  << "-0.0001";
+    QTest::newRow("below one") << qint64(500) << 3 << "0.050"
+                               << "0.05";
+    QTest::newRow("zero") << qint64(0) << 2 << "0.00"
+                          << "0";
     QTest::newRow("min") << std::numeric_limits<qint64>::min() << 4 << "-922337203685477.5808"
                          << "-922337203685477.5808";
     QTest::newRow("max rounded") << std::numeric_limits<qint64>::max() << 0 << "922337203685478"
@@ -171,20 +208,55 @@ void DecimalTest::arithmetic_data()
     QTest::addColumn<QString>("product");
     QTest::addColumn<QString>("quotient");
 
-    QTest::newRow("simple") << "1.5" << "2.25" << "3.75" << "-0.75" << "3.375" << "0.6667";
-    QTest::newRow("product half to even") << "0.0005" << "0.5" << "0.5005" << "-0.4995" << "0.0002"
+    QTest::newRow("simple") << "1.5"
+                            << "2.25"
+                            << "3.75"
+                            << "-0.75"
+                            << "3.375"
+                            << "0.6667";
+    QTest::newRow("product half to even") << "0.0005"
+                                          << "0.5"
+                                          << "0.5005"
+                                          << "-0.4995"
+                                          << "0.0002"
                                           << "0.001";
-    QTest::newRow("product half odd") << "0.0015" << "0.5" << "0.5015" << "-0.4985" << "0.0008"
+    QTest::newRow("product half odd") << "0.0015"
+                                      << "0.5"
+                                      << "0.5015"
+                                      << "-0.4985"
+                                      << "0.0008"
                                       << "0.003";
-    QTest::newRow("signs") << "-10" << "3" << "-7" << "-13" << "-30" << "-3.3333";
-    QTest::newRow("both negative") << "-10" << "-4" << "-14" << "-6" << "40" << "2.5";
-    QTest::newRow("quotient half to even") << "0.0001" << "2" << "2.0001" << "-1.9999"
-                                           << "0.0002" << "0";
-    QTest::newRow("quotient half odd") << "0.0003" << "2" << "2.0003" << "-1.9997" << "0.0006"
+    QTest::newRow("signs") << "-10"
+                           << "3"
+                           << "-7"
+                           << "-13"
+                           << "-30"
+                           << "-3.3333";
+    QTest::newRow("both negative") << "-10"
+                                   << "-4"
+                                   << "-14"
+                                   << "-6"
+                                   << "40"
+                                   << "2.5";
+    QTest::newRow("quotient half to even") << "0.0001"
+                                           << "2"
+                                           << "2.0001"
+                                           << "-1.9999"
+                                           << "0.0002"
+                                           << "0";
+    QTest::newRow("quotient half odd") << "0.0003"
+                                       << "2"
+                                       << "2.0003"
+                                       << "-1.9997"
+                                       << "0.0006"
                                        << "0.0002";
-    QTest::newRow("large product exact") << "900000000000" << "0.0001" << "900000000000.0001"
-                                         << "899999999999.9999" << "90000000" << "9000000000000000"
-                                                                                 ".0000";
+    QTest::newRow("large product exact") << "900000000000"
+                                         << "0.0001"
+                                         << "900000000000.0001"
+                                         << "899999999999.9999"
+                                         << "90000000"
+                                         << "9000000000000000"
+                                            ".0000";
 }
 
 void DecimalTest::arithmetic()
@@ -223,7 +295,8 @@ void DecimalTest::overflow()
     QVERIFY(expectOverflow([&] { return dec("1000000000") * dec("1000000000"); }));
     QVERIFY(expectOverflow([&] { return max / dec("0.5"); }));
     QVERIFY(expectOverflow([&] { return Decimal::fromDouble(1e16); }));
-    QVERIFY(expectOverflow([&] { return Decimal::fromScaled(std::numeric_limits<qint64>::max(), 2); }));
+    QVERIFY(
+        expectOverflow([&] { return Decimal::fromScaled(std::numeric_limits<qint64>::max(), 2); }));
     QVERIFY(expectOverflow([&] { return max.roundedHalfUp(0); }));
     QVERIFY(expectOverflow([&] { return -min; }));
     QVERIFY(expectOverflow([&] { return min.abs(); }));

@@ -7,16 +7,15 @@
 
 namespace {
 
-const QByteArray AliasFile =
-    "; connection aliases\r\n"
-    "[Main]\r\n"
-    "Database = server:/data/main.fdb\r\n"
-    "Dialect=1\r\n"
-    "; the last key\r\n"
-    "Unicode=False\r\n"
-    "\r\n"
-    "[Archive]\r\n"
-    "Database=\"quoted value\"\r\n";
+const QByteArray AliasFile = "; connection aliases\r\n"
+                             "[Main]\r\n"
+                             "Database = server:/data/main.fdb\r\n"
+                             "Dialect=1\r\n"
+                             "; the last key\r\n"
+                             "Unicode=False\r\n"
+                             "\r\n"
+                             "[Archive]\r\n"
+                             "Database=\"quoted value\"\r\n";
 
 QByteArray readAll(const QString &fileName)
 {
@@ -71,8 +70,9 @@ void IniFileTest::reading()
              QStringLiteral("\"quoted value\""));
     QCOMPARE(ini.ReadString(QStringLiteral("Main"), QStringLiteral("Missing"), QStringLiteral("d")),
              QStringLiteral("d"));
-    QCOMPARE(ini.ReadString(QStringLiteral("Nowhere"), QStringLiteral("Dialect"), QStringLiteral("d")),
-             QStringLiteral("d"));
+    QCOMPARE(
+        ini.ReadString(QStringLiteral("Nowhere"), QStringLiteral("Dialect"), QStringLiteral("d")),
+        QStringLiteral("d"));
     // Comment lines are not keys even when they hold '='.
     QCOMPARE(ini.ReadSection(QStringLiteral("Main")),
              (QStringList{"Database", "Dialect", "Unicode"}));
@@ -164,8 +164,9 @@ void IniFileTest::encodingKept_data()
                                   << QByteArray("[S]\nName=Caf\xE9\nNew=\x80\n");
     QTest::newRow("utf-8") << QByteArray("[S]\nName=Caf\xC3\xA9\n")
                            << QByteArray("[S]\nName=Caf\xC3\xA9\nNew=\xE2\x82\xAC\n");
-    QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF[S]\nName=Caf\xC3\xA9\n")
-                                     << QByteArray("\xEF\xBB\xBF[S]\nName=Caf\xC3\xA9\nNew=\xE2\x82\xAC\n");
+    QTest::newRow("utf-8 with mark")
+        << QByteArray("\xEF\xBB\xBF[S]\nName=Caf\xC3\xA9\n")
+        << QByteArray("\xEF\xBB\xBF[S]\nName=Caf\xC3\xA9\nNew=\xE2\x82\xAC\n");
 }
 
 void IniFileTest::encodingKept()
@@ -205,9 +206,9 @@ void IniFileTest::newFile()
              QStringLiteral("a = b"));
 
     TIniFile unwritable(m_dir->filePath(QStringLiteral("missing/folder/x.ini")));
-    QVERIFY_THROWS_EXCEPTION(Exception, unwritable.WriteString(QStringLiteral("S"),
-                                                               QStringLiteral("K"),
-                                                               QStringLiteral("V")));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception,
+        unwritable.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("V")));
 }
 
 QTEST_APPLESS_MAIN(IniFileTest)

@@ -86,9 +86,12 @@ void PromptsTest::inputsAndConfirmByTyping()
     QCOMPARE(value, QStringLiteral("Smith"));
     QVERIFY(!InputQuery(QStringLiteral("Find"), QStringLiteral("Last name"), value));
     QCOMPARE(value, QStringLiteral("Smith"));
-    QVERIFY(ConfirmByTyping(QStringLiteral("Purge"), QStringLiteral("Type YES"), QStringLiteral("YES")));
-    QVERIFY(!ConfirmByTyping(QStringLiteral("Purge"), QStringLiteral("Type YES"), QStringLiteral("YES")));
-    QVERIFY(!ConfirmByTyping(QStringLiteral("Purge"), QStringLiteral("Type YES"), QStringLiteral("YES")));
+    QVERIFY(ConfirmByTyping(QStringLiteral("Purge"), QStringLiteral("Type YES"),
+                            QStringLiteral("YES")));
+    QVERIFY(!ConfirmByTyping(QStringLiteral("Purge"), QStringLiteral("Type YES"),
+                             QStringLiteral("YES")));
+    QVERIFY(!ConfirmByTyping(QStringLiteral("Purge"), QStringLiteral("Type YES"),
+                             QStringLiteral("YES")));
     QCOMPARE(prompts.unexpectedCount(), 0);
     QCOMPARE(prompts.prompts().at(2).caption, QStringLiteral("Purge"));
     QCOMPARE(prompts.prompts().at(2).text, QStringLiteral("Type YES"));
@@ -151,8 +154,8 @@ void PromptsTest::nonInteractiveDefaults()
     QFETCH(int, defaultButton);
     NonInteractivePromptService service;
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("Question")));
-    QTEST(service.messageDlg(QStringLiteral("Caption"), QStringLiteral("Question"),
-                             mtConfirmation, TMsgDlgButtons(buttons), TMsgDlgBtn(defaultButton)),
+    QTEST(service.messageDlg(QStringLiteral("Caption"), QStringLiteral("Question"), mtConfirmation,
+                             TMsgDlgButtons(buttons), TMsgDlgBtn(defaultButton)),
           "result");
     QString value = QStringLiteral("kept");
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("cancelled")));

@@ -41,8 +41,10 @@ void RegistryTest::roundTrip()
     {
         TRegistry reg;
         QCOMPARE(reg.RootKey(), HKEY_CURRENT_USER);
-        QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\Main\\SavedUserName"), true));
-        QCOMPARE(reg.CurrentPath(), QStringLiteral("Software\\ZBV\\Tallyhall\\Main\\SavedUserName"));
+        QVERIFY(
+            reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\Main\\SavedUserName"), true));
+        QCOMPARE(reg.CurrentPath(),
+                 QStringLiteral("Software\\ZBV\\Tallyhall\\Main\\SavedUserName"));
         reg.WriteString(QStringLiteral("SavedUserName"), QStringLiteral("jdoe"));
         reg.WriteInteger(QStringLiteral("Count"), -42);
         reg.WriteBool(QStringLiteral("Flag"), true);

@@ -189,8 +189,7 @@ void StringListTest::sortedOrder()
     QVERIFY(SameText(list.Strings(0), QStringLiteral("alpha")));
 
     list.SetCaseSensitive(true);
-    QCOMPARE(list.toQStringList(),
-             (QStringList{"alpha", "Alpha", "bravo", "charlie", "delta"}));
+    QCOMPARE(list.toQStringList(), (QStringList{"alpha", "Alpha", "bravo", "charlie", "delta"}));
     QCOMPARE(list.IndexOf(QStringLiteral("ALPHA")), -1);
     QCOMPARE(list.IndexOf(QStringLiteral("Alpha")), 1);
 }
@@ -257,9 +256,8 @@ void StringListTest::indexErrors()
 void StringListTest::customSort()
 {
     TStringList list(QStringList{"10", "9", "100", "1"});
-    list.CustomSort([](TStringList &l, int a, int b) {
-        return l.Strings(a).toInt() - l.Strings(b).toInt();
-    });
+    list.CustomSort(
+        [](TStringList &l, int a, int b) { return l.Strings(a).toInt() - l.Strings(b).toInt(); });
     QCOMPARE(list.toQStringList(), (QStringList{"1", "9", "10", "100"}));
     list.Sort();
     QCOMPARE(list.toQStringList(), (QStringList{"1", "10", "100", "9"}));
@@ -305,7 +303,8 @@ void StringListTest::files()
     }
     TStringList list;
     list.LoadFromFile(ansiName);
-    QCOMPARE(list.toQStringList(), (QStringList{QString::fromUtf8("café"), QString::fromUtf8("€ 5")}));
+    QCOMPARE(list.toQStringList(),
+             (QStringList{QString::fromUtf8("café"), QString::fromUtf8("€ 5")}));
     QCOMPARE(list.Encoding(), TextEncoding::Windows1252);
     list.Add(QStringLiteral("more"));
     list.SaveToFile(ansiName);

@@ -77,11 +77,20 @@ void SysUtilsTest::formatDecimal_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("money") << "#,##0.00" << "1234567.895" << "1,234,567.90";
-    QTest::newRow("negative section") << "#,##0.00;(#,##0.00)" << "-0.5" << "(0.50)";
-    QTest::newRow("all places") << "0.0000" << "-0.0001" << "-0.0001";
-    QTest::newRow("optional") << "0.###" << "12.5" << "12.5";
-    QTest::newRow("extremes") << "#,##0.0000" << "-922337203685477.5808"
+    QTest::newRow("money") << "#,##0.00"
+                           << "1234567.895"
+                           << "1,234,567.90";
+    QTest::newRow("negative section") << "#,##0.00;(#,##0.00)"
+                                      << "-0.5"
+                                      << "(0.50)";
+    QTest::newRow("all places") << "0.0000"
+                                << "-0.0001"
+                                << "-0.0001";
+    QTest::newRow("optional") << "0.###"
+                              << "12.5"
+                              << "12.5";
+    QTest::newRow("extremes") << "#,##0.0000"
+                              << "-922337203685477.5808"
                               << "-922,337,203,685,477.5808";
 }
 
@@ -113,7 +122,8 @@ void SysUtilsTest::floatToStr()
 
 void SysUtilsTest::windows1252HighRange()
 {
-    const QString expected = QString::fromUtf8("€\uFFFD‚ƒ„…†‡ˆ‰Š‹Œ\uFFFDŽ\uFFFD\uFFFD‘’“”•–—˜™š›œ\uFFFDžŸ");
+    const QString expected =
+        QString::fromUtf8("€\uFFFD‚ƒ„…†‡ˆ‰Š‹Œ\uFFFDŽ\uFFFD\uFFFD‘’“”•–—˜™š›œ\uFFFDžŸ");
     QByteArray bytes;
     for (int b = 0x80; b < 0xA0; ++b)
         bytes.append(char(b));
@@ -232,17 +242,41 @@ void SysUtilsTest::fileNames_data()
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("changed");
 
-    QTest::newRow("full") << "data/alias/db.ini" << "data/alias/" << "data/alias" << "db.ini"
-                          << ".ini" << "data/alias/db.bak";
-    QTest::newRow("no folder") << "report.txt" << "" << "" << "report.txt" << ".txt"
+    QTest::newRow("full") << "data/alias/db.ini"
+                          << "data/alias/"
+                          << "data/alias"
+                          << "db.ini"
+                          << ".ini"
+                          << "data/alias/db.bak";
+    QTest::newRow("no folder") << "report.txt"
+                               << ""
+                               << ""
+                               << "report.txt"
+                               << ".txt"
                                << "report.bak";
-    QTest::newRow("no extension") << "dir/README" << "dir/" << "dir" << "README" << ""
+    QTest::newRow("no extension") << "dir/README"
+                                  << "dir/"
+                                  << "dir"
+                                  << "README"
+                                  << ""
                                   << "dir/README.bak";
-    QTest::newRow("dot in folder") << "v1.2/file" << "v1.2/" << "v1.2" << "file" << ""
+    QTest::newRow("dot in folder") << "v1.2/file"
+                                   << "v1.2/"
+                                   << "v1.2"
+                                   << "file"
+                                   << ""
                                    << "v1.2/file.bak";
-    QTest::newRow("windows style") << "C:\\Data\\db.fdb" << "C:\\Data\\" << "C:\\Data"
-                                   << "db.fdb" << ".fdb" << "C:\\Data\\db.bak";
-    QTest::newRow("two extensions") << "a.tar.gz" << "" << "" << "a.tar.gz" << ".gz"
+    QTest::newRow("windows style") << "C:\\Data\\db.fdb"
+                                   << "C:\\Data\\"
+                                   << "C:\\Data"
+                                   << "db.fdb"
+                                   << ".fdb"
+                                   << "C:\\Data\\db.bak";
+    QTest::newRow("two extensions") << "a.tar.gz"
+                                    << ""
+                                    << ""
+                                    << "a.tar.gz"
+                                    << ".gz"
                                     << "a.tar.bak";
 }
 
@@ -294,14 +328,15 @@ void SysUtilsTest::strings()
     QCOMPARE(Copy(QStringLiteral("abcdef"), 0, 2), QStringLiteral("ab"));
     QCOMPARE(Copy(QStringLiteral("abcdef"), 7, 1), QString());
     const QString text = QStringLiteral("a-A-a");
-    QCOMPARE(StringReplace(text, QStringLiteral("a"), QStringLiteral("x")), QStringLiteral("x-A-a"));
+    QCOMPARE(StringReplace(text, QStringLiteral("a"), QStringLiteral("x")),
+             QStringLiteral("x-A-a"));
     QCOMPARE(StringReplace(text, QStringLiteral("a"), QStringLiteral("x"), rfReplaceAll),
              QStringLiteral("x-A-x"));
     QCOMPARE(StringReplace(text, QStringLiteral("A"), QStringLiteral("x"), rfIgnoreCase),
              QStringLiteral("x-A-a"));
-    QCOMPARE(StringReplace(text, QStringLiteral("A"), QStringLiteral("x"),
-                           rfReplaceAll | rfIgnoreCase),
-             QStringLiteral("x-x-x"));
+    QCOMPARE(
+        StringReplace(text, QStringLiteral("A"), QStringLiteral("x"), rfReplaceAll | rfIgnoreCase),
+        QStringLiteral("x-x-x"));
     QVERIFY(SameText(QStringLiteral("Tallyhall"), QStringLiteral("TALLYHALL")));
     QVERIFY(!SameText(QStringLiteral("a"), QStringLiteral("b")));
     QVERIFY(CompareText(QStringLiteral("apple"), QStringLiteral("BANANA")) < 0);

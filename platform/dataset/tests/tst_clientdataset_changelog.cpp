@@ -115,8 +115,10 @@ private slots:
         deltaDs.LoadDelta(delta);
         QCOMPARE(deltaDs.RecordCount(), 3);
         QCOMPARE(deltaDs.UpdateStatus(), usModified);
-        QCOMPARE(deltaDs.FieldByName("AMOUNT")->OldValue().toDecimal(), Decimal::fromString("1.25"));
-        QCOMPARE(deltaDs.FieldByName("AMOUNT")->NewValue().toDecimal(), Decimal::fromString("99.99"));
+        QCOMPARE(deltaDs.FieldByName("AMOUNT")->OldValue().toDecimal(),
+                 Decimal::fromString("1.25"));
+        QCOMPARE(deltaDs.FieldByName("AMOUNT")->NewValue().toDecimal(),
+                 Decimal::fromString("99.99"));
         QVERIFY(deltaDs.FieldByName("NAME")->NewValue().isUnassigned());
         deltaDs.Next();
         QCOMPARE(deltaDs.UpdateStatus(), usDeleted);
@@ -198,8 +200,8 @@ private slots:
                                   TReconcileAction &action) {
             QCOMPARE(kind, ukModify);
             QCOMPARE(e.ErrorCode(), 335544466);
-            reconciled << e.Message() + ":" + delta->FieldByName("ID")->AsString() + ":"
-                              + delta->FieldByName("NAME")->NewValue().toString();
+            reconciled << e.Message() + ":" + delta->FieldByName("ID")->AsString() + ":" +
+                              delta->FieldByName("NAME")->NewValue().toString();
             action = raSkip;
         };
         QCOMPARE(ds.ApplyUpdates(maxErrors), errors);

@@ -27,8 +27,11 @@ class TestClientDataSetCursor : public QObject
         ds.FieldDefs().Add("NAME", ftString, 20);
         ds.FieldDefs().Add("CITY", ftString, 20);
         ds.CreateDataSet();
-        const char *rows[][2] = {{"bob", "Oslo"}, {"Alice", "Rome"}, {"carol", "Oslo"},
-                                 {"Dave", "Bonn"}, {"alice", "Bonn"}};
+        const char *rows[][2] = {{"bob", "Oslo"},
+                                 {"Alice", "Rome"},
+                                 {"carol", "Oslo"},
+                                 {"Dave", "Bonn"},
+                                 {"alice", "Bonn"}};
         int id = 1;
         for (auto &r : rows)
             ds.AppendRecord({Variant(id++), Variant(r[0]), Variant(r[1])});
@@ -98,11 +101,26 @@ private slots:
         QTest::addColumn<QString>("descFields");
         QTest::addColumn<QString>("caseInsFields");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("name, case-sensitive") << "NAME" << "" << "" << "Alice Dave alice bob carol";
-        QTest::newRow("name, case-insensitive") << "" << "" << "NAME" << "Alice alice bob carol Dave";
-        QTest::newRow("name descending ci") << "" << "NAME" << "NAME" << "Dave carol bob Alice alice";
-        QTest::newRow("city then name") << "CITY;NAME" << "" << "" << "Dave alice bob carol Alice";
-        QTest::newRow("city desc, name asc") << "" << "CITY" << "" << "Alice bob carol Dave alice";
+        QTest::newRow("name, case-sensitive") << "NAME"
+                                              << ""
+                                              << ""
+                                              << "Alice Dave alice bob carol";
+        QTest::newRow("name, case-insensitive") << ""
+                                                << ""
+                                                << "NAME"
+                                                << "Alice alice bob carol Dave";
+        QTest::newRow("name descending ci") << ""
+                                            << "NAME"
+                                            << "NAME"
+                                            << "Dave carol bob Alice alice";
+        QTest::newRow("city then name") << "CITY;NAME"
+                                        << ""
+                                        << ""
+                                        << "Dave alice bob carol Alice";
+        QTest::newRow("city desc, name asc") << ""
+                                             << "CITY"
+                                             << ""
+                                             << "Alice bob carol Dave alice";
     }
 
     void localSort()

@@ -22,7 +22,8 @@ private slots:
         TDataSource source;
         source.SetDataSet(&ds);
         DataSetTableModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.SetDataSource(&source);
         QCOMPARE(model.rowCount(), 0);
 
@@ -92,7 +93,8 @@ private slots:
         TDataSource source;
         source.SetDataSet(&ds);
         DataSetTableModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.SetDataSource(&source);
         ds.Open();
         ds.MoveBy(2);
@@ -143,7 +145,8 @@ private slots:
         TDataSource source;
         source.SetDataSet(&ds);
         DataSetTableModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.SetDataSource(&source);
         ds.Open();
         QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("6"));
@@ -163,7 +166,8 @@ private slots:
         TDataSource source;
         source.SetDataSet(&ds);
         DataSetTableModel model;
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.SetDataSource(&source);
         ds.Open();
         TField *due = ds.FieldByName("DUE");

@@ -42,30 +42,38 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("events");
         QTest::addColumn<int>("finalState");
-        QTest::newRow("open") << "open" << "BeforeOpen AfterOpen AfterScroll" << int(dsBrowse);
-        QTest::newRow("close") << "close" << "BeforeClose AfterClose" << int(dsInactive);
-        QTest::newRow("next") << "next" << "BeforeScroll AfterScroll" << int(dsBrowse);
-        QTest::newRow("next at eof") << "nextAtEof" << "BeforeScroll" << int(dsBrowse);
-        QTest::newRow("last") << "last" << "BeforeScroll AfterScroll" << int(dsBrowse);
+        QTest::newRow("open") << "open"
+                              << "BeforeOpen AfterOpen AfterScroll" << int(dsBrowse);
+        QTest::newRow("close") << "close"
+                               << "BeforeClose AfterClose" << int(dsInactive);
+        QTest::newRow("next") << "next"
+                              << "BeforeScroll AfterScroll" << int(dsBrowse);
+        QTest::newRow("next at eof") << "nextAtEof"
+                                     << "BeforeScroll" << int(dsBrowse);
+        QTest::newRow("last") << "last"
+                              << "BeforeScroll AfterScroll" << int(dsBrowse);
         QTest::newRow("insert") << "insert"
                                 << "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"
                                 << int(dsInsert);
         QTest::newRow("append") << "append"
                                 << "BeforeInsert BeforeScroll OnNewRecord AfterInsert AfterScroll"
                                 << int(dsInsert);
-        QTest::newRow("edit") << "edit" << "BeforeEdit AfterEdit" << int(dsEdit);
-        QTest::newRow("edit+post") << "editPost" << "BeforeEdit AfterEdit BeforePost AfterPost"
-                                   << int(dsBrowse);
-        QTest::newRow("edit+cancel") << "editCancel"
-                                     << "BeforeEdit AfterEdit BeforeCancel AfterCancel"
-                                     << int(dsBrowse);
-        QTest::newRow("delete") << "delete" << "BeforeDelete BeforeScroll AfterDelete AfterScroll"
+        QTest::newRow("edit") << "edit"
+                              << "BeforeEdit AfterEdit" << int(dsEdit);
+        QTest::newRow("edit+post") << "editPost"
+                                   << "BeforeEdit AfterEdit BeforePost AfterPost" << int(dsBrowse);
+        QTest::newRow("edit+cancel")
+            << "editCancel"
+            << "BeforeEdit AfterEdit BeforeCancel AfterCancel" << int(dsBrowse);
+        QTest::newRow("delete") << "delete"
+                                << "BeforeDelete BeforeScroll AfterDelete AfterScroll"
                                 << int(dsBrowse);
         QTest::newRow("edit then next posts") << "editNext"
                                               << "BeforeEdit AfterEdit BeforePost AfterPost "
                                                  "BeforeScroll AfterScroll"
                                               << int(dsBrowse);
-        QTest::newRow("refresh") << "refresh" << "BeforeRefresh AfterRefresh" << int(dsBrowse);
+        QTest::newRow("refresh") << "refresh"
+                                 << "BeforeRefresh AfterRefresh" << int(dsBrowse);
         QTest::newRow("insert record") << "insertRecord"
                                        << "BeforeInsert BeforeScroll OnNewRecord AfterInsert "
                                           "AfterScroll BeforePost AfterPost"
@@ -85,17 +93,24 @@ private slots:
         if (operation != QLatin1String("open"))
             ds.Open();
         m_log.clear();
-        if (operation == QLatin1String("open")) ds.Open();
-        else if (operation == QLatin1String("close")) ds.Close();
-        else if (operation == QLatin1String("next")) ds.Next();
+        if (operation == QLatin1String("open"))
+            ds.Open();
+        else if (operation == QLatin1String("close"))
+            ds.Close();
+        else if (operation == QLatin1String("next"))
+            ds.Next();
         else if (operation == QLatin1String("nextAtEof")) {
             ds.Last();
             m_log.clear();
             ds.Next();
-        } else if (operation == QLatin1String("last")) ds.Last();
-        else if (operation == QLatin1String("insert")) ds.Insert();
-        else if (operation == QLatin1String("append")) ds.Append();
-        else if (operation == QLatin1String("edit")) ds.Edit();
+        } else if (operation == QLatin1String("last"))
+            ds.Last();
+        else if (operation == QLatin1String("insert"))
+            ds.Insert();
+        else if (operation == QLatin1String("append"))
+            ds.Append();
+        else if (operation == QLatin1String("edit"))
+            ds.Edit();
         else if (operation == QLatin1String("editPost")) {
             ds.Edit();
             ds.FieldByName("NAME")->SetAsString("x");
@@ -103,12 +118,14 @@ private slots:
         } else if (operation == QLatin1String("editCancel")) {
             ds.Edit();
             ds.Cancel();
-        } else if (operation == QLatin1String("delete")) ds.Delete();
+        } else if (operation == QLatin1String("delete"))
+            ds.Delete();
         else if (operation == QLatin1String("editNext")) {
             ds.Edit();
             ds.FieldByName("NAME")->SetAsString("x");
             ds.Next();
-        } else if (operation == QLatin1String("refresh")) ds.Refresh();
+        } else if (operation == QLatin1String("refresh"))
+            ds.Refresh();
         else if (operation == QLatin1String("insertRecord"))
             ds.InsertRecord({Variant(10), Variant("Ten")});
         QCOMPARE(m_log.join(QLatin1Char(' ')), events);
@@ -307,7 +324,9 @@ private slots:
         TDataSource source;
         source.SetDataSet(&ds);
         QStringList seen;
-        source.OnStateChange = [&](TObject *) { seen << QStringLiteral("state%1").arg(int(source.State())); };
+        source.OnStateChange = [&](TObject *) {
+            seen << QStringLiteral("state%1").arg(int(source.State()));
+        };
         source.OnDataChange = [&](TObject *, TField *f) {
             seen << (f ? QStringLiteral("data:") + f->FieldName() : QStringLiteral("data"));
         };

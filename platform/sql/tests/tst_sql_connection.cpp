@@ -36,12 +36,11 @@ void TestSqlConnection::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
     m_admin = m_db->attach();
-    sqltest::run(m_admin,
-                 QStringLiteral("create table TYPES_ROW (ID integer not null primary key, "
-                                "S smallint, I integer, B bigint, M numeric(18,4), "
-                                "N numeric(15,2), F double precision, C char(4), "
-                                "V varchar(20), D date, T time, TS timestamp, BO boolean, "
-                                "TX blob sub_type text, BL blob sub_type binary)"));
+    sqltest::run(m_admin, QStringLiteral("create table TYPES_ROW (ID integer not null primary key, "
+                                         "S smallint, I integer, B bigint, M numeric(18,4), "
+                                         "N numeric(15,2), F double precision, C char(4), "
+                                         "V varchar(20), D date, T time, TS timestamp, BO boolean, "
+                                         "TX blob sub_type text, BL blob sub_type binary)"));
     sqltest::run(m_admin, QStringLiteral("insert into TYPES_ROW values (1, -7, 123456, "
                                          "9000000000, 12345678901234.5678, -0.05, 2.5, 'ab', "
                                          "'text', date '2024-02-29', time '13:45:10', "
@@ -71,10 +70,11 @@ void TestSqlConnection::connectEventsAndFailure()
     QVERIFY(c.Connected());
     c.Close();
     QVERIFY(!c.Connected());
-    QCOMPARE(events, QStringList({QStringLiteral("BeforeConnect"),
-                                  QStringLiteral("OnLogin:") + m_db->params().user,
-                                  QStringLiteral("AfterConnect"), QStringLiteral("BeforeDisconnect"),
-                                  QStringLiteral("AfterDisconnect")}));
+    QCOMPARE(events,
+             QStringList({QStringLiteral("BeforeConnect"),
+                          QStringLiteral("OnLogin:") + m_db->params().user,
+                          QStringLiteral("AfterConnect"), QStringLiteral("BeforeDisconnect"),
+                          QStringLiteral("AfterDisconnect")}));
 
     TSQLConnection missing;
     QVERIFY_THROWS_EXCEPTION(TDBXError, missing.Open());
@@ -202,10 +202,10 @@ void TestSqlConnection::fieldTypesAndOrigins()
     {
         const char *name;
         TFieldType type;
-    } expected[] = {{"ID", ftInteger},   {"S", ftSmallint},   {"I", ftInteger},  {"B", ftLargeint},
-                    {"M", ftFMTBcd},     {"N", ftFMTBcd},     {"F", ftFloat},    {"C", ftFixedChar},
-                    {"V", ftString},     {"D", ftDate},       {"T", ftTime},     {"TS", ftTimeStamp},
-                    {"BO", ftBoolean},   {"TX", ftMemo},      {"BL", ftBlob},    {"NEXT_I", ftLargeint}};
+    } expected[] = {{"ID", ftInteger}, {"S", ftSmallint}, {"I", ftInteger}, {"B", ftLargeint},
+                    {"M", ftFMTBcd},   {"N", ftFMTBcd},   {"F", ftFloat},   {"C", ftFixedChar},
+                    {"V", ftString},   {"D", ftDate},     {"T", ftTime},    {"TS", ftTimeStamp},
+                    {"BO", ftBoolean}, {"TX", ftMemo},    {"BL", ftBlob},   {"NEXT_I", ftLargeint}};
     QCOMPARE(q.FieldCount(), int(std::size(expected)));
     for (const auto &e : expected) {
         TField *f = q.FieldByName(QString::fromLatin1(e.name));
@@ -222,8 +222,10 @@ void TestSqlConnection::fieldTypesAndOrigins()
 
     QCOMPARE(q.FieldByName(QStringLiteral("S"))->AsInteger(), -7);
     QCOMPARE(q.FieldByName(QStringLiteral("B"))->AsLargeInt(), Q_INT64_C(9000000000));
-    QCOMPARE(q.FieldByName(QStringLiteral("M"))->AsBCD(), Decimal::fromString(QStringLiteral("12345678901234.5678")));
-    QCOMPARE(q.FieldByName(QStringLiteral("N"))->AsBCD(), Decimal::fromString(QStringLiteral("-0.05")));
+    QCOMPARE(q.FieldByName(QStringLiteral("M"))->AsBCD(),
+             Decimal::fromString(QStringLiteral("12345678901234.5678")));
+    QCOMPARE(q.FieldByName(QStringLiteral("N"))->AsBCD(),
+             Decimal::fromString(QStringLiteral("-0.05")));
     QCOMPARE(q.FieldByName(QStringLiteral("C"))->AsString(), QStringLiteral("ab"));
     QCOMPARE(q.FieldByName(QStringLiteral("D"))->AsDateTime().toDate(), QDate(2024, 2, 29));
     QCOMPARE(q.FieldByName(QStringLiteral("TS"))->AsDateTime().toDateTime(),
@@ -367,17 +369,22 @@ void TestSqlConnection::tableNameFromSql_data()
 {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QString>("table");
-    QTest::newRow("plain") << "select * from member" << "MEMBER";
+    QTest::newRow("plain") << "select * from member"
+                           << "MEMBER";
     QTest::newRow("alias and join") << "SELECT m.A, s.B FROM MEMBER m JOIN MEMBER_STATUS_CODE s "
                                        "ON s.X = m.X"
                                     << "MEMBER";
     QTest::newRow("subquery in select list")
-        << "select (select max(x) from OTHER) as MX, a from MEMBER where b = 'from X'" << "MEMBER";
+        << "select (select max(x) from OTHER) as MX, a from MEMBER where b = 'from X'"
+        << "MEMBER";
     QTest::newRow("comment") << "select a /* from HIDDEN */ from\n  -- from NOPE\n  OPTION_VALUE"
                              << "OPTION_VALUE";
-    QTest::newRow("quoted") << "select * from \"Mixed Case\"" << "Mixed Case";
-    QTest::newRow("derived table") << "select * from (select 1 as A from RDB$DATABASE)" << "";
-    QTest::newRow("no from") << "execute procedure P" << "";
+    QTest::newRow("quoted") << "select * from \"Mixed Case\""
+                            << "Mixed Case";
+    QTest::newRow("derived table") << "select * from (select 1 as A from RDB$DATABASE)"
+                                   << "";
+    QTest::newRow("no from") << "execute procedure P"
+                             << "";
 }
 
 void TestSqlConnection::tableNameFromSql()

@@ -11,8 +11,8 @@
 
 #include <QtTest>
 
-using testsupport::TestDatabase;
 using provider_messages::SRecordChanged;
+using testsupport::TestDatabase;
 
 Q_DECLARE_METATYPE(TUpdateMode)
 
@@ -70,36 +70,34 @@ void TestSqlProvider::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
     m_other = m_db->attach();
-    sqltest::run(m_other, QStringLiteral(
-                              "create table ACCOUNT (ID integer not null primary key, "
-                              "CODE varchar(10) not null unique, NAME varchar(40), "
-                              "NOTE varchar(40), BALANCE numeric(18,4), DUES numeric(15,2), "
-                              "STATUS char(1) default 'A', OPENED date)"));
-    sqltest::run(m_other, QStringLiteral(
-                              "create table ACCOUNT_LINE (LINE_ID integer not null primary key, "
-                              "ACCOUNT_ID integer not null, AMOUNT numeric(18,4))"));
-    sqltest::run(m_other, QStringLiteral(
-                              "create table BIG (ID integer not null primary key, "
-                              "LABEL varchar(30), AMOUNT numeric(18,4))"));
-    sqltest::run(m_other, QStringLiteral(
-                              "execute block as declare i integer = 1; begin "
-                              "while (i <= 10000) do begin insert into BIG values "
-                              "(:i, 'row ' || :i, :i * 0.0001); i = i + 1; end end"));
+    sqltest::run(m_other,
+                 QStringLiteral("create table ACCOUNT (ID integer not null primary key, "
+                                "CODE varchar(10) not null unique, NAME varchar(40), "
+                                "NOTE varchar(40), BALANCE numeric(18,4), DUES numeric(15,2), "
+                                "STATUS char(1) default 'A', OPENED date)"));
+    sqltest::run(m_other,
+                 QStringLiteral("create table ACCOUNT_LINE (LINE_ID integer not null primary key, "
+                                "ACCOUNT_ID integer not null, AMOUNT numeric(18,4))"));
+    sqltest::run(m_other, QStringLiteral("create table BIG (ID integer not null primary key, "
+                                         "LABEL varchar(30), AMOUNT numeric(18,4))"));
+    sqltest::run(m_other, QStringLiteral("execute block as declare i integer = 1; begin "
+                                         "while (i <= 10000) do begin insert into BIG values "
+                                         "(:i, 'row ' || :i, :i * 0.0001); i = i + 1; end end"));
 }
 
 void TestSqlProvider::init()
 {
     sqltest::run(m_other, QStringLiteral("delete from ACCOUNT_LINE"));
     sqltest::run(m_other, QStringLiteral("delete from ACCOUNT"));
-    sqltest::run(m_other, QStringLiteral(
-                              "insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
-                              "values (1, 'A1', 'Ann', 'first', 10.5, 20)"));
-    sqltest::run(m_other, QStringLiteral(
-                              "insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
-                              "values (2, 'B2', 'Bob', null, 0, 0)"));
-    sqltest::run(m_other, QStringLiteral(
-                              "insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
-                              "values (3, 'C3', 'Cy', 'third', 1, 1)"));
+    sqltest::run(m_other,
+                 QStringLiteral("insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
+                                "values (1, 'A1', 'Ann', 'first', 10.5, 20)"));
+    sqltest::run(m_other,
+                 QStringLiteral("insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
+                                "values (2, 'B2', 'Bob', null, 0, 0)"));
+    sqltest::run(m_other,
+                 QStringLiteral("insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
+                                "values (3, 'C3', 'Cy', 'third', 1, 1)"));
     sqltest::run(m_other, QStringLiteral("insert into ACCOUNT_LINE values (10, 1, 1.25)"));
     sqltest::run(m_other, QStringLiteral("insert into ACCOUNT_LINE values (11, 1, 2.5)"));
     sqltest::run(m_other, QStringLiteral("insert into ACCOUNT_LINE values (20, 2, 7)"));
@@ -119,16 +117,21 @@ void TestSqlProvider::updateModes_data()
     QTest::addColumn<QString>("finalName");
     QTest::addColumn<QString>("finalNote");
 
-    QTest::newRow("where-all, nobody else") << upWhereAll << "" << false << "Annie" << "first";
+    QTest::newRow("where-all, nobody else") << upWhereAll << "" << false << "Annie"
+                                            << "first";
     QTest::newRow("where-all, other column changed")
-        << upWhereAll << "NOTE = 'theirs'" << true << "Ann" << "theirs";
+        << upWhereAll << "NOTE = 'theirs'" << true << "Ann"
+        << "theirs";
     QTest::newRow("where-changed, other column changed")
-        << upWhereChanged << "NOTE = 'theirs'" << false << "Annie" << "theirs";
+        << upWhereChanged << "NOTE = 'theirs'" << false << "Annie"
+        << "theirs";
     QTest::newRow("where-changed, same column changed")
-        << upWhereChanged << "NAME = 'Anna'" << true << "Anna" << "first";
+        << upWhereChanged << "NAME = 'Anna'" << true << "Anna"
+        << "first";
     // Documented: by key alone, the later writer wins and the other change is overwritten.
     QTest::newRow("where-key-only overwrites")
-        << upWhereKeyOnly << "NAME = 'Anna'" << false << "Annie" << "first";
+        << upWhereKeyOnly << "NAME = 'Anna'" << false << "Annie"
+        << "first";
 }
 
 void TestSqlProvider::updateModes()
@@ -146,7 +149,8 @@ void TestSqlProvider::updateModes()
     s.cds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Annie"));
     s.cds.Post();
     if (!otherChange.isEmpty())
-        sqltest::run(m_other, QStringLiteral("update ACCOUNT set %1 where ID = 1").arg(otherChange));
+        sqltest::run(m_other,
+                     QStringLiteral("update ACCOUNT set %1 where ID = 1").arg(otherChange));
 
     QString reconcileMessage;
     Variant serverName;
@@ -164,10 +168,12 @@ void TestSqlProvider::updateModes()
         QCOMPARE(serverName.toString(), finalName);
     }
     QCOMPARE(value(QStringLiteral("select NAME from ACCOUNT where ID = 1")), finalName);
-    QCOMPARE(value(QStringLiteral("select coalesce(NOTE, '') from ACCOUNT where ID = 1")), finalNote);
+    QCOMPARE(value(QStringLiteral("select coalesce(NOTE, '') from ACCOUNT where ID = 1")),
+             finalNote);
     // Only the changed column is written.
     if (!conflict)
-        QVERIFY(s.provider.LastStatements().first().startsWith(QLatin1String("UPDATE ACCOUNT SET NAME = ? WHERE")));
+        QVERIFY(s.provider.LastStatements().first().startsWith(
+            QLatin1String("UPDATE ACCOUNT SET NAME = ? WHERE")));
 }
 
 void TestSqlProvider::insertDeleteAndNullOldValues()
@@ -191,11 +197,14 @@ void TestSqlProvider::insertDeleteAndNullOldValues()
     // The insert leaves unset columns to their defaults; the old NULL compared with IS NULL.
     QCOMPARE(value(QStringLiteral("select STATUS || NAME from ACCOUNT where ID = 4")),
              QStringLiteral("AO'Neil \"x\""));
-    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 2")), QStringLiteral("was null"));
-    QCOMPARE(value(QStringLiteral("select count(*) from ACCOUNT where ID = 3")), QStringLiteral("0"));
+    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 2")),
+             QStringLiteral("was null"));
+    QCOMPARE(value(QStringLiteral("select count(*) from ACCOUNT where ID = 3")),
+             QStringLiteral("0"));
     const QStringList &sql = s.provider.LastStatements();
     QCOMPARE(sql.size(), 3);
-    QVERIFY(sql[0].startsWith(QLatin1String("INSERT INTO ACCOUNT (ID, CODE, NAME) VALUES (?, ?, ?)")));
+    QVERIFY(
+        sql[0].startsWith(QLatin1String("INSERT INTO ACCOUNT (ID, CODE, NAME) VALUES (?, ?, ?)")));
     QVERIFY(sql[1].contains(QLatin1String("NOTE IS NULL")));
     QVERIFY(sql[2].startsWith(QLatin1String("DELETE FROM ACCOUNT WHERE ID = ?")));
     for (const QString &text : sql)
@@ -259,7 +268,8 @@ void TestSqlProvider::lockConflictIsAnError()
     QCOMPARE(s.cds.ChangeCount(), 1);
     holder.rollback();
     QCOMPARE(s.cds.ApplyUpdates(0), 0);
-    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 1")), QStringLiteral("mine"));
+    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 1")),
+             QStringLiteral("mine"));
 }
 
 void TestSqlProvider::callerTransactionAndHandlers()
@@ -277,8 +287,9 @@ void TestSqlProvider::callerTransactionAndHandlers()
     s.provider.BeforeUpdateRecord = [&](TObject *, TDataSet *source, TCustomClientDataSet *delta,
                                         TUpdateKind kind, bool &applied) {
         QCOMPARE(source, static_cast<TDataSet *>(&s.query));
-        events << QStringLiteral("Before:%1:%2").arg(kind).arg(
-                      delta->FieldByName(QStringLiteral("NAME"))->NewValue().toString());
+        events << QStringLiteral("Before:%1:%2")
+                      .arg(kind)
+                      .arg(delta->FieldByName(QStringLiteral("NAME"))->NewValue().toString());
         applied = false;
     };
     s.provider.AfterUpdateRecord = [&](TObject *, TDataSet *, TCustomClientDataSet *, TUpdateKind) {
@@ -304,7 +315,8 @@ void TestSqlProvider::callerTransactionAndHandlers()
     s.cds.Post();
     s.provider.BeforeUpdateRecord = [&](TObject *, TDataSet *, TCustomClientDataSet *, TUpdateKind,
                                         bool &applied) {
-        s.connection.ExecuteDirect(QStringLiteral("update ACCOUNT set NOTE = 'handled' where ID = 1"));
+        s.connection.ExecuteDirect(
+            QStringLiteral("update ACCOUNT set NOTE = 'handled' where ID = 1"));
         applied = true;
     };
     QCOMPARE(s.cds.ApplyUpdates(0), 0);
@@ -321,16 +333,20 @@ void TestSqlProvider::joinWritesTheFirstTableOnly()
                            "order by l.LINE_ID"),
             upWhereKeyOnly);
     s.cds.Open();
-    QCOMPARE(s.cds.FieldByName(QStringLiteral("AMOUNT"))->Origin(), QStringLiteral("ACCOUNT_LINE.AMOUNT"));
+    QCOMPARE(s.cds.FieldByName(QStringLiteral("AMOUNT"))->Origin(),
+             QStringLiteral("ACCOUNT_LINE.AMOUNT"));
     s.cds.Edit();
     s.cds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Joined"));
-    s.cds.FieldByName(QStringLiteral("AMOUNT"))->SetAsBCD(Decimal::fromString(QStringLiteral("99")));
-    s.cds.FieldByName(QStringLiteral("DOUBLED"))->SetAsBCD(Decimal::fromString(QStringLiteral("1")));
+    s.cds.FieldByName(QStringLiteral("AMOUNT"))
+        ->SetAsBCD(Decimal::fromString(QStringLiteral("99")));
+    s.cds.FieldByName(QStringLiteral("DOUBLED"))
+        ->SetAsBCD(Decimal::fromString(QStringLiteral("1")));
     s.cds.Post();
     QCOMPARE(s.cds.ApplyUpdates(0), 0);
     QCOMPARE(s.provider.LastStatements(),
              QStringList({QStringLiteral("UPDATE ACCOUNT SET NAME = ? WHERE ID = ?")}));
-    QCOMPARE(value(QStringLiteral("select NAME from ACCOUNT where ID = 1")), QStringLiteral("Joined"));
+    QCOMPARE(value(QStringLiteral("select NAME from ACCOUNT where ID = 1")),
+             QStringLiteral("Joined"));
     QCOMPARE(value(QStringLiteral("select AMOUNT from ACCOUNT_LINE where LINE_ID = 10")),
              QStringLiteral("1.25"));
 }
@@ -352,7 +368,8 @@ void TestSqlProvider::moneyRoundTrip()
         QVERIFY(s.cds.Locate(QStringLiteral("ID"), Variant(2)));
         s.cds.Edit();
         s.cds.FieldByName(QStringLiteral("BALANCE"))->SetAsBCD(tiny);
-        s.cds.FieldByName(QStringLiteral("DUES"))->SetAsBCD(Decimal::fromString(QStringLiteral("0.1")));
+        s.cds.FieldByName(QStringLiteral("DUES"))
+            ->SetAsBCD(Decimal::fromString(QStringLiteral("0.1")));
         s.cds.Post();
         QCOMPARE(s.cds.ApplyUpdates(0), 0);
     }
@@ -417,8 +434,9 @@ void TestSqlProvider::masterDetailThroughParams()
     Stack master(m_db->params(), QStringLiteral("select ID, NAME from ACCOUNT order by ID"));
     TDataSource masterSource;
     masterSource.SetDataSet(&master.cds);
-    Stack detail(m_db->params(), QStringLiteral("select LINE_ID, ACCOUNT_ID, AMOUNT from ACCOUNT_LINE "
-                                                "where ACCOUNT_ID = :ID order by LINE_ID"));
+    Stack detail(m_db->params(),
+                 QStringLiteral("select LINE_ID, ACCOUNT_ID, AMOUNT from ACCOUNT_LINE "
+                                "where ACCOUNT_ID = :ID order by LINE_ID"));
     detail.query.SetDataSource(&masterSource);
     detail.cds.SetPacketRecords(0);
     detail.cds.SetMasterSource(&masterSource);
@@ -447,7 +465,8 @@ void TestSqlProvider::masterDetailThroughParams()
     // A detail row edited and applied lands under its master.
     detail.cds.First();
     detail.cds.Edit();
-    detail.cds.FieldByName(QStringLiteral("AMOUNT"))->SetAsBCD(Decimal::fromString(QStringLiteral("3.75")));
+    detail.cds.FieldByName(QStringLiteral("AMOUNT"))
+        ->SetAsBCD(Decimal::fromString(QStringLiteral("3.75")));
     detail.cds.Post();
     QCOMPARE(detail.cds.ApplyUpdates(0), 0);
     QCOMPARE(value(QStringLiteral("select AMOUNT from ACCOUNT_LINE where LINE_ID = 10")),
@@ -486,7 +505,8 @@ void TestSqlProvider::providerOptions()
     named.cds.FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("named"));
     named.cds.Post();
     QCOMPARE(named.cds.ApplyUpdates(0), 0);
-    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 3")), QStringLiteral("named"));
+    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 3")),
+             QStringLiteral("named"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlProvider)

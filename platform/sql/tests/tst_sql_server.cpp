@@ -50,8 +50,9 @@ void TestSqlServer::whereChangedConflictBetweenTwoConnections()
     TestDatabase db(TestDatabase::Where::OnServer);
     {
         fb::Attachment a = db.attach();
-        sqltest::run(a, QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME) "
-                                       "values (1, 'Smith', 'Ann')"));
+        sqltest::run(a,
+                     QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME) "
+                                    "values (1, 'Smith', 'Ann')"));
     }
     Workstation first(db.params());
     Workstation second(db.params());

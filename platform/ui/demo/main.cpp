@@ -3,8 +3,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/MemoryProvider.h"
 #include "platform/ui/Buttons.h"
-#include "platform/ui/DBCtrls.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
@@ -32,7 +32,8 @@ public:
         resize(1024, 700);
 
         auto *menu = new TMainMenu(this);
-        for (const char *caption : {"&File", "&Edit", "&Reports", "&Records", "&Tools", "&Window", "&Help"}) {
+        for (const char *caption :
+             {"&File", "&Edit", "&Reports", "&Records", "&Tools", "&Window", "&Help"}) {
             TMenuItem *top = NewItem(this, caption);
             menu->Items()->Add(top);
             if (QLatin1String(caption) == QLatin1String("&File")) {
@@ -49,8 +50,9 @@ public:
         images->SetWidth(24);
         images->SetHeight(24);
         for (QStyle::StandardPixmap pixmap :
-             {QStyle::SP_FileDialogNewFolder, QStyle::SP_DialogOpenButton, QStyle::SP_DialogSaveButton,
-              QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload, QStyle::SP_DialogHelpButton})
+             {QStyle::SP_FileDialogNewFolder, QStyle::SP_DialogOpenButton,
+              QStyle::SP_DialogSaveButton, QStyle::SP_FileDialogDetailedView,
+              QStyle::SP_BrowserReload, QStyle::SP_DialogHelpButton})
             images->AddIcon(style()->standardIcon(pixmap));
 
         auto *toolBar = new TToolBar(this);
@@ -224,8 +226,10 @@ private:
             const char *description;
             qint64 cents;
             const char *paid;
-        } rows[] = {{1, "Monthly dues", 4250, "T"}, {2, "Monthly dues", 4250, "T"},
-                    {2, "Assessment", 4000, "F"}, {3, "Monthly dues", 4250, "F"}};
+        } rows[] = {{1, "Monthly dues", 4250, "T"},
+                    {2, "Monthly dues", 4250, "T"},
+                    {2, "Assessment", 4000, "F"},
+                    {3, "Monthly dues", 4250, "F"}};
         for (const auto &row : rows)
             provider.AddRow({Variant(EncodeDate(2026, row.month, 1)), Variant(row.description),
                              Variant(Decimal::fromRaw(row.cents * 100)), Variant(row.paid)});

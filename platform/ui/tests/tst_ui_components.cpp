@@ -31,20 +31,34 @@ void TestComponents::propertyByName_data()
     QTest::addColumn<QString>("property");
     QTest::addColumn<QVariant>("value");
 
-    QTest::newRow("edit Text") << "TEdit" << "Text" << QVariant(QStringLiteral("Smith"));
-    QTest::newRow("edit ReadOnly") << "TEdit" << "ReadOnly" << QVariant(true);
-    QTest::newRow("edit Color") << "TEdit" << "Color" << QVariant(clYellow);
-    QTest::newRow("edit Enabled") << "TEdit" << "Enabled" << QVariant(false);
-    QTest::newRow("edit Visible") << "TEdit" << "Visible" << QVariant(false);
-    QTest::newRow("edit Tag") << "TEdit" << "Tag" << QVariant(0x20000);
-    QTest::newRow("edit Hint") << "TEdit" << "Hint" << QVariant(QStringLiteral("Short|Long"));
-    QTest::newRow("edit TabOrder") << "TEdit" << "TabOrder" << QVariant(3);
-    QTest::newRow("label Caption") << "TLabel" << "Caption" << QVariant(QStringLiteral("&Name"));
-    QTest::newRow("check Checked") << "TCheckBox" << "Checked" << QVariant(true);
-    QTest::newRow("combo Items") << "TComboBox" << "Items" << QVariant(QStringList{"A", "B"});
-    QTest::newRow("memo Lines") << "TMemo" << "Lines" << QVariant(QStringList{"one", "two"});
-    QTest::newRow("panel Caption") << "TPanel" << "Caption" << QVariant(QStringLiteral("Totals"));
-    QTest::newRow("tab TabVisible") << "TTabSheet" << "TabVisible" << QVariant(false);
+    QTest::newRow("edit Text") << "TEdit"
+                               << "Text" << QVariant(QStringLiteral("Smith"));
+    QTest::newRow("edit ReadOnly") << "TEdit"
+                                   << "ReadOnly" << QVariant(true);
+    QTest::newRow("edit Color") << "TEdit"
+                                << "Color" << QVariant(clYellow);
+    QTest::newRow("edit Enabled") << "TEdit"
+                                  << "Enabled" << QVariant(false);
+    QTest::newRow("edit Visible") << "TEdit"
+                                  << "Visible" << QVariant(false);
+    QTest::newRow("edit Tag") << "TEdit"
+                              << "Tag" << QVariant(0x20000);
+    QTest::newRow("edit Hint") << "TEdit"
+                               << "Hint" << QVariant(QStringLiteral("Short|Long"));
+    QTest::newRow("edit TabOrder") << "TEdit"
+                                   << "TabOrder" << QVariant(3);
+    QTest::newRow("label Caption") << "TLabel"
+                                   << "Caption" << QVariant(QStringLiteral("&Name"));
+    QTest::newRow("check Checked") << "TCheckBox"
+                                   << "Checked" << QVariant(true);
+    QTest::newRow("combo Items") << "TComboBox"
+                                 << "Items" << QVariant(QStringList{"A", "B"});
+    QTest::newRow("memo Lines") << "TMemo"
+                                << "Lines" << QVariant(QStringList{"one", "two"});
+    QTest::newRow("panel Caption") << "TPanel"
+                                   << "Caption" << QVariant(QStringLiteral("Totals"));
+    QTest::newRow("tab TabVisible") << "TTabSheet"
+                                    << "TabVisible" << QVariant(false);
 }
 
 void TestComponents::propertyByName()

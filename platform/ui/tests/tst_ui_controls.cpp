@@ -65,10 +65,18 @@ void TestControls::maskedEditTyping_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("complete");
-    QTest::newRow("phone fills literals") << "(###)###-####" << "5551234567" << "(555)123-4567" << true;
-    QTest::newRow("letters refused") << "###-##-####" << "12a3" << "123-" << false;
-    QTest::newRow("upper-cased") << "&&" << "ca" << "CA" << true;
-    QTest::newRow("postal alternatives") << "{#####[-####],&#& #&#}" << "k1a0b1" << "K1A 0B1" << true;
+    QTest::newRow("phone fills literals") << "(###)###-####"
+                                          << "5551234567"
+                                          << "(555)123-4567" << true;
+    QTest::newRow("letters refused") << "###-##-####"
+                                     << "12a3"
+                                     << "123-" << false;
+    QTest::newRow("upper-cased") << "&&"
+                                 << "ca"
+                                 << "CA" << true;
+    QTest::newRow("postal alternatives") << "{#####[-####],&#& #&#}"
+                                         << "k1a0b1"
+                                         << "K1A 0B1" << true;
 }
 
 void TestControls::maskedEditTyping()
@@ -328,7 +336,8 @@ void TestControls::fileDialogsGoThroughPrompts()
     m_prompts.expectFile("reports/dues");
     QVERIFY(open.Execute());
     QCOMPARE(open.FileName(), QStringLiteral("reports/dues.kzw"));
-    QCOMPARE(m_prompts.prompts().last().detail, QStringLiteral("Quick Reports (*.kzw);;All Files (*)"));
+    QCOMPARE(m_prompts.prompts().last().detail,
+             QStringLiteral("Quick Reports (*.kzw);;All Files (*)"));
     m_prompts.expectFile(QString());
     QVERIFY(!open.Execute());
 
@@ -350,10 +359,14 @@ void TestControls::filterConversion_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("pairs") << "Text|*.txt|All|*.*" << "Text (*.txt);;All (*)";
-    QTest::newRow("several patterns") << "Images|*.bmp;*.jpg" << "Images (*.bmp *.jpg)";
-    QTest::newRow("already Qt") << "Text (*.txt)" << "Text (*.txt)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("pairs") << "Text|*.txt|All|*.*"
+                           << "Text (*.txt);;All (*)";
+    QTest::newRow("several patterns") << "Images|*.bmp;*.jpg"
+                                      << "Images (*.bmp *.jpg)";
+    QTest::newRow("already Qt") << "Text (*.txt)"
+                                << "Text (*.txt)";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestControls::filterConversion()

@@ -31,13 +31,15 @@ struct MemberData
         provider.AddField("PHOTO", ftBlob);
         provider.AddRow({Variant(1), Variant("Smith"), Variant("T"), Variant("A"),
                          Variant(EncodeDate(2026, 1, 31)), Variant::null()});
-        provider.AddRow({Variant(2), Variant("Jones"), Variant("F"), Variant("P"), Variant::null(), Variant::null()});
+        provider.AddRow({Variant(2), Variant("Jones"), Variant("F"), Variant("P"), Variant::null(),
+                         Variant::null()});
         provider.AddRow({Variant(3), Variant("Brown"), Variant::null(), Variant("X"),
                          Variant(EncodeDate(2026, 3, 1)), Variant::null()});
         members.SetProvider(&provider);
         source.SetDataSet(&members);
 
-        statusProvider.AddField("CODE", ftString, 1, TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
+        statusProvider.AddField("CODE", ftString, 1,
+                                TProviderFlags(pfInUpdate | pfInWhere | pfInKey));
         statusProvider.AddField("DESCRIPTION", ftString, 20);
         statusProvider.AddRow({Variant("A"), Variant("Active")});
         statusProvider.AddRow({Variant("P"), Variant("Pending")});
@@ -288,7 +290,8 @@ void TestDBControls::gridShowsAndEditsDataSet()
     auto *grid = new TDBGrid(m_form);
     grid->SetBounds(0, 0, 560, 200);
     grid->SetDataSource(&data.source);
-    QAbstractItemModelTester tester(grid->Model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester tester(grid->Model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(grid->Model()->rowCount(), 3);
     QCOMPARE(grid->Model()->columnCount(), 6);
     QCOMPARE(grid->Model()->data(grid->Model()->index(1, 1)).toString(), QStringLiteral("Jones"));

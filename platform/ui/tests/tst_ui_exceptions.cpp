@@ -98,7 +98,9 @@ void TestExceptions::abortIsSilent()
 
 void TestExceptions::defaultHandlerShowsMessage()
 {
-    m_button->OnClick = [](TObject *) { throw Exception("Payments cannot be made for inactive members"); };
+    m_button->OnClick = [](TObject *) {
+        throw Exception("Payments cannot be made for inactive members");
+    };
     m_prompts.expectMessage(mrOk, "inactive members");
     QTest::mouseClick(m_button, Qt::LeftButton);
     QCOMPARE(m_prompts.prompts().size(), 1);
