@@ -91,6 +91,18 @@ void split(const QString &text, QString &before, QString &after)
     after = text.mid(at + 1);
 }
 
+/// A week's date as typed; a two-digit year is refused, as the month-based kinds refuse it.
+TDateTime typedWeekDate(const QString &text)
+{
+    const TDateTime date = StrToDate(text);
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    DecodeDate(date, year, month, day);
+    checkedYear(year);
+    return date;
+}
+
 TDateTime saturdayOnOrAfter(TDateTime date)
 {
     return std::floor(date.value()) + 7 - DayOfWeek(date);
@@ -139,11 +151,12 @@ TDateTime period_detail::ReadPeriodText(const QString &text, TzbvPeriodType peri
         return EncodeDate(startYear + 1, startMonth, 1) - 1.0;
     }
     case ptWeekly:
-        return saturdayOnOrAfter(StrToDate(text));
+        return saturdayOnOrAfter(typedWeekDate(text));
     case ptBiWeekly: {
-        TDateTime saturday = saturdayOnOrAfter(StrToDate(text));
-        const qint64 day = qint64(std::trunc(saturday.value()));
-        if (day % 14 < 7)
+        TDateTime saturday = saturdayOnOrAfter(typedWeekDate(text));
+        // The floor remainder, so that the fortnights run on unbroken before 30 Dec 1899.
+        const qint64 day = qint64(std::floor(saturday.value()));
+        if ((day % 14 + 14) % 14 < 7)
             saturday = saturday + 7.0;
         return saturday;
     }

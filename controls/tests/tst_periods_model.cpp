@@ -86,6 +86,14 @@ void TestPeriodModel::dateToPeriodAndForce_data()
     QTest::newRow("weekly saturday") << ptWeekly << D(2024, 1, 6) << "01/06/2024" << D(2024, 1, 6);
     QTest::newRow("weekly sunday") << ptWeekly << D(2024, 1, 7) << "01/07/2024" << D(2024, 1, 13);
     QTest::newRow("biweekly") << ptBiWeekly << D(2024, 1, 10) << "01/10/2024" << D(2024, 1, 20);
+    // Before 30 Dec 1899 the fortnights run on: a period end stays, the week before day 0 ends
+    // on 23 Dec 1899 rather than on "no date".
+    QTest::newRow("biweekly end before 1900")
+        << ptBiWeekly << D(1899, 12, 9) << "12/09/1899" << D(1899, 12, 9);
+    QTest::newRow("biweekly just before day 0")
+        << ptBiWeekly << D(1899, 12, 17) << "12/17/1899" << D(1899, 12, 23);
+    QTest::newRow("biweekly across day 0")
+        << ptBiWeekly << D(1899, 12, 24) << "12/24/1899" << D(1900, 1, 6);
     QTest::newRow("biweekly anchor")
         << ptBiWeekly << D(2024, 1, 6) << "01/06/2024" << D(2024, 1, 6);
     QTest::newRow("semi 15th") << ptSemiMonthly << D(2024, 3, 15) << "03/P1/2024" << D(2024, 3, 15);
@@ -168,6 +176,12 @@ void TestPeriodModel::conversionErrors_data()
                                    "FIRST_HALF/YYYY";
     QTest::newRow("bad date") << ptWeekly << "2/30/2024"
                               << "Invalid format: 2/30/2024. Should be of the form: MM/DD/YYYY";
+    QTest::newRow("weekly year 24")
+        << ptWeekly << "01/06/0024"
+        << "Invalid format: 01/06/0024. Should be of the form: MM/DD/YYYY";
+    QTest::newRow("biweekly year 99")
+        << ptBiWeekly << "1/6/099"
+        << "Invalid format: 1/6/099. Should be of the form: MM/DD/YYYY";
     QTest::newRow("count") << ptCount << "12"
                            << "Count-type cannot be converted from period to date";
 }
@@ -393,8 +407,11 @@ void TestPeriodModel::restrictionPeriods()
 void TestPeriodModel::propertiesOverTwentyYears_data()
 {
     QTest::addColumn<TzbvPeriodType>("kind");
+    QTest::addColumn<int>("firstYear");
     for (TzbvPeriodType kind : dateKinds)
-        QTest::newRow(qPrintable(PeriodTypeToStr(kind))) << kind;
+        QTest::newRow(qPrintable(PeriodTypeToStr(kind))) << kind << 2010;
+    // The fortnights are counted from day 0, so the years around it matter.
+    QTest::newRow("B around 1900") << ptBiWeekly << 1890;
 }
 
 // For every day of twenty years: forcing is idempotent and ends the period on or after the
@@ -402,9 +419,12 @@ void TestPeriodModel::propertiesOverTwentyYears_data()
 void TestPeriodModel::propertiesOverTwentyYears()
 {
     QFETCH(TzbvPeriodType, kind);
-    const int first = int(D(2010, 1, 1).value());
-    const int last = int(D(2029, 12, 31).value());
+    QFETCH(int, firstYear);
+    const int first = int(D(firstYear, 1, 1).value());
+    const int last = int(D(firstYear + 19, 12, 31).value());
     for (int day = first; day <= last; ++day) {
+        if (day == 0) // no date
+            continue;
         const TDateTime date(day);
         const TDateTime forced = ForcePeriod(date, kind);
         const int n = (day % 27) - 13;
