@@ -215,7 +215,8 @@ bool PictureMask::consumes(const Instruction &instruction, QChar c) const
 {
     switch (instruction.op) {
     case Op::Digit:
-        return c.isDigit();
+        // ASCII only: other scripts' digits would pass the mask and then fail every conversion.
+        return c >= u'0' && c <= u'9';
     case Op::Letter:
     case Op::LetterUpper:
     case Op::LetterLower:

@@ -93,6 +93,9 @@ void TestPictureMask::matching_data()
     row("count empty", Count, "", true, true);
     row("count digits", Count, "12345", true, true);
     row("count letter", Count, "12a", false, false);
+    row("count arabic-indic digits", Count, "١٢", false, false);
+    row("phone fullwidth digits", Phone, "(５５５) 123-4567", false, false);
+    row("zip devanagari digit", ZipOptional, "1234५", false, false);
     row("bi-annual first", BiAnnual, "1st HALF/2024", true, true);
     row("bi-annual second lower", BiAnnual, "2nd half/2024", true, true);
     row("bi-annual third", BiAnnual, "3rd HALF/2024", false, false);
