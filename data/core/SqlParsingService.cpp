@@ -40,6 +40,82 @@ QString parenthesised(const QString &condition)
                : u'(' + condition + u')';
 }
 
+// The names a subquery of an expression reads its own tables under; a qualifier that is one of
+// them belongs to the subquery, not to the statement.
+struct SubqueryScope
+{
+    int begin = 0;
+    int end = 0;
+    QStringList names;
+    bool unreadable = false;
+};
+
+std::vector<SubqueryScope> subqueryScopes(const QString &text,
+                                          const std::vector<data::SqlToken> &tokens)
+{
+    std::vector<SubqueryScope> scopes;
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (!tokens[i].isSymbol("(") || !(tokens[i + 1].is("SELECT") || tokens[i + 1].is("WITH")))
+            continue;
+        size_t j = i;
+        int depth = 0;
+        for (; j < tokens.size(); ++j) {
+            if (tokens[j].isSymbol("("))
+                ++depth;
+            else if (tokens[j].isSymbol(")") && --depth == 0)
+                break;
+        }
+        SubqueryScope scope;
+        scope.begin = tokens[i].end;
+        scope.end = j < tokens.size() ? tokens[j].begin : int(text.size());
+        try {
+            const SelectStatement inner =
+                data::parseSelect(text.mid(scope.begin, scope.end - scope.begin));
+            for (const SqlSelect &sel : inner.selects)
+                for (const auto &source : sel.sources)
+                    scope.names << source.objectName << source.alias;
+            for (const auto &cte : inner.commonTableExpressions)
+                scope.names << cte.name;
+        } catch (const data::ESqlParseError &) {
+            scope.unreadable = true;
+        }
+        scopes.push_back(scope);
+    }
+    return scopes;
+}
+
+// Firebird knows a table that FROM gives an alias only by that alias: a column qualified by the
+// table's name is written with the alias (the first source of that table, as TableAlias).
+QString qualifiedByAliases(const QString &text, const SqlSelect &sel)
+{
+    const auto tokens = data::tokenizeSql(text);
+    const auto scopes = subqueryScopes(text, tokens);
+    SqlTextEditor editor;
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+        const data::SqlToken &t = tokens[i];
+        if (t.kind != data::SqlTokenKind::Identifier || !tokens[i + 1].isSymbol(".") ||
+            (i > 0 && tokens[i - 1].isSymbol(".")))
+            continue;
+        const bool inSubquery = std::any_of(scopes.begin(), scopes.end(), [&](const auto &s) {
+            return t.begin >= s.begin && t.end <= s.end &&
+                   (s.unreadable || s.names.contains(t.name, Qt::CaseInsensitive));
+        });
+        if (inSubquery)
+            continue;
+        if (std::any_of(sel.sources.begin(), sel.sources.end(),
+                        [&](const auto &s) { return sameText(s.alias, t.name); }))
+            continue;
+        for (const auto &s : sel.sources) {
+            if (!s.objectName.isEmpty() && sameText(s.objectName, t.name)) {
+                if (!s.alias.isEmpty())
+                    editor.replace(t.begin, t.end, s.alias);
+                break;
+            }
+        }
+    }
+    return editor.apply(text);
+}
+
 bool isAscending(TOrderByInstruction i)
 {
     return i == obAscending || i == obSwapOrAddAscending || i == obLeaveOrAddAscending ||
@@ -390,10 +466,11 @@ QString TSqlParsingService::TableAlias(const QString &TableName)
 QString TSqlParsingService::AddCriteria(const QString &Expression, TWhereConjunction Conjunction)
 {
     CheckSQLPresent();
-    const QString expression = ReplaceDoubleQuotes(Expression).trimmed();
+    QString expression = ReplaceDoubleQuotes(Expression).trimmed();
     if (expression.isEmpty() || !data::checkCondition(expression))
         return GetSql();
     const SqlSelect &sel = m_statement->first();
+    expression = qualifiedByAliases(expression, sel);
     SqlTextEditor editor;
     if (sel.where.isEmpty()) {
         const QString added =
@@ -437,7 +514,7 @@ QString TSqlParsingService::AddFields(const QString &FieldList)
         if (!name.contains(u'.') || sourceNamed(sel, TableFromField(name)) < 0)
             throw Exception(sqlparsing_messages::SFieldTableMissing + name);
         SqlTextEditor editor;
-        editor.insert(sel.selectList.end, QStringLiteral(", ") + name);
+        editor.insert(sel.selectList.end, QStringLiteral(", ") + qualifiedByAliases(name, sel));
         applyEdit(editor);
     }
     return GetSql();
@@ -506,6 +583,14 @@ QString TSqlParsingService::AlterSortfield(const QString &FieldName,
     std::vector<SortKey> keys = sortKeys();
     int itemIndex = -1;
     int keyIndex = -1;
+    const bool isUnion = m_statement->isUnion();
+    // A union is known by its output columns, so their names come first.
+    for (size_t i = 0; isUnion && i < sel.items.size() && itemIndex < 0; ++i) {
+        const auto &item = sel.items[i];
+        const QString output = item.alias.isEmpty() ? item.columnName : item.alias;
+        if (!output.isEmpty() && sameText(output, plainName))
+            itemIndex = int(i);
+    }
     for (size_t i = 0; i < sel.items.size() && itemIndex < 0; ++i) {
         if (!sel.items[i].star && matches(sel.items[i].expressionText, sel.items[i].source))
             itemIndex = int(i);
@@ -528,6 +613,9 @@ QString TSqlParsingService::AlterSortfield(const QString &FieldName,
         }
     }
     const bool found = itemIndex >= 0 || keyIndex >= 0;
+    // Firebird sorts a union only by its output columns (by position), never by a hidden key.
+    if (!found && isUnion)
+        return GetSql();
     const SqlSortDirection wanted =
         isAscending(Instruction) ? SqlSortDirection::Ascending : SqlSortDirection::Descending;
     const bool promote = Instruction >= obPromoteAndLeaveOrAddAscending;
@@ -537,10 +625,10 @@ QString TSqlParsingService::AlterSortfield(const QString &FieldName,
     auto addKey = [&](SqlSortDirection direction) {
         SortKey key;
         if (itemIndex >= 0)
-            key.expression = m_statement->isUnion() ? QString::number(itemIndex + 1)
-                                                    : sel.items[size_t(itemIndex)].expressionText;
+            key.expression = isUnion ? QString::number(itemIndex + 1)
+                                     : sel.items[size_t(itemIndex)].expressionText;
         else
-            key.expression = FieldName;
+            key.expression = qualifiedByAliases(FieldName, sel);
         key.selectItem = itemIndex;
         key.direction = direction;
         key.changed = true;

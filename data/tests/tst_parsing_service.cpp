@@ -458,6 +458,85 @@ private slots:
         QCOMPARE(run(pretty.GetSql()), 4);
     }
 
+    // Names qualified by a table that FROM gives an alias reach Firebird with the alias, which is
+    // the only name it knows that table by; a union sorts by output column positions.
+    void aliasedTables_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("rewrite");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("rows");
+
+        const QString m = "SELECT M.LAST_NAME FROM MEMBER M";
+        const QString join = "SELECT M.LAST_NAME FROM MEMBER M JOIN MEMBER_UNION U ON "
+                             "U.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID";
+        const QString self = "SELECT A.LAST_NAME FROM MEMBER A JOIN MEMBER B ON B.CITY = A.CITY "
+                             "AND B.MEMBER_TABLE_ID <> A.MEMBER_TABLE_ID";
+        const QString unionSql = "SELECT LAST_NAME AS NAME, CITY FROM MEMBER UNION SELECT "
+                                 "DESCRIPTION, UNION_CODE FROM UNION_CODE";
+        QTest::newRow("criteria by table")
+            << m << "criteria"
+            << "MEMBER.CITY = 'BOSTON'" << m + " WHERE M.CITY = 'BOSTON'" << 3;
+        QTest::newRow("criteria by alias kept")
+            << m << "criteria"
+            << "m.CITY = 'BOSTON'" << m + " WHERE m.CITY = 'BOSTON'" << 3;
+        QTest::newRow("criteria on two tables")
+            << join << "criteria"
+            << "member_union.UNION_CODE = 'L1' AND MEMBER.STATE = 'MA'"
+            << join + " WHERE U.UNION_CODE = 'L1' AND M.STATE = 'MA'" << 2;
+        QTest::newRow("subquery keeps its own table")
+            << join << "criteria"
+            << "EXISTS (SELECT 1 FROM MEMBER_UNION WHERE MEMBER_UNION.MEMBER_TABLE_ID = "
+               "MEMBER.MEMBER_TABLE_ID AND MEMBER_UNION.UNION_CODE = 'L3')"
+            << join +
+                   " WHERE EXISTS (SELECT 1 FROM MEMBER_UNION WHERE MEMBER_UNION.MEMBER_TABLE_ID "
+                   "= M.MEMBER_TABLE_ID AND MEMBER_UNION.UNION_CODE = 'L3')"
+            << 3;
+        QTest::newRow("self join takes the first")
+            << self << "criteria"
+            << "MEMBER.STATE = 'MA'" << self + " WHERE A.STATE = 'MA'" << 6;
+        QTest::newRow("literal untouched")
+            << m << "criteria"
+            << "M.CITY <> 'MEMBER.CITY'" << m + " WHERE M.CITY <> 'MEMBER.CITY'" << 8;
+        QTest::newRow("fields by table")
+            << join << "fields"
+            << "MEMBER.CITY,MEMBER_UNION.UNION_CODE"
+            << "SELECT M.LAST_NAME, M.CITY, U.UNION_CODE FROM MEMBER M JOIN MEMBER_UNION U ON "
+               "U.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID"
+            << 7;
+        QTest::newRow("hidden sort key by table") << m << "sort"
+                                                  << "MEMBER.STATE" << m + " ORDER BY M.STATE" << 8;
+        QTest::newRow("hidden sort key of a joined table")
+            << join << "sort"
+            << "MEMBER_UNION.UNION_CODE" << join + " ORDER BY U.UNION_CODE" << 7;
+        QTest::newRow("union by output alias") << unionSql << "sort"
+                                               << "NAME" << unionSql + " ORDER BY 1" << 12;
+        QTest::newRow("union by origin") << unionSql << "sort"
+                                         << "MEMBER.CITY" << unionSql + " ORDER BY 2" << 12;
+        QTest::newRow("union, no such output column") << unionSql << "sort"
+                                                      << "STATE" << unionSql << 12;
+    }
+
+    void aliasedTables()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, rewrite);
+        QFETCH(QString, argument);
+        QFETCH(QString, expected);
+        TSqlParsingService service;
+        service.PrepareBuilder(sql);
+        QString result;
+        if (rewrite == u"criteria")
+            result = service.AddCriteria(argument, whereAnd);
+        else if (rewrite == u"fields")
+            result = service.AddFields(argument);
+        else
+            result = service.AlterSortfield(argument, orderAscending);
+        QCOMPARE(result, expected);
+        QTEST(int(run(result)), "rows");
+    }
+
     void countOfSortedStatementWithWhere()
     {
         TSqlParsingService service;
