@@ -230,7 +230,7 @@ QString SearchLiteral(TFieldType FieldType, const QString &Value)
         QStringLiteral("Fields of type %1 cannot be searched").arg(FieldTypeName(FieldType)));
 }
 
-QString ValidatedInList(const QString &Value)
+QString ValidatedInList(const QString &Value, bool AsText)
 {
     // Items: 'text' (apostrophes doubled inside) or a number, separated by commas.
     static const QRegularExpression item(
@@ -244,7 +244,8 @@ QString ValidatedInList(const QString &Value)
             throw Exception(SInvalidInList.arg(Value));
         out << (m.capturedStart(1) >= 0
                     ? QuotedStr(m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")))
-                    : m.captured(2));
+                : AsText ? QuotedStr(m.captured(2))
+                         : m.captured(2));
         pos = m.capturedEnd();
         if (m.captured(3).isEmpty())
             break;
@@ -386,6 +387,9 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
         const QString F = GetQualifiedFieldName(fieldName, ds);
         QString V = value;
         V.remove(u'"');
+        // Nothing left to compare with would match every row (or none), never what was asked.
+        if (V.isEmpty())
+            throw Exception(SEmptySearchValue.arg(fieldName));
         const bool isString = isStringType(type);
         const bool isPhone = F.compare(QStringLiteral("LAST_4_PHONE"), Qt::CaseInsensitive) == 0;
         if (isPhone) {
@@ -413,7 +417,7 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
                        QStringLiteral(" STARTING WITH");
                 valuePart = QuotedStr(V);
             } else if (token == QLatin1String("IN")) {
-                valuePart = QStringLiteral("(") + ValidatedInList(V) + QStringLiteral(")");
+                valuePart = QStringLiteral("(") + ValidatedInList(V, true) + QStringLiteral(")");
             } else {
                 valuePart = SearchLiteral(type, V);
             }
@@ -486,11 +490,20 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
     return true;
 }
 
+void TzbvSQLSearchComponent::restoreStartingSelect()
+{
+    TDataSet *ds = fDAtaSet;
+    TParams saved;
+    saved.Assign(::GetDataSetParams(ds));
+    SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
+    ::GetDataSetParams(ds).AssignValues(saved);
+}
+
 bool TzbvSQLSearchComponent::ApplySQLButDontOpen()
 {
     const bool done = CreateNonParamSQLSearch();
     if (!done)
-        SetDataSetSQL(fDAtaSet, GetOriginalDataSetSQL(fDAtaSet));
+        restoreStartingSelect();
     return done;
 }
 
@@ -501,10 +514,15 @@ bool TzbvSQLSearchComponent::ApplySQLSearch()
         throw Exception(SSearchNeedsZbv);
     bool runSQL = false;
     ds->DisableControls();
-    auto finish = [&] {
-        ds->Open();
-        if (OnAfterSearch && runSQL)
-            OnAfterSearch(this, ds);
+    // A search that fails, in building or in opening its text, leaves the dataset open on the
+    // starting SELECT, never closed on a text that does not run.
+    auto recover = [&] {
+        try {
+            ds->Close();
+            restoreStartingSelect();
+            ds->Open();
+        } catch (...) {
+        }
         ds->EnableControls();
     };
     try {
@@ -513,24 +531,22 @@ bool TzbvSQLSearchComponent::ApplySQLSearch()
         runSQL = CreateNonParamSQLSearch();
         ds->Close();
         if (!runSQL)
-            SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
+            restoreStartingSelect();
         if (OnBeforeSearch)
             OnBeforeSearch(this, ds, GetDataSetSQL(ds), ::GetDataSetParams(ds), runSQL);
+        ds->Open();
     } catch (...) {
-        runSQL = false;
-        try {
-            ds->Open();
-        } catch (...) {
-        }
-        ds->EnableControls();
+        recover();
         throw;
     }
     try {
-        finish();
+        if (OnAfterSearch && runSQL)
+            OnAfterSearch(this, ds);
     } catch (...) {
         ds->EnableControls();
         throw;
     }
+    ds->EnableControls();
     return runSQL;
 }
 

@@ -32,6 +32,7 @@ inline const QString SMustReferToZbv =
     QStringLiteral("ZBV Search objects must refer to ZBV DataSets");
 inline const QString SSearchNeedsZbv = QStringLiteral("zbvSearch must use a zbvDataSet");
 inline const QString SInvalidInList = QStringLiteral("'%1' is not a valid list of values");
+inline const QString SEmptySearchValue = QStringLiteral("There is no value to search %1 for");
 } // namespace zbvsearch_messages
 
 enum TDataSetType { dszbvQuery, dszbvClientDS, dszbvCustomSQLDataset, dsQuery };
@@ -57,8 +58,10 @@ TParams &GetDataSetParams(TDataSet *DataSet);
 /// raise EConvertError; an unsupported type raises Exception.
 QString SearchLiteral(TFieldType FieldType, const QString &Value);
 /// An IN list ("'A', 'B'" or "1, 2") checked to hold only string or number literals separated
-/// by commas, returned with its items re-quoted; anything else raises SInvalidInList.
-QString ValidatedInList(const QString &Value);
+/// by commas, returned with its items re-quoted; anything else raises SInvalidInList. With
+/// `AsText` numbers are quoted too, as a list for a text column must be (Firebird would convert
+/// every row's text to a number and fail on the first that is none).
+QString ValidatedInList(const QString &Value, bool AsText = false);
 
 using TAfterSearchEvent = std::function<void(QObject *Sender, TDataSet *DataSet)>;
 using TBeforeSearchEvent = std::function<void(QObject *Sender, TDataSet *DataSet, TStringList &SQL,
@@ -128,6 +131,8 @@ protected:
 
 private:
     QString phoneCriterion(const QString &Value);
+    /// Puts the starting SELECT back, keeping the values of its parameters.
+    void restoreStartingSelect();
 
     QPointer<TDataSet> fDAtaSet;
     bool fPrepared = false;

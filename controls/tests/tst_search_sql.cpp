@@ -7,6 +7,7 @@
 #include "data/core/zbvQuery.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "platform/core/SysUtils.h"
 #include "platform/sql/DataSetProvider.h"
 
 #include <QtTest>
@@ -17,6 +18,17 @@ namespace {
 const QString baseSql = QStringLiteral(
     "select MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, CITY, ADDRESS_2, BIRTHDATE, HOME_PHONE, "
     "HOME_MOBILE_PHONE, DUES_AMOUNT from MEMBER order by MEMBER_TABLE_ID");
+
+// The member search's kind of SELECT: every table under an alias, a joined code table.
+const QString aliasedFrom = QStringLiteral(
+    "MEMBER M LEFT JOIN MEMBER_STATUS_CODE S ON S.MEMBER_STATUS_CODE = M.MEMBER_STATUS_CODE");
+const QString aliasedSql =
+    QStringLiteral("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.LAST_NAME_MIXED, "
+                   "M.FIRST_NAME, M.CITY, S.DESCRIPTION AS STATUS FROM ") +
+    aliasedFrom + QStringLiteral(" ORDER BY M.MEMBER_TABLE_ID");
+
+// A last name that is itself an injection probe: a search for it must find that row alone.
+const QString probeName = QStringLiteral("X' OR '1'='1");
 
 int rowsOf(TDataSet &ds)
 {
@@ -45,13 +57,14 @@ class TestSearchSql : public QObject
         return q;
     }
 
-    /// Rows of MEMBER that meet a condition written by the test itself.
-    int expected(const QString &condition)
+    /// Rows of MEMBER (or `from`) that meet a condition written by the test itself.
+    int expected(const QString &condition, const QString &from = QStringLiteral("MEMBER"))
     {
         TQuery q;
         q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
         q.SetCheckQuoteProblem(false);
-        q.SQL().SetText(QStringLiteral("select count(*) from MEMBER where ") + condition);
+        q.SQL().SetText(QStringLiteral("select count(*) from ") + from + QStringLiteral(" where ") +
+                        condition);
         q.Open();
         return q.Fields()[0]->AsInteger();
     }
@@ -61,6 +74,13 @@ private slots:
     {
         m_db = std::make_unique<testsupport::TestDatabase>(
             testsupport::TestDatabase::Where::Embedded, true, 400);
+        facadetest::run(*m_db,
+                        QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME, "
+                                       "LAST_NAME_MIXED, FIRST_NAME, MEMBER_STATUS_CODE) VALUES "
+                                       "(9001, '9001', 'O''BRIEN', 'O''Brien', 'PAT', 'A')"));
+        facadetest::run(*m_db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
+                                              "LAST_NAME, FIRST_NAME) VALUES (9002, '9002', ") +
+                                   QuotedStr(probeName) + QStringLiteral(", 'PROBE')"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
         QVERIFY(expected(QStringLiteral("LAST_NAME = 'O''NEIL'")) > 0);
     }
@@ -158,6 +178,10 @@ private slots:
                                  << "is not a valid list of values";
         QTest::newRow("in bare words") << "LAST_NAME&SMITH, JONES"
                                        << "is not a valid list of values";
+        QTest::newRow("quotes alone") << "LAST_NAME=\"\""
+                                      << "There is no value to search LAST_NAME for";
+        QTest::newRow("quotes alone, prefix") << "LAST_NAME/\""
+                                              << "There is no value to search LAST_NAME for";
     }
 
     void badValuesRaiseAndTheDataSetReopens()
@@ -168,6 +192,11 @@ private slots:
         const int all = rowsOf(*q);
         TzbvSQLSearchComponent search;
         search.SetDataSet(q.get());
+        // A search before the failing one: the failure goes back to the starting SELECT.
+        search.FieldValuesList().Add(QStringLiteral("MEMBER_TABLE_ID<11"));
+        search.ApplySQLSearch();
+        QCOMPARE(rowsOf(*q), 10);
+        search.FieldValuesList().Clear();
         search.FieldValuesList().Add(item);
         bool afterSearch = false;
         search.OnAfterSearch = [&](QObject *, TDataSet *) { afterSearch = true; };
@@ -180,7 +209,100 @@ private slots:
         QVERIFY(q->Active());
         QVERIFY(!q->ControlsDisabled());
         QVERIFY(!afterSearch);
+        QCOMPARE(q->SQL().Text(), q->OriginalSQL.Text());
         QCOMPARE(rowsOf(*q), all);
+    }
+
+    // The database refuses the text (here a handler spoils it): the dataset is open again on the
+    // starting SELECT, not closed on the refused text.
+    void refusedTextLeavesTheStartingSelectOpen()
+    {
+        auto q = query();
+        const int all = rowsOf(*q);
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME/SM"));
+        search.OnBeforeSearch = [](QObject *, TDataSet *, TStringList &sql, TParams &, bool &) {
+            sql.Add(QStringLiteral("and no such clause"));
+        };
+        QVERIFY_THROWS_EXCEPTION(Exception, search.ApplySQLSearch());
+        QVERIFY(q->Active());
+        QVERIFY(!q->ControlsDisabled());
+        QCOMPARE(q->SQL().Text(), q->OriginalSQL.Text());
+        QCOMPARE(rowsOf(*q), all);
+    }
+
+    // Searches on a SELECT whose tables all have aliases, as the member and entity searches are:
+    // every field is qualified by its origin (the table's name), which must reach Firebird as
+    // the alias.
+    void aliasedSelect_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("least");
+        QTest::newRow("apostrophe")
+            << "LAST_NAME=O'BRIEN" << true << "M.LAST_NAME = 'O''BRIEN'" << 1;
+        QTest::newRow("mixed case, not case sensitive")
+            << "LAST_NAME_MIXED/o'b" << false << "UPPER(M.LAST_NAME_MIXED) STARTING WITH 'O''B'"
+            << 1;
+        QTest::newRow("probe matches itself only")
+            << "LAST_NAME=" + probeName << true << "M.LAST_NAME = 'X'' OR ''1''=''1'" << 1;
+        QTest::newRow("probe as a prefix") << "LAST_NAME/') OR (1=1" << true << "1=0" << 0;
+        QTest::newRow("joined table")
+            << "STATUS=Retired" << true << "S.DESCRIPTION = 'Retired'" << 1;
+        QTest::newRow("integer") << "MEMBER_TABLE_ID<11" << true << "M.MEMBER_TABLE_ID < 11" << 10;
+        QTest::newRow("numbers in a text IN list")
+            << "MEMBER_ID&9001, 9002" << true << "M.MEMBER_ID IN ('9001', '9002')" << 2;
+        QTest::newRow("number IN list on names") << "LAST_NAME&10001" << true << "1=0" << 0;
+        QTest::newRow("empty value") << "CITY=^" << true << "(M.CITY IS NULL OR M.CITY = '')" << 1;
+    }
+
+    void aliasedSelect()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, caseSensitive);
+        QFETCH(QString, condition);
+        QFETCH(int, least);
+        auto q = query(aliasedSql);
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.SetCaseSensitive(caseSensitive);
+        search.FieldValuesList().Add(item);
+        QVERIFY(search.ApplySQLSearch());
+        QVERIFY(q->Active());
+        const int want = expected(condition, aliasedFrom);
+        QVERIFY(want >= least);
+        QCOMPARE(rowsOf(*q), want);
+    }
+
+    void aliasedSelectSortsByNames()
+    {
+        auto q = query(aliasedSql);
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME/S"));
+        search.SetOrderByFieldName(QStringLiteral("LAST_NAME"));
+        QVERIFY(search.ApplySQLSearch());
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("ORDER BY M.LAST_NAME, M.FIRST_NAME")),
+                 qPrintable(q->SQL().Text()));
+        QCOMPARE(rowsOf(*q),
+                 expected(QStringLiteral("M.LAST_NAME STARTING WITH 'S'"), aliasedFrom));
+        QString previous;
+        for (q->First(); !q->Eof(); q->Next()) {
+            const QString name = q->FieldByName(QStringLiteral("LAST_NAME"))->AsString() + u' ' +
+                                 q->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+            QVERIFY2(previous <= name, qPrintable(previous + u'/' + name));
+            previous = name;
+        }
+        // A sort key the handler names by table, not in the select list.
+        search.OnSetOrderBy = [](QObject *, TDataSet *, TStringList &order) {
+            order.Clear();
+            order.Add(QStringLiteral("MEMBER.ZIP desc"));
+        };
+        QVERIFY(search.ApplySQLSearch());
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("ORDER BY M.ZIP DESC")),
+                 qPrintable(q->SQL().Text()));
     }
 
     void emptySearchGoesBackToTheStartingSelect()
