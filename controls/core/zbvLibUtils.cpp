@@ -5,8 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QObject>
-#include <QVariant>
 
 TzbvTextCheck BetterDirectoryExistsHandler;
 TzbvTextCheck DoesHostExistHandler;
@@ -40,32 +38,4 @@ QString GetWindowsTempPath()
     if (nul >= 0)
         path.truncate(nul);
     return IncludeTrailingPathDelimiter(path);
-}
-
-int GetBitValue(int BitNumber)
-{
-    if (BitNumber < 0 || BitNumber > 30)
-        throw Exception(QStringLiteral("Invalid bit"));
-    return 1 << BitNumber;
-}
-
-void SetTagBit(QObject *Component, int BitNumber)
-{
-    const int bit = GetBitValue(BitNumber);
-    const int tag = Component->property("Tag").toInt();
-    if (!(tag & bit))
-        Component->setProperty("Tag", tag + bit);
-}
-
-void ClearTagBit(QObject *Component, int BitNumber)
-{
-    const int bit = GetBitValue(BitNumber);
-    const int tag = Component->property("Tag").toInt();
-    if (tag & bit)
-        Component->setProperty("Tag", tag - bit);
-}
-
-bool IsTagBitSet(const QObject *Component, int BitNumber)
-{
-    return Component->property("Tag").toInt() & GetBitValue(BitNumber);
 }

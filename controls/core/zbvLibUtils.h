@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/core/TagBits.h" // GetBitValue and the Tag bit routines
+
 #include <QString>
 #include <functional>
-
-class QObject;
 
 /// The political districts of one address, as the district look-up of the address services
 /// returns them.
@@ -41,10 +41,3 @@ bool DoesHostExist(const QString &aHost);
 QString AddTrailingSlashIfMissing(const QString &InputString);
 /// The system's temporary folder with a trailing separator.
 QString GetWindowsTempPath();
-
-/// 2 to the power BitNumber; raises "Invalid bit" outside 0 to 30.
-int GetBitValue(int BitNumber);
-/// Bit flags kept in a component's or control's `Tag` property.
-void SetTagBit(QObject *Component, int BitNumber);
-void ClearTagBit(QObject *Component, int BitNumber);
-bool IsTagBitSet(const QObject *Component, int BitNumber);

@@ -59,7 +59,7 @@ inline constexpr int ReadOnlyDatasetFlags = 58;
 bool BitIsSet(int value, int bit);
 /// Sets bit `bit` (0 to 31) of `value`; other bit numbers change nothing.
 void SetBit(int &value, int bit);
-// SetTagBit (a bit of a component's Tag) is the one of controls/core/zbvLibUtils.h.
+// SetTagBit (a bit of a component's Tag) is the one of platform/core/TagBits.h.
 /// Whether the published `Tag` of `component` has bit `bit` (false without a Tag).
 bool TagBitIsSet(const QObject *component, int bit);
 

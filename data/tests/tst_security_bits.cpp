@@ -1,9 +1,9 @@
 // The widget-free part of role rights: bit routines, role-name validation and the order in
 // which the loaded rights answer a look-up.
 
-#include "controls/core/zbvLibUtils.h"
 #include "data/core/zbvSecurityBits.h"
 #include "platform/core/Component.h"
+#include "platform/core/TagBits.h"
 
 #include <QtTest>
 
