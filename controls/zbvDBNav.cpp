@@ -303,6 +303,44 @@ void TzbvDBNavigator::SetVisible(TzbvButtonSet Value)
     update();
 }
 
+namespace {
+
+TzbvNavigateBtn navigateButton(data::SecuredNavigator::EditButton button)
+{
+    using EditButton = data::SecuredNavigator::EditButton;
+    switch (button) {
+    case EditButton::Edit:
+        return nbEdit;
+    case EditButton::Insert:
+        return nbInsert;
+    case EditButton::Delete:
+        return nbDelete;
+    case EditButton::Post:
+        return nbPost;
+    case EditButton::Cancel:
+        break;
+    }
+    return nbCancel;
+}
+
+} // namespace
+
+bool TzbvDBNavigator::editButtonShown(EditButton button) const
+{
+    return FVisibleButtons.contains(navigateButton(button));
+}
+
+void TzbvDBNavigator::setEditButtonShown(EditButton button, bool shown)
+{
+    TzbvButtonSet buttons = FVisibleButtons;
+    if (shown)
+        buttons.insert(navigateButton(button));
+    else
+        buttons.remove(navigateButton(button));
+    if (!(buttons == FVisibleButtons))
+        SetVisible(buttons);
+}
+
 void TzbvDBNavigator::SetEnabled(TzbvButtonSet Value)
 {
     FEnabledButtons = Value;

@@ -5,6 +5,7 @@
 // buttons are enabled from the dataset's state, its kind and its insert/update/delete rights.
 
 #include "controls/core/zbvSearchCommon.h"
+#include "data/core/SecuredNavigator.h"
 #include "platform/core/StringList.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Controls.h"
@@ -131,7 +132,7 @@ private:
 
 /// The navigator. The buttons live on the navigator's own frame, laid out by AdjustSize; the
 /// frame draws nothing itself.
-class TzbvDBNavigator : public TControl<QFrame>
+class TzbvDBNavigator : public TControl<QFrame>, public data::SecuredNavigator
 {
     Q_OBJECT
     TH_CONTROL_PROPERTIES
@@ -152,6 +153,9 @@ public:
 
     TzbvButtonSet VisibleButtons() const { return FVisibleButtons; }
     void SetVisible(TzbvButtonSet Value);
+    TDataSource *securedDataSource() const override { return DataSource(); }
+    bool editButtonShown(EditButton button) const override;
+    void setEditButtonShown(EditButton button, bool shown) override;
     TzbvButtonSet EnabledButtons() const { return FEnabledButtons; }
     void SetEnabled(TzbvButtonSet Value);
     using TControl<QFrame>::SetEnabled;

@@ -1,13 +1,13 @@
 #include "data/zbvRoleRights.h"
 
-#include "controls/core/zbvLibUtils.h"
-#include "controls/zbvDBNav.h"
 #include "data/core/NoBDE.h"
+#include "data/core/SecuredNavigator.h"
 #include "data/core/rttlutil.h"
 #include "data/core/zbvDataSource.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/TagBits.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Forms.h"
@@ -349,34 +349,32 @@ void TzbvRoleRights::controlSecurity(const QString &formClass, QObject *control,
 
 void TzbvRoleRights::navigatorSecurity(QObject *control)
 {
-    auto *navigator = dynamic_cast<TzbvDBNavigator *>(control);
-    if (!navigator || !navigator->DataSource())
+    auto *navigator = dynamic_cast<data::SecuredNavigator *>(control);
+    if (!navigator || !navigator->securedDataSource())
         return;
-    auto *dataSet = qobject_cast<TzbvCustomSQLDataset *>(navigator->DataSource()->DataSet());
+    auto *dataSet = qobject_cast<TzbvCustomSQLDataset *>(navigator->securedDataSource()->DataSet());
     if (!dataSet)
         return;
+    using EditButton = data::SecuredNavigator::EditButton;
     const bool canInsert = dataSet->AllowInserts();
     const bool canUpdate = dataSet->AllowUpdates();
     const bool canDelete = dataSet->AllowDeletes();
-    TzbvButtonSet buttons = navigator->VisibleButtons();
-    const TzbvButtonSet before = buttons;
     // A button goes while its right is missing and comes back only when the security took it.
-    auto adjust = [&](TzbvNavigateBtn button, bool allowed, int marker) {
-        if (!allowed && buttons.contains(button)) {
-            buttons.remove(button);
-            SetTagBit(navigator, marker);
-        } else if (allowed && !buttons.contains(button) && TagBitIsSet(navigator, marker)) {
-            buttons.insert(button);
+    auto adjust = [&](EditButton button, bool allowed, int marker) {
+        const bool shown = navigator->editButtonShown(button);
+        if (!allowed && shown) {
+            navigator->setEditButtonShown(button, false);
+            SetTagBit(control, marker);
+        } else if (allowed && !shown && TagBitIsSet(control, marker)) {
+            navigator->setEditButtonShown(button, true);
         }
     };
-    adjust(nbEdit, canUpdate, ctSetnoUpdate);
-    adjust(nbInsert, canInsert, ctSetnoInsert);
-    adjust(nbDelete, canDelete, ctSetnoDelete);
+    adjust(EditButton::Edit, canUpdate, ctSetnoUpdate);
+    adjust(EditButton::Insert, canInsert, ctSetnoInsert);
+    adjust(EditButton::Delete, canDelete, ctSetnoDelete);
     const bool none = !canInsert && !canUpdate && !canDelete;
-    adjust(nbPost, !none, ctRemovedPostCancel);
-    adjust(nbCancel, !none, ctRemovedPostCancel);
-    if (!(buttons == before))
-        navigator->SetVisible(buttons);
+    adjust(EditButton::Post, !none, ctRemovedPostCancel);
+    adjust(EditButton::Cancel, !none, ctRemovedPostCancel);
 }
 
 // ---------------------------------------------------------------- data sources and fields

@@ -6,8 +6,8 @@
 // component's Tag, so that securing the same form for another role (or clearing it) restores
 // exactly that.
 
-#include "controls/core/zbvLibUtils.h" // SetTagBit, used with the markers below
 #include "data/core/zbvSecurityBits.h"
+#include "platform/core/TagBits.h" // SetTagBit, used with the markers below
 
 #include <QObject>
 #include <QPointer>
