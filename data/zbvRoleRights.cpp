@@ -15,7 +15,9 @@
 
 #include <QMetaProperty>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -44,11 +46,6 @@ const QString pTag = QStringLiteral("Tag");
 bool classIs(const QObject *object, const char *name)
 {
     return ClassNameOf(object).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
-bool isTabSheet(const QObject *object)
-{
-    return classIs(object, "TcsTabSheet") || classIs(object, "TTabSheet");
 }
 
 // Published names first: a widget also has Qt's own lower-case "visible" and "enabled", which
@@ -89,33 +86,75 @@ void writeFlag(QObject *object, const QString &name, bool value)
         object->metaObject()->property(index).write(object, QVariant(value));
 }
 
-/// One right on one property: sets the property away from its normal value when the bit is
-/// set (recording it in the Tag), and puts it back only where the security changed it before.
-/// A component without the property, or without a Tag to record the change in, is left alone.
-void applyRight(QObject *component, const QString &property, int flags, int bit)
+/// One right on one property: sets the property away from its normal value when a bit is set
+/// (recording that bit in the Tag), and puts it back only where the security changed it before.
+/// A property several bits drive (a tab sheet's tab: hidden for bit 0 or for its tab bit) is
+/// away while any of them is set. A component without the property, or without a Tag to record
+/// the change in, is left alone.
+void applyRight(QObject *component, const QString &property, int flags,
+                std::initializer_list<int> bits)
 {
     if (!hasProperty(component, property) || !hasProperty(component, pTag))
         return;
-    const bool normal = bit != spReadOnly;
-    const int marker = TagMarkerFor(bit);
-    if (BitIsSet(flags, bit)) {
+    const bool readOnlyRight = *bits.begin() == spReadOnly;
+    const bool normal = !readOnlyRight;
+    const auto setBit =
+        std::find_if(bits.begin(), bits.end(), [&](int bit) { return BitIsSet(flags, bit); });
+    if (setBit != bits.end()) {
         bool value = false;
         if (readFlag(component, property, value) && value == normal) {
             writeFlag(component, property, !normal);
-            SetTagBit(component, marker);
+            SetTagBit(component, TagMarkerFor(*setBit));
         }
         bool mask = false;
-        if (bit == spReadOnly && readFlag(component, pUsePictureMask, mask) && mask) {
+        if (readOnlyRight && readFlag(component, pUsePictureMask, mask) && mask) {
             writeFlag(component, pUsePictureMask, false);
             SetTagBit(component, ctDroppedPictureMask);
         }
         return;
     }
-    if (TagBitIsSet(component, marker))
+    if (std::any_of(bits.begin(), bits.end(),
+                    [&](int bit) { return TagBitIsSet(component, TagMarkerFor(bit)); }))
         writeFlag(component, property, normal);
     // The mask is put back wherever the security dropped it, also when ReadOnly was already on.
-    if (bit == spReadOnly && TagBitIsSet(component, ctDroppedPictureMask))
+    if (readOnlyRight && TagBitIsSet(component, ctDroppedPictureMask))
         writeFlag(component, pUsePictureMask, true);
+}
+
+void applyRight(QObject *component, const QString &property, int flags, int bit)
+{
+    applyRight(component, property, flags, {bit});
+}
+
+/// A property a rights row sets outright (menu items, a dataset's ReadOnly): as applyRight, and
+/// back to its normal value whenever the row's bit is clear.
+void setRight(QObject *component, const QString &property, int flags, int bit)
+{
+    applyRight(component, property, flags, bit);
+    if (!BitIsSet(flags, bit))
+        writeFlag(component, property, bit != spReadOnly);
+}
+
+/// Whether the security changed anything on the component (or on a dataset's fields).
+bool securityMarked(const QObject *component)
+{
+    static const int markers = [] {
+        int mask = 0;
+        for (int bit : {spHidden, spReadOnly, spnoSelect, spnoUpdate, spnoInsert, spnoDelete,
+                        spDisabled, spCSTabHidden, spCSTabDisabled})
+            SetBit(mask, TagMarkerFor(bit));
+        SetBit(mask, ctDroppedPictureMask);
+        return mask;
+    }();
+    int tag = 0;
+    if (GetOrdProperty(component, pTag, tag) && (tag & markers))
+        return true;
+    if (auto *dataSet = qobject_cast<const TDataSet *>(component)) {
+        for (TField *field : dataSet->Fields())
+            if (field->Tag() & markers)
+                return true;
+    }
+    return false;
 }
 
 /// The components a form owns, in creation order: every named descendant and whatever the form
@@ -202,25 +241,39 @@ void TzbvRoleRights::SetDataControls(QObject *form, bool clearAll, bool setDatas
     if (!form)
         return;
     IsAdminRole();
-    if (m_currentRole == QLatin1String("ADM") && !InDebug)
-        return;
-    if (SecurityType == stCustom) {
+    const bool administrator = m_currentRole == QLatin1String("ADM") && !InDebug;
+    if (SecurityType == stCustom && !administrator) {
         if (OnCustomSetDataControls)
             OnCustomSetDataControls(form, clearAll);
         else
             ShowMessage(rolerights_messages::SCustomSecurityNeedsEvent);
         return;
     }
-    if (!m_data.Loaded())
+    if (SecurityType == stCustom || (!administrator && !m_data.Loaded()))
         return;
-
-    const QString formClass = ClassNameOf(form);
-    bool readOnly = setDatasetsReadOnly;
-    if (GetRoleProps(formClass, QStringLiteral("$FORM")) > 2)
-        readOnly = true;
 
     QList<QPointer<QObject>> components;
     collectComponents(form, form, components);
+    // Restored first wherever an earlier securing changed something, so that nothing of another
+    // role stays where this one has no row (the administrator gets the form as designed).
+    const bool marked = std::any_of(components.begin(), components.end(),
+                                    [](const auto &c) { return c && securityMarked(c); });
+    if ((administrator || !clearAll) && marked) {
+        if (!securePasses(form, components, true, false))
+            return;
+    }
+    if (administrator)
+        return;
+    bool readOnly = setDatasetsReadOnly;
+    if (GetRoleProps(ClassNameOf(form), QStringLiteral("$FORM")) > 2)
+        readOnly = true;
+    securePasses(form, components, clearAll, readOnly);
+}
+
+bool TzbvRoleRights::securePasses(QObject *form, const QList<QPointer<QObject>> &components,
+                                  bool clearAll, bool readOnly)
+{
+    const QString formClass = ClassNameOf(form);
     for (int pass = 1; pass <= 2; ++pass) {
         for (int i = int(components.size()) - 1; i >= 0; --i) {
             QObject *component = components[i];
@@ -236,11 +289,12 @@ void TzbvRoleRights::SetDataControls(QObject *form, bool clearAll, bool setDatas
                                      QLatin1Char('\r') + rolerights_messages::SContinueOrExit;
                 if (MessageDlg(text, mtError, TMsgDlgButtons(mbYes | mbCancel)) != mrYes) {
                     Application->Terminate();
-                    return;
+                    return false;
                 }
             }
         }
     }
+    return true;
 }
 
 void TzbvRoleRights::secureComponent(const QString &formClass, QObject *component, bool clearAll,
@@ -275,20 +329,11 @@ void TzbvRoleRights::clearComponent(QObject *component)
         applyRight(sql, pAllowDeletes, 0, spnoDelete);
         applyRight(sql, pAllowUpdates, 0, spnoUpdate);
         applyRight(sql, pAllowInserts, 0, spnoInsert);
+        applyRight(sql, pReadOnly, 0, spReadOnly);
         return;
     }
     if (qobject_cast<TField *>(component) || dynamic_cast<TControlSurface *>(component)) {
-        if (!isTabSheet(component))
-            applyRight(component, pVisible, 0, spHidden);
-        applyRight(component, pReadOnly, 0, spReadOnly);
-        applyRight(component, pEnabled, 0, spDisabled);
-        if (classIs(component, "TcsTabSheet")) {
-            applyRight(component, pTabVisible, 0, spCSTabHidden);
-            applyRight(component, pTabEnabled, 0, spCSTabDisabled);
-        } else if (classIs(component, "TTabSheet")) {
-            applyRight(component, pTabVisible, 0, spCSTabHidden);
-            applyRight(component, pEnabled, 0, spCSTabDisabled);
-        }
+        applyControlFlags(component, 0);
         navigatorSecurity(component);
         return;
     }
@@ -304,34 +349,39 @@ void TzbvRoleRights::clientDataSetSecurity(const QString &formClass, TzbvCustomS
     }
     const int flags = GetRoleProps(formClass, dataSet->objectName());
     if (flags != -1)
-        dataSet->SetReadOnly(BitIsSet(flags, spReadOnly));
+        setRight(dataSet, pReadOnly, flags, spReadOnly);
 }
 
 void TzbvRoleRights::menuSecurity(const QString &formClass, TMenuItem *item, bool clearAll)
 {
-    if (clearAll)
+    // Tool-bar buttons that follow an item follow these changes too.
+    if (clearAll) {
+        applyRight(item, pEnabled, 0, spDisabled);
+        applyRight(item, pVisible, 0, spHidden);
         return;
+    }
     const int flags = GetRoleProps(formClass, item->objectName());
     if (flags == -1)
         return;
-    item->SetEnabled(!BitIsSet(flags, spDisabled));
-    item->SetVisible(!BitIsSet(flags, spHidden));
+    setRight(item, pEnabled, flags, spDisabled);
+    setRight(item, pVisible, flags, spHidden);
 }
 
 void TzbvRoleRights::applyControlFlags(QObject *control, int flags)
 {
     applyRight(control, pReadOnly, flags, spReadOnly);
-    // A page's own visibility belongs to its page control here; a tab sheet is hidden through
-    // its tab alone.
-    if (!isTabSheet(control))
-        applyRight(control, pVisible, flags, spHidden);
-    applyRight(control, pEnabled, flags, spDisabled);
+    // A page's own visibility belongs to its page control here, so a tab sheet is hidden (for
+    // bit 0 as for its tab bit) through its tab.
     if (classIs(control, "TcsTabSheet")) {
-        applyRight(control, pTabVisible, flags, spCSTabHidden);
+        applyRight(control, pTabVisible, flags, {spHidden, spCSTabHidden});
+        applyRight(control, pEnabled, flags, spDisabled);
         applyRight(control, pTabEnabled, flags, spCSTabDisabled);
     } else if (classIs(control, "TTabSheet")) {
-        applyRight(control, pTabVisible, flags, spCSTabHidden);
-        applyRight(control, pEnabled, flags, spCSTabDisabled);
+        applyRight(control, pTabVisible, flags, {spHidden, spCSTabHidden});
+        applyRight(control, pEnabled, flags, {spDisabled, spCSTabDisabled});
+    } else {
+        applyRight(control, pVisible, flags, spHidden);
+        applyRight(control, pEnabled, flags, spDisabled);
     }
 }
 
@@ -545,5 +595,6 @@ void TzbvRoleRights::ResetMenu(TMainMenu *menu)
     walkMenu(menu->Items(), [](TMenuItem *item) {
         if (!BitIsSet(item->Tag(), ctMenuKeepHidden))
             item->SetVisible(true);
+        applyRight(item, pEnabled, 0, spDisabled);
     });
 }

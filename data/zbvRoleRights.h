@@ -9,6 +9,7 @@
 #include "data/core/zbvSecurityBits.h"
 #include "platform/core/TagBits.h" // SetTagBit, used with the markers below
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -51,11 +52,14 @@ public:
     /// ("OPTION", "$ADMINOPTION")). The answer is kept for GetRoleProps.
     bool IsAdminRole() const;
     /// Secures `form` for the current role; `clearAll` restores everything the security
-    /// changed; `setDatasetsReadOnly` makes every data source of the form read-only. Errors
+    /// changed; `setDatasetsReadOnly` makes every data source of the form read-only. A form the
+    /// security changed before (for another role) is first restored, so that only the current
+    /// role's rights stay, also where it has no row of its own. Errors
     /// while securing one component ask Continue (Yes) or Exit (Cancel); Cancel terminates the
     /// application.
     void SetDataControls(QObject *form, bool clearAll, bool setDatasetsReadOnly);
-    /// Makes every item of `menu` visible except those whose Tag has bit 0.
+    /// Makes every item of `menu` visible except those whose Tag has bit 0, and enables again
+    /// the items the security disabled.
     void ResetMenu(TMainMenu *menu);
 
     QString CurrentRole() const { return m_currentRole; }
@@ -68,6 +72,9 @@ public:
 
 private:
     QString databaseName() const;
+    /// False when the application is to end (Cancel on an error).
+    bool securePasses(QObject *form, const QList<QPointer<QObject>> &components, bool clearAll,
+                      bool readOnly);
     void secureComponent(const QString &formClass, QObject *component, bool clearAll, bool readOnly,
                          int pass);
     void dataSourceSecurity(TDataSource *source, bool clearAll, bool readOnly);

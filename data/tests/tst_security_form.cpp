@@ -101,6 +101,9 @@ public:
         mnuAdmin = menuItem("mnuAdmin");
         mnuAdmin->SetTag(1); // stays hidden when menus are reset
         mnuAdmin->SetVisible(false);
+        // Tool-bar twins: buttons that follow a menu item.
+        tbFile = twin("tbFile", mnuFile);
+        tbReports = twin("tbReports", mnuReports);
     }
 
     TzbvSQLDataSet *qryMember;
@@ -117,6 +120,7 @@ public:
     TTabSheet *tsNotes;
     TMainMenu *mnuMain;
     TMenuItem *mnuFile, *mnuReports, *mnuAdmin;
+    TToolButton *tbFile, *tbReports;
 
 private:
     TField *field(TField *f, const char *name, const char *origin)
@@ -140,6 +144,13 @@ private:
     {
         auto *b = new TButton(this);
         b->setObjectName(QLatin1String(name));
+        return b;
+    }
+    TToolButton *twin(const char *name, TMenuItem *item)
+    {
+        auto *b = new TToolButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->SetAction(item);
         return b;
     }
     TMenuItem *menuItem(const char *name)
@@ -175,6 +186,8 @@ private slots:
     void administratorSkipsDefault();
     void tabSheetsAndClearAll();
     void menusAndResetMenu();
+    void anotherRoleRestoresWhatSecurityChanged_data();
+    void anotherRoleRestoresWhatSecurityChanged();
     void applicationTypeFilter();
     void hostileRoleLoadsNothing_data();
     void hostileRoleLoadsNothing();
@@ -512,8 +525,84 @@ void TestSecurityForm::menusAndResetMenu()
     QVERIFY(m_form->mnuReports->Visible() && !m_form->mnuReports->Enabled());
 
     m_rights->ResetMenu(m_form->mnuMain);
-    QVERIFY(m_form->mnuFile->Visible());
+    QVERIFY(m_form->mnuFile->Visible() && m_form->tbFile->Visible());
+    QVERIFY2(m_form->mnuReports->Enabled() && m_form->tbReports->Enabled(),
+             "what the security disabled is enabled again");
     QVERIFY2(!m_form->mnuAdmin->Visible(), "Tag bit 0 keeps an item hidden");
+}
+
+// Role A's row changes one property; role B (no rows at all), the administrator and clear-all
+// each give the form back as designed, and role A again takes it away again.
+void TestSecurityForm::anotherRoleRestoresWhatSecurityChanged_data()
+{
+    QTest::addColumn<QString>("object"); // empty: the form
+    QTest::addColumn<QString>("sub");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("probe");
+    QTest::addColumn<QString>("property");
+    QTest::addColumn<bool>("designed");
+
+    const int hidden = 1 << spHidden;
+    const int readOnly = 1 << spReadOnly;
+    const int disabled = 1 << spDisabled;
+    auto row = [](const char *name, const char *object, const char *sub, int flags,
+                  const char *probe, const char *property, bool designed) {
+        QTest::newRow(name) << QString::fromLatin1(object) << QString::fromLatin1(sub) << flags
+                            << QString::fromLatin1(probe) << QString::fromLatin1(property)
+                            << designed;
+    };
+    row("menu item hidden", "", "mnuFile", hidden, "mnuFile", "Visible", true);
+    row("menu item disabled", "", "mnuReports", disabled, "mnuReports", "Enabled", true);
+    row("tool-bar twin of a hidden item", "", "mnuFile", hidden, "tbFile", "Visible", true);
+    row("tool-bar twin of a disabled item", "", "mnuReports", disabled, "tbReports", "Enabled",
+        true);
+    row("dataset read-only", "", "qryMember", readOnly, "qryMember", "ReadOnly", false);
+    row("button hidden", "", "btnSave", hidden, "btnSave", "Visible", true);
+    row("button disabled", "", "btnSave", disabled, "btnSave", "Enabled", true);
+    row("edit read-only", "", "edtName", readOnly, "edtName", "ReadOnly", false);
+    row("page-control tab sheet, bit 0", "", "tsHistory", hidden, "tsHistory", "TabVisible", true);
+    row("tab sheet, bit 0", "", "tsNotes", hidden, "tsNotes", "TabVisible", true);
+    row("tab sheet, bit 0 and its tab bit", "", "tsNotes", hidden | (1 << spCSTabHidden), "tsNotes",
+        "TabVisible", true);
+    row("tab sheet disabled", "", "tsNotes", disabled, "tsNotes", "Enabled", true);
+    row("table without deletes", "MEMBER", "$MASTER", 1 << spnoDelete, "qryMember", "AllowDeletes",
+        true);
+    row("field hidden", "MEMBER", "SSN", hidden, "edtSSN", "Visible", true);
+}
+
+void TestSecurityForm::anotherRoleRestoresWhatSecurityChanged()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, sub);
+    QFETCH(int, flags);
+    QFETCH(QString, probe);
+    QFETCH(QString, property);
+    QFETCH(bool, designed);
+    QObject *target = m_form->findChild<QObject *>(probe);
+    QVERIFY(target);
+    auto value = [&] { return target->property(property.toLatin1().constData()).toBool(); };
+    QCOMPARE(value(), designed);
+    right(QStringLiteral("CLERK"), object.isEmpty() ? Form : object, sub, flags);
+
+    load(QStringLiteral("CLERK"));
+    secure();
+    QCOMPARE(value(), !designed);
+    load(QStringLiteral("OFFSHORE_REMOTE"));
+    secure();
+    QVERIFY2(value() == designed, "role B has no row");
+
+    load(QStringLiteral("CLERK"));
+    secure();
+    QCOMPARE(value(), !designed);
+    load(QStringLiteral("ADM"));
+    secure();
+    QVERIFY2(value() == designed, "the administrator");
+
+    load(QStringLiteral("CLERK"));
+    secure();
+    QCOMPARE(value(), !designed);
+    secure(true);
+    QVERIFY2(value() == designed, "clear-all");
 }
 
 void TestSecurityForm::applicationTypeFilter()
