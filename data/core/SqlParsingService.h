@@ -103,12 +103,14 @@ public:
     void FillOrderByFieldList(const QString &SQL, TStrings &List, bool UseAliases);
 
     /// AND-s or OR-s the condition into the WHERE of the first SELECT, in parentheses where the
-    /// precedence needs them.
+    /// precedence needs them. A column qualified by the name of a table that FROM gives an alias
+    /// is written with the alias (columns of a subquery's own tables stay as they are).
     QString AddCriteria(const QString &Expression, TWhereConjunction Conjunction);
     QString AddCriteria(const QString &SQL, const QString &Expression,
                         TWhereConjunction Conjunction);
-    /// Adds table-qualified fields to the select list; raises SFieldTableMissing + name for a
-    /// field whose table is not in FROM (fields before it stay added).
+    /// Adds table-qualified fields to the select list (qualified by the table's alias where it
+    /// has one); raises SFieldTableMissing + name for a field whose table is not in FROM (fields
+    /// before it stay added).
     QString AddFields(const QString &FieldList);
     QString AddFields(const QString &SQL, const QString &FieldList);
     /// Raises SNotImplemented.
@@ -118,7 +120,10 @@ public:
     QString AlterSortfield(const QString &SQL, const QString &FieldName,
                            TOrderByDirection Direction);
     /// On return `Instruction` is obAscending or obDescending when the call set or swapped the
-    /// direction; it keeps its value when an existing sort was left alone or removed.
+    /// direction; it keeps its value when an existing sort was left alone or removed. A field
+    /// outside the select list becomes a hidden key, qualified by its table's alias; a union is
+    /// matched by its output names first, sorted by column position, and never gets a hidden
+    /// key (the text stays unchanged for a name that is none of its columns).
     QString AlterSortfield(const QString &FieldName, TOrderByInstruction &Instruction);
     QString AlterSortfield(const QString &SQL, const QString &FieldName,
                            TOrderByInstruction &Instruction);
