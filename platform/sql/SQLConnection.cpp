@@ -5,6 +5,7 @@
 #include "platform/sql/SQLDataSet.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace sql_messages;
 
@@ -216,11 +217,30 @@ void TSQLConnection::Rollback(const TTransactionDesc &desc)
 
 void TSQLConnection::CommitIfOpen(const TTransactionDesc &desc)
 {
-    for (const auto &t : m_transactions)
-        if (t.first == desc.TransactionID) {
-            endTransaction(desc.TransactionID, true);
-            return;
-        }
+    if (isTransactionOpen(desc.TransactionID))
+        endTransaction(desc.TransactionID, true);
+}
+
+bool TSQLConnection::isTransactionOpen(unsigned id) const
+{
+    return std::any_of(m_transactions.begin(), m_transactions.end(),
+                       [id](const auto &t) { return t.first == id; });
+}
+
+unsigned TSQLConnection::startScopeTransaction()
+{
+    // Far from the small numbers applications choose for their own descriptors.
+    static std::atomic<unsigned> next{0x7E000000u};
+    TTransactionDesc desc;
+    desc.TransactionID = next++;
+    desc.IsolationLevel = DefaultIsolation();
+    StartTransaction(desc);
+    return desc.TransactionID;
+}
+
+void TSQLConnection::endScopeTransaction(unsigned id, bool commit)
+{
+    endTransaction(id, commit);
 }
 
 void TSQLConnection::endTransaction(unsigned id, bool commit)

@@ -176,6 +176,8 @@ public:
     int ActiveTransactionCount() const { return int(m_transactions.size()); }
     /// The isolation of transactions without an explicit one (from Params).
     TTransIsolationLevel DefaultIsolation() const;
+    /// Whether the transaction with this ID is open.
+    bool isTransactionOpen(unsigned id) const;
 
     // Metadata lists (sorted by name).
     void GetTableNames(TStringList &List, bool SystemTables = false);
@@ -211,6 +213,12 @@ public:
     void CheckConnected();
 
 protected:
+    friend class TransactionScope;
+    /// Starts the transaction a TransactionScope owns and returns its ID: one of its own with
+    /// the default isolation here; the data layer's facade starts its user transaction.
+    virtual unsigned startScopeTransaction();
+    /// Commits (or rolls back) the transaction startScopeTransaction returned.
+    virtual void endScopeTransaction(unsigned id, bool commit);
     /// Attaches with Params (after BeforeConnect and the login).
     virtual void DoConnect();
     /// Closes the datasets, rolls back open transactions and detaches.

@@ -127,13 +127,6 @@ QString paramMarker(const QString &name)
                                              : QStringLiteral(":\"%1\"").arg(name);
 }
 
-unsigned nextProviderTransactionId()
-{
-    // Far from the small numbers applications choose for their own descriptors.
-    static std::atomic<unsigned> next{0x7F000000u};
-    return next++;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- TCustomSQLDataSet
@@ -649,32 +642,9 @@ void TCustomSQLDataSet::PSSetParams(const TParams &params)
     m_params.Assign(params);
 }
 
-bool TCustomSQLDataSet::PSInTransaction()
+TSQLConnection *TCustomSQLDataSet::PSConnection()
 {
-    return checkConnection()->InTransaction();
-}
-
-void TCustomSQLDataSet::PSStartTransaction()
-{
-    TSQLConnection *c = checkConnection();
-    TTransactionDesc desc;
-    desc.TransactionID = nextProviderTransactionId();
-    desc.IsolationLevel = c->DefaultIsolation();
-    c->StartTransaction(desc);
-    m_transactionId = desc.TransactionID;
-}
-
-void TCustomSQLDataSet::PSEndTransaction(bool commit)
-{
-    if (!m_transactionId || !m_connection)
-        return;
-    TTransactionDesc desc;
-    desc.TransactionID = m_transactionId;
-    m_transactionId = 0;
-    if (commit)
-        m_connection->Commit(desc);
-    else
-        m_connection->Rollback(desc);
+    return checkConnection();
 }
 
 int TCustomSQLDataSet::PSExecuteStatement(const QString &sql, const std::vector<Variant> &params)
