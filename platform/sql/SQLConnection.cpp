@@ -289,6 +289,24 @@ std::unique_ptr<fb::Transaction> TSQLConnection::StartImplicitTransaction(bool r
     }
 }
 
+StatementTransaction::StatementTransaction(TSQLConnection &connection, bool readOnly)
+    : m_transaction(connection.CurrentTransaction())
+{
+    if (!m_transaction) {
+        m_own = connection.StartImplicitTransaction(readOnly);
+        m_transaction = m_own.get();
+    }
+}
+
+// The implicit transaction's own destructor rolls it back when it was not committed.
+StatementTransaction::~StatementTransaction() = default;
+
+void StatementTransaction::commit()
+{
+    if (m_own && m_own->isActive())
+        m_own->commit();
+}
+
 void TSQLConnection::RegisterDataSet(TCustomSQLDataSet *dataSet)
 {
     if (std::find(m_dataSets.begin(), m_dataSets.end(), dataSet) == m_dataSets.end())
@@ -308,11 +326,9 @@ namespace {
 template <class F> auto withReadTransaction(TSQLConnection &c, F body)
 {
     try {
-        if (fb::Transaction *t = c.CurrentTransaction())
-            return body(*t);
-        std::unique_ptr<fb::Transaction> t = c.StartImplicitTransaction(true);
+        StatementTransaction t(c, true);
         auto result = body(*t);
-        t->commit();
+        t.commit();
         return result;
     } catch (const fb::Error &e) {
         TDBXError::Raise(e);
@@ -484,11 +500,9 @@ int TSQLConnection::ExecuteDirect(const QString &SQL)
 {
     CheckConnected();
     try {
-        if (fb::Transaction *t = CurrentTransaction())
-            return int(m_attachment.execute(*t, SQL));
-        std::unique_ptr<fb::Transaction> t = StartImplicitTransaction(false);
+        StatementTransaction t(*this, false);
         const int n = int(m_attachment.execute(*t, SQL));
-        t->commit();
+        t.commit();
         return n;
     } catch (const fb::Error &e) {
         TDBXError::Raise(e);

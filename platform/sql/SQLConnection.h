@@ -84,6 +84,30 @@ struct TTransactionDesc
     unsigned CustomIsolation = 0;
 };
 
+/// The transaction one statement runs in: the connection's current transaction when one is
+/// open, else an implicit one for this statement alone (read-only read committed for reading,
+/// writable with the default isolation otherwise), which commit() commits and the destructor
+/// rolls back. Raises TDBXError when the implicit transaction cannot start; commit() raises
+/// fb::Error.
+class StatementTransaction
+{
+public:
+    StatementTransaction(TSQLConnection &connection, bool readOnly);
+    ~StatementTransaction();
+    StatementTransaction(const StatementTransaction &) = delete;
+    StatementTransaction &operator=(const StatementTransaction &) = delete;
+
+    fb::Transaction &operator*() const { return *m_transaction; }
+    /// Commits the implicit transaction; the current one is left to its owner.
+    void commit();
+    /// True when the statement has a transaction of its own.
+    bool isImplicit() const { return m_own != nullptr; }
+
+private:
+    std::unique_ptr<fb::Transaction> m_own;
+    fb::Transaction *m_transaction = nullptr;
+};
+
 /// A stored procedure's parameter as GetProcedureParams lists it.
 struct SPParamDesc
 {
