@@ -5,6 +5,7 @@
 #include "data/core/zbvStoredProc.h"
 #include "data/zbvPasswordDlg.h"
 #include "data/zbvRoleRights.h"
+#include "platform/sql/TransactionScope.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -366,7 +367,6 @@ bool TzbvDatabase::RegisterUserSession(int engineVersion)
     m_registrationError.clear();
     if (engineVersion <= 199)
         return false;
-    bool ownTransaction = false;
     try {
         const std::vector<SPParamDesc> params =
             GetProcedureParams(zbvdatabase_sql::SRegisterProcedure.toUpper());
@@ -378,22 +378,13 @@ bool TzbvDatabase::RegisterUserSession(int engineVersion)
         proc.SetSQLConnection(this);
         proc.SetStoredProcName(zbvdatabase_sql::SRegisterProcedure);
         proc.ParamByName(zbvdatabase_sql::SRegisterParam).SetAsString(GetCurrentUserID());
-        if (!InTransaction()) {
-            StartTransaction();
-            ownTransaction = true;
-        }
+        TransactionScope transaction(*this);
         proc.ExecProc();
-        if (ownTransaction)
-            Commit();
+        transaction.commit();
         return true;
     } catch (const std::exception &e) {
         const auto *ex = dynamic_cast<const Exception *>(&e);
         m_registrationError = ex ? ex->Message() : QString::fromLocal8Bit(e.what());
-        try {
-            if (ownTransaction && InTransaction())
-                Rollback();
-        } catch (...) {
-        }
     }
     return false;
 }

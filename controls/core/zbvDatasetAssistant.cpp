@@ -3,14 +3,11 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "platform/sql/SQLDataSet.h"
+#include "platform/sql/TransactionScope.h"
 
 using namespace zbvdatasetassistant_messages;
 
 namespace {
-
-/// The ID of the transactions the assistant starts on a plain driver connection. A facade
-/// connection uses its own user transaction instead, which its datasets recognise as open.
-constexpr unsigned AssistantTransactionId = 0x4153;
 
 bool isEditing(const TDataSet *dataset)
 {
@@ -158,41 +155,11 @@ void TzbvDatasetAssistant::RunAction(TzbvDatasetAction action)
         return;
     if (!connection->Connected())
         connection->Open();
-    auto *facade = qobject_cast<TDatabase *>(connection);
-    TTransactionDesc desc;
-    desc.TransactionID = AssistantTransactionId;
-
-    bool started = false;
-    if (!connection->InTransaction()) {
-        if (facade)
-            facade->StartTransaction();
-        else
-            connection->StartTransaction(desc);
-        started = true;
-    }
-    // A dataset freed by a handler during the run must not take the connection with it.
-    QPointer<TSQLConnection> guard(connection);
-    try {
-        runInOrder(action);
-    } catch (...) {
-        if (started && guard && guard->InTransaction()) {
-            try {
-                if (facade)
-                    facade->Rollback();
-                else
-                    guard->Rollback(desc);
-            } catch (...) {
-                // The error that stopped the run is the one to report.
-            }
-        }
-        throw;
-    }
-    if (started && guard && guard->InTransaction()) {
-        if (facade)
-            facade->Commit();
-        else
-            guard->Commit(desc);
-    }
+    // A dataset freed by a handler during the run may take the connection with it; the scope
+    // watches for that.
+    TransactionScope transaction(*connection);
+    runInOrder(action);
+    transaction.commit();
 }
 
 void TzbvDatasetAssistant::runInOrder(TzbvDatasetAction action)

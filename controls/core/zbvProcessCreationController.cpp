@@ -8,6 +8,7 @@
 #include "platform/dataset/Params.h"
 #include "platform/sql/SQLConnection.h"
 #include "platform/sql/SQLDataSet.h"
+#include "platform/sql/TransactionScope.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -44,9 +45,6 @@ const QString SRecordRun =
                    "CURRENT_TRANSACTION_PERIOD = :TRANS, PREVIOUS_CHARGE_PERIOD = :PREV_CHARGE, "
                    "CURRENT_CHARGE_PERIOD = :CHARGE") +
     SKeyWhere;
-
-// The guard's own transaction, apart from any the caller holds open.
-constexpr unsigned kGuardTransactionId = 0x2140;
 
 // Column names of the dataset blobs, spelt as the dataset files are named.
 const QString SCurrentException = QStringLiteral("Current_Exception_Dataset");
@@ -119,37 +117,6 @@ QString messageOf(const std::exception &e)
         return ex->Message();
     return QString::fromLocal8Bit(e.what());
 }
-
-/// Rolls the guard's transaction back unless committed.
-class GuardTransaction
-{
-public:
-    explicit GuardTransaction(TSQLConnection &connection) : m_connection(connection)
-    {
-        m_desc.TransactionID = kGuardTransactionId;
-        m_connection.StartTransaction(m_desc);
-        m_open = true;
-    }
-    ~GuardTransaction()
-    {
-        if (m_open) {
-            try {
-                m_connection.Rollback(m_desc);
-            } catch (...) {
-            }
-        }
-    }
-    void commit()
-    {
-        m_connection.Commit(m_desc);
-        m_open = false;
-    }
-
-private:
-    TSQLConnection &m_connection;
-    TTransactionDesc m_desc;
-    bool m_open = false;
-};
 
 } // namespace
 
@@ -259,7 +226,7 @@ bool TzbvProcessCreationController::Execute()
     bool result = true;
     bool recorded = false;
     try {
-        GuardTransaction transaction(*db);
+        TransactionScope transaction(*db);
         if (!FFileName.isEmpty()) {
             QFile file(FFileName);
             if (!file.open(QIODevice::ReadOnly))

@@ -536,6 +536,20 @@ void TDatabase::Rollback()
     }
 }
 
+unsigned TDatabase::startScopeTransaction()
+{
+    StartTransaction();
+    return UserTransactionId;
+}
+
+void TDatabase::endScopeTransaction(unsigned, bool commit)
+{
+    if (commit)
+        Commit();
+    else
+        Rollback();
+}
+
 int TDatabase::GetFBVersion()
 {
     if (m_fbVersion != -1)
@@ -936,30 +950,11 @@ const Variant *TLiteQuery::ActiveValues() const
     return m_converted.data();
 }
 
-bool TLiteQuery::PSInTransaction()
+TSQLConnection *TLiteQuery::PSConnection()
 {
+    // The query finds its connection by database name the first time it needs one.
     Database();
-    return TCustomSQLDataSet::PSInTransaction();
-}
-
-void TLiteQuery::PSStartTransaction()
-{
-    if (TDatabase *db = Database())
-        db->StartTransaction();
-    else
-        TCustomSQLDataSet::PSStartTransaction();
-}
-
-void TLiteQuery::PSEndTransaction(bool commit)
-{
-    if (TDatabase *db = Database()) {
-        if (commit)
-            db->Commit();
-        else
-            db->Rollback();
-    } else {
-        TCustomSQLDataSet::PSEndTransaction(commit);
-    }
+    return TCustomSQLDataSet::PSConnection();
 }
 
 void TLiteQuery::PSSetParams(const TParams &params)

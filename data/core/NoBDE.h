@@ -237,7 +237,8 @@ extern TSessionList &Sessions;
 
 /// A connection found by `DatabaseName`, opened through an alias file. Registers itself in
 /// Session for its whole life. Transactions go through StartTransaction, Commit and Rollback;
-/// the datasets of this unit use the same ones for their writes.
+/// the datasets of this unit use the same ones for their writes. A TransactionScope or
+/// SavepointScope on it that finds no transaction open starts the user transaction.
 ///
 /// An empty AliasName connects with Params as they stand (tools and tests that know the path).
 class TDatabase : public TSQLConnection
@@ -285,6 +286,9 @@ public:
 protected:
     void DoConnect() override;
     void DoDisconnect() override;
+    /// A transaction scope that starts a transaction starts the user transaction.
+    unsigned startScopeTransaction() override;
+    void endScopeTransaction(unsigned id, bool commit) override;
     /// Called once the quick server check has reached the server.
     virtual void AFterQuickConnectionCheck() {}
 
@@ -375,9 +379,7 @@ public:
     /// Applies the column rules to a row read from the database (for the provider's packets).
     void ConvertRow(std::vector<Variant> &row) const;
 
-    bool PSInTransaction() override;
-    void PSStartTransaction() override;
-    void PSEndTransaction(bool commit) override;
+    TSQLConnection *PSConnection() override;
     void PSSetParams(const TParams &params) override;
 
 protected:

@@ -3,6 +3,7 @@
 #include "data/core/SqlParsingService.h"
 #include "data/core/zbvConcurrency.h"
 #include "data/core/zbvDefaults.h"
+#include "platform/sql/TransactionScope.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -960,31 +961,17 @@ void TSQLUpdater::HandleDataException(TzbvSQLDataSet *ds, TzbvSQLTransactionMode
 void TSQLUpdater::frame(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode,
                         const std::function<void()> &work)
 {
-    TDatabase *db = FUpdateDataBase;
-    const bool inTransaction = db->InTransaction();
-    bool started = false;
     try {
-        if (!inTransaction) {
-            db->StartTransaction();
-            started = true;
-        }
+        TransactionScope transaction(*FUpdateDataBase);
+        const bool inTransaction = !transaction.ownsTransaction();
         if (ds->AfterTransStarted)
             ds->AfterTransStarted(ds, mode, inTransaction);
         work();
         if (ds->BeforeTransCommitted)
             ds->BeforeTransCommitted(ds, mode, inTransaction);
-        if (started) {
-            started = false;
-            db->Commit();
-        }
+        transaction.commit();
     } catch (...) {
-        if (started) {
-            try {
-                db->Rollback();
-            } catch (...) {
-                // The first error is the one to report.
-            }
-        }
+        // The scope has rolled back its own transaction by now.
         HandleDataException(ds, mode);
     }
 }

@@ -3,8 +3,10 @@
 #include "data/core/zbvClientDataSet.h"
 #include "data/core/zbvDefaults.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "platform/sql/TransactionScope.h"
 
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -609,27 +611,16 @@ bool TzbvCustomSQLWriter::execute(TswState state)
     ConnectionSwitch onUpdateConnection(q, target);
 
     TDatabase *db = q->Database();
-    const bool own = db && !db->InTransaction();
-    if (own)
-        db->StartTransaction();
+    std::optional<TransactionScope> transaction;
+    if (db)
+        transaction.emplace(*db);
     int affected = 0;
     try {
         affected = q->ExecSQL();
-        if (own)
-            db->Commit();
+        if (transaction)
+            transaction->commit();
     } catch (Exception &e) {
-        if (own && db->InTransaction()) {
-            try {
-                db->Rollback();
-            } catch (...) {
-                // The statement's error is the one the caller needs.
-            }
-        }
         e.SetMessage(e.Message() + SSQLText + q->SQL().Text());
-        throw;
-    } catch (...) {
-        if (own && db->InTransaction())
-            db->Rollback();
         throw;
     }
     return affected > 0;

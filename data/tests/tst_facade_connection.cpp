@@ -2,6 +2,7 @@
 // transactions, the engine version and the one database error.
 
 #include "data/tests/FacadeTestSupport.h"
+#include "platform/sql/TransactionScope.h"
 
 #include <QTcpServer>
 
@@ -34,6 +35,7 @@ private slots:
     void secondStartTransactionRefused();
     void closingCommitsOpenTransaction();
     void rollbackDiscards();
+    void scopeRunsTheUserTransaction();
     void errorEntries_data();
     void errorEntries();
 
@@ -326,6 +328,39 @@ void TestFacadeConnection::rollbackDiscards()
     QCOMPARE(q.Fields()[0]->AsInteger(), 0);
     // Committing with nothing open is the driver's error in the program's form.
     QVERIFY_THROWS_EXCEPTION(EDBEngineError, c.database->Commit());
+}
+
+void TestFacadeConnection::scopeRunsTheUserTransaction()
+{
+    Connected c(*m_db);
+    auto count = [&](const QString &code) {
+        TLiteQuery q;
+        q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        q.SQL().SetText(QStringLiteral("select count(*) from OPTION_VALUE where OPTION_CODE = :C"));
+        q.ParamByName(QStringLiteral("C")).SetAsString(code);
+        q.Open();
+        return q.Fields()[0]->AsInteger();
+    };
+    {
+        TransactionScope scope(*c.database);
+        QVERIFY(scope.ownsTransaction());
+        // The scope's transaction is the user transaction: no second one while it lasts.
+        QVERIFY_THROWS_EXCEPTION(EDBEngineError, c.database->StartTransaction());
+        c.database->ExecuteDirect(
+            QStringLiteral("insert into OPTION_VALUE (OPTION_CODE) values ('SCOPED')"));
+    }
+    QVERIFY(!c.database->InTransaction());
+    QCOMPARE(count(QStringLiteral("SCOPED")), 0);
+    {
+        TransactionScope scope(*c.database);
+        c.database->ExecuteDirect(
+            QStringLiteral("insert into OPTION_VALUE (OPTION_CODE) values ('SCOPED')"));
+        scope.commit();
+    }
+    QCOMPARE(count(QStringLiteral("SCOPED")), 1);
+    // The user transaction is free again for the program's own StartTransaction.
+    c.database->StartTransaction();
+    c.database->Rollback();
 }
 
 void TestFacadeConnection::errorEntries_data()

@@ -6,6 +6,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/Field.h"
+#include "platform/sql/TransactionScope.h"
 
 #include <QRegularExpression>
 #include <QtDebug>
@@ -156,34 +157,21 @@ void CommitThisGenericSQLStatement(const QString &SQL, const TSQLParamValues &Pa
     for (const auto &[name, value] : Params)
         q->ParamByName(name).SetValue(value);
 
-    // A transaction the caller holds is the caller's: the statement becomes part of it, and
-    // committing or undoing it stays with the caller.
-    if (update->InTransaction()) {
-        q->ExecSQL();
-        return;
-    }
-
-    bool failed = false;
+    // A transaction the caller holds is the caller's: the statement becomes part of it, its
+    // error goes to the caller, and committing or undoing it stays with the caller.
+    bool joined = false;
     try {
-        update->StartTransaction();
+        TransactionScope transaction(*update);
+        joined = !transaction.ownsTransaction();
         q->ExecSQL();
-        if (update->InTransaction())
-            update->Commit();
+        transaction.commit();
+        return;
     } catch (const Exception &) {
-        failed = true;
+        if (joined)
+            throw;
     }
-    q.reset();
-    if (failed || update->InTransaction()) {
-        if (update->InTransaction()) {
-            try {
-                update->Rollback();
-            } catch (const Exception &e) {
-                qWarning() << "Rollback failed:" << e.Message();
-            }
-        }
-        MessageDlg(STransactionNotCommitted + SQL, mtError, TMsgDlgButtons(mbOK));
-        throw EAbort();
-    }
+    MessageDlg(STransactionNotCommitted + SQL, mtError, TMsgDlgButtons(mbOK));
+    throw EAbort();
 }
 
 bool IBTableExists(const QString &TableName, const QString &DatabaseName, TLiteQuery *PreparedQuery)

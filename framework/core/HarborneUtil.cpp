@@ -9,6 +9,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/IniFile.h"
 #include "platform/dataset/Field.h"
+#include "platform/sql/TransactionScope.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTextStream>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 using namespace harborne_messages;
 
@@ -274,9 +276,7 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
         lines.removeFirst();
     }
 
-    const bool ownTransaction = !TargetDatabase->InTransaction();
-    if (ownTransaction)
-        TargetDatabase->StartTransaction();
+    TransactionScope transaction(*TargetDatabase);
 
     int failed = 0;
     int imported = 0;
@@ -293,12 +293,12 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
             // The blank that stands for an empty last field is no value to write.
             if (line.endsWith(DelimiterChar) && !values.isEmpty())
                 values.last().clear();
-            // A child line writes several rows: a savepoint keeps a failed line from leaving
-            // some of them behind while the lines before it stay.
+            // A child line writes several rows: one unit keeps a failed line from leaving some
+            // of them behind while the lines before it stay.
             TDatabase *lineDatabase = ChildRecord ? writer->Database() : nullptr;
-            const bool savepoint = lineDatabase && lineDatabase->InTransaction();
-            if (savepoint)
-                lineDatabase->ExecuteDirect(QStringLiteral("SAVEPOINT ZBV_IMPORT_LINE"));
+            std::optional<SavepointScope> unit;
+            if (lineDatabase)
+                unit.emplace(*lineDatabase);
             try {
                 if (ChildRecord) {
                     if (names.size() < 2)
@@ -352,37 +352,30 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                     else
                         writer->Insert();
                 }
-                if (savepoint)
-                    lineDatabase->ExecuteDirect(
-                        QStringLiteral("RELEASE SAVEPOINT ZBV_IMPORT_LINE ONLY"));
+                if (unit)
+                    unit->commit();
                 ++imported;
             } catch (const EAbort &) {
                 throw;
             } catch (const std::exception &e) {
-                if (savepoint)
-                    lineDatabase->ExecuteDirect(
-                        QStringLiteral("ROLLBACK TO SAVEPOINT ZBV_IMPORT_LINE"));
+                // An undo that fails stops the import: the line's rows could otherwise stay.
+                if (unit)
+                    unit->rollback();
                 reject(line, QString::fromUtf8(e.what()));
             }
         }
     } catch (...) {
         errorFile.close();
-        if (ownTransaction && TargetDatabase->InTransaction())
-            TargetDatabase->Rollback();
         throw;
     }
     errorFile.close();
 
     // The lines that were written stay; the rejected ones wait in the error file for another run.
-    if (ownTransaction && TargetDatabase->InTransaction()) {
-        try {
-            TargetDatabase->Commit();
-        } catch (const std::exception &) {
-            ShowMessage(SCommitFailed);
-            if (TargetDatabase->InTransaction())
-                TargetDatabase->Rollback();
-            throw;
-        }
+    try {
+        transaction.commit();
+    } catch (const std::exception &) {
+        ShowMessage(SCommitFailed);
+        throw;
     }
 
     if (!SuppressMessage)

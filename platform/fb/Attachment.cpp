@@ -18,7 +18,7 @@ IAttachment *AttachmentData::handle() const
 {
     if (!att)
         throw Error(QStringLiteral("Not attached to a database"));
-    return att;
+    return att.get();
 }
 
 void AttachmentData::raise(const Status &status, const QString &sql)
@@ -31,67 +31,75 @@ void AttachmentData::raise(const Status &status, const QString &sql)
 
 void AttachmentData::release()
 {
-    if (!att)
+    Status status;
+    att.finish(status, [](IAttachment *a, CheckStatusWrapper *s) { a->detach(s); });
+    att.reset();
+}
+
+namespace {
+
+IXpbBuilder *newXpbBuilder(unsigned kind)
+{
+    Status status;
+    IXpbBuilder *builder = util()->getXpbBuilder(&status, kind, nullptr, 0);
+    status.check();
+    return builder;
+}
+
+} // namespace
+
+XpbBuilder::XpbBuilder(unsigned kind) : m_builder(newXpbBuilder(kind)) {}
+
+void XpbBuilder::string(unsigned char tag, const QString &value)
+{
+    if (value.isEmpty())
         return;
     Status status;
-    att->detach(&status);
-    // A failed detach (lost connection, open transactions) leaves the object ours to release.
-    if (status.failed())
-        att->release();
-    att = nullptr;
+    m_builder->insertString(&status, tag, value.toUtf8().constData());
+    status.check();
+}
+
+void XpbBuilder::integer(unsigned char tag, int value)
+{
+    Status status;
+    m_builder->insertInt(&status, tag, value);
+    status.check();
+}
+
+void XpbBuilder::tag(unsigned char tag)
+{
+    Status status;
+    m_builder->insertTag(&status, tag);
+    status.check();
+}
+
+unsigned XpbBuilder::length()
+{
+    Status status;
+    const unsigned length = m_builder->getBufferLength(&status);
+    status.check();
+    return length;
+}
+
+const unsigned char *XpbBuilder::buffer()
+{
+    Status status;
+    const unsigned char *buffer = m_builder->getBuffer(&status);
+    status.check();
+    return buffer;
 }
 
 } // namespace detail
 
 namespace {
 
-class XpbBuilder
+using detail::XpbBuilder;
+
+/// The client library's entry point to databases, for one call.
+detail::Ref<IProvider> dispatcher()
 {
-public:
-    explicit XpbBuilder(unsigned kind)
-    {
-        detail::Status status;
-        m_builder = detail::util()->getXpbBuilder(&status, kind, nullptr, 0);
-        status.check();
-    }
-    ~XpbBuilder() { m_builder->dispose(); }
-    XpbBuilder(const XpbBuilder &) = delete;
-    XpbBuilder &operator=(const XpbBuilder &) = delete;
-
-    void string(unsigned char tag, const QString &value)
-    {
-        if (value.isEmpty())
-            return;
-        detail::Status status;
-        m_builder->insertString(&status, tag, value.toUtf8().constData());
-        status.check();
-    }
-    void integer(unsigned char tag, int value)
-    {
-        detail::Status status;
-        m_builder->insertInt(&status, tag, value);
-        status.check();
-    }
-    void tag(unsigned char tag)
-    {
-        detail::Status status;
-        m_builder->insertTag(&status, tag);
-        status.check();
-    }
-    unsigned length()
-    {
-        detail::Status status;
-        return m_builder->getBufferLength(&status);
-    }
-    const unsigned char *buffer()
-    {
-        detail::Status status;
-        return m_builder->getBuffer(&status);
-    }
-
-private:
-    IXpbBuilder *m_builder = nullptr;
-};
+    return detail::Ref<IProvider>(detail::master()->getDispatcher());
+}
 
 void fillDpb(XpbBuilder &dpb, const ConnectionParams &params)
 {
@@ -132,14 +140,14 @@ void Attachment::attach(const ConnectionParams &params)
     detach();
     XpbBuilder dpb(IXpbBuilder::DPB);
     fillDpb(dpb, params);
+    const unsigned length = dpb.length();
+    const unsigned char *buffer = dpb.buffer();
     detail::Status status;
-    IProvider *provider = detail::master()->getDispatcher();
-    IAttachment *att = provider->attachDatabase(&status, params.database.toUtf8().constData(),
-                                                dpb.length(), dpb.buffer());
-    provider->release();
+    IAttachment *att =
+        dispatcher()->attachDatabase(&status, params.database.toUtf8().constData(), length, buffer);
     status.check();
     d->params = params;
-    d->att = att;
+    d->att.reset(att);
     d->lost = false;
 }
 
@@ -150,14 +158,14 @@ void Attachment::create(const ConnectionParams &params)
     fillDpb(dpb, params);
     dpb.integer(isc_dpb_page_size, params.pageSize);
     dpb.string(isc_dpb_set_db_charset, params.charset);
+    const unsigned length = dpb.length();
+    const unsigned char *buffer = dpb.buffer();
     detail::Status status;
-    IProvider *provider = detail::master()->getDispatcher();
-    IAttachment *att = provider->createDatabase(&status, params.database.toUtf8().constData(),
-                                                dpb.length(), dpb.buffer());
-    provider->release();
+    IAttachment *att =
+        dispatcher()->createDatabase(&status, params.database.toUtf8().constData(), length, buffer);
     status.check();
     d->params = params;
-    d->att = att;
+    d->att.reset(att);
     d->lost = false;
 }
 
@@ -169,14 +177,14 @@ void Attachment::detach()
 void Attachment::dropDatabase()
 {
     detail::Status status;
-    d->handle()->dropDatabase(&status);
+    d->handle();
+    d->att.finish(status, [](IAttachment *a, CheckStatusWrapper *s) { a->dropDatabase(s); });
     d->check(status);
-    d->att = nullptr;
 }
 
 bool Attachment::isAttached() const
 {
-    return d->att != nullptr;
+    return bool(d->att);
 }
 
 bool Attachment::isConnected()

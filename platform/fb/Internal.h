@@ -10,17 +10,100 @@
 
 #include <firebird/Interface.h>
 
+#include <utility>
+
 namespace fb::detail {
 
 Firebird::IMaster *master();
 Firebird::IUtil *util();
 
+/// Owns one reference to a reference-counted interface of the client library (provider,
+/// attachment, transaction, statement, cursor, blob, message metadata and its builder) and
+/// releases it in its destructor. Movable, not copyable.
+///
+/// The calls that end an object (detach, commit, rollback, free, close, cancel) let go of the
+/// interface themselves when they succeed and leave it to the caller when they fail: finish()
+/// runs such a call and keeps the reference only when the call failed.
+template <class T> class Ref
+{
+public:
+    Ref() = default;
+    /// Takes over a reference the client library handed out.
+    explicit Ref(T *adopted) noexcept : m_ptr(adopted) {}
+    ~Ref() { reset(); }
+    Ref(Ref &&other) noexcept : m_ptr(std::exchange(other.m_ptr, nullptr)) {}
+    Ref &operator=(Ref &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_ptr = std::exchange(other.m_ptr, nullptr);
+        }
+        return *this;
+    }
+    Ref(const Ref &) = delete;
+    Ref &operator=(const Ref &) = delete;
+
+    /// A further reference to an interface someone else holds.
+    static Ref share(T *held)
+    {
+        if (held)
+            held->addRef();
+        return Ref(held);
+    }
+
+    T *get() const noexcept { return m_ptr; }
+    T *operator->() const noexcept { return m_ptr; }
+    explicit operator bool() const noexcept { return m_ptr != nullptr; }
+
+    /// Releases the reference held (if any) and holds `adopted` instead.
+    void reset(T *adopted = nullptr) noexcept
+    {
+        if (m_ptr)
+            m_ptr->release();
+        m_ptr = adopted;
+    }
+
+    /// Runs `end(interface, status)`, a call that ends the object. On success the interface is
+    /// gone and this owner is empty; on failure it still holds the reference.
+    template <class Status, class End> void finish(Status &status, End end)
+    {
+        if (!m_ptr)
+            return;
+        end(m_ptr, &status);
+        if (!status.failed())
+            m_ptr = nullptr;
+    }
+
+private:
+    T *m_ptr = nullptr;
+};
+
+/// Owns a disposable object of the client library (status vector, parameter-block builder) and
+/// disposes it in its destructor. Not copyable.
+template <class T> class Disposable
+{
+public:
+    explicit Disposable(T *adopted) noexcept : m_ptr(adopted) {}
+    ~Disposable()
+    {
+        if (m_ptr)
+            m_ptr->dispose();
+    }
+    Disposable(const Disposable &) = delete;
+    Disposable &operator=(const Disposable &) = delete;
+
+    T *get() const noexcept { return m_ptr; }
+    T *operator->() const noexcept { return m_ptr; }
+
+private:
+    T *m_ptr;
+};
+
 /// A status object owned for the duration of one call sequence.
 class Status
 {
 public:
-    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
-    ~Status() { m_status->dispose(); }
+    Status() : m_status(master()->getStatus()), m_wrapper(m_status.get()) {}
     Status(const Status &) = delete;
     Status &operator=(const Status &) = delete;
 
@@ -37,14 +120,30 @@ public:
     }
 
 private:
-    Firebird::IStatus *m_status;
+    Disposable<Firebird::IStatus> m_status;
     Firebird::CheckStatusWrapper m_wrapper;
+};
+
+/// Builds a parameter block (attachment or transaction); raises fb::Error on failure.
+class XpbBuilder
+{
+public:
+    explicit XpbBuilder(unsigned kind);
+    /// Inserts a string item; an empty value is left out.
+    void string(unsigned char tag, const QString &value);
+    void integer(unsigned char tag, int value);
+    void tag(unsigned char tag);
+    unsigned length();
+    const unsigned char *buffer();
+
+private:
+    Disposable<Firebird::IXpbBuilder> m_builder;
 };
 
 struct AttachmentData
 {
     ConnectionParams params;
-    Firebird::IAttachment *att = nullptr;
+    Ref<Firebird::IAttachment> att;
     /// Set when an error said the attachment is gone.
     bool lost = false;
 
@@ -57,6 +156,7 @@ struct AttachmentData
         if (status.failed())
             raise(status, sql);
     }
+    /// Detaches; a detach that fails (lost connection) only lets go of the interface.
     void release();
 };
 
@@ -64,8 +164,9 @@ struct TransactionData
 {
     std::shared_ptr<AttachmentData> attachment;
     TransactionOptions options;
-    Firebird::ITransaction *tra = nullptr;
+    Ref<Firebird::ITransaction> tra;
     Firebird::ITransaction *handle() const;
+    /// Rolls back; a rollback that fails (lost connection) only lets go of the interface.
     void release();
 };
 

@@ -170,6 +170,44 @@ std::int64_t scaledInteger(const Value &value, int scale, const QString &sql)
     }
 }
 
+/// Where and how the input message holds one parameter.
+struct MessageSlot
+{
+    unsigned type = 0; ///< SQL_ type without the NULL bit
+    unsigned size = 0; ///< bytes
+    int scale = 0;
+};
+
+/// Whether a parameter's value goes to the engine as text (see textParameters); `bytes` is the
+/// value as text.
+bool needsTextType(const ColumnInfo &p, const Value &v, const QByteArray &bytes)
+{
+    if (v.isNull())
+        return false;
+    switch (p.type) {
+    case ColumnType::Char:
+    case ColumnType::Varchar:
+        return bytes.size() > qsizetype(p.length);
+    case ColumnType::Null:
+    case ColumnType::Unknown:
+        return true;
+    case ColumnType::TextBlob:
+    case ColumnType::Blob:
+    case ColumnType::Array:
+        return false;
+    default:
+        return v.type() == ValueType::String;
+    }
+}
+
+/// A scaled integer in a narrower integer parameter.
+template <class Int> Int narrowed(std::int64_t n, const QString &sql)
+{
+    if (n < std::numeric_limits<Int>::min() || n > std::numeric_limits<Int>::max())
+        throw Error(QStringLiteral("Numeric value out of range for its parameter"), sql);
+    return Int(n);
+}
+
 } // namespace
 
 namespace detail {
@@ -291,25 +329,21 @@ QString RowData::text(const Column &c) const
 QByteArray RowData::readBlob(const ISC_QUAD &id) const
 {
     Status status;
-    IBlob *blob = attachment->handle()->openBlob(&status, transaction->handle(),
-                                                 const_cast<ISC_QUAD *>(&id), 0, nullptr);
+    Ref<IBlob> blob(attachment->handle()->openBlob(&status, transaction->handle(),
+                                                   const_cast<ISC_QUAD *>(&id), 0, nullptr));
     attachment->check(status, sql);
     QByteArray data;
     char chunk[32768];
     for (;;) {
         unsigned got = 0;
         const int result = blob->getSegment(&status, sizeof(chunk), chunk, &got);
-        if (status.failed()) {
-            blob->release();
-            attachment->raise(status, sql);
-        }
+        attachment->check(status, sql);
         if (result == IStatus::RESULT_NO_DATA)
             break;
         data.append(chunk, qsizetype(got));
     }
-    blob->close(&status);
-    if (status.failed())
-        blob->release();
+    // Everything is read; a failing close only costs the handle.
+    blob.finish(status, [](IBlob *b, CheckStatusWrapper *st) { b->close(st); });
     return data;
 }
 
@@ -382,11 +416,11 @@ struct StatementData
 {
     std::shared_ptr<AttachmentData> attachment;
     TransactionData *transaction = nullptr;
-    IStatement *stmt = nullptr;
+    Ref<IStatement> stmt;
     QString sql;
     StatementType type = StatementType::Unknown;
-    IMessageMetadata *inMeta = nullptr;
-    IMessageMetadata *outMeta = nullptr;
+    Ref<IMessageMetadata> inMeta;
+    Ref<IMessageMetadata> outMeta;
     std::vector<ColumnInfo> paramInfo;
     std::vector<Value> params;
     RowData output;
@@ -396,18 +430,11 @@ struct StatementData
 
     void free()
     {
-        if (inMeta)
-            inMeta->release();
-        if (outMeta)
-            outMeta->release();
-        inMeta = outMeta = nullptr;
-        if (stmt) {
-            Status status;
-            stmt->free(&status);
-            if (status.failed())
-                stmt->release();
-            stmt = nullptr;
-        }
+        inMeta.reset();
+        outMeta.reset();
+        Status status;
+        stmt.finish(status, [](IStatement *st, CheckStatusWrapper *s) { st->free(s); });
+        stmt.reset();
         paramInfo.clear();
         params.clear();
         output = RowData();
@@ -418,43 +445,66 @@ struct StatementData
     {
         if (!stmt)
             throw Error(QStringLiteral("The statement is not prepared"), sql);
-        return stmt;
+        return stmt.get();
     }
 
-    /// Builds the input message. Returns the metadata to pass (a reference the caller releases).
-    IMessageMetadata *buildInput(std::vector<std::int64_t> &storage);
+    /// Builds the input message in `storage`. Returns the metadata that describes it (empty
+    /// when the statement takes no parameters).
+    Ref<IMessageMetadata> buildInput(std::vector<std::int64_t> &storage);
+    /// The parameters that go to the engine as text: their bytes, empty for the others.
+    std::vector<QByteArray> textParameters() const;
+    /// The engine's input metadata, with the text parameters turned into VARCHAR.
+    Ref<IMessageMetadata> inputMetadata(const std::vector<QByteArray> &asText);
+    /// Writes parameter `index` into the message at `p`.
+    void writeParam(std::size_t index, unsigned char *p, const MessageSlot &slot,
+                    const QByteArray &asText);
     void writeBlob(unsigned char *p, const Value &value, int subType);
 };
 
-IMessageMetadata *StatementData::buildInput(std::vector<std::int64_t> &storage)
+Ref<IMessageMetadata> StatementData::buildInput(std::vector<std::int64_t> &storage)
 {
     if (!inMeta || paramInfo.empty())
-        return nullptr;
+        return {};
+    const std::vector<QByteArray> asText = textParameters();
+    Ref<IMessageMetadata> meta = inputMetadata(asText);
     Status status;
+    const unsigned length = meta->getMessageLength(&status);
+    attachment->check(status, sql);
+    storage.assign((length + 7) / 8 + 1, 0);
+    auto *buffer = reinterpret_cast<unsigned char *>(storage.data());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const unsigned index = unsigned(i);
+        MessageSlot slot;
+        const unsigned offset = meta->getOffset(&status, index);
+        const unsigned nullOffset = meta->getNullOffset(&status, index);
+        slot.type = meta->getType(&status, index) & ~1u;
+        slot.size = meta->getLength(&status, index);
+        slot.scale = meta->getScale(&status, index);
+        attachment->check(status, sql);
+        auto *nullFlag = reinterpret_cast<short *>(buffer + nullOffset);
+        *nullFlag = params[i].isNull() ? -1 : 0;
+        if (!params[i].isNull())
+            writeParam(i, buffer + offset, slot, asText[i]);
+    }
+    return meta;
+}
 
+std::vector<QByteArray> StatementData::textParameters() const
+{
     // Values the engine must convert (text into numbers or dates, text longer than the
     // parameter's declared size, parameters the engine could not type) go in as VARCHAR;
     // the engine then converts and raises its own conversion and truncation errors.
     std::vector<QByteArray> asText(params.size());
-    std::vector<bool> overridden(params.size(), false);
-    bool anyOverride = false;
     for (std::size_t i = 0; i < params.size(); ++i) {
         const Value &v = params[i];
         if (v.isNull())
             continue;
         const ColumnInfo &p = paramInfo[i];
-        bool textValue = false;
         switch (p.type) {
         case ColumnType::Char:
-        case ColumnType::Varchar: {
-            QByteArray bytes = v.toBytes();
-            textValue = bytes.size() > qsizetype(p.length);
-            asText[i] = std::move(bytes);
-            break;
-        }
+        case ColumnType::Varchar:
         case ColumnType::Null:
         case ColumnType::Unknown:
-            textValue = true;
             asText[i] = v.toBytes();
             break;
         case ColumnType::TextBlob:
@@ -462,154 +512,117 @@ IMessageMetadata *StatementData::buildInput(std::vector<std::int64_t> &storage)
         case ColumnType::Array:
             break;
         default:
-            if (v.type() == ValueType::String) {
-                textValue = true;
+            if (v.type() == ValueType::String)
                 asText[i] = v.toBytes();
-            }
             break;
         }
-        if (textValue) {
-            if (asText[i].size() > 32765)
-                throw Error(QStringLiteral("Parameter %1 is too long").arg(i + 1), sql);
-            overridden[i] = true;
-            anyOverride = true;
-        }
+        if (asText[i].size() > 32765 && needsTextType(p, v, asText[i]))
+            throw Error(QStringLiteral("Parameter %1 is too long").arg(i + 1), sql);
     }
+    return asText;
+}
 
-    IMessageMetadata *meta = inMeta;
-    meta->addRef();
-    if (anyOverride) {
-        IMetadataBuilder *builder = inMeta->getBuilder(&status);
-        attachment->check(status, sql);
-        const unsigned textCharset =
-            attachment->params.charset.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0
-                ? CharsetUtf8
-                : CharsetNone;
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            if (!overridden[i])
-                continue;
-            const ColumnInfo &p = paramInfo[i];
-            const bool wasText = p.type == ColumnType::Char || p.type == ColumnType::Varchar;
-            builder->setType(&status, unsigned(i), SQL_VARYING | 1);
-            builder->setSubType(&status, unsigned(i), 0);
-            builder->setScale(&status, unsigned(i), 0);
-            builder->setCharSet(&status, unsigned(i), wasText ? unsigned(p.charset) : textCharset);
-            builder->setLength(&status, unsigned(i),
-                               unsigned(std::max<qsizetype>(asText[i].size(), 1)));
-        }
-        IMessageMetadata *built = status.failed() ? nullptr : builder->getMetadata(&status);
-        builder->release();
-        if (status.failed()) {
-            meta->release();
-            attachment->raise(status, sql);
-        }
-        meta->release();
-        meta = built;
-    }
+Ref<IMessageMetadata> StatementData::inputMetadata(const std::vector<QByteArray> &asText)
+{
+    bool anyText = false;
+    for (std::size_t i = 0; i < params.size(); ++i)
+        anyText = anyText || needsTextType(paramInfo[i], params[i], asText[i]);
+    if (!anyText)
+        return Ref<IMessageMetadata>::share(inMeta.get());
 
-    const unsigned length = meta->getMessageLength(&status);
-    storage.assign((length + 7) / 8 + 1, 0);
-    auto *buffer = reinterpret_cast<unsigned char *>(storage.data());
-    try {
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            const unsigned index = unsigned(i);
-            const unsigned offset = meta->getOffset(&status, index);
-            const unsigned nullOffset = meta->getNullOffset(&status, index);
-            const unsigned type = meta->getType(&status, index) & ~1u;
-            const unsigned size = meta->getLength(&status, index);
-            const int scale = meta->getScale(&status, index);
-            attachment->check(status, sql);
-            const Value &v = params[i];
-            auto *nullFlag = reinterpret_cast<short *>(buffer + nullOffset);
-            unsigned char *p = buffer + offset;
-            if (v.isNull()) {
-                *nullFlag = -1;
-                continue;
-            }
-            *nullFlag = 0;
-            switch (type) {
-            case SQL_SHORT: {
-                const std::int64_t n = scaledInteger(v, scale, sql);
-                if (n < std::numeric_limits<std::int16_t>::min() ||
-                    n > std::numeric_limits<std::int16_t>::max())
-                    throw Error(QStringLiteral("Numeric value out of range for its parameter"),
-                                sql);
-                *reinterpret_cast<std::int16_t *>(p) = std::int16_t(n);
-                break;
-            }
-            case SQL_LONG: {
-                const std::int64_t n = scaledInteger(v, scale, sql);
-                if (n < std::numeric_limits<std::int32_t>::min() ||
-                    n > std::numeric_limits<std::int32_t>::max())
-                    throw Error(QStringLiteral("Numeric value out of range for its parameter"),
-                                sql);
-                *reinterpret_cast<std::int32_t *>(p) = std::int32_t(n);
-                break;
-            }
-            case SQL_INT64:
-                *reinterpret_cast<std::int64_t *>(p) = scaledInteger(v, scale, sql);
-                break;
-            case SQL_FLOAT:
-                *reinterpret_cast<float *>(p) = float(v.toDouble());
-                break;
-            case SQL_DOUBLE:
-            case SQL_D_FLOAT:
-                *reinterpret_cast<double *>(p) = v.toDouble();
-                break;
-            case SQL_TEXT: {
-                const QByteArray &bytes = asText[i];
-                std::memset(p, ' ', size);
-                std::memcpy(p, bytes.constData(), std::min<std::size_t>(bytes.size(), size));
-                break;
-            }
-            case SQL_VARYING: {
-                const QByteArray &bytes = asText[i];
-                const auto n = std::min<std::size_t>(bytes.size(), size);
-                *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(n);
-                std::memcpy(p + sizeof(short), bytes.constData(), n);
-                break;
-            }
-            case SQL_TYPE_DATE: {
-                const QDate d = v.toDate();
-                if (!d.isValid())
-                    throw Error(QStringLiteral("Parameter %1: invalid date").arg(i + 1), sql);
-                *reinterpret_cast<ISC_DATE *>(p) = encodeDate(d);
-                break;
-            }
-            case SQL_TYPE_TIME: {
-                const QTime t = v.toTime();
-                if (!t.isValid())
-                    throw Error(QStringLiteral("Parameter %1: invalid time").arg(i + 1), sql);
-                *reinterpret_cast<ISC_TIME *>(p) = encodeTime(t);
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                const QDateTime dt = v.toDateTime();
-                if (!dt.isValid())
-                    throw Error(QStringLiteral("Parameter %1: invalid timestamp").arg(i + 1), sql);
-                auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
-                ts->timestamp_date = encodeDate(dt.date());
-                ts->timestamp_time = encodeTime(dt.time());
-                break;
-            }
-            case SQL_BOOLEAN:
-                *p = v.toBool() ? 1 : 0;
-                break;
-            case SQL_BLOB:
-                writeBlob(p, v, paramInfo[i].subType);
-                break;
-            default:
-                throw Error(QStringLiteral("Parameter %1 has a type this program cannot write (%2)")
-                                .arg(i + 1)
-                                .arg(type),
-                            sql);
-            }
-        }
-    } catch (...) {
-        meta->release();
-        throw;
+    Status status;
+    Ref<IMetadataBuilder> builder(inMeta->getBuilder(&status));
+    attachment->check(status, sql);
+    const unsigned textCharset =
+        attachment->params.charset.compare(QLatin1String("UTF8"), Qt::CaseInsensitive) == 0
+            ? CharsetUtf8
+            : CharsetNone;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const ColumnInfo &p = paramInfo[i];
+        if (!needsTextType(p, params[i], asText[i]))
+            continue;
+        const bool wasText = p.type == ColumnType::Char || p.type == ColumnType::Varchar;
+        const unsigned index = unsigned(i);
+        builder->setType(&status, index, SQL_VARYING | 1);
+        builder->setSubType(&status, index, 0);
+        builder->setScale(&status, index, 0);
+        builder->setCharSet(&status, index, wasText ? unsigned(p.charset) : textCharset);
+        builder->setLength(&status, index, unsigned(std::max<qsizetype>(asText[i].size(), 1)));
     }
-    return meta;
+    Ref<IMessageMetadata> built(status.failed() ? nullptr : builder->getMetadata(&status));
+    attachment->check(status, sql);
+    return built;
+}
+
+void StatementData::writeParam(std::size_t index, unsigned char *p, const MessageSlot &slot,
+                               const QByteArray &asText)
+{
+    const Value &v = params[index];
+    const QString position = QString::number(index + 1);
+    switch (slot.type) {
+    case SQL_SHORT:
+        *reinterpret_cast<std::int16_t *>(p) =
+            narrowed<std::int16_t>(scaledInteger(v, slot.scale, sql), sql);
+        break;
+    case SQL_LONG:
+        *reinterpret_cast<std::int32_t *>(p) =
+            narrowed<std::int32_t>(scaledInteger(v, slot.scale, sql), sql);
+        break;
+    case SQL_INT64:
+        *reinterpret_cast<std::int64_t *>(p) = scaledInteger(v, slot.scale, sql);
+        break;
+    case SQL_FLOAT:
+        *reinterpret_cast<float *>(p) = float(v.toDouble());
+        break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        *reinterpret_cast<double *>(p) = v.toDouble();
+        break;
+    case SQL_TEXT:
+        std::memset(p, ' ', slot.size);
+        std::memcpy(p, asText.constData(), std::min<std::size_t>(asText.size(), slot.size));
+        break;
+    case SQL_VARYING: {
+        const auto n = std::min<std::size_t>(asText.size(), slot.size);
+        *reinterpret_cast<unsigned short *>(p) = static_cast<unsigned short>(n);
+        std::memcpy(p + sizeof(short), asText.constData(), n);
+        break;
+    }
+    case SQL_TYPE_DATE: {
+        const QDate d = v.toDate();
+        if (!d.isValid())
+            throw Error(QStringLiteral("Parameter %1: invalid date").arg(position), sql);
+        *reinterpret_cast<ISC_DATE *>(p) = encodeDate(d);
+        break;
+    }
+    case SQL_TYPE_TIME: {
+        const QTime t = v.toTime();
+        if (!t.isValid())
+            throw Error(QStringLiteral("Parameter %1: invalid time").arg(position), sql);
+        *reinterpret_cast<ISC_TIME *>(p) = encodeTime(t);
+        break;
+    }
+    case SQL_TIMESTAMP: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid())
+            throw Error(QStringLiteral("Parameter %1: invalid timestamp").arg(position), sql);
+        auto *ts = reinterpret_cast<ISC_TIMESTAMP *>(p);
+        ts->timestamp_date = encodeDate(dt.date());
+        ts->timestamp_time = encodeTime(dt.time());
+        break;
+    }
+    case SQL_BOOLEAN:
+        *p = v.toBool() ? 1 : 0;
+        break;
+    case SQL_BLOB:
+        writeBlob(p, v, paramInfo[index].subType);
+        break;
+    default:
+        throw Error(QStringLiteral("Parameter %1 has a type this program cannot write (%2)")
+                        .arg(position)
+                        .arg(slot.type),
+                    sql);
+    }
 }
 
 void StatementData::writeBlob(unsigned char *p, const Value &value, int subType)
@@ -619,37 +632,31 @@ void StatementData::writeBlob(unsigned char *p, const Value &value, int subType)
                                 : value.toBytes();
     Status status;
     auto *id = reinterpret_cast<ISC_QUAD *>(p);
-    IBlob *blob = attachment->handle()->createBlob(&status, transaction->handle(), id, 0, nullptr);
+    Ref<IBlob> blob(
+        attachment->handle()->createBlob(&status, transaction->handle(), id, 0, nullptr));
     attachment->check(status, sql);
     constexpr qsizetype segment = 32768;
-    for (qsizetype at = 0; at < data.size() && !status.failed(); at += segment) {
+    for (qsizetype at = 0; at < data.size(); at += segment) {
         const auto n = unsigned(std::min(segment, data.size() - at));
         blob->putSegment(&status, n, data.constData() + at);
+        attachment->check(status, sql);
     }
-    if (!status.failed())
-        blob->close(&status);
-    if (status.failed()) {
-        blob->release();
-        attachment->raise(status, sql);
-    }
+    blob.finish(status, [](IBlob *b, CheckStatusWrapper *st) { b->close(st); });
+    attachment->check(status, sql);
 }
 
 struct ResultSetData
 {
     std::shared_ptr<StatementData> statement;
-    IResultSet *cursor = nullptr;
+    Ref<IResultSet> cursor;
     RowData row;
 
     ~ResultSetData() { close(); }
     void close()
     {
-        if (!cursor)
-            return;
         Status status;
-        cursor->close(&status);
-        if (status.failed())
-            cursor->release();
-        cursor = nullptr;
+        cursor.finish(status, [](IResultSet *c, CheckStatusWrapper *s) { c->close(s); });
+        cursor.reset();
         row.hasRow = false;
     }
 };
@@ -837,7 +844,7 @@ void ResultSet::close()
 
 bool ResultSet::isOpen() const
 {
-    return d && d->cursor;
+    return d && bool(d->cursor);
 }
 
 // --- Statement -----------------------------------------------------------------------------
@@ -864,19 +871,18 @@ void Statement::prepare(const QString &sql)
     d->sql = sql;
     detail::Status status;
     const QByteArray text = sql.toUtf8();
-    IStatement *stmt = d->attachment->handle()->prepare(
+    d->stmt.reset(d->attachment->handle()->prepare(
         &status, d->transaction->handle(), unsigned(text.size()), text.constData(),
-        unsigned(d->attachment->params.dialect), IStatement::PREPARE_PREFETCH_METADATA);
+        unsigned(d->attachment->params.dialect), IStatement::PREPARE_PREFETCH_METADATA));
     d->attachment->check(status, sql);
-    d->stmt = stmt;
-    d->type = statementType(stmt->getType(&status));
-    d->inMeta = stmt->getInputMetadata(&status);
+    d->type = statementType(d->stmt->getType(&status));
+    d->inMeta.reset(d->stmt->getInputMetadata(&status));
     d->attachment->check(status, sql);
-    d->outMeta = stmt->getOutputMetadata(&status);
+    d->outMeta.reset(d->stmt->getOutputMetadata(&status));
     d->attachment->check(status, sql);
-    d->paramInfo = detail::describe(d->inMeta);
+    d->paramInfo = detail::describe(d->inMeta.get());
     d->params.assign(d->paramInfo.size(), Value());
-    d->output.setup(d->outMeta);
+    d->output.setup(d->outMeta.get());
     d->output.attachment = d->attachment;
     d->output.transaction = d->transaction;
     d->output.sql = sql;
@@ -884,7 +890,7 @@ void Statement::prepare(const QString &sql)
 
 bool Statement::isPrepared() const
 {
-    return d->stmt != nullptr;
+    return bool(d->stmt);
 }
 
 const QString &Statement::sql() const
@@ -945,15 +951,13 @@ std::int64_t Statement::execute()
 {
     IStatement *stmt = d->handle();
     std::vector<std::int64_t> input;
-    IMessageMetadata *meta = d->buildInput(input);
+    const detail::Ref<IMessageMetadata> meta = d->buildInput(input);
     detail::Status status;
     const bool hasOutput = !d->output.info.empty();
     d->output.hasRow = false;
-    stmt->execute(&status, d->transaction->handle(), meta,
+    stmt->execute(&status, d->transaction->handle(), meta.get(),
                   meta ? reinterpret_cast<unsigned char *>(input.data()) : nullptr,
-                  hasOutput ? d->outMeta : nullptr, hasOutput ? d->output.buffer : nullptr);
-    if (meta)
-        meta->release();
+                  hasOutput ? d->outMeta.get() : nullptr, hasOutput ? d->output.buffer : nullptr);
     d->attachment->check(status, d->sql);
     d->output.hasRow = hasOutput;
     const ISC_UINT64 affected = stmt->getAffectedRecords(&status);
@@ -964,18 +968,16 @@ ResultSet Statement::openCursor()
 {
     IStatement *stmt = d->handle();
     std::vector<std::int64_t> input;
-    IMessageMetadata *meta = d->buildInput(input);
+    const detail::Ref<IMessageMetadata> meta = d->buildInput(input);
     detail::Status status;
-    IResultSet *cursor = stmt->openCursor(
-        &status, d->transaction->handle(), meta,
-        meta ? reinterpret_cast<unsigned char *>(input.data()) : nullptr, d->outMeta, 0);
-    if (meta)
-        meta->release();
+    detail::Ref<IResultSet> cursor(stmt->openCursor(
+        &status, d->transaction->handle(), meta.get(),
+        meta ? reinterpret_cast<unsigned char *>(input.data()) : nullptr, d->outMeta.get(), 0));
     d->attachment->check(status, d->sql);
     auto data = std::make_unique<detail::ResultSetData>();
     data->statement = d;
-    data->cursor = cursor;
-    data->row.setup(d->outMeta);
+    data->cursor = std::move(cursor);
+    data->row.setup(d->outMeta.get());
     data->row.attachment = d->attachment;
     data->row.transaction = d->transaction;
     data->row.sql = d->sql;

@@ -11,20 +11,33 @@ ITransaction *TransactionData::handle() const
 {
     if (!tra)
         throw Error(QStringLiteral("The transaction is not active"));
-    return tra;
+    return tra.get();
 }
 
 void TransactionData::release()
 {
-    if (!tra)
-        return;
     Status status;
-    tra->rollback(&status);
-    // A rollback that fails (the attachment is gone) leaves the object ours to release.
-    if (status.failed())
-        tra->release();
-    tra = nullptr;
+    tra.finish(status, [](ITransaction *t, CheckStatusWrapper *s) { t->rollback(s); });
+    tra.reset();
 }
+
+namespace {
+
+void fillTpb(XpbBuilder &tpb, const TransactionOptions &o)
+{
+    if (o.isolation == TransactionOptions::Isolation::ReadCommitted) {
+        tpb.tag(isc_tpb_read_committed);
+        tpb.tag(isc_tpb_rec_version);
+    } else {
+        tpb.tag(isc_tpb_concurrency);
+    }
+    tpb.tag(o.wait ? isc_tpb_wait : isc_tpb_nowait);
+    if (o.wait && o.lockTimeout > 0)
+        tpb.integer(isc_tpb_lock_timeout, o.lockTimeout);
+    tpb.tag(o.readOnly ? isc_tpb_read : isc_tpb_write);
+}
+
+} // namespace
 
 } // namespace detail
 
@@ -51,43 +64,28 @@ void Transaction::start()
 {
     if (d->tra)
         throw Error(QStringLiteral("The transaction is already active"));
+    detail::XpbBuilder tpb(IXpbBuilder::TPB);
+    detail::fillTpb(tpb, d->options);
+    const unsigned length = tpb.length();
+    const unsigned char *buffer = tpb.buffer();
     detail::Status status;
-    IXpbBuilder *tpb = detail::util()->getXpbBuilder(&status, IXpbBuilder::TPB, nullptr, 0);
-    status.check();
-    const TransactionOptions &o = d->options;
-    if (o.isolation == TransactionOptions::Isolation::ReadCommitted) {
-        tpb->insertTag(&status, isc_tpb_read_committed);
-        tpb->insertTag(&status, isc_tpb_rec_version);
-    } else {
-        tpb->insertTag(&status, isc_tpb_concurrency);
-    }
-    tpb->insertTag(&status, o.wait ? isc_tpb_wait : isc_tpb_nowait);
-    if (o.wait && o.lockTimeout > 0)
-        tpb->insertInt(&status, isc_tpb_lock_timeout, o.lockTimeout);
-    tpb->insertTag(&status, o.readOnly ? isc_tpb_read : isc_tpb_write);
-    const unsigned length = tpb->getBufferLength(&status);
-    const unsigned char *buffer = tpb->getBuffer(&status);
-    if (status.failed()) {
-        tpb->dispose();
-        status.check();
-    }
     ITransaction *tra = d->attachment->handle()->startTransaction(&status, length, buffer);
-    tpb->dispose();
     d->attachment->check(status);
-    d->tra = tra;
+    d->tra.reset(tra);
 }
 
 bool Transaction::isActive() const
 {
-    return d->tra != nullptr;
+    return bool(d->tra);
 }
 
 void Transaction::commit()
 {
+    d->handle();
     detail::Status status;
-    d->handle()->commit(&status);
+    // A refused commit leaves the transaction active: it can still be rolled back.
+    d->tra.finish(status, [](ITransaction *t, CheckStatusWrapper *s) { t->commit(s); });
     d->attachment->check(status);
-    d->tra = nullptr;
 }
 
 void Transaction::commitRetaining()
@@ -99,15 +97,12 @@ void Transaction::commitRetaining()
 
 void Transaction::rollback()
 {
+    d->handle();
     detail::Status status;
-    d->handle()->rollback(&status);
-    if (status.failed()) {
-        // The transaction is finished for us either way; keep the error.
-        d->tra->release();
-        d->tra = nullptr;
-        d->attachment->raise(status);
-    }
-    d->tra = nullptr;
+    d->tra.finish(status, [](ITransaction *t, CheckStatusWrapper *s) { t->rollback(s); });
+    // The transaction is finished for us either way; keep the error.
+    d->tra.reset();
+    d->attachment->check(status);
 }
 
 const TransactionOptions &Transaction::options() const

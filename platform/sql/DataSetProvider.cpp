@@ -2,6 +2,7 @@
 
 #include "platform/fb/Attachment.h"
 #include "platform/sql/SQLDataSet.h"
+#include "platform/sql/TransactionScope.h"
 
 #include <QHash>
 #include <memory>
@@ -362,90 +363,77 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
         return st;
     };
 
-    const bool ownTransaction = !src->PSInTransaction();
-    if (ownTransaction)
-        src->PSStartTransaction();
+    TransactionScope transaction(*src->PSConnection());
     bool stop = false;
-    try {
-        for (size_t r = 0; r < delta.Rows.size() && !stop; ++r) {
-            const TDeltaRow &row = delta.Rows[r];
-            const TUpdateKind kind = row.UpdateStatus == usInserted  ? ukInsert
-                                     : row.UpdateStatus == usDeleted ? ukDelete
-                                                                     : ukModify;
-            if (deltaDS)
-                deltaDS->SetRecNo(int(r) + 1);
-            QString context;
-            bool retried = false;
-            for (;;) {
-                try {
-                    if (kind == ukInsert && (m_options & poDisableInserts))
-                        throw EDatabaseError(SNoInserts);
-                    if (kind == ukModify && (m_options & poDisableEdits))
-                        throw EDatabaseError(SNoEdits);
-                    if (kind == ukDelete && (m_options & poDisableDeletes))
-                        throw EDatabaseError(SNoDeletes);
-                    bool applied = false;
-                    if (BeforeUpdateRecord)
-                        BeforeUpdateRecord(this, m_dataSet, deltaDS.get(), kind, applied);
-                    if (!applied) {
-                        const RowStatement st = buildStatement(row);
-                        if (!st.empty) {
-                            context = st.sql;
-                            m_lastStatements << st.sql;
-                            const int affected = src->PSExecuteStatement(st.sql, st.params);
-                            if (affected == 0 && kind != ukInsert)
-                                throw EDatabaseError(SRecordChanged);
-                            if (affected > 1 && kind != ukInsert &&
-                                !(m_options & poAllowMultiRecordUpdates))
-                                throw EDatabaseError(STooManyRecordsModified);
-                        }
-                    }
-                    if (AfterUpdateRecord)
-                        AfterUpdateRecord(this, m_dataSet, deltaDS.get(), kind);
-                    break;
-                } catch (const Exception &e) {
-                    int code = 0;
-                    if (const auto *dbx = dynamic_cast<const TDBXError *>(&e))
-                        code = int(dbx->NativeError());
-                    EUpdateError ue(e.Message(), context, code,
-                                    result.Errors.empty() ? 0 : result.Errors.back().ErrorCode);
-                    TResolverResponse response = rrSkip;
-                    if (OnUpdateError)
-                        OnUpdateError(this, deltaDS.get(), ue, kind, response);
-                    if (response == rrApply && !retried) {
-                        retried = true;
-                        continue;
-                    }
-                    if (response == rrIgnore || response == rrMerge)
-                        break;
-                    TUpdateErrorInfo info;
-                    info.RowIndex = int(r);
-                    info.Message = ue.Message();
-                    info.ErrorCode = code;
-                    if (kind != ukInsert && e.Message() == SRecordChanged)
-                        info.CurValues =
-                            currentValues(delta, row, table, columnIndexes, columnNames);
-                    result.Errors.push_back(std::move(info));
-                    if (response == rrAbort ||
-                        (maxErrors >= 0 && result.ErrorCount() > maxErrors)) {
-                        result.RolledBack = true;
-                        stop = true;
-                    }
-                    break;
-                }
-            }
-        }
-    } catch (...) {
-        if (ownTransaction) {
+    for (size_t r = 0; r < delta.Rows.size() && !stop; ++r) {
+        const TDeltaRow &row = delta.Rows[r];
+        const TUpdateKind kind = row.UpdateStatus == usInserted  ? ukInsert
+                                 : row.UpdateStatus == usDeleted ? ukDelete
+                                                                 : ukModify;
+        if (deltaDS)
+            deltaDS->SetRecNo(int(r) + 1);
+        QString context;
+        bool retried = false;
+        for (;;) {
             try {
-                src->PSEndTransaction(false);
-            } catch (...) {
-                // The first failure is the one to report.
+                if (kind == ukInsert && (m_options & poDisableInserts))
+                    throw EDatabaseError(SNoInserts);
+                if (kind == ukModify && (m_options & poDisableEdits))
+                    throw EDatabaseError(SNoEdits);
+                if (kind == ukDelete && (m_options & poDisableDeletes))
+                    throw EDatabaseError(SNoDeletes);
+                bool applied = false;
+                if (BeforeUpdateRecord)
+                    BeforeUpdateRecord(this, m_dataSet, deltaDS.get(), kind, applied);
+                if (!applied) {
+                    const RowStatement st = buildStatement(row);
+                    if (!st.empty) {
+                        context = st.sql;
+                        m_lastStatements << st.sql;
+                        const int affected = src->PSExecuteStatement(st.sql, st.params);
+                        if (affected == 0 && kind != ukInsert)
+                            throw EDatabaseError(SRecordChanged);
+                        if (affected > 1 && kind != ukInsert &&
+                            !(m_options & poAllowMultiRecordUpdates))
+                            throw EDatabaseError(STooManyRecordsModified);
+                    }
+                }
+                if (AfterUpdateRecord)
+                    AfterUpdateRecord(this, m_dataSet, deltaDS.get(), kind);
+                break;
+            } catch (const Exception &e) {
+                int code = 0;
+                if (const auto *dbx = dynamic_cast<const TDBXError *>(&e))
+                    code = int(dbx->NativeError());
+                EUpdateError ue(e.Message(), context, code,
+                                result.Errors.empty() ? 0 : result.Errors.back().ErrorCode);
+                TResolverResponse response = rrSkip;
+                if (OnUpdateError)
+                    OnUpdateError(this, deltaDS.get(), ue, kind, response);
+                if (response == rrApply && !retried) {
+                    retried = true;
+                    continue;
+                }
+                if (response == rrIgnore || response == rrMerge)
+                    break;
+                TUpdateErrorInfo info;
+                info.RowIndex = int(r);
+                info.Message = ue.Message();
+                info.ErrorCode = code;
+                if (kind != ukInsert && e.Message() == SRecordChanged)
+                    info.CurValues = currentValues(delta, row, table, columnIndexes, columnNames);
+                result.Errors.push_back(std::move(info));
+                if (response == rrAbort || (maxErrors >= 0 && result.ErrorCount() > maxErrors)) {
+                    result.RolledBack = true;
+                    stop = true;
+                }
+                break;
             }
         }
-        throw;
     }
-    if (ownTransaction)
-        src->PSEndTransaction(!result.RolledBack);
+    if (result.RolledBack)
+        transaction.rollback();
+    else
+        transaction.commit();
     return result;
 }

@@ -5,6 +5,7 @@
 #include "platform/sql/SQLDataSet.h"
 
 #include <algorithm>
+#include <atomic>
 
 using namespace sql_messages;
 
@@ -216,11 +217,30 @@ void TSQLConnection::Rollback(const TTransactionDesc &desc)
 
 void TSQLConnection::CommitIfOpen(const TTransactionDesc &desc)
 {
-    for (const auto &t : m_transactions)
-        if (t.first == desc.TransactionID) {
-            endTransaction(desc.TransactionID, true);
-            return;
-        }
+    if (isTransactionOpen(desc.TransactionID))
+        endTransaction(desc.TransactionID, true);
+}
+
+bool TSQLConnection::isTransactionOpen(unsigned id) const
+{
+    return std::any_of(m_transactions.begin(), m_transactions.end(),
+                       [id](const auto &t) { return t.first == id; });
+}
+
+unsigned TSQLConnection::startScopeTransaction()
+{
+    // Far from the small numbers applications choose for their own descriptors.
+    static std::atomic<unsigned> next{0x7E000000u};
+    TTransactionDesc desc;
+    desc.TransactionID = next++;
+    desc.IsolationLevel = DefaultIsolation();
+    StartTransaction(desc);
+    return desc.TransactionID;
+}
+
+void TSQLConnection::endScopeTransaction(unsigned id, bool commit)
+{
+    endTransaction(id, commit);
 }
 
 void TSQLConnection::endTransaction(unsigned id, bool commit)
@@ -269,6 +289,24 @@ std::unique_ptr<fb::Transaction> TSQLConnection::StartImplicitTransaction(bool r
     }
 }
 
+StatementTransaction::StatementTransaction(TSQLConnection &connection, bool readOnly)
+    : m_transaction(connection.CurrentTransaction())
+{
+    if (!m_transaction) {
+        m_own = connection.StartImplicitTransaction(readOnly);
+        m_transaction = m_own.get();
+    }
+}
+
+// The implicit transaction's own destructor rolls it back when it was not committed.
+StatementTransaction::~StatementTransaction() = default;
+
+void StatementTransaction::commit()
+{
+    if (m_own && m_own->isActive())
+        m_own->commit();
+}
+
 void TSQLConnection::RegisterDataSet(TCustomSQLDataSet *dataSet)
 {
     if (std::find(m_dataSets.begin(), m_dataSets.end(), dataSet) == m_dataSets.end())
@@ -288,11 +326,9 @@ namespace {
 template <class F> auto withReadTransaction(TSQLConnection &c, F body)
 {
     try {
-        if (fb::Transaction *t = c.CurrentTransaction())
-            return body(*t);
-        std::unique_ptr<fb::Transaction> t = c.StartImplicitTransaction(true);
+        StatementTransaction t(c, true);
         auto result = body(*t);
-        t->commit();
+        t.commit();
         return result;
     } catch (const fb::Error &e) {
         TDBXError::Raise(e);
@@ -464,11 +500,9 @@ int TSQLConnection::ExecuteDirect(const QString &SQL)
 {
     CheckConnected();
     try {
-        if (fb::Transaction *t = CurrentTransaction())
-            return int(m_attachment.execute(*t, SQL));
-        std::unique_ptr<fb::Transaction> t = StartImplicitTransaction(false);
+        StatementTransaction t(*this, false);
         const int n = int(m_attachment.execute(*t, SQL));
-        t->commit();
+        t.commit();
         return n;
     } catch (const fb::Error &e) {
         TDBXError::Raise(e);

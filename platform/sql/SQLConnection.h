@@ -84,6 +84,30 @@ struct TTransactionDesc
     unsigned CustomIsolation = 0;
 };
 
+/// The transaction one statement runs in: the connection's current transaction when one is
+/// open, else an implicit one for this statement alone (read-only read committed for reading,
+/// writable with the default isolation otherwise), which commit() commits and the destructor
+/// rolls back. Raises TDBXError when the implicit transaction cannot start; commit() raises
+/// fb::Error.
+class StatementTransaction
+{
+public:
+    StatementTransaction(TSQLConnection &connection, bool readOnly);
+    ~StatementTransaction();
+    StatementTransaction(const StatementTransaction &) = delete;
+    StatementTransaction &operator=(const StatementTransaction &) = delete;
+
+    fb::Transaction &operator*() const { return *m_transaction; }
+    /// Commits the implicit transaction; the current one is left to its owner.
+    void commit();
+    /// True when the statement has a transaction of its own.
+    bool isImplicit() const { return m_own != nullptr; }
+
+private:
+    std::unique_ptr<fb::Transaction> m_own;
+    fb::Transaction *m_transaction = nullptr;
+};
+
 /// A stored procedure's parameter as GetProcedureParams lists it.
 struct SPParamDesc
 {
@@ -176,6 +200,8 @@ public:
     int ActiveTransactionCount() const { return int(m_transactions.size()); }
     /// The isolation of transactions without an explicit one (from Params).
     TTransIsolationLevel DefaultIsolation() const;
+    /// Whether the transaction with this ID is open.
+    bool isTransactionOpen(unsigned id) const;
 
     // Metadata lists (sorted by name).
     void GetTableNames(TStringList &List, bool SystemTables = false);
@@ -211,6 +237,12 @@ public:
     void CheckConnected();
 
 protected:
+    friend class TransactionScope;
+    /// Starts the transaction a TransactionScope owns and returns its ID: one of its own with
+    /// the default isolation here; the data layer's facade starts its user transaction.
+    virtual unsigned startScopeTransaction();
+    /// Commits (or rolls back) the transaction startScopeTransaction returned.
+    virtual void endScopeTransaction(unsigned id, bool commit);
     /// Attaches with Params (after BeforeConnect and the login).
     virtual void DoConnect();
     /// Closes the datasets, rolls back open transactions and detaches.

@@ -127,13 +127,6 @@ QString paramMarker(const QString &name)
                                              : QStringLiteral(":\"%1\"").arg(name);
 }
 
-unsigned nextProviderTransactionId()
-{
-    // Far from the small numbers applications choose for their own descriptors.
-    static std::atomic<unsigned> next{0x7F000000u};
-    return next++;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- TCustomSQLDataSet
@@ -240,14 +233,9 @@ void TCustomSQLDataSet::SetPrepared(bool value)
         m_prepared = false;
         return;
     }
-    TSQLConnection *c = checkConnection();
-    if (fb::Transaction *current = c->CurrentTransaction()) {
-        prepareStatement(*current);
-    } else {
-        std::unique_ptr<fb::Transaction> t = c->StartImplicitTransaction(true);
-        prepareStatement(*t);
-        t->commit();
-    }
+    StatementTransaction t(*checkConnection(), true);
+    prepareStatement(*t);
+    t.commit();
     m_prepared = true;
 }
 
@@ -342,18 +330,13 @@ void TCustomSQLDataSet::describeFields()
 
 void TCustomSQLDataSet::InternalInitFieldDefs()
 {
-    TSQLConnection *c = checkConnection();
-    if (fb::Transaction *current = c->CurrentTransaction()) {
-        prepareStatement(*current);
-        describeFields();
-        return;
-    }
-    std::unique_ptr<fb::Transaction> t = c->StartImplicitTransaction(true);
+    StatementTransaction t(*checkConnection(), true);
     prepareStatement(*t);
     describeFields();
-    if (!m_prepared)
+    // A statement prepared in a transaction of its own cannot outlive it.
+    if (t.isImplicit() && !m_prepared)
         m_statement.reset();
-    t->commit();
+    t.commit();
 }
 
 void TCustomSQLDataSet::InternalOpen()
@@ -578,17 +561,11 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect)
 {
     CheckInactive();
     TSQLConnection *c = checkConnection();
-    std::unique_ptr<fb::Transaction> own;
-    fb::Transaction *t = c->CurrentTransaction();
-    if (!t) {
-        own = c->StartImplicitTransaction(false);
-        t = own.get();
-    }
+    StatementTransaction t(*c, false);
     if (ExecDirect && m_params.Count() == 0) {
         try {
             m_rowsAffected = int(c->Attachment().execute(*t, GetCommandText()));
-            if (own)
-                own->commit();
+            t.commit();
         } catch (const fb::Error &e) {
             TDBXError::Raise(e);
         }
@@ -618,8 +595,7 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect)
                 }
             }
         }
-        if (own)
-            own->commit();
+        t.commit();
     } catch (const fb::Error &e) {
         if (!m_prepared) {
             m_statement.reset();
@@ -649,43 +625,15 @@ void TCustomSQLDataSet::PSSetParams(const TParams &params)
     m_params.Assign(params);
 }
 
-bool TCustomSQLDataSet::PSInTransaction()
+TSQLConnection *TCustomSQLDataSet::PSConnection()
 {
-    return checkConnection()->InTransaction();
-}
-
-void TCustomSQLDataSet::PSStartTransaction()
-{
-    TSQLConnection *c = checkConnection();
-    TTransactionDesc desc;
-    desc.TransactionID = nextProviderTransactionId();
-    desc.IsolationLevel = c->DefaultIsolation();
-    c->StartTransaction(desc);
-    m_transactionId = desc.TransactionID;
-}
-
-void TCustomSQLDataSet::PSEndTransaction(bool commit)
-{
-    if (!m_transactionId || !m_connection)
-        return;
-    TTransactionDesc desc;
-    desc.TransactionID = m_transactionId;
-    m_transactionId = 0;
-    if (commit)
-        m_connection->Commit(desc);
-    else
-        m_connection->Rollback(desc);
+    return checkConnection();
 }
 
 int TCustomSQLDataSet::PSExecuteStatement(const QString &sql, const std::vector<Variant> &params)
 {
     TSQLConnection *c = checkConnection();
-    std::unique_ptr<fb::Transaction> own;
-    fb::Transaction *t = c->CurrentTransaction();
-    if (!t) {
-        own = c->StartImplicitTransaction(false);
-        t = own.get();
-    }
+    StatementTransaction t(*c, false);
     try {
         // The provider sends the same few texts for many rows: prepare each once.
         std::unique_ptr<fb::Statement> &s = m_psStatements[sql];
@@ -706,8 +654,7 @@ int TCustomSQLDataSet::PSExecuteStatement(const QString &sql, const std::vector<
                                ? ValueFromVariant(params[size_t(i)], s->paramInfo(i).type)
                                : fb::Value());
         const int affected = int(s->execute());
-        if (own)
-            own->commit();
+        t.commit();
         return affected;
     } catch (const fb::Error &e) {
         TDBXError::Raise(e);

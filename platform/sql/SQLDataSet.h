@@ -85,10 +85,8 @@ public:
     virtual QString PSGetTableName();
     /// Takes the client's parameters (all of them, when any are given).
     virtual void PSSetParams(const TParams &params);
-    virtual bool PSInTransaction();
-    virtual void PSStartTransaction();
-    /// Commits (or rolls back) the transaction PSStartTransaction opened.
-    virtual void PSEndTransaction(bool commit);
+    /// The connection the provider writes through, in one transaction scope per update run.
+    virtual TSQLConnection *PSConnection();
     /// Runs a statement for the provider; returns the rows affected. Parameters are bound in
     /// order to the '?' marks.
     virtual int PSExecuteStatement(const QString &sql, const std::vector<Variant> &params);
@@ -156,7 +154,6 @@ private:
     std::map<QString, std::unique_ptr<fb::Statement>> m_psStatements;
     int m_recNo = 0;
     bool m_prepared = false;
-    unsigned m_transactionId = 0;
 };
 
 /// A query: `SQL` holds the statement text.

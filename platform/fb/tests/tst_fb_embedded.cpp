@@ -50,6 +50,8 @@ private slots:
 
     void roundTrip_data();
     void roundTrip();
+    void parameterErrors_data();
+    void parameterErrors();
     void charPaddingAndTrim();
     void describesStatementsAndColumns();
     void constraintViolations_data();
@@ -203,6 +205,46 @@ void TestFbEmbedded::roundTrip()
                              .arg(int(out.type()))));
     }
     QVERIFY(!rows.fetchNext());
+}
+
+void TestFbEmbedded::parameterErrors_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<Value>("in");
+    QTest::addColumn<QString>("sqlState"); // empty: refused by this layer before the engine
+
+    QTest::newRow("smallint overflow") << "C_SMALLINT" << Value(40000) << "";
+    QTest::newRow("numeric overflow")
+        << "C_NUM_I" << Value(Decimal::fromRaw(10'000'000'000'000LL)) << "";
+    QTest::newRow("text longer than varchar")
+        << "C_VARCHAR" << Value(QString(41, QChar(u'x'))) << "22001";
+    QTest::newRow("text no number") << "C_INTEGER" << Value("twelve") << "22018";
+    QTest::newRow("text too long for any parameter")
+        << "C_INTEGER" << Value(QString(40000, QChar(u'1'))) << "";
+}
+
+void TestFbEmbedded::parameterErrors()
+{
+    QFETCH(QString, column);
+    QFETCH(Value, in);
+    QFETCH(QString, sqlState);
+
+    Transaction t(m_db);
+    Statement insert(m_db, t,
+                     QStringLiteral("insert into ALL_TYPES (ID, %1) values (?, ?)").arg(column));
+    insert.setValue(0, m_nextId++);
+    insert.setValue(1, in);
+    try {
+        insert.execute();
+        QFAIL("no error raised");
+    } catch (const Error &e) {
+        QCOMPARE(e.sqlState(), sqlState);
+        QCOMPARE(e.statementText(), insert.sql());
+    }
+    // The statement stays usable with a good value.
+    insert.setValue(0, m_nextId++);
+    insert.setValue(1, Value());
+    QCOMPARE(insert.execute(), 1);
 }
 
 void TestFbEmbedded::charPaddingAndTrim()

@@ -1,8 +1,10 @@
-// The driver framework against an embedded database: connecting, transactions, metadata lists,
-// statements with parameters, result metadata and type mapping, stored procedures.
+// The driver framework against an embedded database: connecting, transactions and transaction
+// scopes, metadata lists, statements with parameters, result metadata and type mapping, stored
+// procedures.
 
 #include "platform/sql/SQLConnection.h"
 #include "platform/sql/SQLDataSet.h"
+#include "platform/sql/TransactionScope.h"
 #include "platform/sql/tests/SqlTestSupport.h"
 #include "testsupport/TestDatabase.h"
 
@@ -23,14 +25,66 @@ private slots:
     void parametersByNameAndOrder();
     void unidirectionalMoves();
     void cursorEndsWithItsTransaction();
+    void scopeJoinsAndOnlyOutermostCommits();
+    void scopeRollsBackUnlessCommitted();
+    void savepointUndoesOnlyTheFailedUnit();
+    void failingCommitIsReported_data();
+    void failingCommitIsReported();
+    void firstErrorSurvivesFailingRollback_data();
+    void firstErrorSurvivesFailingRollback();
     void storedProcedures();
     void tableNameFromSql_data();
     void tableNameFromSql();
 
 private:
+    /// The UNITS rows committed, as a second attachment sees them.
+    QList<int> unitsSeenOutside();
+    /// Ends the attachment of `c` from the second attachment, as an administrator would.
+    void killAttachment(TSQLConnection &c);
+    void cleanUnits();
+
     std::unique_ptr<TestDatabase> m_db;
     fb::Attachment m_admin;
 };
+
+namespace {
+
+void insertUnit(TSQLConnection &c, int id)
+{
+    TParams params;
+    params.CreateParam(ftInteger, QStringLiteral("ID"), ptInput).SetAsInteger(id);
+    c.Execute(QStringLiteral("insert into UNITS (ID) values (:ID)"), &params);
+}
+
+} // namespace
+
+QList<int> TestSqlConnection::unitsSeenOutside()
+{
+    fb::Transaction t(m_admin);
+    QList<int> ids;
+    for (const fb::Value &v :
+         m_admin.queryColumn(t, QStringLiteral("select ID from UNITS order by ID")))
+        ids << int(v.toInt64());
+    return ids;
+}
+
+void TestSqlConnection::killAttachment(TSQLConnection &c)
+{
+    std::int64_t id = 0;
+    {
+        std::unique_ptr<fb::Transaction> t = c.StartImplicitTransaction(true);
+        id = c.Attachment().attachmentId(*t);
+    }
+    fb::Transaction t(m_admin);
+    m_admin.execute(t, QStringLiteral("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID = ?"),
+                    {fb::Value(static_cast<long long>(id))});
+    t.commit();
+}
+
+void TestSqlConnection::cleanUnits()
+{
+    sqltest::run(m_admin, QStringLiteral("delete from UNITS"));
+}
 
 void TestSqlConnection::initTestCase()
 {
@@ -51,6 +105,12 @@ void TestSqlConnection::initTestCase()
     sqltest::run(m_admin, QStringLiteral("execute block as declare i integer = 1; begin "
                                          "while (i <= 5) do begin insert into NUMBERS values "
                                          "(:i, 'n' || :i); i = i + 1; end end"));
+    sqltest::run(m_admin, QStringLiteral("create table UNITS (ID integer not null primary key)"));
+    // A negative ID stands for work the engine must refuse at commit.
+    sqltest::run(m_admin, QStringLiteral("create exception COMMIT_REFUSED 'Commit refused'"));
+    sqltest::run(m_admin, QStringLiteral("create trigger REFUSE_NEGATIVE_UNITS on transaction "
+                                         "commit as begin if (exists(select 1 from UNITS "
+                                         "where ID < 0)) then exception COMMIT_REFUSED; end"));
 }
 
 void TestSqlConnection::connectEventsAndFailure()
@@ -316,6 +376,200 @@ void TestSqlConnection::cursorEndsWithItsTransaction()
     c.Commit(desc);
     q.Next();
     QCOMPARE(q.Fields()[0]->AsInteger(), 2);
+}
+
+void TestSqlConnection::scopeJoinsAndOnlyOutermostCommits()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    {
+        TransactionScope outer(c);
+        QVERIFY(outer.ownsTransaction());
+        insertUnit(c, 1);
+        {
+            TransactionScope inner(c);
+            QVERIFY(!inner.ownsTransaction());
+            insertUnit(c, 2);
+            inner.commit();
+        }
+        QVERIFY(c.InTransaction());
+        QCOMPARE(unitsSeenOutside(), QList<int>());
+        outer.commit();
+        QVERIFY(!c.InTransaction());
+    }
+    QCOMPARE(unitsSeenOutside(), QList<int>({1, 2}));
+
+    // In a transaction the caller started, a failing scope leaves the decision to the caller.
+    TTransactionDesc desc;
+    desc.TransactionID = 11;
+    c.StartTransaction(desc);
+    try {
+        TransactionScope joined(c);
+        insertUnit(c, 3);
+        throw Exception(QStringLiteral("unit failed"));
+    } catch (const Exception &) {
+    }
+    QVERIFY(c.isTransactionOpen(11));
+    c.Commit(desc);
+    QCOMPARE(unitsSeenOutside(), QList<int>({1, 2, 3}));
+    cleanUnits();
+}
+
+void TestSqlConnection::scopeRollsBackUnlessCommitted()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    try {
+        TransactionScope scope(c);
+        insertUnit(c, 1);
+        throw Exception(QStringLiteral("unit failed"));
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("unit failed"));
+    }
+    QVERIFY(!c.InTransaction());
+    {
+        TransactionScope leftEarly(c);
+        insertUnit(c, 2);
+    }
+    QVERIFY(!c.InTransaction());
+    {
+        TransactionScope undone(c);
+        insertUnit(c, 3);
+        undone.rollback();
+        QVERIFY(!c.InTransaction());
+        undone.commit(); // the unit has ended; nothing is left to commit
+    }
+    QCOMPARE(unitsSeenOutside(), QList<int>());
+}
+
+void TestSqlConnection::savepointUndoesOnlyTheFailedUnit()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    {
+        TransactionScope run(c);
+        // One unit per member; the second one fails after writing both its rows.
+        for (int member = 1; member <= 3; ++member) {
+            try {
+                SavepointScope unit(c);
+                QVERIFY(unit.usesSavepoint());
+                insertUnit(c, member * 10);
+                insertUnit(c, member * 10 + 1);
+                if (member == 2)
+                    throw Exception(QStringLiteral("member failed"));
+                unit.commit();
+            } catch (const Exception &) {
+            }
+        }
+        {
+            SavepointScope undone(c);
+            insertUnit(c, 40);
+            undone.rollback();
+        }
+        {
+            SavepointScope outerUnit(c);
+            insertUnit(c, 50);
+            {
+                SavepointScope innerUnit(c);
+                insertUnit(c, 51);
+            }
+            outerUnit.commit();
+        }
+        QVERIFY(c.InTransaction());
+        QCOMPARE(unitsSeenOutside(), QList<int>());
+        run.commit();
+    }
+    QCOMPARE(unitsSeenOutside(), QList<int>({10, 11, 30, 31, 50}));
+
+    // Outside a transaction the unit is a transaction of its own.
+    try {
+        SavepointScope unit(c);
+        QVERIFY(!unit.usesSavepoint());
+        QVERIFY(c.InTransaction());
+        insertUnit(c, 60);
+        throw Exception(QStringLiteral("unit failed"));
+    } catch (const Exception &) {
+    }
+    {
+        SavepointScope unit(c);
+        insertUnit(c, 61);
+        unit.commit();
+    }
+    QVERIFY(!c.InTransaction());
+    QCOMPARE(unitsSeenOutside(), QList<int>({10, 11, 30, 31, 50, 61}));
+    cleanUnits();
+}
+
+void TestSqlConnection::failingCommitIsReported_data()
+{
+    QTest::addColumn<bool>("connectionLost");
+    QTest::newRow("refused by the engine") << false;
+    QTest::newRow("connection gone") << true;
+}
+
+void TestSqlConnection::failingCommitIsReported()
+{
+    QFETCH(bool, connectionLost);
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    {
+        TransactionScope scope(c);
+        insertUnit(c, 1);
+        if (connectionLost)
+            killAttachment(c);
+        else
+            insertUnit(c, -1);
+        try {
+            scope.commit();
+            QFAIL("a failed commit passed as done");
+        } catch (const TDBXError &e) {
+            QCOMPARE(e.IsConnectionLost(), connectionLost);
+            if (!connectionLost)
+                QVERIFY(e.Message().contains(QLatin1String("Commit refused")));
+        }
+        QVERIFY(!c.InTransaction());
+    }
+    QCOMPARE(unitsSeenOutside(), QList<int>());
+}
+
+void TestSqlConnection::firstErrorSurvivesFailingRollback_data()
+{
+    QTest::addColumn<bool>("savepoint");
+    QTest::newRow("transaction") << false;
+    QTest::newRow("savepoint") << true;
+}
+
+void TestSqlConnection::firstErrorSurvivesFailingRollback()
+{
+    QFETCH(bool, savepoint);
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    TTransactionDesc desc;
+    desc.TransactionID = 12;
+    if (savepoint)
+        c.StartTransaction(desc);
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(savepoint ? QStringLiteral("^Rollback to savepoint failed")
+                                                   : QStringLiteral("^Rollback failed")));
+    try {
+        std::optional<TransactionScope> transaction;
+        std::optional<SavepointScope> unit;
+        if (savepoint)
+            unit.emplace(c);
+        else
+            transaction.emplace(c);
+        insertUnit(c, 1);
+        killAttachment(c);
+        throw Exception(QStringLiteral("the unit's own error"));
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("the unit's own error"));
+    }
+    QCOMPARE(unitsSeenOutside(), QList<int>());
 }
 
 void TestSqlConnection::storedProcedures()
