@@ -18,3 +18,8 @@ list(APPEND FRAMEWORK_SOURCES
     GenutilWidgets.cpp GenutilWidgets.h
     GenUtils.cpp GenUtils.h
 )
+list(APPEND FRAMEWORK_CORE_SOURCES
+    core/GenutilNames.cpp core/GenutilNames.h
+    core/GenutilGovId.cpp core/GenutilGovId.h
+    core/zbvNumberGenerator.cpp core/zbvNumberGenerator.h
+)

@@ -102,16 +102,37 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
             "HOME_E_MAIL_UPPER, BIRTHDATE, GENDER, MEMBER_DIVISION_CODE, "
             "MEMBER_TYPE_CODE, MEMBER_STATUS_CODE, DUES_TYPE_CODE, DUES_AMOUNT, "
             "CREDIT_BALANCE, LOCAL_CODE, PORT_CODE, INACTIVE_RECORD, MEMBER_DATE, "
-            "SENIORITY_DATE, CREATE_DATE, CREATE_USER) VALUES (?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "SENIORITY_DATE, CREATE_DATE, CREATE_USER, ADDRESS_1_MIXED, CITY_MIXED, "
+            "POSTAL_CODE, PLUS_4, ADDRESS_CHANGE_DATE, BAD_ADDRESS, NO_MAIL, MAG_OPT_OUT, "
+            "ALTERNATE_PHONE, BIRTHPLACE, DUES_CHECK_OFF, PENSIONER, PENSION_CODE, "
+            "APPLICANT_DATE, CARD_NUMBER, BOOK_NUMBER, KRQ_ID, CREATION_DATE, CREATED_BY, "
+            "NAME_SUFFIX, NAME_SUFFIX_MIXED) VALUES (?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    fb::Statement subRows(
+        attachment, transaction,
+        QStringLiteral(
+            "EXECUTE BLOCK (ID INTEGER = ?, RATE NUMERIC(15,4) = ?, DL VARCHAR(35) = ?, "
+            "DLSTATE VARCHAR(2) = ?) AS BEGIN "
+            "INSERT INTO MEMBER_UNION (MEMBER_TABLE_ID, NON_COMPLIANT, DRIVERS_LICENSE_NO, "
+            "DRIVERS_LICENSE_STATE) VALUES (:ID, 'F', :DL, :DLSTATE); "
+            "INSERT INTO MEMBER_WORK (MEMBER_TABLE_ID, RATE) VALUES (:ID, :RATE); END"));
+    // The columns added to the member record draw from a generator of their own, so the office
+    // the first seed makes (names, places, statuses) stays the same.
+    QRandomGenerator more(options.seed ^ 0x5eed5eedu);
+    const char *const suffixes[] = {"JR", "SR", "III"};
 
     const QDate today(2026, 12, 1);
     for (int i = 1; i <= options.members; ++i) {
         const QString last = QString::fromLatin1(pick(random, lastNames));
         const QString first = QString::fromLatin1(pick(random, firstNames));
         const City &city = pick(random, cities);
-        const QString memberId = QStringLiteral("%1").arg(100000 + i * 7 + int(random.bounded(7)),
-                                                          6, 10, QLatin1Char('0'));
+        random.bounded(7); // kept so the rest of the office draws as before
+        // Plausible government IDs in the picture ###-##-####, one per member.
+        const QString idDigits = QStringLiteral("%1").arg(
+            100000000 + (qint64(i) * 7919) % 800000000, 9, 10, QLatin1Char('0'));
+        const QString memberId =
+            idDigits.left(3) + u'-' + idDigits.mid(3, 2) + u'-' + idDigits.mid(5);
         const QString phone = QStringLiteral("(%1) %2-%3")
                                   .arg(200 + random.bounded(700))
                                   .arg(200 + random.bounded(700))
@@ -148,6 +169,13 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                                    ? Decimal::fromRaw(qint64(random.bounded(50000)) * 100)
                                    : Decimal(0);
 
+        const QString mi = QString(QChar(u'A' + int(random.bounded(26))));
+        const QString address = QStringLiteral("%1 %2")
+                                    .arg(100 + random.bounded(9800))
+                                    .arg(mixedCase(QString::fromLatin1(pick(random, streets))));
+        const QString suffix =
+            more.bounded(25) == 0 ? QString::fromLatin1(pick(more, suffixes)) : QString();
+
         insert.setValues({i,
                           memberId,
                           memberId.right(4),
@@ -155,10 +183,8 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           mixedCase(last),
                           first,
                           mixedCase(first),
-                          QString(QChar(u'A' + int(random.bounded(26)))),
-                          QStringLiteral("%1 %2")
-                              .arg(100 + random.bounded(9800))
-                              .arg(QString::fromLatin1(pick(random, streets))),
+                          mi,
+                          address.toUpper(),
                           QString::fromLatin1(city.name),
                           QString::fromLatin1(city.state),
                           QString::fromLatin1(city.zip),
@@ -181,8 +207,49 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           memberDate,
                           memberDate,
                           memberDate,
-                          QStringLiteral("DEMO")});
+                          QStringLiteral("DEMO"),
+                          address,
+                          mixedCase(QString::fromLatin1(city.name)),
+                          QString::fromLatin1(city.zip),
+                          more.bounded(3) == 0 ? fb::Value()
+                                               : fb::Value(QStringLiteral("%1").arg(
+                                                     more.bounded(10000), 4, 10, QLatin1Char('0'))),
+                          memberDate.addDays(int(more.bounded(2000))) < today
+                              ? memberDate.addDays(int(more.bounded(2000)))
+                              : memberDate,
+                          QString(more.bounded(40) == 0 ? u'T' : u'F'),
+                          QString(more.bounded(8) == 0 ? u'T' : u'F'),
+                          QString(more.bounded(10) == 0 ? u'T' : u'F'),
+                          more.bounded(5) == 0 ? fb::Value(phone) : fb::Value(),
+                          mixedCase(QString::fromLatin1(pick(more, cities).name)),
+                          QString(more.bounded(3) == 0 ? u'T' : u'F'),
+                          QString(type[0] == 'P' ? u'T' : u'F'),
+                          type[0] == 'P' ? fb::Value(QStringLiteral("PLAN A")) : fb::Value(),
+                          memberDate.addDays(-int(more.bounded(200))),
+                          QString::number(20000 + i),
+                          type[0] == 'F' ? fb::Value(QString::number(4000 + i)) : fb::Value(),
+                          QStringLiteral("K%1").arg(i, 6, 10, QLatin1Char('0')),
+                          memberDate,
+                          QStringLiteral("DEMO"),
+                          suffix.isEmpty() ? fb::Value() : fb::Value(suffix),
+                          suffix.isEmpty() ? fb::Value() : fb::Value(mixedCase(suffix))});
         insert.execute();
+        subRows.setValues(
+            {i, Decimal::fromRaw(qint64(250000 + more.bounded(300000))),
+             QStringLiteral("D%1").arg(more.bounded(10000000), 7, 10, QLatin1Char('0')),
+             QString::fromLatin1(city.state)});
+        subRows.execute();
+    }
+    for (const char *division : divisions) {
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
+                                          "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES (?, ?, ?)"),
+                           {QString::fromLatin1(division), mixedCase(QString::fromLatin1(division)),
+                            mixedCase(QString::fromLatin1(division))});
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO USER_DIVISION_CODE (RDB$USER, "
+                                          "MEMBER_DIVISION_CODE) VALUES ('DEMO', ?)"),
+                           {QString::fromLatin1(division)});
     }
     attachment.executeImmediate(
         transaction, QStringLiteral("SET GENERATOR MEMBER_TABLE_ID TO %1").arg(options.members));

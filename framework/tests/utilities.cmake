@@ -15,3 +15,9 @@ th_add_test(tst_utilities_widgets SOURCES tst_utilities_widgets.cpp
     LIBS th_framework th_testsupport LABEL ui TIMEOUT 120)
 th_add_test(tst_utilities_gridexport SOURCES tst_utilities_gridexport.cpp
     LIBS th_framework th_testsupport LABEL ui TIMEOUT 120)
+th_add_test(tst_utilities_membertext SOURCES tst_utilities_membertext.cpp
+    LIBS th_framework_core th_testsupport LABEL unit TIMEOUT 60)
+th_add_test(tst_utilities_numgen SOURCES tst_utilities_numgen.cpp
+    LIBS th_framework_core th_data_core th_testsupport LABEL db TIMEOUT 120)
+th_add_test(tst_utilities_numgen_server SOURCES tst_utilities_numgen_server.cpp
+    LIBS th_framework_core th_data_core th_testsupport LABEL server TIMEOUT 300)
