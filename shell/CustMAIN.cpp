@@ -76,7 +76,11 @@ void TMainWindowServices::SetPreferredPdfPrinter(const QString &) {}
 void TMainWindowServices::HidePrinterDefaultChoice(bool) {}
 void TMainWindowServices::CreateBarCodeForm() {}
 void TMainWindowServices::ShutdownSetup() {}
-void TMainWindowServices::CloneRights() {}
+void TMainWindowServices::CloneRights()
+{
+    // The permission refresh belongs to the user management, which is not built in yet.
+    ShowMessage(custmain::SFeatureNotEnabled);
+}
 void TMainWindowServices::SetMailHeaderTexts(const QString &, const QString &, const QString &,
                                              const QString &)
 {
@@ -480,7 +484,8 @@ void TCustomMainForm::buildMenus()
     });
 
     Help1 = addItem(root, QStringLiteral("Help1"), QStringLiteral("&Help"));
-    ProgramHelp1 = addItem(Help1, QStringLiteral("ProgramHelp1"), QStringLiteral("Program Help"));
+    ProgramHelp1 = addItem(Help1, QStringLiteral("ProgramHelp1"), QStringLiteral("Program Help"),
+                           {}, [](TObject *) { HTMLHelpViewer().DisplayHelpByContext(10000); });
     SearchforHelpOn1 = hidden(addItem(Help1, QStringLiteral("SearchforHelpOn1"),
                                       QStringLiteral("&Search for Help On...")));
     About1 = addItem(Help1, QStringLiteral("About1"), QStringLiteral("&About..."), {},
@@ -677,6 +682,8 @@ void TCustomMainForm::FormCreate()
     // version-check refresh; start-up may have run them already.
     RunStartupCreateSteps(paramsAsList());
     markHiddenItems(MainMenu->Items());
+    AnswerUnbuiltCommands();
+    HTMLHelpViewer().SetOnNotShown([](const QUrl &url) { ShowMessage(HelpNotShownMessage(url)); });
     IsFirstTime = true;
 
     TAppHooksHost host;
@@ -852,6 +859,28 @@ TForm *TCustomMainForm::ShowListChoiceForm(const TFormType &FormClass, const QSt
             form, "ShowRecordDetails", Q_ARG(QString, QStringLiteral("SEARCH")),
             Q_ARG(QStringList, QStringList{FieldName + QLatin1Char('=') + Value}));
     return form;
+}
+
+void TCustomMainForm::AnswerUnbuiltCommands()
+{
+    const std::function<void(TMenuItem *)> wire = [&wire, this](TMenuItem *parent) {
+        for (int i = 0; i < parent->Count(); ++i) {
+            TMenuItem *item = parent->Items(i);
+            if (item->Count() > 0) {
+                wire(item);
+                continue;
+            }
+            if (item->Caption() == QLatin1String("-") || item->property("answersUnbuilt").toBool())
+                continue;
+            item->setProperty("answersUnbuilt", true);
+            // Asked when chosen, so a handler that a later layer gives the item keeps it quiet.
+            connect(item, &QAction::triggered, this, [item] {
+                if (!item->OnClick && !item->Action())
+                    ShowMessage(custmain::SFeatureNotEnabled);
+            });
+        }
+    };
+    wire(MainMenu->Items());
 }
 
 void TCustomMainForm::OpenFormByName(const QString &className)
@@ -1298,6 +1327,7 @@ void TCustomMainForm::FormShow()
     // Once only: a later show (a re-created window) stops here.
     if (ShowFormComplete || OptionStyleReset)
         throw EAbort();
+    AnswerUnbuiltCommands();
     ShowStep(QStringLiteral("scaled form show"));
     TScaledForm::FormShow();
 
