@@ -67,6 +67,8 @@ public:
     /// Who hears of a table of contents, context or topic request that showed nothing; by
     /// default nobody.
     void SetOnNotShown(THelpNotShownEvent handler) { FOnNotShown = std::move(handler); }
+    /// Tells that handler that `url` was not shown after all (an opener that failed later).
+    void ReportNotShown(const QUrl &url) { notShown(url); }
 
     /// Decides the help system: see RegisterHelpSystem.
     void Register(short SystemType, const QString &SystemFilename, const QString &SystemHelpVersion,

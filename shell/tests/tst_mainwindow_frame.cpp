@@ -19,9 +19,12 @@
 #include "shell/core/CustMAIN.h"
 #include "shell/core/DebugMode.h"
 #include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/zbvHtmlHelpViewer.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,6 +91,8 @@ private slots:
     void everyCommandOpensSomethingOrSaysSo();
     void helpWithoutBookOrBrowserSaysSo_data();
     void helpWithoutBookOrBrowserSaysSo();
+    void desktopOpenerAnswersWhetherAnythingOpened_data();
+    void desktopOpenerAnswersWhetherAnythingOpened();
     void screenshot();
 
 private:
@@ -686,6 +691,40 @@ void MainWindowFrameTest::helpWithoutBookOrBrowserSaysSo()
         ShowContextHelp(form);
     QCOMPARE(m_prompts.messageTexts().size(), expected.isEmpty() ? 0 : 1);
     ReleaseHTMLHelpViewer();
+}
+
+void MainWindowFrameTest::desktopOpenerAnswersWhetherAnythingOpened_data()
+{
+    QTest::addColumn<QString>("exitCode"); // of the stand-in xdg-open
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a browser took it") << "0" << true;
+    QTest::newRow("no method available") << "3" << false;
+}
+
+void MainWindowFrameTest::desktopOpenerAnswersWhetherAnythingOpened()
+{
+    QFETCH(QString, exitCode);
+    QFETCH(bool, opened);
+    QTemporaryDir bin;
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(exitCode).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    bool failed = false;
+    bool finished = false;
+    QVERIFY(OpenWithDesktop(QUrl(QStringLiteral("https://help.example.org/x/")),
+                            [&failed] { failed = true; }));
+    qputenv("PATH", path);
+    // The stand-in ends at once; its end is what is waited for.
+    QPointer<QProcess> process = qApp->findChildren<QProcess *>().value(0);
+    QVERIFY(process);
+    connect(process, &QProcess::finished, this, [&finished] { finished = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(finished || !process, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(failed, !opened);
 }
 
 void MainWindowFrameTest::screenshot()
