@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QShortcutEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -861,9 +862,37 @@ TForm *TCustomMainForm::ShowListChoiceForm(const TFormType &FormClass, const QSt
     return form;
 }
 
+namespace {
+
+/// Marks a menu item triggered through the Escape shortcut: Escape belongs to whatever form is
+/// being worked in, so an unbuilt command on that key stays quiet.
+class EscapeShortcutMarker : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Shortcut &&
+            static_cast<QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_Escape))
+            watched->setProperty("triggeredByEscape", true);
+        return false;
+    }
+};
+
+} // namespace
+
 void TCustomMainForm::AnswerUnbuiltCommands()
 {
-    const std::function<void(TMenuItem *)> wire = [&wire, this](TMenuItem *parent) {
+    // Found by name: the marker class has no meta-object of its own for findChild to match.
+    QObject *escapeMarker =
+        findChild<QObject *>(QStringLiteral("escapeShortcutMarker"), Qt::FindDirectChildrenOnly);
+    if (!escapeMarker) {
+        escapeMarker = new EscapeShortcutMarker(this);
+        escapeMarker->setObjectName(QStringLiteral("escapeShortcutMarker"));
+    }
+    const std::function<void(TMenuItem *)> wire = [&wire, escapeMarker, this](TMenuItem *parent) {
         for (int i = 0; i < parent->Count(); ++i) {
             TMenuItem *item = parent->Items(i);
             if (item->Count() > 0) {
@@ -873,8 +902,13 @@ void TCustomMainForm::AnswerUnbuiltCommands()
             if (item->Caption() == QLatin1String("-") || item->property("answersUnbuilt").toBool())
                 continue;
             item->setProperty("answersUnbuilt", true);
+            item->installEventFilter(escapeMarker);
             // Asked when chosen, so a handler that a later layer gives the item keeps it quiet.
             connect(item, &QAction::triggered, this, [item] {
+                if (item->property("triggeredByEscape").toBool()) {
+                    item->setProperty("triggeredByEscape", false);
+                    return;
+                }
                 if (!item->OnClick && !item->Action())
                     ShowMessage(custmain::SFeatureNotEnabled);
             });

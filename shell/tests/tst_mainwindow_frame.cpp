@@ -26,6 +26,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QShortcutEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -653,6 +654,11 @@ void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
     }
     QVERIFY(buttons > 0);
     QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("silent: ") + silent.join(", ")));
+    // Escape belongs to the form being worked in: the unbuilt command on that key stays quiet.
+    const qsizetype before = m_prompts.prompts().size();
+    QShortcutEvent escape(QKeySequence(Qt::Key_Escape), 0);
+    QCoreApplication::sendEvent(form->Cancelchanges1, &escape);
+    QCOMPARE(m_prompts.prompts().size(), before);
     // Every prompt was a message answered by the default button; none counts against the run.
     m_prompts.clear();
 }
