@@ -1,11 +1,13 @@
 #include "controls/DPIUtil.h"
 
+#include "controls/ImageButton.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/Menus.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QScreen>
 #include <QToolTip>
@@ -198,8 +200,15 @@ void ScaleForm(TForm *aForm)
 void ScaleForm(TForm *aForm, int NewDPI, int OldDPI)
 {
     InitializeDPIUtil();
-    if (!aForm || NewDPI == OldDPI)
+    if (!aForm || NewDPI == OldDPI || OldDPI == 0)
         return;
+    // Tool bars get their height from the ratio below, so it starts from the height before the
+    // scale-by, which has already moved and sized them with every other child.
+    QHash<QWidget *, int> toolBarHeights;
+    visitControls(aForm, [&](QWidget *control) {
+        if (classIs(control, "TToolBar") || classIs(control, "TToolbar97"))
+            toolBarHeights.insert(control, control->height());
+    });
     const TWindowState state = aForm->WindowState();
     ScaleBy(aForm, NewDPI, OldDPI);
     aForm->SetWindowState(state);
@@ -214,8 +223,9 @@ void ScaleForm(TForm *aForm, int NewDPI, int OldDPI)
         if (classIs(control, "TcsPageControl")) {
             const int height = control->property("TabHeight").toInt();
             control->setProperty("TabHeight", ScaleIntegerSpecial(height, NewDPI, OldDPI));
-        } else if (classIs(control, "TToolBar") || classIs(control, "TToolbar97")) {
-            control->resize(control->width(), int(qint64(control->height()) * NewDPI / OldDPI));
+        } else if (toolBarHeights.contains(control)) {
+            control->resize(control->width(),
+                            RoundDiv(qint64(toolBarHeights.value(control)) * NewDPI, OldDPI));
         } else if (classIs(control, "TzbvIndexCombo") || classIs(control, "TzbvSortComboBox")) {
             const int height = control->property("ItemHeight").toInt();
             control->setProperty("ItemHeight", ScaleIntegerSpecial(height, NewDPI, OldDPI));
@@ -344,6 +354,8 @@ void SetAllButtonGlyphs(QWidget *aForm, int NewDPI, int OldDPI)
             SetSpeedButtonGlyph(speed, NewDPI, OldDPI);
         else if (auto *button = qobject_cast<TButton *>(object))
             SetButtonGlyph(button, NewDPI, OldDPI);
+        else if (auto *image = qobject_cast<TImageButton *>(object))
+            SetwwIButtonGlyph(image, NewDPI, OldDPI);
     }
 }
 
@@ -411,6 +423,30 @@ void SetButtonGlyph(QWidget *Button, int NewDPI, int)
     if (images && images->Tag() != 0 && index.isValid() && index.toInt() != -1 &&
         ImageMode == imExtended)
         SetTButtonImageList(NewDPI, Button);
+}
+
+void SetwwIButtonGlyph(TImageButton *Button, int NewDPI, int OldDPI)
+{
+    if (!Button || OldDPI == 0 || Button->Glyph().width() == 0 || Button->Tag() > 10000)
+        return;
+    if (ImageMode == imLegacy) {
+        QPixmap glyph = Button->Glyph();
+        ResizeBitmap(glyph, RoundDiv(qint64(glyph.width()) * NewDPI, OldDPI),
+                     RoundDiv(qint64(glyph.height()) * NewDPI, OldDPI));
+        Button->SetGlyph(glyph);
+        return;
+    }
+    if (ImageMode != imExtended || Button->Tag() <= 0)
+        return;
+    Button->SetGlyph(QPixmap());
+    const int listType = Button->Tag() / 1000;
+    if (listType < 1 || listType > iltTButtonNetwork2)
+        return;
+    TImageList *list = ImageListArray[listType][GetImageSize(NewDPI)];
+    if (!list)
+        return;
+    Button->SetNumGlyphs(1);
+    Button->SetGlyph(listImage(list, Button->Tag() % 1000));
 }
 
 void SetTButtonImageList(int NewDPI, QWidget *Button)

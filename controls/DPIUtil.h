@@ -13,6 +13,7 @@
 class TBitBtn;
 class TSpeedButton;
 class TButton;
+class TImageButton;
 class TImageList;
 class TMenu;
 
@@ -63,6 +64,9 @@ void ScaleBy(QWidget *widget, int M, int D);
 void SetAllButtonGlyphs(QWidget *aForm, int NewDPI, int OldDPI);
 void SetBitBtnGlyph(TBitBtn *Btn, int NewDPI, int OldDPI);
 void SetSpeedButtonGlyph(TSpeedButton *Button, int NewDPI, int OldDPI);
+/// The image button's rule: stretched in imLegacy; in imExtended with a Tag above 0 the glyph
+/// becomes image Tag mod 1000 of the shared list Tag div 1000 (empty without such a list).
+void SetwwIButtonGlyph(TImageButton *Button, int NewDPI, int OldDPI);
 /// Plain buttons take images through the published properties "Images" (an image list whose
 /// Tag is its list type) and "ImageIndex", when the button has them.
 void SetButtonGlyph(QWidget *Button, int NewDPI, int OldDPI);

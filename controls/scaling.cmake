@@ -6,6 +6,7 @@ list(APPEND CONTROLS_CORE_SOURCES
 )
 list(APPEND CONTROLS_SOURCES
     DPIUtil.cpp
+    ImageButton.cpp
 )
 list(APPEND CONTROLS_SOURCES
     ScaledLibraryForm.cpp

@@ -6,6 +6,21 @@
 
 using namespace period_spin_messages;
 
+namespace {
+
+/// Whether `key`, typed after `before` (the text left of the caret), would make the month of a
+/// monthly period impossible (13 to 19, or 00). The picture mask would otherwise end the month
+/// early and carry the digit into the year ("13/2026" would become "1/3202").
+bool makesImpossibleMonth(const QString &before, QChar key)
+{
+    if (!key.isDigit() || before.size() != 1 || !before.at(0).isDigit())
+        return false;
+    const int month = QString(before + key).toInt();
+    return month == 0 || month > 12;
+}
+
+} // namespace
+
 TzbvDBPeriodSpin::TzbvDBPeriodSpin(QWidget *parent)
     : TzbvDBCustomPeriodEdit(parent), FButton(new TzbvSpinButton(this))
 {
@@ -171,6 +186,12 @@ bool TzbvDBPeriodSpin::handleSpinKey(QKeyEvent *event)
     if (typed.size() != 1 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
     const QChar key = typed.at(0);
+    if (FPeriodType == ptMonthly &&
+        makesImpossibleMonth(text().left(hasSelectedText() ? selectionStart() : cursorPosition()),
+                             key)) {
+        QApplication::beep();
+        return true;
+    }
     const period_spin::KeyAction action =
         period_spin::KeyActionOf(key, text(), FPeriodType, Date());
     switch (action.kind) {

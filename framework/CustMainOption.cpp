@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 
 using namespace mainoption;
@@ -98,14 +99,21 @@ TCustomMainOptionForm::TCustomMainOptionForm(QWidget *AOwner) : TScaledForm(AOwn
     ColorCodesGB = new TGroupBox(BottomPanel);
     ColorCodesGB->SetName(QStringLiteral("ColorCodesGB"));
     ColorCodesGB->SetCaption(QStringLiteral("Color Codes:"));
-    auto *legend = new QHBoxLayout(ColorCodesGB);
+    // Two rows of two: in one row the four samples need more width than the panel leaves them
+    // beside the mode group and the buttons, and were cut off.
+    auto *legend = new QGridLayout(ColorCodesGB);
+    legend->setContentsMargins(6, 2, 6, 4);
+    legend->setSpacing(4);
+    int legendCell = 0;
     const auto legendLabel = [&](const char *name, const char *caption) {
         auto *label = new TLabel(ColorCodesGB);
         label->SetName(QString::fromLatin1(name));
         label->SetCaption(QString::fromLatin1(caption));
         label->setAutoFillBackground(true);
         label->setMargin(3);
-        legend->addWidget(label);
+        label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        legend->addWidget(label, legendCell / 2, legendCell % 2);
+        ++legendCell;
         return label;
     };
     AdminOnlyLabel = legendLabel("AdminOnlyLabel", "Admin Only");

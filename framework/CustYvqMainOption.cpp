@@ -156,6 +156,9 @@ QWidget *TCustomYvqMainOptionForm::MakeOptionControl(TzbvOptionItem *option, QWi
         case odtInteger: {
             auto *spin = new TSpinEdit(page);
             spin->SetName(name + QStringLiteral("Spin"));
+            const TzbvOptionRange range = OptionIntegerRange(name);
+            spin->SetMinValue(range.min);
+            spin->SetMaxValue(range.max);
             control = spin;
             break;
         }

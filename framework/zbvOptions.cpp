@@ -231,6 +231,21 @@ QString TzbvOptionItem::controlText(bool &known) const
     return QString();
 }
 
+QString TzbvOptionItem::ControlValueProblem() const
+{
+    // Only typed values can be of the wrong kind; a choice list's "no choice" (-1) is a value.
+    QWidget *c = FWinControl;
+    if (!c || !(qobject_cast<TEdit *>(c) || qobject_cast<TSpinEdit *>(c) ||
+                qobject_cast<QDoubleSpinBox *>(c) || qobject_cast<TzbvDBPeriodSpin *>(c)))
+        return QString();
+    bool known = false;
+    const QString text = controlText(known);
+    if (!known)
+        return QString();
+    const QString problem = OptionValueProblem(*this, text);
+    return problem.isEmpty() ? QString() : OptionValueProblemLine(*this, text, problem);
+}
+
 bool TzbvOptionItem::ReadFromControl()
 {
     if (!FWinControl)
@@ -454,6 +469,18 @@ bool TzbvOptions::userMayWrite(const TzbvOptionItem &item) const
 
 bool TzbvOptions::ReadFromOptionForm()
 {
+    QStringList invalid;
+    for (TzbvOptionItem *item : FormItems()) {
+        if (item->WinControl() && userMayWrite(*item)) {
+            const QString line = item->ControlValueProblem();
+            if (!line.isEmpty())
+                invalid << line;
+        }
+    }
+    if (!invalid.isEmpty()) {
+        MessageDlg(SOptionValuesInvalid + u'\n' + invalid.join(u'\n'), mtError, mbOK);
+        return false;
+    }
     ClearValidationList();
     FStoreFailures.clear();
     m_collectingFailures = true;

@@ -85,6 +85,9 @@ public:
     bool ReadFromControl();
     /// Item -> control.
     void WriteToControl();
+    /// The validation line (see OptionValueProblemLine) when the control, an edit or spin edit,
+    /// holds a text that is no value of this option; empty otherwise.
+    QString ControlValueProblem() const;
     /// Locks and colours the control for the owner's mode (see zbvoptions::LookFor).
     void StyleControl();
 
@@ -166,7 +169,9 @@ public:
     QList<TzbvOptionItem *> FormItems() const;
 
     /// Copies every control the user may write into its item (which stores it) and fills the
-    /// validation list. Returns false, after reporting them, when values could not be stored.
+    /// validation list. Returns false, after reporting them, when values could not be stored;
+    /// when a control holds no value of its option's kind, reports every such control and
+    /// stores nothing.
     bool ReadFromOptionForm();
     /// Copies every item's value into its control.
     void WriteToOptionForm();

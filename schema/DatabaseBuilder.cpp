@@ -271,6 +271,17 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
         option.setValues({code, periodText(date)});
         option.execute();
     }
+
+    // A clerk does not see the administrator's tools of the main window (FLAGS bit 0 hides).
+    fb::Statement right(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO ZBV_ROLE_DATA (ZBV_ROLE_DATA_ID, ROLE_NAME, SUPEROBJECT_NAME, "
+                       "OBJECT_NAME, SUBOBJECT_NAME, FLAGS) VALUES (NEXT VALUE FOR "
+                       "ZBV_ROLE_DATA_ID, 'CLERK', 'DUES', 'TMAINFORM', ?, 1)"));
+    for (const char *item : {"Security1", "DataSurgery1", "FirebirdManager1", "MenuDesigner1"}) {
+        right.setValues({QString::fromLatin1(item)});
+        right.execute();
+    }
     transaction.commit();
 }
 

@@ -98,6 +98,8 @@ TCustomAboutForm::TCustomAboutForm(QWidget *AOwner) : TScaledForm(AOwner)
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
     OKButton->setProperty("Default", true);
+    // The only button: Escape closes the box as OK does.
+    OKButton->setProperty("Cancel", true);
     connect(OKButton, &QPushButton::clicked, this, [this] {
         if (Modal())
             SetModalResult(mrOk);

@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QShortcutEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -76,7 +77,11 @@ void TMainWindowServices::SetPreferredPdfPrinter(const QString &) {}
 void TMainWindowServices::HidePrinterDefaultChoice(bool) {}
 void TMainWindowServices::CreateBarCodeForm() {}
 void TMainWindowServices::ShutdownSetup() {}
-void TMainWindowServices::CloneRights() {}
+void TMainWindowServices::CloneRights()
+{
+    // The permission refresh belongs to the user management, which is not built in yet.
+    ShowMessage(custmain::SFeatureNotEnabled);
+}
 void TMainWindowServices::SetMailHeaderTexts(const QString &, const QString &, const QString &,
                                              const QString &)
 {
@@ -480,7 +485,8 @@ void TCustomMainForm::buildMenus()
     });
 
     Help1 = addItem(root, QStringLiteral("Help1"), QStringLiteral("&Help"));
-    ProgramHelp1 = addItem(Help1, QStringLiteral("ProgramHelp1"), QStringLiteral("Program Help"));
+    ProgramHelp1 = addItem(Help1, QStringLiteral("ProgramHelp1"), QStringLiteral("Program Help"),
+                           {}, [](TObject *) { HTMLHelpViewer().DisplayHelpByContext(10000); });
     SearchforHelpOn1 = hidden(addItem(Help1, QStringLiteral("SearchforHelpOn1"),
                                       QStringLiteral("&Search for Help On...")));
     About1 = addItem(Help1, QStringLiteral("About1"), QStringLiteral("&About..."), {},
@@ -677,6 +683,8 @@ void TCustomMainForm::FormCreate()
     // version-check refresh; start-up may have run them already.
     RunStartupCreateSteps(paramsAsList());
     markHiddenItems(MainMenu->Items());
+    AnswerUnbuiltCommands();
+    HTMLHelpViewer().SetOnNotShown([](const QUrl &url) { ShowMessage(HelpNotShownMessage(url)); });
     IsFirstTime = true;
 
     TAppHooksHost host;
@@ -852,6 +860,61 @@ TForm *TCustomMainForm::ShowListChoiceForm(const TFormType &FormClass, const QSt
             form, "ShowRecordDetails", Q_ARG(QString, QStringLiteral("SEARCH")),
             Q_ARG(QStringList, QStringList{FieldName + QLatin1Char('=') + Value}));
     return form;
+}
+
+namespace {
+
+/// Marks a menu item triggered through the Escape shortcut: Escape belongs to whatever form is
+/// being worked in, so an unbuilt command on that key stays quiet.
+class EscapeShortcutMarker : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Shortcut &&
+            static_cast<QShortcutEvent *>(event)->key() == QKeySequence(Qt::Key_Escape))
+            watched->setProperty("triggeredByEscape", true);
+        return false;
+    }
+};
+
+} // namespace
+
+void TCustomMainForm::AnswerUnbuiltCommands()
+{
+    // Found by name: the marker class has no meta-object of its own for findChild to match.
+    QObject *escapeMarker =
+        findChild<QObject *>(QStringLiteral("escapeShortcutMarker"), Qt::FindDirectChildrenOnly);
+    if (!escapeMarker) {
+        escapeMarker = new EscapeShortcutMarker(this);
+        escapeMarker->setObjectName(QStringLiteral("escapeShortcutMarker"));
+    }
+    const std::function<void(TMenuItem *)> wire = [&wire, escapeMarker, this](TMenuItem *parent) {
+        for (int i = 0; i < parent->Count(); ++i) {
+            TMenuItem *item = parent->Items(i);
+            if (item->Count() > 0) {
+                wire(item);
+                continue;
+            }
+            if (item->Caption() == QLatin1String("-") || item->property("answersUnbuilt").toBool())
+                continue;
+            item->setProperty("answersUnbuilt", true);
+            item->installEventFilter(escapeMarker);
+            // Asked when chosen, so a handler that a later layer gives the item keeps it quiet.
+            connect(item, &QAction::triggered, this, [item] {
+                if (item->property("triggeredByEscape").toBool()) {
+                    item->setProperty("triggeredByEscape", false);
+                    return;
+                }
+                if (!item->OnClick && !item->Action())
+                    ShowMessage(custmain::SFeatureNotEnabled);
+            });
+        }
+    };
+    wire(MainMenu->Items());
 }
 
 void TCustomMainForm::OpenFormByName(const QString &className)
@@ -1298,6 +1361,7 @@ void TCustomMainForm::FormShow()
     // Once only: a later show (a re-created window) stops here.
     if (ShowFormComplete || OptionStyleReset)
         throw EAbort();
+    AnswerUnbuiltCommands();
     ShowStep(QStringLiteral("scaled form show"));
     TScaledForm::FormShow();
 

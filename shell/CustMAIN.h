@@ -342,6 +342,10 @@ protected:
     /// Opens the registered form class of that name through ShowForm; "Feature not enabled"
     /// when no such class is registered.
     void OpenFormByName(const QString &className);
+    /// Every command of the main menu that has neither a handler nor an action when it is chosen
+    /// says "Feature not enabled" instead of nothing (through its Escape shortcut it stays quiet).
+    /// Runs again for items added later; each item is wired once.
+    void AnswerUnbuiltCommands();
     /// Applies the current style (the style manager's switch).
     virtual void ApplyVisualStyle(const QString &StyleName);
     void FormResize();

@@ -58,6 +58,8 @@ TSystemInfoForm::TSystemInfoForm(QWidget *AOwner) : TForm(AOwner)
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
     OKButton->setProperty("Default", true);
+    // The only button: Escape closes the box as OK does.
+    OKButton->setProperty("Cancel", true);
     connect(OKButton, &QPushButton::clicked, this, [this] {
         if (Modal())
             SetModalResult(mrOk);

@@ -57,6 +57,8 @@ private slots:
     void stepKeys();
     void emptySpinStartsFromToday();
     void typingIsMaskedAndSnappedOnExit();
+    void impossibleMonthIsRefused_data();
+    void impossibleMonthIsRefused();
     void boundsAndDates();
     void editorDisabledStillSteps();
     void boundEditWritesField();
@@ -219,6 +221,33 @@ void TestPeriodSpin::typingIsMaskedAndSnappedOnExit()
     QCOMPARE(monthly->text(), QStringLiteral("3/2024"));
     m_other->setFocus();
     QCOMPARE(monthly->text(), QStringLiteral("03/2024"));
+}
+
+void TestPeriodSpin::impossibleMonthIsRefused_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("13 keeps its digits out of the year") << "13/2026"
+                                                         << "1/2026";
+    QTest::newRow("19") << "19/2026"
+                        << "1/2026";
+    QTest::newRow("leading zero") << "09/2026"
+                                  << "09/2026";
+    QTest::newRow("12 is a month") << "12/2026"
+                                   << "12/2026";
+    QTest::newRow("10 is a month") << "10/2026"
+                                   << "10/2026";
+    QTest::newRow("one digit month") << "3/2026"
+                                     << "3/2026";
+}
+
+void TestPeriodSpin::impossibleMonthIsRefused()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    TzbvDBPeriodSpin *monthly = spin(ptMonthly);
+    QTest::keyClicks(monthly, typed);
+    QCOMPARE(monthly->text(), shown);
 }
 
 void TestPeriodSpin::boundsAndDates()

@@ -1,6 +1,7 @@
 #include "controls/DPIUtil.h"
 #include "controls/GetMeANumberDlg.h"
 #include "controls/GetMeAStringDlg.h"
+#include "controls/ImageButton.h"
 #include "controls/ScaledLibraryForm.h"
 #include "controls/SelectAllDateRangeDlg.h"
 #include "controls/frmProgress.h"
@@ -8,6 +9,8 @@
 #include "controls/zbvProgressPanel.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -60,6 +63,12 @@ private slots:
     void popupReturnsBorrowedControls();
     void popupIgnoresMissingControlAndKeepsButtonWidth();
     void popupScalesControlOnce();
+    void scaleFormSizesToolBarOnce_data();
+    void scaleFormSizesToolBarOnce();
+    void appWindowFontsReadBack_data();
+    void appWindowFontsReadBack();
+    void imageButtonGlyph_data();
+    void imageButtonGlyph();
 
 private:
     ScriptedPromptService m_prompts;
@@ -414,3 +423,109 @@ void TestScalingDialogs::popupScalesControlOnce()
 
 QTEST_MAIN(TestScalingDialogs)
 #include "tst_scaling_dialogs.moc"
+
+void TestScalingDialogs::scaleFormSizesToolBarOnce_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("newDPI");
+    QTest::addColumn<int>("oldDPI");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("150 percent") << 29 << 150 << 100 << 44;
+    QTest::newRow("96 to 144 DPI") << 22 << 144 << 96 << 33;
+    QTest::newRow("back down") << 44 << 100 << 150 << 29;
+}
+
+void TestScalingDialogs::scaleFormSizesToolBarOnce()
+{
+    QFETCH(int, height);
+    QFETCH(int, newDPI);
+    QFETCH(int, oldDPI);
+    QFETCH(int, expected);
+    auto *form = TForm::Create<TForm>(nullptr);
+    auto *toolBar = new TToolBar(form);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setGeometry(0, 0, 200, height);
+    ScaleForm(form, newDPI, oldDPI);
+    QCOMPARE(toolBar->height(), expected);
+    form->Free();
+}
+
+void TestScalingDialogs::appWindowFontsReadBack_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("hint");
+    QTest::addColumn<int>("menu");
+    QTest::newRow("100 percent") << int(dmAdditional) << 100 << 9 << 9;
+    QTest::newRow("150 percent") << int(dmAdditional) << 150 << 14 << 13;
+    QTest::newRow("200 percent, menu capped") << int(dmAdditional) << 200 << 18 << 13;
+    QTest::newRow("saved mode leaves them") << int(dmSaved) << 200 << 7 << 7;
+}
+
+void TestScalingDialogs::appWindowFontsReadBack()
+{
+    QFETCH(int, mode);
+    QFETCH(int, percent);
+    QFETCH(int, hint);
+    QFETCH(int, menu);
+    QFont start = QApplication::font();
+    start.setPointSize(7);
+    Screen->SetHintFont(start);
+    Screen->SetMenuFont(start);
+    DPIMode = TzbvDPIMode(mode);
+    AdditionalZoomPercent = percent;
+    SetAppWindowFonts(96, 96);
+    QCOMPARE(Screen->HintFont().pointSize(), hint);
+    QCOMPARE(Screen->MenuFont().pointSize(), menu);
+}
+
+void TestScalingDialogs::imageButtonGlyph_data()
+{
+    QTest::addColumn<int>("imageMode");
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<int>("width");   // of the glyph afterwards; 0 for none
+    QTest::addColumn<QRgb>("colour"); // of its first pixel
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb blue = qRgb(0, 0, 255);
+    QTest::newRow("legacy stretches") << int(imLegacy) << 0 << 24 << red;
+    QTest::newRow("legacy, tag above 10000 kept") << int(imLegacy) << 10001 << 16 << red;
+    QTest::newRow("extended takes the list image") << int(imExtended) << 5001 << 24 << blue;
+    QTest::newRow("extended, tag 0 kept") << int(imExtended) << 0 << 16 << red;
+    QTest::newRow("extended, negative tag kept") << int(imExtended) << -5 << 16 << red;
+    QTest::newRow("extended, missing list clears") << int(imExtended) << 7001 << 0 << red;
+    QTest::newRow("extended, no list number clears") << int(imExtended) << 1 << 0 << red;
+    QTest::newRow("web style kept") << int(imWebStyle) << 5001 << 16 << red;
+}
+
+void TestScalingDialogs::imageButtonGlyph()
+{
+    QFETCH(int, imageMode);
+    QFETCH(int, tag);
+    QFETCH(int, width);
+    QFETCH(QRgb, colour);
+    TImageList list;
+    list.SetWidth(24);
+    list.SetHeight(24);
+    for (const QColor c : {Qt::green, Qt::blue}) {
+        QPixmap image(24, 24);
+        image.fill(c);
+        list.Add(image);
+    }
+    list.SetTag(iltTButtonCommon);
+    ImageListArray[iltTButtonCommon][is24] = &list;
+    ImageMode = imageMode;
+    auto *form = TForm::Create<TForm>(nullptr);
+    auto *button = new TImageButton(form);
+    QPixmap glyph(16, 16);
+    glyph.fill(Qt::red);
+    button->SetGlyph(glyph);
+    button->SetTag(tag);
+    SetAllButtonGlyphs(form, 150, 100);
+    ImageListArray[iltTButtonCommon][is24] = nullptr;
+    QCOMPARE(button->Glyph().width(), width);
+    if (width > 0) {
+        QCOMPARE(button->NumGlyphs(), 1);
+        QCOMPARE(button->Glyph().toImage().pixel(width / 2, width / 2), colour);
+    }
+    form->Free();
+}

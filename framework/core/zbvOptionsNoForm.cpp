@@ -9,6 +9,7 @@
 
 #include <QSet>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -235,6 +236,81 @@ QString FormatOptionTime(TDateTime value)
                           settingsWith(QStringLiteral("mm/dd/yyyy"), u'/'));
 }
 
+TzbvOptionRange OptionIntegerRange(const QString &name)
+{
+    struct Entry
+    {
+        const char *name;
+        TzbvOptionRange range;
+    };
+    static const Entry ranges[] = {
+        {"ZoomPercent", {50, 300}},
+        {"MinimumResources", {0, 100}},
+        {"EmailPort", {0, 65535}},
+        {"AutoEmailPort", {0, 65535}},
+        {"TwoDigitYearWindow", {0, 99}},
+        // Minutes of a whole day at most.
+        {"AutoShutdownMinutes", {0, 1440}},
+        {"LastBatchID", {0, std::numeric_limits<int>::max()}},
+        {"DBVersion", {0, std::numeric_limits<int>::max()}},
+    };
+    for (const Entry &entry : ranges)
+        if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return entry.range;
+    return {0, 1000000};
+}
+
+QString OptionValueProblem(const TzbvNoFormOptionItem &item, const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QString();
+    switch (item.DataType()) {
+    case odtInteger: {
+        bool ok = false;
+        const qlonglong value = trimmed.toLongLong(&ok);
+        if (!ok)
+            return QStringLiteral("is not a whole number.");
+        const TzbvOptionRange range = OptionIntegerRange(item.objectName());
+        if (value < range.min || value > range.max)
+            return QStringLiteral("is not between %1 and %2.").arg(range.min).arg(range.max);
+        return QString();
+    }
+    case odtFloat: {
+        bool ok = false;
+        trimmed.toDouble(&ok);
+        return ok ? QString() : QStringLiteral("is not a number.");
+    }
+    case odtDate:
+    case odtDateTime: {
+        TDateTime value;
+        if (!ParseOptionDate(trimmed, value))
+            return item.DataType() == odtDate
+                       ? QStringLiteral("is not a date (month/day/year).")
+                       : QStringLiteral("is not a date and time (month/day/year hh:mm).");
+        return QString();
+    }
+    case odtTime: {
+        TDateTime value;
+        // A time of day only: a date here would be taken as midnight.
+        if (!ParseOptionDate(trimmed, value) || value.value() < 0 || value.value() >= 1)
+            return QStringLiteral("is not a time of day (for example 5:30 PM or 17:30).");
+        return QString();
+    }
+    case odtBoolean:
+    case odtString:
+        break;
+    }
+    return QString();
+}
+
+QString OptionValueProblemLine(const TzbvNoFormOptionItem &item, const QString &text,
+                               const QString &problem)
+{
+    const QString caption = item.DisplayName().isEmpty() ? item.objectName() : item.DisplayName();
+    return caption + QStringLiteral(": \"") + text + QStringLiteral("\" ") + problem;
+}
+
 // ---------------------------------------------------------------- item
 
 TzbvNoFormOptionItem::TzbvNoFormOptionItem(QObject *AOwner) : TzbvCustomSheepComponent(AOwner) {}
@@ -360,6 +436,9 @@ void TzbvNoFormOptionItem::dateProblem(const QString &message) const
 
 QString TzbvNoFormOptionItem::dateWriteMessage(const QString &value, const QString &error) const
 {
+    if (FDataType == odtTime)
+        return q("Cannot write/save time option for: ") + objectName() + q(".  Value = ") + value +
+               q(".  Please call ZBV support. Setting option to the current time.") + u'\n' + error;
     const TFormatSettings &fs = Options() ? Options()->FormatSettingsCopy() : FormatSettings;
     return q("Cannot write/save date option for: ") + objectName() + q(".  Value = ") + value +
            q(".  Short Date format is currently set to ") + fs.ShortDateFormat +
@@ -493,6 +572,42 @@ void TzbvNoFormOptionItem::store(const QString &value)
     }
 }
 
+QString TzbvNoFormOptionItem::repairUnreadableValue()
+{
+    if (FDataType != odtDate && FDataType != odtDateTime && FDataType != odtTime)
+        return QString();
+    const QString problem = OptionValueProblem(*this, FValue);
+    if (problem.isEmpty())
+        return QString();
+    const QString bad = FValue;
+    QString replacement;
+    for (const QString &candidate : {FCurrentDefault, FFactoryDefault}) {
+        if (candidate != bad && OptionValueProblem(*this, candidate).isEmpty()) {
+            replacement = candidate;
+            break;
+        }
+    }
+    TzbvNoFormOptions *owner = Options();
+    try {
+        if (bad == FCurrentDefault) {
+            // The administrator's row (or the declaration) holds it: every workstation would
+            // meet it, so the row is corrected.
+            writeAdminRow(replacement);
+            FCurrentDefault = replacement;
+        } else if (owner->HasPersonalStore()) {
+            writePersonal(replacement);
+        }
+    } catch (const std::exception &e) {
+        const auto *ex = dynamic_cast<const Exception *>(&e);
+        owner->StoreFailed(*this, ex ? ex->Message() : QString::fromLocal8Bit(e.what()));
+    }
+    FValue = replacement;
+    return OptionValueProblemLine(*this, bad, problem) + u' ' +
+           (replacement.isEmpty() ? QStringLiteral("It has been cleared.")
+                                  : QStringLiteral("It has been replaced by \"") + replacement +
+                                        QStringLiteral("\"."));
+}
+
 void TzbvNoFormOptionItem::writeAdminRow(const QString &value)
 {
     TzbvNoFormOptions *owner = Options();
@@ -542,6 +657,9 @@ void TzbvNoFormOptionItem::writeAdminRow(const QString &value)
         table->Post();
         changed = true;
     }
+    // The administrator value in force is now the row's, or the factory default without one;
+    // checks made before the next reload (the folder check on OK) must see that, not the old.
+    FCurrentDefault = needed ? value : FFactoryDefault;
     if (changed && FAudit)
         owner->AuditOptionChange(objectName(), oldValue, value, Now());
 }
@@ -725,7 +843,20 @@ void TzbvNoFormOptions::RefreshOptionsData()
     } else {
         readPersonalValues();
     }
+    repairUnreadableValues();
     ShowValues();
+}
+
+void TzbvNoFormOptions::repairUnreadableValues()
+{
+    QStringList repaired;
+    for (TzbvNoFormOptionItem *item : Items()) {
+        const QString line = item->repairUnreadableValue();
+        if (!line.isEmpty())
+            repaired << line;
+    }
+    if (!repaired.isEmpty())
+        ShowMessage(SUnreadableValuesRepaired + u'\n' + repaired.join(u'\n'));
 }
 
 void TzbvNoFormOptions::ResetOptionsToDefaults()

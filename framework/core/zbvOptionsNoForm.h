@@ -48,6 +48,32 @@ QString FormatOptionDateTime(TDateTime value);
 /// "h:nn:ss ampm".
 QString FormatOptionTime(TDateTime value);
 
+/// Heads the report of stored values that could not be read and were replaced.
+inline const QString SUnreadableValuesRepaired =
+    QStringLiteral("These stored option values could not be read and have been corrected:");
+/// Heads the list of values refused when the options form is saved.
+inline const QString SOptionValuesInvalid =
+    QStringLiteral("These values cannot be saved, so nothing has been saved. Please correct them:");
+
+/// The whole numbers an integer option takes (both ends included).
+struct TzbvOptionRange
+{
+    int min = 0;
+    int max = 0;
+};
+/// The range of the integer option `name`: a percent, port, year window or minute count keeps to
+/// its natural range; a batch number or version to any count; every other integer option (counts,
+/// limits, modes) to 0..1000000.
+TzbvOptionRange OptionIntegerRange(const QString &name);
+
+/// Why `text` cannot be a value of `item` (its data type, and for integers its range), as the
+/// end of a sentence for the user ("is not a time of day ..."); empty when it can. The empty
+/// text is always accepted: it stands for no value.
+QString OptionValueProblem(const TzbvNoFormOptionItem &item, const QString &text);
+/// "<display name or name>: "<text>" <problem>", one line of a validation message.
+QString OptionValueProblemLine(const TzbvNoFormOptionItem &item, const QString &text,
+                               const QString &problem);
+
 /// One option. Its name is the component name; its owner lists it (see TzbvNoFormOptions).
 class TzbvNoFormOptionItem : public TzbvCustomSheepComponent
 {
@@ -156,6 +182,8 @@ private:
     friend class TzbvNoFormOptions;
     void store(const QString &value);
     void writeAdminRow(const QString &value);
+    /// Replaces an unreadable value in force; the line for the report, or empty.
+    QString repairUnreadableValue();
     void writePersonal(const QString &value);
     void setValueSilently(const QString &value) { FValue = value; }
     void setCurrentDefault(const QString &value) { FCurrentDefault = value; }
@@ -311,6 +339,9 @@ protected:
 private:
     void setCurrentDefaults();
     void readPersonalValues();
+    /// A date or time value in force that cannot be read is replaced, where it is stored, by
+    /// the current default (else the factory default, else nothing) and reported once.
+    void repairUnreadableValues();
     QString readPersonalValue(TzbvPersonalOptionStore &store, TzbvNoFormOptionItem &item,
                               bool copyDue);
 

@@ -148,6 +148,13 @@ SmartCheckResult SmartCheck(const QString &displayName, const QString &value, co
         result.failure = type;
         result.message = displayName + text + path + SDoesNotExist;
     };
+    if (path.trimmed().isEmpty()) {
+        // No folder to look for: say so rather than name an empty path.
+        result.failed = true;
+        result.failure = vftPathNotFound;
+        result.message = displayName + QStringLiteral(" :") + SHasNotBeenSet;
+        return result;
+    }
     const bool unc = path.size() > 2 && isSeparator(path.at(0)) && isSeparator(path.at(1));
     if (unc) {
         int end = 2;

@@ -149,6 +149,9 @@ void TestOptionFormsRules::smartCheck_data()
                               << "x" << false << false << false << 0 << "";
     QTest::newRow("blank allowed") << ""
                                    << "" << false << true << false << 0 << "";
+    QTest::newRow("blank not allowed")
+        << ""
+        << "" << false << false << true << int(vftPathNotFound) << "Reports : has not been set.";
     QTest::newRow("file missing") << "/srv/reports/"
                                   << "x" << true << false << true << int(vftFileNotFound)
                                   << "Reports : File /srv/reports/ does not exist";

@@ -41,6 +41,11 @@ private slots:
     void dateTexts_data();
     void dateTexts();
     void integerFallsBackToFactoryDefault();
+    void valueProblems_data();
+    void valueProblems();
+    void unreadableStoredTimeIsReplacedOnce_data();
+    void unreadableStoredTimeIsReplacedOnce();
+    void clearedAdministratorValueIsTheCurrentDefault();
     void booleanPersonalReadGivesTrueOrFalse();
     void unknownNameGivesDummyAndError();
     void activationErrors();
@@ -373,6 +378,115 @@ void TestOptionsModel::integerFallsBackToFactoryDefault()
     QCOMPARE(t->AsDateTime().toDateTime(), QDateTime(QDate(2020, 2, 29), QTime(13, 5, 0)));
     t->SetAsDateTime(TDateTime::fromDate(QDate(2020, 2, 29)));
     QCOMPARE(t->AsString(), QStringLiteral("02/29/2020"));
+}
+
+void TestOptionsModel::valueProblems_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("dataType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("problem"); // the start of it; "" when the value is accepted
+    const int time = odtTime, date = odtDate, whole = odtInteger, number = odtFloat;
+    QTest::newRow("time") << "T" << time << "17:30"
+                          << "";
+    QTest::newRow("time with seconds and pm") << "T" << time << "5:30:00 PM"
+                                              << "";
+    QTest::newRow("hour 25") << "T" << time << "25:99"
+                             << "is not a time of day";
+    QTest::newRow("a date is no time") << "T" << time << "03/31/2001"
+                                       << "is not a time of day";
+    QTest::newRow("letters as time") << "T" << time << "zz"
+                                     << "is not a time of day";
+    QTest::newRow("date") << "D" << date << "03-31-2001"
+                          << "";
+    QTest::newRow("month 13") << "D" << date << "13/31/2001"
+                              << "is not a date";
+    QTest::newRow("letters as number") << "N" << whole << "zz"
+                                       << "is not a whole number";
+    QTest::newRow("negative count") << "N" << whole << "-5"
+                                    << "is not between 0 and 1000000";
+    QTest::newRow("huge count") << "N" << whole << "99999999"
+                                << "is not between 0 and 1000000";
+    QTest::newRow("count") << "N" << whole << "200"
+                           << "";
+    QTest::newRow("zoom below 50") << "ZoomPercent" << whole << "20"
+                                   << "is not between 50 and 300";
+    QTest::newRow("port") << "EmailPort" << whole << "65535"
+                          << "";
+    QTest::newRow("decimal") << "F" << number << "2.5"
+                             << "";
+    QTest::newRow("letters as decimal") << "F" << number << "zz"
+                                        << "is not a number";
+    QTest::newRow("empty stands for none") << "T" << time << ""
+                                           << "";
+}
+
+void TestOptionsModel::valueProblems()
+{
+    QFETCH(QString, name);
+    QFETCH(int, dataType);
+    QFETCH(QString, text);
+    QFETCH(QString, problem);
+    TzbvNoFormOptionItem item;
+    item.setObjectName(name);
+    item.SetDataType(TzbvOptionDataType(dataType));
+    const QString found = OptionValueProblem(item, text);
+    if (problem.isEmpty())
+        QCOMPARE(found, QString());
+    else
+        QVERIFY2(found.startsWith(problem), qPrintable(found));
+}
+
+void TestOptionsModel::unreadableStoredTimeIsReplacedOnce_data()
+{
+    QTest::addColumn<QString>("factory");
+    QTest::addColumn<QString>("replacement");
+    QTest::newRow("no factory default: cleared") << ""
+                                                 << "";
+    QTest::newRow("factory default") << "6:00:00 PM"
+                                     << "6:00:00 PM";
+}
+
+void TestOptionsModel::unreadableStoredTimeIsReplacedOnce()
+{
+    QFETCH(QString, factory);
+    QFETCH(QString, replacement);
+    adminRow(QStringLiteral("CUTOFF"), QStringLiteral("25:99"), QStringLiteral("F"));
+    {
+        Fixture f = makeOptions({{QStringLiteral("CUTOFF"), otAdminOnly, odtTime, factory}});
+        QCOMPARE(f.options->OptionByName(QStringLiteral("CUTOFF"))->AsString(), replacement);
+        // Reading it as a time says nothing more.
+        f.options->OptionByName(QStringLiteral("CUTOFF"))->AsTime();
+    }
+    QCOMPARE(m_prompts.messageTexts().size(), 1);
+    const QString said = m_prompts.messageTexts().constFirst();
+    QVERIFY(said.startsWith(SUnreadableValuesRepaired));
+    QVERIFY(said.contains(QStringLiteral("CUTOFF: \"25:99\" is not a time of day")));
+    QVERIFY(!said.contains(QStringLiteral("date")));
+    bool exists = true;
+    rowValue(QStringLiteral("CUTOFF"), &exists);
+    QVERIFY(!exists);
+
+    // The next start finds nothing to report.
+    m_prompts.clear();
+    Fixture again = makeOptions({{QStringLiteral("CUTOFF"), otAdminOnly, odtTime, factory}});
+    QCOMPARE(again.options->OptionByName(QStringLiteral("CUTOFF"))->AsString(), replacement);
+    QCOMPARE(m_prompts.messageTexts(), QStringList());
+}
+
+void TestOptionsModel::clearedAdministratorValueIsTheCurrentDefault()
+{
+    adminRow(QStringLiteral("FOLDER"), QStringLiteral("/old/reports/"), QStringLiteral("F"));
+    Fixture f = makeOptions(
+        {{QStringLiteral("FOLDER"), otAdminOnly, odtString, QStringLiteral("/factory/")}});
+    f.options->SetAdminSetupMode(true);
+    TzbvNoFormOptionItem *folder = f.options->OptionByName(QStringLiteral("FOLDER"));
+    QCOMPARE(folder->CurrentDefault(), QStringLiteral("/old/reports/"));
+    // Checks made before the next reload see the value now in force, not the cleared one.
+    folder->SetAsString(QString());
+    QCOMPARE(folder->CurrentDefault(), QStringLiteral("/factory/"));
+    folder->SetAsString(QStringLiteral("/new/reports/"));
+    QCOMPARE(folder->CurrentDefault(), QStringLiteral("/new/reports/"));
 }
 
 void TestOptionsModel::booleanPersonalReadGivesTrueOrFalse()

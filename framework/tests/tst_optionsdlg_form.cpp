@@ -43,6 +43,9 @@ private slots:
     void modeRoundTripWritesNothing();
     void modifyFolderFillsTheFocusedFolderEdit();
     void refusedStoreIsReportedAndFormStaysOpen();
+    void valuesOfTheWrongKindAreRefusedOnOK();
+    void numberSpinsKeepToTheirRange_data();
+    void numberSpinsKeepToTheirRange();
     void webDuesLetterWrittenOnlyWhenChanged();
     void screenshot();
 
@@ -380,6 +383,65 @@ void TestOptionsDialogForm::refusedStoreIsReportedAndFormStaysOpen()
     bool exists = true;
     rowValue(QStringLiteral("Line3Info"), &exists);
     QVERIFY(!exists);
+}
+
+void TestOptionsDialogForm::valuesOfTheWrongKindAreRefusedOnOK()
+{
+    TMainOptionForm *form = open(true);
+    toDefaults(form);
+    const int rows = optionRows();
+    QTest::keyClicks(control<TEdit>(form, QStringLiteral("AutoShutdownStartTime")),
+                     QStringLiteral("25:99"));
+    QTest::keyClicks(control<TEdit>(form, QStringLiteral("AutoShutdownEndTime")),
+                     QStringLiteral("03/31/2001"));
+    QTest::keyClicks(control<TEdit>(form, QStringLiteral("LocalNumber")), QStringLiteral("12"));
+    m_prompts.expectMessage(mrOk, SOptionValuesInvalid);
+    QTest::mouseClick(form->findChild<TButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
+
+    QCOMPARE(m_prompts.unexpectedCount(), 0);
+    const QString said = m_prompts.messageTexts().join(u'\n');
+    QVERIFY(said.contains(QStringLiteral("\"25:99\" is not a time of day")));
+    QVERIFY(said.contains(QStringLiteral("\"03/31/2001\" is not a time of day")));
+    // Nothing was stored, not even the valid edit, and the form stays open to correct them.
+    QVERIFY(form->isVisible());
+    QCOMPARE(optionRows(), rows);
+
+    auto *start = control<TEdit>(form, QStringLiteral("AutoShutdownStartTime"));
+    start->clear();
+    QTest::keyClicks(start, QStringLiteral("17:30"));
+    control<TEdit>(form, QStringLiteral("AutoShutdownEndTime"))->clear();
+    QTest::mouseClick(form->findChild<TButton *>(QStringLiteral("OKBtn")), Qt::LeftButton);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(rowValue(QStringLiteral("AutoShutdownStartTime")), QStringLiteral("17:30"));
+}
+
+void TestOptionsDialogForm::numberSpinsKeepToTheirRange_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::newRow("zoom percent") << "ZoomPercent" << 50 << 300;
+    QTest::newRow("a percent") << "MinimumResources" << 0 << 100;
+    QTest::newRow("a port") << "EmailPort" << 0 << 65535;
+    QTest::newRow("a count") << "TransactionDisplayLimit" << 0 << 1000000;
+}
+
+void TestOptionsDialogForm::numberSpinsKeepToTheirRange()
+{
+    QFETCH(QString, option);
+    QFETCH(int, min);
+    QFETCH(int, max);
+    TMainOptionForm *form = open(false);
+    auto *spin = control<TSpinEdit>(form, option);
+    QCOMPARE(spin->minimum(), min);
+    QCOMPARE(spin->maximum(), max);
+    // A minus sign or an eighth digit is not taken as typed.
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("-5"));
+    QVERIFY(spin->Value() >= min);
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("99999999"));
+    QVERIFY(spin->Value() <= max);
 }
 
 void TestOptionsDialogForm::webDuesLetterWrittenOnlyWhenChanged()

@@ -12,6 +12,7 @@
 #include <QProxyStyle>
 #include <QStatusTipEvent>
 #include <QStyleFactory>
+#include <QToolTip>
 #include <QWindow>
 
 // ---------------------------------------------------------------------------------------------
@@ -871,7 +872,7 @@ QFont TScreen::MenuFont() const
 
 QFont TScreen::HintFont() const
 {
-    return QApplication::font("QToolTip");
+    return QToolTip::font();
 }
 
 void TScreen::SetMenuFont(const QFont &font)
@@ -882,7 +883,7 @@ void TScreen::SetMenuFont(const QFont &font)
 
 void TScreen::SetHintFont(const QFont &font)
 {
-    QApplication::setFont(font, "QTipLabel");
+    QToolTip::setFont(font);
 }
 
 void TScreen::addForm(TForm *form)

@@ -106,6 +106,18 @@ void TestSchema::demoDataIsPlausible()
                                                     "MEMBER_STATUS_CODE = 'A'"))
             .toInt64();
     QVERIFY2(active > 150 && active < 270, qPrintable(QString::number(active)));
+    // The clerk's role hides the administrator's tools of the main window.
+    QStringList hidden =
+        attachment
+            .queryValue(transaction, QStringLiteral("SELECT LIST(SUBOBJECT_NAME, ',') FROM "
+                                                    "ZBV_ROLE_DATA WHERE ROLE_NAME = 'CLERK' "
+                                                    "AND UPPER(OBJECT_NAME) = 'TMAINFORM' AND "
+                                                    "BIN_AND(FLAGS, 1) = 1"))
+            .toString()
+            .split(u',');
+    hidden.sort();
+    QCOMPARE(hidden,
+             QStringList({"DataSurgery1", "FirebirdManager1", "MenuDesigner1", "Security1"}));
     // Money is exact: credit balances are whole cents.
     QCOMPARE(
         attachment

@@ -193,12 +193,23 @@ QUrl THTMLHelpViewer::WebHelpUrl(const QString &page) const
 
 bool THTMLHelpViewer::open(const QUrl &url)
 {
-    if (url.isEmpty())
+    if (url.isEmpty()) {
+        notShown(url);
         return false;
+    }
     FLastOpened = url;
     if (url.isLocalFile())
         FInitialized = true;
-    return FOpener ? FOpener(url) : false;
+    const bool opened = FOpener ? FOpener(url) : false;
+    if (!opened)
+        notShown(url);
+    return opened;
+}
+
+void THTMLHelpViewer::notShown(const QUrl &url)
+{
+    if (FOnNotShown)
+        FOnNotShown(url);
 }
 
 void THTMLHelpViewer::ShowTableOfContents()
@@ -207,6 +218,8 @@ void THTMLHelpViewer::ShowTableOfContents()
         open(LocalPageUrl(QString()));
     else if (FHelpSystemType == hstWebHelp)
         open(WebHelpUrl());
+    else
+        notShown(QUrl());
 }
 
 void THTMLHelpViewer::ShowHelp(const QString &HelpString)
@@ -240,6 +253,8 @@ void THTMLHelpViewer::DisplayHelpByContext(int ContextID, const QString &HelpFil
                           HelpFileName));
     else if (FHelpSystemType == hstWebHelp)
         open(WebHelpUrl(QString::number(ContextID)));
+    else
+        notShown(QUrl());
 }
 
 void THTMLHelpViewer::DisplayIndex(const QString &)
@@ -316,6 +331,15 @@ void RegisterHelpSystem(short SystemType, const QString &SystemFilename,
                         const QString &SystemHelpVersion, const QString &SystemWebServer)
 {
     HTMLHelpViewer().Register(SystemType, SystemFilename, SystemHelpVersion, SystemWebServer);
+}
+
+QString HelpNotShownMessage(const QUrl &url)
+{
+    if (url.isEmpty())
+        return QStringLiteral("No help is available: there is no help book in the help folder "
+                              "and web help is not set up.");
+    return QStringLiteral("The help page could not be shown, as no browser or viewer opened it:") +
+           u'\n' + url.toDisplayString();
 }
 
 int HelpContextOf(const QObject *object)

@@ -17,6 +17,9 @@ class QObject;
 
 /// Opens a help page; answers whether it could.
 using THelpOpener = std::function<bool(const QUrl &)>;
+/// Told when a help request showed nothing: the address that could not be opened, or an empty
+/// one when there was nothing to open (no help book, no help system).
+using THelpNotShownEvent = std::function<void(const QUrl &)>;
 
 /// Help system types.
 enum : short { hstNone = 0, hstHtmlHelpFile = 1, hstWebHelp = 2 };
@@ -61,6 +64,11 @@ public:
     void SetHelpFolder(const QString &v) { FHelpFolder = v; }
     /// The opener of pages; by default none is installed and nothing opens.
     void SetOpener(THelpOpener opener) { FOpener = std::move(opener); }
+    /// Who hears of a table of contents, context or topic request that showed nothing; by
+    /// default nobody.
+    void SetOnNotShown(THelpNotShownEvent handler) { FOnNotShown = std::move(handler); }
+    /// Tells that handler that `url` was not shown after all (an opener that failed later).
+    void ReportNotShown(const QUrl &url) { notShown(url); }
 
     /// Decides the help system: see RegisterHelpSystem.
     void Register(short SystemType, const QString &SystemFilename, const QString &SystemHelpVersion,
@@ -109,6 +117,7 @@ private:
     QString helpFolder() const;
     QString currentFile(const QString &fileName) const;
     bool open(const QUrl &url);
+    void notShown(const QUrl &url);
 
     short FHelpSystemType = hstNone;
     QString FHelpFileName = QString::fromLatin1(zbvhelp::DefaultHelpFile);
@@ -117,6 +126,7 @@ private:
     QString FApplicationHelpFile;
     QString FHelpFolder;
     THelpOpener FOpener;
+    THelpNotShownEvent FOnNotShown;
     QUrl FLastOpened;
     bool FInitialized = false;
     int FViewerID = -1;
@@ -134,6 +144,9 @@ void ReleaseHTMLHelpViewer();
 void RegisterHelpSystem(short SystemType, const QString &SystemFilename = QString(),
                         const QString &SystemHelpVersion = QString(),
                         const QString &SystemWebServer = QString());
+
+/// What the user is told when help showed nothing (see THelpNotShownEvent).
+QString HelpNotShownMessage(const QUrl &url);
 
 /// The help context of an object: its own `HelpContext` property when above 0, else its
 /// nearest parent's; 0 when none has one.

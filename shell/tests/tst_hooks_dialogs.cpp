@@ -34,6 +34,8 @@ private slots:
     void customReportsOptionsFollowTheButton();
     void systemInformation();
     void dialogsOpenByClassName();
+    void escapeCloses_data();
+    void escapeCloses();
 
 private:
     ScriptedPromptService m_prompts;
@@ -208,6 +210,26 @@ void TestHooksDialogs::dialogsOpenByClassName()
     RegisterMainWindowDialogs();
     QVERIFY(bool(FindFormType("TAboutForm")));
     QVERIFY(bool(FindFormType("TSystemInfoForm")));
+}
+
+void TestHooksDialogs::escapeCloses_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::newRow("About") << QStringLiteral("TAboutForm");
+    QTest::newRow("System Information") << QStringLiteral("TSystemInfoForm");
+}
+
+void TestHooksDialogs::escapeCloses()
+{
+    QFETCH(QString, className);
+    RegisterMainWindowDialogs();
+    TForm *form = CreateFormOf(FindFormType(className), nullptr);
+    QVERIFY(form);
+    form->Show();
+    QVERIFY(form->isVisible());
+    QTest::keyClick(form, Qt::Key_Escape);
+    QVERIFY(!form->isVisible());
+    delete form;
 }
 
 QTEST_MAIN(TestHooksDialogs)

@@ -16,13 +16,21 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
+#include "shell/core/CustMAIN.h"
 #include "shell/core/DebugMode.h"
+#include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/zbvHtmlHelpViewer.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QShortcutEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -81,6 +89,11 @@ private slots:
     void firstShowStepsInOrder();
     void debugOverrideKeepsDebugOff();
     void debugCheckBoxSwitchesDebugMode();
+    void everyCommandOpensSomethingOrSaysSo();
+    void helpWithoutBookOrBrowserSaysSo_data();
+    void helpWithoutBookOrBrowserSaysSo();
+    void desktopOpenerAnswersWhetherAnythingOpened_data();
+    void desktopOpenerAnswersWhetherAnythingOpened();
     void screenshot();
 
 private:
@@ -557,6 +570,167 @@ void MainWindowFrameTest::debugCheckBoxSwitchesDebugMode()
     QVERIFY(GlobalZBVDebug);
     QCOMPARE(m_prompts.messageTexts(), QStringList{debugmode_messages::SConfigurationError});
     ApplyDebugMode(false);
+}
+
+namespace {
+/// The menu commands a user can choose: visible, enabled, under visible and enabled menus.
+void availableCommands(TMenuItem *parent, QList<TMenuItem *> &commands)
+{
+    for (int i = 0; i < parent->Count(); ++i) {
+        TMenuItem *item = parent->Items(i);
+        if (!item->Visible() || !item->Enabled() || item->Caption() == QLatin1String("-"))
+            continue;
+        if (item->Count() > 0)
+            availableCommands(item, commands);
+        else
+            commands << item;
+    }
+}
+
+bool isHelpNotice(const QString &text)
+{
+    return text == HelpNotShownMessage(QUrl()) ||
+           text.section(u'\n', 0, 0) ==
+               HelpNotShownMessage(QUrl(QStringLiteral("https://x/"))).section(u'\n', 0, 0);
+}
+} // namespace
+
+void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
+{
+    TMainForm *form = makeMainForm();
+    form->Show();
+    HTMLHelpViewer().SetOpener([](const QUrl &) { return false; });
+    // These work on what is already open (the focused text, the child windows) or leave.
+    const QStringList onWhatIsOpen = {"Exit", "Undo",    "Cut",     "Copy",      "Paste",
+                                      "Tile", "Cascade", "Arrange", "CloseForm", "CloseAll"};
+    auto baseName = [](QString name) {
+        name.remove(QRegularExpression(QStringLiteral("(Button)?\\d*$")));
+        return name;
+    };
+    QStringList silent;
+    int modalsSeen = 0;
+    QTimer closer;
+    closer.setInterval(0);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            ++modalsSeen;
+            modal->close();
+        }
+    });
+    auto tryCommand = [&](const QString &name, const std::function<void()> &choose) {
+        if (onWhatIsOpen.contains(baseName(name)))
+            return;
+        const qsizetype promptsBefore = m_prompts.prompts().size();
+        const qsizetype formsBefore = Screen->Forms().size();
+        const int modalsBefore = modalsSeen;
+        closer.start();
+        choose();
+        closer.stop();
+        const QStringList said = m_prompts.messageTexts().mid(promptsBefore);
+        const bool opened = Screen->Forms().size() > formsBefore || modalsSeen > modalsBefore;
+        const bool saysNotEnabled = said.contains(custmain::SFeatureNotEnabled);
+        const bool saysNoHelp = std::any_of(said.begin(), said.end(), isHelpNotice);
+        if (!opened && !saysNotEnabled && !saysNoHelp)
+            silent << name;
+        for (TForm *newForm : Screen->Forms().mid(formsBefore))
+            newForm->deleteLater();
+        QCoreApplication::processEvents();
+    };
+    QList<TMenuItem *> commands;
+    availableCommands(form->MainMenu->Items(), commands);
+    QVERIFY(commands.size() > 40);
+    for (TMenuItem *item : commands)
+        tryCommand(item->objectName(), [item] { item->Click(); });
+    int buttons = 0;
+    for (TToolBar *bar : form->findChildren<TToolBar *>()) {
+        if (!bar->isVisibleTo(form))
+            continue;
+        for (TToolButton *button : bar->findChildren<TToolButton *>()) {
+            if (!button->isVisibleTo(form) || !button->isEnabled())
+                continue;
+            ++buttons;
+            tryCommand(button->objectName(), [button] { button->Click(); });
+        }
+    }
+    QVERIFY(buttons > 0);
+    QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("silent: ") + silent.join(", ")));
+    // Escape belongs to the form being worked in: the unbuilt command on that key stays quiet.
+    const qsizetype before = m_prompts.prompts().size();
+    QShortcutEvent escape(QKeySequence(Qt::Key_Escape), 0);
+    QCoreApplication::sendEvent(form->Cancelchanges1, &escape);
+    QCOMPARE(m_prompts.prompts().size(), before);
+    // Every prompt was a message answered by the default button; none counts against the run.
+    m_prompts.clear();
+}
+
+void MainWindowFrameTest::helpWithoutBookOrBrowserSaysSo_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("helpType");
+    QTest::addColumn<bool>("browser");
+    QTest::addColumn<QString>("expected"); // the start of the message; "" for none
+    const QString noBrowser =
+        HelpNotShownMessage(QUrl(QStringLiteral("https://x/"))).section(u'\n', 0, 0);
+    QTest::newRow("Program Help, no browser") << "menu" << 2 << false << noBrowser;
+    QTest::newRow("Program Help, browser opens") << "menu" << 2 << true << QString();
+    QTest::newRow("Help button, no browser") << "button" << 2 << false << noBrowser;
+    QTest::newRow("F1, no browser") << "F1" << 2 << false << noBrowser;
+    QTest::newRow("F1, browser opens") << "F1" << 2 << true << QString();
+}
+
+void MainWindowFrameTest::helpWithoutBookOrBrowserSaysSo()
+{
+    QFETCH(QString, request);
+    QFETCH(int, helpType);
+    QFETCH(bool, browser);
+    QFETCH(QString, expected);
+    TMainForm *form = makeMainForm();
+    RegisterHelpSystem(short(helpType));
+    HTMLHelpViewer().SetOpener([browser](const QUrl &) { return browser; });
+    if (!expected.isEmpty())
+        m_prompts.expectMessage(mrOk, expected);
+    if (request == QLatin1String("menu"))
+        form->ProgramHelp1->Click();
+    else if (request == QLatin1String("button"))
+        form->findChild<TToolButton *>(QStringLiteral("HelpButton"))->Click();
+    else
+        ShowContextHelp(form);
+    QCOMPARE(m_prompts.messageTexts().size(), expected.isEmpty() ? 0 : 1);
+    ReleaseHTMLHelpViewer();
+}
+
+void MainWindowFrameTest::desktopOpenerAnswersWhetherAnythingOpened_data()
+{
+    QTest::addColumn<QString>("exitCode"); // of the stand-in xdg-open
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a browser took it") << "0" << true;
+    QTest::newRow("no method available") << "3" << false;
+}
+
+void MainWindowFrameTest::desktopOpenerAnswersWhetherAnythingOpened()
+{
+    QFETCH(QString, exitCode);
+    QFETCH(bool, opened);
+    QTemporaryDir bin;
+    QFile script(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nexit %1\n").arg(exitCode).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+    bool failed = false;
+    bool finished = false;
+    QVERIFY(OpenWithDesktop(QUrl(QStringLiteral("https://help.example.org/x/")),
+                            [&failed] { failed = true; }));
+    qputenv("PATH", path);
+    // The stand-in ends at once; its end is what is waited for.
+    QPointer<QProcess> process = qApp->findChildren<QProcess *>().value(0);
+    QVERIFY(process);
+    connect(process, &QProcess::finished, this, [&finished] { finished = true; });
+    QTRY_VERIFY_WITH_TIMEOUT(finished || !process, 10000);
+    QCoreApplication::processEvents();
+    QCOMPARE(failed, !opened);
 }
 
 void MainWindowFrameTest::screenshot()
