@@ -318,6 +318,7 @@ void TzbvDatabase::databaseNotify(TDatabaseEvent event, void *param)
         try {
             Close();
         } catch (...) {
+            // The loading error is the one to report.
         }
         throw;
     }

@@ -8,6 +8,7 @@
 #include "data/core/zbvQuery.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 
@@ -500,14 +501,10 @@ bool TzbvSQLSearchComponent::ApplySQLSearch()
     if (!ds)
         throw Exception(SSearchNeedsZbv);
     bool runSQL = false;
-    ds->DisableControls();
-    auto finish = [&] {
-        ds->Open();
-        if (OnAfterSearch && runSQL)
-            OnAfterSearch(this, ds);
-        ds->EnableControls();
-    };
-    try {
+    const th::DisableControlsScope controls(ds);
+    {
+        // A search that cannot be set up leaves the dataset open again as it was.
+        th::ScopeGuard reopen([ds] { ds->Open(); });
         // Built while the dataset is still open, so its fields (types and origins) are there;
         // the build closes it before setting the new text.
         runSQL = CreateNonParamSQLSearch();
@@ -516,21 +513,11 @@ bool TzbvSQLSearchComponent::ApplySQLSearch()
             SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
         if (OnBeforeSearch)
             OnBeforeSearch(this, ds, GetDataSetSQL(ds), ::GetDataSetParams(ds), runSQL);
-    } catch (...) {
-        runSQL = false;
-        try {
-            ds->Open();
-        } catch (...) {
-        }
-        ds->EnableControls();
-        throw;
+        reopen.dismiss();
     }
-    try {
-        finish();
-    } catch (...) {
-        ds->EnableControls();
-        throw;
-    }
+    ds->Open();
+    if (OnAfterSearch && runSQL)
+        OnAfterSearch(this, ds);
     return runSQL;
 }
 
@@ -539,15 +526,11 @@ void TzbvSQLSearchComponent::ClearSQLSearch()
     TDataSet *ds = fDAtaSet;
     if (!ds)
         throw Exception(SSearchNeedsZbv);
-    ds->DisableControls();
-    try {
+    {
+        const th::DisableControlsScope controls(ds);
         ds->Close();
         SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
         ds->Open();
-    } catch (...) {
-        ds->EnableControls();
-        throw;
     }
-    ds->EnableControls();
     fPrepared = false;
 }
