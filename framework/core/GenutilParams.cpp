@@ -157,7 +157,7 @@ TUserSQLParameters ReplaceUserSQLParametersWithParams(const QString &InputText)
 
 namespace {
 
-/ TField *requireField(TDataSet *ds, const QString &name, QString (*message)(const QString &))
+TField *requireField(TDataSet *ds, const QString &name, QString (*message)(const QString &))
 {
     TField *f = ds->FindField(name);
     if (!f)
