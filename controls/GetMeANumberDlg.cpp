@@ -1,5 +1,6 @@
 #include "controls/GetMeANumberDlg.h"
 
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 
@@ -73,32 +74,26 @@ bool GetMeAnInteger(int &value, int MyMinValue, int MyMaxValue, bool ShowRadio, 
     auto *dialog = TForm::Create<TGetMeANumberDlg>(nullptr);
     GetMeANumberDlg = dialog;
     QPointer<TGetMeANumberDlg> guard(dialog);
-    auto release = [&] {
+    const th::ScopeGuard release([&] {
         GetMeANumberDlg = nullptr;
         if (guard)
             guard->Free();
-    };
+    });
     bool result = false;
-    try {
-        dialog->TargetSpin->setRange(MyMinValue, MyMaxValue);
-        dialog->TargetSpin->setValue(value);
-        dialog->AllButton->SetVisible(ShowAllButton);
-        dialog->CancelButton->SetVisible(ShowCancelButton);
-        dialog->AllRadio->SetVisible(ShowRadio);
-        dialog->SubsetRadio->SetVisible(ShowRadio);
-        if (FormHeight != 0)
-            dialog->SetHeight(FormHeight);
-        dialog->Messagelabel->SetCaption(MessageCaption);
-        dialog->SetCaption(FormCaption);
-        dialog->TargetSpin->selectAll();
-        if (dialog->ShowModal() == mrOk && guard) {
-            value = int(std::trunc(dialog->TargetSpin->value()));
-            result = true;
-        }
-    } catch (...) {
-        release();
-        throw;
+    dialog->TargetSpin->setRange(MyMinValue, MyMaxValue);
+    dialog->TargetSpin->setValue(value);
+    dialog->AllButton->SetVisible(ShowAllButton);
+    dialog->CancelButton->SetVisible(ShowCancelButton);
+    dialog->AllRadio->SetVisible(ShowRadio);
+    dialog->SubsetRadio->SetVisible(ShowRadio);
+    if (FormHeight != 0)
+        dialog->SetHeight(FormHeight);
+    dialog->Messagelabel->SetCaption(MessageCaption);
+    dialog->SetCaption(FormCaption);
+    dialog->TargetSpin->selectAll();
+    if (dialog->ShowModal() == mrOk && guard) {
+        value = int(std::trunc(dialog->TargetSpin->value()));
+        result = true;
     }
-    release();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "controls/GetMeAStringDlg.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Mask.h"
 
 TGetMeAStringDlg *GetMeAStringDlg = nullptr;
@@ -64,31 +65,25 @@ bool GetMeAFrikkenString(const QString &InputCaption, const QString &prompt, QSt
     auto *dialog = TForm::Create<TGetMeAStringDlg>(nullptr);
     GetMeAStringDlg = dialog;
     QPointer<TGetMeAStringDlg> guard(dialog);
-    auto release = [&] {
+    const th::ScopeGuard release([&] {
         GetMeAStringDlg = nullptr;
         if (guard)
             guard->Free();
-    };
+    });
     bool result = false;
-    try {
-        dialog->SetCaption(InputCaption);
-        if (ForceUppercase)
-            dialog->Edit1->SetCharCase(ecUpperCase);
-        if (!APictureMask.isEmpty())
-            dialog->Edit1->SetPictureMask(APictureMask);
-        dialog->ForceInputString = ForceInput;
-        dialog->PromptLabel->SetCaption(prompt);
-        if (IsPassword)
-            dialog->Edit1->SetPasswordChar(QStringLiteral("*"));
-        dialog->Edit1->SetText(MyStringVar);
-        if (dialog->ShowModal() == mrOk && guard) {
-            MyStringVar = dialog->Edit1->Text();
-            result = true;
-        }
-    } catch (...) {
-        release();
-        throw;
+    dialog->SetCaption(InputCaption);
+    if (ForceUppercase)
+        dialog->Edit1->SetCharCase(ecUpperCase);
+    if (!APictureMask.isEmpty())
+        dialog->Edit1->SetPictureMask(APictureMask);
+    dialog->ForceInputString = ForceInput;
+    dialog->PromptLabel->SetCaption(prompt);
+    if (IsPassword)
+        dialog->Edit1->SetPasswordChar(QStringLiteral("*"));
+    dialog->Edit1->SetText(MyStringVar);
+    if (dialog->ShowModal() == mrOk && guard) {
+        MyStringVar = dialog->Edit1->Text();
+        result = true;
     }
-    release();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "controls/ScaledLibraryForm.h"
 
 #include "controls/DPIUtil.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QFontMetrics>
@@ -58,62 +59,58 @@ bool ScaledInputQuery(const QString &ACaption, const QString &APrompt, QString &
     auto *form = TForm::Create<TScaledLibraryForm>(nullptr);
     QPointer<TScaledLibraryForm> guard(form);
     bool result = false;
-    try {
-        // Dialog units from the form's own font, as the class library measures them.
-        const QFontMetrics metrics(form->font());
-        const int X = metrics.horizontalAdvance(
-                          QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                      52;
-        const int Y = metrics.height();
-        form->SetBorderStyle(bsDialog);
-        form->SetCaption(ACaption);
-        form->SetClientWidth(mulDiv(180, X, 4));
-        form->SetPosition(poMainFormCenter);
-
-        auto *prompt = new TLabel(form);
-        prompt->setObjectName(QStringLiteral("Prompt"));
-        prompt->SetCaption(APrompt);
-        prompt->SetWordWrap(true);
-        prompt->setMaximumWidth(mulDiv(164, X, 4));
-        prompt->move(mulDiv(8, X, 4), mulDiv(8, Y, 8));
-        prompt->adjustSize();
-
-        auto *edit = new TEdit(form);
-        edit->setObjectName(QStringLiteral("Edit"));
-        edit->SetBounds(prompt->Left(), prompt->Top() + prompt->Height() + 5, mulDiv(164, X, 4),
-                        edit->sizeHint().height());
-        edit->SetMaxLength(255);
-        if (ForceUpperCase)
-            edit->SetCharCase(ecUpperCase);
-        edit->SetText(Value);
-        edit->SelectAll();
-
-        const int buttonTop = edit->Top() + edit->Height() + 15;
-        auto *ok = new TButton(form);
-        ok->setObjectName(QStringLiteral("OKButton"));
-        ok->SetCaption(QStringLiteral("OK"));
-        ok->SetModalResult(mrOk);
-        ok->SetDefault(true);
-        ok->SetBounds(mulDiv(38, X, 4), buttonTop, mulDiv(50, X, 4), mulDiv(14, Y, 8));
-        auto *cancel = new TButton(form);
-        cancel->setObjectName(QStringLiteral("CancelButton"));
-        cancel->SetCaption(QStringLiteral("Cancel"));
-        cancel->SetModalResult(mrCancel);
-        cancel->SetCancel(true);
-        cancel->SetBounds(mulDiv(92, X, 4), buttonTop, mulDiv(50, X, 4), mulDiv(14, Y, 8));
-        form->SetClientHeight(cancel->Top() + cancel->Height() + 13);
-        form->SetActiveControl(edit);
-
-        if (form->ShowModal() == mrOk && guard) {
-            Value = ApplyCharCase(edit->Text(), ForceUpperCase ? ecUpperCase : ecNormal);
-            result = true;
-        }
-    } catch (...) {
+    const th::ScopeGuard freeForm([&] {
         if (guard)
             guard->Free();
-        throw;
+    });
+    // Dialog units from the form's own font, as the class library measures them.
+    const QFontMetrics metrics(form->font());
+    const int X = metrics.horizontalAdvance(
+                      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                  52;
+    const int Y = metrics.height();
+    form->SetBorderStyle(bsDialog);
+    form->SetCaption(ACaption);
+    form->SetClientWidth(mulDiv(180, X, 4));
+    form->SetPosition(poMainFormCenter);
+
+    auto *prompt = new TLabel(form);
+    prompt->setObjectName(QStringLiteral("Prompt"));
+    prompt->SetCaption(APrompt);
+    prompt->SetWordWrap(true);
+    prompt->setMaximumWidth(mulDiv(164, X, 4));
+    prompt->move(mulDiv(8, X, 4), mulDiv(8, Y, 8));
+    prompt->adjustSize();
+
+    auto *edit = new TEdit(form);
+    edit->setObjectName(QStringLiteral("Edit"));
+    edit->SetBounds(prompt->Left(), prompt->Top() + prompt->Height() + 5, mulDiv(164, X, 4),
+                    edit->sizeHint().height());
+    edit->SetMaxLength(255);
+    if (ForceUpperCase)
+        edit->SetCharCase(ecUpperCase);
+    edit->SetText(Value);
+    edit->SelectAll();
+
+    const int buttonTop = edit->Top() + edit->Height() + 15;
+    auto *ok = new TButton(form);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->SetCaption(QStringLiteral("OK"));
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    ok->SetBounds(mulDiv(38, X, 4), buttonTop, mulDiv(50, X, 4), mulDiv(14, Y, 8));
+    auto *cancel = new TButton(form);
+    cancel->setObjectName(QStringLiteral("CancelButton"));
+    cancel->SetCaption(QStringLiteral("Cancel"));
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    cancel->SetBounds(mulDiv(92, X, 4), buttonTop, mulDiv(50, X, 4), mulDiv(14, Y, 8));
+    form->SetClientHeight(cancel->Top() + cancel->Height() + 13);
+    form->SetActiveControl(edit);
+
+    if (form->ShowModal() == mrOk && guard) {
+        Value = ApplyCharCase(edit->Text(), ForceUpperCase ? ecUpperCase : ecNormal);
+        result = true;
     }
-    if (guard)
-        guard->Free();
     return result;
 }

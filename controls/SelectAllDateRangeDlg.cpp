@@ -1,6 +1,7 @@
 #include "controls/SelectAllDateRangeDlg.h"
 
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 
@@ -92,31 +93,25 @@ bool GetMeAllOrSelectedDates(TDateTime &StartDate, TDateTime &EndDate, bool &Use
     auto *dialog = TForm::Create<TSelectAllDateRangeDlg>(nullptr);
     SelectAllDateRangeDlg = dialog;
     QPointer<TSelectAllDateRangeDlg> guard(dialog);
-    auto release = [&] {
+    const th::ScopeGuard release([&] {
         SelectAllDateRangeDlg = nullptr;
         if (guard)
             guard->Free();
-    };
+    });
     bool result = false;
-    try {
-        dialog->StartDateEdit->SetDate(StartDate);
-        dialog->EndDateEdit->SetDate(EndDate);
-        if (!UseAllDates)
-            dialog->rbselected->SetChecked(true);
-        if (!ShowSelectAllRadio) {
-            dialog->rbAllDates->SetVisible(false);
-            dialog->rbselected->SetVisible(false);
-        }
-        if (dialog->ShowModal() == mrOk && guard) {
-            StartDate = dialog->StartDateEdit->Date();
-            EndDate = dialog->EndDateEdit->Date();
-            UseAllDates = dialog->rbAllDates->Checked();
-            result = true;
-        }
-    } catch (...) {
-        release();
-        throw;
+    dialog->StartDateEdit->SetDate(StartDate);
+    dialog->EndDateEdit->SetDate(EndDate);
+    if (!UseAllDates)
+        dialog->rbselected->SetChecked(true);
+    if (!ShowSelectAllRadio) {
+        dialog->rbAllDates->SetVisible(false);
+        dialog->rbselected->SetVisible(false);
     }
-    release();
+    if (dialog->ShowModal() == mrOk && guard) {
+        StartDate = dialog->StartDateEdit->Date();
+        EndDate = dialog->EndDateEdit->Date();
+        UseAllDates = dialog->rbAllDates->Checked();
+        result = true;
+    }
     return result;
 }

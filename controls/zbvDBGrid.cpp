@@ -3,6 +3,7 @@
 #include "controls/GetDualStringLists.h"
 #include "controls/core/zbvDBGrid.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/ui/StdCtrls.h"
@@ -264,34 +265,28 @@ bool TzbvDBGrid::EditSelectedFields(TObject *)
         auto *dialog = TForm::Create<TDualStringListDlg>(this);
         DualStringListDlg = dialog;
         QPointer<TDualStringListDlg> guard(dialog);
-        auto release = [&] {
+        const th::ScopeGuard release([&] {
             DualStringListDlg = nullptr;
             if (guard)
                 guard->Free();
-        };
-        try {
-            dialog->SelectedGrid = this;
-            dialog->SrcLabel->SetCaption(QStringLiteral("Fields Available"));
-            dialog->DstLabel->SetCaption(QStringLiteral("Fields Selected"));
-            const controls::ChooserLists lists =
-                controls::ChooserListsFor(m_selected, fOriginalSelected);
-            for (const QString &title : lists.destination)
-                dialog->DstList->AddItem(title);
-            for (const QString &title : lists.source)
-                dialog->SrcList->AddItem(title);
-            dialog->SetButtons();
-            if (dialog->ShowModal() == mrOk && guard) {
-                QStringList titles;
-                for (int i = 0; i < dialog->DstList->Count(); ++i)
-                    titles.append(dialog->DstList->item(i)->text());
-                SetSelected(controls::SelectionFromTitles(titles, fOriginalSelected));
-                result = true;
-            }
-        } catch (...) {
-            release();
-            throw;
+        });
+        dialog->SelectedGrid = this;
+        dialog->SrcLabel->SetCaption(QStringLiteral("Fields Available"));
+        dialog->DstLabel->SetCaption(QStringLiteral("Fields Selected"));
+        const controls::ChooserLists lists =
+            controls::ChooserListsFor(m_selected, fOriginalSelected);
+        for (const QString &title : lists.destination)
+            dialog->DstList->AddItem(title);
+        for (const QString &title : lists.source)
+            dialog->SrcList->AddItem(title);
+        dialog->SetButtons();
+        if (dialog->ShowModal() == mrOk && guard) {
+            QStringList titles;
+            for (int i = 0; i < dialog->DstList->Count(); ++i)
+                titles.append(dialog->DstList->item(i)->text());
+            SetSelected(controls::SelectionFromTitles(titles, fOriginalSelected));
+            result = true;
         }
-        release();
     }
     FLastGridVersion = FCurrentGridVersion;
     restoreHintAfterVersionMessage();

@@ -3,6 +3,7 @@
 #include "controls/core/zbvDBViewUtils.h"
 #include "controls/core/zbvSafeHookEvents.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QHeaderView>
 
@@ -105,16 +106,10 @@ void TzbvDBListView::unhookEditDataSet()
 
 void TzbvDBListView::RefreshListView()
 {
-    BeginUpdate();
-    try {
-        buildColumns();
-        RefreshData();
-        AdjustColumnWidths();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const th::UpdateScope update(this);
+    buildColumns();
+    RefreshData();
+    AdjustColumnWidths();
 }
 
 void TzbvDBListView::buildColumns()

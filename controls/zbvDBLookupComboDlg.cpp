@@ -2,6 +2,7 @@
 
 #include "controls/core/zbvSafeHookEvents.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -440,30 +441,26 @@ void TzbvDBLookupComboDlg::DropDown()
     FDialog = dialog;
     QPointer<TzbvLookupComboDialog> guard(dialog);
     TModalResult result = mrCancel;
-    try {
-        dialog->SetCaption(FCaption);
-        dialog->UserButton1->SetCaption(FUserButton1Caption);
-        dialog->UserButton2->SetCaption(FUserButton2Caption);
-        connect(dialog->UserButton1, &QPushButton::clicked, dialog,
-                [this, dialog] { FireEvent(this, OnUserButton1Click, dialog); });
-        connect(dialog->UserButton2, &QPushButton::clicked, dialog,
-                [this, dialog] { FireEvent(this, OnUserButton2Click, dialog); });
-        TStringList selected;
-        selected.AddStrings(FSelected);
-        if (!FGridLayoutKey.isEmpty())
-            ApplyLookupColumnWidths(FGridLayoutKey, selected);
-        dialog->Setup(FLookupTable, LookupSelectFieldName, selected);
-        FireEvent(this, OnInitDialog, dialog);
-        result = dialog->ShowModal();
-        if (guard)
-            FireEvent(this, OnCloseDialog, dialog);
-    } catch (...) {
+    const th::ScopeGuard freeForm([&] {
         if (guard)
             guard->Free();
-        throw;
-    }
+    });
+    dialog->SetCaption(FCaption);
+    dialog->UserButton1->SetCaption(FUserButton1Caption);
+    dialog->UserButton2->SetCaption(FUserButton2Caption);
+    connect(dialog->UserButton1, &QPushButton::clicked, dialog,
+            [this, dialog] { FireEvent(this, OnUserButton1Click, dialog); });
+    connect(dialog->UserButton2, &QPushButton::clicked, dialog,
+            [this, dialog] { FireEvent(this, OnUserButton2Click, dialog); });
+    TStringList selected;
+    selected.AddStrings(FSelected);
+    if (!FGridLayoutKey.isEmpty())
+        ApplyLookupColumnWidths(FGridLayoutKey, selected);
+    dialog->Setup(FLookupTable, LookupSelectFieldName, selected);
+    FireEvent(this, OnInitDialog, dialog);
+    result = dialog->ShowModal();
     if (guard)
-        guard->Free();
+        FireEvent(this, OnCloseDialog, dialog);
     FCanceled = result != mrOk;
     if (FCanceled)
         SetLookupTableFromText(Text());

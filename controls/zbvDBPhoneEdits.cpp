@@ -1,6 +1,7 @@
 #include "controls/zbvDBPhoneEdits.h"
 
 #include "controls/core/zbvSafeHookEvents.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QApplication>
 
@@ -291,34 +292,28 @@ void TzbvDBPhoneEdit::partChanged(TFieldDataLink &link, QString &part)
 void TzbvDBPhoneEdit::WriteData()
 {
     const PhoneParts parts = SplitPhone(text());
-    FUpdating = true;
-    try {
-        struct Target
-        {
-            TFieldDataLink *link;
-            const QString *value;
-            QString *stored;
-        };
-        for (const Target &target : {Target{&FDataLinkAreaCode, &parts.areaCode, &FAreaCode},
-                                     Target{&FDataLinkPrefix, &parts.prefix, &FPrefix},
-                                     Target{&FDataLinkBody, &parts.body, &FBody},
-                                     Target{&FDataLinkExtension, &parts.extension, &FExtension}}) {
-            if (!target.link->Field())
-                continue;
-            writePart(target.link->Field(), *target.value);
-            *target.stored = *target.value;
-        }
-        if (TField *display = FDataLinkDisplay.Field()) {
-            FDisplay = PhoneDisplay(parts, FUseExtension);
-            writePart(display, FDisplay);
-        } else {
-            FDisplay.clear();
-        }
-    } catch (...) {
-        FUpdating = false;
-        throw;
+    const th::ValueRollback<bool> updating(FUpdating, true);
+    struct Target
+    {
+        TFieldDataLink *link;
+        const QString *value;
+        QString *stored;
+    };
+    for (const Target &target : {Target{&FDataLinkAreaCode, &parts.areaCode, &FAreaCode},
+                                 Target{&FDataLinkPrefix, &parts.prefix, &FPrefix},
+                                 Target{&FDataLinkBody, &parts.body, &FBody},
+                                 Target{&FDataLinkExtension, &parts.extension, &FExtension}}) {
+        if (!target.link->Field())
+            continue;
+        writePart(target.link->Field(), *target.value);
+        *target.stored = *target.value;
     }
-    FUpdating = false;
+    if (TField *display = FDataLinkDisplay.Field()) {
+        FDisplay = PhoneDisplay(parts, FUseExtension);
+        writePart(display, FDisplay);
+    } else {
+        FDisplay.clear();
+    }
 }
 
 void TzbvDBPhoneEdit::focusInEvent(QFocusEvent *event)
@@ -494,35 +489,29 @@ void TzbvDBPostalEdit::WriteData()
     QString postalCode;
     QString plusFour;
     SplitPostal(text(), FPostalCodeMode, postalCode, plusFour);
-    FUpdating = true;
-    try {
-        if (codeField->AsString() != postalCode) {
-            if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
-                dataSet->Edit();
-            codeField->SetAsString(postalCode);
-        }
-        FPostalCode = postalCode;
-        TField *plusField = FDataLinkPlusFour.Field();
-        // A Canadian code has no plus four: the stored one is left alone.
-        const bool usCode =
-            FPostalCodeMode == pmUSA ||
-            (FPostalCodeMode == pmUSACanada && !postalCode.isEmpty() && postalCode.at(0).isDigit());
-        if (plusField && (FPlusFourMode == pfRequired || FPlusFourMode == pfOptional) && usCode) {
-            if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
-                dataSet->Edit();
-            if (plusFour.trimmed().isEmpty()) {
-                if (!plusField->IsNull())
-                    plusField->Clear();
-            } else if (plusField->AsString() != plusFour) {
-                plusField->SetAsString(plusFour);
-            }
-            FPlusFour = plusFour;
-        }
-    } catch (...) {
-        FUpdating = false;
-        throw;
+    const th::ValueRollback<bool> updating(FUpdating, true);
+    if (codeField->AsString() != postalCode) {
+        if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+            dataSet->Edit();
+        codeField->SetAsString(postalCode);
     }
-    FUpdating = false;
+    FPostalCode = postalCode;
+    TField *plusField = FDataLinkPlusFour.Field();
+    // A Canadian code has no plus four: the stored one is left alone.
+    const bool usCode =
+        FPostalCodeMode == pmUSA ||
+        (FPostalCodeMode == pmUSACanada && !postalCode.isEmpty() && postalCode.at(0).isDigit());
+    if (plusField && (FPlusFourMode == pfRequired || FPlusFourMode == pfOptional) && usCode) {
+        if (dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+            dataSet->Edit();
+        if (plusFour.trimmed().isEmpty()) {
+            if (!plusField->IsNull())
+                plusField->Clear();
+        } else if (plusField->AsString() != plusFour) {
+            plusField->SetAsString(plusFour);
+        }
+        FPlusFour = plusFour;
+    }
 }
 
 void TzbvDBPostalEdit::keyPressEvent(QKeyEvent *event)

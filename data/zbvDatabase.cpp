@@ -319,6 +319,7 @@ void TzbvDatabase::databaseNotify(TDatabaseEvent event, void *param)
         try {
             Close();
         } catch (...) {
+            // The loading error is the one to report.
         }
         throw;
     }

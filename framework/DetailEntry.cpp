@@ -215,6 +215,7 @@ void TDetailEntryForm::QuerySourceGroupClick(TObject *)
         }
         fileField->Clear();
     } catch (...) {
+        // Left as it stands (see above): the user still has the record to correct by hand.
     }
 }
 

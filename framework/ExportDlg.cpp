@@ -6,6 +6,7 @@
 #include "framework/csPropertySaver.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -107,53 +108,47 @@ bool ShowDialog(TExportDialogMode Mode, int &ExportType, QString &Delimiter,
 {
     auto *dialog = TForm::Create<TExportDialog>(nullptr);
     QPointer<TExportDialog> guard(dialog);
-    auto release = [&] {
+    const th::ScopeGuard release([&] {
         if (guard)
             guard->Free();
-    };
+    });
     bool result = false;
-    try {
-        // The user's remembered folder and format come first; a folder the caller names and,
-        // when nothing was remembered, the caller's type decide otherwise.
-        dialog->FormatRG->SetItemIndex(-1);
-        dialog->PropertySaver->Load();
-        if (!DefaultFolder.isEmpty())
-            dialog->SaveDialog->SetInitialDir(ExpandEnvVars(DefaultFolder));
-        if (dialog->FormatRG->ItemIndex() < 0)
-            dialog->FormatRG->SetItemIndex(PreselectedFormatItem(ExportType, Mode));
+    // The user's remembered folder and format come first; a folder the caller names and,
+    // when nothing was remembered, the caller's type decide otherwise.
+    dialog->FormatRG->SetItemIndex(-1);
+    dialog->PropertySaver->Load();
+    if (!DefaultFolder.isEmpty())
+        dialog->SaveDialog->SetInitialDir(ExpandEnvVars(DefaultFolder));
+    if (dialog->FormatRG->ItemIndex() < 0)
+        dialog->FormatRG->SetItemIndex(PreselectedFormatItem(ExportType, Mode));
 
-        const bool toFile = Mode == edmExport;
-        dialog->FileNameLabel->SetVisible(toFile);
-        dialog->FileNameEdit->SetVisible(toFile);
-        dialog->FileNameButton->SetVisible(toFile);
-        dialog->DisplayCB->SetVisible(toFile);
-        dialog->PrintCB->SetVisible(toFile);
-        dialog->DisplayCB->SetChecked(DoDisplay);
-        dialog->PrintCB->SetChecked(DoPrint);
-        dialog->FileNameEdit->SetText(FileName);
+    const bool toFile = Mode == edmExport;
+    dialog->FileNameLabel->SetVisible(toFile);
+    dialog->FileNameEdit->SetVisible(toFile);
+    dialog->FileNameButton->SetVisible(toFile);
+    dialog->DisplayCB->SetVisible(toFile);
+    dialog->PrintCB->SetVisible(toFile);
+    dialog->DisplayCB->SetChecked(DoDisplay);
+    dialog->PrintCB->SetChecked(DoPrint);
+    dialog->FileNameEdit->SetText(FileName);
 
-        if (dialog->ShowModal() == mrOk && guard) {
-            const int item = dialog->FormatRG->ItemIndex();
-            const TExportFormat format = ExportFormatOfItem(item);
-            ExportType = format.Type;
-            if (!format.KeepDelimiter)
-                Delimiter = format.Delimiter;
-            if (toFile) {
-                DoDisplay = dialog->DisplayCB->Checked();
-                DoPrint = dialog->PrintCB->Checked();
-                const QString typed = dialog->FileNameEdit->Text().trimmed();
-                FileName = typed.isEmpty() ? NewExportFileName(DefaultFolder, format.Extension)
-                                           : WithExtension(typed, format.Extension);
-            }
-            result = true;
+    if (dialog->ShowModal() == mrOk && guard) {
+        const int item = dialog->FormatRG->ItemIndex();
+        const TExportFormat format = ExportFormatOfItem(item);
+        ExportType = format.Type;
+        if (!format.KeepDelimiter)
+            Delimiter = format.Delimiter;
+        if (toFile) {
+            DoDisplay = dialog->DisplayCB->Checked();
+            DoPrint = dialog->PrintCB->Checked();
+            const QString typed = dialog->FileNameEdit->Text().trimmed();
+            FileName = typed.isEmpty() ? NewExportFileName(DefaultFolder, format.Extension)
+                                       : WithExtension(typed, format.Extension);
         }
-        if (guard)
-            guard->PropertySaver->Store();
-    } catch (...) {
-        release();
-        throw;
+        result = true;
     }
-    release();
+    if (guard)
+        guard->PropertySaver->Store();
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include "framework/csPropertySaver.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -36,14 +37,11 @@ TFormType FindFormType(const QString &className)
 namespace {
 
 /// Hourglass for the scope; the cursor goes back to the default also when an error passes.
-class HourglassScope
+auto hourglassScope()
 {
-public:
-    HourglassScope() { Screen->SetCursor(crHourGlass); }
-    ~HourglassScope() { Screen->SetCursor(crDefault); }
-    HourglassScope(const HourglassScope &) = delete;
-    HourglassScope &operator=(const HourglassScope &) = delete;
-};
+    Screen->SetCursor(crHourGlass);
+    return th::ScopeGuard([] { Screen->SetCursor(crDefault); });
+}
 
 QString cell(TStringList &list, int index, const QString &fallback)
 {
@@ -131,7 +129,7 @@ TForm *TFormUtility::CreateOrShowForm(const TFormType &FormType, TWindowState Fo
 {
     Q_UNUSED(FormState);
     NewlyCreated = false;
-    HourglassScope hourglass;
+    const auto hourglass = hourglassScope();
     TForm *result = nullptr;
     const bool multiple = FormType.Info.instances == framework::FormInstances::Multiple;
     if (multiple || !IsFormOpen(FormType, result)) {
@@ -150,7 +148,7 @@ TForm *TFormUtility::CreateOrShowForm(const TFormType &FormType, TWindowState Fo
 TForm *TFormUtility::ShowFormModally(const TFormType &FormType, TWindowState FormState)
 {
     Q_UNUSED(FormState);
-    HourglassScope hourglass;
+    const auto hourglass = hourglassScope();
     if (!IsFormOpen(FormType))
         CreateOrReadForm(FormType, 0);
     TForm *form = GetForm(FormType);
@@ -194,27 +192,16 @@ TForm *TFormUtility::constructForm(const TFormType &FormType)
         for (int n = 2; taken(name); ++n)
             name = baseName + QLatin1Char('_') + QString::number(n);
     }
-    TForm *form = FormType.factory(Application->MainForm());
-    try {
-        form->SetName(name);
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    return form;
+    th::PendingObject<TForm> form(FormType.factory(Application->MainForm()));
+    form->SetName(name);
+    return form.release();
 }
 
 TForm *TFormUtility::CreateDefaultForm(const TFormType &FormType)
 {
-    TForm *form = constructForm(FormType);
-    QPointer<TForm> guard(form);
-    try {
-        form->DoCreate();
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    return form;
+    th::PendingObject<TForm> form(constructForm(FormType));
+    form->DoCreate();
+    return form.release();
 }
 
 QString TFormUtility::MakeFormName(const TFormType &FormType)
@@ -472,16 +459,10 @@ bool TFormUtility::hasStreamDuesSwitch() const
 
 TForm *TFormUtility::formFromResource(const TFormType &FormType, const QByteArray &resource)
 {
-    TForm *form = constructForm(FormType);
-    QPointer<TForm> guard(form);
-    try {
-        framework::ReadComponentResource(form, FormType.ClassName, resource);
-        form->DoCreate();
-    } catch (...) {
-        delete guard.data();
-        throw;
-    }
-    return form;
+    th::PendingObject<TForm> form(constructForm(FormType));
+    framework::ReadComponentResource(form.get(), FormType.ClassName, resource);
+    form->DoCreate();
+    return form.release();
 }
 
 TForm *TFormUtility::TempCreateCustomForm(const TFormType &FormType, TWindowState FormState,

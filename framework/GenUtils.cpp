@@ -15,6 +15,7 @@
 #include "framework/zbvScaledForm.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Buttons.h"
@@ -67,37 +68,31 @@ TModalResult runNumberDialog(const QString &formCaption, const QString &labelCap
     auto *dialog = TForm::Create<TGetMeANumberDlg>(nullptr);
     GetMeANumberDlg = dialog;
     QPointer<TGetMeANumberDlg> guard(dialog);
-    auto release = [&] {
+    const th::ScopeGuard release([&] {
         GetMeANumberDlg = nullptr;
         if (guard)
             guard->Free();
-    };
+    });
     TModalResult result = mrCancel;
-    try {
-        if (!formCaption.isEmpty())
-            dialog->SetCaption(formCaption);
-        if (!labelCaption.isEmpty())
-            dialog->Messagelabel->SetCaption(labelCaption);
-        if (!subsetCaption.isEmpty())
-            dialog->SubsetRadio->SetCaption(subsetCaption);
-        dialog->AllRadio->SetVisible(showAllRadio);
-        dialog->SubsetRadio->SetVisible(showSubsetRadio);
-        dialog->AllRadio->SetChecked(true);
-        dialog->AllButton->SetVisible(showAllButton);
-        dialog->TargetSpin->setDecimals(0);
-        dialog->TargetSpin->setRange(minValue, maxValue);
-        dialog->TargetSpin->setValue(value);
-        dialog->TargetSpin->selectAll();
-        result = dialog->ShowModal();
-        if (guard) {
-            chosen = dialog->TargetSpin->value();
-            allSelected = dialog->AllRadio->Checked();
-        }
-    } catch (...) {
-        release();
-        throw;
+    if (!formCaption.isEmpty())
+        dialog->SetCaption(formCaption);
+    if (!labelCaption.isEmpty())
+        dialog->Messagelabel->SetCaption(labelCaption);
+    if (!subsetCaption.isEmpty())
+        dialog->SubsetRadio->SetCaption(subsetCaption);
+    dialog->AllRadio->SetVisible(showAllRadio);
+    dialog->SubsetRadio->SetVisible(showSubsetRadio);
+    dialog->AllRadio->SetChecked(true);
+    dialog->AllButton->SetVisible(showAllButton);
+    dialog->TargetSpin->setDecimals(0);
+    dialog->TargetSpin->setRange(minValue, maxValue);
+    dialog->TargetSpin->setValue(value);
+    dialog->TargetSpin->selectAll();
+    result = dialog->ShowModal();
+    if (guard) {
+        chosen = dialog->TargetSpin->value();
+        allSelected = dialog->AllRadio->Checked();
     }
-    release();
     return result;
 }
 
@@ -512,14 +507,10 @@ QString TGenUtils::ExportTable(QWidget *Control, const QString &InitialDir)
         return QString();
     const QString fileName = TableExportSaveDialog->FileName();
     GridIEF->SetFileName(fileName);
-    dataSet->DisableControls();
-    try {
+    {
+        const th::DisableControlsScope controls(dataSet);
         GridIEF->ExportData(GridIEF->FieldHeader(), QString());
-    } catch (...) {
-        dataSet->EnableControls();
-        throw;
     }
-    dataSet->EnableControls();
     ShowMessage(genutils_messages::ExportFileCreated(fileName));
     return fileName;
 }

@@ -6,6 +6,7 @@
 #include "framework/ReportPrinter.h"
 #include "framework/core/zbvPrinter.h"
 #include "platform/core/EnvironmentService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/DataSource.h"
@@ -81,16 +82,12 @@ void PrintWinControl(QWidget *WinControl)
     const TPrinterOrientation previous = printer->Orientation();
     printer->SetOrientation(
         LandscapeForControl(WinControl->width(), WinControl->height()) ? poLandscape : poPortrait);
-    try {
-        const QImage image = WinControl->grab().toImage().convertToFormat(QImage::Format_RGB888);
-        const TPrintSize size = FitBitmapToPage(image.width(), image.height(), printer->PageWidth(),
-                                                printer->PageHeight());
-        printImage(image, QRect(0, 0, size.Width, size.Height));
-    } catch (...) {
-        printer->SetOrientation(previous);
-        throw;
-    }
-    printer->SetOrientation(previous);
+    const th::ScopeGuard restoreOrientation(
+        [printer, previous] { printer->SetOrientation(previous); });
+    const QImage image = WinControl->grab().toImage().convertToFormat(QImage::Format_RGB888);
+    const TPrintSize size =
+        FitBitmapToPage(image.width(), image.height(), printer->PageWidth(), printer->PageHeight());
+    printImage(image, QRect(0, 0, size.Width, size.Height));
 }
 
 void PrintAForm(TForm *Form, int TopOffset)

@@ -2,6 +2,7 @@
 
 #include "controls/core/zbvDBGrid.h"
 #include "controls/zbvDBGrid.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
@@ -21,17 +22,6 @@ QString genutil_views_messages::ProblemAddingItems(const QString &listViewName)
 }
 
 namespace Genutil {
-
-namespace {
-
-struct ControlsDisabled
-{
-    explicit ControlsDisabled(TDataSet *ds) : dataSet(ds) { dataSet->DisableControls(); }
-    ~ControlsDisabled() { dataSet->EnableControls(); }
-    TDataSet *dataSet;
-};
-
-} // namespace
 
 QString GetListFromGrid(TDBGrid *Grid, const QString &KeyField, bool NoQuotes)
 {
@@ -56,7 +46,7 @@ QString GetListFromGrid(TDBGrid *Grid, const QString &KeyField, bool NoQuotes)
 
     std::vector<TBookmark> marks;
     {
-        ControlsDisabled guard(ds);
+        const th::DisableControlsScope guard(ds);
         for (int row : rows) {
             ds->SetRecNo(row + 1);
             marks.push_back(ds->GetBookmark());
@@ -119,7 +109,7 @@ void Refresh_PreservePosition(TDBGrid *Grid)
     const int activeRow = current >= 0 && top >= 0 ? current - top + 1 : 1;
     const int recNo = ds->RecNo();
     ds->Refresh();
-    ControlsDisabled guard(ds);
+    const th::DisableControlsScope guard(ds);
     if (recNo > 0)
         ds->SetRecNo(std::min(recNo, ds->RecordCount()));
     const int back = ds->MoveBy(-(activeRow - 1));

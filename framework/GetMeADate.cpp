@@ -1,5 +1,6 @@
 #include "framework/GetMeADate.h"
 
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
@@ -70,29 +71,25 @@ bool GetMeAFrigginDate(TDateTime &DateVar, const QString &LabelCaption, const QS
     auto *dialog = TForm::Create<TGetMeADateDlg>(nullptr);
     QPointer<TGetMeADateDlg> guard(dialog);
     bool result = false;
-    try {
-        if (!LabelCaption.isEmpty())
-            dialog->Messagelabel->SetCaption(LabelCaption);
-        if (!FormCaption.isEmpty())
-            dialog->SetCaption(FormCaption);
-        if (!DisplayFormat.isEmpty())
-            dialog->TargetDateEdit->setDisplayFormat(PickerDisplayFormat(DisplayFormat));
-        if (double(DateVar) == 0)
-            dialog->TargetDateEdit->SetDate(TDateTime(0));
-        else
-            dialog->TargetDateEdit->SetDateTime(DateVar);
-        // Cancel keeps the caller's value: a date the user turned down must not be used.
-        if (dialog->ShowModal() == mrOk && guard) {
-            DateVar = dialog->TargetDateEdit->IsBlank() ? TDateTime(0)
-                                                        : dialog->TargetDateEdit->DateTime();
-            result = true;
-        }
-    } catch (...) {
+    const th::ScopeGuard freeForm([&] {
         if (guard)
             guard->Free();
-        throw;
+    });
+    if (!LabelCaption.isEmpty())
+        dialog->Messagelabel->SetCaption(LabelCaption);
+    if (!FormCaption.isEmpty())
+        dialog->SetCaption(FormCaption);
+    if (!DisplayFormat.isEmpty())
+        dialog->TargetDateEdit->setDisplayFormat(PickerDisplayFormat(DisplayFormat));
+    if (double(DateVar) == 0)
+        dialog->TargetDateEdit->SetDate(TDateTime(0));
+    else
+        dialog->TargetDateEdit->SetDateTime(DateVar);
+    // Cancel keeps the caller's value: a date the user turned down must not be used.
+    if (dialog->ShowModal() == mrOk && guard) {
+        DateVar =
+            dialog->TargetDateEdit->IsBlank() ? TDateTime(0) : dialog->TargetDateEdit->DateTime();
+        result = true;
     }
-    if (guard)
-        guard->Free();
     return result;
 }

@@ -8,6 +8,7 @@
 #include "framework/core/zbvReportEngine.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Buttons.h"
@@ -151,29 +152,25 @@ bool GetMeADatasetRecord(const QString &FormCaption, const QString &Prompt, TDat
     auto *dialog = TForm::Create<TGetMeADatasetRecordDlg>(nullptr);
     QPointer<TGetMeADatasetRecordDlg> guard(dialog);
     bool result = false;
-    try {
-        if (FormWidth != 0)
-            dialog->SetWidth(FormWidth);
-        if (FormHeight != 0)
-            dialog->SetHeight(FormHeight);
-        dialog->IsSysDBA = CurrentUserIsSysDBA();
-        dialog->bbPrint->SetVisible(false);
-        dialog->bbExport->SetVisible(false);
-        if (TopLabelHeight != -1)
-            dialog->TopLabel->SetHeight(TopLabelHeight);
-        dialog->MyDataSource->SetDataSet(DataSet);
-        if (!Prompt.isEmpty())
-            dialog->PromptLabel->SetCaption(Prompt);
-        if (!FormCaption.isEmpty())
-            dialog->SetCaption(FormCaption);
-        result = dialog->ShowModal() == mrOk;
-    } catch (...) {
+    const th::ScopeGuard freeForm([&] {
         if (guard)
             guard->Free();
-        throw;
-    }
-    if (guard)
-        guard->Free();
+    });
+    if (FormWidth != 0)
+        dialog->SetWidth(FormWidth);
+    if (FormHeight != 0)
+        dialog->SetHeight(FormHeight);
+    dialog->IsSysDBA = CurrentUserIsSysDBA();
+    dialog->bbPrint->SetVisible(false);
+    dialog->bbExport->SetVisible(false);
+    if (TopLabelHeight != -1)
+        dialog->TopLabel->SetHeight(TopLabelHeight);
+    dialog->MyDataSource->SetDataSet(DataSet);
+    if (!Prompt.isEmpty())
+        dialog->PromptLabel->SetCaption(Prompt);
+    if (!FormCaption.isEmpty())
+        dialog->SetCaption(FormCaption);
+    result = dialog->ShowModal() == mrOk;
     return result;
 }
 
@@ -186,36 +183,32 @@ bool ShowMeADataset(const QString &FormCaption, const QString &Prompt, TDataSet 
     auto *dialog = TForm::Create<TGetMeADatasetRecordDlg>(nullptr);
     QPointer<TGetMeADatasetRecordDlg> guard(dialog);
     bool result = false;
-    try {
-        dialog->IsSysDBA = CurrentUserIsSysDBA();
-        dialog->bbCancel->SetVisible(false);
-        dialog->MyDataSource->SetDataSet(DataSet);
-        dialog->PromptLabel->SetCaption(Prompt);
-        dialog->PromptLabel->SetVisible(!Prompt.isEmpty());
-        if (!FormCaption.isEmpty())
-            dialog->SetCaption(FormCaption);
-        if (FormWidth != 0)
-            dialog->SetWidth(FormWidth);
-        if (FormHeight != 0)
-            dialog->SetHeight(FormHeight);
-        dialog->OnBeforePrintEvent = BeforePrintEvent;
-        if (!ReportFileName.isEmpty())
-            dialog->TargetReport = ReportFileName;
-        else if (PrintEvent)
-            dialog->bbPrint->OnClick = PrintEvent;
-        if (dialog->IsSysDBA && !ReportFileName.isEmpty()) {
-            dialog->FreeOnCloseEvent = true;
-            dialog->Show();
-            return false;
-        }
-        dialog->ShowModal();
-        result = guard && dialog->DoubleClicked;
-    } catch (...) {
+    const th::ScopeGuard freeForm([&] {
         if (guard)
             guard->Free();
-        throw;
+    });
+    dialog->IsSysDBA = CurrentUserIsSysDBA();
+    dialog->bbCancel->SetVisible(false);
+    dialog->MyDataSource->SetDataSet(DataSet);
+    dialog->PromptLabel->SetCaption(Prompt);
+    dialog->PromptLabel->SetVisible(!Prompt.isEmpty());
+    if (!FormCaption.isEmpty())
+        dialog->SetCaption(FormCaption);
+    if (FormWidth != 0)
+        dialog->SetWidth(FormWidth);
+    if (FormHeight != 0)
+        dialog->SetHeight(FormHeight);
+    dialog->OnBeforePrintEvent = BeforePrintEvent;
+    if (!ReportFileName.isEmpty())
+        dialog->TargetReport = ReportFileName;
+    else if (PrintEvent)
+        dialog->bbPrint->OnClick = PrintEvent;
+    if (dialog->IsSysDBA && !ReportFileName.isEmpty()) {
+        dialog->FreeOnCloseEvent = true;
+        dialog->Show();
+        return false;
     }
-    if (guard)
-        guard->Free();
+    dialog->ShowModal();
+    result = guard && dialog->DoubleClicked;
     return result;
 }

@@ -8,6 +8,7 @@
 #include "controls/zbvNoticeMemo.h"
 #include "controls/zbvSortCombo.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Buttons.h"
@@ -165,7 +166,12 @@ TMainEntryForm::TMainEntryForm(QWidget *AOwner) : TEntryForm(AOwner)
     });
 }
 
-TMainEntryForm::~TMainEntryForm() = default;
+TMainEntryForm::~TMainEntryForm()
+{
+    // The data source and the navigator go later, with the form's children; the navigator's last
+    // state change must not call into this part of the form, which is gone by then.
+    MainNavigator->OnStateChange = nullptr;
+}
 
 bool TMainEntryForm::TableMode() const
 {
@@ -303,50 +309,37 @@ void TMainEntryForm::SetFilterButtonClick(TObject *)
     TDataSet *dataSet = PrimaryDataset();
     if (dataSet && !dataSet->Active())
         dataSet->Open();
-    try {
-        SaveButtonClick(SaveButton);
-        MainNavigator->BtnClick(nbFilter);
-    } catch (...) {
-        settleActivity();
-        throw;
-    }
-    settleActivity();
+    const th::ScopeGuard settle([this] { settleActivity(); });
+    SaveButtonClick(SaveButton);
+    MainNavigator->BtnClick(nbFilter);
 }
 
 void TMainEntryForm::ClearFilterButtonClick(TObject *)
 {
     TDataSet *dataSet = PrimaryDataset();
-    const auto settle = [this] {
+    // Should the clearing fail, its error is the one the user sees; the guard drops a failing
+    // settle then.
+    const th::ScopeGuard settle([this] {
         const QString sortText = zbvSortComboBox1->currentText();
         if (!sortText.isEmpty() && sortText != sortcombo_messages::SDefaultItem)
             zbvSortComboBox1->Sort(sortText);
         settleActivity();
-    };
-    try {
-        SaveButtonClick(SaveButton);
-        if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(dataSet)) {
-            const QString original = sql->OriginalSQL().Text();
-            if (!original.isEmpty() && original != sql->SQL().Text())
-                sql->SQL().SetText(original);
-        }
-        if (navigatorButtonEnabled(nbClearFilter)) {
-            MainNavigator->BtnClick(nbClearFilter);
-        } else if (dataSet) {
-            // The button is disabled while the dataset is closed (after a filter that found
-            // nothing); the stored filter must go too, or reopening shows the filtered set again.
-            FilterListManager().ClearFilter(dataSet);
-            dataSet->Open();
-            dataSet->Refresh();
-        }
-    } catch (...) {
-        try {
-            settle();
-        } catch (...) {
-            // The first error is the one the user must see.
-        }
-        throw;
+    });
+    SaveButtonClick(SaveButton);
+    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(dataSet)) {
+        const QString original = sql->OriginalSQL().Text();
+        if (!original.isEmpty() && original != sql->SQL().Text())
+            sql->SQL().SetText(original);
     }
-    settle();
+    if (navigatorButtonEnabled(nbClearFilter)) {
+        MainNavigator->BtnClick(nbClearFilter);
+    } else if (dataSet) {
+        // The button is disabled while the dataset is closed (after a filter that found
+        // nothing); the stored filter must go too, or reopening shows the filtered set again.
+        FilterListManager().ClearFilter(dataSet);
+        dataSet->Open();
+        dataSet->Refresh();
+    }
 }
 
 void TMainEntryForm::CountRecordsButtonClick(TObject *)

@@ -4,6 +4,7 @@
 #include "framework/core/OptionUtil.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QFormLayout>
@@ -90,14 +91,10 @@ void TMainOptionForm::SetBatchPermissionVariables()
 
 void LoadMainOptionForm(TMainOptionForm *form)
 {
-    form->Initializing = true;
-    try {
+    {
+        const th::ValueRollback<bool> initializing(form->Initializing, true);
         form->InitializeOptions();
-    } catch (...) {
-        form->Initializing = false;
-        throw;
     }
-    form->Initializing = false;
     SetMainOptions(form->GetOptions());
     MainOptionForm = form;
     // The permission record is computed once the program has settled, as the first show does.
@@ -109,15 +106,10 @@ void LoadMainOptionForm(TMainOptionForm *form)
 
 TMainOptionForm *CreateMainOptionForm(QWidget *owner, const QString &databaseName)
 {
-    auto *form = new TMainOptionForm(owner);
+    th::PendingObject<TMainOptionForm> form(new TMainOptionForm(owner));
     form->setObjectName(QStringLiteral("MainOptionForm"));
     form->DatabaseName = databaseName;
-    try {
-        form->DoCreate();
-        LoadMainOptionForm(form);
-    } catch (...) {
-        delete form;
-        throw;
-    }
-    return form;
+    form->DoCreate();
+    LoadMainOptionForm(form.get());
+    return form.release();
 }

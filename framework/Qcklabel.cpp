@@ -5,6 +5,7 @@
 #include "framework/core/GenutilPrinting.h"
 #include "framework/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -103,24 +104,20 @@ void CreateAddressLabel(TzbvPrinter *Printer, const QString &Line1, const QStrin
 
     auto *form = TForm::Create<TAddressLabelForm>(nullptr);
     QPointer<TAddressLabelForm> guard(form);
-    try {
-        form->MyFontName = font.Name;
-        form->MyFontSize = font.Size;
-        form->MyFontBold = font.Bold;
-        SetRPProPrinterToCurrent(form->ReportPrinter1, Printer, EnvPrinterName);
-        ReadJobOffsets(Printer, EnvPrinterName, form->XOffset, form->YOffset);
-        form->Memo1->SetLines(
-            AddressLabelMemoLines({Line1, Line2, Line3, Line4, Line5, Line6}, DoUppercase));
-        form->Memo1->SelectAll();
-        if (SkipDialog)
-            form->PrintAddress();
-        else
-            form->ShowModal();
-    } catch (...) {
+    const th::ScopeGuard freeForm([&] {
         if (guard)
             guard->Free();
-        throw;
-    }
-    if (guard)
-        guard->Free();
+    });
+    form->MyFontName = font.Name;
+    form->MyFontSize = font.Size;
+    form->MyFontBold = font.Bold;
+    SetRPProPrinterToCurrent(form->ReportPrinter1, Printer, EnvPrinterName);
+    ReadJobOffsets(Printer, EnvPrinterName, form->XOffset, form->YOffset);
+    form->Memo1->SetLines(
+        AddressLabelMemoLines({Line1, Line2, Line3, Line4, Line5, Line6}, DoUppercase));
+    form->Memo1->SelectAll();
+    if (SkipDialog)
+        form->PrintAddress();
+    else
+        form->ShowModal();
 }

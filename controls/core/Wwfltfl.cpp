@@ -1,6 +1,7 @@
 #include "controls/core/Wwfltfl.h"
 
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 
 #include <QFileInfo>
@@ -136,14 +137,10 @@ void TwwFilterFile::SaveFilterToFile(const QString &FilterName)
     checkPath();
     TStringList lines;
     if (FileExists(FFilePath) && QFileInfo(FFilePath).size() > 0) {
-        FCalledBySave = true;
-        try {
+        {
+            const th::ValueRollback<bool> calledBySave(FCalledBySave, true);
             DeleteFilter(FilterName);
-        } catch (...) {
-            FCalledBySave = false;
-            throw;
         }
-        FCalledBySave = false;
         lines.LoadFromFile(FFilePath);
     }
     lines.Add(clean(FilterName));

@@ -6,6 +6,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/StringList.h"
 #include "platform/core/SysUtils.h"
 
@@ -51,14 +52,6 @@ void checkIdentifier(const QString &name)
         throw Exception(QStringLiteral("'%1' is not a valid name").arg(name));
 }
 
-/// Keeps the controls of a dataset disabled for a scope.
-struct ControlsDisabled
-{
-    TDataSet *ds;
-    explicit ControlsDisabled(TDataSet *d) : ds(d) { ds->DisableControls(); }
-    ~ControlsDisabled() { ds->EnableControls(); }
-};
-
 } // namespace
 
 QString MakeNiceName(const QString &Text)
@@ -78,7 +71,7 @@ QString GetListFromDataset(TDataSet *DataSet, const QString &SelectField, const 
         NoSQLQuotes = true;
     QString result;
     bool first = true;
-    ControlsDisabled guard(DataSet);
+    const th::DisableControlsScope guard(DataSet);
     for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
         if (!ticked(DataSet, SelectField))
             continue;
@@ -108,7 +101,7 @@ TzbvZorvArray GetArrayFromDataset(TDataSet *DataSet, const QString &SelectField,
         throw Exception(SListNeedsActive);
     checkFields(DataSet, SelectField, KeyField);
     TzbvZorvArray result;
-    ControlsDisabled guard(DataSet);
+    const th::DisableControlsScope guard(DataSet);
     for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
         if (ticked(DataSet, SelectField)) {
             const QString value = DataSet->FieldByName(KeyField)->AsString();
@@ -125,7 +118,7 @@ int GetCountFromDataset(TDataSet *DataSet, const QString &SelectField)
     if (!DataSet->FindField(SelectField))
         throw Exception(notFound(QStringLiteral("SelectField"), SelectField));
     int n = 0;
-    ControlsDisabled guard(DataSet);
+    const th::DisableControlsScope guard(DataSet);
     for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
         if (ticked(DataSet, SelectField))
             ++n;
@@ -135,7 +128,7 @@ int GetCountFromDataset(TDataSet *DataSet, const QString &SelectField)
 
 void SetSelectField(TDataSet *DataSet, const QString &SelectField, bool Value)
 {
-    ControlsDisabled guard(DataSet);
+    const th::DisableControlsScope guard(DataSet);
     DataSet->Open();
     for (DataSet->First(); !DataSet->Eof(); DataSet->Next()) {
         TField *f = DataSet->FieldByName(SelectField);
@@ -158,7 +151,7 @@ void SetDatasetFromList(const QString &Text, TDataSet *DataSet, const QString &S
     TStringList items;
     items.SetStrictDelimiter(true);
     items.SetDelimitedText(Text);
-    ControlsDisabled guard(DataSet);
+    const th::DisableControlsScope guard(DataSet);
     for (int i = 0; i < items.Count(); ++i) {
         if (items[i].isEmpty())
             continue;
@@ -182,7 +175,7 @@ void SetupLookupTableFromDataset(TDataSet *Source, TDataSet *LookupTable,
         throw Exception(SourceKeyFieldName + SNotFoundInSource);
     if (!LookupTable->FindField(LookupKeyFieldName))
         throw Exception(LookupKeyFieldName + SNotFoundInLookup);
-    ControlsDisabled guard(Source);
+    const th::DisableControlsScope guard(Source);
     const TBookmark kept = Source->GetBookmark();
     for (Source->First(); !Source->Eof(); Source->Next()) {
         if (LookupTable->Locate(LookupKeyFieldName,
@@ -212,7 +205,7 @@ void UpdateDatasetFromLookupTable(TDataSet *LookupTable, TDataSet *Source,
         LookupDescFieldName.isEmpty() ? nullptr : LookupTable->FindField(LookupDescFieldName);
     const bool withDesc =
         lookupDesc && !SourceDescFieldName.isEmpty() && Source->FindField(SourceDescFieldName);
-    ControlsDisabled guard(Source);
+    const th::DisableControlsScope guard(Source);
     for (LookupTable->First(); !LookupTable->Eof(); LookupTable->Next()) {
         const Variant key = LookupTable->FieldByName(LookupKeyFieldName)->Value();
         const bool found = Source->Locate(SourceKeyFieldName, key);
@@ -385,6 +378,7 @@ int RegReadInt(const QString &Key, const QString &Name, int Default)
             return Default;
         return reg.ReadInteger(Name);
     } catch (...) {
+        // A stored layout value that cannot be read is as good as none.
         return Default;
     }
 }
@@ -486,6 +480,7 @@ void SaveLookupColumnWidths(const QString &GridLayoutKey, const QList<QPair<QStr
                 reg.WriteInteger(w.first, w.second);
         reg.CloseKey();
     } catch (...) {
+        // Column widths that cannot be saved are simply not remembered.
     }
 }
 

@@ -6,6 +6,7 @@
 #include "data/core/zbvClientDataSet.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QObject>
 #include <algorithm>
@@ -33,22 +34,6 @@ TFieldType fieldTypeOf(TDataSet *DataSet, const QString &FieldName)
     }
     return ftString;
 }
-
-/// Restores enabled controls however the block ends.
-struct ControlsDisabled
-{
-    TDataSet *ds;
-    explicit ControlsDisabled(TDataSet *d) : ds(d)
-    {
-        if (ds)
-            ds->DisableControls();
-    }
-    ~ControlsDisabled()
-    {
-        if (ds)
-            ds->EnableControls();
-    }
-};
 
 } // namespace
 
@@ -163,21 +148,12 @@ void TzbvFilterlistManager::ClearFilter(TDataSet *DataSet)
         info->FilterComp->ClearFilter();
     FreeFilterInfo(DataSet);
     const bool wasOpen = DataSet->Active();
-    if (wasOpen) {
-        DataSet->DisableControls();
-        DataSet->Close();
-    }
-    try {
-        SetDataSetSQL(DataSet, GetOriginalDataSetSQL(DataSet));
-        if (wasOpen)
-            DataSet->Open();
-    } catch (...) {
-        if (wasOpen)
-            DataSet->EnableControls();
-        throw;
-    }
+    const th::DisableControlsScope controls(wasOpen ? DataSet : nullptr);
     if (wasOpen)
-        DataSet->EnableControls();
+        DataSet->Close();
+    SetDataSetSQL(DataSet, GetOriginalDataSetSQL(DataSet));
+    if (wasOpen)
+        DataSet->Open();
 }
 
 void TzbvFilterlistManager::FreeFilterInfo(TDataSet *DataSet)
@@ -246,30 +222,24 @@ bool TzbvFilterDialog::Execute()
     if (!ds)
         throw Exception(SDataSetMustBeSet);
     fTempDataSet = ds;
-    ControlsDisabled disabled(ds);
-    auto endStep = [&] {
+    const th::DisableControlsScope disabled(ds);
+    const th::ScopeGuard endStep([&] {
         if (fFieldInfo.empty() && FilterListManager().GetFilterInfo(ds))
             FilterListManager().FreeFilterInfo(ds);
-    };
-    try {
-        if (!FilterListManager().FilterOn(ds)) {
-            // An earlier search must not leak into the filter.
-            const TStringList original = GetOriginalDataSetSQL(ds);
-            if (GetDataSetSQL(ds).Text() != original.Text()) {
-                ds->Close();
-                SetDataSetSQL(ds, original);
-            }
-            fOrigSQL.Assign(original);
+    });
+    if (!FilterListManager().FilterOn(ds)) {
+        // An earlier search must not leak into the filter.
+        const TStringList original = GetOriginalDataSetSQL(ds);
+        if (GetDataSetSQL(ds).Text() != original.Text()) {
+            ds->Close();
+            SetDataSetSQL(ds, original);
         }
-        ds->Open();
-        const auto &show = OnShowDialog ? OnShowDialog : DefaultShowDialog;
-        const bool shown = show ? show(*this) : false;
-        fExecuteResult = fExecuteResult || shown;
-    } catch (...) {
-        endStep();
-        throw;
+        fOrigSQL.Assign(original);
     }
-    endStep();
+    ds->Open();
+    const auto &show = OnShowDialog ? OnShowDialog : DefaultShowDialog;
+    const bool shown = show ? show(*this) : false;
+    fExecuteResult = fExecuteResult || shown;
     return fExecuteResult;
 }
 
@@ -289,7 +259,7 @@ void TzbvFilterDialog::ApplyFilter()
     TParams saved;
     saved.Assign(GetDataSetParams(ds));
     {
-        ControlsDisabled disabled(ds);
+        const th::DisableControlsScope disabled(ds);
         ds->Close();
         SetDataSetSQL(ds, sps.FixSql());
         GetDataSetParams(ds).AssignValues(saved);
@@ -301,7 +271,7 @@ void TzbvFilterDialog::FilterExecuteSQL()
 {
     TDataSet *ds = boundDataSet();
     {
-        ControlsDisabled disabled(ds);
+        const th::DisableControlsScope disabled(ds);
         ds->Close();
         ds->Open();
     }

@@ -418,6 +418,7 @@ void TzbvImportExportFiler::ExportData(const QString &HeaderString, const QStrin
         try {
             CloseExportFile();
         } catch (...) {
+            // The export's own error is the one to report.
         }
         throw;
     }

@@ -8,6 +8,7 @@
 #include "data/core/zbvQuery.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 
@@ -513,19 +514,19 @@ bool TzbvSQLSearchComponent::ApplySQLSearch()
     if (!ds)
         throw Exception(SSearchNeedsZbv);
     bool runSQL = false;
-    ds->DisableControls();
-    // A search that fails, in building or in opening its text, leaves the dataset open on the
-    // starting SELECT, never closed on a text that does not run.
-    auto recover = [&] {
-        try {
-            ds->Close();
-            restoreStartingSelect();
-            ds->Open();
-        } catch (...) {
-        }
-        ds->EnableControls();
-    };
-    try {
+    const th::DisableControlsScope controls(ds);
+    {
+        // A search that fails, in building or in opening its text, leaves the dataset open on the
+        // starting SELECT, never closed on a text that does not run.
+        th::ScopeGuard recover([&] {
+            try {
+                ds->Close();
+                restoreStartingSelect();
+                ds->Open();
+            } catch (...) {
+                // The search's own error is the one the user must see.
+            }
+        });
         // Built while the dataset is still open, so its fields (types and origins) are there;
         // the build closes it before setting the new text.
         runSQL = CreateNonParamSQLSearch();
@@ -535,18 +536,10 @@ bool TzbvSQLSearchComponent::ApplySQLSearch()
         if (OnBeforeSearch)
             OnBeforeSearch(this, ds, GetDataSetSQL(ds), ::GetDataSetParams(ds), runSQL);
         ds->Open();
-    } catch (...) {
-        recover();
-        throw;
+        recover.dismiss();
     }
-    try {
-        if (OnAfterSearch && runSQL)
-            OnAfterSearch(this, ds);
-    } catch (...) {
-        ds->EnableControls();
-        throw;
-    }
-    ds->EnableControls();
+    if (OnAfterSearch && runSQL)
+        OnAfterSearch(this, ds);
     return runSQL;
 }
 
@@ -555,15 +548,11 @@ void TzbvSQLSearchComponent::ClearSQLSearch()
     TDataSet *ds = fDAtaSet;
     if (!ds)
         throw Exception(SSearchNeedsZbv);
-    ds->DisableControls();
-    try {
+    {
+        const th::DisableControlsScope controls(ds);
         ds->Close();
         SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
         ds->Open();
-    } catch (...) {
-        ds->EnableControls();
-        throw;
     }
-    ds->EnableControls();
     fPrepared = false;
 }

@@ -3,6 +3,7 @@
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 
 #include <QFileInfo>
@@ -360,6 +361,8 @@ TDatabase::~TDatabase()
     } catch (...) {
         // A lost connection cannot be closed cleanly; it is released all the same.
     }
+    // Holders of a QPointer<TDatabase> are told while this is still a database.
+    notifyRemoval();
     Session.remove(this);
 }
 
@@ -1107,22 +1110,16 @@ int TBDEDataSet::legacyCount() const
     if (m_recCountValid)
         return m_recCount;
     const int here = std::max(RecNo(), 1);
-    self->DisableControls();
-    try {
-        self->Last();
-        m_recCount = RecNo();
-        m_recCountValid = true;
-        if (here == 1) {
-            self->First();
-            self->Prior();
-        } else {
-            self->SetRecNo(here);
-        }
-    } catch (...) {
-        self->EnableControls();
-        throw;
+    const th::DisableControlsScope controls(self);
+    self->Last();
+    m_recCount = RecNo();
+    m_recCountValid = true;
+    if (here == 1) {
+        self->First();
+        self->Prior();
+    } else {
+        self->SetRecNo(here);
     }
-    self->EnableControls();
     return m_recCount;
 }
 

@@ -1,6 +1,7 @@
 #include "data/core/zbvClientDataSet.h"
 
 #include "data/core/rttlutil.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/DataSource.h"
 
@@ -23,14 +24,8 @@ std::function<QObject *()> &activeFormProvider()
 // Runs `body` with the dataset's controls disabled, enabling them again whatever happens.
 void withControlsDisabled(TDataSet *dataSet, const std::function<void()> &body)
 {
-    dataSet->DisableControls();
-    try {
-        body();
-    } catch (...) {
-        dataSet->EnableControls();
-        throw;
-    }
-    dataSet->EnableControls();
+    const th::DisableControlsScope controls(dataSet);
+    body();
 }
 
 // The top master of the tree holding `dataSet`; nullptr when a master on the way up is not a

@@ -1,6 +1,7 @@
 #include "data/core/zbvParmDataset.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <algorithm>
 
@@ -39,26 +40,9 @@ bool isStructureType(int code)
 /// Runs `body` with `flag` set, putting it back also on failure.
 template <class Body> void withFlag(bool &flag, Body body)
 {
-    const bool was = flag;
-    flag = true;
-    try {
-        body();
-    } catch (...) {
-        flag = was;
-        throw;
-    }
-    flag = was;
+    const th::ValueRollback<bool> set(flag, true);
+    body();
 }
-
-/// Disables a dataset's controls for a scope.
-struct ControlsOff
-{
-    TDataSet *ds;
-    explicit ControlsOff(TDataSet *d) : ds(d) { ds->DisableControls(); }
-    ~ControlsOff() { ds->EnableControls(); }
-    ControlsOff(const ControlsOff &) = delete;
-    ControlsOff &operator=(const ControlsOff &) = delete;
-};
 
 } // namespace
 
@@ -234,7 +218,7 @@ void TzbvParmDataset::BuildStructure()
 
 void TzbvParmDataset::RefreshParams()
 {
-    ControlsOff off(this);
+    const th::DisableControlsScope off(this);
     TDataSet *master = FDataLink->DataSet();
     if (master && master->Active() && master->State() != dsSetKey) {
         Close();
@@ -418,36 +402,31 @@ void TzbvParmDataset::makeRecord()
 
 void TzbvParmDataset::convertValueRows()
 {
-    ControlsOff off(this);
-    ControlsOff valuesOff(FValueTable);
+    const th::DisableControlsScope off(this);
+    const th::DisableControlsScope valuesOff(FValueTable.data());
     const bool readOnly = ReadOnly();
+    const th::ScopeGuard restoreReadOnly([this, readOnly] { SetReadOnly(readOnly); });
     SetReadOnly(false);
-    try {
-        setValueRange(false);
-        if (FExtraKeyList.empty()) {
-            if (!FValueTable->IsEmpty())
-                makeRecord();
-        } else {
-            std::vector<std::vector<Variant>> combinations;
-            for (FValueTable->First(); !FValueTable->Eof(); FValueTable->Next()) {
-                std::vector<Variant> c;
-                for (const auto &k : FExtraKeyList)
-                    c.push_back(k->ValueTableValueField->Value());
-                if (std::find(combinations.begin(), combinations.end(), c) == combinations.end())
-                    combinations.push_back(std::move(c));
-            }
-            for (const auto &c : combinations) {
-                setValueRange(true, nullptr, &c);
-                makeRecord();
-            }
+    setValueRange(false);
+    if (FExtraKeyList.empty()) {
+        if (!FValueTable->IsEmpty())
+            makeRecord();
+    } else {
+        std::vector<std::vector<Variant>> combinations;
+        for (FValueTable->First(); !FValueTable->Eof(); FValueTable->Next()) {
+            std::vector<Variant> c;
+            for (const auto &k : FExtraKeyList)
+                c.push_back(k->ValueTableValueField->Value());
+            if (std::find(combinations.begin(), combinations.end(), c) == combinations.end())
+                combinations.push_back(std::move(c));
         }
-        First();
-        setValueRange(false);
-    } catch (...) {
-        SetReadOnly(readOnly);
-        throw;
+        for (const auto &c : combinations) {
+            setValueRange(true, nullptr, &c);
+            makeRecord();
+        }
     }
-    SetReadOnly(readOnly);
+    First();
+    setValueRange(false);
 }
 
 void TzbvParmDataset::DoAfterOpen()
@@ -457,19 +436,14 @@ void TzbvParmDataset::DoAfterOpen()
         TzbvCustomClientDataset::DoAfterOpen();
         return;
     }
-    auto calc = OnCalcFields;
-    OnCalcFields = nullptr;
-    try {
+    {
+        const th::ValueRollback<decltype(OnCalcFields)> noCalc(OnCalcFields, nullptr);
         withFlag(FInternalInserting, [this] {
             buildFieldLists();
             FValueTable->SetIndexFieldNames(valueTableIndex());
             convertValueRows();
         });
-    } catch (...) {
-        OnCalcFields = calc;
-        throw;
     }
-    OnCalcFields = calc;
     TzbvCustomClientDataset::DoAfterOpen();
 }
 
@@ -580,18 +554,13 @@ void TzbvParmDataset::DoBeforePost()
         for (const auto &k : FKeyList)
             if (k->ParmField->IsNull())
                 k->ParmField->SetValue(k->ParmField->Coerce(k->MasterField->Value()));
-    ControlsOff off(FValueTable);
-    try {
-        if (State() == dsEdit)
-            moveChangedKeys();
-        for (const auto &parm : FOtherFieldList)
-            if (!parm->ParmField->Calculated())
-                writeField(*parm);
-    } catch (...) {
-        setValueRange(false);
-        throw;
-    }
-    setValueRange(false);
+    const th::DisableControlsScope off(FValueTable.data());
+    const th::ScopeGuard narrowRange([this] { setValueRange(false); });
+    if (State() == dsEdit)
+        moveChangedKeys();
+    for (const auto &parm : FOtherFieldList)
+        if (!parm->ParmField->Calculated())
+            writeField(*parm);
 }
 
 void TzbvParmDataset::DoBeforeDelete()
@@ -600,7 +569,7 @@ void TzbvParmDataset::DoBeforeDelete()
     TzbvCustomClientDataset::DoBeforeDelete();
     if (FInternalInserting)
         return;
-    ControlsOff off(FValueTable);
+    const th::DisableControlsScope off(FValueTable.data());
     setValueRange(true);
     while (!FValueTable->IsEmpty()) {
         FValueTable->First();

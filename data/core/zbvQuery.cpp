@@ -20,6 +20,7 @@ struct CloseOnExit
         try {
             dataSet->Close();
         } catch (...) {
+            // The read's own error, if any, is the one to report.
         }
     }
 };

@@ -3,6 +3,7 @@
 #include "data/core/SqlParsingService.h"
 #include "data/core/zbvConcurrency.h"
 #include "data/core/zbvDefaults.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/sql/TransactionScope.h"
 
 #include <QUuid>
@@ -55,14 +56,9 @@ bool isEditing(TDataSetState s)
 void forceValue(TField *field, const Variant &value)
 {
     const bool ro = field->ReadOnly();
+    const th::ScopeGuard restore([field, ro] { field->SetReadOnly(ro); });
     field->SetReadOnly(false);
-    try {
-        field->SetValue(value);
-    } catch (...) {
-        field->SetReadOnly(ro);
-        throw;
-    }
-    field->SetReadOnly(ro);
+    field->SetValue(value);
 }
 
 /// A value bound to a statement parameter.
@@ -266,18 +262,12 @@ void TBorlandClientDataset::UpdateSort()
 {
     if (!Active() || !FLocalSort || FLocalSortFields.isEmpty())
         return;
-    DisableControls();
-    try {
-        if (IndexName().compare(IndexTwoTierDefault, Qt::CaseInsensitive) == 0)
-            SetIndexName(QString());
-        removeIndex(IndexDefs(), IndexTwoTierDefault);
-        IndexDefs().Add(IndexTwoTierDefault, FLocalSortFields, FLocalSortOptions);
-        SetIndexName(IndexTwoTierDefault);
-    } catch (...) {
-        EnableControls();
-        throw;
-    }
-    EnableControls();
+    const th::DisableControlsScope controls(this);
+    if (IndexName().compare(IndexTwoTierDefault, Qt::CaseInsensitive) == 0)
+        SetIndexName(QString());
+    removeIndex(IndexDefs(), IndexTwoTierDefault);
+    IndexDefs().Add(IndexTwoTierDefault, FLocalSortFields, FLocalSortOptions);
+    SetIndexName(IndexTwoTierDefault);
 }
 
 void TBorlandClientDataset::Sort(TField *Field1, TField *Field2, TField *Field3)
@@ -341,20 +331,14 @@ void TBorlandClientDataset::zbvSQLSort(const QString &FieldName1, bool Descendin
             SetIndexName(d->Name);
             return;
         }
-        DisableControls();
-        try {
-            if (IndexName().compare(name, Qt::CaseInsensitive) == 0)
-                SetIndexName(QString());
-            removeIndex(IndexDefs(), name);
-            TIndexDef &d = IndexDefs().Add(name, target, TIndexOptions(ixCaseInsensitive));
-            d.DescFields = desc;
-            d.CaseInsFields = target;
-            SetIndexName(name);
-        } catch (...) {
-            EnableControls();
-            throw;
-        }
-        EnableControls();
+        const th::DisableControlsScope controls(this);
+        if (IndexName().compare(name, Qt::CaseInsensitive) == 0)
+            SetIndexName(QString());
+        removeIndex(IndexDefs(), name);
+        TIndexDef &d = IndexDefs().Add(name, target, TIndexOptions(ixCaseInsensitive));
+        d.DescFields = desc;
+        d.CaseInsFields = target;
+        SetIndexName(name);
         return;
     }
     if (IndexFieldNames().compare(target, Qt::CaseInsensitive) != 0) {
@@ -656,22 +640,16 @@ int TzbvCustomSQLDataset::walkCount()
     if (FRecCountCheck)
         return FRecCount;
     const int here = std::max(RecNo(), 1);
-    DisableControls();
-    try {
-        Last();
-        FRecCount = RecNo();
-        FRecCountCheck = true;
-        if (here == 1) {
-            First();
-            Prior();
-        } else {
-            SetRecNo(here);
-        }
-    } catch (...) {
-        EnableControls();
-        throw;
+    const th::DisableControlsScope controls(this);
+    Last();
+    FRecCount = RecNo();
+    FRecCountCheck = true;
+    if (here == 1) {
+        First();
+        Prior();
+    } else {
+        SetRecNo(here);
     }
-    EnableControls();
     return FRecCount;
 }
 
@@ -837,16 +815,10 @@ void TzbvCustomSQLDataset::CompleteFieldOrigins()
 
 void TzbvCustomSQLDataset::RunSQL(const QString &inSQL)
 {
-    auto *q = new TLiteQuery(this);
-    try {
-        q->SetDatabaseName(DatabaseName());
-        q->SQL().SetText(inSQL);
-        q->ExecSQL();
-    } catch (...) {
-        delete q;
-        throw;
-    }
-    delete q;
+    const std::unique_ptr<TLiteQuery> q(new TLiteQuery(this));
+    q->SetDatabaseName(DatabaseName());
+    q->SQL().SetText(inSQL);
+    q->ExecSQL();
 }
 
 // ---------------------------------------------------------------- apply
@@ -877,18 +849,14 @@ int TzbvCustomSQLDataset::ApplyChanges(int MaxErrors, bool Reopen)
     // rolls it back, keeping the whole change log, when the errors exceed MaxErrors; inside one,
     // the caller commits or rolls back.
     int errors = 0;
-    auto restore = [&] {
-        FSourceQuery->SetDatabaseName(name);
-        if (Reopen && wasPrepared)
-            FSourceQuery->Prepare();
-    };
-    try {
+    {
+        const th::ScopeGuard restore([&] {
+            FSourceQuery->SetDatabaseName(name);
+            if (Reopen && wasPrepared)
+                FSourceQuery->Prepare();
+        });
         errors = ApplyUpdates(MaxErrors);
-    } catch (...) {
-        restore();
-        throw;
     }
-    restore();
     if (!FUpdateErrors.empty())
         throw EzbvDBEngineError(FUpdateErrors.front().Message, FUpdateErrors.front().ErrorCode);
     return errors;

@@ -803,6 +803,8 @@ TzbvSQLWriterDataset::TzbvSQLWriterDataset(QObject *AOwner)
 
 TzbvSQLWriterDataset::~TzbvSQLWriterDataset()
 {
+    // Holders of a QPointer<TzbvSQLWriterDataset> are told while it is still one.
+    notifyRemoval();
     delete FSQLWriter;
 }
 

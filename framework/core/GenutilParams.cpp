@@ -4,6 +4,7 @@
 #include "data/core/zbvSQLWriter.h"
 #include "platform/core/Component.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/Field.h"
 
@@ -156,14 +157,6 @@ TUserSQLParameters ReplaceUserSQLParametersWithParams(const QString &InputText)
 
 namespace {
 
-/// Re-enables the dataset's controls however the walk ends.
-struct ControlsDisabled
-{
-    explicit ControlsDisabled(TDataSet *ds) : dataSet(ds) { dataSet->DisableControls(); }
-    ~ControlsDisabled() { dataSet->EnableControls(); }
-    TDataSet *dataSet;
-};
-
 TField *requireField(TDataSet *ds, const QString &name, QString (*message)(const QString &))
 {
     TField *f = ds->FindField(name);
@@ -196,7 +189,7 @@ QString GetListFromDataset(TDataSet *Dataset, const QString &SelectField, const 
     TField *key = requireField(Dataset, KeyField, KeyFieldNotFound);
     TField *select = requireField(Dataset, SelectField, SelectFieldNotFound);
     QString list;
-    ControlsDisabled guard(Dataset);
+    const th::DisableControlsScope guard(Dataset);
     for (Dataset->First(); !Dataset->Eof(); Dataset->Next()) {
         if (!select->AsBoolean())
             continue;
@@ -213,7 +206,7 @@ QString GetListFromBookmarks(TDataSet *Dataset, const std::vector<TBookmark> &Bo
 {
     TField *key = requireField(Dataset, KeyField, KeyFieldNotFound);
     QStringList values;
-    ControlsDisabled guard(Dataset);
+    const th::DisableControlsScope guard(Dataset);
     for (const TBookmark &b : Bookmarks) {
         Dataset->GotoBookmark(b);
         values << listValue(key, NoQuotes);
@@ -223,7 +216,7 @@ QString GetListFromBookmarks(TDataSet *Dataset, const std::vector<TBookmark> &Bo
 
 void SetSelectField(TDataSet *Dataset, const QString &SelectField, bool Selected)
 {
-    ControlsDisabled guard(Dataset);
+    const th::DisableControlsScope guard(Dataset);
     Dataset->Open();
     TField *select = Dataset->FieldByName(SelectField);
     for (Dataset->First(); !Dataset->Eof(); Dataset->Next()) {

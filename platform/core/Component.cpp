@@ -8,12 +8,12 @@ TComponent::TComponent(QObject *AOwner) : QObject(AOwner) {}
 
 TComponent::~TComponent()
 {
-    m_state |= csDestroying;
     notifyRemoval();
 }
 
 void TComponent::notifyRemoval()
 {
+    m_state |= csDestroying;
     // Copy first: a handler may call RemoveFreeNotification on us.
     const auto targets = m_freeNotifies;
     m_freeNotifies.clear();

@@ -73,9 +73,13 @@ protected:
     /// reference to it must be cleared. Overrides call the inherited handler.
     virtual void Notification(TComponent *component, TOperation operation);
 
-private:
+    /// Tells the components that hold this one that it goes away, and marks it csDestroying.
+    /// ~TComponent does it at the latest; a class that others hold as that class (a
+    /// `QPointer<TDataSet>`) calls it first thing in its own destructor, so they are told while
+    /// the object is still whole. Only the first call notifies.
     void notifyRemoval();
 
+private:
     int m_tag = 0;
     TComponentState m_state;
     QVector<QPointer<TComponent>> m_freeNotifies;

@@ -1,5 +1,7 @@
 #include "platform/core/StringList.h"
 
+#include "platform/core/ScopeGuards.h"
+
 #include <QFile>
 #include <QIODevice>
 
@@ -364,23 +366,10 @@ QString TStringList::CommaText() const
 
 void TStringList::SetCommaText(const QString &text)
 {
-    const QChar delimiter = m_delimiter;
-    const QChar quote = m_quoteChar;
-    const bool strict = m_strictDelimiter;
-    m_delimiter = u',';
-    m_quoteChar = u'"';
-    m_strictDelimiter = false;
-    try {
-        SetDelimitedText(text);
-    } catch (...) {
-        m_delimiter = delimiter;
-        m_quoteChar = quote;
-        m_strictDelimiter = strict;
-        throw;
-    }
-    m_delimiter = delimiter;
-    m_quoteChar = quote;
-    m_strictDelimiter = strict;
+    const th::ValueRollback<QChar> delimiter(m_delimiter, u',');
+    const th::ValueRollback<QChar> quote(m_quoteChar, u'"');
+    const th::ValueRollback<bool> strict(m_strictDelimiter, false);
+    SetDelimitedText(text);
 }
 
 QString TStringList::DelimitedText() const
@@ -407,57 +396,51 @@ QString TStringList::DelimitedText() const
 
 void TStringList::SetDelimitedText(const QString &text)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        const qsizetype n = text.size();
-        qsizetype p = 0;
-        auto isBlank = [&](qsizetype at) {
-            return at < n && text.at(at).unicode() >= 1 && text.at(at).unicode() <= u' ';
-        };
+    const th::UpdateScope update(this);
+    Clear();
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    auto isBlank = [&](qsizetype at) {
+        return at < n && text.at(at).unicode() >= 1 && text.at(at).unicode() <= u' ';
+    };
+    if (!m_strictDelimiter) {
+        while (isBlank(p))
+            ++p;
+    }
+    while (p < n) {
+        QString item;
+        if (text.at(p) == m_quoteChar) {
+            // A doubled quote stands for one; an unclosed quote runs to the end.
+            ++p;
+            while (p < n) {
+                if (text.at(p) == m_quoteChar) {
+                    ++p;
+                    if (p >= n || text.at(p) != m_quoteChar)
+                        break;
+                }
+                item += text.at(p);
+                ++p;
+            }
+        } else {
+            const qsizetype start = p;
+            while (p < n && text.at(p) != m_delimiter &&
+                   (m_strictDelimiter || text.at(p).unicode() > u' '))
+                ++p;
+            item = text.mid(start, p - start);
+        }
+        Add(item);
         if (!m_strictDelimiter) {
             while (isBlank(p))
                 ++p;
         }
-        while (p < n) {
-            QString item;
-            if (text.at(p) == m_quoteChar) {
-                // A doubled quote stands for one; an unclosed quote runs to the end.
+        if (p < n && text.at(p) == m_delimiter) {
+            if (p + 1 >= n)
+                Add(QString());
+            do {
                 ++p;
-                while (p < n) {
-                    if (text.at(p) == m_quoteChar) {
-                        ++p;
-                        if (p >= n || text.at(p) != m_quoteChar)
-                            break;
-                    }
-                    item += text.at(p);
-                    ++p;
-                }
-            } else {
-                const qsizetype start = p;
-                while (p < n && text.at(p) != m_delimiter &&
-                       (m_strictDelimiter || text.at(p).unicode() > u' '))
-                    ++p;
-                item = text.mid(start, p - start);
-            }
-            Add(item);
-            if (!m_strictDelimiter) {
-                while (isBlank(p))
-                    ++p;
-            }
-            if (p < n && text.at(p) == m_delimiter) {
-                if (p + 1 >= n)
-                    Add(QString());
-                do {
-                    ++p;
-                } while (!m_strictDelimiter && isBlank(p));
-            }
+            } while (!m_strictDelimiter && isBlank(p));
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
 }
 
 QString TStringList::Text() const
@@ -473,26 +456,20 @@ QString TStringList::Text() const
 
 void TStringList::SetText(const QString &text)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        const qsizetype n = text.size();
-        qsizetype p = 0;
-        while (p < n) {
-            const qsizetype start = p;
-            while (p < n && text.at(p) != u'\r' && text.at(p) != u'\n')
-                ++p;
-            Add(text.mid(start, p - start));
-            if (p < n && text.at(p) == u'\r')
-                ++p;
-            if (p < n && text.at(p) == u'\n')
-                ++p;
-        }
-    } catch (...) {
-        EndUpdate();
-        throw;
+    const th::UpdateScope update(this);
+    Clear();
+    const qsizetype n = text.size();
+    qsizetype p = 0;
+    while (p < n) {
+        const qsizetype start = p;
+        while (p < n && text.at(p) != u'\r' && text.at(p) != u'\n')
+            ++p;
+        Add(text.mid(start, p - start));
+        if (p < n && text.at(p) == u'\r')
+            ++p;
+        if (p < n && text.at(p) == u'\n')
+            ++p;
     }
-    EndUpdate();
 }
 
 void TStringList::LoadFromStream(QIODevice &stream)
@@ -564,42 +541,24 @@ void TStringList::Assign(const TStringList &source)
 
 void TStringList::Assign(const QStringList &source)
 {
-    BeginUpdate();
-    try {
-        Clear();
-        AddStrings(source);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const th::UpdateScope update(this);
+    Clear();
+    AddStrings(source);
 }
 
 void TStringList::AddStrings(const TStringList &source)
 {
     const QVector<Item> items = source.m_items;
-    BeginUpdate();
-    try {
-        for (const Item &item : items)
-            AddObject(item.string, item.object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const th::UpdateScope update(this);
+    for (const Item &item : items)
+        AddObject(item.string, item.object);
 }
 
 void TStringList::AddStrings(const QStringList &source)
 {
-    BeginUpdate();
-    try {
-        for (const QString &string : source)
-            Add(string);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    const th::UpdateScope update(this);
+    for (const QString &string : source)
+        Add(string);
 }
 
 QStringList TStringList::toQStringList() const

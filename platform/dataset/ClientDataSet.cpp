@@ -249,6 +249,7 @@ TCustomClientDataSet::~TCustomClientDataSet()
         try {
             InternalClose();
         } catch (...) {
+            // A destructor must not throw; the records go with the dataset either way.
         }
     }
 }

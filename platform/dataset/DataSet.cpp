@@ -1,19 +1,12 @@
 #include "platform/dataset/DataSet.h"
 
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/FilterExpression.h"
 
 using namespace dataset_messages;
 
 namespace {
-
-// Runs `restore` when leaving the scope, also by exception.
-template <class F> struct ScopeExit
-{
-    F f;
-    ~ScopeExit() { f(); }
-};
-template <class F> ScopeExit(F) -> ScopeExit<F>;
 
 bool isEditState(TDataSetState s)
 {
@@ -26,6 +19,8 @@ TDataSet::TDataSet(QObject *AOwner) : TComponent(AOwner), m_fieldDefs(this) {}
 
 TDataSet::~TDataSet()
 {
+    // Holders of a QPointer<TDataSet> are told while this is still a dataset.
+    notifyRemoval();
     // Descendants close in their own destructors; here only the links and fields are let go.
     for (TDataSource *source : std::vector<TDataSource *>(m_dataSources))
         source->SetDataSet(nullptr);
@@ -52,6 +47,7 @@ void TDataSet::SetActive(bool value)
             try {
                 CloseCursor();
             } catch (...) {
+                // The failure to open is the one to report; the cursor is dropped regardless.
             }
             m_state = dsInactive;
             DataEvent(deUpdateState);
@@ -382,14 +378,11 @@ void TDataSet::SetFieldValue(TField *field, const Variant &value)
     Variant coerced = value.isNull() ? Variant::null() : field->Coerce(value);
     Variant &slot = m_editBuffer[size_t(idx)];
     if (field->OnValidate) {
-        Variant previous = slot;
+        // A value the handler refuses does not stay in the buffer.
+        th::ScopeGuard refuse([&slot, previous = slot] { slot = previous; });
         slot = coerced;
-        try {
-            field->OnValidate(field);
-        } catch (...) {
-            slot = previous;
-            throw;
-        }
+        field->OnValidate(field);
+        refuse.dismiss();
     } else {
         slot = std::move(coerced);
     }
@@ -433,9 +426,7 @@ Variant TDataSet::GetCurValue(const TField *) const
 
 void TDataSet::WithValues(const Variant *values, const std::function<void()> &body)
 {
-    const Variant *saved = m_readOverride;
-    m_readOverride = values;
-    ScopeExit restore{[&] { m_readOverride = saved; }};
+    const th::ValueRollback<const Variant *> restore(m_readOverride, values);
     body();
 }
 
@@ -455,10 +446,10 @@ bool TDataSet::WithRecord(int recNo, const std::function<void()> &body)
     std::vector<Variant> savedCalc = m_calcBuffer;
     const Variant *saved = m_readOverride;
     m_readOverride = values;
-    ScopeExit restore{[&] {
+    const th::ScopeGuard restore([&] {
         m_readOverride = saved;
         m_calcBuffer.swap(savedCalc);
-    }};
+    });
     CalculateFields();
     body();
     return true;
@@ -473,9 +464,7 @@ void TDataSet::CalculateFields()
 {
     if (m_calcFieldCount == 0)
         return;
-    const TDataSetState saved = m_state;
-    m_state = dsCalcFields;
-    ScopeExit restore{[&] { m_state = saved; }};
+    const th::ValueRollback<TDataSetState> restore(m_state, dsCalcFields);
     for (Variant &v : m_calcBuffer)
         v = Variant::null();
     for (TField *f : m_fields) {
@@ -1013,14 +1002,12 @@ void TDataSet::SetFilter(const QString &text)
 {
     if (text == m_filterText)
         return;
-    const QString previous = m_filterText;
-    try {
-        SetFilterText(text);
-    } catch (...) {
+    th::ScopeGuard keepPrevious([this, previous = m_filterText] {
         m_filterText = previous;
         compileFilter();
-        throw;
-    }
+    });
+    SetFilterText(text);
+    keepPrevious.dismiss();
     if (m_filtered && Active()) {
         CheckBrowseMode();
         FilterChanged();
@@ -1055,14 +1042,8 @@ bool TDataSet::RecordPassesFilter(const Variant *values)
     if (!m_filtered)
         return true;
     bool accept = true;
-    const TDataSetState saved = m_state;
-    const Variant *savedOverride = m_readOverride;
-    m_state = dsFilter;
-    m_readOverride = values;
-    ScopeExit restore{[&] {
-        m_state = saved;
-        m_readOverride = savedOverride;
-    }};
+    const th::ValueRollback<TDataSetState> restoreState(m_state, dsFilter);
+    const th::ValueRollback<const Variant *> restoreOverride(m_readOverride, values);
     if (m_filterExpr) {
         accept = m_filterExpr->matches(
             [this](const QString &name) { return FieldByName(name)->Value().toQVariant(); });

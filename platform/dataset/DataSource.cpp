@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSource.h"
 
+#include "platform/core/ScopeGuards.h"
+
 using namespace dataset_messages;
 
 TDataSource::TDataSource(QObject *AOwner) : TComponent(AOwner) {}
@@ -180,14 +182,8 @@ bool TDataLink::Edit()
 
 void TDataLink::UpdateRecord()
 {
-    m_updating = true;
-    try {
-        UpdateData();
-    } catch (...) {
-        m_updating = false;
-        throw;
-    }
-    m_updating = false;
+    const th::ValueRollback<bool> updating(m_updating, true);
+    UpdateData();
 }
 
 void TDataLink::DataEvent(TDataEvent event, const void *info)

@@ -216,6 +216,12 @@ public:
         if (!this->isWindow() && this->parentWidget() && this->parentWidget()->isVisible())
             this->setVisible(true);
     }
+    ~TControl() override
+    {
+        // The Qt base's destructor still emits signals (a tree clears its items, a tab widget
+        // drops its pages); the derived control's handlers must not run once it is gone.
+        QObject::disconnect(this, nullptr, this, nullptr);
+    }
 
     QString Name() const { return this->objectName(); }
     /// Raises Exception for an invalid name or one its form (a form: its owner) already holds.

@@ -1,5 +1,6 @@
 #include "platform/ui/DBCtrls.h"
 
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/ui/Forms.h"
 
@@ -350,7 +351,7 @@ void TDBLookupComboBox::RefreshList()
 {
     if (m_filling)
         return;
-    m_filling = true;
+    const th::ValueRollback<bool> filling(m_filling, true);
     const QSignalBlocker blocker(this);
     clear();
     m_keys.clear();
@@ -361,23 +362,15 @@ void TDBLookupComboBox::RefreshList()
             list->FindField(m_listField.isEmpty() ? m_keyField : m_listField.section(u';', 0, 0));
         if (key && shown) {
             const TBookmark mark = list->GetBookmark();
-            list->DisableControls();
-            try {
-                for (list->First(); !list->Eof(); list->Next()) {
-                    addItem(shown->DisplayText());
-                    m_keys.append(key->Value());
-                }
-                if (list->BookmarkValid(mark))
-                    list->GotoBookmark(mark);
-            } catch (...) {
-                list->EnableControls();
-                m_filling = false;
-                throw;
+            const th::DisableControlsScope controls(list);
+            for (list->First(); !list->Eof(); list->Next()) {
+                addItem(shown->DisplayText());
+                m_keys.append(key->Value());
             }
-            list->EnableControls();
+            if (list->BookmarkValid(mark))
+                list->GotoBookmark(mark);
         }
     }
-    m_filling = false;
     loadFromField();
 }
 

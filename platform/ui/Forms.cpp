@@ -1,5 +1,6 @@
 #include "platform/ui/Forms.h"
 
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Menus.h"
 
 #include <QAbstractButton>
@@ -73,10 +74,30 @@ TForm *CreateFormOf(const TFormClass &formClass, QWidget *owner)
 {
     if (!formClass)
         throw Exception(QStringLiteral("Form class %1 not found").arg(formClass.ClassName));
-    TForm *form = formClass.factory(owner);
+    // A form whose creation step throws is not left behind as a half-built child of its owner.
+    th::PendingObject<TForm> form(formClass.factory(owner));
     form->DoCreate();
-    return form;
+    return form.release();
 }
+
+// ---------------------------------------------------------------------------------------------
+// TFormFrame
+
+/// The frame of an MDI child form. It lets go of its form first thing in its destructor, so the
+/// form, deleted with it as its child, never reaches back into a frame that is half gone.
+class TFormFrame : public QMdiSubWindow
+{
+public:
+    explicit TFormFrame(TForm *form) : m_form(form) {}
+    ~TFormFrame() override
+    {
+        if (m_form)
+            m_form->m_subWindow = nullptr;
+    }
+
+private:
+    QPointer<TForm> m_form;
+};
 
 // ---------------------------------------------------------------------------------------------
 // TForm
@@ -368,7 +389,10 @@ void TForm::Show()
         if (!m_subWindow) {
             const QSize size = this->size();
             setWindowFlags(Qt::Widget);
-            m_subWindow = area->addSubWindow(this);
+            auto *frame = new TFormFrame(this);
+            frame->setWidget(this);
+            area->addSubWindow(frame);
+            m_subWindow = frame;
             m_subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
             m_subWindow->setWindowIcon(windowIcon());
             m_subWindow->resize(m_subWindow->sizeHint().expandedTo(size));

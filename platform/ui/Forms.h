@@ -193,6 +193,7 @@ protected:
 
 private:
     friend class TScreen;
+    friend class TFormFrame;
     void applyWindowFlags();
     void applyPosition();
     void doActivate(bool active);

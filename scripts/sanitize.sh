@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the tests of the lower subsystems with the address and undefined-behaviour sanitizers
+# into build-asan/ (or $TH_ASAN_BUILD_DIR) and runs them; any sanitizer report fails the run.
+# Run by hand before an issue is closed. Folders: $TH_SANITIZE_DIRS (default below).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_dir="${TH_ASAN_BUILD_DIR:-build-asan}"
+dirs="${TH_SANITIZE_DIRS:-platform schema data controls framework}"
+# A sanitized compile needs much memory and time; more jobs than this only thrash.
+jobs="${TH_SANITIZE_JOBS:-4}"
+[ "$jobs" -gt 4 ] && jobs=4
+
+if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTH_SANITIZE=ON
+fi
+# Re-configure so tests added since the last run are listed.
+cmake "$build_dir" >/dev/null
+
+# The tests of the chosen folders, server tests aside (they need the server script).
+mapfile -t tests < <(ctest --test-dir "$build_dir" -LE server --show-only=json-v1 | python3 -c '
+import json, os, sys
+root = os.path.realpath(sys.argv[1])
+dirs = sys.argv[2].split()
+for test in json.load(sys.stdin)["tests"]:
+    command = test.get("command") or [""]
+    rel = os.path.relpath(os.path.realpath(command[0]), root)
+    if rel.split(os.sep)[0] in dirs:
+        print(test["name"])
+' "$build_dir" "$dirs")
+[ "${#tests[@]}" -gt 0 ] || { echo "No tests found under: $dirs" >&2; exit 1; }
+
+cmake --build "$build_dir" --parallel "$jobs" --target "${tests[@]}"
+
+supp="$PWD/scripts/sanitizer"
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+
+regex="^($(IFS='|'; echo "${tests[*]}"))\$"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+status=0
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -R "$regex" 2>&1 | tee "$log" || status=1
+# A report that did not stop its test (a sanitizer without halting) still fails the run.
+if grep -qE 'runtime error:|ERROR: (Address|Leak)Sanitizer' "$log"; then
+    echo "Sanitizer reports found" >&2
+    status=1
+fi
+exit $status
