@@ -515,7 +515,7 @@ IMessageMetadata *StatementData::buildInput(std::vector<std::int64_t> &storage)
             const unsigned index = unsigned(i);
             const unsigned offset = meta->getOffset(&status, index);
             const unsigned nullOffset = meta->getNullOffset(&status, index);
-            const unsigned type = meta->getType(&status, index) & ~1u;
+            const unsigned sqlType = meta->getType(&status, index) & ~1u;
             const unsigned size = meta->getLength(&status, index);
             const int scale = meta->getScale(&status, index);
             attachment->check(status, sql);
@@ -527,7 +527,7 @@ IMessageMetadata *StatementData::buildInput(std::vector<std::int64_t> &storage)
                 continue;
             }
             *nullFlag = 0;
-            switch (type) {
+            switch (sqlType) {
             case SQL_SHORT: {
                 const std::int64_t n = scaledInteger(v, scale, sql);
                 if (n < std::numeric_limits<std::int16_t>::min() ||
@@ -601,7 +601,7 @@ IMessageMetadata *StatementData::buildInput(std::vector<std::int64_t> &storage)
             default:
                 throw Error(QStringLiteral("Parameter %1 has a type this program cannot write (%2)")
                                 .arg(i + 1)
-                                .arg(type),
+                                .arg(sqlType),
                             sql);
             }
         }
