@@ -53,11 +53,13 @@ if(NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
     _th_add_pch_target(th_pch_core HEADERS ${_th_pch}/pch_core.h LIBS Qt6::Core)
     _th_add_pch_target(th_pch_widgets HEADERS ${_th_pch}/pch_widgets.h
         LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
+    # Qt Test's header changes with Qt Network, which the data layer brings to most tests: every
+    # test links it, so one header fits them all.
     _th_add_pch_target(th_pch_test_core HEADERS ${_th_pch}/pch_core.h ${_th_pch}/pch_test.h
-        LIBS Qt6::Core Qt6::Test)
+        LIBS Qt6::Core Qt6::Network Qt6::Test)
     _th_add_pch_target(th_pch_test_widgets
         HEADERS ${_th_pch}/pch_widgets.h ${_th_pch}/pch_test.h
-        LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Test)
+        LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
     target_compile_options(th_pch_test_core PRIVATE ${TH_TEST_OPTIONS})
     target_compile_options(th_pch_test_widgets PRIVATE ${TH_TEST_OPTIONS})
 endif()
@@ -96,6 +98,20 @@ function(_th_use_pch target widgets)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${name})
 endfunction()
+
+# The data layer's suites that scripts/test.sh runs a second time with every database on the test
+# server (TH_TEST_ON_SERVER=1), so what several workstations do is tested on the engine they use.
+# Not tst_login_database: it relies on the embedded engine trusting any user name; the login
+# against real server accounts is tst_login_server.
+set(TH_MULTIUSER_TESTS
+    tst_sql_provider
+    tst_facade_datasets
+    tst_clientbase_zbvquery
+    tst_clientbase_clientdataset
+    tst_sqldatasets_dataset
+    tst_sqldatasets_updater
+    tst_writer_sqlwriter
+)
 
 # th_add_library(<target> [CORE_ONLY] SOURCES ... [DEPENDS ...])
 # A static library of ours. CORE_ONLY links Qt Core alone, so a widget include fails the build.
@@ -182,7 +198,7 @@ function(th_add_test name)
     if(name IN_LIST TH_MULTIUSER_TESTS)
         list(APPEND labels multiuser)
     endif()
-    th_add_executable(${name} SOURCES ${ARG_SOURCES} LIBS Qt6::Test ${ARG_LIBS} TEST)
+    th_add_executable(${name} SOURCES ${ARG_SOURCES} LIBS Qt6::Test Qt6::Network ${ARG_LIBS} TEST)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
         LABELS "${labels}"
