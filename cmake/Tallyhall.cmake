@@ -1,6 +1,117 @@
 # One helper per kind of target.
 
-set(TH_WARNINGS -Wall -Wextra)
+option(TH_WERROR "Treat compiler warnings as errors (CI turns this on)" OFF)
+option(TH_UNITY_BUILD "Compile each library's units in batches (fewer compiler runs)" ON)
+set(TH_UNITY_BATCH_SIZE 8 CACHE STRING "Units per batch of a unity build")
+# Units compiled on their own in a unity build: each has a file-local name that another unit of
+# its library uses too (paths from the source root).
+set(TH_UNITY_SKIP
+    platform/core/IniFile.cpp
+    controls/ActiveNotifier.cpp
+    controls/core/zbvDBLookupComboDlg.cpp
+    controls/core/zbvDatasetConverter.cpp
+    controls/CSTCPaint.cpp
+    controls/core/zbvFilterDialog.cpp
+    framework/DetailEntry.cpp
+)
+
+# Linking is a large share of the build (one executable per test group): lld links these
+# executables several times faster than the default linker.
+find_program(TH_LLD ld.lld)
+if(TH_LLD)
+    add_link_options(-fuse-ld=lld)
+endif()
+
+# moc reads our headers only, none of which a build step generates: a target's moc need not wait
+# until the libraries it links are built, so both cores stay busy from the start.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
+set(TH_WARNINGS -Wall -Wextra -Wshadow)
+if(TH_WERROR)
+    list(APPEND TH_WARNINGS -Werror)
+endif()
+
+# Qt Test defines each test's build and source folder, which no test here asks for: without them
+# one precompiled header serves every test, and a clone in another folder hits the compiler cache.
+set(TH_TEST_OPTIONS -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
+
+# Shared precompiled headers: one with Qt Core and one with Qt Widgets, each also in a variant
+# with Qt Test for the tests. Every library and test reuses the one that fits its Qt modules
+# instead of compiling a header of its own, which used to cost as much as several units per
+# target. Their flags must match the targets that reuse them (GCC rejects the header otherwise,
+# -Winvalid-pch says so).
+function(_th_add_pch_target target)
+    add_library(${target} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch.cpp)
+    target_compile_options(${target} PRIVATE ${TH_WARNINGS})
+    cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    target_precompile_headers(${target} PRIVATE ${ARG_HEADERS})
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF UNITY_BUILD OFF)
+endfunction()
+if(NOT CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    set(_th_pch ${PROJECT_SOURCE_DIR}/cmake)
+    _th_add_pch_target(th_pch_core HEADERS ${_th_pch}/pch_core.h LIBS Qt6::Core)
+    _th_add_pch_target(th_pch_widgets HEADERS ${_th_pch}/pch_widgets.h
+        LIBS Qt6::Core Qt6::Gui Qt6::Widgets)
+    # Qt Test's header changes with Qt Network, which the data layer brings to most tests: every
+    # test links it, so one header fits them all.
+    _th_add_pch_target(th_pch_test_core HEADERS ${_th_pch}/pch_core.h ${_th_pch}/pch_test.h
+        LIBS Qt6::Core Qt6::Network Qt6::Test)
+    _th_add_pch_target(th_pch_test_widgets
+        HEADERS ${_th_pch}/pch_widgets.h ${_th_pch}/pch_test.h
+        LIBS Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network Qt6::Test)
+    target_compile_options(th_pch_test_core PRIVATE ${TH_TEST_OPTIONS})
+    target_compile_options(th_pch_test_widgets PRIVATE ${TH_TEST_OPTIONS})
+endif()
+
+# _th_links_widgets(<result> <libraries>...): true when any of them brings in Qt Widgets.
+function(_th_links_widgets result)
+    foreach(lib IN LISTS ARGN)
+        if(lib MATCHES "^Qt6::(Widgets|Gui|PrintSupport)$")
+            set(${result} TRUE PARENT_SCOPE)
+            return()
+        endif()
+        if(lib MATCHES "^th_" AND TARGET ${lib})
+            get_target_property(widgets ${lib} TH_WIDGETS)
+            if(widgets)
+                set(${result} TRUE PARENT_SCOPE)
+                return()
+            endif()
+        endif()
+    endforeach()
+    set(${result} FALSE PARENT_SCOPE)
+endfunction()
+
+# _th_use_pch(<target> <widgets> [TEST]): reuse the shared precompiled header that fits.
+function(_th_use_pch target widgets)
+    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+        return()
+    endif()
+    set(name th_pch)
+    if("TEST" IN_LIST ARGN)
+        string(APPEND name _test)
+    endif()
+    if(widgets)
+        string(APPEND name _widgets)
+    else()
+        string(APPEND name _core)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${name})
+endfunction()
+
+# The data layer's suites that scripts/test.sh runs a second time with every database on the test
+# server (TH_TEST_ON_SERVER=1), so what several workstations do is tested on the engine they use.
+# Not tst_login_database: it relies on the embedded engine trusting any user name; the login
+# against real server accounts is tst_login_server.
+set(TH_MULTIUSER_TESTS
+    tst_sql_provider
+    tst_facade_datasets
+    tst_clientbase_zbvquery
+    tst_clientbase_clientdataset
+    tst_sqldatasets_dataset
+    tst_sqldatasets_updater
+    tst_writer_sqlwriter
+)
 
 # th_add_library(<target> [CORE_ONLY] SOURCES ... [DEPENDS ...])
 # A static library of ours. CORE_ONLY links Qt Core alone, so a widget include fails the build.
@@ -9,13 +120,26 @@ function(th_add_library target)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_compile_options(${target} PRIVATE ${TH_WARNINGS})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
-    # Precompiled Qt headers: most of a unit's compile time is Qt's headers.
     if(ARG_CORE_ONLY)
         target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_DEPENDS})
-        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_core.h)
+        set(widgets FALSE)
     else()
         target_link_libraries(${target} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets ${ARG_DEPENDS})
-        target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_widgets.h)
+        set(widgets TRUE)
+    endif()
+    set_target_properties(${target} PROPERTIES TH_WIDGETS ${widgets})
+    _th_use_pch(${target} ${widgets})
+    if(TH_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TH_UNITY_BATCH_SIZE})
+        foreach(source IN LISTS ARG_SOURCES)
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                OUTPUT_VARIABLE full)
+            file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${full})
+            if(path IN_LIST TH_UNITY_SKIP)
+                set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+            endif()
+        endforeach()
     endif()
 endfunction()
 
@@ -33,11 +157,35 @@ function(th_add_subsystem name)
         # Only widget-free units so far: th_<folder> is the core library under its short name.
         add_library(th_${name} INTERFACE)
         target_link_libraries(th_${name} INTERFACE th_${name}_core ${ARG_DEPENDS})
+        _th_links_widgets(widgets ${ARG_DEPENDS})
+        set_target_properties(th_${name} PROPERTIES TH_WIDGETS ${widgets})
     endif()
 endfunction()
 
+# th_add_executable(<target> SOURCES ... [LIBS ...] [TEST])
+# A program of ours (the application, tools, samples to look at, tests).
+function(th_add_executable target)
+    cmake_parse_arguments(ARG "TEST" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE ${TH_WARNINGS})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    _th_links_widgets(widgets ${ARG_LIBS})
+    if(ARG_TEST)
+        target_compile_options(${target} PRIVATE ${TH_TEST_OPTIONS})
+        _th_use_pch(${target} ${widgets} TEST)
+    else()
+        _th_use_pch(${target} ${widgets})
+    endif()
+    # A program's units include their own moc output, which leaves the moc collection empty: a
+    # precompiled header would take longer to load than that unit takes to compile.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # th_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|db|ui|server] [TIMEOUT seconds])
-# A Qt Test executable run by ctest, offscreen, with a time-out.
+# A Qt Test executable run by ctest, offscreen, with a time-out. Tests named in
+# TH_MULTIUSER_TESTS also get the label `multiuser`: scripts/test.sh runs them a second time with
+# their databases on the test server.
 function(th_add_test name)
     cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_LABEL)
@@ -46,12 +194,14 @@ function(th_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
-    add_executable(${name} ${ARG_SOURCES})
-    target_compile_options(${name} PRIVATE ${TH_WARNINGS})
-    target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
+    set(labels ${ARG_LABEL})
+    if(name IN_LIST TH_MULTIUSER_TESTS)
+        list(APPEND labels multiuser)
+    endif()
+    th_add_executable(${name} SOURCES ${ARG_SOURCES} LIBS Qt6::Test Qt6::Network ${ARG_LIBS} TEST)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        LABELS ${ARG_LABEL}
+        LABELS "${labels}"
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TH_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()

@@ -18,8 +18,8 @@ public:
 
     bool operator<(const QTreeWidgetItem &other) const override
     {
-        if (auto *view = qobject_cast<const TzbvDBTreeView *>(treeWidget()))
-            return view->CompareNodes(this, static_cast<const TTreeNode *>(&other)) < 0;
+        if (auto *tree = qobject_cast<const TzbvDBTreeView *>(treeWidget()))
+            return tree->CompareNodes(this, static_cast<const TTreeNode *>(&other)) < 0;
         return TTreeNode::operator<(other);
     }
 };

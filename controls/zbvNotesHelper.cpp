@@ -238,9 +238,9 @@ void TzbvNotesHelper::SetActive(bool value)
         int index = 0;
         if (!FInitialFilterType.isEmpty()) {
             for (int i = 1; i < FFilterCombo->count(); ++i) {
-                const QVariant value = FFilterCombo->ItemValue(i);
+                const QVariant itemValue = FFilterCombo->ItemValue(i);
                 const QString stored =
-                    value.isValid() ? value.toString() : FFilterCombo->itemText(i);
+                    itemValue.isValid() ? itemValue.toString() : FFilterCombo->itemText(i);
                 if (stored == FInitialFilterType) {
                     index = i;
                     break;

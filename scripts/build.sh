@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $TH_BUILD_DIR).
+# Configures and builds into build/ (or $TH_BUILD_DIR). Arguments go to the first configure;
+# TH_WERROR=ON (CI) turns every compiler warning into an error, on every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${TH_BUILD_DIR:-build}"
-if [ ! -f "$build_dir/build.ninja" ]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${TH_BUILD_TYPE:-Release}" "$@"
+args=("$@")
+[ -n "${TH_WERROR:-}" ] && args+=("-DTH_WERROR=$TH_WERROR")
+if [ ! -f "$build_dir/build.ninja" ] || [ -n "${TH_WERROR:-}" ]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${TH_BUILD_TYPE:-Release}" "${args[@]}"
 fi
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build ccache pkg-config git
+    build-essential cmake ninja-build ccache lld pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev libssl-dev
     firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
     libbenchmark-dev

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: first all tests on embedded databases, then the
-# `server` tests against a Firebird server on 127.0.0.1 that this script starts and stops.
+# Builds everything and runs every test: first all tests on embedded databases, then, against a
+# Firebird server on 127.0.0.1 that this script starts and stops, the `server` tests and once more
+# the `multiuser` tests (the data layer's suites) with every database of theirs on that server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,12 +14,15 @@ log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -LE server 2>&1 | tee -a "$log" || status=1
 
-if ctest --test-dir "$build_dir" -N -L server | grep -q 'Total Tests: [1-9]'; then
+has_tests() { ctest --test-dir "$build_dir" -N -L "$1" | grep -q 'Total Tests: [1-9]'; }
+if has_tests server || has_tests multiuser; then
     scripts/firebird-server.sh install
     # The server's address and generated password reach the tests through the environment.
     eval "$(scripts/firebird-server.sh start)"
     trap 'scripts/firebird-server.sh stop; rm -f "$log"' EXIT
     ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L server 2>&1 | tee -a "$log" || status=1
+    TH_TEST_ON_SERVER=1 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs" -L multiuser 2>&1 |
+        tee -a "$log" || status=1
     scripts/firebird-server.sh stop
     trap 'rm -f "$log"' EXIT
 fi

@@ -22,11 +22,17 @@ bool testServerConfigured(QString *why)
     return true;
 }
 
-TestDatabase::TestDatabase(Where where, bool demoData, int demoMembers) : m_where(where)
+bool allDatabasesOnServer()
+{
+    return qEnvironmentVariable("TH_TEST_ON_SERVER") == QLatin1String("1");
+}
+
+TestDatabase::TestDatabase(Where where, bool demoData, int demoMembers)
+    : m_where(allDatabasesOnServer() ? Where::OnServer : where)
 {
     const QString fileName =
         QStringLiteral("th-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128).left(12));
-    if (where == Where::OnServer) {
+    if (m_where == Where::OnServer) {
         QString why;
         if (!testServerConfigured(&why))
             throw Exception(why);

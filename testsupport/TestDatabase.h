@@ -11,9 +11,11 @@ namespace testsupport {
 /// A fresh database made from the schema scripts, for one test executable.
 ///
 /// Embedded by default: a file in a temporary folder that goes away with the object. When
-/// `onServer` is asked for, the database is made on the Firebird server named by the
+/// `OnServer` is asked for, the database is made on the Firebird server named by the
 /// environment (TH_TEST_SERVER, TH_TEST_SERVER_USER, TH_TEST_SERVER_PASSWORD, TH_TEST_SERVER_DIR,
 /// set by scripts/firebird-server.sh) and dropped again; a missing server raises, it never skips.
+/// With TH_TEST_ON_SERVER=1 every database goes to the server, so the same suites check what the
+/// engine several workstations share does with them.
 class TestDatabase
 {
 public:
@@ -38,5 +40,8 @@ private:
 
 /// True when the server variables are set; `why` says which one is missing.
 bool testServerConfigured(QString *why = nullptr);
+
+/// True when TH_TEST_ON_SERVER asks for every test database on the server.
+bool allDatabasesOnServer();
 
 } // namespace testsupport

@@ -415,8 +415,8 @@ PictureMask::AutoFill PictureMask::autoFill(const QString &text, QChar typed,
         std::map<StateList, int> reached;
         auto visit = [&reached](StateList sorted, int depth) {
             std::sort(sorted.begin(), sorted.end());
-            const auto [it, inserted] = reached.emplace(std::move(sorted), depth);
-            return inserted ? 1 : (it->second == depth ? 0 : -1);
+            const auto [it, added] = reached.emplace(std::move(sorted), depth);
+            return added ? 1 : (it->second == depth ? 0 : -1);
         };
         visit(states, -1);
         for (int depth = 0; depth < MaxLiteralRun && next.empty() && !level.empty(); ++depth) {

@@ -539,8 +539,8 @@ int TTreeNode::Index() const
 void TTreeNode::SetImageIndex(int index)
 {
     m_imageIndex = index;
-    if (auto *view = qobject_cast<TTreeView *>(treeWidget())) {
-        if (TImageList *images = view->Images())
+    if (auto *tree = qobject_cast<TTreeView *>(treeWidget())) {
+        if (TImageList *images = tree->Images())
             setIcon(0, images->GetIcon(index));
     }
 }
@@ -589,10 +589,10 @@ TTreeNode *TTreeView::AddChild(TTreeNode *parent, const QString &text)
     return node;
 }
 
-TTreeNode *TTreeView::AddChildObject(TTreeNode *parent, const QString &text, const QVariant &data)
+TTreeNode *TTreeView::AddChildObject(TTreeNode *parent, const QString &text, const QVariant &value)
 {
     TTreeNode *node = AddChild(parent, text);
-    node->SetData(data);
+    node->SetData(value);
     return node;
 }
 
@@ -732,8 +732,8 @@ int TListItem::Index() const
 void TListItem::SetImageIndex(int index)
 {
     m_imageIndex = index;
-    if (auto *view = qobject_cast<TListView *>(treeWidget())) {
-        if (TImageList *images = view->SmallImages())
+    if (auto *list = qobject_cast<TListView *>(treeWidget())) {
+        if (TImageList *images = list->SmallImages())
             setIcon(0, images->GetIcon(index));
     }
 }
