@@ -23,3 +23,6 @@ list(APPEND FRAMEWORK_CORE_SOURCES
     core/GenutilGovId.cpp core/GenutilGovId.h
     core/zbvNumberGenerator.cpp core/zbvNumberGenerator.h
 )
+list(APPEND FRAMEWORK_SOURCES
+    NumGen.cpp NumGen.h
+)

@@ -75,6 +75,12 @@ private slots:
         m_db = std::make_unique<testsupport::TestDatabase>();
         m_attachment = m_db->attach();
         {
+            // This fixture's own link table of members and unions replaces the schema's one.
+            fb::Transaction tr(m_attachment);
+            m_attachment.executeImmediate(tr, "DROP TABLE MEMBER_UNION");
+            tr.commit();
+        }
+        {
             fb::Transaction tr(m_attachment);
             m_attachment.executeImmediate(
                 tr, "CREATE TABLE UNION_CODE (UNION_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
