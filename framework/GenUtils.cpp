@@ -405,7 +405,7 @@ bool TGenUtils::IsValidContract(const QString &DatabaseName, const QString &Empl
                              SkipBondStuff, ValidContractQuery);
 }
 
-QString TGenUtils::GetTextFileName(const QString &DefaultFileName, bool &Display)
+QString TGenUtils::GetTextFileName(const QString &DefaultFileName, bool &DisplayFile)
 {
     TextFileEdit->setText(DefaultFileName);
     auto *popup = TForm::Create<TfrmValidatedPopup>(nullptr);
@@ -425,7 +425,7 @@ QString TGenUtils::GetTextFileName(const QString &DefaultFileName, bool &Display
         guard->Free(); // gives the edit and the check box back, keeping what was entered
     if (result != mrOk)
         throw EAbort();
-    Display = DisplayCB->Checked();
+    DisplayFile = DisplayCB->Checked();
     return TextFileEdit->text();
 }
 

@@ -131,7 +131,7 @@ public:
 
     /// Asks for a text file name (starting from the default) and whether to display it; Cancel
     /// raises the silent abort.
-    QString GetTextFileName(const QString &DefaultFileName, bool &Display);
+    QString GetTextFileName(const QString &DefaultFileName, bool &DisplayFile);
     /// The text file edit's button: chooses the file in TextSaveDialog.
     void TextFileEditButtonClick(TObject *Sender);
 

@@ -323,9 +323,9 @@ QVector<TSpreadsheetColumn> GridExportColumns(TDBGrid *Grid)
     return columns;
 }
 
-QString ExportGridDataToMSExcel(TDBGrid *Grid, const QString &FileName, bool Display)
+QString ExportGridDataToMSExcel(TDBGrid *Grid, const QString &FileName, bool DisplayFile)
 {
-    Q_UNUSED(Display);
+    Q_UNUSED(DisplayFile);
     const QVector<TSpreadsheetColumn> columns = GridExportColumns(Grid);
     CheckSpreadsheetColumnCount(int(columns.size()));
     TDataSet *dataSet = Grid->Model()->DataSet();

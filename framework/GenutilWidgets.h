@@ -88,7 +88,7 @@ QVector<TSpreadsheetColumn> GridExportColumns(TDBGrid *Grid);
 /// Writes the grid's columns and every row of its dataset to a workbook (see
 /// ExportColumnsToSpreadsheet). Raises the column-limit messages first. The display flag has
 /// no effect. Returns the file written, or empty.
-QString ExportGridDataToMSExcel(TDBGrid *Grid, const QString &FileName, bool Display = false);
+QString ExportGridDataToMSExcel(TDBGrid *Grid, const QString &FileName, bool DisplayFile = false);
 
 /// The data source of a data grid that has one with a dataset, or null. For a TzbvDBGrid the
 /// dataset's fields are first made to follow the grid's columns, unless its UseTFields property

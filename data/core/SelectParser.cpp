@@ -967,11 +967,11 @@ int SelectStatement::selectItemOf(const SqlOrderItem &order) const
     return -1;
 }
 
-bool SelectStatement::hasParameters(SqlSpan span) const
+bool SelectStatement::hasParameters(SqlSpan part) const
 {
-    if (span.isEmpty())
+    if (part.isEmpty())
         return false;
-    const auto tokens = tokenizeSql(span.text(text));
+    const auto tokens = tokenizeSql(part.text(text));
     return std::any_of(tokens.begin(), tokens.end(),
                        [](const SqlToken &t) { return t.kind == SqlTokenKind::Parameter; });
 }

@@ -166,7 +166,7 @@ public:
     /// column), -1 when it names none.
     int selectItemOf(const SqlOrderItem &order) const;
     /// True when some token of the span is a parameter.
-    bool hasParameters(SqlSpan span) const;
+    bool hasParameters(SqlSpan part) const;
 };
 
 /// Parses one SELECT statement (a final ';' is allowed). Raises ESqlParseError.

@@ -389,10 +389,10 @@ void TForm::Show()
         if (!m_subWindow) {
             const QSize size = this->size();
             setWindowFlags(Qt::Widget);
-            auto *frame = new TFormFrame(this);
-            frame->setWidget(this);
-            area->addSubWindow(frame);
-            m_subWindow = frame;
+            auto *subWindow = new TFormFrame(this);
+            subWindow->setWidget(this);
+            area->addSubWindow(subWindow);
+            m_subWindow = subWindow;
             m_subWindow->setAttribute(Qt::WA_DeleteOnClose, false);
             m_subWindow->setWindowIcon(windowIcon());
             m_subWindow->resize(m_subWindow->sizeHint().expandedTo(size));
