@@ -10,7 +10,12 @@
 #include <cmath>
 #include <memory>
 
-QPixmap MainBitMap;
+QPixmap &MainBitMap()
+{
+    // Made on first use: a pixmap cannot exist before the application object.
+    static QPixmap bitmap;
+    return bitmap;
+}
 double ShrinkCoeff = 1.0;
 
 void ScreenShot(int x, int y, int Width, QPixmap &bm, int Height)
@@ -37,18 +42,20 @@ namespace {
 void captureForm(QWidget *aForm, bool landscape)
 {
     QWidget *window = aForm->window();
-    MainBitMap = window->grab();
-    ShrinkCoeff = shell::FormPrintShrinkCoeff(MainBitMap.width(), MainBitMap.height(), landscape);
+    MainBitMap() = window->grab();
+    ShrinkCoeff =
+        shell::FormPrintShrinkCoeff(MainBitMap().width(), MainBitMap().height(), landscape);
 }
 
 void drawPicture(QPainter *painter, int dpi, double offsetInches, bool roundOffset)
 {
-    if (!painter || MainBitMap.isNull())
+    if (!painter || MainBitMap().isNull())
         return;
     const double scale = dpi / 100.0 / ShrinkCoeff;
     const double offset = roundOffset ? std::round(offsetInches * dpi) : offsetInches * dpi;
-    const QRectF target(offset, offset, MainBitMap.width() * scale, MainBitMap.height() * scale);
-    painter->drawPixmap(target, MainBitMap, QRectF(MainBitMap.rect()));
+    const QRectF target(offset, offset, MainBitMap().width() * scale,
+                        MainBitMap().height() * scale);
+    painter->drawPixmap(target, MainBitMap(), QRectF(MainBitMap().rect()));
 }
 
 } // namespace

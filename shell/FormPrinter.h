@@ -10,7 +10,7 @@ class QWidget;
 class TReportPrinter;
 
 /// The last captured window.
-extern QPixmap MainBitMap;
+QPixmap &MainBitMap();
 /// The shrink factor of the last print (at least 1).
 extern double ShrinkCoeff;
 
