@@ -183,7 +183,7 @@ bool ShowMeADataset(const QString &FormCaption, const QString &Prompt, TDataSet 
     auto *dialog = TForm::Create<TGetMeADatasetRecordDlg>(nullptr);
     QPointer<TGetMeADatasetRecordDlg> guard(dialog);
     bool result = false;
-    const th::ScopeGuard freeForm([&] {
+    th::ScopeGuard freeForm([&] {
         if (guard)
             guard->Free();
     });
@@ -204,8 +204,10 @@ bool ShowMeADataset(const QString &FormCaption, const QString &Prompt, TDataSet 
     else if (PrintEvent)
         dialog->bbPrint->OnClick = PrintEvent;
     if (dialog->IsSysDBA && !ReportFileName.isEmpty()) {
+        // The review stays open on its own and frees itself when closed.
         dialog->FreeOnCloseEvent = true;
         dialog->Show();
+        freeForm.dismiss();
         return false;
     }
     dialog->ShowModal();
