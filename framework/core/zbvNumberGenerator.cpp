@@ -210,14 +210,10 @@ template <class Body> auto inTransaction(TSQLConnection &connection, Body body)
 {
     for (int attempt = 1;; ++attempt) {
         try {
-            if (fb::Transaction *open = connection.CurrentTransaction()) {
-                Draw draw(connection, *open);
-                return body(draw);
-            }
-            fb::Transaction own(connection.Attachment());
-            Draw draw(connection, own);
+            StatementTransaction transaction(connection, false);
+            Draw draw(connection, *transaction);
             auto result = body(draw);
-            own.commit();
+            transaction.commit();
             return result;
         } catch (const RaceLost &) {
             if (attempt >= MaxAttempts)

@@ -28,14 +28,9 @@ void TDivisionAuthorization::LoadAuthorizedDivisions(TSQLConnection &Connection,
             FAuthorizedDivisions.insert(code, Trim(rs.asString(1)));
         }
     };
-    if (fb::Transaction *open = Connection.CurrentTransaction()) {
-        load(*open);
-        return;
-    }
-    fb::Transaction own(attachment,
-                        {fb::TransactionOptions::Isolation::ReadCommitted, false, 0, true});
-    load(own);
-    own.commit();
+    StatementTransaction transaction(Connection, true);
+    load(*transaction);
+    transaction.commit();
 }
 
 bool TDivisionAuthorization::InDivision(const QString &DivisionCode) const

@@ -47,13 +47,9 @@ QByteArray aes256Blocks(const QByteArray &key, const QByteArray &input, bool enc
 /// Runs `body` with the connection's open transaction, or with one of its own committed after.
 template <class Body> void withTransaction(TSQLConnection &connection, Body body)
 {
-    if (fb::Transaction *open = connection.CurrentTransaction()) {
-        body(connection.Attachment(), *open);
-        return;
-    }
-    fb::Transaction own(connection.Attachment());
-    body(connection.Attachment(), own);
-    own.commit();
+    StatementTransaction transaction(connection, false);
+    body(connection.Attachment(), *transaction);
+    transaction.commit();
 }
 
 } // namespace
