@@ -1,0 +1,6 @@
+# Sources of this group: append to FRAMEWORK_CORE_SOURCES (widget-free, in core/) and
+# FRAMEWORK_SOURCES (widgets); extra libraries to FRAMEWORK_CORE_DEPENDS / FRAMEWORK_DEPENDS.
+# Record searches: sound-alike codes, the search form and look-up dialog, entity search forms.
+list(APPEND FRAMEWORK_CORE_SOURCES
+    core/zbvMetaphone.cpp core/zbvMetaphone.h
+)
