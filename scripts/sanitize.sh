@@ -22,8 +22,11 @@ import json, os, sys
 root = os.path.realpath(sys.argv[1])
 dirs = sys.argv[2].split()
 for test in json.load(sys.stdin)["tests"]:
-    command = test.get("command") or [""]
-    rel = os.path.relpath(os.path.realpath(command[0]), root)
+    # Before the first build a test has no command yet; its working folder says where it lives.
+    command = test.get("command") or []
+    where = command[0] if command else next(
+        (p["value"] for p in test.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), "")
+    rel = os.path.relpath(os.path.realpath(where), root)
     if rel.split(os.sep)[0] in dirs:
         print(test["name"])
 ' "$build_dir" "$dirs")
