@@ -99,6 +99,8 @@ private slots:
                                   "RDB$DATABASE UNION ALL SELECT 9004, '9004', 'PHONE', "
                                   "'555-1_34' FROM RDB$DATABASE UNION ALL SELECT 9005, '9005', "
                                   "'PHONE', '555-1\\34' FROM RDB$DATABASE"));
+        facadetest::run(*m_db, QStringLiteral("UPDATE MEMBER SET WORK_E_MAIL_UPPER = "
+                                              "'PAT@EXAMPLE.ORG' WHERE MEMBER_TABLE_ID = 9001"));
         facadetest::run(*m_db, QStringLiteral("CREATE TABLE SENTINEL (ID INTEGER)"));
         facadetest::run(*m_db, QStringLiteral("INSERT INTO SENTINEL (ID) VALUES (1)"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
@@ -374,6 +376,41 @@ private slots:
         QVERIFY(q->Active());
         const int want = expected(condition, aliasedFrom);
         QVERIFY(want >= least);
+        QCOMPARE(rowsOf(*q), want);
+    }
+
+    // A home e-mail search also looks at the work address: the same parameters, used twice. The
+    // extension goes by the bare column name, which a column without table origin keeps.
+    void emailSearchCoversTheWorkAddress_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("equal") << "HOME_E_MAIL_UPPER=PAT@EXAMPLE.ORG"
+                               << "(HOME_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG' OR "
+                                  "WORK_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG')";
+        QTest::newRow("prefix") << "HOME_E_MAIL_UPPER/PAT@"
+                                << "(HOME_E_MAIL_UPPER STARTING WITH 'PAT@' OR "
+                                   "WORK_E_MAIL_UPPER STARTING WITH 'PAT@')";
+        QTest::newRow("in list") << "HOME_E_MAIL_UPPER&'PAT@EXAMPLE.ORG', 'NONE@EXAMPLE.ORG'"
+                                 << "(HOME_E_MAIL_UPPER IN ('PAT@EXAMPLE.ORG', 'NONE@EXAMPLE.ORG') "
+                                    "OR WORK_E_MAIL_UPPER IN ('PAT@EXAMPLE.ORG', "
+                                    "'NONE@EXAMPLE.ORG'))";
+    }
+
+    void emailSearchCoversTheWorkAddress()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, condition);
+        auto q = query(QStringLiteral("select MEMBER_TABLE_ID, HOME_E_MAIL_UPPER || '' as "
+                                      "HOME_E_MAIL_UPPER, WORK_E_MAIL_UPPER from MEMBER"));
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(item);
+        QVERIFY(search.ApplySQLSearch());
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("OR WORK_E_MAIL_UPPER")),
+                 qPrintable(q->SQL().Text()));
+        const int want = expected(condition);
+        QVERIFY(want >= 1);
         QCOMPARE(rowsOf(*q), want);
     }
 
