@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 using namespace zbvsearch_messages;
@@ -206,6 +207,36 @@ void setConvertedValue(TParam &param, TFieldType FieldType, const QString &Value
     else
         throw Exception(
             QStringLiteral("Fields of type %1 cannot be searched").arg(FieldTypeName(FieldType)));
+}
+
+/// The parameter's marker for the SQL text. Firebird gives a parameter the type of the column it
+/// is compared with and refuses (or rounds) a value that type cannot hold, where a literal would
+/// simply have compared: such a value gets a type of its own. `FieldSize` is a text column's
+/// length in characters, 0 when unknown.
+QString markerFor(const TParam &param, TFieldType FieldType, int FieldSize)
+{
+    const QString marker = u':' + param.Name();
+    auto cast = [&](const QString &type) {
+        return QStringLiteral("CAST(") + marker + QStringLiteral(" AS ") + type + u')';
+    };
+    if (isStringType(FieldType)) {
+        const qsizetype length = param.AsString().size();
+        if (FieldSize > 0 && length <= FieldSize)
+            return marker;
+        return cast(
+            QStringLiteral("VARCHAR(%1)").arg(std::clamp<qsizetype>(length, 1, maxVarcharChars)));
+    }
+    if (FieldType == ftSmallint || FieldType == ftInteger || FieldType == ftWord) {
+        const qint64 v = param.AsLargeInt();
+        const qint64 limit = FieldType == ftSmallint ? std::numeric_limits<qint16>::max()
+                                                     : std::numeric_limits<qint32>::max();
+        return v >= -limit - 1 && v <= limit ? marker : cast(QStringLiteral("BIGINT"));
+    }
+    // The datasets report four decimal places for every NUMERIC column, so the column's own
+    // scale is unknown here: a decimal always keeps the places it was typed with.
+    if (FieldType == ftBCD || FieldType == ftFMTBcd || FieldType == ftCurrency)
+        return cast(QStringLiteral("NUMERIC(18,4)"));
+    return marker;
 }
 
 } // namespace
@@ -431,15 +462,9 @@ QString TzbvSQLSearchComponent::searchParam(TFieldType FieldType, const QString 
                                             int FieldSize)
 {
     const QString name = searchParamPrefix + QString::number(fSearchParams.Count() + 1);
-    setConvertedValue(fSearchParams.CreateParam(FieldType, name, ptInput), FieldType, Value);
-    const QString marker = u':' + name;
-    // Firebird gives a parameter the type of the column it is compared with and refuses a longer
-    // text, which as a literal would simply have compared: such a text gets a type of its own.
-    if (!isStringType(FieldType) || (FieldSize > 0 && Value.size() <= FieldSize))
-        return marker;
-    const qsizetype length = std::clamp<qsizetype>(Value.size(), 1, maxVarcharChars);
-    return QStringLiteral("CAST(") + marker + QStringLiteral(" AS VARCHAR(") +
-           QString::number(length) + QStringLiteral("))");
+    TParam &param = fSearchParams.CreateParam(FieldType, name, ptInput);
+    setConvertedValue(param, FieldType, Value);
+    return markerFor(param, FieldType, FieldSize);
 }
 
 QString TzbvSQLSearchComponent::phoneCriterion(const QString &Value)

@@ -53,11 +53,11 @@ void SetDataSetSQL(TDataSet *DataSet, const QString &SQL);
 /// The parameters the dataset's SQL is run with.
 TParams &GetDataSetParams(TDataSet *DataSet);
 
-/// `Value` as an SQL literal for a column of type `FieldType` (for SQL that must stay text, as a
-/// stored filter's does): strings quoted with apostrophes
-/// doubled; integers and decimals validated and written as numbers; dates, times and
-/// timestamps converted by the current format and written as quoted text. Conversion errors
-/// raise EConvertError; an unsupported type raises Exception.
+/// `Value` as an SQL literal for a column of type `FieldType`, for SQL that must stay text (a
+/// stored filter's): strings quoted with apostrophes doubled; integers and decimals validated
+/// and written as numbers; dates, times and timestamps converted by the current format and
+/// written as quoted text. Conversion errors raise EConvertError; an unsupported type raises
+/// Exception.
 QString SearchLiteral(TFieldType FieldType, const QString &Value);
 /// An IN list ("'A', 'B'" or "1, 2") checked to hold only string or number literals separated
 /// by commas, returned with its items re-quoted; anything else raises SInvalidInList. With
@@ -135,7 +135,8 @@ protected:
 private:
     QString phoneCriterion(const QString &Value);
     /// Adds a parameter holding `Value` converted for a column of type `FieldType` and returns
-    /// its marker for the SQL text. `FieldSize` is the column's length, 0 when unknown.
+    /// its marker for the SQL text. `FieldSize` is a text field's length in characters, 0
+    /// when unknown.
     QString searchParam(TFieldType FieldType, const QString &Value, int FieldSize = 0);
     /// Sets `SQL` on the dataset: the starting SELECT's parameters keep their values, an earlier
     /// search's parameters go, and `Search` (this search's, or none) are added.

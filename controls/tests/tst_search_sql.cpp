@@ -99,8 +99,9 @@ private slots:
                                   "RDB$DATABASE UNION ALL SELECT 9004, '9004', 'PHONE', "
                                   "'555-1_34' FROM RDB$DATABASE UNION ALL SELECT 9005, '9005', "
                                   "'PHONE', '555-1\\34' FROM RDB$DATABASE"));
-        facadetest::run(*m_db, QStringLiteral("UPDATE MEMBER SET WORK_E_MAIL_UPPER = "
-                                              "'PAT@EXAMPLE.ORG' WHERE MEMBER_TABLE_ID = 9001"));
+        facadetest::run(*m_db,
+                        QStringLiteral("UPDATE MEMBER SET WORK_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG', "
+                                       "DUES_AMOUNT = 10.12 WHERE MEMBER_TABLE_ID = 9001"));
         facadetest::run(*m_db, QStringLiteral("CREATE TABLE SENTINEL (ID INTEGER)"));
         facadetest::run(*m_db, QStringLiteral("INSERT INTO SENTINEL (ID) VALUES (1)"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
@@ -140,6 +141,11 @@ private slots:
         QTest::newRow("integer >") << "MEMBER_TABLE_ID>390" << true << "MEMBER_TABLE_ID > 390";
         QTest::newRow("integer in skipped") << "MEMBER_TABLE_ID&1, 2, 3" << true << "1=1";
         QTest::newRow("decimal") << "DUES_AMOUNT>10.5" << true << "DUES_AMOUNT > 10.5";
+        // Values the column's type cannot hold still compare as typed.
+        QTest::newRow("decimal finer than the column")
+            << "DUES_AMOUNT=10.125" << true << "DUES_AMOUNT = 10.125";
+        QTest::newRow("integer beyond the column")
+            << "MEMBER_TABLE_ID<3000000000" << true << "MEMBER_TABLE_ID < 3000000000";
         QTest::newRow("date") << "BIRTHDATE>1/1/1990" << true << "BIRTHDATE > '1990-01-01'";
         QTest::newRow("empty value string")
             << "ADDRESS_2=^" << true << "(ADDRESS_2 IS NULL OR ADDRESS_2 = '')";
