@@ -7,12 +7,16 @@
 #include "data/core/zbvClientDataSet.h"
 #include "data/core/zbvQuery.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "platform/core/Decimal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 using namespace zbvsearch_messages;
 
@@ -105,6 +109,135 @@ QString tokenFor(TFieldType t, QChar op)
 }
 
 const QString operatorChars = QStringLiteral("!&+-/<=>|~");
+
+/// Names of the parameters a search adds start so; no other SQL of the program uses it.
+const QString searchParamPrefix = QStringLiteral("ZBVS_");
+/// The longest VARCHAR of UTF8 characters.
+constexpr qsizetype maxVarcharChars = 8191;
+/// The escape character of LIKE patterns the program builds around a value.
+const QChar likeEscapeChar = u'\\';
+
+bool isSearchParamName(const QString &name)
+{
+    return name.startsWith(searchParamPrefix, Qt::CaseInsensitive);
+}
+
+void removeSearchParams(TParams &params)
+{
+    for (int i = params.Count() - 1; i >= 0; --i)
+        if (isSearchParamName(params[i].Name()))
+            params.RemoveParam(params[i].Name());
+}
+
+/// A field name as it may stand in SQL text: an identifier, optionally after one qualifier.
+bool isPlainFieldName(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_$]+(\\.[A-Za-z0-9_$]+)?$"));
+    return plain.match(name).hasMatch();
+}
+
+/// `value` matched literally inside a LIKE pattern with the escape character above.
+QString likeLiteral(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar c : value) {
+        if (c == u'%' || c == u'_' || c == likeEscapeChar)
+            out += likeEscapeChar;
+        out += c;
+    }
+    return out;
+}
+
+struct InListItem
+{
+    QString text; ///< unquoted
+    bool quoted = false;
+};
+
+/// The items of an IN list ("'A', 'B'" or "1, 2"): quoted strings (apostrophes doubled inside)
+/// or numbers separated by commas; anything else raises SInvalidInList.
+std::vector<InListItem> inListItems(const QString &Value)
+{
+    static const QRegularExpression item(
+        QStringLiteral("\\G\\s*(?:'((?:[^']|'')*)'|([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)))\\s*(,|$)"));
+    std::vector<InListItem> out;
+    qsizetype pos = 0;
+    const QString text = Value.trimmed();
+    while (pos < text.size()) {
+        const QRegularExpressionMatch m = item.match(text, pos);
+        if (!m.hasMatch() || m.capturedLength() == 0)
+            throw Exception(SInvalidInList.arg(Value));
+        if (m.capturedStart(1) >= 0)
+            out.push_back({m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")), true});
+        else
+            out.push_back({m.captured(2), false});
+        pos = m.capturedEnd();
+        if (m.captured(3).isEmpty())
+            break;
+        if (pos >= text.size()) // a trailing comma
+            throw Exception(SInvalidInList.arg(Value));
+    }
+    if (out.empty() || pos < text.size())
+        throw Exception(SInvalidInList.arg(Value));
+    return out;
+}
+
+/// `Value` converted for a column of type `FieldType`, as the value of `param`. Conversion
+/// errors raise EConvertError; an unsupported type raises Exception.
+void setConvertedValue(TParam &param, TFieldType FieldType, const QString &Value)
+{
+    const QString v = Value.trimmed();
+    param.SetDataType(FieldType);
+    param.SetParamType(ptInput);
+    if (isStringType(FieldType))
+        param.SetValue(Variant(Value));
+    else if (isIntegerType(FieldType))
+        param.SetValue(Variant(qint64(StrToInt64(v))));
+    else if (FieldType == ftFloat)
+        param.SetValue(Variant(StrToFloat(v)));
+    else if (isDecimalType(FieldType))
+        param.SetValue(Variant(Decimal::fromString(v)));
+    else if (FieldType == ftDate)
+        param.SetValue(Variant(StrToDate(v).dateOnly()));
+    else if (FieldType == ftTime)
+        param.SetValue(Variant(StrToTime(v)));
+    else if (FieldType == ftDateTime || FieldType == ftTimeStamp)
+        param.SetValue(Variant(StrToDateTime(v)));
+    else
+        throw Exception(
+            QStringLiteral("Fields of type %1 cannot be searched").arg(FieldTypeName(FieldType)));
+}
+
+/// The parameter's marker for the SQL text. Firebird gives a parameter the type of the column it
+/// is compared with and refuses (or rounds) a value that type cannot hold, where a literal would
+/// simply have compared: such a value gets a type of its own. `FieldSize` is a text column's
+/// length in characters, 0 when unknown.
+QString markerFor(const TParam &param, TFieldType FieldType, int FieldSize)
+{
+    const QString marker = u':' + param.Name();
+    auto cast = [&](const QString &type) {
+        return QStringLiteral("CAST(") + marker + QStringLiteral(" AS ") + type + u')';
+    };
+    if (isStringType(FieldType)) {
+        const qsizetype length = param.AsString().size();
+        if (FieldSize > 0 && length <= FieldSize)
+            return marker;
+        return cast(
+            QStringLiteral("VARCHAR(%1)").arg(std::clamp<qsizetype>(length, 1, maxVarcharChars)));
+    }
+    if (FieldType == ftSmallint || FieldType == ftInteger || FieldType == ftWord) {
+        const qint64 v = param.AsLargeInt();
+        const qint64 limit = FieldType == ftSmallint ? std::numeric_limits<qint16>::max()
+                                                     : std::numeric_limits<qint32>::max();
+        return v >= -limit - 1 && v <= limit ? marker : cast(QStringLiteral("BIGINT"));
+    }
+    // The datasets report four decimal places for every NUMERIC column, so the column's own
+    // scale is unknown here: a decimal always keeps the places it was typed with.
+    if (FieldType == ftBCD || FieldType == ftFMTBcd || FieldType == ftCurrency)
+        return cast(QStringLiteral("NUMERIC(18,4)"));
+    return marker;
+}
 
 } // namespace
 
@@ -233,28 +366,9 @@ QString SearchLiteral(TFieldType FieldType, const QString &Value)
 
 QString ValidatedInList(const QString &Value, bool AsText)
 {
-    // Items: 'text' (apostrophes doubled inside) or a number, separated by commas.
-    static const QRegularExpression item(
-        QStringLiteral("\\G\\s*(?:'((?:[^']|'')*)'|([+-]?(?:\\d+(?:\\.\\d*)?|\\.\\d+)))\\s*(,|$)"));
     QStringList out;
-    qsizetype pos = 0;
-    const QString text = Value.trimmed();
-    while (pos < text.size()) {
-        const QRegularExpressionMatch m = item.match(text, pos);
-        if (!m.hasMatch() || m.capturedLength() == 0)
-            throw Exception(SInvalidInList.arg(Value));
-        out << (m.capturedStart(1) >= 0
-                    ? QuotedStr(m.captured(1).replace(QStringLiteral("''"), QStringLiteral("'")))
-                : AsText ? QuotedStr(m.captured(2))
-                         : m.captured(2));
-        pos = m.capturedEnd();
-        if (m.captured(3).isEmpty())
-            break;
-        if (pos >= text.size()) // a trailing comma
-            throw Exception(SInvalidInList.arg(Value));
-    }
-    if (out.isEmpty() || pos < text.size())
-        throw Exception(SInvalidInList.arg(Value));
+    for (const InListItem &item : inListItems(Value))
+        out << (item.quoted || AsText ? QuotedStr(item.text) : item.text);
     return out.join(QStringLiteral(", "));
 }
 
@@ -301,6 +415,9 @@ bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &Field
     FieldName = Line.left(opPos).trimmed();
     Value = Line.mid(opPos + 1).trimmed();
     const QChar op = Line.at(opPos);
+    // The name goes into the SQL text as typed, so it must be nothing but a name.
+    if (!isPlainFieldName(FieldName))
+        return false;
 
     QString lookup = FieldName;
     if (const qsizetype dot = lookup.indexOf(u'.'); dot >= 0)
@@ -341,12 +458,24 @@ bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &Field
     return !Token.isEmpty();
 }
 
+QString TzbvSQLSearchComponent::searchParam(TFieldType FieldType, const QString &Value,
+                                            int FieldSize)
+{
+    const QString name = searchParamPrefix + QString::number(fSearchParams.Count() + 1);
+    TParam &param = fSearchParams.CreateParam(FieldType, name, ptInput);
+    setConvertedValue(param, FieldType, Value);
+    return markerFor(param, FieldType, FieldSize);
+}
+
 QString TzbvSQLSearchComponent::phoneCriterion(const QString &Value)
 {
     TSqlParsingService &sps = *fSqlParsingService;
-    const QString test = fPhoneSearchExact
-                             ? QStringLiteral(" = ") + QuotedStr(Value)
-                             : QStringLiteral(" LIKE ") + QuotedStr(QStringLiteral("%") + Value);
+    // The typed digits end the number: wildcards in them are meant literally.
+    const QString test =
+        fPhoneSearchExact ? QStringLiteral(" = ") + searchParam(ftString, Value)
+                          : QStringLiteral(" LIKE ") +
+                                searchParam(ftString, QStringLiteral("%") + likeLiteral(Value)) +
+                                QStringLiteral(" ESCAPE '") + likeEscapeChar + QStringLiteral("'");
     QStringList columns;
     if (!fPhoneSearchFieldNames.isEmpty()) {
         for (const QString &name : fPhoneSearchFieldNames.split(u';', Qt::SkipEmptyParts))
@@ -372,6 +501,7 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
     if (!ds)
         throw Exception(SSearchNeedsZbv);
     TSqlParsingService &sps = *fSqlParsingService;
+    fSearchParams.Clear();
     sps.PrepareBuilder(GetOriginalDataSetSQL(ds).Text());
     if (sps.HasWhereClause())
         fOldWhereClause.SetText(sps.WhereClause());
@@ -416,11 +546,16 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
                 // where a range up to 'SMIZZZ' would miss 'Smith'.
                 head = (upperCase ? QStringLiteral("UPPER(") + F + QStringLiteral(")") : F) +
                        QStringLiteral(" STARTING WITH");
-                valuePart = QuotedStr(V);
+                valuePart = searchParam(type, V, size);
             } else if (token == QLatin1String("IN")) {
-                valuePart = QStringLiteral("(") + ValidatedInList(V, true) + QStringLiteral(")");
+                // Numbers too are text here: the column is a string column.
+                QStringList markers;
+                for (const InListItem &item : inListItems(V))
+                    markers << searchParam(type, item.text, size);
+                valuePart =
+                    QStringLiteral("(") + markers.join(QStringLiteral(", ")) + QStringLiteral(")");
             } else {
-                valuePart = SearchLiteral(type, V);
+                valuePart = searchParam(type, V, size);
             }
             if (isString &&
                 F.compare(QStringLiteral("HOME_E_MAIL_UPPER"), Qt::CaseInsensitive) == 0 &&
@@ -483,21 +618,37 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
     }
 
     ds->Close();
-    // Parameters of the starting SELECT keep their values across the new text.
-    TParams saved;
-    saved.Assign(::GetDataSetParams(ds));
-    SetDataSetSQL(ds, sps.FixSql());
-    ::GetDataSetParams(ds).AssignValues(saved);
+    TStringList lines;
+    lines.Add(sps.FixSql());
+    setSQLWithParams(lines, fSearchParams);
     return true;
 }
 
-void TzbvSQLSearchComponent::restoreStartingSelect()
+void TzbvSQLSearchComponent::setSQLWithParams(const TStringList &SQL, const TParams &Search)
 {
     TDataSet *ds = fDAtaSet;
     TParams saved;
     saved.Assign(::GetDataSetParams(ds));
-    SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
-    ::GetDataSetParams(ds).AssignValues(saved);
+    removeSearchParams(saved);
+    SetDataSetSQL(ds, SQL);
+    // Datasets that parse their SQL have rebuilt the list; others keep whatever was there.
+    TParams &live = ::GetDataSetParams(ds);
+    live.AssignValues(saved);
+    for (int i = live.Count() - 1; i >= 0; --i)
+        if (isSearchParamName(live[i].Name()) && !Search.FindParam(live[i].Name()))
+            live.RemoveParam(live[i].Name());
+    for (int i = 0; i < Search.Count(); ++i) {
+        if (TParam *mine = live.FindParam(Search[i].Name()))
+            mine->Assign(Search[i]);
+        else
+            live.AddParam(Search[i]);
+    }
+}
+
+void TzbvSQLSearchComponent::restoreStartingSelect()
+{
+    fSearchParams.Clear();
+    setSQLWithParams(GetOriginalDataSetSQL(fDAtaSet), fSearchParams);
 }
 
 bool TzbvSQLSearchComponent::ApplySQLButDontOpen()
@@ -551,7 +702,7 @@ void TzbvSQLSearchComponent::ClearSQLSearch()
     {
         const th::DisableControlsScope controls(ds);
         ds->Close();
-        SetDataSetSQL(ds, GetOriginalDataSetSQL(ds));
+        restoreStartingSelect();
         ds->Open();
     }
     fPrepared = false;

@@ -4,9 +4,10 @@
 // do not know which kind they have, and the search component that rewrites a dataset's SELECT
 // from typed search items. Every search starts again from the dataset's starting SELECT.
 //
-// Values typed by the user reach the SQL text only as validated literals: strings are quoted
-// with their apostrophes doubled, numbers and dates are converted first and written from the
-// converted value, and an IN list must be a list of such literals.
+// Values typed by the user never reach the SQL text: each becomes a parameter of the rewritten
+// SELECT (named with the prefix ZBVS_, which no other SQL of the program uses), converted by the
+// field's type. Field names reach the text only when the dataset has such a field and the name
+// is a plain identifier, optionally qualified.
 
 #include "data/core/SqlParsingService.h"
 #include "platform/core/Component.h"
@@ -52,10 +53,11 @@ void SetDataSetSQL(TDataSet *DataSet, const QString &SQL);
 /// The parameters the dataset's SQL is run with.
 TParams &GetDataSetParams(TDataSet *DataSet);
 
-/// `Value` as an SQL literal for a column of type `FieldType`: strings quoted with apostrophes
-/// doubled; integers and decimals validated and written as numbers; dates, times and
-/// timestamps converted by the current format and written as quoted text. Conversion errors
-/// raise EConvertError; an unsupported type raises Exception.
+/// `Value` as an SQL literal for a column of type `FieldType`, for SQL that must stay text (a
+/// stored filter's): strings quoted with apostrophes doubled; integers and decimals validated
+/// and written as numbers; dates, times and timestamps converted by the current format and
+/// written as quoted text. Conversion errors raise EConvertError; an unsupported type raises
+/// Exception.
 QString SearchLiteral(TFieldType FieldType, const QString &Value);
 /// An IN list ("'A', 'B'" or "1, 2") checked to hold only string or number literals separated
 /// by commas, returned with its items re-quoted; anything else raises SInvalidInList. With
@@ -122,7 +124,8 @@ public:
     /// typed, or an operator that has no meaning for the field's type).
     bool ParseFieldValue(const QString &Line, QString &FieldName, int &FieldSize,
                          TFieldType &FieldType, QString &Value, QString &Token);
-    /// Builds the new SELECT and sets it on the dataset; true when it did.
+    /// Builds the new SELECT and sets it on the dataset, each value as a parameter; true when it
+    /// did. Conversion errors of values raise EConvertError, a malformed IN list Exception.
     bool CreateNonParamSQLSearch();
 
 protected:
@@ -131,6 +134,13 @@ protected:
 
 private:
     QString phoneCriterion(const QString &Value);
+    /// Adds a parameter holding `Value` converted for a column of type `FieldType` and returns
+    /// its marker for the SQL text. `FieldSize` is a text field's length in characters, 0
+    /// when unknown.
+    QString searchParam(TFieldType FieldType, const QString &Value, int FieldSize = 0);
+    /// Sets `SQL` on the dataset: the starting SELECT's parameters keep their values, an earlier
+    /// search's parameters go, and `Search` (this search's, or none) are added.
+    void setSQLWithParams(const TStringList &SQL, const TParams &Search);
     /// Puts the starting SELECT back, keeping the values of its parameters.
     void restoreStartingSelect();
 
@@ -145,4 +155,5 @@ private:
     TDataSetType fDataSetType = dsQuery;
     QString fPhoneSearchFieldNames;
     bool fPhoneSearchExact = false;
+    TParams fSearchParams;
 };

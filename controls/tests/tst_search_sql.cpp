@@ -1,6 +1,7 @@
 // Typed searches on a real database: every operator against the rows the same condition
-// returns when written by hand, hostile values that must match nothing, and the search
-// component's bookkeeping (starting SELECT, events, errors, the three dataset kinds).
+// returns when written by hand, hostile values and field names that must change nothing but
+// the rows found, and the search component's bookkeeping (starting SELECT, parameters, events,
+// errors, the three dataset kinds).
 
 #include "controls/core/zbvSearchCommon.h"
 #include "data/core/zbvClientDataSet.h"
@@ -29,6 +30,16 @@ const QString aliasedSql =
 
 // A last name that is itself an injection probe: a search for it must find that row alone.
 const QString probeName = QStringLiteral("X' OR '1'='1");
+
+/// Names and values of the parameters a search added, in order.
+QStringList searchParams(const TParams &params)
+{
+    QStringList out;
+    for (int i = 0; i < params.Count(); ++i)
+        if (params[i].Name().startsWith(QLatin1String("ZBVS_")))
+            out << params[i].Name() + u'=' + params[i].AsString();
+    return out;
+}
 
 int rowsOf(TDataSet &ds)
 {
@@ -81,6 +92,18 @@ private slots:
         facadetest::run(*m_db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
                                               "LAST_NAME, FIRST_NAME) VALUES (9002, '9002', ") +
                                    QuotedStr(probeName) + QStringLiteral(", 'PROBE')"));
+        // Phone numbers with the characters LIKE treats specially, next to one without.
+        facadetest::run(
+            *m_db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME, "
+                                  "HOME_PHONE) SELECT 9003, '9003', 'PHONE', '555-12%4' FROM "
+                                  "RDB$DATABASE UNION ALL SELECT 9004, '9004', 'PHONE', "
+                                  "'555-1_34' FROM RDB$DATABASE UNION ALL SELECT 9005, '9005', "
+                                  "'PHONE', '555-1\\34' FROM RDB$DATABASE"));
+        facadetest::run(*m_db,
+                        QStringLiteral("UPDATE MEMBER SET WORK_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG', "
+                                       "DUES_AMOUNT = 10.12 WHERE MEMBER_TABLE_ID = 9001"));
+        facadetest::run(*m_db, QStringLiteral("CREATE TABLE SENTINEL (ID INTEGER)"));
+        facadetest::run(*m_db, QStringLiteral("INSERT INTO SENTINEL (ID) VALUES (1)"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
         QVERIFY(expected(QStringLiteral("LAST_NAME = 'O''NEIL'")) > 0);
     }
@@ -118,17 +141,38 @@ private slots:
         QTest::newRow("integer >") << "MEMBER_TABLE_ID>390" << true << "MEMBER_TABLE_ID > 390";
         QTest::newRow("integer in skipped") << "MEMBER_TABLE_ID&1, 2, 3" << true << "1=1";
         QTest::newRow("decimal") << "DUES_AMOUNT>10.5" << true << "DUES_AMOUNT > 10.5";
+        // Values the column's type cannot hold still compare as typed.
+        QTest::newRow("decimal finer than the column")
+            << "DUES_AMOUNT=10.125" << true << "DUES_AMOUNT = 10.125";
+        QTest::newRow("integer beyond the column")
+            << "MEMBER_TABLE_ID<3000000000" << true << "MEMBER_TABLE_ID < 3000000000";
         QTest::newRow("date") << "BIRTHDATE>1/1/1990" << true << "BIRTHDATE > '1990-01-01'";
         QTest::newRow("empty value string")
             << "ADDRESS_2=^" << true << "(ADDRESS_2 IS NULL OR ADDRESS_2 = '')";
         QTest::newRow("empty value none") << "CITY=^" << true << "(CITY IS NULL OR CITY = '')";
         QTest::newRow("phone ending")
             << "LAST_4_PHONE=1" << true << "(HOME_PHONE LIKE '%1' OR HOME_MOBILE_PHONE LIKE '%1')";
+        // The typed end of a number is matched literally, wildcards and escape included.
+        QTest::newRow("phone percent") << "LAST_4_PHONE=%4" << true
+                                       << "(RIGHT(HOME_PHONE, 2) = '%4' OR "
+                                          "RIGHT(HOME_MOBILE_PHONE, 2) = '%4')";
+        QTest::newRow("phone underscore") << "LAST_4_PHONE=_34" << true
+                                          << "(RIGHT(HOME_PHONE, 3) = '_34' OR "
+                                             "RIGHT(HOME_MOBILE_PHONE, 3) = '_34')";
+        QTest::newRow("phone backslash") << "LAST_4_PHONE=\\34" << true
+                                         << "(RIGHT(HOME_PHONE, 3) = '\\34' OR "
+                                            "RIGHT(HOME_MOBILE_PHONE, 3) = '\\34')";
+        // The pattern match takes the value as a pattern.
+        QTest::newRow("pattern percent") << "LAST_NAME|O'BR%" << true << "LAST_NAME LIKE 'O''BR%'";
+        QTest::newRow("pattern underscore")
+            << "HOME_PHONE|555-1_34" << true << "HOME_PHONE LIKE '555-1_34'";
         // Hostile values: quoted as a whole, so they match no name and add no rows.
         QTest::newRow("injection apostrophe") << "LAST_NAME=x' OR '1'='1" << true << "1=0";
         QTest::newRow("injection double quote") << "LAST_NAME=x\" OR \"1\"=\"1" << true << "1=0";
         QTest::newRow("injection prefix") << "LAST_NAME/') OR (1=1" << true << "1=0";
         QTest::newRow("injection containing") << "CITY~' or ''='" << true << "1=0";
+        QTest::newRow("long value") << "LAST_NAME=" + QString(80, u'A') << true << "1=0";
+        QTest::newRow("long phone") << "LAST_4_PHONE=" + QString(30, u'9') << true << "1=0";
     }
 
     void typedSearchReturnsTheRightRows()
@@ -152,16 +196,79 @@ private slots:
         auto q = query();
         TzbvSQLSearchComponent search;
         search.SetDataSet(q.get());
-        search.FieldValuesList().Add(QStringLiteral("LAST_NAME/SM"));
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME/sm"));
+        search.FieldValuesList().Add(QStringLiteral("FIRST_NAME&'A', 'B'"));
         QVERIFY(search.ApplySQLButDontOpen());
-        QVERIFY2(q->SQL().Text().contains(QStringLiteral("LAST_NAME STARTING WITH 'SM'")),
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("LAST_NAME STARTING WITH :ZBVS_1")),
                  qPrintable(q->SQL().Text()));
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("IN (:ZBVS_2, :ZBVS_3)")),
+                 qPrintable(q->SQL().Text()));
+        QCOMPARE(searchParams(q->Params()), QStringList({"ZBVS_1=sm", "ZBVS_2=A", "ZBVS_3=B"}));
         search.SetCaseSensitive(false);
+        search.FieldValuesList().Delete(1);
         QVERIFY(search.ApplySQLButDontOpen());
-        QVERIFY2(q->SQL().Text().contains(QStringLiteral("UPPER(LAST_NAME) STARTING WITH 'SM'")),
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("UPPER(LAST_NAME) STARTING WITH :ZBVS_1")),
                  qPrintable(q->SQL().Text()));
-        // The second search replaced the first: one condition only.
+        // The second search replaced the first: one condition, one parameter.
         QCOMPARE(q->SQL().Text().count(QStringLiteral("STARTING WITH")), 1);
+        QCOMPARE(searchParams(q->Params()), QStringList({"ZBVS_1=SM"}));
+    }
+
+    // Values that would change the statement if pasted into it: they reach the database as
+    // values only, match nothing, and the table they aim at is still there.
+    void hostileValuesStayValues_data()
+    {
+        QTest::addColumn<QString>("item");
+        const QString drop = QStringLiteral("'; DROP TABLE SENTINEL; --");
+        QTest::newRow("equal") << "LAST_NAME=" + drop;
+        QTest::newRow("always true") << "LAST_NAME=x' OR '1'='1";
+        QTest::newRow("prefix") << "LAST_NAME/" + drop;
+        QTest::newRow("containing") << "CITY~" + drop;
+        QTest::newRow("pattern") << "LAST_NAME|%' OR ''='";
+        QTest::newRow("in list") << "LAST_NAME&'A', '" + QString(drop).replace(u'\'', "''") + "'";
+        QTest::newRow("phone") << "LAST_4_PHONE=" + drop;
+    }
+
+    void hostileValuesStayValues()
+    {
+        QFETCH(QString, item);
+        auto q = query();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(item);
+        QVERIFY(search.ApplySQLSearch());
+        QCOMPARE(rowsOf(*q), 0);
+        for (const QString &part : {QStringLiteral("DROP"), QStringLiteral("OR '")})
+            QVERIFY2(!q->SQL().Text().contains(part, Qt::CaseInsensitive),
+                     qPrintable(q->SQL().Text()));
+        QVERIFY(!searchParams(q->Params()).isEmpty());
+        QCOMPARE(expected(QStringLiteral("ID = 1"), QStringLiteral("SENTINEL")), 1);
+    }
+
+    // A field name reaches the SQL text only when it is a plain, known name: anything else is
+    // skipped like an unknown field, and the other items still apply.
+    void unsafeFieldNamesAreSkipped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("condition around a qualified name")
+            << "MEMBER_TABLE_ID IS NOT NULL OR MEMBER.LAST_NAME";
+        QTest::newRow("closing parenthesis") << "LAST_NAME) OR (1";
+        QTest::newRow("quoted qualifier") << "\"MEMBER\".LAST_NAME";
+        QTest::newRow("blank in qualifier") << "MEMBER M.LAST_NAME";
+        QTest::newRow("statement in qualifier") << "M;DELETE FROM SENTINEL;.LAST_NAME";
+    }
+
+    void unsafeFieldNamesAreSkipped()
+    {
+        QFETCH(QString, name);
+        auto q = query();
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(QStringLiteral("MEMBER_TABLE_ID<11"));
+        search.FieldValuesList().Add(name + QStringLiteral("=SMITH"));
+        QVERIFY(search.ApplySQLSearch());
+        QCOMPARE(rowsOf(*q), 10);
+        QVERIFY2(!q->SQL().Text().contains(name), qPrintable(q->SQL().Text()));
     }
 
     void badValuesRaiseAndTheDataSetReopens_data()
@@ -249,6 +356,8 @@ private slots:
         QTest::newRow("probe matches itself only")
             << "LAST_NAME=" + probeName << true << "M.LAST_NAME = 'X'' OR ''1''=''1'" << 1;
         QTest::newRow("probe as a prefix") << "LAST_NAME/') OR (1=1" << true << "1=0" << 0;
+        QTest::newRow("mixed-case name with apostrophe")
+            << "LAST_NAME_MIXED=O'Brien" << true << "M.LAST_NAME_MIXED = 'O''Brien'" << 1;
         QTest::newRow("joined table")
             << "STATUS=Retired" << true << "S.DESCRIPTION = 'Retired'" << 1;
         QTest::newRow("integer") << "MEMBER_TABLE_ID<11" << true << "M.MEMBER_TABLE_ID < 11" << 10;
@@ -273,6 +382,41 @@ private slots:
         QVERIFY(q->Active());
         const int want = expected(condition, aliasedFrom);
         QVERIFY(want >= least);
+        QCOMPARE(rowsOf(*q), want);
+    }
+
+    // A home e-mail search also looks at the work address: the same parameters, used twice. The
+    // extension goes by the bare column name, which a column without table origin keeps.
+    void emailSearchCoversTheWorkAddress_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("condition");
+        QTest::newRow("equal") << "HOME_E_MAIL_UPPER=PAT@EXAMPLE.ORG"
+                               << "(HOME_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG' OR "
+                                  "WORK_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG')";
+        QTest::newRow("prefix") << "HOME_E_MAIL_UPPER/PAT@"
+                                << "(HOME_E_MAIL_UPPER STARTING WITH 'PAT@' OR "
+                                   "WORK_E_MAIL_UPPER STARTING WITH 'PAT@')";
+        QTest::newRow("in list") << "HOME_E_MAIL_UPPER&'PAT@EXAMPLE.ORG', 'NONE@EXAMPLE.ORG'"
+                                 << "(HOME_E_MAIL_UPPER IN ('PAT@EXAMPLE.ORG', 'NONE@EXAMPLE.ORG') "
+                                    "OR WORK_E_MAIL_UPPER IN ('PAT@EXAMPLE.ORG', "
+                                    "'NONE@EXAMPLE.ORG'))";
+    }
+
+    void emailSearchCoversTheWorkAddress()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, condition);
+        auto q = query(QStringLiteral("select MEMBER_TABLE_ID, HOME_E_MAIL_UPPER || '' as "
+                                      "HOME_E_MAIL_UPPER, WORK_E_MAIL_UPPER from MEMBER"));
+        TzbvSQLSearchComponent search;
+        search.SetDataSet(q.get());
+        search.FieldValuesList().Add(item);
+        QVERIFY(search.ApplySQLSearch());
+        QVERIFY2(q->SQL().Text().contains(QStringLiteral("OR WORK_E_MAIL_UPPER")),
+                 qPrintable(q->SQL().Text()));
+        const int want = expected(condition);
+        QVERIFY(want >= 1);
         QCOMPARE(rowsOf(*q), want);
     }
 
@@ -372,28 +516,49 @@ private slots:
         search.SetDataSet(q.get());
         search.FieldValuesList().Add(QStringLiteral("LAST_NAME=O'NEIL"));
         QString seen;
-        search.OnBeforeSearch = [&](QObject *, TDataSet *, TStringList &sql, TParams &, bool &run) {
+        QStringList seenParams;
+        search.OnBeforeSearch = [&](QObject *, TDataSet *, TStringList &sql, TParams &params,
+                                    bool &run) {
             seen = sql.Text();
+            seenParams = searchParams(params);
             QVERIFY(run);
         };
         search.ApplySQLSearch();
-        QVERIFY2(seen.contains(QStringLiteral("LAST_NAME = 'O''NEIL'")), qPrintable(seen));
+        QVERIFY2(seen.contains(QStringLiteral("LAST_NAME = :ZBVS_1")), qPrintable(seen));
+        QCOMPARE(seenParams, QStringList({"ZBVS_1=O'NEIL"}));
     }
 
     void parametersOfTheStartingSelectKeepTheirValues()
     {
         auto q = std::make_unique<TzbvQuery>();
         q->SetDatabaseName(QStringLiteral("Tallyhall32Q"));
-        q->SQL().SetText(QStringLiteral(
-            "select MEMBER_TABLE_ID, LAST_NAME from MEMBER where MEMBER_TABLE_ID <= :TOP"));
+        q->SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME, BIRTHDATE from MEMBER "
+                                        "where MEMBER_TABLE_ID <= :TOP"));
         q->ParamByName(QStringLiteral("TOP")).SetAsInteger(50);
         q->Open();
         TzbvSQLSearchComponent search;
         search.SetDataSet(q.get());
         search.FieldValuesList().Add(QStringLiteral("LAST_NAME/S"));
+        search.FieldValuesList().Add(QStringLiteral("MEMBER_TABLE_ID>10"));
+        search.FieldValuesList().Add(QStringLiteral("BIRTHDATE>1/1/1950"));
         search.ApplySQLSearch();
+        QCOMPARE(rowsOf(*q), expected(QStringLiteral("MEMBER_TABLE_ID <= 50 and LAST_NAME starting "
+                                                     "with 'S' and MEMBER_TABLE_ID > 10 and "
+                                                     "BIRTHDATE > '1950-01-01'")));
+        QCOMPARE(searchParams(q->Params()).size(), 3);
+        // A second, smaller search: the first's extra parameters are gone.
+        search.FieldValuesList().Clear();
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME/S"));
+        search.ApplySQLSearch();
+        QCOMPARE(searchParams(q->Params()), QStringList({"ZBVS_1=S"}));
+        QCOMPARE(q->ParamByName(QStringLiteral("TOP")).AsInteger(), 50);
         QCOMPARE(rowsOf(*q),
                  expected(QStringLiteral("MEMBER_TABLE_ID <= 50 and LAST_NAME starting with 'S'")));
+        // Back to the starting SELECT: the caller's parameter alone, with its value.
+        search.ClearSQLSearch();
+        QCOMPARE(q->Params().Count(), 1);
+        QCOMPARE(q->ParamByName(QStringLiteral("TOP")).AsInteger(), 50);
+        QCOMPARE(rowsOf(*q), expected(QStringLiteral("MEMBER_TABLE_ID <= 50")));
     }
 
     void clientAndSqlDataSets()
@@ -410,11 +575,19 @@ private slots:
         cds->SetProviderName(QStringLiteral("prvMember"));
         cds->Open();
         QCOMPARE(GetDataSetType(cds), dszbvClientDS);
+        // Each kind runs the search's parameters, a second search's in place of the first's.
         TzbvSQLSearchComponent search;
         search.SetDataSet(cds);
+        search.FieldValuesList().Add(QStringLiteral("LAST_NAME&'SMITH', 'O''NEIL'"));
+        search.FieldValuesList().Add(QStringLiteral("MEMBER_TABLE_ID<300"));
+        search.ApplySQLSearch();
+        QCOMPARE(rowsOf(*cds), expected(QStringLiteral("LAST_NAME IN ('SMITH', 'O''NEIL') and "
+                                                       "MEMBER_TABLE_ID < 300")));
+        search.FieldValuesList().Clear();
         search.FieldValuesList().Add(QStringLiteral("LAST_NAME=O'NEIL"));
         search.ApplySQLSearch();
         QCOMPARE(rowsOf(*cds), expected(QStringLiteral("LAST_NAME = 'O''NEIL'")));
+        QCOMPARE(searchParams(GetDataSetParams(cds)), QStringList({"ZBVS_1=O'NEIL"}));
 
         TzbvSQLDataSet sqlDs;
         sqlDs.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
@@ -422,10 +595,17 @@ private slots:
         sqlDs.Open();
         QCOMPARE(GetDataSetType(&sqlDs), dszbvCustomSQLDataset);
         search.SetDataSet(&sqlDs);
+        search.FieldValuesList().Add(QStringLiteral("MEMBER_TABLE_ID<300"));
+        search.ApplySQLSearch();
+        QCOMPARE(rowsOf(sqlDs),
+                 expected(QStringLiteral("LAST_NAME = 'O''NEIL' and MEMBER_TABLE_ID < 300")));
+        search.FieldValuesList().Delete(1);
         search.ApplySQLSearch();
         QCOMPARE(rowsOf(sqlDs), expected(QStringLiteral("LAST_NAME = 'O''NEIL'")));
+        QCOMPARE(searchParams(GetDataSetParams(&sqlDs)), QStringList({"ZBVS_1=O'NEIL"}));
         search.ClearSQLSearch();
         QCOMPARE(rowsOf(sqlDs), expected(QStringLiteral("1=1")));
+        QVERIFY(searchParams(GetDataSetParams(&sqlDs)).isEmpty());
     }
 
     void otherDataSetsAreRefused()
