@@ -5,11 +5,11 @@
 #include "data/core/zbvStoredProc.h"
 #include "data/zbvPasswordDlg.h"
 #include "data/zbvRoleRights.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/sql/TransactionScope.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-
-#include <QScopeGuard>
 
 using namespace zbvdatabase_messages;
 
@@ -239,13 +239,9 @@ void TzbvDatabase::loginEvent(TSQLConnection *connection, TStringList &loginPara
 {
     LoginOK = false;
     auto *dialog = TForm::Create<TzbvPasswordDlg>(nullptr);
+    const th::FormGuard guard(dialog);
     fzbvPassworddlg = dialog;
-    QPointer<TzbvPasswordDlg> guard(dialog);
-    const auto release = qScopeGuard([this, &guard] {
-        fzbvPassworddlg = nullptr;
-        if (guard)
-            guard->Free();
-    });
+    const th::ScopeGuard forget([this] { fzbvPassworddlg = nullptr; });
     dialog->CheckDatabase->SetAliasName(AliasName());
     if (OldOnLogin)
         OldOnLogin(connection, loginParams);

@@ -13,6 +13,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QClipboard>
@@ -107,11 +108,7 @@ bool ShowDialog(TExportDialogMode Mode, int &ExportType, QString &Delimiter,
                 const QString &DefaultFolder, bool &DoPrint, bool &DoDisplay, QString &FileName)
 {
     auto *dialog = TForm::Create<TExportDialog>(nullptr);
-    QPointer<TExportDialog> guard(dialog);
-    const th::ScopeGuard release([&] {
-        if (guard)
-            guard->Free();
-    });
+    const th::FormGuard guard(dialog);
     bool result = false;
     // The user's remembered folder and format come first; a folder the caller names and,
     // when nothing was remembered, the caller's type decide otherwise.
