@@ -189,32 +189,23 @@ bool isNumericField(const TField *field)
     }
 }
 
-/// Puts a multi-select grid's selection back after the export walked its dataset (the grid
-/// follows the dataset's record and is refreshed when its controls come back).
-class SelectionKeeper
+/// Puts a multi-select grid's selection back when the scope ends, after the export walked its
+/// dataset (the grid follows the dataset's record and is refreshed when its controls come back).
+auto keepSelection(TDBGrid *grid, const QList<int> &rows)
 {
-public:
-    SelectionKeeper(TDBGrid *grid, const QList<int> &rows) : m_grid(grid), m_rows(rows) {}
-    ~SelectionKeeper()
-    {
-        if (!m_grid || m_rows.isEmpty() || !m_grid->selectionModel())
+    return th::ScopeGuard([target = QPointer<TDBGrid>(grid), rows] {
+        if (!target || rows.isEmpty() || !target->selectionModel())
             return;
         QItemSelection selection;
-        for (int row : m_rows) {
-            const QModelIndex index = m_grid->model()->index(row, 0);
+        for (int row : rows) {
+            const QModelIndex index = target->model()->index(row, 0);
             if (index.isValid())
                 selection.select(index, index);
         }
-        m_grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+        target->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
-    }
-    SelectionKeeper(const SelectionKeeper &) = delete;
-    SelectionKeeper &operator=(const SelectionKeeper &) = delete;
-
-private:
-    QPointer<TDBGrid> m_grid;
-    QList<int> m_rows;
-};
+    });
+}
 
 TDataSet *gridDataSet(TDBGrid *Grid)
 {
@@ -249,7 +240,7 @@ QString exportSelectedRowsToWorkbook(TDBGrid *Grid, const QList<int> &rows, cons
     }
     copy.CreateDataSet();
     {
-        SelectionKeeper keepSelection(Grid, rows);
+        const auto selection = keepSelection(Grid, rows);
         DataSetPositionKeeper walk(ds);
         for (int row : rows) {
             ds->SetRecNo(row + 1);
@@ -286,7 +277,7 @@ TGridExportTable GridExportTable(TDBGrid *Grid, const QString &Title)
         table.Rows << values;
     };
     const QList<int> rows = SelectedGridRows(Grid);
-    SelectionKeeper keepSelection(Grid, rows);
+    const auto selection = keepSelection(Grid, rows);
     DataSetPositionKeeper walk(ds);
     if (!rows.isEmpty()) {
         for (int row : rows) {
