@@ -17,7 +17,7 @@
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <cstdio>
+#include <string>
 
 namespace {
 
@@ -122,11 +122,10 @@ int main(int argc, char **argv)
     fixture();
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double raw = reporter.time("BM_BareMaskedQuery"), find = reporter.time("BM_FastFindSSN");
-    if (raw > 0 && find > 0)
-        std::printf("FastFindSSN among %d members (%d sharing the last four) / bare indexed "
-                    "query = %.3f (goal <= 3)\n",
-                    MemberCount, fixture().candidates, find / raw);
+    const std::string what = "FastFindSSN among " + std::to_string(MemberCount) + " members (" +
+                             std::to_string(fixture().candidates) +
+                             " sharing the last four) / bare indexed query";
+    reporter.printRatio(what.c_str(), "BM_FastFindSSN", "BM_BareMaskedQuery", 3);
     benchmark::Shutdown();
     return 0;
 }

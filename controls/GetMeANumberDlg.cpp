@@ -3,6 +3,7 @@
 #include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 
 #include <QLineEdit>
 #include <cmath>
@@ -72,13 +73,9 @@ bool GetMeAnInteger(int &value, int MyMinValue, int MyMaxValue, bool ShowRadio, 
                     const QString &FormCaption, int FormHeight)
 {
     auto *dialog = TForm::Create<TGetMeANumberDlg>(nullptr);
+    const th::FormGuard guard(dialog);
     GetMeANumberDlg = dialog;
-    QPointer<TGetMeANumberDlg> guard(dialog);
-    const th::ScopeGuard release([&] {
-        GetMeANumberDlg = nullptr;
-        if (guard)
-            guard->Free();
-    });
+    const th::ScopeGuard forget([] { GetMeANumberDlg = nullptr; });
     bool result = false;
     dialog->TargetSpin->setRange(MyMinValue, MyMaxValue);
     dialog->TargetSpin->setValue(value);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/core/ScopeGuards.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Mask.h"
 
 TGetMeAStringDlg *GetMeAStringDlg = nullptr;
@@ -63,13 +64,9 @@ bool GetMeAFrikkenString(const QString &InputCaption, const QString &prompt, QSt
                          const QString &APictureMask)
 {
     auto *dialog = TForm::Create<TGetMeAStringDlg>(nullptr);
+    const th::FormGuard guard(dialog);
     GetMeAStringDlg = dialog;
-    QPointer<TGetMeAStringDlg> guard(dialog);
-    const th::ScopeGuard release([&] {
-        GetMeAStringDlg = nullptr;
-        if (guard)
-            guard->Free();
-    });
+    const th::ScopeGuard forget([] { GetMeAStringDlg = nullptr; });
     bool result = false;
     dialog->SetCaption(InputCaption);
     if (ForceUppercase)

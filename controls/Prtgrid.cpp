@@ -5,6 +5,7 @@
 #include "platform/core/Decimal.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -60,6 +61,7 @@ struct PrintScope
             if (!mark.isEmpty() && ds->BookmarkValid(mark))
                 ds->GotoBookmark(mark);
         } catch (const Exception &) {
+            // Where the printing left the dataset is as good a place as any to stay.
         }
         ds->EnableControls();
     }
@@ -231,42 +233,37 @@ void TPrintGrid::printToPrinter(TDataSet *ds)
     printer->SetTitle(FPrintMgrTitle);
     printer->BeginDoc();
     FPagesPrinted = 1;
-    try {
-        QPainter *p = printer->Canvas();
-        const QFontMetrics lines(FLinesFont, p->device());
-        LinesHeight = Scale(lines.height(), FVertGap);
-        LinesWidth = lines.horizontalAdvance(u'0');
-        PrintScope scope(ds);
-        ds->First();
-        RecCounter = 0;
-        tmpPageNo = 1;
-        computePositions(p);
-        if (printer->PageWidth() - FLeftMargin - FRightMargin < FPositions.back())
-            ShowMessage(STooWide);
-        const int pageHeight = printer->PageHeight();
-        while (!ds->Eof()) {
-            if (RecCounter == 0)
-                drawPageHeader(p, pageHeight);
-            drawRecord(p);
-            ++RecCounter;
-            ds->Next();
-            if ((RecCounter + 1) * LinesHeight + FirstRecordY >= pageHeight - FBottomMargin &&
-                !ds->Eof()) {
-                RecCounter = 0;
-                if (tmpPageNo >= FFromPage && tmpPageNo < FToPage) {
-                    printer->NewPage();
-                    ++FPagesPrinted;
-                }
-                ++tmpPageNo;
-                if (tmpPageNo > FToPage)
-                    break;
+    const th::ScopeGuard endDoc([printer] { printer->EndDoc(); });
+    QPainter *p = printer->Canvas();
+    const QFontMetrics lines(FLinesFont, p->device());
+    LinesHeight = Scale(lines.height(), FVertGap);
+    LinesWidth = lines.horizontalAdvance(u'0');
+    PrintScope scope(ds);
+    ds->First();
+    RecCounter = 0;
+    tmpPageNo = 1;
+    computePositions(p);
+    if (printer->PageWidth() - FLeftMargin - FRightMargin < FPositions.back())
+        ShowMessage(STooWide);
+    const int pageHeight = printer->PageHeight();
+    while (!ds->Eof()) {
+        if (RecCounter == 0)
+            drawPageHeader(p, pageHeight);
+        drawRecord(p);
+        ++RecCounter;
+        ds->Next();
+        if ((RecCounter + 1) * LinesHeight + FirstRecordY >= pageHeight - FBottomMargin &&
+            !ds->Eof()) {
+            RecCounter = 0;
+            if (tmpPageNo >= FFromPage && tmpPageNo < FToPage) {
+                printer->NewPage();
+                ++FPagesPrinted;
             }
+            ++tmpPageNo;
+            if (tmpPageNo > FToPage)
+                break;
         }
-    } catch (...) {
-        printer->EndDoc();
-        throw;
     }
-    printer->EndDoc();
 }
 
 void TPrintGrid::writeTextFile(TDataSet *ds)

@@ -1,7 +1,7 @@
 #include "controls/ScaledLibraryForm.h"
 
 #include "controls/DPIUtil.h"
-#include "platform/core/ScopeGuards.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QFontMetrics>
@@ -57,12 +57,8 @@ bool ScaledInputQuery(const QString &ACaption, const QString &APrompt, QString &
                       bool ForceUpperCase)
 {
     auto *form = TForm::Create<TScaledLibraryForm>(nullptr);
-    QPointer<TScaledLibraryForm> guard(form);
+    const th::FormGuard guard(form);
     bool result = false;
-    const th::ScopeGuard freeForm([&] {
-        if (guard)
-            guard->Free();
-    });
     // Dialog units from the form's own font, as the class library measures them.
     const QFontMetrics metrics(form->font());
     const int X = metrics.horizontalAdvance(

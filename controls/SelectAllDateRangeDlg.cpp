@@ -4,6 +4,7 @@
 #include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 
 TSelectAllDateRangeDlg *SelectAllDateRangeDlg = nullptr;
 
@@ -91,13 +92,9 @@ bool GetMeAllOrSelectedDates(TDateTime &StartDate, TDateTime &EndDate, bool &Use
                              bool ShowSelectAllRadio)
 {
     auto *dialog = TForm::Create<TSelectAllDateRangeDlg>(nullptr);
+    const th::FormGuard guard(dialog);
     SelectAllDateRangeDlg = dialog;
-    QPointer<TSelectAllDateRangeDlg> guard(dialog);
-    const th::ScopeGuard release([&] {
-        SelectAllDateRangeDlg = nullptr;
-        if (guard)
-            guard->Free();
-    });
+    const th::ScopeGuard forget([] { SelectAllDateRangeDlg = nullptr; });
     bool result = false;
     dialog->StartDateEdit->SetDate(StartDate);
     dialog->EndDateEdit->SetDate(EndDate);

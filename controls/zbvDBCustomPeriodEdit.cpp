@@ -2,6 +2,7 @@
 
 #include "controls/core/zbvAutoFillDate.h"
 #include "platform/core/EnvironmentService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/DBCtrls.h"
 
@@ -183,16 +184,16 @@ void TzbvDBCustomPeriodEdit::UpdateData()
 void TzbvDBCustomPeriodEdit::UpdateRecord()
 {
     const bool wasModified = isModified();
-    try {
-        FDataLink.UpdateRecord();
-    } catch (...) {
+    // A refused value keeps the edit focused and as modified as it was.
+    th::ScopeGuard keepEditing([this, wasModified] {
         selectAll();
         setFocus(Qt::OtherFocusReason);
         setModified(wasModified);
         if (wasModified)
             FDataLink.SetModified();
-        throw;
-    }
+    });
+    FDataLink.UpdateRecord();
+    keepEditing.dismiss();
 }
 
 void TzbvDBCustomPeriodEdit::SetModified(bool modified)

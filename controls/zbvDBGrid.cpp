@@ -6,6 +6,7 @@
 #include "platform/core/ScopeGuards.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetTableModel.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QHeaderView>
@@ -263,13 +264,9 @@ bool TzbvDBGrid::EditSelectedFields(TObject *)
     bool result = false;
     if (Model()->DataSet() && !fOriginalSelected.isEmpty()) {
         auto *dialog = TForm::Create<TDualStringListDlg>(this);
+        const th::FormGuard guard(dialog);
         DualStringListDlg = dialog;
-        QPointer<TDualStringListDlg> guard(dialog);
-        const th::ScopeGuard release([&] {
-            DualStringListDlg = nullptr;
-            if (guard)
-                guard->Free();
-        });
+        const th::ScopeGuard forget([] { DualStringListDlg = nullptr; });
         dialog->SelectedGrid = this;
         dialog->SrcLabel->SetCaption(QStringLiteral("Fields Available"));
         dialog->DstLabel->SetCaption(QStringLiteral("Fields Selected"));

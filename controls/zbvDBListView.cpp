@@ -150,25 +150,15 @@ void TzbvDBListView::RefreshData()
         FViewDataset->First();
         // Clearing the rows must not look like the user deleting them; the insert handler stays
         // so that a form sees every row that is loaded.
-        TLVDeletedEvent keptDeletion = std::move(OnDeletion);
-        OnDeletion = nullptr;
         const bool sorting = isSortingEnabled();
         setSortingEnabled(false);
-        BeginUpdate();
-        struct Restore
-        {
-            TzbvDBListView *view;
-            TLVDeletedEvent &kept;
-            bool sorting;
-            ~Restore()
-            {
-                view->EndUpdate();
-                view->OnDeletion = std::move(kept);
-                view->setSortingEnabled(sorting);
-                if (sorting)
-                    view->sortByColumn(0, Qt::AscendingOrder);
-            }
-        } restore{this, keptDeletion, sorting};
+        const th::ScopeGuard restoreSorting([this, sorting] {
+            setSortingEnabled(sorting);
+            if (sorting)
+                sortByColumn(0, Qt::AscendingOrder);
+        });
+        const th::ValueRollback<TLVDeletedEvent> noDeletion(OnDeletion, nullptr);
+        const th::UpdateScope update(this);
         ClearItems();
         while (!FViewDataset->Eof()) {
             TListItem *item = AddItem(FViewDataset->FieldByName(FIndexField)->Text());

@@ -2,7 +2,7 @@
 
 #include "controls/core/zbvSafeHookEvents.h"
 #include "data/core/zbvSQLDataSet.h"
-#include "platform/core/ScopeGuards.h"
+#include "platform/ui/FormGuard.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -439,12 +439,8 @@ void TzbvDBLookupComboDlg::DropDown()
         return;
     auto *dialog = TForm::Create<TzbvLookupComboDialog>(window());
     FDialog = dialog;
-    QPointer<TzbvLookupComboDialog> guard(dialog);
+    const th::FormGuard guard(dialog);
     TModalResult result = mrCancel;
-    const th::ScopeGuard freeForm([&] {
-        if (guard)
-            guard->Free();
-    });
     dialog->SetCaption(FCaption);
     dialog->UserButton1->SetCaption(FUserButton1Caption);
     dialog->UserButton2->SetCaption(FUserButton2Caption);

@@ -2,6 +2,7 @@
 
 #include "controls/core/zbvSafeHookEvents.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <set>
 
@@ -25,12 +26,11 @@ public:
 };
 
 /// The hourglass on the tree while it is rebuilt, back to the default cursor afterwards.
-struct TreeWaitCursor
+auto treeWaitCursor(QWidget *widget)
 {
-    QWidget *widget;
-    explicit TreeWaitCursor(QWidget *w) : widget(w) { widget->setCursor(Qt::WaitCursor); }
-    ~TreeWaitCursor() { widget->unsetCursor(); }
-};
+    widget->setCursor(Qt::WaitCursor);
+    return th::ScopeGuard([widget] { widget->unsetCursor(); });
+}
 
 } // namespace
 
@@ -240,7 +240,7 @@ void TzbvDBTreeView::RefreshDataToLevel(int MaxLevel, bool Reload)
 {
     if (MaxLevel > FSource->Count() - 1 || MaxLevel < -1)
         throw Exception(dbview_messages::SRefreshLevelOutOfBounds);
-    TreeWaitCursor wait(this);
+    const auto wait = treeWaitCursor(this);
     try {
         for (int level = 0; level <= MaxLevel; ++level) {
             TzbvTreeSource *source = FSource->Items(level);
@@ -294,7 +294,7 @@ void TzbvDBTreeView::RefreshDataFromLevel(int StartLevel, int ReloadFrom)
     for (auto it = all.crbegin(); it != all.crend(); ++it)
         if ((*it)->Level() >= StartLevel)
             Delete(*it);
-    TreeWaitCursor wait(this);
+    const auto wait = treeWaitCursor(this);
     try {
         for (int level = std::max(ReloadFrom, 0); level < FSource->Count(); ++level) {
             if (TClientDataSet *view = FSource->Items(level)->ViewDataSet()) {
@@ -481,15 +481,12 @@ void TzbvDBTreeView::DeleteSelectedNode(TObject *)
     auto *sds = qobject_cast<TzbvSQLDataSet *>(dataSet);
     if (!sds || !findRecord(sds, node))
         return;
-    const bool allowed = sds->AllowDeletes();
-    sds->SetDeleteOK(true);
-    try {
+    {
+        const bool allowed = sds->AllowDeletes();
+        sds->SetDeleteOK(true);
+        const th::ScopeGuard restoreRight([sds, allowed] { sds->SetDeleteOK(allowed); });
         sds->Delete();
-    } catch (...) {
-        sds->SetDeleteOK(allowed);
-        throw;
     }
-    sds->SetDeleteOK(allowed);
     Delete(node);
 }
 

@@ -1,11 +1,12 @@
 #include "controls/zbvFilterDialogForm.h"
 
+#include "platform/ui/FormGuard.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -236,13 +237,13 @@ void TzbvFilterDialogForm::refreshCriteria()
 bool ShowFilterDialogForm(TzbvFilterDialog &Dialog)
 {
     TzbvFilterDialogForm *form = TForm::Create<TzbvFilterDialogForm>();
-    std::unique_ptr<TzbvFilterDialogForm> owned(form);
+    th::FormGuard owned(form);
     TDataSet *ds = Dialog.DataSource() ? Dialog.DataSource()->DataSet() : nullptr;
     form->Load(ds, Dialog.FieldInfo());
     if (form->ShowModal() != mrOk)
         return false;
     Dialog.FieldInfo() = form->Criteria();
-    owned.reset();
+    owned.freeNow();
     if (Dialog.FieldInfo().empty()) {
         // Nothing left to test: the dialog forgets the stored filter on its way out.
         Dialog.DropFilter();

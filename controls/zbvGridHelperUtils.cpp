@@ -3,20 +3,15 @@
 #include "controls/zbvGridSortOrder.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
-
-#include <QPointer>
 
 void AdjustGridSort(TCustomClientDataSet *DataSet)
 {
     auto *dialog = TForm::Create<TGridSortOrderDlg>(nullptr);
+    const th::FormGuard guard(dialog);
     GridSortOrderDlg = dialog;
-    QPointer<TGridSortOrderDlg> guard(dialog);
-    const th::ScopeGuard release([&] {
-        GridSortOrderDlg = nullptr;
-        if (guard)
-            guard->Free();
-    });
+    const th::ScopeGuard forget([] { GridSortOrderDlg = nullptr; });
     const QStringList indexFields =
         DataSet->IndexFieldNames().toUpper().split(u';', Qt::SkipEmptyParts);
     for (TField *field : DataSet->Fields())

@@ -1,6 +1,7 @@
 #include "controls/zbvPageAssistant.h"
 
 #include "controls/CSPC.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/ComCtrls.h"
 
 #include <vector>
@@ -183,6 +184,8 @@ void TzbvPageAssistant::SetAllDatasets(TzbvAssistTypes AssistTypes, TzbvAssistAc
 void TzbvPageAssistant::SetAllDatasetsExcept(QWidget *ExcludePage, TzbvAssistTypes AssistTypes,
                                              TzbvAssistAction AssistAction)
 {
+    // The list is emptied at the end whatever happens, so the next operation spares nothing.
+    const th::ScopeGuard clearOnExit([this] { FExceptDatasetList.clear(); });
     if (TzbvPageListItem *excluded = FPages.FindPage(ExcludePage)) {
         for (const TzbvDatasetList *list :
              {&excluded->LookupDatasets(), &excluded->DetailDatasets()})
@@ -190,12 +193,6 @@ void TzbvPageAssistant::SetAllDatasetsExcept(QWidget *ExcludePage, TzbvAssistTyp
                 if (TDataSet *ds = list->Items(i)->Dataset())
                     FExceptDatasetList.append(ds);
     }
-    // The list is emptied at the end whatever happens, so the next operation spares nothing.
-    struct ClearOnExit
-    {
-        QList<const TDataSet *> &list;
-        ~ClearOnExit() { list.clear(); }
-    } clearOnExit{FExceptDatasetList};
 
     for (int i = 0; i < FPages.Count(); ++i) {
         TzbvPageListItem *item = FPages[i];

@@ -5,11 +5,11 @@
 #include "data/core/zbvStoredProc.h"
 #include "data/zbvPasswordDlg.h"
 #include "data/zbvRoleRights.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/sql/TransactionScope.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
-
-#include <QScopeGuard>
 
 using namespace zbvdatabase_messages;
 
@@ -239,13 +239,9 @@ void TzbvDatabase::loginEvent(TSQLConnection *connection, TStringList &loginPara
 {
     LoginOK = false;
     auto *dialog = TForm::Create<TzbvPasswordDlg>(nullptr);
+    const th::FormGuard guard(dialog);
     fzbvPassworddlg = dialog;
-    QPointer<TzbvPasswordDlg> guard(dialog);
-    const auto release = qScopeGuard([this, &guard] {
-        fzbvPassworddlg = nullptr;
-        if (guard)
-            guard->Free();
-    });
+    const th::ScopeGuard forget([this] { fzbvPassworddlg = nullptr; });
     dialog->CheckDatabase->SetAliasName(AliasName());
     if (OldOnLogin)
         OldOnLogin(connection, loginParams);
@@ -270,59 +266,50 @@ void TzbvDatabase::newLogin(TStringList &loginParams)
     dialog->SetMainDataBase(this);
     if (FDoNotAcceptConnection)
         throw EAbort();
-    try {
-        loginParams.Assign(Params());
-        if (fAutoLogin) {
-            dialog->UserEdit->SetText(Params().Values(QStringLiteral("AUTO USER NAME")));
-            dialog->PasswordEdit->SetText(Params().Values(QStringLiteral("AUTO PASSWORD")));
-            dialog->RoleEdit->SetText(Params().Values(QStringLiteral("AUTO ROLE")));
-            dialog->RoleComboBox->SetText(QStringLiteral("ADM"));
-            if (!dialog->UserEdit->Text().isEmpty() && !dialog->PasswordEdit->Text().isEmpty())
-                dialog->SetAutoLogin(true);
-        }
-        if (OnNewLoginShow)
-            OnNewLoginShow(dialog);
-        if (TForm *mainForm = Application->MainForm())
-            dialog->setParent(mainForm, dialog->windowFlags());
-        if (dialog->ShowModal() != mrOk)
-            throw EAbort();
-        fCurrentUserid = dialog->UserName();
-        fCurrentPassword = dialog->Password();
-        SetCurrentRole(dialog->Role());
-        dialog->SetStatusLabel(login_messages::SUserValidated);
-        repaintControl();
-    } catch (...) {
-        loginParams.Clear();
-        throw;
+    // A login that does not complete leaves no credentials behind.
+    th::ScopeGuard clearParams([&loginParams] { loginParams.Clear(); });
+    loginParams.Assign(Params());
+    if (fAutoLogin) {
+        dialog->UserEdit->SetText(Params().Values(QStringLiteral("AUTO USER NAME")));
+        dialog->PasswordEdit->SetText(Params().Values(QStringLiteral("AUTO PASSWORD")));
+        dialog->RoleEdit->SetText(Params().Values(QStringLiteral("AUTO ROLE")));
+        dialog->RoleComboBox->SetText(QStringLiteral("ADM"));
+        if (!dialog->UserEdit->Text().isEmpty() && !dialog->PasswordEdit->Text().isEmpty())
+            dialog->SetAutoLogin(true);
     }
+    if (OnNewLoginShow)
+        OnNewLoginShow(dialog);
+    if (TForm *mainForm = Application->MainForm())
+        dialog->setParent(mainForm, dialog->windowFlags());
+    if (dialog->ShowModal() != mrOk)
+        throw EAbort();
+    fCurrentUserid = dialog->UserName();
+    fCurrentPassword = dialog->Password();
+    SetCurrentRole(dialog->Role());
+    dialog->SetStatusLabel(login_messages::SUserValidated);
+    repaintControl();
+    clearParams.dismiss();
 }
 
 void TzbvDatabase::databaseNotify(TDatabaseEvent event, void *param)
 {
     if (ComponentState().testFlag(csDesigning) || event != dbOpen || param != this)
         return;
-    try {
-        if (fzbvPassworddlg) {
-            fzbvPassworddlg->SetStatusLabel(login_messages::SConfiguring + ApplicationTitle());
-            fzbvPassworddlg->Steps().SetProgress(70);
-        }
-        if (fUseNewLogin) {
-            QString master;
-            LoadRoles(GetCurrentRole(), master);
-        }
-        if (fzbvPassworddlg)
-            fzbvPassworddlg->Steps().SetProgress(90);
-        LoginOK = fupdateDatabase != nullptr;
-        Register_ZBV_User_SESSION();
-    } catch (...) {
-        // The rights could not be loaded: the open fails and leaves the connection closed.
-        try {
-            Close();
-        } catch (...) {
-            // The loading error is the one to report.
-        }
-        throw;
+    // The rights could not be loaded: the open fails and leaves the connection closed.
+    th::ScopeGuard closeOnFailure([this] { Close(); });
+    if (fzbvPassworddlg) {
+        fzbvPassworddlg->SetStatusLabel(login_messages::SConfiguring + ApplicationTitle());
+        fzbvPassworddlg->Steps().SetProgress(70);
     }
+    if (fUseNewLogin) {
+        QString master;
+        LoadRoles(GetCurrentRole(), master);
+    }
+    if (fzbvPassworddlg)
+        fzbvPassworddlg->Steps().SetProgress(90);
+    LoginOK = fupdateDatabase != nullptr;
+    Register_ZBV_User_SESSION();
+    closeOnFailure.dismiss();
     repaintControl();
     if (LoginOK) {
         if (OnLoginComplete)

@@ -5,6 +5,7 @@
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -258,7 +259,8 @@ void TzbvPasswordDlg::BitBtn1Click(TObject *)
     steps.RoleText = RoleEdit->Text();
     steps.RoleListVisible = RoleComboBox->Visible();
     steps.RoleListChoice = RoleComboBox->Text();
-    const auto apply = [this, &steps] {
+    // The steps' outcome reaches the controls also when they fail (a status, a role list).
+    th::ScopeGuard apply([this, &steps] {
         RoleEdit->SetText(steps.RoleText);
         if (steps.RoleListVisible) {
             RoleComboBox->SetItems(steps.RoleListItems);
@@ -272,14 +274,9 @@ void TzbvPasswordDlg::BitBtn1Click(TObject *)
             UserEdit->SetText(steps.UserText);
             PasswordEdit->SetText(steps.PasswordText);
         }
-    };
-    try {
-        steps.OkPressed();
-    } catch (...) {
-        apply();
-        throw;
-    }
-    apply();
+    });
+    steps.OkPressed();
+    apply.runNow();
     if (steps.Accepted)
         SetModalResult(mrOk);
 }

@@ -13,6 +13,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 
+#include <QDebug>
 #include <QMetaProperty>
 #include <QWidget>
 #include <algorithm>
@@ -181,6 +182,7 @@ QString exceptionMessage(const std::exception_ptr &error)
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
+        // Any other type has no text of its own.
     }
     return QStringLiteral("Unknown error");
 }
@@ -484,6 +486,7 @@ void TzbvRoleRights::dataSourceSecurity(TDataSource *source, bool clearAll, bool
         try {
             sql->Close();
         } catch (...) {
+            // The copy in memory holds no rows; the rest is put back regardless.
         }
         for (TField *field : saved.internalCalc)
             field->SetFieldKind(fkInternalCalc);
@@ -495,6 +498,10 @@ void TzbvRoleRights::dataSourceSecurity(TDataSource *source, bool clearAll, bool
             if (saved.masterSource)
                 sql->SetMasterSource(saved.masterSource);
         } catch (...) {
+            // The events are put back regardless; the dataset's next open reports the rest.
+            qWarning().noquote() << "Restoring the index or master link of" << sql->objectName()
+                                 << "after securing failed:"
+                                 << exceptionMessage(std::current_exception());
         }
         sql->AfterOpen = saved.afterOpen;
         sql->BeforeOpen = saved.beforeOpen;
@@ -534,6 +541,9 @@ void TzbvRoleRights::dataSourceSecurity(TDataSource *source, bool clearAll, bool
     } catch (...) {
         if (!created)
             throw;
+        // A source opened only for its securing is put back as it was whatever failed.
+        qWarning().noquote() << "Securing the fields of" << sql->objectName()
+                             << "failed:" << exceptionMessage(std::current_exception());
     }
     if (created)
         restore();

@@ -12,6 +12,7 @@
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/Dialogs.h"
@@ -345,19 +346,11 @@ bool TCustomMainOptionForm::ReadChangedControls()
             item->SetWinControl(nullptr);
         }
     }
-    const auto reattach = [&] {
+    const th::ScopeGuard reattach([&untouched] {
         for (const auto &[item, control] : untouched)
             item->SetWinControl(control);
-    };
-    bool stored = false;
-    try {
-        stored = Options->ReadFromOptionForm();
-    } catch (...) {
-        reattach();
-        throw;
-    }
-    reattach();
-    return stored;
+    });
+    return Options->ReadFromOptionForm();
 }
 
 void TCustomMainOptionForm::SaveOtherSettings()

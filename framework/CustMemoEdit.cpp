@@ -9,9 +9,8 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
-
-#include <QPointer>
 
 using namespace custmemoedit_messages;
 
@@ -93,27 +92,21 @@ void UserFriendlyMemoEdit(TDBMemo *Memo, const QString &Caption, const QString &
     if (!Memo)
         return;
     auto *dialog = TForm::Create<TCustMemoEditDlg>(Application->MainForm());
-    QPointer<TCustMemoEditDlg> guard(dialog);
-    try {
-        dialog->SetTestDatabaseName(DatabaseName);
-        dialog->SetCaption(Caption);
-        dialog->Memo1->SetText(Memo->Text());
-        dialog->bbTest->SetVisible(ShowSQLButtons);
-        dialog->bbExecute->SetVisible(ShowSQLButtons);
-        if (dialog->ShowModal() == mrOk) {
-            const QString text = dialog->Memo1->Text();
-            TDataSource *source = Memo->DataSource();
-            TDataSet *dataSet = source ? source->DataSet() : nullptr;
-            if (dataSet && dataSet->State() != dsEdit && dataSet->State() != dsInsert)
-                dataSet->Edit();
-            if (TField *field = Memo->Field())
-                field->SetAsString(text);
-            else
-                Memo->SetText(text);
-        }
-    } catch (...) {
-        delete guard.data();
-        throw;
+    const th::FormGuard guard(dialog);
+    dialog->SetTestDatabaseName(DatabaseName);
+    dialog->SetCaption(Caption);
+    dialog->Memo1->SetText(Memo->Text());
+    dialog->bbTest->SetVisible(ShowSQLButtons);
+    dialog->bbExecute->SetVisible(ShowSQLButtons);
+    if (dialog->ShowModal() == mrOk) {
+        const QString text = dialog->Memo1->Text();
+        TDataSource *source = Memo->DataSource();
+        TDataSet *dataSet = source ? source->DataSet() : nullptr;
+        if (dataSet && dataSet->State() != dsEdit && dataSet->State() != dsInsert)
+            dataSet->Edit();
+        if (TField *field = Memo->Field())
+            field->SetAsString(text);
+        else
+            Memo->SetText(text);
     }
-    delete guard.data();
 }

@@ -4,6 +4,7 @@
 #include "framework/CustMemoEdit.h"
 #include "framework/core/DetailEntryQuery.h"
 #include "framework/core/GenutilFiles.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
@@ -282,15 +283,12 @@ void TDetailEntryForm::FormClose(TObject *Sender, TCloseAction &Action)
     if (ModalResult() != mrNone)
         return;
     // A failed post or a question answered with Cancel keeps the form, and the record, open.
-    try {
-        TDataSet *dataSet = DetailEditSource->DataSet();
-        if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
-            dataSet->Post();
-        TestClose();
-    } catch (...) {
-        Action = caNone;
-        throw;
-    }
+    th::ScopeGuard keepOpen([&Action] { Action = caNone; });
+    TDataSet *dataSet = DetailEditSource->DataSet();
+    if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
+        dataSet->Post();
+    TestClose();
+    keepOpen.dismiss();
 }
 
 void TDetailEntryForm::TestClose()

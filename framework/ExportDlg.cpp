@@ -13,6 +13,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QClipboard>
@@ -107,11 +108,7 @@ bool ShowDialog(TExportDialogMode Mode, int &ExportType, QString &Delimiter,
                 const QString &DefaultFolder, bool &DoPrint, bool &DoDisplay, QString &FileName)
 {
     auto *dialog = TForm::Create<TExportDialog>(nullptr);
-    QPointer<TExportDialog> guard(dialog);
-    const th::ScopeGuard release([&] {
-        if (guard)
-            guard->Free();
-    });
+    const th::FormGuard guard(dialog);
     bool result = false;
     // The user's remembered folder and format come first; a folder the caller names and,
     // when nothing was remembered, the caller's type decide otherwise.
@@ -192,32 +189,23 @@ bool isNumericField(const TField *field)
     }
 }
 
-/// Puts a multi-select grid's selection back after the export walked its dataset (the grid
-/// follows the dataset's record and is refreshed when its controls come back).
-class SelectionKeeper
+/// Puts a multi-select grid's selection back when the scope ends, after the export walked its
+/// dataset (the grid follows the dataset's record and is refreshed when its controls come back).
+auto keepSelection(TDBGrid *grid, const QList<int> &rows)
 {
-public:
-    SelectionKeeper(TDBGrid *grid, const QList<int> &rows) : m_grid(grid), m_rows(rows) {}
-    ~SelectionKeeper()
-    {
-        if (!m_grid || m_rows.isEmpty() || !m_grid->selectionModel())
+    return th::ScopeGuard([target = QPointer<TDBGrid>(grid), rows] {
+        if (!target || rows.isEmpty() || !target->selectionModel())
             return;
         QItemSelection selection;
-        for (int row : m_rows) {
-            const QModelIndex index = m_grid->model()->index(row, 0);
+        for (int row : rows) {
+            const QModelIndex index = target->model()->index(row, 0);
             if (index.isValid())
                 selection.select(index, index);
         }
-        m_grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
+        target->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect |
                                                         QItemSelectionModel::Rows);
-    }
-    SelectionKeeper(const SelectionKeeper &) = delete;
-    SelectionKeeper &operator=(const SelectionKeeper &) = delete;
-
-private:
-    QPointer<TDBGrid> m_grid;
-    QList<int> m_rows;
-};
+    });
+}
 
 TDataSet *gridDataSet(TDBGrid *Grid)
 {
@@ -252,7 +240,7 @@ QString exportSelectedRowsToWorkbook(TDBGrid *Grid, const QList<int> &rows, cons
     }
     copy.CreateDataSet();
     {
-        SelectionKeeper keepSelection(Grid, rows);
+        const auto selection = keepSelection(Grid, rows);
         DataSetPositionKeeper walk(ds);
         for (int row : rows) {
             ds->SetRecNo(row + 1);
@@ -289,7 +277,7 @@ TGridExportTable GridExportTable(TDBGrid *Grid, const QString &Title)
         table.Rows << values;
     };
     const QList<int> rows = SelectedGridRows(Grid);
-    SelectionKeeper keepSelection(Grid, rows);
+    const auto selection = keepSelection(Grid, rows);
     DataSetPositionKeeper walk(ds);
     if (!rows.isEmpty()) {
         for (int row : rows) {

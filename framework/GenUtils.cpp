@@ -20,6 +20,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -66,13 +67,9 @@ TModalResult runNumberDialog(const QString &formCaption, const QString &labelCap
                              double &chosen, bool &allSelected)
 {
     auto *dialog = TForm::Create<TGetMeANumberDlg>(nullptr);
+    const th::FormGuard guard(dialog);
     GetMeANumberDlg = dialog;
-    QPointer<TGetMeANumberDlg> guard(dialog);
-    const th::ScopeGuard release([&] {
-        GetMeANumberDlg = nullptr;
-        if (guard)
-            guard->Free();
-    });
+    const th::ScopeGuard forget([] { GetMeANumberDlg = nullptr; });
     TModalResult result = mrCancel;
     if (!formCaption.isEmpty())
         dialog->SetCaption(formCaption);
@@ -409,20 +406,12 @@ QString TGenUtils::GetTextFileName(const QString &DefaultFileName, bool &Display
 {
     TextFileEdit->setText(DefaultFileName);
     auto *popup = TForm::Create<TfrmValidatedPopup>(nullptr);
-    QPointer<TfrmValidatedPopup> guard(popup);
-    TModalResult result = mrCancel;
-    try {
-        popup->SetCaption(genutils_messages::STextFileCaption);
-        popup->AddQuestion(genutils_messages::STextFileQuestion, TextFileEdit);
-        popup->AddCheckBox(DisplayCB);
-        result = popup->ShowModal();
-    } catch (...) {
-        if (guard)
-            guard->Free();
-        throw;
-    }
-    if (guard)
-        guard->Free(); // gives the edit and the check box back, keeping what was entered
+    th::FormGuard guard(popup);
+    popup->SetCaption(genutils_messages::STextFileCaption);
+    popup->AddQuestion(genutils_messages::STextFileQuestion, TextFileEdit);
+    popup->AddCheckBox(DisplayCB);
+    const TModalResult result = popup->ShowModal();
+    guard.freeNow(); // gives the edit and the check box back, keeping what was entered
     if (result != mrOk)
         throw EAbort();
     DisplayFile = DisplayCB->Checked();

@@ -63,13 +63,10 @@ void printImage(const QImage &image, const QRect &target)
 {
     TPrinter *printer = Printer();
     printer->BeginDoc();
-    try {
-        printer->Canvas()->drawImage(target, image);
-        printer->EndDoc();
-    } catch (...) {
-        printer->Abort();
-        throw;
-    }
+    th::ScopeGuard abortJob([printer] { printer->Abort(); });
+    printer->Canvas()->drawImage(target, image);
+    printer->EndDoc();
+    abortJob.dismiss();
 }
 
 } // namespace

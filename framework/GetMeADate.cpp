@@ -1,11 +1,9 @@
 #include "framework/GetMeADate.h"
 
-#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
-
-#include <QPointer>
 
 namespace {
 /// Two-digit years typed in the picker fall in 1950..2049.
@@ -69,12 +67,8 @@ bool GetMeAFrigginDate(TDateTime &DateVar, const QString &LabelCaption, const QS
                        const QString &DisplayFormat)
 {
     auto *dialog = TForm::Create<TGetMeADateDlg>(nullptr);
-    QPointer<TGetMeADateDlg> guard(dialog);
+    const th::FormGuard guard(dialog);
     bool result = false;
-    const th::ScopeGuard freeForm([&] {
-        if (guard)
-            guard->Free();
-    });
     if (!LabelCaption.isEmpty())
         dialog->Messagelabel->SetCaption(LabelCaption);
     if (!FormCaption.isEmpty())

@@ -8,15 +8,14 @@
 #include "framework/core/zbvReportEngine.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
-#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 using namespace genutil_printing_messages;
 
@@ -150,12 +149,8 @@ bool GetMeADatasetRecord(const QString &FormCaption, const QString &Prompt, TDat
                          int FormHeight, int FormWidth, int TopLabelHeight)
 {
     auto *dialog = TForm::Create<TGetMeADatasetRecordDlg>(nullptr);
-    QPointer<TGetMeADatasetRecordDlg> guard(dialog);
+    const th::FormGuard guard(dialog);
     bool result = false;
-    const th::ScopeGuard freeForm([&] {
-        if (guard)
-            guard->Free();
-    });
     if (FormWidth != 0)
         dialog->SetWidth(FormWidth);
     if (FormHeight != 0)
@@ -181,12 +176,8 @@ bool ShowMeADataset(const QString &FormCaption, const QString &Prompt, TDataSet 
 {
     Q_UNUSED(ReportDataSource);
     auto *dialog = TForm::Create<TGetMeADatasetRecordDlg>(nullptr);
-    QPointer<TGetMeADatasetRecordDlg> guard(dialog);
+    th::FormGuard guard(dialog);
     bool result = false;
-    th::ScopeGuard freeForm([&] {
-        if (guard)
-            guard->Free();
-    });
     dialog->IsSysDBA = CurrentUserIsSysDBA();
     dialog->bbCancel->SetVisible(false);
     dialog->MyDataSource->SetDataSet(DataSet);
@@ -207,7 +198,7 @@ bool ShowMeADataset(const QString &FormCaption, const QString &Prompt, TDataSet 
         // The review stays open on its own and frees itself when closed.
         dialog->FreeOnCloseEvent = true;
         dialog->Show();
-        freeForm.dismiss();
+        guard.release();
         return false;
     }
     dialog->ShowModal();

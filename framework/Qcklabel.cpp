@@ -5,13 +5,11 @@
 #include "framework/core/GenutilPrinting.h"
 #include "framework/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
-#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
-
-#include <QPointer>
 
 TAddressLabelForm::TAddressLabelForm(QWidget *AOwner) : TForm(AOwner)
 {
@@ -103,11 +101,7 @@ void CreateAddressLabel(TzbvPrinter *Printer, const QString &Line1, const QStrin
         throw EAbort();
 
     auto *form = TForm::Create<TAddressLabelForm>(nullptr);
-    QPointer<TAddressLabelForm> guard(form);
-    const th::ScopeGuard freeForm([&] {
-        if (guard)
-            guard->Free();
-    });
+    const th::FormGuard guard(form);
     form->MyFontName = font.Name;
     form->MyFontSize = font.Size;
     form->MyFontBold = font.Bold;

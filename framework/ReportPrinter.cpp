@@ -1,6 +1,7 @@
 #include "framework/ReportPrinter.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QPageLayout>
 
@@ -18,26 +19,23 @@ void TReportPrinter::Execute()
     const QString previousTitle = printer->Title();
     printer->SetOrientation(m_orientation);
     printer->SetTitle(m_title);
-    try {
-        printer->BeginDoc();
-        QPrinter *device = printer->QtPrinter();
-        m_dpi = device->resolution();
-        // The painter starts at the printable area; positions here count from the paper's edge.
-        m_origin = device->pageLayout().paintRectPixels(m_dpi).topLeft();
-        m_x = 0;
-        m_y = 0;
-        SetFont(QStringLiteral("Times"), 12, false);
-        if (OnPrint)
-            OnPrint(this);
-        printer->EndDoc();
-    } catch (...) {
-        printer->Abort();
+    const th::ScopeGuard restoreSettings([printer, previous, previousTitle] {
         printer->SetOrientation(previous);
         printer->SetTitle(previousTitle);
-        throw;
-    }
-    printer->SetOrientation(previous);
-    printer->SetTitle(previousTitle);
+    });
+    th::ScopeGuard abortJob([printer] { printer->Abort(); });
+    printer->BeginDoc();
+    QPrinter *device = printer->QtPrinter();
+    m_dpi = device->resolution();
+    // The painter starts at the printable area; positions here count from the paper's edge.
+    m_origin = device->pageLayout().paintRectPixels(m_dpi).topLeft();
+    m_x = 0;
+    m_y = 0;
+    SetFont(QStringLiteral("Times"), 12, false);
+    if (OnPrint)
+        OnPrint(this);
+    printer->EndDoc();
+    abortJob.dismiss();
 }
 
 void TReportPrinter::SetFont(const QString &name, int pointSize, bool bold)

@@ -8,6 +8,7 @@
 #include "framework/core/OptionUtil.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -483,20 +484,16 @@ bool TzbvOptions::ReadFromOptionForm()
     }
     ClearValidationList();
     FStoreFailures.clear();
-    m_collectingFailures = true;
-    try {
+    {
+        // A control whose value cannot be read must not leave later stores silently collected.
+        const th::ValueRollback<bool> collecting(m_collectingFailures, true);
         for (TzbvOptionItem *item : FormItems()) {
             if (item->WinControl() && userMayWrite(*item))
                 item->ReadFromControl();
             if (item->ValidationType() != ovtNone)
                 AddToValidationList(item->objectName());
         }
-    } catch (...) {
-        // A control whose value cannot be read must not leave later stores silently collected.
-        m_collectingFailures = false;
-        throw;
     }
-    m_collectingFailures = false;
     if (FStoreFailures.isEmpty())
         return true;
     MessageDlg(SStoreFailed + u'\n' + FStoreFailures.join(u'\n'), mtError, mbOK);

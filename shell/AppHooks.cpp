@@ -9,6 +9,7 @@
 #include "framework/core/zbvFileLogger.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/EnvironmentService.h"
+#include "platform/core/ScopeGuards.h"
 #include "shell/About.h"
 #include "shell/CustBarcode.h"
 #include "shell/SystemInfo.h"
@@ -384,11 +385,7 @@ void TAppHooks::InboundSmsTimerTimer()
     InboundSmsTimer->stop();
     // The next poll comes a minute later whatever this one does; it does not wait for the
     // request started here.
-    struct Rearm
-    {
-        QTimer *timer;
-        ~Rearm() { timer->start(); }
-    } rearm{InboundSmsTimer};
+    const th::ScopeGuard rearm([timer = InboundSmsTimer] { timer->start(); });
 
     try {
         TDatabase *db = Database();

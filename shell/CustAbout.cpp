@@ -1,6 +1,7 @@
 #include "shell/CustAbout.h"
 
 #include "platform/core/EnvironmentService.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -114,11 +115,8 @@ void TCustomAboutForm::FormShow()
 {
     TScaledForm::FormShow();
     const QString fileName = Environment().programFile();
-    TProgramVersionInfo info;
-    try {
-        info = VersionReader(fileName);
-    } catch (...) {
-        // Without its version facts the box is not shown: it closes as soon as it opened.
+    // Without its version facts the box is not shown: it closes as soon as it opened.
+    th::ScopeGuard closeBox([this] {
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -128,8 +126,9 @@ void TCustomAboutForm::FormShow()
                     Hide();
             },
             Qt::QueuedConnection);
-        throw;
-    }
+    });
+    const TProgramVersionInfo info = VersionReader(fileName);
+    closeBox.dismiss();
     VersionLabel->setText(info.FixedVersion());
     FileNameLabel->setText(fileName);
     ProductNameLabel->setText(info.ProductName);

@@ -13,6 +13,7 @@
 #include "framework/csPropertySaver.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/EnvironmentService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
@@ -957,11 +958,7 @@ void TCustomMainForm::RunGuardedCommand(TMenuItem *item, const std::function<voi
 {
     if (!ItemIsAvailable(item) || InToolButtonClick())
         return;
-    struct Clear
-    {
-        TCustomMainForm *form;
-        ~Clear() { form->SetToolbuttonFlagFalse(); }
-    } clear{this};
+    const th::ScopeGuard clear([this] { SetToolbuttonFlagFalse(); });
     command();
 }
 

@@ -1,6 +1,7 @@
 #include "shell/FormPrinter.h"
 
 #include "framework/ReportPrinter.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Printers.h"
 #include "shell/core/SmallDialogRules.h"
 
@@ -74,17 +75,10 @@ void PrettyGoodFormPrinter(QWidget *aForm, bool Landscape, TReportPrinter *aRepo
     const TReportPrintEvent previous = report->OnPrint;
     const TPrinterOrientation previousOrientation = report->Orientation();
     // Put the caller's report printer back as it was, whatever happens while printing.
-    struct Restore
-    {
-        TReportPrinter *report;
-        TReportPrintEvent event;
-        TPrinterOrientation orientation;
-        ~Restore()
-        {
-            report->OnPrint = event;
-            report->SetOrientation(orientation);
-        }
-    } restore{report, previous, previousOrientation};
+    const th::ScopeGuard restore([report, previous, previousOrientation] {
+        report->OnPrint = previous;
+        report->SetOrientation(previousOrientation);
+    });
     if (Landscape)
         report->SetOrientation(poLandscape);
     report->OnPrint = [](TReportPrinter *) {
@@ -103,11 +97,6 @@ void VeryGoodButSlowFormPrinter(QWidget *aForm, bool Landscape)
     if (Landscape)
         printer->SetOrientation(poLandscape);
     printer->BeginDoc();
-    try {
-        drawPicture(printer->Canvas(), printer->PixelsPerInch(), 0.3, true);
-    } catch (...) {
-        printer->EndDoc();
-        throw;
-    }
-    printer->EndDoc();
+    const th::ScopeGuard endDoc([printer] { printer->EndDoc(); });
+    drawPicture(printer->Canvas(), printer->PixelsPerInch(), 0.3, true);
 }

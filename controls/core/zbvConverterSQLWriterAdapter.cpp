@@ -1,6 +1,7 @@
 #include "controls/core/zbvConverterSQLWriterAdapter.h"
 
 #include "data/core/zbvSQLWriter.h"
+#include "platform/core/ScopeGuards.h"
 
 TzbvConverterSQLWriterAdapter::TzbvConverterSQLWriterAdapter(TzbvSQLWriterDataset *dataset,
                                                              QObject *AOwner)
@@ -39,15 +40,12 @@ void TzbvConverterSQLWriterAdapter::SetField(TField *Field, const QString &Value
     // The writer marks the field before it takes the value: when the value is refused, the mark
     // must go again, or the field's value of the previous row would be written under it.
     const TProviderFlags before = target->ProviderFlags();
-    try {
-        if (m_keyFields.contains(target->FieldName(), Qt::CaseInsensitive))
-            checked()->SQLWriter()->SetKeyField(target, Value);
-        else
-            checked()->SQLWriter()->SetField(target, Value);
-    } catch (...) {
-        target->SetProviderFlags(before);
-        throw;
-    }
+    th::ScopeGuard unmark([target, before] { target->SetProviderFlags(before); });
+    if (m_keyFields.contains(target->FieldName(), Qt::CaseInsensitive))
+        checked()->SQLWriter()->SetKeyField(target, Value);
+    else
+        checked()->SQLWriter()->SetField(target, Value);
+    unmark.dismiss();
 }
 
 void TzbvConverterSQLWriterAdapter::Update()

@@ -1,6 +1,7 @@
 #include "controls/core/zbvHttpSend.h"
 
 #include "platform/core/EnvironmentService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 
 #include <QBuffer>
@@ -233,12 +234,7 @@ bool TzbvHttpSend::DataMonitor(qint64, qint64)
 
 bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
 {
-    m_tryingConnection = true;
-    struct ClearTrying
-    {
-        bool &flag;
-        ~ClearTrying() { flag = false; }
-    } clearTrying{m_tryingConnection};
+    const th::ValueRollback<bool> trying(m_tryingConnection, true);
     ++m_currentConnectionNumber;
     m_startingConnectionNumber = m_currentConnectionNumber;
 
@@ -257,19 +253,12 @@ bool TzbvHttpSend::HTTPMethod(const QString &Method, const QString &URL)
     CURLM *multi = curl_multi_init();
     curl_slist *requestHeaders = nullptr;
     // The socket closes, and OnCloseSocket fires, when the handles go.
-    struct Handles
-    {
-        CURLM *multi;
-        CURL *easy;
-        curl_slist *&headers;
-        ~Handles()
-        {
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
-            curl_multi_cleanup(multi);
-            curl_slist_free_all(headers);
-        }
-    } handles{multi, t.easy, requestHeaders};
+    const th::ScopeGuard releaseHandles([multi, easy = t.easy, &requestHeaders] {
+        curl_multi_remove_handle(multi, easy);
+        curl_easy_cleanup(easy);
+        curl_multi_cleanup(multi);
+        curl_slist_free_all(requestHeaders);
+    });
     if (!t.easy || !multi)
         throw Exception(QStringLiteral("The HTTP library could not start"));
 
@@ -551,15 +540,10 @@ bool TzbvHTTPFileDownloader::DownloadFile(const QString &URL, const QString &Fil
             QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
     m_responseSink = &file;
     m_downloading = true;
-    struct Reset
-    {
-        TzbvHTTPFileDownloader *self;
-        ~Reset()
-        {
-            self->m_responseSink = nullptr;
-            self->m_downloading = false;
-        }
-    } reset{this};
+    const th::ScopeGuard reset([this] {
+        m_responseSink = nullptr;
+        m_downloading = false;
+    });
     try {
         if (!HTTPMethod(QStringLiteral("GET"), URL)) {
             file.cancelWriting();

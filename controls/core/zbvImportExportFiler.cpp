@@ -1,5 +1,6 @@
 #include "controls/core/zbvImportExportFiler.h"
 
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
@@ -399,31 +400,19 @@ void TzbvImportExportFiler::ExportData(const QString &HeaderString, const QStrin
     if (!FDataset->Active())
         FDataset->Open();
     OpenExportFile();
+    const th::ScopeGuard closeFile([this] { CloseExportFile(); });
     const TBookmark mark = FDataset->GetBookmark();
-    bool failed = false;
-    try {
-        if (!HeaderString.isEmpty())
-            WriteExportHeader(HeaderString);
-        FDataset->First();
-        while (!FDataset->Eof()) {
-            WriteToExportFile();
-            FDataset->Next();
-        }
-        if (!mark.isEmpty() && FDataset->BookmarkValid(mark))
-            FDataset->GotoBookmark(mark);
-        if (!FooterString.isEmpty())
-            WriteExportHeader(FooterString);
-    } catch (...) {
-        failed = true;
-        try {
-            CloseExportFile();
-        } catch (...) {
-            // The export's own error is the one to report.
-        }
-        throw;
+    if (!HeaderString.isEmpty())
+        WriteExportHeader(HeaderString);
+    FDataset->First();
+    while (!FDataset->Eof()) {
+        WriteToExportFile();
+        FDataset->Next();
     }
-    if (!failed)
-        CloseExportFile();
+    if (!mark.isEmpty() && FDataset->BookmarkValid(mark))
+        FDataset->GotoBookmark(mark);
+    if (!FooterString.isEmpty())
+        WriteExportHeader(FooterString);
 }
 
 QString TzbvImportExportFiler::FieldHeader() const
@@ -630,29 +619,26 @@ QString TzbvImportExportFiler::GetNextDelimitedValue(QString &Rest, QChar D, QCh
 void TzbvImportExportFiler::writeDelimitedRecord(TDataSet *dataset, const QString &line)
 {
     appendStarted(dataset);
-    try {
-        QString rest = line;
-        for (TField *f : dataset->Fields()) {
-            if (!f->Visible())
-                continue;
-            if (rest.isEmpty())
-                break;
-            QString value = GetNextDelimitedValue(rest, FDelimiter, FSeparator);
-            if (f->DataType() == ftDate) {
-                setDateField(f, value);
-            } else if (isCurrencyField(f)) {
-                value.remove(u'$');
-                value.remove(u',');
-                f->SetAsString(value);
-            } else {
-                f->SetAsString(value);
-            }
+    th::ScopeGuard cancelRow([dataset] { dataset->Cancel(); });
+    QString rest = line;
+    for (TField *f : dataset->Fields()) {
+        if (!f->Visible())
+            continue;
+        if (rest.isEmpty())
+            break;
+        QString value = GetNextDelimitedValue(rest, FDelimiter, FSeparator);
+        if (f->DataType() == ftDate) {
+            setDateField(f, value);
+        } else if (isCurrencyField(f)) {
+            value.remove(u'$');
+            value.remove(u',');
+            f->SetAsString(value);
+        } else {
+            f->SetAsString(value);
         }
-        dataset->Post();
-    } catch (...) {
-        dataset->Cancel();
-        throw;
     }
+    dataset->Post();
+    cancelRow.dismiss();
     if (FTrackAppends)
         FAppended.emplace_back(dataset, dataset->GetBookmark());
 }
@@ -685,7 +671,11 @@ void TzbvImportExportFiler::importFixed()
             throw Exception(SRecordEndMissing.arg(FRecStart + dataLength));
     }
     appendStarted(FDataset);
-    try {
+    {
+        // The stream goes on at the next record whatever became of this one.
+        const th::ScopeGuard nextRecord(
+            [this] { FFileStream->SetPosition(std::min(FRecEnd + 1, FFileStream->Size())); });
+        th::ScopeGuard cancelRow([this] { FDataset->Cancel(); });
         int pos = FRecStart;
         for (TField *f : visibleFields(FDataset)) {
             const int width = fieldWidth(f, SNeedTagForFixedImport);
@@ -700,12 +690,8 @@ void TzbvImportExportFiler::importFixed()
             pos += width;
         }
         FDataset->Post();
-    } catch (...) {
-        FDataset->Cancel();
-        FFileStream->SetPosition(std::min(FRecEnd + 1, FFileStream->Size()));
-        throw;
+        cancelRow.dismiss();
     }
-    FFileStream->SetPosition(std::min(FRecEnd + 1, FFileStream->Size()));
     if (FTrackAppends)
         FAppended.emplace_back(FDataset, FDataset->GetBookmark());
 }
@@ -731,20 +717,17 @@ void TzbvImportExportFiler::importVariableFixed(const QString &line)
     if (FUtf8 && hasMultiByte(line.toUtf8()))
         throw Exception(SMultiByteFixed.arg(dataset->Name(), line));
     appendStarted(dataset);
-    try {
-        for (const auto &[f, width] : layout) {
-            const QString text = line.mid(pos, width);
-            if (f->DataType() == ftDate)
-                setDateField(f, text);
-            else
-                f->SetAsString(text);
-            pos += width;
-        }
-        dataset->Post();
-    } catch (...) {
-        dataset->Cancel();
-        throw;
+    th::ScopeGuard cancelRow([dataset] { dataset->Cancel(); });
+    for (const auto &[f, width] : layout) {
+        const QString text = line.mid(pos, width);
+        if (f->DataType() == ftDate)
+            setDateField(f, text);
+        else
+            f->SetAsString(text);
+        pos += width;
     }
+    dataset->Post();
+    cancelRow.dismiss();
     if (FTrackAppends)
         FAppended.emplace_back(dataset, dataset->GetBookmark());
 }
@@ -891,6 +874,7 @@ void TzbvImportExportFiler::ImportData(bool)
             openReceivingDataset(FFormatList.Items(i)->Dataset);
     }
     OpenImportFile();
+    const th::ScopeGuard closeFile([this] { CloseImportFile(); });
     const TBookmark mark = FDataset->Active() ? FDataset->GetBookmark() : TBookmark();
 
     std::unique_ptr<TzbvFilerProgress> ownDialog;
@@ -909,47 +893,41 @@ void TzbvImportExportFiler::ImportData(bool)
     }
 
     FAppended.clear();
-    FTrackAppends = true;
-    try {
-        int count = 0;
-        const QLocale locale(QLocale::English, QLocale::UnitedStates);
-        while (!EOFImportFile()) {
-            try {
-                ImportOneRecord();
-            } catch (const Exception &e) {
-                throw Exception(SLineError.arg(FLineNumber).arg(e.Message()));
-            }
-            ++count;
-            if (progress) {
-                progress->SetPosition(ImportFilePosition());
-                progress->SetComment(QStringLiteral("Reading %1 records, %2 bytes of %3 total")
-                                         .arg(locale.toString(count),
-                                              locale.toString(ImportFilePosition()),
-                                              locale.toString(ImportFileSize())));
-                if (count % 10 == 0)
-                    progress->ProcessMessages();
-            }
+    // A failed import takes back the rows it appended.
+    th::ScopeGuard takeBack([this] { takeBackAppended(); });
+    const th::ValueRollback<bool> tracking(FTrackAppends, true);
+    int count = 0;
+    const QLocale locale(QLocale::English, QLocale::UnitedStates);
+    while (!EOFImportFile()) {
+        try {
+            ImportOneRecord();
+        } catch (const Exception &e) {
+            throw Exception(SLineError.arg(FLineNumber).arg(e.Message()));
         }
-        if (progress)
-            progress->ProcessMessages();
-        if (FIgnoreLastRecord && FDataset->Active()) {
-            const int n = std::min(FDataset->RecordCount(), int(FIgnoreLastCount));
-            for (int i = 0; i < n; ++i) {
-                FDataset->Delete();
-                FDataset->Last();
-            }
+        ++count;
+        if (progress) {
+            progress->SetPosition(ImportFilePosition());
+            progress->SetComment(QStringLiteral("Reading %1 records, %2 bytes of %3 total")
+                                     .arg(locale.toString(count),
+                                          locale.toString(ImportFilePosition()),
+                                          locale.toString(ImportFileSize())));
+            if (count % 10 == 0)
+                progress->ProcessMessages();
         }
-        if (!mark.isEmpty() && FDataset->BookmarkValid(mark))
-            FDataset->GotoBookmark(mark);
-    } catch (...) {
-        FTrackAppends = false;
-        takeBackAppended();
-        CloseImportFile();
-        throw;
     }
-    FTrackAppends = false;
+    if (progress)
+        progress->ProcessMessages();
+    if (FIgnoreLastRecord && FDataset->Active()) {
+        const int n = std::min(FDataset->RecordCount(), int(FIgnoreLastCount));
+        for (int i = 0; i < n; ++i) {
+            FDataset->Delete();
+            FDataset->Last();
+        }
+    }
+    if (!mark.isEmpty() && FDataset->BookmarkValid(mark))
+        FDataset->GotoBookmark(mark);
+    takeBack.dismiss();
     FAppended.clear();
-    CloseImportFile();
 }
 
 TzbvIEFAnalysis TzbvImportExportFiler::AnalyzeFile(bool ChangeIEFProperties)

@@ -1,6 +1,7 @@
 #include "controls/core/zbvProcessException.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 
 using namespace processexception_messages;
 
@@ -170,20 +171,17 @@ void TzbvProcessExceptionController::AddException(int SourceID, int Code,
     if (!ds->Active())
         ds->Open();
     ds->Append(); // rows stay in the order they were recorded
-    try {
-        if (idField)
-            idField->SetAsInteger(SourceID);
-        numberField->SetAsInteger(FExceptionNumber + 1);
-        codeField->SetAsInteger(Code);
-        typeField->SetAsString(ExceptionType);
-        descriptionField->SetAsString(UserMessage);
-        detailsField->SetAsString(AddedMessage);
-        recordField->SetAsString(recordDescription);
-        ds->Post();
-    } catch (...) {
-        ds->Cancel();
-        throw;
-    }
+    th::ScopeGuard cancelRow([ds] { ds->Cancel(); });
+    if (idField)
+        idField->SetAsInteger(SourceID);
+    numberField->SetAsInteger(FExceptionNumber + 1);
+    codeField->SetAsInteger(Code);
+    typeField->SetAsString(ExceptionType);
+    descriptionField->SetAsString(UserMessage);
+    detailsField->SetAsString(AddedMessage);
+    recordField->SetAsString(recordDescription);
+    ds->Post();
+    cancelRow.dismiss();
     ++FExceptionNumber;
     ++FExceptionCount;
 }

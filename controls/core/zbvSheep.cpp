@@ -4,6 +4,7 @@
 #include "controls/core/zbvProcessCreationController.h"
 #include "controls/core/zbvProcessException.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QHash>
 
@@ -105,12 +106,9 @@ TzbvCustomSheepComponent *TzbvCustomComponentShepherd::CreateaSheep(TComponentCl
         throw Exception(QStringLiteral("Cannot create a %1")
                             .arg(QString::fromLatin1(aSheepClass->className())));
     }
-    try {
-        sheep->SetName(aName);
-    } catch (...) {
-        delete sheep;
-        throw;
-    }
+    th::PendingObject<TzbvCustomSheepComponent> pending(sheep);
+    sheep->SetName(aName);
+    pending.release();
     if (aOwner)
         sheep->SetOwnerName(QString::fromLatin1(aOwner->metaObject()->className()));
     sheep->SetShepherd(this);

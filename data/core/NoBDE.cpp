@@ -487,18 +487,14 @@ void TDatabase::loadFloatFields()
 
 void TDatabase::DoDisconnect()
 {
-    if (Connected() && m_transaction) {
-        // Closing keeps what the open transaction wrote.
-        try {
-            Commit();
-        } catch (...) {
-            m_transaction.reset();
-            TSQLConnection::DoDisconnect();
-            throw;
-        }
-    }
-    m_transaction.reset();
-    TSQLConnection::DoDisconnect();
+    // The connection closes also when the commit fails.
+    const th::ScopeGuard disconnect([this] {
+        m_transaction.reset();
+        TSQLConnection::DoDisconnect();
+    });
+    // Closing keeps what the open transaction wrote.
+    if (Connected() && m_transaction)
+        Commit();
 }
 
 void TDatabase::StartTransaction()
@@ -1084,12 +1080,13 @@ void TBDEDataSet::applyImmediately()
         return;
     m_provider->SetUpdateMode(m_updateMode);
     m_updateError.reset();
-    try {
+    {
+        th::ScopeGuard undo([this] {
+            m_updateError.reset();
+            SetSavePoint(m_savePoint);
+        });
         ApplyUpdates(0);
-    } catch (...) {
-        m_updateError.reset();
-        SetSavePoint(m_savePoint);
-        throw;
+        undo.dismiss();
     }
     if (m_updateError) {
         const TUpdateErrorInfo error = *m_updateError;
@@ -1127,12 +1124,7 @@ int TBDEDataSet::GetRecordCount() const
 {
     if (m_inRecCount)
         return 0;
-    m_inRecCount = true;
-    struct Guard
-    {
-        bool &flag;
-        ~Guard() { flag = false; }
-    } guard{m_inRecCount};
+    const th::ValueRollback<bool> inCount(m_inRecCount, true);
 
     if (PacketRecords() == 0 || m_legacyRecordCount || Filtered())
         return legacyCount();

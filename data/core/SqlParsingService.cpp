@@ -1,6 +1,7 @@
 #include "data/core/SqlParsingService.h"
 
 #include "data/core/NoBDE.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <algorithm>
 
@@ -147,12 +148,9 @@ void TSqlParsingService::setText(const QString &text)
     m_statement.reset();
     if (data::tokenizeSql(text).empty())
         return;
-    try {
-        m_statement = std::make_unique<SelectStatement>(data::parseSelect(text));
-    } catch (...) {
-        m_sql.clear();
-        throw;
-    }
+    th::ScopeGuard forgetText([this] { m_sql.clear(); });
+    m_statement = std::make_unique<SelectStatement>(data::parseSelect(text));
+    forgetText.dismiss();
 }
 
 void TSqlParsingService::PrepareBuilder(const QString &SQL)

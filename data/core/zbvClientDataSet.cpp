@@ -139,38 +139,23 @@ void TzbvCustomClientDataset::CheckFieldCompatibility(TField *field, TFieldDef &
 
 void TzbvCustomClientDataset::asCoder(bool &right, const std::function<void()> &operation)
 {
-    const bool oldRight = right;
     const bool oldReadOnly = ReadOnly();
-    struct Restore
-    {
-        TzbvCustomClientDataset *self;
-        bool &right;
-        bool oldRight;
-        bool oldReadOnly;
-        ~Restore()
-        {
-            right = oldRight;
-            // Making the dataset read-only posts a pending row, so a row the coder has just
-            // begun gets its ReadOnly back once it is posted or cancelled.
-            if (oldReadOnly && (self->State() == dsInsert || self->State() == dsEdit))
-                self->m_readOnlyAfterEdit = true;
-            else
-                self->SetReadOnly(oldReadOnly);
-        }
-    } restore{this, right, oldRight, oldReadOnly};
+    const th::ScopeGuard restoreReadOnly([this, oldReadOnly] {
+        // Making the dataset read-only posts a pending row, so a row the coder has just begun
+        // gets its ReadOnly back once it is posted or cancelled.
+        if (oldReadOnly && (State() == dsInsert || State() == dsEdit))
+            m_readOnlyAfterEdit = true;
+        else
+            SetReadOnly(oldReadOnly);
+    });
     SetReadOnly(false);
-    right = true;
+    const th::ValueRollback<bool> granted(right, true);
     operation();
 }
 
 void TzbvCustomClientDataset::CoderInsert()
 {
-    InCoderInsert = true;
-    struct Clear
-    {
-        bool &flag;
-        ~Clear() { flag = false; }
-    } clear{InCoderInsert};
+    const th::ValueRollback<bool> inInsert(InCoderInsert, true);
     asCoder(FInsertOK, [this] { Insert(); });
 }
 

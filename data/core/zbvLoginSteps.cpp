@@ -6,6 +6,7 @@
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -375,6 +376,7 @@ bool TzbvLoginSteps::DummyLogin(TLoginType kind)
                 else
                     accepted = SSPLogonUser(QString(), UserText, PasswordText);
             } catch (...) {
+                // A logon check that cannot run refuses the logon; the status line says so.
                 accepted = false;
             }
             m_check.Disconnect();
@@ -397,14 +399,12 @@ bool TzbvLoginSteps::DummyLogin(TLoginType kind)
                 throw;
             const QString user = m_check.Params().Values(QStringLiteral("User_Name"));
             m_check.Params().SetValues(QStringLiteral("User_Name"), QStringLiteral("sysdba"));
-            try {
-                m_check.Connect();
-                qCInfo(lcLogin) << "the database administrator's password was accepted for user"
-                                << UserText;
-            } catch (...) {
-                m_check.Params().SetValues(QStringLiteral("User_Name"), user);
-                throw;
-            }
+            th::ScopeGuard restoreUser(
+                [this, &user] { m_check.Params().SetValues(QStringLiteral("User_Name"), user); });
+            m_check.Connect();
+            restoreUser.dismiss();
+            qCInfo(lcLogin) << "the database administrator's password was accepted for user"
+                            << UserText;
         }
         if (kind == dlUser) {
             result = true;

@@ -363,12 +363,9 @@ void TzbvParmDataset::setValueRange(bool withExtraKeys, TField *field,
     }
     if (field)
         values.push_back(Variant(field->FieldName()));
-    try {
-        FValueTable->SetRange(values, values);
-    } catch (...) {
-        FValueTable->CancelRange();
-        throw;
-    }
+    th::ScopeGuard cancelRange([this] { FValueTable->CancelRange(); });
+    FValueTable->SetRange(values, values);
+    cancelRange.dismiss();
 }
 
 void TzbvParmDataset::makeRecord()
@@ -489,16 +486,13 @@ void TzbvParmDataset::moveChangedKeys()
     for (const TBookmark &row : rows) {
         FValueTable->GotoBookmark(row);
         FValueTable->Edit();
-        try {
-            for (auto *list : {&FKeyList, &FExtraKeyList})
-                for (const auto &k : *list)
-                    k->ValueTableValueField->SetValue(
-                        k->ValueTableValueField->Coerce(k->ParmField->Value()));
-            FValueTable->Post();
-        } catch (...) {
-            FValueTable->Cancel();
-            throw;
-        }
+        th::ScopeGuard cancelEdit([this] { FValueTable->Cancel(); });
+        for (auto *list : {&FKeyList, &FExtraKeyList})
+            for (const auto &k : *list)
+                k->ValueTableValueField->SetValue(
+                    k->ValueTableValueField->Coerce(k->ParmField->Value()));
+        FValueTable->Post();
+        cancelEdit.dismiss();
     }
 }
 
@@ -525,23 +519,20 @@ void TzbvParmDataset::writeField(TParmField &parm)
     }
     if (isNull || rows > 1)
         return;
-    try {
-        if (rows == 1) {
-            FValueTable->Edit();
-        } else {
-            FValueTable->Insert();
-            for (auto *list : {&FKeyList, &FExtraKeyList})
-                for (const auto &k : *list)
-                    k->ValueTableValueField->SetValue(
-                        k->ValueTableValueField->Coerce(k->ParmField->Value()));
-            FParmCodeField->SetAsString(parm.ParmField->FieldName());
-        }
-        updateValueRow(parm);
-        FValueTable->Post();
-    } catch (...) {
-        FValueTable->Cancel();
-        throw;
+    th::ScopeGuard cancelEdit([this] { FValueTable->Cancel(); });
+    if (rows == 1) {
+        FValueTable->Edit();
+    } else {
+        FValueTable->Insert();
+        for (auto *list : {&FKeyList, &FExtraKeyList})
+            for (const auto &k : *list)
+                k->ValueTableValueField->SetValue(
+                    k->ValueTableValueField->Coerce(k->ParmField->Value()));
+        FParmCodeField->SetAsString(parm.ParmField->FieldName());
     }
+    updateValueRow(parm);
+    FValueTable->Post();
+    cancelEdit.dismiss();
 }
 
 void TzbvParmDataset::DoBeforePost()

@@ -3,6 +3,7 @@
 #include "data/core/SQLBuild.h"
 #include "data/core/rttlutil.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QRegularExpression>
 
@@ -213,12 +214,7 @@ void TzbvQuery::SetDoReset(bool value)
 
 bool TzbvQuery::Resetall()
 {
-    fDoingReset = true;
-    struct Done
-    {
-        bool &flag;
-        ~Done() { flag = false; }
-    } done{fDoingReset};
+    const th::ValueRollback<bool> resetting(fDoingReset, true);
     fIndexNames.Clear();
     fFieldNames.Clear();
     fPrimaryKeyFields.Clear();

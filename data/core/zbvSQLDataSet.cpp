@@ -179,39 +179,31 @@ void TBorlandClientDataset::copyUnionRows()
     const bool wasOpen = source->Active();
     if (!wasOpen)
         source->Open();
-    FInternalInserting = true;
-    DisableControls();
-    try {
-        source->First();
-        while (!source->Eof()) {
-            Append();
-            try {
-                const int n = std::min(FieldCount(), source->FieldCount());
-                for (int i = 0; i < n; ++i)
-                    if (Fields()[i]->FieldKind() == fkData)
-                        forceValue(Fields()[i], source->Fields()[i]->Value());
-                Post();
-            } catch (const Exception &) {
-                // A row this dataset refuses is left out; the others are still copied.
-                Cancel();
-            }
-            source->Next();
-        }
-        // The copied rows are this dataset's starting rows, never changes to apply.
-        if (ChangeCount() > 0)
-            MergeChangeLog();
-        First();
-    } catch (...) {
-        FInternalInserting = false;
-        EnableControls();
+    const th::ScopeGuard closeSource([source, wasOpen] {
         if (!wasOpen)
             source->Close();
-        throw;
+    });
+    const th::DisableControlsScope controls(this);
+    const th::ValueRollback<bool> inserting(FInternalInserting, true);
+    source->First();
+    while (!source->Eof()) {
+        Append();
+        try {
+            const int n = std::min(FieldCount(), source->FieldCount());
+            for (int i = 0; i < n; ++i)
+                if (Fields()[i]->FieldKind() == fkData)
+                    forceValue(Fields()[i], source->Fields()[i]->Value());
+            Post();
+        } catch (const Exception &) {
+            // A row this dataset refuses is left out; the others are still copied.
+            Cancel();
+        }
+        source->Next();
     }
-    FInternalInserting = false;
-    EnableControls();
-    if (!wasOpen)
-        source->Close();
+    // The copied rows are this dataset's starting rows, never changes to apply.
+    if (ChangeCount() > 0)
+        MergeChangeLog();
+    First();
 }
 
 void TBorlandClientDataset::Reset()
@@ -534,14 +526,8 @@ void TzbvCustomSQLDataset::DoOnNewRecord()
     for (TField *field : MasterLinkedFields())
         if (!field->IsNull())
             FFieldModifiedList.SetValues(field->FieldName(), QStringLiteral("NEWRECORD"));
-    FInDoNewRecord = true;
-    try {
-        TBorlandClientDataset::DoOnNewRecord();
-    } catch (...) {
-        FInDoNewRecord = false;
-        throw;
-    }
-    FInDoNewRecord = false;
+    const th::ValueRollback<bool> inNewRecord(FInDoNewRecord, true);
+    TBorlandClientDataset::DoOnNewRecord();
 }
 
 void TzbvCustomSQLDataset::DoAfterInsert()
@@ -657,12 +643,7 @@ int TzbvCustomSQLDataset::GetSQLRecordCount()
 {
     if (FInRecCount)
         return 0;
-    FInRecCount = true;
-    struct Guard
-    {
-        bool &flag;
-        ~Guard() { flag = false; }
-    } guard{FInRecCount};
+    const th::ValueRollback<bool> inCount(FInRecCount, true);
     if (PacketRecords() == 0 || FLegacyRecordCount || Filtered())
         return walkCount();
     if (FRecCountCheck)
@@ -721,16 +702,10 @@ void TzbvCustomSQLDataset::DoAfterScroll()
     FCancelLastFlag = false;
     const TBookmark back = FLastPos;
     FLastPos.clear();
-    DisableControls();
-    try {
-        Prior();
-        if (!back.isEmpty() && BookmarkValid(back))
-            GotoBookmark(back);
-    } catch (...) {
-        EnableControls();
-        throw;
-    }
-    EnableControls();
+    const th::DisableControlsScope controls(this);
+    Prior();
+    if (!back.isEmpty() && BookmarkValid(back))
+        GotoBookmark(back);
 }
 
 // ---------------------------------------------------------------- re-reading and origins
@@ -1100,29 +1075,24 @@ void TSQLUpdater::postRandomKeyRow(TzbvSQLDataSet *ds, const QString &table, con
     q.SQL().SetText(QStringLiteral("Select * From ") + table + QStringLiteral(" Where ") + key +
                     QStringLiteral(" IS NULL"));
     q.Open();
-    TField *keyColumn = q.FindField(key);
-    if (!keyColumn) {
-        q.Close();
-        throw Exception(SRandomKeyProgramming);
-    }
-    try {
-        q.Insert();
-        for (int i = 0; i < columns.size(); ++i)
-            q.FieldByName(columns[i])->SetValue(params[i].Value());
-        if (TField *f = ds->FindField(key); f && !f->IsNull())
-            keyColumn->SetValue(f->Value());
-        FStatements << q.SQL().Text().trimmed();
-        const int used = PostRandomInteger(keyColumn);
-        // The key that reached the server is the record's key, also when a retry changed it.
-        if (TField *f = ds->FindField(key); f && (f->IsNull() || f->AsInteger() != used))
-            forceValue(f, used);
-    } catch (...) {
+    const th::ScopeGuard closeQuery([&q] {
         if (q.State() == dsInsert)
             q.Cancel();
         q.Close();
-        throw;
-    }
-    q.Close();
+    });
+    TField *keyColumn = q.FindField(key);
+    if (!keyColumn)
+        throw Exception(SRandomKeyProgramming);
+    q.Insert();
+    for (int i = 0; i < columns.size(); ++i)
+        q.FieldByName(columns[i])->SetValue(params[i].Value());
+    if (TField *f = ds->FindField(key); f && !f->IsNull())
+        keyColumn->SetValue(f->Value());
+    FStatements << q.SQL().Text().trimmed();
+    const int used = PostRandomInteger(keyColumn);
+    // The key that reached the server is the record's key, also when a retry changed it.
+    if (TField *f = ds->FindField(key); f && (f->IsNull() || f->AsInteger() != used))
+        forceValue(f, used);
 }
 
 void TSQLUpdater::fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bool merge)
@@ -1409,13 +1379,13 @@ int TzbvBatchSQLDataset::ApplyChanges(int MaxErrors, bool Reopen)
 {
     FReconcileErrorList.Clear();
     FUpdateErrors.clear();
-    try {
-        const int n = TzbvCustomSQLDataset::ApplyChanges(MaxErrors, Reopen);
-        return n;
-    } catch (...) {
+    // A failed apply lists its rows' errors for the caller to show.
+    th::ScopeGuard listErrors([this] {
         for (size_t i = 0; i < FUpdateErrors.size(); ++i)
             FReconcileErrorList.AddObject(FUpdateErrors[i].Message,
                                           reinterpret_cast<void *>(quintptr(i)));
-        throw;
-    }
+    });
+    const int n = TzbvCustomSQLDataset::ApplyChanges(MaxErrors, Reopen);
+    listErrors.dismiss();
+    return n;
 }

@@ -3,6 +3,7 @@
 #include "data/core/zbvClientDataSet.h"
 #include "data/core/zbvDefaults.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/sql/TransactionScope.h"
 
 #include <cmath>
@@ -646,19 +647,11 @@ void TzbvCustomSQLWriter::Select()
     TLiteQuery *q = WriteQuery();
     const bool live = q->RequestLive();
     q->SetRequestLive(false);
-    try {
-        q->Open();
-    } catch (...) {
-        q->SetRequestLive(live);
-        throw;
-    }
-    q->SetRequestLive(live);
-
-    struct Closer
     {
-        TLiteQuery *q;
-        ~Closer() { q->Close(); }
-    } closer{q};
+        const th::ScopeGuard restoreLive([q, live] { q->SetRequestLive(live); });
+        q->Open();
+    }
+    const th::ScopeGuard closeQuery([q] { q->Close(); });
 
     if (q->Eof())
         throw EzbvRecordNotFoundException(SRecordNotFound);

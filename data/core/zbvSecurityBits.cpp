@@ -116,6 +116,7 @@ const fb::Error *engineError(const std::exception_ptr &error)
     } catch (const fb::Error &e) {
         return &e;
     } catch (...) {
+        // Not a database error: there is no engine error to give.
     }
     return nullptr;
 }

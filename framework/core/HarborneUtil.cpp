@@ -8,6 +8,7 @@
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/TransactionScope.h"
 
@@ -285,7 +286,9 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
         errorFile.write(
             (errorLine(line, DelimiterChar, message) + QStringLiteral("\r\n")).toUtf8());
     };
-    try {
+    {
+        // Closed before the commit, so that the rejected lines are on disk whatever follows.
+        const th::ScopeGuard closeErrors([&errorFile] { errorFile.close(); });
         for (const QString &line : std::as_const(lines)) {
             if (line.size() < 3)
                 continue;
@@ -364,11 +367,7 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                 reject(line, QString::fromUtf8(e.what()));
             }
         }
-    } catch (...) {
-        errorFile.close();
-        throw;
     }
-    errorFile.close();
 
     // The lines that were written stay; the rejected ones wait in the error file for another run.
     try {

@@ -4,6 +4,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSet.h"
 
 #include <QPointer>
@@ -67,13 +68,10 @@ bool UpdateAdminOption(const QString &OptValue, const QString &OptCode, bool For
                        TDatabase *TargetDatabase)
 {
     StartOptionEdit();
-    try {
+    {
+        const th::ScopeGuard endEdit([] { EndOptionEdit(); });
         GlobalOptionByName(OptCode)->SetAsString(OptValue);
-    } catch (...) {
-        EndOptionEdit();
-        throw;
     }
-    EndOptionEdit();
     if (ForceCommit && TargetDatabase) {
         TDatabase *update = ConnectionServices().GetUpdateDataBase(TargetDatabase);
         if (update && update->InTransaction())

@@ -132,6 +132,7 @@ bool DoesHostExist(const QString &host)
                 return true;
         return false;
     } catch (...) {
+        // A host that cannot be checked counts as unreachable.
         return false;
     }
 }

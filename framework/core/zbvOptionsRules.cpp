@@ -3,6 +3,7 @@
 #include "controls/core/zbvCryptoUtil.h"
 #include "controls/core/zbvLibUtils.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -207,21 +208,15 @@ bool WriteOptionAuditRow(TDataSet &table, const QString &userID, const QString &
         }
     }
     table.Insert();
-    try {
-        table.FieldByName(QStringLiteral("AUDIT_TIME"))
-            ->SetAsDateTime(changeTime.value() == 0 ? Now() : changeTime);
-        table.FieldByName(QStringLiteral("USER_ID"))->SetAsString(userID);
-        table.FieldByName(QStringLiteral("OPTION_NAME"))->SetAsString(optionName);
-        table.FieldByName(QStringLiteral("OLD_VALUE"))->SetAsString(oldValue);
-        table.FieldByName(QStringLiteral("NEW_VALUE"))->SetAsString(newValue);
-        table.Post();
-    } catch (...) {
-        try {
-            table.Cancel();
-        } catch (const std::exception &) {
-        }
-        throw;
-    }
+    th::ScopeGuard cancelRow([&table] { table.Cancel(); });
+    table.FieldByName(QStringLiteral("AUDIT_TIME"))
+        ->SetAsDateTime(changeTime.value() == 0 ? Now() : changeTime);
+    table.FieldByName(QStringLiteral("USER_ID"))->SetAsString(userID);
+    table.FieldByName(QStringLiteral("OPTION_NAME"))->SetAsString(optionName);
+    table.FieldByName(QStringLiteral("OLD_VALUE"))->SetAsString(oldValue);
+    table.FieldByName(QStringLiteral("NEW_VALUE"))->SetAsString(newValue);
+    table.Post();
+    cancelRow.dismiss();
     return true;
 }
 

@@ -41,17 +41,16 @@ void TDataSet::SetActive(bool value)
     if (value) {
         DoBeforeOpen();
         SetState(dsOpening);
-        try {
+        {
+            // A failed open leaves the dataset closed; the failure to open is the one reported.
+            th::ScopeGuard markInactive([this] {
+                m_state = dsInactive;
+                DataEvent(deUpdateState);
+            });
+            th::ScopeGuard dropCursor([this] { CloseCursor(); });
             OpenCursor();
-        } catch (...) {
-            try {
-                CloseCursor();
-            } catch (...) {
-                // The failure to open is the one to report; the cursor is dropped regardless.
-            }
-            m_state = dsInactive;
-            DataEvent(deUpdateState);
-            throw;
+            dropCursor.dismiss();
+            markInactive.dismiss();
         }
         SetState(dsBrowse);
         InternalFirst();
@@ -702,17 +701,16 @@ void TDataSet::endInsertAppend()
 {
     InternalInitRecord(m_editBuffer);
     SetState(dsInsert);
-    try {
-        CalculateFields();
-        DoOnNewRecord();
-    } catch (...) {
+    th::ScopeGuard cancelInsert([this] {
         InternalCancel();
         m_editBuffer.clear();
         SetState(dsBrowse);
         ResyncCursorFlags();
         DataEvent(deDataSetChange);
-        throw;
-    }
+    });
+    CalculateFields();
+    DoOnNewRecord();
+    cancelInsert.dismiss();
     m_modified = false;
     DataEvent(deDataSetChange);
     DoAfterInsert();

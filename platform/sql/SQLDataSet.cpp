@@ -1,5 +1,6 @@
 #include "platform/sql/SQLDataSet.h"
 
+#include "platform/core/ScopeGuards.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
 
@@ -639,12 +640,9 @@ int TCustomSQLDataSet::PSExecuteStatement(const QString &sql, const std::vector<
         std::unique_ptr<fb::Statement> &s = m_psStatements[sql];
         if (!s) {
             s = std::make_unique<fb::Statement>(c->Attachment(), *t);
-            try {
-                s->prepare(sql);
-            } catch (...) {
-                m_psStatements.erase(sql);
-                throw;
-            }
+            th::ScopeGuard forget([this, &sql] { m_psStatements.erase(sql); });
+            s->prepare(sql);
+            forget.dismiss();
         } else {
             s->setTransaction(*t);
         }

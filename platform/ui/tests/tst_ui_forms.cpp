@@ -1,4 +1,5 @@
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -91,6 +92,8 @@ private slots:
     void keyPreviewSeesKeysFirst();
     void waitCursorRestores();
     void applicationHintAndMessageHooks();
+    void formGuardFreesOnce_data();
+    void formGuardFreesOnce();
 
 private:
     TForm *m_main = nullptr;
@@ -363,6 +366,49 @@ void TestForms::applicationHintAndMessageHooks()
     Application->SetHintPause(800);
     QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 800);
     QCOMPARE(form.PixelsPerInch(), Screen->PixelsPerInch());
+}
+
+void TestForms::formGuardFreesOnce_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<bool>("formStays");
+    QTest::newRow("scope ends") << "end" << false;
+    QTest::newRow("exception") << "throw" << false;
+    QTest::newRow("released") << "release" << true;
+    QTest::newRow("freed inside the scope") << "free" << false;
+    QTest::newRow("closed with caFree") << "close" << false;
+}
+
+void TestForms::formGuardFreesOnce()
+{
+    QFETCH(QString, exit);
+    QFETCH(bool, formStays);
+    auto *form = TForm::Create<TMemberForm>(m_main);
+    int destroyed = 0;
+    form->OnDestroy = [&destroyed](TObject *) { ++destroyed; };
+    form->Show();
+    const QPointer<TMemberForm> watch(form);
+    try {
+        th::FormGuard guard(form);
+        if (exit == "throw")
+            throw Exception("set-up failed");
+        if (exit == "release")
+            QCOMPARE(guard.release(), form);
+        if (exit == "free")
+            form->Free();
+        if (exit == "close") {
+            form->Close();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(bool(guard), exit == "end" || exit == "throw");
+    } catch (const Exception &) {
+    }
+    QCOMPARE(bool(watch), formStays);
+    QCOMPARE(destroyed, formStays ? 0 : 1);
+    // Freed, not merely deleted: the MDI frame is gone at once as well.
+    QCOMPARE(m_main->ClientArea()->subWindowList().size(), formStays ? 1 : 0);
+    if (watch)
+        watch->Free();
 }
 
 QTEST_MAIN(TestForms)
