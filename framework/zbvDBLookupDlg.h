@@ -380,6 +380,7 @@ private:
     void hookSearchControls();
     void postHistory();
     void chooseMatchType(QWidget *Control, bool FieldPart, int Value);
+    void showSortIndicator();
 
     QPointer<TzbvDBLookupDlg> m_lookupDlg;
     QPointer<QEventLoop> m_fakeModalLoop;

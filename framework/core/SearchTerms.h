@@ -6,6 +6,7 @@
 // term becomes a sound-alike term. Term values are the user's text: they reach SQL only through
 // the search component, which binds them.
 
+#include "platform/core/Colors.h"
 #include "platform/core/StringList.h"
 
 #include <QList>
@@ -192,3 +193,15 @@ QString SearchFormClassNameOf(TSearchFormType SearchFormType);
 /// it when it reads its options; false until then.
 void SetMainWindowEncryptedSSN(bool Value);
 bool MainWindowEncryptedSSN();
+
+/// The colours of one result row.
+struct TSearchRowColors
+{
+    TColor Background = clNone; ///< clNone: the grid's own
+    TColor Font = clBlack;
+};
+/// The current row is highlighted with white text, others have black text; inactive rows (unless
+/// the highlight is switched off) take the inactive colours, silver and black when unset, with
+/// the highlight text colour for the font when the row is current.
+TSearchRowColors SearchRowColors(bool Current, bool Inactive, bool DisableInactiveHighlight,
+                                 TColor InactiveBackgroundColor, TColor InactiveFontColor);
