@@ -7,6 +7,7 @@
 #include "data/core/SqlParsingService.h"
 #include "data/core/zbvDefaults.h"
 #include "data/core/zbvQuery.h"
+#include "framework/Formutil.h"
 #include "framework/SearchFormReg.h"
 #include "framework/csPropertySaver.h"
 #include "platform/core/Exception.h"
@@ -703,8 +704,9 @@ void TzbvSearchForm::FakeShowModal()
     Show();
     FirstSearchControl = ActiveControl();
     raise();
-    const bool selfTest =
-        QCoreApplication::arguments().contains(QStringLiteral("selftest"), Qt::CaseInsensitive);
+    const QStringList commandLine =
+        FormUtility ? FormUtility->CommandLine : QCoreApplication::arguments().mid(1);
+    const bool selfTest = commandLine.contains(QStringLiteral("selftest"), Qt::CaseInsensitive);
     if (selfTest) {
         FireEvent(this, OnSelfTest, this);
         if (ModalResult() == mrNone)

@@ -7,6 +7,7 @@
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvQuery.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/Formutil.h"
 #include "framework/SearchFormReg.h"
 #include "framework/core/zbvMetaphone.h"
 #include "framework/zbvDBLookupDlg.h"
@@ -338,6 +339,21 @@ private slots:
         f.form->SearchBtnClick(nullptr);
         QCOMPARE(f.form->CurrentSortOrder, 0);
         QCOMPARE(firstNames(), QStringList({"ANN", "BOB"}));
+    }
+
+    void selfTestSwitchCancels()
+    {
+        TFormUtility utility;
+        FormUtility = &utility;
+        utility.CommandLine = QStringList{QStringLiteral("SelfTest")};
+        TzbvDBLookupDlg dlg;
+        dlg.SetSearchFormClassName(testFormClass);
+        int selfTests = 0;
+        dlg.PrepareSearchForm()->OnSelfTest = [&selfTests](TObject *) { ++selfTests; };
+        QVERIFY(!dlg.Execute()); // returns without an answer from anyone
+        FormUtility = nullptr;
+        QCOMPARE(selfTests, 1);
+        QVERIFY(!dlg.SearchForm()->isVisible());
     }
 
     void programmerErrors()
