@@ -3,4 +3,10 @@
 # Record searches: sound-alike codes, the search form and look-up dialog, entity search forms.
 list(APPEND FRAMEWORK_CORE_SOURCES
     core/zbvMetaphone.cpp core/zbvMetaphone.h
+    core/SearchTerms.cpp core/SearchTerms.h
+)
+list(APPEND FRAMEWORK_CORE_DEPENDS th_mask)
+list(APPEND FRAMEWORK_SOURCES
+    SearchFormReg.cpp SearchFormReg.h
+    zbvDBLookupDlg.cpp zbvDBLookupDlg.h
 )

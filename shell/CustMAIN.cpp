@@ -10,6 +10,7 @@
 #include "framework/core/GenutilSql.h"
 #include "framework/core/Ini.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/core/SearchTerms.h"
 #include "framework/csPropertySaver.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/EnvironmentService.h"
@@ -1410,6 +1411,7 @@ void TCustomMainForm::FormShow()
 
     ShowStep(QStringLiteral("rights"));
     EncryptedSSN = OptionOn(QStringLiteral("EncryptedSSN"));
+    SetMainWindowEncryptedSSN(EncryptedSSN);
     UseCountyLookupFromZip = OptionOn(QStringLiteral("UseCountyLookupFromZip"));
     fFullSSNAuhtorized = GetFullSSNAuthorized();
     fUserDocumentDeleteAuthorized = GetUserDocumentDeleteAuthorized();
