@@ -649,9 +649,11 @@ void TCustomYvqMainOptionForm::SoundSearchEnabledClick()
     if (check->Checked()) {
         int rows = 0;
         try {
+            // The program writes the codes itself; sound search needs only their column.
             rows = Genutil::GetGenericSQLCount(
-                QStringLiteral(
-                    "Select count(*) from RDB$FUNCTIONS Where RDB$FUNCTION_NAME='F_METAPHONE'"),
+                QStringLiteral("Select count(*) from RDB$RELATION_FIELDS Where "
+                               "RDB$RELATION_NAME='MEMBER' and "
+                               "RDB$FIELD_NAME='METAPHONE_LAST_NAME'"),
                 DatabaseName);
         } catch (const std::exception &) {
             rows = 0;

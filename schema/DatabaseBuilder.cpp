@@ -106,9 +106,9 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
             "POSTAL_CODE, PLUS_4, ADDRESS_CHANGE_DATE, BAD_ADDRESS, NO_MAIL, MAG_OPT_OUT, "
             "ALTERNATE_PHONE, BIRTHPLACE, DUES_CHECK_OFF, PENSIONER, PENSION_CODE, "
             "APPLICANT_DATE, CARD_NUMBER, BOOK_NUMBER, KRQ_ID, CREATION_DATE, CREATED_BY, "
-            "NAME_SUFFIX, NAME_SUFFIX_MIXED) VALUES (?, ?, ?, ?, ?, ?, ?, "
+            "NAME_SUFFIX, NAME_SUFFIX_MIXED, METAPHONE_LAST_NAME) VALUES (?, ?, ?, ?, ?, ?, ?, "
             "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     fb::Statement subRows(
         attachment, transaction,
         QStringLiteral(
@@ -175,6 +175,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                                     .arg(mixedCase(QString::fromLatin1(pick(random, streets))));
         const QString suffix =
             more.bounded(25) == 0 ? QString::fromLatin1(pick(more, suffixes)) : QString();
+        const QString soundCode = options.soundCode ? options.soundCode(last) : QString();
 
         insert.setValues({i,
                           memberId,
@@ -232,7 +233,8 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           memberDate,
                           QStringLiteral("DEMO"),
                           suffix.isEmpty() ? fb::Value() : fb::Value(suffix),
-                          suffix.isEmpty() ? fb::Value() : fb::Value(mixedCase(suffix))});
+                          suffix.isEmpty() ? fb::Value() : fb::Value(mixedCase(suffix)),
+                          soundCode.isEmpty() ? fb::Value() : fb::Value(soundCode)});
         insert.execute();
         subRows.setValues(
             {i, Decimal::fromRaw(qint64(250000 + more.bounded(300000))),

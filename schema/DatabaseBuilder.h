@@ -13,6 +13,10 @@ struct DemoOptions
     int members = 3000;
     /// The same seed gives the same office, so screenshots and manual checks repeat.
     quint32 seed = 20261213;
+    /// The sound-alike code stored with each last name (METAPHONE_LAST_NAME; an empty code is
+    /// stored as NULL). The coder lives in a higher layer, so callers pass it in; without one
+    /// the column stays NULL.
+    std::function<QString(const QString &)> soundCode;
 };
 
 /// The staff user the demo database lets log in: a STAFF row and the role grants. The embedded

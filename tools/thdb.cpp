@@ -1,13 +1,18 @@
 // thdb: makes databases from the schema scripts.
 //   thdb create PATH [--demo] [--members N] [--user NAME] [--password-env VAR]
+//   thdb fill-metaphone PATH [--user NAME] [--password-env VAR]
 // PATH is a connection string: a file path (embedded engine) or host[/port]:path (server).
 // The password is read from the environment variable named by --password-env, never from the
-// command line, so it does not show in process lists.
+// command line, so it does not show in process lists. fill-metaphone gives every member with a
+// last name and no sound-alike code its code (a database made before the program wrote them).
 
+#include "members/core/MemberWrite.h"
 #include "platform/fb/Error.h"
+#include "platform/sql/SQLConnection.h"
 #include "schema/DatabaseBuilder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <cstdio>
@@ -15,26 +20,44 @@
 static int usage()
 {
     QTextStream(stderr) << "usage: thdb create PATH [--demo] [--members N] [--user NAME] "
-                           "[--password-env VAR]\n";
+                           "[--password-env VAR]\n"
+                           "       thdb fill-metaphone PATH [--user NAME] [--password-env VAR]\n";
     return 2;
+}
+
+static int fillMetaphones(const fb::ConnectionParams &params)
+{
+    TSQLConnection connection;
+    connection.SetLoginPrompt(false);
+    connection.Params().SetValues(QStringLiteral("Database"), params.database);
+    connection.Params().SetValues(QStringLiteral("User_Name"), params.user);
+    connection.Params().SetValues(QStringLiteral("Password"), params.password);
+    connection.Open();
+    const int written = members::fillMemberMetaphones(connection);
+    connection.Close();
+    return written;
 }
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() < 2 || args.at(0) != QLatin1String("create"))
+    if (args.size() < 2)
+        return usage();
+    const bool create = args.at(0) == QLatin1String("create");
+    if (!create && args.at(0) != QLatin1String("fill-metaphone"))
         return usage();
 
     fb::ConnectionParams params;
     params.database = args.at(1);
     bool demo = false;
     schema::DemoOptions demoOptions;
+    demoOptions.soundCode = members::lastNameMetaphone;
     for (int i = 2; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        if (arg == QLatin1String("--demo")) {
+        if (create && arg == QLatin1String("--demo")) {
             demo = true;
-        } else if (arg == QLatin1String("--members") && i + 1 < args.size()) {
+        } else if (create && arg == QLatin1String("--members") && i + 1 < args.size()) {
             bool ok = false;
             demoOptions.members = args.at(++i).toInt(&ok);
             if (!ok || demoOptions.members < 0)
@@ -48,19 +71,33 @@ int main(int argc, char *argv[])
         }
     }
 
+    QElapsedTimer timer;
+    timer.start();
+    int coded = 0;
     try {
-        fb::Attachment attachment;
-        schema::createDatabase(attachment, params);
-        if (demo) {
-            schema::loadDemoData(attachment, demoOptions);
-            schema::loadDemoStaff(attachment);
+        if (create) {
+            fb::Attachment attachment;
+            schema::createDatabase(attachment, params);
+            if (demo) {
+                schema::loadDemoData(attachment, demoOptions);
+                schema::loadDemoStaff(attachment);
+            }
+            attachment.detach();
         }
-        attachment.detach();
+        if (!create || demo)
+            coded = fillMetaphones(params);
     } catch (const std::exception &error) {
         QTextStream(stderr) << "thdb: " << QString::fromUtf8(error.what()) << "\n";
         return 1;
     }
-    QTextStream(stdout) << "created " << params.database
-                        << (demo ? " with demo data and the demo user DEMO" : "") << "\n";
+    QTextStream out(stdout);
+    if (create)
+        out << "created " << params.database
+            << (demo ? QStringLiteral(" with %1 demo members and the demo user DEMO")
+                           .arg(demoOptions.members)
+                     : QString());
+    else
+        out << "gave " << coded << " members their sound-alike code in " << params.database;
+    out << " (" << timer.elapsed() << " ms)\n";
     return 0;
 }

@@ -1,7 +1,8 @@
 // The options form on an embedded database, offscreen: what an administrator and a normal user
 // see, Cancel putting every value back, OK storing the administrator's row or the user's personal
 // value by option kind, a refused store kept open and reported, a mode round trip that writes
-// nothing, and a screenshot when asked for one.
+// nothing, sound search refused without the members' code column, and a screenshot when asked
+// for one.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
@@ -47,6 +48,7 @@ private slots:
     void numberSpinsKeepToTheirRange_data();
     void numberSpinsKeepToTheirRange();
     void webDuesLetterWrittenOnlyWhenChanged();
+    void soundSearchNeedsTheCodeColumn();
     void screenshot();
 
 private:
@@ -467,6 +469,31 @@ void TestOptionsDialogForm::webDuesLetterWrittenOnlyWhenChanged()
                      "SELECT OVERRIDE FROM OPTIONS WHERE OPTIONCODE = 'WebShowKRQDuesLetter'"),
                  QStringLiteral("Tallyhall32Q"), QString()),
              QStringLiteral("F"));
+}
+
+void TestOptionsDialogForm::soundSearchNeedsTheCodeColumn()
+{
+    TMainOptionForm *form = open(true);
+    toDefaults(form);
+    auto *sound = control<TCheckBox>(form, QStringLiteral("SoundSearchEnabled"));
+    auto *autoSound = control<TCheckBox>(form, QStringLiteral("SoundSearchAuto"));
+    sound->SetChecked(false);
+    QTest::mouseClick(sound, Qt::LeftButton);
+    QVERIFY(sound->Checked());
+    QVERIFY(autoSound->isEnabled());
+    QCOMPARE(m_prompts.unexpectedCount(), 0);
+    QTest::mouseClick(sound, Qt::LeftButton);
+    QVERIFY(!sound->Checked());
+
+    // Last in this executable: the database loses the column.
+    run(*m_db, QStringLiteral("DROP INDEX IX_MEMBER_METAPHONE"));
+    run(*m_db, QStringLiteral("ALTER TABLE MEMBER DROP METAPHONE_LAST_NAME"));
+    m_prompts.expectMessage(mrOk, mainoption::SSoundSearchMissing);
+    QTest::mouseClick(sound, Qt::LeftButton);
+    QVERIFY(!sound->Checked());
+    QVERIFY(!autoSound->isEnabled());
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    QCOMPARE(m_prompts.unexpectedCount(), 0);
 }
 
 void TestOptionsDialogForm::screenshot()

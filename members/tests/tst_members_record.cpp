@@ -1,17 +1,21 @@
 // The member record on a real database: its tables and triggers, the per-attachment table of
 // full IDs, the government-ID helper (keys, refusals, look-ups, no plain ID leaking anywhere),
-// conversion to encrypted IDs, mock and duplicate IDs, division authorisation and the ID dialog.
+// conversion to encrypted IDs, mock and duplicate IDs, division authorisation, the sound-alike
+// codes of last names (member writes, the one-time fill, the demo office) and the ID dialog.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/GenutilGovId.h"
+#include "framework/core/zbvMetaphone.h"
 #include "members/GetMeAnSSN.h"
 #include "members/core/DivisionAuth.h"
+#include "members/core/MemberWrite.h"
 #include "members/core/SSNUtils.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Mask.h"
 #include "platform/ui/StdCtrls.h"
+#include "schema/DatabaseBuilder.h"
 
 #include <QDirIterator>
 #include <QSettings>
@@ -71,6 +75,11 @@ private slots:
 
     void divisions();
 
+    void memberWriteSetsSoundCode_data();
+    void memberWriteSetsSoundCode();
+    void fillMatchesWritesAndRunsOnce();
+    void demoOfficeCarriesSoundCodes();
+
     void idDialogChecks_data();
     void idDialogChecks();
     void idDialogEndToEnd();
@@ -80,6 +89,10 @@ private:
     void clearMembers();
     QString value(const QString &sql, const std::vector<fb::Value> &params = {});
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
+    /// The stored code of a member, "<null>" for NULL.
+    QString soundCode(int id);
+    /// A live member query whose posts carry the sound-alike code.
+    void openHookedMembers(TQuery &query, QObject &owner);
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Connected> m_c;
@@ -621,6 +634,183 @@ void TestMembersRecord::divisions()
     QVERIFY_THROWS_EXCEPTION(Exception,
                              auth.LoadAuthorizedDivisions(*m_c->database, QStringLiteral("CLERK")));
     QVERIFY(auth.Count() >= 1);
+}
+
+// ------------------------------------------------------------------ sound-alike codes
+
+QString TestMembersRecord::soundCode(int id)
+{
+    return value(QStringLiteral("SELECT COALESCE(METAPHONE_LAST_NAME, '<null>') FROM MEMBER WHERE "
+                                "MEMBER_TABLE_ID = ?"),
+                 {id});
+}
+
+void TestMembersRecord::openHookedMembers(TQuery &query, QObject &owner)
+{
+    query.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+    query.SQL().SetText(QStringLiteral("select MEMBER_TABLE_ID, LAST_NAME, LAST_NAME_MIXED, "
+                                       "METAPHONE_LAST_NAME from MEMBER order by MEMBER_TABLE_ID"));
+    query.SetRequestLive(true);
+    query.Open();
+    members::hookMemberWrite(&owner, &query);
+}
+
+void TestMembersRecord::memberWriteSetsSoundCode_data()
+{
+    // A write sets LAST_NAME_MIXED and/or LAST_NAME ("<null>" for NULL, "-" for untouched) on a
+    // new row or on the row "Smith" (LAST_NAME_MIXED 'Smith'); the trigger decides which name
+    // the row keeps, and the code must follow that name.
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<QString>("mixed");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("insert mixed") << false << "Smythe"
+                                  << "-"
+                                  << "SM0";
+    QTest::newRow("insert plain") << false << "<null>"
+                                  << "KNIGHT"
+                                  << "NKNKT";
+    QTest::newRow("mixed wins on insert") << false << "Thomas"
+                                          << "JONES"
+                                          << "0MS";
+    QTest::newRow("no letters") << false << "123"
+                                << "-"
+                                << "<null>";
+    QTest::newRow("no name") << false << "<null>"
+                             << "<null>"
+                             << "<null>";
+    QTest::newRow("long name") << false << "Montgomery-Fitzpatrick-Hollingsworth-Xavier"
+                               << "-"
+                               << Metaphone(
+                                      QStringLiteral("MONTGOMERYFITZPATRICKHOLLINGSWORTHXAVIER"));
+    QTest::newRow("edit mixed") << true << "Johnson"
+                                << "-"
+                                << "JNSN";
+    QTest::newRow("edit plain, mixed kept") << true << "-"
+                                            << "PHILLIPS"
+                                            << "FLS";
+    QTest::newRow("edit clears the name") << true << "<null>"
+                                          << "-"
+                                          << "<null>";
+}
+
+void TestMembersRecord::memberWriteSetsSoundCode()
+{
+    QFETCH(bool, edit);
+    QFETCH(QString, mixed);
+    QFETCH(QString, plain);
+    QFETCH(QString, code);
+    clearMembers();
+    addMember({1, QStringLiteral("000-00-0001"), {}, "1", "F", "Smith"});
+
+    TQuery query;
+    QObject owner;
+    int formHandlerRuns = 0;
+    query.BeforePost = [&](TDataSet *) { ++formHandlerRuns; };
+    openHookedMembers(query, owner);
+    if (edit) {
+        query.Edit();
+    } else {
+        query.Append();
+        query.FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(2);
+    }
+    const auto set = [&](const char *field, const QString &v) {
+        if (v == QLatin1String("<null>"))
+            query.FieldByName(QLatin1String(field))->Clear();
+        else if (v != QLatin1String("-"))
+            query.FieldByName(QLatin1String(field))->SetAsString(v);
+    };
+    set("LAST_NAME_MIXED", mixed);
+    set("LAST_NAME", plain);
+    query.Post();
+
+    const int id = edit ? 1 : 2;
+    QCOMPARE(soundCode(id), code);
+    QCOMPARE(formHandlerRuns, 1);
+    const QString stored =
+        value(QStringLiteral("SELECT LAST_NAME FROM MEMBER WHERE MEMBER_TABLE_ID = ?"), {id});
+    QCOMPARE(soundCode(id),
+             Metaphone(stored).isEmpty() ? QStringLiteral("<null>") : Metaphone(stored));
+    members::unhookMemberWrite(&owner, &query);
+}
+
+void TestMembersRecord::fillMatchesWritesAndRunsOnce()
+{
+    clearMembers();
+    const QStringList names{"Smith",    "Smythe", "O'Neil", "de la Cruz", "Knight",
+                            "Phillips", "Walter", "Young",  "Abc",        "Ng"};
+    // Each name once through a member write, once as a row written without the program.
+    TQuery query;
+    QObject owner;
+    openHookedMembers(query, owner);
+    for (int i = 0; i < names.size(); ++i) {
+        query.Append();
+        query.FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(100 + i);
+        query.FieldByName(QStringLiteral("LAST_NAME_MIXED"))->SetAsString(names[i]);
+        query.Post();
+        addMember({200 + i, QStringLiteral("000-00-0200"), {}, "1", "F", names[i]});
+    }
+    addMember({300, QStringLiteral("000-00-0300"), {}, "1", "F", "42"});
+    exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID) VALUES (301)"));
+    // A row that has a code keeps it.
+    addMember({302, QStringLiteral("000-00-0302"), {}, "1", "F", "Smith"});
+    exec(QStringLiteral("UPDATE MEMBER SET METAPHONE_LAST_NAME = 'KEPT' WHERE MEMBER_TABLE_ID = "
+                        "302"));
+
+    // Batches smaller than the rows to fill.
+    QCOMPARE(members::fillMemberMetaphones(*m_c->database, 3), int(names.size()));
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(soundCode(200 + i) != QLatin1String("<null>"), qPrintable(names[i]));
+        QCOMPARE(soundCode(200 + i), soundCode(100 + i));
+    }
+    QCOMPARE(soundCode(300), QStringLiteral("<null>"));
+    QCOMPARE(soundCode(301), QStringLiteral("<null>"));
+    QCOMPARE(soundCode(302), QStringLiteral("KEPT"));
+
+    // A second fill writes no row (record versions stay), also when a batch ends on its last row.
+    const QString versions = QStringLiteral("SELECT LIST(MEMBER_TABLE_ID || ':' || "
+                                            "RDB$RECORD_VERSION) FROM MEMBER");
+    const QString before = value(versions);
+    QCOMPARE(members::fillMemberMetaphones(*m_c->database, 1), 0);
+    QCOMPARE(value(versions), before);
+
+    // Inside the program's open transaction the fill joins it and leaves it to its owner.
+    exec(QStringLiteral("UPDATE MEMBER SET METAPHONE_LAST_NAME = NULL WHERE MEMBER_TABLE_ID = "
+                        "200"));
+    m_c->database->StartTransaction();
+    QCOMPARE(members::fillMemberMetaphones(*m_c->database), 1);
+    QVERIFY(m_c->database->InTransaction());
+    m_c->database->Rollback();
+    QCOMPARE(soundCode(200), QStringLiteral("<null>"));
+}
+
+void TestMembersRecord::demoOfficeCarriesSoundCodes()
+{
+    TestDatabase db;
+    {
+        fb::Attachment a = db.attach();
+        schema::DemoOptions options;
+        options.members = 60;
+        options.soundCode = members::lastNameMetaphone;
+        schema::loadDemoData(a, options);
+        a.detach();
+    }
+    TSQLConnection connection;
+    connection.SetLoginPrompt(false);
+    connection.Params().SetValues(QStringLiteral("Database"), db.params().database);
+    connection.Open();
+    QCOMPARE(members::fillMemberMetaphones(connection), 0);
+    connection.Close();
+    fb::Attachment a = db.attach();
+    fb::Transaction t(a);
+    fb::Statement rows(a, t, QStringLiteral("SELECT LAST_NAME, METAPHONE_LAST_NAME FROM MEMBER"));
+    fb::ResultSet rs = rows.openCursor();
+    int count = 0;
+    while (rs.fetchNext()) {
+        QCOMPARE(rs.asString(1), Metaphone(rs.asString(0)));
+        ++count;
+    }
+    QCOMPARE(count, 60);
 }
 
 // ------------------------------------------------------------------ ID dialog
