@@ -429,18 +429,30 @@ bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &Field
     TDataSet *ds = fDAtaSet;
     if (!ds)
         return false;
+    // Member columns that searches compare but result lists do not show: the encrypted ID,
+    // the phone ending, the decrypted-ID work table, the last four digits of the ID and the
+    // sound-alike code. A term on them must not be dropped for want of a result column, or the
+    // search would list every member.
+    static const struct
+    {
+        const char *name;
+        int size;
+    } hiddenColumns[] = {{"E_MEMBER_ID", 256},
+                         {"LAST_4_PHONE", 14},
+                         {"GOV_ID", 11},
+                         {"LAST4", 4},
+                         {"METAPHONE_LAST_NAME", 101}};
+    const QString upper = lookup.toUpper();
+    for (const auto &hidden : hiddenColumns) {
+        if (upper == QLatin1String(hidden.name) && !ds->FindField(lookup)) {
+            FieldType = ftString;
+            FieldSize = hidden.size;
+            Token = tokenFor(FieldType, op);
+            return !Token.isEmpty();
+        }
+    }
     if (ds->FieldCount() > 0) {
-        const QString upper = lookup.toUpper();
-        if (upper == QLatin1String("E_MEMBER_ID")) {
-            FieldType = ftString;
-            FieldSize = 256;
-        } else if (upper == QLatin1String("LAST_4_PHONE")) {
-            FieldType = ftString;
-            FieldSize = 14;
-        } else if (upper == QLatin1String("GOV_ID")) {
-            FieldType = ftString;
-            FieldSize = 11;
-        } else if (TField *field = ds->FindField(lookup)) {
+        if (TField *field = ds->FindField(lookup)) {
             FieldType = field->DataType();
             FieldSize = field->Size();
         } else {

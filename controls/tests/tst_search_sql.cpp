@@ -101,7 +101,8 @@ private slots:
                                   "'PHONE', '555-1\\34' FROM RDB$DATABASE"));
         facadetest::run(*m_db,
                         QStringLiteral("UPDATE MEMBER SET WORK_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG', "
-                                       "DUES_AMOUNT = 10.12 WHERE MEMBER_TABLE_ID = 9001"));
+                                       "DUES_AMOUNT = 10.12, METAPHONE_LAST_NAME = 'OBRN', "
+                                       "LAST4 = '9001' WHERE MEMBER_TABLE_ID = 9001"));
         facadetest::run(*m_db, QStringLiteral("CREATE TABLE SENTINEL (ID INTEGER)"));
         facadetest::run(*m_db, QStringLiteral("INSERT INTO SENTINEL (ID) VALUES (1)"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
@@ -162,6 +163,10 @@ private slots:
         QTest::newRow("phone backslash") << "LAST_4_PHONE=\\34" << true
                                          << "(RIGHT(HOME_PHONE, 3) = '\\34' OR "
                                             "RIGHT(HOME_MOBILE_PHONE, 3) = '\\34')";
+        // Member columns a search compares without listing them.
+        QTest::newRow("sound-alike code not listed")
+            << "METAPHONE_LAST_NAME=OBRN" << true << "METAPHONE_LAST_NAME = 'OBRN'";
+        QTest::newRow("last four not listed") << "LAST4=9001" << true << "LAST4 = '9001'";
         // The pattern match takes the value as a pattern.
         QTest::newRow("pattern percent") << "LAST_NAME|O'BR%" << true << "LAST_NAME LIKE 'O''BR%'";
         QTest::newRow("pattern underscore")
