@@ -284,6 +284,8 @@ private slots:
         form->hide();
         QCOMPARE(f.dlg.ExtraFieldValues().Text().trimmed(), restriction);
         form->show();
+        // The next show starts again at the first search field, not at the last one used.
+        QCOMPARE(form->ActiveControl(), form->IDEdit);
         QCOMPARE(search(false), batchOne);
         form->hide();
 
