@@ -4,9 +4,20 @@
 list(APPEND FRAMEWORK_CORE_SOURCES
     core/zbvMetaphone.cpp core/zbvMetaphone.h
     core/SearchTerms.cpp core/SearchTerms.h
+    core/EntitySearchRules.cpp core/EntitySearchRules.h
 )
 list(APPEND FRAMEWORK_CORE_DEPENDS th_mask)
 list(APPEND FRAMEWORK_SOURCES
     SearchFormReg.cpp SearchFormReg.h
     zbvDBLookupDlg.cpp zbvDBLookupDlg.h
+    EntitySearchSupport.cpp EntitySearchSupport.h
+    CustzbvTransSearch.cpp CustzbvTransSearch.h
+    zbvTransSearch.cpp zbvTransSearch.h
+    CustzbvGrievSearch.cpp CustzbvGrievSearch.h
+    zbvGrievSearch.cpp zbvGrievSearch.h
+    CustzbvDirectorySearch.cpp CustzbvDirectorySearch.h
+    zbvDirectorySearch.cpp zbvDirectorySearch.h
+    CustzbvEmployerSearch.cpp CustzbvEmployerSearch.h
+    zbvEmployerSearch.cpp zbvEmployerSearch.h
+    SearchFormClasses.cpp SearchFormClasses.h
 )

@@ -1,0 +1,6 @@
+#include "framework/zbvDirectorySearch.h"
+
+TzbvDirectorySearchForm::TzbvDirectorySearchForm(QWidget *AOwner)
+    : TCustomzbvDirectorySearchForm(AOwner)
+{
+}
