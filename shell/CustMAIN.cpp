@@ -10,6 +10,7 @@
 #include "framework/core/GenutilSql.h"
 #include "framework/core/Ini.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/core/SearchTerms.h"
 #include "framework/csPropertySaver.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/EnvironmentService.h"
@@ -1066,12 +1067,19 @@ void TCustomMainForm::LogDebugMessage(const QString &MessageString, bool Overrid
     ::LogDebugMessage(MessageString, OverrideDebug);
 }
 
+void TCustomMainForm::SetFullSSNAuthorized(bool Value)
+{
+    fFullSSNAuhtorized = Value;
+    SetMainWindowFullSSNAuthorized(Value);
+}
+
 void TCustomMainForm::cbDebugClick(TObject *)
 {
     m_debugMode = cbDebug->Checked();
     if (!ApplyDebugMode(m_debugMode))
         ShowMessage(debugmode_messages::SConfigurationError);
     fFullSSNAuhtorized = GetFullSSNAuthorized();
+    SetMainWindowFullSSNAuthorized(fFullSSNAuhtorized);
 }
 
 void TCustomMainForm::GetDebugDir(QString &Result)
@@ -1415,6 +1423,9 @@ void TCustomMainForm::FormShow()
     EncryptedSSN = OptionOn(QStringLiteral("EncryptedSSN"));
     UseCountyLookupFromZip = OptionOn(QStringLiteral("UseCountyLookupFromZip"));
     fFullSSNAuhtorized = GetFullSSNAuthorized();
+    // The search forms below the main window read both through the framework.
+    SetMainWindowEncryptedSSN(EncryptedSSN);
+    SetMainWindowFullSSNAuthorized(fFullSSNAuhtorized);
     fUserDocumentDeleteAuthorized = GetUserDocumentDeleteAuthorized();
 
     ShowStep(QStringLiteral("printer debug"));
