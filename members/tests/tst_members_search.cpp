@@ -321,6 +321,15 @@ private slots:
         f.form->SearchBtnClick(nullptr);
         QVERIFY(!f.form->SearchPartialSSNAnywhere);
         QCOMPARE(f.form->MessageText(), SNoMatchAll);
+
+        // Plain IDs: MEMBER_ID itself is searched anywhere, with no work table.
+        Fixture plain;
+        plain.form->PartialSearchSSNAnywhere1->SetVisible(true);
+        plain.form->PartialSearchSSNAnywhere1->SetChecked(true);
+        SetMainWindowFullSSNAuthorized(false);
+        plain.form->IDEdit->SetText(QStringLiteral("6789"));
+        plain.form->SearchBtnClick(nullptr);
+        QCOMPARE(plain.listed(), QStringList({"ANN", "BOB"}));
     }
 
     void inactiveStatusColours()
