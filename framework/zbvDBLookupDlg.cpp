@@ -7,6 +7,7 @@
 #include "data/core/SqlParsingService.h"
 #include "data/core/zbvDefaults.h"
 #include "data/core/zbvQuery.h"
+#include "framework/Formutil.h"
 #include "framework/SearchFormReg.h"
 #include "framework/csPropertySaver.h"
 #include "platform/core/Exception.h"
@@ -29,6 +30,7 @@
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 
 using namespace lookupdlg_messages;
 using namespace search_messages;
@@ -53,6 +55,37 @@ TEdit *searchEdit(QWidget *control)
 }
 
 const char *const hookedProperty = "thSearchHooked";
+
+/// Paints the result rows in the search form's colours (inactive records set apart).
+class SearchRowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit SearchRowDelegate(TzbvSearchForm *form) : QStyledItemDelegate(form), m_form(form) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        TDataSet *ds = m_form->LocalSearchQuery;
+        bool inactive = false;
+        if (TField *field = ds->FindField(m_form->InactiveRecordField))
+            ds->WithRecord(index.row() + 1, [&] { inactive = field->AsString() == u"T"; });
+        auto *model = m_form->zbvdbGrid1->Model();
+        const bool current = model && model->currentRow() == index.row();
+        const TSearchRowColors colors =
+            SearchRowColors(current, inactive, m_form->DisableInactiveHighlight,
+                            m_form->InactiveBackgroundColor, m_form->InactiveFontColor);
+        if (colors.Background != clNone) {
+            option->backgroundBrush = QBrush(ColorToQColor(colors.Background));
+            option->palette.setColor(QPalette::Highlight, ColorToQColor(colors.Background));
+        }
+        option->palette.setColor(QPalette::Text, ColorToQColor(colors.Font));
+        option->palette.setColor(QPalette::HighlightedText, ColorToQColor(colors.Font));
+    }
+
+private:
+    TzbvSearchForm *m_form;
+};
 
 } // namespace
 
@@ -420,6 +453,7 @@ void TzbvSearchForm::buildLayout()
     zbvdbGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     zbvdbGrid1->SetDataSource(LocalQueryDataSource);
     zbvdbGrid1->SetVisible(false);
+    zbvdbGrid1->setItemDelegate(new SearchRowDelegate(this));
     zbvdbGrid1->OnDblClick = [this](TObject *Sender) { OKBitBtnClick(Sender); };
     zbvdbGrid1->OnKeyDown = [this](TObject *Sender, int &Key, TShiftState) {
         if (Key == Qt::Key_Return || Key == Qt::Key_Enter) {
@@ -427,19 +461,16 @@ void TzbvSearchForm::buildLayout()
             OKBitBtnClick(Sender);
         }
     };
-    connect(zbvdbGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
-            [this](int section) {
-                if (!m_lookupDlg || !m_lookupDlg->ShowSortFeature())
-                    return;
-                TDataSet *ds = LocalSearchQuery;
-                QString field;
-                if (auto *model = zbvdbGrid1->Model())
-                    field = model->headerData(section, Qt::Horizontal, Qt::UserRole).toString();
-                if (field.isEmpty() && section >= 0 && section < ds->FieldCount())
-                    field = ds->Fields()[section]->FieldName();
-                if (!field.isEmpty())
-                    RunGuarded(this, [&] { TitleButtonClick(field); });
-            });
+    connect(
+        zbvdbGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+            if (!m_lookupDlg || !m_lookupDlg->ShowSortFeature())
+                return;
+            TField *field = zbvdbGrid1->Model() ? zbvdbGrid1->Model()->fieldAt(section) : nullptr;
+            if (field) {
+                const QString name = field->FieldName();
+                RunGuarded(this, [&] { TitleButtonClick(name); });
+            }
+        });
 }
 
 int TzbvSearchForm::scaled(int value) const
@@ -673,8 +704,9 @@ void TzbvSearchForm::FakeShowModal()
     Show();
     FirstSearchControl = ActiveControl();
     raise();
-    const bool selfTest =
-        QCoreApplication::arguments().contains(QStringLiteral("selftest"), Qt::CaseInsensitive);
+    const QStringList commandLine =
+        FormUtility ? FormUtility->CommandLine : QCoreApplication::arguments().mid(1);
+    const bool selfTest = commandLine.contains(QStringLiteral("selftest"), Qt::CaseInsensitive);
     if (selfTest) {
         FireEvent(this, OnSelfTest, this);
         if (ModalResult() == mrNone)
@@ -847,6 +879,10 @@ void TzbvSearchForm::PerformSearch(TSearchTerms Terms)
     try {
         bool secondPassDone = false;
         SoundSearchUsed = Terms.SoundSearch;
+        // The search writes its own ORDER BY: a sort chosen by title click is gone.
+        CurrentSortFieldName.clear();
+        CurrentSortOrder = 0;
+        showSortIndicator();
         for (;;) {
             dlg->SetFieldValuesList(TStringList(Terms.Terms));
             dlg->ApplySQLSearch();
@@ -1098,15 +1134,28 @@ void TzbvSearchForm::StayOpencbxClick(TObject *)
 
 // ---------------------------------------------------------------- sorting and match choices
 
+void TzbvSearchForm::showSortIndicator()
+{
+    QHeaderView *header = zbvdbGrid1->horizontalHeader();
+    int section = -1;
+    if (auto *model = zbvdbGrid1->Model())
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (TField *field = model->fieldAt(column);
+                field && sameName(field->FieldName(), CurrentSortFieldName))
+                section = column;
+    header->setSortIndicatorShown(section >= 0 && CurrentSortOrder != 0);
+    header->setSortIndicator(section,
+                             CurrentSortOrder == 2 ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
 void TzbvSearchForm::TitleButtonClick(const QString &FieldName)
 {
     TzbvQuery *query = LocalSearchQuery;
     if (!query->FindField(FieldName))
         return;
     const TStringList oldSql(query->SQL());
-    int order = 1;
-    if (sameName(CurrentSortFieldName, FieldName))
-        order = CurrentSortOrder == 1 ? 2 : 1;
+    // Another column's click starts from ascending; the same column's toggles.
+    const int order = sameName(CurrentSortFieldName, FieldName) && CurrentSortOrder == 1 ? 2 : 1;
     try {
         TSqlParsingService parser(false);
         parser.PrepareBuilder(query->SQL().Text());
@@ -1127,6 +1176,7 @@ void TzbvSearchForm::TitleButtonClick(const QString &FieldName)
     }
     CurrentSortFieldName = FieldName;
     CurrentSortOrder = order;
+    showSortIndicator();
 }
 
 void TzbvSearchForm::UpdateControlHint(QWidget *Control)

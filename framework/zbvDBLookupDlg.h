@@ -88,6 +88,11 @@ class TzbvDBLookupDlg : public TzbvSQLSearchComponent
         bool ShowDefaultMatchChoice READ ShowDefaultMatchChoice WRITE SetShowDefaultMatchChoice)
     Q_PROPERTY(bool ShowSortFeature READ ShowSortFeature WRITE SetShowSortFeature)
     Q_PROPERTY(bool UseZBVDefaults READ UseZBVDefaults WRITE SetUseZBVDefaults)
+    Q_PROPERTY(QObject *DataSource READ DataSourceObject WRITE SetDataSourceObject)
+    Q_PROPERTY(int SearchFormType READ SearchFormTypeValue WRITE SetSearchFormTypeValue)
+    Q_PROPERTY(int SearchAction READ SearchActionValue WRITE SetSearchActionValue)
+    Q_PROPERTY(int DialogType READ DialogTypeValue WRITE SetDialogTypeValue)
+    Q_PROPERTY(int DefaultMatchType READ DefaultMatchTypeValue WRITE SetDefaultMatchTypeValue)
 
 public:
     explicit TzbvDBLookupDlg(QObject *AOwner = nullptr);
@@ -127,6 +132,17 @@ public:
     void SetShowSortFeature(bool v) { m_showSortFeature = v; }
     bool UseZBVDefaults() const { return m_useZBVDefaults; }
     void SetUseZBVDefaults(bool v) { m_useZBVDefaults = v; }
+    // The data source and the enumerations as ordinals, for reading and writing by name.
+    QObject *DataSourceObject() const { return m_dataSource; }
+    void SetDataSourceObject(QObject *v) { m_dataSource = qobject_cast<TDataSource *>(v); }
+    int SearchFormTypeValue() const { return m_searchFormType; }
+    void SetSearchFormTypeValue(int v) { m_searchFormType = TSearchFormType(v); }
+    int SearchActionValue() const { return m_searchAction; }
+    void SetSearchActionValue(int v) { m_searchAction = TSearchAction(v); }
+    int DialogTypeValue() const { return m_dialogType; }
+    void SetDialogTypeValue(int v) { m_dialogType = TDialogType(v); }
+    int DefaultMatchTypeValue() const { return m_lists.DefaultMatchType; }
+    void SetDefaultMatchTypeValue(int v) { m_lists.DefaultMatchType = TDefaultMatchType(v); }
     /// Whether the match-choice menu offers per-field and default types: from the application
     /// defaults' match-type settings with UseZBVDefaults, else the two properties.
     bool FieldMatchChoiceOffered() const;
@@ -330,15 +346,15 @@ public:
     /// The text of the message panel.
     QString MessageText() const;
 
-    // ---- Handlers.
-    void SearchBtnClick(TObject *Sender);
-    void OKBitBtnClick(TObject *Sender);
-    void BitBtn1Click(TObject *Sender);
-    void ClearSearchBitBtnClick(TObject *Sender);
-    void InsertBtnClick(TObject *Sender);
+    // ---- Handlers; descendants that override one call the inherited one.
+    virtual void SearchBtnClick(TObject *Sender);
+    virtual void OKBitBtnClick(TObject *Sender);
+    virtual void BitBtn1Click(TObject *Sender);
+    virtual void ClearSearchBitBtnClick(TObject *Sender);
+    virtual void InsertBtnClick(TObject *Sender);
     void NewFilterBtnClick(TObject *Sender);
     void OpenFilterBtnClick(TObject *Sender);
-    void StayOpencbxClick(TObject *Sender);
+    virtual void StayOpencbxClick(TObject *Sender);
     void SearchPriorBtnClick(TObject *Sender);
     void SearchNextBtnClick(TObject *Sender);
     /// A title click on the result grid (only with the dialog's ShowSortFeature).
@@ -380,6 +396,7 @@ private:
     void hookSearchControls();
     void postHistory();
     void chooseMatchType(QWidget *Control, bool FieldPart, int Value);
+    void showSortIndicator();
 
     QPointer<TzbvDBLookupDlg> m_lookupDlg;
     QPointer<QEventLoop> m_fakeModalLoop;

@@ -1421,10 +1421,9 @@ void TCustomMainForm::FormShow()
 
     ShowStep(QStringLiteral("rights"));
     EncryptedSSN = OptionOn(QStringLiteral("EncryptedSSN"));
+    SetMainWindowEncryptedSSN(EncryptedSSN);
     UseCountyLookupFromZip = OptionOn(QStringLiteral("UseCountyLookupFromZip"));
     fFullSSNAuhtorized = GetFullSSNAuthorized();
-    // The search forms below the main window read both through the framework.
-    SetMainWindowEncryptedSSN(EncryptedSSN);
     SetMainWindowFullSSNAuthorized(fFullSSNAuhtorized);
     fUserDocumentDeleteAuthorized = GetUserDocumentDeleteAuthorized();
 

@@ -372,3 +372,21 @@ bool MainWindowFullSSNAuthorized()
 {
     return mainWindowFullSSNAuthorized;
 }
+
+TSearchRowColors SearchRowColors(bool Current, bool Inactive, bool DisableInactiveHighlight,
+                                 TColor InactiveBackgroundColor, TColor InactiveFontColor)
+{
+    TSearchRowColors colors;
+    if (Current) {
+        colors.Background = clHighlight;
+        colors.Font = clWhite;
+    }
+    if (Inactive && !DisableInactiveHighlight) {
+        colors.Background = InactiveBackgroundColor == clNone ? clSilver : InactiveBackgroundColor;
+        if (InactiveFontColor != clNone)
+            colors.Font = InactiveFontColor;
+        else
+            colors.Font = Current ? clHighlightText : clBlack;
+    }
+    return colors;
+}

@@ -6,6 +6,7 @@
 // term becomes a sound-alike term. Term values are the user's text: they reach SQL only through
 // the search component, which binds them.
 
+#include "platform/core/Colors.h"
 #include "platform/core/StringList.h"
 
 #include <QList>
@@ -196,3 +197,15 @@ bool MainWindowEncryptedSSN();
 /// false until then.
 void SetMainWindowFullSSNAuthorized(bool Value);
 bool MainWindowFullSSNAuthorized();
+
+/// The colours of one result row.
+struct TSearchRowColors
+{
+    TColor Background = clNone; ///< clNone: the grid's own
+    TColor Font = clBlack;
+};
+/// The current row is highlighted with white text, others have black text; inactive rows (unless
+/// the highlight is switched off) take the inactive colours, silver and black when unset, with
+/// the highlight text colour for the font when the row is current.
+TSearchRowColors SearchRowColors(bool Current, bool Inactive, bool DisableInactiveHighlight,
+                                 TColor InactiveBackgroundColor, TColor InactiveFontColor);

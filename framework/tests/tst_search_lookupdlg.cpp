@@ -7,6 +7,7 @@
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvQuery.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/Formutil.h"
 #include "framework/SearchFormReg.h"
 #include "framework/core/zbvMetaphone.h"
 #include "framework/zbvDBLookupDlg.h"
@@ -18,6 +19,8 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -48,10 +51,12 @@ public:
         IDEdit = edit("IDEdit", "MEMBER_ID", 12);
         LastnameEdit = edit("LastnameEdit", "LAST_NAME", 44);
         FirstnameEdit = edit("FirstnameEdit", "FIRST_NAME", 76);
+        ZipEdit = edit("ZipEdit", "ZIP", 108);
     }
     TDBEdit *IDEdit;
     TDBEdit *LastnameEdit;
     TDBEdit *FirstnameEdit;
+    TDBEdit *ZipEdit;
 
 private:
     TDBEdit *edit(const char *name, const char *field, int top)
@@ -137,30 +142,37 @@ private slots:
     {
         QTest::addColumn<QString>("lastName");
         QTest::addColumn<bool>("autoSound");
+        QTest::addColumn<bool>("stayOpen");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<bool>("listed");
 
         const QStringList none;
-        QTest::newRow("two matches listed") << "brown" << false << SMoreThanOne << none << true;
-        QTest::newRow("none") << "SMITH" << false << SNoRecordFound << none << false;
-        QTest::newRow("one match taken at once")
-            << "JONES" << false << "" << QStringList{"JONES"} << false;
-        QTest::newRow("apostrophe") << "O'Brien" << false << "" << QStringList{"O'BRIEN"} << false;
-        QTest::newRow("injection probe matches literally")
-            << "x' OR '1'='1" << false << "" << QStringList{probeName} << false;
-        QTest::newRow("automatic sound-alike second pass")
-            << "SMITH" << true << SSoundSearchInUse + " 1" << none << true;
-        QTest::newRow("sound pass not needed")
-            << "JONES" << true << "" << QStringList{"JONES"} << false;
+        auto row = [](const char *name, const char *lastName, bool autoSound, bool stayOpen,
+                      const QString &message, const QStringList &selected, bool listed) {
+            QTest::newRow(name) << QString::fromUtf8(lastName) << autoSound << stayOpen << message
+                                << selected << listed;
+        };
+        row("two matches listed", "brown", false, false, SMoreThanOne, none, true);
+        row("none", "SMITH", false, false, SNoRecordFound, none, false);
+        row("one match taken at once", "JONES", false, false, "", {"JONES"}, false);
+        row("one match, stay open lists it", "JONES", false, true, "", {"JONES"}, true);
+        row("apostrophe", "O'Brien", false, false, "", {"O'BRIEN"}, false);
+        row("injection probe matches literally", "x' OR '1'='1", false, false, "", {probeName},
+            false);
+        row("automatic sound-alike second pass", "SMITH", true, false, SSoundSearchInUse + " 1",
+            none, true);
+        row("sound pass not needed", "JONES", true, false, "", {"JONES"}, false);
     }
 
     void searchOutcomes()
     {
         QFETCH(QString, lastName);
         QFETCH(bool, autoSound);
+        QFETCH(bool, stayOpen);
         QFETCH(bool, listed);
         Fixture f;
+        f.dlg.SetDialogType(stayOpen ? dtStayOnTop : dtModal);
         f.form->MetaphoneAuto = autoSound;
         f.form->NameDataField = QStringLiteral("LAST_NAME");
         f.form->MetaphoneDataField = QStringLiteral("METAPHONE_LAST_NAME");
@@ -244,6 +256,10 @@ private slots:
             const auto end = endLoop();
             auto *form = static_cast<TTestMemberSearchForm *>(dlg.SearchForm());
             QVERIFY(form->LastnameEdit->Text().isEmpty()); // fresh controls
+            // The first search is kept in the history; the fresh one comes after it.
+            QVERIFY(form->SearchNavigator->isVisible());
+            QCOMPARE(form->CountLabel->Caption() + " of " + form->TotCountLabel->Caption(),
+                     QStringLiteral("2 of 1"));
             QTest::keyClicks(form->LastnameEdit, QStringLiteral("brown"));
             QTest::mouseClick(form->SearchBtn, Qt::LeftButton);
             QCOMPARE(form->MessageText(), SMoreThanOne);
@@ -261,6 +277,83 @@ private slots:
         QVERIFY(!dlg.Execute());
         QCOMPARE(rows(), QStringList{"BOB"});
         QVERIFY(m_errors.isEmpty());
+    }
+
+    void matchChoiceMenu()
+    {
+        Fixture f;
+        TMenuItem *items = f.form->MatchChoicePopupMenu->Items();
+        auto captions = [items] {
+            QStringList list;
+            for (int i = 0; i < items->Count(); ++i)
+                list << items->Items(i)->Caption() + (items->Items(i)->Checked() ? "*" : "") +
+                            (items->Items(i)->Enabled() ? "" : "-");
+            return list;
+        };
+        f.dlg.SetUseZBVDefaults(false);
+        f.dlg.SetShowFieldMatchChoice(false);
+        QVERIFY(!f.form->BuildMatchChoiceMenu(f.form->LastnameEdit)); // nothing offered
+
+        f.dlg.SetShowFieldMatchChoice(true);
+        f.dlg.SetShowDefaultMatchChoice(true);
+        QVERIFY(f.form->BuildMatchChoiceMenu(f.form->ZipEdit));
+        QCOMPARE(captions(),
+                 QStringList({"Match from beginning*", "Match exactly", "Match anywhere",
+                              "Match with a pattern", "Match case insensitive from beginning",
+                              "Match Type for Field ZIP (User cannot change)-",
+                              "Match from beginning-", "Match exactly*-", "Match anywhere-",
+                              "Match with a pattern-", "Match case insensitive from beginning-"}));
+
+        f.form->LastnameEdit->SetHint(QStringLiteral("Type the last name"));
+        QVERIFY(f.form->BuildMatchChoiceMenu(f.form->LastnameEdit));
+        QCOMPARE(items->Items(5)->Caption(), QStringLiteral("Match Type for Field LAST_NAME:"));
+        items->Items(8)->Click(); // the field's "Match anywhere"
+        QCOMPARE(f.dlg.GetMatchType(QStringLiteral("LAST_NAME")), fmtContaining);
+        QCOMPARE(f.form->LastnameEdit->Hint(),
+                 QStringLiteral("Type the last name. Search for matches with LAST_NAME -- Match "
+                                "anywhere. "));
+        items->Items(1)->Click(); // the default "Match exactly"
+        QCOMPARE(f.dlg.DefaultMatchType(), dmtExact);
+        QCOMPARE(f.dlg.GetMatchType(QStringLiteral("FIRST_NAME")), fmtExact);
+    }
+
+    void sortByTitleClick()
+    {
+        Fixture f;
+        f.form->LastnameEdit->SetText(QStringLiteral("BROWN"));
+        f.form->SearchBtnClick(nullptr);
+        auto firstNames = [&f] {
+            QStringList names;
+            TDataSet *ds = f.form->LocalSearchQuery;
+            for (ds->First(); !ds->Eof(); ds->Next())
+                names << ds->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+            return names;
+        };
+        QCOMPARE(firstNames(), QStringList({"ANN", "BOB"}));
+        f.form->TitleButtonClick(QStringLiteral("FIRST_NAME"));
+        QCOMPARE(firstNames(), QStringList({"ANN", "BOB"}));
+        f.form->TitleButtonClick(QStringLiteral("FIRST_NAME"));
+        QCOMPARE(firstNames(), QStringList({"BOB", "ANN"}));
+        QCOMPARE(f.form->CurrentSortOrder, 2);
+        // A new search sorts as the search says again.
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.form->CurrentSortOrder, 0);
+        QCOMPARE(firstNames(), QStringList({"ANN", "BOB"}));
+    }
+
+    void selfTestSwitchCancels()
+    {
+        TFormUtility utility;
+        FormUtility = &utility;
+        utility.CommandLine = QStringList{QStringLiteral("SelfTest")};
+        TzbvDBLookupDlg dlg;
+        dlg.SetSearchFormClassName(testFormClass);
+        int selfTests = 0;
+        dlg.PrepareSearchForm()->OnSelfTest = [&selfTests](TObject *) { ++selfTests; };
+        QVERIFY(!dlg.Execute()); // returns without an answer from anyone
+        FormUtility = nullptr;
+        QCOMPARE(selfTests, 1);
+        QVERIFY(!dlg.SearchForm()->isVisible());
     }
 
     void programmerErrors()

@@ -186,6 +186,38 @@ private slots:
         QCOMPARE(GetMatchType(lists, QStringLiteral("FIRST_NAME")), fmtStarting);
     }
 
+    void rowColors_data()
+    {
+        QTest::addColumn<bool>("current");
+        QTest::addColumn<bool>("inactive");
+        QTest::addColumn<bool>("highlightOff");
+        QTest::addColumn<int>("setBackground");
+        QTest::addColumn<int>("background");
+        QTest::addColumn<int>("font");
+        QTest::newRow("plain row")
+            << false << false << false << int(clNone) << int(clNone) << int(clBlack);
+        QTest::newRow("current row")
+            << true << false << false << int(clNone) << int(clHighlight) << int(clWhite);
+        QTest::newRow("inactive default silver")
+            << false << true << false << int(clNone) << int(clSilver) << int(clBlack);
+        QTest::newRow("inactive current")
+            << true << true << false << int(clYellow) << int(clYellow) << int(clHighlightText);
+        QTest::newRow("highlight off")
+            << false << true << true << int(clYellow) << int(clNone) << int(clBlack);
+    }
+
+    void rowColors()
+    {
+        QFETCH(bool, current);
+        QFETCH(bool, inactive);
+        QFETCH(bool, highlightOff);
+        QFETCH(int, setBackground);
+        const TSearchRowColors colors =
+            SearchRowColors(current, inactive, highlightOff, setBackground, clNone);
+        QTEST(int(colors.Background), "background");
+        QTEST(int(colors.Font), "font");
+    }
+
     void texts_data()
     {
         QTest::addColumn<QString>("actual");
