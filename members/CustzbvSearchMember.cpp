@@ -93,8 +93,6 @@ TCustomzbvMemberSearchForm::TCustomzbvMemberSearchForm(QWidget *AOwner)
         if (IDEdit->Text().isEmpty())
             UpdateIDPicture();
     };
-    // The member layers run their own steps before the generic search.
-    SearchBtn->OnClick = [this](TObject *Sender) { SearchBtnClick(Sender); };
     BitBtn1->SetCaption(QStringLiteral("&Cancel"));
 }
 

@@ -47,7 +47,7 @@ public:
     /// Search button: sound-alike switch, active restriction and partial ID, then the search.
     /// Raises when a partial ID is to be searched anywhere among encrypted IDs without full-ID
     /// authorisation; nothing is searched then.
-    virtual void SearchBtnClick(TObject *Sender);
+    void SearchBtnClick(TObject *Sender) override;
     /// Sound-alike search, ID pictures and quick searches from the options; runs on every show.
     virtual void SetMaskGumbo();
     /// The ID edit's picture while the partial-ID box is shown: digits to find anywhere when it

@@ -16,7 +16,7 @@ using namespace membersearch_messages;
 
 namespace {
 
-/// Draws result rows in the colours the form gives them.
+/// Paints the result rows in the colours the form gives them.
 class MemberRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -28,32 +28,21 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const TRowColors colors =
-            m_form->RowColors(index.row(), option->state.testFlag(QStyle::State_Selected));
-        if (!colors.Highlighted)
-            option->state &= ~QStyle::State_Selected;
-        if (colors.Background != clNone)
+        const TSearchRowColors colors = m_form->RowColors(index.row());
+        if (colors.Background != clNone) {
             option->backgroundBrush = QBrush(ColorToQColor(colors.Background));
-        if (colors.Font != clNone) {
-            const QColor font = ColorToQColor(colors.Font);
-            option->palette.setColor(QPalette::Text, font);
-            option->palette.setColor(QPalette::HighlightedText, font);
+            option->palette.setColor(QPalette::Highlight, ColorToQColor(colors.Background));
         }
+        // A row painted in its own background is not drawn selected.
+        if (colors.Background != clNone && colors.Background != clHighlight)
+            option->state &= ~QStyle::State_Selected;
+        option->palette.setColor(QPalette::Text, ColorToQColor(colors.Font));
+        option->palette.setColor(QPalette::HighlightedText, ColorToQColor(colors.Font));
     }
 
 private:
     TzbvMemberSearchForm *m_form;
 };
-
-/// The model column showing `field`, or -1.
-int columnOf(const DataSetTableModel *model, const QString &field)
-{
-    for (int column = 0; column < model->columnCount(); ++column)
-        if (TField *f = model->fieldAt(column);
-            f && f->FieldName().compare(field, Qt::CaseInsensitive) == 0)
-            return column;
-    return -1;
-}
 
 } // namespace
 
@@ -124,10 +113,6 @@ TzbvMemberSearchForm::TzbvMemberSearchForm(QWidget *AOwner) : TYvqKrqMemberSearc
     InvisibleStayOpenCBX->SetVisible(false);
     // The radio group decides whether inactive members are searched.
     SearchAllCBX->SetVisible(false);
-    StayOpencbx->OnClick = [this](TObject *Sender) {
-        StayOpencbxClick(Sender);
-        InvisibleStayOpenCBX->SetChecked(StayOpencbx->Checked());
-    };
 
     PropertySaver = new TNoSecurityPropertySaver(this);
     PropertySaver->setObjectName(QStringLiteral("PropertySaver"));
@@ -180,30 +165,35 @@ void TzbvMemberSearchForm::SearchBtnClick(TObject *Sender)
     TYvqKrqMemberSearchForm::SearchBtnClick(Sender);
 }
 
+void TzbvMemberSearchForm::StayOpencbxClick(TObject *Sender)
+{
+    TYvqKrqMemberSearchForm::StayOpencbxClick(Sender);
+    InvisibleStayOpenCBX->SetChecked(StayOpencbx->Checked());
+}
+
 void TzbvMemberSearchForm::MemberDivisionLookupFilterRecord(TDataSet *DataSet, bool &Accept)
 {
     Accept = AuthorizedDivisions.InDivision(
         DataSet->FieldByName(QStringLiteral("MEMBER_DIVISION_CODE"))->AsString());
 }
 
-TRowColors TzbvMemberSearchForm::RowColors(int Row, bool Selected) const
+TSearchRowColors TzbvMemberSearchForm::RowColors(int Row) const
 {
-    TRowColorInput input;
-    input.Selected = Selected;
-    input.DisableInactiveHighlight = DisableInactiveHighlight;
-    input.InactiveBackgroundColor = InactiveBackgroundColor;
-    input.InactiveFontColor = InactiveFontColor;
-    if (const DataSetTableModel *model = zbvdbGrid1->Model()) {
-        auto value = [&](const QString &field) {
-            const int column = columnOf(model, field);
-            return column < 0 ? QVariant() : model->index(Row, column).data(Qt::DisplayRole);
-        };
-        const QVariant inactive = value(InactiveRecordField);
-        input.InactiveRecord = inactive.isValid() && inactive.toString() == QLatin1String("T");
-        const QVariant status = value(QStringLiteral("MEMBER_STATUS_CODE"));
-        input.StatusNotActive = status.isValid() && status.toString() != QLatin1String("A");
-    }
-    return MemberRowColors(input);
+    TDataSet *ds = LocalSearchQuery;
+    bool inactive = false;
+    bool statusNotActive = false;
+    TField *inactiveField = ds->FindField(InactiveRecordField);
+    TField *status = ds->FindField(QStringLiteral("MEMBER_STATUS_CODE"));
+    ds->WithRecord(Row + 1, [&] {
+        inactive = inactiveField && inactiveField->AsString() == u"T";
+        statusNotActive = status && status->AsString() != u"A";
+    });
+    const DataSetTableModel *model = zbvdbGrid1->Model();
+    const bool current = model && model->currentRow() == Row;
+    const TSearchRowColors generic = SearchRowColors(current, inactive, DisableInactiveHighlight,
+                                                     InactiveBackgroundColor, InactiveFontColor);
+    return MemberRowColors(generic, current, statusNotActive, InactiveBackgroundColor,
+                           InactiveFontColor);
 }
 
 void TzbvMemberSearchForm::hideEvent(QHideEvent *event)

@@ -36,9 +36,11 @@ public:
     bool PropSaverLoaded = false;
 
     void SearchBtnClick(TObject *Sender) override;
+    /// Stay Open, mirrored into the hidden box that is saved.
+    void StayOpencbxClick(TObject *Sender) override;
     void SetMaskGumbo() override;
-    /// The colours of a listed row of the result grid (`Selected`: drawn as the current row).
-    TRowColors RowColors(int Row, bool Selected) const;
+    /// The colours of row `Row` (0-based) of the result grid.
+    TSearchRowColors RowColors(int Row) const;
     /// Division rows the user may see (the look-up dataset's filter).
     void MemberDivisionLookupFilterRecord(TDataSet *DataSet, bool &Accept);
 

@@ -52,35 +52,22 @@ TPartialIdSearch PartialIdSearchFor(bool IdTyped, bool PartialAnywhereChecked, b
     return FullSSNAuthorized ? TPartialIdSearch::Encrypted : TPartialIdSearch::Refused;
 }
 
-TRowColors MemberRowColors(const TRowColorInput &Input)
+TSearchRowColors MemberRowColors(const TSearchRowColors &Generic, bool Current,
+                                 bool StatusNotActive, TColor InactiveBackgroundColor,
+                                 TColor InactiveFontColor)
 {
+    if (!StatusNotActive)
+        return Generic;
     auto orDefault = [](TColor color, TColor fallback) {
         return color == clNone ? fallback : color;
     };
-    TRowColors colors;
-    if (Input.Selected) {
-        colors.Highlighted = true;
-        colors.Font = clWhite;
+    TSearchRowColors colors;
+    if (Current) {
+        colors.Background = clHighlight;
+        colors.Font = orDefault(InactiveFontColor, clHighlightText);
     } else {
-        colors.Font = clBlack;
-    }
-    if (Input.InactiveRecord && !Input.DisableInactiveHighlight) {
-        if (Input.Selected) {
-            colors.Font = orDefault(Input.InactiveFontColor, clHighlightText);
-        } else {
-            colors.Background = orDefault(Input.InactiveBackgroundColor, clSilver);
-            colors.Font = orDefault(Input.InactiveFontColor, clBlack);
-        }
-    }
-    if (Input.StatusNotActive) {
-        if (Input.Selected) {
-            colors.Highlighted = true;
-            colors.Font = orDefault(Input.InactiveFontColor, clHighlightText);
-        } else {
-            colors.Highlighted = false;
-            colors.Background = orDefault(Input.InactiveBackgroundColor, clSilver);
-            colors.Font = orDefault(Input.InactiveFontColor, clBlack);
-        }
+        colors.Background = orDefault(InactiveBackgroundColor, clSilver);
+        colors.Font = orDefault(InactiveFontColor, clBlack);
     }
     return colors;
 }

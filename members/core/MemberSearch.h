@@ -4,6 +4,7 @@
 // active-record term kept in the look-up dialog's extra terms, the no-match text, the ID edit's
 // picture, whether and how a partial ID may be searched anywhere, and the colours of a result row.
 
+#include "framework/core/SearchTerms.h"
 #include "platform/core/Colors.h"
 #include "platform/core/StringList.h"
 
@@ -70,33 +71,13 @@ enum class TPartialIdSearch {
 TPartialIdSearch PartialIdSearchFor(bool IdTyped, bool PartialAnywhereChecked, bool EncryptedSSN,
                                     bool FullSSNAuthorized);
 
-/// The colours of one result row.
-struct TRowColors
-{
-    TColor Background = clNone;
-    TColor Font = clNone;
-    /// The row keeps the view's own selection colours.
-    bool Highlighted = false;
-};
-
-/// What decides a result row's colours.
-struct TRowColorInput
-{
-    bool Selected = false;
-    /// The row's INACTIVE_RECORD is "T" (generic rule, unless it is switched off).
-    bool InactiveRecord = false;
-    bool DisableInactiveHighlight = false;
-    /// The row's MEMBER_STATUS_CODE is known and not "A" (the member rule).
-    bool StatusNotActive = false;
-    TColor InactiveBackgroundColor = clNone;
-    TColor InactiveFontColor = clNone;
-};
-
-/// The generic colours (selected row highlighted, inactive records in the inactive colours),
-/// then the member rule: a row whose status is not "A" gets, when selected, the highlight with
-/// the inactive font colour (highlight text when none), otherwise the inactive background
-/// (silver when none) and font (black when none).
-TRowColors MemberRowColors(const TRowColorInput &Input);
+/// A result row's colours after the generic ones: a row whose status is not "A" gets, when it is
+/// the current row, the highlight with the inactive font colour (highlight text when none),
+/// otherwise the inactive background (silver when none) and font (black when none); other rows
+/// keep the generic colours.
+TSearchRowColors MemberRowColors(const TSearchRowColors &Generic, bool Current,
+                                 bool StatusNotActive, TColor InactiveBackgroundColor,
+                                 TColor InactiveFontColor);
 
 /// The member SELECT with the attachment's decrypted IDs joined in, so that a term on
 /// MEMBER_GOV_ID.GOV_ID can run: the first "FROM MEMBER" gets the work table as a derived table

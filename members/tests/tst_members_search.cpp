@@ -15,6 +15,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Statement.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -211,7 +212,7 @@ private slots:
         // A single match is taken and the form closes: each press starts from a typed name.
         auto search = [&f](const char *lastName) {
             f.form->LastnameEdit->SetText(QString::fromLatin1(lastName));
-            f.form->SearchBtnClick(nullptr);
+            QTest::mouseClick(f.form->SearchBtn, Qt::LeftButton);
         };
         f.form->rgSearchType->SetItemIndex(1);
         search("BROWN");
@@ -338,23 +339,26 @@ private slots:
         f.form->LastnameEdit->SetText(QStringLiteral("BROWN"));
         f.form->SearchBtnClick(nullptr);
         QCOMPARE(f.listed(), QStringList({"ANN", "BOB"}));
-        const TRowColors active = f.form->RowColors(0, false);
-        QCOMPARE(active.Background, clNone);
-        QCOMPARE(active.Font, clBlack);
-        QVERIFY(f.form->RowColors(0, true).Highlighted);
-        const TRowColors inactive = f.form->RowColors(1, false);
-        QVERIFY(!inactive.Highlighted);
+        // Row 0 (ANN, status A) is current: the generic highlight.
+        f.form->LocalSearchQuery->First();
+        const TSearchRowColors current = f.form->RowColors(0);
+        QCOMPARE(current.Background, clHighlight);
+        QCOMPARE(current.Font, clWhite);
+        const TSearchRowColors inactive = f.form->RowColors(1);
         QCOMPARE(inactive.Background, clSilver);
         QCOMPARE(inactive.Font, clBlack);
-        const TRowColors current = f.form->RowColors(1, true);
-        QVERIFY(current.Highlighted);
-        QCOMPARE(current.Font, clHighlightText);
+        f.form->LocalSearchQuery->Next();
+        QCOMPARE(f.form->RowColors(0).Background, clNone);
+        QCOMPARE(f.form->RowColors(0).Font, clBlack);
+        QCOMPARE(f.form->RowColors(1).Background, clHighlight);
+        QCOMPARE(f.form->RowColors(1).Font, clHighlightText);
+        f.form->LocalSearchQuery->First();
         if (const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR"); !dir.isEmpty()) {
             QApplication::processEvents();
             QVERIFY(f.form->grab().save(QDir(dir).filePath(QStringLiteral("member-search.png"))));
         }
         f.form->InactiveBackgroundColor = clYellow;
-        QCOMPARE(f.form->RowColors(1, false).Background, clYellow);
+        QCOMPARE(f.form->RowColors(1).Background, clYellow);
     }
 
     void soundSearch_data()
