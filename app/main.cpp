@@ -14,6 +14,7 @@
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "framework/GenUtils.h"
 #include "framework/core/zbvFastDirExist.h"
+#include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -57,6 +58,7 @@ int main(int argc, char *argv[])
     WidgetPromptService prompts;
     SetPromptService(&prompts);
     RegisterMainWindowClasses();
+    RegisterMemberSearchForms();
     InstallProgramMainWindowServices();
 
     StartupSequence startup(arguments);

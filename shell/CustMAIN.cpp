@@ -1064,12 +1064,19 @@ void TCustomMainForm::LogDebugMessage(const QString &MessageString, bool Overrid
     ::LogDebugMessage(MessageString, OverrideDebug);
 }
 
+void TCustomMainForm::SetFullSSNAuthorized(bool Value)
+{
+    fFullSSNAuhtorized = Value;
+    SetMainWindowFullSSNAuthorized(Value);
+}
+
 void TCustomMainForm::cbDebugClick(TObject *)
 {
     m_debugMode = cbDebug->Checked();
     if (!ApplyDebugMode(m_debugMode))
         ShowMessage(debugmode_messages::SConfigurationError);
     fFullSSNAuhtorized = GetFullSSNAuthorized();
+    SetMainWindowFullSSNAuthorized(fFullSSNAuhtorized);
 }
 
 void TCustomMainForm::GetDebugDir(QString &Result)
@@ -1414,6 +1421,7 @@ void TCustomMainForm::FormShow()
     SetMainWindowEncryptedSSN(EncryptedSSN);
     UseCountyLookupFromZip = OptionOn(QStringLiteral("UseCountyLookupFromZip"));
     fFullSSNAuhtorized = GetFullSSNAuthorized();
+    SetMainWindowFullSSNAuthorized(fFullSSNAuhtorized);
     fUserDocumentDeleteAuthorized = GetUserDocumentDeleteAuthorized();
 
     ShowStep(QStringLiteral("printer debug"));

@@ -134,7 +134,7 @@ public:
 
     void SetUseLastReportFeature(bool Value) { FUseLastReportFeature = Value; }
     void SetRememberLastReportItems(bool Value) { FRememberLastReportItems = Value; }
-    void SetFullSSNAuthorized(bool Value) { fFullSSNAuhtorized = Value; }
+    void SetFullSSNAuthorized(bool Value);
     void SetUserDocumentDeleteAuthorized(bool Value) { fUserDocumentDeleteAuthorized = Value; }
     bool FullSSNAuthorized() const { return fFullSSNAuhtorized; }
 

@@ -350,6 +350,7 @@ QString SearchFormClassNameOf(TSearchFormType SearchFormType)
 
 namespace {
 bool mainWindowEncryptedSSN = false;
+bool mainWindowFullSSNAuthorized = false;
 } // namespace
 
 void SetMainWindowEncryptedSSN(bool Value)
@@ -360,6 +361,16 @@ void SetMainWindowEncryptedSSN(bool Value)
 bool MainWindowEncryptedSSN()
 {
     return mainWindowEncryptedSSN;
+}
+
+void SetMainWindowFullSSNAuthorized(bool Value)
+{
+    mainWindowFullSSNAuthorized = Value;
+}
+
+bool MainWindowFullSSNAuthorized()
+{
+    return mainWindowFullSSNAuthorized;
 }
 
 TSearchRowColors SearchRowColors(bool Current, bool Inactive, bool DisableInactiveHighlight,

@@ -193,6 +193,10 @@ QString SearchFormClassNameOf(TSearchFormType SearchFormType);
 /// it when it reads its options; false until then.
 void SetMainWindowEncryptedSSN(bool Value);
 bool MainWindowEncryptedSSN();
+/// The main window's full-ID authorisation of the logged-in user, set beside the setting above;
+/// false until then.
+void SetMainWindowFullSSNAuthorized(bool Value);
+bool MainWindowFullSSNAuthorized();
 
 /// The colours of one result row.
 struct TSearchRowColors

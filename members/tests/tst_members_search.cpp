@@ -1,0 +1,392 @@
+// The member search dialog on an embedded database: the active-member restriction, the division
+// drop-down, quick searches of names and IDs (plain and encrypted), the partial ID searched
+// anywhere, sound-alike searches and the colours of members who are not active.
+
+#include "controls/DPIUtil.h"
+#include "controls/zbvDBGrid.h"
+#include "data/core/zbvQuery.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "framework/SearchFormReg.h"
+#include "framework/core/SearchTerms.h"
+#include "framework/core/zbvMetaphone.h"
+#include "members/core/DivisionAuth.h"
+#include "members/core/SSNUtils.h"
+#include "members/zbvSearchMember.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QtTest>
+#include <memory>
+
+using namespace facadetest;
+using namespace membersearch_messages;
+using namespace search_messages;
+
+namespace {
+
+const QString testFormClass = QStringLiteral("TTestMemberSearchForm");
+
+/// The options the next test form follows.
+TMemberSearchOptions testOptions;
+
+struct Member
+{
+    int id;
+    const char *ssn;
+    const char *lastName;
+    const char *firstName;
+    const char *status;
+    const char *division;
+};
+
+// Two members share the last four digits of their IDs; BROWN is there twice.
+const Member members[] = {{1, "123-45-6789", "BROWN", "ANN", "A", "10"},
+                          {2, "987-65-6789", "BROWN", "BOB", "I", "20"},
+                          {3, "555-12-3456", "SMYTHE", "CAL", "A", "10"},
+                          {4, "444-44-4444", "JONES", "DEE", "R", "30"},
+                          {5, "222-33-4444", "GREEN", "EVE", "A", "20"}};
+
+} // namespace
+
+/// The concrete member search form with options of the test's choosing.
+class TTestMemberSearchForm : public TzbvMemberSearchForm
+{
+    Q_OBJECT
+public:
+    using TzbvMemberSearchForm::TzbvMemberSearchForm;
+
+protected:
+    TMemberSearchOptions SearchOptions() const override { return testOptions; }
+};
+
+class MembersSearchTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<Connected> m_c;
+    fb::Attachment m_admin;
+    std::unique_ptr<QTemporaryDir> m_registry;
+    ScriptedPromptService m_prompts;
+    QStringList m_errors;
+
+    /// A dialog with its form shown (not modal); selections are recorded by first name.
+    /// Listed rows are compared by first name, sorted.
+    struct Fixture
+    {
+        TzbvDBLookupDlg dlg;
+        TTestMemberSearchForm *form;
+        QStringList selected;
+
+        explicit Fixture(bool encrypted = false)
+        {
+            SetMainWindowEncryptedSSN(encrypted);
+            dlg.SetSearchFormClassName(testFormClass);
+            dlg.SetSearchAction(saDoNothing);
+            dlg.OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *ds) {
+                selected << ds->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+            };
+            form = static_cast<TTestMemberSearchForm *>(dlg.PrepareSearchForm());
+            dlg.SetDataSet(form->LocalSearchQuery);
+            form->show();
+        }
+        ~Fixture() { SetMainWindowEncryptedSSN(false); }
+
+        /// First names of the listed rows, in order.
+        QStringList listed() const
+        {
+            QStringList names;
+            TDataSet *ds = form->LocalSearchQuery;
+            if (!form->ResultsShown())
+                return names;
+            for (ds->First(); !ds->Eof(); ds->Next())
+                names << ds->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+            ds->First();
+            names.sort();
+            return names;
+        }
+    };
+
+    void exec(const QString &sql, const std::vector<fb::Value> &params = {})
+    {
+        fb::Transaction t(m_admin);
+        if (params.empty())
+            m_admin.executeImmediate(t, sql);
+        else
+            m_admin.execute(t, sql, params);
+        t.commit();
+    }
+
+    /// Rows of the ID work table as this program's own attachment sees them.
+    int govIdRows()
+    {
+        TzbvQuery q;
+        q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        q.SQL().SetText(QStringLiteral("SELECT COUNT(*) AS N FROM MEMBER_GOV_ID"));
+        q.Open();
+        return q.FieldByName(QStringLiteral("N"))->AsInteger();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitializeDPIUtil();
+        SetDPIVariablesUpdater({});
+        DPIMode = dmWindows;
+        ActualWindowsDPI = 96;
+        AdditionalZoomPercent = 100;
+        SetPromptService(&m_prompts);
+        Application->OnException = [this](TObject *, Exception &E) { m_errors << E.Message(); };
+        RegisterSearchFormClass<TTestMemberSearchForm>(testFormClass);
+
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_admin = m_db->attach();
+        for (const char *division : {"10", "20", "30"})
+            exec(QStringLiteral("INSERT INTO MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
+                                "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES (?, ?, ?)"),
+                 {QString::fromLatin1(division), QStringLiteral("Division ") + division,
+                  QStringLiteral("D") + division});
+        for (const char *division : {"10", "20"})
+            exec(QStringLiteral("INSERT INTO USER_DIVISION_CODE VALUES ('CLERK', ?)"),
+                 {QString::fromLatin1(division)});
+        m_c = std::make_unique<Connected>(*m_db);
+        SSNHelper.Initialize(QStringLiteral("KRQ"), QStringLiteral("1234"), m_c->database.get());
+        for (const Member &m : members) {
+            const QString ssn = QString::fromLatin1(m.ssn);
+            exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, E_MEMBER_ID, "
+                                "LAST_NAME_MIXED, FIRST_NAME_MIXED, METAPHONE_LAST_NAME, "
+                                "MEMBER_STATUS_CODE, MEMBER_DIVISION_CODE) VALUES (?, ?, ?, ?, ?, "
+                                "?, ?, ?)"),
+                 {m.id, QStringLiteral("XXX-XX-") + ssn.right(4), SSNHelper.CoderSetSSN(ssn),
+                  QString::fromLatin1(m.lastName), QString::fromLatin1(m.firstName),
+                  Metaphone(QString::fromLatin1(m.lastName)), QString::fromLatin1(m.status),
+                  QString::fromLatin1(m.division)});
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        UnregisterSearchFormClass(testFormClass);
+        m_c.reset();
+        m_admin.detach();
+        m_db.reset();
+        SetPromptService(nullptr);
+    }
+
+    void init()
+    {
+        // Each test starts without the settings an earlier dialog kept.
+        m_registry = std::make_unique<QTemporaryDir>();
+        TRegistry::SetStorageDirectory(m_registry->path());
+        m_errors.clear();
+        m_prompts.clear();
+        testOptions = TMemberSearchOptions();
+        testOptions.MemberIDMask = QStringLiteral("###-##-####");
+        testOptions.CardMask = QStringLiteral("{&,;0}&######");
+        SetMainWindowFullSSNAuthorized(false);
+    }
+
+    void cleanup() { QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(u'\n'))); }
+
+    void registeredAtStartUp()
+    {
+        RegisterMemberSearchForms();
+        TzbvDBLookupDlg dlg;
+        dlg.SetSearchFormType(sfMember);
+        auto *form = qobject_cast<TzbvMemberSearchForm *>(dlg.PrepareSearchForm());
+        QVERIFY(form);
+        QCOMPARE(form->Caption(), SMemberSearchForm);
+        UnregisterSearchFormClass(QStringLiteral("TzbvMemberSearchForm"));
+    }
+
+    void activeOnlyAddedOnceAndRemovedByAll()
+    {
+        Fixture f;
+        const QString filter = QStringLiteral("MEMBER_STATUS_CODE=A");
+        // A single match is taken and the form closes: each press starts from a typed name.
+        auto search = [&f](const char *lastName) {
+            f.form->LastnameEdit->SetText(QString::fromLatin1(lastName));
+            QTest::mouseClick(f.form->SearchBtn, Qt::LeftButton);
+        };
+        f.form->rgSearchType->SetItemIndex(1);
+        search("BROWN");
+        search("BROWN");
+        QCOMPARE(f.dlg.ExtraFieldValues().Count(), 1);
+        QCOMPARE(f.dlg.ExtraFieldValues()[0], filter);
+        // Only the active BROWN, taken at once each time.
+        QCOMPARE(f.selected, QStringList({"ANN", "ANN"}));
+        search("JONES");
+        QCOMPARE(f.form->MessageText(), SNoMatchActive);
+
+        f.form->rgSearchType->SetItemIndex(0);
+        search("JONES");
+        QCOMPARE(f.dlg.ExtraFieldValues().IndexOf(filter), -1);
+        QCOMPARE(f.selected.last(), QStringLiteral("DEE"));
+        search("NOSUCH");
+        QCOMPARE(f.form->MessageText(), SNoMatchAll);
+    }
+
+    void searchTypeRemembered()
+    {
+        {
+            Fixture f;
+            QCOMPARE(f.form->rgSearchType->ItemIndex(), 0);
+            f.form->rgSearchType->SetItemIndex(1);
+            f.form->hide();
+        }
+        Fixture f;
+        QCOMPARE(f.form->rgSearchType->ItemIndex(), 1);
+    }
+
+    void divisionsListOnlyAuthorised()
+    {
+        AuthorizedDivisions.LoadAuthorizedDivisions(*m_c->database, QStringLiteral("CLERK"));
+        Fixture f;
+        QCOMPARE(f.form->MemberDivisionLookupCombo->Items(),
+                 QStringList({"Division 10", "Division 20"}));
+        // A division chosen there is searched exactly.
+        f.form->MemberDivisionLookupCombo->SetItemIndex(1);
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.listed(), QStringList({"BOB", "EVE"}));
+        AuthorizedDivisions.Clear();
+    }
+
+    void quickSearches_data()
+    {
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QStringList>("listed");
+
+        const QStringList none;
+        QTest::newRow("last name") << false << "smythe" << QStringList{"CAL"} << none;
+        QTest::newRow("last name, several")
+            << false << "BROWN" << none << QStringList{"ANN", "BOB"};
+        // Plain mode compares MEMBER_ID, which here holds only the masked form.
+        QTest::newRow("plain full ID") << false << "987-65-6789" << none << none;
+        QTest::newRow("encrypted full ID") << true << "987-65-6789" << QStringList{"BOB"} << none;
+        QTest::newRow("encrypted, unknown ID") << true << "111-11-6789" << none << none;
+    }
+
+    void quickSearches()
+    {
+        QFETCH(bool, encrypted);
+        QFETCH(QString, text);
+        Fixture f(encrypted);
+        QCOMPARE(f.form->EncryptedSSN, encrypted);
+        f.form->QuickSearchEdit->SetText(text);
+        f.form->SearchBtnClick(nullptr);
+        QTEST(f.selected, "selected");
+        QTEST(f.listed(), "listed");
+        // The full ID never reaches the statement's text.
+        if (encrypted)
+            QVERIFY(!f.form->LocalSearchQuery->SQL().Text().contains(text.right(7)));
+    }
+
+    void partialIdAnywhere()
+    {
+        Fixture f(true);
+        f.form->PartialSearchSSNAnywhere1->SetVisible(true);
+        f.form->PartialSearchSSNAnywhere1->SetChecked(true);
+        QCOMPARE(f.form->IDEdit->PictureMaskText(), QStringLiteral("{#[#][#][#]}"));
+        f.form->IDEdit->SetText(QStringLiteral("987"));
+        try {
+            f.form->SearchBtnClick(nullptr);
+            QFAIL("a partial ID among encrypted IDs needs full-ID authorisation");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), SFullSSNRequired);
+        }
+        QVERIFY(!f.form->LocalSearchQuery->Active());
+        QCOMPARE(govIdRows(), 0);
+
+        SetMainWindowFullSSNAuthorized(true);
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.selected, QStringList{"BOB"});
+        QCOMPARE(govIdRows(), 0);
+        QVERIFY(!f.form->SSNTempTableCreated);
+
+        f.form->IDEdit->SetText(QStringLiteral("4444"));
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.listed(), QStringList({"DEE", "EVE"}));
+        QCOMPARE(govIdRows(), 0);
+        // The box unchecked: the ID is searched from its beginning again.
+        f.form->PartialSearchSSNAnywhere1->SetChecked(false);
+        QCOMPARE(f.form->IDEdit->PictureMaskText(),
+                 QStringLiteral("{###-##-####,### ### ###,xxx-xx-####}"));
+        f.form->SearchBtnClick(nullptr);
+        QVERIFY(!f.form->SearchPartialSSNAnywhere);
+        QCOMPARE(f.form->MessageText(), SNoMatchAll);
+
+        // Plain IDs: MEMBER_ID itself is searched anywhere, with no work table.
+        Fixture plain;
+        plain.form->PartialSearchSSNAnywhere1->SetVisible(true);
+        plain.form->PartialSearchSSNAnywhere1->SetChecked(true);
+        SetMainWindowFullSSNAuthorized(false);
+        plain.form->IDEdit->SetText(QStringLiteral("6789"));
+        plain.form->SearchBtnClick(nullptr);
+        QCOMPARE(plain.listed(), QStringList({"ANN", "BOB"}));
+    }
+
+    void inactiveStatusColours()
+    {
+        Fixture f;
+        f.form->LastnameEdit->SetText(QStringLiteral("BROWN"));
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.listed(), QStringList({"ANN", "BOB"}));
+        // Row 0 (ANN, status A) is current: the generic highlight.
+        f.form->LocalSearchQuery->First();
+        const TSearchRowColors current = f.form->RowColors(0);
+        QCOMPARE(current.Background, clHighlight);
+        QCOMPARE(current.Font, clWhite);
+        const TSearchRowColors inactive = f.form->RowColors(1);
+        QCOMPARE(inactive.Background, clSilver);
+        QCOMPARE(inactive.Font, clBlack);
+        f.form->LocalSearchQuery->Next();
+        QCOMPARE(f.form->RowColors(0).Background, clNone);
+        QCOMPARE(f.form->RowColors(0).Font, clBlack);
+        QCOMPARE(f.form->RowColors(1).Background, clHighlight);
+        QCOMPARE(f.form->RowColors(1).Font, clHighlightText);
+        f.form->LocalSearchQuery->First();
+        if (const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            QApplication::processEvents();
+            QVERIFY(f.form->grab().save(QDir(dir).filePath(QStringLiteral("member-search.png"))));
+        }
+        f.form->InactiveBackgroundColor = clYellow;
+        QCOMPARE(f.form->RowColors(1).Background, clYellow);
+    }
+
+    void soundSearch_data()
+    {
+        QTest::addColumn<bool>("byBox");
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("by sound") << true << false << SSoundSearchInUse + " 1";
+        QTest::newRow("automatic second pass") << false << true << SSoundSearchInUse + " 1";
+        QTest::newRow("neither") << false << false << SNoMatchAll;
+    }
+
+    void soundSearch()
+    {
+        QFETCH(bool, byBox);
+        QFETCH(bool, automatic);
+        testOptions.SoundSearchEnabled = true;
+        testOptions.SoundSearchAuto = automatic;
+        Fixture f;
+        QVERIFY(f.form->SoundSearchCBX->isVisibleTo(f.form));
+        f.form->SoundSearchCBX->SetChecked(byBox);
+        f.form->LastnameEdit->SetText(QStringLiteral("SMITH"));
+        f.form->SearchBtnClick(nullptr);
+        QTEST(f.form->MessageText(), "message");
+        QCOMPARE(f.listed(), f.form->SoundSearchUsed ? QStringList{"CAL"} : QStringList());
+    }
+};
+
+QTEST_MAIN(MembersSearchTest)
+#include "tst_members_search.moc"
