@@ -13,6 +13,7 @@
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "framework/GenUtils.h"
+#include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     WidgetPromptService prompts;
     SetPromptService(&prompts);
     RegisterMainWindowClasses();
+    RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
     InstallProgramMainWindowServices();
 

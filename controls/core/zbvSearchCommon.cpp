@@ -548,10 +548,14 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
                 head = QStringLiteral("(") + head + QStringLiteral(" OR ") + F +
                        QStringLiteral(" = '')");
         } else {
-            const bool upperCase = isString && !fCaseSensitive;
+            // The encrypted ID is case-sensitive text: capitalised it would match no member.
+            const bool caseSensitiveColumn =
+                F.compare(QStringLiteral("E_MEMBER_ID"), Qt::CaseInsensitive) == 0 ||
+                F.endsWith(QStringLiteral(".E_MEMBER_ID"), Qt::CaseInsensitive);
+            const bool upperCase = isString && !fCaseSensitive && !caseSensitiveColumn;
             head =
                 (upperCase ? QStringLiteral("UPPER(") + F + QStringLiteral(")") : F) + u' ' + token;
-            if (isString && (upperCase || fAutoCap))
+            if (isString && !caseSensitiveColumn && (upperCase || fAutoCap))
                 V = V.toUpper();
             if (isString && token == QLatin1String(">=")) {
                 // A name prefix: STARTING WITH uses the index and is right for mixed case,

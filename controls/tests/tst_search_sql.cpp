@@ -99,10 +99,11 @@ private slots:
                                   "RDB$DATABASE UNION ALL SELECT 9004, '9004', 'PHONE', "
                                   "'555-1_34' FROM RDB$DATABASE UNION ALL SELECT 9005, '9005', "
                                   "'PHONE', '555-1\\34' FROM RDB$DATABASE"));
-        facadetest::run(*m_db,
-                        QStringLiteral("UPDATE MEMBER SET WORK_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG', "
-                                       "DUES_AMOUNT = 10.12, METAPHONE_LAST_NAME = 'OBRN', "
-                                       "LAST4 = '9001' WHERE MEMBER_TABLE_ID = 9001"));
+        facadetest::run(
+            *m_db, QStringLiteral(
+                       "UPDATE MEMBER SET WORK_E_MAIL_UPPER = 'PAT@EXAMPLE.ORG', "
+                       "DUES_AMOUNT = 10.12, METAPHONE_LAST_NAME = 'OBRN', "
+                       "LAST4 = '9001', E_MEMBER_ID = 'AbC9+/x=' WHERE MEMBER_TABLE_ID = 9001"));
         facadetest::run(*m_db, QStringLiteral("CREATE TABLE SENTINEL (ID INTEGER)"));
         facadetest::run(*m_db, QStringLiteral("INSERT INTO SENTINEL (ID) VALUES (1)"));
         m_c = std::make_unique<facadetest::Connected>(*m_db);
@@ -167,6 +168,9 @@ private slots:
         QTest::newRow("sound-alike code not listed")
             << "METAPHONE_LAST_NAME=OBRN" << true << "METAPHONE_LAST_NAME = 'OBRN'";
         QTest::newRow("last four not listed") << "LAST4=9001" << true << "LAST4 = '9001'";
+        // The encrypted ID is compared as stored, whatever the capitalisation settings.
+        QTest::newRow("encrypted ID keeps its case")
+            << "E_MEMBER_ID=AbC9+/x=" << false << "E_MEMBER_ID = 'AbC9+/x='";
         // The pattern match takes the value as a pattern.
         QTest::newRow("pattern percent") << "LAST_NAME|O'BR%" << true << "LAST_NAME LIKE 'O''BR%'";
         QTest::newRow("pattern underscore")
