@@ -5,6 +5,7 @@
 #include "framework/SearchFormReg.h"
 #include "framework/csPropertySaver.h"
 #include "members/core/DivisionAuth.h"
+#include "members/zbvMemberCommitteeSearch.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/DBCtrls.h"
@@ -212,4 +213,6 @@ void TzbvMemberSearchForm::storeSettings()
 void RegisterMemberSearchForms()
 {
     RegisterSearchFormClass<TzbvMemberSearchForm>(QStringLiteral("TzbvMemberSearchForm"));
+    RegisterSearchFormClass<TzbvMemberCommitteeSearchForm>(
+        QStringLiteral("TzbvMemberCommitteeSearchForm"));
 }

@@ -11,6 +11,7 @@
 #include "framework/core/zbvMetaphone.h"
 #include "members/core/DivisionAuth.h"
 #include "members/core/SSNUtils.h"
+#include "members/zbvMemberCommitteeSearch.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -203,6 +204,44 @@ private slots:
         QVERIFY(form);
         QCOMPARE(form->Caption(), SMemberSearchForm);
         UnregisterSearchFormClass(QStringLiteral("TzbvMemberSearchForm"));
+    }
+
+    void committeeSearchKeepsToTheCommittee()
+    {
+        // The committee table comes with a later part of the program: made here for the test.
+        exec(QStringLiteral("RECREATE TABLE MEMBER_COMMITTEE (MEMBER_TABLE_ID INTEGER, "
+                            "COMMITTEE_CODE VARCHAR(35))"));
+        exec(QStringLiteral("INSERT INTO MEMBER_COMMITTEE SELECT 1, 'SAFETY' FROM RDB$DATABASE "
+                            "UNION ALL SELECT 2, 'SAFETY' FROM RDB$DATABASE UNION ALL "
+                            "SELECT 3, 'BYLAWS' FROM RDB$DATABASE"));
+        RegisterMemberSearchForms();
+        TzbvDBLookupDlg dlg;
+        dlg.SetSearchFormClassName(QStringLiteral("TzbvMemberCommitteeSearchForm"));
+        dlg.SetSearchAction(saDoNothing);
+        QStringList selected;
+        dlg.OnAfterRecordSelection = [&selected](TzbvDBLookupDlg *, TDataSet *ds) {
+            selected << ds->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+        };
+        auto *form = qobject_cast<TzbvMemberCommitteeSearchForm *>(dlg.PrepareSearchForm());
+        QVERIFY(form);
+        QCOMPARE(form->Caption(), QStringLiteral("Search for Committee Member"));
+        dlg.SetDataSet(form->LocalSearchQuery);
+        form->show();
+
+        dlg.ExtraFieldValues().Add(QStringLiteral("COMMITTEE_CODE=SAFETY"));
+        form->LastnameEdit->SetText(QStringLiteral("BROWN"));
+        form->SearchBtnClick(form->SearchBtn);
+        QVERIFY(form->ResultsShown());
+        QCOMPARE(form->MessageText(), SMoreThanOne);
+
+        dlg.ExtraFieldValues().Clear();
+        dlg.ExtraFieldValues().Add(QStringLiteral("COMMITTEE_CODE=BYLAWS"));
+        form->LastnameEdit->SetText(QStringLiteral("SMYTHE"));
+        form->SearchBtnClick(form->SearchBtn);
+        QCOMPARE(selected, QStringList({"CAL"}));
+        form->hide();
+        UnregisterSearchFormClass(QStringLiteral("TzbvMemberSearchForm"));
+        UnregisterSearchFormClass(QStringLiteral("TzbvMemberCommitteeSearchForm"));
     }
 
     void activeOnlyAddedOnceAndRemovedByAll()
