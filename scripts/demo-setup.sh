@@ -7,12 +7,14 @@ build_dir="${TH_BUILD_DIR:-build}"
 demo="${TH_DEMO_DATABASE:-$PWD/$build_dir/demo/tallyhall-demo.fdb}"
 demo_dir="$(dirname "$demo")"
 mkdir -p "$demo_dir"
-# A database from before the demo user existed is made again.
-stamp="$demo_dir/.demo-user"
-if [ ! -f "$demo" ] || [ ! -f "$stamp" ]; then
+# A database made from other schema scripts or by another demo generator is made again, so
+# the demo office always has the tables and data of the program that runs on it.
+stamp="$demo_dir/.demo-version"
+version="$(cat schema/sql/*.sql schema/DatabaseBuilder.cpp | sha256sum | cut -d' ' -f1)"
+if [ ! -f "$demo" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$version" ]; then
     rm -f "$demo"
     "$build_dir/tools/thdb" create "$demo" --demo
-    touch "$stamp"
+    echo "$version" > "$stamp"
 fi
 # The embedded engine trusts the user name, so the database administrator stands in for the
 # technical account and its password is not checked.
