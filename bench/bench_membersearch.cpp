@@ -1,8 +1,8 @@
 // Member search on the demo office with 100 000 members, as the member search form runs it:
 //  - prefix: the search component rewrites the member search query from "LAST_NAME+SMI",
 //    reopens it and every field of every row is read;
-//  - sound: the same with "METAPHONE_LAST_NAME=" and the sound-alike code of a typed name; the
-//    component searches only columns its query selects, so this query also selects the code;
+//  - sound: the same with "METAPHONE_LAST_NAME=" and the sound-alike code of a typed name (a
+//    column the query compares without selecting it);
 //  - baselines: the same SELECT with the value bound, run bare on its own transaction, reading
 //    the same rows and columns.
 // Prints each search as a ratio to its baseline measured in the same run, and each case's 95th
@@ -42,9 +42,7 @@ const QString SearchBase = QStringLiteral(
     "MEMBER_TYPE_CODE, MEMBER_DIVISION_CODE, MEMBER_TABLE_ID, NAME_SUFFIX, CITY, "
     "INACTIVE_RECORD, HOME_PHONE, HOME_MOBILE_PHONE, LAST_NAME_MIXED, FIRST_NAME_MIXED, "
     "FVOX_MEMBER_ID, HOME_E_MAIL FROM MEMBER");
-const QString SoundBase = QString(SearchBase)
-                              .replace(QStringLiteral(" FROM MEMBER"),
-                                       QStringLiteral(", METAPHONE_LAST_NAME FROM MEMBER"));
+const QString SoundBase = SearchBase;
 const QString PrefixWhere = QStringLiteral(" where LAST_NAME starting with ?");
 const QString SoundWhere = QStringLiteral(" where METAPHONE_LAST_NAME = ?");
 
