@@ -747,10 +747,12 @@ TListView::TListView(QWidget *parent) : TControl<QTreeWidget>(parent)
     setUniformRowHeights(true);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem *current, QTreeWidgetItem *previous) {
-                if (previous)
-                    FireEvent(this, OnSelectItem, this, static_cast<TListItem *>(previous), false);
-                if (current)
-                    FireEvent(this, OnSelectItem, this, static_cast<TListItem *>(current), true);
+                // An item being deleted is already no TListItem when the view moves off it:
+                // handlers get only items that are whole.
+                if (auto *item = dynamic_cast<TListItem *>(previous))
+                    FireEvent(this, OnSelectItem, this, item, false);
+                if (auto *item = dynamic_cast<TListItem *>(current))
+                    FireEvent(this, OnSelectItem, this, item, true);
                 FireEvent(this, OnClick, this);
             });
     connect(header(), &QHeaderView::sectionClicked, this,
