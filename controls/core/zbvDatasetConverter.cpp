@@ -201,6 +201,7 @@ void TzbvDatasetConverter::SetDatasetB(TDataSet *v)
 void TzbvDatasetConverter::SetSQLWriterDataset(TzbvSQLWriterDataset *v)
 {
     FSQLWriterDataset = v;
+    m_externalWriter = nullptr;
     if (!v) {
         m_adapter.reset();
         m_writer = nullptr;
@@ -229,6 +230,7 @@ void TzbvDatasetConverter::SetSQLWriter(TzbvConverterSQLWriter *v)
     FSQLWriterDataset = nullptr;
     m_adapter.reset();
     m_writer = v;
+    m_externalWriter = v;
     if (v)
         v->FreeNotification(this);
 }
@@ -244,8 +246,10 @@ void TzbvDatasetConverter::Notification(TComponent *component, TOperation operat
         FDatasetB = nullptr;
     if (FSQLWriterDataset && component == FSQLWriterDataset.data())
         SetSQLWriterDataset(nullptr);
-    else if (component == m_writer.data())
+    else if (m_externalWriter && component == m_externalWriter) {
         m_writer = nullptr;
+        m_externalWriter = nullptr;
+    }
     for (int i = 0; i < FConvertList.Count(); ++i) {
         TFieldConvertItem *item = FConvertList.Items(i);
         if (item->FieldA.data() == component)

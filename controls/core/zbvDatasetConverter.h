@@ -193,6 +193,9 @@ private:
     QPointer<TzbvSQLWriterDataset> FSQLWriterDataset;
     std::unique_ptr<TzbvConverterSQLWriterAdapter> m_adapter;
     QPointer<TzbvConverterSQLWriter> m_writer;
+    /// The writer a caller set, as its removal notice names it: comparing through m_writer would
+    /// cast an object whose destructor already ran.
+    const QObject *m_externalWriter = nullptr;
     bool FIgnoreIncompleteItems = false;
 };
 
