@@ -8,6 +8,7 @@
 // Prints each search as a ratio to its baseline measured in the same run, and each case's 95th
 // percentile time per search.
 
+#include "bench/BenchDatabase.h"
 #include "bench/RatioReporter.h"
 #include "controls/core/zbvSearchCommon.h"
 #include "data/core/NoBDE.h"
@@ -90,15 +91,7 @@ Fixture &fixture()
 /// The connection the search query finds by its database name.
 TDatabase &database()
 {
-    static TDatabase *db = [] {
-        auto *d = new TDatabase;
-        d->SetDatabaseName(QString::fromLatin1(DatabaseName));
-        d->SetLoginPrompt(false);
-        d->Params().SetValues(QStringLiteral("Database"), fixture().params.database);
-        d->Params().SetValues(QStringLiteral("User_Name"), fixture().params.user);
-        d->Open();
-        return d;
-    }();
+    static TDatabase *db = bench::openNamedDatabase(DatabaseName, fixture().params);
     return *db;
 }
 

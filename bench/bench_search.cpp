@@ -6,6 +6,7 @@
 //    transaction, reading the same rows and columns.
 // Prints the search as a ratio to its baseline measured in the same run.
 
+#include "bench/BenchDatabase.h"
 #include "bench/RatioReporter.h"
 #include "controls/core/zbvSearchCommon.h"
 #include "data/core/NoBDE.h"
@@ -87,15 +88,7 @@ Fixture &fixture()
 /// The connection the search query finds by its database name.
 TDatabase &database()
 {
-    static TDatabase *db = [] {
-        auto *d = new TDatabase;
-        d->SetDatabaseName(QString::fromLatin1(DatabaseName));
-        d->SetLoginPrompt(false);
-        d->Params().SetValues(QStringLiteral("Database"), fixture().params.database);
-        d->Params().SetValues(QStringLiteral("User_Name"), fixture().params.user);
-        d->Open();
-        return d;
-    }();
+    static TDatabase *db = bench::openNamedDatabase(DatabaseName, fixture().params);
     return *db;
 }
 

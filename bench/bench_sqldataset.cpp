@@ -7,6 +7,7 @@
 //    key, updates it by key and commits.
 // Prints each as a ratio to its baseline measured in the same run.
 
+#include "bench/BenchDatabase.h"
 #include "bench/BenchTable.h"
 #include "bench/RatioReporter.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -45,15 +46,7 @@ const char *const DatabaseName = "BENCH";
 /// The connection the dataset finds by its database name.
 TDatabase &database()
 {
-    static TDatabase *db = [] {
-        auto *d = new TDatabase;
-        d->SetDatabaseName(QString::fromLatin1(DatabaseName));
-        d->SetLoginPrompt(false);
-        d->Params().SetValues(QStringLiteral("Database"), fixture().params.database);
-        d->Params().SetValues(QStringLiteral("User_Name"), fixture().params.user);
-        d->Open();
-        return d;
-    }();
+    static TDatabase *db = bench::openNamedDatabase(DatabaseName, fixture().params);
     return *db;
 }
 

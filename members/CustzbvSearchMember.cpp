@@ -180,13 +180,8 @@ void TCustomzbvMemberSearchForm::SearchBtnClick(TObject *Sender)
     if (partial == TPartialIdSearch::Refused)
         throw Exception(SFullSSNRequired);
     SearchPartialSSNAnywhere = partial != TPartialIdSearch::None;
-    // The search component types each term by the query's fields and drops a term it cannot
-    // type; closed, the query has no fields, and the ID terms (E_MEMBER_ID, the work table's
-    // GOV_ID) would be dropped, listing every member. Opening reads only the first rows.
-    if (!LocalSearchQuery->Active())
-        LocalSearchQuery->Open();
     if (partial != TPartialIdSearch::Encrypted) {
-        runGenericSearch(Sender);
+        TzbvSearchForm::SearchBtnClick(Sender);
         return;
     }
 
@@ -215,19 +210,5 @@ void TCustomzbvMemberSearchForm::SearchBtnClick(TObject *Sender)
                 SQL.Text().contains(QStringLiteral("MEMBER_GOV_ID.GOV_ID"), Qt::CaseInsensitive))
                 SQL.SetText(JoinGovIdTable(SQL.Text()));
         };
-    runGenericSearch(Sender);
-}
-
-void TCustomzbvMemberSearchForm::runGenericSearch(TObject *Sender)
-{
-    TzbvDBLookupDlg *dlg = LookupDlg();
-    if (!EncryptedSSN || !dlg || !dlg->AutoCap()) {
-        TzbvSearchForm::SearchBtnClick(Sender);
-        return;
-    }
-    // An encrypted ID is case-sensitive Base64, which the search component's capitalising would
-    // spoil; the search edits give their text in upper case already.
-    dlg->SetAutoCap(false);
-    const auto restore = qScopeGuard([dlg] { dlg->SetAutoCap(true); });
     TzbvSearchForm::SearchBtnClick(Sender);
 }

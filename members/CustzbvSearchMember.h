@@ -63,8 +63,4 @@ protected:
     /// `labelLeft` (8: a row of its own, else beside another edit).
     TDBEdit *addSearchEdit(const char *labelName, const char *caption, const char *editName,
                            const char *field, int labelLeft, int top, int width, TLabel **label);
-
-private:
-    /// The generic search, with the encrypted ID kept as typed.
-    void runGenericSearch(TObject *Sender);
 };

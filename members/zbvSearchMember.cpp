@@ -55,7 +55,7 @@ TzbvMemberSearchForm::TzbvMemberSearchForm(QWidget *AOwner) : TYvqKrqMemberSearc
         "Select MEMBER_ID, LAST_NAME, FIRST_NAME, NICKNAME, MI, MEMBER_STATUS_CODE, "
         "MEMBER_TYPE_CODE, MEMBER_DIVISION_CODE, MEMBER_TABLE_ID, NAME_SUFFIX, CITY, "
         "INACTIVE_RECORD, HOME_PHONE, HOME_MOBILE_PHONE, LAST_NAME_MIXED, FIRST_NAME_MIXED, "
-        "FVOX_MEMBER_ID, HOME_E_MAIL, METAPHONE_LAST_NAME, CARD_NUMBER\nFROM MEMBER"));
+        "FVOX_MEMBER_ID, HOME_E_MAIL, CARD_NUMBER\nFROM MEMBER"));
     zbvdbGrid1->SetSelected(
         {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("LAST_NAME\t15\tLast"),
          QStringLiteral("NAME_SUFFIX\t5\tSufx"), QStringLiteral("FIRST_NAME\t13\tFirst"),
