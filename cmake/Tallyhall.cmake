@@ -182,12 +182,56 @@ function(th_add_executable target)
         PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
-# th_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|db|ui|server] [TIMEOUT seconds])
-# A Qt Test executable run by ctest, offscreen, with a time-out. Tests named in
-# TH_MULTIUSER_TESTS also get the label `multiuser`: scripts/test.sh runs them a second time with
-# their databases on the test server.
+# The tests' moc (see cmake/moc-lean.sh.in): Qt's own include folders left out.
+get_target_property(_th_moc Qt6::moc IMPORTED_LOCATION)
+if(NOT _th_moc)
+    get_target_property(_th_moc Qt6::moc IMPORTED_LOCATION_RELEASE)
+endif()
+set(TH_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(TH_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(TH_MOC ${_th_moc})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/moc-lean.sh.in ${PROJECT_BINARY_DIR}/moc-lean.sh
+    @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+    WORLD_READ WORLD_EXECUTE)
+
+option(TH_TEST_GROUPS "Build the tests of each tests folder into one executable" ON)
+set(TH_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per batch of a test group's unity build")
+
+# _th_test_target(<target> ...): what every test executable gets.
+function(_th_test_target target)
+    set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-lean.sh)
+    target_link_libraries(${target} PRIVATE th_testmain)
+    if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+        # Without the precompiled test header its macros still have to come first.
+        target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
+    endif()
+endfunction()
+
+# _th_make_test_group(): the executable of a tests folder, made once the folder's list is read
+# (th_add_test collected its tests). Its sources are compiled in batches.
+function(_th_make_test_group)
+    get_property(group DIRECTORY PROPERTY TH_GROUP_NAME)
+    get_property(sources DIRECTORY PROPERTY TH_GROUP_SOURCES)
+    get_property(libs DIRECTORY PROPERTY TH_GROUP_LIBS)
+    list(REMOVE_DUPLICATES sources)
+    list(REMOVE_DUPLICATES libs)
+    th_add_executable(${group} SOURCES ${sources} LIBS Qt6::Test Qt6::Network ${libs} TEST)
+    _th_test_target(${group})
+    if(TH_UNITY_BUILD)
+        set_target_properties(${group} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TH_TEST_UNITY_BATCH_SIZE})
+    endif()
+endfunction()
+
+# th_add_test(<name> SOURCES ... [LIBS ...] [LABEL unit|db|ui|server] [TIMEOUT seconds]
+#             [STANDALONE])
+# A Qt Test class run by ctest as test <name>, offscreen, with a time-out. Tests of one folder
+# share one executable (th_tests_<folder>, run as `th_tests_<folder> <source base name>`); STANDALONE gives the test an executable <name> of its own (for a
+# source built twice with different definitions). Tests named in TH_MULTIUSER_TESTS also get the
+# label `multiuser`: scripts/test.sh runs them a second time with their databases on the test
+# server.
 function(th_add_test name)
-    cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "STANDALONE" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_LABEL)
         set(ARG_LABEL unit)
     endif()
@@ -198,8 +242,32 @@ function(th_add_test name)
     if(name IN_LIST TH_MULTIUSER_TESTS)
         list(APPEND labels multiuser)
     endif()
-    th_add_executable(${name} SOURCES ${ARG_SOURCES} LIBS Qt6::Test Qt6::Network ${ARG_LIBS} TEST)
-    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_STANDALONE OR NOT TH_TEST_GROUPS)
+        th_add_executable(${name} SOURCES ${ARG_SOURCES} LIBS Qt6::Test Qt6::Network ${ARG_LIBS} TEST)
+        _th_test_target(${name})
+        set(command ${name})
+    else()
+        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+        string(REGEX REPLACE "/tests$" "" folder "${folder}")
+        string(REPLACE "/" "_" folder "${folder}")
+        set(group th_tests_${folder})
+        get_property(started DIRECTORY PROPERTY TH_GROUP_STARTED)
+        if(NOT started)
+            set_property(DIRECTORY PROPERTY TH_GROUP_STARTED TRUE)
+            set_property(DIRECTORY PROPERTY TH_GROUP_NAME ${group})
+            cmake_language(DEFER CALL _th_make_test_group)
+        endif()
+        foreach(source IN LISTS ARG_SOURCES)
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                OUTPUT_VARIABLE full)
+            set_property(DIRECTORY APPEND PROPERTY TH_GROUP_SOURCES ${full})
+        endforeach()
+        set_property(DIRECTORY APPEND PROPERTY TH_GROUP_LIBS ${ARG_LIBS})
+        list(GET ARG_SOURCES 0 first)
+        get_filename_component(registered ${first} NAME_WE)
+        set(command ${group} ${registered})
+    endif()
+    add_test(NAME ${name} COMMAND ${command})
     set_tests_properties(${name} PROPERTIES
         LABELS "${labels}"
         TIMEOUT ${ARG_TIMEOUT}

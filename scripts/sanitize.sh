@@ -16,8 +16,9 @@ fi
 # Re-configure so tests added since the last run are listed.
 cmake "$build_dir" >/dev/null
 
-# The tests of the chosen folders, server tests aside (they need the server script).
-mapfile -t tests < <(ctest --test-dir "$build_dir" -LE server --show-only=json-v1 | python3 -c '
+# The tests of the chosen folders, server tests aside (they need the server script), each as
+# "<test> <executable target>": the tests of a folder share the executable th_tests_<folder>.
+mapfile -t found < <(ctest --test-dir "$build_dir" -LE server --show-only=json-v1 | python3 -c '
 import json, os, sys
 root = os.path.realpath(sys.argv[1])
 dirs = sys.argv[2].split()
@@ -27,12 +28,25 @@ for test in json.load(sys.stdin)["tests"]:
     where = command[0] if command else next(
         (p["value"] for p in test.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), "")
     rel = os.path.relpath(os.path.realpath(where), root)
-    if rel.split(os.sep)[0] in dirs:
-        print(test["name"])
+    if rel.split(os.sep)[0] not in dirs:
+        continue
+    if command:
+        target = os.path.basename(command[0])
+    else:
+        folder = os.path.dirname(rel) if not os.path.isdir(os.path.join(root, rel)) else rel
+        target = "th_tests_" + folder.removesuffix(os.sep + "tests").replace(os.sep, "_")
+    print(test["name"], target)
 ' "$build_dir" "$dirs")
-[ "${#tests[@]}" -gt 0 ] || { echo "No tests found under: $dirs" >&2; exit 1; }
+[ "${#found[@]}" -gt 0 ] || { echo "No tests found under: $dirs" >&2; exit 1; }
+tests=()
+targets=()
+for line in "${found[@]}"; do
+    tests+=("${line%% *}")
+    targets+=("${line##* }")
+done
+mapfile -t targets < <(printf '%s\n' "${targets[@]}" | sort -u)
 
-cmake --build "$build_dir" --parallel "$jobs" --target "${tests[@]}"
+cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
 
 supp="$PWD/scripts/sanitizer"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"

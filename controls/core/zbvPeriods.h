@@ -8,6 +8,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 
+#include <QMetaType>
 #include <QString>
 
 class TField;
@@ -26,6 +27,7 @@ enum TzbvPeriodType {
     ptBiAnnual,
     ptNone
 };
+Q_DECLARE_METATYPE(TzbvPeriodType)
 
 inline constexpr char ptMonthlyCode = 'M';
 inline constexpr char ptQuarterlyCode = 'Q';

@@ -15,7 +15,7 @@ using testsupport::TestDatabase;
 
 namespace {
 
-const QString Db = QStringLiteral("Tallyhall32Q");
+const QString PagesDb = QStringLiteral("Tallyhall32Q");
 const QString ItemSql = QStringLiteral("select ID, NAME from AST_ITEM order by ID");
 
 /// Datasets over AST_ITEM, kept by name, with the order in which they opened.
@@ -28,7 +28,7 @@ struct Datasets
     {
         auto ds = std::make_unique<T>();
         ds->setObjectName(name);
-        ds->SetDatabaseName(Db);
+        ds->SetDatabaseName(PagesDb);
         ds->SQL().SetText(ItemSql);
         ds->AfterOpen = [this](TDataSet *d) { opened << d->objectName(); };
         T *raw = ds.get();
@@ -75,7 +75,7 @@ void TestAssistantsPages::initTestCase()
     m_db = std::make_unique<TestDatabase>();
     run(*m_db, QStringLiteral(
                    "CREATE TABLE AST_ITEM (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
-    m_c = std::make_unique<Connected>(*m_db, Db);
+    m_c = std::make_unique<Connected>(*m_db, PagesDb);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
 

@@ -20,9 +20,9 @@ using testsupport::TestDatabase;
 
 namespace {
 
-constexpr const char *Db = "Tallyhall32Q";
+constexpr const char *IndexDb = "Tallyhall32Q";
 // CODE has an index of its own; PART_A only shares a two-column index, which does not count.
-const QString Select = QStringLiteral("select ID, CODE, NAME, PART_A from COMBO_ITEM");
+const QString IndexSelect = QStringLiteral("select ID, CODE, NAME, PART_A from COMBO_ITEM");
 
 QString describe(const std::vector<TIndexComboEntry> &entries)
 {
@@ -37,8 +37,8 @@ TDataSet *makeDataSet(QObject *owner, const QString &kind)
 {
     auto *q = new TzbvQuery(owner);
     q->SetName(QStringLiteral("qryItems"));
-    q->SetDatabaseName(QString::fromLatin1(Db));
-    q->SQL().SetText(Select);
+    q->SetDatabaseName(QString::fromLatin1(IndexDb));
+    q->SQL().SetText(IndexSelect);
     if (kind == QLatin1String("query")) {
         q->Open();
         return q;
@@ -54,8 +54,8 @@ TDataSet *makeDataSet(QObject *owner, const QString &kind)
     }
     delete q;
     auto *ds = new TzbvSQLDataSet(owner);
-    ds->SetDatabaseName(QString::fromLatin1(Db));
-    ds->SQL().SetText(Select);
+    ds->SetDatabaseName(QString::fromLatin1(IndexDb));
+    ds->SQL().SetText(IndexSelect);
     ds->Open();
     return ds;
 }
@@ -127,7 +127,7 @@ private slots:
         QObject owner;
         auto *q = new TzbvQuery(&owner);
         q->SetName(QStringLiteral("qryCalc"));
-        q->SetDatabaseName(QString::fromLatin1(Db));
+        q->SetDatabaseName(QString::fromLatin1(IndexDb));
         q->SQL().SetText(QStringLiteral("select ID, NAME from COMBO_ITEM"));
         auto *id = new TIntegerField(q);
         id->SetFieldName(QStringLiteral("ID"));
@@ -151,8 +151,8 @@ private slots:
         QObject owner;
         auto *q = new TzbvQuery(&owner);
         q->SetName(QStringLiteral("qryItems"));
-        q->SetDatabaseName(QString::fromLatin1(Db));
-        q->SQL().SetText(Select);
+        q->SetDatabaseName(QString::fromLatin1(IndexDb));
+        q->SQL().SetText(IndexSelect);
         auto *provider = new TDataSetProvider(&owner);
         provider->SetName(QStringLiteral("prvItems"));
         provider->SetDataSet(q);
@@ -218,7 +218,7 @@ private slots:
 
         auto *narrow = new TzbvQuery(&owner);
         narrow->SetName(QStringLiteral("qryNarrow"));
-        narrow->SetDatabaseName(QString::fromLatin1(Db));
+        narrow->SetDatabaseName(QString::fromLatin1(IndexDb));
         narrow->SQL().SetText(QStringLiteral("select NAME, CODE from COMBO_ITEM"));
         narrow->Open();
         TDataSource other;

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace {
-const QString DbName = QStringLiteral("NotesHelperTest");
+const QString NotesDbName = QStringLiteral("NotesHelperTest");
 }
 
 class TestNotesHelper : public QObject
@@ -114,7 +114,7 @@ private slots:
     void initTestCase()
     {
         m_db = std::make_unique<testsupport::TestDatabase>();
-        m_c = std::make_unique<facadetest::Connected>(*m_db, DbName);
+        m_c = std::make_unique<facadetest::Connected>(*m_db, NotesDbName);
         facadetest::run(*m_db, QStringLiteral("insert into NOTE_TYPE_ROLE values ('CLERK', 'A')"));
         facadetest::run(*m_db, QStringLiteral("insert into NOTE_TYPE_ROLE values ('CLERK', 'B')"));
         facadetest::run(*m_db,
@@ -332,7 +332,7 @@ private slots:
         QFETCH(int, rows);
         build();
         m_helper->SetNoteSecurity(true);
-        m_helper->SetDatabaseName(DbName);
+        m_helper->SetDatabaseName(NotesDbName);
         m_helper->SetUserRole(role);
         m_helper->SetActive(true);
         QVERIFY(m_helper->NoteSecurity());
@@ -355,7 +355,7 @@ private slots:
         delete m_form;
         build();
         m_helper->SetNoteSecurity(true);
-        m_helper->SetDatabaseName(DbName);
+        m_helper->SetDatabaseName(NotesDbName);
         m_helper->SetNoteRoleTableName(QStringLiteral("NO_SUCH_TABLE"));
         m_prompts.expectMessage(mrOk, notes_messages::SSecurityOff);
         m_helper->SetActive(true);

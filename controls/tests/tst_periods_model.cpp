@@ -6,8 +6,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TzbvPeriodType)
-
 namespace {
 
 TDateTime D(int year, int month, int day)

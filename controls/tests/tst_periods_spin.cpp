@@ -8,8 +8,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(TzbvPeriodType)
-
 namespace {
 
 /// Charges with a period end date (DUE_PERIOD), a quantity and a read-only total.
@@ -32,7 +30,7 @@ struct ChargeData
     TField *due() { return charges.FieldByName("DUE_PERIOD"); }
 };
 
-template <class F> QString messageOf(F work)
+template <class F> QString spinMessageOf(F work)
 {
     try {
         work();
@@ -254,12 +252,12 @@ void TestPeriodSpin::boundsAndDates()
 {
     TzbvDBPeriodSpin *yearly = spin(ptYearly, "2024");
     yearly->SetMaxValue("2024");
-    QCOMPARE(messageOf([&] { yearly->SetMinValue("2025"); }),
+    QCOMPARE(spinMessageOf([&] { yearly->SetMinValue("2025"); }),
              QStringLiteral("MinValue cannot be greater than MaxValue"));
     QTest::keyClick(yearly, '+');
     QCOMPARE(yearly->text(), QStringLiteral("2024"));
     yearly->SetMinValue("2020");
-    QCOMPARE(messageOf([&] { yearly->SetMaxValue("2019"); }),
+    QCOMPARE(spinMessageOf([&] { yearly->SetMaxValue("2019"); }),
              QStringLiteral("MaxValue cannot be less than MinValue"));
     yearly->SetValue("2010");
     QCOMPARE(yearly->text(), QStringLiteral("2020"));
@@ -278,17 +276,17 @@ void TestPeriodSpin::boundsAndDates()
     monthly->SetPeriodType(ptQuarterly);
     QVERIFY(monthly->MinValue().isEmpty() && monthly->MaxValue().isEmpty());
     monthly->clear();
-    QCOMPARE(messageOf([&] { monthly->PeriodDate(); }),
+    QCOMPARE(spinMessageOf([&] { monthly->PeriodDate(); }),
              QStringLiteral("Date conversion requires a value."));
 
     TzbvDBPeriodSpin *count = spin(ptCount, "3");
-    QCOMPARE(messageOf([&] { count->PeriodDate(); }),
+    QCOMPARE(spinMessageOf([&] { count->PeriodDate(); }),
              QStringLiteral("Date requires appropriate period type."));
-    QCOMPARE(messageOf([&] { count->SetPeriodDate(EncodeDate(2024, 1, 1)); }),
+    QCOMPARE(spinMessageOf([&] { count->SetPeriodDate(EncodeDate(2024, 1, 1)); }),
              QStringLiteral("Setting date requires appropriate period type."));
-    QCOMPARE(messageOf([&] { monthly->SetPeriodDate(0.0); }),
+    QCOMPARE(spinMessageOf([&] { monthly->SetPeriodDate(0.0); }),
              QStringLiteral("Date conversion requires a valid Date/Time."));
-    QCOMPARE(messageOf([&] { monthly->SetValue("Q7/2024"); }),
+    QCOMPARE(spinMessageOf([&] { monthly->SetValue("Q7/2024"); }),
              QStringLiteral("Invalid format: Q7/2024. Should be of the form: Q1/YYYY"));
 }
 

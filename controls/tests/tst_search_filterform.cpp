@@ -13,7 +13,7 @@
 
 namespace {
 
-int rowsOf(TDataSet &ds)
+int formRowsOf(TDataSet &ds)
 {
     int n = 0;
     for (ds.First(); !ds.Eof(); ds.Next())
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(FilterListManager().FilterOn(q.get()));
         const int filtered = expected(QStringLiteral("upper(LAST_NAME) starting with 'S'"));
         QVERIFY(filtered > 0 && filtered < expected(QStringLiteral("1=1")));
-        QCOMPARE(rowsOf(*q), filtered);
+        QCOMPARE(formRowsOf(*q), filtered);
         dialog.DropFilter();
     }
 
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(nav.FilterDialog()->FieldInfo()[0].MatchType, fdMatchRange);
         QVERIFY(nav.FilterDialog()->FieldInfo()[0].NonMatching);
         const int outside = expected(QStringLiteral("MEMBER_TABLE_ID not between 10 and 20"));
-        QCOMPARE(rowsOf(*q), outside);
+        QCOMPARE(formRowsOf(*q), outside);
 
         // Opened again, the form shows the stored criterion; Cancel changes nothing.
         onModal([](TzbvFilterDialogForm *form) {
@@ -173,7 +173,7 @@ private slots:
         });
         QVERIFY(!run([&] { return nav.FilterDialog()->Execute(); }));
         QVERIFY(FilterListManager().FilterOn(q.get()));
-        QCOMPARE(rowsOf(*q), outside);
+        QCOMPARE(formRowsOf(*q), outside);
 
         // Clear and OK: no criteria left, so the filter goes and every row comes back.
         onModal([](TzbvFilterDialogForm *form) {
@@ -184,7 +184,7 @@ private slots:
         QVERIFY(!run([&] { return nav.FilterDialog()->Execute(); }));
         QVERIFY(!FilterListManager().FilterOn(q.get()));
         QVERIFY(nav.FilterDialog()->FieldInfo().empty());
-        QCOMPARE(rowsOf(*q), expected(QStringLiteral("1=1")));
+        QCOMPARE(formRowsOf(*q), expected(QStringLiteral("1=1")));
     }
 };
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-int rowsOf(TDataSet &ds)
+int filterRowsOf(TDataSet &ds)
 {
     int n = 0;
     for (ds.First(); !ds.Eof(); ds.Next())
@@ -164,10 +164,10 @@ private slots:
         applyThrough(dialog, {c});
         QVERIFY(dialog.ExecuteResult());
         QVERIFY(FilterListManager().FilterOn(q.get()));
-        QCOMPARE(rowsOf(*q), expected(condition));
+        QCOMPARE(filterRowsOf(*q), expected(condition));
         dialog.DropFilter();
         QVERIFY(!FilterListManager().FilterOn(q.get()));
-        QCOMPARE(rowsOf(*q), expected(QStringLiteral("1=1")));
+        QCOMPARE(filterRowsOf(*q), expected(QStringLiteral("1=1")));
     }
 
     void filterFollowsItsDataSetAndFeedsTheSearch()
@@ -182,28 +182,28 @@ private slots:
         applyThrough(dialog,
                      {criterion(QStringLiteral("LAST_NAME"), fdMatchStart, QStringLiteral("S"))});
         const int filtered = expected(QStringLiteral("LAST_NAME starting with 'S'"));
-        QCOMPARE(rowsOf(*a), filtered);
+        QCOMPARE(filterRowsOf(*a), filtered);
 
         // A -> B -> A: the criteria come back and A keeps its filtered SQL.
         dialog.SetDataSource(&sb);
         QVERIFY(dialog.FieldInfo().empty());
-        QCOMPARE(rowsOf(*b), expected(QStringLiteral("1=1")));
+        QCOMPARE(filterRowsOf(*b), expected(QStringLiteral("1=1")));
         dialog.SetDataSource(&sa);
         QCOMPARE(int(dialog.FieldInfo().size()), 1);
         QCOMPARE(dialog.FieldInfo()[0].FilterValue, QStringLiteral("S"));
-        QCOMPARE(rowsOf(*a), filtered);
+        QCOMPARE(filterRowsOf(*a), filtered);
 
         // A search starts from the filtered SELECT, and from the plain one after clearing.
         TzbvSQLSearchComponent search;
         search.SetDataSet(a.get());
         search.FieldValuesList().Add(QStringLiteral("CITY~A"));
         search.ApplySQLSearch();
-        QCOMPARE(rowsOf(*a),
+        QCOMPARE(filterRowsOf(*a),
                  expected(QStringLiteral("LAST_NAME starting with 'S' and CITY containing 'A'")));
         dialog.DropFilter();
         QVERIFY(dialog.FieldInfo().empty());
         search.ApplySQLSearch();
-        QCOMPARE(rowsOf(*a), expected(QStringLiteral("CITY containing 'A'")));
+        QCOMPARE(filterRowsOf(*a), expected(QStringLiteral("CITY containing 'A'")));
     }
 
     void runWithoutCriteriaForgetsTheFilter()
@@ -341,7 +341,7 @@ private slots:
         QCOMPARE(dialog.FieldInfo()[0].MatchType, fdMatchExact);
         QVERIFY(dialog.FieldInfo()[0].CaseSensitive);
         QVERIFY(FilterListManager().FilterOn(q.get()));
-        QCOMPARE(rowsOf(*q), expected(QStringLiteral("LAST_NAME = 'O''NEIL'")));
+        QCOMPARE(filterRowsOf(*q), expected(QStringLiteral("LAST_NAME = 'O''NEIL'")));
         // An unknown name leaves the dialog alone.
         reader.LoadFilterFromFile(QStringLiteral("Nobody"));
         QCOMPARE(int(dialog.FieldInfo().size()), 1);

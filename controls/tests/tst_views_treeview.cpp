@@ -39,7 +39,7 @@ public:
 
 namespace {
 
-constexpr const char *Db = "Tallyhall32Q";
+constexpr const char *TreeDb = "Tallyhall32Q";
 
 struct Level
 {
@@ -181,12 +181,12 @@ void TestViewsTreeView::makeTree()
     m_tree->SetBounds(0, 0, 500, 600);
     for (const Level &l : Levels) {
         auto *view = new TzbvSQLDataSet(m_owner.get());
-        view->SetDatabaseName(QString::fromLatin1(Db));
+        view->SetDatabaseName(QString::fromLatin1(TreeDb));
         view->SQL().SetText(QString::fromLatin1(l.select));
         view->SetIndexFieldNames(QString::fromLatin1(l.keys));
         view->Open();
         auto *edit = new TzbvSQLDataSet(m_owner.get());
-        edit->SetDatabaseName(QString::fromLatin1(Db));
+        edit->SetDatabaseName(QString::fromLatin1(TreeDb));
         QStringList where;
         for (const QString &key : QString::fromLatin1(l.keys).split(u';'))
             where << QStringLiteral("%1 = :%1").arg(key);

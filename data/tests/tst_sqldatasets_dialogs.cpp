@@ -12,10 +12,8 @@
 using namespace facadetest;
 using testsupport::TestDatabase;
 
-namespace {
-
 /// Records the question and answers it as told.
-class RecordingAsker : public IConcurrencyErrorAsker
+class DialogsRecordingAsker : public IConcurrencyErrorAsker
 {
 public:
     bool answer = true;
@@ -37,7 +35,7 @@ public:
     }
 };
 
-class RecordingReconcileAsker : public IReconcileErrorAsker
+class DialogsRecordingReconcileAsker : public IReconcileErrorAsker
 {
 public:
     int asked = 0;
@@ -51,8 +49,6 @@ public:
         return true;
     }
 };
-
-} // namespace
 
 class TestSqlDatasetsDialogs : public QObject
 {
@@ -79,7 +75,7 @@ private:
     std::unique_ptr<Connected> m_c;
     ScriptedPromptService m_prompts;
     std::unique_ptr<PromptServiceScope> m_scope;
-    RecordingAsker m_asker;
+    DialogsRecordingAsker m_asker;
 };
 
 void TestSqlDatasetsDialogs::initTestCase()
@@ -101,7 +97,7 @@ void TestSqlDatasetsDialogs::cleanupTestCase()
 void TestSqlDatasetsDialogs::init()
 {
     m_prompts.clear();
-    m_asker = RecordingAsker();
+    m_asker = DialogsRecordingAsker();
     SetConcurrencyErrorAsker(&m_asker);
     run(*m_db, QStringLiteral("delete from PERSON"));
     run(*m_db, QStringLiteral("insert into PERSON values (1, 'Ann', '111')"));
@@ -233,7 +229,7 @@ void TestSqlDatasetsDialogs::dialogCancelAborts()
 
 void TestSqlDatasetsDialogs::reconcileDialogOfBatchDelete()
 {
-    RecordingReconcileAsker asker;
+    DialogsRecordingReconcileAsker asker;
     SetReconcileErrorAsker(&asker);
     TzbvBatchSQLDataset ds;
     ds.setObjectName(QStringLiteral("qryBatch"));

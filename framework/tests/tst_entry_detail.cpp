@@ -36,7 +36,7 @@ using namespace custmemoedit_messages;
 using testsupport::TestDatabase;
 
 namespace {
-const QString Db = QStringLiteral("Tallyhall32Q");
+const QString DetailDb = QStringLiteral("Tallyhall32Q");
 
 /// The query tool as the detail form sees it: a folder, and one query file's SQL.
 class FakeQueryBuilder : public IEntryQueryBuilder
@@ -78,7 +78,7 @@ public:
         SetCaption(QStringLiteral("Sample Query Item"));
         Items = new TzbvSQLDataSet(this);
         Items->setObjectName(QStringLiteral("ItemSDS"));
-        Items->SetDatabaseName(Db);
+        Items->SetDatabaseName(DetailDb);
         Items->SQL().SetText(
             QStringLiteral("select ITEM_ID, DESCRIPTION, QUERY_FILE, QUERY_TEXT from "
                            "SAMPLE_QUERY_ITEM where ITEM_ID = :ITEM_ID"));
@@ -457,7 +457,7 @@ void EntryDetailTest::memoEditStoresTextOnOK()
             if (auto *dialog = qobject_cast<TCustMemoEditDlg *>(f)) {
                 QCOMPARE(dialog->Caption(), SEditCustomQuery);
                 QVERIFY(dialog->bbExecute->Visible());
-                QCOMPARE(dialog->TestDatabaseName(), Db);
+                QCOMPARE(dialog->TestDatabaseName(), DetailDb);
                 dialog->Memo1->SetText(QStringLiteral("select 2 from RDB$DATABASE"));
                 dialog->Button1->Click();
             }

@@ -24,8 +24,8 @@ using namespace facadetest;
 using testsupport::TestDatabase;
 
 namespace {
-const QString Key = QStringLiteral("Software\\ZBV\\Tallyhall\\tallyhall\\Options");
-const QString Group = QStringLiteral("General");
+const QString OptionsKey = QStringLiteral("Software\\ZBV\\Tallyhall\\tallyhall\\Options");
+const QString OptionsGroup = QStringLiteral("General");
 
 struct ItemDecl
 {
@@ -124,8 +124,8 @@ TestOptionFormsComponent::makeOptions(const QList<ItemDecl> &items, bool activat
     f.table = optionstest::optionTable();
     f.options = std::make_unique<TzbvOptions>();
     f.options->setObjectName(QStringLiteral("Options"));
-    f.options->SetOptionGroups({Group});
-    f.options->SetRegistryKey(Key);
+    f.options->SetOptionGroups({OptionsGroup});
+    f.options->SetRegistryKey(OptionsKey);
     f.options->SetOptionTable(f.table.get());
     for (const ItemDecl &decl : items) {
         auto *it = qobject_cast<TzbvOptionItem *>(
@@ -134,7 +134,7 @@ TestOptionFormsComponent::makeOptions(const QList<ItemDecl> &items, bool activat
         it->SetOptionType(decl.type);
         it->SetDataType(decl.dataType);
         it->SetFactoryDefault(decl.factory);
-        it->SetGroup(Group);
+        it->SetGroup(OptionsGroup);
         it->SetWinControl(decl.control);
     }
     if (activate)
@@ -149,7 +149,7 @@ QString TestOptionFormsComponent::rowValue(const QString &code, bool *exists)
 
 QVariant TestOptionFormsComponent::personal(const QString &name)
 {
-    return optionstest::personal(Group, name);
+    return optionstest::personal(OptionsGroup, name);
 }
 
 void TestOptionFormsComponent::controlsShowAndStoreValues()
@@ -383,10 +383,11 @@ void TestOptionFormsComponent::masterPropertyStoreTakesPersonalValues()
     item(f, QStringLiteral("Colour"))->SetAsString(QStringLiteral("green"));
 
     TIniFile ini(file);
-    QCOMPARE(ini.ReadString(Group, QStringLiteral("Colour"), QString()), QStringLiteral("green"));
+    QCOMPARE(ini.ReadString(OptionsGroup, QStringLiteral("Colour"), QString()),
+             QStringLiteral("green"));
     QVERIFY(!personal(QStringLiteral("Colour")).isValid());
     TRegistry r;
-    QVERIFY(!r.OpenKey(Key, false) ||
+    QVERIFY(!r.OpenKey(OptionsKey, false) ||
             !r.ValueExists(QStringLiteral("Options"))); // no copy to the registry
 
     MasterProperties.Active = false;

@@ -39,7 +39,7 @@ struct Members
 
 /// Runs `step` on the modal dialog once its loop runs; a dialog the step left open is
 /// cancelled, so that a failing step fails the test instead of blocking it.
-void onModal(const std::function<void(QWidget *)> &step)
+void printingOnModal(const std::function<void(QWidget *)> &step)
 {
     QTimer::singleShot(0, qApp, [step] {
         QPointer<QWidget> dialog = QApplication::activeModalWidget();
@@ -55,7 +55,7 @@ void onModal(const std::function<void(QWidget *)> &step)
     });
 }
 
-template <class T> T *child(QWidget *dialog, const char *name)
+template <class T> T *printingChild(QWidget *dialog, const char *name)
 {
     T *found = dialog->findChild<T *>(QLatin1String(name));
     if (!found)
@@ -65,7 +65,7 @@ template <class T> T *child(QWidget *dialog, const char *name)
 
 void doubleClickRow(QWidget *dialog, int row)
 {
-    auto *grid = child<TzbvDBGrid>(dialog, "wwDBGrid1");
+    auto *grid = printingChild<TzbvDBGrid>(dialog, "wwDBGrid1");
     const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
@@ -134,18 +134,19 @@ void PrintingDialogsTest::cleanup()
 void PrintingDialogsTest::pickerOkReturnsTheCurrentRow()
 {
     Members m;
-    onModal([](QWidget *dialog) {
+    printingOnModal([](QWidget *dialog) {
         auto *form = static_cast<TForm *>(dialog);
         QCOMPARE(form->Caption(), QStringLiteral("Pick a member"));
-        QCOMPARE(child<TLabel>(dialog, "PromptLabel")->Caption(), QStringLiteral("Which one?"));
-        QCOMPARE(child<TLabel>(dialog, "TopLabel")->Height(), 40);
+        QCOMPARE(printingChild<TLabel>(dialog, "PromptLabel")->Caption(),
+                 QStringLiteral("Which one?"));
+        QCOMPARE(printingChild<TLabel>(dialog, "TopLabel")->Height(), 40);
         QCOMPARE(form->Width(), 600);
-        QVERIFY(!child<TBitBtn>(dialog, "bbPrint")->isVisibleTo(dialog));
-        QVERIFY(!child<TBitBtn>(dialog, "bbExport")->isVisibleTo(dialog));
-        auto *grid = child<TzbvDBGrid>(dialog, "wwDBGrid1");
+        QVERIFY(!printingChild<TBitBtn>(dialog, "bbPrint")->isVisibleTo(dialog));
+        QVERIFY(!printingChild<TBitBtn>(dialog, "bbExport")->isVisibleTo(dialog));
+        auto *grid = printingChild<TzbvDBGrid>(dialog, "wwDBGrid1");
         QVERIFY(grid->ReadOnly());
         grid->setCurrentIndex(grid->model()->index(3, 0));
-        child<TBitBtn>(dialog, "bbOK")->Click();
+        printingChild<TBitBtn>(dialog, "bbOK")->Click();
     });
     QVERIFY(GetMeADatasetRecord(QStringLiteral("Pick a member"), QStringLiteral("Which one?"),
                                 &m.ds, 0, 600, 40));
@@ -155,8 +156,8 @@ void PrintingDialogsTest::pickerOkReturnsTheCurrentRow()
 void PrintingDialogsTest::pickerDoubleClickChoosesTheRow()
 {
     Members m;
-    onModal([](QWidget *dialog) {
-        QCOMPARE(child<TLabel>(dialog, "PromptLabel")->Caption(),
+    printingOnModal([](QWidget *dialog) {
+        QCOMPARE(printingChild<TLabel>(dialog, "PromptLabel")->Caption(),
                  record_picker_messages::SDefaultPrompt);
         doubleClickRow(dialog, 2);
     });
@@ -167,7 +168,7 @@ void PrintingDialogsTest::pickerDoubleClickChoosesTheRow()
 void PrintingDialogsTest::pickerCancelChoosesNothing()
 {
     Members m;
-    onModal([](QWidget *dialog) { child<TBitBtn>(dialog, "bbCancel")->Click(); });
+    printingOnModal([](QWidget *dialog) { printingChild<TBitBtn>(dialog, "bbCancel")->Click(); });
     QVERIFY(!GetMeADatasetRecord(QString(), QString(), &m.ds, 0, 0, -1));
 }
 
@@ -178,18 +179,18 @@ void PrintingDialogsTest::reviewWindowResultAndPrintEvent()
     int before = 0;
     const TNotifyEvent beforePrint = [&](TObject *) { ++before; };
     const TNotifyEvent print = [&](TObject *) { ++printed; };
-    onModal([](QWidget *dialog) {
-        QVERIFY(!child<TBitBtn>(dialog, "bbCancel")->isVisibleTo(dialog));
-        QVERIFY(!child<TLabel>(dialog, "PromptLabel")->isVisibleTo(dialog));
-        child<TBitBtn>(dialog, "bbPrint")->Click();
-        child<TBitBtn>(dialog, "bbOK")->Click();
+    printingOnModal([](QWidget *dialog) {
+        QVERIFY(!printingChild<TBitBtn>(dialog, "bbCancel")->isVisibleTo(dialog));
+        QVERIFY(!printingChild<TLabel>(dialog, "PromptLabel")->isVisibleTo(dialog));
+        printingChild<TBitBtn>(dialog, "bbPrint")->Click();
+        printingChild<TBitBtn>(dialog, "bbOK")->Click();
     });
     QVERIFY(!ShowMeADataset(QStringLiteral("Review"), QString(), &m.ds, nullptr, beforePrint, print,
                             QString(), 0, 0));
     QCOMPARE(printed, 1);
     QCOMPARE(before, 0); // the caller's print event replaces the button's own handling
 
-    onModal([](QWidget *dialog) { doubleClickRow(dialog, 4); });
+    printingOnModal([](QWidget *dialog) { doubleClickRow(dialog, 4); });
     QVERIFY(ShowMeADataset(QStringLiteral("Review"), QStringLiteral("Look"), &m.ds, nullptr,
                            beforePrint, print, QString(), 0, 0));
     QCOMPARE(m.id(), 5);
@@ -283,29 +284,30 @@ void PrintingDialogsTest::sysdbaReviewWithReportStaysOpen()
 void PrintingDialogsTest::dateOkWritesBack()
 {
     TDateTime value = TDateTime::fromDateTime(QDate(2024, 3, 15), QTime(14, 30));
-    onModal([](QWidget *dialog) {
+    printingOnModal([](QWidget *dialog) {
         QCOMPARE(static_cast<TForm *>(dialog)->Caption(), QStringLiteral("Enter a Date...."));
-        QCOMPARE(child<TLabel>(dialog, "Messagelabel")->Caption(), QStringLiteral("Enter a date:"));
-        auto *picker = child<TDateTimePicker>(dialog, "TargetDateEdit");
+        QCOMPARE(printingChild<TLabel>(dialog, "Messagelabel")->Caption(),
+                 QStringLiteral("Enter a date:"));
+        auto *picker = printingChild<TDateTimePicker>(dialog, "TargetDateEdit");
         QCOMPARE(picker->date(), QDate(2024, 3, 15));
         QCOMPARE(picker->displayFormat(), QStringLiteral("MM/dd/yyyy hh:mm AP"));
         picker->SetDate(TDateTime::fromDate(QDate(2025, 1, 2)));
-        child<TBitBtn>(dialog, "OKButton")->Click();
+        printingChild<TBitBtn>(dialog, "OKButton")->Click();
     });
     QVERIFY(GetMeAFrigginDate(value, QString(), QString(), QStringLiteral("MM/dd/yyyy hh:mm tt")));
     QCOMPARE(value.toDateTime(), QDateTime(QDate(2025, 1, 2), QTime(14, 30)));
 
     // A typed two-digit year falls in the hundred years from 1950.
     TDateTime typed = TDateTime::fromDate(QDate(2020, 7, 4));
-    onModal([](QWidget *dialog) {
+    printingOnModal([](QWidget *dialog) {
         QCOMPARE(static_cast<TForm *>(dialog)->Caption(), QStringLiteral("Due date"));
-        QCOMPARE(child<TLabel>(dialog, "Messagelabel")->Caption(), QStringLiteral("When?"));
-        auto *picker = child<TDateTimePicker>(dialog, "TargetDateEdit");
+        QCOMPARE(printingChild<TLabel>(dialog, "Messagelabel")->Caption(), QStringLiteral("When?"));
+        auto *picker = printingChild<TDateTimePicker>(dialog, "TargetDateEdit");
         picker->setFocus();
         picker->setSelectedSection(QDateTimeEdit::YearSection);
         QTest::keyClicks(picker, QStringLiteral("49"));
-        child<TBitBtn>(dialog, "OKButton")->setFocus();
-        child<TBitBtn>(dialog, "OKButton")->Click();
+        printingChild<TBitBtn>(dialog, "OKButton")->setFocus();
+        printingChild<TBitBtn>(dialog, "OKButton")->Click();
     });
     QVERIFY(
         GetMeAFrigginDate(typed, QStringLiteral("When?"), QStringLiteral("Due date"), QString()));
@@ -313,9 +315,9 @@ void PrintingDialogsTest::dateOkWritesBack()
 
     // No date in, no date out.
     TDateTime blank = 0;
-    onModal([](QWidget *dialog) {
-        QVERIFY(child<TDateTimePicker>(dialog, "TargetDateEdit")->IsBlank());
-        child<TBitBtn>(dialog, "OKButton")->Click();
+    printingOnModal([](QWidget *dialog) {
+        QVERIFY(printingChild<TDateTimePicker>(dialog, "TargetDateEdit")->IsBlank());
+        printingChild<TBitBtn>(dialog, "OKButton")->Click();
     });
     QVERIFY(GetMeAFrigginDate(blank, QString(), QString(), QString()));
     QCOMPARE(double(blank), 0.0);
@@ -325,10 +327,10 @@ void PrintingDialogsTest::dateCancelLeavesTheField()
 {
     const TDateTime start = TDateTime::fromDate(QDate(2024, 3, 15));
     TDateTime value = start;
-    onModal([](QWidget *dialog) {
-        child<TDateTimePicker>(dialog, "TargetDateEdit")
+    printingOnModal([](QWidget *dialog) {
+        printingChild<TDateTimePicker>(dialog, "TargetDateEdit")
             ->SetDate(TDateTime::fromDate(QDate(2030, 1, 1)));
-        child<TBitBtn>(dialog, "CancelButton")->Click();
+        printingChild<TBitBtn>(dialog, "CancelButton")->Click();
     });
     QVERIFY(!GetMeAFrigginDate(value, QString(), QString(), QString()));
     QCOMPARE(double(value), double(start));

@@ -10,7 +10,7 @@ using namespace facadetest;
 using testsupport::TestDatabase;
 
 namespace {
-const QString Db = QStringLiteral("ContractTestDb");
+const QString ContractDb = QStringLiteral("ContractTestDb");
 }
 
 class TestUtilitiesContract : public QObject
@@ -60,7 +60,7 @@ void TestUtilitiesContract::initTestCase()
     };
     for (const QString &sql : rows)
         run(*m_db, sql);
-    m_c = std::make_unique<Connected>(*m_db, Db);
+    m_c = std::make_unique<Connected>(*m_db, ContractDb);
     m_c->folder.environment.setNow(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
 }
 
@@ -105,7 +105,7 @@ void TestUtilitiesContract::rowsRead()
     QFETCH(bool, valid);
     ScriptedPromptService prompts;
     PromptServiceScope scope(prompts);
-    QCOMPARE(IsValidContract(Db, employer, contract, false, skipBond), valid);
+    QCOMPARE(IsValidContract(ContractDb, employer, contract, false, skipBond), valid);
     QCOMPARE(prompts.prompts().size(), 0);
 }
 
@@ -116,11 +116,13 @@ void TestUtilitiesContract::messagesShown()
     prompts.expectMessage(mrOk, QStringLiteral("The contractor ACME cannot be dispatched to.  A "
                                                "problem with their \"OLD\" contract was found: "
                                                "Contract expired on 03/01/2024."));
-    QVERIFY(!IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("OLD"), true, false));
+    QVERIFY(
+        !IsValidContract(ContractDb, QStringLiteral("ACME"), QStringLiteral("OLD"), true, false));
     prompts.expectMessage(mrOk,
                           QStringLiteral("Contractor was not found or is listed as Inactive."));
-    QVERIFY(!IsValidContract(Db, QStringLiteral("GHOST"), QStringLiteral("IW"), true, false));
-    QVERIFY(IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("IW"), true, false));
+    QVERIFY(
+        !IsValidContract(ContractDb, QStringLiteral("GHOST"), QStringLiteral("IW"), true, false));
+    QVERIFY(IsValidContract(ContractDb, QStringLiteral("ACME"), QStringLiteral("IW"), true, false));
     QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0,
              qPrintable(prompts.unexpectedReport()));
 }
@@ -132,9 +134,11 @@ void TestUtilitiesContract::warningAsked()
     const QString question = QStringLiteral("Warning: The \"SOON\" contract for ACME will be "
                                             "inactivated on 04/01/2024\rDo you want to continue?");
     prompts.expectMessage(mrYes, question);
-    QVERIFY(IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("SOON"), true, false));
+    QVERIFY(
+        IsValidContract(ContractDb, QStringLiteral("ACME"), QStringLiteral("SOON"), true, false));
     prompts.expectMessage(mrNo, question);
-    QVERIFY(!IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("SOON"), true, false));
+    QVERIFY(
+        !IsValidContract(ContractDb, QStringLiteral("ACME"), QStringLiteral("SOON"), true, false));
     QVERIFY2(prompts.unexpectedCount() == 0 && prompts.pendingCount() == 0,
              qPrintable(prompts.unexpectedReport()));
     QCOMPARE(prompts.prompts().at(0).type, mtWarning);
@@ -144,9 +148,10 @@ void TestUtilitiesContract::utilityObjectQuery()
 {
     TGenUtils utils;
     QCOMPARE(utils.ValidContractQuery->SQL().Count(), ValidContractSQL.size());
-    QVERIFY(utils.IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("IW"), false, false));
-    QVERIFY(
-        !utils.IsValidContract(Db, QStringLiteral("ACME"), QStringLiteral("BONDED"), false, false));
+    QVERIFY(utils.IsValidContract(ContractDb, QStringLiteral("ACME"), QStringLiteral("IW"), false,
+                                  false));
+    QVERIFY(!utils.IsValidContract(ContractDb, QStringLiteral("ACME"), QStringLiteral("BONDED"),
+                                   false, false));
     QVERIFY(!utils.ValidContractQuery->Active());
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-QString unzipEntry(const QString &archive, const QString &entry)
+QString gridUnzipEntry(const QString &archive, const QString &entry)
 {
     QProcess unzip;
     unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), archive, entry});
@@ -83,8 +83,8 @@ void TestUtilitiesGridExport::selectedColumnsToWorkbook()
     QCOMPARE(ExportGridDataToMSExcel(m.grid, file, true), file);
     QCOMPARE(m.ds.FieldByName(QStringLiteral("CODE"))->AsString(), QStringLiteral("B2"));
 
-    const QString strings = unzipEntry(file, QStringLiteral("xl/sharedStrings.xml"));
-    const QString sheet = unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    const QString strings = gridUnzipEntry(file, QStringLiteral("xl/sharedStrings.xml"));
+    const QString sheet = gridUnzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml"));
     QVERIFY2(!sheet.isEmpty(), "the workbook could not be read back");
     // Headings in the grid's order, the untitled column under its field's label.
     const qsizetype full = strings.indexOf(QStringLiteral("Full name"));

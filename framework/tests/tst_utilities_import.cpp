@@ -14,7 +14,7 @@ namespace {
 
 const QString Db = QStringLiteral("Tallyhall32Q");
 
-QString readAll(const QString &name)
+QString importReadAll(const QString &name)
 {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -118,7 +118,7 @@ void TestUtilitiesImport::importWithFieldMap()
              QStringLiteral("Tacoma"));
     QCOMPARE(count(QStringLiteral("where PERSON_ID = 2 and AMOUNT is null")), 1);
     QVERIFY(!m_c->database->InTransaction());
-    QCOMPARE(readAll(m_files.filePath(QStringLiteral("IMP_PERSON_error.csv"))), QString());
+    QCOMPARE(importReadAll(m_files.filePath(QStringLiteral("IMP_PERSON_error.csv"))), QString());
 }
 
 void TestUtilitiesImport::importHeaderAndPositional()
@@ -182,7 +182,7 @@ void TestUtilitiesImport::rejectedLinesGoToErrorFile()
              QStringLiteral("Good"));
     QVERIFY(!m_c->database->InTransaction());
 
-    const QString errors = readAll(m_files.filePath(QStringLiteral("bad_error.csv")));
+    const QString errors = importReadAll(m_files.filePath(QStringLiteral("bad_error.csv")));
     const QStringList lines = errors.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY2(lines.size() == 2, qPrintable(errors));
     QVERIFY2(lines[0].startsWith(QStringLiteral("1,Duplicate,3,'")) &&
@@ -194,9 +194,9 @@ void TestUtilitiesImport::rejectedLinesGoToErrorFile()
     QVERIFY(
         !import(QStringLiteral("bad.csv"), false, QLatin1Char(','), QStringLiteral("IMP_PERSON")));
     QCOMPARE(count(), 2);
-    QCOMPARE(
-        readAll(m_files.filePath(QStringLiteral("bad_error.csv"))).count(QStringLiteral("\r\n")),
-        4);
+    QCOMPARE(importReadAll(m_files.filePath(QStringLiteral("bad_error.csv")))
+                 .count(QStringLiteral("\r\n")),
+             4);
 }
 
 void TestUtilitiesImport::childRecords()
@@ -218,7 +218,7 @@ void TestUtilitiesImport::childRecords()
     q.Open();
     QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("1A,1B,3E"));
     q.Close();
-    QVERIFY(readAll(m_files.filePath(QStringLiteral("kids_error.csv")))
+    QVERIFY(importReadAll(m_files.filePath(QStringLiteral("kids_error.csv")))
                 .startsWith(QStringLiteral("2|C|D|C|'")));
 }
 
@@ -272,12 +272,12 @@ void TestUtilitiesImport::exportTable()
              QStringLiteral("PERSON_ID|LAST_NAME|CITY|AMOUNT"));
     const QString file = m_files.filePath(QStringLiteral("IMP_PERSON.txt"));
     QVERIFY(ExportData(Db, QStringLiteral("IMP_PERSON"), file, 40));
-    QStringList lines = readAll(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList lines = importReadAll(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 11);
     QCOMPARE(lines[0], QStringLiteral("PERSON_ID|LAST_NAME|CITY|AMOUNT"));
     QVERIFY(lines.contains(QStringLiteral("3|\"a|b\"||")));
     QVERIFY(ExportData(Db, QStringLiteral("IMP_PERSON"), file, 4));
-    QCOMPARE(readAll(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 5);
+    QCOMPARE(importReadAll(file).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts).size(), 5);
 }
 
 void TestUtilitiesImport::exportChosenTables()
@@ -326,13 +326,13 @@ void TestUtilitiesImport::exportChosenTables()
             offered.contains(QStringLiteral("IMP_EXPORT_B")));
     QVERIFY(!offered.contains(QStringLiteral("MEMBER")));
     QCOMPARE(asked, (QVector<int>{40, -1}));
-    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("IMP_PERSON.txt")))
+    QCOMPARE(importReadAll(QDir(folder).filePath(QStringLiteral("IMP_PERSON.txt")))
                  .count(QStringLiteral("\r\n")),
              11);
-    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("IMP_EXPORT_B.txt")))
+    QCOMPARE(importReadAll(QDir(folder).filePath(QStringLiteral("IMP_EXPORT_B.txt")))
                  .count(QStringLiteral("\r\n")),
              4);
-    QCOMPARE(readAll(QDir(folder).filePath(QStringLiteral("IMP_EXPORT_C.txt")))
+    QCOMPARE(importReadAll(QDir(folder).filePath(QStringLiteral("IMP_EXPORT_C.txt")))
                  .count(QStringLiteral("\r\n")),
              4);
 

@@ -55,10 +55,10 @@ template <class T> void onModal(const std::function<void(T *)> &step)
 }
 
 /// A documents store over an in-memory table.
-class DocumentStore : public IzbvDocumentStore
+class WidgetsDocumentStore : public IzbvDocumentStore
 {
 public:
-    DocumentStore()
+    WidgetsDocumentStore()
     {
         table.FieldDefs().Add(QStringLiteral("DOCUMENT_TYPE_CODE"), ftString, 20);
         table.FieldDefs().Add(QStringLiteral("DOCUMENT_PATH"), ftString, 200);
@@ -459,7 +459,7 @@ void TestUtilitiesWidgets::memberPhoto()
     picture.fill(Qt::red);
     QVERIFY(picture.save(dir.filePath(QStringLiteral("photo.png"))));
 
-    DocumentStore store;
+    WidgetsDocumentStore store;
     store.add(QStringLiteral("LETTER"), dir.path(), QStringLiteral("nothing.png"));
     store.add(QStringLiteral("member photo"), dir.path(), QStringLiteral("photo.png"));
 
@@ -476,7 +476,7 @@ void TestUtilitiesWidgets::memberPhoto()
     QVERIFY(label2->isHidden());
 
     // No photo listed: both pictures cleared, both labels tell why; a missing image is fine.
-    DocumentStore none;
+    WidgetsDocumentStore none;
     LoadPhotoFromDocManager(image1, nullptr, label1, label2, &none, 100, 100, 60, 90);
     QVERIFY(image1->Picture().isNull());
     QVERIFY(!label1->isHidden());
@@ -488,7 +488,7 @@ void TestUtilitiesWidgets::memberPhoto()
     QVERIFY(broken.open(QIODevice::WriteOnly));
     broken.write("not a picture");
     broken.close();
-    DocumentStore bad;
+    WidgetsDocumentStore bad;
     bad.add(QStringLiteral("MEMBER PHOTO"), dir.path(), QStringLiteral("broken.png"));
     LoadPhotoFromDocManager(image1, nullptr, label1, nullptr, &bad, 100, 100, 0, 0);
     QVERIFY(!label1->isHidden());

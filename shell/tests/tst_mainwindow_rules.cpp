@@ -100,7 +100,7 @@ void MainWindowRulesTest::roundHalfEven_data()
 void MainWindowRulesTest::roundHalfEven()
 {
     QFETCH(double, value);
-    QTEST(RoundHalfEven(value), "rounded");
+    QTEST(custmain::RoundHalfEven(value), "rounded");
 }
 
 void MainWindowRulesTest::redrawLockNests()

@@ -200,7 +200,7 @@ void PromptsTest::systemEnvironmentOverrides()
     qunsetenv("USERNAME");
     QVERIFY(!system.machineName().isEmpty());
     QVERIFY(!system.userName().isEmpty());
-    QVERIFY(system.programFile().endsWith(QStringLiteral("tst_core_prompts")));
+    QCOMPARE(system.programFile(), QCoreApplication::applicationFilePath());
     QVERIFY(!system.programDirectory().endsWith(u'/'));
 }
 
