@@ -74,22 +74,22 @@ QString withErrors(const QString &text, const QString &heading, const QStringLis
 }
 
 /// The lines of the vacation and pension files: a member of the offshore division and an
-/// amount. `write` gets the member key and the amount and answers whether a row was written;
-/// its failure message becomes the line's error.
+/// amount. `prepare` runs first in the import's transaction; `write` gets the member key and the
+/// amount and answers whether a row was written, with the database's message when it failed.
+using TPrepare = std::function<void(TDatabase &Database)>;
 using TAmountWrite =
-    std::function<bool(int MemberKey, Decimal Amount, const QString &IdText, QString &Error)>;
+    std::function<bool(TDatabase &Database, int MemberKey, Decimal Amount, QString &Error)>;
 
 TImportResult importAmountLines(const QStringList &lines, const QString &databaseName,
-                                const TBetweenLines &betweenLines,
-                                const std::function<void(TDatabase &)> &beforeLines,
+                                const TBetweenLines &betweenLines, const TPrepare &prepare,
                                 const TAmountWrite &write)
 {
     TDatabase &database = databaseNamed(databaseName);
     govIdService();
     TImportResult result;
     TransactionScope transaction(database);
-    if (beforeLines)
-        beforeLines(database);
+    if (prepare)
+        prepare(database);
     for (const QString &line : lines) {
         const QStringList fields = fieldsOf(line);
         if (fields.size() >= 2) {
@@ -103,7 +103,7 @@ TImportResult importAmountLines(const QStringList &lines, const QString &databas
                 result.Errors << SCannotFindOffshoreMember + id;
             else if (!ParseImportAmount(amountText, amount))
                 result.Errors << SInvalidCurrencyAmount + amountText + SListedFor + id;
-            else if (write(key, amount, id, error))
+            else if (write(database, key, amount, error))
                 ++result.Count;
             else if (!error.isEmpty())
                 result.Errors << SProblemUpdatingAmount + id + SErrorText + error;
@@ -181,45 +181,37 @@ TImportResult ImportVacationDuesLines(const QStringList &Lines, int Year, bool R
 {
     const QDate duesYear(Year, 12, 31);
     const auto removeYear = [&](TDatabase &database) {
-        if (ReplaceExisting)
-            Genutil::RunThisGenericSQLStatement(
-                SDeleteVacationDues,
-                {{QStringLiteral("FIRST_DAY"), Variant(QDate(Year, 1, 1))},
-                 {QStringLiteral("LAST_DAY"), Variant(duesYear)}},
-                database.DatabaseName());
+        if (!ReplaceExisting)
+            return;
+        Genutil::RunThisGenericSQLStatement(
+            SDeleteVacationDues,
+            {{QStringLiteral("FIRST_DAY"), Variant(QDate(Year, 1, 1))},
+             {QStringLiteral("LAST_DAY"), Variant(duesYear)}},
+            database.DatabaseName());
     };
-    TDatabase *database = nullptr;
-    const auto write = [&](int key, Decimal amount, const QString &, QString &error) {
+    const auto insert = [&](TDatabase &database, int key, Decimal amount, QString &error) {
         // Nothing is owed for a line without a positive amount, and it is no error either.
         if (amount <= Decimal())
             return false;
-        return writeLine(*database, SInsertVacationDues,
+        return writeLine(database, SInsertVacationDues,
                          {{QStringLiteral("MEMBER_TABLE_ID"), Variant(key)},
                           {QStringLiteral("VACATION_DUES_AMOUNT"), Variant(amount)},
                           {QStringLiteral("DUES_YEAR"), Variant(duesYear)}},
                          error);
     };
-    return importAmountLines(
-        Lines, DatabaseName, BetweenLines,
-        [&](TDatabase &db) {
-            database = &db;
-            removeYear(db);
-        },
-        write);
+    return importAmountLines(Lines, DatabaseName, BetweenLines, removeYear, insert);
 }
 
 TImportResult ImportPensionAmountLines(const QStringList &Lines, const QString &DatabaseName,
                                        const TBetweenLines &BetweenLines)
 {
-    TDatabase *database = nullptr;
-    return importAmountLines(
-        Lines, DatabaseName, BetweenLines, [&](TDatabase &db) { database = &db; },
-        [&](int key, Decimal amount, const QString &, QString &error) {
-            return writeLine(*database, SUpdateDuesAmount,
-                             {{QStringLiteral("DUES_AMOUNT"), Variant(amount)},
-                              {QStringLiteral("MEMBER_TABLE_ID"), Variant(key)}},
-                             error);
-        });
+    const auto update = [](TDatabase &database, int key, Decimal amount, QString &error) {
+        return writeLine(database, SUpdateDuesAmount,
+                         {{QStringLiteral("DUES_AMOUNT"), Variant(amount)},
+                          {QStringLiteral("MEMBER_TABLE_ID"), Variant(key)}},
+                         error);
+    };
+    return importAmountLines(Lines, DatabaseName, BetweenLines, {}, update);
 }
 
 TImportResult ImportPCFReceiptLines(const QStringList &Lines, const QDate &DepositDate,
