@@ -215,4 +215,6 @@ void RegisterMemberSearchForms()
     RegisterSearchFormClass<TzbvMemberSearchForm>(QStringLiteral("TzbvMemberSearchForm"));
     RegisterSearchFormClass<TzbvMemberCommitteeSearchForm>(
         QStringLiteral("TzbvMemberCommitteeSearchForm"));
+    // The main window's Insert hook reads the search form through this.
+    SetMemberSearchEntriesReader(MemberSearchEntriesOf);
 }

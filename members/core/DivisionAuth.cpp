@@ -13,6 +13,8 @@ void TDivisionAuthorization::LoadAuthorizedDivisions(TSQLConnection &Connection,
 {
     const bool administrator = UserName.compare(QStringLiteral("sysdba"), Qt::CaseInsensitive) == 0;
     FAuthorizedDivisions.clear();
+    // A failed load leaves a partial list that still limits searches.
+    FLoaded = true;
     fb::Attachment &attachment = Connection.Attachment();
     const auto load = [&](fb::Transaction &transaction) {
         fb::Statement query(attachment, transaction,
@@ -52,6 +54,13 @@ QString TDivisionAuthorization::GetDivisionCodes() const
         text += QuotedStr(it.key());
     }
     return text;
+}
+
+QStringList TDivisionAuthorization::DivisionCodeList() const
+{
+    QStringList codes = FAuthorizedDivisions.keys();
+    codes.sort();
+    return codes;
 }
 
 QString TDivisionAuthorization::GetDivisonNames() const

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 class TSQLConnection;
 
@@ -29,6 +30,9 @@ public:
     /// Replaces the list with the divisions of `UserName` ("sysdba" in any case: every division
     /// any user has). A code that comes twice raises and stops the load (rows before it stay).
     void LoadAuthorizedDivisions(TSQLConnection &Connection, const QString &UserName);
+    /// True once a load has begun (whatever it found), until Clear: member searches are limited
+    /// to the list only then, so a program part without a login searches unrestricted.
+    bool Loaded() const { return FLoaded; }
     /// Exact, case-sensitive.
     bool InDivision(const QString &DivisionCode) const;
     /// Empty when the code is not in the list.
@@ -36,13 +40,20 @@ public:
     /// "'1', '7'" for an SQL IN list, each code quoted by the shared quoting routine; empty for an
     /// empty list.
     QString GetDivisionCodes() const;
+    /// The codes, sorted.
+    QStringList DivisionCodeList() const;
     /// The names joined by carriage return and line feed.
     QString GetDivisonNames() const;
     int Count() const { return int(FAuthorizedDivisions.size()); }
-    void Clear() { FAuthorizedDivisions.clear(); }
+    void Clear()
+    {
+        FAuthorizedDivisions.clear();
+        FLoaded = false;
+    }
 
 private:
     QHash<QString, QString> FAuthorizedDivisions;
+    bool FLoaded = false;
 };
 
 /// The program's one list (empty until the login loads it).

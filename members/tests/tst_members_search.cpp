@@ -19,6 +19,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/core/MemberSearchHooks.h"
 
 #include <QApplication>
 #include <QDir>
@@ -294,6 +295,80 @@ private slots:
         f.form->SearchBtnClick(nullptr);
         QCOMPARE(f.listed(), QStringList({"BOB", "EVE"}));
         AuthorizedDivisions.Clear();
+    }
+
+    void searchKeepsToAuthorisedDivisions()
+    {
+        // The clerk sees divisions 10 and 20; JONES (DEE) is of division 30.
+        AuthorizedDivisions.LoadAuthorizedDivisions(*m_c->database, QStringLiteral("CLERK"));
+        const auto clear = qScopeGuard([] { AuthorizedDivisions.Clear(); });
+        Fixture f(true);
+        int ownerHandlerRuns = 0;
+        f.dlg.OnBeforeSearch = [&ownerHandlerRuns](QObject *, TDataSet *, TStringList &, TParams &,
+                                                   bool &) { ++ownerHandlerRuns; };
+        f.form->LastnameEdit->SetText(QStringLiteral("JONES"));
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.form->MessageText(), SNoMatchAll);
+        QVERIFY(f.selected.isEmpty());
+        f.form->LastnameEdit->SetText(QStringLiteral("BROWN"));
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.listed(), QStringList({"ANN", "BOB"}));
+
+        // Together with the decrypted IDs joined in: only EVE of the two "4444" members.
+        SetMainWindowFullSSNAuthorized(true);
+        f.form->LastnameEdit->SetText(QString());
+        f.form->PartialSearchSSNAnywhere1->SetVisible(true);
+        f.form->PartialSearchSSNAnywhere1->SetChecked(true);
+        f.form->IDEdit->SetText(QStringLiteral("4444"));
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.selected, QStringList{"EVE"});
+        QCOMPARE(ownerHandlerRuns, 3);
+        QVERIFY(f.dlg.OnBeforeSearch);
+
+        // Once the list is gone (no login), nothing is limited.
+        AuthorizedDivisions.Clear();
+        f.form->PartialSearchSSNAnywhere1->SetChecked(false);
+        f.form->IDEdit->SetText(QString());
+        f.form->LastnameEdit->SetText(QStringLiteral("JONES"));
+        f.form->SearchBtnClick(nullptr);
+        QCOMPARE(f.selected.last(), QStringLiteral("DEE"));
+    }
+
+    void insertButtonHook()
+    {
+        RegisterMemberSearchForms();
+        const auto unregister = qScopeGuard([] {
+            UnregisterSearchFormClass(QStringLiteral("TzbvMemberSearchForm"));
+            UnregisterSearchFormClass(QStringLiteral("TzbvMemberCommitteeSearchForm"));
+        });
+        Fixture f;
+        // As the main window wires its member search.
+        f.dlg.OnInsertBtnClick = [&f](TObject *) {
+            MemberSearchDlgInsertBtnClick(f.dlg.SearchForm());
+        };
+        const auto typeEntries = [&f] {
+            f.form->show();
+            f.form->LastnameEdit->SetText(QStringLiteral("NEWMAN"));
+            f.form->FirstnameEdit->SetText(QStringLiteral("NED"));
+            f.form->PhoneEdit->SetText(QStringLiteral("1234"));
+        };
+        typeEntries();
+        m_prompts.expectMessage(mrOk, membersearchhooks_messages::SFeatureTemporarilyUnavailable);
+        f.form->InsertBtn->Click();
+        QCOMPARE(m_prompts.pendingCount(), 0);
+
+        typeEntries();
+        TMemberSearchEntries received;
+        SetMemberWindowInsert([&received](const TMemberSearchEntries &entries) {
+            received = entries;
+            return true;
+        });
+        const auto noWindow = qScopeGuard([] { SetMemberWindowInsert({}); });
+        f.form->InsertBtn->Click();
+        QCOMPARE(received.SearchLastName, QStringLiteral("NEWMAN"));
+        QCOMPARE(received.SearchFirstName, QStringLiteral("NED"));
+        QCOMPARE(received.SearchPhone, QStringLiteral("1234"));
+        QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     }
 
     void quickSearches_data()
