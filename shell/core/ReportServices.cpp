@@ -2,6 +2,7 @@
 
 #include "framework/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
 #include "shell/core/CustMAIN.h"
 
 IZorvViewer::~IZorvViewer() = default;
@@ -152,4 +153,31 @@ bool SelectRoutedPrinter(const QString &JobType, bool AbortOnNoPrinters)
 {
     TzbvPrinter *routing = ReportPrinting().Routing();
     return !routing || routing->SetCurrentPrinter(JobType, AbortOnNoPrinters);
+}
+
+bool DesignerCloseQuery(IReportPackReport &Report, const QString &FileName, bool ClearModified,
+                        const std::function<QString()> &ChooseFile,
+                        const std::function<void(const QString &)> &SavedAs)
+{
+    if (!Report.Modified())
+        return true;
+    const QString name = FileName.isEmpty() ? reportlauncher::UntitledReport : FileName;
+    const TModalResult answer =
+        MessageDlg(reportlauncher::SDesignerSaveQuestion + name + QLatin1Char('?'), mtConfirmation,
+                   mbYesNoCancel);
+    if (answer != mrYes && answer != mrNo)
+        return false;
+    if (answer == mrYes) {
+        if (!FileName.isEmpty()) {
+            Report.SaveToFile(FileName);
+        } else if (const QString chosen = ChooseFile ? ChooseFile() : QString();
+                   !chosen.isEmpty()) {
+            Report.SaveToFile(chosen);
+            if (SavedAs)
+                SavedAs(chosen);
+        }
+    }
+    if (ClearModified)
+        Report.SetModified(false);
+    return true;
 }

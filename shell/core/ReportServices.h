@@ -140,6 +140,11 @@ public:
     /// Adds the report pack's automatic header.
     virtual void CreateRBAutoHeader() = 0;
     virtual void Print() = 0;
+    /// The template was changed in the designer since it was loaded or saved.
+    virtual bool Modified() const = 0;
+    virtual void SetModified(bool Value) = 0;
+    /// Saves the template to the file.
+    virtual void SaveToFile(const QString &FileName) = 0;
     /// The SQL of the first data view when it is a query view, or nullptr.
     virtual IRBSQL *FirstQueryViewSQL() = 0;
 };
@@ -167,6 +172,16 @@ struct TRBDesignRequest
     /// Called after a template is loaded into the report (before the automatic header).
     std::function<void(IReportPackReport *)> AfterLoad;
 };
+
+/// The close query of a designer window (ClearModified true) and of its host, for the engine to
+/// call: when the report is modified, asks "Do you want to save the changes you made to " + the
+/// file name (or "Untitled") + "?" (Yes, No, Cancel). Cancel answers false (the window stays).
+/// Yes saves to FileName, or without one to the file ChooseFile answers (empty: nothing saved),
+/// which then goes to SavedAs. Yes and No answer true; with ClearModified the report is then no
+/// longer modified.
+bool DesignerCloseQuery(IReportPackReport &Report, const QString &FileName, bool ClearModified,
+                        const std::function<QString()> &ChooseFile,
+                        const std::function<void(const QString &)> &SavedAs);
 
 /// The report pack (".rtm" and ".raf"), its designer and archive reader.
 class IReportPackEngine

@@ -71,8 +71,16 @@ public:
     void EditReportLabel(const QString &, const QString &) override {}
     bool GetSQLFromQueryFields(TField *, TField *, QString &, bool) override { return false; }
     void CreateKZWAutoHeader() override {}
-    bool ExportRecords(const QString &, TZorvExportType) override { return true; }
-    bool ExportTable(const QString &, TZorvExportType) override { return true; }
+    bool ExportRecords(const QString &FileName, TZorvExportType Type) override
+    {
+        log << QStringLiteral("export %1 ").arg(int(Type)) + FileName;
+        return true;
+    }
+    bool ExportTable(const QString &FileName, TZorvExportType Type) override
+    {
+        log << QStringLiteral("table %1 ").arg(int(Type)) + FileName;
+        return true;
+    }
     void RunDataModelDialog() override {}
 };
 
@@ -111,6 +119,11 @@ public:
             throw Exception(QStringLiteral("printer jammed"));
         printed << device + QLatin1Char(' ') + templateFile;
     }
+    bool modified = false;
+    QStringList saved;
+    bool Modified() const override { return modified; }
+    void SetModified(bool Value) override { modified = Value; }
+    void SaveToFile(const QString &FileName) override { saved << FileName; }
     IRBSQL *FirstQueryViewSQL() override { return nullptr; }
 };
 
@@ -203,6 +216,9 @@ private slots:
     void mergeFormWordCheck();
     void dataModelRefreshAddsReviewedProcedures();
     void reloadDefaultDataModel();
+    void designerCloseQuery_data();
+    void designerCloseQuery();
+    void exportProposesFileFromReportName();
 
 private:
     void setOption(const QString &name, const QString &value)
@@ -505,6 +521,72 @@ void ReportLauncherTest::reloadDefaultDataModel()
     m_prompts.expectMessage(mrOk, SDataModelDeleted);
     m_form->ReloadDefaultDataModel();
     QVERIFY(!QFile::exists(model));
+}
+
+void ReportLauncherTest::designerCloseQuery_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("lastReport");
+    QTest::newRow("unchanged") << "/r/a.rtm" << false << 0 << "" << true << ""
+                               << "";
+    QTest::newRow("cancel keeps it open")
+        << "/r/a.rtm" << true << int(mrCancel) << "" << false << ""
+        << "";
+    QTest::newRow("no") << "/r/a.rtm" << true << int(mrNo) << "" << true << ""
+                        << "";
+    QTest::newRow("yes saves to its file")
+        << "/r/a.rtm" << true << int(mrYes) << "" << true << "/r/a.rtm"
+        << "";
+    QTest::newRow("yes on an untitled report")
+        << "" << true << int(mrYes) << "/r/new.rtm" << true << "/r/new.rtm"
+        << "/r/new.rtm";
+    QTest::newRow("untitled, save dialog cancelled") << "" << true << int(mrYes) << "" << true << ""
+                                                     << "";
+}
+
+void ReportLauncherTest::designerCloseQuery()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, modified);
+    QFETCH(int, answer);
+    QFETCH(QString, chosen);
+    QFETCH(bool, closes);
+    QFETCH(QString, saved);
+    QFETCH(QString, lastReport);
+    FakeReport &report = *m_engines->report;
+    report.modified = modified;
+    if (modified)
+        m_prompts.expectMessage(TModalResult(answer),
+                                SDesignerSaveQuestion +
+                                    (file.isEmpty() ? QStringLiteral("Untitled") : file) + u'?');
+    const bool result = DesignerCloseQuery(
+        report, file, true, [&] { return chosen; },
+        [this](const QString &name) { m_form->AddToLastReportStack(name, raEdit, false); });
+    QCOMPARE(result, closes);
+    QCOMPARE(report.saved.join(u','), saved);
+    QCOMPARE(report.modified, modified && !closes);
+    QCOMPARE(m_form->LastReport1->Caption(), lastReport);
+}
+
+void ReportLauncherTest::exportProposesFileFromReportName()
+{
+    setOption(QStringLiteral("ImportExportDirectory"), m_dir->path());
+    setOption(QStringLiteral("ExportFormatDirectory"), QStringLiteral("/formats"));
+    const QString target = m_dir->filePath(QStringLiteral("chosen.csv"));
+    m_prompts.expectFile(QStringLiteral("/formats/dues.2024.kzw"));
+    m_prompts.expectFile(target);
+    m_form->OpenReport(rtZorvan, raExportComma, false, rkReport);
+    const auto &prompts = m_prompts.prompts();
+    QCOMPARE(prompts.size(), 2);
+    QCOMPARE(prompts.at(0).caption, QStringLiteral("Choose export format to create file"));
+    QCOMPARE(prompts.at(0).text, QStringLiteral("/formats"));
+    QCOMPARE(prompts.at(1).text, m_dir->filePath(QStringLiteral("dues.csv")));
+    QCOMPARE(m_engines->viewer->log.last(), QStringLiteral("export 0 ") + target);
 }
 
 QTEST_MAIN(ReportLauncherTest)
