@@ -484,7 +484,8 @@ bool TCustomMainForm::DisplayOrPrintKZWReport(bool Preview, bool AskAboutPrinter
                                               bool HideExportMenu, bool QuietWhenEmpty,
                                               bool CheckForRecords)
 {
-    InitializeZorvanForm(false);
+    if (!ZorvViewerForm)
+        InitializeZorvanForm(false);
     const bool check =
         EffectiveCheckForRecords(CheckForRecords, GetZBVDebug(), ParamsList()->toQStringList());
     return ZorvViewerForm->DisplayOrPrintZorvaanReport(Preview, AskAboutPrinter, HideExportMenu,
@@ -494,7 +495,8 @@ bool TCustomMainForm::DisplayOrPrintKZWReport(bool Preview, bool AskAboutPrinter
 bool TCustomMainForm::GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField,
                                             QString &SQL, bool AskForParams)
 {
-    InitializeZorvanForm(false);
+    if (!ZorvViewerForm)
+        InitializeZorvanForm(false);
     return ZorvViewerForm->GetSQLFromQueryFields(QueryTextField, QueryFileField, SQL, AskForParams);
 }
 

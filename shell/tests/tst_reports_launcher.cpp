@@ -211,6 +211,7 @@ private slots:
     void pdfOutput_data();
     void pdfOutput();
     void debugModeSkipsRecordCheck();
+    void labelErrors();
     void quickLabelWithMissingTemplate();
     void mergeFormWordCheck_data();
     void mergeFormWordCheck();
@@ -388,6 +389,10 @@ void ReportLauncherTest::pdfOutput_data()
         << TallyhallPdfPrinter << own << true << "printer jammed"
         << "Printer"
         << "1";
+    QTest::newRow("other PDF printer")
+        << "CutePDF" << QStringList{QStringLiteral("CutePDF"), MicrosoftPdfPrinter} << false << ""
+        << "Printer"
+        << "";
     QTest::newRow("other PDF printer without its driver")
         << "CutePDF" << QStringList{QStringLiteral("CutePDF")} << false << SMicrosoftPdfMissing
         << ""
@@ -420,6 +425,11 @@ void ReportLauncherTest::pdfOutput()
         QCOMPARE(registry.ReadString(OutputFileValue), target);
         QCOMPARE(registry.ReadString(ByPassSaveAsValue), QStringLiteral("0"));
     }
+    if (preferred != TallyhallPdfPrinter && error.isEmpty()) {
+        QCOMPARE(report.printer, MicrosoftPdfPrinter);
+        QCOMPARE(report.port, target);
+        QVERIFY(!registry.ValueExists(ByPassSaveAsValue));
+    }
     if (!error.isEmpty() && !failPrint)
         QVERIFY(report.printed.isEmpty());
 }
@@ -432,6 +442,16 @@ void ReportLauncherTest::debugModeSkipsRecordCheck()
     m_form->SetParams({QStringLiteral("tallyhall"), QStringLiteral("UserReports")});
     m_form->OpenZorvan(raPreview, QStringLiteral("/r/a.kzw"), false, QString());
     QVERIFY(m_engines->viewer->lastCheckForRecords);
+}
+
+void ReportLauncherTest::labelErrors()
+{
+    QCOMPARE(errorOf([&] { m_form->RunIndLabel(nullptr, false, false, false, QString()); }),
+             SLabelDatasetNil);
+    TClientDataSet unopenable;
+    unopenable.SetProviderName(QStringLiteral("NoSuchProvider"));
+    QCOMPARE(errorOf([&] { m_form->RunIndLabel(&unopenable, false, false, false, QString()); }),
+             SClosedDatasetNotOpened);
 }
 
 void ReportLauncherTest::quickLabelWithMissingTemplate()
