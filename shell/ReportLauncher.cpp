@@ -14,6 +14,7 @@
 #include "shell/core/DebugMode.h"
 #include "shell/core/ReportServices.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QScopeGuard>
 
@@ -62,16 +63,16 @@ void TCustomMainForm::wireReportCommands()
     };
 
     CustomReports1->OnClick = [this](TObject *) {
-        TCustomReportDialog dialog(this);
-        if (dialog.ShowModal() != mrOk)
+        const std::unique_ptr<TCustomReportDialog> dialog(TForm::Create<TCustomReportDialog>(this));
+        if (dialog->ShowModal() != mrOk)
             return;
-        const TzbvReportChoice choice = dialog.ChoiceResult;
-        const QCheckBox *headers[] = {dialog.PreviewHeaderCB, dialog.PrintHeaderCB,
-                                      dialog.EditHeaderCB, dialog.NewQuickHeaderCB,
-                                      dialog.NewAdvancedHeaderCB};
-        const bool useTemplate = choice == rcNewQuick ? dialog.NewQuickTemplateCB->isChecked()
+        const TzbvReportChoice choice = dialog->ChoiceResult;
+        const QCheckBox *headers[] = {dialog->PreviewHeaderCB, dialog->PrintHeaderCB,
+                                      dialog->EditHeaderCB, dialog->NewQuickHeaderCB,
+                                      dialog->NewAdvancedHeaderCB};
+        const bool useTemplate = choice == rcNewQuick ? dialog->NewQuickTemplateCB->isChecked()
                                  : choice == rcNewAdvanced
-                                     ? dialog.NewAdvancedTemplateCB->isChecked()
+                                     ? dialog->NewAdvancedTemplateCB->isChecked()
                                      : false;
         RunCustomReportChoice(choice, headers[choice]->isChecked(), useTemplate);
     };
