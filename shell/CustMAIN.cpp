@@ -684,6 +684,7 @@ void TCustomMainForm::FormCreate()
     // The development switch, the debug log beside the program, the admin-folder check and the
     // version-check refresh; start-up may have run them already.
     RunStartupCreateSteps(paramsAsList());
+    wireReportCommands();
     markHiddenItems(MainMenu->Items());
     AnswerUnbuiltCommands();
     HTMLHelpViewer().SetOnNotShown([](const QUrl &url) { ShowMessage(HelpNotShownMessage(url)); });

@@ -10,21 +10,29 @@
 #include "platform/core/StringList.h"
 #include "platform/ui/Menus.h"
 #include "shell/core/CustMAIN.h"
+#include "shell/core/ReportLauncher.h"
 
 #include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
+class IRBSQL;
+class IReportPackReport;
+class IZorvViewer;
+class IzbvQueryBuilder;
 class QTimer;
 class TAction;
 class TActionList;
 class TAppHooks;
 class TCheckBox;
 class TcsPropertySaver;
+class TDataSet;
 class TDataSource;
+class TField;
 class TEdit;
 class TImageList;
+class TLabel;
 class TOpenDialog;
 class TPanel;
 class TPrintDialog;
@@ -172,7 +180,7 @@ public:
     virtual void SizeMainOptionForm();
     virtual void BeforeAutoShutdown() {}
     virtual void SetOverrideDirectoryOptionEvent();
-    virtual void AfterRefreshZorvanDataModel() {}
+    virtual void AfterRefreshZorvanDataModel();
     virtual void SetUserIDOnFBManagerForm(const QString &OrigUserID) { Q_UNUSED(OrigUserID); }
     virtual void AddOptionsToValidationList() {}
     virtual void AfterRBLoadFromFile(const QString &MyReportFileName, QObject *CurrentReport)
@@ -319,6 +327,74 @@ public:
     /// Runs the File, Exit command: closes the window without saving its placement.
     void Exit1Click(TObject *Sender);
 
+    // ---- report launcher (reports, last-report menu, labels, letters, query builder, data model)
+    /// Chooses the routed printer, the file (by action) and runs the report's engine; raises
+    /// "Unknown report type" for an unknown extension.
+    void OpenReport(TzbvReportType ReportType, TzbvReportAction Action, bool AddAutoHeader,
+                    TzbvReportKind Kind);
+    void OpenZorvan(TzbvReportAction Action, const QString &ReportFile, bool AddAutoHeader,
+                    const QString &OpenFolder);
+    void OpenReportBuilder(TzbvReportAction Action, const QString &ReportFile,
+                           const std::shared_ptr<IReportPackReport> &UseThisReport,
+                           bool AddAutoHeader, const QString &OpenFolder);
+    void OpenReportBuilderArchive(TzbvReportAction Action, const QString &ReportFile,
+                                  const QString &OpenFolder);
+    /// Raises "Queries can only be edited" for actions other than new and edit.
+    void OpenZorvanBriskQuery(TzbvReportAction Action, const QString &ReportFile,
+                              const QString &OpenFolder);
+    void AddToLastReportStack(const QString &ReportFileName, TzbvReportAction ReportAction,
+                              bool AddAutoHeader);
+    void RunLastReport(const QString &ReportFileName, TzbvReportAction Action, bool AddAutoHeader);
+    TzbvReportType GetReportType(const QString &ReportFileName) const;
+    void GetReportHint(TzbvReportAction ReportAction, QString &Hint) const;
+    void SetupLastReportItems();
+    void ClearLastReportItems();
+    /// The click of every last-report item: runs the item's file, action and header choice.
+    void LastReport1Click(TObject *Sender);
+    /// Runs the Custom Reports dialog's choice.
+    void RunCustomReportChoice(int Choice, bool AddAutoHeader, bool UseTemplate);
+
+    void InitializeZorvanForm(bool UpdateFolders);
+    bool InitializeZorvanReport(const QString &filename, bool AddLabels, bool IgnoreErrorMessage,
+                                const QString &TargetPrinter);
+    bool InitializeUserZorvanReport(const QString &FullPathFilename, const QString &TargetPrinter);
+    bool DisplayOrPrintKZWReport(bool Preview, bool AskAboutPrinter, bool HideExportMenu,
+                                 bool QuietWhenEmpty, bool CheckForRecords);
+    bool GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField, QString &SQL,
+                               bool AskForParams);
+    void CreateAutoHeader();
+    void CreateReport();
+    void LoadReportBuilderReport(const QString &ReportFile);
+    void PrintReportBuilderReport(TzbvReportAction Action, const QString &ExportFileName);
+    bool PDFAvailable();
+    /// Raise "Report SQL not found" when the report has no such query view.
+    IRBSQL *GetRBSQL();
+    void ChangeRBSQL(const QStringList &NewSQL);
+    void EditRBSQL(int LineNo, const QString &NewSQL);
+    IRBSQL *GetPipelineRBSQL(const QString &PipelineName);
+    void EditPipelineRBSQL(const QString &PipelineName, int LineNo, const QString &NewSQL);
+    void GetReportDirectories(QString &Standard, QString &Custom, QString &Added) const;
+    void ClearAdvancedReportCache();
+
+    void RunIndLabel(TDataSet *DataSet, bool Single, bool AutoMode, bool ShowSingleMultipleChoice,
+                     const QString &TemplateName);
+    void RunLabelWizard();
+    void RunQuickLabel(TDataSet *DataSet, const QString &FullTemplateName);
+    /// Ends the caller's command silently when letters cannot be merged or routed.
+    void InitializeMergeForm(bool WordCheck);
+    void FreeMergeForm();
+    void InitializeQueryBuilder(IzbvQueryBuilder *QueryBuilder);
+    void UpdateDataModel(bool ClearFirst);
+    void EditDataModel();
+    void ReloadDefaultDataModel();
+
+    /// The report writer's viewer, made on first use.
+    std::shared_ptr<IZorvViewer> ZorvViewerForm;
+    /// The shared report-pack report, made on first use.
+    std::shared_ptr<IReportPackReport> ppReport1;
+    TLabel *LastUsedReportLabel = nullptr;
+    TDataSource *LabelSource = nullptr;
+
 protected:
     void FormCreate() override;
     void FormShow() override;
@@ -359,6 +435,9 @@ protected:
 
 private:
     void buildMenus();
+    /// Wires the Reports, Custom Labels, Queries, User Defined Export, data-model and
+    /// last-report commands (report launcher).
+    void wireReportCommands();
     void buildToolbars();
     void buildStatusBars();
     void buildComponents();

@@ -603,6 +603,9 @@ void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
     // These work on what is already open (the focused text, the child windows) or leave.
     const QStringList onWhatIsOpen = {"Exit", "Undo",    "Cut",     "Copy",      "Paste",
                                       "Tile", "Cascade", "Arrange", "CloseForm", "CloseAll"};
+    // These work on files that are not there in the test: the report cache (quiet when there is
+    // none) and the custom data model (which raises that there is none).
+    const QStringList onFiles = {"ClearAdvancedReportCache", "ReloadDefaultDataModel"};
     auto baseName = [](QString name) {
         name.remove(QRegularExpression(QStringLiteral("(Button)?\\d*$")));
         return name;
@@ -618,7 +621,7 @@ void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
         }
     });
     auto tryCommand = [&](const QString &name, const std::function<void()> &choose) {
-        if (onWhatIsOpen.contains(baseName(name)))
+        if (onWhatIsOpen.contains(baseName(name)) || onFiles.contains(baseName(name)))
             return;
         const qsizetype promptsBefore = m_prompts.prompts().size();
         const qsizetype formsBefore = Screen->Forms().size();
@@ -626,8 +629,17 @@ void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
         closer.start();
         choose();
         closer.stop();
-        const QStringList said = m_prompts.messageTexts().mid(promptsBefore);
-        const bool opened = Screen->Forms().size() > formsBefore || modalsSeen > modalsBefore;
+        QStringList said;
+        bool choseFile = false;
+        for (const auto &prompt : m_prompts.prompts().mid(promptsBefore)) {
+            if (prompt.kind == ScriptedPromptService::Kind::Message)
+                said << prompt.text;
+            else
+                choseFile = true;
+        }
+        // A file choice is the command's own dialog (the scripted service cancels it).
+        const bool opened =
+            Screen->Forms().size() > formsBefore || modalsSeen > modalsBefore || choseFile;
         const bool saysNotEnabled = said.contains(custmain::SFeatureNotEnabled);
         const bool saysNoHelp = std::any_of(said.begin(), said.end(), isHelpNotice);
         if (!opened && !saysNotEnabled && !saysNoHelp)

@@ -1,0 +1,183 @@
+#include "shell/core/ReportServices.h"
+
+#include "framework/core/zbvPrinter.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "shell/core/CustMAIN.h"
+
+IZorvViewer::~IZorvViewer() = default;
+IZorvViewerEngine::~IZorvViewerEngine() = default;
+IRBSQL::~IRBSQL() = default;
+IReportPackReport::~IReportPackReport() = default;
+IReportPackEngine::~IReportPackEngine() = default;
+ILabelWizard::~ILabelWizard() = default;
+IMergeProcessForm::~IMergeProcessForm() = default;
+ILettersLabelsEngine::~ILettersLabelsEngine() = default;
+IQorlDataModel::~IQorlDataModel() = default;
+IzbvQueryBuilder::~IzbvQueryBuilder() = default;
+IReportPrinting::~IReportPrinting() = default;
+
+std::shared_ptr<IMergeProcessForm> MergeProcessForm;
+
+namespace {
+
+[[noreturn]] void notEnabled()
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+class NoViewerEngine : public IZorvViewerEngine
+{
+public:
+    std::shared_ptr<IZorvViewer> InitializeZorvViewerForm(const TZorvViewerSetup &) override
+    {
+        notEnabled();
+    }
+};
+
+class NoReportPackEngine : public IReportPackEngine
+{
+public:
+    std::shared_ptr<IReportPackReport> CreateReport() override { notEnabled(); }
+    void OpenDesigner(const TRBDesignRequest &) override { notEnabled(); }
+    void PrintArchive(const QString &, const QString &) override { notEnabled(); }
+    IRBSQL *PipelineSQL(QObject *, const QString &) override { return nullptr; }
+};
+
+class NoLettersLabelsEngine : public ILettersLabelsEngine
+{
+public:
+    std::unique_ptr<ILabelWizard> CreateLabelWizard() override { notEnabled(); }
+    std::shared_ptr<IMergeProcessForm> CreateMergeForm() override { notEnabled(); }
+};
+
+class NoDataModel : public IQorlDataModel
+{
+public:
+    void ClearTables() override { notEnabled(); }
+    void AutoLoad(const QString &, const QStringList &,
+                  const std::function<void(double)> &) override
+    {
+        notEnabled();
+    }
+    void AddTable(const QString &, const QString &) override { notEnabled(); }
+    void RemoveTable(const QString &) override { notEnabled(); }
+    void SaveToFile(const QString &) override { notEnabled(); }
+};
+
+NoViewerEngine noViewerEngine;
+NoReportPackEngine noReportPackEngine;
+NoLettersLabelsEngine noLettersLabelsEngine;
+NoDataModel noDataModel;
+IReportPrinting noPrinting;
+
+IZorvViewerEngine *viewerEngine = &noViewerEngine;
+IReportPackEngine *reportPackEngine = &noReportPackEngine;
+ILettersLabelsEngine *lettersLabelsEngine = &noLettersLabelsEngine;
+IQorlDataModel *dataModel = &noDataModel;
+IReportPrinting *printing = &noPrinting;
+
+} // namespace
+
+TzbvPrinter *IReportPrinting::Routing()
+{
+    return nullptr;
+}
+
+QString IReportPrinting::PreferredPDFPrinterName()
+{
+    return QString();
+}
+
+QStringList IReportPrinting::InstalledPrinters()
+{
+    return {};
+}
+
+QString IReportPrinting::CurrentPrinterName()
+{
+    return QString();
+}
+
+IZorvViewerEngine &ZorvViewerEngine()
+{
+    return *viewerEngine;
+}
+
+void SetZorvViewerEngine(IZorvViewerEngine *engine)
+{
+    viewerEngine = engine ? engine : &noViewerEngine;
+}
+
+IReportPackEngine &ReportPackEngine()
+{
+    return *reportPackEngine;
+}
+
+void SetReportPackEngine(IReportPackEngine *engine)
+{
+    reportPackEngine = engine ? engine : &noReportPackEngine;
+}
+
+ILettersLabelsEngine &LettersLabelsEngine()
+{
+    return *lettersLabelsEngine;
+}
+
+void SetLettersLabelsEngine(ILettersLabelsEngine *engine)
+{
+    lettersLabelsEngine = engine ? engine : &noLettersLabelsEngine;
+}
+
+IQorlDataModel &QorlDataModel()
+{
+    return *dataModel;
+}
+
+void SetQorlDataModel(IQorlDataModel *model)
+{
+    dataModel = model ? model : &noDataModel;
+}
+
+IReportPrinting &ReportPrinting()
+{
+    return *printing;
+}
+
+void SetReportPrinting(IReportPrinting *value)
+{
+    printing = value ? value : &noPrinting;
+}
+
+bool SelectRoutedPrinter(const QString &JobType, bool AbortOnNoPrinters)
+{
+    TzbvPrinter *routing = ReportPrinting().Routing();
+    return !routing || routing->SetCurrentPrinter(JobType, AbortOnNoPrinters);
+}
+
+bool DesignerCloseQuery(IReportPackReport &Report, const QString &FileName, bool ClearModified,
+                        const std::function<QString()> &ChooseFile,
+                        const std::function<void(const QString &)> &SavedAs)
+{
+    if (!Report.Modified())
+        return true;
+    const QString name = FileName.isEmpty() ? reportlauncher::UntitledReport : FileName;
+    const TModalResult answer =
+        MessageDlg(reportlauncher::SDesignerSaveQuestion + name + QLatin1Char('?'), mtConfirmation,
+                   mbYesNoCancel);
+    if (answer != mrYes && answer != mrNo)
+        return false;
+    if (answer == mrYes) {
+        if (!FileName.isEmpty()) {
+            Report.SaveToFile(FileName);
+        } else if (const QString chosen = ChooseFile ? ChooseFile() : QString();
+                   !chosen.isEmpty()) {
+            Report.SaveToFile(chosen);
+            if (SavedAs)
+                SavedAs(chosen);
+        }
+    }
+    if (ClearModified)
+        Report.SetModified(false);
+    return true;
+}

@@ -1,0 +1,297 @@
+#pragma once
+
+// The report engines the main window drives but does not make: the report writer's viewer (with
+// its designer, query designer and exports), the report pack for ".rtm" templates and ".raf"
+// archives with its designer, the label wizard, the letter merge form, the query tool's data
+// model and query builder, and the printer facts of the printing subsystem. Each engine is one
+// small interface with a settable instance; the subsystem that makes it installs it at start-up.
+// Until then the defaults raise "Feature not enabled" (or, for the printer facts, report no
+// routing and no printers).
+
+#include "shell/core/ReportLauncher.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class TDataSet;
+class TField;
+class TzbvPrinter;
+class QObject;
+
+class IQorlDataModel;
+
+// ------------------------------------------------------------------------ report writer viewer
+
+/// What the one viewer is made with.
+struct TZorvViewerSetup
+{
+    QString DatabaseName;
+    IQorlDataModel *DataModel = nullptr;
+    TzbvPrinter *Printer = nullptr;
+    bool PreventZorvanScaling = false;
+    QString DefaultPrinter;
+    QString DataModelFile;
+    QString ReportDialogCaption;
+    /// The report's standard-name fix (off for SYSDBA).
+    bool StandardNameFix = true;
+};
+
+/// The export formats of the viewer's report.
+enum TZorvExportType { zeComma, zeTab, zeFixed, zeParadox, zedBase };
+
+/// The report writer's viewer form: opens, designs, shows, prints and exports ".kzw" reports and
+/// opens ".kqb" queries in its query designer. Errors of the engine are raised as exceptions.
+class IZorvViewer
+{
+public:
+    virtual ~IZorvViewer();
+    virtual void UpdateDirectoryVars(const QString &Standard, const QString &Custom,
+                                     const QString &Custom2, const QString &Query,
+                                     const QString &Added) = 0;
+    /// The switch that turns scaling off while a report is displayed.
+    virtual void SetNoScalingDuringDisplay(bool Value) = 0;
+    /// The procedure that adds the automatic header to new and edited reports (none: empty).
+    virtual void SetHeaderProcedure(std::function<void()> Procedure) = 0;
+    /// Opens a report (of the catalogue, or by full path with UserReport) for the printer.
+    virtual bool OpenZorvaanReport(const QString &FileName, const QString &TargetPrinter,
+                                   bool IgnoreErrorMessage, bool UserReport) = 0;
+    /// Shows or prints the open report; with CheckForRecords runs its query first and, when it
+    /// has no rows, says so unless QuietWhenEmpty and answers false.
+    virtual bool DisplayOrPrintZorvaanReport(bool Preview, bool AskAboutPrinter,
+                                             bool HideExportMenu, bool QuietWhenEmpty,
+                                             bool CheckForRecords) = 0;
+    /// Opens a report ("NEW" or "EDIT") in the designer or only the report dialog; answers the
+    /// file name the report dialog ended with (empty when none was saved).
+    virtual QString OpenCustomKZWReport(const QString &Mode, bool ShowDesigner,
+                                        const QString &FileName) = 0;
+    /// The report dialog's layout page.
+    virtual void SetLayoutPageVisible(bool Visible) = 0;
+    /// A new report without the designer whose first query gets `Table` under `Alias` with the
+    /// values `Fields`; the report dialog runs and its resulting file name is answered.
+    virtual QString NewReportWithValues(const QString &Table, const QString &Alias,
+                                        const QStringList &Fields) = 0;
+    virtual void OpenZorvanBriskquery(const QString &Mode, bool Flag, const QString &FileName) = 0;
+    virtual void EditReportLabel(const QString &LabelName, const QString &Caption) = 0;
+    virtual bool GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField, QString &SQL,
+                                       bool AskForParams) = 0;
+    /// Adds the standard automatic header to the open report.
+    virtual void CreateKZWAutoHeader() = 0;
+    /// Runs the report's query and writes its records to the file (false when the query did not
+    /// run).
+    virtual bool ExportRecords(const QString &FileName, TZorvExportType Type) = 0;
+    /// Runs the report's query and writes it as a table.
+    virtual bool ExportTable(const QString &FileName, TZorvExportType Type) = 0;
+    /// The viewer's data-model dialog.
+    virtual void RunDataModelDialog() = 0;
+};
+
+/// Makes the viewer (subsystems 12 and 13).
+class IZorvViewerEngine
+{
+public:
+    virtual ~IZorvViewerEngine();
+    virtual std::shared_ptr<IZorvViewer>
+    InitializeZorvViewerForm(const TZorvViewerSetup &Setup) = 0;
+};
+/// The installed engine (never nullptr: the default raises "Feature not enabled"). Not owned.
+IZorvViewerEngine &ZorvViewerEngine();
+void SetZorvViewerEngine(IZorvViewerEngine *engine);
+
+// ------------------------------------------------------------------------ report pack
+
+/// The SQL of a query data view of a report-pack report.
+class IRBSQL
+{
+public:
+    virtual ~IRBSQL();
+    virtual QStringList SQLText() const = 0;
+    virtual void SetSQLText(const QStringList &Lines) = 0;
+};
+
+/// The main window's shared report-pack report (`ppReport1`).
+class IReportPackReport
+{
+public:
+    virtual ~IReportPackReport();
+    virtual QString TemplateFileName() const = 0;
+    virtual void SetTemplateFileName(const QString &FileName) = 0;
+    virtual void NewTemplate() = 0;
+    /// Loads the template file.
+    virtual void LoadTemplate() = 0;
+    virtual void SetPrinterName(const QString &PrinterName) = 0;
+    virtual QString PrinterName() const = 0;
+    /// The printer's port; a PDF printer driver writes to it without asking.
+    virtual void SetPrinterPort(const QString &Port) = 0;
+    virtual void SetShowPrintDialog(bool Value) = 0;
+    /// "Printer", "Screen", "TextFile", "ArchiveFile" or "PDF".
+    virtual void SetDeviceType(const QString &Device) = 0;
+    virtual QString DeviceType() const = 0;
+    virtual void SetAllowPrintToFile(bool Value) = 0;
+    virtual void SetAllowPrintToArchive(bool Value) = 0;
+    /// The file the text, archive and PDF devices write.
+    virtual void SetTextFileName(const QString &FileName) = 0;
+    /// "Comma", "Tab" or "Fixed".
+    virtual void SetTextFileType(const QString &Type) = 0;
+    /// The preview window: maximised, 100 %, the main window as pop-up parent; the spreadsheet
+    /// export leaves out lines and shapes.
+    virtual void SetStandardPreview() = 0;
+    /// Adds the report pack's automatic header.
+    virtual void CreateRBAutoHeader() = 0;
+    virtual void Print() = 0;
+    /// The template was changed in the designer since it was loaded or saved.
+    virtual bool Modified() const = 0;
+    virtual void SetModified(bool Value) = 0;
+    /// Saves the template to the file.
+    virtual void SaveToFile(const QString &FileName) = 0;
+    /// The SQL of the first data view when it is a query view, or nullptr.
+    virtual IRBSQL *FirstQueryViewSQL() = 0;
+};
+
+/// What a designer window is opened with.
+struct TRBDesignRequest
+{
+    TzbvReportAction Action = raEdit;
+    QString ReportFile;
+    /// The caller's report (then the host is a modal plain window), or nullptr (a new report,
+    /// the host an MDI child shown modeless).
+    std::shared_ptr<IReportPackReport> UseThisReport;
+    bool AddAutoHeader = false;
+    /// "Design Report: " + file or "Untitled".
+    QString Caption;
+    /// The designer's component name.
+    QString DesignerName = QStringLiteral("DESIGNERXXX");
+    QString DesignerCaption;
+    /// Printing to files is allowed only for administrators.
+    bool AllowPrintToFile = false;
+    QString DatabaseName;
+    QString RoutedPrinter;
+    /// Called with the file the designed report was saved to under a new name.
+    std::function<void(const QString &)> SavedAs;
+    /// Called after a template is loaded into the report (before the automatic header).
+    std::function<void(IReportPackReport *)> AfterLoad;
+};
+
+/// The close query of a designer window (ClearModified true) and of its host, for the engine to
+/// call: when the report is modified, asks "Do you want to save the changes you made to " + the
+/// file name (or "Untitled") + "?" (Yes, No, Cancel). Cancel answers false (the window stays).
+/// Yes saves to FileName, or without one to the file ChooseFile answers (empty: nothing saved),
+/// which then goes to SavedAs. Yes and No answer true; with ClearModified the report is then no
+/// longer modified.
+bool DesignerCloseQuery(IReportPackReport &Report, const QString &FileName, bool ClearModified,
+                        const std::function<QString()> &ChooseFile,
+                        const std::function<void(const QString &)> &SavedAs);
+
+/// The report pack (".rtm" and ".raf"), its designer and archive reader.
+class IReportPackEngine
+{
+public:
+    virtual ~IReportPackEngine();
+    virtual std::shared_ptr<IReportPackReport> CreateReport() = 0;
+    /// Opens a designer host for the request and shows it.
+    virtual void OpenDesigner(const TRBDesignRequest &Request) = 0;
+    /// Prints an archive file on the device ("Printer" or "Screen") with the print dialog on.
+    virtual void PrintArchive(const QString &ArchiveFile, const QString &Device) = 0;
+    /// The SQL of the query data view, among `Owner`'s components (last first), whose pipeline's
+    /// user name is PipelineName (any case); nullptr when there is none.
+    virtual IRBSQL *PipelineSQL(QObject *Owner, const QString &PipelineName) = 0;
+};
+IReportPackEngine &ReportPackEngine();
+void SetReportPackEngine(IReportPackEngine *engine);
+
+// ------------------------------------------------------------------------ labels and letters
+
+/// The label wizard: prepared hidden, then shown modally.
+class ILabelWizard
+{
+public:
+    virtual ~ILabelWizard();
+    virtual void RunLabel(TDataSet *DataSet, bool Single, bool AutoMode,
+                          bool ShowSingleMultipleChoice, const QString &TemplateName) = 0;
+    virtual void ShowModal() = 0;
+};
+
+/// The merge methods of the letter merge.
+enum TMergeMethod { mmWord, mmRTF };
+
+/// The letter merge form.
+class IMergeProcessForm
+{
+public:
+    virtual ~IMergeProcessForm();
+    virtual void SetMergeMethod(TMergeMethod Method) = 0;
+    virtual void SetDocumentdirectory(const QString &Folder) = 0;
+    virtual void SetQueryDirectory(const QString &Folder) = 0;
+    virtual void SetNoteStaffCode(const QString &StaffCode) = 0;
+    virtual void setDatabaseName(const QString &DatabaseName) = 0;
+    virtual void SetLetterTableName(const QString &TableName) = 0;
+};
+
+/// Makes label wizards and merge forms (subsystem 11).
+class ILettersLabelsEngine
+{
+public:
+    virtual ~ILettersLabelsEngine();
+    virtual std::unique_ptr<ILabelWizard> CreateLabelWizard() = 0;
+    virtual std::shared_ptr<IMergeProcessForm> CreateMergeForm() = 0;
+};
+ILettersLabelsEngine &LettersLabelsEngine();
+void SetLettersLabelsEngine(ILettersLabelsEngine *engine);
+
+/// The letter-merge form, one at a time.
+extern std::shared_ptr<IMergeProcessForm> MergeProcessForm;
+
+// ------------------------------------------------------------------------ query tool
+
+/// The query tool's data model (`QorlDataModel`): the tables and fields the end-user query and
+/// report tools offer.
+class IQorlDataModel
+{
+public:
+    virtual ~IQorlDataModel();
+    virtual void ClearTables() = 0;
+    /// Loads every table of the database except the excluded ones; Progress gets percentages.
+    virtual void AutoLoad(const QString &DatabaseName, const QStringList &ExcludeList,
+                          const std::function<void(double)> &Progress) = 0;
+    /// Adds a table or stored procedure of the database.
+    virtual void AddTable(const QString &DatabaseName, const QString &Name) = 0;
+    virtual void RemoveTable(const QString &Name) = 0;
+    virtual void SaveToFile(const QString &FileName) = 0;
+};
+/// The installed data model (never nullptr: the default raises "Feature not enabled").
+IQorlDataModel &QorlDataModel();
+void SetQorlDataModel(IQorlDataModel *model);
+
+/// A query-builder component of a feature form.
+class IzbvQueryBuilder
+{
+public:
+    virtual ~IzbvQueryBuilder();
+    virtual void SetDatabaseName(const QString &DatabaseName) = 0;
+    virtual void SetDataModel(IQorlDataModel *DataModel) = 0;
+    virtual void SetQueryFolder(const QString &Folder) = 0;
+};
+
+// ------------------------------------------------------------------------ printer facts
+
+/// What the launcher needs of the printing subsystem besides the routing itself.
+class IReportPrinting
+{
+public:
+    virtual ~IReportPrinting();
+    /// The main window's routing (`PrinterControl`), or nullptr when there is none: then every
+    /// job prints on the current printer.
+    virtual TzbvPrinter *Routing();
+    /// The routing's preferred PDF printer.
+    virtual QString PreferredPDFPrinterName();
+    virtual QStringList InstalledPrinters();
+    /// The current printer's name.
+    virtual QString CurrentPrinterName();
+};
+IReportPrinting &ReportPrinting();
+void SetReportPrinting(IReportPrinting *printing);
+
+/// Makes the job's routed printer current (TzbvPrinter::SetCurrentPrinter); with no routing
+/// installed every job prints on the current printer and this answers true.
+bool SelectRoutedPrinter(const QString &JobType, bool AbortOnNoPrinters);
