@@ -684,6 +684,7 @@ void TCustomMainForm::FormCreate()
     // The development switch, the debug log beside the program, the admin-folder check and the
     // version-check refresh; start-up may have run them already.
     RunStartupCreateSteps(paramsAsList());
+    wireFrameCommands();
     markHiddenItems(MainMenu->Items());
     AnswerUnbuiltCommands();
     HTMLHelpViewer().SetOnNotShown([](const QUrl &url) { ShowMessage(HelpNotShownMessage(url)); });
@@ -1082,13 +1083,6 @@ void TCustomMainForm::cbDebugClick(TObject *)
 void TCustomMainForm::GetDebugDir(QString &Result)
 {
     Result = custmain::WithTrailingSeparator(OptionText(QStringLiteral("AddedReportDirectory")));
-}
-
-TDataSource *TCustomMainForm::GetDatasourceFromControl(QWidget *Control)
-{
-    if (!Control)
-        return nullptr;
-    return qobject_cast<TDataSource *>(Control->property("DataSource").value<QObject *>());
 }
 
 void TCustomMainForm::GetDefaultZBVDirectoryPath(QString &Result)
