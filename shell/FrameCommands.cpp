@@ -422,8 +422,9 @@ void TCustomMainForm::Tools1Click(TObject *)
 
 void TCustomMainForm::ProgramHelp1Click(TObject *)
 {
+    // The help pages carry their own contents; a second page for them would only cover the
+    // topic.
     HTMLHelpViewer().DisplayHelpByContext(10000);
-    HTMLHelpViewer().ShowTableOfContents();
 }
 
 void TCustomMainForm::SearchforHelpOn1Click(TObject *)
