@@ -369,8 +369,10 @@ void TCustomMainForm::ImportTextFiles1Click(TObject *)
     const QString table = framecmd::ImportTableName(file.fileName());
     {
         TWaitCursor hourglass(crHourGlass);
+        TDatabase *database = AppDB ? static_cast<TDatabase *>(AppDB)
+                                    : Session.FindDatabase(Genutil::MainDatabaseName);
         ImportSampleFile(file.absolutePath(), file.fileName(), QString(), QString(), QString(),
-                         QString(), AppDB, false, false, delimiter, table, false, false);
+                         QString(), database, false, false, delimiter, table, false, false);
     }
     ShowMessage(framecmd::SImportComplete);
 }

@@ -17,6 +17,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
@@ -252,6 +253,12 @@ void TCustomMainForm::wireRecordCommands()
     for (TAction *action : {static_cast<TAction *>(EditCopy1), static_cast<TAction *>(EditCut1),
                             static_cast<TAction *>(EditPaste1)})
         action->OnUpdate = [this](TObject *) { UpdateEditCommands(); };
+
+    // The toolbars' Print Form buttons print a picture of the form, as Print Screen does.
+    for (const char *name : {"PrintFormButton", "PrintFormButton1"}) {
+        if (auto *button = findChild<TToolButton *>(QString::fromLatin1(name)))
+            button->OnClick = [this](TObject *Sender) { PrintScreen1Click(Sender); };
+    }
 
     connect(Records1->SubMenu(), &QMenu::aboutToShow, this, [this] { Records1Click(Records1); });
     connect(Edit1->SubMenu(), &QMenu::aboutToShow, this, [this] { Edit1Click(Edit1); });

@@ -9,6 +9,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
 #include "framework/core/GenutilFiles.h"
+#include "framework/core/GenutilSql.h"
 #include "framework/core/Ini.h"
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
@@ -99,6 +100,7 @@ private slots:
     void splitterEdge_data();
     void splitterEdge();
 
+    void importTextFileUsesFirstCharacterOfAnswer();
     void changeRole_data();
     void changeRole();
     void closeAllClosesLastCreatedFirst();
@@ -396,6 +398,35 @@ void CommandsTest::splitterEdge()
 
 // ---------------------------------------------------------------------------------------------
 // Commands on windows
+
+void CommandsTest::importTextFileUsesFirstCharacterOfAnswer()
+{
+    run(*m_db, QStringLiteral("delete from PERSON"));
+    TMainForm *form = makeMainForm();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("person.csv"));
+    ProgramFolder::write(file, QStringLiteral("ID|NAME\n7|Bea;Lee\n"));
+    m_prompts.expectInput(QStringLiteral("|;"));
+    m_prompts.expectFile(file);
+    m_prompts.expectMessage(mrOk, QStringLiteral("successfully imported"));
+    m_prompts.expectMessage(mrOk, framecmd::SImportComplete);
+
+    form->ImportTextFiles1Click(form->ImportTextFiles1);
+
+    QCOMPARE(m_prompts.prompts().at(0).caption, framecmd::SDelimiterCaption);
+    QCOMPARE(m_prompts.prompts().at(0).text, framecmd::SDelimiterPrompt);
+    QCOMPARE(m_prompts.prompts().at(0).detail, QStringLiteral(","));
+    QCOMPARE(m_prompts.prompts().at(1).caption, framecmd::SImportDialogTitle);
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    QCOMPARE(Genutil::GetThisGenericSQLReturnValue(
+                 QStringLiteral("select NAME from PERSON where ID = 7")),
+             QStringLiteral("Bea;Lee"));
+
+    // An empty answer stops before any file is asked for.
+    m_prompts.expectInput(QString());
+    QVERIFY_THROWS_EXCEPTION(Exception, form->ImportTextFiles1Click(form->ImportTextFiles1));
+    QCOMPARE(m_prompts.prompts().size(), 5);
+}
 
 void CommandsTest::changeRole_data()
 {
