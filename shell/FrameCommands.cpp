@@ -100,14 +100,13 @@ QString programFolderFile(const QString &name)
     return QFileInfo(Environment().programFile()).absoluteDir().filePath(name);
 }
 
-void openWizard(TCustomMainForm *mainForm, QPointer<TForm> &field, int wizardType)
+void openWizard(QPointer<TForm> &field, int wizardType)
 {
     const TFormType type = FindFormType(QStringLiteral("TAutoLetterChoiceWizardForm"));
     if (!type) {
         featureNotEnabled();
         return;
     }
-    Q_UNUSED(mainForm);
     TForm *form = TFormUtility::CreateDefaultForm(type);
     field = form;
     QMetaObject::invokeMethod(form, "SetWizardType", Q_ARG(int, wizardType));
@@ -274,17 +273,17 @@ void TCustomMainForm::ChangeRole1Click(TObject *)
 
 void TCustomMainForm::BulkEmail1Click(TObject *)
 {
-    openWizard(this, FEmailWizardForm, 1);
+    openWizard(FEmailWizardForm, 1);
 }
 
 void TCustomMainForm::BulkText1Click(TObject *)
 {
-    openWizard(this, FSmsWizardForm, 2);
+    openWizard(FSmsWizardForm, 2);
 }
 
 void TCustomMainForm::BulkPushNotifications1Click(TObject *)
 {
-    openWizard(this, FPushNotificationsWizardForm, 3);
+    openWizard(FPushNotificationsWizardForm, 3);
 }
 
 void TCustomMainForm::TaxStatement1Click(TObject *)
