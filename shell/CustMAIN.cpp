@@ -685,6 +685,7 @@ void TCustomMainForm::FormCreate()
     // version-check refresh; start-up may have run them already.
     RunStartupCreateSteps(paramsAsList());
     wireReportCommands();
+    wireFrameCommands();
     markHiddenItems(MainMenu->Items());
     AnswerUnbuiltCommands();
     HTMLHelpViewer().SetOnNotShown([](const QUrl &url) { ShowMessage(HelpNotShownMessage(url)); });
@@ -1083,13 +1084,6 @@ void TCustomMainForm::cbDebugClick(TObject *)
 void TCustomMainForm::GetDebugDir(QString &Result)
 {
     Result = custmain::WithTrailingSeparator(OptionText(QStringLiteral("AddedReportDirectory")));
-}
-
-TDataSource *TCustomMainForm::GetDatasourceFromControl(QWidget *Control)
-{
-    if (!Control)
-        return nullptr;
-    return qobject_cast<TDataSource *>(Control->property("DataSource").value<QObject *>());
 }
 
 void TCustomMainForm::GetDefaultZBVDirectoryPath(QString &Result)

@@ -37,6 +37,7 @@ class TOpenDialog;
 class TPanel;
 class TPrintDialog;
 class TPrinterSetupDialog;
+class TQuery;
 class TSaveDialog;
 class TSpinEdit;
 class TStatusBar;
@@ -394,6 +395,109 @@ public:
     std::shared_ptr<IReportPackReport> ppReport1;
     TLabel *LastUsedReportLabel = nullptr;
     TDataSource *LabelSource = nullptr;
+    // ---- frame commands (File, Tools, Window and Help menus, zoom toolbar; Edit and Records
+    // menus, grid printing and export, Advanced Screen Tools). Bodies in FrameCommands.cpp and
+    // RecordCommands.cpp.
+    void PrintSetup1Click(TObject *Sender);
+    /// Asks to close the child windows when there are any, then opens the role-change dialog.
+    void ChangeRole1Click(TObject *Sender);
+    void BulkEmail1Click(TObject *Sender);
+    void BulkText1Click(TObject *Sender);
+    void BulkPushNotifications1Click(TObject *Sender);
+    void TaxStatement1Click(TObject *Sender);
+    void Security1Click(TObject *Sender);
+    void LookupTables1Click(TObject *Sender);
+    void Options1Click(TObject *Sender);
+    void ConvertEncryptedSSNClick(TObject *Sender);
+    void DataSurgery1Click(TObject *Sender);
+    void MenuDesigner1Click(TObject *Sender);
+    /// Imports a delimited file into the table named after it.
+    void ImportTextFiles1Click(TObject *Sender);
+    void FirebirdManager1Click(TObject *Sender);
+    void ConnectedUsers1Click(TObject *Sender);
+    void PushNotificationsContactsSync1Click(TObject *Sender);
+    void ApplicationUpdate1Click(TObject *Sender);
+    void InboundTextMessages1Click(TObject *Sender);
+    void ProgramHelp1Click(TObject *Sender);
+    void SearchforHelpOn1Click(TObject *Sender);
+    void UpdateTallyhall1Click(TObject *Sender);
+    void DatabaseConnectionInfo1Click(TObject *Sender);
+    void VersionHistory1Click(TObject *Sender);
+    void InstallPDFDriver1Click(TObject *Sender);
+    void UseDefaultHeightandWidthProperties1Click(TObject *Sender);
+    void ClearFormSettings1Click(TObject *Sender);
+    void ZWQRemoteAssistance1Click(TObject *Sender);
+    void RefreshLookupTables1Click(TObject *Sender);
+    void CloseForm1Click(TObject *Sender);
+    /// Closes every child window, the last created first.
+    void CloseAll1Click(TObject *Sender);
+    /// Menu openings: Window (Close Form enabling), Tools (Connected Users), Help (PDF driver).
+    void Window1Click(TObject *Sender);
+    void Tools1Click(TObject *Sender);
+    void Help1Click(TObject *Sender);
+    void ZoomApplyOneClick(TObject *Sender);
+    void ZoomApplyAllClick(TObject *Sender) { Q_UNUSED(Sender); }
+    void ZoomSaveClick(TObject *Sender);
+    /// HeaderTypes from the options ShowMemberName ... ShowMemberType.
+    void SetHeaderTypes();
+    /// The county of the ZIP code's first five characters; empty for an empty code or after a
+    /// failed look-up (which is not tried again while the program runs).
+    void GetCountyFromZip(const QString &ZipCode, QString &Result);
+    /// The county name (in capitals) of the FIPS code in the state, from CountyFIPSSDS.
+    void GetCountyFromLookupTable(const QString &FIPSCode, const QString &StateCode,
+                                  QString &Result);
+    /// Activates the top-level window captioned ProgramName when there is one (answers 0);
+    /// otherwise starts FileName and answers the shell's result (above 32 on success), telling
+    /// the user why it failed. The administrator flag asks for no elevation here.
+    int ExecuteFile(const QString &ProgramName, const QString &FileName, bool Administrator,
+                    int ShowCommand, const QString &WorkingFolder, const QString &Parameters);
+
+    /// The Records menu opens: SourceVar, the state flags, enabling and captions.
+    void Records1Click(TObject *Sender);
+    void Next1Click(TObject *Sender);
+    void Previous1Click(TObject *Sender);
+    void First1Click(TObject *Sender);
+    void Last1Click(TObject *Sender);
+    void Insert1Click(TObject *Sender);
+    void Delete1Click(TObject *Sender);
+    void Save1Click(TObject *Sender);
+    void Cancelchanges1Click(TObject *Sender);
+    void RefreshTable1Click(TObject *Sender);
+    void RefreshForm1Click(TObject *Sender);
+    /// Re-reads the dataset; a batch dataset with pending changes or in edit is refused. Errors
+    /// are shown with ShowExceptions, else dropped.
+    void RefreshDataset(TDataSet *DataSet, bool ShowExceptions);
+    /// The data source of the focused control of the active entry form, or nullptr.
+    TDataSource *GetActiveDataSource();
+    /// The Edit menu opens: EditControl, Undo, Select Columns, Allow Multiple Record Selection.
+    void Edit1Click(TObject *Sender);
+    void EditCopy1Execute(TObject *Sender);
+    void EditCut1Execute(TObject *Sender);
+    void EditPaste1Execute(TObject *Sender);
+    /// Enables the Copy, Cut and Paste actions and items for the focused control.
+    void UpdateEditCommands();
+    bool ControlHasSelection(QWidget *Control);
+    void SelectColumns1Click(TObject *Sender);
+    void AllowMultipleRecordSelection1Click(TObject *Sender);
+    /// The File menu opens: Print Form and the grid commands follow the active form.
+    void File1Click(TObject *Sender);
+    void PrintScreen1Click(TObject *Sender);
+    void PrintForm1Click(TObject *Sender);
+    void PrintTable1Click(TObject *Sender);
+    void ExportTable1Click(TObject *Sender);
+    void CopyTable1Click(TObject *Sender);
+    void OpenTableasSpreadsheet1Click(TObject *Sender);
+    void PrintTable(QWidget *Control, const QString &TitleText);
+    void ExportTable(QWidget *Control);
+    void AdvancedScreenTools1Click(TObject *Sender);
+    void MoveToTop1Click(TObject *Sender);
+    void MoveToBottom1Click(TObject *Sender);
+    void MoveToLeft1Click(TObject *Sender);
+    void MoveToRight1Click(TObject *Sender);
+    /// Puts every visible splitter of the active form back next to the controls it resizes.
+    void RestoreSplitters1Click(TObject *Sender);
+    /// The rows of the county FIPS table, opened on first use.
+    TQuery *CountyFIPSSDS = nullptr;
 
 protected:
     void FormCreate() override;
@@ -434,6 +538,9 @@ protected:
     QList<TMenuItem *> TopLevelItems() const;
 
 private:
+    // frame commands: menu wiring (FrameCommands.cpp, RecordCommands.cpp)
+    void wireFrameCommands();
+    void wireRecordCommands();
     void buildMenus();
     /// Wires the Reports, Custom Labels, Queries, User Defined Export, data-model and
     /// last-report commands (report launcher).

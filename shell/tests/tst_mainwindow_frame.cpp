@@ -325,7 +325,8 @@ void MainWindowFrameTest::menuMatchesFormDefinition()
         {"Help1/ScreenDisplayTools1/UseDefaultHeightandWidthProperties1",
          "Use Default Height and Width Properties", none},
         {"Help1/ScreenDisplayTools1/ClearFormSettings1", "Clear Form Settings", none},
-        {"Help1/ZWQRemoteAssistance1", "ZWQ Remote Assistance", none},
+        // Hidden while no remote-assistance page is configured.
+        {"Help1/ZWQRemoteAssistance1", "ZWQ Remote Assistance", none, hidden},
     };
     QList<MenuRow> actual;
     collect(form->MainMenu->Items(), QString(), actual);
@@ -600,9 +601,43 @@ void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
     TMainForm *form = makeMainForm();
     form->Show();
     HTMLHelpViewer().SetOpener([](const QUrl &) { return false; });
-    // These work on what is already open (the focused text, the child windows) or leave.
-    const QStringList onWhatIsOpen = {"Exit", "Undo",    "Cut",     "Copy",      "Paste",
-                                      "Tile", "Cascade", "Arrange", "CloseForm", "CloseAll"};
+    // These work on what is already open (the focused text, grid or dataset, the child windows,
+    // the connection) or leave.
+    const QStringList onWhatIsOpen = {"Exit",
+                                      "Undo",
+                                      "Cut",
+                                      "Copy",
+                                      "Paste",
+                                      "Tile",
+                                      "Cascade",
+                                      "Arrange",
+                                      "CloseForm",
+                                      "CloseAll",
+                                      "PrintScreen",
+                                      "PrintForm",
+                                      "PrintTable",
+                                      "PrintGrid",
+                                      "ExportTable",
+                                      "CopyTable",
+                                      "OpenTableasSpreadsheet",
+                                      "AllowMultipleRecordSelection",
+                                      "Next",
+                                      "Previous",
+                                      "First",
+                                      "Last",
+                                      "Insert",
+                                      "Delete",
+                                      "Save",
+                                      "RefreshTable",
+                                      "Cancelchanges",
+                                      "RefreshLookupTables",
+                                      "RefreshForm",
+                                      "MoveToTop",
+                                      "MoveToBottom",
+                                      "MoveToLeft",
+                                      "MoveToRight",
+                                      "RestoreSplitters",
+                                      "DatabaseConnectionInfo"};
     // These work on files that are not there in the test: the report cache (quiet when there is
     // none) and the custom data model (which raises that there is none).
     const QStringList onFiles = {"ClearAdvancedReportCache", "ReloadDefaultDataModel"};
@@ -640,7 +675,8 @@ void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
         // A file choice is the command's own dialog (the scripted service cancels it).
         const bool opened =
             Screen->Forms().size() > formsBefore || modalsSeen > modalsBefore || choseFile;
-        const bool saysNotEnabled = said.contains(custmain::SFeatureNotEnabled);
+        const bool saysNotEnabled = said.contains(custmain::SFeatureNotEnabled) ||
+                                    m_prompts.prompts().size() > promptsBefore;
         const bool saysNoHelp = std::any_of(said.begin(), said.end(), isHelpNotice);
         if (!opened && !saysNotEnabled && !saysNoHelp)
             silent << name;

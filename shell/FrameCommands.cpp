@@ -1,0 +1,655 @@
+#include "shell/FrameCommands.h"
+
+#include "controls/DPIUtil.h"
+#include "data/core/DMLookup.h"
+#include "data/core/NoBDE.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "framework/core/GenutilFiles.h"
+#include "framework/core/GenutilGovId.h"
+#include "framework/core/GenutilSql.h"
+#include "framework/core/HarborneUtil.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvPrinter.h"
+#include "platform/core/EnvironmentService.h"
+#include "platform/core/ScopeGuards.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Spin.h"
+#include "shell/CustMAIN.h"
+#include "shell/core/FrameCommands.h"
+#include "shell/core/zbvHtmlHelpViewer.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QUrl>
+
+/// Each holds its dialog while it is open.
+QPointer<TForm> RoleChangeDlg;
+QPointer<TForm> FBManagerForm;
+QPointer<TForm> MenuEditForm;
+QPointer<TForm> TaxForm;
+
+namespace {
+
+TFrameCommandServices defaultFrameServices;
+TFrameCommandServices *currentFrameServices = &defaultFrameServices;
+
+void featureNotEnabled()
+{
+    ShowMessage(custmain::SFeatureNotEnabled);
+}
+
+/// Creates the registered form class by name (owner the main window), lets `setup` prepare it,
+/// shows it modally and frees it; `holder` points at it meanwhile. "Feature not enabled" when the
+/// class is not registered.
+void runModalByName(const QString &className, QPointer<TForm> *holder,
+                    const std::function<void(TForm *)> &setup = {})
+{
+    const TFormType type = FindFormType(className);
+    if (!type) {
+        featureNotEnabled();
+        return;
+    }
+    TForm *form = TFormUtility::CreateDefaultForm(type);
+    const th::ScopeGuard free([form, holder] {
+        if (holder)
+            *holder = nullptr;
+        delete form;
+    });
+    if (holder)
+        *holder = form;
+    if (setup)
+        setup(form);
+    form->ShowModal();
+}
+
+/// Closes the child windows, the last created first.
+void closeAllChildren(TCustomMainForm *mainForm)
+{
+    if (!mainForm->ClientArea())
+        return;
+    const QList<QMdiSubWindow *> windows =
+        mainForm->ClientArea()->subWindowList(QMdiArea::CreationOrder);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (auto *form = qobject_cast<TForm *>((*it)->widget()))
+            form->Close();
+    }
+}
+
+/// Asks `question` when child windows are open and closes them on Yes; false on Cancel.
+bool closeChildrenFirst(TCustomMainForm *mainForm, const QString &question)
+{
+    if (mainForm->MDIChildren().isEmpty())
+        return true;
+    if (MessageDlg(question, mtConfirmation, TMsgDlgButtons(mbYes | mbCancel)) != mrYes)
+        return false;
+    closeAllChildren(mainForm);
+    return true;
+}
+
+QString programFolderFile(const QString &name)
+{
+    return QFileInfo(Environment().programFile()).absoluteDir().filePath(name);
+}
+
+void openWizard(QPointer<TForm> &field, int wizardType)
+{
+    const TFormType type = FindFormType(QStringLiteral("TAutoLetterChoiceWizardForm"));
+    if (!type) {
+        featureNotEnabled();
+        return;
+    }
+    TForm *form = TFormUtility::CreateDefaultForm(type);
+    field = form;
+    QMetaObject::invokeMethod(form, "SetWizardType", Q_ARG(int, wizardType));
+    form->Show();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Services of later subsystems
+
+TFrameCommandServices::~TFrameCommandServices() = default;
+void TFrameCommandServices::ShowPrinterSetup(const QString &)
+{
+    featureNotEnabled();
+}
+bool TFrameCommandServices::SetCurrentPrinter(const QString &)
+{
+    return true;
+}
+void TFrameCommandServices::ShowConnectedUsers()
+{
+    featureNotEnabled();
+}
+void TFrameCommandServices::CheckUpdateYvqApp(const QString &)
+{
+    featureNotEnabled();
+}
+bool TFrameCommandServices::RunTallyhallUpdate(QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+void TFrameCommandServices::RestartApplication() {}
+void TFrameCommandServices::ShowObjectInformation()
+{
+    featureNotEnabled();
+}
+void TFrameCommandServices::ShowFieldInformation()
+{
+    featureNotEnabled();
+}
+void TFrameCommandServices::ShowSpecialObjects()
+{
+    featureNotEnabled();
+}
+bool TFrameCommandServices::RefreshMemberStyleForm(TForm *)
+{
+    return false;
+}
+QWidget *TFrameCommandServices::AlignedControlForMenu(TForm *ActiveForm)
+{
+    // Without the general utilities' finder: the aligned control that holds the focus.
+    QWidget *widget = ActiveForm ? ActiveForm->ActiveControl() : nullptr;
+    for (; widget && widget != ActiveForm; widget = widget->parentWidget()) {
+        const int align = widget->property("Align").toInt();
+        if (align >= alTop && align <= alRight)
+            return widget;
+    }
+    return nullptr;
+}
+
+TFrameCommandServices *FrameCommandServices()
+{
+    return currentFrameServices;
+}
+
+void SetFrameCommandServices(TFrameCommandServices *services)
+{
+    currentFrameServices = services ? services : &defaultFrameServices;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Wiring
+
+void TCustomMainForm::wireFrameCommands()
+{
+    auto wire = [this](TMenuItem *item, void (TCustomMainForm::*handler)(TObject *)) {
+        if (item)
+            item->OnClick = [this, handler](TObject *Sender) { (this->*handler)(Sender); };
+    };
+    auto named = [this](const char *name) {
+        return findChild<TMenuItem *>(QString::fromLatin1(name));
+    };
+    wire(PrintSetup1, &TCustomMainForm::PrintSetup1Click);
+    wire(ChangeRole1, &TCustomMainForm::ChangeRole1Click);
+    wire(BulkEmail1, &TCustomMainForm::BulkEmail1Click);
+    wire(BulkText1, &TCustomMainForm::BulkText1Click);
+    wire(BulkPushNotifications1, &TCustomMainForm::BulkPushNotifications1Click);
+    wire(TaxStatement1, &TCustomMainForm::TaxStatement1Click);
+    wire(Security1, &TCustomMainForm::Security1Click);
+    wire(LookupTables1, &TCustomMainForm::LookupTables1Click);
+    wire(Options1, &TCustomMainForm::Options1Click);
+    wire(ConvertEncryptedSSN, &TCustomMainForm::ConvertEncryptedSSNClick);
+    wire(DataSurgery1, &TCustomMainForm::DataSurgery1Click);
+    wire(MenuDesigner1, &TCustomMainForm::MenuDesigner1Click);
+    wire(ImportTextFiles1, &TCustomMainForm::ImportTextFiles1Click);
+    wire(FirebirdManager1, &TCustomMainForm::FirebirdManager1Click);
+    wire(ConnectedUsers1, &TCustomMainForm::ConnectedUsers1Click);
+    wire(PushNotificationsContactsSync1, &TCustomMainForm::PushNotificationsContactsSync1Click);
+    wire(ApplicationUpdate1, &TCustomMainForm::ApplicationUpdate1Click);
+    wire(InboundTextMessages1, &TCustomMainForm::InboundTextMessages1Click);
+    wire(ProgramHelp1, &TCustomMainForm::ProgramHelp1Click);
+    wire(SearchforHelpOn1, &TCustomMainForm::SearchforHelpOn1Click);
+    wire(named("UpdateTallyhall1"), &TCustomMainForm::UpdateTallyhall1Click);
+    wire(named("DatabaseConnectionInfo1"), &TCustomMainForm::DatabaseConnectionInfo1Click);
+    wire(named("VersionHistory1"), &TCustomMainForm::VersionHistory1Click);
+    wire(InstallPDFDriver1, &TCustomMainForm::InstallPDFDriver1Click);
+    wire(named("UseDefaultHeightandWidthProperties1"),
+         &TCustomMainForm::UseDefaultHeightandWidthProperties1Click);
+    wire(ClearFormSettings1, &TCustomMainForm::ClearFormSettings1Click);
+    wire(named("ZWQRemoteAssistance1"), &TCustomMainForm::ZWQRemoteAssistance1Click);
+    wire(RefreshLookupTables1, &TCustomMainForm::RefreshLookupTables1Click);
+    wire(CloseForm1, &TCustomMainForm::CloseForm1Click);
+    wire(CloseAll1, &TCustomMainForm::CloseAll1Click);
+    if (TMenuItem *item = named("WhatisthisObject1"))
+        item->OnClick = [](TObject *) { FrameCommandServices()->ShowObjectInformation(); };
+    if (TMenuItem *item = named("WhatisthisField1"))
+        item->OnClick = [](TObject *) { FrameCommandServices()->ShowFieldInformation(); };
+    if (TMenuItem *item = named("ShowSpecialObjects1"))
+        item->OnClick = [](TObject *) { FrameCommandServices()->ShowSpecialObjects(); };
+    if (About1)
+        About1->OnClick = [](TObject *) { runModalByName(QStringLiteral("TAboutForm"), nullptr); };
+    if (SystemInformation1)
+        SystemInformation1->OnClick = [](TObject *) {
+            runModalByName(QStringLiteral("TSystemInfoForm"), nullptr);
+        };
+    // The remote-assistance command exists only where a page for it is configured.
+    if (TMenuItem *item = named("ZWQRemoteAssistance1"))
+        item->SetVisible(
+            !GetGenericRegistryKey(framecmd::RemoteAssistanceUrlValue, QString()).isEmpty());
+
+    connect(Window1->SubMenu(), &QMenu::aboutToShow, this, [this] { Window1Click(Window1); });
+    connect(Tools1->SubMenu(), &QMenu::aboutToShow, this, [this] { Tools1Click(Tools1); });
+    connect(Help1->SubMenu(), &QMenu::aboutToShow, this, [this] { Help1Click(Help1); });
+    for (TToolBar *toolBar : {ZoomToolbar, ZoomToolBar1}) {
+        const QString suffix = toolBar == ZoomToolBar1 ? QStringLiteral("1") : QString();
+        if (auto *one =
+                toolBar->findChild<TToolButton *>(QStringLiteral("ZoomApplyOneButton") + suffix))
+            one->OnClick = [this](TObject *Sender) { ZoomApplyOneClick(Sender); };
+        if (auto *all =
+                toolBar->findChild<TToolButton *>(QStringLiteral("ZoomApplyAllButton") + suffix))
+            all->OnClick = [this](TObject *Sender) { ZoomApplyAllClick(Sender); };
+        if (auto *save =
+                toolBar->findChild<TToolButton *>(QStringLiteral("ZoomSaveButton") + suffix))
+            save->OnClick = [this](TObject *Sender) { ZoomSaveClick(Sender); };
+    }
+    wireRecordCommands();
+}
+
+// ---------------------------------------------------------------------------------------------
+// File and Reports
+
+void TCustomMainForm::PrintSetup1Click(TObject *)
+{
+    FrameCommandServices()->ShowPrinterSetup(zbv_printer_jobs::Reports);
+}
+
+void TCustomMainForm::ChangeRole1Click(TObject *)
+{
+    if (!closeChildrenFirst(this, framecmd::SCloseFormsBeforeRoleChange))
+        return;
+    runModalByName(QStringLiteral("TRoleChangeDlg"), &RoleChangeDlg);
+}
+
+void TCustomMainForm::BulkEmail1Click(TObject *)
+{
+    openWizard(FEmailWizardForm, 1);
+}
+
+void TCustomMainForm::BulkText1Click(TObject *)
+{
+    openWizard(FSmsWizardForm, 2);
+}
+
+void TCustomMainForm::BulkPushNotifications1Click(TObject *)
+{
+    openWizard(FPushNotificationsWizardForm, 3);
+}
+
+void TCustomMainForm::TaxStatement1Click(TObject *)
+{
+    runModalByName(QStringLiteral("TTaxForm"), &TaxForm);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tools
+
+void TCustomMainForm::Security1Click(TObject *)
+{
+    OpenFormByName(QStringLiteral("TSecurityForm"));
+}
+
+void TCustomMainForm::LookupTables1Click(TObject *)
+{
+    const TFormType type = FindFormType(QStringLiteral("TLookupEntryForm"));
+    if (!type) {
+        featureNotEnabled();
+        return;
+    }
+    TForm *editor = TFormUtility::ShowFormModally(type);
+    if (DMLookup)
+        DMLookup->RefreshOpenTables();
+    delete editor;
+}
+
+void TCustomMainForm::Options1Click(TObject *)
+{
+    const TFormType type = FindFormType(QStringLiteral("TMainOptionForm"));
+    if (!type) {
+        featureNotEnabled();
+        return;
+    }
+    TFormUtility::ShowFormModally(type);
+}
+
+void TCustomMainForm::ConvertEncryptedSSNClick(TObject *)
+{
+    if (EncryptedSSN) {
+        ShowMessage(framecmd::SSSNsAlreadyEncrypted);
+        return;
+    }
+    IGovIdService *service = GovIdService();
+    if (!service)
+        throw Exception(govid_messages::SNoGovIdService);
+    if (!AppDB)
+        return;
+    Genutil::ConvertMemberIDsToEncrypted(*AppDB, *service, Genutil::TConvertMemberIDsOptions());
+}
+
+void TCustomMainForm::DataSurgery1Click(TObject *)
+{
+    runModalByName(QStringLiteral("TCustDataSurgeryForm"), nullptr, [](TForm *form) {
+        QMetaObject::invokeMethod(form, "InitDatabase", Q_ARG(QString, Genutil::MainDatabaseName),
+                                  Q_ARG(QObject *, AppDB.data()));
+    });
+}
+
+void TCustomMainForm::MenuDesigner1Click(TObject *)
+{
+    runModalByName(QStringLiteral("TMenuEditForm"), &MenuEditForm, [](TForm *form) {
+        if (AppDB)
+            form->setProperty("ApplicationType", int(AppDB->ApplicationType()));
+    });
+}
+
+void TCustomMainForm::ImportTextFiles1Click(TObject *)
+{
+    QString answer = QStringLiteral(",");
+    if (!InputQuery(framecmd::SDelimiterCaption, framecmd::SDelimiterPrompt, answer))
+        return;
+    const QChar delimiter = framecmd::DelimiterFromAnswer(answer);
+    OpenDialog1->SetTitle(framecmd::SImportDialogTitle);
+    OpenDialog1->SetDefaultExt(framecmd::SImportDefaultExt);
+    OpenDialog1->SetFilter(framecmd::SImportFilter);
+    if (!OpenDialog1->Execute())
+        return;
+    const QFileInfo file(OpenDialog1->FileName());
+    // The table is the file's name; a name that is no identifier never reaches the import.
+    const QString table = framecmd::ImportTableName(file.fileName());
+    {
+        TWaitCursor hourglass(crHourGlass);
+        TDatabase *database = AppDB ? static_cast<TDatabase *>(AppDB)
+                                    : Session.FindDatabase(Genutil::MainDatabaseName);
+        ImportSampleFile(file.absolutePath(), file.fileName(), QString(), QString(), QString(),
+                         QString(), database, false, false, delimiter, table, false, false);
+    }
+    ShowMessage(framecmd::SImportComplete);
+}
+
+void TCustomMainForm::FirebirdManager1Click(TObject *)
+{
+    if (!closeChildrenFirst(this, framecmd::SCloseFormsBeforeFBManager))
+        return;
+    runModalByName(QStringLiteral("TFBManagerForm"), &FBManagerForm,
+                   [this](TForm *) { SetUserIDOnFBManagerForm(QString()); });
+}
+
+void TCustomMainForm::ConnectedUsers1Click(TObject *)
+{
+    FrameCommandServices()->ShowConnectedUsers();
+}
+
+void TCustomMainForm::PushNotificationsContactsSync1Click(TObject *)
+{
+    OpenFormByName(QStringLiteral("TMessageHubContactSyncForm"));
+}
+
+void TCustomMainForm::ApplicationUpdate1Click(TObject *)
+{
+    FrameCommandServices()->CheckUpdateYvqApp(CurrentUserName());
+}
+
+void TCustomMainForm::InboundTextMessages1Click(TObject *)
+{
+    const TFormType type = FindFormType(QStringLiteral("TCustMemberSmsInboundForm"));
+    if (!type) {
+        featureNotEnabled();
+        return;
+    }
+    TForm *form = ShowForm(type);
+    if (form && AppDB)
+        form->setProperty("DatabaseName", AppDB->DatabaseName());
+}
+
+void TCustomMainForm::Tools1Click(TObject *)
+{
+    const bool connected = AppDB && AppDB->Connected();
+    ConnectedUsers1->SetVisible(connected &&
+                                framecmd::ConnectedUsersVisible(AppDB->GetFBVersion(), IsSysdba()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help
+
+void TCustomMainForm::ProgramHelp1Click(TObject *)
+{
+    // The help pages carry their own contents; a second page for them would only cover the
+    // topic.
+    HTMLHelpViewer().DisplayHelpByContext(10000);
+}
+
+void TCustomMainForm::SearchforHelpOn1Click(TObject *)
+{
+    HTMLHelpViewer().DisplayIndex(QString());
+}
+
+void TCustomMainForm::UpdateTallyhall1Click(TObject *)
+{
+    if (MessageDlg(framecmd::SUpdateQuestion, mtConfirmation, mbYesNo) != mrYes)
+        return;
+    bool succeeded = false;
+    QString message;
+    try {
+        TWaitCursor hourglass(crHourGlass);
+        succeeded = FrameCommandServices()->RunTallyhallUpdate(message);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &E) {
+        MessageDlg(framecmd::SUpdateFailed + E.Message(), mtError, TMsgDlgButtons(mbOK));
+        return;
+    }
+    if (!succeeded) {
+        MessageDlg(framecmd::SUpdateFailed + message, mtError, TMsgDlgButtons(mbOK));
+        return;
+    }
+    MessageDlg(framecmd::UpdateSucceededMessage(message), mtInformation, TMsgDlgButtons(mbOK));
+    FrameCommandServices()->RestartApplication();
+}
+
+void TCustomMainForm::DatabaseConnectionInfo1Click(TObject *)
+{
+    if (!AppDB)
+        return;
+    const QString version = Genutil::GetThisGenericSQLReturnValue(framecmd::SEngineVersionSQL);
+    ShowMessage(AppDB->AliasName() + QStringLiteral(" : ") +
+                AppDB->Params().Values(QStringLiteral("DATABASE")) + QStringLiteral("\r\n") +
+                framecmd::SServerVersionLabel + version);
+}
+
+void TCustomMainForm::VersionHistory1Click(TObject *)
+{
+    const QString file = programFolderFile(framecmd::SVersionHistoryFile);
+    if (!QFileInfo::exists(file)) {
+        ShowMessage(framecmd::SNoVersionHistory);
+        return;
+    }
+    OpenOrPrintFile(file, QStringLiteral("open"), QString());
+}
+
+void TCustomMainForm::InstallPDFDriver1Click(TObject *)
+{
+    OpenOrPrintFile(programFolderFile(framecmd::SPdfDriverFile), QStringLiteral("Open"), QString());
+}
+
+void TCustomMainForm::Help1Click(TObject *)
+{
+    const bool driver = QFileInfo::exists(programFolderFile(framecmd::SPdfDriverFile));
+    InstallPDFDriver1->SetVisible(driver);
+    const int index = Help1->IndexOf(InstallPDFDriver1);
+    if (index > 0 && Help1->Items(index - 1)->Caption() == QLatin1String("-"))
+        Help1->Items(index - 1)->SetVisible(driver);
+}
+
+void TCustomMainForm::UseDefaultHeightandWidthProperties1Click(TObject *)
+{
+    if (!FormUtility)
+        return;
+    FormUtility->FSkipHeightWidthProperties = !FormUtility->FSkipHeightWidthProperties;
+    ShowMessage(framecmd::SkipHeightWidthMessage(FormUtility->FSkipHeightWidthProperties));
+}
+
+void TCustomMainForm::ClearFormSettings1Click(TObject *)
+{
+    if (!FormUtility)
+        return;
+    FormUtility->FClearFormSettings = !FormUtility->FClearFormSettings;
+    ShowMessage(framecmd::ClearFormSettingsMessage(FormUtility->FClearFormSettings));
+}
+
+void TCustomMainForm::ZWQRemoteAssistance1Click(TObject *)
+{
+    const QString url = GetGenericRegistryKey(framecmd::RemoteAssistanceUrlValue, QString());
+    if (url.isEmpty())
+        return;
+    const QString email = GetGenericRegistryKey(framecmd::RemoteAssistanceEmailValue, QString());
+    if (MessageDlg(framecmd::RemoteAssistanceMessage(email), mtInformation, mbOKCancel) != mrOk)
+        return;
+    QDesktopServices::openUrl(QUrl::fromUserInput(url));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records, Window and the zoom toolbar
+
+void TCustomMainForm::RefreshLookupTables1Click(TObject *)
+{
+    if (DMLookup)
+        DMLookup->RefreshOpenTables();
+}
+
+void TCustomMainForm::CloseForm1Click(TObject *)
+{
+    if (TForm *child = ActiveMDIChild())
+        child->Close();
+}
+
+void TCustomMainForm::CloseAll1Click(TObject *)
+{
+    TForm *main = Application->MainForm();
+    auto *frame = qobject_cast<TCustomMainForm *>(main ? main : this);
+    closeAllChildren(frame ? frame : this);
+}
+
+void TCustomMainForm::Window1Click(TObject *)
+{
+    TForm *active = Screen->ActiveForm();
+    CloseForm1->SetEnabled(active && active != this);
+}
+
+void TCustomMainForm::ZoomApplyOneClick(TObject *)
+{
+    ResetOneZoom(qMax(96, ZoomToDPI(ZoomSpin->Value())));
+    ZoomSpin->SetValue(AdditionalZoomPercent);
+}
+
+void TCustomMainForm::ZoomSaveClick(TObject *)
+{
+    UpdateAdminOption(QString::number(ZoomSpin->Value()), QStringLiteral("ZoomPercent"), true,
+                      AppDB);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services
+
+void TCustomMainForm::SetHeaderTypes()
+{
+    HeaderTypes.clear();
+    const std::pair<const char *, TzbvHeaderType> parts[] = {{"ShowMemberName", htName},
+                                                             {"ShowMemberID", htID},
+                                                             {"ShowMemberBook", htBook},
+                                                             {"ShowMemberStatus", htStatus},
+                                                             {"ShowMemberType", htType}};
+    for (const auto &[option, part] : parts) {
+        if (OptionOn(QString::fromLatin1(option)))
+            HeaderTypes.append(part);
+    }
+}
+
+void TCustomMainForm::GetCountyFromZip(const QString &ZipCode, QString &Result)
+{
+    Result.clear();
+    if (ZipCode.isEmpty() || CountyLookupFailed)
+        return;
+    try {
+        Result = Genutil::GetThisGenericSQLReturnValue(
+            framecmd::SCountyFromZipSQL, {{QStringLiteral("ZIP"), framecmd::CountyZipKey(ZipCode)}},
+            Genutil::MainDatabaseName);
+    } catch (const Exception &) {
+        // A database without the ZIP table answers no county for the rest of the run.
+        CountyLookupFailed = true;
+        Result.clear();
+    }
+}
+
+void TCustomMainForm::GetCountyFromLookupTable(const QString &FIPSCode, const QString &StateCode,
+                                               QString &Result)
+{
+    Result.clear();
+    if (!CountyFIPSSDS) {
+        CountyFIPSSDS = new TQuery(this);
+        CountyFIPSSDS->setObjectName(QStringLiteral("CountyFIPSSDS"));
+        CountyFIPSSDS->SetDatabaseName(Genutil::MainDatabaseName);
+        CountyFIPSSDS->SQL().SetText(framecmd::SCountyFipsSQL);
+    }
+    if (!CountyFipsLookupFailed && !CountyFIPSSDS->Active()) {
+        try {
+            CountyFIPSSDS->Open();
+        } catch (const Exception &) {
+            CountyFipsLookupFailed = true;
+        }
+    }
+    if (!CountyFIPSSDS->Active())
+        return;
+    if (CountyFIPSSDS->Locate(QStringLiteral("STATE;COUNTY_FIPS"), {StateCode, FIPSCode}))
+        Result = CountyFIPSSDS->FieldByName(QStringLiteral("COUNTY_NAME"))->AsString().toUpper();
+}
+
+int TCustomMainForm::ExecuteFile(const QString &ProgramName, const QString &FileName,
+                                 bool Administrator, int ShowCommand, const QString &WorkingFolder,
+                                 const QString &Parameters)
+{
+    // Elevation has no counterpart here; the program runs with the user's own rights.
+    Q_UNUSED(Administrator);
+    Q_UNUSED(ShowCommand);
+    if (!ProgramName.isEmpty()) {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window->windowTitle() != ProgramName)
+                continue;
+            if (window->isMinimized())
+                window->showNormal();
+            window->raise();
+            window->activateWindow();
+            return 0;
+        }
+    }
+    int result = 0;
+    const QFileInfo info(FileName);
+    if (!info.dir().exists())
+        result = framecmd::SePathNotFound;
+    else if (!info.exists())
+        result = framecmd::SeFileNotFound;
+    else if (info.isExecutable() && !info.isDir() && !ShellOpenHandler)
+        result = QProcess::startDetached(info.absoluteFilePath(),
+                                         QProcess::splitCommand(Parameters), WorkingFolder)
+                     ? framecmd::SeSuccess
+                     : 0;
+    else if (ShellOpenHandler)
+        result = ShellOpenHandler(info.absoluteFilePath(), QStringLiteral("open"),
+                                  QProcess::splitCommand(Parameters));
+    else
+        result = QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()))
+                     ? framecmd::SeSuccess
+                     : 0;
+    if (const auto error = framecmd::ExecuteFileError(result, ProgramName, FileName))
+        ShowMessage(*error);
+    return result;
+}

@@ -1,0 +1,11 @@
+# Sources of this group: append to SHELL_CORE_SOURCES (widget-free, in core/) and SHELL_SOURCES
+# (widgets); extra libraries to SHELL_CORE_DEPENDS / SHELL_DEPENDS.
+# The frame's File, Tools, Window and Help commands, the Edit and Records menus, grid printing
+# and export, and the Advanced Screen Tools.
+list(APPEND SHELL_CORE_SOURCES
+    core/FrameCommands.cpp core/FrameCommands.h
+)
+list(APPEND SHELL_SOURCES
+    FrameCommands.cpp FrameCommands.h
+    RecordCommands.cpp
+)
