@@ -201,6 +201,11 @@ set(TH_TEST_UNITY_BATCH_SIZE 8 CACHE STRING "Test sources per batch of a test gr
 function(_th_test_target target)
     set_target_properties(${target} PROPERTIES AUTOMOC_EXECUTABLE ${PROJECT_BINARY_DIR}/moc-lean.sh)
     target_link_libraries(${target} PRIVATE th_testmain)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # A test class may hold a helper of its file's unnamed namespace; in a batch the file is
+        # an included one, which GCC would take for a header.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
         # Without the precompiled test header its macros still have to come first.
         target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
