@@ -290,7 +290,7 @@ void TMainForm::FormShow()
         OptionText(QStringLiteral("QuickLabelReport"));
     StandardToolbar->SetVisible(false);
 
-    SetSessionUserName();
+    SetSessionUserName(CurrentUserName());
 
     if (UserIsSysdba()) {
         ConvertEncryptedSSN->SetVisible(true);
@@ -301,7 +301,7 @@ void TMainForm::FormShow()
     TriggerStyleSetup();
 }
 
-void TMainForm::SetSessionUserName()
+void TMainForm::SetSessionUserName(const QString &UserName)
 {
     TDatabase *database = Session.FindDatabase(Genutil::MainDatabaseName);
     if (!database || !database->Connected())
@@ -310,7 +310,7 @@ void TMainForm::SetSessionUserName()
     // it back when the statement fails, and the error goes on to the caller.
     TransactionScope scope(*database);
     Genutil::GetThisGenericSQLReturnValue(yvqmain::SSetUserContext,
-                                          {{QStringLiteral("USER_NAME"), CurrentUserName()}},
+                                          {{QStringLiteral("USER_NAME"), UserName}},
                                           Genutil::MainDatabaseName);
     scope.commit();
 }

@@ -44,6 +44,9 @@ public:
     void DatabaseMaintenance1Click(TObject *Sender);
     void MyAuthorizedDivisions1Click(TObject *Sender);
     void Debug1Click(TObject *Sender);
+    /// Names the user to the main database's session (ZBV_USER_NAME of USER_SESSION, read by
+    /// the triggers); the name travels as a parameter. Raises the database's error.
+    void SetSessionUserName(const QString &UserName);
 
     // ---- fields
     QString UserCoast, UserPort, UserPortDescription, UserEmailAddress;
@@ -79,8 +82,6 @@ protected:
     void AfterStartupForms() override;
     /// The current database role (the connection's).
     virtual QString CurrentRole() const;
-    /// Names the user to the database session (for the triggers' audit columns).
-    void SetSessionUserName();
 
 private:
     void buildEditionMenus();

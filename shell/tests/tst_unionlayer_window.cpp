@@ -5,8 +5,10 @@
 // TH_SCREENSHOT_DIR set, a picture of the window with its tabs is saved there.
 
 #include "controls/core/DPIUtil.h"
+#include "data/tests/FacadeTestSupport.h"
 #include "framework/CustMainOption.h"
 #include "framework/Formutil.h"
+#include "framework/core/GenutilSql.h"
 #include "framework/core/Ini.h"
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
@@ -126,6 +128,7 @@ private slots:
     void versionGate_data();
     void versionGate();
     void editionCommands();
+    void sessionUserNameIsAParameter();
     void screenshot();
 
 private:
@@ -496,6 +499,20 @@ void UnionLayerWindowTest::editionCommands()
     form->Records1Click(form->Records1);
     QVERIFY(form->RefreshForm1->Enabled());
     QCOMPARE(m_prompts.messageTexts().size(), 2);
+}
+
+void UnionLayerWindowTest::sessionUserNameIsAParameter()
+{
+    testsupport::TestDatabase db;
+    facadetest::Connected connection(db);
+    TMainForm *form = makeMainForm();
+    const QString name = QStringLiteral("O'Brien -- x");
+    form->SetSessionUserName(name);
+    QCOMPARE(Genutil::GetThisGenericSQLReturnValue(
+                 QStringLiteral("select rdb$get_context('USER_SESSION', 'ZBV_USER_NAME') from "
+                                "rdb$database")),
+             name);
+    QVERIFY(!connection.database->InTransaction());
 }
 
 void UnionLayerWindowTest::screenshot()
