@@ -515,7 +515,7 @@ void TCustomYvqMainForm::buildWindowTabs()
     column->addWidget(WindowTabs);
     insertIntoBar(ControlBarTop, WindowTabsPanel);
     if (auto *layout = qobject_cast<QBoxLayout *>(ControlBarTop->layout()))
-        layout->setStretchFactor(WindowTabsPanel, 1);
+        layout->setStretchFactor(WindowTabsPanel, 100);
     WindowTabsPanel->setMinimumWidth(ScaleInteger(150));
     WindowTabsPanel->SetVisible(false);
     connect(WindowTabs, &QTabBar::tabBarClicked, this, [this](int index) {
@@ -620,8 +620,14 @@ void TCustomYvqMainForm::SetupTBButtons()
 void TCustomYvqMainForm::ResizeToolbars()
 {
     TCustomMainForm::ResizeToolbars();
-    if (ImageMode == 1)
+    if (ImageMode == 1) {
         ResizeToolbar(FormsToolBar1);
+        // Qt's tool bar needs its margins and handle beside the buttons; less would fold the
+        // last buttons into the overflow arrow.
+        const int needed = FormsToolBar1->sizeHint().width();
+        if (FormsToolBar1->maximumWidth() < needed)
+            FormsToolBar1->setFixedWidth(needed);
+    }
     PositionWindowTabsBand();
 }
 
@@ -918,11 +924,9 @@ void TCustomYvqMainForm::PositionWindowTabsBand()
 
 void TCustomYvqMainForm::SizeWindowTabsBand()
 {
-    const int debugWidth =
-        cbDebug->parentWidget() == ControlBarTop && !cbDebug->isHidden() ? cbDebug->width() : 0;
-    WindowTabsPanel->setMaximumWidth(
-        windowtabs::WindowTabsBandWidth(ControlBarTop->contentsRect().width(), WindowTabsPanel->x(),
-                                        ScaleInteger(6), debugWidth, ScaleInteger(150)));
+    // The control bar's layout gives the band the rest of the row (less the debug box when it
+    // sits on the same bar); the band never gets narrower than this.
+    WindowTabsPanel->setMinimumWidth(ScaleInteger(150));
 }
 
 void TCustomYvqMainForm::resizeEvent(QResizeEvent *event)

@@ -276,7 +276,8 @@ int TMainForm::GetMTIDFromSSNAndDivision(const QString &InSSN, const QString &Di
 void TMainForm::FormShow()
 {
     TCustomYvqMainForm::FormShow();
-    FormsToolBar1->setFixedWidth(ScaleInteger(512));
+    if (FormsToolBar1->maximumWidth() < ScaleInteger(512))
+        FormsToolBar1->setFixedWidth(ScaleInteger(512));
 
     if (yvqmain::DatabaseMaintenanceNeeded(yvqmain::RequiredDBVersion, CurrentDBVersion))
         DatabaseMaintenance1Click(this);

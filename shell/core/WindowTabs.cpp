@@ -68,9 +68,4 @@ QRect PlaceWindowTabsBand(const QList<QRect> &visibleToolBars, int gap, int minH
                  std::max(rightmost->height(), minHeight));
 }
 
-int WindowTabsBandWidth(int clientWidth, int bandLeft, int margin, int debugBoxWidth, int minWidth)
-{
-    return std::max(minWidth, clientWidth - bandLeft - margin - debugBoxWidth);
-}
-
 } // namespace windowtabs

@@ -55,8 +55,4 @@ bool WindowTabsBandVisible(bool wanted, int imageMode);
 QRect PlaceWindowTabsBand(const QList<QRect> &visibleToolBars, int gap, int minHeight,
                           int initialWidth, int noBarTop, int noBarHeight);
 
-/// The band's width: the bar's client width minus the band's left edge and `margin`, minus the
-/// debug box's width when that box shows on the same bar, never below `minWidth`.
-int WindowTabsBandWidth(int clientWidth, int bandLeft, int margin, int debugBoxWidth, int minWidth);
-
 } // namespace windowtabs

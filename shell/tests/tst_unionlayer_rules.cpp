@@ -145,9 +145,6 @@ void UnionLayerRulesTest::bandPlacement()
     const QList<QRect> bars = {QRect(0, 2, 200, 40), QRect(200, 2, 100, 30), QRect(0, 44, 500, 40)};
     QCOMPARE(windowtabs::PlaceWindowTabsBand(bars, 14, 32, 150, 2, 54), QRect(314, 2, 150, 32));
     QCOMPARE(windowtabs::PlaceWindowTabsBand({}, 14, 32, 150, 2, 54), QRect(14, 2, 150, 54));
-    QCOMPARE(windowtabs::WindowTabsBandWidth(1000, 314, 6, 0, 150), 680);
-    QCOMPARE(windowtabs::WindowTabsBandWidth(1000, 314, 6, 60, 150), 620);
-    QCOMPARE(windowtabs::WindowTabsBandWidth(400, 314, 6, 60, 150), 150);
 }
 
 void UnionLayerRulesTest::roleTests_data()

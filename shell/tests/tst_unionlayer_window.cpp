@@ -528,7 +528,9 @@ void UnionLayerWindowTest::screenshot()
     const QList<TForm *> children =
         openChildren({"Member Information", "Manage Batches and Payments", "Tasks", "Reminders",
                       "Dues & Fees Setup"});
-    form->ClientArea()->cascadeSubWindows();
+    for (TForm *child : children)
+        child->resize(420, 260);
+    form->ClientArea()->tileSubWindows();
     form->SyncWindowTabs();
     QCoreApplication::processEvents();
     QDir().mkpath(folder);
