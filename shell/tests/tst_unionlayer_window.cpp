@@ -5,6 +5,7 @@
 // TH_SCREENSHOT_DIR set, a picture of the window with its tabs is saved there.
 
 #include "controls/core/DPIUtil.h"
+#include "data/core/NoBDE.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/CustMainOption.h"
 #include "framework/Formutil.h"
@@ -128,7 +129,8 @@ private slots:
     void versionGate_data();
     void versionGate();
     void editionCommands();
-    void sessionUserNameIsAParameter();
+    void databaseServices();
+    void everyLayerCommandOpensSomethingOrSaysSo();
     void screenshot();
 
 private:
@@ -501,11 +503,28 @@ void UnionLayerWindowTest::editionCommands()
     QCOMPARE(m_prompts.messageTexts().size(), 2);
 }
 
-void UnionLayerWindowTest::sessionUserNameIsAParameter()
+void UnionLayerWindowTest::databaseServices()
 {
     testsupport::TestDatabase db;
     facadetest::Connected connection(db);
     TMainForm *form = makeMainForm();
+
+    // The member look-up by encrypted ID and division: the query's parameters in that order.
+    TQuery query;
+    query.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+    query.SQL().Add(
+        QStringLiteral("select 7 from rdb$database where cast(:SSN as varchar(20)) = 'E-1' and "
+                       "cast(:DIVISION as varchar(5)) = '1'"));
+    QCOMPARE(form->GetMTIDFromSSNAndDivision(QString(), QStringLiteral("1"), &query), -1);
+    QCOMPARE(form->GetMTIDFromSSNAndDivision(QStringLiteral("E-1"), QStringLiteral("1"), &query),
+             7);
+    QCOMPARE(form->GetMTIDFromSSNAndDivision(QStringLiteral("E-2"), QStringLiteral("1"), &query),
+             -1);
+    // An empty division leaves the previous one.
+    QCOMPARE(form->GetMTIDFromSSNAndDivision(QStringLiteral("E-1"), QString(), &query), 7);
+    QVERIFY(!query.Active());
+
+    // The user's name reaches the session as a parameter, quotes and all.
     const QString name = QStringLiteral("O'Brien -- x");
     form->SetSessionUserName(name);
     QCOMPARE(Genutil::GetThisGenericSQLReturnValue(
@@ -513,6 +532,51 @@ void UnionLayerWindowTest::sessionUserNameIsAParameter()
                                 "rdb$database")),
              name);
     QVERIFY(!connection.database->InTransaction());
+}
+
+void UnionLayerWindowTest::everyLayerCommandOpensSomethingOrSaysSo()
+{
+    TMainForm *form = makeMainForm();
+    form->Show();
+    // The layers' menus and their items in the frame's menus (the frame's own are the frame
+    // test's). Left out: commands that change a state rather than open anything, and those that
+    // do nothing by design.
+    const QStringList quiet = {
+        "Standard1",        "Forms1",          "Zoom1",          "WindowTabs1",
+        "Debug1",           "Import1",         "MigrateData1",   "UserExportPreview1",
+        "UserExportPrint1", "UserExportEdit1", "UserExportNew1", "Test1"};
+    QStringList silent;
+    std::function<void(TMenuItem *)> walk = [&](TMenuItem *parent) {
+        for (int i = 0; i < parent->Count(); ++i) {
+            TMenuItem *item = parent->Items(i);
+            if (item->Count() > 0) {
+                walk(item);
+                continue;
+            }
+            if (quiet.contains(item->objectName()) || !item->Visible() || !item->Enabled())
+                continue;
+            const qsizetype before = m_prompts.prompts().size();
+            const qsizetype forms = Screen->Forms().size();
+            item->Click();
+            const bool said = m_prompts.prompts().size() > before;
+            if (!said && Screen->Forms().size() == forms)
+                silent << item->objectName();
+        }
+    };
+    for (TMenuItem *menu : {form->Dues1, form->MemberForms, form->Others1})
+        walk(menu);
+    for (TMenuItem *item :
+         {form->StandardReports1, form->AutoLetters1, form->GeneralMemberQuery1,
+          form->GeneratedCodes1, form->MailingExport1, form->DocumentManager1, form->PCFLookup1,
+          form->GrievanceSetup1, form->BasicDivisionDuesAmounts1, form->ExportTableData1,
+          form->MyAuthorizedDivisions1}) {
+        const qsizetype before = m_prompts.prompts().size();
+        item->Click();
+        if (m_prompts.prompts().size() == before)
+            silent << item->objectName();
+    }
+    QVERIFY2(silent.isEmpty(), qPrintable(QStringLiteral("silent: ") + silent.join(", ")));
+    m_prompts.clear();
 }
 
 void UnionLayerWindowTest::screenshot()
