@@ -290,6 +290,12 @@ void TMainForm::FormShow()
         custmain::WithTrailingSeparator(OptionText(QStringLiteral("LabelTemplateDirectory"))) +
         OptionText(QStringLiteral("QuickLabelReport"));
     StandardToolbar->SetVisible(false);
+    // A widget on a Qt tool bar is shown and hidden through the bar's action for it.
+    for (QAction *action : FormsToolbar->actions()) {
+        QWidget *button = FormsToolbar->widgetForAction(action);
+        if (button == CustReportsTBItem || button == OptionsTBItem)
+            action->setVisible(false);
+    }
 
     SetSessionUserName(CurrentUserName());
 
