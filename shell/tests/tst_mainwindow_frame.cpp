@@ -15,7 +15,7 @@
 #include "platform/core/SettableEnvironment.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/MAIN.h"
+#include "shell/CustMAIN.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/DebugMode.h"
 #include "shell/core/zbvHtmlHelpViewer.h"
@@ -33,7 +33,20 @@
 #include <algorithm>
 #include <memory>
 
+/// The generic frame alone, as the program's layers build on it.
+class TFrameMainForm : public TCustomMainForm
+{
+    Q_OBJECT
+public:
+    explicit TFrameMainForm(QWidget *AOwner = nullptr) : TCustomMainForm(AOwner)
+    {
+        setObjectName(QStringLiteral("MainForm"));
+    }
+};
+
 namespace {
+/// The frame under test.
+QPointer<TFrameMainForm> MainForm;
 /// What the inner form saw of the redraw lock while it was being made.
 int innerLockCount = -1;
 bool innerUpdatesEnabled = true;
@@ -97,7 +110,7 @@ private slots:
     void screenshot();
 
 private:
-    TMainForm *makeMainForm(const QStringList &arguments = {QStringLiteral("tallyhall")});
+    TFrameMainForm *makeMainForm(const QStringList &arguments = {QStringLiteral("tallyhall")});
     void setOption(const QString &name, const QString &value);
 
     QTemporaryDir m_programDir;
@@ -110,7 +123,7 @@ private:
 
 void MainWindowFrameTest::initTestCase()
 {
-    RegisterMainWindowClasses();
+    RegisterFormType<TFrameMainForm>();
     RegisterFormType<TInnerChildForm>();
     RegisterFormType<TOuterChildForm>();
     SetPromptService(&m_prompts);
@@ -161,11 +174,12 @@ void MainWindowFrameTest::setOption(const QString &name, const QString &value)
     GlobalOptionByName(name)->SetAsString(value);
 }
 
-TMainForm *MainWindowFrameTest::makeMainForm(const QStringList &arguments)
+TFrameMainForm *MainWindowFrameTest::makeMainForm(const QStringList &arguments)
 {
-    auto *form = new TMainForm();
+    auto *form = new TFrameMainForm();
     form->SetParams(arguments);
     form->DoCreate();
+    MainForm = form;
     Application->SetMainForm(form);
     return form;
 }
@@ -195,7 +209,7 @@ void collect(TMenuItem *item, const QString &prefix, QList<MenuRow> &rows)
 
 void MainWindowFrameTest::menuMatchesFormDefinition()
 {
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     const QKeySequence none;
     const bool hidden = false;
     const QList<MenuRow> expected = {
@@ -354,7 +368,7 @@ void MainWindowFrameTest::menuMatchesFormDefinition()
 
 void MainWindowFrameTest::nestedShowFormUnlocksOnce()
 {
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     form->Show();
     innerLockCount = -1;
     innerUpdatesEnabled = true;
@@ -379,7 +393,7 @@ void MainWindowFrameTest::nestedShowFormUnlocksOnce()
 
 void MainWindowFrameTest::guardBlocksSecondCommandDuringModalDialog()
 {
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     form->Show();
     int first = 0;
     int second = 0;
@@ -419,7 +433,7 @@ void MainWindowFrameTest::guardBlocksSecondCommandDuringModalDialog()
 
 void MainWindowFrameTest::boundButtonMirrorsItemAndTagOneStaysHidden()
 {
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     auto *bar = new TToolBar(form);
     auto *button = new TToolButton(bar);
     auto *hiddenButton = new TToolButton(bar);
@@ -450,7 +464,7 @@ void MainWindowFrameTest::boundButtonMirrorsItemAndTagOneStaysHidden()
 
 void MainWindowFrameTest::placementDefaultsWithoutStoredSettings()
 {
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     form->Show();
     QVERIFY(form->ShowFormComplete);
     QCOMPARE(form->WindowState(), wsNormal);
@@ -470,13 +484,13 @@ void MainWindowFrameTest::closeSaves()
     QFETCH(bool, throughExit);
     setOption(QStringLiteral("ImageMode"), QStringLiteral("1"));
     setOption(QStringLiteral("VisualStyleName"), QStringLiteral("Fusion"));
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     form->Show();
     form->resize(800, 600);
     INIForm->FormList().Add(QStringLiteral("TSomeForm"));
     INIForm->FormOpenList().Add(QStringLiteral("True"));
     INIForm->SetFormCount(1);
-    QPointer<TMainForm> guard(form);
+    QPointer<TFrameMainForm> guard(form);
     if (throughExit)
         form->Exit1->Click();
     else
@@ -496,7 +510,7 @@ void MainWindowFrameTest::closeSaves()
 void MainWindowFrameTest::firstShowStepsInOrder()
 {
     setOption(QStringLiteral("DebugMode"), QStringLiteral("True"));
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     form->Show();
     const QStringList log = form->ShowStepLog();
     const QStringList order = {
@@ -535,7 +549,7 @@ void MainWindowFrameTest::firstShowStepsInOrder()
 void MainWindowFrameTest::debugOverrideKeepsDebugOff()
 {
     setOption(QStringLiteral("DebugMode"), QStringLiteral("True"));
-    TMainForm *form = makeMainForm(
+    TFrameMainForm *form = makeMainForm(
         {QStringLiteral("tallyhall"), QStringLiteral("debug"), QStringLiteral("OVERRIDE_DEBUG")});
     form->Show();
     QVERIFY(!form->DebugModeOn());
@@ -547,7 +561,7 @@ void MainWindowFrameTest::debugOverrideKeepsDebugOff()
 
 void MainWindowFrameTest::debugCheckBoxSwitchesDebugMode()
 {
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     form->Show();
     QVERIFY(!GlobalZBVDebug);
     form->cbDebug->SetVisible(true);
@@ -598,7 +612,7 @@ bool isHelpNotice(const QString &text)
 
 void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
 {
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     form->Show();
     HTMLHelpViewer().SetOpener([](const QUrl &) { return false; });
     // These work on what is already open (the focused text, grid or dataset, the child windows,
@@ -732,7 +746,7 @@ void MainWindowFrameTest::helpWithoutBookOrBrowserSaysSo()
     QFETCH(int, helpType);
     QFETCH(bool, browser);
     QFETCH(QString, expected);
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     RegisterHelpSystem(short(helpType));
     HTMLHelpViewer().SetOpener([browser](const QUrl &) { return browser; });
     if (!expected.isEmpty())
@@ -786,7 +800,7 @@ void MainWindowFrameTest::screenshot()
     const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR");
     if (folder.isEmpty())
         QSKIP("TH_SCREENSHOT_DIR is not set");
-    TMainForm *form = makeMainForm();
+    TFrameMainForm *form = makeMainForm();
     form->Show();
     form->resize(1024, 700);
     form->SetCaption(QStringLiteral("Tallyhall Krq"));
