@@ -217,4 +217,11 @@ void RegisterMemberSearchForms()
         QStringLiteral("TzbvMemberCommitteeSearchForm"));
     // The main window's Insert hook reads the search form through this.
     SetMemberSearchEntriesReader(MemberSearchEntriesOf);
+    // Help > My Authorized Divisions lists the names of the loaded list.
+    SetAuthorizedDivisionNamesReader([] {
+        QStringList names;
+        for (const QString &code : AuthorizedDivisions.DivisionCodeList())
+            names << AuthorizedDivisions.DivisionName(code);
+        return names;
+    });
 }

@@ -453,7 +453,7 @@ public:
                     int ShowCommand, const QString &WorkingFolder, const QString &Parameters);
 
     /// The Records menu opens: SourceVar, the state flags, enabling and captions.
-    void Records1Click(TObject *Sender);
+    virtual void Records1Click(TObject *Sender);
     void Next1Click(TObject *Sender);
     void Previous1Click(TObject *Sender);
     void First1Click(TObject *Sender);

@@ -1,5 +1,7 @@
 #include "shell/CustYvqMAIN.h"
 
+#include "shell/core/MemberSearchHooks.h"
+
 #include "controls/DPIUtil.h"
 #include "data/zbvDatabase.h"
 #include "framework/CustYvqMainOption.h"
@@ -105,7 +107,7 @@ bool TUnionWindowServices::HasMemberRecord(TForm *)
 }
 std::optional<QStringList> TUnionWindowServices::AuthorizedDivisionNames()
 {
-    return std::nullopt;
+    return ::AuthorizedDivisionNames();
 }
 bool TUnionWindowServices::OpenDuesActivityForm(TForm *)
 {
@@ -398,9 +400,6 @@ void TCustomYvqMainForm::buildLayerMenus()
     AsCurrentUser1 = add(ZBVRemoteAssistance1, "AsCurrentUser1", QStringLiteral("As Current User"),
                          {}, [this](TObject *s) { RemoteAssistanceClick(s); });
     ZBVRemoteAssistance1->SetVisible(!remoteAssistanceUrl().isEmpty());
-
-    // Records menu: after the frame's handling, Refresh Form follows the active window.
-    connect(Records1->SubMenu(), &QMenu::aboutToShow, this, [this] { Records1Click(Records1); });
 
     MemberButtonPopup = new TPopupMenu(this);
     MemberButtonPopup->setObjectName(QStringLiteral("MemberButtonPopup"));
@@ -1188,8 +1187,10 @@ void TCustomYvqMainForm::Others1Click(TObject *)
     Verification1->SetHint(state.hint);
 }
 
-void TCustomYvqMainForm::Records1Click(TObject *)
+void TCustomYvqMainForm::Records1Click(TObject *Sender)
 {
+    // After the frame's handling, Refresh Form follows the active window.
+    TCustomMainForm::Records1Click(Sender);
     TForm *active = ActiveMDIChild();
     RefreshForm1->SetEnabled(active && active != this &&
                              ClassNameOf(active->metaObject()) != yvqmain::SPaymentsFormClass);

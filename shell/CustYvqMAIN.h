@@ -114,7 +114,7 @@ public:
     void FlexImport1Click(TObject *Sender);
     void FormStack1Click(TObject *Sender);
     void Others1Click(TObject *Sender);
-    void Records1Click(TObject *Sender);
+    void Records1Click(TObject *Sender) override;
     void ToolBars1Click(TObject *Sender);
     void ToolbarToggleClick(TMenuItem *Item);
     void RemoteAssistanceClick(TObject *Sender);

@@ -11,6 +11,7 @@
 #include "framework/core/HarborneUtil.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvPrinter.h"
+#include "framework/zbvOptions.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/dataset/Field.h"
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QUrl>
+#include <optional>
 
 /// Each holds its dialog while it is open.
 QPointer<TForm> RoleChangeDlg;
@@ -320,6 +322,11 @@ void TCustomMainForm::Options1Click(TObject *)
         return;
     }
     TFormUtility::ShowFormModally(type);
+    // The report writer takes the folders the user may have changed, without the folder checks.
+    std::optional<th::ValueRollback<bool>> noValidation;
+    if (TzbvOptions *options = MainOptions())
+        noValidation.emplace(options->ValidationOn, false);
+    InitializeZorvanForm(true);
 }
 
 void TCustomMainForm::ConvertEncryptedSSNClick(TObject *)

@@ -1,5 +1,7 @@
 #include "shell/MAIN.h"
 
+#include "shell/EditionImports.h"
+
 #include "controls/DPIUtil.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
@@ -67,12 +69,13 @@ void TMainForm::buildEditionMenus()
         return modalByName(QString::fromLatin1(className));
     };
 
-    // Financial. The three file imports are wired by their own unit.
+    // Financial.
     QuarterlyCharges1 = add(Dues1, "QuarterlyCharges1", QStringLiteral("Quarterly Charges"),
                             modal("TBatchChargesForm"));
     ImportPensionDuesDeductionAmounts1 =
         add(Dues1, "ImportPensionDuesDeductionAmounts1",
-            QStringLiteral("Import Pension Dues Deduction Amounts"));
+            QStringLiteral("Import Pension Dues Deduction Amounts"),
+            [this](TObject *) { ImportPensionDuesDeductionAmounts(this); });
     ImportYearEndAdjustments1 =
         add(Dues1, "ImportYearEndAdjustments1", QStringLiteral("Import Year End Adjustments"),
             modal("TFormImportYearEndAdjustments"));
@@ -80,7 +83,8 @@ void TMainForm::buildEditionMenus()
         add(Dues1, "DeleteYearEndAdustmentBATCH1",
             QStringLiteral("Delete Year End Adustment BATCH"), modal("TfmSelectBatch"));
     ImportPensionPCFAmounts1 =
-        add(Dues1, "ImportPensionPCFAmounts1", QStringLiteral("Import Pension PCF Amounts"));
+        add(Dues1, "ImportPensionPCFAmounts1", QStringLiteral("Import Pension PCF Amounts"),
+            [this](TObject *) { ImportPensionPCFAmounts(this); });
     DuesStructureSetup1 = add(Dues1, "DuesStructureSetup1", QStringLiteral("Dues Structure Setup"),
                               modal("TDuesStructureSetup"));
     YearEndBalanceAdjustment1 =
@@ -90,7 +94,8 @@ void TMainForm::buildEditionMenus()
         add(Dues1, "InactiveBalanceAdjustment1", QStringLiteral("Inactive Balance Adjustment"),
             open("TInactiveBalanceAdjustmentForm"));
     ImportYearEndVacationDues1 =
-        add(Dues1, "ImportYearEndVacationDues1", QStringLiteral("Import Year End Vacation Dues"));
+        add(Dues1, "ImportYearEndVacationDues1", QStringLiteral("Import Year End Vacation Dues"),
+            [this](TObject *) { ImportYearEndVacationDues(this); });
     UpdateDuesCheckoff1 = add(Dues1, "UpdateDuesCheckoff1", QStringLiteral("Update Dues Checkoff"),
                               modal("TDCOCleanupDlg"));
     TerminationProcessing1 =

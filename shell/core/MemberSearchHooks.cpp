@@ -10,6 +10,7 @@ using namespace membersearchhooks_messages;
 namespace {
 
 TMemberSearchEntriesReader g_entriesReader;
+TAuthorizedDivisionNamesReader g_divisionNamesReader;
 TMemberWindowInsert g_memberWindowInsert;
 
 /// True when `text` holds a top-level SELECT of its own: the tail of a clause that swallowed the
@@ -60,6 +61,18 @@ QString AddDivisionRestriction(const QString &Sql, const QStringList &DivisionCo
 void SetMemberSearchEntriesReader(TMemberSearchEntriesReader Reader)
 {
     g_entriesReader = std::move(Reader);
+}
+
+void SetAuthorizedDivisionNamesReader(TAuthorizedDivisionNamesReader Reader)
+{
+    g_divisionNamesReader = std::move(Reader);
+}
+
+std::optional<QStringList> AuthorizedDivisionNames()
+{
+    if (!g_divisionNamesReader)
+        return std::nullopt;
+    return g_divisionNamesReader();
 }
 
 void SetMemberWindowInsert(TMemberWindowInsert Insert)

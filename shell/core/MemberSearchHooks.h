@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -51,6 +52,13 @@ void SetMemberSearchEntriesReader(TMemberSearchEntriesReader Reader);
 /// member window is open. Installed by the member subsystem once its member window exists.
 using TMemberWindowInsert = std::function<bool(const TMemberSearchEntries &Entries)>;
 void SetMemberWindowInsert(TMemberWindowInsert Insert);
+
+/// The names of the user's authorised divisions (installed by the member subsystem, which keeps
+/// the list; without it there is nothing to say).
+using TAuthorizedDivisionNamesReader = std::function<QStringList()>;
+void SetAuthorizedDivisionNamesReader(TAuthorizedDivisionNamesReader Reader);
+/// nullopt until the member subsystem installed its reader.
+std::optional<QStringList> AuthorizedDivisionNames();
 
 /// The member search's Insert button: the entries of `SearchForm` go to the member window's
 /// insert; without an open member window the message "Feature is temporarily unavailable".

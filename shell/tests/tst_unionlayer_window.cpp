@@ -542,9 +542,10 @@ void UnionLayerWindowTest::everyLayerCommandOpensSomethingOrSaysSo()
     // test's). Left out: commands that change a state rather than open anything, and those that
     // do nothing by design.
     const QStringList quiet = {
-        "Standard1",        "Forms1",          "Zoom1",          "WindowTabs1",
-        "Debug1",           "Import1",         "MigrateData1",   "UserExportPreview1",
-        "UserExportPrint1", "UserExportEdit1", "UserExportNew1", "Test1"};
+        "Standard1", "Forms1", "Zoom1", "WindowTabs1", "Debug1", "Import1", "MigrateData1",
+        "UserExportPreview1", "UserExportPrint1", "UserExportEdit1", "UserExportNew1", "Test1",
+        // Asks for the year in a modal dialog of its own; the import tests cover it.
+        "ImportYearEndVacationDues1"};
     QStringList silent;
     std::function<void(TMenuItem *)> walk = [&](TMenuItem *parent) {
         for (int i = 0; i < parent->Count(); ++i) {
