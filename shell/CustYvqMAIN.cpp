@@ -475,6 +475,11 @@ void TCustomYvqMainForm::buildFormsToolbars()
         button->SetHint(QString::fromLatin1(defs[i].hint));
         *newer[i] = button;
     }
+    // The Members buttons drop down the member pop-up (search, another member form, show).
+    for (TToolButton *button : {MemberTBItem, MemberTB}) {
+        button->SetStyle(tbsDropDown);
+        button->SetDropdownMenu(MemberButtonPopup);
+    }
     ToolbarPropertySaver->SetItems(ToolbarPropertySaver->Items()
                                    << QStringLiteral("FormsToolbar.Visible")
                                    << QStringLiteral("FormsToolBar1.Visible"));

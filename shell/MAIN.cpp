@@ -1,12 +1,15 @@
 #include "shell/MAIN.h"
 
 #include "shell/EditionImports.h"
+#include "shell/core/ReportServices.h"
 
 #include "controls/DPIUtil.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
+#include "framework/GenutilPrinting.h"
 #include "framework/core/GenutilSql.h"
+#include "framework/core/HarborneUtil.h"
 #include "platform/core/SysUtils.h"
 #include "platform/sql/TransactionScope.h"
 #include "platform/ui/ComCtrls.h"
@@ -174,7 +177,10 @@ void TMainForm::buildEditionMenus()
         disabled(hidden(add(Tools1, "ManageBasicLocalDuesChargeAmounts1",
                             QStringLiteral("Manage Basic Local Dues Charge Amounts"),
                             modal("TManageChargeAmountsDlg"))));
-    ExportTableData1 = add(Tools1, "ExportTableData1", QStringLiteral("Export Table Data"));
+    ExportTableData1 =
+        add(Tools1, "ExportTableData1", QStringLiteral("Export Table Data"), [](TObject *) {
+            ExportDataTables(QStringLiteral("Tallyhall32Q"), QStringLiteral("*.*"));
+        });
     DatabaseMaintenance1->SetVisible(true);
     DatabaseMaintenance1->OnClick = [this](TObject *Sender) { DatabaseMaintenance1Click(Sender); };
     MigrateData1 = add(Tools1, "MigrateData1", QStringLiteral("Migrate Data..."), [](TObject *) {});
@@ -257,6 +263,27 @@ void TMainForm::SafeOpenPaymentForm()
 void TMainForm::OpenDuesActivityForm()
 {
     SafeOpenPaymentForm();
+}
+
+void TMainForm::SetRBPrinter(IReportPackReport *MyRBReport, bool DoShowPrintDialog, bool DoDebug)
+{
+    if (!MyRBReport)
+        return;
+    TRBPrinterSetup setup;
+    SetRBPrinterToCurrentPrinter(setup, ReportPrinting().Routing(), QString());
+    MyRBReport->SetPrinterName(setup.PrinterName);
+    const QString systemPrinter = ReportPrinting().CurrentPrinterName();
+    const bool differedAtFirst = MyRBReport->PrinterName() != systemPrinter;
+    bool differs = differedAtFirst;
+    for (int attempt = 0; differs && attempt < 3; ++attempt) {
+        MyRBReport->SetPrinterName(systemPrinter);
+        differs = MyRBReport->PrinterName() != systemPrinter;
+    }
+    if (DoDebug)
+        ShowMessage(QStringLiteral("System printer: ") + systemPrinter +
+                    QStringLiteral("\r\nReport printer: ") + MyRBReport->PrinterName());
+    if (DoShowPrintDialog || (differedAtFirst && differs))
+        MyRBReport->SetShowPrintDialog(true);
 }
 
 int TMainForm::GetMTIDFromSSNAndDivision(const QString &InSSN, const QString &DivisionCode,

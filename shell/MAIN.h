@@ -12,6 +12,8 @@
 class TQuery;
 
 /// The concrete main window: one instance, held in MainForm from its creation on.
+class IReportPackReport;
+
 class TMainForm : public TCustomYvqMainForm
 {
     Q_OBJECT
@@ -34,6 +36,11 @@ public:
     int GetMTIDFromSSNAndDivision(const QString &InSSN, const QString &DivisionCode,
                                   TQuery *MemberDivisionQuery);
     void OpenDuesActivityForm() override;
+    /// Prepares a report-pack report for the current printer: the routing's printer first; when
+    /// the report's printer still differs from the system's current one, up to three more tries
+    /// with the system's name. The print dialog is switched on (never off) when asked for, or
+    /// when the names differed and still differ. DoDebug shows both names.
+    void SetRBPrinter(IReportPackReport *MyRBReport, bool DoShowPrintDialog, bool DoDebug);
 
     // ---- virtual operations
     void GetUnionInits(QString &Result) override;

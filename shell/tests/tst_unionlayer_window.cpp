@@ -22,6 +22,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "shell/MAIN.h"
 #include "shell/core/CustMAIN.h"
+#include "shell/core/ReportServices.h"
 #include "shell/core/WindowTabs.h"
 
 #include <QDir>
@@ -110,6 +111,54 @@ public:
 
 } // namespace
 
+/// A report-pack report whose printer keeps its old name for the first `refusals` settings,
+/// as a report does whose printer list is not yet current.
+class StickyPrinterReport : public IReportPackReport
+{
+public:
+    explicit StickyPrinterReport(int refusals) : m_refusals(refusals) {}
+    QString TemplateFileName() const override { return {}; }
+    void SetTemplateFileName(const QString &) override {}
+    void NewTemplate() override {}
+    void LoadTemplate() override {}
+    void SetPrinterName(const QString &name) override
+    {
+        if (m_refusals > 0)
+            --m_refusals;
+        else
+            m_printer = name;
+    }
+    QString PrinterName() const override { return m_printer; }
+    void SetPrinterPort(const QString &) override {}
+    void SetShowPrintDialog(bool value) override { showPrintDialog = value; }
+    void SetDeviceType(const QString &) override {}
+    QString DeviceType() const override { return {}; }
+    void SetAllowPrintToFile(bool) override {}
+    void SetAllowPrintToArchive(bool) override {}
+    void SetTextFileName(const QString &) override {}
+    void SetTextFileType(const QString &) override {}
+    void SetStandardPreview() override {}
+    void CreateRBAutoHeader() override {}
+    void Print() override {}
+    bool Modified() const override { return false; }
+    void SetModified(bool) override {}
+    void SaveToFile(const QString &) override {}
+    IRBSQL *FirstQueryViewSQL() override { return nullptr; }
+
+    bool showPrintDialog = false;
+
+private:
+    int m_refusals;
+    QString m_printer = QStringLiteral("Old printer");
+};
+
+/// The system's current printer as the report printer sees it.
+class LaserPrinting : public IReportPrinting
+{
+public:
+    QString CurrentPrinterName() override { return QStringLiteral("Laser"); }
+};
+
 class UnionLayerWindowTest : public QObject
 {
     Q_OBJECT
@@ -130,6 +179,8 @@ private slots:
     void versionGate();
     void editionCommands();
     void databaseServices();
+    void reportPrinter_data();
+    void reportPrinter();
     void everyLayerCommandOpensSomethingOrSaysSo();
     void screenshot();
 
@@ -532,6 +583,38 @@ void UnionLayerWindowTest::databaseServices()
                                 "rdb$database")),
              name);
     QVERIFY(!connection.database->InTransaction());
+}
+
+void UnionLayerWindowTest::reportPrinter_data()
+{
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<bool>("askForDialog");
+    QTest::addColumn<QString>("printer");
+    QTest::addColumn<bool>("dialog");
+    // The routing's name is refused once, the system's name then taken on the first retry.
+    QTest::newRow("aligned by a retry") << 1 << false << "Laser" << false;
+    QTest::newRow("aligned, dialog asked for") << 1 << true << "Laser" << true;
+    // Three retries after the routing's try: the fifth setting would have been taken.
+    QTest::newRow("never aligned") << 4 << false << "Old printer" << true;
+}
+
+void UnionLayerWindowTest::reportPrinter()
+{
+    QFETCH(int, refusals);
+    QFETCH(bool, askForDialog);
+    QFETCH(QString, printer);
+    QFETCH(bool, dialog);
+    TMainForm *form = makeMainForm();
+    LaserPrinting printing;
+    SetReportPrinting(&printing);
+    StickyPrinterReport report(refusals);
+    form->SetRBPrinter(&report, askForDialog, true);
+    SetReportPrinting(nullptr);
+    QCOMPARE(report.PrinterName(), printer);
+    QCOMPARE(report.showPrintDialog, dialog);
+    QCOMPARE(m_prompts.messageTexts().size(), 1);
+    QVERIFY(m_prompts.messageTexts().constLast().contains(QStringLiteral("Laser")));
+    m_prompts.clear();
 }
 
 void UnionLayerWindowTest::everyLayerCommandOpensSomethingOrSaysSo()
