@@ -6,8 +6,10 @@
 #include "platform/fb/Transaction.h"
 #include "schema/SqlScript.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <stdexcept>
 
 namespace schema {
 
@@ -272,6 +274,25 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                                      std::pair{QStringLiteral("DefaultPeriod"), current}}) {
         option.setValues({code, periodText(date)});
         option.execute();
+    }
+    if (!options.folderRoot.isEmpty()) {
+        const std::pair<const char *, const char *> folders[] = {
+            {"StandardReportDirectory", "reports/standard"},
+            {"CustomReportDirectory", "reports/custom"},
+            {"AddedReportDirectory", "reports/added"},
+            {"ExportFormatDirectory", "export-formats"},
+            {"ImportExportDirectory", "import-export"},
+            {"LabelDirectory", "labels"},
+            {"LabelTemplateDirectory", "label-templates"},
+            {"QueryDirectory", "queries"},
+            {"ReportDataTemplateDirectory", "report-templates"}};
+        for (const auto &[code, folder] : folders) {
+            const QString path = QDir(options.folderRoot).filePath(QString::fromLatin1(folder));
+            if (!QDir().mkpath(path))
+                throw std::runtime_error("cannot make the demo folder " + path.toStdString());
+            option.setValues({QString::fromLatin1(code), path + QLatin1Char('/')});
+            option.execute();
+        }
     }
 
     // A clerk does not see the administrator's tools of the main window (FLAGS bit 0 hides).

@@ -17,6 +17,10 @@ struct DemoOptions
     /// stored as NULL). The coder lives in a higher layer, so callers pass it in; without one
     /// the column stays NULL.
     std::function<QString(const QString &)> soundCode;
+    /// The office's working folders (reports, labels, queries, exports) are made under this
+    /// folder and named in the folder options, so the demo starts without the folder warning;
+    /// empty leaves those options unset.
+    QString folderRoot;
 };
 
 /// The staff user the demo database lets log in: a STAFF row and the role grants. The embedded

@@ -12,7 +12,9 @@
 #include "schema/DatabaseBuilder.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -79,6 +81,11 @@ int main(int argc, char *argv[])
             fb::Attachment attachment;
             schema::createDatabase(attachment, params);
             if (demo) {
+                // An embedded demo gets its office folders beside the file; a server's
+                // folders are the site's own.
+                if (!params.database.contains(QLatin1Char(':')))
+                    demoOptions.folderRoot =
+                        QFileInfo(params.database).absoluteDir().filePath(QStringLiteral("office"));
                 schema::loadDemoData(attachment, demoOptions);
                 schema::loadDemoStaff(attachment);
             }
