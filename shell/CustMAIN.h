@@ -10,6 +10,7 @@
 #include "platform/core/StringList.h"
 #include "platform/ui/Menus.h"
 #include "shell/core/CustMAIN.h"
+#include "shell/core/FrameCommands.h"
 #include "shell/core/ReportLauncher.h"
 
 #include <QPointer>
@@ -413,6 +414,9 @@ public:
     void MenuDesigner1Click(TObject *Sender);
     /// Imports a delimited file into the table named after it.
     void ImportTextFiles1Click(TObject *Sender);
+    /// The file dialog of Import Text Files (the edition offers text files first).
+    QString TextImportDefaultExt = framecmd::SImportDefaultExt;
+    QString TextImportFilter = framecmd::SImportFilter;
     void FirebirdManager1Click(TObject *Sender);
     void ConnectedUsers1Click(TObject *Sender);
     void PushNotificationsContactsSync1Click(TObject *Sender);

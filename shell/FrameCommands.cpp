@@ -366,8 +366,8 @@ void TCustomMainForm::ImportTextFiles1Click(TObject *)
         return;
     const QChar delimiter = framecmd::DelimiterFromAnswer(answer);
     OpenDialog1->SetTitle(framecmd::SImportDialogTitle);
-    OpenDialog1->SetDefaultExt(framecmd::SImportDefaultExt);
-    OpenDialog1->SetFilter(framecmd::SImportFilter);
+    OpenDialog1->SetDefaultExt(TextImportDefaultExt);
+    OpenDialog1->SetFilter(TextImportFilter);
     if (!OpenDialog1->Execute())
         return;
     const QFileInfo file(OpenDialog1->FileName());

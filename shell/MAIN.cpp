@@ -40,6 +40,9 @@ TMainForm::TMainForm(QWidget *AOwner) : TCustomYvqMainForm(AOwner)
     JobsTB->setObjectName(QStringLiteral("JobsTB"));
     JobsTB->SetCaption(QStringLiteral("Jobs"));
     StdReportsTBItem->SetCaption(QStringLiteral("Reports"));
+    // Tools > Import Text Files offers text files first here.
+    TextImportDefaultExt = QStringLiteral("TXT");
+    TextImportFilter = QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
     FormsToolbar->SetShowCaptions(true);
     // The edition's older Forms toolbar leaves these two to the menus.
     for (TToolButton *button : {CustReportsTBItem, OptionsTBItem}) {
