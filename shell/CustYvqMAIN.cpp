@@ -1,6 +1,7 @@
 #include "shell/CustYvqMAIN.h"
 
 #include "shell/core/MemberSearchHooks.h"
+#include "shell/core/ReportServices.h"
 
 #include "controls/DPIUtil.h"
 #include "data/zbvDatabase.h"
@@ -697,6 +698,12 @@ void TCustomYvqMainForm::FormShow()
     if (OptionOn(QStringLiteral("WebDuesEnabled"))) {
         WebSite1->SetVisible(true);
         WebSite1->SetEnabled(true);
+    }
+    const QString helpFolder = OptionText(QStringLiteral("HelpFileDirectory"));
+    if (!helpFolder.isEmpty()) {
+        const QString folder = IncludeTrailingPathDelimiter(helpFolder);
+        QorlDataModel().SetHelpFile(folder + QStringLiteral("KQBUSER.CHM;") + folder +
+                                    QStringLiteral("KZWUSER.CHM"));
     }
     ManageExternalEmails1->SetVisible(OptionOn(QStringLiteral("EnableExternalEmailMgmt")));
 

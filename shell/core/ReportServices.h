@@ -258,6 +258,8 @@ public:
     virtual void AddTable(const QString &DatabaseName, const QString &Name) = 0;
     virtual void RemoveTable(const QString &Name) = 0;
     virtual void SaveToFile(const QString &FileName) = 0;
+    /// The query tool's help files, ";"-separated (nothing to do without the query tool).
+    virtual void SetHelpFile(const QString &Value) { Q_UNUSED(Value); }
 };
 /// The installed data model (never nullptr: the default raises "Feature not enabled").
 IQorlDataModel &QorlDataModel();

@@ -159,6 +159,23 @@ public:
     QString CurrentPrinterName() override { return QStringLiteral("Laser"); }
 };
 
+/// The query tool's data model as far as the first show uses it.
+class HelpRecordingDataModel : public IQorlDataModel
+{
+public:
+    void ClearTables() override {}
+    void AutoLoad(const QString &, const QStringList &,
+                  const std::function<void(double)> &) override
+    {
+    }
+    void AddTable(const QString &, const QString &) override {}
+    void RemoveTable(const QString &) override {}
+    void SaveToFile(const QString &) override {}
+    void SetHelpFile(const QString &value) override { helpFile = value; }
+
+    QString helpFile;
+};
+
 class UnionLayerWindowTest : public QObject
 {
     Q_OBJECT
@@ -179,6 +196,7 @@ private slots:
     void versionGate();
     void editionCommands();
     void databaseServices();
+    void queryToolHelp();
     void reportPrinter_data();
     void reportPrinter();
     void everyLayerCommandOpensSomethingOrSaysSo();
@@ -583,6 +601,18 @@ void UnionLayerWindowTest::databaseServices()
                                 "rdb$database")),
              name);
     QVERIFY(!connection.database->InTransaction());
+}
+
+void UnionLayerWindowTest::queryToolHelp()
+{
+    setOption(QStringLiteral("HelpFileDirectory"), QStringLiteral("/srv/help"));
+    HelpRecordingDataModel model;
+    SetQorlDataModel(&model);
+    TMainForm *form = makeMainForm();
+    form->Show();
+    SetQorlDataModel(nullptr);
+    QCOMPARE(model.helpFile, QStringLiteral("/srv/help/KQBUSER.CHM;/srv/help/KZWUSER.CHM"));
+    m_prompts.clear();
 }
 
 void UnionLayerWindowTest::reportPrinter_data()
