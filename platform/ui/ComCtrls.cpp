@@ -429,6 +429,31 @@ TToolBar *TToolButton::toolBar() const
     return qobject_cast<TToolBar *>(parentWidget());
 }
 
+QAction *TToolButton::barAction() const
+{
+    if (TToolBar *bar = toolBar()) {
+        for (QAction *action : bar->actions())
+            if (bar->widgetForAction(action) == this)
+                return action;
+    }
+    return nullptr;
+}
+
+bool TToolButton::Visible() const
+{
+    if (QAction *action = barAction())
+        return action->isVisible();
+    return TControl::Visible();
+}
+
+void TToolButton::SetVisible(bool visible)
+{
+    if (QAction *action = barAction())
+        action->setVisible(visible);
+    else
+        TControl::SetVisible(visible);
+}
+
 void TToolButton::SetCaption(const QString &caption)
 {
     m_caption = caption;

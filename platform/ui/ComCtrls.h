@@ -236,9 +236,16 @@ public:
     /// Follows a menu item or action: caption, hint, enabled, visible; a click runs it.
     void SetAction(QAction *action);
     void Click() { click(); }
+    /// On a tool bar the bar's own action for the button decides whether it shows (the
+    /// button's own flag is overruled there); elsewhere the button's flag.
+    bool Visible() const;
+    void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
 
 private:
     friend class TToolBar;
+    QAction *barAction() const;
     void refresh();
     TToolBar *toolBar() const;
     QString m_caption;

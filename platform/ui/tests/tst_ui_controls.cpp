@@ -20,6 +20,7 @@ class TestControls : public QObject
 private slots:
     void init();
     void cleanup();
+    void toolButtonVisibilityOnABar();
     void maskedEditTyping_data();
     void maskedEditTyping();
     void comboChangeOnlyFromUser();
@@ -468,6 +469,33 @@ void TestControls::printerWritesPdf()
     QVERIFY(pdf.open(QIODevice::ReadOnly));
     QVERIFY(pdf.read(5) == "%PDF-");
     QVERIFY_THROWS_EXCEPTION(Exception, printer.SetPrinterName("No such printer"));
+}
+
+void TestControls::toolButtonVisibilityOnABar()
+{
+    TForm form;
+    auto *bar = new TToolBar(&form);
+    auto *first = new TToolButton(bar);
+    auto *second = new TToolButton(bar);
+    first->SetCaption(QStringLiteral("First"));
+    second->SetCaption(QStringLiteral("Second"));
+    // Rights and bound menu items hide buttons before the window shows: they stay off the bar.
+    second->SetVisible(false);
+    form.Show();
+    QVERIFY(!second->Visible());
+    QTest::qWait(10);
+    QVERIFY(!second->isVisible());
+    QVERIFY(first->isVisible());
+    second->SetVisible(true);
+    QVERIFY(second->Visible());
+    QTRY_VERIFY(second->isVisible());
+    QVERIFY(second->setProperty("Visible", false));
+    QVERIFY(!second->Visible());
+    QTRY_VERIFY(!second->isVisible());
+    // Off a bar the button's own flag holds.
+    TToolButton loose;
+    loose.SetVisible(false);
+    QVERIFY(!loose.Visible());
 }
 
 QTEST_MAIN(TestControls)
