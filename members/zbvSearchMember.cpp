@@ -1,8 +1,10 @@
 #include "members/zbvSearchMember.h"
 
 #include "controls/zbvDBGrid.h"
+#include "data/core/NoBDE.h"
 #include "data/core/zbvQuery.h"
 #include "framework/SearchFormReg.h"
+#include "framework/core/GenutilSql.h"
 #include "framework/csPropertySaver.h"
 #include "members/core/DivisionAuth.h"
 #include "members/zbvMemberCommitteeSearch.h"
@@ -217,6 +219,12 @@ void RegisterMemberSearchForms()
         QStringLiteral("TzbvMemberCommitteeSearchForm"));
     // The main window's Insert hook reads the search form through this.
     SetMemberSearchEntriesReader(MemberSearchEntriesOf);
+    // The main window loads the user's divisions after the login.
+    SetAuthorizedDivisionsLoader([](const QString &userName) {
+        TDatabase *database = Session.FindDatabase(Genutil::MainDatabaseName);
+        if (database && database->Connected())
+            AuthorizedDivisions.LoadAuthorizedDivisions(*database, userName);
+    });
     // Help > My Authorized Divisions lists the names of the loaded list.
     SetAuthorizedDivisionNamesReader([] {
         QStringList names;

@@ -299,8 +299,11 @@ private slots:
 
     void searchKeepsToAuthorisedDivisions()
     {
-        // The clerk sees divisions 10 and 20; JONES (DEE) is of division 30.
-        AuthorizedDivisions.LoadAuthorizedDivisions(*m_c->database, QStringLiteral("CLERK"));
+        // The clerk sees divisions 10 and 20; JONES (DEE) is of division 30. The list comes
+        // through the loader the main window calls after the login.
+        RegisterMemberSearchForms();
+        LoadAuthorizedDivisionsFor(QStringLiteral("CLERK"));
+        QCOMPARE(AuthorizedDivisions.DivisionCodeList(), QStringList({"10", "20"}));
         const auto clear = qScopeGuard([] { AuthorizedDivisions.Clear(); });
         Fixture f(true);
         int ownerHandlerRuns = 0;

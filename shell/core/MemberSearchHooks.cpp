@@ -11,6 +11,7 @@ namespace {
 
 TMemberSearchEntriesReader g_entriesReader;
 TAuthorizedDivisionNamesReader g_divisionNamesReader;
+TAuthorizedDivisionsLoader g_divisionsLoader;
 TMemberWindowInsert g_memberWindowInsert;
 
 /// True when `text` holds a top-level SELECT of its own: the tail of a clause that swallowed the
@@ -73,6 +74,17 @@ std::optional<QStringList> AuthorizedDivisionNames()
     if (!g_divisionNamesReader)
         return std::nullopt;
     return g_divisionNamesReader();
+}
+
+void SetAuthorizedDivisionsLoader(TAuthorizedDivisionsLoader Loader)
+{
+    g_divisionsLoader = std::move(Loader);
+}
+
+void LoadAuthorizedDivisionsFor(const QString &UserName)
+{
+    if (g_divisionsLoader)
+        g_divisionsLoader(UserName);
 }
 
 void SetMemberWindowInsert(TMemberWindowInsert Insert)

@@ -60,6 +60,12 @@ void SetAuthorizedDivisionNamesReader(TAuthorizedDivisionNamesReader Reader);
 /// nullopt until the member subsystem installed its reader.
 std::optional<QStringList> AuthorizedDivisionNames();
 
+/// Loads the divisions `UserName` may see (installed by the member subsystem, which keeps the
+/// list); nothing without it.
+using TAuthorizedDivisionsLoader = std::function<void(const QString &UserName)>;
+void SetAuthorizedDivisionsLoader(TAuthorizedDivisionsLoader Loader);
+void LoadAuthorizedDivisionsFor(const QString &UserName);
+
 /// The member search's Insert button: the entries of `SearchForm` go to the member window's
 /// insert; without an open member window the message "Feature is temporarily unavailable".
 void MemberSearchDlgInsertBtnClick(QObject *SearchForm);
