@@ -161,6 +161,10 @@ TCustomYvqMainForm::~TCustomYvqMainForm()
 {
     WindowTabsTimer->stop();
     FWindowTabsReady = false;
+    // The client area reports activations while the window's children are hidden on the way
+    // out; by then this layer is gone.
+    if (ClientArea())
+        ClientArea()->disconnect(this);
     // The handler chained before ours is the frame's own, which goes with this window.
     if (FWindowTabsHooked)
         Screen->OnActiveFormChange = {};
