@@ -801,24 +801,16 @@ void TCustomMainForm::UnlockClientWindowUpdate()
         ClientArea()->viewport()->update();
 }
 
-namespace {
-/// Locks the client area and shows the hourglass for its lifetime.
-class ClientUpdateLock
+ClientUpdateLock::ClientUpdateLock(TCustomMainForm *form)
+    : m_form(form), m_cursor(std::make_unique<TWaitCursor>(crHourGlass))
 {
-public:
-    explicit ClientUpdateLock(TCustomMainForm *form) : m_form(form), m_cursor(crHourGlass)
-    {
-        m_form->LockClientWindowUpdate();
-    }
-    ~ClientUpdateLock() { m_form->UnlockClientWindowUpdate(); }
-    ClientUpdateLock(const ClientUpdateLock &) = delete;
-    ClientUpdateLock &operator=(const ClientUpdateLock &) = delete;
+    m_form->LockClientWindowUpdate();
+}
 
-private:
-    TCustomMainForm *m_form;
-    TWaitCursor m_cursor;
-};
-} // namespace
+ClientUpdateLock::~ClientUpdateLock()
+{
+    m_form->UnlockClientWindowUpdate();
+}
 
 TForm *TCustomMainForm::ShowForm(const TFormType &FormType, TWindowState FormState,
                                  bool MakeVisibleIfNotAlready, bool ShowAction)

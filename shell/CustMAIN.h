@@ -40,6 +40,7 @@ class TPrintDialog;
 class TPrinterSetupDialog;
 class TQuery;
 class TSaveDialog;
+class TWaitCursor;
 class TSpinEdit;
 class TStatusBar;
 class TToolBar;
@@ -91,6 +92,21 @@ extern QString ImportExportPath;
 /// The nightly backup check on the main database: the warning when table ZBV_NIGHTLY exists and
 /// its backups are not in order at `now`; nothing when the table is missing or cannot be read.
 std::optional<QString> NightlyBackupWarningFromDatabase(TDateTime now);
+
+/// Locks the client area's redraw and shows the hourglass for its lifetime (both are restored
+/// also when the scope is left by an exception).
+class ClientUpdateLock
+{
+public:
+    explicit ClientUpdateLock(TCustomMainForm *form);
+    ~ClientUpdateLock();
+    ClientUpdateLock(const ClientUpdateLock &) = delete;
+    ClientUpdateLock &operator=(const ClientUpdateLock &) = delete;
+
+private:
+    TCustomMainForm *m_form;
+    std::unique_ptr<TWaitCursor> m_cursor;
+};
 
 /// The generic layer of the main window. Create it through TForm::Create or the form utility
 /// (two-phase creation); the program's concrete class is TMainForm.

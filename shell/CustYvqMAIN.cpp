@@ -74,23 +74,6 @@ public:
 FormUtilityReconcileWindows defaultReconcileWindows;
 yvqmain::ReconcileWindows *currentReconcileWindows = &defaultReconcileWindows;
 
-/// Locks the main window's client area and shows the hourglass for its lifetime.
-class ClientLock
-{
-public:
-    explicit ClientLock(TCustomMainForm *form) : m_form(form), m_cursor(crHourGlass)
-    {
-        m_form->LockClientWindowUpdate();
-    }
-    ~ClientLock() { m_form->UnlockClientWindowUpdate(); }
-    ClientLock(const ClientLock &) = delete;
-    ClientLock &operator=(const ClientLock &) = delete;
-
-private:
-    TCustomMainForm *m_form;
-    TWaitCursor m_cursor;
-};
-
 const QString SRemoteAssistanceUrlValue = QStringLiteral("RemoteAssistanceURL");
 
 } // namespace
@@ -222,7 +205,7 @@ TForm *TCustomYvqMainForm::OpenWithSearch(const QString &className, const char *
         ShowMessage(custmain::SFeatureNotEnabled);
         return nullptr;
     }
-    ClientLock lock(this);
+    ClientUpdateLock lock(this);
     TForm *form = ShowForm(type);
     if (form && form->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(
                     (QByteArray(searchMethod) + "(QString)").constData())) >= 0)
@@ -1083,7 +1066,7 @@ void TCustomYvqMainForm::runMemberCommand(TObject *Sender)
         ShowMessage(custmain::SFeatureNotEnabled);
         return;
     }
-    ClientLock lock(this);
+    ClientUpdateLock lock(this);
     bool created = false;
     QPointer<TForm> form = TFormUtility::CreateOrShowForm(type, wsNormal, true, created);
     if (!form)
