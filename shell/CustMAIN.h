@@ -557,6 +557,10 @@ protected:
     /// The top-level items in menu order.
     QList<TMenuItem *> TopLevelItems() const;
 
+    /// Adds a menu item under `parent`; `onClick` may be empty.
+    TMenuItem *addItem(TMenuItem *parent, const QString &name, const QString &caption,
+                       const QKeySequence &shortCut = {}, TNotifyEvent onClick = {});
+
 private:
     // frame commands: menu wiring (FrameCommands.cpp, RecordCommands.cpp)
     void wireFrameCommands();
@@ -575,8 +579,6 @@ private:
     bool rightsRowExists(const QString &subObject) const;
     void userManagementItems();
     void saveOnClose();
-    TMenuItem *addItem(TMenuItem *parent, const QString &name, const QString &caption,
-                       const QKeySequence &shortCut = {}, TNotifyEvent onClick = {});
 
     std::unique_ptr<TStringList> m_paramsList;
     custmain::RedrawLockCount fLockClientWindowUpdate;

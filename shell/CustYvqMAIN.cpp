@@ -74,8 +74,6 @@ public:
 FormUtilityReconcileWindows defaultReconcileWindows;
 yvqmain::ReconcileWindows *currentReconcileWindows = &defaultReconcileWindows;
 
-const QString SRemoteAssistanceUrlValue = QStringLiteral("RemoteAssistanceURL");
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -153,21 +151,6 @@ TCustomYvqMainForm::~TCustomYvqMainForm()
         Screen->OnActiveFormChange = {};
 }
 
-TMenuItem *TCustomYvqMainForm::addLayerItem(TMenuItem *parent, const QString &name,
-                                            const QString &caption, const QKeySequence &shortCut,
-                                            TNotifyEvent onClick)
-{
-    auto *item = new TMenuItem(this);
-    item->setObjectName(name);
-    item->SetCaption(caption);
-    if (!shortCut.isEmpty())
-        item->SetShortCut(shortCut);
-    if (onClick)
-        item->OnClick = std::move(onClick);
-    parent->Add(item);
-    return item;
-}
-
 TNotifyEvent TCustomYvqMainForm::openByName(const QString &className, TWindowState state)
 {
     return [this, className, state](TObject *) {
@@ -235,8 +218,7 @@ void TCustomYvqMainForm::buildLayerMenus()
     };
     auto add = [this](TMenuItem *parent, const char *name, const QString &caption,
                       const QKeySequence &shortCut = {}, TNotifyEvent onClick = {}) {
-        return addLayerItem(parent, QString::fromLatin1(name), caption, shortCut,
-                            std::move(onClick));
+        return addItem(parent, QString::fromLatin1(name), caption, shortCut, std::move(onClick));
     };
     auto open = [this](const char *className) {
         return openByName(QString::fromLatin1(className));
@@ -1227,7 +1209,7 @@ void TCustomYvqMainForm::ToolbarToggleClick(TMenuItem *Item)
 QString TCustomYvqMainForm::remoteAssistanceUrl() const
 {
     try {
-        return GetGenericRegistryKey(SRemoteAssistanceUrlValue, QString()).trimmed();
+        return GetGenericRegistryKey(framecmd::RemoteAssistanceUrlValue, QString()).trimmed();
     } catch (const Exception &) {
         return QString();
     }

@@ -183,9 +183,6 @@ protected:
 
     /// The edition's additions after the start-up forms (inside the timer's error scope).
     virtual void AfterStartupForms() {}
-    /// Adds a menu item; `onClick` may be empty.
-    TMenuItem *addLayerItem(TMenuItem *parent, const QString &name, const QString &caption,
-                            const QKeySequence &shortCut = {}, TNotifyEvent onClick = {});
     /// A handler that opens the registered form class of that name through ShowForm.
     TNotifyEvent openByName(const QString &className, TWindowState state = wsNormal);
     /// A handler that creates the form class of that name, shows it modally and frees it;

@@ -66,8 +66,7 @@ void TMainForm::buildEditionMenus()
     };
     auto add = [this](TMenuItem *parent, const char *name, const QString &caption,
                       TNotifyEvent onClick = {}, const QKeySequence &shortCut = {}) {
-        return addLayerItem(parent, QString::fromLatin1(name), caption, shortCut,
-                            std::move(onClick));
+        return addItem(parent, QString::fromLatin1(name), caption, shortCut, std::move(onClick));
     };
     auto open = [this](const char *className, TWindowState state = wsNormal) {
         return openByName(QString::fromLatin1(className), state);

@@ -25,6 +25,7 @@
 #include "shell/FrameCommands.h"
 #include "shell/MAIN.h"
 #include "shell/core/FrameCommands.h"
+#include "shell/tests/MainWindowTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -154,12 +155,7 @@ void CommandsTest::cleanupTestCase()
 void CommandsTest::init()
 {
     m_settings = std::make_unique<QTemporaryDir>();
-    TRegistry::SetStorageDirectory(m_settings->path());
-    INIForm = new TINIForm();
-    FormUtility = new TFormUtility();
-    m_options = std::make_unique<TzbvOptions>();
-    options::CreateCatalogueOptions(*m_options);
-    SetMainOptions(m_options.get());
+    mainwindowtest::setUp(m_settings->path(), m_options);
     GlobalOptionByName(QStringLiteral("SaveMainSize"))->SetAsString(QStringLiteral("True"));
     m_prompts.clear();
     closedChildren.clear();
@@ -172,17 +168,9 @@ void CommandsTest::cleanup()
 {
     if (MainForm)
         delete MainForm.data();
-    for (TForm *form : Screen->Forms()) {
-        if (form != FormUtility)
-            delete form;
-    }
+    mainwindowtest::closeOpenForms();
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
-    SetMainOptions(nullptr);
-    m_options.reset();
-    delete FormUtility;
-    FormUtility = nullptr;
-    delete INIForm;
-    INIForm = nullptr;
+    mainwindowtest::tearDown(m_options);
     TRegistry::SetStorageDirectory(QString());
     m_settings.reset();
 }

@@ -19,6 +19,7 @@
 #include "shell/core/CustMAIN.h"
 #include "shell/core/DebugMode.h"
 #include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/tests/MainWindowTestSupport.h"
 #include "shell/zbvHtmlHelpViewer.h"
 
 #include <QApplication>
@@ -132,17 +133,12 @@ void MainWindowFrameTest::initTestCase()
 void MainWindowFrameTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    TRegistry::SetStorageDirectory(m_dir->path());
     m_environment = std::make_unique<SettableEnvironment>();
     // The debug log stays beside the program for the whole run, so the program folder does too.
     m_environment->setProgramFile(m_programDir.filePath(QStringLiteral("tallyhall")));
     m_environment->unsetVariable(QStringLiteral("ZBVLIBROOT250"));
     m_scope = std::make_unique<EnvironmentScope>(*m_environment);
-    INIForm = new TINIForm();
-    FormUtility = new TFormUtility();
-    m_options = std::make_unique<TzbvOptions>();
-    options::CreateCatalogueOptions(*m_options);
-    SetMainOptions(m_options.get());
+    mainwindowtest::setUp(m_dir->path(), m_options);
     // Offscreen there is no window manager to maximise against; keep the saved placement mode.
     setOption(QStringLiteral("SaveMainSize"), QStringLiteral("True"));
     m_prompts.clear();
@@ -152,17 +148,9 @@ void MainWindowFrameTest::cleanup()
 {
     if (MainForm)
         delete MainForm.data();
-    for (TForm *form : Screen->Forms()) {
-        if (form != FormUtility)
-            delete form;
-    }
+    mainwindowtest::closeOpenForms();
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
-    SetMainOptions(nullptr);
-    m_options.reset();
-    delete FormUtility;
-    FormUtility = nullptr;
-    delete INIForm;
-    INIForm = nullptr;
+    mainwindowtest::tearDown(m_options);
     m_scope.reset();
     m_environment.reset();
     TRegistry::SetStorageDirectory(QString());

@@ -18,6 +18,7 @@
 #include "shell/MAIN.h"
 #include "shell/core/DebugMode.h"
 #include "shell/core/ReportServices.h"
+#include "shell/tests/MainWindowTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -246,17 +247,12 @@ void ReportLauncherTest::initTestCase()
 void ReportLauncherTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    TRegistry::SetStorageDirectory(m_dir->path());
     m_environment = std::make_unique<SettableEnvironment>();
     m_environment->setProgramFile(m_programDir.filePath(QStringLiteral("tallyhall")));
     // No word processor on the path.
     m_environment->setVariable(QStringLiteral("PATH"), m_dir->path());
     m_scope = std::make_unique<EnvironmentScope>(*m_environment);
-    INIForm = new TINIForm();
-    FormUtility = new TFormUtility();
-    m_options = std::make_unique<TzbvOptions>();
-    options::CreateCatalogueOptions(*m_options);
-    SetMainOptions(m_options.get());
+    mainwindowtest::setUp(m_dir->path(), m_options);
     m_engines = std::make_unique<FakeEngines>();
     SetZorvViewerEngine(m_engines.get());
     SetReportPackEngine(m_engines.get());
@@ -284,12 +280,7 @@ void ReportLauncherTest::cleanup()
     SetQorlDataModel(nullptr);
     SetReportPrinting(nullptr);
     m_engines.reset();
-    SetMainOptions(nullptr);
-    m_options.reset();
-    delete FormUtility;
-    FormUtility = nullptr;
-    delete INIForm;
-    INIForm = nullptr;
+    mainwindowtest::tearDown(m_options);
     m_scope.reset();
     m_environment.reset();
     TRegistry::SetStorageDirectory(QString());

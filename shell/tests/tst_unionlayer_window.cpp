@@ -24,6 +24,7 @@
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportServices.h"
 #include "shell/core/WindowTabs.h"
+#include "shell/tests/MainWindowTestSupport.h"
 
 #include <QDir>
 #include <QMdiArea>
@@ -227,15 +228,10 @@ void UnionLayerWindowTest::initTestCase()
 void UnionLayerWindowTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
-    TRegistry::SetStorageDirectory(m_dir->path());
     m_environment = std::make_unique<SettableEnvironment>();
     m_environment->setProgramFile(m_dir->filePath(QStringLiteral("tallyhall")));
     m_scope = std::make_unique<EnvironmentScope>(*m_environment);
-    INIForm = new TINIForm();
-    FormUtility = new TFormUtility();
-    m_options = std::make_unique<TzbvOptions>();
-    options::CreateCatalogueOptions(*m_options);
-    SetMainOptions(m_options.get());
+    mainwindowtest::setUp(m_dir->path(), m_options);
     setOption(QStringLiteral("SaveMainSize"), QStringLiteral("True"));
     setOption(QStringLiteral("DBVersion"), QStringLiteral("1.48"));
     m_prompts.clear();
@@ -248,17 +244,9 @@ void UnionLayerWindowTest::cleanup()
     SetUnionWindowServices(nullptr);
     if (m_form)
         delete m_form.data();
-    for (TForm *form : Screen->Forms()) {
-        if (form != FormUtility)
-            delete form;
-    }
+    mainwindowtest::closeOpenForms();
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
-    SetMainOptions(nullptr);
-    m_options.reset();
-    delete FormUtility;
-    FormUtility = nullptr;
-    delete INIForm;
-    INIForm = nullptr;
+    mainwindowtest::tearDown(m_options);
     m_scope.reset();
     m_environment.reset();
     TRegistry::SetStorageDirectory(QString());
