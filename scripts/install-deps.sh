@@ -13,6 +13,8 @@ packages=(
     libxlsxwriter-dev libpam0g-dev
     xdg-utils xdotool
     zip unzip
+    breeze-icon-theme
+    libgmime-3.0-dev python3-aiosmtpd
 )
 
 missing=()

@@ -1,0 +1,1 @@
+# The mail component, desktop and file methods and the e-mail forms.

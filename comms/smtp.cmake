@@ -1,0 +1,1 @@
+# SMTP submission, recipient batches and direct delivery.

@@ -1,0 +1,1 @@
+# Tests of the mail component and the e-mail forms.

@@ -1,0 +1,2 @@
+# Sources of this group: append to DUES_CORE_SOURCES (widget-free) and DUES_SOURCES (widgets).
+# The central data module.

@@ -1,0 +1,1 @@
+# Tests of the financial tables, their procedures and triggers.
