@@ -398,8 +398,8 @@ void SetBitBtnGlyph(TBitBtn *Btn, int NewDPI, int OldDPI)
         Btn->SetGlyph(
             MergeBitmaps(listImage(list, source.index), listImage(list, source.index + 1)));
     }
+    // The glyph count sets the picture's size: half the two-state strip.
     Btn->SetNumGlyphs(2);
-    Btn->setIconSize(QSize(list->Width(), list->Height()));
 }
 
 void SetSpeedButtonGlyph(TSpeedButton *Button, int NewDPI, int OldDPI)
@@ -487,7 +487,9 @@ void ResizeBitmap(QPixmap &Bitmap, int NewWidth, int NewHeight)
 
 void SetupTransparentBitmap(QPixmap &Bitmap)
 {
-    Bitmap.fill(QColor(255, 0, 255));
+    // Fuchsia is the transparent colour of glyph bitmaps; a Qt pixmap carries real transparency,
+    // and an opaque fuchsia fill would show as a pink box around every picture drawn on it.
+    Bitmap.fill(Qt::transparent);
 }
 
 QPixmap MergeBitmaps(const QPixmap &Image1, const QPixmap &Image2)

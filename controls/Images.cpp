@@ -1,6 +1,7 @@
 #include "controls/Images.h"
 
 #include "controls/DPIUtil.h"
+#include "controls/ImageMap.h"
 #include "platform/ui/ImgList.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -52,14 +53,24 @@ TImagesForm::TImagesForm(QWidget *AOwner) : TForm(AOwner)
         label->SetCaption(labels[i]);
         label->move(8, 8 + 20 * i);
     }
-    for (const QString &base : GroupBaseNames()) {
+    const QStringList &bases = GroupBaseNames();
+    for (int group = 0; group < bases.size(); ++group) {
+        const TzbvImageListType type = GroupListType(group);
         for (int size : Sizes) {
             auto *list = new TImageList(this);
-            list->SetName(base + QString::number(size));
-            list->SetWidth(size);
+            list->SetName(bases[group] + QString::number(size));
+            // A bitmap-button picture holds its normal and disabled looks side by side.
+            list->SetWidth(type == iltTBitBtnStandard ? 2 * size : size);
             list->SetHeight(size);
+            images::FillImageList(list, type);
         }
     }
+}
+
+TImagesForm::~TImagesForm()
+{
+    if (ImagesForm == this)
+        ImagesForm = nullptr;
 }
 
 void TImagesForm::FormCreate()

@@ -7,14 +7,16 @@ class TImageList;
 class TLabel;
 
 /// The shared button, toolbar and menu pictures: nine groups of lists at 16, 24, 32, 48 and 64
-/// pixels, registered in ImageListArray when the form is created. One instance, ImagesForm,
-/// is made and owned by the main window and never shown.
+/// pixels, filled from the picture table (controls/ImageMap.h) and registered in ImageListArray
+/// when the form is created. One instance, ImagesForm, is made and owned by the main window and
+/// never shown.
 class TImagesForm : public TForm
 {
     Q_OBJECT
 
 public:
     explicit TImagesForm(QWidget *AOwner = nullptr);
+    ~TImagesForm() override;
 
     /// The group base names, in registration order, with their list types.
     static const QStringList &GroupBaseNames();

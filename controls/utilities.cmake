@@ -21,6 +21,7 @@ list(APPEND CONTROLS_CORE_SOURCES
 list(APPEND CONTROLS_SOURCES
     MultipleInstances.cpp
     Images.cpp
+    ImageMap.cpp
 )
 list(APPEND CONTROLS_CORE_DEPENDS
     Qt6::Network CURL::libcurl OpenSSL::Crypto PkgConfig::PCRE2_8

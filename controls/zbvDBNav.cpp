@@ -1,5 +1,6 @@
 #include "controls/zbvDBNav.h"
 
+#include "controls/ImageMap.h"
 #include "controls/core/zbvFilterDialog.h"
 #include "data/core/zbvClientDataSet.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -14,93 +15,14 @@
 
 namespace {
 
-// Painted glyphs for the record buttons (the classic shapes: bars and triangles, plus, minus,
-// tick, cross); the later buttons take the style's standard icons.
-QIcon paintedGlyph(TzbvNavigateBtn b)
+/// The glyph resource of each button: "DBX_" followed by the button's name.
+QIcon glyphFor(TzbvNavigateBtn b)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x20, 0x20, 0x60);
-    p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(ink);
-    auto left = [&](int x) {
-        p.drawPolygon(QPolygon({QPoint(x + 6, 3), QPoint(x + 6, 13), QPoint(x, 8)}));
-    };
-    auto right = [&](int x) {
-        p.drawPolygon(QPolygon({QPoint(x, 3), QPoint(x, 13), QPoint(x + 6, 8)}));
-    };
-    switch (b) {
-    case nbFirst:
-        p.drawLine(4, 3, 4, 13);
-        left(6);
-        break;
-    case nbPrior:
-        left(5);
-        break;
-    case nbNext:
-        right(5);
-        break;
-    case nbLast:
-        right(4);
-        p.drawLine(12, 3, 12, 13);
-        break;
-    case nbInsert:
-        p.drawLine(8, 3, 8, 13);
-        p.drawLine(3, 8, 13, 8);
-        break;
-    case nbDelete:
-        p.drawLine(3, 8, 13, 8);
-        break;
-    case nbEdit:
-        p.drawPolygon(QPolygon({QPoint(3, 11), QPoint(13, 11), QPoint(8, 4)}));
-        break;
-    case nbPost:
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygon({QPoint(3, 8), QPoint(7, 12), QPoint(13, 4)}));
-        break;
-    case nbCancel:
-        p.drawLine(4, 4, 12, 12);
-        p.drawLine(12, 4, 4, 12);
-        break;
-    case nbCount:
-        p.setPen(QPen(ink, 1.5));
-        p.drawLine(6, 3, 5, 13);
-        p.drawLine(11, 3, 10, 13);
-        p.drawLine(3, 6, 13, 6);
-        p.drawLine(3, 10, 13, 10);
-        break;
-    default:
-        break;
-    }
-    return QIcon(pm);
-}
-
-QIcon glyphFor(TzbvNavigateBtn b, QStyle *style)
-{
-    switch (b) {
-    case nbSearch:
-        return style->standardIcon(QStyle::SP_FileDialogContentsView);
-    case nbFilter:
-        return style->standardIcon(QStyle::SP_FileDialogDetailedView);
-    case nbClearFilter:
-        return style->standardIcon(QStyle::SP_DialogResetButton);
-    case nbLoadFilter:
-        return style->standardIcon(QStyle::SP_DialogOpenButton);
-    case nbChanged:
-        return style->standardIcon(QStyle::SP_FileDialogInfoView);
-    case nbApply:
-        return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case nbRequery:
-        return style->standardIcon(QStyle::SP_BrowserReload);
-    case nbRevert:
-        return style->standardIcon(QStyle::SP_ArrowBack);
-    case nbCancelAll:
-        return style->standardIcon(QStyle::SP_DialogDiscardButton);
-    default:
-        return paintedGlyph(b);
-    }
+    static const char *const names[zbvNavButtonCount] = {
+        "FIRST",   "PRIOR",  "NEXT",    "LAST",   "INSERT",   "DELETE",      "EDIT",
+        "POST",    "CANCEL", "COUNT",   "SEARCH", "FILTER",   "CLEARFILTER", "LOADFILTER",
+        "CHANGED", "APPLY",  "REQUERY", "REVERT", "CANCELALL"};
+    return images::NamedIcon(QStringLiteral("DBX_") + QLatin1String(names[b]));
 }
 
 constexpr int RepeatDelay = 350;
@@ -219,7 +141,7 @@ void TzbvDBNavigator::InitButtons()
         auto *btn = new TNavButton97(this, index);
         btn->setObjectName(QStringLiteral("NavButton%1").arg(i));
         btn->setGeometry(20 * i, 0, 20, 18);
-        btn->setIcon(glyphFor(index, btn->style()));
+        btn->setIcon(glyphFor(index));
         btn->setEnabled(true);
         btn->setVisible(FVisibleButtons.contains(index));
         connect(btn, &QToolButton::clicked, this, [this, index] { BtnClick(index); });

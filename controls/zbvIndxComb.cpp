@@ -1,26 +1,25 @@
 #include "controls/zbvIndxComb.h"
 
+#include "controls/ImageMap.h"
 #include "controls/core/DPIUtil.h"
 #include "controls/core/zbvIndexComboFields.h"
 #include "platform/core/Exception.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 namespace {
 
-QPixmap drawMark(const QColor &colour)
+constexpr int MarkSize = 16;
+
+/// A mark of the list at its designed size, drawn for the screen's device-pixel ratio.
+QPixmap markBitmap(const char *resource)
 {
-    // Red is the transparent colour of the marks, so the background starts out transparent.
-    QPixmap pixmap(12, 12);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(colour.darker(150));
-    painter.setBrush(colour);
-    painter.drawEllipse(QRectF(1.5, 1.5, 9, 9));
-    return pixmap;
+    const QIcon icon = images::NamedIcon(QString::fromLatin1(resource));
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    return icon.pixmap(QSize(MarkSize, MarkSize), ratio);
 }
 
 /// Paints an item with its mark at 2 pixels from the left and the text after it.
@@ -42,12 +41,13 @@ public:
         if (mark != TzbvIndexCombo::imNone && !m_combo->ShowOnlyFast()) {
             const QPixmap &pixmap =
                 mark == TzbvIndexCombo::imFast ? m_combo->FastBitmap() : m_combo->SlowBitmap();
-            const int height = ScaleInteger(pixmap.height());
+            const QSize size = pixmap.deviceIndependentSize().toSize();
+            const int height = ScaleInteger(size.height());
             const QRect target(option.rect.left() + 2,
                                option.rect.top() + (option.rect.height() - height) / 2,
-                               pixmap.width(), height);
+                               size.width(), height);
             painter->drawPixmap(target, pixmap);
-            textLeft = pixmap.width() + 6;
+            textLeft = size.width() + 6;
         }
         painter->save();
         painter->setPen(opt.palette.color(
@@ -66,8 +66,8 @@ private:
 TzbvIndexCombo::TzbvIndexCombo(QWidget *parent) : TComboBox(parent)
 {
     SetStyle(csOwnerDrawFixed);
-    fSlowBitmap = drawMark(QColor(160, 160, 160));
-    fFastBitmap = drawMark(QColor(40, 170, 60));
+    fSlowBitmap = markBitmap("SLOW");
+    fFastBitmap = markBitmap("FAST");
     setItemDelegate(new MarkDelegate(this));
 }
 

@@ -13,7 +13,7 @@ packages=(
     libxlsxwriter-dev libpam0g-dev
     xdg-utils xdotool
     zip unzip
-    breeze-icon-theme
+    breeze-icon-theme libqt6svg6
     libgmime-3.0-dev python3-aiosmtpd
 )
 

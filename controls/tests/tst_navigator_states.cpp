@@ -429,6 +429,19 @@ private slots:
                                                          ? QStringLiteral("hint 18")
                                                          : QStringLiteral("Cancel All"));
     }
+
+    void everyButtonHasItsPicture()
+    {
+        TzbvDBNavigator nav;
+        QList<QImage> pictures;
+        for (int i = 0; i < zbvNavButtonCount; ++i) {
+            const QImage picture = nav.Button(TzbvNavigateBtn(i))->icon().pixmap(16, 16).toImage();
+            QVERIFY2(!picture.isNull(), qPrintable(zbvNavDefaultHints()[i]));
+            // Each button shows a picture of its own.
+            QVERIFY2(!pictures.contains(picture), qPrintable(zbvNavDefaultHints()[i]));
+            pictures << picture;
+        }
+    }
 };
 
 QTEST_MAIN(TestNavigatorStates)

@@ -3,6 +3,28 @@
 #include <QApplication>
 #include <QStyle>
 
+namespace {
+
+std::function<QIcon(int)> &kindIconProvider()
+{
+    static std::function<QIcon(int)> provider;
+    return provider;
+}
+
+/// The glyph's size in the widget's pixels (a glyph may be drawn at a higher device-pixel ratio).
+QSize glyphImageSize(const QPixmap &glyph, int numGlyphs)
+{
+    const QSize size = glyph.deviceIndependentSize().toSize();
+    return QSize(size.width() / std::max(1, numGlyphs), size.height());
+}
+
+} // namespace
+
+void SetBitBtnKindIconProvider(std::function<QIcon(int kind)> provider)
+{
+    kindIconProvider() = std::move(provider);
+}
+
 QIcon IconFromGlyph(const QPixmap &glyph, int numGlyphs)
 {
     if (glyph.isNull())
@@ -48,8 +70,10 @@ void TBitBtn::SetKind(int kind)
         SetDefault(true);
     if (kind == bkCancel || kind == bkNo)
         SetCancel(true);
-    if (m_glyph.isNull())
-        setIcon(style()->standardIcon(info.pixmap));
+    if (!m_glyph.isNull())
+        return;
+    QIcon icon = kindIconProvider() ? kindIconProvider()(kind) : QIcon();
+    setIcon(icon.isNull() ? style()->standardIcon(info.pixmap) : icon);
 }
 
 void TBitBtn::SetGlyph(const QPixmap &glyph)
@@ -75,7 +99,7 @@ void TBitBtn::updateIcon()
     const QIcon icon = IconFromGlyph(m_glyph, m_numGlyphs);
     setIcon(icon);
     if (!m_glyph.isNull())
-        setIconSize(QSize(m_glyph.width() / m_numGlyphs, m_glyph.height()));
+        setIconSize(glyphImageSize(m_glyph, m_numGlyphs));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,7 +133,7 @@ void TSpeedButton::updateIcon()
 {
     setIcon(IconFromGlyph(m_glyph, m_numGlyphs));
     if (!m_glyph.isNull())
-        setIconSize(QSize(m_glyph.width() / m_numGlyphs, m_glyph.height()));
+        setIconSize(glyphImageSize(m_glyph, m_numGlyphs));
 }
 
 void TSpeedButton::SetGroupIndex(int index)

@@ -3,6 +3,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QToolButton>
+#include <functional>
 
 enum TBitBtnKind {
     bkCustom,
@@ -95,3 +96,7 @@ private:
 
 /// The icon of a glyph strip of `numGlyphs` images (normal, disabled, ...).
 QIcon IconFromGlyph(const QPixmap &glyph, int numGlyphs);
+
+/// Where a bitmap button of a standard kind takes its picture from (the program's picture table
+/// installs one); without a provider, or when it gives none, the style's standard picture.
+void SetBitBtnKindIconProvider(std::function<QIcon(int kind)> provider);

@@ -8,16 +8,17 @@ TImageList::TImageList(QObject *AOwner) : TComponent(AOwner) {}
 
 int TImageList::Add(const QPixmap &image)
 {
-    m_images.append(
+    m_images.append(QIcon(
         image.size() == QSize(m_width, m_height)
             ? image
-            : image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            : image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     return int(m_images.size()) - 1;
 }
 
 int TImageList::AddIcon(const QIcon &icon)
 {
-    return Add(icon.pixmap(m_width, m_height));
+    m_images.append(icon);
+    return int(m_images.size()) - 1;
 }
 
 int TImageList::AddStrip(const QPixmap &strip)
@@ -36,7 +37,7 @@ void TImageList::Replace(int index, const QPixmap &image)
     if (index < 0 || index >= m_images.size())
         throw Exception(QStringLiteral("Invalid ImageList Index"));
     m_images[index] =
-        image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QIcon(image.scaled(m_width, m_height, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void TImageList::Delete(int index)
@@ -55,21 +56,26 @@ QIcon TImageList::GetIcon(int index) const
 {
     if (index < 0 || index >= m_images.size())
         return QIcon();
-    return QIcon(m_images.at(index));
+    return m_images.at(index);
 }
 
 QPixmap TImageList::GetBitmap(int index) const
 {
     if (index < 0 || index >= m_images.size())
         return QPixmap();
-    return m_images.at(index);
+    // The icon may hand back a smaller picture than asked for; a bitmap of the list always has
+    // the list's size.
+    QPixmap bitmap(m_width, m_height);
+    bitmap.fill(Qt::transparent);
+    QPainter painter(&bitmap);
+    m_images.at(index).paint(&painter, bitmap.rect());
+    return bitmap;
 }
 
 void TImageList::Draw(QPainter *painter, int X, int Y, int index, bool enabled) const
 {
     if (!painter || index < 0 || index >= m_images.size())
         return;
-    painter->drawPixmap(
-        X, Y,
-        GetIcon(index).pixmap(QSize(m_width, m_height), enabled ? QIcon::Normal : QIcon::Disabled));
+    m_images.at(index).paint(painter, QRect(X, Y, m_width, m_height), Qt::AlignCenter,
+                             enabled ? QIcon::Normal : QIcon::Disabled);
 }
