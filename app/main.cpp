@@ -9,6 +9,7 @@
 
 #include "shell/MAIN.h"
 #include "controls/FilerProgress.h"
+#include "controls/ImageMap.h"
 #include "controls/MultipleInstances.h"
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
@@ -41,6 +42,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZBV"));
     QApplication::setApplicationName(QStringLiteral("Tallyhall"));
+    images::InstallIconTheme();
     const QStringList arguments = QApplication::arguments();
 
     const QString siteSettings = switchValue(arguments, QStringLiteral("--site-settings"));

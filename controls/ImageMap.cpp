@@ -41,6 +41,8 @@ const QList<ImageEntry> ToolbarImages = {
     {toolbar::Prior, "go-previous", QStyle::SP_ArrowLeft},
     {toolbar::Next, "go-next", QStyle::SP_ArrowRight},
     {toolbar::Last, "go-last", QStyle::SP_MediaSkipForward},
+    {toolbar::Jobs, "view-calendar-list", QStyle::SP_FileDialogListView},
+    {toolbar::Grievance, "dialog-messages", QStyle::SP_MessageBoxQuestion},
 };
 
 // One picture per kind of bitmap button, at the kind's ordinal.
@@ -164,7 +166,7 @@ const QList<std::pair<const char *, ImageEntry>> Named = {
     {"DBX_CANCELALL", {0, "edit-clear-all", QStyle::SP_DialogDiscardButton}},
     {"FAST", {0, "data-success", QStyle::SP_DialogApplyButton}},
     {"SLOW", {0, "data-warning", QStyle::SP_MessageBoxWarning}},
-    {"LOGO", {0, "system-users", QStyle::SP_DesktopIcon}},
+    {"LOGO", {0, "office-address-book", QStyle::SP_DesktopIcon}},
 };
 
 /// Paints another icon in Qt's disabled look, or its normal and disabled looks side by side (the

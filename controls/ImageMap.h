@@ -51,6 +51,8 @@ enum : int {
     Prior,
     Next,
     Last,
+    Jobs,
+    Grievance,
 };
 } // namespace toolbar
 

@@ -1,6 +1,8 @@
 #include "shell/CustMAIN.h"
 
 #include "controls/DPIUtil.h"
+#include "controls/ImageMap.h"
+#include "controls/Images.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
 #include "data/zbvPasswordDlg.h"
@@ -182,6 +184,12 @@ void TCustomMainForm::buildComponents()
     DisabledImageList32 = imageList("DisabledImageList32", 32);
     HotImageList32 = imageList("HotImageList32", 32);
     MainImageList64 = imageList("MainImageList64", 64);
+    // The window's own lists hold the tool-bar pictures of the shared lists.
+    for (TImageList *list :
+         {MainImageList, MainImageList24, MainImageList32, HotImageList32, MainImageList64})
+        images::FillImageList(list, iltToolbarNormal);
+    for (TImageList *list : {DisabledImageList24, DisabledImageList32})
+        images::FillImageList(list, iltToolBarDisabled);
 
     PrintDialog = new TPrintDialog(this);
     PrintDialog->setObjectName(QStringLiteral("PrintDialog"));
@@ -513,6 +521,32 @@ void TCustomMainForm::buildMenus()
                                  QStringLiteral("Clear Form Settings"));
     addItem(Help1, QStringLiteral("ZWQRemoteAssistance1"), QStringLiteral("ZWQ Remote Assistance"));
 
+    // The commands that also sit on the tool bars carry the same pictures.
+    namespace tb = images::toolbar;
+    const std::pair<TMenuItem *, int> pictures[] = {
+        {PrintForm1, tb::PrintForm},
+        {PrintTable1, tb::PrintGrid},
+        {PrintSetup1, tb::PrintSetup},
+        {Exit1, tb::Exit},
+        {Undo1, tb::Undo},
+        {Cut1, tb::Cut},
+        {Copy1, tb::Copy},
+        {Paste1, tb::Paste},
+        {CustomReports1, tb::CustomReports},
+        {Next1, tb::Next},
+        {Previous1, tb::Prior},
+        {First1, tb::First},
+        {Last1, tb::Last},
+        {Options1, tb::Options},
+        {Tile2, tb::Tile},
+        {Cascade2, tb::Cascade},
+        {Arrange2, tb::Arrange},
+        {CloseForm1, tb::CloseForm},
+        {ProgramHelp1, tb::Help},
+    };
+    for (const auto &[item, image] : pictures)
+        item->SetImageIndex(image);
+
     SetMenu(MainMenu);
 }
 
@@ -548,6 +582,9 @@ void TCustomMainForm::buildToolbars()
     auto *controlLayout = new QHBoxLayout(ControlBarTop);
     controlLayout->setContentsMargins(2, 2, 2, 2);
     StandardToolbar = bar(TopTBDock, topLayout, "StandardToolbar");
+    // The docking bar's buttons show their caption beside the picture.
+    StandardToolbar->SetShowCaptions(true);
+    StandardToolbar->SetList(true);
     ZoomToolbar = bar(TopTBDock, topLayout, "ZoomToolbar");
     StandardToolBar1 = bar(ControlBarTop, controlLayout, "StandardToolBar1");
     StandardToolBar1->SetShowCaptions(true);
@@ -567,23 +604,27 @@ void TCustomMainForm::buildToolbars()
         const char *name;
         const char *caption;
         const char *hint;
+        int image;
         std::function<void()> click;
     };
+    namespace tb = images::toolbar;
     const ButtonDef buttons[] = {
-        {"ExitButton", "Exit", "Exit|Leave this program", [this] { Exit1Click(this); }},
-        {"PrintFormButton", "Print", "Print|Print a copy of this form",
+        {"ExitButton", "Exit", "Exit|Leave this program", tb::Exit, [this] { Exit1Click(this); }},
+        {"PrintFormButton", "Print", "Print|Print a copy of this form", tb::PrintForm,
          [this] { PrintForm1->Click(); }},
         {"PrintGridButton", "Print Grid", "Print Grid|Print a copy of the data in a screen grid",
-         [this] { PrintTable1->Click(); }},
-        {"UndoButton", "Undo", "", [this] { EditUndo1->Execute(); }},
-        {"CutButton", "Cut", "", [this] { EditCut1->Execute(); }},
-        {"PasteButton", "Paste", "", [this] { EditPaste1->Execute(); }},
-        {"CopyButton", "Copy", "", [this] { EditCopy1->Execute(); }},
-        {"TileButton", "Tile", "Tile|Tile all open windows", [this] { Tile(); }},
-        {"CascadeButton", "Cascade", "Cascade|Cascade all open windows", [this] { Cascade(); }},
-        {"ArrangeButton", "Arrange", "Arrange|Arrange all icons at bottom",
+         tb::PrintGrid, [this] { PrintTable1->Click(); }},
+        {"UndoButton", "Undo", "", tb::Undo, [this] { EditUndo1->Execute(); }},
+        {"CutButton", "Cut", "", tb::Cut, [this] { EditCut1->Execute(); }},
+        {"PasteButton", "Paste", "", tb::Paste, [this] { EditPaste1->Execute(); }},
+        {"CopyButton", "Copy", "", tb::Copy, [this] { EditCopy1->Execute(); }},
+        {"TileButton", "Tile", "Tile|Tile all open windows", tb::Tile, [this] { Tile(); }},
+        {"CascadeButton", "Cascade", "Cascade|Cascade all open windows", tb::Cascade,
+         [this] { Cascade(); }},
+        {"ArrangeButton", "Arrange", "Arrange|Arrange all icons at bottom", tb::Arrange,
          [this] { ArrangeIcons(); }},
-        {"HelpButton", "Help", "Contents|Help Contents", [this] { ProgramHelp1->Click(); }},
+        {"HelpButton", "Help", "Contents|Help Contents", tb::Help,
+         [this] { ProgramHelp1->Click(); }},
     };
     for (TToolBar *toolBar : {StandardToolbar, StandardToolBar1}) {
         const QString suffix = toolBar == StandardToolBar1 ? QStringLiteral("1") : QString();
@@ -592,6 +633,7 @@ void TCustomMainForm::buildToolbars()
             button->setObjectName(QString::fromLatin1(def.name) + suffix);
             button->SetCaption(QString::fromLatin1(def.caption));
             button->SetHint(QString::fromLatin1(def.hint));
+            button->SetImageIndex(def.image);
             const std::function<void()> click = def.click;
             button->OnClick = [click](TObject *) { click(); };
         }
@@ -607,12 +649,15 @@ void TCustomMainForm::buildToolbars()
         spin->SetHint(QStringLiteral("Set % of normal text size. "));
         toolBar->addWidget(spin);
         (toolBar == ZoomToolbar ? ZoomSpin : ZoomSpin1) = spin;
-        for (const auto &[name, caption] : {std::pair{"ZoomApplyOneButton", "Apply to One"},
-                                            std::pair{"ZoomApplyAllButton", "Apply to All"},
-                                            std::pair{"ZoomSaveButton", "Save"}}) {
+        const std::tuple<const char *, const char *, int> zoomButtons[] = {
+            {"ZoomApplyOneButton", "Apply to One", tb::ZoomApplyOne},
+            {"ZoomApplyAllButton", "Apply to All", tb::ZoomApplyAll},
+            {"ZoomSaveButton", "Save", tb::ZoomSave}};
+        for (const auto &[name, caption, image] : zoomButtons) {
             auto *button = new TToolButton(toolBar);
             button->setObjectName(QString::fromLatin1(name) + suffix);
             button->SetCaption(QString::fromLatin1(caption));
+            button->SetImageIndex(image);
         }
     }
 }
@@ -721,6 +766,10 @@ void TCustomMainForm::FormCreate()
     SystemShortDateFormat = QLocale().dateFormat(QLocale::ShortFormat);
     FUseLastReportFeature = true;
     FRememberLastReportItems = true;
+    if (!ImagesForm)
+        ImagesForm = TForm::Create<TImagesForm>(this);
+    // The constructor chose the menu's pictures before the shared lists existed.
+    SetupMenuImages();
     m_clockTimer->start();
 }
 
@@ -1116,6 +1165,13 @@ void TCustomMainForm::SetToolbarImages(TToolBar *ToolBar)
     const int size = custmain::ToolbarImageSize(ImageMode, dpi);
     if (size <= 0)
         return;
+    TImageList *images = nullptr;
+    if (ImageMode == 0)
+        images = size == 64 ? MainImageList64 : MainImageList32;
+    else
+        images = ImageListArray[iltToolbarNormal][::ToolbarImageSize(dpi)];
+    if (images)
+        ToolBar->SetImages(images);
     ToolBar->setIconSize(QSize(size, size));
     if (ImageMode == 1)
         FormResize();
@@ -1128,6 +1184,8 @@ void TCustomMainForm::SetupMenuImages()
         QApplication::style() && QApplication::style()->name() != startupStyleName();
     if (!custmain::MenuKeepsImages(customStyle, dpi))
         MainMenu->SetImages(nullptr);
+    else if (MainMenu->Images() && ImageListArray[iltToolbarNormal][GetImageSize(dpi)])
+        SetMenuImageList(dpi, MainMenu);
 }
 
 void TCustomMainForm::LoadMainFormSettings()

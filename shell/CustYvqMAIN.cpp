@@ -4,6 +4,7 @@
 #include "shell/core/ReportServices.h"
 
 #include "controls/DPIUtil.h"
+#include "controls/ImageMap.h"
 #include "data/zbvDatabase.h"
 #include "framework/CustYvqMainOption.h"
 #include "framework/Formutil.h"
@@ -412,18 +413,24 @@ void TCustomYvqMainForm::buildFormsToolbars()
         const char *legacyCaption;
         const char *caption;
         const char *hint;
+        int image;
     };
+    namespace tb = images::toolbar;
     const ButtonDef defs[] = {
-        {"MemberTBItem", "MemberTB", "Members", "Members", "Open the member form"},
-        {"BatchTBItem", "BatchTB", "Batches", "Batches", "Open Batch Form"},
-        {"PaymentTBItem", "PaymentTB", "Payments", "Payments", "Open the Payment Form"},
-        {"StdReportsTBItem", "StdReportsTB", "Std Reports", "Std Reports", "Open Standard Reports"},
+        {"MemberTBItem", "MemberTB", "Members", "Members", "Open the member form", tb::Members},
+        {"BatchTBItem", "BatchTB", "Batches", "Batches", "Open Batch Form", tb::Batches},
+        {"PaymentTBItem", "PaymentTB", "Payments", "Payments", "Open the Payment Form",
+         tb::Payments},
+        {"StdReportsTBItem", "StdReportsTB", "Std Reports", "Std Reports", "Open Standard Reports",
+         tb::StandardReports},
         {"CustReportsTBItem", "CustReportsTB", "Custom Reports", "Cust Reports",
-         "Open Custom Reports"},
-        {"OptionsTBItem", "OptionsTB", "Options", "Options", "Open Options Form"},
+         "Open Custom Reports", tb::CustomReports},
+        {"OptionsTBItem", "OptionsTB", "Options", "Options", "Open Options Form", tb::Options},
     };
     FormsToolbar = new TToolBar(TopTBDock);
     FormsToolbar->setObjectName(QStringLiteral("FormsToolbar"));
+    FormsToolbar->SetShowCaptions(true);
+    FormsToolbar->SetList(true);
     insertIntoBar(TopTBDock, FormsToolbar);
     FormsToolBar1 = new TToolBar(ControlBarTop);
     FormsToolBar1->setObjectName(QStringLiteral("FormsToolBar1"));
@@ -438,13 +445,19 @@ void TCustomYvqMainForm::buildFormsToolbars()
         item->setObjectName(QString::fromLatin1(defs[i].legacyName));
         item->SetCaption(QString::fromLatin1(defs[i].legacyCaption));
         item->SetHint(QString::fromLatin1(defs[i].hint));
+        item->SetImageIndex(defs[i].image);
         *legacy[i] = item;
         auto *button = new TToolButton(FormsToolBar1);
         button->setObjectName(QString::fromLatin1(defs[i].name));
         button->SetCaption(QString::fromLatin1(defs[i].caption));
         button->SetHint(QString::fromLatin1(defs[i].hint));
+        button->SetImageIndex(defs[i].image);
         *newer[i] = button;
     }
+    Members1->SetImageIndex(tb::Members);
+    Batches1->SetImageIndex(tb::Batches);
+    PaymentsandActivities1->SetImageIndex(tb::Payments);
+    StandardReports1->SetImageIndex(tb::StandardReports);
     // The Members buttons drop down the member pop-up (search, another member form, show).
     for (TToolButton *button : {MemberTBItem, MemberTB}) {
         button->SetStyle(tbsDropDown);

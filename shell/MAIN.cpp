@@ -5,6 +5,7 @@
 #include "shell/core/ReportServices.h"
 
 #include "controls/DPIUtil.h"
+#include "controls/ImageMap.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
@@ -34,12 +35,15 @@ TMainForm::TMainForm(QWidget *AOwner) : TCustomYvqMainForm(AOwner)
     JobsTBItem = new TToolButton(FormsToolbar);
     JobsTBItem->setObjectName(QStringLiteral("JobsTBItem"));
     JobsTBItem->SetCaption(QStringLiteral("Jobs"));
+    JobsTBItem->SetImageIndex(images::toolbar::Jobs);
     GrievanceTBItem = new TToolButton(FormsToolbar);
     GrievanceTBItem->setObjectName(QStringLiteral("GrievanceTBItem"));
     GrievanceTBItem->SetCaption(QStringLiteral("Grievance"));
+    GrievanceTBItem->SetImageIndex(images::toolbar::Grievance);
     JobsTB = new TToolButton(FormsToolBar1);
     JobsTB->setObjectName(QStringLiteral("JobsTB"));
     JobsTB->SetCaption(QStringLiteral("Jobs"));
+    JobsTB->SetImageIndex(images::toolbar::Jobs);
     StdReportsTBItem->SetCaption(QStringLiteral("Reports"));
     // Tools > Import Text Files offers text files first here.
     TextImportDefaultExt = QStringLiteral("TXT");

@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include "controls/ImageMap.h"
 #include "data/core/DBUtility.h"
 #include "data/core/DMLookup.h"
 // The login dialog first: the connection header uses it inline.
@@ -12,12 +13,16 @@
 #include "framework/core/zbvFileLogger.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/PromptService.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWindow>
 
 using namespace startup_texts;
 
@@ -35,6 +40,10 @@ bool g_terminationRequested = false;
 /// The desktop background colour of the class library's default scheme, which test and practice
 /// databases paint their main window with.
 const QColor DesktopBackgroundColour(0x3A, 0x6E, 0xA5);
+
+constexpr int SplashLogoSize = 192;
+/// How long the splash window waits for the window system to show it before painting anyway.
+constexpr int SplashExposeWaitMs = 2000;
 
 /// Stands in for the central data module until its subsystem registers "TDataForm": an
 /// invisible form holding the main connection only.
@@ -85,6 +94,17 @@ TSplashForm::TSplashForm(QWidget *AOwner) : TForm(AOwner)
     SetBorderStyle(bsNone);
     SetPosition(poScreenCenter);
     resize(547, 587);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
+    setAutoFillBackground(true);
+    Image1 = new TImage(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry((547 - SplashLogoSize) / 2, 96, SplashLogoSize, SplashLogoSize);
+    Image1->SetStretch(true);
+    const qreal ratio = qApp->devicePixelRatio();
+    Image1->SetPicture(images::NamedIcon(QStringLiteral("LOGO"))
+                           .pixmap(QSize(SplashLogoSize, SplashLogoSize), ratio));
     Label1 = new TLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->SetCaption(SProgramTitle);
@@ -97,6 +117,29 @@ TSplashForm::TSplashForm(QWidget *AOwner) : TForm(AOwner)
 void TSplashForm::FormCreate()
 {
     Label2->SetCaption(QStringLiteral("Starting, please wait..."));
+}
+
+void TSplashForm::ShowPainted()
+{
+    Show();
+    // The window system maps a new window after a round trip; until it is exposed nothing can be
+    // drawn, and the login dialog that follows would find a blank window behind it.
+    QWindow *window = windowHandle();
+    QElapsedTimer waited;
+    waited.start();
+    while (window && !window->isExposed() && waited.elapsed() < SplashExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    repaint();
+    Application->ProcessMessages();
+}
+
+void TSplashForm::paintEvent(QPaintEvent *event)
+{
+    TForm::paintEvent(event);
+    // Borderless: a thin frame keeps the window apart from what lies behind it.
+    QPainter painter(this);
+    painter.setPen(QColor(0x00, 0x00, 0x80));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,8 +287,7 @@ StartupSequence::StartupSequence(QStringList arguments) : m_arguments(std::move(
     m_steps.showSplash = [] {
         Screen->SetCursor(crHourGlass);
         SplashForm = TForm::Create<TSplashForm>(nullptr);
-        SplashForm->Show();
-        Application->ProcessMessages();
+        SplashForm->ShowPainted();
     };
     m_steps.createSteps = [](const QStringList &params) { return RunStartupCreateSteps(params); };
     m_steps.createSettings = [] {

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <functional>
 
+class TImage;
 class TLabel;
 class TzbvDatabase;
 
@@ -26,9 +27,15 @@ public:
     explicit TSplashForm(QWidget *AOwner = nullptr);
     /// Fills the second label (the notice line).
     void FormCreate() override;
+    /// Shows the window and paints it at once, before start-up goes on without an event loop.
+    void ShowPainted();
 
+    TImage *Image1 = nullptr;
     TLabel *Label1 = nullptr;
     TLabel *Label2 = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 extern QPointer<TSplashForm> SplashForm;

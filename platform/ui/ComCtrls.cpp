@@ -352,11 +352,19 @@ TToolBar::TToolBar(QWidget *parent) : TControl<QToolBar>(parent)
     resize(150, 29);
     setMovable(false);
     SetAlign(alTop);
+    // Qt passes the bar's picture size only to the buttons it makes itself.
+    connect(this, &QToolBar::iconSizeChanged, this, [this] { refreshButtons(); });
 }
 
 void TToolBar::SetShowCaptions(bool show)
 {
     m_showCaptions = show;
+    refreshButtons();
+}
+
+void TToolBar::SetList(bool list)
+{
+    m_list = list;
     refreshButtons();
 }
 
@@ -533,13 +541,16 @@ void TToolButton::refresh()
         return;
     }
     TImageList *images = bar ? bar->Images() : nullptr;
-    if (images && m_imageIndex >= 0)
+    if (images && m_imageIndex >= 0) {
         setIcon(images->GetIcon(m_imageIndex));
+        setIconSize(bar->iconSize());
+    }
     setText(m_caption);
     const bool captions = !bar || bar->ShowCaptions() || icon().isNull();
-    setToolButtonStyle(captions ? (bar && bar->ShowCaptions() ? Qt::ToolButtonTextUnderIcon
-                                                              : Qt::ToolButtonTextBesideIcon)
-                                : Qt::ToolButtonIconOnly);
+    const bool under = bar && bar->ShowCaptions() && !bar->List();
+    setToolButtonStyle(captions
+                           ? (under ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon)
+                           : Qt::ToolButtonIconOnly);
     if (bar && !bar->ShowCaptions() && !icon().isNull())
         setMinimumSize(bar->ButtonWidth(), bar->ButtonHeight());
 }

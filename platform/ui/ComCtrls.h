@@ -169,6 +169,7 @@ class TToolBar : public TControl<QToolBar>
     Q_OBJECT
     TH_CONTROL_PROPERTIES
     Q_PROPERTY(bool ShowCaptions READ ShowCaptions WRITE SetShowCaptions)
+    Q_PROPERTY(bool List READ List WRITE SetList)
     Q_PROPERTY(bool Flat READ Flat WRITE SetFlat)
     Q_PROPERTY(QObject *Images READ ImagesObject WRITE SetImagesObject)
     Q_PROPERTY(int ButtonWidth READ ButtonWidth WRITE SetButtonWidth)
@@ -180,6 +181,9 @@ public:
 
     bool ShowCaptions() const { return m_showCaptions; }
     void SetShowCaptions(bool show);
+    /// With captions shown: each caption beside its picture rather than under it.
+    bool List() const { return m_list; }
+    void SetList(bool list);
     bool Flat() const { return m_flat; }
     void SetFlat(bool flat) { m_flat = flat; }
     TImageList *Images() const;
@@ -197,6 +201,7 @@ private:
     friend class TToolButton;
     void refreshButtons();
     bool m_showCaptions = false;
+    bool m_list = false;
     bool m_flat = true;
     int m_buttonWidth = 23;
     int m_buttonHeight = 22;

@@ -4,6 +4,8 @@
 // a sample member window, the database-version gate and some of the edition's commands. With
 // TH_SCREENSHOT_DIR set, a picture of the window with its tabs is saved there.
 
+#include "controls/DPIUtil.h"
+#include "controls/Images.h"
 #include "controls/core/DPIUtil.h"
 #include "data/core/NoBDE.h"
 #include "data/tests/FacadeTestSupport.h"
@@ -20,6 +22,8 @@
 #include "platform/ui/ActnList.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ImgList.h"
+#include "platform/ui/Menus.h"
 #include "shell/MAIN.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportServices.h"
@@ -189,6 +193,8 @@ private slots:
     void layerMenus();
     void windowTabsOverTenWindows();
     void windowTabsOffOrImageModeZero();
+    void toolbarsAndMenuShowPictures_data();
+    void toolbarsAndMenuShowPictures();
     void startupForms_data();
     void startupForms();
     void membersCommand_data();
@@ -415,6 +421,52 @@ void UnionLayerWindowTest::windowTabsOffOrImageModeZero()
     QVERIFY(!form->WindowTabs1->Visible());
     QVERIFY(!form->ZoomToolbarItem->Visible());
     QVERIFY(form->FormsToolbarItem->Checked());
+}
+
+void UnionLayerWindowTest::toolbarsAndMenuShowPictures_data()
+{
+    QTest::addColumn<int>("imageMode");
+    QTest::addColumn<int>("pictureSize"); // at the test screen's 96 pixels per inch
+    QTest::newRow("docking tool bars") << 0 << 32;
+    QTest::newRow("control-bar tool bars") << 1 << 24;
+}
+
+void UnionLayerWindowTest::toolbarsAndMenuShowPictures()
+{
+    QFETCH(int, imageMode);
+    QFETCH(int, pictureSize);
+    setOption(QStringLiteral("ImageMode"), QString::number(imageMode));
+    TMainForm *form = makeMainForm();
+    form->Show();
+    QVERIFY(ImagesForm && ImagesForm->parent() == form);
+    const QList<TToolBar *> bars =
+        imageMode == 0 ? QList<TToolBar *>{form->StandardToolbar, form->FormsToolbar}
+                       : QList<TToolBar *>{form->StandardToolBar1, form->FormsToolBar1};
+    int buttons = 0;
+    // The edition layer hides some bars and buttons; whatever shows has its picture.
+    for (TToolBar *bar : bars) {
+        for (TToolButton *button : bar->findChildren<TToolButton *>()) {
+            const QString name = button->objectName();
+            QVERIFY2(button->ImageIndex() >= 0, qPrintable(name));
+            const QPixmap picture = button->icon().pixmap(button->iconSize());
+            QVERIFY2(!picture.isNull(), qPrintable(name));
+            QCOMPARE(button->iconSize(), QSize(pictureSize, pictureSize));
+            // Picture and caption both show.
+            QVERIFY2(button->toolButtonStyle() == Qt::ToolButtonTextUnderIcon ||
+                         button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon,
+                     qPrintable(name));
+            QVERIFY(!button->text().isEmpty());
+            ++buttons;
+        }
+    }
+    QVERIFY(buttons >= 11 + 6);
+    // The menu items that carry a picture show it, from the shared list at 16 pixels.
+    QCOMPARE(form->MainMenu->Images(), ImageListArray[iltToolbarNormal][is16].data());
+    for (TMenuItem *item : {form->Exit1, form->PrintForm1, form->Cut1, form->Options1,
+                            form->Members1, form->Batches1, form->ProgramHelp1}) {
+        QVERIFY2(item->ImageIndex() >= 0, qPrintable(item->objectName()));
+        QVERIFY2(!item->icon().isNull(), qPrintable(item->objectName()));
+    }
 }
 
 void UnionLayerWindowTest::startupForms_data()
