@@ -9,10 +9,12 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 #include <stdexcept>
 
@@ -247,6 +249,23 @@ void TestStartupSequence::splashWindow()
     QCOMPARE(splash->BorderStyle(), bsNone);
     QCOMPARE(splash->Label1->Caption(), startup_texts::SProgramTitle);
     QVERIFY(!splash->Label2->Caption().isEmpty());
+    // The logo above two centred navy bold labels, painted as soon as it is shown.
+    QVERIFY(!splash->Image1->Picture().isNull());
+    QVERIFY(splash->Image1->geometry().bottom() < splash->Label1->geometry().top());
+    const QColor navy(0x00, 0x00, 0x80);
+    for (TLabel *label : {splash->Label1, splash->Label2}) {
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->palette().color(QPalette::WindowText), navy);
+        QCOMPARE(label->Alignment(), int(taCenter));
+    }
+    splash->ShowPainted();
+    QVERIFY(splash->windowHandle() && splash->windowHandle()->isExposed());
+    const QImage shown = splash->grab(splash->Label1->geometry()).toImage();
+    bool navyText = false;
+    for (int y = 0; y < shown.height() && !navyText; ++y)
+        for (int x = 0; x < shown.width() && !navyText; ++x)
+            navyText = QColor(shown.pixel(x, y)) == navy;
+    QVERIFY(navyText);
     delete splash;
 }
 
