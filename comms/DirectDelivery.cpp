@@ -82,7 +82,7 @@ void sendTo(TSmtpClient &Smtp, const TDirectDelivery &D, const QString &Recipien
                     .arg(Smtp.TargetHost, Smtp.TlsError()),
                 false);
     const QByteArray message = TSmtpClient::NormaliseLineEnds(Message);
-    if (!Smtp.MailFrom(GetEmailAddr(D.From), message.size()))
+    if (!Smtp.MailFrom(comms::GetEmailAddr(D.From), message.size()))
         refused(Smtp);
     if (!Smtp.MailTo(Recipient))
         refused(Smtp);
@@ -94,8 +94,8 @@ QStringList recipientsInOrder(const TDirectDelivery &D)
 {
     QStringList all;
     for (const QString &list : {D.To, D.Bcc, D.Cc})
-        for (const QString &entry : SplitAddressList(list)) {
-            const QString address = GetEmailAddr(entry);
+        for (const QString &entry : comms::SplitAddressList(list)) {
+            const QString address = comms::GetEmailAddr(entry);
             if (!address.isEmpty())
                 all << address;
         }
@@ -122,13 +122,13 @@ void runReport(const std::function<void()> &Report)
 
 bool ActualMailWithInternalSMTP(const TDirectDelivery &D, const QString &SingleRecipient)
 {
-    const QString recipient = GetEmailAddr(SingleRecipient);
+    const QString recipient = comms::GetEmailAddr(SingleRecipient);
     QString host;
     try {
         const QByteArray message = D.BuildMessage ? D.BuildMessage(recipient) : QByteArray();
         QString dnsError;
         const QStringList servers =
-            MxEntries(MxResolver()->LookupMx(DomainOfAddress(recipient), &dnsError));
+            MxEntries(MxResolver()->LookupMx(comms::DomainOfAddress(recipient), &dnsError));
         if (!dnsError.isEmpty())
             throw Exception(QString::fromLatin1(SMailServerDnsFailed));
         if (servers.isEmpty())
@@ -237,14 +237,14 @@ void TEmailThread::run()
 
 void TEmailThread::deliver()
 {
-    if (SplitAddressList(m_delivery.To).isEmpty())
+    if (comms::SplitAddressList(m_delivery.To).isEmpty())
         throw Exception(QString::fromLatin1(SNoRecipientsSpecified));
     for (const QString &recipient : recipientsInOrder(m_delivery)) {
         if (StopDelivering)
             return;
         QString ignored;
         const QStringList servers =
-            MxEntries(m_resolver->LookupMx(DomainOfAddress(recipient), &ignored));
+            MxEntries(m_resolver->LookupMx(comms::DomainOfAddress(recipient), &ignored));
         if (servers.isEmpty())
             throw Exception(QString::fromLatin1(SNoMailServerFound));
         m_currentHost = servers.constFirst();

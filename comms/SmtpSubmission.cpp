@@ -50,8 +50,8 @@ QStringList batchRecipients(const TSmtpSubmission &S, const QString &BatchBcc)
     if (!BatchBcc.trimmed().isEmpty())
         parts << BatchBcc.trimmed();
     QMap<QString, QString> byKey;
-    for (const QString &entry : SplitAddressList(parts.join(u','))) {
-        const QString address = GetEmailAddr(entry);
+    for (const QString &entry : comms::SplitAddressList(parts.join(u','))) {
+        const QString address = comms::GetEmailAddr(entry);
         if (!address.isEmpty() && !byKey.contains(address.toLower()))
             byKey.insert(address.toLower(), address);
     }
@@ -186,7 +186,7 @@ void Submission::sendBatch(TBccManager &Batches)
         message.chop(1);
     // SIZE counts the bytes of the message itself, before dot-stuffing.
     const qint64 size = message.size();
-    if (!Smtp.MailFrom(GetEmailAddr(m_s.From), size)) {
+    if (!Smtp.MailFrom(comms::GetEmailAddr(m_s.From), size)) {
         report(SmtpCategorySend, SmtpLogError,
                Prefix + QStringLiteral("SMTP.MailFrom() rejected: ") + Smtp.ResultString());
         throw Exception(QString::fromLatin1(SSmtpSenderRejected));

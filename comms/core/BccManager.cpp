@@ -12,8 +12,8 @@ const char *const STooManyToAndCcWithBcc =
 
 TBccManager::TBccManager(const QString &To, const QString &Cc, const QString &Bcc,
                          int MaxRecipients)
-    : FBcc(SplitAddressList(Bcc)), FCc(SplitAddressList(Cc)), FTo(SplitAddressList(To)),
-      FMaxRecipients(MaxRecipients)
+    : FBcc(comms::SplitAddressList(Bcc)), FCc(comms::SplitAddressList(Cc)),
+      FTo(comms::SplitAddressList(To)), FMaxRecipients(MaxRecipients)
 {
     const int toAndCc = FTo.size() + FCc.size();
     if (toAndCc > FMaxRecipients)

@@ -63,6 +63,7 @@ QString unquote(const QString &text)
 }
 } // namespace
 
+namespace comms {
 QString GetEmailAddr(const QString &Entry)
 {
     const QString text = Entry.trimmed();
@@ -121,3 +122,4 @@ QString DomainOfAddress(const QString &Address)
         return Address;
     return Address.mid(at + 1, 100);
 }
+} // namespace comms
