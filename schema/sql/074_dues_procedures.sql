@@ -136,10 +136,10 @@ BEGIN
     FOR SELECT H.* FROM (
         SELECT B.PORT_CODE, T.TRANSACTION_DATE, T.EFFECTIVE_DATE, T.TRANSACTION_NUMBER,
                B.DEPOSIT_NUMBER,
-               CASE WHEN T.VOIDED = 'T' THEN 'V'
-                    WHEN T.ADJUSTMENT_CODE = 'W' THEN 'WAIVER'
-                    WHEN P.PAYMENT_AMOUNT < 0 THEN 'REFUND'
-                    ELSE 'PAYMENT' END AS ADJ,
+               CAST(TRIM(CASE WHEN T.VOIDED = 'T' THEN 'V'
+                              WHEN T.ADJUSTMENT_CODE = 'W' THEN 'WAIVER'
+                              WHEN P.PAYMENT_AMOUNT < 0 THEN 'REFUND'
+                              ELSE 'PAYMENT' END) AS VARCHAR(10)) AS ADJ,
                L.DUES, L.DUES_FROM, L.DUES_THRU,
                IIF(P.PAYMENT_TYPE_CODE = 'DCKO' OR P.PAYMENT_SOURCE_CODE = 'DCKO',
                    P.CREDIT_AMOUNT, NULL) AS DCO,
@@ -200,7 +200,7 @@ BEGIN
         UNION ALL
 
         SELECT NULL, C.CHARGE_DATE, COALESCE(C.CHARGE_PERIOD, C.CHARGE_DATE),
-               CT.TRANSACTION_NUMBER, NULL, 'CHARGE',
+               CT.TRANSACTION_NUMBER, NULL, CAST('CHARGE' AS VARCHAR(10)),
                IIF(C.CHARGE_CODE = 'A', C.SHOWN, 0),
                IIF(C.CHARGE_CODE = 'A', C.PAID_FROM_DATE, NULL),
                IIF(C.CHARGE_CODE = 'A', C.PAID_THRU_DATE, NULL),
