@@ -245,6 +245,8 @@ class TestDuesTables : public QObject
 
     std::map<QString, Status> storedStatus(int member);
     std::map<QString, Status> calculatedStatus(int member);
+    /// The dates and waiver mark of the status, stored and as calculated, one row per code.
+    std::vector<std::vector<fb::Value>> statusDetails(int member, bool stored);
 
 private slots:
     void initTestCase();
@@ -457,6 +459,18 @@ std::map<QString, Status> TestDuesTables::calculatedStatus(int member)
     return out;
 }
 
+std::vector<std::vector<fb::Value>> TestDuesTables::statusDetails(int member, bool stored)
+{
+    return m_sql->rows(
+        stored ? QStringLiteral("SELECT CHARGE_CODE, CHARGE_THRU_DATE, PAID_THRU_DATE, "
+                                "LAST_PAYMENT_WAIVER FROM MEMBER_CHARGE_STATUS WHERE "
+                                "MEMBER_TABLE_ID = ? ORDER BY 1")
+               : QStringLiteral("SELECT CODE, CHARGE_THRU_DATE, PAID_THRU_DATE, "
+                                "LAST_PAYMENT_WAIVER FROM CALC_MEMBER_CHARGE_STATUS(?, NULL) "
+                                "ORDER BY 1"),
+        {member});
+}
+
 void TestDuesTables::chargeStatusFollowsEveryWrite()
 {
     const QByteArray seedText = qgetenv("TH_TEST_SEED");
@@ -629,6 +643,8 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
                                     QStringLiteral(", expected ") + text(want)));
                 QVERIFY2(calculated.at(code) == want, qPrintable(at));
             }
+            QVERIFY2(statusDetails(m, true) == statusDetails(m, false),
+                     qPrintable(where + QStringLiteral(": dates or waiver mark")));
             const auto summary =
                 sql.records(QStringLiteral("SELECT * FROM GET_MEMBER_CHARGE_STATUS(?)"), {m});
             QVERIFY2(summary.size() == 1, qPrintable(where));
@@ -818,6 +834,7 @@ void TestDuesTables::memberChargeStatusAndHistory()
     line.transaction = voided;
     line.payment = voided;
     line.date = at(ly, 7, 1);
+    line.paidThru = at(thisYear(), 6, 30);
     addCharge(sql, line);
     sql.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T' "
                             "WHERE TRANSACTION_TABLE_ID = ?"),
@@ -835,6 +852,12 @@ void TestDuesTables::memberChargeStatusAndHistory()
     QCOMPARE(s.at(QStringLiteral("DUES_CHARGE_THRU_DATE")).toDateTime().date(),
              QDate(thisYear(), 3, 31));
     QCOMPARE(s.at(QStringLiteral("GOOD_STANDING")).toString(), QStringLiteral("F"));
+    // Paid through what the last payment that stands paid; the voided one does not count.
+    QCOMPARE(sql.value(QStringLiteral("SELECT PAID_THRU_DATE FROM MEMBER_CHARGE_STATUS WHERE "
+                                      "MEMBER_TABLE_ID = 400 AND CHARGE_CODE = 'A'"))
+                 .toDateTime()
+                 .date(),
+             QDate(ly, 12, 31));
 
     // The columns the member window reads, in date order with the dues balance after each row.
     const auto h = sql.records(
