@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace schema {
 
@@ -86,6 +88,202 @@ QString mixedCase(const QString &upper)
         start = !c.isLetter();
     }
     return result;
+}
+
+/// A member who gets money rows in the demo office.
+struct MoneyMember
+{
+    int id;
+    QString division;
+    Decimal quarterlyDues;
+};
+
+/// The demo office's money: its payment batches (closed ones of earlier months, a check-off
+/// batch of one division, and the demo user's open batch), quarterly dues charged as ledger
+/// debts, payments and waivers with their payment lines, a voided payment, late fees and open
+/// permit items, all following the balance rule so the members' charge status is what their
+/// rows give. Rows go into open batches first; the batches close at the end, as closed batches
+/// take no new rows. Keys come from the tables' own sequences, moved past the rows at the end.
+void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, quint32 seed)
+{
+    // Every tenth member, up to 500, has money rows, so a large office is made as fast.
+    std::vector<MoneyMember> members;
+    {
+        fb::Statement pickMembers(
+            attachment, transaction,
+            QStringLiteral("SELECT FIRST 500 MEMBER_TABLE_ID, MEMBER_DIVISION_CODE, DUES_AMOUNT "
+                           "FROM MEMBER WHERE MOD(MEMBER_TABLE_ID, 10) = 1 AND "
+                           "MEMBER_STATUS_CODE <> 'D' ORDER BY MEMBER_TABLE_ID"));
+        fb::ResultSet rows = pickMembers.openCursor();
+        while (rows.fetchNext())
+            members.push_back(
+                {rows.asInt(0), rows.asString(1), rows.isNull(2) ? Decimal() : rows.asDecimal(2)});
+    }
+    QRandomGenerator money(seed ^ 0x6d6f6e79u);
+    const QDate today = QDate::currentDate();
+    const QDateTime now(today, QTime(9, 0));
+    int batchKey = 0, transactionKey = 0, chargeKey = 0, depositNumber = 1000;
+
+    fb::Statement batch(attachment, transaction,
+                        QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, "
+                                       "BATCH_CODE, BATCH_DATE, BATCH_PERIOD, BATCH_OWNER, "
+                                       "RECONCILED, BATCH_TYPE_CODE, DEPOSIT_NUMBER, PORT_CODE, "
+                                       "DIVISION_CODE, CREATE_DATE, DEPOSIT_DATE) VALUES (?, ?, ?, "
+                                       "?, 'DEMO', 'F', ?, ?, 'HQ', ?, ?, ?)"));
+    auto addBatch = [&](const QString &code, const QDate &day, const char *type,
+                        const QString &division) {
+        const QDate periodEnd(day.year(), day.month(), day.daysInMonth());
+        batch.setValues({++batchKey, code, QDateTime(day, QTime(8, 0)), periodEnd,
+                         QString::fromLatin1(type), ++depositNumber,
+                         division.isEmpty() ? fb::Value() : fb::Value(division),
+                         QDateTime(day, QTime(8, 0)), day});
+        batch.execute();
+        return batchKey;
+    };
+    const auto batchName = [](const QDate &day) {
+        return QStringLiteral("DEMO ") + day.toString(QStringLiteral("M/d/yy"));
+    };
+    const QDate lastQuarterDay = today.addMonths(-3);
+    const QDate lastMonthDay = today.addMonths(-1);
+    const int olderBatch = addBatch(batchName(lastQuarterDay), lastQuarterDay, "PAYMENTS", {});
+    const int lastMonthBatch = addBatch(batchName(lastMonthDay), lastMonthDay, "PAYMENTS", {});
+    const int checkOffBatch =
+        addBatch(QStringLiteral("DECK CHECK-OFF ") + lastMonthDay.toString(QStringLiteral("M/yy")),
+                 lastMonthDay, "DUES CHECK-OFF", QStringLiteral("DECK"));
+    const int openBatch = addBatch(batchName(today), today, "PAYMENTS", {});
+
+    fb::Statement memberTransaction(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO MEMBER_TRANSACTION (TRANSACTION_TABLE_ID, MEMBER_TABLE_ID, "
+                       "TRANSACTION_BATCH_TABLE_ID, ACTIVITY_CODE, ADJUSTMENT_CODE, "
+                       "TRANSACTION_DATE, EFFECTIVE_DATE, TRANSACTION_NUMBER, USER_CODE, "
+                       "MEMBER_DIVISION_CODE, DUES_CHECK_OFF, VOIDED) VALUES (?, ?, ?, 'X', ?, ?, "
+                       "?, ?, 'DEMO', ?, ?, 'F')"));
+    fb::Statement payment(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO PAYMENT (PAYMENT_TABLE_ID, TRANSACTION_TABLE_ID, "
+                       "RECEIPT_NUMBER, PAYMENT_TYPE_CODE, PAYMENT_SOURCE_CODE, CHECK_NUMBER, "
+                       "PAYMENT_AMOUNT, CREDIT_AMOUNT, APPLIED, RESTRICTED, PAYMENT_DATE) VALUES "
+                       "(?, ?, ?, ?, ?, ?, ?, 0, 'T', 'F', ?)"));
+    fb::Statement charge(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                       "TRANSACTION_TABLE_ID, PAYMENT_TABLE_ID, CHARGE_CODE, CHARGE_SUBCODE, "
+                       "CHARGE_QUANTITY, CHARGE_AMOUNT, CHARGE_DATE, CHARGE_PERIOD, "
+                       "PAID_FROM_DATE, PAID_THRU_DATE, APPLIED, CONTROL_FLAG, CHARGE_ORIGIN) "
+                       "VALUES (?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    auto addCharge = [&](const MoneyMember &m, std::optional<int> trans, bool paid,
+                         const char *code, Decimal amount, const QDate &day, const QDate &from,
+                         const QDate &thru, int controlFlag, char origin) {
+        charge.setValues(
+            {++chargeKey, m.id, trans ? fb::Value(*trans) : fb::Value(),
+             paid && trans ? fb::Value(*trans) : fb::Value(), QString::fromLatin1(code), m.division,
+             amount, QDateTime(day, QTime(9, 0)), thru,
+             from.isValid() ? fb::Value(from) : fb::Value(), thru, QString(paid ? u'T' : u'F'),
+             controlFlag, QString(QChar::fromLatin1(origin))});
+        charge.execute();
+    };
+    auto addTransaction = [&](const MoneyMember &m, int batchId, const char *adjustment,
+                              const QDate &day, Decimal amount, const char *type) {
+        ++transactionKey;
+        const bool checkOff = QByteArray(type) == "DCKO";
+        memberTransaction.setValues({transactionKey, m.id, batchId, QString::fromLatin1(adjustment),
+                                     QDateTime(day, QTime(10, 0)), day,
+                                     QString::number(50000 + transactionKey), m.division,
+                                     QString(checkOff ? u'T' : u'F')});
+        memberTransaction.execute();
+        if (QByteArray(adjustment) == "P") {
+            payment.setValues(
+                {transactionKey, transactionKey, 70000 + transactionKey, QString::fromLatin1(type),
+                 checkOff ? fb::Value(QStringLiteral("DCKO")) : fb::Value(),
+                 checkOff ? fb::Value() : fb::Value(QString::number(1000 + money.bounded(9000))),
+                 amount, QDateTime(day, QTime(10, 0))});
+            payment.execute();
+        }
+        return transactionKey;
+    };
+
+    // The last four quarters, oldest first.
+    std::vector<std::pair<QDate, QDate>> quarters;
+    const QDate thisQuarter(today.year(), ((today.month() - 1) / 3) * 3 + 1, 1);
+    for (int q = 3; q >= 0; --q) {
+        const QDate start = thisQuarter.addMonths(-3 * q);
+        quarters.push_back({start, start.addMonths(3).addDays(-1)});
+    }
+    Decimal checkOffTotal;
+    int voids = 0;
+    for (const MoneyMember &m : members) {
+        if (m.quarterlyDues > Decimal()) {
+            for (const auto &[start, end] : quarters)
+                addCharge(m, std::nullopt, false, "A", -m.quarterlyDues, start, {}, end, 0, 'L');
+            // Most members paid the older quarters; some are behind, a few paid ahead.
+            const int paidQuarters = int(money.bounded(5));
+            for (int q = 0; q < paidQuarters; ++q) {
+                const auto &[start, end] = quarters[size_t(q)];
+                const bool checkOff = m.division == QLatin1String("DECK") && money.bounded(2);
+                const bool recent = q == paidQuarters - 1 && money.bounded(3) == 0;
+                const int batchId = checkOff ? checkOffBatch
+                                    : recent ? openBatch
+                                             : (q < 2 ? olderBatch : lastMonthBatch);
+                const QDate day = batchId == openBatch    ? today
+                                  : batchId == olderBatch ? lastQuarterDay
+                                                          : lastMonthDay;
+                const int t =
+                    addTransaction(m, batchId, "P", day, m.quarterlyDues, checkOff ? "DCKO" : "K");
+                addCharge(m, t, true, "A", m.quarterlyDues, day, start, end, 0, 'L');
+                if (checkOff)
+                    checkOffTotal += m.quarterlyDues;
+            }
+        } else if (money.bounded(2)) {
+            // Exempt dues: the quarter waived.
+            const auto &[start, end] = quarters.back();
+            addCharge(m, std::nullopt, false, "A", -Decimal(60), start, {}, end, 0, 'L');
+            const int t = addTransaction(m, -99, "W", today, Decimal(60), "K");
+            addCharge(m, t, false, "A", Decimal(60), today, start, end, 2, 'L');
+        }
+        if (money.bounded(8) == 0)
+            addCharge(m, std::nullopt, false, "1", -Decimal(25), lastMonthDay, {}, lastMonthDay, 0,
+                      'L');
+        if (money.bounded(6) == 0) {
+            // A permit charged as an open item, paid for some.
+            const QDate expires = today.addMonths(int(money.bounded(1, 12)));
+            charge.setValues({++chargeKey, m.id, fb::Value(), fb::Value(), QStringLiteral("4"),
+                              fb::Value(), Decimal(150), QDateTime(lastQuarterDay, QTime(9, 0)),
+                              expires, lastQuarterDay, expires,
+                              QString(money.bounded(2) ? u'T' : u'F'), 0, QStringLiteral("O")});
+            charge.execute();
+        }
+        if (voids < 3 && money.bounded(40) == 0) {
+            // A payment entered by mistake and voided.
+            const auto &[start, end] = quarters.back();
+            const int t = addTransaction(m, lastMonthBatch, "P", lastMonthDay, Decimal(10), "K");
+            addCharge(m, t, true, "A", Decimal(10), lastMonthDay, start, end, 0, 'L');
+            attachment.execute(
+                transaction,
+                QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T', "
+                               "ADJUSTMENT_CODE = 'V' WHERE TRANSACTION_TABLE_ID = ?"),
+                {t});
+            ++voids;
+        }
+    }
+
+    attachment.execute(transaction,
+                       QStringLiteral("UPDATE TRANSACTION_BATCH SET CHECK_AMOUNT = ?, CHECK_NUMBER "
+                                      "= 'EFT' WHERE TRANSACTION_BATCH_TABLE_ID = ?"),
+                       {checkOffTotal, checkOffBatch});
+    for (const int closed : {olderBatch, lastMonthBatch, checkOffBatch})
+        attachment.execute(transaction,
+                           QStringLiteral("UPDATE TRANSACTION_BATCH SET RECONCILED = 'T', "
+                                          "RECONCILE_DATE = BATCH_DATE + 2 "
+                                          "WHERE TRANSACTION_BATCH_TABLE_ID = ?"),
+                           {closed});
+    for (const auto &[sequence, value] :
+         {std::pair{"TRANSACTION_BATCH_TABLE_ID", batchKey},
+          std::pair{"TRANSACTION_TABLE_ID", transactionKey},
+          std::pair{"CHARGE_TABLE_ID", chargeKey}, std::pair{"DEPOSIT_NUMBER", depositNumber}})
+        attachment.executeImmediate(transaction, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2")
+                                                     .arg(QString::fromLatin1(sequence))
+                                                     .arg(value));
 }
 
 } // namespace
@@ -258,6 +456,32 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     attachment.executeImmediate(
         transaction, QStringLiteral("SET GENERATOR MEMBER_TABLE_ID TO %1").arg(options.members));
 
+    // The ports the demo members live at that every office does not start with.
+    fb::Statement port(
+        attachment, transaction,
+        QStringLiteral("MERGE INTO PORT_CODE P USING (SELECT CAST(? AS VARCHAR(35)) AS "
+                       "CODE, CAST(? AS VARCHAR(50)) AS NAME, CAST(? AS SMALLINT) AS "
+                       "HOURS, CAST(? AS CHAR(1)) AS DST, CAST(? AS VARCHAR(25)) AS "
+                       "COAST FROM RDB$DATABASE) N ON P.PORT_CODE = N.CODE WHEN NOT "
+                       "MATCHED THEN INSERT (PORT_CODE, PORT_DESCRIPTION, OFFSHORE, "
+                       "HOUR_DIFFERENCE, USE_DAYLIGHT_SAVINGS_TIME, COAST) VALUES "
+                       "(N.CODE, N.NAME, 'F', N.HOURS, N.DST, N.COAST)"));
+    for (const City &city : cities) {
+        const QByteArray state(city.state);
+        const int hours = state == "HI"   ? -5
+                          : state == "AK" ? -4
+                          : state == "TX" ? -1
+                          : state == "VA" ? 0
+                                          : -3;
+        port.setValues({QString::fromLatin1(city.port), mixedCase(QString::fromLatin1(city.name)),
+                        hours, QString(state == "HI" ? u'F' : u'T'),
+                        state == "VA"   ? QStringLiteral("EAST")
+                        : state == "TX" ? QStringLiteral("GULF")
+                                        : QStringLiteral("WEST")});
+        port.execute();
+    }
+    loadDemoMoney(attachment, transaction, options.seed);
+
     // The office's open financial periods follow the machine's clock (month ends, as period
     // options are kept), so the demo works in the current period: the last three months are open.
     const QDate now = QDate::currentDate();
@@ -335,6 +559,11 @@ void loadDemoStaff(fb::Attachment &attachment, const DemoStaffUser &user)
                        "VALUES (?, ?, ?) MATCHING (STAFF_CODE)"));
     insert.setValues({userName, user.staffName, userName});
     insert.execute();
+    // The demo user works at headquarters, so the program does not ask for a port at start.
+    attachment.execute(transaction,
+                       QStringLiteral("UPDATE STAFF SET PORT_CODE = 'HQ' WHERE STAFF_CODE = ? AND "
+                                      "PORT_CODE IS NULL"),
+                       {userName});
     transaction.commit();
     for (const QString &role : user.roles) {
         fb::Transaction grant(attachment);

@@ -126,6 +126,30 @@ void TestSchema::demoDataIsPlausible()
                                        "CAST(CREDIT_BALANCE * 100 AS BIGINT)"))
             .toInt64(),
         0);
+    // The office's money: closed and open batches, the check-off batch balancing its check, and
+    // a charge status that is what the rows give.
+    const auto count = [&](const char *sql) {
+        return attachment.queryValue(transaction, QString::fromLatin1(sql)).toInt64();
+    };
+    QCOMPARE(count("SELECT COUNT(*) FROM TRANSACTION_BATCH WHERE RECONCILED = 'T'"), 3);
+    QCOMPARE(count("SELECT COUNT(*) FROM TRANSACTION_BATCH WHERE RECONCILED = 'F'"), 1);
+    QVERIFY(count("SELECT COUNT(*) FROM PAYMENT") > 20);
+    QCOMPARE(count("SELECT COUNT(*) FROM TRANSACTION_BATCH B WHERE BATCH_TYPE_CODE = "
+                   "'DUES CHECK-OFF' AND CHECK_AMOUNT = (SELECT SUM(P.PAYMENT_AMOUNT) FROM "
+                   "PAYMENT P JOIN MEMBER_TRANSACTION T ON T.TRANSACTION_TABLE_ID = "
+                   "P.TRANSACTION_TABLE_ID WHERE T.TRANSACTION_BATCH_TABLE_ID = "
+                   "B.TRANSACTION_BATCH_TABLE_ID)"),
+             1);
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER_CHARGE_STATUS") > 10);
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER_CHARGE_STATUS S WHERE NOT EXISTS (SELECT 1 FROM "
+                   "CALC_MEMBER_CHARGE_STATUS(S.MEMBER_TABLE_ID, S.CHARGE_CODE) C WHERE "
+                   "C.CHARGE_BALANCE = S.CHARGE_BALANCE AND C.LY_BALANCE = S.LY_BALANCE AND "
+                   "C.YTD_OWED = S.YTD_OWED)"),
+             0);
+    // Every member lives at a port the office knows.
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER M WHERE NOT EXISTS (SELECT 1 FROM PORT_CODE P "
+                   "WHERE P.PORT_CODE = M.PORT_CODE)"),
+             0);
 }
 
 void TestSchema::demoDataRepeatsForTheSameSeed()
