@@ -1,1 +1,3 @@
 # Tests of the central data module.
+th_add_test(tst_dues_dataform_rules SOURCES tst_dues_dataform_rules.cpp
+    LIBS th_dues_core LABEL unit TIMEOUT 120)
