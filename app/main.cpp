@@ -12,6 +12,7 @@
 #include "controls/MultipleInstances.h"
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
+#include "dues/data/Data.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -62,6 +63,7 @@ int main(int argc, char *argv[])
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
     InstallProgramMainWindowServices();
+    RegisterDuesDataModule();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -3,3 +3,7 @@
 list(APPEND DUES_CORE_SOURCES
     data/DataModuleRules.cpp
 )
+list(APPEND DUES_SOURCES
+    data/CustData.cpp
+    data/Data.cpp
+)
