@@ -19,6 +19,9 @@ using namespace custdata_messages;
 
 namespace {
 
+const QString SRoleParam = QStringLiteral("RoleName");
+const QString SAdminRole = QStringLiteral("RDB$ADMIN");
+
 const QString SGenIDDesignSQL =
     QStringLiteral("SELECT GEN_ID (GEN_MEMBER_OFFICE_TABLE_ID , 1) FROM RDB$DATABASE");
 
@@ -81,8 +84,15 @@ TzbvDatabase *TCustDataForm::FindMainDatabase() const
 
 void TCustDataForm::BeforeDatabaseConnect(TObject *Sender)
 {
-    if (auto *database = qobject_cast<TDatabase *>(Sender))
-        database->Params().SetValues(QStringLiteral("Trim Char"), QStringLiteral("True"));
+    auto *database = qobject_cast<TDatabase *>(Sender);
+    if (!database)
+        return;
+    database->Params().SetValues(QStringLiteral("Trim Char"), QStringLiteral("True"));
+    // The driver's presets ask for the administrator role; every user would work as an
+    // administrator with it. The attachment takes the role the login settles, never that one.
+    TStringList &params = database->Params();
+    if (params.Values(SRoleParam).trimmed().compare(SAdminRole, Qt::CaseInsensitive) == 0)
+        params.SetValues(SRoleParam, QString());
 }
 
 // ---------------------------------------------------------------------------------------------

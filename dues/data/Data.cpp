@@ -122,6 +122,9 @@ TDataForm::TDataForm(QWidget *AOwner) : TCustDataForm(AOwner)
     setObjectName(QStringLiteral("DataForm"));
     DatabaseYvq = new TzbvDatabase(this);
     SetupMainConnection(DatabaseYvq);
+    // No stored credentials: the login supplies who connects.
+    DatabaseYvq->Params().SetValues(QStringLiteral("User_Name"), QString());
+    DatabaseYvq->Params().SetValues(QStringLiteral("Password"), QString());
     DatabaseYvq->AfterConnect = [this](TObject *Sender) { DatabaseYvqAfterConnect(Sender); };
     DatabaseYvq->Loaded();
 
