@@ -45,8 +45,6 @@ void TestModulesLookup::initTestCase()
     // The schema holds only some code tables: the tests make the ones they read.
     for (const char *ddl :
          {"CREATE TABLE SUFFIX (SUFFIX VARCHAR(10) NOT NULL PRIMARY KEY, DESCRIPTION VARCHAR(40))",
-          "CREATE TABLE PAYMENT_TYPE (PAYMENT_TYPE_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
-          "DESCRIPTION VARCHAR(40), GROUP_CODE VARCHAR(10))",
           "CREATE TABLE EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, EMPLOYER_NAME "
           "VARCHAR(40))",
           "CREATE TABLE WORKSITE (EMPLOYER_CODE VARCHAR(10) NOT NULL, WORKSITE_CODE VARCHAR(10) "
@@ -61,7 +59,8 @@ void TestModulesLookup::initTestCase()
           "FIRST_NAME VARCHAR(20), MI VARCHAR(1), LAST_NAME VARCHAR(20))"})
         run(*m_db, QString::fromLatin1(ddl));
     for (const char *dml : {"insert into MEMBER_STATUS_CODE values ('ZTEST', 'Test status')",
-                            "insert into PAYMENT_TYPE values ('CK', 'Check', 'BANK')",
+                            "insert into PAYMENT_TYPE (PAYMENT_TYPE_CODE, DESCRIPTION, GROUP_CODE) "
+                            "values ('CK', 'Check', 'BANK')",
                             "insert into EMPLOYER values ('E1', 'First')",
                             "insert into EMPLOYER values ('E2', 'Second')",
                             "insert into WORKSITE values ('E1', 'W1')",
