@@ -50,6 +50,7 @@ private slots:
     void missingDefaultBatchType();
     void batchInsideCallersTransactionStaysOpen();
     void activitiesReachTheMember();
+    void lateFeeOwed();
     void generatorsStepAndRefuseOddNames();
     void allowedBatchesConditionTakesAParameter();
 
@@ -431,6 +432,26 @@ void DuesDataFormDbTest::activitiesReachTheMember()
     db->Commit();
     QCOMPARE(value(member), QStringLiteral("F|E2"));
     QCOMPARE(value(activities), QStringLiteral("3"));
+}
+
+// ------------------------------------------------------------------ look-ups
+
+void DuesDataFormDbTest::lateFeeOwed()
+{
+    exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_STATUS_CODE, "
+                        "MEMBER_DIVISION_CODE, DUES_CHECK_OFF) VALUES (601, 'A', '1', 'F')"));
+    exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_STATUS_CODE, "
+                        "MEMBER_DIVISION_CODE, DUES_CHECK_OFF) VALUES (602, 'A', '1', 'F')"));
+    // A late fee of 12.50 owed, as a ledger row.
+    exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                        "CHARGE_AMOUNT, CHARGE_DATE) VALUES (-601, 601, '1', -12.50, "
+                        "'2025-05-01')"));
+    login(QStringLiteral("bob"));
+    QCOMPARE(m_module->GetLateFeeOwed(601, "1", "F", "A"), Decimal::fromString("12.50"));
+    // On check-off, or with nothing owed, there is no fee.
+    QCOMPARE(m_module->GetLateFeeOwed(601, "1", "T", "A"), Decimal());
+    QCOMPARE(m_module->GetLateFeeOwed(602, "1", "F", "A"), Decimal());
+    QVERIFY(!m_module->LateFeeOwedBDS->Active());
 }
 
 // ------------------------------------------------------------------ utilities
