@@ -13,6 +13,7 @@
 #include "controls/MultipleInstances.h"
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
+#include "dues/data/Data.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -64,6 +65,7 @@ int main(int argc, char *argv[])
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
     InstallProgramMainWindowServices();
+    RegisterDuesDataModule();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

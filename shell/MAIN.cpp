@@ -1,7 +1,6 @@
 #include "shell/MAIN.h"
 
 #include "shell/EditionImports.h"
-#include "shell/core/MemberSearchHooks.h"
 #include "shell/core/ReportServices.h"
 
 #include "controls/DPIUtil.h"
@@ -324,9 +323,6 @@ void TMainForm::FormShow()
     PortTimeDifference = 0;
     DSTAdjust = false;
     UnionWindowServices()->SetUserDetails();
-    // From here on member searches keep to the user's divisions. The central data module will
-    // load them when it connects; until it exists the first show does.
-    LoadAuthorizedDivisionsFor(CurrentUserName());
 
     QuickLabelReportPath =
         custmain::WithTrailingSeparator(OptionText(QStringLiteral("LabelTemplateDirectory"))) +

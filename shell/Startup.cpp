@@ -15,6 +15,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/core/MemberSearchHooks.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,6 +56,11 @@ public:
         setObjectName(QStringLiteral("DataForm"));
         DatabaseYvq = new TzbvDatabase(this);
         SetupMainConnection(DatabaseYvq);
+        // As the real module does: member searches keep to the user's divisions from the
+        // connect on.
+        DatabaseYvq->AfterConnect = [this](TObject *) {
+            LoadAuthorizedDivisionsFor(DatabaseYvq->GetCurrentUserID());
+        };
         DatabaseYvq->Loaded();
     }
     TzbvDatabase *DatabaseYvq;

@@ -1,2 +1,9 @@
 # Sources of this group: append to DUES_CORE_SOURCES (widget-free) and DUES_SOURCES (widgets).
 # The central data module.
+list(APPEND DUES_CORE_SOURCES
+    data/DataModuleRules.cpp
+)
+list(APPEND DUES_SOURCES
+    data/CustData.cpp
+    data/Data.cpp
+)
