@@ -4,6 +4,7 @@
 #include "data/core/zbvGenerators.h"
 #include "data/zbvDatabase.h"
 #include "dues/data/DataModuleRules.h"
+#include "dues/data/KeySources.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/EnvironmentService.h"
@@ -144,7 +145,9 @@ int TCustDataForm::GenerateNextTableID(const QString &GeneratorName, int Increme
     if (!plain.match(name).hasMatch())
         throw Exception(generator_messages::SInvalidName.arg(GeneratorName));
     GenIDQuery->Close();
-    GenIDQuery->SQL().SetText(QStringLiteral("SELECT GEN_ID(") + name + QLatin1Char(',') +
+    // Other names for one key's series lead to the sequence that numbers it.
+    GenIDQuery->SQL().SetText(QStringLiteral("SELECT GEN_ID(") +
+                              dues::CanonicalGeneratorName(name) + QLatin1Char(',') +
                               QString::number(Increment) + QStringLiteral(") FROM RDB$DATABASE"));
     GenIDQuery->Open();
     const th::ScopeGuard close([this] { GenIDQuery->Close(); });

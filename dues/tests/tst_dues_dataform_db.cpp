@@ -279,7 +279,7 @@ void DuesDataFormDbTest::workingBatchFoundOrMade()
 {
     exec(QStringLiteral("DELETE FROM TRANSACTION_BATCH"));
     login(QStringLiteral("bob"));
-    m_module->UserPort = QStringLiteral("NOR");
+    m_module->UserPort = QStringLiteral("ORF");
     // Another user's open batch and the user's closed one are not his working batch.
     exec(QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, BATCH_CODE, "
                         "BATCH_DATE, BATCH_OWNER, RECONCILED, BATCH_TYPE_CODE) VALUES (-10, 'X', "
@@ -300,7 +300,7 @@ void DuesDataFormDbTest::workingBatchFoundOrMade()
                                   "TRIM(IIF(RECONCILE_DATE IS NULL, 'open', 'closed')) FROM "
                                   "TRANSACTION_BATCH WHERE TRANSACTION_BATCH_TABLE_ID = ?"),
                    {made}),
-             QStringLiteral("BOB 6/18/25|BOB|F|PAYMENTS|NOR|deposit|open"));
+             QStringLiteral("BOB 6/18/25|BOB|F|PAYMENTS|ORF|deposit|open"));
     // Found again, not made again.
     QCOMPARE(m_module->GetLastBatchID(), made);
     QCOMPARE(m_module->LocalGetLastBatchID(defaultType), made);

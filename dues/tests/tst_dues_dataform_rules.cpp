@@ -12,7 +12,7 @@ using namespace dues;
 
 namespace {
 
-TDateTime at(int year, int month, int day, int hour = 0, int minute = 0)
+TDateTime hqTime(int year, int month, int day, int hour = 0, int minute = 0)
 {
     return TDateTime::fromDateTime(QDate(year, month, day), QTime(hour, minute));
 }
@@ -44,21 +44,21 @@ void DuesDataFormRulesTest::daylightSavings_data()
 {
     QTest::addColumn<TDateTime>("when");
     QTest::addColumn<bool>("within");
-    QTest::newRow("January") << at(2025, 1, 15, 12) << false;
-    QTest::newRow("last of February") << at(2024, 2, 29, 23, 59) << false;
-    QTest::newRow("December") << at(2025, 12, 1) << false;
-    QTest::newRow("April first") << at(2025, 4, 1) << true;
-    QTest::newRow("October last") << at(2025, 10, 31, 23, 59) << true;
+    QTest::newRow("January") << hqTime(2025, 1, 15, 12) << false;
+    QTest::newRow("last of February") << hqTime(2024, 2, 29, 23, 59) << false;
+    QTest::newRow("December") << hqTime(2025, 12, 1) << false;
+    QTest::newRow("April first") << hqTime(2025, 4, 1) << true;
+    QTest::newRow("October last") << hqTime(2025, 10, 31, 23, 59) << true;
     // 2026: the second Sunday of March is the 8th, the first Sunday of November the 1st; in
     // 2027 the second Sunday of March is the 14th.
-    QTest::newRow("March 14 at midnight") << at(2026, 3, 14, 0) << true;
-    QTest::newRow("March 14, late") << at(2026, 3, 14, 23, 59) << true;
-    QTest::newRow("second Sunday of March at 00:00") << at(2026, 3, 8, 0) << true;
-    QTest::newRow("the evening before it") << at(2026, 3, 7, 23, 59) << false;
-    QTest::newRow("March 13 before a second Sunday on the 14th") << at(2027, 3, 13, 12) << false;
-    QTest::newRow("first Sunday of November at 00:00") << at(2026, 11, 1, 0) << false;
-    QTest::newRow("day before a first Sunday of November") << at(2025, 11, 1, 23, 59) << true;
-    QTest::newRow("November after its first Sunday") << at(2025, 11, 2, 12) << false;
+    QTest::newRow("March 14 at midnight") << hqTime(2026, 3, 14, 0) << true;
+    QTest::newRow("March 14, late") << hqTime(2026, 3, 14, 23, 59) << true;
+    QTest::newRow("second Sunday of March at 00:00") << hqTime(2026, 3, 8, 0) << true;
+    QTest::newRow("the evening before it") << hqTime(2026, 3, 7, 23, 59) << false;
+    QTest::newRow("March 13 before a second Sunday on the 14th") << hqTime(2027, 3, 13, 12) << false;
+    QTest::newRow("first Sunday of November at 00:00") << hqTime(2026, 11, 1, 0) << false;
+    QTest::newRow("day before a first Sunday of November") << hqTime(2025, 11, 1, 23, 59) << true;
+    QTest::newRow("November after its first Sunday") << hqTime(2025, 11, 2, 12) << false;
 }
 
 void DuesDataFormRulesTest::daylightSavings()
@@ -75,12 +75,12 @@ void DuesDataFormRulesTest::portTime_data()
     QTest::addColumn<TDateTime>("headquarters");
     QTest::addColumn<TDateTime>("port");
     // A port three hours behind that keeps no daylight-saving time.
-    QTest::newRow("-3, summer") << -3 << true << at(2025, 7, 1, 10) << at(2025, 7, 1, 6);
-    QTest::newRow("-3, winter") << -3 << true << at(2025, 1, 15, 10) << at(2025, 1, 15, 7);
-    QTest::newRow("-3, keeps DST") << -3 << false << at(2025, 7, 1, 10) << at(2025, 7, 1, 7);
-    QTest::newRow("+5 across midnight") << 5 << false << at(2025, 12, 31, 22) << at(2026, 1, 1, 3);
+    QTest::newRow("-3, summer") << -3 << true << hqTime(2025, 7, 1, 10) << hqTime(2025, 7, 1, 6);
+    QTest::newRow("-3, winter") << -3 << true << hqTime(2025, 1, 15, 10) << hqTime(2025, 1, 15, 7);
+    QTest::newRow("-3, keeps DST") << -3 << false << hqTime(2025, 7, 1, 10) << hqTime(2025, 7, 1, 7);
+    QTest::newRow("+5 across midnight") << 5 << false << hqTime(2025, 12, 31, 22) << hqTime(2026, 1, 1, 3);
     QTest::newRow("-2 back over midnight, summer")
-        << -2 << true << at(2025, 6, 1, 1) << at(2025, 5, 31, 22);
+        << -2 << true << hqTime(2025, 6, 1, 1) << hqTime(2025, 5, 31, 22);
 }
 
 void DuesDataFormRulesTest::portTime()
@@ -110,14 +110,14 @@ void DuesDataFormRulesTest::offshoreBatchIsCurrent_data()
     QTest::addColumn<bool>("current");
     // 2025-06-14 is a Saturday.
     QTest::newRow("Saturday, batch of that morning")
-        << QDate(2025, 6, 14) << at(2025, 6, 14, 0) << true;
+        << QDate(2025, 6, 14) << hqTime(2025, 6, 14, 0) << true;
     QTest::newRow("Saturday, batch of Friday night")
-        << QDate(2025, 6, 14) << at(2025, 6, 13, 23, 59) << false;
+        << QDate(2025, 6, 14) << hqTime(2025, 6, 13, 23, 59) << false;
     QTest::newRow("Friday, batch of last Saturday")
-        << QDate(2025, 6, 20) << at(2025, 6, 14, 0) << true;
+        << QDate(2025, 6, 20) << hqTime(2025, 6, 14, 0) << true;
     QTest::newRow("Friday, batch of the Friday before")
-        << QDate(2025, 6, 20) << at(2025, 6, 13, 12) << false;
-    QTest::newRow("Sunday, batch of Saturday") << QDate(2025, 6, 15) << at(2025, 6, 14, 9) << true;
+        << QDate(2025, 6, 20) << hqTime(2025, 6, 13, 12) << false;
+    QTest::newRow("Sunday, batch of Saturday") << QDate(2025, 6, 15) << hqTime(2025, 6, 14, 9) << true;
 }
 
 void DuesDataFormRulesTest::offshoreBatchIsCurrent()
