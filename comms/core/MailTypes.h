@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+#include <functional>
+
+/// Stage of a send that a status line of the mail component belongs to.
+enum TEmailLifeCycle
+{
+    elcBeforeInit,
+    elcInit,
+    elcBeforeSend,
+    elcSend,
+    elcException
+};
+
+/// The shared log-type enumeration.
+enum TLogType
+{
+    ltError,
+    ltDebug,
+    ltInfo,
+    ltTransaction,
+    ltTrace,
+    ltStatus,
+    ltUnknown
+};
+
+/// Body kind of a message.
+enum TContentType
+{
+    ctText,
+    ctRTF,
+    ctHTML
+};
+
+/// A failure report for one recipient or for the whole send.
+using TMailStatusEvent = std::function<void(const QString &RecipientAddress,
+                                            const QString &aMessage, const QString &Status,
+                                            const QString &RecipientName)>;
