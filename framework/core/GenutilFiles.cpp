@@ -344,7 +344,11 @@ QString ZipListOfFiles(const QStringList &FileNames)
     return archive;
 }
 
-QStringList SplitAddressList(const QString &Addresses)
+namespace {
+
+/// Addresses of a list separated by "," or ";", trimmed, blanks dropped. (The mail component
+/// has its own list parser under the public name.)
+QStringList splitAddresses(const QString &Addresses)
 {
     QStringList result;
     for (const QString &part : Addresses.split(QRegularExpression(QStringLiteral("[,;]")))) {
@@ -354,6 +358,8 @@ QStringList SplitAddressList(const QString &Addresses)
     }
     return result;
 }
+
+} // namespace
 
 QStringList EmailFileArguments(const QString &Recipients, const QString &Subject,
                                const QString &Message, const QString &CC, const QString &BCC,
@@ -366,9 +372,9 @@ QStringList EmailFileArguments(const QString &Recipients, const QString &Subject
         return addresses;
     };
     QStringList arguments{QStringLiteral("--utf8")};
-    for (const QString &address : checked(SplitAddressList(CC)))
+    for (const QString &address : checked(splitAddresses(CC)))
         arguments << QStringLiteral("--cc") << address;
-    for (const QString &address : checked(SplitAddressList(BCC)))
+    for (const QString &address : checked(splitAddresses(BCC)))
         arguments << QStringLiteral("--bcc") << address;
     if (!Subject.isEmpty())
         arguments << QStringLiteral("--subject") << Subject;
@@ -382,7 +388,7 @@ QStringList EmailFileArguments(const QString &Recipients, const QString &Subject
             throw Exception(SFileNotFound + file);
         arguments << QStringLiteral("--attach") << info.absoluteFilePath();
     }
-    arguments << checked(SplitAddressList(Recipients));
+    arguments << checked(splitAddresses(Recipients));
     return arguments;
 }
 
