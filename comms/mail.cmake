@@ -18,6 +18,6 @@ set_source_files_properties(core/MailMessage.cpp PROPERTIES
     INCLUDE_DIRECTORIES "${GMIME_INCLUDE_DIRS}"
     COMPILE_OPTIONS "${GMIME_CFLAGS_OTHER}")
 function(_th_comms_link_gmime)
-    target_link_libraries(th_comms_core PRIVATE PkgConfig::GMIME)
+    target_link_libraries(th_comms_core PRIVATE $<LINK_ONLY:PkgConfig::GMIME>)
 endfunction()
 cmake_language(DEFER CALL _th_comms_link_gmime)
