@@ -9,6 +9,8 @@ list(APPEND COMMS_CORE_SOURCES
 )
 list(APPEND COMMS_SOURCES
     zbvSendMail.cpp zbvSendMail.h
+    EMailCreation.cpp EMailCreation.h
+    CustzbvEmail.cpp CustzbvEmail.h
 )
 
 # Only the MIME writer sees GMime's headers (GLib's clash with Qt's keywords, and its
