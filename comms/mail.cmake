@@ -11,6 +11,9 @@ list(APPEND COMMS_SOURCES
     zbvSendMail.cpp zbvSendMail.h
     EMailCreation.cpp EMailCreation.h
     CustzbvEmail.cpp CustzbvEmail.h
+    CustYvqEmail.cpp CustYvqEmail.h
+    zbvEMail.cpp zbvEMail.h
+    CustYvqAutoEmail.cpp CustYvqAutoEmail.h
 )
 
 # Only the MIME writer sees GMime's headers (GLib's clash with Qt's keywords, and its

@@ -62,6 +62,7 @@ TzbvMailSettings LoadMailSettings()
         read("WebMailHost", s.WebMailHost);
         read("RelayHost", s.RelayHost);
         read("RelayUser", s.RelayUser);
+        read("RelayFrom", s.RelayFrom);
         reg.CloseKey();
     }
     SetMailSettings(s);

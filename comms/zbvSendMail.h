@@ -47,6 +47,8 @@ struct TzbvMailSettings
     /// Factory defaults of the program's e-mail form ("RelayHost", "RelayUser").
     QString RelayHost = QStringLiteral("smtp.relay.example");
     QString RelayUser = QStringLiteral("office@union.example");
+    /// Factory default of the form's From ("RelayFrom").
+    QString RelayFrom = QStringLiteral("apikey");
 };
 TzbvMailSettings MailSettings();
 void SetMailSettings(const TzbvMailSettings &settings);
