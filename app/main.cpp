@@ -8,6 +8,7 @@
 // the system's settings folder; the demo script writes one there.
 
 #include "shell/MAIN.h"
+#include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
 #include "controls/MultipleInstances.h"
 #include "data/ConcurrencyErrorForm.h"
@@ -62,6 +63,7 @@ int main(int argc, char *argv[])
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
     InstallProgramMainWindowServices();
+    InstallMailServices();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

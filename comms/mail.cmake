@@ -14,7 +14,10 @@ list(APPEND COMMS_SOURCES
     CustYvqEmail.cpp CustYvqEmail.h
     zbvEMail.cpp zbvEMail.h
     CustYvqAutoEmail.cpp CustYvqAutoEmail.h
+    MailServices.cpp MailServices.h
 )
+# The main window's hook for the mail header defaults.
+list(APPEND COMMS_DEPENDS th_shell)
 
 # Only the MIME writer sees GMime's headers (GLib's clash with Qt's keywords, and its
 # definitions would spoil the precompiled headers of every other unit); the library links it.
