@@ -1,23 +1,176 @@
 #include "comms/DirectDelivery.h"
 
+#include "comms/MxResolver.h"
+#include "comms/SmtpClient.h"
+#include "comms/core/MailAddress.h"
+#include "controls/core/zbvHttpSend.h"
+#include "framework/core/zbvFileLogger.h"
+#include "platform/core/Exception.h"
+#include "platform/ui/Controls.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QSet>
+#include <atomic>
+
 const char *const SNoMailServerFound = "No mail server found in DNS search.";
 const char *const SMailServerDnsFailed = "Could not find mail server address through DNS.";
 const char *const SNoRecipientsSpecified = "No recipient(s) specified";
 
-void DeliverUnthreaded(const TDirectDelivery &D)
+namespace {
+const int DirectTimeoutMs = 12000;
+
+QMutex RunningMutex;
+QSet<TEmailThread *> RunningThreads;
+/// Set when the application goes down: threads finish the recipient in hand and stop.
+std::atomic<bool> StopDelivering{false};
+std::once_flag PostRoutineOnce;
+
+void waitForThreadsAtExit()
 {
-    Q_UNUSED(D);
+    StopDelivering = true;
+    TEmailThread::WaitForAll(60000);
 }
+
+void logLine(const QString &Text, bool Force)
+{
+    if (DebugLogger)
+        DebugLogger->LogMessage(Text, QString(), Force);
+    else if (Force)
+        qWarning("%s", qUtf8Printable(Text));
+}
+
+/// A failure of one delivery attempt with the server's answer as its text.
+class EDeliveryFailed : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+void configureClient(TSmtpClient &Smtp, const TDirectDelivery &D, const QString &Host)
+{
+    Smtp.TargetHost = Host;
+    Smtp.TargetPort = QString::number(D.Port);
+    Smtp.HeloName = D.HeloName;
+    Smtp.ConnectTimeoutMs = DirectTimeoutMs;
+    Smtp.ReadTimeoutMs = DirectTimeoutMs;
+    // Mail servers take mail from each other without credentials, over TLS when offered and
+    // whatever the certificate.
+    Smtp.AutoTLS = true;
+    Smtp.VerifyPeer = false;
+}
+
+void refused(const TSmtpClient &Smtp)
+{
+    throw EDeliveryFailed(Smtp.ResultString().isEmpty() ? QStringLiteral("Refused by the server")
+                                                        : Smtp.ResultString());
+}
+
+/// The envelope holds only this recipient; the session is closed in every case. The client must
+/// already be connected.
+void sendTo(TSmtpClient &Smtp, const TDirectDelivery &D, const QString &Recipient,
+            const QByteArray &Message)
+{
+    struct CloseAlways
+    {
+        TSmtpClient &smtp;
+        ~CloseAlways() { smtp.Logout(); }
+    } close{Smtp};
+    if (!Smtp.TlsError().isEmpty())
+        logLine(QStringLiteral("Direct delivery to %1: TLS certificate not verified: %2")
+                    .arg(Smtp.TargetHost, Smtp.TlsError()),
+                false);
+    const QByteArray message = TSmtpClient::NormaliseLineEnds(Message);
+    if (!Smtp.MailFrom(comms::GetEmailAddr(D.From), message.size()))
+        refused(Smtp);
+    if (!Smtp.MailTo(Recipient))
+        refused(Smtp);
+    if (!Smtp.MailData(message))
+        refused(Smtp);
+}
+
+QStringList recipientsInOrder(const TDirectDelivery &D)
+{
+    QStringList all;
+    for (const QString &list : {D.To, D.Bcc, D.Cc})
+        for (const QString &entry : comms::SplitAddressList(list)) {
+            const QString address = comms::GetEmailAddr(entry);
+            if (!address.isEmpty())
+                all << address;
+        }
+    return all;
+}
+
+/// Runs on the main thread: the reports of all threads come one after another, also when a
+/// handler opens a dialog and the event loop delivers the next report meanwhile.
+void runReport(const std::function<void()> &Report)
+{
+    static QList<std::function<void()>> pending;
+    static bool busy = false;
+    pending.append(Report);
+    if (busy)
+        return;
+    busy = true;
+    while (!pending.isEmpty()) {
+        const std::function<void()> next = pending.takeFirst();
+        next();
+    }
+    busy = false;
+}
+} // namespace
 
 bool ActualMailWithInternalSMTP(const TDirectDelivery &D, const QString &SingleRecipient)
 {
-    Q_UNUSED(D);
-    Q_UNUSED(SingleRecipient);
-    return false;
+    const QString recipient = comms::GetEmailAddr(SingleRecipient);
+    QString host;
+    try {
+        const QByteArray message = D.BuildMessage ? D.BuildMessage(recipient) : QByteArray();
+        QString dnsError;
+        const QStringList servers =
+            MxEntries(MxResolver()->LookupMx(comms::DomainOfAddress(recipient), &dnsError));
+        if (!dnsError.isEmpty())
+            throw Exception(QString::fromLatin1(SMailServerDnsFailed));
+        if (servers.isEmpty())
+            throw Exception(QString::fromLatin1(SNoMailServerFound));
+        TSmtpClient Smtp;
+        for (int i = 0; i < servers.size(); ++i) {
+            host = MxHostOfEntry(servers.at(i));
+            configureClient(Smtp, D, host);
+            try {
+                if (!Smtp.Connect())
+                    refused(Smtp);
+            } catch (const ESmtpConnectTimeout &) {
+                if (i + 1 < servers.size())
+                    continue;
+                throw;
+            }
+            break;
+        }
+        sendTo(Smtp, D, recipient, message);
+        return true;
+    } catch (const Exception &e) {
+        const QString status =
+            e.Message() + QStringLiteral("  Host: ") + host + u' ' + D.UserName + u' ';
+        logLine(QStringLiteral("Direct delivery to %1 failed: %2").arg(recipient, status),
+                !D.MailStatus);
+        if (D.MailStatus)
+            D.MailStatus(recipient, D.Body, status, D.RecipientName);
+        return false;
+    }
+}
+
+void DeliverUnthreaded(const TDirectDelivery &D)
+{
+    for (const QString &recipient : recipientsInOrder(D))
+        ActualMailWithInternalSMTP(D, recipient);
 }
 
 TEmailThread::TEmailThread(const TDirectDelivery &D, QObject *Owner) : m_delivery(D)
 {
+    for (const QString &recipient : recipientsInOrder(D))
+        if (!m_messages.contains(recipient))
+            m_messages.insert(recipient, D.BuildMessage ? D.BuildMessage(recipient) : QByteArray());
     init(Owner);
 }
 
@@ -27,28 +180,130 @@ TEmailThread::TEmailThread(const TDirectDelivery &D, const QByteArray &Message, 
     init(Owner);
 }
 
-TEmailThread::~TEmailThread() = default;
+void TEmailThread::init(QObject *Owner)
+{
+    // The builder belongs to the creating side; the thread keeps only the bytes it made.
+    m_delivery.BuildMessage = nullptr;
+    m_owner = Owner;
+    m_hadOwner = Owner != nullptr;
+    m_resolver = MxResolver();
+    std::call_once(PostRoutineOnce, [] { qAddPostRoutine(waitForThreadsAtExit); });
+    {
+        QMutexLocker lock(&RunningMutex);
+        RunningThreads.insert(this);
+    }
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    start();
+}
+
+TEmailThread::~TEmailThread()
+{
+    {
+        QMutexLocker lock(&RunningMutex);
+        RunningThreads.remove(this);
+    }
+    wait();
+}
 
 QString TEmailThread::ErrorMessage() const
 {
     return m_errorMessage;
 }
-bool TEmailThread::WaitForAll(int)
+
+bool TEmailThread::WaitForAll(int Ms)
 {
-    return true;
+    const QDeadlineTimer deadline(Ms);
+    QList<TEmailThread *> threads;
+    {
+        QMutexLocker lock(&RunningMutex);
+        threads = RunningThreads.values();
+    }
+    bool allDone = true;
+    for (TEmailThread *thread : threads)
+        allDone = thread->wait(deadline) && allDone;
+    return allDone;
 }
-void TEmailThread::run() {}
-void TEmailThread::init(QObject *Owner)
+
+void TEmailThread::run()
 {
-    m_owner = Owner;
-    m_hadOwner = Owner != nullptr;
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-    start();
+    try {
+        deliver();
+    } catch (const Exception &e) {
+        SendErrorMessageToWorld(e.Message());
+    } catch (const std::exception &e) {
+        SendErrorMessageToWorld(QString::fromUtf8(e.what()));
+    }
 }
-void TEmailThread::deliver() {}
-void TEmailThread::SendErrorMessageToWorld(const QString &) {}
+
+void TEmailThread::deliver()
+{
+    if (comms::SplitAddressList(m_delivery.To).isEmpty())
+        throw Exception(QString::fromLatin1(SNoRecipientsSpecified));
+    for (const QString &recipient : recipientsInOrder(m_delivery)) {
+        if (StopDelivering)
+            return;
+        QString ignored;
+        const QStringList servers =
+            MxEntries(m_resolver->LookupMx(comms::DomainOfAddress(recipient), &ignored));
+        if (servers.isEmpty())
+            throw Exception(QString::fromLatin1(SNoMailServerFound));
+        m_currentHost = servers.constFirst();
+        TSmtpClient Smtp;
+        configureClient(Smtp, m_delivery, MxHostOfEntry(m_currentHost));
+        if (!Smtp.Connect()) {
+            const QString answer = Smtp.ResultString();
+            Smtp.Logout();
+            throw Exception(answer);
+        }
+        sendTo(Smtp, m_delivery, recipient, m_oneMessage ? m_message : m_messages.value(recipient));
+    }
+}
+
+void TEmailThread::SendErrorMessageToWorld(const QString &Error)
+{
+    m_errorMessage = Error;
+    const QString status = Error + QStringLiteral("  Host: ") + m_currentHost;
+    const auto handler = m_delivery.MailStatus;
+    const QPointer<QObject> owner = m_owner;
+    const bool hadOwner = m_hadOwner;
+    const QString to = m_delivery.To;
+    const QString body = m_delivery.Body;
+    const QString name = m_delivery.RecipientName;
+    const auto report = [=] {
+        const bool canReport = handler && (!hadOwner || owner);
+        logLine(QStringLiteral("Direct delivery to %1 failed: %2").arg(to, status), !canReport);
+        if (canReport)
+            FireEvent(owner.data(), handler, to, body, status, name);
+    };
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        logLine(QStringLiteral("Direct delivery to %1 failed: %2").arg(to, status), true);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [report] { runReport(report); }, Qt::QueuedConnection);
+}
 
 QString GetMyInternetDNS()
 {
-    return {};
+    const QString host = MailIpEchoHostSetting();
+    if (host.isEmpty())
+        return QString();
+    const QString base =
+        host.contains(QStringLiteral("://")) ? host : QStringLiteral("https://") + host;
+    TzbvHttpSend http;
+    TStringList lines;
+    if (!http.GetText(base + QStringLiteral("/automation/n09230945.asp"), lines) ||
+        lines.Count() == 0)
+        return QString();
+    const QString ip = lines.Strings(0).trimmed();
+    if (ip.isEmpty())
+        return QString();
+    try {
+        QString error;
+        const QString name = MxResolver()->LookupPtr(ip, &error);
+        return name.isEmpty() ? ip : name;
+    } catch (const std::exception &) {
+        return ip;
+    }
 }

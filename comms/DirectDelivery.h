@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QThread>
 #include <functional>
+#include <memory>
+
+class IMxResolver;
 
 /// One message for direct delivery to each recipient's mail exchanger.
 struct TDirectDelivery
@@ -67,6 +70,7 @@ private:
     QByteArray m_message;
     bool m_oneMessage = false;
     QPointer<QObject> m_owner;
+    std::shared_ptr<IMxResolver> m_resolver;
     bool m_hadOwner = false;
     QString m_currentHost;
     QString m_errorMessage;

@@ -89,6 +89,8 @@ public:
 
     /// The DATA payload of a message: CRLF line ends, dot-stuffed, ending in "\r\n.\r\n".
     static QByteArray PrepareData(const QByteArray &Message);
+    /// The message with CR LF, lone LF and lone CR all made CR LF.
+    static QByteArray NormaliseLineEnds(const QByteArray &Message);
 
 private:
     bool command(const QByteArray &Line, int Expected, bool Redact = false);
@@ -97,7 +99,7 @@ private:
     bool ehlo();
     bool startTls();
     bool authenticate();
-    void writeRaw(const QByteArray &Data, bool Redact = false);
+    void writeRaw(const QByteArray &Data, const QByteArray &Shown);
     void status(const QString &Reason, const QString &Value);
     QString findCapability(const QString &Keyword) const;
 

@@ -1,6 +1,9 @@
 #include "comms/core/BccManager.h"
 
+#include "comms/core/MailAddress.h"
 #include "platform/core/Exception.h"
+
+#include <algorithm>
 
 const char *const STooManyToAndCc = "Too many To and Cc recipients.  The maximum allowed is %d";
 const char *const STooManyToAndCcWithBcc =
@@ -9,38 +12,51 @@ const char *const STooManyToAndCcWithBcc =
 
 TBccManager::TBccManager(const QString &To, const QString &Cc, const QString &Bcc,
                          int MaxRecipients)
-    : FMaxRecipients(MaxRecipients)
+    : FBcc(comms::SplitAddressList(Bcc)), FCc(comms::SplitAddressList(Cc)),
+      FTo(comms::SplitAddressList(To)), FMaxRecipients(MaxRecipients)
 {
-    Q_UNUSED(To);
-    Q_UNUSED(Cc);
-    Q_UNUSED(Bcc);
+    const int toAndCc = FTo.size() + FCc.size();
+    if (toAndCc > FMaxRecipients)
+        throw Exception(QString::asprintf(STooManyToAndCc, FMaxRecipients));
+    if (toAndCc == FMaxRecipients && !FBcc.isEmpty())
+        throw Exception(
+            QString::asprintf(STooManyToAndCcWithBcc, FMaxRecipients - 1, int(FBcc.size())));
 }
 
 QString TBccManager::BccList() const
 {
-    return QString();
+    return FBcc.mid(FBccCursor, BatchEnd() - FBccCursor).join(u',');
 }
+
 bool TBccManager::Eof() const
 {
-    return true;
+    return FBccCursor >= FBcc.size();
 }
+
 int TBccManager::NumEmails() const
 {
-    return 0;
+    const int room = Room();
+    if (room <= 0)
+        return 1;
+    return (int(FBcc.size()) + room - 1) / room;
 }
+
 void TBccManager::First()
 {
     FBccCursor = 0;
 }
+
 void TBccManager::Next()
 {
     FBccCursor = BatchEnd();
 }
+
 int TBccManager::Room() const
 {
-    return FMaxRecipients - FTo.size() - FCc.size();
+    return FMaxRecipients - int(FTo.size()) - int(FCc.size());
 }
+
 int TBccManager::BatchEnd() const
 {
-    return FBccCursor;
+    return std::min(FBccCursor + std::max(Room(), 0), int(FBcc.size()));
 }
