@@ -344,11 +344,7 @@ QString ZipListOfFiles(const QStringList &FileNames)
     return archive;
 }
 
-namespace {
-
-/// Addresses of a list separated by "," or ";", trimmed, blanks dropped. (The mail component
-/// has its own list parser under the public name.)
-QStringList splitAddresses(const QString &Addresses)
+QStringList SplitAddressList(const QString &Addresses)
 {
     QStringList result;
     for (const QString &part : Addresses.split(QRegularExpression(QStringLiteral("[,;]")))) {
@@ -358,8 +354,6 @@ QStringList splitAddresses(const QString &Addresses)
     }
     return result;
 }
-
-} // namespace
 
 QStringList EmailFileArguments(const QString &Recipients, const QString &Subject,
                                const QString &Message, const QString &CC, const QString &BCC,
@@ -372,9 +366,9 @@ QStringList EmailFileArguments(const QString &Recipients, const QString &Subject
         return addresses;
     };
     QStringList arguments{QStringLiteral("--utf8")};
-    for (const QString &address : checked(splitAddresses(CC)))
+    for (const QString &address : checked(SplitAddressList(CC)))
         arguments << QStringLiteral("--cc") << address;
-    for (const QString &address : checked(splitAddresses(BCC)))
+    for (const QString &address : checked(SplitAddressList(BCC)))
         arguments << QStringLiteral("--bcc") << address;
     if (!Subject.isEmpty())
         arguments << QStringLiteral("--subject") << Subject;
@@ -388,7 +382,7 @@ QStringList EmailFileArguments(const QString &Recipients, const QString &Subject
             throw Exception(SFileNotFound + file);
         arguments << QStringLiteral("--attach") << info.absoluteFilePath();
     }
-    arguments << checked(splitAddresses(Recipients));
+    arguments << checked(SplitAddressList(Recipients));
     return arguments;
 }
 

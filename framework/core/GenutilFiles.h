@@ -101,6 +101,8 @@ using TMailLauncher =
 extern TMailLauncher MailLauncher;
 /// The program that hands a message to the desktop's mail program.
 inline const QString MailProgram = QStringLiteral("xdg-email");
+/// Addresses of a list separated by "," or ";", trimmed, blanks dropped.
+QStringList SplitAddressList(const QString &Addresses);
 /// The mail program's arguments: "--utf8", each CC and BCC address, the subject, the body, each
 /// attachment (absolute path), then the recipients. Raises Exception for an address that starts
 /// with "-" (it would be read as an option) and for a missing attachment.
