@@ -15,11 +15,11 @@ QString SanitizeAddressText(const QString &Addresses, const QString &AddressType
         AddressType.compare(QLatin1String("ReplyTo"), Qt::CaseInsensitive) == 0)
         return QString();
     QStringList valid;
-    for (const QString &entry : SplitAddressList(HeaderSafe(Addresses))) {
+    for (const QString &entry : comms::SplitAddressList(HeaderSafe(Addresses))) {
         const QString trimmed = entry.trimmed();
         if (trimmed.isEmpty())
             continue;
-        if (ValidEMail(GetEmailAddr(trimmed)))
+        if (ValidEMail(comms::GetEmailAddr(trimmed)))
             valid << trimmed;
         else
             BadAddresses << (IncludeBadAddressReason ? SBadAddressReason.arg(AddressType, entry)
@@ -66,8 +66,8 @@ QStringList MissingFiles(const QStringList &Files)
 QStringList BareAddresses(const QString &Addresses)
 {
     QStringList result;
-    for (const QString &entry : SplitAddressList(HeaderSafe(Addresses))) {
-        const QString bare = GetEmailAddr(entry.trimmed()).trimmed();
+    for (const QString &entry : comms::SplitAddressList(HeaderSafe(Addresses))) {
+        const QString bare = comms::GetEmailAddr(entry.trimmed()).trimmed();
         if (!bare.isEmpty())
             result << bare;
     }
