@@ -71,8 +71,19 @@ GMimeObject *textPart(const TMailMessage &m)
     const QString subtype = type.section(u'/', 1).section(u';', 0, 0).trimmed();
     GMimeTextPart *part = g_mime_text_part_new_with_subtype(
         subtype.isEmpty() ? "plain" : subtype.toUtf8().constData());
-    g_mime_text_part_set_text(part, m.Body.toUtf8().constData());
-    g_mime_text_part_set_charset(part, "utf-8");
+    // The body goes in as UTF-8 bytes and is labelled so (the library's own text setter would
+    // pick another charset for Latin-1 text).
+    const QByteArray bytes = m.Body.toUtf8();
+    GPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), size_t(bytes.size())));
+    GPtr<GMimeDataWrapper> content(
+        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(GMIME_PART(part), content.get());
+    g_mime_object_set_content_type_parameter(GMIME_OBJECT(part), "charset", "utf-8");
+    // 7bit, quoted-printable or base64, whichever keeps every line within SMTP's limits.
+    g_mime_part_set_content_encoding(
+        GMIME_PART(part),
+        g_mime_part_get_best_content_encoding(GMIME_PART(part), GMIME_ENCODING_CONSTRAINT_7BIT));
     return GMIME_OBJECT(part);
 }
 
