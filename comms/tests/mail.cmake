@@ -3,6 +3,8 @@ th_add_test(tst_mail_component SOURCES tst_mail_component.cpp MimeTestSupport.cp
     MimeTestSupport.h LIBS th_comms th_testsupport LABEL unit TIMEOUT 60)
 th_add_test(tst_mail_forms SOURCES tst_mail_forms.cpp MimeTestSupport.cpp MimeTestSupport.h
     SmtpTestServer.cpp SmtpTestServer.h LIBS th_comms th_testsupport LABEL ui TIMEOUT 120)
+th_add_test(tst_mail_options SOURCES tst_mail_options.cpp
+    LIBS th_comms th_testsupport LABEL db TIMEOUT 120)
 
 # Only the MIME reading helper sees GMime's headers; its library is linked, its definitions are
 # kept away from the other test units.
