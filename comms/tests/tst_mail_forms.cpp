@@ -6,8 +6,10 @@
 #include "SmtpTestServer.h"
 
 #include "comms/CustzbvEmail.h"
+#include "comms/MailServices.h"
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "shell/CustMAIN.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -275,6 +277,33 @@ private slots:
             QVERIFY(e.Message().contains(SNoMailHost));
         }
         SetEmailReportFormFactory({});
+    }
+
+    void startUpFillsTheMainWindowHook()
+    {
+        InstallMailServices();
+        MainWindowServices()->SetMailHeaderTexts(QStringLiteral("Local 12 Union"),
+                                                 QStringLiteral("12"), QStringLiteral("tallyhall"),
+                                                 QStringLiteral("sender@local12.org"));
+        TzbvMailMsg m;
+        m.SetFrom(QStringLiteral("office@local12.org"));
+        m.SetEmailTo(QStringLiteral("member@x.org"));
+        m.PrepSendMailSMTP();
+        const mimetest::Message parsed = mimetest::parse(MimeBytes(*m.MailMessage(), false));
+        QCOMPARE(parsed.headers.value(QStringLiteral("x-union-code")),
+                 QStringLiteral("Local 12 Union"));
+        QCOMPARE(parsed.headers.value(QStringLiteral("x-local-num")), QStringLiteral("12"));
+        QCOMPARE(parsed.headers.value(QStringLiteral("x-mailer")), QStringLiteral("tallyhall"));
+        QVERIFY(parsed.from.startsWith(QLatin1String("Local 12 Union")));
+        // Sender is the component's own value only.
+        QCOMPARE(parsed.sender, QString());
+        SetMailHeaderTextsHandler({});
+        SetEmailReportFormFactory({});
+        ECom_Union.clear();
+        Ecom_ReplyToName.clear();
+        ECom_LocalNum.clear();
+        ECom_AppAgent.clear();
+        Ecom_SenderEmail.clear();
     }
 };
 
