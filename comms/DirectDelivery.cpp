@@ -19,21 +19,21 @@ const char *const SMailServerDnsFailed = "Could not find mail server address thr
 const char *const SNoRecipientsSpecified = "No recipient(s) specified";
 
 namespace {
-const int DirectTimeoutMs = 12000;
+const int DirectDeliveryTimeoutMs = 12000;
 
-QMutex RunningMutex;
-QSet<TEmailThread *> RunningThreads;
+QMutex EmailThreadsMutex;
+QSet<TEmailThread *> RunningEmailThreads;
 /// Set when the application goes down: threads finish the recipient in hand and stop.
-std::atomic<bool> StopDelivering{false};
-std::once_flag PostRoutineOnce;
+std::atomic<bool> StopEmailThreads{false};
+std::once_flag EmailThreadsPostRoutineOnce;
 
-void waitForThreadsAtExit()
+void waitForEmailThreadsAtExit()
 {
-    StopDelivering = true;
+    StopEmailThreads = true;
     TEmailThread::WaitForAll(60000);
 }
 
-void logLine(const QString &Text, bool Force)
+void logDirectDelivery(const QString &Text, bool Force)
 {
     if (DebugLogger)
         DebugLogger->LogMessage(Text, QString(), Force);
@@ -42,35 +42,36 @@ void logLine(const QString &Text, bool Force)
 }
 
 /// A failure of one delivery attempt with the server's answer as its text.
-class EDeliveryFailed : public Exception
+class EDirectDeliveryRefused : public Exception
 {
 public:
     using Exception::Exception;
 };
 
-void configureClient(TSmtpClient &Smtp, const TDirectDelivery &D, const QString &Host)
+void configureDirectClient(TSmtpClient &Smtp, const TDirectDelivery &D, const QString &Host)
 {
     Smtp.TargetHost = Host;
     Smtp.TargetPort = QString::number(D.Port);
     Smtp.HeloName = D.HeloName;
-    Smtp.ConnectTimeoutMs = DirectTimeoutMs;
-    Smtp.ReadTimeoutMs = DirectTimeoutMs;
+    Smtp.ConnectTimeoutMs = DirectDeliveryTimeoutMs;
+    Smtp.ReadTimeoutMs = DirectDeliveryTimeoutMs;
     // Mail servers take mail from each other without credentials, over TLS when offered and
     // whatever the certificate.
     Smtp.AutoTLS = true;
     Smtp.VerifyPeer = false;
 }
 
-void refused(const TSmtpClient &Smtp)
+void raiseServerAnswer(const TSmtpClient &Smtp)
 {
-    throw EDeliveryFailed(Smtp.ResultString().isEmpty() ? QStringLiteral("Refused by the server")
-                                                        : Smtp.ResultString());
+    throw EDirectDeliveryRefused(Smtp.ResultString().isEmpty()
+                                     ? QStringLiteral("Refused by the server")
+                                     : Smtp.ResultString());
 }
 
 /// The envelope holds only this recipient; the session is closed in every case. The client must
 /// already be connected.
-void sendTo(TSmtpClient &Smtp, const TDirectDelivery &D, const QString &Recipient,
-            const QByteArray &Message)
+void sendToExchanger(TSmtpClient &Smtp, const TDirectDelivery &D, const QString &Recipient,
+                     const QByteArray &Message)
 {
     struct CloseAlways
     {
@@ -78,19 +79,19 @@ void sendTo(TSmtpClient &Smtp, const TDirectDelivery &D, const QString &Recipien
         ~CloseAlways() { smtp.Logout(); }
     } close{Smtp};
     if (!Smtp.TlsError().isEmpty())
-        logLine(QStringLiteral("Direct delivery to %1: TLS certificate not verified: %2")
-                    .arg(Smtp.TargetHost, Smtp.TlsError()),
-                false);
+        logDirectDelivery(QStringLiteral("Direct delivery to %1: TLS certificate not verified: %2")
+                              .arg(Smtp.TargetHost, Smtp.TlsError()),
+                          false);
     const QByteArray message = TSmtpClient::NormaliseLineEnds(Message);
     if (!Smtp.MailFrom(comms::GetEmailAddr(D.From), message.size()))
-        refused(Smtp);
+        raiseServerAnswer(Smtp);
     if (!Smtp.MailTo(Recipient))
-        refused(Smtp);
+        raiseServerAnswer(Smtp);
     if (!Smtp.MailData(message))
-        refused(Smtp);
+        raiseServerAnswer(Smtp);
 }
 
-QStringList recipientsInOrder(const TDirectDelivery &D)
+QStringList directRecipientsInOrder(const TDirectDelivery &D)
 {
     QStringList all;
     for (const QString &list : {D.To, D.Bcc, D.Cc})
@@ -104,7 +105,7 @@ QStringList recipientsInOrder(const TDirectDelivery &D)
 
 /// Runs on the main thread: the reports of all threads come one after another, also when a
 /// handler opens a dialog and the event loop delivers the next report meanwhile.
-void runReport(const std::function<void()> &Report)
+void runEmailThreadReport(const std::function<void()> &Report)
 {
     static QList<std::function<void()>> pending;
     static bool busy = false;
@@ -136,10 +137,10 @@ bool ActualMailWithInternalSMTP(const TDirectDelivery &D, const QString &SingleR
         TSmtpClient Smtp;
         for (int i = 0; i < servers.size(); ++i) {
             host = MxHostOfEntry(servers.at(i));
-            configureClient(Smtp, D, host);
+            configureDirectClient(Smtp, D, host);
             try {
                 if (!Smtp.Connect())
-                    refused(Smtp);
+                    raiseServerAnswer(Smtp);
             } catch (const ESmtpConnectTimeout &) {
                 if (i + 1 < servers.size())
                     continue;
@@ -147,13 +148,13 @@ bool ActualMailWithInternalSMTP(const TDirectDelivery &D, const QString &SingleR
             }
             break;
         }
-        sendTo(Smtp, D, recipient, message);
+        sendToExchanger(Smtp, D, recipient, message);
         return true;
     } catch (const Exception &e) {
         const QString status =
             e.Message() + QStringLiteral("  Host: ") + host + u' ' + D.UserName + u' ';
-        logLine(QStringLiteral("Direct delivery to %1 failed: %2").arg(recipient, status),
-                !D.MailStatus);
+        logDirectDelivery(QStringLiteral("Direct delivery to %1 failed: %2").arg(recipient, status),
+                          !D.MailStatus);
         if (D.MailStatus)
             D.MailStatus(recipient, D.Body, status, D.RecipientName);
         return false;
@@ -162,13 +163,13 @@ bool ActualMailWithInternalSMTP(const TDirectDelivery &D, const QString &SingleR
 
 void DeliverUnthreaded(const TDirectDelivery &D)
 {
-    for (const QString &recipient : recipientsInOrder(D))
+    for (const QString &recipient : directRecipientsInOrder(D))
         ActualMailWithInternalSMTP(D, recipient);
 }
 
 TEmailThread::TEmailThread(const TDirectDelivery &D, QObject *Owner) : m_delivery(D)
 {
-    for (const QString &recipient : recipientsInOrder(D))
+    for (const QString &recipient : directRecipientsInOrder(D))
         if (!m_messages.contains(recipient))
             m_messages.insert(recipient, D.BuildMessage ? D.BuildMessage(recipient) : QByteArray());
     init(Owner);
@@ -187,10 +188,10 @@ void TEmailThread::init(QObject *Owner)
     m_owner = Owner;
     m_hadOwner = Owner != nullptr;
     m_resolver = MxResolver();
-    std::call_once(PostRoutineOnce, [] { qAddPostRoutine(waitForThreadsAtExit); });
+    std::call_once(EmailThreadsPostRoutineOnce, [] { qAddPostRoutine(waitForEmailThreadsAtExit); });
     {
-        QMutexLocker lock(&RunningMutex);
-        RunningThreads.insert(this);
+        QMutexLocker lock(&EmailThreadsMutex);
+        RunningEmailThreads.insert(this);
     }
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     start();
@@ -199,8 +200,8 @@ void TEmailThread::init(QObject *Owner)
 TEmailThread::~TEmailThread()
 {
     {
-        QMutexLocker lock(&RunningMutex);
-        RunningThreads.remove(this);
+        QMutexLocker lock(&EmailThreadsMutex);
+        RunningEmailThreads.remove(this);
     }
     wait();
 }
@@ -215,8 +216,8 @@ bool TEmailThread::WaitForAll(int Ms)
     const QDeadlineTimer deadline(Ms);
     QList<TEmailThread *> threads;
     {
-        QMutexLocker lock(&RunningMutex);
-        threads = RunningThreads.values();
+        QMutexLocker lock(&EmailThreadsMutex);
+        threads = RunningEmailThreads.values();
     }
     bool allDone = true;
     for (TEmailThread *thread : threads)
@@ -239,8 +240,8 @@ void TEmailThread::deliver()
 {
     if (comms::SplitAddressList(m_delivery.To).isEmpty())
         throw Exception(QString::fromLatin1(SNoRecipientsSpecified));
-    for (const QString &recipient : recipientsInOrder(m_delivery)) {
-        if (StopDelivering)
+    for (const QString &recipient : directRecipientsInOrder(m_delivery)) {
+        if (StopEmailThreads)
             return;
         QString ignored;
         const QStringList servers =
@@ -249,13 +250,14 @@ void TEmailThread::deliver()
             throw Exception(QString::fromLatin1(SNoMailServerFound));
         m_currentHost = servers.constFirst();
         TSmtpClient Smtp;
-        configureClient(Smtp, m_delivery, MxHostOfEntry(m_currentHost));
+        configureDirectClient(Smtp, m_delivery, MxHostOfEntry(m_currentHost));
         if (!Smtp.Connect()) {
             const QString answer = Smtp.ResultString();
             Smtp.Logout();
             throw Exception(answer);
         }
-        sendTo(Smtp, m_delivery, recipient, m_oneMessage ? m_message : m_messages.value(recipient));
+        sendToExchanger(Smtp, m_delivery, recipient,
+                        m_oneMessage ? m_message : m_messages.value(recipient));
     }
 }
 
@@ -271,17 +273,18 @@ void TEmailThread::SendErrorMessageToWorld(const QString &Error)
     const QString name = m_delivery.RecipientName;
     const auto report = [=] {
         const bool canReport = handler && (!hadOwner || owner);
-        logLine(QStringLiteral("Direct delivery to %1 failed: %2").arg(to, status), !canReport);
+        logDirectDelivery(QStringLiteral("Direct delivery to %1 failed: %2").arg(to, status),
+                          !canReport);
         if (canReport)
             FireEvent(owner.data(), handler, to, body, status, name);
     };
     QCoreApplication *app = QCoreApplication::instance();
     if (!app) {
-        logLine(QStringLiteral("Direct delivery to %1 failed: %2").arg(to, status), true);
+        logDirectDelivery(QStringLiteral("Direct delivery to %1 failed: %2").arg(to, status), true);
         return;
     }
     QMetaObject::invokeMethod(
-        app, [report] { runReport(report); }, Qt::QueuedConnection);
+        app, [report] { runEmailThreadReport(report); }, Qt::QueuedConnection);
 }
 
 QString GetMyInternetDNS()

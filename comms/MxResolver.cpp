@@ -10,18 +10,18 @@
 #include <QTimer>
 
 namespace {
-const QString MailSettingsKey = QStringLiteral("\\Software\\ZBV\\Tallyhall\\Mail");
+const QString MxMailSettingsKey = QStringLiteral("\\Software\\ZBV\\Tallyhall\\Mail");
 
-QMutex ResolverMutex;
-std::shared_ptr<IMxResolver> CurrentResolver;
+QMutex MxResolverMutex;
+std::shared_ptr<IMxResolver> CurrentMxResolver;
 
 /// A setting of the mail key: the user's own value, else the machine's.
-QString mailSetting(const QString &Name)
+QString mxMailSetting(const QString &Name)
 {
     for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
         TRegistry registry;
         registry.SetRootKey(root);
-        if (!registry.OpenKeyReadOnly(MailSettingsKey))
+        if (!registry.OpenKeyReadOnly(MxMailSettingsKey))
             continue;
         const QString value = registry.ReadString(Name).trimmed();
         if (!value.isEmpty())
@@ -31,7 +31,7 @@ QString mailSetting(const QString &Name)
 }
 
 /// Runs one look-up and waits for it with a local event loop, so it works on any thread.
-bool runLookup(QDnsLookup &Lookup, const QString &Nameserver, int TimeoutMs, QString *Error)
+bool runDnsLookup(QDnsLookup &Lookup, const QString &Nameserver, int TimeoutMs, QString *Error)
 {
     if (!Nameserver.isEmpty()) {
         QHostAddress address(Nameserver);
@@ -87,7 +87,7 @@ QList<QPair<int, QString>> TDnsMxResolver::LookupMx(const QString &Domain, QStri
         Error->clear();
     QDnsLookup lookup(QDnsLookup::MX, Domain);
     QList<QPair<int, QString>> records;
-    if (!runLookup(lookup, m_nameserver, m_timeoutMs, Error))
+    if (!runDnsLookup(lookup, m_nameserver, m_timeoutMs, Error))
         return records;
     for (const QDnsMailExchangeRecord &record : lookup.mailExchangeRecords())
         records.append({record.preference(), record.exchange()});
@@ -120,7 +120,7 @@ QString TDnsMxResolver::LookupPtr(const QString &Ip, QString *Error)
         name = nibbles.join(u'.') + QStringLiteral(".ip6.arpa");
     }
     QDnsLookup lookup(QDnsLookup::PTR, name);
-    if (!runLookup(lookup, m_nameserver, m_timeoutMs, Error))
+    if (!runDnsLookup(lookup, m_nameserver, m_timeoutMs, Error))
         return QString();
     const QList<QDnsDomainNameRecord> records = lookup.pointerRecords();
     return records.isEmpty() ? QString() : records.constFirst().value();
@@ -128,26 +128,26 @@ QString TDnsMxResolver::LookupPtr(const QString &Ip, QString *Error)
 
 void SetMxResolver(std::shared_ptr<IMxResolver> Resolver)
 {
-    QMutexLocker lock(&ResolverMutex);
-    CurrentResolver = std::move(Resolver);
+    QMutexLocker lock(&MxResolverMutex);
+    CurrentMxResolver = std::move(Resolver);
 }
 
 std::shared_ptr<IMxResolver> MxResolver()
 {
-    QMutexLocker lock(&ResolverMutex);
-    if (CurrentResolver)
-        return CurrentResolver;
+    QMutexLocker lock(&MxResolverMutex);
+    if (CurrentMxResolver)
+        return CurrentMxResolver;
     return std::make_shared<TDnsMxResolver>(MailDnsServerSetting());
 }
 
 QString MailDnsServerSetting()
 {
-    return mailSetting(QStringLiteral("DnsServer"));
+    return mxMailSetting(QStringLiteral("DnsServer"));
 }
 
 QString MailIpEchoHostSetting()
 {
-    return mailSetting(QStringLiteral("IpEchoHost"));
+    return mxMailSetting(QStringLiteral("IpEchoHost"));
 }
 
 QString GetMXDNS(const QString &DnsServer, const QString &Domain, QStringList *Servers)
@@ -157,8 +157,8 @@ QString GetMXDNS(const QString &DnsServer, const QString &Domain, QStringList *S
     Servers->clear();
     std::shared_ptr<IMxResolver> resolver;
     {
-        QMutexLocker lock(&ResolverMutex);
-        resolver = CurrentResolver;
+        QMutexLocker lock(&MxResolverMutex);
+        resolver = CurrentMxResolver;
     }
     if (!resolver)
         resolver = std::make_shared<TDnsMxResolver>(DnsServer.isEmpty() ? MailDnsServerSetting()

@@ -5,8 +5,8 @@
 #include <QSslSocket>
 
 namespace {
-const QByteArray Crlf = QByteArrayLiteral("\r\n");
-const QByteArray Hidden = QByteArrayLiteral("*****");
+const QByteArray SmtpCrlf = QByteArrayLiteral("\r\n");
+const QByteArray SmtpHiddenText = QByteArrayLiteral("*****");
 
 } // namespace
 
@@ -17,11 +17,11 @@ QByteArray TSmtpClient::NormaliseLineEnds(const QByteArray &Message)
     for (qsizetype i = 0; i < Message.size(); ++i) {
         const char c = Message.at(i);
         if (c == '\r') {
-            out += Crlf;
+            out += SmtpCrlf;
             if (i + 1 < Message.size() && Message.at(i + 1) == '\n')
                 ++i;
         } else if (c == '\n')
-            out += Crlf;
+            out += SmtpCrlf;
         else
             out += c;
     }
@@ -30,7 +30,7 @@ QByteArray TSmtpClient::NormaliseLineEnds(const QByteArray &Message)
 
 namespace {
 /// An address that could end or add an SMTP command is refused before it reaches the wire.
-bool isSafeAddress(const QString &Address)
+bool isSafeSmtpAddress(const QString &Address)
 {
     for (const QChar c : Address)
         if (c == u'\r' || c == u'\n' || c == u'<' || c == u'>' || c == u'\0')
@@ -103,10 +103,10 @@ bool TSmtpClient::command(const QByteArray &Line, int Expected, bool Redact)
     if (Redact) {
         // The monitor sees the command word (AUTH PLAIN ...), never the credentials.
         const qsizetype blank = Line.startsWith("AUTH ") ? Line.indexOf(' ', 5) : -1;
-        const QByteArray shown = (blank > 0 ? Line.left(blank + 1) : QByteArray()) + Hidden;
-        writeRaw(Line + Crlf, shown + Crlf);
+        const QByteArray shown = (blank > 0 ? Line.left(blank + 1) : QByteArray()) + SmtpHiddenText;
+        writeRaw(Line + SmtpCrlf, shown + SmtpCrlf);
     } else
-        writeRaw(Line + Crlf, Line + Crlf);
+        writeRaw(Line + SmtpCrlf, Line + SmtpCrlf);
     readResponse();
     return m_resultCode / 100 == Expected / 100;
 }
@@ -250,7 +250,7 @@ bool TSmtpClient::Login()
 
 bool TSmtpClient::MailFrom(const QString &BareAddress, qint64 SizeBytes)
 {
-    if (!isSafeAddress(BareAddress)) {
+    if (!isSafeSmtpAddress(BareAddress)) {
         m_resultCode = 0;
         m_resultString = QStringLiteral("Invalid sender address");
         return false;
@@ -263,7 +263,7 @@ bool TSmtpClient::MailFrom(const QString &BareAddress, qint64 SizeBytes)
 
 bool TSmtpClient::MailTo(const QString &BareAddress)
 {
-    if (!isSafeAddress(BareAddress) || BareAddress.trimmed().isEmpty()) {
+    if (!isSafeSmtpAddress(BareAddress) || BareAddress.trimmed().isEmpty()) {
         m_resultCode = 0;
         m_resultString = QStringLiteral("Invalid recipient address");
         return false;
@@ -283,8 +283,8 @@ QByteArray TSmtpClient::PrepareData(const QByteArray &Message)
         out += c;
         lineStart = c == '\n';
     }
-    if (!out.isEmpty() && !out.endsWith(Crlf))
-        out += Crlf;
+    if (!out.isEmpty() && !out.endsWith(SmtpCrlf))
+        out += SmtpCrlf;
     out += ".\r\n";
     return out;
 }

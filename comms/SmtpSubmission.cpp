@@ -38,11 +38,11 @@ static_assert(comms::SmtpLogError == ltError && comms::SmtpLogInfo == ltInfo &&
 namespace {
 using namespace comms;
 
-const QString Prefix = QStringLiteral("TzbvMailMsg.MailWithSynapse(): ");
+const QString SynapsePrefix = QStringLiteral("TzbvMailMsg.MailWithSynapse(): ");
 
 /// One batch's envelope recipients: To, Cc and the batch's Bcc, one per bare address (capitals
 /// ignored), sorted ignoring capitals.
-QStringList batchRecipients(const TSmtpSubmission &S, const QString &BatchBcc)
+QStringList smtpBatchRecipients(const TSmtpSubmission &S, const QString &BatchBcc)
 {
     QStringList parts{S.EmailTo.trimmed()};
     if (!S.CC.trimmed().isEmpty())
@@ -58,15 +58,15 @@ QStringList batchRecipients(const TSmtpSubmission &S, const QString &BatchBcc)
     return byKey.values();
 }
 
-class Submission
+class SmtpBatchSend
 {
 public:
-    explicit Submission(TSmtpSubmission &S) : m_s(S)
+    explicit SmtpBatchSend(TSmtpSubmission &S) : m_s(S)
     {
         if (!m_s.BadAddresses)
             m_s.BadAddresses = &m_localBadAddresses;
     }
-    ~Submission()
+    ~SmtpBatchSend()
     {
         if (m_s.BadAddresses == &m_localBadAddresses)
             m_s.BadAddresses = nullptr;
@@ -93,7 +93,7 @@ private:
     QString m_lastRecipient;
 };
 
-void Submission::configure(TSmtpClient &Smtp) const
+void SmtpBatchSend::configure(TSmtpClient &Smtp) const
 {
     Smtp.OnMonitor = [this](bool, const QByteArray &Data) {
         if (!m_s.Verbose)
@@ -121,27 +121,28 @@ void Submission::configure(TSmtpClient &Smtp) const
     Smtp.ExtraCaCertificates = m_s.ExtraCaCertificates;
 }
 
-void Submission::afterLogin(TSmtpClient &Smtp) const
+void SmtpBatchSend::afterLogin(TSmtpClient &Smtp) const
 {
     if (!m_s.BadAddresses->isEmpty()) {
         report(SmtpCategorySend, SmtpLogInfo,
-               Prefix + QStringLiteral("The following bad addresses were detected"));
-        report(SmtpCategorySend, SmtpLogInfo, Prefix + m_s.BadAddresses->join(u'\n'));
+               SynapsePrefix + QStringLiteral("The following bad addresses were detected"));
+        report(SmtpCategorySend, SmtpLogInfo, SynapsePrefix + m_s.BadAddresses->join(u'\n'));
     }
-    report(SmtpCategorySend, SmtpLogInfo, Prefix + QStringLiteral("Before SMTP.Logout()"));
+    report(SmtpCategorySend, SmtpLogInfo, SynapsePrefix + QStringLiteral("Before SMTP.Logout()"));
     Smtp.Logout();
 }
 
-void Submission::sendBatch(TBccManager &Batches)
+void SmtpBatchSend::sendBatch(TBccManager &Batches)
 {
-    report(SmtpCategoryInit, SmtpLogInfo, Prefix + QStringLiteral("before PrepSendMailSMTP"));
+    report(SmtpCategoryInit, SmtpLogInfo,
+           SynapsePrefix + QStringLiteral("before PrepSendMailSMTP"));
     const QString batchBcc = Batches.BccList();
     QByteArray message = m_s.BuildMessage ? m_s.BuildMessage(batchBcc) : QByteArray();
 
     TSmtpClient Smtp;
     configure(Smtp);
     if (m_s.Verbose)
-        report(SmtpCategoryInit, SmtpLogInfo, Prefix + QStringLiteral("Before SMTP.Login"));
+        report(SmtpCategoryInit, SmtpLogInfo, SynapsePrefix + QStringLiteral("Before SMTP.Login"));
     bool loggedIn = false;
     QString why;
     try {
@@ -151,9 +152,10 @@ void Submission::sendBatch(TBccManager &Batches)
         why = e.Message();
     }
     if (!loggedIn) {
-        report(SmtpCategoryInit, SmtpLogError, Prefix + QStringLiteral("SMTP.Login() failed"));
+        report(SmtpCategoryInit, SmtpLogError,
+               SynapsePrefix + QStringLiteral("SMTP.Login() failed"));
         if (!why.isEmpty())
-            report(SmtpCategoryInit, SmtpLogError, Prefix + why);
+            report(SmtpCategoryInit, SmtpLogError, SynapsePrefix + why);
         Smtp.Logout();
         if (m_s.MailStatus)
             m_s.MailStatus(m_lastRecipient, QString::fromLatin1(SSmtpAuthFailedStatus),
@@ -164,7 +166,7 @@ void Submission::sendBatch(TBccManager &Batches)
     // Whatever happens from here on, the bad addresses are reported and the session closed.
     struct AfterLogin
     {
-        const Submission *self;
+        const SmtpBatchSend *self;
         TSmtpClient &smtp;
         ~AfterLogin()
         {
@@ -188,22 +190,22 @@ void Submission::sendBatch(TBccManager &Batches)
     const qint64 size = message.size();
     if (!Smtp.MailFrom(comms::GetEmailAddr(m_s.From), size)) {
         report(SmtpCategorySend, SmtpLogError,
-               Prefix + QStringLiteral("SMTP.MailFrom() rejected: ") + Smtp.ResultString());
+               SynapsePrefix + QStringLiteral("SMTP.MailFrom() rejected: ") + Smtp.ResultString());
         throw Exception(QString::fromLatin1(SSmtpSenderRejected));
     }
 
     bool batchRefused = false;
-    for (const QString &address : batchRecipients(m_s, batchBcc)) {
+    for (const QString &address : smtpBatchRecipients(m_s, batchBcc)) {
         m_lastRecipient = address;
         if (Smtp.MailTo(address)) {
             if (m_s.Verbose)
                 report(SmtpCategorySend, SmtpLogInfo,
-                       Prefix + QStringLiteral("SMTP.MailTo(%1) accepted").arg(address));
+                       SynapsePrefix + QStringLiteral("SMTP.MailTo(%1) accepted").arg(address));
             m_accepted << address;
             m_anyAccepted = true;
         } else {
             report(SmtpCategorySend, SmtpLogError,
-                   Prefix + QStringLiteral("SMTP.MailTo(%1) rejected").arg(address));
+                   SynapsePrefix + QStringLiteral("SMTP.MailTo(%1) rejected").arg(address));
             m_refused << address;
             *m_s.BadAddresses
                 << (m_s.IncludeBadAddressReason
@@ -218,33 +220,35 @@ void Submission::sendBatch(TBccManager &Batches)
         m_s.RecipientsRejected(m_refused, continueSending);
         if (!continueSending) {
             report(SmtpCategorySend, SmtpLogInfo,
-                   Prefix + QStringLiteral("send cancelled after rejected recipients were found"));
+                   SynapsePrefix +
+                       QStringLiteral("send cancelled after rejected recipients were found"));
             m_cancelled = true;
         }
     }
 
     if (m_cancelled) {
         report(SmtpCategorySend, SmtpLogInfo,
-               Prefix + QStringLiteral("email not sent - cancelled by user"));
+               SynapsePrefix + QStringLiteral("email not sent - cancelled by user"));
         return;
     }
     if (!m_anyAccepted) {
         report(SmtpCategorySend, SmtpLogInfo,
-               Prefix + QStringLiteral("no recipients were accepted"));
+               SynapsePrefix + QStringLiteral("no recipients were accepted"));
         throw Exception(QString::fromLatin1(SSmtpNoRecipients));
     }
-    report(SmtpCategorySend, SmtpLogInfo, Prefix + QStringLiteral("Before SMTP.MailData()"));
+    report(SmtpCategorySend, SmtpLogInfo, SynapsePrefix + QStringLiteral("Before SMTP.MailData()"));
     if (!Smtp.MailData(message)) {
-        report(SmtpCategorySend, SmtpLogError, Prefix + QStringLiteral("SMTP.MailData() rejected"));
+        report(SmtpCategorySend, SmtpLogError,
+               SynapsePrefix + QStringLiteral("SMTP.MailData() rejected"));
         throw Exception(QString::fromLatin1(SSmtpDataRejected));
     }
     report(SmtpCategorySend, SmtpLogTransaction,
-           Prefix + QStringLiteral("SMTP.MailData() accepted"));
+           SynapsePrefix + QStringLiteral("SMTP.MailData() accepted"));
     report(SmtpCategorySend, SmtpLogTransaction,
-           Prefix + QStringLiteral("recipients: ") + m_accepted.join(u','));
+           SynapsePrefix + QStringLiteral("recipients: ") + m_accepted.join(u','));
 }
 
-void Submission::run()
+void SmtpBatchSend::run()
 {
     TBccManager Batches(m_s.EmailTo, m_s.CC, m_s.BCC, m_s.MaxRecipients);
     const int pauseMs = 1000 / std::max(m_s.RateLimit, 1);
@@ -267,5 +271,5 @@ void Submission::run()
 
 void SendSmtpBatches(TSmtpSubmission &S)
 {
-    Submission(S).run();
+    SmtpBatchSend(S).run();
 }

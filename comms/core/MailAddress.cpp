@@ -3,7 +3,7 @@
 namespace {
 // Scans an address text the way RFC 5322 groups it: quoted strings (with backslash escapes),
 // angle-bracket addresses and parenthesised comments are never split.
-struct AddressScanner
+struct MailAddressScanner
 {
     bool inQuotes = false;
     bool escaped = false;
@@ -53,7 +53,7 @@ struct AddressScanner
     }
 };
 
-QString unquote(const QString &text)
+QString unquoteAddressEntry(const QString &text)
 {
     if (text.size() < 2 || !text.startsWith(u'"') || !text.endsWith(u'"'))
         return text;
@@ -67,7 +67,7 @@ namespace comms {
 QString GetEmailAddr(const QString &Entry)
 {
     const QString text = Entry.trimmed();
-    AddressScanner scanner;
+    MailAddressScanner scanner;
     int open = -1;
     int pairOpen = -1;
     int pairClose = -1;
@@ -87,7 +87,7 @@ QString GetEmailAddr(const QString &Entry)
     if (pairOpen >= 0)
         return text.mid(pairOpen + 1, pairClose - pairOpen - 1).trimmed();
     // A whole entry quoted as a comma-text item ("Name <a@b>") holds the bracketed form inside.
-    const QString inner = unquote(text);
+    const QString inner = unquoteAddressEntry(text);
     if (inner != text)
         return GetEmailAddr(inner);
     return text;
@@ -96,7 +96,7 @@ QString GetEmailAddr(const QString &Entry)
 QStringList SplitAddressList(const QString &Text)
 {
     QStringList entries;
-    AddressScanner scanner;
+    MailAddressScanner scanner;
     QString current;
     const auto flush = [&] {
         const QString entry = current.trimmed();

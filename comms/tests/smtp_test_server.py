@@ -5,8 +5,9 @@ Listens on 127.0.0.1 on a free port and prints "PORT <n>" once ready. Recipients
 part starts with "bad" and senders whose local part starts with "refused" are refused with 550.
 Every command the tests look at is appended to the log file as one JSON object per line, before
 the server answers it, so a client that has its answer can read the log.
-Options: --log FILE (required), --tls CERT KEY (offer STARTTLS), --auth USER PASSWORD (require
-log-in, only after STARTTLS).
+Options: --log FILE (required), --tls CERT KEY (offer STARTTLS), --auth USER PASSWORD (accept
+this log-in, offered only after STARTTLS), --auth-without-tls (offer it without TLS too),
+--require-auth (refuse mail without log-in).
 """
 import argparse
 import asyncio
@@ -60,6 +61,8 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--tls", nargs=2)
     parser.add_argument("--auth", nargs=2)
+    parser.add_argument("--auth-without-tls", action="store_true")
+    parser.add_argument("--require-auth", action="store_true")
     args = parser.parse_args()
 
     recorder = Recorder(args.log)
@@ -78,7 +81,8 @@ def main():
 
     def factory():
         return SMTP(recorder, hostname="test.local", tls_context=tls_context,
-                    auth_required=args.auth is not None, auth_require_tls=True,
+                    auth_required=args.require_auth,
+                    auth_require_tls=not args.auth_without_tls,
                     authenticator=authenticator if args.auth else None, timeout=30)
 
     loop = asyncio.new_event_loop()

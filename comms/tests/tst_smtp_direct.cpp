@@ -3,11 +3,18 @@
 #include "comms/DirectDelivery.h"
 #include "comms/MxResolver.h"
 
+#include "platform/core/Registry.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace smtptest {
@@ -35,7 +42,8 @@ public:
         }
         return Records.value(Domain);
     }
-    QString LookupPtr(const QString &, QString *) override { return QString(); }
+    QHash<QString, QString> PtrNames;
+    QString LookupPtr(const QString &Ip, QString *) override { return PtrNames.value(Ip); }
     QStringList Asked() const
     {
         QMutexLocker lock(&m_mutex);
@@ -79,6 +87,8 @@ private slots:
     void threadDeliversEachRecipientItsOwnMessage();
     void threadWithOnlyBccReportsNoRecipients();
     void ownerDestroyedWhileThreadRuns();
+    void myInternetNameFromEchoedAddress_data();
+    void myInternetNameFromEchoedAddress();
 
 private:
     TDirectDelivery delivery(QList<smtptest::StatusReport> &Reports) const;
@@ -251,12 +261,66 @@ void SmtpDirectTest::ownerDestroyedWhileThreadRuns()
     auto *owner = new QObject;
     QPointer<TEmailThread> thread = new TEmailThread(d, owner);
     delete owner;
+    // With nobody left to tell, the failure still reaches the log.
+    QTest::ignoreMessage(QtWarningMsg, "Direct delivery to first@nomx.org failed: No mail server "
+                                       "found in DNS search.  Host: ");
     gate.release();
     smtptest::settleThreads();
     m_resolver->Gate = nullptr;
 
     QVERIFY(reports.isEmpty());
     QVERIFY(thread.isNull());
+}
+
+void SmtpDirectTest::myInternetNameFromEchoedAddress_data()
+{
+    QTest::addColumn<bool>("echoHostSet");
+    QTest::addColumn<QString>("ptrName");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PTR name") << true << "office.union.org"
+                              << "office.union.org";
+    QTest::newRow("no PTR record") << true << ""
+                                   << "203.0.113.7";
+    QTest::newRow("no echo page set") << false << "office.union.org"
+                                      << "";
+}
+
+void SmtpDirectTest::myInternetNameFromEchoedAddress()
+{
+    QFETCH(bool, echoHostSet);
+    QFETCH(QString, ptrName);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("site/automation")));
+    QFile page(dir.filePath(QStringLiteral("site/automation/n09230945.asp")));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.write("203.0.113.7\r\nsecond line\r\n");
+    page.close();
+    QProcess web;
+    web.start(QStringLiteral("/usr/bin/python3"),
+              {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("http.server"),
+               QStringLiteral("--bind"), QStringLiteral("127.0.0.1"), QStringLiteral("--directory"),
+               dir.filePath(QStringLiteral("site")), QStringLiteral("0")});
+    QVERIFY(web.waitForStarted(20000));
+    while (!web.canReadLine())
+        QVERIFY(web.waitForReadyRead(20000));
+    const QRegularExpressionMatch port = QRegularExpression(QStringLiteral("port (\\d+)"))
+                                             .match(QString::fromLatin1(web.readLine()));
+    QVERIFY(port.hasMatch());
+
+    TRegistry::SetStorageDirectory(dir.path());
+    const auto restore = qScopeGuard([] { TRegistry::SetStorageDirectory(QString()); });
+    if (echoHostSet) {
+        TRegistry registry;
+        QVERIFY(registry.OpenKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\Mail"), true));
+        registry.WriteString(QStringLiteral("IpEchoHost"),
+                             QStringLiteral("http://127.0.0.1:") + port.captured(1));
+        registry.CloseKey();
+    }
+    m_resolver->PtrNames.insert(QStringLiteral("203.0.113.7"), ptrName);
+    QCOMPARE(GetMyInternetDNS(), name);
+    web.kill();
+    web.waitForFinished(2000);
 }
 
 QTEST_GUILESS_MAIN(SmtpDirectTest)

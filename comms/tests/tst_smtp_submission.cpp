@@ -92,7 +92,9 @@ void SmtpSubmissionTest::initTestCase()
     QString why;
     if (!smtptest::SmtpTestServer::Available(&why))
         QSKIP(qPrintable(why));
-    QVERIFY(m_server.Start());
+    // The plain server offers AUTH without TLS, as a careless server would.
+    QVERIFY(m_server.Start({QStringLiteral("--auth"), QStringLiteral("mailuser"),
+                            QStringLiteral("s3cr3t-Pa55"), QStringLiteral("--auth-without-tls")}));
 }
 
 void SmtpSubmissionTest::init()
