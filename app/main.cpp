@@ -8,6 +8,7 @@
 // the system's settings folder; the demo script writes one there.
 
 #include "shell/MAIN.h"
+#include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
 #include "controls/ImageMap.h"
 #include "controls/MultipleInstances.h"
@@ -66,6 +67,7 @@ int main(int argc, char *argv[])
     RegisterMemberSearchForms();
     InstallProgramMainWindowServices();
     RegisterDuesDataModule();
+    InstallMailServices();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -86,9 +86,20 @@ void TMainWindowServices::CloneRights()
     // The permission refresh belongs to the user management, which is not built in yet.
     ShowMessage(custmain::SFeatureNotEnabled);
 }
-void TMainWindowServices::SetMailHeaderTexts(const QString &, const QString &, const QString &,
-                                             const QString &)
+namespace {
+TMailHeaderTextsHandler mailHeaderTextsHandler;
+} // namespace
+
+void SetMailHeaderTextsHandler(TMailHeaderTextsHandler handler)
 {
+    mailHeaderTextsHandler = std::move(handler);
+}
+
+void TMainWindowServices::SetMailHeaderTexts(const QString &Union, const QString &LocalNumber,
+                                             const QString &AppAgent, const QString &SenderEmail)
+{
+    if (mailHeaderTextsHandler)
+        mailHeaderTextsHandler(Union, LocalNumber, AppAgent, SenderEmail);
 }
 
 TMainWindowServices *MainWindowServices()

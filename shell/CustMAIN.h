@@ -82,6 +82,13 @@ public:
     virtual void SetMailHeaderTexts(const QString &Union, const QString &LocalNumber,
                                     const QString &AppAgent, const QString &SenderEmail);
 };
+/// Receives the mail component's header texts (the base SetMailHeaderTexts calls it); the
+/// communications subsystem installs it at start-up.
+using TMailHeaderTextsHandler =
+    std::function<void(const QString &Union, const QString &LocalNumber, const QString &AppAgent,
+                       const QString &SenderEmail)>;
+void SetMailHeaderTextsHandler(TMailHeaderTextsHandler handler);
+
 /// The services in force (never nullptr: the do-nothing default until one is set). Not owned.
 TMainWindowServices *MainWindowServices();
 void SetMainWindowServices(TMainWindowServices *services);

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TMainMenu;
 
 /// The options form's view of the rest of the program. Not owned by the options form.
@@ -44,8 +46,9 @@ public:
     virtual void ApplyVisualStyle(const QString &styleName) { (void)styleName; }
 
     // ---- communications (e-mail settings, automatic e-mail settings, channel configuration)
-    virtual void ConfigureEmail() {}
-    virtual void ConfigureAutoEmail(const QString &databaseName) { (void)databaseName; }
+    /// The e-mail settings dialogs: the handlers installed by SetEmailConfigureHandlers.
+    virtual void ConfigureEmail();
+    virtual void ConfigureAutoEmail(const QString &databaseName);
     virtual void ConfigureCommunications(const QString &databaseName) { (void)databaseName; }
 
     // ---- help viewer
@@ -66,3 +69,8 @@ public:
 TMainOptionHost &MainOptionHost();
 /// Installs `host` (not owned); nullptr puts the do-nothing host back.
 void SetMainOptionHost(TMainOptionHost *host);
+
+/// Installs the e-mail settings dialogs the options form's "Configure" buttons open (the
+/// communications subsystem does it at start-up); empty handlers do nothing.
+void SetEmailConfigureHandlers(std::function<void()> configureEmail,
+                               std::function<void(const QString &databaseName)> configureAutoEmail);

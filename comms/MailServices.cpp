@@ -1,0 +1,43 @@
+#include "comms/MailServices.h"
+
+#include "comms/CustYvqAutoEmail.h"
+#include "comms/CustYvqEmail.h"
+#include "comms/zbvEMail.h"
+#include "framework/core/MainOptionServices.h"
+#include "shell/CustMAIN.h"
+
+#include <memory>
+
+namespace {
+
+template <class Form> void showSettingsDialog(const std::function<void(Form *)> &prepare = {})
+{
+    std::unique_ptr<Form> form(TForm::Create<Form>(nullptr));
+    if (prepare)
+        prepare(form.get());
+    form->ShowModal();
+}
+
+} // namespace
+
+void InstallMailServices()
+{
+    LoadMailSettings();
+    SetMailHeaderTextsHandler([](const QString &Union, const QString &LocalNumber,
+                                 const QString &AppAgent, const QString &SenderEmail) {
+        ECom_Union = Union;
+        Ecom_ReplyToName = Union;
+        ECom_LocalNum = LocalNumber;
+        ECom_AppAgent = AppAgent;
+        Ecom_SenderEmail = SenderEmail;
+    });
+    SetEmailConfigureHandlers([] { showSettingsDialog<TCustYvqEmailForm>(); },
+                              [](const QString &databaseName) {
+                                  showSettingsDialog<TCustomYvqAutoEmailForm>(
+                                      [&databaseName](TCustomYvqAutoEmailForm *form) {
+                                          if (!databaseName.isEmpty())
+                                              form->SetDatabaseName(databaseName);
+                                      });
+                              });
+    SetEmailReportFormFactory([] { return TForm::Create<TzbvEmailForm>(nullptr); });
+}
