@@ -16,20 +16,20 @@ using namespace audit_texts;
 
 namespace {
 
-const QString STransactionTableID = QStringLiteral("TRANSACTION_TABLE_ID");
-const QString STableName = QStringLiteral("TABLE_NAME");
-const QString SFieldName = QStringLiteral("FIELD_NAME");
-const QString SOldValue = QStringLiteral("OLD_VALUE");
-const QString SNewValue = QStringLiteral("NEW_VALUE");
-const QString SKeyFieldNames = QStringLiteral("KEY_FIELD_NAMES");
-const QString SKeyFieldValues = QStringLiteral("KEY_FIELD_VALUES");
-const QString SStringOld = QStringLiteral("PARAMETER_STRING_OLD");
-const QString SStringNew = QStringLiteral("PARAMETER_STRING_NEW");
-const QString SParameterCode = QStringLiteral("PARAMETER_CODE");
-const QString SParameterString = QStringLiteral("PARAMETER_STRING");
-const QString SID = QStringLiteral("ID");
+const QString auditTransactionTableID = QStringLiteral("TRANSACTION_TABLE_ID");
+const QString auditTableName = QStringLiteral("TABLE_NAME");
+const QString auditFieldName = QStringLiteral("FIELD_NAME");
+const QString auditOldValue = QStringLiteral("OLD_VALUE");
+const QString auditNewValue = QStringLiteral("NEW_VALUE");
+const QString auditKeyFieldNames = QStringLiteral("KEY_FIELD_NAMES");
+const QString auditKeyFieldValues = QStringLiteral("KEY_FIELD_VALUES");
+const QString auditStringOld = QStringLiteral("PARAMETER_STRING_OLD");
+const QString auditStringNew = QStringLiteral("PARAMETER_STRING_NEW");
+const QString auditParameterCode = QStringLiteral("PARAMETER_CODE");
+const QString auditParameterString = QStringLiteral("PARAMETER_STRING");
+const QString auditID = QStringLiteral("ID");
 
-template <class F> F *addField(TDataSet *dataset, const QString &name, int size = 0)
+template <class F> F *auditAddField(TDataSet *dataset, const QString &name, int size = 0)
 {
     auto *field = new F(dataset);
     field->SetFieldName(name);
@@ -39,7 +39,7 @@ template <class F> F *addField(TDataSet *dataset, const QString &name, int size 
     return field;
 }
 
-TClientDataSet *makeRows(QObject *owner, const char *name, const QString &index)
+TClientDataSet *auditMakeRows(QObject *owner, const char *name, const QString &index)
 {
     auto *rows = new TClientDataSet(owner);
     rows->setObjectName(QLatin1String(name));
@@ -47,7 +47,7 @@ TClientDataSet *makeRows(QObject *owner, const char *name, const QString &index)
     return rows;
 }
 
-TLiteQuery *makeQuery(QObject *owner, const char *name, const QString &sql)
+TLiteQuery *auditMakeQuery(QObject *owner, const char *name, const QString &sql)
 {
     auto *query = new TLiteQuery(owner);
     query->setObjectName(QLatin1String(name));
@@ -56,18 +56,18 @@ TLiteQuery *makeQuery(QObject *owner, const char *name, const QString &sql)
     return query;
 }
 
-QString auditedKey(const QString &table, const QString &field)
+QString auditKey(const QString &table, const QString &field)
 {
     return table.trimmed().toUpper() + QLatin1Char('.') + field.trimmed().toUpper();
 }
 
 /// Empty text is stored as null.
-Variant textOrNull(const QString &text)
+Variant auditTextOrNull(const QString &text)
 {
     return text.isEmpty() ? Variant::null() : Variant(text);
 }
 
-void setText(TParam &param, const QString &text)
+void auditSetText(TParam &param, const QString &text)
 {
     if (text.isEmpty())
         param.SetValue(Variant::null());
@@ -76,13 +76,13 @@ void setText(TParam &param, const QString &text)
 }
 
 /// Dates in the database carry no fraction below a millisecond that matters here.
-bool sameMoment(TDateTime a, TDateTime b)
+bool auditSameMoment(TDateTime a, TDateTime b)
 {
     return std::abs(a.value() - b.value()) < 1.0 / 86400.0;
 }
 
 /// Puts every row of `query` (open) into `rows`, copying the columns both have.
-void copyRows(TLiteQuery *query, TClientDataSet *rows)
+void auditCopyRows(TLiteQuery *query, TClientDataSet *rows)
 {
     while (!query->Eof()) {
         rows->Append();
@@ -99,37 +99,37 @@ void copyRows(TLiteQuery *query, TClientDataSet *rows)
 TCustTallyhallAuditForm::TCustTallyhallAuditForm(QWidget *AOwner) : TForm(AOwner)
 {
     setObjectName(QStringLiteral("TallyhallAuditForm"));
-    AuditFieldsBDS = makeQuery(this, "AuditFieldsBDS", audit_sql::SAuditFields);
+    AuditFieldsBDS = auditMakeQuery(this, "AuditFieldsBDS", audit_sql::SAuditFields);
 
-    AutoAuditBDS = makeRows(this, "AutoAuditBDS", QStringLiteral("TABLE_NAME;FIELD_NAME"));
-    addField<TIntegerField>(AutoAuditBDS, STransactionTableID);
-    addField<TStringField>(AutoAuditBDS, STableName, 63);
-    addField<TStringField>(AutoAuditBDS, SFieldName, 63);
-    addField<TStringField>(AutoAuditBDS, SOldValue, 255);
-    addField<TStringField>(AutoAuditBDS, SNewValue, 255);
+    AutoAuditBDS = auditMakeRows(this, "AutoAuditBDS", QStringLiteral("TABLE_NAME;FIELD_NAME"));
+    auditAddField<TIntegerField>(AutoAuditBDS, auditTransactionTableID);
+    auditAddField<TStringField>(AutoAuditBDS, auditTableName, 63);
+    auditAddField<TStringField>(AutoAuditBDS, auditFieldName, 63);
+    auditAddField<TStringField>(AutoAuditBDS, auditOldValue, 255);
+    auditAddField<TStringField>(AutoAuditBDS, auditNewValue, 255);
     AutoAuditBDS->CreateDataSet();
 
     AutoAuditDetailBDS =
-        makeRows(this, "AutoAuditDetailBDS", QStringLiteral("KEY_FIELD_VALUES;FIELD_NAME"));
-    addField<TIntegerField>(AutoAuditDetailBDS, STransactionTableID);
-    addField<TStringField>(AutoAuditDetailBDS, STableName, 31);
-    addField<TStringField>(AutoAuditDetailBDS, SKeyFieldNames, 64);
-    addField<TStringField>(AutoAuditDetailBDS, SKeyFieldValues, 64);
-    addField<TStringField>(AutoAuditDetailBDS, SFieldName, 31);
-    addField<TStringField>(AutoAuditDetailBDS, SStringOld, 255);
-    addField<TStringField>(AutoAuditDetailBDS, SStringNew, 255);
+        auditMakeRows(this, "AutoAuditDetailBDS", QStringLiteral("KEY_FIELD_VALUES;FIELD_NAME"));
+    auditAddField<TIntegerField>(AutoAuditDetailBDS, auditTransactionTableID);
+    auditAddField<TStringField>(AutoAuditDetailBDS, auditTableName, 31);
+    auditAddField<TStringField>(AutoAuditDetailBDS, auditKeyFieldNames, 64);
+    auditAddField<TStringField>(AutoAuditDetailBDS, auditKeyFieldValues, 64);
+    auditAddField<TStringField>(AutoAuditDetailBDS, auditFieldName, 31);
+    auditAddField<TStringField>(AutoAuditDetailBDS, auditStringOld, 255);
+    auditAddField<TStringField>(AutoAuditDetailBDS, auditStringNew, 255);
     AutoAuditDetailBDS->CreateDataSet();
 
     AutoActivityDetailBDS =
-        makeRows(this, "AutoActivityDetailBDS", QStringLiteral("Parameter_Code"));
-    addField<TIntegerField>(AutoActivityDetailBDS, STransactionTableID);
-    addField<TStringField>(AutoActivityDetailBDS, SParameterCode, 35);
-    addField<TStringField>(AutoActivityDetailBDS, SParameterString, 255);
+        auditMakeRows(this, "AutoActivityDetailBDS", QStringLiteral("Parameter_Code"));
+    auditAddField<TIntegerField>(AutoActivityDetailBDS, auditTransactionTableID);
+    auditAddField<TStringField>(AutoActivityDetailBDS, auditParameterCode, 35);
+    auditAddField<TStringField>(AutoActivityDetailBDS, auditParameterString, 255);
 
     AuditTransactionQuery =
-        makeQuery(this, "AuditTransactionQuery", audit_sql::SAuditTransaction);
-    BatchQuery = makeQuery(this, "BatchQuery", audit_sql::SBatch);
-    AuditQuery = makeQuery(this, "AuditQuery", audit_sql::SAuditQuery);
+        auditMakeQuery(this, "AuditTransactionQuery", audit_sql::SAuditTransaction);
+    BatchQuery = auditMakeQuery(this, "BatchQuery", audit_sql::SBatch);
+    AuditQuery = auditMakeQuery(this, "AuditQuery", audit_sql::SAuditQuery);
 
     swMember_Transaction = new TzbvSQLWriterDataset(this);
     swMember_Transaction->setObjectName(QStringLiteral("swMember_Transaction"));
@@ -138,15 +138,15 @@ TCustTallyhallAuditForm::TCustTallyhallAuditForm(QWidget *AOwner) : TForm(AOwner
     writer->SetTableName(QStringLiteral("MEMBER_TRANSACTION"));
     writer->SetUseZBVDefaults(false);
     writer->SetDataset(swMember_Transaction);
-    addField<TIntegerField>(swMember_Transaction, STransactionTableID);
-    addField<TIntegerField>(swMember_Transaction, QStringLiteral("MEMBER_TABLE_ID"));
-    addField<TStringField>(swMember_Transaction, QStringLiteral("ACTIVITY_CODE"), 35);
-    addField<TIntegerField>(swMember_Transaction, QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
-    addField<TDateTimeField>(swMember_Transaction, QStringLiteral("TRANSACTION_DATE"));
-    addField<TDateTimeField>(swMember_Transaction, QStringLiteral("EFFECTIVE_DATE"));
-    addField<TStringField>(swMember_Transaction, QStringLiteral("TRANSACTION_NUMBER"), 35);
-    addField<TStringField>(swMember_Transaction, QStringLiteral("USER_CODE"), 35);
-    addField<TIntegerField>(swMember_Transaction, QStringLiteral("STATUS"));
+    auditAddField<TIntegerField>(swMember_Transaction, auditTransactionTableID);
+    auditAddField<TIntegerField>(swMember_Transaction, QStringLiteral("MEMBER_TABLE_ID"));
+    auditAddField<TStringField>(swMember_Transaction, QStringLiteral("ACTIVITY_CODE"), 35);
+    auditAddField<TIntegerField>(swMember_Transaction, QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
+    auditAddField<TDateTimeField>(swMember_Transaction, QStringLiteral("TRANSACTION_DATE"));
+    auditAddField<TDateTimeField>(swMember_Transaction, QStringLiteral("EFFECTIVE_DATE"));
+    auditAddField<TStringField>(swMember_Transaction, QStringLiteral("TRANSACTION_NUMBER"), 35);
+    auditAddField<TStringField>(swMember_Transaction, QStringLiteral("USER_CODE"), 35);
+    auditAddField<TIntegerField>(swMember_Transaction, QStringLiteral("STATUS"));
 }
 
 TCustTallyhallAuditForm::~TCustTallyhallAuditForm() = default;
@@ -198,7 +198,7 @@ int TCustTallyhallAuditForm::countOf(const QString &sql, int id)
     query.SetDatabaseName(updateDatabaseName());
     query.SetCheckQuoteProblem(false);
     query.SQL().SetText(sql);
-    query.ParamByName(SID).SetAsInteger(id);
+    query.ParamByName(auditID).SetAsInteger(id);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });
     return query.Fields()[0]->AsInteger();
@@ -210,7 +210,7 @@ int TCustTallyhallAuditForm::countOf(const QString &sql, int id)
 int TCustTallyhallAuditForm::GetUniqueTransactionTableID()
 {
     return GenerateRandomKey(updateDatabaseName(), QStringLiteral("Member_transaction"),
-                             STransactionTableID);
+                             auditTransactionTableID);
 }
 
 int TCustTallyhallAuditForm::GetTransactionBatchTableID()
@@ -221,7 +221,7 @@ int TCustTallyhallAuditForm::GetTransactionBatchTableID()
 
 int TCustTallyhallAuditForm::TransactionTableID() const
 {
-    TField *key = swMember_Transaction->FindField(STransactionTableID);
+    TField *key = swMember_Transaction->FindField(auditTransactionTableID);
     return key && !key->IsNull() ? key->AsInteger() : 0;
 }
 
@@ -238,8 +238,8 @@ void TCustTallyhallAuditForm::YvqSetupHiddenAudit(bool OpenActivityDetail)
     const th::ScopeGuard close([this] { AuditFieldsBDS->Close(); });
     QSet<QString> audited;
     for (; !AuditFieldsBDS->Eof(); AuditFieldsBDS->Next())
-        audited.insert(auditedKey(AuditFieldsBDS->FieldByName(STableName)->AsString(),
-                                  AuditFieldsBDS->FieldByName(SFieldName)->AsString()));
+        audited.insert(auditKey(AuditFieldsBDS->FieldByName(auditTableName)->AsString(),
+                                  AuditFieldsBDS->FieldByName(auditFieldName)->AsString()));
     m_auditedFields = audited;
     if (OpenActivityDetail && !AutoActivityDetailBDS->Active())
         AutoActivityDetailBDS->CreateDataSet();
@@ -313,7 +313,7 @@ int TCustTallyhallAuditForm::GetAuditTransNo(int TargetMTID, const QString &YvqU
         return AuditTransactionQuery->FieldByName(QLatin1String(name));
     };
     const bool reusable =
-        sameMoment(field("EFFECTIVE_DATE")->AsDateTime(), BatchPeriod) &&
+        auditSameMoment(field("EFFECTIVE_DATE")->AsDateTime(), BatchPeriod) &&
         field("USER_CODE")->AsString().trimmed() == YvqUserID &&
         field("ACTIVITY_CODE")->AsString().trimmed() == HiddenAuditActivityCode &&
         field("TRANSACTION_BATCH_TABLE_ID")->AsInteger() == AHiddenAuditBatchID &&
@@ -340,7 +340,7 @@ void TCustTallyhallAuditForm::loadAuditRows(int transactionID)
     query.ParamByName(QStringLiteral("Transaction_Table_ID")).SetAsInteger(transactionID);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });
-    copyRows(&query, AutoAuditBDS);
+    auditCopyRows(&query, AutoAuditBDS);
 }
 
 void TCustTallyhallAuditForm::loadDetailRows(int transactionID)
@@ -356,7 +356,7 @@ void TCustTallyhallAuditForm::loadDetailRows(int transactionID)
     query.ParamByName(QStringLiteral("Transaction_Table_ID")).SetAsInteger(transactionID);
     query.Open();
     const th::ScopeGuard close([&query] { query.Close(); });
-    copyRows(&query, AutoAuditDetailBDS);
+    auditCopyRows(&query, AutoAuditDetailBDS);
 }
 
 void TCustTallyhallAuditForm::YvqPrepareAuditTransaction(const QString &HiddenAuditActivityCode,
@@ -411,15 +411,15 @@ void TCustTallyhallAuditForm::YvqAuditMeThis(const QString &TN, const QString &F
                                              const QString &OV, const QString &NV, bool Force)
 {
     if (FN.compare(SAlwaysAuditedField, Qt::CaseInsensitive) != 0 &&
-        !m_auditedFields.contains(auditedKey(TN, FN)) && !Force)
+        !m_auditedFields.contains(auditKey(TN, FN)) && !Force)
         return;
     if (!AutoAuditBDS->Active())
         AutoAuditBDS->CreateDataSet();
     if (AutoAuditBDS->Locate(QStringLiteral("TABLE_NAME;FIELD_NAME"), {Variant(TN), Variant(FN)},
                              loCaseInsensitive)) {
-        if (AutoAuditBDS->FieldByName(SOldValue)->AsString() != NV) {
+        if (AutoAuditBDS->FieldByName(auditOldValue)->AsString() != NV) {
             AutoAuditBDS->Edit();
-            AutoAuditBDS->FieldByName(SNewValue)->SetValue(textOrNull(NV));
+            AutoAuditBDS->FieldByName(auditNewValue)->SetValue(auditTextOrNull(NV));
             AutoAuditBDS->Post();
         } else {
             // Changed back to what it was: nothing to record.
@@ -429,12 +429,12 @@ void TCustTallyhallAuditForm::YvqAuditMeThis(const QString &TN, const QString &F
     }
     AutoAuditBDS->Append();
     const int key = TransactionTableID();
-    AutoAuditBDS->FieldByName(STransactionTableID)
+    AutoAuditBDS->FieldByName(auditTransactionTableID)
         ->SetValue(NewTrans || key == 0 ? Variant::null() : Variant(key));
-    AutoAuditBDS->FieldByName(STableName)->SetAsString(TN);
-    AutoAuditBDS->FieldByName(SFieldName)->SetAsString(FN);
-    AutoAuditBDS->FieldByName(SOldValue)->SetValue(textOrNull(OV));
-    AutoAuditBDS->FieldByName(SNewValue)->SetValue(textOrNull(NV));
+    AutoAuditBDS->FieldByName(auditTableName)->SetAsString(TN);
+    AutoAuditBDS->FieldByName(auditFieldName)->SetAsString(FN);
+    AutoAuditBDS->FieldByName(auditOldValue)->SetValue(auditTextOrNull(OV));
+    AutoAuditBDS->FieldByName(auditNewValue)->SetValue(auditTextOrNull(NV));
     AutoAuditBDS->Post();
 }
 
@@ -450,9 +450,9 @@ void TCustTallyhallAuditForm::YvqAuditMeThisPaymentDate(const QString &KFV, cons
     const QString newText = dateText(NV);
     if (AutoAuditDetailBDS->Locate(QStringLiteral("KEY_FIELD_VALUES;FIELD_NAME"),
                                    {Variant(KFV), Variant(FN)}, loCaseInsensitive)) {
-        if (AutoAuditDetailBDS->FieldByName(SStringOld)->AsString() != newText) {
+        if (AutoAuditDetailBDS->FieldByName(auditStringOld)->AsString() != newText) {
             AutoAuditDetailBDS->Edit();
-            AutoAuditDetailBDS->FieldByName(SStringNew)->SetValue(textOrNull(newText));
+            AutoAuditDetailBDS->FieldByName(auditStringNew)->SetValue(auditTextOrNull(newText));
             AutoAuditDetailBDS->Post();
         } else {
             AutoAuditDetailBDS->Delete();
@@ -460,14 +460,14 @@ void TCustTallyhallAuditForm::YvqAuditMeThisPaymentDate(const QString &KFV, cons
         return;
     }
     AutoAuditDetailBDS->Append();
-    AutoAuditDetailBDS->FieldByName(STransactionTableID)
+    AutoAuditDetailBDS->FieldByName(auditTransactionTableID)
         ->SetValue(key == 0 ? Variant::null() : Variant(key));
-    AutoAuditDetailBDS->FieldByName(STableName)->SetAsString(SPaymentDateTable);
-    AutoAuditDetailBDS->FieldByName(SKeyFieldNames)->SetAsString(SPaymentDateKeyNames);
-    AutoAuditDetailBDS->FieldByName(SKeyFieldValues)->SetAsString(KFV);
-    AutoAuditDetailBDS->FieldByName(SFieldName)->SetAsString(FN);
-    AutoAuditDetailBDS->FieldByName(SStringOld)->SetValue(textOrNull(dateText(OV)));
-    AutoAuditDetailBDS->FieldByName(SStringNew)->SetValue(textOrNull(newText));
+    AutoAuditDetailBDS->FieldByName(auditTableName)->SetAsString(SPaymentDateTable);
+    AutoAuditDetailBDS->FieldByName(auditKeyFieldNames)->SetAsString(SPaymentDateKeyNames);
+    AutoAuditDetailBDS->FieldByName(auditKeyFieldValues)->SetAsString(KFV);
+    AutoAuditDetailBDS->FieldByName(auditFieldName)->SetAsString(FN);
+    AutoAuditDetailBDS->FieldByName(auditStringOld)->SetValue(auditTextOrNull(dateText(OV)));
+    AutoAuditDetailBDS->FieldByName(auditStringNew)->SetValue(auditTextOrNull(newText));
     AutoAuditDetailBDS->Post();
 }
 
@@ -499,7 +499,7 @@ void TCustTallyhallAuditForm::removeEmptyTransaction(int transactionID)
     }
     // Its audit rows go with it; they would point at nothing otherwise.
     const auto byKey = [transactionID](TLiteQuery &q) {
-        q.ParamByName(SID).SetAsInteger(transactionID);
+        q.ParamByName(auditID).SetAsInteger(transactionID);
     };
     execute(audit_sql::SDeleteAutoAudit, byKey);
     execute(audit_sql::SDeleteAutoAuditDetail, byKey);
@@ -509,28 +509,28 @@ void TCustTallyhallAuditForm::removeEmptyTransaction(int transactionID)
 void TCustTallyhallAuditForm::writeRows(int transactionID, bool reused)
 {
     const auto byKey = [transactionID](TLiteQuery &q) {
-        q.ParamByName(SID).SetAsInteger(transactionID);
+        q.ParamByName(auditID).SetAsInteger(transactionID);
     };
     if (reused)
         execute(audit_sql::SDeleteAutoAudit, byKey);
     for (AutoAuditBDS->First(); !AutoAuditBDS->Eof(); AutoAuditBDS->Next()) {
         execute(audit_sql::SInsertAutoAudit, [&](TLiteQuery &q) {
-            q.ParamByName(STransactionTableID).SetAsInteger(transactionID);
-            q.ParamByName(STableName).SetAsString(AutoAuditBDS->FieldByName(STableName)->AsString());
-            q.ParamByName(SFieldName).SetAsString(AutoAuditBDS->FieldByName(SFieldName)->AsString());
-            setText(q.ParamByName(SOldValue), AutoAuditBDS->FieldByName(SOldValue)->AsString());
-            setText(q.ParamByName(SNewValue), AutoAuditBDS->FieldByName(SNewValue)->AsString());
+            q.ParamByName(auditTransactionTableID).SetAsInteger(transactionID);
+            q.ParamByName(auditTableName).SetAsString(AutoAuditBDS->FieldByName(auditTableName)->AsString());
+            q.ParamByName(auditFieldName).SetAsString(AutoAuditBDS->FieldByName(auditFieldName)->AsString());
+            auditSetText(q.ParamByName(auditOldValue), AutoAuditBDS->FieldByName(auditOldValue)->AsString());
+            auditSetText(q.ParamByName(auditNewValue), AutoAuditBDS->FieldByName(auditNewValue)->AsString());
         });
     }
     if (AutoActivityDetailBDS->Active()) {
         for (AutoActivityDetailBDS->First(); !AutoActivityDetailBDS->Eof();
              AutoActivityDetailBDS->Next()) {
             execute(audit_sql::SWriteActivityDetail, [&](TLiteQuery &q) {
-                q.ParamByName(STransactionTableID).SetAsInteger(transactionID);
-                q.ParamByName(SParameterCode)
-                    .SetAsString(AutoActivityDetailBDS->FieldByName(SParameterCode)->AsString());
-                setText(q.ParamByName(SParameterString),
-                        AutoActivityDetailBDS->FieldByName(SParameterString)->AsString());
+                q.ParamByName(auditTransactionTableID).SetAsInteger(transactionID);
+                q.ParamByName(auditParameterCode)
+                    .SetAsString(AutoActivityDetailBDS->FieldByName(auditParameterCode)->AsString());
+                auditSetText(q.ParamByName(auditParameterString),
+                        AutoActivityDetailBDS->FieldByName(auditParameterString)->AsString());
             });
         }
     }
@@ -539,15 +539,15 @@ void TCustTallyhallAuditForm::writeRows(int transactionID, bool reused)
             execute(audit_sql::SDeleteAutoAuditDetail, byKey);
         for (AutoAuditDetailBDS->First(); !AutoAuditDetailBDS->Eof(); AutoAuditDetailBDS->Next()) {
             execute(audit_sql::SInsertAutoAuditDetail, [&](TLiteQuery &q) {
-                q.ParamByName(STransactionTableID).SetAsInteger(transactionID);
-                for (const QString &name : {STableName, SKeyFieldNames, SKeyFieldValues,
-                                            SFieldName})
+                q.ParamByName(auditTransactionTableID).SetAsInteger(transactionID);
+                for (const QString &name : {auditTableName, auditKeyFieldNames, auditKeyFieldValues,
+                                            auditFieldName})
                     q.ParamByName(name).SetAsString(
                         AutoAuditDetailBDS->FieldByName(name)->AsString());
-                setText(q.ParamByName(SStringOld),
-                        AutoAuditDetailBDS->FieldByName(SStringOld)->AsString());
-                setText(q.ParamByName(SStringNew),
-                        AutoAuditDetailBDS->FieldByName(SStringNew)->AsString());
+                auditSetText(q.ParamByName(auditStringOld),
+                        AutoAuditDetailBDS->FieldByName(auditStringOld)->AsString());
+                auditSetText(q.ParamByName(auditStringNew),
+                        AutoAuditDetailBDS->FieldByName(auditStringNew)->AsString());
             });
         }
     }
@@ -570,13 +570,13 @@ void TCustTallyhallAuditForm::YvqFinishAuditTransaction()
     if (NewTrans) {
         // The key is taken only now that there is something to write.
         key = GetUniqueTransactionTableID();
-        writer->SetField(swMember_Transaction->FieldByName(STransactionTableID), key, false);
+        writer->SetField(swMember_Transaction->FieldByName(auditTransactionTableID), key, false);
         for (TClientDataSet *rows : {AutoAuditBDS, AutoActivityDetailBDS, AutoAuditDetailBDS}) {
             if (!rows->Active())
                 continue;
             for (rows->First(); !rows->Eof(); rows->Next()) {
                 rows->Edit();
-                rows->FieldByName(STransactionTableID)->SetAsInteger(key);
+                rows->FieldByName(auditTransactionTableID)->SetAsInteger(key);
                 rows->Post();
             }
         }
@@ -593,7 +593,7 @@ void TCustTallyhallAuditForm::YvqFinishAuditTransaction()
     // Written: further saves today reuse this transaction by its key.
     NewTrans = false;
     writer->Clear();
-    writer->SetKeyField(swMember_Transaction->FieldByName(STransactionTableID), key);
+    writer->SetKeyField(swMember_Transaction->FieldByName(auditTransactionTableID), key);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -644,8 +644,8 @@ QString TCustTallyhallAuditForm::YvqGetAuditHistory(const QString &TargetCode, i
     AuditQuery->Open();
     const th::ScopeGuard close([this] { AuditQuery->Close(); });
     for (; !AuditQuery->Eof(); AuditQuery->Next())
-        if (AuditQuery->FieldByName(SFieldName)->AsString().trimmed().compare(
+        if (AuditQuery->FieldByName(auditFieldName)->AsString().trimmed().compare(
                 TargetCode, Qt::CaseInsensitive) == 0)
-            return AuditQuery->FieldByName(SOldValue)->AsString();
+            return AuditQuery->FieldByName(auditOldValue)->AsString();
     return QString();
 }
