@@ -136,17 +136,17 @@ void TCustDataForm::PrepareAuditTransaction(int TargetMemberTableID)
 {
     if (!TallyhallAuditForm)
         SetupHiddenAudit();
-    TallyhallAuditForm->YvqPrepareAuditTransaction(FHiddenAuditActivityCode,
-                                                   FHiddenAuditBatchType, auditUserID(),
-                                                   TargetMemberTableID, FBatchPeriod);
+    TallyhallAuditForm->YvqPrepareAuditTransaction(FHiddenAuditActivityCode, FHiddenAuditBatchType,
+                                                   auditUserID(), TargetMemberTableID,
+                                                   FBatchPeriod);
 }
 
 int TCustDataForm::GetHiddenAuditBatchID()
 {
     if (!TallyhallAuditForm)
         SetupHiddenAudit();
-    return TallyhallAuditForm->YvqGetHiddenAuditBatchID(FHiddenAuditBatchType, auditUserID(),
-                                                        false, QString(), FBatchPeriod);
+    return TallyhallAuditForm->YvqGetHiddenAuditBatchID(FHiddenAuditBatchType, auditUserID(), false,
+                                                        QString(), FBatchPeriod);
 }
 
 void TCustDataForm::ResetHiddenAudit()

@@ -141,7 +141,8 @@ TCustTallyhallAuditForm::TCustTallyhallAuditForm(QWidget *AOwner) : TForm(AOwner
     auditAddField<TIntegerField>(swMember_Transaction, auditTransactionTableID);
     auditAddField<TIntegerField>(swMember_Transaction, QStringLiteral("MEMBER_TABLE_ID"));
     auditAddField<TStringField>(swMember_Transaction, QStringLiteral("ACTIVITY_CODE"), 35);
-    auditAddField<TIntegerField>(swMember_Transaction, QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
+    auditAddField<TIntegerField>(swMember_Transaction,
+                                 QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
     auditAddField<TDateTimeField>(swMember_Transaction, QStringLiteral("TRANSACTION_DATE"));
     auditAddField<TDateTimeField>(swMember_Transaction, QStringLiteral("EFFECTIVE_DATE"));
     auditAddField<TStringField>(swMember_Transaction, QStringLiteral("TRANSACTION_NUMBER"), 35);
@@ -239,7 +240,7 @@ void TCustTallyhallAuditForm::YvqSetupHiddenAudit(bool OpenActivityDetail)
     QSet<QString> audited;
     for (; !AuditFieldsBDS->Eof(); AuditFieldsBDS->Next())
         audited.insert(auditKey(AuditFieldsBDS->FieldByName(auditTableName)->AsString(),
-                                  AuditFieldsBDS->FieldByName(auditFieldName)->AsString()));
+                                AuditFieldsBDS->FieldByName(auditFieldName)->AsString()));
     m_auditedFields = audited;
     if (OpenActivityDetail && !AutoActivityDetailBDS->Active())
         AutoActivityDetailBDS->CreateDataSet();
@@ -263,7 +264,8 @@ int TCustTallyhallAuditForm::YvqGetHiddenAuditBatchID(const QString &HiddenAudit
     if (SearchByBatchCode)
         sql += QLatin1Char('\n') + audit_sql::SBatchCodeLine;
     BatchQuery->SQL().SetText(sql);
-    BatchQuery->ParamByName(QStringLiteral("Batch_Type_Code")).SetAsString(HiddenAuditBatchTypeCode);
+    BatchQuery->ParamByName(QStringLiteral("Batch_Type_Code"))
+        .SetAsString(HiddenAuditBatchTypeCode);
     BatchQuery->ParamByName(QStringLiteral("Batch_Owner")).SetAsString(YvqUserID);
     BatchQuery->ParamByName(QStringLiteral("Batch_Period")).SetAsDateTime(BatchPeriod);
     if (SearchByBatchCode)
@@ -277,10 +279,9 @@ int TCustTallyhallAuditForm::YvqGetHiddenAuditBatchID(const QString &HiddenAudit
     }
 
     const int key = GetTransactionBatchTableID();
-    const QString code = !BatchCode.isEmpty()
-                             ? BatchCode
-                             : SBatchCodePrefix + YvqUserID + SBatchCodeSeparator +
-                                   FormatDateTime(SBatchPeriodFormat, BatchPeriod);
+    const QString code = !BatchCode.isEmpty() ? BatchCode
+                                              : SBatchCodePrefix + YvqUserID + SBatchCodeSeparator +
+                                                    FormatDateTime(SBatchPeriodFormat, BatchPeriod);
     TransactionScope transaction(updateDatabase());
     execute(audit_sql::SInsertBatch, [&](TLiteQuery &q) {
         q.ParamByName(QStringLiteral("TRANSACTION_BATCH_TABLE_ID")).SetAsInteger(key);
@@ -312,12 +313,11 @@ int TCustTallyhallAuditForm::GetAuditTransNo(int TargetMTID, const QString &YvqU
     const auto field = [this](const char *name) {
         return AuditTransactionQuery->FieldByName(QLatin1String(name));
     };
-    const bool reusable =
-        auditSameMoment(field("EFFECTIVE_DATE")->AsDateTime(), BatchPeriod) &&
-        field("USER_CODE")->AsString().trimmed() == YvqUserID &&
-        field("ACTIVITY_CODE")->AsString().trimmed() == HiddenAuditActivityCode &&
-        field("TRANSACTION_BATCH_TABLE_ID")->AsInteger() == AHiddenAuditBatchID &&
-        field("TRANSACTION_DATE")->AsDateTime().value() > Date().value();
+    const bool reusable = auditSameMoment(field("EFFECTIVE_DATE")->AsDateTime(), BatchPeriod) &&
+                          field("USER_CODE")->AsString().trimmed() == YvqUserID &&
+                          field("ACTIVITY_CODE")->AsString().trimmed() == HiddenAuditActivityCode &&
+                          field("TRANSACTION_BATCH_TABLE_ID")->AsInteger() == AHiddenAuditBatchID &&
+                          field("TRANSACTION_DATE")->AsDateTime().value() > Date().value();
     return reusable ? field("TRANSACTION_TABLE_ID")->AsInteger() : 0;
 }
 
@@ -516,10 +516,14 @@ void TCustTallyhallAuditForm::writeRows(int transactionID, bool reused)
     for (AutoAuditBDS->First(); !AutoAuditBDS->Eof(); AutoAuditBDS->Next()) {
         execute(audit_sql::SInsertAutoAudit, [&](TLiteQuery &q) {
             q.ParamByName(auditTransactionTableID).SetAsInteger(transactionID);
-            q.ParamByName(auditTableName).SetAsString(AutoAuditBDS->FieldByName(auditTableName)->AsString());
-            q.ParamByName(auditFieldName).SetAsString(AutoAuditBDS->FieldByName(auditFieldName)->AsString());
-            auditSetText(q.ParamByName(auditOldValue), AutoAuditBDS->FieldByName(auditOldValue)->AsString());
-            auditSetText(q.ParamByName(auditNewValue), AutoAuditBDS->FieldByName(auditNewValue)->AsString());
+            q.ParamByName(auditTableName)
+                .SetAsString(AutoAuditBDS->FieldByName(auditTableName)->AsString());
+            q.ParamByName(auditFieldName)
+                .SetAsString(AutoAuditBDS->FieldByName(auditFieldName)->AsString());
+            auditSetText(q.ParamByName(auditOldValue),
+                         AutoAuditBDS->FieldByName(auditOldValue)->AsString());
+            auditSetText(q.ParamByName(auditNewValue),
+                         AutoAuditBDS->FieldByName(auditNewValue)->AsString());
         });
     }
     if (AutoActivityDetailBDS->Active()) {
@@ -528,9 +532,10 @@ void TCustTallyhallAuditForm::writeRows(int transactionID, bool reused)
             execute(audit_sql::SWriteActivityDetail, [&](TLiteQuery &q) {
                 q.ParamByName(auditTransactionTableID).SetAsInteger(transactionID);
                 q.ParamByName(auditParameterCode)
-                    .SetAsString(AutoActivityDetailBDS->FieldByName(auditParameterCode)->AsString());
+                    .SetAsString(
+                        AutoActivityDetailBDS->FieldByName(auditParameterCode)->AsString());
                 auditSetText(q.ParamByName(auditParameterString),
-                        AutoActivityDetailBDS->FieldByName(auditParameterString)->AsString());
+                             AutoActivityDetailBDS->FieldByName(auditParameterString)->AsString());
             });
         }
     }
@@ -540,14 +545,14 @@ void TCustTallyhallAuditForm::writeRows(int transactionID, bool reused)
         for (AutoAuditDetailBDS->First(); !AutoAuditDetailBDS->Eof(); AutoAuditDetailBDS->Next()) {
             execute(audit_sql::SInsertAutoAuditDetail, [&](TLiteQuery &q) {
                 q.ParamByName(auditTransactionTableID).SetAsInteger(transactionID);
-                for (const QString &name : {auditTableName, auditKeyFieldNames, auditKeyFieldValues,
-                                            auditFieldName})
+                for (const QString &name :
+                     {auditTableName, auditKeyFieldNames, auditKeyFieldValues, auditFieldName})
                     q.ParamByName(name).SetAsString(
                         AutoAuditDetailBDS->FieldByName(name)->AsString());
                 auditSetText(q.ParamByName(auditStringOld),
-                        AutoAuditDetailBDS->FieldByName(auditStringOld)->AsString());
+                             AutoAuditDetailBDS->FieldByName(auditStringOld)->AsString());
                 auditSetText(q.ParamByName(auditStringNew),
-                        AutoAuditDetailBDS->FieldByName(auditStringNew)->AsString());
+                             AutoAuditDetailBDS->FieldByName(auditStringNew)->AsString());
             });
         }
     }
@@ -644,8 +649,10 @@ QString TCustTallyhallAuditForm::YvqGetAuditHistory(const QString &TargetCode, i
     AuditQuery->Open();
     const th::ScopeGuard close([this] { AuditQuery->Close(); });
     for (; !AuditQuery->Eof(); AuditQuery->Next())
-        if (AuditQuery->FieldByName(auditFieldName)->AsString().trimmed().compare(
-                TargetCode, Qt::CaseInsensitive) == 0)
+        if (AuditQuery->FieldByName(auditFieldName)
+                ->AsString()
+                .trimmed()
+                .compare(TargetCode, Qt::CaseInsensitive) == 0)
             return AuditQuery->FieldByName(auditOldValue)->AsString();
     return QString();
 }

@@ -21,8 +21,8 @@ class TzbvSQLWriterDataset;
 /// Statement texts of the writer's datasets.
 namespace audit_sql {
 inline const QString SAuditFields = QStringLiteral("SELECT * FROM AUDIT_FIELDS");
-inline const QString SAutoAudit = QStringLiteral(
-    "SELECT * FROM AUTO_AUDIT WHERE TRANSACTION_TABLE_ID= :Transaction_Table_ID");
+inline const QString SAutoAudit =
+    QStringLiteral("SELECT * FROM AUTO_AUDIT WHERE TRANSACTION_TABLE_ID= :Transaction_Table_ID");
 inline const QString SAutoAuditDetail = QStringLiteral(
     "SELECT * FROM AUTO_AUDIT_DETAIL_2 WHERE TRANSACTION_TABLE_ID= :Transaction_Table_ID");
 inline const QString SAutoActivityDetail =
@@ -31,9 +31,9 @@ inline const QString SAuditTransaction = QStringLiteral(
     "Select First 1 Transaction_Table_ID, EFFECTIVE_DATE, USER_CODE, TRANSACTION_BATCH_TABLE_ID, "
     "ACTIVITY_CODE, TRANSACTION_DATE from Member_Transaction Where Member_Table_ID = "
     ":Member_Table_ID order by Transaction_Date Desc");
-inline const QString SBatch = QStringLiteral(
-    "Select * from Transaction_Batch TB Where  Batch_Type_Code=:Batch_Type_Code and "
-    "Batch_Owner=:Batch_Owner and TB.Batch_Period= :Batch_Period");
+inline const QString SBatch =
+    QStringLiteral("Select * from Transaction_Batch TB Where  Batch_Type_Code=:Batch_Type_Code and "
+                   "Batch_Owner=:Batch_Owner and TB.Batch_Period= :Batch_Period");
 /// The batch code travels as a parameter, never as text.
 inline const QString SBatchCodeLine = QStringLiteral("AND Batch_Code = :Batch_Code");
 inline const QString SAuditQuery =
@@ -43,8 +43,8 @@ inline const QString SInsertBatch = QStringLiteral(
     "BATCH_PERIOD, BATCH_OWNER, BATCH_TYPE_CODE, RECONCILED, RECONCILE_DATE) VALUES "
     "(:TRANSACTION_BATCH_TABLE_ID, :BATCH_CODE, :BATCH_DATE, :BATCH_PERIOD, :BATCH_OWNER, "
     ":BATCH_TYPE_CODE, 'T', :RECONCILE_DATE)");
-inline const QString SBatchExists = QStringLiteral(
-    "SELECT COUNT(*) FROM TRANSACTION_BATCH WHERE TRANSACTION_BATCH_TABLE_ID = :ID");
+inline const QString SBatchExists =
+    QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_BATCH WHERE TRANSACTION_BATCH_TABLE_ID = :ID");
 inline const QString SInsertAutoAudit = QStringLiteral(
     "INSERT INTO AUTO_AUDIT (TRANSACTION_TABLE_ID, TABLE_NAME, FIELD_NAME, OLD_VALUE, NEW_VALUE) "
     "VALUES (:TRANSACTION_TABLE_ID, :TABLE_NAME, :FIELD_NAME, :OLD_VALUE, :NEW_VALUE)");
@@ -133,17 +133,17 @@ public:
 
     // ---- operations
     /// The key of the user's batch of that type and period, made (closed) when missing.
-    int YvqGetHiddenAuditBatchID(const QString &HiddenAuditBatchTypeCode,
-                                 const QString &YvqUserID, bool SearchByBatchCode,
-                                 const QString &BatchCode, TDateTime BatchPeriod);
+    int YvqGetHiddenAuditBatchID(const QString &HiddenAuditBatchTypeCode, const QString &YvqUserID,
+                                 bool SearchByBatchCode, const QString &BatchCode,
+                                 TDateTime BatchPeriod);
     /// The member's latest transaction when it is this user's hidden transaction of today in
     /// that batch and period; else 0.
     int GetAuditTransNo(int TargetMTID, const QString &YvqUserID,
                         const QString &HiddenAuditActivityCode, int AHiddenAuditBatchID,
                         TDateTime BatchPeriod);
     /// Records one changed field (values as text) in the prepared transaction.
-    void YvqAuditMeThis(const QString &TN, const QString &FN, const QString &OV,
-                        const QString &NV, bool Force);
+    void YvqAuditMeThis(const QString &TN, const QString &FN, const QString &OV, const QString &NV,
+                        bool Force);
     /// Records one changed payment date of a charge code in the prepared transaction.
     void YvqAuditMeThisPaymentDate(const QString &KFV, const QString &FN, TDateTime OV,
                                    TDateTime NV);

@@ -90,30 +90,30 @@ void DuesAuditDbTest::initTestCase()
     m_settings = logintest::testSettings();
     m_settings.TechnicalUser = auditTechnicalUser;
     SetLoginSettingsOverride(&m_settings);
+    // The technical account gets the program's rights object by object, as a site grants them.
     fb::Transaction t(m_admin);
-    const auto names = [&](const QString &sql) {
-        QStringList list;
+    const auto grant = [&](const QString &sql, const QString &what) {
         for (const fb::Value &v : m_admin.queryColumn(t, sql))
-            list << v.toString().trimmed();
-        return list;
+            m_admin.executeImmediate(t, what.arg(v.toString().trimmed(), auditTechnicalUser));
     };
-    const QStringList tables = names(QStringLiteral(
-        "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    const QStringList procedures = names(QStringLiteral(
-        "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    const QStringList sequences = names(QStringLiteral(
-        "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    t.commit();
-    for (const QString &table : tables)
-        run(*m_db, QStringLiteral("GRANT ALL ON %1 TO %2").arg(table, auditTechnicalUser));
-    for (const QString &procedure : procedures)
-        run(*m_db, QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2")
-                       .arg(procedure, auditTechnicalUser));
-    for (const QString &sequence : sequences)
-        run(*m_db,
-            QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2").arg(sequence, auditTechnicalUser));
+    grant(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT ALL ON %1 TO %2"));
+    grant(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2"));
+    grant(QStringLiteral("SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2"));
+    grant(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2"));
+    grant(QStringLiteral("SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO %2"));
     for (const char *user : {"BOB", "CAROL"})
-        run(*m_db, QStringLiteral("GRANT CLERK TO %1").arg(QLatin1String(user)));
+        m_admin.executeImmediate(t, QStringLiteral("GRANT CLERK TO %1").arg(QLatin1String(user)));
+    t.commit();
     SetAuthorizedDivisionsLoader([](const QString &) {});
 
     exec(QStringLiteral("INSERT INTO AUDIT_FIELDS (TABLE_NAME, FIELD_NAME) VALUES ('MEMBER', "
@@ -248,8 +248,8 @@ void DuesAuditDbTest::firstSaveMakesTheClosedBatch()
     QCOMPARE(m_module->GetHiddenAuditBatchID(), batch);
 
     // The hidden transaction: a negative key from the generator stepped by -1, number "-999".
-    const int key = value(QStringLiteral("SELECT TRANSACTION_TABLE_ID FROM MEMBER_TRANSACTION"))
-                        .toInt();
+    const int key =
+        value(QStringLiteral("SELECT TRANSACTION_TABLE_ID FROM MEMBER_TRANSACTION")).toInt();
     QCOMPARE(qint64(key), before - 1);
     QVERIFY(key < 0);
     QCOMPARE(value(QStringLiteral("SELECT TRANSACTION_NUMBER || '|' || ACTIVITY_CODE || '|' || "
@@ -298,7 +298,8 @@ void DuesAuditDbTest::changedBackWritesNothing()
     login(QStringLiteral("bob"));
     // Changed and back in one save: nothing written, no key taken.
     const qint64 before = generatorValue();
-    save(601, {{"MEMBER", "LAST_NAME", "SMITH", "SMYTH"}, {"MEMBER", "LAST_NAME", "SMYTH", "SMITH"}});
+    save(601,
+         {{"MEMBER", "LAST_NAME", "SMITH", "SMYTH"}, {"MEMBER", "LAST_NAME", "SMYTH", "SMITH"}});
     QCOMPARE(hiddenTransactions(601), 0);
     QCOMPARE(generatorValue(), before);
 
