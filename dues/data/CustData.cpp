@@ -5,6 +5,7 @@
 #include "data/zbvDatabase.h"
 #include "dues/data/DataModuleRules.h"
 #include "dues/data/KeySources.h"
+#include "dues/data/yvqAudit.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/EnvironmentService.h"
@@ -19,6 +20,8 @@
 using namespace custdata_messages;
 
 namespace {
+
+const QString WorkingPeriodOption = QStringLiteral("WorkingPeriod");
 
 const QString SRoleParam = QStringLiteral("RoleName");
 const QString SAdminRole = QStringLiteral("RDB$ADMIN");
@@ -76,6 +79,8 @@ void TCustDataForm::FormCreate()
                 database->SetAliasName(STestPrefix + database->AliasName());
         }
     }
+    if (!TallyhallAuditForm)
+        TallyhallAuditForm = TForm::Create<TTallyhallAuditForm>(this);
 }
 
 TzbvDatabase *TCustDataForm::FindMainDatabase() const
@@ -101,7 +106,9 @@ void TCustDataForm::BeforeDatabaseConnect(TObject *Sender)
 
 TDateTime TCustDataForm::GetAuditBatchPeriod()
 {
-    return FBatchPeriod;
+    // Without the options component the period stays as it was set.
+    return OptionExists(WorkingPeriodOption) ? GlobalOptionByName(WorkingPeriodOption)->AsDate()
+                                             : FBatchPeriod;
 }
 
 void TCustDataForm::SetLastBatchID(int ThisID)
@@ -117,21 +124,66 @@ int TCustDataForm::GetLastBatchID()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Hidden audit: the audit writer fills these in.
+// Hidden audit: the entry points pass on to the audit writer.
 
-void TCustDataForm::PrepareAuditTransaction(int) {}
+QString TCustDataForm::auditUserID() const
+{
+    TzbvDatabase *database = FindMainDatabase();
+    return database ? database->GetCurrentUserID() : QString();
+}
+
+void TCustDataForm::PrepareAuditTransaction(int TargetMemberTableID)
+{
+    if (!TallyhallAuditForm)
+        SetupHiddenAudit();
+    TallyhallAuditForm->YvqPrepareAuditTransaction(FHiddenAuditActivityCode, FHiddenAuditBatchType,
+                                                   auditUserID(), TargetMemberTableID,
+                                                   FBatchPeriod);
+}
 
 int TCustDataForm::GetHiddenAuditBatchID()
 {
-    return 0;
+    if (!TallyhallAuditForm)
+        SetupHiddenAudit();
+    return TallyhallAuditForm->YvqGetHiddenAuditBatchID(FHiddenAuditBatchType, auditUserID(), false,
+                                                        QString(), FBatchPeriod);
 }
 
-void TCustDataForm::ResetHiddenAudit() {}
-void TCustDataForm::SetupHiddenAudit() {}
-void TCustDataForm::FinishAuditTransaction() {}
-void TCustDataForm::AuditMeThis(const QString &, const QString &, bool, const QString &,
-                                const QString &)
+void TCustDataForm::ResetHiddenAudit()
 {
+    TCustDataForm::SetupHiddenAudit();
+}
+
+void TCustDataForm::SetupHiddenAudit()
+{
+    if (!TallyhallAuditForm)
+        TallyhallAuditForm = TForm::Create<TTallyhallAuditForm>(this);
+    TallyhallAuditForm->YvqSetupHiddenAudit(true);
+    FBatchPeriod = GetAuditBatchPeriod();
+}
+
+void TCustDataForm::FinishAuditTransaction()
+{
+    if (TallyhallAuditForm)
+        TallyhallAuditForm->YvqFinishAuditTransaction();
+}
+
+void TCustDataForm::AuditMeThis(const QString &TN, const QString &FN, const QString &OV,
+                                const QString &NV, bool Force)
+{
+    if (TallyhallAuditForm)
+        TallyhallAuditForm->YvqAuditMeThis(TN, FN, OV, NV, Force);
+}
+
+QString TCustDataForm::GetAuditHistory(const QString &TargetCode, int TargetID)
+{
+    return TallyhallAuditForm ? TallyhallAuditForm->YvqGetAuditHistory(TargetCode, TargetID)
+                              : QString();
+}
+
+void TCustDataForm::SetHiddenAuditActivityCode(const QString &NewCode)
+{
+    FHiddenAuditActivityCode = NewCode;
 }
 
 // ---------------------------------------------------------------------------------------------

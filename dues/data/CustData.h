@@ -49,16 +49,26 @@ public:
     virtual void SetLastBatchID(int ThisID);
     /// The option "LastBatchID" (0 when it is not set).
     virtual int GetLastBatchID();
-    /// Finds or starts the hidden-audit transaction of the member.
-    virtual void PrepareAuditTransaction(int MemberTableID);
+    /// Finds or starts the hidden-audit transaction of the member (in the caller's database
+    /// transaction when one is open).
+    virtual void PrepareAuditTransaction(int TargetMemberTableID);
+    /// The user's hidden-audit batch of the period, made when missing.
     virtual int GetHiddenAuditBatchID();
+    /// The same as this class's SetupHiddenAudit.
     virtual void ResetHiddenAudit();
+    /// Creates the audit writer when there is none, sets it up and takes the period from the
+    /// option "WorkingPeriod".
     virtual void SetupHiddenAudit();
-    /// Writes the hidden-audit rows of the open audit transaction.
+    /// Writes the hidden-audit rows of the prepared transaction, in the caller's database
+    /// transaction when one is open (left open).
     virtual void FinishAuditTransaction();
-    /// Records one field change in the open audit transaction.
-    virtual void AuditMeThis(const QString &TableName, const QString &FieldName, bool Force,
-                             const QString &NewValue, const QString &OldValue);
+    /// Records one field change (values as text) in the prepared transaction.
+    virtual void AuditMeThis(const QString &TN, const QString &FN, const QString &OV,
+                             const QString &NV, bool Force);
+
+    /// The old value recorded for field TargetCode in hidden transaction TargetID.
+    QString GetAuditHistory(const QString &TargetCode, int TargetID);
+    void SetHiddenAuditActivityCode(const QString &NewCode);
 
     // ---- utilities
     /// The generator's value after stepping it by Increment. The name must be a plain
@@ -89,4 +99,5 @@ protected:
 
 private:
     QString databaseString();
+    QString auditUserID() const;
 };

@@ -319,6 +319,8 @@ void TDataForm::SetLastBatchID(int ThisID)
 void TDataForm::SetupHiddenAudit()
 {
     TCustDataForm::SetupHiddenAudit();
+    FHiddenAuditBatchType = QStringLiteral("MEM");
+    FHiddenAuditActivityCode = QStringLiteral("CN");
 }
 
 int TDataForm::LocalGetLastBatchID(QString &DefaultBatchType)

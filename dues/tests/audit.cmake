@@ -1,0 +1,3 @@
+# Tests of the hidden audit trail.
+th_add_test(tst_dues_audit_db SOURCES tst_dues_audit_db.cpp
+    LIBS th_dues th_testsupport LABEL db TIMEOUT 300)
