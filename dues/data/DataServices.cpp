@@ -14,40 +14,40 @@ using namespace payment_messages;
 
 namespace {
 
-const QString SNextValue = QStringLiteral("NEXT_VALUE");
+const QString SvcNextValue = QStringLiteral("NEXT_VALUE");
 /// The number generator code of transaction numbers.
-const QString STransactionNumberCode = QStringLiteral("T");
-const QString STrue = QStringLiteral("T");
-const QString SFalse = QStringLiteral("F");
+const QString SvcTransactionNumberCode = QStringLiteral("T");
+const QString SvcTrue = QStringLiteral("T");
+const QString SvcFalse = QStringLiteral("F");
 /// Ledger rows: signed amounts that count as they stand (see CHARGE_ORIGIN).
-const QString SLedgerOrigin = QStringLiteral("L");
-const QString SVoidedAdjustment = QStringLiteral("V");
+const QString SvcLedgerOrigin = QStringLiteral("L");
+const QString SvcVoidedAdjustment = QStringLiteral("V");
 
-const QString SDeleteCharge =
+const QString SvcDeleteCharge =
     QStringLiteral("EXECUTE PROCEDURE DELETE_THIS_CHARGE(:TARGET_CHARGE_ID)");
-const QString STransferTransaction = QStringLiteral(
+const QString SvcTransferTransaction = QStringLiteral(
     "EXECUTE PROCEDURE TRANSFER_MEMBER_TRANSACTION(:TRANSACTION_TABLE_ID, :OLD_MEMBER_TABLE_ID, "
     ":NEW_MEMBER_TABLE_ID, :OLD_DIVISION_CODE, :NEW_DIVISION_CODE)");
-const QString SLockBatch =
+const QString SvcLockBatch =
     QStringLiteral("SELECT RECONCILED FROM TRANSACTION_BATCH WHERE TRANSACTION_BATCH_TABLE_ID = "
                    ":TRANSACTION_BATCH_TABLE_ID WITH LOCK");
 /// Guarded: a transaction voided meanwhile (another workstation, a stale screen) matches no row.
-const QString SVoidTransaction = QStringLiteral(
+const QString SvcVoidTransaction = QStringLiteral(
     "UPDATE MEMBER_TRANSACTION SET VOIDED = 'T', ADJUSTMENT_CODE = :ADJUSTMENT_CODE WHERE "
     "TRANSACTION_TABLE_ID = :TRANSACTION_TABLE_ID AND COALESCE(VOIDED, 'F') <> 'T'");
 
-enum class Col { Integer, Smallint, String, Date, Money };
+enum class SvcCol { Integer, Smallint, String, Date, Money };
 
-struct Column
+struct SvcColumn
 {
     const char *name;
-    Col type;
+    SvcCol type;
     int size = 0;
 };
 
-TzbvSQLWriterDataset *makeServiceWriter(QObject *owner, const char *name, const QString &table,
-                                        bool updateConnectionOnly,
-                                        std::initializer_list<Column> columns)
+TzbvSQLWriterDataset *svcMakeServiceWriter(QObject *owner, const char *name, const QString &table,
+                                           bool updateConnectionOnly,
+                                           std::initializer_list<SvcColumn> columns)
 {
     auto *writer = new TzbvSQLWriterDataset(owner);
     writer->setObjectName(QLatin1String(name));
@@ -56,23 +56,23 @@ TzbvSQLWriterDataset *makeServiceWriter(QObject *owner, const char *name, const 
     sw->SetTableName(table);
     sw->SetUseZBVDefaults(false);
     sw->SetUseUpdateDatabaseOnly(updateConnectionOnly);
-    for (const Column &c : columns) {
+    for (const SvcColumn &c : columns) {
         TField *field = nullptr;
         switch (c.type) {
-        case Col::Integer:
+        case SvcCol::Integer:
             field = new TIntegerField(writer);
             break;
-        case Col::Smallint:
+        case SvcCol::Smallint:
             field = new TSmallintField(writer);
             break;
-        case Col::String:
+        case SvcCol::String:
             field = new TStringField(writer);
             field->SetSize(c.size);
             break;
-        case Col::Date:
+        case SvcCol::Date:
             field = new TDateTimeField(writer);
             break;
-        case Col::Money:
+        case SvcCol::Money:
             field = new TCurrencyField(writer);
             break;
         }
@@ -82,7 +82,7 @@ TzbvSQLWriterDataset *makeServiceWriter(QObject *owner, const char *name, const 
     return writer;
 }
 
-TLiteQuery *makeServiceQuery(QObject *owner, const char *name, const QString &sql)
+TLiteQuery *svcMakeServiceQuery(QObject *owner, const char *name, const QString &sql)
 {
     auto *query = new TLiteQuery(owner);
     query->setObjectName(QLatin1String(name));
@@ -91,7 +91,7 @@ TLiteQuery *makeServiceQuery(QObject *owner, const char *name, const QString &sq
     return query;
 }
 
-TzbvStoredProc *makeServiceProcedure(QObject *owner, const char *name, const QString &procedure)
+TzbvStoredProc *svcMakeServiceProcedure(QObject *owner, const char *name, const QString &procedure)
 {
     auto *proc = new TzbvStoredProc(owner);
     proc->setObjectName(QLatin1String(name));
@@ -101,10 +101,10 @@ TzbvStoredProc *makeServiceProcedure(QObject *owner, const char *name, const QSt
 }
 
 /// A writer emptied of the previous use: no marks, no values.
-class WriterUse
+class SvcWriterUse
 {
 public:
-    explicit WriterUse(TzbvSQLWriterDataset *dataset) : m_dataset(dataset)
+    explicit SvcWriterUse(TzbvSQLWriterDataset *dataset) : m_dataset(dataset)
     {
         m_writer = dataset->SQLWriter();
         m_writer->SetDataset(dataset);
@@ -119,106 +119,117 @@ private:
     TzbvCustomSQLWriter *m_writer;
 };
 
-int procedureValue(TzbvStoredProc *procedure)
+int svcProcedureValue(TzbvStoredProc *procedure)
 {
     procedure->ExecProc();
-    return procedure->ParamByName(SNextValue).AsInteger();
+    return procedure->ParamByName(SvcNextValue).AsInteger();
 }
 
 } // namespace
 
 void TDataForm::CreateServiceComponents()
 {
-    Charge_SW = makeServiceWriter(
-        this, "Charge_SW", QStringLiteral("CHARGE"), true,
-        {{"CHARGE_TABLE_ID", Col::Integer},      {"MEMBER_TABLE_ID", Col::Integer},
-         {"TRANSACTION_TABLE_ID", Col::Integer}, {"CHARGE_BATCH_TABLE_ID", Col::Integer},
-         {"PAYMENT_TABLE_ID", Col::Integer},     {"CHARGE_CODE", Col::String, 35},
-         {"CHARGE_NUMBER", Col::Integer},        {"CHARGE_DATE", Col::Date},
-         {"CHARGE_PERIOD", Col::Date},           {"CHARGE_QUANTITY", Col::Smallint},
-         {"CHARGE_UNIT_COST", Col::Money},       {"CHARGE_AMOUNT", Col::Money},
-         {"PAID_FROM_DATE", Col::Date},          {"PAID_THRU_DATE", Col::Date},
-         {"APPLIED", Col::String, 1},            {"CONTROL_FLAG", Col::Integer},
-         {"CHARGE_SUBCODE", Col::String, 35},    {"MASTER_CHARGE_TABLE_ID", Col::Integer},
-         {"CHARGE_COUNT", Col::Smallint},        {"PAID_PERIOD", Col::Date},
-         {"SHOP_FIELD_CODE", Col::String, 1},    {"CHARGE_BALANCE", Col::Money},
-         {"UNIQUE_CHARGE_DESC", Col::String, 50}, {"CHARGE_ORIGIN", Col::String, 1}});
-    Charge_Item_SW = makeServiceWriter(
-        this, "Charge_Item_SW", QStringLiteral("CHARGE_ITEM"), true,
-        {{"CHARGE_TABLE_ID", Col::Integer},
-         {"ITEM_NUMBER", Col::Smallint},
-         {"ITEM_QUANTITY", Col::Money},
-         {"ITEM_UNIT_COST", Col::Money},
-         {"ITEM_AMOUNT", Col::Money},
-         {"MEMBER_TABLE_ID", Col::Integer},
-         {"PAYMENT_TABLE_ID", Col::Integer},
-         {"CHARGE_CODE", Col::String, 35}});
-    swChargeNote =
-        makeServiceWriter(this, "swChargeNote", QStringLiteral("CHARGE_NOTE"), true,
-                          {{"CHARGE_TABLE_ID", Col::Integer}, {"CHARGE_NOTE", Col::String, 255}});
-    swMemberTrans = makeServiceWriter(
-        this, "swMemberTrans", QStringLiteral("MEMBER_TRANSACTION"), false,
-        {{"TRANSACTION_TABLE_ID", Col::Integer},
-         {"MEMBER_TABLE_ID", Col::Integer},
-         {"ACTIVITY_CODE", Col::String, 35},
-         {"OFFICIAL_RECEIPT", Col::String, 1},
-         {"TRANSACTION_BATCH_TABLE_ID", Col::Integer},
-         {"TRANSACTION_DATE", Col::Date},
-         {"EFFECTIVE_DATE", Col::Date},
-         {"TRANSACTION_NUMBER", Col::String, 35},
-         {"USER_CODE", Col::String, 35},
-         {"STATUS", Col::Integer},
-         {"DISPLAY_CODE", Col::String, 35},
-         {"EMPLOYER_CODE", Col::String, 35},
-         {"WORK_PERIOD", Col::Date},
-         {"COMMENTS", Col::String, 100},
-         {"ADJUSTMENT_CODE", Col::String, 1},
-         {"MEMBER_DIVISION_CODE", Col::String, 35},
-         {"VOIDED", Col::String, 1},
-         {"DUES_CHECK_OFF", Col::String, 1}});
-    swPayment = makeServiceWriter(
-        this, "swPayment", QStringLiteral("PAYMENT"), false,
-        {{"PAYMENT_TABLE_ID", Col::Integer},
-         {"TRANSACTION_TABLE_ID", Col::Integer},
-         {"RECEIPT_NUMBER", Col::Integer},
-         {"PAYMENT_TYPE_CODE", Col::String, 35},
-         {"PAYMENT_SOURCE_CODE", Col::String, 35},
-         {"CHECK_NUMBER", Col::String, 35},
-         {"PAYMENT_NOTE", Col::String, 50},
-         {"PAYMENT_AMOUNT", Col::Money},
-         {"CREDIT_AMOUNT", Col::Money},
-         {"APPLIED", Col::String, 1},
-         {"RESTRICTED", Col::String, 1},
-         {"PAYMENT_DATE", Col::Date},
-         {"RECEIPT_PREFIX", Col::String, 2},
-         {"PAY_PERIOD_BEGIN", Col::Date},
-         {"PAY_PERIOD_END", Col::Date}});
-    swPaymentOther = makeServiceWriter(this, "swPaymentOther", QStringLiteral("PAYMENT_OTHER"),
-                                       false,
-                                       {{"PAYMENT_TABLE_ID", Col::Integer},
-                                        {"TRANSACTION_TABLE_ID", Col::Integer},
-                                        {"TEMP_RECEIPT_NUMBER", Col::String, 35},
-                                        {"OLD_RECEIPT_NUMBER", Col::String, 35},
-                                        {"MEDICAL_WAIVER_FROM", Col::Date},
-                                        {"MEDICAL_WAIVER_TO", Col::Date},
-                                        {"REFUND_DATE", Col::Date},
-                                        {"DATE_VOID_ADJUST", Col::Date},
-                                        {"VOID_ADJUST_COMMENT", Col::String, 100},
-                                        {"VOIDED_BY", Col::String, 35},
-                                        {"REFUND_CHECK_NUMBER", Col::String, 35}});
-    spGenChargeTableID = makeServiceProcedure(this, "spGenChargeTableID",
-                                              QStringLiteral("GENERATE_CHARGE_TABLE_ID"));
-    spGenTransID =
-        makeServiceProcedure(this, "spGenTransID", QStringLiteral("GENERATE_TRANSACTION_TABLE_ID"));
-    DeleteChargeProcedure = makeServiceQuery(this, "DeleteChargeProcedure", SDeleteCharge);
-    spTransferTransaction = makeServiceQuery(this, "spTransferTransaction", STransferTransaction);
-    BatchLockQuery = makeServiceQuery(this, "BatchLockQuery", SLockBatch);
-    VoidTransactionQuery = makeServiceQuery(this, "VoidTransactionQuery", SVoidTransaction);
+    Charge_SW = svcMakeServiceWriter(this, "Charge_SW", QStringLiteral("CHARGE"), true,
+                                     {{"CHARGE_TABLE_ID", SvcCol::Integer},
+                                      {"MEMBER_TABLE_ID", SvcCol::Integer},
+                                      {"TRANSACTION_TABLE_ID", SvcCol::Integer},
+                                      {"CHARGE_BATCH_TABLE_ID", SvcCol::Integer},
+                                      {"PAYMENT_TABLE_ID", SvcCol::Integer},
+                                      {"CHARGE_CODE", SvcCol::String, 35},
+                                      {"CHARGE_NUMBER", SvcCol::Integer},
+                                      {"CHARGE_DATE", SvcCol::Date},
+                                      {"CHARGE_PERIOD", SvcCol::Date},
+                                      {"CHARGE_QUANTITY", SvcCol::Smallint},
+                                      {"CHARGE_UNIT_COST", SvcCol::Money},
+                                      {"CHARGE_AMOUNT", SvcCol::Money},
+                                      {"PAID_FROM_DATE", SvcCol::Date},
+                                      {"PAID_THRU_DATE", SvcCol::Date},
+                                      {"APPLIED", SvcCol::String, 1},
+                                      {"CONTROL_FLAG", SvcCol::Integer},
+                                      {"CHARGE_SUBCODE", SvcCol::String, 35},
+                                      {"MASTER_CHARGE_TABLE_ID", SvcCol::Integer},
+                                      {"CHARGE_COUNT", SvcCol::Smallint},
+                                      {"PAID_PERIOD", SvcCol::Date},
+                                      {"SHOP_FIELD_CODE", SvcCol::String, 1},
+                                      {"CHARGE_BALANCE", SvcCol::Money},
+                                      {"UNIQUE_CHARGE_DESC", SvcCol::String, 50},
+                                      {"CHARGE_ORIGIN", SvcCol::String, 1}});
+    Charge_Item_SW =
+        svcMakeServiceWriter(this, "Charge_Item_SW", QStringLiteral("CHARGE_ITEM"), true,
+                             {{"CHARGE_TABLE_ID", SvcCol::Integer},
+                              {"ITEM_NUMBER", SvcCol::Smallint},
+                              {"ITEM_QUANTITY", SvcCol::Money},
+                              {"ITEM_UNIT_COST", SvcCol::Money},
+                              {"ITEM_AMOUNT", SvcCol::Money},
+                              {"MEMBER_TABLE_ID", SvcCol::Integer},
+                              {"PAYMENT_TABLE_ID", SvcCol::Integer},
+                              {"CHARGE_CODE", SvcCol::String, 35}});
+    swChargeNote = svcMakeServiceWriter(
+        this, "swChargeNote", QStringLiteral("CHARGE_NOTE"), true,
+        {{"CHARGE_TABLE_ID", SvcCol::Integer}, {"CHARGE_NOTE", SvcCol::String, 255}});
+    swMemberTrans =
+        svcMakeServiceWriter(this, "swMemberTrans", QStringLiteral("MEMBER_TRANSACTION"), false,
+                             {{"TRANSACTION_TABLE_ID", SvcCol::Integer},
+                              {"MEMBER_TABLE_ID", SvcCol::Integer},
+                              {"ACTIVITY_CODE", SvcCol::String, 35},
+                              {"OFFICIAL_RECEIPT", SvcCol::String, 1},
+                              {"TRANSACTION_BATCH_TABLE_ID", SvcCol::Integer},
+                              {"TRANSACTION_DATE", SvcCol::Date},
+                              {"EFFECTIVE_DATE", SvcCol::Date},
+                              {"TRANSACTION_NUMBER", SvcCol::String, 35},
+                              {"USER_CODE", SvcCol::String, 35},
+                              {"STATUS", SvcCol::Integer},
+                              {"DISPLAY_CODE", SvcCol::String, 35},
+                              {"EMPLOYER_CODE", SvcCol::String, 35},
+                              {"WORK_PERIOD", SvcCol::Date},
+                              {"COMMENTS", SvcCol::String, 100},
+                              {"ADJUSTMENT_CODE", SvcCol::String, 1},
+                              {"MEMBER_DIVISION_CODE", SvcCol::String, 35},
+                              {"VOIDED", SvcCol::String, 1},
+                              {"DUES_CHECK_OFF", SvcCol::String, 1}});
+    swPayment = svcMakeServiceWriter(this, "swPayment", QStringLiteral("PAYMENT"), false,
+                                     {{"PAYMENT_TABLE_ID", SvcCol::Integer},
+                                      {"TRANSACTION_TABLE_ID", SvcCol::Integer},
+                                      {"RECEIPT_NUMBER", SvcCol::Integer},
+                                      {"PAYMENT_TYPE_CODE", SvcCol::String, 35},
+                                      {"PAYMENT_SOURCE_CODE", SvcCol::String, 35},
+                                      {"CHECK_NUMBER", SvcCol::String, 35},
+                                      {"PAYMENT_NOTE", SvcCol::String, 50},
+                                      {"PAYMENT_AMOUNT", SvcCol::Money},
+                                      {"CREDIT_AMOUNT", SvcCol::Money},
+                                      {"APPLIED", SvcCol::String, 1},
+                                      {"RESTRICTED", SvcCol::String, 1},
+                                      {"PAYMENT_DATE", SvcCol::Date},
+                                      {"RECEIPT_PREFIX", SvcCol::String, 2},
+                                      {"PAY_PERIOD_BEGIN", SvcCol::Date},
+                                      {"PAY_PERIOD_END", SvcCol::Date}});
+    swPaymentOther =
+        svcMakeServiceWriter(this, "swPaymentOther", QStringLiteral("PAYMENT_OTHER"), false,
+                             {{"PAYMENT_TABLE_ID", SvcCol::Integer},
+                              {"TRANSACTION_TABLE_ID", SvcCol::Integer},
+                              {"TEMP_RECEIPT_NUMBER", SvcCol::String, 35},
+                              {"OLD_RECEIPT_NUMBER", SvcCol::String, 35},
+                              {"MEDICAL_WAIVER_FROM", SvcCol::Date},
+                              {"MEDICAL_WAIVER_TO", SvcCol::Date},
+                              {"REFUND_DATE", SvcCol::Date},
+                              {"DATE_VOID_ADJUST", SvcCol::Date},
+                              {"VOID_ADJUST_COMMENT", SvcCol::String, 100},
+                              {"VOIDED_BY", SvcCol::String, 35},
+                              {"REFUND_CHECK_NUMBER", SvcCol::String, 35}});
+    spGenChargeTableID = svcMakeServiceProcedure(this, "spGenChargeTableID",
+                                                 QStringLiteral("GENERATE_CHARGE_TABLE_ID"));
+    spGenTransID = svcMakeServiceProcedure(this, "spGenTransID",
+                                           QStringLiteral("GENERATE_TRANSACTION_TABLE_ID"));
+    DeleteChargeProcedure = svcMakeServiceQuery(this, "DeleteChargeProcedure", SvcDeleteCharge);
+    spTransferTransaction =
+        svcMakeServiceQuery(this, "spTransferTransaction", SvcTransferTransaction);
+    BatchLockQuery = svcMakeServiceQuery(this, "BatchLockQuery", SvcLockBatch);
+    VoidTransactionQuery = svcMakeServiceQuery(this, "VoidTransactionQuery", SvcVoidTransaction);
 }
 
 namespace {
 
-void beforeStatement(const TDataForm &module)
+void svcBeforeStatement(const TDataForm &module)
 {
     if (module.BeforeServiceStatement)
         module.BeforeServiceStatement();
@@ -235,9 +246,9 @@ int TDataForm::MakeMeACharge(int MTID, const QString &ThisChargeCode, Currency T
                              TDateTime PTD, TDateTime PFD, const QString &Applied,
                              const QString &ChargeNote, int Control_Flag)
 {
-    const int key = procedureValue(spGenChargeTableID);
+    const int key = svcProcedureValue(spGenChargeTableID);
     SavepointScope unit(*DatabaseYvq->GetUpdateDataBase());
-    WriterUse charge(Charge_SW);
+    SvcWriterUse charge(Charge_SW);
     charge->SetField(charge.field("CHARGE_TABLE_ID"), key, false);
     charge->SetField(charge.field("MEMBER_TABLE_ID"), MTID, false);
     charge->SetField(charge.field("CHARGE_CODE"), ThisChargeCode);
@@ -257,15 +268,15 @@ int TDataForm::MakeMeACharge(int MTID, const QString &ThisChargeCode, Currency T
     charge->SetField(charge.field("CHARGE_SUBCODE"), ThisDivision);
     if (Control_Flag != 0)
         charge->SetField(charge.field("CONTROL_FLAG"), Control_Flag, false);
-    charge->SetField(charge.field("CHARGE_ORIGIN"), SLedgerOrigin);
-    beforeStatement(*this);
+    charge->SetField(charge.field("CHARGE_ORIGIN"), SvcLedgerOrigin);
+    svcBeforeStatement(*this);
     charge->Insert();
 
     if (!ChargeNote.trimmed().isEmpty()) {
-        WriterUse note(swChargeNote);
+        SvcWriterUse note(swChargeNote);
         note->SetField(note.field("CHARGE_TABLE_ID"), key, false);
         note->SetField(note.field("CHARGE_NOTE"), ChargeNote);
-        beforeStatement(*this);
+        svcBeforeStatement(*this);
         note->Insert();
     }
     unit.commit();
@@ -279,16 +290,15 @@ int TDataForm::MakeMeAMemberTransactionRecord(
     const QString &ACTIVITY_CODE, TDateTime TRANSACTION_DATE, TDateTime EFFECTIVE_DATE,
     const QString &TransactionNumber)
 {
-    const QString duesCheckOff = DUES_CHECK_OFF.isEmpty() ? SFalse : DUES_CHECK_OFF;
-    const int key = procedureValue(spGenTransID);
+    const QString duesCheckOff = DUES_CHECK_OFF.isEmpty() ? SvcFalse : DUES_CHECK_OFF;
+    const int key = svcProcedureValue(spGenTransID);
     TDatabase &connection = *DatabaseYvq->GetUpdateDataBase();
     // The number is drawn in the same transaction as the row, so a failed insert gives it back.
     TransactionScope unit(connection);
-    const QString number =
-        TransactionNumber.isEmpty() || TransactionNumber == QLatin1String("0")
-            ? numgen::GetNext(connection, STransactionNumberCode, false)
-            : TransactionNumber;
-    WriterUse trans(swMemberTrans);
+    const QString number = TransactionNumber.isEmpty() || TransactionNumber == QLatin1String("0")
+                               ? numgen::GetNext(connection, SvcTransactionNumberCode, false)
+                               : TransactionNumber;
+    SvcWriterUse trans(swMemberTrans);
     trans->SetField(trans.field("TRANSACTION_TABLE_ID"), key, false);
     trans->SetField(trans.field("MEMBER_TABLE_ID"), MEMBER_TABLE_ID, false);
     trans->SetField(trans.field("ACTIVITY_CODE"), ACTIVITY_CODE);
@@ -302,23 +312,24 @@ int TDataForm::MakeMeAMemberTransactionRecord(
     trans->SetField(trans.field("ADJUSTMENT_CODE"), ADJUSTMENT_CODE);
     trans->SetField(trans.field("MEMBER_DIVISION_CODE"), MEMBER_DIVISION_CODE);
     trans->SetField(trans.field("DUES_CHECK_OFF"), duesCheckOff);
-    trans->SetField(trans.field("VOIDED"), SFalse);
-    beforeStatement(*this);
+    trans->SetField(trans.field("VOIDED"), SvcFalse);
+    svcBeforeStatement(*this);
     trans->Insert();
     unit.commit();
     return key;
 }
 
-int TDataForm::MakeMeAMemberPaymentRecord(
-    int PAYMENT_TABLE_ID, int TRANSACTION_TABLE_ID, int RECEIPT_NUMBER,
-    const QString &PAYMENT_TYPE_CODE, const QString &PAYMENT_SOURCE_CODE,
-    const QString &CHECK_NUMBER, const QString &PAYMENT_NOTE, Currency PAYMENT_AMOUNT,
-    Currency CREDIT_AMOUNT, const QString &APPLIED, const QString &RESTRICTED,
-    TDateTime PAYMENT_DATE, const QString &RECEIPT_PREFIX, TDateTime PAY_PERIOD_BEGIN,
-    TDateTime PAY_PERIOD_END)
+int TDataForm::MakeMeAMemberPaymentRecord(int PAYMENT_TABLE_ID, int TRANSACTION_TABLE_ID,
+                                          int RECEIPT_NUMBER, const QString &PAYMENT_TYPE_CODE,
+                                          const QString &PAYMENT_SOURCE_CODE,
+                                          const QString &CHECK_NUMBER, const QString &PAYMENT_NOTE,
+                                          Currency PAYMENT_AMOUNT, Currency CREDIT_AMOUNT,
+                                          const QString &APPLIED, const QString &RESTRICTED,
+                                          TDateTime PAYMENT_DATE, const QString &RECEIPT_PREFIX,
+                                          TDateTime PAY_PERIOD_BEGIN, TDateTime PAY_PERIOD_END)
 {
     TransactionScope unit(*DatabaseYvq->GetUpdateDataBase());
-    WriterUse payment(swPayment);
+    SvcWriterUse payment(swPayment);
     payment->SetField(payment.field("PAYMENT_TABLE_ID"), PAYMENT_TABLE_ID, false);
     payment->SetField(payment.field("TRANSACTION_TABLE_ID"), TRANSACTION_TABLE_ID, false);
     if (RECEIPT_NUMBER != 0)
@@ -337,7 +348,7 @@ int TDataForm::MakeMeAMemberPaymentRecord(
         payment->SetField(payment.field("PAY_PERIOD_BEGIN"), PAY_PERIOD_BEGIN);
     if (dues::KeepsPayPeriodDate(PAYMENT_SOURCE_CODE, PAY_PERIOD_END))
         payment->SetField(payment.field("PAY_PERIOD_END"), PAY_PERIOD_END);
-    beforeStatement(*this);
+    svcBeforeStatement(*this);
     payment->Insert();
     unit.commit();
     return PAYMENT_TABLE_ID;
@@ -357,11 +368,11 @@ bool TDataForm::MakeMeACompletePayment(const dues::CompletePaymentRequest &Reque
         BatchLockQuery->Close();
         BatchLockQuery->ParamByName(QStringLiteral("TRANSACTION_BATCH_TABLE_ID"))
             .SetAsInteger(Request.BatchTableID);
-        beforeStatement(*this);
+        svcBeforeStatement(*this);
         BatchLockQuery->Open();
         const th::ScopeGuard close([this] { BatchLockQuery->Close(); });
         if (!BatchLockQuery->IsEmpty() &&
-            BatchLockQuery->FieldByName(QStringLiteral("RECONCILED"))->AsString() == STrue)
+            BatchLockQuery->FieldByName(QStringLiteral("RECONCILED"))->AsString() == SvcTrue)
             throw Exception(SBatchClosed.arg(Request.BatchTableID));
     }
 
@@ -369,16 +380,15 @@ bool TDataForm::MakeMeACompletePayment(const dues::CompletePaymentRequest &Reque
         Request.BatchTableID, Request.MemberTableID, Request.DuesCheckOffValue, CurrentUserID(),
         Request.EmployerCode, Request.PaymentNote, Request.AdjustmentCode, Request.DivisionCode,
         Request.ActivityCode, Now(), Request.EffectiveDate, QStringLiteral("0"));
-    MakeMeAMemberPaymentRecord(key, key, Request.ReceiptNumber, Request.PaymentTypeCode,
-                               Request.PaymentSourceCode, Request.CheckNumber, Request.PaymentNote,
-                               plan.PaymentAmount, Currency(), STrue, SFalse,
-                               Request.EffectiveDate, Request.ReceiptPrefix, plan.PayPeriodBegin,
-                               plan.PayPeriodEnd);
+    MakeMeAMemberPaymentRecord(
+        key, key, Request.ReceiptNumber, Request.PaymentTypeCode, Request.PaymentSourceCode,
+        Request.CheckNumber, Request.PaymentNote, plan.PaymentAmount, Currency(), SvcTrue, SvcFalse,
+        Request.EffectiveDate, Request.ReceiptPrefix, plan.PayPeriodBegin, plan.PayPeriodEnd);
     const TDateTime today = Date();
     for (const dues::CompletePaymentLine &line : plan.Lines)
         MakeMeACharge(Request.MemberTableID, line.ChargeCode, line.Amount, line.ChargePeriod, today,
                       key, key, 1, Request.DivisionCode, line.PaidThruDate, line.PaidFromDate,
-                      STrue, QString(), 0);
+                      SvcTrue, QString(), 0);
     unit.commit();
     return true;
 }
@@ -423,13 +433,13 @@ bool TDataForm::VoidThisTransaction(int TTID, int PTID, const QString &Reconcile
                                     const QString &VOIDEDString, TDateTime TRANSDATE,
                                     Currency PAYAMT)
 {
-    if (VOIDEDString == STrue) {
+    if (VOIDEDString == SvcTrue) {
         MessageDlg(SAlreadyVoided, mtError, mbOK);
         return false;
     }
     if (dues::VoidIsTooOld(Date().toDate(), TRANSDATE))
         throw Exception(STooOldToVoid);
-    const QString question = ReconciledString != SFalse
+    const QString question = ReconciledString != SvcFalse
                                  ? dues::VoidReconciledQuestion(TRANSDATE, PAYAMT)
                                  : SVoidUnreconciled;
     if (MessageDlg(question, mtConfirmation, mbYesNo) != mrYes)
@@ -440,37 +450,39 @@ bool TDataForm::VoidThisTransaction(int TTID, int PTID, const QString &Reconcile
 
     SavepointScope unit(*DatabaseYvq->GetUpdateDataBase());
     VoidTransactionQuery->ParamByName(QStringLiteral("ADJUSTMENT_CODE"))
-        .SetAsString(SVoidedAdjustment);
+        .SetAsString(SvcVoidedAdjustment);
     VoidTransactionQuery->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID")).SetAsInteger(TTID);
-    beforeStatement(*this);
+    svcBeforeStatement(*this);
     if (VoidTransactionQuery->ExecSQL() != 1) {
         // Voided meanwhile: nothing is written twice.
         unit.rollback();
         MessageDlg(SAlreadyVoided, mtError, mbOK);
         return false;
     }
-    WriterUse other(swPaymentOther);
+    SvcWriterUse other(swPaymentOther);
     other->SetKeyField(other.field("TRANSACTION_TABLE_ID"), TTID);
     other->SetKeyField(other.field("PAYMENT_TABLE_ID"), PTID);
     other->SetField(other.field("DATE_VOID_ADJUST"), Now());
     other->SetField(other.field("VOID_ADJUST_COMMENT"), comment);
     other->SetField(other.field("VOIDED_BY"), CurrentUserID());
-    beforeStatement(*this);
+    svcBeforeStatement(*this);
     other->InsertElseUpdate();
     unit.commit();
     return true;
 }
 
-bool TDataForm::TransferTransaction(int TTID, int OldMTID, int NewMTID,
-                                    const QString &OldDivision, const QString &NewDivision)
+bool TDataForm::TransferTransaction(int TTID, int OldMTID, int NewMTID, const QString &OldDivision,
+                                    const QString &NewDivision)
 {
     TransactionScope unit(*DatabaseYvq->GetUpdateDataBase());
     spTransferTransaction->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID")).SetAsInteger(TTID);
     spTransferTransaction->ParamByName(QStringLiteral("OLD_MEMBER_TABLE_ID")).SetAsInteger(OldMTID);
     spTransferTransaction->ParamByName(QStringLiteral("NEW_MEMBER_TABLE_ID")).SetAsInteger(NewMTID);
-    spTransferTransaction->ParamByName(QStringLiteral("OLD_DIVISION_CODE")).SetAsString(OldDivision);
-    spTransferTransaction->ParamByName(QStringLiteral("NEW_DIVISION_CODE")).SetAsString(NewDivision);
-    beforeStatement(*this);
+    spTransferTransaction->ParamByName(QStringLiteral("OLD_DIVISION_CODE"))
+        .SetAsString(OldDivision);
+    spTransferTransaction->ParamByName(QStringLiteral("NEW_DIVISION_CODE"))
+        .SetAsString(NewDivision);
+    svcBeforeStatement(*this);
     spTransferTransaction->ExecSQL();
     unit.commit();
     return true;
@@ -481,7 +493,7 @@ void TDataForm::DeleteThisCharge(int TargetChargeID)
     TransactionScope unit(*DatabaseYvq->GetUpdateDataBase());
     DeleteChargeProcedure->ParamByName(QStringLiteral("TARGET_CHARGE_ID"))
         .SetAsInteger(TargetChargeID);
-    beforeStatement(*this);
+    svcBeforeStatement(*this);
     DeleteChargeProcedure->ExecSQL();
     unit.commit();
 }
@@ -489,10 +501,10 @@ void TDataForm::DeleteThisCharge(int TargetChargeID)
 void TDataForm::UpdateChargeAmount(int Charge_Table_ID, Currency ThisChargeAmount)
 {
     TransactionScope unit(*DatabaseYvq->GetUpdateDataBase());
-    WriterUse charge(Charge_SW);
+    SvcWriterUse charge(Charge_SW);
     charge->SetKeyField(charge.field("CHARGE_TABLE_ID"), Charge_Table_ID);
     charge->SetCurrencyField(charge.field("CHARGE_AMOUNT"), ThisChargeAmount);
-    beforeStatement(*this);
+    svcBeforeStatement(*this);
     charge->Update();
     unit.commit();
 }
@@ -501,22 +513,22 @@ void TDataForm::UpdateMasterCharge(int MasterTableID, int PTID, Currency NewAmou
 {
     // The charge and its first item keep one amount: both are written or neither.
     SavepointScope unit(*DatabaseYvq->GetUpdateDataBase());
-    WriterUse charge(Charge_SW);
+    SvcWriterUse charge(Charge_SW);
     charge->SetKeyField(charge.field("CHARGE_TABLE_ID"), MasterTableID);
     charge->SetCurrencyField(charge.field("CHARGE_AMOUNT"), NewAmount);
     if (PTID != 0) {
         charge->SetField(charge.field("PAYMENT_TABLE_ID"), PTID, false);
-        charge->SetField(charge.field("APPLIED"), STrue);
+        charge->SetField(charge.field("APPLIED"), SvcTrue);
     }
-    beforeStatement(*this);
+    svcBeforeStatement(*this);
     charge->Update();
 
-    WriterUse item(Charge_Item_SW);
+    SvcWriterUse item(Charge_Item_SW);
     item->SetKeyField(item.field("CHARGE_TABLE_ID"), MasterTableID);
     item->SetKeyField(item.field("ITEM_NUMBER"), 1);
     item->SetCurrencyField(item.field("ITEM_AMOUNT"), NewAmount);
     item->SetField(item.field("PAYMENT_TABLE_ID"), PTID, true);
-    beforeStatement(*this);
+    svcBeforeStatement(*this);
     item->Update();
     unit.commit();
 }

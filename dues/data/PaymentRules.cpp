@@ -7,18 +7,18 @@ namespace dues {
 namespace {
 
 /// A tenth of a cent, the smallest amount that counts.
-constexpr Decimal MinimumAmount = Decimal::fromRaw(10);
+constexpr Decimal SvcMinimumAmount = Decimal::fromRaw(10);
 
 /// Dates up to this value (9 January 1900) stand for "no date".
-constexpr double NoDateLimit = 10;
+constexpr double SvcNoDateLimit = 10;
 
-constexpr double VoidAgeLimitDays = 30;
+constexpr double SvcVoidAgeLimitDays = 30;
 
 } // namespace
 
 bool AmountCounts(Currency Amount)
 {
-    return Amount.abs() >= MinimumAmount;
+    return Amount.abs() >= SvcMinimumAmount;
 }
 
 CompletePaymentPlan PlanCompletePayment(const CompletePaymentRequest &Request)
@@ -50,20 +50,20 @@ CompletePaymentPlan PlanCompletePayment(const CompletePaymentRequest &Request)
 
 bool KeepsPayPeriodDate(const QString &PaymentSourceCode, TDateTime Value)
 {
-    return PaymentSourceCode == SDuesCheckOff && Value.value() > NoDateLimit;
+    return PaymentSourceCode == SDuesCheckOff && Value.value() > SvcNoDateLimit;
 }
 
 bool VoidIsTooOld(const QDate &Today, TDateTime TransactionDate)
 {
-    return TDateTime::fromDate(Today).value() - TransactionDate.value() > VoidAgeLimitDays;
+    return TDateTime::fromDate(Today).value() - TransactionDate.value() > SvcVoidAgeLimitDays;
 }
 
 QString VoidReconciledQuestion(TDateTime TransactionDate, Currency PaymentAmount)
 {
     return QStringLiteral("This will void the payment dated ") +
            FormatDateTime(QStringLiteral("mmm dd, yyyy"), TransactionDate) +
-           QStringLiteral(" in the amount of ") + FormatCurr(QStringLiteral("$0.00"), PaymentAmount) +
-           QStringLiteral(".  Proceed?");
+           QStringLiteral(" in the amount of ") +
+           FormatCurr(QStringLiteral("$0.00"), PaymentAmount) + QStringLiteral(".  Proceed?");
 }
 
 } // namespace dues

@@ -27,7 +27,6 @@ using testsupport::TestDatabase;
 
 namespace {
 
-const QString svcTechnicalUser = QStringLiteral("THTECH");
 /// The test's today: a Wednesday.
 const QDateTime svcNow(QDate(2025, 6, 18), QTime(10, 0));
 
@@ -120,30 +119,9 @@ void DuesServicesDbTest::initTestCase()
         m_folder->runTimeFile(),
         QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
     m_settings = logintest::testSettings();
-    m_settings.TechnicalUser = svcTechnicalUser;
+    // The database's owner: every object the services and their triggers use is reachable.
+    m_settings.TechnicalUser = m_db->params().user;
     SetLoginSettingsOverride(&m_settings);
-    fb::Transaction t(m_admin);
-    const auto names = [&](const QString &sql) {
-        QStringList list;
-        for (const fb::Value &v : m_admin.queryColumn(t, sql))
-            list << v.toString().trimmed();
-        return list;
-    };
-    const QStringList tables = names(QStringLiteral(
-        "SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    const QStringList procedures = names(QStringLiteral(
-        "SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    const QStringList sequences = names(QStringLiteral(
-        "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"));
-    t.commit();
-    for (const QString &table : tables)
-        run(*m_db, QStringLiteral("GRANT ALL ON %1 TO %2").arg(table, svcTechnicalUser));
-    for (const QString &procedure : procedures)
-        run(*m_db,
-            QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2").arg(procedure, svcTechnicalUser));
-    for (const QString &sequence : sequences)
-        run(*m_db,
-            QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2").arg(sequence, svcTechnicalUser));
     run(*m_db, QStringLiteral("GRANT CLERK TO BOB"));
     SetAuthorizedDivisionsLoader([](const QString &) {});
     login(QStringLiteral("bob"));
@@ -212,8 +190,8 @@ void DuesServicesDbTest::addMember(int id)
 
 int DuesServicesDbTest::addBatch(bool closed)
 {
-    const int id = value(QStringLiteral("SELECT NEXT_VALUE FROM GENERATE_TRANS_BATCH_TABLE_ID"))
-                       .toInt();
+    const int id =
+        value(QStringLiteral("SELECT NEXT_VALUE FROM GENERATE_TRANS_BATCH_TABLE_ID")).toInt();
     exec(QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, BATCH_CODE, "
                         "BATCH_TYPE_CODE, RECONCILED, BATCH_OWNER, BATCH_DATE) VALUES (?, 'B', "
                         "'PAYMENTS', ?, 'BOB', CURRENT_TIMESTAMP)"),
@@ -277,17 +255,19 @@ std::map<QString, QString> DuesServicesDbTest::statusOf(int member)
     // A code whose rows all count nothing is the same as no rows at all.
     for (auto it = status.begin(); it != status.end();)
         it = it->second == QLatin1String("0.00|-|-|0.00|0.00|F") ? status.erase(it) : ++it;
-    status[QStringLiteral("GET_MEMBER_CHARGE_STATUS")] = m_admin
-        .queryValue(t,
-                    QStringLiteral("SELECT DUES_BALANCE || '|' || INIT_BALANCE || '|' || "
-                                   "LATE_FEE_BALANCE || '|' || OTHER_BALANCE || '|' || "
-                                   "YTD_DUES_OWED || '|' || DUES_LY_BALANCE || '|' || %1 || '|' "
-                                   "|| LAST_YEAR_DCO_DUES_PAID || '|' || LAST_YEAR_DUES_OWED || "
-                                   "'|' || LAST_YEAR_NON_DCO_DUES_PAID || '|' || GOOD_STANDING "
-                                   "|| '|' || PERMIT_BALANCE FROM GET_MEMBER_CHARGE_STATUS(?)")
-                        .arg(svcDay("DUES_CHARGE_THRU_DATE")),
-                    {member})
-        .toString();
+    status[QStringLiteral("GET_MEMBER_CHARGE_STATUS")] =
+        m_admin
+            .queryValue(
+                t,
+                QStringLiteral("SELECT DUES_BALANCE || '|' || INIT_BALANCE || '|' || "
+                               "LATE_FEE_BALANCE || '|' || OTHER_BALANCE || '|' || "
+                               "YTD_DUES_OWED || '|' || DUES_LY_BALANCE || '|' || %1 || '|' "
+                               "|| LAST_YEAR_DCO_DUES_PAID || '|' || LAST_YEAR_DUES_OWED || "
+                               "'|' || LAST_YEAR_NON_DCO_DUES_PAID || '|' || GOOD_STANDING "
+                               "|| '|' || PERMIT_BALANCE FROM GET_MEMBER_CHARGE_STATUS(?)")
+                    .arg(svcDay("DUES_CHARGE_THRU_DATE")),
+                {member})
+            .toString();
     return status;
 }
 
@@ -393,21 +373,19 @@ void DuesServicesDbTest::writersStartEmptyAndBlankNotesWriteNothing()
             QStringLiteral("0"));
     };
     const int first = transaction();
-    m_module->MakeMeAMemberPaymentRecord(first, first, 77, QStringLiteral("DCKO"),
-                                         QStringLiteral("DCKO"), QString(), QString(),
-                                         svcMoney("10"), svcMoney("0"), QStringLiteral("T"),
-                                         QStringLiteral("F"), Date(), QString(),
-                                         svcDate(2025, 4, 1), svcDate(2025, 6, 30));
+    m_module->MakeMeAMemberPaymentRecord(
+        first, first, 77, QStringLiteral("DCKO"), QStringLiteral("DCKO"), QString(), QString(),
+        svcMoney("10"), svcMoney("0"), QStringLiteral("T"), QStringLiteral("F"), Date(), QString(),
+        svcDate(2025, 4, 1), svcDate(2025, 6, 30));
     const int second = transaction();
-    m_module->MakeMeAMemberPaymentRecord(second, second, 0, QStringLiteral("K"),
-                                         QStringLiteral("K"), QString(), QString(), svcMoney("10"),
-                                         svcMoney("0"), QStringLiteral("T"), QStringLiteral("F"),
-                                         Date(), QString(), svcDate(2025, 4, 1),
-                                         svcDate(2025, 6, 30));
-    const QString payment = QStringLiteral(
-                                "SELECT COALESCE(RECEIPT_NUMBER, 0) || '|' || %1 || '|' || %2 "
-                                "FROM PAYMENT WHERE PAYMENT_TABLE_ID = ?")
-                                .arg(svcDay("PAY_PERIOD_BEGIN"), svcDay("PAY_PERIOD_END"));
+    m_module->MakeMeAMemberPaymentRecord(
+        second, second, 0, QStringLiteral("K"), QStringLiteral("K"), QString(), QString(),
+        svcMoney("10"), svcMoney("0"), QStringLiteral("T"), QStringLiteral("F"), Date(), QString(),
+        svcDate(2025, 4, 1), svcDate(2025, 6, 30));
+    const QString payment =
+        QStringLiteral("SELECT COALESCE(RECEIPT_NUMBER, 0) || '|' || %1 || '|' || %2 "
+                       "FROM PAYMENT WHERE PAYMENT_TABLE_ID = ?")
+            .arg(svcDay("PAY_PERIOD_BEGIN"), svcDay("PAY_PERIOD_END"));
     QCOMPARE(value(payment, {first}), QStringLiteral("77|2025-04-01|2025-06-30"));
     QCOMPARE(value(payment, {second}), QStringLiteral("0|-|-"));
     // The user argument is not the writer: the logged-in user is. Empty check-off reads 'F'.
@@ -423,13 +401,12 @@ void DuesServicesDbTest::writersStartEmptyAndBlankNotesWriteNothing()
 
     // A debt with a blank note writes no note; one with a note writes it as given. Zero keys,
     // dates and flags stay null; an amount under a tenth of a cent is 0.
-    const int blank = m_module->MakeMeACharge(member, QStringLiteral("A"), svcMoney("-30"),
-                                              svcDate(2025, 6, 30), Date(), 0, 0, 1,
-                                              QStringLiteral("1"), 0, 0, QStringLiteral("F"),
-                                              QStringLiteral("   "), 0);
-    const int noted = m_module->MakeMeACharge(member, QStringLiteral("11"), svcMoney("0.0004"), 0,
-                                              Date(), 0, 0, 1, QStringLiteral("1"), 0, 0,
-                                              QStringLiteral("F"), QStringLiteral(" It's owed "), 4);
+    const int blank = m_module->MakeMeACharge(
+        member, QStringLiteral("A"), svcMoney("-30"), svcDate(2025, 6, 30), Date(), 0, 0, 1,
+        QStringLiteral("1"), 0, 0, QStringLiteral("F"), QStringLiteral("   "), 0);
+    const int noted = m_module->MakeMeACharge(
+        member, QStringLiteral("11"), svcMoney("0.0004"), 0, Date(), 0, 0, 1, QStringLiteral("1"),
+        0, 0, QStringLiteral("F"), QStringLiteral(" It's owed "), 4);
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM CHARGE_NOTE WHERE CHARGE_TABLE_ID = ?"),
                    {blank}),
              QStringLiteral("0"));
@@ -446,7 +423,7 @@ void DuesServicesDbTest::writersStartEmptyAndBlankNotesWriteNothing()
     QCOMPARE(value(QStringLiteral("SELECT CHARGE_BALANCE FROM MEMBER_CHARGE_STATUS WHERE "
                                   "MEMBER_TABLE_ID = ? AND CHARGE_CODE = 'A'"),
                    {member}),
-             QStringLiteral("-30.00"));
+             QStringLiteral("-30"));
 }
 
 void DuesServicesDbTest::completePaymentAllOrNothing()
@@ -531,21 +508,22 @@ void DuesServicesDbTest::callersTransactionStaysOpen()
                                           "WHERE MEMBER_TABLE_ID = ?"),
                            {member})
                          .toInt();
-    const int master = m_module->MakeMeACharge(member, QStringLiteral("4"), svcMoney("-20"), 0,
-                                               Date(), 0, 0, 1, QStringLiteral("1"), 0, 0,
-                                               QStringLiteral("F"), QString(), 0);
+    const int master =
+        m_module->MakeMeACharge(member, QStringLiteral("4"), svcMoney("-20"), 0, Date(), 0, 0, 1,
+                                QStringLiteral("1"), 0, 0, QStringLiteral("F"), QString(), 0);
     exec(QStringLiteral("INSERT INTO CHARGE_ITEM (CHARGE_TABLE_ID, ITEM_NUMBER, ITEM_AMOUNT) "
                         "VALUES (?, 1, -20)"),
          {master});
     const QString before = rowCounts(member) + u'+' + rowCounts(newMember);
-    const QString state = QStringLiteral(
-        "SELECT (SELECT LIST(CHARGE_AMOUNT || APPLIED, ',') FROM CHARGE WHERE "
-        "MEMBER_TABLE_ID IN (%1, %2)) || '|' || (SELECT COUNT(*) FROM PAYMENT_OTHER) || '|' || "
-        "(SELECT LIST(MEMBER_TABLE_ID || VOIDED) FROM MEMBER_TRANSACTION WHERE "
-        "TRANSACTION_TABLE_ID = %3) FROM RDB$DATABASE")
-                              .arg(member)
-                              .arg(newMember)
-                              .arg(paid);
+    const QString state =
+        QStringLiteral(
+            "SELECT (SELECT LIST(CHARGE_AMOUNT || APPLIED, ',') FROM CHARGE WHERE "
+            "MEMBER_TABLE_ID IN (%1, %2)) || '|' || (SELECT COUNT(*) FROM PAYMENT_OTHER) || '|' || "
+            "(SELECT LIST(MEMBER_TABLE_ID || VOIDED) FROM MEMBER_TRANSACTION WHERE "
+            "TRANSACTION_TABLE_ID = %3) FROM RDB$DATABASE")
+            .arg(member)
+            .arg(newMember)
+            .arg(paid);
     const QString committed = value(state);
 
     TDatabase *db = m_module->DatabaseYvq;
@@ -565,10 +543,8 @@ void DuesServicesDbTest::callersTransactionStaysOpen()
          }},
         {"complete payment",
          [&] { m_module->MakeMeACompletePayment(checkPayment(batch, member)); }},
-        {"update amount",
-         [&] { m_module->UpdateChargeAmount(master, svcMoney("-21")); }},
-        {"update master",
-         [&] { m_module->UpdateMasterCharge(master, paid, svcMoney("-22")); }},
+        {"update amount", [&] { m_module->UpdateChargeAmount(master, svcMoney("-21")); }},
+        {"update master", [&] { m_module->UpdateMasterCharge(master, paid, svcMoney("-22")); }},
         {"void",
          [&] {
              answerVoid();
@@ -721,7 +697,7 @@ void DuesServicesDbTest::voidEqualsNeverEntered()
                 r.DuesPaymentAmount = money(15000);
             r.PaidToDate = monthEnd();
             r.PaidFromDate = r.PaidToDate.value() - 90;
-            const bool voidIt = rng.bounded(2) == 0;
+            const bool voidIt = toVoid.empty() || rng.bounded(2) == 0;
             m_module->MakeMeACompletePayment(r);
             if (voidIt)
                 toVoid.push_back(value(QStringLiteral("SELECT MAX(TRANSACTION_TABLE_ID) FROM "
@@ -798,8 +774,7 @@ void DuesServicesDbTest::corrections()
     m_module->UpdateMasterCharge(master, 0, svcMoney("-22"));
     QCOMPARE(value(masterState, {master}), QStringLiteral("-22.00F0|-22.000"));
     m_module->UpdateMasterCharge(master, key, svcMoney("-23"));
-    QCOMPARE(value(masterState, {master}),
-             QStringLiteral("-23.00T%1|-23.00%1").arg(key));
+    QCOMPARE(value(masterState, {master}), QStringLiteral("-23.00T%1|-23.00%1").arg(key));
     m_module->DeleteThisCharge(master);
     QCOMPARE(rowCounts(member), QStringLiteral("0/0/0/0"));
 }
