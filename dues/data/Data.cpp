@@ -165,6 +165,7 @@ TDataForm::TDataForm(QWidget *AOwner) : TCustDataForm(AOwner)
     PickRecord = [](const QString &Caption, const QString &Prompt, TDataSet *DataSet) {
         return GetMeADatasetRecord(Caption, Prompt, DataSet, 0, 0, -1);
     };
+    CreateServiceComponents();
 }
 
 TDataForm::~TDataForm() = default;

@@ -7,6 +7,7 @@
 
 #include "dues/data/CustData.h"
 #include "dues/data/DataModuleRules.h"
+#include "dues/data/PaymentRules.h"
 #include "platform/core/Decimal.h"
 
 #include <QString>
@@ -162,6 +163,83 @@ public:
     /// The user's database role is "OFFSHORE_REMOTE".
     bool OffshoreUser() const;
 
+    // ---- charge, payment and transaction services
+    // Every service joins the transaction its caller holds on the update connection and leaves
+    // it open and uncommitted; without one it writes in a transaction of its own. A service that
+    // writes several rows writes all of them or none (a savepoint inside the caller's
+    // transaction). Key procedures run first; their numbers stay used when the write fails.
+    TzbvSQLWriterDataset *Charge_SW;
+    TzbvSQLWriterDataset *Charge_Item_SW;
+    TzbvSQLWriterDataset *swChargeNote;
+    TzbvSQLWriterDataset *swMemberTrans;
+    TzbvSQLWriterDataset *swPayment;
+    TzbvSQLWriterDataset *swPaymentOther;
+    TzbvStoredProc *spGenChargeTableID;
+    TzbvStoredProc *spGenTransID;
+    TLiteQuery *DeleteChargeProcedure;
+    TLiteQuery *spTransferTransaction;
+    /// Reads a batch WITH LOCK, so that a close of the batch cannot race a payment into it.
+    TLiteQuery *BatchLockQuery;
+    /// Marks a transaction voided unless it already is (one row expected).
+    TLiteQuery *VoidTransactionQuery;
+    /// Called before every statement the services write (tests make the k-th one fail).
+    std::function<void()> BeforeServiceStatement;
+
+    /// Inserts a ledger CHARGE row (and its CHARGE_NOTE when ChargeNote is not blank); returns
+    /// the new key. Zero keys, flags and dates are left out.
+    int MakeMeACharge(int MTID, const QString &ThisChargeCode, Currency ThisChargeAmount,
+                      TDateTime ThisChargePeriod, TDateTime ThisChargeDate, int ThisPTID,
+                      int ThisTID, int ThisChargeQuantity, const QString &ThisDivision,
+                      TDateTime PTD, TDateTime PFD, const QString &Applied,
+                      const QString &ChargeNote, int Control_Flag);
+    /// Inserts a MEMBER_TRANSACTION row of the current user; an empty or "0" number is drawn
+    /// from the number generator "T". USER_CODE is not used. Returns the new key.
+    int MakeMeAMemberTransactionRecord(int TRANSACTION_BATCH_TABLE_ID, int MEMBER_TABLE_ID,
+                                       const QString &DUES_CHECK_OFF, const QString &USER_CODE,
+                                       const QString &EMPLOYER_CODE, const QString &COMMENTS,
+                                       const QString &ADJUSTMENT_CODE,
+                                       const QString &MEMBER_DIVISION_CODE,
+                                       const QString &ACTIVITY_CODE, TDateTime TRANSACTION_DATE,
+                                       TDateTime EFFECTIVE_DATE, const QString &TransactionNumber);
+    /// Inserts a PAYMENT row; a receipt number 0 is left out, the pay period is kept only for
+    /// the "DCKO" source. Returns PAYMENT_TABLE_ID.
+    int MakeMeAMemberPaymentRecord(int PAYMENT_TABLE_ID, int TRANSACTION_TABLE_ID,
+                                   int RECEIPT_NUMBER, const QString &PAYMENT_TYPE_CODE,
+                                   const QString &PAYMENT_SOURCE_CODE, const QString &CHECK_NUMBER,
+                                   const QString &PAYMENT_NOTE, Currency PAYMENT_AMOUNT,
+                                   Currency CREDIT_AMOUNT, const QString &APPLIED,
+                                   const QString &RESTRICTED, TDateTime PAYMENT_DATE,
+                                   const QString &RECEIPT_PREFIX, TDateTime PAY_PERIOD_BEGIN,
+                                   TDateTime PAY_PERIOD_END);
+    /// Writes a transaction, its payment (same key, the sum of the lines, applied) and its dues,
+    /// permit and initiation lines: all of them or none. Raises payment_messages::SBatchClosed
+    /// when the batch is closed. Always true when it returns.
+    bool MakeMeACompletePayment(const dues::CompletePaymentRequest &Request);
+    /// The same with the arguments in their traditional order.
+    bool MakeMeACompletePayment(int BatchTableID, int MemberTableID,
+                                const QString &DuesCheckOffValue, const QString &EmployerCode,
+                                const QString &PaymentNote, const QString &AdjustmentCode,
+                                const QString &DivisionCode, const QString &ActivityCode,
+                                TDateTime EffectiveDate, int ReceiptNumber,
+                                const QString &PaymentTypeCode, const QString &PaymentSourceCode,
+                                const QString &CheckNumber, Currency DuesPaymentAmount,
+                                Currency InitPaymentAmount, Currency PermitPaymentAmount,
+                                const QString &ReceiptPrefix, TDateTime PaidFromDate,
+                                TDateTime PaidToDate, const QString &TransactionNumber);
+    /// Voids a payment transaction after the user confirmed and gave a comment: the transaction
+    /// is marked voided ("V") and PAYMENT_OTHER records who and when, both or neither; nothing
+    /// is deleted. False when the user declined or it was voided already (error box). Raises
+    /// payment_messages::STooOldToVoid for a payment more than 30 days old.
+    bool VoidThisTransaction(int TTID, int PTID, const QString &ReconciledString,
+                             const QString &VOIDEDString, TDateTime TRANSDATE, Currency PAYAMT);
+    /// Moves a transaction and its lines to another member (TRANSFER_MEMBER_TRANSACTION).
+    bool TransferTransaction(int TTID, int OldMTID, int NewMTID, const QString &OldDivision,
+                             const QString &NewDivision);
+    void DeleteThisCharge(int TargetChargeID);
+    void UpdateChargeAmount(int Charge_Table_ID, Currency ThisChargeAmount);
+    /// Sets a master charge's amount (and its payment when PTID is not 0) and its first item.
+    void UpdateMasterCharge(int MasterTableID, int PTID, Currency NewAmount);
+
 protected:
     void FormCreate() override;
     void FormDestroy() override;
@@ -172,6 +250,7 @@ private:
     void writeStaffPort(const QString &portCode, bool staffRowExists);
     void publishUserDetails();
     TField *writerField(TzbvSQLWriterDataset *dataset, const QString &name);
+    void CreateServiceComponents();
 };
 
 /// The user's working batch (-5 when the user has given it up).
