@@ -497,6 +497,7 @@ void TCustomYvqMainEntryForm::editPrimary()
 
 void TCustomYvqMainEntryForm::UpdateDivisions()
 {
+    const th::ScopeGuard buttons([this] { UpdateButtonState(); });
     FDivisionErrorMessage.clear();
     if (!FDivisionDataset)
         return;
@@ -603,6 +604,7 @@ void TCustomYvqMainEntryForm::DeleteDivisions()
     FDivisionDataset->First();
     while (!FDivisionDataset->IsEmpty())
         FDivisionDataset->Delete();
+    UpdateButtonState();
 }
 
 void TCustomYvqMainEntryForm::ApplyAllDatasetUpdates()
@@ -610,7 +612,39 @@ void TCustomYvqMainEntryForm::ApplyAllDatasetUpdates()
     if (!UserPressedSave && PromptUserBeforeSaving() && MainDatasetAssistant->CanApplyUpdates() &&
         MessageDlg(SSaveChanges, mtConfirmation, mbOKCancel) != mrOk)
         Abort();
-    MainDatasetAssistant->ApplyUpdates();
+    TDataSet *master = MainDatasetAssistant->Dataset();
+    // The primary record posts inside the transaction; when a later step fails, the transaction
+    // rolls back but the record would show as saved and a retry would not write it again. Its
+    // edit is put back as it was, so the cached changes stay for another try.
+    QList<QPair<QString, Variant>> pendingEdit;
+    if (master && master->State() == dsEdit)
+        for (int i = 0; i < master->FieldCount(); ++i) {
+            TField *field = master->Fields().Fields(i);
+            if (field->FieldKind() == fkData && field->Value() != field->OldValue())
+                pendingEdit.append({field->FieldName(), field->Value()});
+        }
+    try {
+        MainDatasetAssistant->ApplyUpdates();
+    } catch (...) {
+        if (!pendingEdit.isEmpty() && master->State() == dsBrowse)
+            restorePendingEdit(master, pendingEdit);
+        throw;
+    }
+}
+
+void TCustomYvqMainEntryForm::restorePendingEdit(TDataSet *master,
+                                                 const QList<QPair<QString, Variant>> &values)
+{
+    const QString keyName = FPrimaryKeyField.mid(FPrimaryKeyField.indexOf(QLatin1Char('.')) + 1);
+    TField *keyField = keyName.isEmpty() ? nullptr : master->FindField(keyName);
+    const Variant key = keyField ? keyField->Value() : Variant();
+    // The server still holds the record as it was before the failed save.
+    master->Refresh();
+    if (keyField && !master->Locate(keyName, key))
+        return;
+    master->Edit();
+    for (const auto &[name, value] : values)
+        master->FieldByName(name)->SetValue(value);
 }
 
 void TCustomYvqMainEntryForm::RefreshData()

@@ -8,6 +8,10 @@
 
 #include "framework/Entry.h"
 #include "framework/core/MemberStyleServices.h"
+#include "platform/dataset/Variant.h"
+
+#include <QList>
+#include <QPair>
 
 #include <memory>
 
@@ -238,6 +242,7 @@ private:
     bool verificationEnabled() const;
     bool plus4Empty() const;
     void editPrimary();
+    void restorePendingEdit(TDataSet *master, const QList<QPair<QString, Variant>> &values);
 
     TDataSet *FPrimaryDataset = nullptr;
     QString FPrimaryKeyField;

@@ -254,8 +254,7 @@ TSamplePersonForm *MemberStyleFormTest::showForm()
 TSamplePersonForm *MemberStyleFormTest::showPerson(int id)
 {
     TSamplePersonForm *form = showForm();
-    form->GetMainRecord(form->DefaultSearchDialog(), form->PrimaryKeyField(),
-                        QString::number(id));
+    form->GetMainRecord(form->DefaultSearchDialog(), form->PrimaryKeyField(), QString::number(id));
     return form;
 }
 
@@ -323,11 +322,16 @@ void MemberStyleFormTest::zipTakesPlusFourOnlyWhenFiveCharacters_data()
     QTest::addColumn<QString>("zip");
     QTest::addColumn<QString>("plus4");
     QTest::addColumn<QStringList>("asked");
-    QTest::newRow("five and four") << "43604" << "1234" << QStringList{"C:43604-1234"};
-    QTest::newRow("five, no four") << "43604" << "" << QStringList{"C:43604"};
-    QTest::newRow("nine digits, no dash") << "436041234" << "5678" << QStringList{"C:436041234"};
-    QTest::newRow("already joined") << "43604-1234" << "9999" << QStringList{"C:43604-1234"};
-    QTest::newRow("no ZIP") << "" << "1234" << QStringList{};
+    QTest::newRow("five and four") << "43604"
+                                   << "1234" << QStringList{"C:43604-1234"};
+    QTest::newRow("five, no four") << "43604"
+                                   << "" << QStringList{"C:43604"};
+    QTest::newRow("nine digits, no dash") << "436041234"
+                                          << "5678" << QStringList{"C:436041234"};
+    QTest::newRow("already joined") << "43604-1234"
+                                    << "9999" << QStringList{"C:43604-1234"};
+    QTest::newRow("no ZIP") << ""
+                            << "1234" << QStringList{};
 }
 
 void MemberStyleFormTest::zipTakesPlusFourOnlyWhenFiveCharacters()
@@ -388,9 +392,12 @@ void MemberStyleFormTest::countyAndFips_data()
     QTest::addColumn<QString>("fips");
     QTest::newRow("digits become the FIPS code and a name") << "039" << false << "DEFIANCE"
                                                             << "039";
-    QTest::newRow("a name clears the FIPS code") << "WOOD" << false << "WOOD" << "";
-    QTest::newRow("nothing: from the ZIP") << "" << true << "ZIPCOUNTY" << "";
-    QTest::newRow("nothing, no ZIP look-up") << "" << false << "" << "";
+    QTest::newRow("a name clears the FIPS code") << "WOOD" << false << "WOOD"
+                                                 << "";
+    QTest::newRow("nothing: from the ZIP") << "" << true << "ZIPCOUNTY"
+                                           << "";
+    QTest::newRow("nothing, no ZIP look-up") << "" << false << ""
+                                             << "";
 }
 
 void MemberStyleFormTest::countyAndFips()
@@ -435,8 +442,7 @@ void MemberStyleFormTest::addressButtonAsksOnlyAfterFailedLabelService_data()
     QTest::newRow("label service failed, No") << false << int(esFailed) << int(mrNo) << false;
     QTest::newRow("label service unknown: no question")
         << false << int(esUnknown) << int(mrNone) << true;
-    QTest::newRow("label service OK: left inactive")
-        << false << int(esOK) << int(mrNone) << false;
+    QTest::newRow("label service OK: left inactive") << false << int(esOK) << int(mrNone) << false;
 }
 
 void MemberStyleFormTest::addressButtonAsksOnlyAfterFailedLabelService()
@@ -451,7 +457,8 @@ void MemberStyleFormTest::addressButtonAsksOnlyAfterFailedLabelService()
     TSamplePersonForm *form = showPerson(1);
     QVERIFY(form->VerifyAddressButton->Enabled());
     if (answer != mrNone)
-        m_prompts.expectMessage(TModalResult(answer), custyvqmainentry_messages::SVerificationServerProblem);
+        m_prompts.expectMessage(TModalResult(answer),
+                                custyvqmainentry_messages::SVerificationServerProblem);
     if (verified)
         m_prompts.expectMessage(mrOk, QStringLiteral("Address successfully verified"));
     form->VerifyAddressButton->Click();
@@ -505,7 +512,8 @@ void MemberStyleFormTest::failedDetailSaveLeavesNothingAndKeepsCache()
 
     form->SaveButton->Click();
     QCOMPARE(m_errors.size(), 1);
-    QVERIFY2(m_errors.first().contains(QStringLiteral("bad division")), qPrintable(m_errors.first()));
+    QVERIFY2(m_errors.first().contains(QStringLiteral("bad division")),
+             qPrintable(m_errors.first()));
     QCOMPARE(serverText(QStringLiteral("select LAST_NAME from SAMPLE_PERSON where "
                                        "MEMBER_TABLE_ID = 2")),
              QStringLiteral("ROE"));
