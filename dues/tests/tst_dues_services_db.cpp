@@ -460,9 +460,11 @@ void DuesServicesDbTest::completePaymentAllOrNothing()
 
     // A failure raised by the engine itself, at the last line, takes the others back as well.
     run(*m_db, QStringLiteral("CREATE EXCEPTION E_SVC_TEST 'refused by the test'"));
+    // The marked amount lies outside every amount the other tests make, so the trigger, which
+    // stays, refuses nothing of theirs.
     run(*m_db, QStringLiteral("CREATE TRIGGER SVC_TEST_REFUSE FOR CHARGE BEFORE INSERT AS BEGIN "
-                              "IF (NEW.CHARGE_AMOUNT = 25.01) THEN EXCEPTION E_SVC_TEST; END"));
-    r.InitPaymentAmount = svcMoney("25.01");
+                              "IF (NEW.CHARGE_AMOUNT = 9876.54) THEN EXCEPTION E_SVC_TEST; END"));
+    r.InitPaymentAmount = svcMoney("9876.54");
     QVERIFY_THROWS_EXCEPTION(Exception, m_module->MakeMeACompletePayment(r));
     QCOMPARE(rowCounts(other), QStringLiteral("0/0/0/0"));
 
@@ -655,6 +657,8 @@ void DuesServicesDbTest::voidEqualsNeverEntered()
         seedText.isEmpty() ? quint32(QDateTime::currentMSecsSinceEpoch()) : seedText.toUInt();
     QRandomGenerator rng(seed);
     const QString where = QStringLiteral("seed %1 (TH_TEST_SEED)").arg(seed);
+    // Also in the log up front, so an exception that ends the test still names its seed.
+    qInfo("voidEqualsNeverEntered: %s", qPrintable(where));
     const int batch = addBatch(false);
     const QStringList codes = {QStringLiteral("A"), QStringLiteral("2"), QStringLiteral("4")};
     const auto money = [&](int maxCents) {

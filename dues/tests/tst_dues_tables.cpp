@@ -477,6 +477,8 @@ void TestDuesTables::chargeStatusFollowsEveryWrite()
     const quint32 seed =
         seedText.isEmpty() ? quint32(QDateTime::currentMSecsSinceEpoch()) : seedText.toUInt();
     QRandomGenerator rng(seed);
+    // In the log up front, so an exception that ends the test still names its seed.
+    qInfo("chargeStatusFollowsEveryWrite: seed %u (TH_TEST_SEED)", seed);
     Sql &sql = *m_sql;
     Model model;
 
