@@ -31,6 +31,9 @@ TEMailCreationDlg::TEMailCreationDlg(QWidget *AOwner) : TScaledLibraryForm(AOwne
     };
     Panel1 = new TPanel(this);
     Panel1->SetName(QStringLiteral("Panel1"));
+    // The panel only carries the recipients' caption; a bevel squeezed round it looked like a
+    // button and clipped the text.
+    Panel1->SetBevelOuter(bvNone);
     auto *panelLayout = new QHBoxLayout(Panel1);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     m_toLabel = new TLabel(Panel1);

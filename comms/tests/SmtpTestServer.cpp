@@ -112,6 +112,20 @@ void SmtpTestServer::ClearLog()
     QFile::remove(m_dir.filePath(QStringLiteral("log.jsonl")));
 }
 
+QJsonObject ParseWithPython(const QByteArray &Message)
+{
+    QProcess parser;
+    parser.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    parser.start(python(), {script(), QStringLiteral("--parse")});
+    if (!parser.waitForStarted(20000))
+        return {};
+    parser.write(Message);
+    parser.closeWriteChannel();
+    if (!parser.waitForFinished(20000) || parser.exitCode() != 0)
+        return {};
+    return QJsonDocument::fromJson(parser.readAllStandardOutput()).object();
+}
+
 bool MakeTestCertificate(const QString &Folder, QString *CertificatePath, QString *KeyPath)
 {
     *CertificatePath = Folder + QStringLiteral("/server.crt");

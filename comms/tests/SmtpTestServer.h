@@ -10,7 +10,9 @@
 
 namespace smtptest {
 /// The local SMTP server of smtp_test_server.py, run for one test class. Recipients whose local
-/// part starts with "bad" and senders starting with "refused" are refused.
+/// part starts with "bad" and senders starting with "refused" are refused; a recipient starting
+/// with "drop" makes the server close the connection in the middle of the DATA (logged as
+/// event "drop").
 class SmtpTestServer
 {
 public:
@@ -37,6 +39,10 @@ private:
     QTemporaryDir m_dir;
     quint16 m_port = 0;
 };
+
+/// The message as Python's email package decodes it (see --parse in smtp_test_server.py); empty
+/// when the script fails.
+QJsonObject ParseWithPython(const QByteArray &Message);
 
 /// A self-signed certificate for 127.0.0.1 made with openssl in Folder.
 bool MakeTestCertificate(const QString &Folder, QString *CertificatePath, QString *KeyPath);

@@ -3,15 +3,22 @@
 
 Listens on 127.0.0.1 on a free port and prints "PORT <n>" once ready. Recipients whose local
 part starts with "bad" and senders whose local part starts with "refused" are refused with 550.
+When a recipient's local part starts with "drop", the server reads one line of the DATA and then
+closes the connection without an answer.
 Every command the tests look at is appended to the log file as one JSON object per line, before
 the server answers it, so a client that has its answer can read the log.
 Options: --log FILE (required), --tls CERT KEY (offer STARTTLS), --auth USER PASSWORD (accept
 this log-in, offered only after STARTTLS), --auth-without-tls (offer it without TLS too),
 --require-auth (refuse mail without log-in).
+
+With --parse the script reads one message from stdin with Python's email package instead and
+prints what it decoded as one JSON object.
 """
 import argparse
 import asyncio
 import base64
+import email
+import email.policy
 import json
 import sys
 
@@ -56,7 +63,53 @@ class Recorder:
         return "250 Message accepted"
 
 
+class DroppingSMTP(SMTP):
+    """Drops the link during DATA for recipients starting with "drop"."""
+
+    async def smtp_DATA(self, arg):
+        dropping = any(r.split("@")[0].lower().startswith("drop")
+                       for r in self.envelope.rcpt_tos)
+        if not dropping:
+            return await super().smtp_DATA(arg)
+        await self.push("354 End data with <CR><LF>.<CR><LF>")
+        line = await self._reader.readuntil(b"\r\n")
+        self.event_handler.write(event="drop", received=len(line))
+        self.transport.abort()
+
+
+def mailboxes(header):
+    if header is None:
+        return []
+    return [{"name": a.display_name, "address": a.addr_spec} for a in header.addresses]
+
+
+def parse_message(raw):
+    """The message as Python's email package reads it, strictly (policy.default)."""
+    msg = email.message_from_bytes(raw, policy=email.policy.default)
+    defects = [type(d).__name__ for d in msg.defects]
+    parts = []
+    for part in msg.walk():
+        defects += [type(d).__name__ for d in part.defects]
+        if part.is_multipart():
+            continue
+        entry = {"type": part.get_content_type(), "filename": part.get_filename(),
+                 "disposition": part.get_content_disposition()}
+        payload = part.get_payload(decode=True) or b""
+        entry["size"] = len(payload)
+        if part.get_content_maintype() == "text":
+            entry["text"] = part.get_content()
+        parts.append(entry)
+    return {"subject": str(msg["subject"]), "from": mailboxes(msg["from"]),
+            "to": mailboxes(msg["to"]), "cc": mailboxes(msg["cc"]),
+            "headers": [k.lower() for k in msg.keys()],
+            "x": {k.lower(): str(v) for k, v in msg.items() if k.lower().startswith("x-")},
+            "type": msg.get_content_type(), "parts": parts, "defects": defects}
+
+
 def main():
+    if "--parse" in sys.argv[1:]:
+        print(json.dumps(parse_message(sys.stdin.buffer.read())))
+        return
     parser = argparse.ArgumentParser()
     parser.add_argument("--log", required=True)
     parser.add_argument("--tls", nargs=2)
@@ -77,13 +130,14 @@ def main():
               and auth_data.login == args.auth[0].encode()
               and auth_data.password == args.auth[1].encode())
         recorder.write(event="auth", mechanism=mechanism, ok=ok)
-        return AuthResult(success=ok)
+        # Not "handled": aiosmtpd then answers a refusal with 535 itself.
+        return AuthResult(success=ok, handled=False)
 
     def factory():
-        return SMTP(recorder, hostname="test.local", tls_context=tls_context,
-                    auth_required=args.require_auth,
-                    auth_require_tls=not args.auth_without_tls,
-                    authenticator=authenticator if args.auth else None, timeout=30)
+        return DroppingSMTP(recorder, hostname="test.local", tls_context=tls_context,
+                            auth_required=args.require_auth,
+                            auth_require_tls=not args.auth_without_tls,
+                            authenticator=authenticator if args.auth else None, timeout=30)
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)

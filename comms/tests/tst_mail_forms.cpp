@@ -11,8 +11,10 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "shell/CustMAIN.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -259,6 +261,51 @@ private slots:
                            &attachments, {}, true, false, false, true, {}, {}, 4);
         QCOMPARE(m_launches.size(), 1);
         QVERIFY(m_launches.first().contains(path));
+    }
+
+    void emailedReceiptArrivesAsPdf_data()
+    {
+        QTest::addColumn<bool>("html");
+        QTest::newRow("plain text") << false;
+        QTest::newRow("html") << true;
+    }
+
+    void emailedReceiptArrivesAsPdf()
+    {
+        QFETCH(bool, html);
+        requireServer();
+        // The receipt is written to the temporary folder; sending leaves nothing else there and
+        // the caller's file as it was.
+        QTemporaryDir temp;
+        const QByteArray oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&oldTemp] { qputenv("TMPDIR", oldTemp); });
+        QCOMPARE(QDir::tempPath(), temp.path());
+        const QString receipt = QDir(QDir::tempPath()).filePath(QStringLiteral("Receipt.pdf"));
+        const QByteArray pdf("%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n%%EOF\n");
+        QFile f(receipt);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pdf);
+        f.close();
+
+        SetEmailReportFormFactory([] { return TForm::Create<StoreForm>(nullptr); });
+        EmailReport(QStringLiteral("member@x.org"), QStringLiteral("clerk@x.org"),
+                    QStringLiteral("E-Receipt"),
+                    QStringLiteral("Please see the attached payment receipt"), {}, {}, receipt,
+                    false, html, {}, {}, false);
+        SetEmailReportFormFactory({});
+
+        QCOMPARE(m_server.Messages().size(), 1);
+        const mimetest::Message parsed = mimetest::parse(m_server.Messages().first());
+        QCOMPARE(parsed.parts.size(), 2);
+        QCOMPARE(parsed.parts.at(1).contentType, QStringLiteral("application/pdf"));
+        QCOMPARE(parsed.parts.at(1).fileName, QStringLiteral("Receipt.pdf"));
+        QCOMPARE(parsed.parts.at(1).content, pdf);
+        QCOMPARE(
+            QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"Receipt.pdf"});
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), pdf);
     }
 
     void emailReportPrefixesFailures()

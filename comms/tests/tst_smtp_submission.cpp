@@ -2,6 +2,7 @@
 
 #include "comms/SmtpClient.h"
 #include "comms/SmtpSubmission.h"
+#include "comms/zbvSendMail.h"
 #include "platform/core/Exception.h"
 
 #include <QFile>
@@ -55,6 +56,25 @@ QStringList rcptAddresses(const QList<QJsonObject> &Events)
         addresses << event.value(QStringLiteral("address")).toString();
     return addresses;
 }
+
+QStringList dataRecipients(const QJsonObject &DataEvent)
+{
+    QStringList rcpts;
+    for (const QJsonValue &rcpt : DataEvent.value(QStringLiteral("rcpts")).toArray())
+        rcpts << rcpt.toString();
+    rcpts.sort();
+    return rcpts;
+}
+
+/// Display names and addresses of one address header as Python read it: "name|address".
+QStringList pythonMailboxes(const QJsonObject &Parsed, const QString &Header)
+{
+    QStringList mailboxes;
+    for (const QJsonValue &v : Parsed.value(Header).toArray())
+        mailboxes << v[QStringLiteral("name")].toString() + u'|' +
+                         v[QStringLiteral("address")].toString();
+    return mailboxes;
+}
 } // namespace smtptest
 
 /// SMTP submission in Bcc batches against a local SMTP server.
@@ -70,13 +90,18 @@ private slots:
     void singleMessageKeepsDotLinesAndCountsBytes();
     void caseDuplicateGetsOneRcpt();
     void refusedRecipientCancelledByHandler();
+    void refusedRecipientHandlerContinues();
     void refusedRecipientWithoutHandler_data();
     void refusedRecipientWithoutHandler();
     void allRecipientsRefused();
     void refusedSenderRaises();
+    void linkDroppedDuringData_data();
+    void linkDroppedDuringData();
     void credentialsNeverWithoutTls();
+    void wrongPasswordFailsLogin();
     void startTlsAndAuthWithoutCredentialsInLog();
     void untrustedCertificateFailsLogin();
+    void pythonDecodesComponentMessage();
 
 private:
     bool startTlsServer();
@@ -204,6 +229,34 @@ void SmtpSubmissionTest::refusedRecipientCancelledByHandler()
         QStringLiteral("TzbvMailMsg.MailWithSynapse(): Before SMTP.Logout()")));
 }
 
+void SmtpSubmissionTest::refusedRecipientHandlerContinues()
+{
+    smtptest::SubmissionRecord record;
+    TSmtpSubmission s = smtptest::submissionTo(m_server.Port(), record);
+    // Two Bcc per batch: the refused one is in the first batch, the second batch still goes.
+    s.MaxRecipients = 3;
+    s.EmailTo = QStringLiteral("ok@x.org");
+    s.BCC = QStringLiteral("b1@x.org, bad2@x.org, b3@x.org, b4@x.org");
+    QList<QStringList> offered;
+    s.RecipientsRejected = [&offered](const QStringList &Rejected, bool &ContinueSending) {
+        offered << Rejected;
+        ContinueSending = true;
+    };
+    SendSmtpBatches(s);
+
+    QCOMPARE(offered, QList<QStringList>{QStringList{"bad2@x.org"}});
+    const QList<QJsonObject> data = m_server.Events(QStringLiteral("data"));
+    QCOMPARE(data.size(), 2);
+    QCOMPARE(smtptest::dataRecipients(data.at(0)), (QStringList{"b1@x.org", "ok@x.org"}));
+    QCOMPARE(smtptest::dataRecipients(data.at(1)),
+             (QStringList{"b3@x.org", "b4@x.org", "ok@x.org"}));
+    QCOMPARE(record.badAddresses, QStringList{"bad2@x.org"});
+    QVERIFY(!record.lines.join(u'\n').contains(QStringLiteral("cancelled")));
+    QCOMPARE(record.lines.count(
+                 QStringLiteral("TzbvMailMsg.MailWithSynapse(): SMTP.MailData() accepted")),
+             2);
+}
+
 void SmtpSubmissionTest::refusedRecipientWithoutHandler_data()
 {
     QTest::addColumn<bool>("includeReason");
@@ -270,6 +323,36 @@ void SmtpSubmissionTest::refusedSenderRaises()
         QStringLiteral("TzbvMailMsg.MailWithSynapse(): Before SMTP.Logout()")));
 }
 
+void SmtpSubmissionTest::linkDroppedDuringData_data()
+{
+    QTest::addColumn<int>("bodyLines");
+    // A short message is written whole before the server goes; a long one is cut off while the
+    // client is still writing it.
+    QTest::newRow("while waiting for the answer") << 3;
+    QTest::newRow("while writing") << 200000;
+}
+
+void SmtpSubmissionTest::linkDroppedDuringData()
+{
+    QFETCH(int, bodyLines);
+    smtptest::SubmissionRecord record;
+    TSmtpSubmission s = smtptest::submissionTo(m_server.Port(), record);
+    s.EmailTo = QStringLiteral("drop1@x.org");
+    const QByteArray body = QByteArray("line of the message body\r\n").repeated(bodyLines);
+    s.BuildMessage = [&body](const QString &) {
+        return smtptest::testMessage(QString::fromLatin1(body));
+    };
+    QVERIFY_THROWS_EXCEPTION(Exception, SendSmtpBatches(s));
+
+    QCOMPARE(m_server.Events(QStringLiteral("drop")).size(), 1);
+    QVERIFY(m_server.Events(QStringLiteral("data")).isEmpty());
+    const QString log = record.lines.join(u'\n');
+    QVERIFY(!log.contains(QStringLiteral("SMTP.MailData() accepted")));
+    QVERIFY(!log.contains(QStringLiteral("recipients: ")));
+    // The session is still closed and its report written.
+    QVERIFY(log.contains(QStringLiteral("TzbvMailMsg.MailWithSynapse(): Before SMTP.Logout()")));
+}
+
 void SmtpSubmissionTest::credentialsNeverWithoutTls()
 {
     smtptest::SubmissionRecord record;
@@ -321,6 +404,33 @@ void SmtpSubmissionTest::startTlsAndAuthWithoutCredentialsInLog()
         QVERIFY2(!log.contains(QString::fromLatin1(secret)), secret.constData());
 }
 
+void SmtpSubmissionTest::wrongPasswordFailsLogin()
+{
+    QVERIFY(startTlsServer());
+    smtptest::SubmissionRecord record;
+    TSmtpSubmission s = smtptest::submissionTo(m_tlsServer.Port(), record);
+    s.UserName = QStringLiteral("mailuser");
+    s.Password = QStringLiteral("not-the-Pa55");
+    s.ExtraCaCertificates = QSslCertificate::fromPath(m_certificate);
+    try {
+        SendSmtpBatches(s);
+        QFAIL("a refused log-in must not pass for a sent message");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QString::fromLatin1(SSmtpLoginFailed));
+    }
+    const QList<QJsonObject> auth = m_tlsServer.Events(QStringLiteral("auth"));
+    QCOMPARE(auth.size(), 1);
+    QVERIFY(!auth.first().value(QStringLiteral("ok")).toBool());
+    QVERIFY(m_tlsServer.Events(QStringLiteral("mail")).isEmpty());
+    QCOMPARE(record.mailStatus,
+             (QStringList{"", QString::fromLatin1(SSmtpAuthFailedStatus), "error", ""}));
+    QVERIFY(record.lines.contains(
+        QStringLiteral("TzbvMailMsg.MailWithSynapse(): SMTP.Login() failed")));
+    // The server's refusal is what the log shows, not a time-out.
+    QVERIFY(record.lines.contains(QStringLiteral(
+        "TzbvMailMsg.MailWithSynapse(): 535 5.7.8 Authentication credentials invalid")));
+}
+
 void SmtpSubmissionTest::untrustedCertificateFailsLogin()
 {
     QVERIFY(startTlsServer());
@@ -335,6 +445,77 @@ void SmtpSubmissionTest::untrustedCertificateFailsLogin()
         QCOMPARE(e.Message(), QString::fromLatin1(SSmtpLoginFailed));
     }
     QVERIFY(m_tlsServer.Events(QStringLiteral("auth")).isEmpty());
+}
+
+void SmtpSubmissionTest::pythonDecodesComponentMessage()
+{
+    const QString attachmentName =
+        QStringLiteral("Quittung für Zoë Ångström – Beitrag März bis Dezember №17.pdf");
+    const QString path = m_dir.filePath(attachmentName);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n% receipt\n");
+    file.close();
+    const QString subject =
+        QStringLiteral("Ihre Quittung – Grüße aus dem Büro, Zoë Ångström; Beitrag für März €");
+    const QString html = QStringLiteral("<html><body><p>Grüße, Zoë – 10 €</p></body></html>");
+
+    TzbvMailMsg m;
+    m.SetMailMethod(2);
+    m.SetMailHost(QStringLiteral("127.0.0.1"));
+    m.SetPort(m_server.Port());
+    m.PauseBetweenBatches = [](int) {};
+    m.SetFrom(QStringLiteral("office@x.org"));
+    m.SetReplyToName(QStringLiteral("Büro Łódź"));
+    m.SetReplyToEmail(QStringLiteral("reply@x.org"));
+    m.SetEmailTo(QStringLiteral("José Müller <jose@x.org>, \"Lee, Ånn\" <ann@x.org>"));
+    m.SetCC(QStringLiteral("Frédéric Ü <fred@x.org>"));
+    m.SetBCC(QStringLiteral("Geheim Ö <hidden1@x.org>, hidden2@x.org"));
+    m.SetSubject(subject);
+    m.SetContentType(ctHTML);
+    m.SetMessageBody(html);
+    m.AttachmentFileList() << path;
+    m.SetUnion(QStringLiteral("Local 12 Union"));
+    m.SetLocalNum(QStringLiteral("12"));
+    m.SetZBVData(QStringLiteral("MTID=4711; Büro"));
+    m.MailItEx();
+
+    const QList<QJsonObject> data = m_server.Events(QStringLiteral("data"));
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(
+        smtptest::dataRecipients(data.first()),
+        (QStringList{"ann@x.org", "fred@x.org", "hidden1@x.org", "hidden2@x.org", "jose@x.org"}));
+    const QJsonObject parsed = smtptest::ParseWithPython(m_server.Messages().first());
+    QVERIFY2(!parsed.isEmpty(), "python could not read the message");
+    QCOMPARE(parsed.value(QStringLiteral("defects")).toArray(), QJsonArray());
+    QCOMPARE(parsed.value(QStringLiteral("subject")).toString(), subject);
+    QCOMPARE(smtptest::pythonMailboxes(parsed, QStringLiteral("from")),
+             QStringList{"Büro Łódź|office@x.org"});
+    QCOMPARE(smtptest::pythonMailboxes(parsed, QStringLiteral("to")),
+             (QStringList{"José Müller|jose@x.org", "Lee, Ånn|ann@x.org"}));
+    QCOMPARE(smtptest::pythonMailboxes(parsed, QStringLiteral("cc")),
+             QStringList{"Frédéric Ü|fred@x.org"});
+    const QJsonArray headers = parsed.value(QStringLiteral("headers")).toArray();
+    QVERIFY(!headers.contains(QStringLiteral("bcc")));
+    QVERIFY(!QString::fromLatin1(m_server.Messages().first()).contains(QStringLiteral("hidden")));
+    const QJsonObject x = parsed.value(QStringLiteral("x")).toObject();
+    QCOMPARE(x.value(QStringLiteral("x-union-code")).toString(), QStringLiteral("Local 12 Union"));
+    QCOMPARE(x.value(QStringLiteral("x-local-num")).toString(), QStringLiteral("12"));
+    QCOMPARE(x.value(QStringLiteral("x-zbv-data")).toString(), QStringLiteral("MTID=4711; Büro"));
+
+    QCOMPARE(parsed.value(QStringLiteral("type")).toString(), QStringLiteral("multipart/mixed"));
+    const QJsonArray parts = parsed.value(QStringLiteral("parts")).toArray();
+    QCOMPARE(parts.size(), 2);
+    const QJsonObject body = parts.at(0).toObject();
+    QCOMPARE(body.value(QStringLiteral("type")).toString(), QStringLiteral("text/html"));
+    QCOMPARE(body.value(QStringLiteral("text")).toString().remove(u'\r').trimmed(), html);
+    const QJsonObject attachment = parts.at(1).toObject();
+    QCOMPARE(attachment.value(QStringLiteral("type")).toString(),
+             QStringLiteral("application/pdf"));
+    QCOMPARE(attachment.value(QStringLiteral("disposition")).toString(),
+             QStringLiteral("attachment"));
+    QCOMPARE(attachment.value(QStringLiteral("filename")).toString(), attachmentName);
+    QCOMPARE(attachment.value(QStringLiteral("size")).toInt(), 19);
 }
 
 QTEST_GUILESS_MAIN(SmtpSubmissionTest)
