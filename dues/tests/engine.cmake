@@ -1,0 +1,3 @@
+# Tests of the charge calculation engine and its procedures.
+th_add_test(tst_dues_engine SOURCES tst_dues_engine.cpp
+    LIBS th_dues_core th_testsupport LABEL unit TIMEOUT 120)
