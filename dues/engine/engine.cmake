@@ -1,0 +1,4 @@
+# The charge calculation engine.
+list(APPEND DUES_CORE_SOURCES
+    engine/CustomChargeCalcForm.cpp
+)

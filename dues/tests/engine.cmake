@@ -1,0 +1,5 @@
+# Tests of the charge calculation engine and its procedures.
+th_add_test(tst_dues_engine SOURCES tst_dues_engine.cpp
+    LIBS th_dues_core th_testsupport LABEL unit TIMEOUT 120)
+th_add_test(tst_dues_engine_db SOURCES tst_dues_engine_db.cpp
+    LIBS th_dues_core th_testsupport LABEL db TIMEOUT 120)

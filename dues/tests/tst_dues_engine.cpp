@@ -1,0 +1,418 @@
+// The charge calculation engine on one member: items per period, the charge-thru date moving
+// forward and back, recomputing and deleting, the item and charge rules of the charge set-up,
+// the payment-date checks, and the save points on a failing calc.
+
+#include "dues/data/Flags.h"
+#include "dues/engine/CustomChargeCalcForm.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace engine_messages;
+
+namespace {
+
+Decimal engDec(const QString &text)
+{
+    return Decimal::fromString(text);
+}
+
+TDateTime engDate(int y, int m, int d)
+{
+    return EncodeDate(y, m, d);
+}
+
+const int engMember = 7;
+const int engChargeId = 100;
+
+/// One member, a charge set-up of several codes and the calcs they name.
+struct engFixture
+{
+    TCustomChargeCalcForm engine;
+    ChargeSetup setup;
+    PaidThruStore paidThru;
+    MemberRecord member;
+    MemberRecord work;
+    ChargeRow charge;
+    std::vector<ChargeItemRow> items;
+    std::vector<MemberHistoryValueRow> history;
+
+    engFixture()
+    {
+        engine.Today = [] { return engDate(2024, 6, 15); };
+        constant(QStringLiteral("DuesCalc"), QStringLiteral("10"));
+        constant(QStringLiteral("ZeroCalc"), QStringLiteral("0"));
+        // Unrounded, so the item's own rounding to cents is what the test sees.
+        constant(QStringLiteral("Eighth"), QStringLiteral("0.0625"))->RoundOffMethod = rmNone;
+        constant(QStringLiteral("ThirteenFive"), QStringLiteral("0.0675"))->RoundOffMethod = rmNone;
+        type(QStringLiteral("A"), QStringLiteral("M"));
+        item(QStringLiteral("A"), 1, QStringLiteral("DuesCalc"), QStringLiteral("M"));
+        type(QStringLiteral("AQ"), QStringLiteral("M"));
+        item(QStringLiteral("AQ"), 1, QStringLiteral("DuesCalc"), QStringLiteral("Q"));
+        type(QStringLiteral("B2"), QStringLiteral("M"));
+        item(QStringLiteral("B2"), 1, QStringLiteral("DuesCalc"), QStringLiteral("M"));
+        item(QStringLiteral("B2"), 2, QStringLiteral("DuesCalc"), QStringLiteral("M"), false);
+        type(QStringLiteral("B1"), QStringLiteral("M"));
+        item(QStringLiteral("B1"), 1, QStringLiteral("DuesCalc"), QStringLiteral("M"), false);
+        type(QStringLiteral("H1"), QStringLiteral("N"));
+        item(QStringLiteral("H1"), 1, QStringLiteral("Eighth"), QStringLiteral("N"));
+        type(QStringLiteral("H2"), QStringLiteral("N"));
+        item(QStringLiteral("H2"), 1, QStringLiteral("ThirteenFive"), QStringLiteral("N"));
+        type(QStringLiteral("Z0"), QStringLiteral("M"));
+        item(QStringLiteral("Z0"), 1, QStringLiteral("ZeroCalc"), QStringLiteral("M"));
+        type(QStringLiteral("ZP"), QStringLiteral("M")).PAID_THRU_FLAGS = flPreserveZeroChargeItem;
+        item(QStringLiteral("ZP"), 1, QStringLiteral("ZeroCalc"), QStringLiteral("M"));
+        type(QStringLiteral("ZD"), QStringLiteral("N")).PAID_THRU_FLAGS = flDeleteZeroCharge;
+        item(QStringLiteral("ZD"), 1, QStringLiteral("ZeroCalc"), QStringLiteral("N"));
+        type(QStringLiteral("U"), QStringLiteral("M")).USER_INPUTS_COST = QStringLiteral("T");
+        item(QStringLiteral("U"), 1, QStringLiteral("DuesCalc"), QStringLiteral("M"));
+        type(QStringLiteral("RY"), QStringLiteral("M")).RESTRICTION_PERIOD = QStringLiteral("Y");
+        item(QStringLiteral("RY"), 1, QStringLiteral("DuesCalc"), QStringLiteral("M"));
+        type(QStringLiteral("D"), QStringLiteral("M")).PAID_THRU_FLAGS = flDiscontinuous;
+        item(QStringLiteral("D"), 1, QStringLiteral("DuesCalc"), QStringLiteral("M"));
+        type(QStringLiteral("QY"), QStringLiteral("Q"));
+        item(QStringLiteral("QY"), 1, QStringLiteral("DuesCalc"), QStringLiteral("Q"));
+        type(QStringLiteral("YY"), QStringLiteral("Y"));
+        item(QStringLiteral("YY"), 1, QStringLiteral("DuesCalc"), QStringLiteral("Y"));
+        type(QStringLiteral("DQ"), QStringLiteral("Q")).PAID_THRU_FLAGS = flDiscontinuous;
+        item(QStringLiteral("DQ"), 1, QStringLiteral("DuesCalc"), QStringLiteral("Q"));
+
+        member.Fields.insert(QStringLiteral("MEMBER_TABLE_ID"), QString::number(engMember));
+        member.Fields.insert(QStringLiteral("JOB_CLASS_CODE"), QStringLiteral("JW"));
+        charge.CHARGE_TABLE_ID = engChargeId;
+        charge.Editing = true;
+    }
+
+    TzbvConstantCalc *constant(const QString &name, const QString &value)
+    {
+        auto *calc = new TzbvConstantCalc(&engine);
+        calc->setObjectName(name);
+        calc->ConstantValue = engDec(value);
+        return calc;
+    }
+    ChargeTypeRow &type(const QString &code, const QString &dateType)
+    {
+        ChargeTypeRow row;
+        row.CHARGE_CODE = code;
+        row.DATE_VARIABLE_TYPE = dateType;
+        setup.Types.push_back(row);
+        return setup.Types.back();
+    }
+    void item(const QString &code, int number, const QString &calc, const QString &dateType,
+              bool active = true)
+    {
+        ChargeTypeItemRow row;
+        row.CHARGE_CODE = code;
+        row.ITEM_NUMBER = number;
+        row.CALC_NAME = calc;
+        row.DATE_VARIABLE_TYPE = dateType;
+        row.ACTIVE_CHARGE = active ? QStringLiteral("T") : QStringLiteral("F");
+        setup.Items.push_back(row);
+    }
+    void chargedThru(const QString &code, TDateTime date)
+    {
+        PaidThruRow &row = paidThru.Insert(engMember, code);
+        row.CHARGE_THRU_DATE = date;
+        row.PAID_THRU_DATE = date;
+    }
+    TDateTime chargeThru(const QString &code)
+    {
+        PaidThruRow *row = paidThru.Find(engMember, code);
+        return row ? row->CHARGE_THRU_DATE : TDateTime();
+    }
+    ChargeCalcData data()
+    {
+        ChargeCalcData d;
+        d.Charge = &charge;
+        d.ChargeItems = &items;
+        d.Setup = &setup;
+        d.PaidThru = &paidThru;
+        d.Member = &member;
+        d.MemberWork = &work;
+        d.MemberHistoryValues = &history;
+        return d;
+    }
+    int compute(const QString &oldCode, const QString &code, int oldQty, int qty,
+                bool deleting = false)
+    {
+        return engine.ComputeCharge(engMember, oldCode, code, oldQty, qty, deleting, data());
+    }
+    Decimal itemSum() const
+    {
+        Decimal sum;
+        for (const ChargeItemRow &row : items)
+            sum += row.ITEM_AMOUNT;
+        return sum;
+    }
+};
+
+} // namespace
+
+class DuesEngineTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newCharge_data();
+    void newCharge();
+    void recomputeReplacesTheOldEffect();
+    void deletingOnlyReverses();
+    void zeroChargeRule_data();
+    void zeroChargeRule();
+    void paidThruRowChecks();
+    void failingCalcRestoresTheSavePoints();
+    void reversibilityProperty();
+};
+
+void DuesEngineTest::newCharge_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QDate>("chargedThru");
+    QTest::addColumn<int>("qty");
+    QTest::addColumn<QString>("unitCost");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QDate>("newChargeThru");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<int>("itemCount");
+    QTest::addColumn<int>("itemQty");
+
+    const QDate jan31(2023, 1, 31);
+    QTest::newRow("qty 3 from 31 January")
+        << "A" << jan31 << 3 << "" << 0 << QDate(2023, 4, 30) << "30" << 1 << 3;
+    QTest::newRow("negative qty reverses two months")
+        << "A" << QDate(2023, 4, 30) << -2 << "" << 0 << QDate(2023, 2, 28) << "-20" << 1 << -2;
+    QTest::newRow("quarterly item on a monthly code")
+        << "AQ" << jan31 << 6 << "" << 0 << QDate(2023, 7, 31) << "20" << 1 << 2;
+    QTest::newRow("inactive second item skipped")
+        << "B2" << jan31 << 1 << "" << 0 << QDate(2023, 2, 28) << "10" << 1 << 1;
+    QTest::newRow("single inactive item computed")
+        << "B1" << jan31 << 1 << "" << 0 << QDate(2023, 2, 28) << "10" << 1 << 1;
+    QTest::newRow("half cent to even, down")
+        << "H1" << QDate() << 2 << "" << 0 << QDate() << "0.12" << 1 << 2;
+    QTest::newRow("half cent to even, up")
+        << "H2" << QDate() << 2 << "" << 0 << QDate() << "0.14" << 1 << 2;
+    QTest::newRow("zero item dropped")
+        << "Z0" << jan31 << 1 << "" << 0 << QDate(2023, 2, 28) << "0" << 0 << 0;
+    QTest::newRow("zero item kept with 0x200")
+        << "ZP" << jan31 << 1 << "" << 0 << QDate(2023, 2, 28) << "0" << 1 << 1;
+    QTest::newRow("user inputs cost")
+        << "U" << jan31 << 2 << "12.50" << 0 << QDate(2023, 3, 31) << "25" << 1 << 2;
+    QTest::newRow("restriction Y refuses year end")
+        << "RY" << QDate(2023, 11, 30) << 3 << "" << 1 << QDate(2023, 11, 30) << "0" << 0 << 0;
+    QTest::newRow("restriction Y within the year")
+        << "RY" << QDate(2023, 9, 30) << 3 << "" << 0 << QDate(2023, 12, 31) << "30" << 1 << 3;
+}
+
+void DuesEngineTest::newCharge()
+{
+    QFETCH(QString, code);
+    QFETCH(QDate, chargedThru);
+    QFETCH(int, qty);
+    QFETCH(QString, unitCost);
+    QFETCH(int, result);
+    QFETCH(QDate, newChargeThru);
+    QFETCH(QString, amount);
+    QFETCH(int, itemCount);
+    QFETCH(int, itemQty);
+
+    engFixture f;
+    if (chargedThru.isValid())
+        f.chargedThru(code, TDateTime::fromDate(chargedThru));
+    if (!unitCost.isEmpty())
+        f.charge.CHARGE_UNIT_COST = engDec(unitCost);
+    QCOMPARE(f.compute(QString(), code, 0, qty), result);
+
+    const TDateTime expectedThru =
+        newChargeThru.isValid() ? TDateTime::fromDate(newChargeThru) : TDateTime();
+    QCOMPARE(f.chargeThru(code).value(), expectedThru.value());
+    QCOMPARE(f.charge.CHARGE_AMOUNT, engDec(amount));
+    QCOMPARE(int(f.items.size()), itemCount);
+    QCOMPARE(f.itemSum(), f.charge.CHARGE_AMOUNT);
+    if (itemCount == 1)
+        QCOMPARE(f.items.front().ITEM_QUANTITY, itemQty);
+    if (result == 1) {
+        QVERIFY(f.charge.CHARGE_CODE.isEmpty());
+        QCOMPARE(f.charge.PAID_THRU_DATE, TDateTime());
+    } else {
+        QCOMPARE(f.charge.PAID_THRU_DATE.value(), expectedThru.value());
+        QCOMPARE(f.charge.CHARGE_QUANTITY, qty);
+    }
+}
+
+void DuesEngineTest::recomputeReplacesTheOldEffect()
+{
+    engFixture f;
+    f.chargedThru(QStringLiteral("A"), engDate(2023, 1, 31));
+    f.compute(QString(), QStringLiteral("A"), 0, 3);
+    QCOMPARE(f.chargeThru(QStringLiteral("A")).toDate(), QDate(2023, 4, 30));
+
+    f.compute(QStringLiteral("A"), QStringLiteral("A"), 3, 3);
+    QCOMPARE(f.chargeThru(QStringLiteral("A")).toDate(), QDate(2023, 4, 30));
+    QCOMPARE(int(f.items.size()), 1);
+    QCOMPARE(f.charge.CHARGE_AMOUNT, Decimal(30));
+
+    f.compute(QStringLiteral("A"), QStringLiteral("A"), 3, 2);
+    QCOMPARE(f.chargeThru(QStringLiteral("A")).toDate(), QDate(2023, 3, 31));
+    QCOMPARE(f.charge.PAID_THRU_DATE.toDate(), QDate(2023, 3, 31));
+    QCOMPARE(int(f.items.size()), 1);
+    QCOMPARE(f.charge.CHARGE_AMOUNT, Decimal(20));
+}
+
+void DuesEngineTest::deletingOnlyReverses()
+{
+    engFixture f;
+    f.type(QStringLiteral("HM"), QStringLiteral("M")).FIELD_CODE = QStringLiteral("CLASS");
+    f.item(QStringLiteral("HM"), 1, QStringLiteral("DuesCalc"), QStringLiteral("T"));
+    f.chargedThru(QStringLiteral("HM"), engDate(2023, 1, 31));
+    f.compute(QString(), QStringLiteral("HM"), 0, 3);
+    QCOMPARE(int(f.history.size()), 1);
+    // An item of another charge stays.
+    f.items.push_back(ChargeItemRow{QStringLiteral("A"), engChargeId + 1, engMember, 1, 1, 10});
+    const ChargeRow before = f.charge;
+
+    f.charge.Editing = false;
+    QCOMPARE(f.compute(QStringLiteral("HM"), QStringLiteral("HM"), 3, 0, true), 0);
+    QCOMPARE(f.chargeThru(QStringLiteral("HM")).toDate(), QDate(2023, 1, 31));
+    QCOMPARE(int(f.items.size()), 1);
+    QCOMPARE(f.items.front().CHARGE_TABLE_ID, engChargeId + 1);
+    QVERIFY(f.history.empty());
+    QCOMPARE(f.charge.CHARGE_AMOUNT, before.CHARGE_AMOUNT);
+    QCOMPARE(f.charge.PAID_THRU_DATE, before.PAID_THRU_DATE);
+    QCOMPARE(f.charge.CHARGE_QUANTITY, before.CHARGE_QUANTITY);
+    QCOMPARE(f.charge.CONTROL_FLAG, before.CONTROL_FLAG);
+}
+
+void DuesEngineTest::zeroChargeRule_data()
+{
+    QTest::addColumn<int>("controlFlag");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("activity-created zero charge dropped") << flActivityCreatedCharge << true;
+    QTest::newRow("other zero charge kept") << 0 << false;
+    QTest::newRow("override keeps it")
+        << (flActivityCreatedCharge | flOverrideDeleteZeroCharge) << false;
+}
+
+void DuesEngineTest::zeroChargeRule()
+{
+    QFETCH(int, controlFlag);
+    QFETCH(bool, deleted);
+    engFixture f;
+    f.charge.CONTROL_FLAG = controlFlag;
+    f.compute(QString(), QStringLiteral("ZD"), 0, 1);
+    QCOMPARE(f.charge.Deleted, deleted);
+    QVERIFY(f.items.empty());
+    // The code's flags reach only a charge that stays.
+    QCOMPARE(bool(f.charge.CONTROL_FLAG & flDeleteZeroCharge), !deleted);
+}
+
+void DuesEngineTest::paidThruRowChecks()
+{
+    engFixture f;
+    QVERIFY_THROWS_EXCEPTION(Exception, f.compute(QString(), QStringLiteral("A"), 0, 1));
+    try {
+        f.compute(QString(), QStringLiteral("A"), 0, 1);
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SNoPaidThru + "\"7\"" + SForChargeCode + "\"A\"");
+    }
+    QVERIFY(f.items.empty());
+
+    // A discontinuous code starts the member at the end of the period before today's.
+    f.compute(QString(), QStringLiteral("D"), 0, 1);
+    const PaidThruRow *row = f.paidThru.Find(engMember, QStringLiteral("D"));
+    QVERIFY(row);
+    QCOMPARE(row->PAID_THRU_DATE.toDate(), QDate(2024, 5, 31));
+    QCOMPARE(row->CHARGE_THRU_DATE.toDate(), QDate(2024, 6, 30));
+    QCOMPARE(f.charge.CONTROL_FLAG & flDiscontinuous, flDiscontinuous);
+
+    f.paidThru.Insert(engMember, QStringLiteral("A")).CHARGE_THRU_DATE = engDate(2023, 1, 31);
+    try {
+        f.compute(QString(), QStringLiteral("A"), 0, 1);
+        QFAIL("a row without a paid-thru date was accepted");
+    } catch (const Exception &e) {
+        QVERIFY(e.Message().startsWith(SInvalidPaidThru));
+    }
+}
+
+void DuesEngineTest::failingCalcRestoresTheSavePoints()
+{
+    engFixture f;
+    auto *failing = new TzbvMethodCalc(&f.engine);
+    failing->setObjectName(QStringLiteral("FailsSecond"));
+    TCustomChargeCalcForm *engine = &f.engine;
+    failing->OnGetValue = [engine](TzbvCustomCalc *, Decimal &value) {
+        if (engine->Iteration == 2)
+            throw Exception(QStringLiteral("no rate"));
+        value = 5;
+    };
+    f.type(QStringLiteral("F"), QStringLiteral("M")).FIELD_CODE = QStringLiteral("CLASS");
+    f.item(QStringLiteral("F"), 1, QStringLiteral("DuesCalc"), QStringLiteral("T"));
+    f.item(QStringLiteral("F"), 2, QStringLiteral("FailsSecond"), QStringLiteral("M"));
+    f.chargedThru(QStringLiteral("F"), engDate(2023, 1, 31));
+    f.history.push_back(MemberHistoryValueRow{QStringLiteral("F"), engDate(2023, 1, 31), engMember,
+                                              QStringLiteral("CLASS"), QStringLiteral("JW"),
+                                              engChargeId});
+    const auto historyBefore = f.history.size();
+
+    QVERIFY_THROWS_EXCEPTION(EzbvCalcError,
+                             f.compute(QStringLiteral("F"), QStringLiteral("F"), 1, 3));
+    QCOMPARE(f.chargeThru(QStringLiteral("F")).toDate(), QDate(2023, 1, 31));
+    QCOMPARE(f.history.size(), historyBefore);
+    QCOMPARE(f.history.front().CHARGE_TABLE_ID, std::optional<int>(engChargeId));
+    QCOMPARE(f.history.front().HISTORY_DATE, engDate(2023, 1, 31));
+    QVERIFY(f.engine.RecordSource() == nullptr);
+}
+
+void DuesEngineTest::reversibilityProperty()
+{
+    // Random codes, start dates and quantities: compute then delete restores the member,
+    // compute(q1) then recompute(q2) equals compute(q2), and the items are whole cents summing
+    // to the charge.
+    QRandomGenerator random(20240615);
+    // Code, its period letter, and whether it is discontinuous.
+    const std::vector<std::tuple<QString, QString, bool>> codes = {
+        {QStringLiteral("A"), QStringLiteral("M"), false},
+        {QStringLiteral("AQ"), QStringLiteral("M"), false},
+        {QStringLiteral("QY"), QStringLiteral("Q"), false},
+        {QStringLiteral("YY"), QStringLiteral("Y"), false},
+        {QStringLiteral("D"), QStringLiteral("M"), true},
+        {QStringLiteral("DQ"), QStringLiteral("Q"), true}};
+    for (int round = 0; round < 200; ++round) {
+        const auto &[code, letter, discontinuous] = codes.at(random.bounded(int(codes.size())));
+        const TDateTime start = ForcePeriod(
+            engDate(2015 + random.bounded(10), 1 + random.bounded(12), 1), StrToPeriodType(letter));
+        int q1 = random.bounded(-6, 13);
+        int q2 = random.bounded(-6, 13);
+        if (q1 == 0)
+            q1 = 1;
+        if (q2 == 0)
+            q2 = 2;
+        const QString what = QStringLiteral("%1 from %2, %3 then %4")
+                                 .arg(code, start.toDate().toString(Qt::ISODate))
+                                 .arg(q1)
+                                 .arg(q2);
+
+        engFixture once;
+        once.chargedThru(code, start);
+        once.compute(QString(), code, 0, q2);
+
+        engFixture twice;
+        twice.chargedThru(code, start);
+        twice.compute(QString(), code, 0, q1);
+        twice.compute(code, code, q1, q2);
+        QVERIFY2(twice.chargeThru(code) == once.chargeThru(code), qPrintable(what));
+        QVERIFY2(twice.charge.CHARGE_AMOUNT == once.charge.CHARGE_AMOUNT, qPrintable(what));
+        QVERIFY2(twice.charge.PAID_THRU_DATE == once.charge.PAID_THRU_DATE, qPrintable(what));
+        QVERIFY2(twice.items.size() == once.items.size(), qPrintable(what));
+        QVERIFY2(twice.itemSum() == twice.charge.CHARGE_AMOUNT, qPrintable(what));
+        for (const ChargeItemRow &row : twice.items)
+            QVERIFY2(row.ITEM_AMOUNT == row.ITEM_AMOUNT.roundedHalfEven(2), qPrintable(what));
+
+        // Deleting a discontinuous charge leaves the member's date where it is.
+        twice.charge.Editing = false;
+        twice.compute(code, code, q2, 0, true);
+        QVERIFY2(twice.chargeThru(code) == (discontinuous ? once.chargeThru(code) : start),
+                 qPrintable(what));
+    }
+}
+
+QTEST_GUILESS_MAIN(DuesEngineTest)
+#include "tst_dues_engine.moc"
