@@ -93,6 +93,8 @@ struct ChargeRow
     std::optional<Decimal> MASTER_CHARGE_AMOUNT;
     bool HasMasterChargeAmount = false;
     QString CHARGE_SUBCODE;
+    QString SHOP_FIELD_CODE;
+    TDateTime CHARGE_PERIOD;
     /// The row is in edit or insert state.
     bool Editing = false;
     /// The engine dropped the row (a zero charge it was told to delete).
@@ -253,6 +255,12 @@ public:
     TzbvConstantCalc *UserConstantCalc;
 
 protected:
+    /// The set-up item being evaluated; null outside an item.
+    const ChargeTypeItemRow *CurrentItem() const { return m_item; }
+    /// The code whose set-up and payment-date row the engine is working on (the old code while
+    /// reversing, else the new one).
+    const QString &FilterCode() const { return m_filterCode; }
+
     virtual bool UpdatePaidThruDatasetWithPartialPayment(const QString &chargeCode,
                                                          Currency amount);
     virtual bool IgnoreThisChargeItem() { return false; }

@@ -1,4 +1,6 @@
 # The charge calculation engine.
 list(APPEND DUES_CORE_SOURCES
     engine/CustomChargeCalcForm.cpp
+    engine/KrqChargeCalcForm.cpp
+    engine/ChargeCalcForm.cpp
 )
