@@ -3,4 +3,5 @@ list(APPEND DUES_CORE_SOURCES
     engine/CustomChargeCalcForm.cpp
     engine/KrqChargeCalcForm.cpp
     engine/ChargeCalcForm.cpp
+    engine/ChargeCalcDatabase.cpp
 )

@@ -97,6 +97,7 @@ private slots:
     void edApprSubsidy_data();
     void edApprSubsidy();
     void edFirstMonthlyDuesChargeMakesItsRow();
+    void edMasterAmountOfItemOne();
     void edDuesOwedStopsAtAMissingRate();
 };
 
@@ -277,6 +278,22 @@ void DuesEditionCalcsTest::edFirstMonthlyDuesChargeMakesItsRow()
     g.code(QStringLiteral("2"), QStringLiteral("M"), 1, QStringLiteral("MonthlyDuesCalc"));
     QVERIFY_THROWS_EXCEPTION(Exception, g.compute(QStringLiteral("2"), 1));
     QVERIFY(g.paidThru.Rows.empty());
+}
+
+void DuesEditionCalcsTest::edMasterAmountOfItemOne()
+{
+    for (const QString &code : {QStringLiteral("2"), QStringLiteral("4")}) {
+        edFixture f;
+        f.code(code, QStringLiteral("N"), 1, QStringLiteral("MonthlyDuesCalc"));
+        f.code(code, QStringLiteral("N"), 2, QStringLiteral("DeathBenniesMethodCalc"));
+        f.setup.Types.pop_back();
+        f.charge.CHARGE_PERIOD = edDate(2024, 5, 31);
+        QCOMPARE(f.compute(code, 1), 0);
+        QCOMPARE(f.charge.CHARGE_AMOUNT, edDec(QStringLiteral("30")));
+        QCOMPARE(f.charge.MASTER_CHARGE_AMOUNT, code == QLatin1String("2")
+                                                    ? std::optional(edDec(QStringLiteral("25")))
+                                                    : std::nullopt);
+    }
 }
 
 void DuesEditionCalcsTest::edDuesOwedStopsAtAMissingRate()

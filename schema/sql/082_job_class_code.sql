@@ -1,0 +1,11 @@
+/* Job classes: the dues class of a member's job and the initiation fees of the class for shop
+   and field members. */
+CREATE TABLE JOB_CLASS_CODE (
+    JOB_CLASS_CODE VARCHAR(35) NOT NULL,
+    JOB_CLASS_DESCRIPTION VARCHAR(100),
+    JOB_CLASS_TYPE_CODE VARCHAR(35),
+    SHOP_INITIATION_FEE NUMERIC(9,2),
+    FIELD_INITIATION_FEE NUMERIC(9,2),
+    INACTIVE_CLASS CHAR(1) DEFAULT 'F',
+    CONSTRAINT PK_JOB_CLASS_CODE PRIMARY KEY (JOB_CLASS_CODE)
+);
