@@ -21,8 +21,6 @@ inline const QString SRequiredField1 =
 inline const QString SRequiredField2 = QStringLiteral(") cannot be found");
 inline const QString SDuesOwed =
     QStringLiteral("Cannot determine dues owed; Check job classification, shop/field properties");
-inline const QString SClassNotFound =
-    QStringLiteral("Classification not found, cannot calculate dues.");
 } // namespace edition_messages
 
 /// One CHARGE_TYPE_ITEM_FORMULA row.
