@@ -31,8 +31,71 @@ QString text(const TDataSet &query, const QString &field)
 
 } // namespace
 
+std::optional<Decimal> QueryGenericChargeItemAmount(const QString &databaseName,
+                                                    const GenericChargeItemAmountParams &p)
+{
+    auto q = openQuery(
+        databaseName,
+        QStringLiteral("select CHARGE_ITEM_AMOUNT from GET_CHARGE_ITEM_AMOUNT(:CHARGE_CODE, "
+                       ":ITEM_NUMBER, :TARGET_PERIOD, :MEMBER_TYPE_CODE, :CATEGORY_CODE, "
+                       ":IN_UNIT_COST, :GROSS, :HOURS_WORKED, :PAYRATE, :USE_EFFECTIVE_DATE, "
+                       ":USE_LOOKUP_VALUE, :MTID, :PRS, :CTID)"),
+        [&](TQuery &query) {
+            query.ParamByName(QStringLiteral("CHARGE_CODE")).SetAsString(p.CHARGE_CODE);
+            query.ParamByName(QStringLiteral("ITEM_NUMBER")).SetAsInteger(p.ITEM_NUMBER);
+            query.ParamByName(QStringLiteral("TARGET_PERIOD")).SetAsDateTime(p.TARGET_PERIOD);
+            query.ParamByName(QStringLiteral("MEMBER_TYPE_CODE")).SetAsString(p.MEMBER_TYPE_CODE);
+            query.ParamByName(QStringLiteral("CATEGORY_CODE")).SetAsString(p.CATEGORY_CODE);
+            TParam &unitCost = query.ParamByName(QStringLiteral("IN_UNIT_COST"));
+            unitCost.SetAsCurrency(p.IN_UNIT_COST.value_or(Decimal()));
+            if (!p.IN_UNIT_COST)
+                unitCost.Clear();
+            query.ParamByName(QStringLiteral("GROSS")).SetAsCurrency(p.GROSS);
+            query.ParamByName(QStringLiteral("HOURS_WORKED")).SetAsFloat(p.HOURS_WORKED);
+            query.ParamByName(QStringLiteral("PAYRATE")).SetAsCurrency(p.PAYRATE);
+            query.ParamByName(QStringLiteral("USE_EFFECTIVE_DATE"))
+                .SetAsString(p.USE_EFFECTIVE_DATE);
+            query.ParamByName(QStringLiteral("USE_LOOKUP_VALUE")).SetAsString(p.USE_LOOKUP_VALUE);
+            query.ParamByName(QStringLiteral("MTID")).SetAsInteger(p.MTID);
+            query.ParamByName(QStringLiteral("PRS")).SetAsString(p.PRS);
+            query.ParamByName(QStringLiteral("CTID")).SetAsInteger(p.CTID);
+        });
+    if (q->Eof())
+        return std::nullopt;
+    const TField *f = q->Fields()[0];
+    return f->IsNull() ? Decimal() : f->AsCurrency();
+}
+
+std::vector<ChargeItemAmountRow> QueryAllChargeItemAmounts(const QString &databaseName,
+                                                           const AllChargeItemAmountsParams &p)
+{
+    auto q = openQuery(
+        databaseName,
+        QStringLiteral("select ITEM_NUMBER, ITEM_AMT from GET_ALL_CHARGE_ITEM_AMOUNTS("
+                       ":CHARGE_CODE, :MEMBER_TYPE_CODE, :SYSTEM_COUNCIL, :CATEGORY_CODE, "
+                       ":CHARGE_DATE, :GROSS, :HOURS_WORKED, :PAYRATE, :MTID, :PAYRATE_SOURCE)"),
+        [&](TQuery &query) {
+            query.ParamByName(QStringLiteral("CHARGE_CODE")).SetAsString(p.CHARGE_CODE);
+            query.ParamByName(QStringLiteral("MEMBER_TYPE_CODE")).SetAsString(p.MEMBER_TYPE_CODE);
+            query.ParamByName(QStringLiteral("SYSTEM_COUNCIL")).SetAsString(p.SYSTEM_COUNCIL);
+            query.ParamByName(QStringLiteral("CATEGORY_CODE")).SetAsString(p.CATEGORY_CODE);
+            query.ParamByName(QStringLiteral("CHARGE_DATE")).SetAsDateTime(p.CHARGE_DATE);
+            query.ParamByName(QStringLiteral("GROSS")).SetAsCurrency(p.GROSS);
+            query.ParamByName(QStringLiteral("HOURS_WORKED")).SetAsFloat(p.HOURS_WORKED);
+            query.ParamByName(QStringLiteral("PAYRATE")).SetAsCurrency(p.PAYRATE);
+            query.ParamByName(QStringLiteral("MTID")).SetAsInteger(p.MTID);
+            query.ParamByName(QStringLiteral("PAYRATE_SOURCE")).SetAsString(p.PAYRATE_SOURCE);
+        });
+    std::vector<ChargeItemAmountRow> rows;
+    for (; !q->Eof(); q->Next())
+        rows.push_back({q->FieldByName(QStringLiteral("ITEM_NUMBER"))->AsInteger(),
+                        q->FieldByName(QStringLiteral("ITEM_AMT"))->AsCurrency()});
+    return rows;
+}
+
 void BindChargeCalcToDatabase(TChargeCalcForm &calc, const QString &databaseName)
 {
+    calc.DatabaseName = databaseName;
     calc.LoadItemFormulas = [databaseName] {
         std::vector<ChargeTypeItemFormulaRow> rows;
         auto q = openQuery(databaseName, QStringLiteral("Select * from CHARGE_TYPE_ITEM_FORMULA"));

@@ -7,3 +7,10 @@
 
 void BindChargeCalcToDatabase(TChargeCalcForm &calc,
                               const QString &databaseName = framework::MainDatabaseName);
+
+/// The amount GET_CHARGE_ITEM_AMOUNT gives; none when it gives no row.
+std::optional<Decimal> QueryGenericChargeItemAmount(const QString &databaseName,
+                                                    const GenericChargeItemAmountParams &p);
+/// The rows of GET_ALL_CHARGE_ITEM_AMOUNTS in the procedure's order.
+std::vector<ChargeItemAmountRow> QueryAllChargeItemAmounts(const QString &databaseName,
+                                                           const AllChargeItemAmountsParams &p);

@@ -1,6 +1,9 @@
 #include "dues/engine/CustomChargeCalcForm.h"
 
 #include "dues/data/Flags.h"
+#include "dues/engine/ChargeCalcDatabase.h"
+#include "framework/core/CustomForm.h"
+#include "framework/core/GlobalOptionsAdapter.h"
 
 #include <QScopeGuard>
 
@@ -69,16 +72,52 @@ PaidThruRow &PaidThruStore::Insert(int memberId, const QString &code)
 }
 
 TCustomChargeCalcForm::TCustomChargeCalcForm(QObject *AOwner)
-    : TChargeCalcCatalogue(AOwner), Today([] { return Date(); })
+    : TChargeCalcCatalogue(AOwner), Today([] { return Date(); }),
+      DatabaseName(framework::MainDatabaseName)
 {
     GeneralMethodCalc = new TzbvMethodCalc(this);
     GeneralMethodCalc->setObjectName(QStringLiteral("GeneralMethodCalc"));
     GeneralMethodCalc->OnGetValue = [](TzbvCustomCalc *, Decimal &value) { value = Decimal(); };
     UserConstantCalc = new TzbvConstantCalc(this);
     UserConstantCalc->setObjectName(QStringLiteral("UserConstantCalc"));
+    GenericChargeItemMethodCalc = new TzbvMethodCalc(this);
+    GenericChargeItemMethodCalc->setObjectName(QStringLiteral("GenericChargeItemMethodCalc"));
+    GenericChargeItemMethodCalc->OnGetValue = [this](TzbvCustomCalc *, Decimal &value) {
+        value = GenericChargeItemAmount();
+    };
 }
 
 TCustomChargeCalcForm::~TCustomChargeCalcForm() = default;
+
+Decimal TCustomChargeCalcForm::GenericChargeItemAmount()
+{
+    GenericChargeItemAmountParams p;
+    p.CHARGE_CODE = ChargeCode;
+    p.TARGET_PERIOD = EffectiveDate;
+    p.MEMBER_TYPE_CODE = FieldText(QStringLiteral("MEMBER.MEMBER_TYPE_CODE")).value_or(QString());
+    p.CATEGORY_CODE = GetLookupValue();
+    p.GROSS = GetGross();
+    p.HOURS_WORKED = GetHours();
+    p.PAYRATE = Decimal::fromDouble(GetRate());
+    if (m_item) {
+        p.ITEM_NUMBER = m_item->ITEM_NUMBER;
+        p.USE_EFFECTIVE_DATE = m_item->USE_EFFECTIVE_DATE;
+        p.USE_LOOKUP_VALUE = m_item->USE_LOOKUP_VALUE;
+    }
+    p.MTID = MemberID;
+    p.PRS = GetPayrateSource();
+    if (Data.Charge) {
+        p.IN_UNIT_COST = Data.Charge->CHARGE_UNIT_COST;
+        p.CTID = Data.Charge->CHARGE_TABLE_ID;
+    }
+    return QueryGenericChargeItemAmount(DatabaseName, p).value_or(Decimal());
+}
+
+std::vector<ChargeItemAmountRow>
+TCustomChargeCalcForm::GetAllChargeItemAmounts(const AllChargeItemAmountsParams &p)
+{
+    return QueryAllChargeItemAmounts(DatabaseName, p);
+}
 
 // ---- Look-ups -----------------------------------------------------------------------------------
 

@@ -182,6 +182,47 @@ struct ChargeCalcData
     const std::vector<MemberHistoryStructureRow> *MemberHistoryStructure = nullptr;
 };
 
+/// The values GET_CHARGE_ITEM_AMOUNT is asked with (a null unit cost is passed as null).
+struct GenericChargeItemAmountParams
+{
+    QString CHARGE_CODE;
+    int ITEM_NUMBER = 0;
+    TDateTime TARGET_PERIOD;
+    QString MEMBER_TYPE_CODE;
+    QString CATEGORY_CODE;
+    std::optional<Decimal> IN_UNIT_COST;
+    Currency GROSS;
+    double HOURS_WORKED = 0;
+    Currency PAYRATE;
+    QString USE_EFFECTIVE_DATE;
+    QString USE_LOOKUP_VALUE;
+    int MTID = 0;
+    QString PRS;
+    int CTID = 0;
+};
+
+/// The values GET_ALL_CHARGE_ITEM_AMOUNTS is asked with.
+struct AllChargeItemAmountsParams
+{
+    QString CHARGE_CODE;
+    QString MEMBER_TYPE_CODE;
+    QString SYSTEM_COUNCIL;
+    QString CATEGORY_CODE;
+    TDateTime CHARGE_DATE;
+    Currency GROSS;
+    double HOURS_WORKED = 0;
+    Currency PAYRATE;
+    int MTID = 0;
+    QString PAYRATE_SOURCE;
+};
+
+/// One row of GET_ALL_CHARGE_ITEM_AMOUNTS.
+struct ChargeItemAmountRow
+{
+    int ITEM_NUMBER = 0;
+    Decimal ITEM_AMT;
+};
+
 /// The engine and the catalogue of the calcs it evaluates. One instance serves any number of
 /// computations, one after the other, on the main thread.
 class TCustomChargeCalcForm : public TChargeCalcCatalogue, private TzbvCalcRecordSource
@@ -210,6 +251,8 @@ public:
     static bool IsMaster(const ChargeRow &charge);
     /// Cents, halves away from zero.
     static Currency MakeCurrency(Currency amount);
+    /// Every active item of a code with its amount at a date, from the database.
+    std::vector<ChargeItemAmountRow> GetAllChargeItemAmounts(const AllChargeItemAmountsParams &p);
 
     // State of the current (or last) computation; calc handlers read it.
     int MemberID = 0;
@@ -235,8 +278,8 @@ public:
     bool PriorityPayment = false;
     bool AllowMultipleCumulativeCharges = false;
     bool UserSetsUnitCost = false;
-    /// From the options "DiscChargeReversalMode" and "DiscNewChargeSetToCurrent"; the owner sets
-    /// them once after creating the engine.
+    /// From the options "DiscChargeReversalMode" and "DiscNewChargeSetToCurrent", read when the
+    /// engine is made.
     bool SpecialReversalMode = false;
     bool SpecialDiscNewChargeMode = false;
     bool CheckingForRangeCharge = true;
@@ -250,9 +293,13 @@ public:
     std::function<TDateTime()> Today;
     /// Where the debug checks write; nothing when unset.
     std::function<void(const QString &)> DebugLog;
+    /// The database the generic item calc and the all-items query read.
+    QString DatabaseName;
 
     TzbvMethodCalc *GeneralMethodCalc;
     TzbvConstantCalc *UserConstantCalc;
+    /// The current item's amount from GET_CHARGE_ITEM_AMOUNT.
+    TzbvMethodCalc *GenericChargeItemMethodCalc;
 
 protected:
     /// The set-up item being evaluated; null outside an item.
@@ -300,6 +347,7 @@ private:
     TDateTime EndOfPreviousPeriod() const;
     QString MemberKey() const;
     void Finish();
+    Decimal GenericChargeItemAmount();
 
     const ChargeTypeRow *m_type = nullptr;
     QString m_filterCode;

@@ -1,12 +1,15 @@
 // The engine's procedures on a real database: the formula row in force for a period, the
 // look-up amount, the bounds, every item of a code at once, one month's dues and the
-// duplicate-charge test.
+// duplicate-charge test; the engine's generic item calc and all-items query on them.
 
+#include "data/tests/FacadeTestSupport.h"
+#include "dues/engine/ChargeCalcDatabase.h"
 #include "platform/fb/Transaction.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QtTest>
 
+using facadetest::Connected;
 using testsupport::TestDatabase;
 
 class DuesEngineDbTest : public QObject
@@ -20,10 +23,14 @@ private slots:
     void itemAmount();
     void allItemAmounts();
     void monthlyDuesAndDuplicates();
+    void eng2GenericItemCalc_data();
+    void eng2GenericItemCalc();
+    void eng2AllItemAmountsQuery();
 
 private:
     Decimal query(const QString &sql);
     std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Connected> m_c;
 };
 
 void DuesEngineDbTest::initTestCase()
@@ -55,14 +62,21 @@ void DuesEngineDbTest::initTestCase()
         "CONSTANT_AMOUNT) values ('S', 'JW', '2024-01-01', 42)",
         "insert into CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, PAID_THRU_DATE) "
         "values (100, 7, 'EA', '2023-04-30')",
+        // A formula row without an amount: the typed unit cost stands in.
+        "insert into CHARGE_TYPE_ITEM (CHARGE_CODE, ITEM_NUMBER, ACTIVE_CHARGE) "
+        "values ('EA', 4, 'F')",
+        "insert into CHARGE_TYPE_ITEM_FORMULA (CHARGE_CODE, ITEM_NUMBER, EFFECTIVE_DATE) "
+        "values ('EA', 4, '2000-01-01')",
     };
     for (const char *sql : setup)
         a.execute(t, QString::fromLatin1(sql));
     t.commit();
+    m_c = std::make_unique<Connected>(*m_db);
 }
 
 void DuesEngineDbTest::cleanupTestCase()
 {
+    m_c.reset();
     m_db.reset();
 }
 
@@ -159,6 +173,110 @@ void DuesEngineDbTest::monthlyDuesAndDuplicates()
                  .toString(),
              QStringLiteral("F"));
     t.commit();
+}
+
+void DuesEngineDbTest::eng2GenericItemCalc_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("dateType");
+    QTest::addColumn<QString>("useEffectiveDate");
+    QTest::addColumn<QString>("useLookup");
+    QTest::addColumn<QString>("unitCost"); // empty: null
+    QTest::addColumn<QString>("amount");
+    // Charged through May 2023, two months: June at the old row, July at the newer one.
+    QTest::newRow("each period at its own date") << 1 << "M"
+                                                 << "T"
+                                                 << "F"
+                                                 << ""
+                                                 << "22";
+    QTest::newRow("member's class as look-up") << 2 << "N"
+                                               << "F"
+                                               << "T"
+                                               << ""
+                                               << "15";
+    QTest::newRow("typed unit cost stands in") << 4 << "N"
+                                               << "F"
+                                               << "F"
+                                               << "4.25"
+                                               << "8.5";
+    QTest::newRow("null unit cost, no amount") << 4 << "N"
+                                               << "F"
+                                               << "F"
+                                               << ""
+                                               << "0";
+    QTest::newRow("no formula row") << 9 << "M"
+                                    << "T"
+                                    << "F"
+                                    << "3"
+                                    << "0";
+}
+
+void DuesEngineDbTest::eng2GenericItemCalc()
+{
+    QFETCH(int, item);
+    QFETCH(QString, dateType);
+    QFETCH(QString, useEffectiveDate);
+    QFETCH(QString, useLookup);
+    QFETCH(QString, unitCost);
+    QFETCH(QString, amount);
+    TCustomChargeCalcForm engine;
+    engine.DatabaseName = m_c->database->DatabaseName();
+    engine.Today = [] { return EncodeDate(2024, 6, 15); };
+    ChargeSetup setup;
+    setup.Types.push_back({});
+    setup.Types.back().CHARGE_CODE = QStringLiteral("EA");
+    setup.Types.back().DATE_VARIABLE_TYPE = QStringLiteral("M");
+    ChargeTypeItemRow row;
+    row.CHARGE_CODE = QStringLiteral("EA");
+    row.ITEM_NUMBER = item;
+    row.CALC_NAME = QStringLiteral("GenericChargeItemMethodCalc");
+    row.DATE_VARIABLE_TYPE = dateType;
+    row.USE_EFFECTIVE_DATE = useEffectiveDate;
+    row.USE_LOOKUP_VALUE = useLookup;
+    setup.Items.push_back(row);
+    PaidThruStore paidThru;
+    PaidThruRow &pt = paidThru.Insert(7, QStringLiteral("EA"));
+    pt.CHARGE_THRU_DATE = pt.PAID_THRU_DATE = EncodeDate(2023, 5, 31);
+    MemberRecord member;
+    member.Fields.insert(QStringLiteral("MEMBER_TABLE_ID"), QStringLiteral("7"));
+    member.Fields.insert(QStringLiteral("JOB_CLASS_CODE"), QStringLiteral("JW"));
+    member.Fields.insert(QStringLiteral("MEMBER_TYPE_CODE"), QStringLiteral("R"));
+    MemberRecord work;
+    ChargeRow charge;
+    charge.CHARGE_TABLE_ID = 100;
+    charge.Editing = true;
+    if (!unitCost.isEmpty())
+        charge.CHARGE_UNIT_COST = Decimal::fromString(unitCost);
+    std::vector<ChargeItemRow> items;
+    ChargeCalcData d;
+    d.Charge = &charge;
+    d.ChargeItems = &items;
+    d.Setup = &setup;
+    d.PaidThru = &paidThru;
+    d.Member = &member;
+    d.MemberWork = &work;
+    QCOMPARE(engine.ComputeCharge(7, QString(), QStringLiteral("EA"), 0, 2, false, d), 0);
+    QCOMPARE(charge.CHARGE_AMOUNT, Decimal::fromString(amount));
+}
+
+void DuesEngineDbTest::eng2AllItemAmountsQuery()
+{
+    TCustomChargeCalcForm engine;
+    engine.DatabaseName = m_c->database->DatabaseName();
+    AllChargeItemAmountsParams p;
+    p.CHARGE_CODE = QStringLiteral("EA");
+    p.MEMBER_TYPE_CODE = QStringLiteral("R");
+    p.CATEGORY_CODE = QStringLiteral("JW");
+    p.CHARGE_DATE = EncodeDate(2023, 7, 31);
+    p.GROSS = Decimal(100);
+    p.MTID = 7;
+    QStringList got;
+    for (const ChargeItemAmountRow &r : engine.GetAllChargeItemAmounts(p))
+        got << QStringLiteral("%1:%2").arg(r.ITEM_NUMBER).arg(r.ITEM_AMT.toString());
+    QCOMPARE(got, (QStringList{QStringLiteral("1:22"), QStringLiteral("2:7.5")}));
+    // Values are bound, never spliced into the statement.
+    p.CHARGE_CODE = QStringLiteral("EA' or 'x'='x");
+    QVERIFY(engine.GetAllChargeItemAmounts(p).empty());
 }
 
 QTEST_GUILESS_MAIN(DuesEngineDbTest)
