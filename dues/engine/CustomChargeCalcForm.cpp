@@ -71,7 +71,7 @@ PaidThruRow &PaidThruStore::Insert(int memberId, const QString &code)
     return row;
 }
 
-TCustomChargeCalcForm::TCustomChargeCalcForm(QObject *AOwner)
+TCustomChargeCalcForm::TCustomChargeCalcForm(QObject *AOwner, const IOptionsAdapter *options)
     : TChargeCalcCatalogue(AOwner), Today([] { return Date(); }),
       DatabaseName(framework::MainDatabaseName)
 {
@@ -85,6 +85,11 @@ TCustomChargeCalcForm::TCustomChargeCalcForm(QObject *AOwner)
     GenericChargeItemMethodCalc->OnGetValue = [this](TzbvCustomCalc *, Decimal &value) {
         value = GenericChargeItemAmount();
     };
+    const TGlobalOptionsAdapter global;
+    const IOptionsAdapter &opts = options ? *options : global;
+    SpecialReversalMode = opts.ValueDef(QStringLiteral("DiscChargeReversalMode"), 0).toInt() == 1;
+    SpecialDiscNewChargeMode =
+        opts.ValueDef(QStringLiteral("DiscNewChargeSetToCurrent"), false).toBool();
 }
 
 TCustomChargeCalcForm::~TCustomChargeCalcForm() = default;

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+class IOptionsAdapter;
+
 /// Messages of the engine, byte for byte.
 namespace engine_messages {
 inline const QString SPaidThruMissing = QStringLiteral("PaidThruDataset cannot be missing here");
@@ -229,7 +231,10 @@ class TCustomChargeCalcForm : public TChargeCalcCatalogue, private TzbvCalcRecor
 {
     Q_OBJECT
 public:
-    explicit TCustomChargeCalcForm(QObject *AOwner = nullptr);
+    /// Reads the discontinuous-charge options through `options` (the program's options when
+    /// null; an option that does not exist counts as off).
+    explicit TCustomChargeCalcForm(QObject *AOwner = nullptr,
+                                   const IOptionsAdapter *options = nullptr);
     ~TCustomChargeCalcForm() override;
 
     /// Computes the charge in `data`: reverses the old code's effect, makes the items, moves the

@@ -4,6 +4,7 @@
 
 #include "dues/data/Flags.h"
 #include "dues/engine/CustomChargeCalcForm.h"
+#include "framework/core/GlobalOptionsAdapter.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -146,6 +147,18 @@ struct engFixture
     }
 };
 
+/// Options by name, for the engine's creation.
+struct eng2Options : IOptionsAdapter
+{
+    QVariantMap values;
+    bool HasOption(const QString &name) const override { return values.contains(name); }
+    QVariant Value(const QString &name) const override { return values.value(name); }
+    QVariant ValueDef(const QString &name, const QVariant &defaultValue) const override
+    {
+        return values.value(name, defaultValue);
+    }
+};
+
 } // namespace
 
 class DuesEngineTest : public QObject
@@ -161,6 +174,8 @@ private slots:
     void paidThruRowChecks();
     void failingCalcRestoresTheSavePoints();
     void reversibilityProperty();
+    void eng2OptionsReadAtCreation_data();
+    void eng2OptionsReadAtCreation();
 };
 
 void DuesEngineTest::newCharge_data()
@@ -412,6 +427,33 @@ void DuesEngineTest::reversibilityProperty()
         QVERIFY2(twice.chargeThru(code) == (discontinuous ? once.chargeThru(code) : start),
                  qPrintable(what));
     }
+}
+
+void DuesEngineTest::eng2OptionsReadAtCreation_data()
+{
+    QTest::addColumn<QVariantMap>("options");
+    QTest::addColumn<bool>("reversal");
+    QTest::addColumn<bool>("newCharge");
+    const QString rev = QStringLiteral("DiscChargeReversalMode");
+    const QString cur = QStringLiteral("DiscNewChargeSetToCurrent");
+    QTest::newRow("options missing") << QVariantMap() << false << false;
+    QTest::newRow("both on") << QVariantMap{{rev, 1}, {cur, true}} << true << true;
+    QTest::newRow("reversal mode other than 1")
+        << QVariantMap{{rev, 2}, {cur, false}} << false << false;
+}
+
+void DuesEngineTest::eng2OptionsReadAtCreation()
+{
+    QFETCH(QVariantMap, options);
+    QFETCH(bool, reversal);
+    QFETCH(bool, newCharge);
+    eng2Options adapter;
+    adapter.values = options;
+    TCustomChargeCalcForm engine(nullptr, &adapter);
+    QCOMPARE(engine.SpecialReversalMode, reversal);
+    QCOMPARE(engine.SpecialDiscNewChargeMode, newCharge);
+    // Without an adapter the program's options are read; none are loaded here.
+    QVERIFY(!TCustomChargeCalcForm().SpecialReversalMode);
 }
 
 QTEST_GUILESS_MAIN(DuesEngineTest)
