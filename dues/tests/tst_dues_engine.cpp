@@ -159,6 +159,40 @@ struct eng2Options : IOptionsAdapter
     }
 };
 
+/// The fixture with calcs that note what the engine hands them: "Counter" (10 a step, notes
+/// EffectiveCount), "ByPeriod" (10 a step, notes EffectiveDate and the date calc's look-up).
+struct eng2Fixture : engFixture
+{
+    QList<int> counts;
+    QStringList periods;
+    TzbvCaseCalc *periodCalc;
+
+    eng2Fixture()
+    {
+        periodCalc = new TzbvCaseCalc(&engine);
+        periodCalc->setObjectName(QStringLiteral("PeriodCalc"));
+        auto *counter = new TzbvMethodCalc(&engine);
+        counter->setObjectName(QStringLiteral("Counter"));
+        counter->OnGetValue = [this](TzbvCustomCalc *, Decimal &value) {
+            counts << engine.EffectiveCount;
+            value = 10;
+        };
+        auto *byPeriod = new TzbvMethodCalc(&engine);
+        byPeriod->setObjectName(QStringLiteral("ByPeriod"));
+        byPeriod->OnGetValue = [this](TzbvCustomCalc *, Decimal &value) {
+            periods << engine.EffectiveDate.toDate().toString(Qt::ISODate) + QLatin1Char('|') +
+                           periodCalc->LookUpValue();
+            value = 10;
+        };
+    }
+    void datedItem(const QString &code, const QString &calc, const QString &dateType,
+                   const QString &dateCalc)
+    {
+        item(code, 1, calc, dateType);
+        setup.Items.back().DATE_VARIABLE_CALC_NAME = dateCalc;
+    }
+};
+
 } // namespace
 
 class DuesEngineTest : public QObject
@@ -176,6 +210,13 @@ private slots:
     void reversibilityProperty();
     void eng2OptionsReadAtCreation_data();
     void eng2OptionsReadAtCreation();
+    void eng2CountCharge_data();
+    void eng2CountCharge();
+    void eng2DateTypeE();
+    void eng2PartialPay_data();
+    void eng2PartialPay();
+    void eng2OverrideChargePeriod_data();
+    void eng2OverrideChargePeriod();
 };
 
 void DuesEngineTest::newCharge_data()
@@ -454,6 +495,176 @@ void DuesEngineTest::eng2OptionsReadAtCreation()
     QCOMPARE(engine.SpecialDiscNewChargeMode, newCharge);
     // Without an adapter the program's options are read; none are loaded here.
     QVERIFY(!TCustomChargeCalcForm().SpecialReversalMode);
+}
+
+void DuesEngineTest::eng2CountCharge_data()
+{
+    QTest::addColumn<int>("startCount");
+    QTest::addColumn<int>("qty");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::addColumn<int>("newCount");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("three counts after 5") << 5 << 3 << QList<int>{6, 7, 8} << 8 << "30";
+    QTest::newRow("two back from 8") << 8 << -2 << QList<int>{8, 7} << 6 << "-20";
+    QTest::newRow("back to none") << 2 << -2 << QList<int>{2, 1} << 0 << "-20";
+}
+
+void DuesEngineTest::eng2CountCharge()
+{
+    QFETCH(int, startCount);
+    QFETCH(int, qty);
+    QFETCH(QList<int>, steps);
+    QFETCH(int, newCount);
+    QFETCH(QString, amount);
+    eng2Fixture f;
+    f.type(QStringLiteral("CC"), QStringLiteral("C"));
+    f.item(QStringLiteral("CC"), 1, QStringLiteral("Counter"), QStringLiteral("C"));
+    f.paidThru.Insert(engMember, QStringLiteral("CC")).CHARGE_THRU_COUNT = startCount;
+
+    QCOMPARE(f.compute(QString(), QStringLiteral("CC"), 0, qty), 0);
+    QCOMPARE(f.counts, steps);
+    QCOMPARE(f.paidThru.Find(engMember, QStringLiteral("CC"))->CHARGE_THRU_COUNT,
+             std::optional<int>(newCount));
+    QCOMPARE(f.charge.CHARGE_COUNT,
+             newCount == 0 ? std::optional<int>() : std::optional<int>(newCount));
+    QCOMPARE(f.charge.CHARGE_AMOUNT, engDec(amount));
+    QCOMPARE(f.charge.PAID_THRU_DATE, TDateTime());
+
+    // Recomputed as one count: the old quantity is taken back first.
+    f.counts.clear();
+    f.compute(QStringLiteral("CC"), QStringLiteral("CC"), qty, 1);
+    QCOMPARE(f.counts, QList<int>{startCount + 1});
+    QCOMPARE(f.charge.CHARGE_COUNT, std::optional<int>(startCount + 1));
+    QCOMPARE(int(f.items.size()), 1);
+}
+
+void DuesEngineTest::eng2DateTypeE()
+{
+    eng2Fixture f;
+    f.type(QStringLiteral("EE"), QStringLiteral("E"));
+    f.datedItem(QStringLiteral("EE"), QStringLiteral("ByPeriod"), QStringLiteral("E"),
+                QStringLiteral("PeriodCalc"));
+    f.type(QStringLiteral("EN"), QStringLiteral("E"));
+    f.datedItem(QStringLiteral("EN"), QStringLiteral("ByPeriod"), QStringLiteral("E"),
+                QStringLiteral("Nope"));
+    f.chargedThru(QStringLiteral("EE"), engDate(2023, 3, 31));
+    f.chargedThru(QStringLiteral("EN"), engDate(2023, 3, 31));
+
+    QCOMPARE(f.compute(QString(), QStringLiteral("EE"), 0, 2), 0);
+    // One evaluation at the charge-thru date, which stays where it is.
+    QCOMPARE(f.periods, QStringList{QStringLiteral("2023-03-31|03/31/2023")});
+    QCOMPARE(f.charge.CHARGE_AMOUNT, Decimal(20));
+    QCOMPARE(f.items.front().ITEM_QUANTITY, 2);
+    QCOMPARE(f.chargeThru(QStringLiteral("EE")).toDate(), QDate(2023, 3, 31));
+    QCOMPARE(f.charge.PAID_THRU_DATE.toDate(), QDate(2023, 3, 31));
+
+    try {
+        f.compute(QString(), QStringLiteral("EN"), 0, 1);
+        QFAIL("an item without its date calc was computed");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SDateCalcNotFound + QStringLiteral("Nope"));
+    }
+}
+
+void DuesEngineTest::eng2PartialPay_data()
+{
+    QTest::addColumn<bool>("cumulative");
+    QTest::addColumn<bool>("master");
+    QTest::addColumn<bool>("hasRow");
+    QTest::addColumn<QString>("rowAmount"); // after the new charge of 20
+    QTest::addColumn<QString>("rowPaid");
+    QTest::addColumn<QString>("recomputedAmount"); // after recomputing it as 10
+    // The row starts at 50 owed, 30 paid.
+    QTest::newRow("replaces the amount") << false << true << true << "20"
+                                         << "0"
+                                         << "10";
+    QTest::newRow("cumulative adds up") << true << true << true << "70"
+                                        << "30"
+                                        << "60";
+    QTest::newRow("row made when missing") << false << true << false << "20"
+                                           << "0"
+                                           << "10";
+    QTest::newRow("not a master") << true << false << true << "50"
+                                  << "30"
+                                  << "50";
+}
+
+void DuesEngineTest::eng2PartialPay()
+{
+    QFETCH(bool, cumulative);
+    QFETCH(bool, master);
+    QFETCH(bool, hasRow);
+    QFETCH(QString, rowAmount);
+    QFETCH(QString, rowPaid);
+    QFETCH(QString, recomputedAmount);
+    engFixture f;
+    f.type(QStringLiteral("ZZ"), QStringLiteral("Z")).SPLIT_CHARGE_FLAGS =
+        cumulative ? flAllowMultiple : 0;
+    f.item(QStringLiteral("ZZ"), 1, QStringLiteral("DuesCalc"), QStringLiteral("Z"));
+    if (hasRow) {
+        PaidThruRow &row = f.paidThru.Insert(engMember, QStringLiteral("ZZ"));
+        row.CHARGE_AMOUNT = Decimal(50);
+        row.PAID_AMOUNT = Decimal(30);
+    }
+    if (!master)
+        f.charge.MASTER_CHARGE_TABLE_ID = engChargeId + 1;
+    f.charge.HasMasterChargeAmount = true;
+
+    QCOMPARE(f.compute(QString(), QStringLiteral("ZZ"), 0, 2), 0);
+    const PaidThruRow *row = f.paidThru.Find(engMember, QStringLiteral("ZZ"));
+    QVERIFY(row);
+    QCOMPARE(row->CHARGE_AMOUNT, std::optional(engDec(rowAmount)));
+    QCOMPARE(row->PAID_AMOUNT, std::optional(engDec(rowPaid)));
+    QCOMPARE(row->CHARGE_THRU_DATE, TDateTime());
+    QCOMPARE(f.charge.CHARGE_AMOUNT, Decimal(20));
+    QCOMPARE(f.charge.PAID_THRU_DATE, TDateTime());
+    QCOMPARE(f.charge.MASTER_CHARGE_AMOUNT,
+             master ? std::optional(Decimal(20)) : std::optional<Decimal>());
+    QCOMPARE(bool(f.charge.CONTROL_FLAG & flAllowMultiple), cumulative && master);
+
+    f.compute(QStringLiteral("ZZ"), QStringLiteral("ZZ"), 2, 1);
+    QCOMPARE(row->CHARGE_AMOUNT, std::optional(engDec(recomputedAmount)));
+    QCOMPARE(f.charge.CHARGE_AMOUNT, Decimal(10));
+}
+
+void DuesEngineTest::eng2OverrideChargePeriod_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QDate>("override");
+    QTest::addColumn<QStringList>("periods");
+    const QStringList ownPeriods{QStringLiteral("2024-06-30|06/30/2024"),
+                                 QStringLiteral("2024-07-31|07/31/2024")};
+    QTest::newRow("discontinuous, last period is the override")
+        << "DL" << QDate(2023, 3, 31)
+        << QStringList{QStringLiteral("2023-02-28|02/28/2023"),
+                       QStringLiteral("2023-03-31|03/31/2023")};
+    QTest::newRow("discontinuous without override") << "DL" << QDate() << ownPeriods;
+    QTest::newRow("ignored on a continuous code") << "AL" << QDate(2023, 3, 31) << ownPeriods;
+}
+
+void DuesEngineTest::eng2OverrideChargePeriod()
+{
+    QFETCH(QString, code);
+    QFETCH(QDate, override);
+    QFETCH(QStringList, periods);
+    eng2Fixture f;
+    f.type(QStringLiteral("DL"), QStringLiteral("M")).PAID_THRU_FLAGS = flDiscontinuous;
+    f.datedItem(QStringLiteral("DL"), QStringLiteral("ByPeriod"), QStringLiteral("M"),
+                QStringLiteral("PeriodCalc"));
+    f.type(QStringLiteral("AL"), QStringLiteral("M"));
+    f.datedItem(QStringLiteral("AL"), QStringLiteral("ByPeriod"), QStringLiteral("M"),
+                QStringLiteral("PeriodCalc"));
+    f.chargedThru(code, engDate(2024, 5, 31));
+
+    const TDateTime overridePeriod =
+        override.isValid() ? TDateTime::fromDate(override) : TDateTime();
+    QCOMPARE(
+        f.engine.ComputeCharge(engMember, QString(), code, 0, 2, false, f.data(), overridePeriod),
+        0);
+    QCOMPARE(f.periods, periods);
+    // The member's own dates move as always.
+    QCOMPARE(f.chargeThru(code).toDate(), QDate(2024, 7, 31));
+    QCOMPARE(f.charge.PAID_THRU_DATE.toDate(), QDate(2024, 7, 31));
 }
 
 QTEST_GUILESS_MAIN(DuesEngineTest)
