@@ -631,23 +631,47 @@ void DuesEngineTest::eng2OverrideChargePeriod_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QDate>("override");
+    QTest::addColumn<int>("qty");
+    QTest::addColumn<bool>("reversalMode");
     QTest::addColumn<QStringList>("periods");
+    QTest::addColumn<QDate>("newChargeThru");
+    // Charged through May 2024.
+    const QDate july31(2024, 7, 31);
     const QStringList ownPeriods{QStringLiteral("2024-06-30|06/30/2024"),
                                  QStringLiteral("2024-07-31|07/31/2024")};
     QTest::newRow("discontinuous, last period is the override")
-        << "DL" << QDate(2023, 3, 31)
+        << "DL" << QDate(2023, 3, 31) << 2 << false
         << QStringList{QStringLiteral("2023-02-28|02/28/2023"),
-                       QStringLiteral("2023-03-31|03/31/2023")};
-    QTest::newRow("discontinuous without override") << "DL" << QDate() << ownPeriods;
-    QTest::newRow("ignored on a continuous code") << "AL" << QDate(2023, 3, 31) << ownPeriods;
+                       QStringLiteral("2023-03-31|03/31/2023")}
+        << july31;
+    QTest::newRow("discontinuous without override")
+        << "DL" << QDate() << 2 << false << ownPeriods << july31;
+    QTest::newRow("ignored on a continuous code")
+        << "AL" << QDate(2023, 3, 31) << 2 << false << ownPeriods << july31;
+    // A reversal evaluates the periods ending at the charge-thru date; in the special reversal
+    // mode a discontinuous code's reversal starts one period earlier.
+    const QStringList endingAtMay{QStringLiteral("2024-05-31|05/31/2024"),
+                                  QStringLiteral("2024-04-30|04/30/2024")};
+    QTest::newRow("reversal") << "DL" << QDate() << -2 << false << endingAtMay
+                              << QDate(2024, 3, 31);
+    QTest::newRow("special reversal mode") << "DL" << QDate() << -2 << true
+                                           << QStringList{QStringLiteral("2024-04-30|04/30/2024"),
+                                                          QStringLiteral("2024-03-31|03/31/2024")}
+                                           << QDate(2024, 3, 31);
+    QTest::newRow("special reversal mode, continuous code")
+        << "AL" << QDate() << -2 << true << endingAtMay << QDate(2024, 3, 31);
 }
 
 void DuesEngineTest::eng2OverrideChargePeriod()
 {
     QFETCH(QString, code);
     QFETCH(QDate, override);
+    QFETCH(int, qty);
+    QFETCH(bool, reversalMode);
     QFETCH(QStringList, periods);
+    QFETCH(QDate, newChargeThru);
     eng2Fixture f;
+    f.engine.SpecialReversalMode = reversalMode;
     f.type(QStringLiteral("DL"), QStringLiteral("M")).PAID_THRU_FLAGS = flDiscontinuous;
     f.datedItem(QStringLiteral("DL"), QStringLiteral("ByPeriod"), QStringLiteral("M"),
                 QStringLiteral("PeriodCalc"));
@@ -659,12 +683,12 @@ void DuesEngineTest::eng2OverrideChargePeriod()
     const TDateTime overridePeriod =
         override.isValid() ? TDateTime::fromDate(override) : TDateTime();
     QCOMPARE(
-        f.engine.ComputeCharge(engMember, QString(), code, 0, 2, false, f.data(), overridePeriod),
+        f.engine.ComputeCharge(engMember, QString(), code, 0, qty, false, f.data(), overridePeriod),
         0);
     QCOMPARE(f.periods, periods);
     // The member's own dates move as always.
-    QCOMPARE(f.chargeThru(code).toDate(), QDate(2024, 7, 31));
-    QCOMPARE(f.charge.PAID_THRU_DATE.toDate(), QDate(2024, 7, 31));
+    QCOMPARE(f.chargeThru(code).toDate(), newChargeThru);
+    QCOMPARE(f.charge.PAID_THRU_DATE.toDate(), newChargeThru);
 }
 
 QTEST_GUILESS_MAIN(DuesEngineTest)
