@@ -4,6 +4,7 @@
 #include "data/core/zbvSQLWriter.h"
 #include "data/core/zbvStoredProc.h"
 #include "data/zbvDatabase.h"
+#include "dues/data/DatasetFields.h"
 #include "framework/Formutil.h"
 #include "framework/GetMeAGenericDatasetRecord.h"
 #include "framework/core/GenutilGovId.h"
@@ -43,16 +44,6 @@ TzbvStoredProc *makeKeyProcedure(QObject *owner, const char *name, const QString
     proc->SetDatabaseName(MainConnectionDatabaseName);
     proc->SetStoredProcName(procedure);
     return proc;
-}
-
-template <class F> F *addField(TDataSet *dataset, const QString &name, int size = 0)
-{
-    auto *field = new F(dataset);
-    field->SetFieldName(name);
-    if (size)
-        field->SetSize(size);
-    field->SetDataSet(dataset);
-    return field;
 }
 
 TzbvSQLWriterDataset *makeWriter(QObject *owner, const char *name, const QString &table)
@@ -135,19 +126,20 @@ TDataForm::TDataForm(QWidget *AOwner) : TCustDataForm(AOwner)
     TaxStatementsQuery = makeQuery(this, "TaxStatementsQuery", data_sql::STaxStatements);
 
     swStaff = makeWriter(this, "swStaff", QStringLiteral("STAFF"));
-    addField<TStringField>(swStaff, SPortCode, 35);
-    addField<TStringField>(swStaff, QStringLiteral("STAFF_CODE"), 35);
+    dues::AddDatasetField<TStringField>(swStaff, SPortCode, 35);
+    dues::AddDatasetField<TStringField>(swStaff, QStringLiteral("STAFF_CODE"), 35);
 
     swTransBatch = makeWriter(this, "swTransBatch", QStringLiteral("TRANSACTION_BATCH"));
-    addField<TIntegerField>(swTransBatch, QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
-    addField<TStringField>(swTransBatch, QStringLiteral("BATCH_CODE"), 50);
-    addField<TDateTimeField>(swTransBatch, QStringLiteral("BATCH_DATE"));
-    addField<TStringField>(swTransBatch, QStringLiteral("BATCH_OWNER"), 35);
-    addField<TStringField>(swTransBatch, QStringLiteral("RECONCILED"), 1);
-    addField<TDateTimeField>(swTransBatch, QStringLiteral("RECONCILE_DATE"));
-    addField<TStringField>(swTransBatch, QStringLiteral("BATCH_TYPE_CODE"), 35);
-    addField<TIntegerField>(swTransBatch, QStringLiteral("DEPOSIT_NUMBER"));
-    addField<TStringField>(swTransBatch, SPortCode, 35);
+    dues::AddDatasetField<TIntegerField>(swTransBatch,
+                                         QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
+    dues::AddDatasetField<TStringField>(swTransBatch, QStringLiteral("BATCH_CODE"), 50);
+    dues::AddDatasetField<TDateTimeField>(swTransBatch, QStringLiteral("BATCH_DATE"));
+    dues::AddDatasetField<TStringField>(swTransBatch, QStringLiteral("BATCH_OWNER"), 35);
+    dues::AddDatasetField<TStringField>(swTransBatch, QStringLiteral("RECONCILED"), 1);
+    dues::AddDatasetField<TDateTimeField>(swTransBatch, QStringLiteral("RECONCILE_DATE"));
+    dues::AddDatasetField<TStringField>(swTransBatch, QStringLiteral("BATCH_TYPE_CODE"), 35);
+    dues::AddDatasetField<TIntegerField>(swTransBatch, QStringLiteral("DEPOSIT_NUMBER"));
+    dues::AddDatasetField<TStringField>(swTransBatch, SPortCode, 35);
 
     spGenTransBatchTableID = makeKeyProcedure(this, "spGenTransBatchTableID",
                                               QStringLiteral("GENERATE_TRANS_BATCH_TABLE_ID"));

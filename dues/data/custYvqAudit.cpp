@@ -5,6 +5,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/core/zbvSQLWriter.h"
 #include "data/zbvDatabase.h"
+#include "dues/data/DatasetFields.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -28,16 +29,6 @@ const QString auditStringNew = QStringLiteral("PARAMETER_STRING_NEW");
 const QString auditParameterCode = QStringLiteral("PARAMETER_CODE");
 const QString auditParameterString = QStringLiteral("PARAMETER_STRING");
 const QString auditID = QStringLiteral("ID");
-
-template <class F> F *auditAddField(TDataSet *dataset, const QString &name, int size = 0)
-{
-    auto *field = new F(dataset);
-    field->SetFieldName(name);
-    if (size)
-        field->SetSize(size);
-    field->SetDataSet(dataset);
-    return field;
-}
 
 TClientDataSet *auditMakeRows(QObject *owner, const char *name, const QString &index)
 {
@@ -102,29 +93,29 @@ TCustTallyhallAuditForm::TCustTallyhallAuditForm(QWidget *AOwner) : TForm(AOwner
     AuditFieldsBDS = auditMakeQuery(this, "AuditFieldsBDS", audit_sql::SAuditFields);
 
     AutoAuditBDS = auditMakeRows(this, "AutoAuditBDS", QStringLiteral("TABLE_NAME;FIELD_NAME"));
-    auditAddField<TIntegerField>(AutoAuditBDS, auditTransactionTableID);
-    auditAddField<TStringField>(AutoAuditBDS, auditTableName, 63);
-    auditAddField<TStringField>(AutoAuditBDS, auditFieldName, 63);
-    auditAddField<TStringField>(AutoAuditBDS, auditOldValue, 255);
-    auditAddField<TStringField>(AutoAuditBDS, auditNewValue, 255);
+    dues::AddDatasetField<TIntegerField>(AutoAuditBDS, auditTransactionTableID);
+    dues::AddDatasetField<TStringField>(AutoAuditBDS, auditTableName, 63);
+    dues::AddDatasetField<TStringField>(AutoAuditBDS, auditFieldName, 63);
+    dues::AddDatasetField<TStringField>(AutoAuditBDS, auditOldValue, 255);
+    dues::AddDatasetField<TStringField>(AutoAuditBDS, auditNewValue, 255);
     AutoAuditBDS->CreateDataSet();
 
     AutoAuditDetailBDS =
         auditMakeRows(this, "AutoAuditDetailBDS", QStringLiteral("KEY_FIELD_VALUES;FIELD_NAME"));
-    auditAddField<TIntegerField>(AutoAuditDetailBDS, auditTransactionTableID);
-    auditAddField<TStringField>(AutoAuditDetailBDS, auditTableName, 31);
-    auditAddField<TStringField>(AutoAuditDetailBDS, auditKeyFieldNames, 64);
-    auditAddField<TStringField>(AutoAuditDetailBDS, auditKeyFieldValues, 64);
-    auditAddField<TStringField>(AutoAuditDetailBDS, auditFieldName, 31);
-    auditAddField<TStringField>(AutoAuditDetailBDS, auditStringOld, 255);
-    auditAddField<TStringField>(AutoAuditDetailBDS, auditStringNew, 255);
+    dues::AddDatasetField<TIntegerField>(AutoAuditDetailBDS, auditTransactionTableID);
+    dues::AddDatasetField<TStringField>(AutoAuditDetailBDS, auditTableName, 31);
+    dues::AddDatasetField<TStringField>(AutoAuditDetailBDS, auditKeyFieldNames, 64);
+    dues::AddDatasetField<TStringField>(AutoAuditDetailBDS, auditKeyFieldValues, 64);
+    dues::AddDatasetField<TStringField>(AutoAuditDetailBDS, auditFieldName, 31);
+    dues::AddDatasetField<TStringField>(AutoAuditDetailBDS, auditStringOld, 255);
+    dues::AddDatasetField<TStringField>(AutoAuditDetailBDS, auditStringNew, 255);
     AutoAuditDetailBDS->CreateDataSet();
 
     AutoActivityDetailBDS =
         auditMakeRows(this, "AutoActivityDetailBDS", QStringLiteral("Parameter_Code"));
-    auditAddField<TIntegerField>(AutoActivityDetailBDS, auditTransactionTableID);
-    auditAddField<TStringField>(AutoActivityDetailBDS, auditParameterCode, 35);
-    auditAddField<TStringField>(AutoActivityDetailBDS, auditParameterString, 255);
+    dues::AddDatasetField<TIntegerField>(AutoActivityDetailBDS, auditTransactionTableID);
+    dues::AddDatasetField<TStringField>(AutoActivityDetailBDS, auditParameterCode, 35);
+    dues::AddDatasetField<TStringField>(AutoActivityDetailBDS, auditParameterString, 255);
 
     AuditTransactionQuery =
         auditMakeQuery(this, "AuditTransactionQuery", audit_sql::SAuditTransaction);
@@ -138,16 +129,17 @@ TCustTallyhallAuditForm::TCustTallyhallAuditForm(QWidget *AOwner) : TForm(AOwner
     writer->SetTableName(QStringLiteral("MEMBER_TRANSACTION"));
     writer->SetUseZBVDefaults(false);
     writer->SetDataset(swMember_Transaction);
-    auditAddField<TIntegerField>(swMember_Transaction, auditTransactionTableID);
-    auditAddField<TIntegerField>(swMember_Transaction, QStringLiteral("MEMBER_TABLE_ID"));
-    auditAddField<TStringField>(swMember_Transaction, QStringLiteral("ACTIVITY_CODE"), 35);
-    auditAddField<TIntegerField>(swMember_Transaction,
-                                 QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
-    auditAddField<TDateTimeField>(swMember_Transaction, QStringLiteral("TRANSACTION_DATE"));
-    auditAddField<TDateTimeField>(swMember_Transaction, QStringLiteral("EFFECTIVE_DATE"));
-    auditAddField<TStringField>(swMember_Transaction, QStringLiteral("TRANSACTION_NUMBER"), 35);
-    auditAddField<TStringField>(swMember_Transaction, QStringLiteral("USER_CODE"), 35);
-    auditAddField<TIntegerField>(swMember_Transaction, QStringLiteral("STATUS"));
+    dues::AddDatasetField<TIntegerField>(swMember_Transaction, auditTransactionTableID);
+    dues::AddDatasetField<TIntegerField>(swMember_Transaction, QStringLiteral("MEMBER_TABLE_ID"));
+    dues::AddDatasetField<TStringField>(swMember_Transaction, QStringLiteral("ACTIVITY_CODE"), 35);
+    dues::AddDatasetField<TIntegerField>(swMember_Transaction,
+                                         QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
+    dues::AddDatasetField<TDateTimeField>(swMember_Transaction, QStringLiteral("TRANSACTION_DATE"));
+    dues::AddDatasetField<TDateTimeField>(swMember_Transaction, QStringLiteral("EFFECTIVE_DATE"));
+    dues::AddDatasetField<TStringField>(swMember_Transaction, QStringLiteral("TRANSACTION_NUMBER"),
+                                        35);
+    dues::AddDatasetField<TStringField>(swMember_Transaction, QStringLiteral("USER_CODE"), 35);
+    dues::AddDatasetField<TIntegerField>(swMember_Transaction, QStringLiteral("STATUS"));
 }
 
 TCustTallyhallAuditForm::~TCustTallyhallAuditForm() = default;

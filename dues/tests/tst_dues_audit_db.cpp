@@ -11,6 +11,7 @@
 #include "data/zbvPasswordDlg.h"
 #include "dues/data/Data.h"
 #include "dues/data/yvqAudit.h"
+#include "dues/tests/DuesTestSupport.h"
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
@@ -157,29 +158,18 @@ void DuesAuditDbTest::cleanup()
 
 QString DuesAuditDbTest::value(const QString &sql, const std::vector<fb::Value> &params)
 {
-    fb::Transaction t(m_admin);
-    return m_admin.queryValue(t, sql, params).toString();
+    return duesValue(m_admin, sql, params);
 }
 
 void DuesAuditDbTest::exec(const QString &sql, const std::vector<fb::Value> &params)
 {
-    fb::Transaction t(m_admin);
-    m_admin.execute(t, sql, params);
-    t.commit();
+    duesExec(m_admin, sql, params);
 }
 
 void DuesAuditDbTest::login(const QString &user)
 {
     delete m_module;
-    m_module = TForm::Create<TDataForm>(nullptr);
-    m_module->DatabaseYvq->OnNewLoginShow = [user](TzbvPasswordDlg *dialog) {
-        QTimer::singleShot(0, dialog, [dialog, user] {
-            dialog->UserEdit->SetText(user);
-            dialog->PasswordEdit->SetText(QStringLiteral("pw"));
-            dialog->BitBtn1->Click();
-        });
-    };
-    m_module->DatabaseYvq->Open();
+    m_module = duesLoginAs(user);
     QVERIFY(m_module->DatabaseYvq->Connected());
     // The writer is made with the module; the first show sets it up.
     QVERIFY(TallyhallAuditForm);

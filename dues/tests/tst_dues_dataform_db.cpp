@@ -12,6 +12,7 @@
 #include "data/zbvDatabase.h"
 #include "data/zbvPasswordDlg.h"
 #include "dues/data/Data.h"
+#include "dues/tests/DuesTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Params.h"
@@ -138,28 +139,17 @@ void DuesDataFormDbTest::cleanup()
 
 QString DuesDataFormDbTest::value(const QString &sql, const std::vector<fb::Value> &params)
 {
-    fb::Transaction t(m_admin);
-    return m_admin.queryValue(t, sql, params).toString();
+    return duesValue(m_admin, sql, params);
 }
 
 void DuesDataFormDbTest::exec(const QString &sql, const std::vector<fb::Value> &params)
 {
-    fb::Transaction t(m_admin);
-    m_admin.execute(t, sql, params);
-    t.commit();
+    duesExec(m_admin, sql, params);
 }
 
 void DuesDataFormDbTest::login(const QString &user)
 {
-    m_module = TForm::Create<TDataForm>(nullptr);
-    m_module->DatabaseYvq->OnNewLoginShow = [user](TzbvPasswordDlg *dialog) {
-        QTimer::singleShot(0, dialog, [dialog, user] {
-            dialog->UserEdit->SetText(user);
-            dialog->PasswordEdit->SetText(QStringLiteral("pw"));
-            dialog->BitBtn1->Click();
-        });
-    };
-    m_module->DatabaseYvq->Open();
+    m_module = duesLoginAs(user);
     QVERIFY(m_module->DatabaseYvq->Connected());
     QCOMPARE(m_module->CurrentUserID(), user.toUpper());
 }
