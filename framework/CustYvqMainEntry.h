@@ -128,13 +128,14 @@ public:
     /// Shows the message in the notice memo and flashes it (FlashTimer drives the sequence).
     void FlashAMessage(const QString &Message);
 
-    // Handlers, public so that descendants, menu commands and tests can call them.
-    void FindButtonClick(TObject *Sender);
-    void InsertButtonClick(TObject *Sender);
-    void DeleteButtonClick(TObject *Sender);
-    void SaveButtonClick(TObject *Sender);
-    void CancelButtonClick(TObject *Sender);
-    void RevertButtonClick(TObject *Sender);
+    // Handlers, public so that descendants, menu commands and tests can call them; the buttons
+    // call the virtual ones through the descendant's override.
+    virtual void FindButtonClick(TObject *Sender);
+    virtual void InsertButtonClick(TObject *Sender);
+    virtual void DeleteButtonClick(TObject *Sender);
+    virtual void SaveButtonClick(TObject *Sender);
+    virtual void CancelButtonClick(TObject *Sender);
+    virtual void RevertButtonClick(TObject *Sender);
     void QueryCBClick(TObject *Sender);
     void SetFilterButtonClick(TObject *Sender);
     void ClearFilterButtonClick(TObject *Sender);
@@ -145,13 +146,13 @@ public:
     void MainGridTitleButtonClick(TObject *Sender, const QString &AFieldName);
     void zbvSortComboBox1DropDown(TObject *Sender);
     void DisplayFieldEditor1Click(TObject *Sender);
-    void LabelButtonClick(TObject *Sender);
+    virtual void LabelButtonClick(TObject *Sender);
     void PhotoButtonClick(TObject *Sender);
     void VerifyAddressButtonClick(TObject *Sender);
-    void RefreshButtonClick(TObject *Sender);
-    void MainPageControlChange(TObject *Sender);
-    void MainPageControlChanging(TObject *Sender, bool &AllowChange);
-    void PrimaryDataSourceStateChange(TObject *Sender);
+    virtual void RefreshButtonClick(TObject *Sender);
+    virtual void MainPageControlChange(TObject *Sender);
+    virtual void MainPageControlChanging(TObject *Sender, bool &AllowChange);
+    virtual void PrimaryDataSourceStateChange(TObject *Sender);
     void PrimaryDataSourceDataChange(TObject *Sender, TField *Field);
     void MainNavigatorStateChange(TObject *Sender);
     void Button1Click(TObject *Sender);
