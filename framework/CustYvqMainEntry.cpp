@@ -10,6 +10,7 @@
 #include "controls/zbvPageAssistant.h"
 #include "controls/zbvSortCombo.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "framework/EntryViews.h"
 #include "framework/GenutilWidgets.h"
 #include "framework/core/GenutilGovId.h"
 #include "framework/core/GenutilSql.h"
@@ -887,17 +888,11 @@ void TCustomYvqMainEntryForm::SetFilterButtonClick(TObject *)
 void TCustomYvqMainEntryForm::ClearFilterButtonClick(TObject *)
 {
     const th::ScopeGuard settle([this] {
-        const QString sortText = zbvSortComboBox1->currentText();
-        if (!sortText.isEmpty() && sortText != sortcombo_messages::SDefaultItem)
-            zbvSortComboBox1->Sort(sortText);
+        entryviews::ReapplySort(zbvSortComboBox1);
         settleActivity();
     });
     SaveButtonClick(ClearFilterButton);
-    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(FPrimaryDataset)) {
-        const QString original = sql->OriginalSQL().Text();
-        if (!original.isEmpty() && original != sql->SQL().Text())
-            sql->SQL().SetText(original);
-    }
+    entryviews::RestoreOriginalSQL(FPrimaryDataset);
     if (navigatorButtonEnabled(nbClearFilter)) {
         MainNavigator->BtnClick(nbClearFilter);
     } else if (FPrimaryDataset) {
@@ -913,38 +908,16 @@ void TCustomYvqMainEntryForm::CountRecordsButtonClick(TObject *)
     MainNavigator->BtnClick(nbCount);
 }
 
-namespace {
-
-/// A control moved onto another container takes its place there at once.
-void relayout(QWidget *container)
-{
-    if (QLayout *layout = container->layout()) {
-        layout->invalidate();
-        layout->activate();
-    }
-}
-
-} // namespace
-
 void TCustomYvqMainEntryForm::showFormView()
 {
-    MainGrid->SetParent(TableView);
-    MainGrid->SetAlign(alClient);
-    relayout(TableView);
-    MainPageControl->SetVisible(true);
     FTableViewShowing = false;
-    FormBtn->SetDown(true);
+    entryviews::ShowFormView(MainGrid, TableView, MainPageControl, FormBtn);
 }
 
 void TCustomYvqMainEntryForm::showTableView()
 {
-    MainGrid->SetParent(NotebookPanel);
-    MainGrid->SetAlign(alClient);
-    MainGrid->SetVisible(true);
-    MainPageControl->SetVisible(false);
-    relayout(NotebookPanel);
     FTableViewShowing = true;
-    TableBtn->SetDown(true);
+    entryviews::ShowTableView(MainGrid, NotebookPanel, MainPageControl, TableBtn);
 }
 
 void TCustomYvqMainEntryForm::FormBtnClick(TObject *)

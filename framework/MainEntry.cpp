@@ -8,6 +8,7 @@
 #include "controls/zbvNoticeMemo.h"
 #include "controls/zbvSortCombo.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "framework/EntryViews.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
@@ -320,17 +321,11 @@ void TMainEntryForm::ClearFilterButtonClick(TObject *)
     // Should the clearing fail, its error is the one the user sees; the guard drops a failing
     // settle then.
     const th::ScopeGuard settle([this] {
-        const QString sortText = zbvSortComboBox1->currentText();
-        if (!sortText.isEmpty() && sortText != sortcombo_messages::SDefaultItem)
-            zbvSortComboBox1->Sort(sortText);
+        entryviews::ReapplySort(zbvSortComboBox1);
         settleActivity();
     });
     SaveButtonClick(SaveButton);
-    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(dataSet)) {
-        const QString original = sql->OriginalSQL().Text();
-        if (!original.isEmpty() && original != sql->SQL().Text())
-            sql->SQL().SetText(original);
-    }
+    entryviews::RestoreOriginalSQL(dataSet);
     if (navigatorButtonEnabled(nbClearFilter)) {
         MainNavigator->BtnClick(nbClearFilter);
     } else if (dataSet) {
@@ -347,38 +342,16 @@ void TMainEntryForm::CountRecordsButtonClick(TObject *)
     MainNavigator->BtnClick(nbCount);
 }
 
-namespace {
-
-/// A control moved onto another container takes its place there at once.
-void relayout(QWidget *container)
-{
-    if (QLayout *layout = container->layout()) {
-        layout->invalidate();
-        layout->activate();
-    }
-}
-
-} // namespace
-
 void TMainEntryForm::showFormView()
 {
-    MainGrid->SetParent(TableView);
-    MainGrid->SetAlign(alClient);
-    relayout(TableView);
-    MainPageControl->SetVisible(true);
     m_tableViewShowing = false;
-    FormBtn->SetDown(true);
+    entryviews::ShowFormView(MainGrid, TableView, MainPageControl, FormBtn);
 }
 
 void TMainEntryForm::showTableView()
 {
-    MainGrid->SetParent(NotebookPanel);
-    MainGrid->SetAlign(alClient);
-    MainGrid->SetVisible(true);
-    MainPageControl->SetVisible(false);
-    relayout(NotebookPanel);
     m_tableViewShowing = true;
-    TableBtn->SetDown(true);
+    entryviews::ShowTableView(MainGrid, NotebookPanel, MainPageControl, TableBtn);
 }
 
 void TMainEntryForm::FormBtnClick(TObject *)

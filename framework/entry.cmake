@@ -8,6 +8,7 @@ list(APPEND FRAMEWORK_CORE_SOURCES
 )
 list(APPEND FRAMEWORK_SOURCES
     Entry.cpp Entry.h
+    EntryViews.cpp EntryViews.h
     MainEntry.cpp MainEntry.h
     DetailEntry.cpp DetailEntry.h
     CustMemoEdit.cpp CustMemoEdit.h

@@ -1,0 +1,63 @@
+#include "framework/EntryViews.h"
+
+#include "controls/CSPC.h"
+#include "controls/zbvDBGrid.h"
+#include "controls/zbvSortCombo.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "platform/ui/Buttons.h"
+
+#include <QLayout>
+
+namespace entryviews {
+
+namespace {
+
+/// A control moved onto another container takes its place there at once.
+void relayout(QWidget *container)
+{
+    if (QLayout *layout = container->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+}
+
+} // namespace
+
+void ShowFormView(TzbvDBGrid *Grid, QWidget *TableView, TcsPageControl *Pages,
+                  TSpeedButton *FormBtn)
+{
+    Grid->SetParent(TableView);
+    Grid->SetAlign(alClient);
+    relayout(TableView);
+    Pages->SetVisible(true);
+    FormBtn->SetDown(true);
+}
+
+void ShowTableView(TzbvDBGrid *Grid, QWidget *NotebookPanel, TcsPageControl *Pages,
+                   TSpeedButton *TableBtn)
+{
+    Grid->SetParent(NotebookPanel);
+    Grid->SetAlign(alClient);
+    Grid->SetVisible(true);
+    Pages->SetVisible(false);
+    relayout(NotebookPanel);
+    TableBtn->SetDown(true);
+}
+
+void RestoreOriginalSQL(TDataSet *DataSet)
+{
+    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(DataSet)) {
+        const QString original = sql->OriginalSQL().Text();
+        if (!original.isEmpty() && original != sql->SQL().Text())
+            sql->SQL().SetText(original);
+    }
+}
+
+void ReapplySort(TzbvSortComboBox *SortBox)
+{
+    const QString sortText = SortBox->currentText();
+    if (!sortText.isEmpty() && sortText != sortcombo_messages::SDefaultItem)
+        SortBox->Sort(sortText);
+}
+
+} // namespace entryviews
