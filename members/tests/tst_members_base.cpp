@@ -136,6 +136,7 @@ private slots:
     void idDisplay_data();
     void idDisplay();
     void formRecordNeedsMemberKey();
+    void mainWindowMemberLookups();
     void deleteAnswers_data();
     void deleteAnswers();
     void emailAddressAndDisplayName_data();
@@ -429,6 +430,31 @@ void MembersBaseTest::formRecordNeedsMemberKey()
     QCOMPARE(form->DefaultSearchDialog(), form->MainSearchDlg);
     QCOMPARE(form->MainSearchDlg->DataField(), QStringLiteral("Member_Table_ID"));
     QVERIFY(static_cast<bool>(form->MainSearchDlg->OnNewFilterBtnClick));
+}
+
+void MembersBaseTest::mainWindowMemberLookups()
+{
+    makeMainWindow(false, false);
+    QCOMPARE(MainForm->MemberSearchDlg->Caption(), QStringLiteral("Member Search"));
+    QCOMPARE(MainForm->DuesActivity_MemberLookupDlg->Caption(),
+             QStringLiteral("New Transaction: Choose Member"));
+    for (TzbvDBLookupDlg *dialog :
+         {MainForm->MemberSearchDlg, MainForm->DuesActivity_MemberLookupDlg}) {
+        QCOMPARE(dialog->DataBaseName(), QStringLiteral("Tallyhall32Q"));
+        QCOMPARE(dialog->DataField(), QStringLiteral("MEMBER_TABLE_ID"));
+        QCOMPARE(dialog->SearchFormClassName(), QStringLiteral("TzbvMemberSearchForm"));
+    }
+    // The payments look-up remembers the member chosen.
+    TClientDataSet chosen;
+    chosen.FieldDefs().Add(QStringLiteral("MEMBER_TABLE_ID"), ftInteger);
+    chosen.CreateDataSet();
+    chosen.AppendRecord({Variant(601)});
+    MainForm->DuesActivity_MemberLookupDlg->OnAfterRecordSelection(
+        MainForm->DuesActivity_MemberLookupDlg, &chosen);
+    QCOMPARE(MainForm->LastDuesTransactionMTID, 601);
+    // The member search's Insert without a member window to start the member in.
+    m_prompts.expectMessage(mrOk, QStringLiteral("Feature is temporarily unavailable"));
+    MainForm->MemberSearchDlg->OnInsertBtnClick(nullptr);
 }
 
 // ------------------------------------------------------------------ delete
