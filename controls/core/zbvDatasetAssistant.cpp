@@ -158,8 +158,42 @@ void TzbvDatasetAssistant::RunAction(TzbvDatasetAction action)
     // A dataset freed by a handler during the run may take the connection with it; the scope
     // watches for that.
     TransactionScope transaction(*connection);
+    if (action == daApplyUpdates)
+        holdMergesUntilTransactionEnds(*connection);
     runInOrder(action);
     transaction.commit();
+}
+
+void TzbvDatasetAssistant::holdMergesUntilTransactionEnds(TSQLConnection &connection)
+{
+    // Cached changes written now must survive a rollback of the transaction, which may come
+    // from a later dataset of this run or from the caller that owns the transaction.
+    std::vector<QPointer<TCustomClientDataSet>> held;
+    auto hold = [&](TDataSet *dataset) {
+        auto *client = qobject_cast<TCustomClientDataSet *>(dataset);
+        // A dataset that writes each post at once keeps no cache to lose; its callers put a
+        // failed edit back themselves.
+        if (client && !qobject_cast<TzbvSQLDataSet *>(client) && client->Active() &&
+            !client->HoldingMerges() &&
+            (client->ChangeCount() > 0 || client->State() == dsEdit ||
+             client->State() == dsInsert)) {
+            client->BeginHoldMerges();
+            held.emplace_back(client);
+        }
+    };
+    hold(FDataset);
+    for (int i = 0; i < FDetailDatasets.Count(); ++i) {
+        TzbvActiveDatasetListItem *item = FDetailDatasets[i];
+        if (item->DatasetActions().Contains(daApplyUpdates))
+            hold(item->Dataset());
+    }
+    if (held.empty())
+        return;
+    connection.AtTransactionEnd([held](bool committed) {
+        for (const QPointer<TCustomClientDataSet> &client : held)
+            if (client)
+                client->EndHoldMerges(committed);
+    });
 }
 
 void TzbvDatasetAssistant::runInOrder(TzbvDatasetAction action)

@@ -208,6 +208,7 @@ protected:
     void Notification(TComponent *component, TOperation operation) override;
 
 private:
+    void holdMergesUntilTransactionEnds(TSQLConnection &connection);
     void runInOrder(TzbvDatasetAction action);
 
     QPointer<TDataSet> FDataset;

@@ -103,7 +103,21 @@ public:
             ->SetGeneratorType(gtNoGenerator);
         MemberUnionBDS->SetMasterSource(PrimaryDataSource);
         MemberUnionBDS->SetMasterFields(QStringLiteral("MEMBER_TABLE_ID"));
+        // Notes come before the union row, so a failing union row rolls back notes already
+        // written in the same save.
+        MemberNoteBDS = new TzbvBatchSQLDataset(this);
+        MemberNoteBDS->setObjectName(QStringLiteral("MemberNoteBDS"));
+        MemberNoteBDS->SetDatabaseName(BaseMemberDb);
+        MemberNoteBDS->SQL().SetText(QStringLiteral(
+            "select NOTE_TABLE_ID, MEMBER_TABLE_ID, REFERENCE from MEMBER_NOTE where "
+            "MEMBER_TABLE_ID = :MEMBER_TABLE_ID"));
+        MemberNoteBDS->TableList()
+            .Add(QStringLiteral("MEMBER_NOTE"))
+            ->SetGeneratorType(gtNoGenerator);
+        MemberNoteBDS->SetMasterSource(PrimaryDataSource);
+        MemberNoteBDS->SetMasterFields(QStringLiteral("MEMBER_TABLE_ID"));
         MainDatasetAssistant->SetDataset(MemberSDS);
+        MainDatasetAssistant->DetailDatasets().Add(MemberNoteBDS);
         MainDatasetAssistant->DetailDatasets().Add(MemberUnionBDS);
         SSNEdit = new TDBEdit(TabSheet1);
         SSNEdit->setObjectName(QStringLiteral("SSNEdit"));
@@ -118,6 +132,7 @@ public:
 
     TzbvSQLDataSet *MemberSDS;
     TzbvBatchSQLDataset *MemberUnionBDS;
+    TzbvBatchSQLDataset *MemberNoteBDS;
     TDBEdit *SSNEdit;
 };
 
@@ -216,6 +231,7 @@ void MembersBaseTest::init()
     fb::Attachment a = m_db->attach();
     fb::Transaction t(a);
     a.executeImmediate(t, QStringLiteral("delete from MEMBER_UNION"));
+    a.executeImmediate(t, QStringLiteral("delete from MEMBER_NOTE"));
     a.executeImmediate(t, QStringLiteral("delete from MEMBER"));
     a.execute(t,
               QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_ID, E_MEMBER_ID, "
@@ -224,6 +240,8 @@ void MembersBaseTest::init()
               {MaskedId, SSNHelper.CoderSetSSN(PlainId)});
     a.executeImmediate(t, QStringLiteral("insert into MEMBER_UNION (MEMBER_TABLE_ID, "
                                          "PRIOR_LOCAL_CODE) values (601, 'L1')"));
+    a.executeImmediate(t, QStringLiteral("insert into MEMBER_NOTE (NOTE_TABLE_ID, MEMBER_TABLE_ID, "
+                                         "REFERENCE) values (7001, 601, 'R1')"));
     t.commit();
     DuesCalls.clear();
     installRecordingDuesServices();
@@ -318,9 +336,15 @@ void MembersBaseTest::failedDetailSaveLeavesNothingAndKeepsCache()
 {
     TBaseTestMemberForm *form = showMember(601);
     form->MemberUnionBDS->Open();
+    form->MemberNoteBDS->Open();
     form->MemberSDS->Edit();
     form->MemberSDS->FieldByName(QStringLiteral("LAST_NAME_MIXED"))
         ->SetAsString(QStringLiteral("Dough"));
+    // A detail written before the failing one: its cached change must survive the rollback.
+    form->MemberNoteBDS->Edit();
+    form->MemberNoteBDS->FieldByName(QStringLiteral("REFERENCE"))
+        ->SetAsString(QStringLiteral("R2"));
+    form->MemberNoteBDS->Post();
     form->MemberUnionBDS->Edit();
     form->MemberUnionBDS->FieldByName(QStringLiteral("PRIOR_LOCAL_CODE"))
         ->SetAsString(QStringLiteral("BAD"));
@@ -339,8 +363,10 @@ void MembersBaseTest::failedDetailSaveLeavesNothingAndKeepsCache()
                                        "M.MEMBER_TABLE_ID where M.MEMBER_TABLE_ID = 601")),
              QStringLiteral("Doe/L1"));
     QVERIFY(!BaseUpdateConnection->InTransaction());
+    QCOMPARE(serverText(QStringLiteral("select REFERENCE from MEMBER_NOTE")), QStringLiteral("R1"));
     // The cached changes stay for another try.
     QCOMPARE(form->MemberUnionBDS->ChangeCount(), 1);
+    QCOMPARE(form->MemberNoteBDS->ChangeCount(), 1);
     QCOMPARE(form->MemberSDS->State(), dsEdit);
     QCOMPARE(form->MemberSDS->FieldByName(QStringLiteral("LAST_NAME_MIXED"))->AsString(),
              QStringLiteral("Dough"));
@@ -358,6 +384,8 @@ void MembersBaseTest::failedDetailSaveLeavesNothingAndKeepsCache()
                                        "MEMBER M join MEMBER_UNION U on U.MEMBER_TABLE_ID = "
                                        "M.MEMBER_TABLE_ID where M.MEMBER_TABLE_ID = 601")),
              QStringLiteral("Dough/L9"));
+    QCOMPARE(serverText(QStringLiteral("select REFERENCE from MEMBER_NOTE")), QStringLiteral("R2"));
+    QCOMPARE(form->MemberNoteBDS->ChangeCount(), 0);
 }
 
 // ------------------------------------------------------------------ government ID

@@ -1076,7 +1076,12 @@ int TCustomClientDataSet::ApplyUpdates(int maxErrors)
     IProviderSupport *provider = m_store->liveProvider() ? m_store->liveProvider() : m_provider;
     if (!provider)
         throw EDatabaseError(SNoFieldDefs);
-    const TDeltaPacket delta = Delta();
+    TDeltaPacket delta = Delta();
+    if (!m_heldMerges.empty())
+        std::erase_if(delta.Rows, [this](const TDeltaRow &row) {
+            return std::find(m_heldMerges.begin(), m_heldMerges.end(), row.RecordId) !=
+                   m_heldMerges.end();
+        });
     if (delta.IsEmpty())
         return 0;
     const TApplyResult result = provider->PSApplyUpdates(delta, maxErrors);
@@ -1123,9 +1128,29 @@ int TCustomClientDataSet::ApplyUpdates(int maxErrors)
         for (size_t i = 0; i < delta.Rows.size(); ++i)
             if (!failed[i])
                 toMerge.push_back(delta.Rows[i].RecordId);
-    mergeRecords(toMerge);
+    if (m_holdMerges > 0)
+        m_heldMerges.insert(m_heldMerges.end(), toMerge.begin(), toMerge.end());
+    else
+        mergeRecords(toMerge);
     Resync();
     return result.ErrorCount();
+}
+
+void TCustomClientDataSet::BeginHoldMerges()
+{
+    ++m_holdMerges;
+}
+
+void TCustomClientDataSet::EndHoldMerges(bool written)
+{
+    if (m_holdMerges == 0 || --m_holdMerges > 0)
+        return;
+    std::vector<int> held = std::move(m_heldMerges);
+    m_heldMerges.clear();
+    if (written && Active() && !held.empty()) {
+        mergeRecords(held);
+        Resync();
+    }
 }
 
 Variant TCustomClientDataSet::GetOldValue(const TField *field) const

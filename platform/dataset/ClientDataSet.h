@@ -171,6 +171,14 @@ public:
     /// unless the provider rolled everything back.
     int ApplyUpdates(int maxErrors);
     TReconcileErrorEvent OnReconcileError;
+    /// While held, the rows ApplyUpdates writes stay in the change log (and are not sent
+    /// again), so that when the transaction they went out in is rolled back they are still
+    /// there for another try. Holds nest; EndHoldMerges of the outermost one decides.
+    void BeginHoldMerges();
+    /// Ends a hold: the rows written meanwhile are merged when `written`, else they stay in
+    /// the change log as they were.
+    void EndHoldMerges(bool written);
+    bool HoldingMerges() const { return m_holdMerges > 0; }
 
     // Local sort.
     const QString &IndexFieldNames() const { return m_indexFieldNames; }
@@ -297,6 +305,9 @@ private:
     void fetchDetailRows(const std::vector<TField *> &masterFields);
 
     std::shared_ptr<clientdataset::Store> m_store;
+    int m_holdMerges = 0;
+    /// Records written while merges were held.
+    std::vector<int> m_heldMerges;
     IProviderSupport *m_provider = nullptr;
     QString m_providerName;
     int m_packetRecords = -1;

@@ -132,7 +132,9 @@ void TSQLConnection::DoDisconnect()
     // Guards roll back what nobody committed.
     while (!m_transactions.empty()) {
         closeCursorsOf(m_transactions.back().second.get());
+        const unsigned id = m_transactions.back().first;
         m_transactions.pop_back();
+        runEndHandlers(id, false);
     }
     m_connected = false;
     m_primaryKeys.clear();
@@ -258,8 +260,28 @@ void TSQLConnection::endTransaction(unsigned id, bool commit)
         else
             transaction->rollback();
     } catch (const fb::Error &e) {
+        runEndHandlers(id, false);
         TDBXError::Raise(e, TDBXErrorCodes::InvalidTransactionId);
     }
+    runEndHandlers(id, commit);
+}
+
+void TSQLConnection::AtTransactionEnd(std::function<void(bool Committed)> handler)
+{
+    if (m_transactions.empty())
+        throw TDBXError(TDBXErrorCodes::InvalidTransactionId, SNoTransaction);
+    m_endHandlers[m_transactions.back().first].push_back(std::move(handler));
+}
+
+void TSQLConnection::runEndHandlers(unsigned id, bool committed)
+{
+    auto it = m_endHandlers.find(id);
+    if (it == m_endHandlers.end())
+        return;
+    const std::vector<std::function<void(bool)>> handlers = std::move(it->second);
+    m_endHandlers.erase(it);
+    for (const auto &handler : handlers)
+        handler(committed);
 }
 
 void TSQLConnection::closeCursorsOf(fb::Transaction *transaction)

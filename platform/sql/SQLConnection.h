@@ -202,6 +202,12 @@ public:
     TTransIsolationLevel DefaultIsolation() const;
     /// Whether the transaction with this ID is open.
     bool isTransactionOpen(unsigned id) const;
+    /// Calls `handler` once when the transaction statements run in now ends: with true after it
+    /// committed, with false when it was rolled back, its commit failed or the connection
+    /// closed with it open. For state that must follow the fate of writes made inside a
+    /// transaction that someone else ends. Raises when no transaction is open. The handler must
+    /// not throw.
+    void AtTransactionEnd(std::function<void(bool Committed)> handler);
 
     // Metadata lists (sorted by name).
     void GetTableNames(TStringList &List, bool SystemTables = false);
@@ -264,4 +270,7 @@ private:
     std::vector<std::pair<unsigned, std::unique_ptr<fb::Transaction>>> m_transactions;
     std::vector<TCustomSQLDataSet *> m_dataSets;
     std::map<QString, QStringList> m_primaryKeys;
+    /// AtTransactionEnd handlers by transaction ID.
+    std::map<unsigned, std::vector<std::function<void(bool)>>> m_endHandlers;
+    void runEndHandlers(unsigned id, bool committed);
 };
