@@ -3,6 +3,7 @@
 #include "comms/CustYvqAutoEmail.h"
 #include "comms/CustYvqEmail.h"
 #include "comms/zbvEMail.h"
+#include "framework/core/ChoiceServices.h"
 #include "framework/core/MainOptionServices.h"
 #include "shell/CustMAIN.h"
 
@@ -40,4 +41,11 @@ void InstallMailServices()
                                       });
                               });
     SetEmailReportFormFactory([] { return TForm::Create<TzbvEmailForm>(nullptr); });
+    framework::SetChoiceSendEmail([](const QString &To, const QString &From, bool BccMode,
+                                     const framework::TRosterMailStatus &OnStatus) {
+        std::unique_ptr<TzbvEmailForm> form(TForm::Create<TzbvEmailForm>(nullptr));
+        form->SetUseBCCMode(BccMode);
+        form->zbvSendEmail(To, From, QString(), QString(), QString(), QString(), nullptr, OnStatus,
+                           true, false, false, false);
+    });
 }

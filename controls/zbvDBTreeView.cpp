@@ -67,8 +67,11 @@ void TzbvTreeSource::Assign(const TzbvTreeSource &source)
 
 QString TzbvTreeSource::NodeText(const TDataSet *dataSet) const
 {
+    // A dataset without a column the level names shows that part empty: a view that reads only
+    // the keys still lists its records.
     auto textOf = [dataSet](const QString &name) {
-        return name.isEmpty() ? QString() : dataSet->FieldByName(name)->Text();
+        const TField *field = name.isEmpty() ? nullptr : dataSet->FindField(name);
+        return field ? field->Text() : QString();
     };
     return dbviews::TreeNodeText(textOf(FIndexField), textOf(FDescriptionField),
                                  textOf(FAdditionalField), FDescriptionPrefix, FDescriptionMiddle,

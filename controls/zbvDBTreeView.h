@@ -60,7 +60,8 @@ public:
     /// The texts of the sort keys of the level's nodes.
     TStringList &SortList() { return FSortList; }
 
-    /// The node text of the dataset's current record under this level's field names.
+    /// The node text of the dataset's current record under this level's field names; a field the
+    /// dataset lacks gives an empty part.
     QString NodeText(const TDataSet *dataSet) const;
     /// The sort key of the dataset's current record.
     Variant SortKey(const TDataSet *dataSet, const QString &nodeText) const;

@@ -8,6 +8,7 @@
 #include "controls/ImageMap.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
+#include "framework/CustEmployerChoice.h"
 #include "framework/Formutil.h"
 #include "framework/GenutilPrinting.h"
 #include "framework/core/GenutilSql.h"
@@ -162,7 +163,11 @@ void TMainForm::buildEditionMenus()
                                             QStringLiteral("Manage Dispatch Course Requirements "),
                                             modal("TManageCourseRequirementsDlg"));
     Employers1 = add(Others1, "Employers1", QStringLiteral("Employers"), [this](TObject *) {
-        OpenWithSearch(QStringLiteral("TAdvancedEmployerForm"), "GetEmpRecord");
+        // The employer tree stands in until the employer information form is part of the program.
+        if (!FindFormType(QStringLiteral("TAdvancedEmployerForm")))
+            ShowForm(FindFormType(QStringLiteral("TEmployerChoiceForm")));
+        else
+            OpenWithSearch(QStringLiteral("TAdvancedEmployerForm"), "GetEmpRecord");
     });
     KrqRepresentatives1 = add(Others1, "KrqRepresentatives1", QStringLiteral("KRQ Representatives"),
                               modal("TKrqRepresentativesDlg"));
@@ -412,4 +417,5 @@ void TMainForm::Debug1Click(TObject *)
 void RegisterMainWindowClasses()
 {
     RegisterFormType<TMainForm>();
+    RegisterEmployerChoiceForms();
 }
