@@ -33,8 +33,6 @@
 #include <QGroupBox>
 #include <QStandardPaths>
 
-using namespace custnewmemberenter_messages;
-
 namespace newmember_options {
 
 bool BoolOption(const QString &Name)
@@ -171,7 +169,7 @@ TLabel *cnmLabel(QWidget *parent, const char *name, const QString &caption, int 
 TCustNewMemberEnterForm::TCustNewMemberEnterForm(QWidget *AOwner) : TScaledLibraryForm(AOwner)
 {
     setObjectName(QStringLiteral("CustNewMemberEnterForm"));
-    SetCaption(SCaption);
+    SetCaption(custnewmemberenter_messages::SCaption);
     SetBorderStyle(bsDialog);
     SetPosition(poMainFormCenter);
     SetClientWidth(760);
@@ -367,7 +365,7 @@ void TCustNewMemberEnterForm::FormCreate()
     LocalMemberUnionSDS = nullptr;
     FRequiredColor = clYellow;
     if (QCoreApplication::arguments().contains(QStringLiteral("TestComplete"), Qt::CaseInsensitive))
-        SetCaption(Caption() + STestComplete);
+        SetCaption(Caption() + custnewmemberenter_messages::STestComplete);
     SetAllWinControlStatus(false);
     SSNEdit->setEnabled(true);
 }
@@ -546,8 +544,9 @@ bool TCustNewMemberEnterForm::IsDuplicateFound(const QString &Value)
             QString statement;
             if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(ds))
                 statement = sql->SQL().Text();
-            MessageDlg(SValidateError + statement + QStringLiteral("\n\n") + E.Message(), mtError,
-                       TMsgDlgButtons(mbOK));
+            MessageDlg(custnewmemberenter_messages::SValidateError + statement +
+                           QStringLiteral("\n\n") + E.Message(),
+                       mtError, TMsgDlgButtons(mbOK));
             return false;
         }
         found = ds;
@@ -610,14 +609,14 @@ void TCustNewMemberEnterForm::SetStatus()
     if (HasStatus(nmsDuplicate)) {
         DuplicateErrorMessage();
     } else if (HasStatus(nmsSSNOK)) {
-        ShowMessageLine(SFillRemaining, clBlue, false);
+        ShowMessageLine(custnewmemberenter_messages::SFillRemaining, clBlue, false);
     } else {
         const QString typed = RecordText(IdFieldName());
         if (typed.isEmpty() || !newmember::IdHasValidShape(typed, WeCareAboutCanada())) {
-            ShowMessageLine(SEnterSSN, clWindowText, false);
+            ShowMessageLine(custnewmemberenter_messages::SEnterSSN, clWindowText, false);
         } else {
             FStatusSet[nmsSSNOK] = true;
-            ShowMessageLine(SFillRemaining, clBlue, false);
+            ShowMessageLine(custnewmemberenter_messages::SFillRemaining, clBlue, false);
         }
     }
     SetAllWinControlStatus(FAllowDuplicates || HasStatus(nmsSSNOK));
@@ -658,7 +657,7 @@ QString TCustNewMemberEnterForm::GetTargetMemberIDFieldName()
 
 QString TCustNewMemberEnterForm::GetDuplicateSSNErrorCaption()
 {
-    return SDuplicateSSN;
+    return custnewmemberenter_messages::SDuplicateSSN;
 }
 
 void TCustNewMemberEnterForm::BeforePostEncryptedMemberID(TDataSet *, const QString &) {}
@@ -690,14 +689,15 @@ bool TCustNewMemberEnterForm::TestCompletedFields()
                 complete = false;
         }
     } catch (const Exception &) {
-        MessageDlg(SDataFieldProblem, mtError, TMsgDlgButtons(mbOK));
+        MessageDlg(custnewmemberenter_messages::SDataFieldProblem, mtError, TMsgDlgButtons(mbOK));
         return false;
     }
     if (!complete) {
-        MessageDlg(SCompleteFields, mtWarning, TMsgDlgButtons(mbOK));
+        MessageDlg(custnewmemberenter_messages::SCompleteFields, mtWarning, TMsgDlgButtons(mbOK));
         return false;
     }
-    if (!HasStatus(nmsSSNOK) && MessageDlg(SNotUnique, mtConfirmation, mbYesNo) != mrYes)
+    if (!HasStatus(nmsSSNOK) &&
+        MessageDlg(custnewmemberenter_messages::SNotUnique, mtConfirmation, mbYesNo) != mrYes)
         return false;
     return true;
 }
@@ -940,7 +940,7 @@ void TCustNewMemberEnterForm::VerifyAddress()
             batch->Close();
             batch->Open();
         }
-        FAddressResult += QLatin1Char('\n') + SDivisionsUpdated;
+        FAddressResult += QLatin1Char('\n') + custnewmemberenter_messages::SDivisionsUpdated;
     }
     ShowMessageLine(FAddressResult, clBlue, false);
 }

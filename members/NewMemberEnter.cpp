@@ -23,9 +23,6 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
-using namespace newmemberenter_messages;
-using namespace newmember;
-
 namespace {
 
 const QString nmeDivisionField = QStringLiteral("MEMBER_DIVISION_CODE");
@@ -168,7 +165,7 @@ void TNewMemberEnterForm::buildMembershipControls()
     SchoolLabel = nmeLabel(IDPanel, "SchoolLabel", QStringLiteral("School"), l, 368);
     SchoolLookupCombo = lookupCombo("SchoolLookupCombo", "SCHOOL_CODE", SchoolLookupSDS,
                                     "SCHOOL_CODE", "SCHOOL_DESCRIPTION", c, 368, w);
-    FVOXLabel = nmeLabel(IDPanel, "FVOXLabel", SFVOXID, l, 368);
+    FVOXLabel = nmeLabel(IDPanel, "FVOXLabel", newmemberenter_messages::SFVOXID, l, 368);
     FVOXEdit = edit("FVOXEdit", "FVOX_MEMBER_ID", c, 368, 120);
     FVOXLabel->Hide();
     FVOXEdit->Hide();
@@ -178,7 +175,7 @@ void TNewMemberEnterForm::buildMembershipControls()
     DuesAmountEdit = edit("DuesAmountEdit", "DUES_AMOUNT", 120, 278, 100);
     DuesOwedLabel = nmeLabel(IDPanel, "DuesOwedLabel", QStringLiteral("Dues Owed"), 8, 308);
     DuesOwedEdit = edit("DuesOwedEdit", "DUES_OWED", 120, 308, 100);
-    InitFeeLabel = nmeLabel(IDPanel, "InitFeeLabel", SInitFeeOwed, 8, 338);
+    InitFeeLabel = nmeLabel(IDPanel, "InitFeeLabel", newmemberenter_messages::SInitFeeOwed, 8, 338);
     InitFeeOwedEdit = edit("InitFeeOwedEdit", "Init_Fee_Owed", 120, 338, 100);
     EffectiveDateLabel =
         nmeLabel(IDPanel, "EffectiveDateLabel", QStringLiteral("Effective Date"), 8, 368);
@@ -258,7 +255,7 @@ void TNewMemberEnterForm::MemberDivisionLookupComboCloseUp(TObject *)
     MemberDivisionLookupCombo->DataLink().UpdateRecord();
     TargetDivision = RecordText(nmeDivisionField);
     FilterLookupsForDivision();
-    const bool member = TargetDivision != NonMemberDivision;
+    const bool member = TargetDivision != newmember::NonMemberDivision;
     for (QWidget *w : std::initializer_list<QWidget *>{SSNEdit,
                                                        SSNLabel,
                                                        MemberTypeLookupCombo,
@@ -284,7 +281,7 @@ void TNewMemberEnterForm::MemberDivisionLookupComboCloseUp(TObject *)
                                                        EffectiveDatePicker,
                                                        EffectiveDateLabel})
         w->setVisible(member);
-    const bool affiliated = TargetDivision == AffiliatedDivision;
+    const bool affiliated = TargetDivision == newmember::AffiliatedDivision;
     FVOXEdit->setVisible(affiliated);
     FVOXLabel->setVisible(affiliated);
     SchoolLookupCombo->setVisible(!affiliated);
@@ -300,8 +297,9 @@ void TNewMemberEnterForm::MemberDivisionLookupComboCloseUp(TObject *)
 void TNewMemberEnterForm::MemberTypeLookupComboCloseUp(TObject *)
 {
     MemberTypeLookupCombo->DataLink().UpdateRecord();
-    const bool permit = RecordText(nmeTypeField) == PermitType;
-    InitFeeLabel->SetCaption(permit ? SPermitFeeOwed : SInitFeeOwed);
+    const bool permit = RecordText(nmeTypeField) == newmember::PermitType;
+    InitFeeLabel->SetCaption(permit ? newmemberenter_messages::SPermitFeeOwed
+                                    : newmemberenter_messages::SInitFeeOwed);
     PermitExpiryLabel->setVisible(permit);
     PermitExpiryPicker->setVisible(permit);
     SetAllWinControlStatus(true);
@@ -320,15 +318,15 @@ bool TNewMemberEnterForm::RequiredData(QWidget *Control)
 {
     QString field = BoundFieldName(Control);
     if (Control == EffectiveDatePicker)
-        field = EffectiveDateField;
+        field = newmember::EffectiveDateField;
     else if (Control == PermitExpiryPicker)
-        field = PermitExpiryField;
+        field = newmember::PermitExpiryField;
     if (field.isEmpty())
         return false;
-    const RequiredContext context{RecordText(nmeDivisionField), RecordText(nmeStatusField),
-                                  RecordText(QStringLiteral("COUNTRY")),
-                                  PermitExpiryPicker->Visible()};
-    return EditionFieldRequired(field, context);
+    const newmember::RequiredContext context{
+        RecordText(nmeDivisionField), RecordText(nmeStatusField),
+        RecordText(QStringLiteral("COUNTRY")), PermitExpiryPicker->Visible()};
+    return newmember::EditionFieldRequired(field, context);
 }
 
 bool TNewMemberEnterForm::TestCompletedFields()
@@ -356,7 +354,7 @@ void TNewMemberEnterForm::ValidateSSNDup()
         taken = Genutil::GetGenericSQLCount(newmemberenter_sql::SPlaceholderPlain,
                                             {{QStringLiteral("ID"), Variant(id)}}) > 0;
     if (taken)
-        throw Exception(SPlaceholderCollision);
+        throw Exception(newmemberenter_messages::SPlaceholderCollision);
 }
 
 void TNewMemberEnterForm::CheckEffectiveDate()
@@ -365,12 +363,13 @@ void TNewMemberEnterForm::CheckEffectiveDate()
         return;
     if (EffectiveDatePicker->IsBlank()) {
         EffectiveDatePicker->setFocus();
-        throw Exception(SEffectiveDateMissing);
+        throw Exception(newmemberenter_messages::SEffectiveDateMissing);
     }
     const TDateTime picked = EffectiveDatePicker->DateTime();
-    if (EffectiveDateOutsideRange(picked, Now()) &&
-        MessageDlg(SEffectiveDateRangeStart + picked.toDate().toString(QStringLiteral("M/d/yyyy")) +
-                       QLatin1Char('\n') + SEffectiveDateRangeEnd,
+    if (newmember::EffectiveDateOutsideRange(picked, Now()) &&
+        MessageDlg(newmemberenter_messages::SEffectiveDateRangeStart +
+                       picked.toDate().toString(QStringLiteral("M/d/yyyy")) + QLatin1Char('\n') +
+                       newmemberenter_messages::SEffectiveDateRangeEnd,
                    mtConfirmation, mbYesNo) != mrYes)
         throw EAbort();
 }
@@ -378,18 +377,18 @@ void TNewMemberEnterForm::CheckEffectiveDate()
 void TNewMemberEnterForm::CheckEmail()
 {
     EmailEdit->DataLink().UpdateRecord();
-    if (EmailAcceptable(RecordText(QStringLiteral("HOME_E_MAIL"))))
+    if (newmember::EmailAcceptable(RecordText(QStringLiteral("HOME_E_MAIL"))))
         return;
     EmailEdit->SetColor(clYellow);
     EmailEdit->setFocus();
-    throw Exception(SInvalidEmail);
+    throw Exception(newmemberenter_messages::SInvalidEmail);
 }
 
 void TNewMemberEnterForm::CheckSameDivisionDuplicate()
 {
     const QString id = RecordText(IdFieldName());
     const QString division = RecordText(nmeDivisionField);
-    if (division == AffiliatedDivision || !SSNEdit->Visible() || id.isEmpty())
+    if (division == newmember::AffiliatedDivision || !SSNEdit->Visible() || id.isEmpty())
         return;
     QString searched = id;
     if (FEncryptedSSN) {
@@ -408,8 +407,9 @@ void TNewMemberEnterForm::CheckSameDivisionDuplicate()
         return;
     const QString name = nmeMemberName(&found);
     if (!FSuperAdmin)
-        throw Exception(SSameDivisionRefused + name);
-    if (MessageDlg(SSameDivisionQuestion + name + QLatin1Char('.') + SContinueQuestion,
+        throw Exception(newmemberenter_messages::SSameDivisionRefused + name);
+    if (MessageDlg(newmemberenter_messages::SSameDivisionQuestion + name + QLatin1Char('.') +
+                       newmemberenter_messages::SContinueQuestion,
                    mtConfirmation, mbYesNo) != mrYes)
         throw EAbort();
 }
@@ -433,7 +433,7 @@ void TNewMemberEnterForm::OKBitBtnClick(TObject *Sender)
 void TNewMemberEnterForm::BlankMemberBeforePost(TDataSet *DataSet)
 {
     TCustNewMemberEnterForm::BlankMemberBeforePost(DataSet);
-    if (DataSet->FieldByName(nmeDivisionField)->AsString() == NonMemberDivision)
+    if (DataSet->FieldByName(nmeDivisionField)->AsString() == newmember::NonMemberDivision)
         DataSet->FieldByName(nmeTypeField)->Clear();
 }
 
@@ -470,25 +470,27 @@ void TNewMemberEnterForm::PostEm()
 void TNewMemberEnterForm::WriteChargesAndActivity()
 {
     const TDateTime now = Now();
-    NewMemberDues dues;
-    dues.DuesOwed = BlankMemberCDS->FieldByName(DuesOwedField)->AsCurrency();
-    dues.InitFeeOwed = BlankMemberCDS->FieldByName(InitFeeOwedField)->AsCurrency();
+    newmember::NewMemberDues dues;
+    dues.DuesOwed = BlankMemberCDS->FieldByName(newmember::DuesOwedField)->AsCurrency();
+    dues.InitFeeOwed = BlankMemberCDS->FieldByName(newmember::InitFeeOwedField)->AsCurrency();
     dues.MemberType = RecordText(nmeTypeField);
     dues.EffectiveDate = EffectiveDatePicker->DateTime();
     dues.PermitExpiry = PermitExpiryPicker->IsBlank() ? TDateTime() : PermitExpiryPicker->Date();
     dues.Now = now;
     const QString division = RecordText(nmeDivisionField);
-    auto write = [&](const std::vector<NewMemberCharge> &charges) {
-        for (const NewMemberCharge &c : charges)
+    auto write = [&](const std::vector<newmember::NewMemberCharge> &charges) {
+        for (const newmember::NewMemberCharge &c : charges)
             members::MakeMeACharge(FNewMemberTableID, c.ChargeCode, c.Amount, c.ChargePeriod,
                                    c.ChargeDate, 0, 0, 1, division, c.PaidThru, c.PaidFrom,
                                    QStringLiteral("F"), QString(), 0);
     };
-    write(DuesCharges(dues));
-    members::CreateActivity(SMemberTypeActivity, SFromBlankTo + MemberTypeLookupCombo->Text(),
-                            QString(), dues.MemberType, division, nmeTypeField, SNewRecord,
-                            FNewMemberTableID, WithTimeWhenNone(dues.EffectiveDate, now));
-    write(FeeCharges(dues));
+    write(newmember::DuesCharges(dues));
+    members::CreateActivity(newmemberenter_messages::SMemberTypeActivity,
+                            newmemberenter_messages::SFromBlankTo + MemberTypeLookupCombo->Text(),
+                            QString(), dues.MemberType, division, nmeTypeField,
+                            newmemberenter_messages::SNewRecord, FNewMemberTableID,
+                            newmember::WithTimeWhenNone(dues.EffectiveDate, now));
+    write(newmember::FeeCharges(dues));
 }
 
 // ---------------------------------------------------------------- address
