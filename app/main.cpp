@@ -15,9 +15,11 @@
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "dues/data/Data.h"
+#include "dues/data/MemberActivityInstall.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
+#include "members/NewMemberEnter.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -67,6 +69,8 @@ int main(int argc, char *argv[])
     RegisterMemberSearchForms();
     InstallProgramMainWindowServices();
     RegisterDuesDataModule();
+    InstallMemberActivityServices();
+    RegisterNewMemberEnterForm();
     InstallMailServices();
 
     StartupSequence startup(arguments);
