@@ -598,7 +598,7 @@ void TCustNewMemberEnterForm::ShowMessageLine(const QString &Text, TColor Color,
 void TCustNewMemberEnterForm::DuplicateErrorMessage()
 {
     ShowMessageLine(GetDuplicateSSNErrorCaption(), clRed, false);
-    QWidget *focused = QApplication::focusWidget();
+    QWidget *focused = focusWidget();
     if (!FAllowDuplicates && !qobject_cast<QAbstractButton *>(focused))
         SSNEdit->setFocus();
 }
@@ -705,7 +705,7 @@ bool TCustNewMemberEnterForm::TestCompletedFields()
 void TCustNewMemberEnterForm::OKBitBtnClick(TObject *)
 {
     SetModalResult(mrNone);
-    if (QWidget *focused = QApplication::focusWidget())
+    if (QWidget *focused = focusWidget())
         if (auto *bound = dynamic_cast<TDataControlSurface *>(focused))
             bound->DataLink().UpdateRecord();
     OKBitBtn->setFocus();
@@ -890,10 +890,11 @@ void TCustNewMemberEnterForm::PostEm()
     FNewMemberTableID = target->FieldByName(cnmMemberKeyField)->AsInteger();
     FNewSSN = plain;
     BeforeTargetWritten(target);
-    if (!FDatasetAssistant) {
-        target->Post();
+    // The member row goes first: the companion rows refer to it, and a dataset that writes on
+    // post writes them at once.
+    target->Post();
+    if (!FDatasetAssistant)
         cnmApplyChanges(target);
-    }
     PostCompanion(LocalMemberOtherBDS, BlankMemberOtherCDS, true);
     PostCompanion(LocalMemberWorkBDS, BlankMemberWorkCDS, false);
     PostCompanion(LocalMemberUnionSDS, BlankMemberUnionCDS, false);

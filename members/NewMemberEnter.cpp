@@ -344,8 +344,9 @@ void TNewMemberEnterForm::LocalCheckforValidAddress() {}
 
 void TNewMemberEnterForm::ValidateSSNDup()
 {
-    const QString id = SSNEdit->Text().trimmed();
-    if (!SSNEdit->Visible() || !id.contains(QLatin1Char('X'), Qt::CaseInsensitive))
+    // Placeholders are kept in capitals, whatever case was typed.
+    const QString id = RecordText(IdFieldName()).toUpper();
+    if (!SSNEdit->Visible() || !id.contains(QLatin1Char('X')))
         return;
     bool taken = false;
     if (FEncryptedSSN)
@@ -418,7 +419,7 @@ void TNewMemberEnterForm::OKBitBtnClick(TObject *Sender)
 {
     SetModalResult(mrNone);
     framework::SetAddressVerifiedThisRun(false);
-    if (QWidget *focused = QApplication::focusWidget())
+    if (QWidget *focused = focusWidget())
         if (auto *bound = dynamic_cast<TDataControlSurface *>(focused))
             bound->DataLink().UpdateRecord();
     ValidateSSNDup();
