@@ -153,11 +153,7 @@ void TNewMemberEnterForm::buildMembershipControls()
     EmployerLabel = nmeLabel(IDPanel, "EmployerLabel", QStringLiteral("Employer"), l, 308);
     EmployerLookupCombo = lookupCombo("EmployerLookupCombo", "EMPLOYER_CODE", EmployerLookupSDS,
                                       "EMPLOYER_CODE", "EMPLOYER_NAME", c, 308, w);
-    EmployerLookupCombo->OnDropDown = [this](TObject *) {
-        EmployerLookupSDS->Close();
-        EmployerLookupSDS->ParamByName(QStringLiteral("DIVISION")).SetAsString(TargetDivision);
-        EmployerLookupSDS->Open();
-    };
+    EmployerLookupCombo->OnDropDown = [this](TObject *) { OpenEmployers(); };
     PositionLabel = nmeLabel(IDPanel, "PositionLabel", QStringLiteral("Position"), l, 338);
     PositionLookupCombo =
         lookupCombo("PositionLookupCombo", "WORKING_AS_POSITION", PositionLookupSDS,
@@ -241,11 +237,29 @@ void TNewMemberEnterForm::SetNewREquestedActivity(const QString &) {}
 
 void TNewMemberEnterForm::FilterLookupsForDivision()
 {
-    for (TQuery *q : {MemberTypeLookupSDS, PortLookupSDS, EmployerLookupSDS}) {
+    for (TQuery *q : {MemberTypeLookupSDS, PortLookupSDS}) {
         q->Close();
         q->ParamByName(QStringLiteral("DIVISION")).SetAsString(TargetDivision);
         q->Open();
     }
+    OpenEmployers();
+}
+
+void TNewMemberEnterForm::OpenEmployers()
+{
+    // The employers' table belongs to the organisation records, which may not be set up.
+    if (!Genutil::IBTableExists(QStringLiteral("EMPLOYER"))) {
+        EmployerLookupSDS->Close();
+        return;
+    }
+    const bool byDivision =
+        Genutil::IBFieldExists(QStringLiteral("EMPLOYER"), QStringLiteral("DIVISION_CODE"));
+    EmployerLookupSDS->Close();
+    EmployerLookupSDS->SQL().SetText(byDivision ? newmemberenter_sql::SEmployers
+                                                : newmemberenter_sql::SAllEmployers);
+    if (byDivision)
+        EmployerLookupSDS->ParamByName(QStringLiteral("DIVISION")).SetAsString(TargetDivision);
+    EmployerLookupSDS->Open();
 }
 
 // ---------------------------------------------------------------- division, type, status

@@ -60,6 +60,9 @@ inline const QString SEmployers = QStringLiteral(
     "select EMPLOYER_CODE, EMPLOYER_NAME from EMPLOYER where DIVISION_CODE = :DIVISION or "
     "not exists (select 1 from EMPLOYER E where E.DIVISION_CODE = :DIVISION) order by "
     "EMPLOYER_NAME");
+/// Without a division column every employer is listed.
+inline const QString SAllEmployers =
+    QStringLiteral("select EMPLOYER_CODE, EMPLOYER_NAME from EMPLOYER order by EMPLOYER_NAME");
 inline const QString SSchools = QStringLiteral("select * from SCHOOL_CODE order by 1");
 inline const QString SPositions = QStringLiteral("select * from WORKING_POSITION order by 1");
 inline const QString SSameDivisionPlain =
@@ -174,6 +177,9 @@ protected:
     void CheckSameDivisionDuplicate();
     /// Reopens the look-ups that follow the division.
     void FilterLookupsForDivision();
+    /// The employers of the chosen division (all when none match, or when the table has no
+    /// division column); none without the table.
+    void OpenEmployers();
     /// Writes the charges the new member owes and the first membership activity.
     void WriteChargesAndActivity();
 

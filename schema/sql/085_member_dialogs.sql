@@ -1,7 +1,6 @@
 /* What the new-member entry and the small member dialogs read and write: a member's
-   classification history and the classification codes, and the code tables of the new-member
-   look-ups. Other scripts may make the same code tables with more columns; each is made here only
-   when it is missing, and only the columns these dialogs read are added. */
+   classification history, the classification codes and the licence statuses. Other scripts may
+   make the same tables with more columns; each is made here only when it is missing. */
 
 SET TERM ^ ;
 
@@ -41,23 +40,6 @@ BEGIN
             LICENSE_STATUS VARCHAR(35) NOT NULL,
             DESCRIPTION VARCHAR(60),
             CONSTRAINT PK_LICENSE_STATUS PRIMARY KEY (LICENSE_STATUS))';
-END^
-
-EXECUTE BLOCK AS
-BEGIN
-    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'EMPLOYER')) THEN
-        EXECUTE STATEMENT 'CREATE TABLE EMPLOYER (
-            EMPLOYER_CODE VARCHAR(35) NOT NULL,
-            EMPLOYER_NAME VARCHAR(100),
-            CONSTRAINT PK_EMPLOYER PRIMARY KEY (EMPLOYER_CODE))';
-END^
-
-/* The new-member entry lists the employers of the chosen division. */
-EXECUTE BLOCK AS
-BEGIN
-    IF (NOT EXISTS(SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'EMPLOYER'
-                   AND RDB$FIELD_NAME = 'DIVISION_CODE')) THEN
-        EXECUTE STATEMENT 'ALTER TABLE EMPLOYER ADD DIVISION_CODE VARCHAR(35)';
 END^
 
 SET TERM ; ^
