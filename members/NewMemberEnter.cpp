@@ -477,9 +477,22 @@ void TNewMemberEnterForm::PostEm()
         if (LocalMemberUnionSDS &&
             !FDatasetAssistant->DetailDatasets().Contains(LocalMemberUnionSDS))
             TzbvDatasetAssistant::DoDatasetAction(LocalMemberUnionSDS, daApplyUpdates);
+    } else {
+        WriteOwnCompanionRows();
     }
     WriteChargesAndActivity();
     unit.commit();
+}
+
+void TNewMemberEnterForm::WriteOwnCompanionRows()
+{
+    // Every member has its union and work row; a caller that writes the member through this
+    // dialog's own dataset and gives no dataset for them gets them here.
+    const Genutil::TSQLParamValues key{{QStringLiteral("MTID"), Variant(FNewMemberTableID)}};
+    if (!LocalMemberUnionSDS)
+        Genutil::RunThisGenericSQLStatement(newmemberenter_sql::SInsertUnionRow, key);
+    if (!LocalMemberWorkBDS)
+        Genutil::RunThisGenericSQLStatement(newmemberenter_sql::SInsertWorkRow, key);
 }
 
 void TNewMemberEnterForm::WriteChargesAndActivity()

@@ -73,6 +73,12 @@ inline const QString SSameDivisionEncrypted = QStringLiteral(
     "MEMBER_DIVISION_CODE = :DIVISION");
 inline const QString SPlaceholderPlain =
     QStringLiteral("select count(*) from MEMBER where MEMBER_ID = :ID");
+inline const QString SInsertUnionRow =
+    QStringLiteral("UPDATE OR INSERT INTO MEMBER_UNION (MEMBER_TABLE_ID) VALUES (:MTID) MATCHING "
+                   "(MEMBER_TABLE_ID)");
+inline const QString SInsertWorkRow =
+    QStringLiteral("UPDATE OR INSERT INTO MEMBER_WORK (MEMBER_TABLE_ID) VALUES (:MTID) MATCHING "
+                   "(MEMBER_TABLE_ID)");
 inline const QString SUserAndRole =
     QStringLiteral("select CURRENT_USER, CURRENT_ROLE from RDB$DATABASE");
 } // namespace newmemberenter_sql
@@ -180,6 +186,9 @@ protected:
     /// The employers of the chosen division (all when none match, or when the table has no
     /// division column); none without the table.
     void OpenEmployers();
+    /// The union and work rows of a member written without an assistant, unless the caller
+    /// gave datasets for them.
+    void WriteOwnCompanionRows();
     /// Writes the charges the new member owes and the first membership activity.
     void WriteChargesAndActivity();
 

@@ -668,11 +668,13 @@ void TestMembersNewMember::postWritesMemberChargesAndActivity()
                       encrypted ? SSNHelper.CoderSetSSN(QStringLiteral("123-45-6789"))
                                 : QStringLiteral("-"),
                       type));
-    if (withAssistant)
-        QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_UNION WHERE MEMBER_TABLE_ID "
-                                      "= ?"),
-                       {key}),
-                 QStringLiteral("1"));
+    // Its union row, from the caller's dataset or written by the dialog, and its work row when
+    // the dialog writes the member itself.
+    QCOMPARE(value(QStringLiteral("SELECT (SELECT COUNT(*) FROM MEMBER_UNION WHERE "
+                                  "MEMBER_TABLE_ID = ?) || '/' || (SELECT COUNT(*) FROM "
+                                  "MEMBER_WORK WHERE MEMBER_TABLE_ID = ?) FROM RDB$DATABASE"),
+                   {key, key}),
+             withAssistant ? QStringLiteral("1/0") : QStringLiteral("1/1"));
     const QString fee = type == QLatin1String("PERMIT")
                             ? QStringLiteral("4 -100.00 2025-05-02..2025-08-31")
                             : QStringLiteral("2 -100.00 -..-");
