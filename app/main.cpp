@@ -15,10 +15,12 @@
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "dues/data/Data.h"
+#include "dues/data/MemberActivityInstall.h"
 #include "dues/data/MemberDuesInstall.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
+#include "members/NewMemberEnter.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -69,6 +71,8 @@ int main(int argc, char *argv[])
     InstallProgramMainWindowServices();
     RegisterDuesDataModule();
     InstallMemberDuesServices();
+    InstallMemberActivityServices();
+    RegisterNewMemberEnterForm();
     InstallMailServices();
 
     StartupSequence startup(arguments);
