@@ -120,8 +120,10 @@ void TestMembersDialogs::initTestCase()
     for (const char *sql :
          {"UPDATE OR INSERT INTO MEMBER_DIVISION_CODE VALUES ('1', 'Deck', 'Deck')",
           "UPDATE OR INSERT INTO MEMBER_DIVISION_CODE VALUES ('2', 'Engine', 'Engine')",
-          "UPDATE OR INSERT INTO MEMBER_TYPE_CODE VALUES ('MEMBER', 'Full Member', 'ALL')",
-          "UPDATE OR INSERT INTO MEMBER_TYPE_CODE VALUES ('PERMIT', 'Permit', 'ALL')",
+          "UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, DESCRIPTION, "
+          "MEMBER_DIVISION_CODE) VALUES ('MEMBER', 'Full Member', 'ALL')",
+          "UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, DESCRIPTION, "
+          "MEMBER_DIVISION_CODE) VALUES ('PERMIT', 'Permit', 'ALL')",
           "INSERT INTO CLASSIFICATION_CODE VALUES ('AB', 'DECK', 'Able seaman')",
           "INSERT INTO CLASSIFICATION_CODE VALUES ('OS', 'DECK', 'Ordinary seaman')"})
         exec(QString::fromLatin1(sql));
