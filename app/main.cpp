@@ -18,6 +18,7 @@
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
+#include "members/MemberWindowServices.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     RegisterMainWindowClasses();
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
+    RegisterMemberForms();
     InstallProgramMainWindowServices();
     RegisterDuesDataModule();
     InstallMailServices();
