@@ -45,8 +45,6 @@ void TestModulesLookup::initTestCase()
     // The schema holds only some code tables: the tests make the ones they read.
     for (const char *ddl :
          {"CREATE TABLE SUFFIX (SUFFIX VARCHAR(10) NOT NULL PRIMARY KEY, DESCRIPTION VARCHAR(40))",
-          "CREATE TABLE EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, EMPLOYER_NAME "
-          "VARCHAR(40))",
           "CREATE TABLE WORKSITE (EMPLOYER_CODE VARCHAR(10) NOT NULL, WORKSITE_CODE VARCHAR(10) "
           "NOT NULL, "
           "PRIMARY KEY (EMPLOYER_CODE, WORKSITE_CODE))",
@@ -58,16 +56,17 @@ void TestModulesLookup::initTestCase()
           "VARCHAR(5), "
           "FIRST_NAME VARCHAR(20), MI VARCHAR(1), LAST_NAME VARCHAR(20))"})
         run(*m_db, QString::fromLatin1(ddl));
-    for (const char *dml : {"insert into MEMBER_STATUS_CODE values ('ZTEST', 'Test status')",
-                            "insert into PAYMENT_TYPE (PAYMENT_TYPE_CODE, DESCRIPTION, GROUP_CODE) "
-                            "values ('CK', 'Check', 'BANK')",
-                            "insert into EMPLOYER values ('E1', 'First')",
-                            "insert into EMPLOYER values ('E2', 'Second')",
-                            "insert into WORKSITE values ('E1', 'W1')",
-                            "insert into BUILDING values ('E1', 'W1', 'B1')",
-                            "insert into DIRECTORY values (1, 'UA', 'Ann', null, 'Lee')",
-                            "insert into DIRECTORY values (2, 'UA', 'Bob', 'Q', 'Ray')",
-                            "insert into DIRECTORY values (3, 'A', 'Cy', null, 'Arb')"})
+    for (const char *dml :
+         {"insert into MEMBER_STATUS_CODE values ('ZTEST', 'Test status')",
+          "insert into PAYMENT_TYPE (PAYMENT_TYPE_CODE, DESCRIPTION, GROUP_CODE) "
+          "values ('CK', 'Check', 'BANK')",
+          "insert into EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) values ('E1', 'First')",
+          "insert into EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) values ('E2', 'Second')",
+          "insert into WORKSITE values ('E1', 'W1')",
+          "insert into BUILDING values ('E1', 'W1', 'B1')",
+          "insert into DIRECTORY values (1, 'UA', 'Ann', null, 'Lee')",
+          "insert into DIRECTORY values (2, 'UA', 'Bob', 'Q', 'Ray')",
+          "insert into DIRECTORY values (3, 'A', 'Cy', null, 'Arb')"})
         run(*m_db, QString::fromLatin1(dml));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);

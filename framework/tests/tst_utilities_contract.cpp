@@ -35,9 +35,6 @@ private:
 void TestUtilitiesContract::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db,
-        QStringLiteral("CREATE TABLE EMPLOYER (EMPLOYER_CODE VARCHAR(10) NOT NULL PRIMARY KEY, "
-                       "INACTIVE_RECORD CHAR(1))"));
     run(*m_db, QStringLiteral("CREATE TABLE EMPLOYER_CONTRACT (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
                               "CONTRACT_CODE VARCHAR(10) NOT NULL, CONTRACT_EXPIRE_DATE DATE, "
                               "INACTIVE_CONTRACT CHAR(1), INACTIVE_DATE DATE, "
@@ -45,8 +42,10 @@ void TestUtilitiesContract::initTestCase()
     run(*m_db, QStringLiteral("CREATE TABLE EMPLOYER_BOND (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
                               "CONTRACT_CODE VARCHAR(10) NOT NULL, BOND_EXPIRATION_DATE DATE)"));
     const QStringList rows{
-        QStringLiteral("INSERT INTO EMPLOYER VALUES ('ACME', 'F')"),
-        QStringLiteral("INSERT INTO EMPLOYER VALUES ('SLEEPY', 'T')"),
+        QStringLiteral(
+            "INSERT INTO EMPLOYER (EMPLOYER_CODE, INACTIVE_RECORD) VALUES ('ACME', 'F')"),
+        QStringLiteral(
+            "INSERT INTO EMPLOYER (EMPLOYER_CODE, INACTIVE_RECORD) VALUES ('SLEEPY', 'T')"),
         QStringLiteral(
             "INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'IW', '2025-01-01', 'F', NULL)"),
         QStringLiteral(
