@@ -15,6 +15,7 @@
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "dues/data/Data.h"
+#include "dues/data/MemberDuesInstall.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
     RegisterMemberForms();
     InstallProgramMainWindowServices();
     RegisterDuesDataModule();
+    InstallMemberDuesServices();
     InstallMailServices();
 
     StartupSequence startup(arguments);

@@ -6,14 +6,18 @@
 // and the optional pages for online-form answers, text messages and shared documents.
 
 #include "framework/CustYvqMainEntry.h"
+#include "platform/dataset/Provider.h"
+#include "platform/dataset/Variant.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
 class TBitBtn;
 class TComboBox;
+class TCustomClientDataSet;
 class TDBEdit;
 class TLabel;
 class TMenuItem;
@@ -22,6 +26,7 @@ class TPopupMenu;
 class TStringList;
 class TWinControl;
 class TzbvBatchSQLDataset;
+class TzbvCustomSQLDataset;
 class TzbvDBGrid;
 class TzbvSQLDataSet;
 
@@ -42,7 +47,90 @@ inline const QString SNoOnlineFormsData =
     QStringLiteral("No Online Forms data present for this member record.");
 inline const QString SInvalidFileExtension = QStringLiteral(
     "Invalid file extension in REPORT_LISTING.FILE_NAME.  Please contact ZWQ Support.");
+/// What "What is this Field?" says about the ID edit while IDs are stored encrypted.
+inline const QString SPartialSSNFieldInfo = QStringLiteral(
+    "This object is connected to a database field:\r\n\r\nTable: \tMEMBER\r\nField: "
+    "\tMEMBER_ID\r\n\r\nPlease note: This field contains partial SSN data only.  Full SSN "
+    "data is stored in a separate encrypted field and is not available for user reports or "
+    "queries without assistance from ZWQ.");
+/// The subject of a member's document e-mail, before the display name.
+inline const QString SDocumentsFor = QStringLiteral("Documents for ");
 } // namespace custyvqmembernew_messages
+
+/// The answer of the member delete dialog.
+enum TDeleteOption { doNothing, doDelete, doInactive };
+
+/// How an online-form report template runs, by its extension (compared exactly).
+enum class TOnlineFormTemplateKind { Invalid, PdfForm, Report };
+
+/// One online-form report for the online-form report printer.
+struct TOnlineFormPrintRequest
+{
+    int FormStackID = 0;
+    QString FileName;
+    QString ParamsJson;
+    int MemberTableID = 0;
+    QString ReportName;
+    /// The member's full government ID; handed to the printer only, never logged.
+    QString FullMemberID;
+    TOnlineFormTemplateKind Kind = TOnlineFormTemplateKind::Invalid;
+    bool Preview = false;
+};
+
+/// A member's document e-mail for the document e-mail review.
+struct TMemberDocumentEmail
+{
+    /// Mail settings by name ("MailMethod", "MailHost", ...); holds the stored password.
+    QStringList Settings;
+    QString Subject;
+    QString Recipient;
+    QStringList Files;
+    QStringList WebLinks;
+};
+
+/// The SharePoint client's settings from the options, trimmed.
+struct TSharePointSettings
+{
+    QString SiteURL, TenantID, ClientID, RedirectURI, Scope, LibraryName, FilterFieldName,
+        DownloadDirectory;
+};
+
+/// What the member window base needs of dialogs and subsystems that come later. Each slot left
+/// empty says "Feature not enabled" (the delete dialog then answers doNothing).
+struct TMemberFormBaseServices
+{
+    /// The member delete dialog, shown modally; answers the user's choice.
+    std::function<TDeleteOption(int MemberTableID, bool Inactive)> ShowMemberDeleteDialog;
+    /// The online-form report printer: fills a PDF form or runs a report, previewed or printed.
+    std::function<void(const TOnlineFormPrintRequest &Request)> PrintOnlineForm;
+    /// The document e-mail review.
+    std::function<void(const TMemberDocumentEmail &Email)> ReviewDocumentEmail;
+    /// The authorised government-ID history of a member.
+    std::function<void(int MemberTableID, bool FullIDAuthorized, const QString &DatabaseName)>
+        ShowAuthorizedIDHistory;
+    /// The field history of a data-bound control.
+    std::function<void(QWidget *Control, const QString &DatabaseName)> ShowFieldHistory;
+};
+void SetMemberFormBaseServices(TMemberFormBaseServices Services);
+const TMemberFormBaseServices &MemberFormBaseServices();
+
+namespace custyvqmembernew {
+/// ".pdf" fills a PDF form, ".rtm" runs a report; any other extension (".PDF" too) is invalid.
+TOnlineFormTemplateKind OnlineFormTemplateKind(const QString &FileName);
+/// FIELD_VALUE with line feeds as blanks; when that is empty and the date is set, the date as
+/// "mm/dd/yyyy".
+QString OnlineFormDisplayValue(const QString &FieldValue, const Variant &FieldDateValue);
+/// The first of E_MAIL, EMAIL, HOME_E_MAIL, EMAIL_ADDRESS, E_MAIL_ADDRESS that the dataset has
+/// and that is not blank, trimmed; empty when none.
+QString MemberEmailAddress(TDataSet *DataSet);
+/// First name (mixed case first), a blank, last name (mixed case first), trimmed.
+QString MemberDisplayName(TDataSet *DataSet);
+/// The document e-mail settings from the options, under their mail-setting names; an option
+/// that is missing or blank is left out.
+void EmailSettingsFromOptions(TStringList &Settings);
+/// The SharePoint settings from the options (scope "Sites.Read.All offline_access" unless set).
+TSharePointSettings SharePointSettingsFromOptions();
+} // namespace custyvqmembernew
 
 /// The member window base. Descendants switch the hidden audit on before the form is shown and
 /// name their audited batch datasets in AddDatasetsToAuditedList.
@@ -112,8 +200,22 @@ public:
     void OnlineFormsPreviewClick(TObject *Sender);
     /// A mouse press on a control (left on the ID edit shows the full ID when allowed).
     virtual void HookedMouseEvent(QWidget *Control, Qt::MouseButton Button);
-    /// Before each modified record of an audited dataset is written.
+    /// Before a modified record of an audited dataset that writes at once (a post in edit
+    /// state) is written: its changed fields are audited.
     void GenericBDSProviderBeforeUpdateRecord(TDataSet *DataSet);
+    /// Before each modified record of an audited batch dataset is written: DeltaDS is on the
+    /// row; inserts and deletes are not audited.
+    void GenericBDSProviderBeforeUpdateRecord(TzbvCustomSQLDataset *DataSet,
+                                              TCustomClientDataSet *DeltaDS,
+                                              TUpdateKind UpdateKind);
+    /// The member search dialog in force: the main window's, or the form's own without one.
+    TzbvDBLookupDlg *MemberSearchDialog() const;
+    /// The loaded member's key; -1 without one.
+    int MemberTableID() const;
+    /// The user may see full government IDs (the main window says so).
+    bool FullSSNAllowed() const;
+    /// The SharePoint settings read when the page was set up.
+    const TSharePointSettings &SharePointSettings() const { return FSharePointSettings; }
 
     // ---- components
     TcsTabSheet *FormStackSheet;
@@ -137,6 +239,8 @@ public:
     TMenuItem *ShowFullSSN1;
     TPopupMenu *WhatIsThisFieldPopupMenu;
     TMenuItem *WhatIsThisField2;
+    TLabel *OnlineFormsReportLabel;
+    TDataSource *FormStackSource;
 
     // ---- state descendants read and set
     /// The control named "SSNEdit", found on create.
@@ -155,8 +259,24 @@ public:
 protected:
     void FormCreate(TObject *Sender) override;
     void FormShow(TObject *Sender) override;
+    void FormActivate() override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    void buildMemberComponents();
+    void setupEncryptedSSNEdit();
+    void hookAuditedDatasets();
+    void auditChangedField(const QString &TableName, TField *Field, const Variant &NewValue,
+                           const Variant &OldValue);
+    void runOnlineFormReport(bool Preview);
+    QWidget *popupControl(TObject *Sender) const;
+    bool encryptedSSN() const;
+
     bool FHiddenAuditEnabled = false;
     bool FAutoHistoryEnabled = false;
+    /// The save path has prepared an audit transaction; field changes are recorded meanwhile.
+    bool FAuditPrepared = false;
+    /// The table whose record CreateAutoHistory is given.
+    QString FHistoryTableName;
+    TSharePointSettings FSharePointSettings;
 };

@@ -14,6 +14,7 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/core/SearchTerms.h"
 #include "framework/csPropertySaver.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "framework/zbvOptions.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/ScopeGuards.h"
@@ -241,6 +242,20 @@ void TCustomMainForm::buildComponents()
     ToolbarPropertySaver = saver("ToolbarPropertySaver");
     ToolbarPropertySaver->SetItems(
         {QStringLiteral("StandardToolbar.Visible"), QStringLiteral("StandardToolBar1.Visible")});
+
+    auto memberLookup = [this](const char *name, const QString &caption) {
+        auto *dialog = new TzbvDBLookupDlg(this);
+        dialog->setObjectName(QString::fromLatin1(name));
+        dialog->SetCaption(caption);
+        dialog->SetDataBaseName(QStringLiteral("Tallyhall32Q"));
+        dialog->SetDataField(QStringLiteral("MEMBER_TABLE_ID"));
+        dialog->SetSearchFormClassName(QStringLiteral("TzbvMemberSearchForm"));
+        dialog->SetDialogType(dtModal);
+        return dialog;
+    };
+    MemberSearchDlg = memberLookup("MemberSearchDlg", QStringLiteral("Member Search"));
+    DuesActivity_MemberLookupDlg = memberLookup("DuesActivity_MemberLookupDlg",
+                                                QStringLiteral("New Transaction: Choose Member"));
 }
 
 TMenuItem *TCustomMainForm::addItem(TMenuItem *parent, const QString &name, const QString &caption,

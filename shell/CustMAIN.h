@@ -45,6 +45,7 @@ class TSpinEdit;
 class TStatusBar;
 class TToolBar;
 class TToolButton;
+class TzbvDBLookupDlg;
 class TzbvOptions;
 struct TFormType;
 
@@ -263,6 +264,11 @@ public:
 
     TcsPropertySaver *MainPropertySaver = nullptr;
     TcsPropertySaver *ToolbarPropertySaver = nullptr;
+
+    /// The member look-ups: the member windows' search and the payments window's choice of a
+    /// member (modal, key field MEMBER_TABLE_ID).
+    TzbvDBLookupDlg *MemberSearchDlg = nullptr;
+    TzbvDBLookupDlg *DuesActivity_MemberLookupDlg = nullptr;
 
     // Menus: File
     TMenuItem *File1 = nullptr, *PrintScreen1 = nullptr, *PrintForm1 = nullptr,

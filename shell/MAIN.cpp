@@ -1,6 +1,7 @@
 #include "shell/MAIN.h"
 
 #include "shell/EditionImports.h"
+#include "shell/core/MemberSearchHooks.h"
 #include "shell/core/ReportServices.h"
 
 #include "controls/DPIUtil.h"
@@ -11,6 +12,7 @@
 #include "framework/GenutilPrinting.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/HarborneUtil.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "platform/core/SysUtils.h"
 #include "platform/sql/TransactionScope.h"
 #include "platform/ui/ComCtrls.h"
@@ -53,6 +55,17 @@ TMainForm::TMainForm(QWidget *AOwner) : TCustomYvqMainForm(AOwner)
         button->SetTag(1);
         button->SetVisible(false);
     }
+    // The member search form keeps every search to the user's divisions itself.
+    MemberSearchDlg->AddExactSearch(QStringLiteral("FVOX_MEMBER_ID"));
+    MemberSearchDlg->SetShowStyleChoice(false);
+    MemberSearchDlg->OnInsertBtnClick = [this](TObject *) {
+        MemberSearchDlgInsertBtnClick(MemberSearchDlg->SearchForm());
+    };
+    DuesActivity_MemberLookupDlg->OnAfterRecordSelection = [this](TzbvDBLookupDlg *,
+                                                                  TDataSet *DataSet) {
+        if (TField *key = DataSet ? DataSet->FindField(QStringLiteral("MEMBER_TABLE_ID")) : nullptr)
+            LastDuesTransactionMTID = key->AsInteger();
+    };
 }
 
 TMainForm::~TMainForm() = default;

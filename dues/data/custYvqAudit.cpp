@@ -218,6 +218,15 @@ int TCustTallyhallAuditForm::TransactionTableID() const
     return key && !key->IsNull() ? key->AsInteger() : 0;
 }
 
+bool TCustTallyhallAuditForm::AuditsTable(const QString &TableName) const
+{
+    const QString prefix = auditKey(TableName, QString());
+    for (const QString &key : m_auditedFields)
+        if (key.startsWith(prefix))
+            return true;
+    return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Set-up and batch
 

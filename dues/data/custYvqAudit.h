@@ -160,6 +160,8 @@ public:
 
     /// The key of the prepared transaction (0 while a new one is unwritten).
     int TransactionTableID() const;
+    /// Whether the audit-field list names a field of the table (read at set-up).
+    bool AuditsTable(const QString &TableName) const;
 
 protected:
     /// The connection every statement of the writer runs on.

@@ -6,4 +6,7 @@ list(APPEND DUES_CORE_SOURCES
 list(APPEND DUES_SOURCES
     data/CustData.cpp
     data/Data.cpp
+    data/MemberDuesInstall.cpp
 )
+# The member windows' dues services are filled in from here.
+list(APPEND DUES_DEPENDS th_members_core)
