@@ -174,6 +174,12 @@ TMemberForm::~TMemberForm()
 void TMemberForm::wireHandlers()
 {
     hookMemberWrite(this, MemberSDS);
+    // The joined statements' description columns are read, never written.
+    for (TzbvCustomSQLDataset *joined :
+         std::initializer_list<TzbvCustomSQLDataset *>{MemberSDS, MemberActivitySDS})
+        joined->AfterOpen = chained(joined->AfterOpen, [](TDataSet *DataSet) {
+            static_cast<TzbvCustomSQLDataset *>(DataSet)->CompleteFieldOrigins();
+        });
     MemberSDS->OnCalcFields = [this](TDataSet *DataSet) { memberCalcFields(DataSet); };
     StatusDateBDS->OnCalcFields = [this](TDataSet *DataSet) { statusDateCalcFields(DataSet); };
 
@@ -256,7 +262,7 @@ void TMemberForm::wireHandlers()
 
 void TMemberForm::FormCreate(TObject *Sender)
 {
-    FOneQuarterCutoffDate = AddPeriod(Date(), ptQuarterly, -1, false).toDate();
+    FOneQuarterCutoffDate = AddPeriod(Date(), ptQuarterly, -1, true).toDate();
     FLastTransferredSourceMTID = 0;
     FLastTransferredTargetMTID = 0;
     const bool offshoreUser = MainOffshoreUser();
@@ -343,8 +349,11 @@ void TMemberForm::FormShow(TObject *Sender)
         list(RaceLookupCombo, "EthnicLookupSDS", "ETHNIC_CODE", "DESCRIPTION");
     }
 
-    SetPhoneMaskEditProps(static_cast<TzbvDBPhoneMaskEdit *>(HomePhoneEdit));
-    SetPhoneMaskEditProps(static_cast<TzbvDBPhoneMaskEdit *>(MobilePhoneEdit));
+    // The phone options come with the options form, which a window made on its own lacks.
+    if (OptionExists(QStringLiteral("AreaCodeMode"))) {
+        SetPhoneMaskEditProps(static_cast<TzbvDBPhoneMaskEdit *>(HomePhoneEdit));
+        SetPhoneMaskEditProps(static_cast<TzbvDBPhoneMaskEdit *>(MobilePhoneEdit));
+    }
 
     try {
         TMemberDocumentsSettings settings;
@@ -383,23 +392,12 @@ void TMemberForm::FormClose(TObject *Sender, TCloseAction &Action)
     MultipleRecordQuery->Unprepare();
 }
 
-void TMemberForm::FormActivate()
-{
-    TCustomYvqMemberFormNew::FormActivate();
-    MainKeepMemberAndDuesReconciled(this, false, -1, false);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Values and calculated fields
 
 QString TMemberForm::memberValue(const QString &FieldName) const
 {
     return fieldText(MemberSDS, FieldName);
-}
-
-int TMemberForm::MemberTableID() const
-{
-    return hasRecord(MemberSDS) ? MemberSDS->FieldByName(SMemberTableId)->AsInteger() : 0;
 }
 
 QStringList TMemberForm::SearchEntries() const
@@ -488,8 +486,24 @@ void TMemberForm::GetFreshData(TDataSet *MyBDS)
 // ---------------------------------------------------------------------------------------------
 // Finding and loading a member
 
+void TMemberForm::useSearchCondition()
+{
+    // The member statement opens on no member; a search's condition takes the place of that one.
+    MainQueryController->DiscardOldWhereClause = true;
+    for (TzbvDBLookupDlg *dialog : {DefaultSearchDialog(), MemberSearchDialog()})
+        if (dialog)
+            dialog->DiscardOldWhereClause = true;
+}
+
+void TMemberForm::GetMemberRecord(const QString &TargetID)
+{
+    useSearchCondition();
+    TCustomYvqMemberFormNew::GetMemberRecord(TargetID);
+}
+
 void TMemberForm::FindButtonClick(TObject *Sender)
 {
+    useSearchCondition();
     if (TzbvDBLookupDlg *dialog = DefaultSearchDialog())
         dialog->SetSearchAction(saQuery);
     TCustomYvqMemberFormNew::FindButtonClick(Sender);
@@ -899,8 +913,37 @@ void TMemberForm::BeforeAllDatasetUpdates()
 
 void TMemberForm::ApplyAllDatasetUpdates()
 {
-    TCustomYvqMemberFormNew::ApplyAllDatasetUpdates();
+    QList<QPair<QString, Variant>> pending;
+    if (MemberSDS->State() == dsEdit)
+        for (int i = 0; i < MemberSDS->FieldCount(); ++i) {
+            TField *field = MemberSDS->Fields().Fields(i);
+            if (field->FieldKind() == fkData && field->Value() != field->OldValue())
+                pending.append({field->FieldName(), field->Value()});
+        }
+    try {
+        TCustomYvqMemberFormNew::ApplyAllDatasetUpdates();
+    } catch (...) {
+        restoreMemberEdit(pending);
+        throw;
+    }
     SetAllowEditing(false);
+}
+
+void TMemberForm::restoreMemberEdit(const QList<QPair<QString, Variant>> &Pending)
+{
+    // The save's transaction is rolled back by now: the member is read again as the server
+    // holds it, so that the edit put back compares with the right values on the next save.
+    if (Pending.isEmpty() || !MemberSDS->Active())
+        return;
+    const int key = MemberTableID();
+    if (MemberSDS->State() == dsEdit)
+        MemberSDS->Cancel();
+    MemberSDS->Refresh();
+    if (key > 0 && !MemberSDS->Locate(SMemberTableId, Variant(key)))
+        return;
+    MemberSDS->Edit();
+    for (const auto &[name, value] : Pending)
+        MemberSDS->FieldByName(name)->SetValue(value);
 }
 
 void TMemberForm::SaveButtonClick(TObject *Sender)

@@ -144,12 +144,11 @@ public:
     bool UserInEdit() const { return FUserInEdit; }
     QDate OneQuarterCutoffDate() const { return FOneQuarterCutoffDate; }
     int LastRegistrationID() const { return FLastRegistrationID; }
-    /// The member key, 0 when none is loaded.
-    int MemberTableID() const;
     /// The search entries handed over for a new member.
     QStringList SearchEntries() const;
 
     // ---- overridden operations
+    void GetMemberRecord(const QString &TargetID) override;
     void ApplyAllDatasetUpdates() override;
     void AfterGetMainRecord() override;
     void AfterSearch() override;
@@ -323,7 +322,6 @@ protected:
     void FormCreate(TObject *Sender) override;
     void FormShow(TObject *Sender) override;
     void FormClose(TObject *Sender, TCloseAction &Action) override;
-    void FormActivate() override;
 
 private:
     void buildComponents();
@@ -348,6 +346,8 @@ private:
     bool RunNewActivity(const QString &Kind);
     QString memberValue(const QString &FieldName) const;
     void clearSearchEntries();
+    void useSearchCondition();
+    void restoreMemberEdit(const QList<QPair<QString, Variant>> &Pending);
 
     QPointer<TMouseControlHooker> AMouseHooker;
     QDate FOneQuarterCutoffDate;

@@ -26,29 +26,31 @@ const QString SMember = QStringLiteral(
     "Select MEMBER.*, MEMBER_TYPE_CODE.DESCRIPTION AS MEMBER_TYPE_DESCRIPTION,\n"
     "MEMBER_DIVISION_CODE.DIVISION_DESCRIPTION, MEMBER_STATUS_CODE.DESCRIPTION AS "
     "STATUS_DESCRIPTION,\n"
-    "CASE WHEN MEMBER.MEMBER_DIVISION_CODE = '9' AND MEMBER.EMPLOYER_CODE IS NOT NULL THEN\n"
-    "  (SELECT FIRST 1 WD.DIVISION_DESCRIPTION FROM EMPLOYER E JOIN MEMBER_DIVISION_CODE WD\n"
-    "   ON WD.MEMBER_DIVISION_CODE = E.DIVISION_CODE WHERE E.EMPLOYER_CODE = "
-    "MEMBER.EMPLOYER_CODE)\n"
-    "  ELSE '' END AS WORKING_DIVISION,\n"
-    "(SELECT FIRST 1 IP.INIT_PAID FROM IS_INTIATION_PAID(MEMBER.MEMBER_TABLE_ID) IP) AS "
-    "INIT_PAID\n"
+    "COALESCE(WORK_DIVISION.DIVISION_DESCRIPTION, '') AS WORKING_DIVISION,\n"
+    "INITIATION.IS_PAID AS INIT_PAID\n"
     "from MEMBER\n"
     "LEFT JOIN MEMBER_TYPE_CODE ON MEMBER_TYPE_CODE.MEMBER_TYPE_CODE = MEMBER.MEMBER_TYPE_CODE\n"
     "LEFT JOIN MEMBER_DIVISION_CODE ON MEMBER_DIVISION_CODE.MEMBER_DIVISION_CODE = "
     "MEMBER.MEMBER_DIVISION_CODE\n"
     "LEFT JOIN MEMBER_STATUS_CODE ON MEMBER_STATUS_CODE.MEMBER_STATUS_CODE = "
-    "MEMBER.MEMBER_STATUS_CODE");
+    "MEMBER.MEMBER_STATUS_CODE\n"
+    "LEFT JOIN EMPLOYER WORK_EMPLOYER ON MEMBER.MEMBER_DIVISION_CODE = '9' AND "
+    "WORK_EMPLOYER.EMPLOYER_CODE = MEMBER.EMPLOYER_CODE\n"
+    "LEFT JOIN MEMBER_DIVISION_CODE WORK_DIVISION ON WORK_DIVISION.MEMBER_DIVISION_CODE = "
+    "WORK_EMPLOYER.DIVISION_CODE\n"
+    "LEFT JOIN IS_INTIATION_PAID(MEMBER.MEMBER_TABLE_ID) INITIATION ON 1 = 1");
 const QString SMemberUnion =
     QStringLiteral("Select * from MEMBER_UNION where MEMBER_TABLE_ID = :MEMBER_TABLE_ID");
 const QString SMemberNote =
     QStringLiteral("Select * from MEMBER_NOTE where MEMBER_TABLE_ID = :MEMBER_TABLE_ID");
 const QString SMemberLicense = QStringLiteral(
-    "Select LT.LICENSE_TYPE, ML.*, R.DESCRIPTION AS RATING_DESCRIPTION\n"
+    "Select LT.LICENSE_TYPE AS LICENSE_TYPE_CODE, LT.LICENSE_TYPE_DESCRIPTION, ML.*,\n"
+    "R.RATING_DESCRIPTION\n"
     "from LICENSE_TYPE LT\n"
     "LEFT JOIN MEMBER_LICENSE ML ON ML.LICENSE_TYPE = LT.LICENSE_TYPE AND ML.MEMBER_TABLE_ID = "
     ":MEMBER_TABLE_ID\n"
-    "LEFT JOIN OFFSHORE_RATINGS R ON R.RATING_CODE = ML.RATING_CODE\n"
+    "LEFT JOIN OFFSHORE_RATINGS R ON R.LICENSE_TYPE = ML.LICENSE_TYPE AND R.RATING_CODE = "
+    "ML.RATING_CODE\n"
     "where LT.LICENSE_TYPE IN ('DCK', 'ENG', 'UNL', 'DCK LTD', 'ENG LTD')");
 const QString SMemberEndorsement =
     QStringLiteral("Select * from MEMBER_ENDORSEMENT where MEMBER_TABLE_ID = :MEMBER_TABLE_ID "
@@ -78,18 +80,18 @@ const QString SGetDuesAmount = QStringLiteral(
     "Select DUES_AMOUNT from GET_DUES_AMOUNT(:MEMBER_DIVISION_CODE, :MEMBER_TYPE_CODE, "
     ":EMPLOYER_CODE, :WORKING_AS_POSITION, :DUES_TYPE_CODE, :MEMBER_STATUS_CODE)");
 const QString SStatusDate = QStringLiteral(
-    "Select FIRST 1 MA.MEMBER_TABLE_ID, MA.ACTIVITY_DATE,\n"
-    "CASE WHEN AT.INACTIVE_RECORD = 'T' THEN COALESCE(AT.DESCRIPTION, MA.ACTIVITY_CODE)\n"
+    "Select FIRST 1 MA.MEMBER_TABLE_ID, MA.MEMBER_DIVISION_CODE, MA.ACTIVITY_DATE,\n"
+    "CASE WHEN ATY.INACTIVE_RECORD = 'T' THEN COALESCE(ATY.DESCRIPTION, MA.ACTIVITY_CODE)\n"
     "  ELSE TRIM(SUBSTRING(MA.ACTIVITY_DETAIL FROM 14 FOR 50)) END AS ACTIVITY_CODE\n"
     "from MEMBER_ACTIVITY MA\n"
-    "JOIN ACTIVITY_TYPE AT ON AT.ACTIVITY_CODE = MA.ACTIVITY_CODE\n"
+    "JOIN ACTIVITY_TYPE ATY ON ATY.ACTIVITY_CODE = MA.ACTIVITY_CODE\n"
     "where MA.MEMBER_TABLE_ID = :MEMBER_TABLE_ID and MA.MEMBER_DIVISION_CODE = "
     ":MEMBER_DIVISION_CODE\n"
-    "and AT.ACTIVITY_TYPE = 'MEMBERSHIP'\n"
+    "and ATY.ACTIVITY_TYPE = 'MEMBERSHIP'\n"
     "order by MA.ACTIVITY_DATE DESC");
 const QString SMemberActivity =
-    QStringLiteral("Select MA.*, AT.DESCRIPTION AS ACTIVITY_DESCRIPTION from MEMBER_ACTIVITY MA\n"
-                   "LEFT JOIN ACTIVITY_TYPE AT ON AT.ACTIVITY_CODE = MA.ACTIVITY_CODE\n"
+    QStringLiteral("Select MA.*, ATY.DESCRIPTION AS ACTIVITY_DESCRIPTION from MEMBER_ACTIVITY MA\n"
+                   "LEFT JOIN ACTIVITY_TYPE ATY ON ATY.ACTIVITY_CODE = MA.ACTIVITY_CODE\n"
                    "where MA.MEMBER_TABLE_ID = :MEMBER_TABLE_ID\n"
                    "order by MA.ACTIVITY_DATE DESC");
 const QString SMultipleRecord = QStringLiteral(
@@ -107,10 +109,11 @@ const QString SMemberDivisionLookup = QStringLiteral("select * from MEMBER_DIVIS
 const QString SDuesTypeLookup = QStringLiteral("select * from DUES_TYPE_CODE");
 const QString SWorkingPositionLookup = QStringLiteral("select * from WORKING_POSITION");
 const QString SEmployerLookup =
-    QStringLiteral("select * from EMPLOYER where COALESCE(INACTIVE, 'F') <> 'T'");
-const QString SVesselLookup =
-    QStringLiteral("select V.* from VESSEL V join EMPLOYER E on E.EMPLOYER_CODE = V.EMPLOYER_CODE\n"
-                   "where COALESCE(V.INACTIVE, 'F') <> 'T' and E.DIVISION_CODE = '7'");
+    QStringLiteral("select * from EMPLOYER where COALESCE(INACTIVE_RECORD, 'F') <> 'T'");
+const QString SVesselLookup = QStringLiteral(
+    "select V.*, E.DIVISION_CODE from EMPLOYER_VESSEL V join EMPLOYER E on E.EMPLOYER_CODE = "
+    "V.EMPLOYER_CODE\n"
+    "where COALESCE(V.INACTIVE_VESSEL, 'F') <> 'T' and E.DIVISION_CODE = '7'");
 const QString SPortCodeLookup = QStringLiteral(
     "select PORT_CODE, PORT_CODE || ' : ' || COALESCE(PORT_DESCRIPTION, '') AS PORT_DISPLAY, "
     "MEMBER_DIVISION_CODE from PORT_CODE");
@@ -286,7 +289,8 @@ void TMemberForm::buildDatasets()
 {
     MemberSDS = dataSet<TzbvSQLDataSet>(this, "MemberSDS", SMember);
     MemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetRandomIntegerKey(true);
-    ignore(MemberSDS, {"MEMBER_TYPE_CODE", "MEMBER_DIVISION_CODE", "MEMBER_STATUS_CODE"});
+    ignore(MemberSDS,
+           {"MEMBER_TYPE_CODE", "MEMBER_DIVISION_CODE", "MEMBER_STATUS_CODE", "EMPLOYER"});
     calcField(MemberSDS, "FullName", 120);
     calcField(MemberSDS, "Pension_Calc", 10);
     PrimaryDataSource->SetDataSet(MemberSDS);
@@ -352,7 +356,7 @@ void TMemberForm::buildDatasets()
     WorkingPositionLookpupBDS =
         lookupSet("WorkingPositionLookpupBDS", SWorkingPositionLookup, "WORKING_POSITION");
     EmployerLookupBDS = lookupSet("EmployerLookupBDS", SEmployerLookup, "EMPLOYER");
-    VesselLookupBDS = lookupSet("VesselLookupBDS", SVesselLookup, "VESSEL");
+    VesselLookupBDS = lookupSet("VesselLookupBDS", SVesselLookup, "EMPLOYER_VESSEL");
     PortCodeLookupBDS = lookupSet("PortCodeLookupBDS", SPortCodeLookup, "PORT_CODE");
     SchoolCodeLookupBDS = lookupSet("SchoolCodeLookupBDS", SSchoolCodeLookup, "SCHOOL_CODE");
     PensionStatusLookupBDS =
@@ -574,7 +578,7 @@ void TMemberForm::buildMembershipGroup(QWidget *parent)
                "KRQ_EMPLOYEE_TYPE", "DESCRIPTION", 456, 74, 120);
     VesselLabel = label(g, "VesselLabel", QStringLiteral("Vessel"), 456, 58);
     VesselLookupCombo = lookup(g, "VesselLookupCombo", m, "VESSEL_CODE", sourceFor(VesselLookupBDS),
-                               "VESSEL_CODE", "VESSEL_NAME", 456, 74, 120);
+                               "VESSEL_CODE", "VESSEL_DESCRIPTION", 456, 74, 120);
     FVOXIDLabel = label(g, "FVOXIDLabel", QStringLiteral("FVOX ID"), 582, 58);
     FVOXEdit = bound<TDBEdit>(g, "FVOXEdit", m, "FVOX_MEMBER_ID", 582, 74, 110);
     ReturnToWorkLabel = label(g, "ReturnToWorkLabel", QStringLiteral("Return to Work"), 582, 58);
