@@ -174,6 +174,14 @@ TMemberForm::~TMemberForm()
 void TMemberForm::wireHandlers()
 {
     hookMemberWrite(this, MemberSDS);
+    // A document on file shows as such, not by its path.
+    MemberUnionBDS->AfterOpen = chained(MemberUnionBDS->AfterOpen, [](TDataSet *DataSet) {
+        for (const char *name : {"PASSPORT_DOCUMENT_PATH", "TWIC_DOCUMENT_PATH"})
+            if (TField *path = DataSet->FindField(QLatin1String(name)))
+                path->OnGetText = [](TField *Sender, QString &Text, bool) {
+                    Text = Sender->AsString().isEmpty() ? QString() : QStringLiteral("[On File]");
+                };
+    });
     // The joined statements' description columns are read, never written.
     for (TzbvCustomSQLDataset *joined :
          std::initializer_list<TzbvCustomSQLDataset *>{MemberSDS, MemberActivitySDS})

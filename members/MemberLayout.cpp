@@ -519,6 +519,12 @@ void TMemberForm::buildNameGroup(QWidget *parent)
     Label15 = label(g, "Label15", QStringLiteral("Pension Date"), 8, 200);
     PensionDate =
         bound<TDBDateTimePicker>(g, "PensionDate", m, "PENSION_EFFECTIVE_DATE", 90, 200, 100);
+
+    SSNEdit->SetPictureMask(QStringLiteral("###-##-####"));
+    for (TDBEdit *name : {LastNameEdit, FirstNameEdit, SuffixEdit})
+        name->SetPictureMask(QStringLiteral("&[~]*[@]"));
+    for (TDBEdit *address : {Address1Edit, Address2Edit, CityEdit})
+        address->SetPictureMask(QStringLiteral("*[![*?]*[{#, ,.,;,,;;,:,;[,;],(,),}]]"));
 }
 
 void TMemberForm::buildMembershipGroup(QWidget *parent)

@@ -121,6 +121,8 @@ private slots:
     void afterSearchNotices_data();
     void afterSearchNotices();
     void freshDataReopensOnlyOnKeyChange();
+    void memberChecksAndNames_data();
+    void memberChecksAndNames();
     void divisionControls_data();
     void divisionControls();
     void identityReadOnlyUntilEdit_data();
@@ -447,6 +449,47 @@ void MembersFormTest::freshDataReopensOnlyOnKeyChange()
     QCOMPARE(form->MemberW4TaxSDS->Params()[0].Value().toInt(), 31);
     form->GetFreshData(form->MemberW4TaxSDS);
     QCOMPARE(opens, 2);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
+void MembersFormTest::memberChecksAndNames_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("statusValid");
+    QTest::addColumn<bool>("waiverAllowed");
+    QTest::newRow("active, waiver editor") << "A"
+                                           << " waiver_edit " << true << true;
+    QTest::newRow("probationary, other role") << "P"
+                                              << "CLERK" << false << false;
+    QTest::newRow("inactive, no role") << "I"
+                                       << "" << false << false;
+}
+
+void MembersFormTest::memberChecksAndNames()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, role);
+    QFETCH(bool, statusValid);
+    QFETCH(bool, waiverAllowed);
+    MainWindowState.role = role;
+    addMember({35, QStringLiteral("7"), status});
+    exec(QStringLiteral("UPDATE MEMBER_UNION SET PASSPORT_DOCUMENT_PATH = '/docs/p.pdf' WHERE "
+                        "MEMBER_TABLE_ID = 35"));
+    TMemberForm *form = showMember(35);
+    bool valid = true;
+    try {
+        form->ValidateMemberStatus();
+    } catch (const Exception &E) {
+        QCOMPARE(E.Message(), SMemberStatusNotActive);
+        valid = false;
+    }
+    QCOMPARE(valid, statusValid);
+    QVERIFY(form->IsAllowedToEditWaiver(false));
+    QCOMPARE(form->IsAllowedToEditWaiver(true), waiverAllowed);
+    QCOMPARE(form->GetFullName(), QStringLiteral("WALKER, ANN Q"));
+    QCOMPARE(form->PassportAttachmentEdit->Text(), QStringLiteral("[On File]"));
+    QCOMPARE(form->TwicAttachmentEdit->Text(), QString());
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 
