@@ -205,9 +205,9 @@ TSharePointSettings SharePointSettingsFromOptions()
     settings.TenantID = optionText(QStringLiteral("SharePointTenantID"));
     settings.ClientID = optionText(QStringLiteral("SharePointClientID"));
     settings.RedirectURI = optionText(QStringLiteral("SharePointRedirectURI"));
-    settings.Scope = OptionExists(QStringLiteral("SharePointScope"))
-                         ? optionText(QStringLiteral("SharePointScope"))
-                         : SDefaultSharePointScope;
+    settings.Scope = optionText(QStringLiteral("SharePointScope"));
+    if (settings.Scope.isEmpty())
+        settings.Scope = SDefaultSharePointScope;
     settings.LibraryName = optionText(QStringLiteral("SharePointLibraryName"));
     settings.FilterFieldName = optionText(QStringLiteral("SharePointFilterFieldName"));
     settings.DownloadDirectory = optionText(QStringLiteral("SharePointDownloadDirectory"));
@@ -389,6 +389,8 @@ void TCustomYvqMemberFormNew::FormCreate(TObject *Sender)
     }
     if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(PrimaryDataset()))
         sql->SQL().Add(SOpenEmptyLine);
+    // That condition only opens the form empty: searches put theirs in its place.
+    MainQueryController->DiscardOldWhereClause = true;
     SetPrimaryKeyField(SMemberKeyField);
     SetDefaultSearchDialog(MemberSearchDialog());
     AuditedDataSetList->clear();
@@ -652,6 +654,8 @@ void TCustomYvqMemberFormNew::ApplyAllDatasetUpdates()
     std::optional<TransactionScope> transaction;
     if (connection)
         transaction.emplace(*connection);
+    TDataSet *master = MainDatasetAssistant->Dataset();
+    const QList<QPair<QString, Variant>> pendingEdit = pendingEditOf(master);
     bool auditPrepared = false;
     try {
         if (FHiddenAuditEnabled && dues.PrepareAuditTransaction && ChangesMadeSomewhere()) {
@@ -671,12 +675,45 @@ void TCustomYvqMemberFormNew::ApplyAllDatasetUpdates()
         if (transaction)
             transaction->commit();
     } catch (...) {
-        // Rolled back with the data: the gathered audit rows must not reach the next save.
+        const bool rolledBack = transaction && transaction->ownsTransaction();
         transaction.reset();
+        // Rolled back with the data: the gathered audit rows must not reach the next save.
         if (auditPrepared && dues.ResetHiddenAudit)
             dues.ResetHiddenAudit();
+        // The entry form put the member's edit back while the transaction still showed the
+        // written row; it is put back again over the row as the rollback left it.
+        if (rolledBack && !pendingEdit.isEmpty())
+            restoreEdit(master, pendingEdit);
         throw;
     }
+}
+
+QList<QPair<QString, Variant>> TCustomYvqMemberFormNew::pendingEditOf(TDataSet *Master) const
+{
+    QList<QPair<QString, Variant>> values;
+    if (!Master || Master->State() != dsEdit)
+        return values;
+    for (int i = 0; i < Master->FieldCount(); ++i) {
+        TField *field = Master->Fields().Fields(i);
+        if (field->FieldKind() == fkData && field->Value() != field->OldValue())
+            values.append({field->FieldName(), field->Value()});
+    }
+    return values;
+}
+
+void TCustomYvqMemberFormNew::restoreEdit(TDataSet *Master,
+                                          const QList<QPair<QString, Variant>> &Values)
+{
+    if (Master->State() == dsEdit)
+        Master->Cancel();
+    TField *key = Master->FindField(SMemberTableIdField);
+    const Variant keyValue = key ? key->Value() : Variant();
+    Master->Refresh();
+    if (key && !Master->Locate(SMemberTableIdField, keyValue))
+        return;
+    Master->Edit();
+    for (const auto &[name, value] : Values)
+        Master->FieldByName(name)->SetValue(value);
 }
 
 void TCustomYvqMemberFormNew::SaveButtonClick(TObject *Sender)
@@ -691,14 +728,7 @@ void TCustomYvqMemberFormNew::SaveButtonClick(TObject *Sender)
 
 void TCustomYvqMemberFormNew::GetMemberRecord(const QString &TargetID)
 {
-    TzbvDBLookupDlg *dialog = MemberSearchDialog();
-    dialog->SetDataSource(PrimaryDataSource);
-    dialog->SetDataField(SMemberKeyField);
-    dialog->OnNewFilterBtnClick = [this](TObject *) {
-        QueryCB->SetChecked(true);
-        SetFilterButtonClick(SetFilterButton);
-    };
-    GetMainRecord(dialog, SMemberSearchKeyField, TargetID);
+    GetMainRecord(MemberSearchDialog(), SMemberSearchKeyField, TargetID);
 }
 
 void TCustomYvqMemberFormNew::GetFormRecord(const QString &Action, TStrings *ValueList)
@@ -718,6 +748,16 @@ void TCustomYvqMemberFormNew::GetFormRecord(const QString &Action, TStrings *Val
 void TCustomYvqMemberFormNew::GetMainRecord(TzbvDBLookupDlg *SearchDialog, const QString &FieldName,
                                             const QString &Target)
 {
+    // The main window's dialog serves every member window: it finds members for this one now.
+    if (SearchDialog && SearchDialog == MemberSearchDialog()) {
+        SearchDialog->SetDataSource(PrimaryDataSource);
+        SearchDialog->SetDataField(SMemberKeyField);
+        SearchDialog->DiscardOldWhereClause = true;
+        SearchDialog->OnNewFilterBtnClick = [this](TObject *) {
+            QueryCB->SetChecked(true);
+            SetFilterButtonClick(SetFilterButton);
+        };
+    }
     TCustomYvqMainEntryForm::GetMainRecord(SearchDialog, FieldName, Target);
 }
 
@@ -862,7 +902,7 @@ void TCustomYvqMemberFormNew::DeleteButtonClick(TObject *Sender)
         ShowMessage(SDeleteCanceled);
         break;
     case doDelete:
-        TCustomYvqMainEntryForm::DeleteButtonClick(Sender);
+        deleteMember(Sender);
         ShowMessage(SRecordDeleted);
         break;
     case doInactive:
@@ -877,6 +917,38 @@ void TCustomYvqMemberFormNew::DeleteButtonClick(TObject *Sender)
         break;
     }
     UpdateButtonState();
+}
+
+void TCustomYvqMemberFormNew::deleteMember(TObject *Sender)
+{
+    TDataSet *master = MainDatasetAssistant->Dataset();
+    TSQLConnection *connection = TzbvDatasetAssistant::TransactionConnection(master);
+    if (!master || !connection) {
+        TCustomYvqMainEntryForm::DeleteButtonClick(Sender);
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> deleting(IsDeleting, true);
+        TransactionScope transaction(*connection);
+        // The member's sub-rows go first and are written at once: deleting the member cascades
+        // to them, and a cached delete of a row already gone would fail the whole delete.
+        TzbvActiveDatasetList &details = MainDatasetAssistant->DetailDatasets();
+        for (int i = 0; i < details.Count(); ++i) {
+            TzbvActiveDatasetListItem *item = details[i];
+            if (!item->Dataset() || !item->DatasetActions().Contains(daDelete))
+                continue;
+            TzbvDatasetAssistant::DoDatasetAction(item->Dataset(), daDelete, true);
+            TzbvDatasetAssistant::DoDatasetAction(item->Dataset(), daApplyUpdates);
+        }
+        TzbvDatasetAssistant::DoDatasetAction(master, daDelete);
+        ApplyAllDatasetUpdates();
+        transaction.commit();
+    }
+    if (!TableMode())
+        GetMainRecord(DefaultSearchDialog(), PrimaryKeyField(), QStringLiteral("NONE"));
+    else if (PrimaryDataset() && PrimaryDataset()->Active() && !PrimaryDataset()->IsEmpty())
+        return;
+    SetFormInactive();
 }
 
 void TCustomYvqMemberFormNew::InsertButtonClick(TObject *Sender)

@@ -269,6 +269,10 @@ private:
     void auditChangedField(const QString &TableName, TField *Field, const Variant &NewValue,
                            const Variant &OldValue);
     void runOnlineFormReport(bool Preview);
+    /// Deletes the member and its sub-rows in one transaction.
+    void deleteMember(TObject *Sender);
+    QList<QPair<QString, Variant>> pendingEditOf(TDataSet *Master) const;
+    void restoreEdit(TDataSet *Master, const QList<QPair<QString, Variant>> &Values);
     QWidget *popupControl(TObject *Sender) const;
     bool encryptedSSN() const;
 
