@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -69,9 +70,87 @@ const City cities[] = {{"OAKLAND", "CA", "94607", "OAK"},   {"SAN PEDRO", "CA", 
                        {"NORFOLK", "VA", "23510", "ORF"},   {"HOUSTON", "TX", "77002", "HOU"}};
 const char *const streets[] = {"HARBOR WAY", "MAIN ST",  "PIER AVE", "OCEAN BLVD", "FRONT ST",
                                "BAY ST",     "WATER ST", "DOCK RD",  "ELM ST",     "2ND AVE"};
-const char *const divisions[] = {"DECK", "ENGINE", "STEWARDS"};
 const char *const memberTypes[] = {"FULL", "APPLICANT", "PENSIONER"};
 const char *const duesTypes[] = {"REGULAR", "REDUCED", "EXEMPT"};
+
+/// The divisions the member window tells apart: offshore, affiliated group, associate, a further
+/// division with licensed members, and non-members.
+const char *const OffshoreDivision = "1";
+const char *const AffiliatedDivision = "7";
+const char *const AssociateDivision = "9";
+const char *const InlandDivision = "3";
+const char *const NonMemberDivision = "8";
+
+struct Employer
+{
+    const char *code;
+    const char *name;
+    const char *division;
+    bool inactive;
+};
+const Employer employers[] = {{"PACTANK", "Pacific Tanker Co", OffshoreDivision, false},
+                              {"NORSEALIFT", "Northern Sealift Inc", OffshoreDivision, false},
+                              {"GULFMAR", "Gulf Marine Services", OffshoreDivision, false},
+                              {"HARBORTUG", "Harbor Tug & Barge", AffiliatedDivision, false},
+                              {"BAYFERRY", "Bay Ferry Lines", AffiliatedDivision, false},
+                              {"ISLANDBARGE", "Island Barge Co", AffiliatedDivision, false},
+                              {"OLDLINE", "Old Line Shipping", AffiliatedDivision, true},
+                              {"RIVERTOW", "River Towing LLC", InlandDivision, false},
+                              {"LAKEFREIGHT", "Lake Freight Co", InlandDivision, false}};
+struct Vessel
+{
+    const char *employer;
+    const char *code;
+    const char *description;
+    bool inactive;
+};
+const Vessel vessels[] = {{"PACTANK", "PACIFIC STAR", "Pacific Star", false},
+                          {"HARBORTUG", "TUG ALPHA", "Tug Alpha", false},
+                          {"HARBORTUG", "TUG BRAVO", "Tug Bravo", false},
+                          {"BAYFERRY", "MV SOUND", "MV Sound", false},
+                          {"BAYFERRY", "MV CASCADE", "MV Cascade", false},
+                          {"ISLANDBARGE", "BARGE 12", "Barge 12", false},
+                          {"ISLANDBARGE", "BARGE 14", "Barge 14", true},
+                          {"OLDLINE", "SS RELIC", "SS Relic", true}};
+
+/// Member keys of the office's showcase members (see loadDemoShowcase).
+const int LateFeeMember = 1;
+const int CheckOffMember = 11;
+const int PairFirstMember = 8;
+const int PairSecondMember = 9;
+
+/// A division for a member of the bulk office: half offshore, the rest spread over the others.
+const char *drawDivision(QRandomGenerator &random)
+{
+    const quint32 roll = random.bounded(100);
+    return roll < 50   ? OffshoreDivision
+           : roll < 65 ? AffiliatedDivision
+           : roll < 80 ? AssociateDivision
+           : roll < 92 ? InlandDivision
+                       : NonMemberDivision;
+}
+
+/// An active employer of the division, or null when it has none.
+const Employer *drawEmployer(QRandomGenerator &random, const char *division)
+{
+    std::vector<const Employer *> candidates;
+    for (const Employer &e : employers) {
+        if (!e.inactive && qstrcmp(e.division, division) == 0)
+            candidates.push_back(&e);
+    }
+    return candidates.empty() ? nullptr : candidates[random.bounded(quint32(candidates.size()))];
+}
+
+/// An active vessel of the employer, or null when it has none.
+const Vessel *drawVessel(QRandomGenerator &random, const char *employer)
+{
+    std::vector<const Vessel *> candidates;
+    for (const Vessel &v : vessels) {
+        if (!v.inactive && qstrcmp(v.employer, employer) == 0)
+            candidates.push_back(&v);
+    }
+    return candidates.empty() ? nullptr : candidates[random.bounded(quint32(candidates.size()))];
+}
 
 template <typename T, std::size_t N> const T &pick(QRandomGenerator &random, const T (&items)[N])
 {
@@ -96,6 +175,7 @@ struct MoneyMember
     int id;
     QString division;
     Decimal quarterlyDues;
+    bool checkOff;
 };
 
 /// The demo office's money: its payment batches (closed ones of earlier months, a check-off
@@ -111,13 +191,14 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
     {
         fb::Statement pickMembers(
             attachment, transaction,
-            QStringLiteral("SELECT FIRST 500 MEMBER_TABLE_ID, MEMBER_DIVISION_CODE, DUES_AMOUNT "
-                           "FROM MEMBER WHERE MOD(MEMBER_TABLE_ID, 10) = 1 AND "
+            QStringLiteral("SELECT FIRST 500 MEMBER_TABLE_ID, MEMBER_DIVISION_CODE, DUES_AMOUNT, "
+                           "DUES_CHECK_OFF FROM MEMBER WHERE MOD(MEMBER_TABLE_ID, 10) = 1 AND "
                            "MEMBER_STATUS_CODE <> 'D' ORDER BY MEMBER_TABLE_ID"));
         fb::ResultSet rows = pickMembers.openCursor();
         while (rows.fetchNext())
-            members.push_back(
-                {rows.asInt(0), rows.asString(1), rows.isNull(2) ? Decimal() : rows.asDecimal(2)});
+            members.push_back({rows.asInt(0), rows.asString(1),
+                               rows.isNull(2) ? Decimal() : rows.asDecimal(2),
+                               rows.asString(3) == QLatin1String("T")});
     }
     QRandomGenerator money(seed ^ 0x6d6f6e79u);
     const QDate today = QDate::currentDate();
@@ -147,9 +228,9 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
     const QDate lastMonthDay = today.addMonths(-1);
     const int olderBatch = addBatch(batchName(lastQuarterDay), lastQuarterDay, "PAYMENTS", {});
     const int lastMonthBatch = addBatch(batchName(lastMonthDay), lastMonthDay, "PAYMENTS", {});
-    const int checkOffBatch =
-        addBatch(QStringLiteral("DECK CHECK-OFF ") + lastMonthDay.toString(QStringLiteral("M/yy")),
-                 lastMonthDay, "DUES CHECK-OFF", QStringLiteral("DECK"));
+    const int checkOffBatch = addBatch(
+        QStringLiteral("OFFSHORE CHECK-OFF ") + lastMonthDay.toString(QStringLiteral("M/yy")),
+        lastMonthDay, "DUES CHECK-OFF", QString::fromLatin1(OffshoreDivision));
     const int openBatch = addBatch(batchName(today), today, "PAYMENTS", {});
 
     fb::Statement memberTransaction(
@@ -217,10 +298,12 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
             for (const auto &[start, end] : quarters)
                 addCharge(m, std::nullopt, false, "A", -m.quarterlyDues, start, {}, end, 0, 'L');
             // Most members paid the older quarters; some are behind, a few paid ahead.
-            const int paidQuarters = int(money.bounded(5));
+            // The check-off member pays at least once through the employer's batch.
+            const int paidQuarters =
+                std::max(int(money.bounded(5)), m.id == CheckOffMember ? 1 : 0);
             for (int q = 0; q < paidQuarters; ++q) {
                 const auto &[start, end] = quarters[size_t(q)];
-                const bool checkOff = m.division == QLatin1String("DECK") && money.bounded(2);
+                const bool checkOff = m.checkOff && (money.bounded(2) || m.id == CheckOffMember);
                 const bool recent = q == paidQuarters - 1 && money.bounded(3) == 0;
                 const int batchId = checkOff ? checkOffBatch
                                     : recent ? openBatch
@@ -241,7 +324,8 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
             const int t = addTransaction(m, -99, "W", today, Decimal(60), "K");
             addCharge(m, t, false, "A", Decimal(60), today, start, end, 2, 'L');
         }
-        if (money.bounded(8) == 0)
+        // The first member always owes one, so the late-fee notice has a member to show on.
+        if (money.bounded(8) == 0 || m.id == LateFeeMember)
             addCharge(m, std::nullopt, false, "1", -Decimal(25), lastMonthDay, {}, lastMonthDay, 0,
                       'L');
         if (money.bounded(6) == 0) {
@@ -286,6 +370,319 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
                                                      .arg(value));
 }
 
+/// The rows the member window shows besides the member record: notes, report codes, licences and
+/// endorsements, tax and next-of-kin details. The bulk office gets them for some members; the
+/// showcase members get them by hand.
+class DemoFormRows
+{
+public:
+    DemoFormRows(fb::Attachment &attachment, fb::Transaction &transaction)
+        : m_note(attachment, transaction,
+                 QStringLiteral("INSERT INTO MEMBER_NOTE (NOTE_TABLE_ID, MEMBER_TABLE_ID, "
+                                "NOTE_DATE, NOTE_TYPE_CODE, NOTE, PRIORITY, HOT, STAFF_CODE, "
+                                "EXP_DATE, CREATE_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, 'DEMO', ?, "
+                                "?)")),
+          m_code(attachment, transaction,
+                 QStringLiteral("INSERT INTO MEMBER_CODE (MEMBER_TABLE_ID, CATEGORY_CODE) VALUES "
+                                "(?, ?)")),
+          m_licence(attachment, transaction,
+                    QStringLiteral("INSERT INTO MEMBER_LICENSE (MEMBER_TABLE_ID, LICENSE_TYPE, "
+                                   "RATING_CODE, LICENSE_ID, EXPIRATION_DATE, USER_CODE, "
+                                   "DATE_ENTERED, CREATE_DATE) VALUES (?, ?, ?, ?, ?, 'DEMO', ?, "
+                                   "?)")),
+          m_endorsement(attachment, transaction,
+                        QStringLiteral("INSERT INTO MEMBER_ENDORSEMENT (MEMBER_TABLE_ID, "
+                                       "ENDORSEMENT_CODE, EXPIRATION_DATE, CREATE_DATE, "
+                                       "ENDORSEMENT_DATE, IDENTIFIER, STAFF_CODE, DELETED, "
+                                       "DELETED_DATE, DELETED_BY) VALUES (?, ?, ?, ?, ?, ?, "
+                                       "'DEMO', ?, ?, ?)")),
+          m_taxAndKin(
+              attachment, transaction,
+              QStringLiteral(
+                  "EXECUTE BLOCK (ID INTEGER = ?, W4 DATE = ?, STATUS VARCHAR(35) = ?, "
+                  "ALLOW SMALLINT = ?, ST VARCHAR(2) = ?, KIN VARCHAR(100) = ?, "
+                  "REL VARCHAR(35) = ?, PHONE VARCHAR(20) = ?) AS BEGIN "
+                  "INSERT INTO MEMBER_W4_TAX (MEMBER_TABLE_ID, W4_DATE, FILING_STATUS, "
+                  "ALLOWANCES, ADDITIONAL_WITHHOLDING, EXEMPT, STATE_CODE, STATE_FILING_STATUS, "
+                  "STATE_ALLOWANCES) VALUES (:ID, :W4, :STATUS, :ALLOW, 0, 'F', :ST, :STATUS, "
+                  ":ALLOW); "
+                  "INSERT INTO MEMBER_NEXT_OF_KIN (MEMBER_TABLE_ID, KIN_NAME, RELATIONSHIP, "
+                  "STATE, COUNTRY, PHONE) VALUES (:ID, :KIN, :REL, :ST, 'USA', :PHONE); END")),
+          m_today(QDate::currentDate())
+    {
+    }
+
+    /// The bulk office's share: a note for every 97th member, a report code for every 31st, and
+    /// for every 40th offshore member tax and next-of-kin details, for every 50th a licence.
+    void addFor(int member, bool offshore, QRandomGenerator &random)
+    {
+        if (member % 97 == 0)
+            addNote(member, "GENERAL", QStringLiteral("Called the hall about the next meeting."),
+                    {}, false);
+        if (member % 31 == 0)
+            addCode(member, categories[random.bounded(quint32(std::size(categories)))]);
+        if (offshore && member % 40 == 0)
+            addTaxAndKin(
+                member, QStringLiteral("Next of kin %1").arg(member), "SPOUSE",
+                QStringLiteral("(555) 010-%1").arg(member % 10000, 4, 10, QLatin1Char('0')));
+        if (offshore && member % 50 == 0)
+            addLicence(member, "UNL", random.bounded(2) ? "AB" : "OS",
+                       m_today.addDays(int(random.bounded(30, 1500))));
+    }
+
+    void addNote(int member, const char *type, const QString &text, const QDate &expires, bool hot)
+    {
+        const QDateTime written(m_today.addDays(-int(10 + m_noteKey % 200)), QTime(11, 0));
+        m_note.setValues({++m_noteKey, member, written, QString::fromLatin1(type), text,
+                          QString(hot ? u'T' : u'F'), QString(hot ? u'T' : u'F'),
+                          expires.isValid() ? fb::Value(expires) : fb::Value(), written});
+        m_note.execute();
+    }
+
+    void addCode(int member, const char *category)
+    {
+        m_code.setValues({member, QString::fromLatin1(category)});
+        m_code.execute();
+    }
+
+    void addLicence(int member, const char *type, const char *rating, const QDate &expires)
+    {
+        const QDateTime entered(m_today.addDays(-90), QTime(9, 30));
+        m_licence.setValues({member, QString::fromLatin1(type), QString::fromLatin1(rating),
+                             QStringLiteral("MMC%1").arg(member, 7, 10, QLatin1Char('0')), expires,
+                             entered, entered});
+        m_licence.execute();
+    }
+
+    void addEndorsement(int member, const char *code, const QDate &expires, bool deleted)
+    {
+        const QDateTime entered(m_today.addDays(-120), QTime(9, 30));
+        m_endorsement.setValues(
+            {member, QString::fromLatin1(code), expires, entered, entered,
+             QStringLiteral("E%1").arg(member, 6, 10, QLatin1Char('0')),
+             QString(deleted ? u'T' : u'F'),
+             deleted ? fb::Value(QDateTime(m_today.addDays(-30), QTime(9, 30))) : fb::Value(),
+             deleted ? fb::Value(QStringLiteral("DEMO")) : fb::Value()});
+        m_endorsement.execute();
+    }
+
+    void addTaxAndKin(int member, const QString &kin, const char *relationship,
+                      const QString &phone)
+    {
+        m_taxAndKin.setValues({member, m_today.addYears(-1), QStringLiteral("MARRIED"),
+                               int(member % 4), QStringLiteral("CA"), kin,
+                               QString::fromLatin1(relationship), phone});
+        m_taxAndKin.execute();
+    }
+
+    QDate today() const { return m_today; }
+
+    static constexpr const char *categories[] = {"VOTER", "VOLUNTEER", "NEWSLETTER", "PAC"};
+
+private:
+    fb::Statement m_note;
+    fb::Statement m_code;
+    fb::Statement m_licence;
+    fb::Statement m_endorsement;
+    fb::Statement m_taxAndKin;
+    QDate m_today;
+    int m_noteKey = 0;
+};
+
+/// The code tables the member window reads that every office fills for itself.
+void loadDemoCodeTables(fb::Attachment &attachment, fb::Transaction &transaction)
+{
+    fb::Statement employer(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, EMPLOYER_NAME_MIXED, "
+                       "DIVISION_CODE, INACTIVE_RECORD, CHECKOFF) VALUES (?, ?, ?, ?, ?, ?)"));
+    for (const Employer &e : employers) {
+        const QString name = QString::fromLatin1(e.name);
+        const bool offshore = qstrcmp(e.division, OffshoreDivision) == 0;
+        employer.setValues({QString::fromLatin1(e.code), name.toUpper(), name,
+                            QString::fromLatin1(e.division), QString(e.inactive ? u'T' : u'F'),
+                            QString(offshore ? u'T' : u'F')});
+        employer.execute();
+    }
+    fb::Statement vessel(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO EMPLOYER_VESSEL (EMPLOYER_CODE, VESSEL_CODE, "
+                       "VESSEL_DESCRIPTION, INACTIVE_VESSEL) VALUES (?, ?, ?, ?)"));
+    for (const Vessel &v : vessels) {
+        vessel.setValues({QString::fromLatin1(v.employer), QString::fromLatin1(v.code),
+                          QString::fromLatin1(v.description), QString(v.inactive ? u'T' : u'F')});
+        vessel.execute();
+    }
+    const char *const rows[] = {
+        "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, RATING_DESCRIPTION, "
+        "DISPATCH_LEVEL, ALWAYS_DISPLAY, WEB_SORT_ORDER) VALUES ('DCK', 'MASTER', 'Master', 3, "
+        "'T', 1)",
+        "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, RATING_DESCRIPTION, "
+        "DISPATCH_LEVEL, ALWAYS_DISPLAY, WEB_SORT_ORDER) VALUES ('DCK', 'CHIEF MATE', 'Chief "
+        "mate', 2, 'T', 2)",
+        "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, RATING_DESCRIPTION, "
+        "DISPATCH_LEVEL, ALWAYS_DISPLAY, WEB_SORT_ORDER) VALUES ('DCK', '2ND MATE', 'Second "
+        "mate', 1, 'T', 3)",
+        "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, RATING_DESCRIPTION, "
+        "DISPATCH_LEVEL, ALWAYS_DISPLAY, WEB_SORT_ORDER) VALUES ('ENG', 'CHIEF ENG', 'Chief "
+        "engineer', 2, 'T', 4)",
+        "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, RATING_DESCRIPTION, "
+        "DISPATCH_LEVEL, ALWAYS_DISPLAY, WEB_SORT_ORDER) VALUES ('ENG', '1ST ASST', 'First "
+        "assistant engineer', 1, 'F', 5)",
+        "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, RATING_DESCRIPTION, "
+        "DISPATCH_LEVEL, ALWAYS_DISPLAY, WEB_SORT_ORDER) VALUES ('UNL', 'AB', 'Able seaman', 2, "
+        "'T', 6)",
+        "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, RATING_DESCRIPTION, "
+        "DISPATCH_LEVEL, ALWAYS_DISPLAY, WEB_SORT_ORDER) VALUES ('UNL', 'OS', 'Ordinary seaman', "
+        "1, 'T', 7)",
+        "INSERT INTO ENDORSEMENT_CODE VALUES ('TANKERMAN', 'Tankerman PIC', '1')",
+        "INSERT INTO ENDORSEMENT_CODE VALUES ('STCW BST', 'STCW basic safety training', '2')",
+        "INSERT INTO ENDORSEMENT_CODE VALUES ('RADAR', 'Radar observer', '3')",
+        "INSERT INTO LICENSE_STATUS VALUES ('T', 'Licensed')",
+        "INSERT INTO LICENSE_STATUS VALUES ('F', 'Not licensed')",
+        "INSERT INTO ACTIVITY_TYPE VALUES ('STATUS', 'Status change', 'MEMBERSHIP', NULL, "
+        "'STATUS', 'F')",
+        "INSERT INTO ACTIVITY_TYPE VALUES ('TYPE', 'Member type change', 'MEMBERSHIP', NULL, "
+        "'TYPE', 'F')",
+        "INSERT INTO ACTIVITY_TYPE VALUES ('INACTIVE', 'Record made inactive', 'MEMBERSHIP', 'I', "
+        "'INACTIVE', 'T')",
+        "INSERT INTO ACTIVITY_TYPE VALUES ('CN', 'Member changes', 'AUDIT', NULL, 'CN', 'F')",
+        "INSERT INTO NOTE_TYPE_CODE (NOTE_TYPE_CODE, DESCRIPTION) VALUES ('GENERAL', 'General')",
+        "INSERT INTO NOTE_TYPE_CODE (NOTE_TYPE_CODE, DESCRIPTION) VALUES ('DUES', 'Dues')",
+        "INSERT INTO NOTE_TYPE_CODE (NOTE_TYPE_CODE, DESCRIPTION) VALUES ('DISPATCH', "
+        "'Dispatch')",
+        "INSERT INTO CATEGORY_CODE VALUES ('VOTER', 'Registered voter')",
+        "INSERT INTO CATEGORY_CODE VALUES ('VOLUNTEER', 'Volunteer')",
+        "INSERT INTO CATEGORY_CODE VALUES ('NEWSLETTER', 'Newsletter by post')",
+        "INSERT INTO CATEGORY_CODE VALUES ('PAC', 'Political action fund')",
+        // The dues the structure sets match what the office charges (see the dues types).
+        "INSERT INTO DUES_STRUCTURE (DUES_STRUCTURE_TABLE_ID, DUES_TYPE_CODE, DUES_AMOUNT) "
+        "VALUES (1, 'REGULAR', 45)",
+        "INSERT INTO DUES_STRUCTURE (DUES_STRUCTURE_TABLE_ID, DUES_TYPE_CODE, DUES_AMOUNT) "
+        "VALUES (2, 'REDUCED', 22.5)",
+        "INSERT INTO DUES_STRUCTURE (DUES_STRUCTURE_TABLE_ID, DUES_TYPE_CODE, DUES_AMOUNT) "
+        "VALUES (3, 'EXEMPT', 0)"};
+    for (const char *row : rows)
+        attachment.execute(transaction, QString::fromLatin1(row));
+    attachment.executeImmediate(transaction,
+                                QStringLiteral("ALTER SEQUENCE GEN_DUES_STRUCTURE_TABLE_ID "
+                                               "RESTART WITH 3"));
+}
+
+/// One showcase member: what the member window shows differently for it.
+struct Showcase
+{
+    int id;
+    const char *division;
+    const char *status;
+    bool checkOff;
+    const char *employer;
+    const char *vessel;
+    bool badAddress;
+};
+
+/// Members the member window's cases can be shown on, whatever the office's size: an offshore
+/// member owing a late fee with notes, report codes, credentials, tax and next-of-kin details and
+/// a membership activity (1); an offshore member on check-off who pays through the employer's
+/// batch (11); an affiliated member on a
+/// vessel (3); a non-member (4); an associate sailing for an affiliated employer (5); an inland
+/// member (6); a member whose mail comes back (7); and one person with two memberships (8, 9),
+/// sharing the government ID (and its encrypted form when the options can make one).
+void loadDemoShowcase(fb::Attachment &attachment, fb::Transaction &transaction,
+                      const DemoOptions &options, DemoFormRows &rows)
+{
+    const Showcase showcase[] = {
+        {LateFeeMember, OffshoreDivision, "A", false, nullptr, nullptr, false},
+        {CheckOffMember, OffshoreDivision, "A", true, "PACTANK", nullptr, false},
+        {3, AffiliatedDivision, "A", false, "HARBORTUG", "TUG ALPHA", false},
+        {4, NonMemberDivision, "I", false, nullptr, nullptr, false},
+        {5, AssociateDivision, "A", false, "BAYFERRY", "MV SOUND", false},
+        {6, InlandDivision, "A", false, "RIVERTOW", nullptr, false},
+        {7, OffshoreDivision, "A", false, nullptr, nullptr, true},
+        {PairFirstMember, OffshoreDivision, "A", false, nullptr, nullptr, false},
+        {PairSecondMember, AffiliatedDivision, "A", false, "BAYFERRY", "MV CASCADE", false}};
+    fb::Statement update(
+        attachment, transaction,
+        QStringLiteral("UPDATE MEMBER SET MEMBER_DIVISION_CODE = ?, MEMBER_STATUS_CODE = ?, "
+                       "DUES_CHECK_OFF = ?, EMPLOYER_CODE = ?, VESSEL_CODE = ?, BAD_ADDRESS = ?, "
+                       "LICENSE = ?, INACTIVE_RECORD = 'F', DUES_TYPE_CODE = ?, DUES_AMOUNT = ? "
+                       "WHERE MEMBER_TABLE_ID = ?"));
+    for (const Showcase &s : showcase) {
+        if (s.id > options.members)
+            continue;
+        const bool nonMember = qstrcmp(s.division, NonMemberDivision) == 0;
+        const bool licensable = !nonMember && qstrcmp(s.division, OffshoreDivision) != 0;
+        update.setValues({QString::fromLatin1(s.division), QString::fromLatin1(s.status),
+                          QString(s.checkOff ? u'T' : u'F'),
+                          s.employer ? fb::Value(QString::fromLatin1(s.employer)) : fb::Value(),
+                          s.vessel ? fb::Value(QString::fromLatin1(s.vessel)) : fb::Value(),
+                          QString(s.badAddress ? u'T' : u'F'),
+                          licensable ? fb::Value(QStringLiteral("T")) : fb::Value(),
+                          nonMember ? QStringLiteral("EXEMPT") : QStringLiteral("REGULAR"),
+                          nonMember ? Decimal(0) : Decimal(45), s.id});
+        update.execute();
+    }
+    if (options.members >= PairSecondMember) {
+        if (options.encryptId) {
+            const QString number =
+                attachment
+                    .queryValue(transaction,
+                                QStringLiteral("SELECT MEMBER_ID FROM MEMBER WHERE "
+                                               "MEMBER_TABLE_ID = ?"),
+                                {PairFirstMember})
+                    .toString();
+            attachment.execute(transaction,
+                               QStringLiteral("UPDATE MEMBER SET E_MEMBER_ID = ? WHERE "
+                                              "MEMBER_TABLE_ID = ?"),
+                               {options.encryptId(number), PairFirstMember});
+        }
+        attachment.execute(
+            transaction,
+            QStringLiteral(
+                "MERGE INTO MEMBER M USING (SELECT * FROM MEMBER WHERE MEMBER_TABLE_ID = ?) S "
+                "ON M.MEMBER_TABLE_ID = ? WHEN MATCHED THEN UPDATE SET M.MEMBER_ID = S.MEMBER_ID, "
+                "M.E_MEMBER_ID = S.E_MEMBER_ID, M.LAST4 = S.LAST4, M.LAST_NAME = S.LAST_NAME, "
+                "M.LAST_NAME_MIXED = S.LAST_NAME_MIXED, M.FIRST_NAME = S.FIRST_NAME, "
+                "M.FIRST_NAME_MIXED = S.FIRST_NAME_MIXED, M.MI = S.MI, "
+                "M.NAME_SUFFIX = S.NAME_SUFFIX, M.NAME_SUFFIX_MIXED = S.NAME_SUFFIX_MIXED, "
+                "M.METAPHONE_LAST_NAME = S.METAPHONE_LAST_NAME, M.BIRTHDATE = S.BIRTHDATE, "
+                "M.GENDER = S.GENDER, M.ADDRESS_1 = S.ADDRESS_1, "
+                "M.ADDRESS_1_MIXED = S.ADDRESS_1_MIXED, M.CITY = S.CITY, "
+                "M.CITY_MIXED = S.CITY_MIXED, M.STATE = S.STATE, M.ZIP = S.ZIP, "
+                "M.POSTAL_CODE = S.POSTAL_CODE, M.PLUS_4 = S.PLUS_4, "
+                "M.HOME_PHONE = S.HOME_PHONE, M.HOME_MOBILE_PHONE = S.HOME_MOBILE_PHONE, "
+                "M.HOME_E_MAIL = S.HOME_E_MAIL, M.HOME_E_MAIL_UPPER = S.HOME_E_MAIL_UPPER"),
+            {PairFirstMember, PairSecondMember});
+    }
+    if (options.members < LateFeeMember)
+        return;
+    const QDate today = rows.today();
+    const int m = LateFeeMember;
+    rows.addNote(m, "GENERAL", QStringLiteral("Asked for a copy of the contract."), {}, false);
+    rows.addNote(m, "DUES", QStringLiteral("Late fee owed: remind at the next visit."), {}, true);
+    rows.addNote(m, "DISPATCH", QStringLiteral("Not available until the end of last month."),
+                 today.addDays(-30), false);
+    rows.addCode(m, "VOTER");
+    rows.addCode(m, "VOLUNTEER");
+    rows.addLicence(m, "DCK", "CHIEF MATE", today.addDays(400));
+    rows.addLicence(m, "UNL", "AB", today.addDays(100));
+    rows.addEndorsement(m, "TANKERMAN", today.addDays(700), false);
+    rows.addEndorsement(m, "RADAR", today.addDays(-10), true);
+    rows.addTaxAndKin(m, QStringLiteral("Maria Example"), "SPOUSE",
+                      QStringLiteral("(555) 010-0001"));
+    attachment.execute(transaction,
+                       QStringLiteral("INSERT INTO MEMBER_ACTIVITY (MEMBER_ACTIVITY_TABLE_ID, "
+                                      "MEMBER_TABLE_ID, ACTIVITY_DATE, CREATE_DATE, USER_CODE, "
+                                      "ACTIVITY_CODE, ACTIVITY_DETAIL, PRIOR_VALUE, NEW_VALUE, "
+                                      "FIELD_NAME, DELETED, MEMBER_DIVISION_CODE) VALUES (NEXT "
+                                      "VALUE FOR MEMBER_ACTIVITY_TABLE_ID, ?, ?, ?, 'DEMO', "
+                                      "'STATUS', 'STATUS CHANGE Active', 'P', 'A', "
+                                      "'MEMBER_STATUS_CODE', 'F', ?)"),
+                       {m, QDateTime(today.addYears(-2), QTime(9, 0)),
+                        QDateTime(today.addYears(-2), QTime(9, 0)),
+                        QString::fromLatin1(OffshoreDivision)});
+}
+
 } // namespace
 
 void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
@@ -306,9 +703,10 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
             "POSTAL_CODE, PLUS_4, ADDRESS_CHANGE_DATE, BAD_ADDRESS, NO_MAIL, MAG_OPT_OUT, "
             "ALTERNATE_PHONE, BIRTHPLACE, DUES_CHECK_OFF, PENSIONER, PENSION_CODE, "
             "APPLICANT_DATE, CARD_NUMBER, BOOK_NUMBER, KRQ_ID, CREATION_DATE, CREATED_BY, "
-            "NAME_SUFFIX, NAME_SUFFIX_MIXED, METAPHONE_LAST_NAME) VALUES (?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            "NAME_SUFFIX, NAME_SUFFIX_MIXED, METAPHONE_LAST_NAME, EMPLOYER_CODE, VESSEL_CODE, "
+            "LICENSE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?)"));
     fb::Statement subRows(
         attachment, transaction,
         QStringLiteral(
@@ -320,7 +718,11 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     // The columns added to the member record draw from a generator of their own, so the office
     // the first seed makes (names, places, statuses) stays the same.
     QRandomGenerator more(options.seed ^ 0x5eed5eedu);
+    // Divisions, employers and vessels draw from a third one, for the same reason.
+    QRandomGenerator work(options.seed ^ 0xd1f15eedu);
     const char *const suffixes[] = {"JR", "SR", "III"};
+    loadDemoCodeTables(attachment, transaction);
+    DemoFormRows formRows(attachment, transaction);
 
     const QDate today(2026, 12, 1);
     for (int i = 1; i <= options.members; ++i) {
@@ -376,6 +778,41 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
         const QString suffix =
             more.bounded(25) == 0 ? QString::fromLatin1(pick(more, suffixes)) : QString();
         const QString soundCode = options.soundCode ? options.soundCode(last) : QString();
+        // The draws below keep the order they had inside the value list.
+        const QChar gender = random.bounded(4) == 0 ? u'F' : u'M';
+        random.bounded(3); // the office's former division draw
+        const fb::Value plus4 =
+            more.bounded(3) == 0
+                ? fb::Value()
+                : fb::Value(QStringLiteral("%1").arg(more.bounded(10000), 4, 10, QLatin1Char('0')));
+        const QDate addressChanged = memberDate.addDays(int(more.bounded(2000))) < today
+                                         ? memberDate.addDays(int(more.bounded(2000)))
+                                         : memberDate;
+        const bool badAddress = more.bounded(40) == 0;
+        const bool noMail = more.bounded(8) == 0;
+        const bool magazineOptOut = more.bounded(10) == 0;
+        const fb::Value alternatePhone = more.bounded(5) == 0 ? fb::Value(phone) : fb::Value();
+        const QString birthplace = mixedCase(QString::fromLatin1(pick(more, cities).name));
+        const bool checkOffDrawn = more.bounded(3) == 0;
+
+        // Offshore members may pay through a check-off employer; affiliated and associate members
+        // sail for an employer of the affiliated group, inland ones work for an inland employer.
+        const char *division = drawDivision(work);
+        const bool offshore = qstrcmp(division, OffshoreDivision) == 0;
+        const bool checkOff = offshore && checkOffDrawn;
+        const Employer *employer = nullptr;
+        if (checkOff)
+            employer = drawEmployer(work, OffshoreDivision);
+        else if (qstrcmp(division, AffiliatedDivision) == 0 ||
+                 (qstrcmp(division, AssociateDivision) == 0 && work.bounded(2)))
+            employer = drawEmployer(work, AffiliatedDivision);
+        else if (qstrcmp(division, InlandDivision) == 0)
+            employer = drawEmployer(work, InlandDivision);
+        const Vessel *vessel = employer && qstrcmp(employer->division, AffiliatedDivision) == 0
+                                   ? drawVessel(work, employer->code)
+                                   : nullptr;
+        const bool licensable = !offshore && qstrcmp(division, NonMemberDivision) != 0;
+        const bool licensed = licensable && work.bounded(3) == 0;
 
         insert.setValues({i,
                           memberId,
@@ -395,8 +832,8 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           email.isEmpty() ? fb::Value() : fb::Value(email),
                           email.isEmpty() ? fb::Value() : fb::Value(email.toUpper()),
                           birth,
-                          QString(random.bounded(4) == 0 ? u'F' : u'M'),
-                          QString::fromLatin1(pick(random, divisions)),
+                          QString(gender),
+                          QString::fromLatin1(division),
                           QString::fromLatin1(type),
                           QString::fromLatin1(status),
                           QString::fromLatin1(duesType),
@@ -412,18 +849,14 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           address,
                           mixedCase(QString::fromLatin1(city.name)),
                           QString::fromLatin1(city.zip),
-                          more.bounded(3) == 0 ? fb::Value()
-                                               : fb::Value(QStringLiteral("%1").arg(
-                                                     more.bounded(10000), 4, 10, QLatin1Char('0'))),
-                          memberDate.addDays(int(more.bounded(2000))) < today
-                              ? memberDate.addDays(int(more.bounded(2000)))
-                              : memberDate,
-                          QString(more.bounded(40) == 0 ? u'T' : u'F'),
-                          QString(more.bounded(8) == 0 ? u'T' : u'F'),
-                          QString(more.bounded(10) == 0 ? u'T' : u'F'),
-                          more.bounded(5) == 0 ? fb::Value(phone) : fb::Value(),
-                          mixedCase(QString::fromLatin1(pick(more, cities).name)),
-                          QString(more.bounded(3) == 0 ? u'T' : u'F'),
+                          plus4,
+                          addressChanged,
+                          QString(badAddress ? u'T' : u'F'),
+                          QString(noMail ? u'T' : u'F'),
+                          QString(magazineOptOut ? u'T' : u'F'),
+                          alternatePhone,
+                          birthplace,
+                          QString(checkOff ? u'T' : u'F'),
                           QString(type[0] == 'P' ? u'T' : u'F'),
                           type[0] == 'P' ? fb::Value(QStringLiteral("PLAN A")) : fb::Value(),
                           memberDate.addDays(-int(more.bounded(200))),
@@ -434,25 +867,30 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           QStringLiteral("DEMO"),
                           suffix.isEmpty() ? fb::Value() : fb::Value(suffix),
                           suffix.isEmpty() ? fb::Value() : fb::Value(mixedCase(suffix)),
-                          soundCode.isEmpty() ? fb::Value() : fb::Value(soundCode)});
+                          soundCode.isEmpty() ? fb::Value() : fb::Value(soundCode),
+                          employer ? fb::Value(QString::fromLatin1(employer->code)) : fb::Value(),
+                          vessel ? fb::Value(QString::fromLatin1(vessel->code)) : fb::Value(),
+                          licensable ? fb::Value(QString(licensed ? u'T' : u'F')) : fb::Value()});
         insert.execute();
+        formRows.addFor(i, offshore, work);
         subRows.setValues(
             {i, Decimal::fromRaw(qint64(250000 + more.bounded(300000))),
              QStringLiteral("D%1").arg(more.bounded(10000000), 7, 10, QLatin1Char('0')),
              QString::fromLatin1(city.state)});
         subRows.execute();
     }
-    for (const char *division : divisions) {
-        attachment.execute(transaction,
-                           QStringLiteral("INSERT INTO MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
-                                          "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES (?, ?, ?)"),
-                           {QString::fromLatin1(division), mixedCase(QString::fromLatin1(division)),
-                            mixedCase(QString::fromLatin1(division))});
+    attachment.execute(transaction,
+                       QStringLiteral("INSERT INTO MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
+                                      "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES (?, 'Inland', "
+                                      "'Inland')"),
+                       {QString::fromLatin1(InlandDivision)});
+    for (const char *division : {OffshoreDivision, AffiliatedDivision, AssociateDivision,
+                                 InlandDivision, NonMemberDivision})
         attachment.execute(transaction,
                            QStringLiteral("INSERT INTO USER_DIVISION_CODE (RDB$USER, "
                                           "MEMBER_DIVISION_CODE) VALUES ('DEMO', ?)"),
                            {QString::fromLatin1(division)});
-    }
+    loadDemoShowcase(attachment, transaction, options, formRows);
     attachment.executeImmediate(
         transaction, QStringLiteral("SET GENERATOR MEMBER_TABLE_ID TO %1").arg(options.members));
 

@@ -17,6 +17,10 @@ struct DemoOptions
     /// stored as NULL). The coder lives in a higher layer, so callers pass it in; without one
     /// the column stays NULL.
     std::function<QString(const QString &)> soundCode;
+    /// The encrypted form of a government ID, for the one person with two memberships (they
+    /// share E_MEMBER_ID). The cipher lives in a higher layer; without one E_MEMBER_ID stays NULL
+    /// and the two share only MEMBER_ID.
+    std::function<QString(const QString &)> encryptId;
     /// The office's working folders (reports, labels, queries, exports) are made under this
     /// folder and named in the folder options, so the demo starts without the folder warning;
     /// empty leaves those options unset.

@@ -1,5 +1,6 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "schema/DatabaseBuilder.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QtTest>
@@ -16,6 +17,12 @@ private slots:
     void registerCurrentUserRecordsTheSession();
     void demoDataIsPlausible();
     void demoDataRepeatsForTheSameSeed();
+    void demoOfficeCoversTheMemberWindow();
+    void demoPairSharesTheEncryptedId();
+    void duesAmountFromTheStructure_data();
+    void duesAmountFromTheStructure();
+    void initiationPaid_data();
+    void initiationPaid();
 
 private:
     std::unique_ptr<testsupport::TestDatabase> m_db;
@@ -163,6 +170,212 @@ void TestSchema::demoDataRepeatsForTheSameSeed()
     fb::Transaction ta(a);
     fb::Transaction tb(b);
     QCOMPARE(a.queryValue(ta, sql).toString(), b.queryValue(tb, sql).toString());
+}
+
+void TestSchema::demoOfficeCoversTheMemberWindow()
+{
+    fb::Attachment attachment = m_db->attach();
+    fb::Transaction transaction(attachment);
+    const auto count = [&](const char *sql) {
+        return attachment.queryValue(transaction, QString::fromLatin1(sql)).toInt64();
+    };
+    // Every division the member window tells apart has members, and the demo user sees them all.
+    QCOMPARE(count("SELECT COUNT(DISTINCT MEMBER_DIVISION_CODE) FROM MEMBER WHERE "
+                   "MEMBER_DIVISION_CODE IN ('1', '3', '7', '8', '9')"),
+             5);
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER M WHERE NOT EXISTS (SELECT 1 FROM "
+                   "USER_DIVISION_CODE U JOIN MEMBER_DIVISION_CODE D ON D.MEMBER_DIVISION_CODE "
+                   "= U.MEMBER_DIVISION_CODE WHERE U.RDB$USER = 'DEMO' AND "
+                   "U.MEMBER_DIVISION_CODE = M.MEMBER_DIVISION_CODE)"),
+             0);
+    // Offshore members with and without check-off; check-off comes with an offshore employer.
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER WHERE MEMBER_DIVISION_CODE = '1' AND "
+                  "DUES_CHECK_OFF = 'T'") > 0);
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER WHERE MEMBER_DIVISION_CODE = '1' AND "
+                  "DUES_CHECK_OFF = 'F'") > 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER M WHERE M.DUES_CHECK_OFF = 'T' AND NOT EXISTS "
+                   "(SELECT 1 FROM EMPLOYER E WHERE E.EMPLOYER_CODE = M.EMPLOYER_CODE AND "
+                   "E.DIVISION_CODE = '1')"),
+             0);
+    // Affiliated members sail on an active vessel of their own employer.
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER WHERE MEMBER_DIVISION_CODE = '7' AND "
+                  "VESSEL_CODE IS NOT NULL") > 0);
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER M WHERE M.VESSEL_CODE IS NOT NULL AND NOT "
+                   "EXISTS (SELECT 1 FROM EMPLOYER_VESSEL V WHERE V.EMPLOYER_CODE = "
+                   "M.EMPLOYER_CODE AND V.VESSEL_CODE = M.VESSEL_CODE AND V.INACTIVE_VESSEL = "
+                   "'F')"),
+             0);
+    QVERIFY(count("SELECT COUNT(*) FROM EMPLOYER WHERE INACTIVE_RECORD = 'T'") > 0);
+    QVERIFY(count("SELECT COUNT(*) FROM EMPLOYER_VESSEL WHERE INACTIVE_VESSEL = 'T'") > 0);
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER WHERE MEMBER_STATUS_CODE = 'A' AND BAD_ADDRESS "
+                  "= 'T'") > 0);
+    // An offshore member owes a late fee the way the after-search notice reads it.
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER M WHERE M.MEMBER_DIVISION_CODE = '1' AND "
+                  "(SELECT L.LATE_FEE_AMOUNT FROM GET_LATE_FEE_OWED(M.MEMBER_TABLE_ID, "
+                  "M.MEMBER_DIVISION_CODE, M.DUES_CHECK_OFF, M.MEMBER_STATUS_CODE) L) > 0.001") >
+            0);
+    // One person has two memberships in two divisions, each with its own sub-rows.
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER A JOIN MEMBER B ON B.MEMBER_ID = A.MEMBER_ID "
+                   "AND B.MEMBER_TABLE_ID > A.MEMBER_TABLE_ID AND B.MEMBER_DIVISION_CODE <> "
+                   "A.MEMBER_DIVISION_CODE AND B.LAST_NAME = A.LAST_NAME"),
+             1);
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER M WHERE NOT EXISTS (SELECT 1 FROM MEMBER_UNION "
+                   "U WHERE U.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID) OR NOT EXISTS (SELECT 1 FROM "
+                   "MEMBER_WORK W WHERE W.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID)"),
+             0);
+    // Notes, one of them expired; report codes; credentials, tax and next of kin offshore.
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER_NOTE WHERE EXP_DATE <= CURRENT_DATE") > 0);
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER_NOTE WHERE EXP_DATE IS NULL") > 0);
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER_CODE") > 0);
+    for (const char *table :
+         {"MEMBER_LICENSE", "MEMBER_ENDORSEMENT", "MEMBER_W4_TAX", "MEMBER_NEXT_OF_KIN"}) {
+        QVERIFY2(attachment
+                         .queryValue(transaction,
+                                     QStringLiteral("SELECT COUNT(*) FROM %1 T JOIN MEMBER M ON "
+                                                    "M.MEMBER_TABLE_ID = T.MEMBER_TABLE_ID "
+                                                    "WHERE M.MEMBER_DIVISION_CODE = '1'")
+                                         .arg(QString::fromLatin1(table)))
+                         .toInt64() > 0,
+                 table);
+    }
+    QVERIFY(count("SELECT COUNT(*) FROM MEMBER_ENDORSEMENT WHERE DELETED = 'T'") > 0);
+    // The dues the structure computes are the dues the members are charged.
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER M WHERE (SELECT D.DUES_AMOUNT FROM "
+                   "GET_DUES_AMOUNT(M.MEMBER_DIVISION_CODE, M.MEMBER_TYPE_CODE, M.EMPLOYER_CODE, "
+                   "M.WORKING_AS_POSITION, M.DUES_TYPE_CODE, M.MEMBER_STATUS_CODE) D) <> "
+                   "M.DUES_AMOUNT"),
+             0);
+}
+
+void TestSchema::demoPairSharesTheEncryptedId()
+{
+    testsupport::TestDatabase db;
+    fb::Attachment attachment = db.attach();
+    schema::DemoOptions options;
+    options.members = 12;
+    options.encryptId = [](const QString &number) { return QStringLiteral("enc:") + number; };
+    schema::loadDemoData(attachment, options);
+    fb::Transaction transaction(attachment);
+    QCOMPARE(attachment
+                 .queryValue(transaction,
+                             QStringLiteral("SELECT LIST(MEMBER_TABLE_ID || '=' || E_MEMBER_ID, "
+                                            "',') FROM (SELECT * FROM MEMBER WHERE E_MEMBER_ID "
+                                            "= 'enc:' || MEMBER_ID ORDER BY MEMBER_TABLE_ID)"))
+                 .toString()
+                 .count(u'='),
+             2);
+    QCOMPARE(attachment
+                 .queryValue(transaction, QStringLiteral("SELECT COUNT(DISTINCT E_MEMBER_ID) || "
+                                                         "'/' || COUNT(E_MEMBER_ID) FROM MEMBER"))
+                 .toString(),
+             QStringLiteral("1/2"));
+}
+
+void TestSchema::duesAmountFromTheStructure_data()
+{
+    QTest::addColumn<QString>("division");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("employer");
+    QTest::addColumn<QString>("duesType");
+    QTest::addColumn<QString>("amount");
+    QTest::newRow("the row naming the employer wins") << "1"
+                                                      << "FULL"
+                                                      << "ACME"
+                                                      << "REGULAR"
+                                                      << "55";
+    QTest::newRow("another employer takes the division's row") << "1"
+                                                               << "FULL"
+                                                               << "OTHER"
+                                                               << "REGULAR"
+                                                               << "40";
+    QTest::newRow("empty columns match any division") << "7"
+                                                      << "FULL"
+                                                      << "ACME"
+                                                      << "REGULAR"
+                                                      << "45";
+    QTest::newRow("a type without the rate code") << "1"
+                                                  << "PERMIT"
+                                                  << "ACME"
+                                                  << "REGULAR"
+                                                  << "45";
+    QTest::newRow("no row") << "1"
+                            << "FULL"
+                            << "ACME"
+                            << "SPECIAL"
+                            << "0";
+}
+
+void TestSchema::duesAmountFromTheStructure()
+{
+    QFETCH(QString, division);
+    QFETCH(QString, type);
+    QFETCH(QString, employer);
+    QFETCH(QString, duesType);
+    QFETCH(QString, amount);
+    fb::Attachment attachment = m_db->attach();
+    fb::Transaction transaction(attachment);
+    for (const char *sql :
+         {"UPDATE MEMBER_TYPE_CODE SET DUES_RATE_CODE = 'REG' WHERE MEMBER_TYPE_CODE = 'FULL'",
+          "INSERT INTO DUES_STRUCTURE VALUES (10, '1', 'REG', NULL, NULL, 'REGULAR', 40)",
+          "INSERT INTO DUES_STRUCTURE VALUES (11, '1', 'REG', 'ACME', '', 'REGULAR', 55)"})
+        attachment.execute(transaction, QString::fromLatin1(sql));
+    QCOMPARE(attachment
+                 .queryValue(transaction,
+                             QStringLiteral("SELECT DUES_AMOUNT FROM GET_DUES_AMOUNT(?, ?, ?, "
+                                            "NULL, ?, 'A')"),
+                             {division, type, employer, duesType})
+                 .toString(),
+             amount);
+    transaction.rollback();
+}
+
+void TestSchema::initiationPaid_data()
+{
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("paid");
+    // Each row: amount, origin, applied, voided.
+    QTest::newRow("no initiation charge") << QStringList{} << "F";
+    QTest::newRow("charged, not paid") << QStringList{"-25 L F F"} << "F";
+    QTest::newRow("charged and paid") << QStringList{"-25 L F F", "25 L F F"} << "T";
+    QTest::newRow("paid by a voided payment") << QStringList{"-25 L F F", "25 L F T"} << "F";
+    QTest::newRow("paid in part") << QStringList{"-25 L F F", "10 L F F"} << "F";
+    QTest::newRow("open item owed") << QStringList{"25 O F F"} << "F";
+    QTest::newRow("open item settled") << QStringList{"25 O T F"} << "T";
+    QTest::newRow("only a voided payment") << QStringList{"25 L F T"} << "F";
+}
+
+void TestSchema::initiationPaid()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(QString, paid);
+    fb::Attachment attachment = m_db->attach();
+    fb::Transaction transaction(attachment);
+    const int member = 900001;
+    attachment.execute(transaction,
+                       QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME) VALUES "
+                                      "(?, 'PAIDTEST')"),
+                       {member});
+    int key = 900000;
+    for (const QString &row : rows) {
+        const QStringList v = row.split(u' ');
+        ++key;
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO MEMBER_TRANSACTION (TRANSACTION_TABLE_ID, "
+                                          "MEMBER_TABLE_ID, VOIDED) VALUES (?, ?, ?)"),
+                           {key, member, v.at(3)});
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                                          "TRANSACTION_TABLE_ID, CHARGE_CODE, CHARGE_AMOUNT, "
+                                          "CHARGE_ORIGIN, APPLIED) VALUES (?, ?, ?, '2', ?, ?, "
+                                          "?)"),
+                           {key, member, key, v.at(0), v.at(1), v.at(2)});
+    }
+    QCOMPARE(attachment
+                 .queryValue(transaction,
+                             QStringLiteral("SELECT IS_PAID FROM IS_INTIATION_PAID(?)"), {member})
+                 .toString(),
+             paid);
+    transaction.rollback();
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
