@@ -494,24 +494,8 @@ void TMemberForm::GetFreshData(TDataSet *MyBDS)
 // ---------------------------------------------------------------------------------------------
 // Finding and loading a member
 
-void TMemberForm::useSearchCondition()
-{
-    // The member statement opens on no member; a search's condition takes the place of that one.
-    MainQueryController->DiscardOldWhereClause = true;
-    for (TzbvDBLookupDlg *dialog : {DefaultSearchDialog(), MemberSearchDialog()})
-        if (dialog)
-            dialog->DiscardOldWhereClause = true;
-}
-
-void TMemberForm::GetMemberRecord(const QString &TargetID)
-{
-    useSearchCondition();
-    TCustomYvqMemberFormNew::GetMemberRecord(TargetID);
-}
-
 void TMemberForm::FindButtonClick(TObject *Sender)
 {
-    useSearchCondition();
     if (TzbvDBLookupDlg *dialog = DefaultSearchDialog())
         dialog->SetSearchAction(saQuery);
     TCustomYvqMemberFormNew::FindButtonClick(Sender);
@@ -921,37 +905,8 @@ void TMemberForm::BeforeAllDatasetUpdates()
 
 void TMemberForm::ApplyAllDatasetUpdates()
 {
-    QList<QPair<QString, Variant>> pending;
-    if (MemberSDS->State() == dsEdit)
-        for (int i = 0; i < MemberSDS->FieldCount(); ++i) {
-            TField *field = MemberSDS->Fields().Fields(i);
-            if (field->FieldKind() == fkData && field->Value() != field->OldValue())
-                pending.append({field->FieldName(), field->Value()});
-        }
-    try {
-        TCustomYvqMemberFormNew::ApplyAllDatasetUpdates();
-    } catch (...) {
-        restoreMemberEdit(pending);
-        throw;
-    }
+    TCustomYvqMemberFormNew::ApplyAllDatasetUpdates();
     SetAllowEditing(false);
-}
-
-void TMemberForm::restoreMemberEdit(const QList<QPair<QString, Variant>> &Pending)
-{
-    // The save's transaction is rolled back by now: the member is read again as the server
-    // holds it, so that the edit put back compares with the right values on the next save.
-    if (Pending.isEmpty() || !MemberSDS->Active())
-        return;
-    const int key = MemberTableID();
-    if (MemberSDS->State() == dsEdit)
-        MemberSDS->Cancel();
-    MemberSDS->Refresh();
-    if (key > 0 && !MemberSDS->Locate(SMemberTableId, Variant(key)))
-        return;
-    MemberSDS->Edit();
-    for (const auto &[name, value] : Pending)
-        MemberSDS->FieldByName(name)->SetValue(value);
 }
 
 void TMemberForm::SaveButtonClick(TObject *Sender)

@@ -148,7 +148,6 @@ public:
     QStringList SearchEntries() const;
 
     // ---- overridden operations
-    void GetMemberRecord(const QString &TargetID) override;
     void ApplyAllDatasetUpdates() override;
     void AfterGetMainRecord() override;
     void AfterSearch() override;
@@ -346,8 +345,6 @@ private:
     bool RunNewActivity(const QString &Kind);
     QString memberValue(const QString &FieldName) const;
     void clearSearchEntries();
-    void useSearchCondition();
-    void restoreMemberEdit(const QList<QPair<QString, Variant>> &Pending);
 
     QPointer<TMouseControlHooker> AMouseHooker;
     QDate FOneQuarterCutoffDate;
