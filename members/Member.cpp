@@ -161,6 +161,8 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
 {
     setObjectName(QStringLiteral("MemberForm"));
     SetCaption(QStringLiteral("Member Information"));
+    SetClientWidth(980);
+    SetClientHeight(700);
     buildComponents();
     wireHandlers();
 }

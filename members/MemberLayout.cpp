@@ -155,7 +155,10 @@ T *control(QWidget *parent, const char *name, int left, int top, int width, int 
 TLabel *label(QWidget *parent, const char *name, const QString &caption, int left, int top)
 {
     auto *l = control<TLabel>(parent, name, left, top + 3, 110, 16);
+    // Sized by its box, not by the font it had before the form's font was applied.
+    l->SetAutoSize(false);
     l->SetCaption(caption);
+    l->SetBounds(left, top + 3, 110, 16);
     return l;
 }
 
@@ -425,13 +428,18 @@ void TMemberForm::buildHeaderAndButtons()
     Addadditionalmembership1->SetCaption(QStringLiteral("Add additional membership"));
     HeaderPopupMenu->Items()->Add(Addadditionalmembership1);
     HeaderPanel->SetPopupMenu(HeaderPopupMenu);
-    // The notices stand right of the header.
+    // The notices stand right of the header; the memo hides itself while it has none.
     NoticePanel->SetAlign(alClient);
+    NoticePanel->SetVisible(true);
 
     InsertButton->SetCaption(QStringLiteral("New"));
     RevertButton->SetCaption(QStringLiteral("Cancel"));
     CancelButton->SetVisible(false);
     QueryPanel->SetVisible(false);
+    RefreshButton->SetVisible(true);
+    // The payment history page's Payment button takes the place of the base's.
+    if (TransButton)
+        TransButton->SetVisible(false);
     bbEdit = button(Panel1, "bbEdit", QStringLiteral("Edit"));
     bbEdit->SetHint(QStringLiteral("Allow editing of the member's identity fields"));
     LetterBtn = button(Panel1, "LetterBtn", QStringLiteral("Letter"));
