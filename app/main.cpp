@@ -21,6 +21,7 @@
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
 #include "members/NewMemberEnter.h"
+#include "members/MemberWindowServices.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -68,6 +69,7 @@ int main(int argc, char *argv[])
     RegisterMainWindowClasses();
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
+    RegisterMemberForms();
     InstallProgramMainWindowServices();
     RegisterDuesDataModule();
     InstallMemberDuesServices();

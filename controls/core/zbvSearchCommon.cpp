@@ -451,14 +451,14 @@ bool TzbvSQLSearchComponent::ParseFieldValue(const QString &Line, QString &Field
             return !Token.isEmpty();
         }
     }
-    if (ds->FieldCount() > 0) {
-        if (TField *field = ds->FindField(lookup)) {
-            FieldType = field->DataType();
-            FieldSize = field->Size();
-        } else {
-            return false;
-        }
+    if (TField *field = ds->FindField(lookup)) {
+        FieldType = field->DataType();
+        FieldSize = field->Size();
+    } else if (ds->Active()) {
+        return false;
     } else {
+        // A closed dataset may hold only its calculated fields: the statement's columns are
+        // in its field definitions.
         ds->FieldDefs().Update();
         const TFieldDef *def = ds->FieldDefs().Find(lookup);
         if (!def)

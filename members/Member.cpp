@@ -1,0 +1,1009 @@
+#include "members/Member.h"
+
+#include "controls/CSPC.h"
+#include "controls/DPIUtil.h"
+#include "controls/HookMouseUniversal.h"
+#include "controls/core/zbvDatasetAssistant.h"
+#include "controls/core/zbvPeriods.h"
+#include "controls/zbvDBPhoneEdits.h"
+#include "controls/zbvNoticeMemo.h"
+#include "controls/zbvPageAssistant.h"
+#include "data/core/DMLookup.h"
+#include "data/core/NoBDE.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/zbvDatabase.h"
+#include "framework/GenutilWidgets.h"
+#include "framework/core/GenutilNames.h"
+#include "framework/core/GenutilSql.h"
+#include "framework/core/MemberStyleServices.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
+#include "framework/csPropertySaver.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "framework/zbvOptions.h"
+#include "members/MemberExternalPanels.h"
+#include "members/MemberWindowServices.h"
+#include "members/core/MemberDuesServices.h"
+#include "members/core/MemberFormRules.h"
+#include "members/core/MemberWrite.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/TDateTime.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QKeyEvent>
+
+using namespace member_messages;
+using namespace members;
+
+QPointer<TMemberForm> MemberForm;
+
+namespace {
+
+const QString SMemberTableId = QStringLiteral("MEMBER_TABLE_ID");
+const QString SPcfEditRole = QStringLiteral("PCF_EDIT");
+const QString SSuperAdminRole = QStringLiteral("SUPER_ADMIN");
+const QString SAllDivisions = QStringLiteral("ALL");
+
+bool hasRecord(TDataSet *dataSet)
+{
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
+
+QString fieldText(TDataSet *dataSet, const QString &name)
+{
+    TField *field = dataSet && dataSet->Active() ? dataSet->FindField(name) : nullptr;
+    return field ? field->AsString() : QString();
+}
+
+/// Datasets whose statement comes with a later page stay closed until they have one.
+bool hasStatement(TzbvCustomSQLDataset *dataSet)
+{
+    return dataSet && !dataSet->SQL().Text().trimmed().isEmpty();
+}
+
+void reopen(TzbvCustomSQLDataset *dataSet)
+{
+    if (!hasStatement(dataSet))
+        return;
+    dataSet->Close();
+    dataSet->Open();
+}
+
+void openIfClosed(TzbvCustomSQLDataset *dataSet)
+{
+    if (hasStatement(dataSet) && !dataSet->Active())
+        dataSet->Open();
+}
+
+/// The dataset's parameter of that name, made when the statement has not been read yet.
+TParam &paramOf(TzbvCustomSQLDataset *dataSet, const QString &name)
+{
+    if (TParam *param = dataSet->Params().FindParam(name))
+        return *param;
+    return dataSet->Params().CreateParam(ftUnknown, name, ptInput);
+}
+
+/// Runs `previous` first, then `next`.
+TDataSetNotifyEvent chained(TDataSetNotifyEvent previous, TDataSetNotifyEvent next)
+{
+    return [previous = std::move(previous), next = std::move(next)](TDataSet *DataSet) {
+        if (previous)
+            previous(DataSet);
+        next(DataSet);
+    };
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The membership combos
+
+TMembershipLookupCombo::TMembershipLookupCombo(QWidget *parent) : TDBLookupComboBox(parent) {}
+
+void TMembershipLookupCombo::request()
+{
+    if (OnActivityRequest)
+        RunGuarded(this, [this] { OnActivityRequest(); });
+}
+
+void TMembershipLookupCombo::showPopup()
+{
+    request();
+}
+
+void TMembershipLookupCombo::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::AltModifier)
+            request();
+        event->accept();
+        return;
+    case Qt::Key_F4:
+        request();
+        event->accept();
+        return;
+    default:
+        // Typing would pick another item: only navigation keys pass.
+        if (!event->text().isEmpty()) {
+            event->accept();
+            return;
+        }
+        TDBLookupComboBox::keyPressEvent(event);
+    }
+}
+
+void TMembershipLookupCombo::wheelEvent(QWheelEvent *event)
+{
+    event->ignore();
+}
+
+void TMembershipLookupCombo::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    event->accept();
+    request();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
+{
+    setObjectName(QStringLiteral("MemberForm"));
+    SetCaption(QStringLiteral("Member Information"));
+    SetClientWidth(980);
+    SetClientHeight(700);
+    buildComponents();
+    wireHandlers();
+}
+
+TMemberForm::~TMemberForm()
+{
+    for (TDataSource *source : findChildren<TDataSource *>())
+        source->OnStateChange = nullptr;
+}
+
+void TMemberForm::wireHandlers()
+{
+    hookMemberWrite(this, MemberSDS);
+    // A document on file shows as such, not by its path.
+    MemberUnionBDS->AfterOpen = chained(MemberUnionBDS->AfterOpen, [](TDataSet *DataSet) {
+        for (const char *name : {"PASSPORT_DOCUMENT_PATH", "TWIC_DOCUMENT_PATH"})
+            if (TField *path = DataSet->FindField(QLatin1String(name)))
+                path->OnGetText = [](TField *Sender, QString &Text, bool) {
+                    Text = Sender->AsString().isEmpty() ? QString() : QStringLiteral("[On File]");
+                };
+    });
+    // The joined statements' description columns are read, never written.
+    for (TzbvCustomSQLDataset *joined :
+         std::initializer_list<TzbvCustomSQLDataset *>{MemberSDS, MemberActivitySDS})
+        joined->AfterOpen = chained(joined->AfterOpen, [](TDataSet *DataSet) {
+            static_cast<TzbvCustomSQLDataset *>(DataSet)->CompleteFieldOrigins();
+        });
+    MemberSDS->OnCalcFields = [this](TDataSet *DataSet) { memberCalcFields(DataSet); };
+    StatusDateBDS->OnCalcFields = [this](TDataSet *DataSet) { statusDateCalcFields(DataSet); };
+
+    // Edits of the member and its sub-records keep the payments window on this member.
+    auto guard = [this](TDataSet *DataSet) { editGuard(DataSet); };
+    MemberSDS->BeforeInsert = chained(MemberSDS->BeforeInsert, guard);
+    for (TDataSet *dataSet : std::initializer_list<TDataSet *>{
+             MemberSDS, MemberUnionBDS, MemberLicenseSDS, MemberEndorsementSDS, MemberW4TaxSDS,
+             MemberNextOfKinSDS, MemberCourseSDS, PcfSDS, PcfSummarySDS, GetDuesAmountSDs})
+        dataSet->BeforeEdit = chained(dataSet->BeforeEdit, guard);
+
+    // Look-up lists offer the rows of the member's division.
+    auto divisionRows = [this](TDataSet *DataSet, bool &Accept) {
+        const QString code = fieldText(DataSet, QStringLiteral("MEMBER_DIVISION_CODE"));
+        Accept =
+            code == SAllDivisions || code == memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+    };
+    for (TDataSet *list : std::initializer_list<TDataSet *>{MemberTypeLookupBDS, DuesTypeLookupBDS,
+                                                            WorkingPositionLookpupBDS})
+        list->OnFilterRecord = divisionRows;
+    auto employerRows = [this](TDataSet *DataSet, bool &Accept) {
+        const QString code = fieldText(DataSet, QStringLiteral("DIVISION_CODE"));
+        const QString division = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+        if (division == DivisionAssociate)
+            Accept = code == SAllDivisions || code == division;
+        else
+            Accept = code == QLatin1String("7") || code == QLatin1String("3") ||
+                     code == QLatin1String("6");
+    };
+    EmployerLookupBDS->OnFilterRecord = employerRows;
+    VesselLookupBDS->OnFilterRecord = employerRows;
+
+    auto click = [this](void (TMemberForm::*method)(TObject *)) {
+        return
+            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
+    };
+    bbEdit->OnClick = click(&TMemberForm::bbEditClick);
+    for (TBitBtn *later : {LetterBtn, ReportButton, EmailBitBtn, PayWebDuesBtn, bbMultipleRecords,
+                           bbTrans2, TransMedicBtn, PcfEditGiftButton, PcfEditReceiptButton})
+        later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
+    for (TBitBtn *later : findChildren<TBitBtn *>())
+        if (!later->OnClick)
+            later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
+    Addadditionalmembership1->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
+
+    auto activity = [this](void (TMemberForm::*method)()) {
+        return [this, method] { (this->*method)(); };
+    };
+    MemberStatusLookup->OnActivityRequest = activity(&TMemberForm::MemberStatusLookupActivity);
+    MemberTypeLookupCombo->OnActivityRequest =
+        activity(&TMemberForm::MemberTypeLookupComboActivity);
+    MemberDivisionLookupCombo->OnActivityRequest =
+        activity(&TMemberForm::MemberDivisionLookupComboActivity);
+    EmployerLookupCombo->OnActivityRequest = activity(&TMemberForm::EmployerLookupComboActivity);
+    for (TMembershipLookupCombo *other :
+         {PositionLookupCombo, PensionStatusLookupCombo, DuesTypeLookupCombo, DuesCheckLookupCombo})
+        other->OnActivityRequest = activity(&TMemberForm::OtherMembershipComboActivity);
+
+    // A detail changing state changes what can be saved.
+    for (TDataSource *source : findChildren<TDataSource *>())
+        if (source != PrimaryDataSource && source->DataSet() != MemberSDS)
+            source->OnStateChange = [this](TObject *) { UpdateButtonState(); };
+    for (TDataSet *detail : std::initializer_list<TDataSet *>{
+             MemberNoteBDS, MemberUnionBDS, MemberNextOfKinSDS, MemberLicenseSDS, MemberW4TaxSDS,
+             MemberReportCodeSDS, MemberEndorsementSDS})
+        detail->AfterDelete =
+            chained(detail->AfterDelete, [this](TDataSet *) { UpdateButtonState(); });
+
+    // A pick of the search dialog made only to name a transfer target is remembered.
+    MainSearchDlg->OnAfterSearchAction = [this](TzbvDBLookupDlg *Dialog, TDataSet *DataSet) {
+        if (Dialog->SearchAction() != saDoNothing || !DataSet)
+            return;
+        FTargetName = fieldText(DataSet, QStringLiteral("LAST_NAME")) + QStringLiteral(", ") +
+                      fieldText(DataSet, QStringLiteral("FIRST_NAME")) + QLatin1Char(' ') +
+                      fieldText(DataSet, QStringLiteral("MI"));
+        FTargetMTID = fieldText(DataSet, SMemberTableId).toInt();
+        FTargetDivision = fieldText(DataSet, QStringLiteral("MEMBER_DIVISION_CODE"));
+    };
+}
+
+void TMemberForm::FormCreate(TObject *Sender)
+{
+    FOneQuarterCutoffDate = AddPeriod(Date(), ptQuarterly, -1, true).toDate();
+    FLastTransferredSourceMTID = 0;
+    FLastTransferredTargetMTID = 0;
+    const bool offshoreUser = MainOffshoreUser();
+    bbEdit->SetVisible(!offshoreUser);
+    SaveButton->SetVisible(!offshoreUser);
+    FCurrentLicenseFilter.clear();
+    FLastRegistrationID = -99884;
+    MultipleRecordQuery->Close();
+    MultipleRecordQuery->Prepare();
+    clearSearchEntries();
+    FUserInEdit = false;
+    FTranSSelectedLoaded = false;
+
+    TCustomYvqMemberFormNew::FormCreate(Sender);
+    SetPrimaryKeyField(QStringLiteral("Member.Member_Table_ID"));
+    if (metaObject() == &TMemberForm::staticMetaObject)
+        MemberForm = this;
+    AMouseHooker = TMouseControlHooker::Create(this, [this](QWidget *Control, TMouseButton Button) {
+        HookedMouseEvent(Control, Button == mbRight    ? Qt::RightButton
+                                  : Button == mbMiddle ? Qt::MiddleButton
+                                                       : Qt::LeftButton);
+    });
+
+    csPropertySaver1->Load();
+    openIfClosed(MemberNoteBDS);
+    openIfClosed(GenderLookupSDS);
+
+    SetHiddenAuditEnabled(true);
+    DefaultSearchAction = QStringLiteral("SEARCHANDGO");
+    if (NoticeMemo->DatabaseName().isEmpty())
+        NoticeMemo->SetDatabaseName(Genutil::MainDatabaseName);
+    if (!NoticeMemo->Dataset())
+        NoticeMemo->SetDataset(MemberSDS);
+    AdjustButtonLayout(Panel1, 25, 5, 10);
+
+    auto option = [](const char *name) {
+        const QString optionName = QLatin1String(name);
+        return OptionExists(optionName) ? GlobalOptionByName(optionName) : nullptr;
+    };
+    FCentralDocuments = option("CentralDocs") && option("CentralDocs")->AsBoolean();
+    FScanningEnabled = option("ScanningEnabled") && option("ScanningEnabled")->AsBoolean();
+    if (auto *item = option("DocumentSearchDirectory"))
+        FDocumentSearchDirectory = item->AsString();
+    if (auto *item = option("DocumentStorageDirectory"))
+        FDocumentStorageDirectory = item->AsString();
+
+    for (TDBEdit *document : {ScanLicenseEdit, ScanEndorsementEdit, TwicAttachmentEdit,
+                              PassportAttachmentEdit, SailingLicenseEdit})
+        document->SetHint(QStringLiteral("Click for document options"));
+    openIfClosed(SailingDocumentsSDS);
+}
+
+void TMemberForm::FormShow(TObject *Sender)
+{
+    TCustomYvqMemberFormNew::FormShow(Sender);
+    const QString role = MainDatabaseRole().trimmed();
+    PcfEditGiftButton->SetVisible(role.compare(SPcfEditRole, Qt::CaseInsensitive) == 0 ||
+                                  MainIsSysdba());
+    EnableAuditFieldHistory(NameIDGroup);
+    EnableAuditFieldHistory(LicenseEndorsementPanel);
+    EnableAuditFieldHistory(this);
+
+    QStringList noteTypes{QStringLiteral("(All)")};
+    if (DMLookup)
+        if (TzbvCustomSQLDataset *types =
+                DMLookup->LookupDataSet(QStringLiteral("NoteTypeLookupSDS"))) {
+            if (!types->Active())
+                types->Open();
+            for (types->First(); !types->Eof(); types->Next())
+                noteTypes << fieldText(types, QStringLiteral("NOTE_TYPE_CODE"));
+        }
+    NotesCombo->SetItems(noteTypes);
+    NotesCombo->SetItemIndex(0);
+    if (DMLookup) {
+        auto list = [this](TDBLookupComboBox *combo, const char *name, const char *key,
+                           const char *display) {
+            if (TzbvCustomSQLDataset *ds = DMLookup->LookupDataSet(QLatin1String(name))) {
+                combo->SetListSource(sourceFor(ds));
+                combo->SetKeyField(QLatin1String(key));
+                combo->SetListField(QLatin1String(display));
+            }
+        };
+        list(StateLookupCombo, "StateLookupSDS", "STATE_CODE", "STATE_CODE");
+        list(RaceLookupCombo, "EthnicLookupSDS", "ETHNIC_CODE", "DESCRIPTION");
+    }
+
+    // The phone options come with the options form, which a window made on its own lacks.
+    if (OptionExists(QStringLiteral("AreaCodeMode"))) {
+        SetPhoneMaskEditProps(static_cast<TzbvDBPhoneMaskEdit *>(HomePhoneEdit));
+        SetPhoneMaskEditProps(static_cast<TzbvDBPhoneMaskEdit *>(MobilePhoneEdit));
+    }
+
+    try {
+        TMemberDocumentsSettings settings;
+        settings.SearchDirectory = FDocumentSearchDirectory;
+        settings.StorageDirectory = FDocumentStorageDirectory;
+        settings.CentralDocuments = FCentralDocuments;
+        settings.ScanningEnabled = FScanningEnabled;
+        settings.UserField = QStringLiteral("USER_ID");
+        settings.DefaultUser = AppDB ? AppDB->GetCurrentUserID() : QString();
+        settings.DisplayField = QStringLiteral("ACTION_DATE;Action Date");
+        DocumentManager->Configure(settings);
+    } catch (const Exception &E) {
+        MessageDlg(E.Message() + QStringLiteral("\n\n") + SDocumentManagerNotAvailable, mtWarning,
+                   TMsgDlgButtons(mbOK));
+        DocsTab->SetEnabled(false);
+    }
+    TransMedicBtn->SetVisible(MainIsSysdba());
+    if (MainPageControl->width() != NotebookPanel->ClientWidth() ||
+        MainPageControl->height() != NotebookPanel->ClientHeight())
+        MainPageControl->resize(NotebookPanel->ClientWidth(), NotebookPanel->ClientHeight());
+    if (!FUserInEdit)
+        SetAllowEditing(false);
+    for (TcsTabSheet *sheet : {SharePointTab, FormStackSheet, NotificationsSheet})
+        if (sheet) {
+            sheet->SetTabVisible(false);
+            sheet->SetEnabled(false);
+        }
+}
+
+void TMemberForm::FormClose(TObject *Sender, TCloseAction &Action)
+{
+    TCustomYvqMemberFormNew::FormClose(Sender, Action);
+    delete AMouseHooker.data();
+    MemberTransSDS->Close();
+    MultipleRecordQuery->Close();
+    MultipleRecordQuery->Unprepare();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values and calculated fields
+
+QString TMemberForm::memberValue(const QString &FieldName) const
+{
+    return fieldText(MemberSDS, FieldName);
+}
+
+QStringList TMemberForm::SearchEntries() const
+{
+    return {FSearchSIN, FSearchLastName, FSearchFirstName, FSearchMI, FSearchSuffix, FSearchPhone};
+}
+
+void TMemberForm::clearSearchEntries()
+{
+    FSearchSIN.clear();
+    FSearchLastName.clear();
+    FSearchFirstName.clear();
+    FSearchMI.clear();
+    FSearchSuffix.clear();
+    FSearchPhone.clear();
+}
+
+void TMemberForm::memberCalcFields(TDataSet *DataSet)
+{
+    // The header's parts in the header's own order, each as the general header routine words it.
+    const QStringList chosen = MainHeaderParts();
+    QString header;
+    for (auto [name, type] : {std::pair{"Name", htName},
+                              {"ID", htID},
+                              {"Book", htBook},
+                              {"Status", htStatus},
+                              {"Type", htType}}) {
+        if (!chosen.contains(QLatin1String(name)))
+            continue;
+        if (!header.isEmpty())
+            header += QStringLiteral(" / ");
+        header += Genutil::GetHeaderValue(*DataSet, TzbvHeaderTypes{type});
+    }
+    if (TField *fullName = DataSet->FindField(QStringLiteral("FullName")))
+        fullName->SetAsString(header);
+    if (TField *pension = DataSet->FindField(QStringLiteral("Pension_Calc")))
+        pension->SetAsString(fieldText(DataSet, QStringLiteral("PENSIONER")) == QLatin1String("T")
+                                 ? QStringLiteral("Pensioner")
+                                 : QString());
+}
+
+void TMemberForm::statusDateCalcFields(TDataSet *DataSet)
+{
+    TField *date = DataSet->FindField(QStringLiteral("ACTIVITY_DATE"));
+    if (TField *text = DataSet->FindField(QStringLiteral("Date_Activity")))
+        text->SetAsString(
+            members::StatusDateText(date && !date->IsNull() ? date->AsDateTime().toDate() : QDate(),
+                                    fieldText(DataSet, QStringLiteral("ACTIVITY_CODE"))));
+}
+
+QString TMemberForm::GetFullName()
+{
+    return MemberFullName(memberValue(QStringLiteral("LAST_NAME")),
+                          memberValue(QStringLiteral("FIRST_NAME")),
+                          memberValue(QStringLiteral("MI")));
+}
+
+bool TMemberForm::IsAllowedToEditWaiver(bool IsWaiver)
+{
+    return AllowedToEditWaiver(IsWaiver, IsWaiver ? MainDatabaseRole() : QString());
+}
+
+void TMemberForm::ValidateMemberStatus()
+{
+    if (memberValue(QStringLiteral("MEMBER_STATUS_CODE")) != QLatin1String("A"))
+        throw Exception(SMemberStatusNotActive);
+}
+
+void TMemberForm::GetFreshData(TDataSet *MyBDS)
+{
+    auto *dataSet = qobject_cast<TzbvCustomSQLDataset *>(MyBDS);
+    if (!dataSet)
+        return;
+    const int key = MemberTableID();
+    if (dataSet->Active() && dataSet->FetchOnDemand() && dataSet->Params().Count() > 0 &&
+        dataSet->Params()[0].Value() == Variant(key))
+        return;
+    dataSet->Close();
+    dataSet->SetFetchOnDemand(true);
+    if (dataSet->Params().Count() == 0)
+        dataSet->Params().CreateParam(ftInteger, SMemberTableId, ptInput);
+    dataSet->Params()[0].SetValue(Variant(key));
+    dataSet->Open();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding and loading a member
+
+void TMemberForm::FindButtonClick(TObject *Sender)
+{
+    if (TzbvDBLookupDlg *dialog = DefaultSearchDialog())
+        dialog->SetSearchAction(saQuery);
+    TCustomYvqMemberFormNew::FindButtonClick(Sender);
+    if (MainPageControl->ActivePage() == WebTabSheet)
+        MainPageControlChange(MainPageControl);
+}
+
+void TMemberForm::AfterSearch()
+{
+    NoticeMemo->SetAdditionalMemoNotices({});
+    NoticeMemo->SetAdditionalPopupNotices({});
+    MemberLicenseSDS->Close();
+    MemberEndorsementSDS->Close();
+    bbMultipleRecords->SetVisible(false);
+    CalcDuesEdit->SetColor(clWindow);
+
+    TCustomYvqMemberFormNew::AfterSearch();
+
+    SetAllowEditing(MainDebugModeOn());
+    GetDuesAmountSDs->Close();
+    const bool loaded = hasRecord(MemberSDS);
+    QStringList memo, popup;
+    if (loaded) {
+        SetupCalcDuesQuery();
+        UpdateStatusLabel();
+        MultipleRecordQuery->Close();
+        MultipleRecordQuery->ParamByName(QStringLiteral("E_MEMBER_ID"))
+            .SetValue(Variant(memberValue(QStringLiteral("E_MEMBER_ID"))));
+        MultipleRecordQuery->ParamByName(SMemberTableId).SetValue(Variant(MemberTableID()));
+        MultipleRecordQuery->Open();
+        for (MultipleRecordQuery->First(); !MultipleRecordQuery->Eof();
+             MultipleRecordQuery->Next()) {
+            bbMultipleRecords->SetVisible(true);
+            memo << AdditionalMembershipNotice(
+                fieldText(MultipleRecordQuery, QStringLiteral("DIVISION_DESCRIPTION")));
+        }
+        MultipleRecordQuery->Close();
+
+        TMemberNoticeInput input;
+        input.Status = memberValue(QStringLiteral("MEMBER_STATUS_CODE"));
+        input.Division = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+        input.DuesCheckOff = memberValue(QStringLiteral("DUES_CHECK_OFF"));
+        input.BadAddress = memberValue(QStringLiteral("BAD_ADDRESS"));
+        Currency lateFee;
+        const MemberDuesServices &dues = GetMemberDuesServices();
+        if (LateFeeApplies(input) && dues.GetLateFeeOwed)
+            lateFee = dues.GetLateFeeOwed(MemberTableID(), input.Division, input.DuesCheckOff,
+                                          input.Status);
+        const QStringList notices = MemberNotices(input, lateFee);
+        memo << notices;
+        popup << notices;
+    }
+    NoticeMemo->SetAdditionalMemoNotices(memo);
+    NoticeMemo->SetAdditionalPopupNotices(popup);
+
+    SetControlsForDivision();
+
+    openIfClosed(MemberNoteBDS);
+    MemberNoteBDS->SetFilter(UnexpiredNotesFilter(Date().toDate()));
+    MemberNoteBDS->SetFiltered(true);
+    if (NoticeMemo->Active())
+        NoticeMemo->Refresh();
+    else
+        NoticeMemo->SetActive(true);
+
+    if (MemberTableID() != FLastFooterMTID)
+        FLastFooterMTID = MemberTableID();
+    UpdatePcfDatasets();
+    refreshStatusLookup(memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionNonMember);
+    UpdatePaymentDatasets();
+    if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionOffshore)
+        openIfClosed(SailingDocumentsSDS);
+    reopen(LettersOfRecommendationSDS);
+    for (TcsTabSheet *sheet : {SharePointTab, FormStackSheet, NotificationsSheet})
+        if (sheet) {
+            sheet->SetTabVisible(false);
+            sheet->SetEnabled(false);
+        }
+}
+
+void TMemberForm::refreshStatusLookup(bool nonMember)
+{
+    // The non-member's statement quotes its codes as text, so it reads the same in dialect 3.
+    const QString sql = nonMember ? member_sql::SNonMemberStatusLookup : FStatusLookupSQL;
+    MemberStatusLookupBDS->Close();
+    if (MemberStatusLookupBDS->SQL().Text() != sql)
+        MemberStatusLookupBDS->SQL().SetText(sql);
+    MemberStatusLookupBDS->Open();
+}
+
+void TMemberForm::AfterGetMainRecord()
+{
+    PcfSDS->Close();
+    PcfSummarySDS->Close();
+    TCustomYvqMemberFormNew::AfterGetMainRecord();
+    MainPageControlChange(MainPageControl);
+}
+
+void TMemberForm::UpdatePaymentDatasets()
+{
+    for (TzbvCustomSQLDataset *money : std::initializer_list<TzbvCustomSQLDataset *>{
+             UnpaidChargeBDS, DuesChargeStatusBDS, MemberTransSDS}) {
+        money->Close();
+        if (hasRecord(MemberSDS))
+            money->Open();
+    }
+}
+
+void TMemberForm::UpdatePcfDatasets()
+{
+    if (hasRecord(MemberSDS)) {
+        reopen(PcfSDS);
+        reopen(PcfSummarySDS);
+    }
+}
+
+bool TMemberForm::BalanceDueExists()
+{
+    if (!UnpaidChargeBDS->Active())
+        UnpaidChargeBDS->Open();
+    return !UnpaidChargeBDS->IsEmpty();
+}
+
+void TMemberForm::SetupCalcDuesQuery()
+{
+    GetDuesAmountSDs->Close();
+    for (const char *name : {"MEMBER_DIVISION_CODE", "MEMBER_TYPE_CODE", "EMPLOYER_CODE",
+                             "WORKING_AS_POSITION", "DUES_TYPE_CODE", "MEMBER_STATUS_CODE"}) {
+        const QString field = QLatin1String(name);
+        paramOf(GetDuesAmountSDs, field).SetValue(Variant(memberValue(field)));
+    }
+    GetDuesAmountSDs->Open();
+    TField *amount = GetDuesAmountSDs->FindField(QStringLiteral("DUES_AMOUNT"));
+    CalcDuesEdit->SetText(amount && !GetDuesAmountSDs->IsEmpty() && !amount->IsNull()
+                              ? FormatCurr(QStringLiteral("0.00"), amount->AsCurrency())
+                              : QString());
+}
+
+void TMemberForm::UpdateStatusLabel() {}
+
+void TMemberForm::PrintLetter()
+{
+    ShowMessage(framework::memberstyle_messages::SFeatureNotEnabled);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Divisions
+
+void TMemberForm::SetControlsForDivision()
+{
+    const QString division = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+    const bool nonMember = division == DivisionNonMember;
+    // The payment history shows the member's division's rows, charges and payments.
+    QString filter = QStringLiteral("(ADJUSTMENT_CODE <> 'X')");
+    if (!cbDisplayAllPayments->Checked())
+        filter += QStringLiteral(" AND (MEMBER_DIVISION_CODE = ") + FilterQuoted(division) +
+                  QLatin1Char(')');
+    if (!cbCharges->Checked())
+        filter += QStringLiteral(" AND (ADJUSTMENT_CODE <> 'CHARGE')");
+    if (!cbPayments->Checked())
+        filter += QStringLiteral(" AND (ADJUSTMENT_CODE = 'CHARGE')");
+    MemberTransSDS->SetFilter(filter);
+    MemberTransSDS->SetFiltered(true);
+
+    applyLookupFilters(division);
+    applyNonMemberStep(nonMember);
+    SailingDocumentsSheet->SetTabVisible(!nonMember);
+    if (!nonMember)
+        applyMemberLayout();
+    if (TcsTabSheet *active = MainPageControl->ActivePage(); active && !active->TabVisible())
+        MainPageControl->SetActivePage(TabSheet1);
+    if (!nonMember && hasRecord(MemberSDS)) {
+        const Variant key(MemberTableID());
+        for (TzbvSQLDataSet *credentials : {MemberLicenseSDS, MemberEndorsementSDS}) {
+            TParam &param = paramOf(credentials, SMemberTableId);
+            if (param.Value() != key) {
+                credentials->Close();
+                param.SetValue(key);
+            }
+            credentials->Open();
+        }
+    }
+}
+
+void TMemberForm::applyLookupFilters(const QString &division)
+{
+    PortCodeLookupBDS->SetFilter(PortFilter(division));
+    PortCodeLookupBDS->SetFiltered(true);
+    MemberActivitySDS->SetFilter(ActivityFilter(division));
+    MemberActivitySDS->SetFiltered(true);
+    for (TDataSet *list : std::initializer_list<TDataSet *>{MemberTypeLookupBDS, DuesTypeLookupBDS,
+                                                            WorkingPositionLookpupBDS,
+                                                            EmployerLookupBDS, VesselLookupBDS}) {
+        list->SetFiltered(true);
+        if (list->Active())
+            list->Refresh();
+    }
+}
+
+void TMemberForm::applyNonMemberStep(bool nonMember)
+{
+    gbLicense->SetVisible(!nonMember);
+    gbCurrentCharges->SetVisible(!nonMember);
+    for (int i = 0; i < MainPageControl->GetPageCount(); ++i) {
+        TcsTabSheet *sheet = MainPageControl->GetPage(i);
+        sheet->SetTabVisible(!nonMember || sheet == TabSheet1 || sheet == PCFTab);
+    }
+    const QList<QWidget *> keep{MemberDivisionLookupCombo, MemberStatusLookup, Label34, Label19};
+    for (QWidget *child : gbMembership->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow() && child->objectName().length() > 0)
+            child->setVisible(!nonMember || keep.contains(child));
+    for (QWidget *memberOnly : std::initializer_list<QWidget *>{LabelMagOptOut,
+                                                                dbMagOptOut,
+                                                                OFCDateEdit,
+                                                                OFCLabel,
+                                                                NoMailLabel,
+                                                                cbNoMail,
+                                                                dbCheckboxLicensed,
+                                                                LRCountSpinEdit,
+                                                                LettersPositiveSpinEdit,
+                                                                LettersOtherSpinEdit,
+                                                                LRCountLabel,
+                                                                LettersPositiveLabel,
+                                                                LettersOtherLabel,
+                                                                MarinerRef,
+                                                                BirthDate,
+                                                                FVOXEdit,
+                                                                SchoolCodeLookupCombo,
+                                                                ReturnToWorkDTP,
+                                                                PensionDate,
+                                                                Label32,
+                                                                Label7,
+                                                                Label18,
+                                                                Label15,
+                                                                Label8,
+                                                                ReturnToWorkLabel,
+                                                                Label65,
+                                                                lblBadAddress,
+                                                                cbBadAddress,
+                                                                cbDuesOptOut,
+                                                                cbPensioner,
+                                                                Label2})
+        memberOnly->setVisible(!nonMember);
+}
+
+void TMemberForm::applyMemberLayout()
+{
+    const TDivisionControls c =
+        DivisionControls(memberValue(QStringLiteral("MEMBER_DIVISION_CODE")),
+                         memberValue(QStringLiteral("DUES_CHECK_OFF")), MainOffshoreUser());
+    auto show = [](std::initializer_list<QWidget *> controls, bool visible) {
+        for (QWidget *control : controls)
+            control->setVisible(visible);
+    };
+    show({dbCheckboxLicensed, LabelLicense}, c.Licensed);
+    show({dbMagOptOut, LabelMagOptOut}, true);
+    show({ClassificationLabel, ClassificationCustomEdit, EmployeeTypeLabel, KRQEmployeeTypeLookup,
+          ReturnToWorkDTP, ReturnToWorkLabel},
+         c.OffshoreDetails);
+    show({EmployerLabel, EmployerLookupCombo}, c.Employer);
+    show({VesselLookupCombo, VesselLabel, FVOXEdit, FVOXIDLabel}, c.Vessel);
+    show({PortCodeLookupCombo, PortLabel}, c.Port);
+    show({PositionLookupCombo}, c.PositionCombo);
+    show({PositionLabel}, c.PositionLabel);
+    PositionLabel->SetCaption(c.PositionCaption);
+    show({FakeDivisionEdit}, c.WorkingDivision);
+    show({OFCDateEdit, OFCLabel, LRCountLabel, LRCountSpinEdit, LettersOtherLabel,
+          LettersOtherSpinEdit, LettersPositiveLabel, LettersPositiveSpinEdit},
+         c.OfcAndLetters);
+    show({LicenseEndorsementPanel, gbLicense}, true);
+    for (TcsTabSheet *sheet : {DispatchTab, NextOfKinTab, PROTab, CourseTab})
+        sheet->SetTabVisible(c.OffshorePages);
+    for (TcsTabSheet *sheet : {TableView, PLANSTab})
+        sheet->SetTabVisible(false);
+
+    // The employer takes the position's place as the check-off employer, else the
+    // classification's.
+    if (c.EmployerAsCheckOff) {
+        EmployerLabel->SetCaption(QStringLiteral("Check-off Employer"));
+        EmployerLabel->move(PositionLabel->pos());
+        const int left = ApplicantDateEdit->Left();
+        EmployerLookupCombo->SetBounds(left, PositionLookupCombo->Top(),
+                                       MemberDateTimePicker->Left() +
+                                           MemberDateTimePicker->Width() - left,
+                                       PositionLookupCombo->Height());
+    } else {
+        EmployerLabel->SetCaption(QStringLiteral("Current Employer"));
+        EmployerLabel->move(ClassificationLabel->pos());
+        const int left = ClassificationCustomEdit->Left();
+        EmployerLookupCombo->SetBounds(left, ClassificationCustomEdit->Top(),
+                                       PortCodeLookupCombo->Left() - ScaleInteger(9) - left,
+                                       ClassificationCustomEdit->Height());
+    }
+    if (c.Vessel) {
+        EmployerLookupCombo->SetWidth(DuesCheckLookupCombo->Width());
+        VesselLabel->move(EmployeeTypeLabel->pos());
+        VesselLookupCombo->SetBounds(KRQEmployeeTypeLookup->Left(), KRQEmployeeTypeLookup->Top(),
+                                     KRQEmployeeTypeLookup->Width(),
+                                     KRQEmployeeTypeLookup->Height());
+    }
+    if (c.OfcAndLetters) {
+        gbCurrentCharges->SetAlign(alNone);
+        gbCurrentCharges->SetBounds(
+            0, OFCLabel->Top() + OFCLabel->Height() + 6, ChargesPanel->ClientWidth(),
+            ChargesPanel->ClientHeight() - OFCLabel->Top() - OFCLabel->Height() - 6);
+    } else {
+        gbCurrentCharges->SetAlign(alClient);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void TMemberForm::SetAllowEditing(bool Value)
+{
+    if (MainDebugModeOn() || MainOffshoreUser())
+        Value = true;
+    FUserInEdit = Value;
+    NameIDGroup->SetEnabled(Value);
+    gbLicense->SetEnabled(Value);
+    LicenseEndorsementPanel->SetEnabled(Value);
+}
+
+void TMemberForm::bbEditClick(TObject *)
+{
+    SetAllowEditing(true);
+}
+
+void TMemberForm::editGuard(TDataSet *)
+{
+    MainKeepMemberAndDuesReconciled(this, false, MemberTableID(), true);
+}
+
+bool TMemberForm::RunNewActivity(const QString &)
+{
+    // The membership activity entry comes with the membership history page.
+    ShowMessage(framework::memberstyle_messages::SFeatureNotEnabled);
+    return false;
+}
+
+void TMemberForm::MemberStatusLookupActivity()
+{
+    if (RunNewActivity(QStringLiteral("MEMBER STATUS")))
+        UpdateStatusLabel();
+}
+
+void TMemberForm::MemberTypeLookupComboActivity()
+{
+    RunNewActivity(QStringLiteral("MEMBER TYPE"));
+    MemberTypeLookupBDS->SetFiltered(false);
+}
+
+void TMemberForm::MemberDivisionLookupComboActivity()
+{
+    if (!hasRecord(MemberSDS))
+        return;
+    if (BalanceDueExists() && MessageDlg(SBalancesOnAccount, mtWarning, mbYesNo, mbNo) != mrYes)
+        return;
+    const QString before = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+    if (!RunNewActivity(QStringLiteral("TRANSFER")))
+        return;
+    RefreshButtonClick(RefreshButton);
+    if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) != before)
+        ShowMessage(STransferReview);
+}
+
+void TMemberForm::EmployerLookupComboActivity()
+{
+    if (!hasRecord(MemberSDS))
+        return;
+    if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionOffshore &&
+        MessageDlg(SOffshoreEmployer, mtWarning, mbYesNo, mbNo) != mrYes)
+        return;
+    RunNewActivity(QStringLiteral("EMPLOYER"));
+}
+
+void TMemberForm::OtherMembershipComboActivity()
+{
+    if (hasRecord(MemberSDS))
+        RunNewActivity(QString());
+}
+
+void TMemberForm::FeatureNotEnabledClick(TObject *)
+{
+    ShowMessage(framework::memberstyle_messages::SFeatureNotEnabled);
+}
+
+void TMemberForm::bbReceiptClick(TObject *Sender)
+{
+    FeatureNotEnabledClick(Sender);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving, new members, deleting
+
+void TMemberForm::AddDatasetsToAuditedList()
+{
+    TCustomYvqMemberFormNew::AddDatasetsToAuditedList();
+    if (!AuditedDataSetList->contains(MemberSDS))
+        AuditedDataSetList->append(MemberSDS);
+}
+
+void TMemberForm::BeforeAllDatasetUpdates()
+{
+    TCustomYvqMemberFormNew::BeforeAllDatasetUpdates();
+}
+
+void TMemberForm::ApplyAllDatasetUpdates()
+{
+    TCustomYvqMemberFormNew::ApplyAllDatasetUpdates();
+    SetAllowEditing(false);
+}
+
+void TMemberForm::SaveButtonClick(TObject *Sender)
+{
+    TCustomYvqMemberFormNew::SaveButtonClick(Sender);
+    UpdateButtonState();
+}
+
+void TMemberForm::InsertButtonClick(TObject *)
+{
+    // The new-member entry comes with its own window.
+    clearSearchEntries();
+    ShowMessage(framework::memberstyle_messages::SFeatureNotEnabled);
+}
+
+void TMemberForm::InsertFromSearch(const QString &SSN, const QString &LastName,
+                                   const QString &FirstName, const QString &MI,
+                                   const QString &Suffix, const QString &Phone)
+{
+    FSearchSIN = SSN;
+    FSearchLastName = LastName;
+    FSearchFirstName = FirstName;
+    FSearchMI = MI;
+    FSearchSuffix = Suffix;
+    FSearchPhone = Phone;
+    InsertButtonClick(nullptr);
+}
+
+void TMemberForm::DeleteButtonClick(TObject *Sender)
+{
+    if (hasRecord(MemberSDS) && Genutil::RecordExists(member_sql::SPaymentTransactionExists,
+                                                      {{SMemberTableId, Variant(MemberTableID())}},
+                                                      MemberSDS->DatabaseName()))
+        throw Exception(SCannotDeleteWithPayment);
+    TCustomYvqMemberFormNew::DeleteButtonClick(Sender);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Button states, pages, mouse
+
+void TMemberForm::UpdateButtonState()
+{
+    TCustomYvqMemberFormNew::UpdateButtonState();
+    const bool active = FormActive();
+    for (QWidget *button :
+         std::initializer_list<QWidget *>{LabelButton, LetterBtn, TransButton, bbTrans2,
+                                          VerifyAddressButton, bbPhoto, PhotoButton})
+        if (button)
+            button->setEnabled(active);
+}
+
+void TMemberForm::PrimaryDataSourceStateChange(TObject *Sender)
+{
+    TCustomYvqMemberFormNew::PrimaryDataSourceStateChange(Sender);
+    const bool record = hasRecord(MemberSDS) || MemberSDS->State() == dsInsert;
+    for (QWidget *button :
+         std::initializer_list<QWidget *>{LabelButton, LetterBtn, TransButton, bbTrans2})
+        if (button)
+            button->setEnabled(record);
+    VerifyAddressButton->setEnabled(record && AddressSettings().InteractiveAddressEnabled);
+}
+
+void TMemberForm::SetFormInactive()
+{
+    TCustomYvqMemberFormNew::SetFormInactive();
+    NoticeMemo->SetAdditionalMemoNotices({});
+    NoticeMemo->SetAdditionalPopupNotices({});
+    if (NoticeMemo->Active())
+        NoticeMemo->Refresh();
+}
+
+void TMemberForm::MainPageControlChange(TObject *Sender)
+{
+    TCustomYvqMemberFormNew::MainPageControlChange(Sender);
+    TcsTabSheet *active = MainPageControl->ActivePage();
+    if (active == DocsTab && !DocumentManager->Active()) {
+        DocumentManager->SetActive(true);
+    } else if (active == WebTabSheet) {
+        if (!WebEditorHost->EditorCreated())
+            WebEditorHost->ShowEditor(PrimaryDataSource, MemberSDS->DatabaseName());
+        WebEditorHost->SetPasswordInClear(
+            MainDatabaseRole().trimmed().compare(SSuperAdminRole, Qt::CaseInsensitive) == 0);
+    } else if (active == PCFTab && !PcfSDS->Active()) {
+        UpdatePcfDatasets();
+    }
+}
+
+void TMemberForm::MainPageControlChanging(TObject *Sender, bool &AllowChange)
+{
+    if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
+        MemberEndorsementSDS->Post();
+    TCustomYvqMemberFormNew::MainPageControlChanging(Sender, AllowChange);
+}
+
+void TMemberForm::HookedMouseEvent(QWidget *Control, Qt::MouseButton Button)
+{
+    TCustomYvqMemberFormNew::HookedMouseEvent(Control, Button);
+}

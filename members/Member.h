@@ -1,0 +1,371 @@
+#pragma once
+
+// The member window "Member Information": one member on nineteen pages, with every sub-record of
+// the member in datasets bound to its key; the notices shown when a member is found; the
+// controls and pages each member division shows; the identity fields opened by Edit; the
+// membership fields that change only through membership activities; save, revert and delete.
+
+#include "members/CustYvqMemberNew.h"
+
+#include "platform/ui/DBCtrls.h"
+
+#include <QDate>
+#include <QPointer>
+
+class TcsPropertySaver;
+class TDBCheckBox;
+class TDBDateTimePicker;
+class TDBEdit;
+class TDBLookupComboBox;
+class TDBMemo;
+class TDBText;
+class TGroupBox;
+class TLabel;
+class TMenuItem;
+class TPopupMenu;
+class TQuery;
+class TScrollBox;
+class TzbvDBGrid;
+class TzbvDBNavigator;
+class TMemberDocumentsPanel;
+class TMemberWebEditorHost;
+class TMouseControlHooker;
+
+/// Messages of the member window, byte for byte.
+namespace member_messages {
+inline const QString SMemberStatusNotActive = QStringLiteral("Error: Member status is not Active.");
+inline const QString SDocumentManagerNotAvailable =
+    QStringLiteral("Document Manager is not available.");
+inline const QString SCannotDeleteWithPayment =
+    QStringLiteral("Cannot delete this member because a payment transaction exists.");
+inline const QString SBalancesOnAccount = QStringLiteral(
+    "This person has one or more balances on his account.  Do you want to continue?");
+inline const QString STransferReview =
+    QStringLiteral("Member Type, Dues Type, Position, Port, Employer, and Dues Checkoff may have "
+                   "been changed as a result of this transfer.  Please review all of these "
+                   "fields.");
+inline const QString SOffshoreEmployer = QStringLiteral(
+    "Employer for Offshore Division should be changed using Dispatch tab.  Continue anyway?");
+} // namespace member_messages
+
+/// Statement texts of the member window. Values always travel as parameters.
+namespace member_sql {
+extern const QString SMember;
+extern const QString SMemberUnion;
+extern const QString SMemberNote;
+extern const QString SMemberLicense;
+extern const QString SMemberEndorsement;
+extern const QString SMemberW4Tax;
+extern const QString SMemberNextOfKin;
+extern const QString SMemberReportCode;
+extern const QString SMemberTrans;
+extern const QString SUnpaidCharge;
+extern const QString SDuesChargeStatus;
+extern const QString SGetDuesAmount;
+extern const QString SStatusDate;
+extern const QString SMemberActivity;
+extern const QString SMultipleRecord;
+extern const QString SMemberTypeLookup;
+extern const QString SMemberStatusLookup;
+/// The status look-up of a non-member: active and inactive only.
+extern const QString SNonMemberStatusLookup;
+extern const QString SMemberDivisionLookup;
+extern const QString SDuesTypeLookup;
+extern const QString SWorkingPositionLookup;
+extern const QString SEmployerLookup;
+extern const QString SVesselLookup;
+extern const QString SPortCodeLookup;
+extern const QString SSchoolCodeLookup;
+extern const QString SPensionStatusLookup;
+extern const QString SDuesCheckoffLookup;
+extern const QString SKRQEmployeeType;
+extern const QString SGenderLookup;
+extern const QString SLicenseRatingCode;
+extern const QString SPaymentTransactionExists;
+extern const QString SMemberSearch;
+} // namespace member_sql
+
+/// A membership combo: its value changes only through a membership activity, so it never drops
+/// down and ignores keys and the wheel that would step its value; a drop-down or double click
+/// runs OnActivityRequest instead.
+class TMembershipLookupCombo : public TDBLookupComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit TMembershipLookupCombo(QWidget *parent = nullptr);
+    std::function<void()> OnActivityRequest;
+    void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void request();
+};
+
+/// The member window. The open instance is held in MemberForm.
+class TMemberForm : public TCustomYvqMemberFormNew
+{
+    Q_OBJECT
+
+public:
+    explicit TMemberForm(QWidget *AOwner = nullptr);
+    ~TMemberForm() override;
+
+    // ---- operations other windows call
+    /// Reopens `MyBDS` on the loaded member unless it is open on that member and fetching on
+    /// demand already.
+    void GetFreshData(TDataSet *MyBDS);
+    bool IsAllowedToEditWaiver(bool IsWaiver);
+    /// Raises SMemberStatusNotActive unless the member is active.
+    void ValidateMemberStatus();
+    QString GetFullName();
+    /// Opens or closes the identity and licence fields (always open in debug mode and for
+    /// offshore-remote users).
+    void SetAllowEditing(bool Value);
+    void SetControlsForDivision();
+    /// Reloads the current charges, the charge status and the payment history.
+    void UpdatePaymentDatasets();
+    /// Refreshes the contribution-fund datasets.
+    void UpdatePcfDatasets();
+    /// The member has a current charge.
+    bool BalanceDueExists();
+    /// Recomputes the calculated dues of the member.
+    void SetupCalcDuesQuery();
+    void UpdateStatusLabel();
+    virtual void PrintLetter();
+    /// Starts a new member pre-filled with the entries of the main window's member search.
+    void InsertFromSearch(const QString &SSN, const QString &LastName, const QString &FirstName,
+                          const QString &MI, const QString &Suffix, const QString &Phone);
+
+    bool UserInEdit() const { return FUserInEdit; }
+    QDate OneQuarterCutoffDate() const { return FOneQuarterCutoffDate; }
+    int LastRegistrationID() const { return FLastRegistrationID; }
+    /// The search entries handed over for a new member.
+    QStringList SearchEntries() const;
+
+    // ---- overridden operations
+    void ApplyAllDatasetUpdates() override;
+    void AfterGetMainRecord() override;
+    void AfterSearch() override;
+    void SetFormInactive() override;
+    void UpdateButtonState() override;
+    void AddDatasetsToAuditedList() override;
+    void BeforeAllDatasetUpdates() override;
+
+    // ---- handlers
+    void FindButtonClick(TObject *Sender) override;
+    void InsertButtonClick(TObject *Sender) override;
+    void DeleteButtonClick(TObject *Sender) override;
+    void SaveButtonClick(TObject *Sender) override;
+    void MainPageControlChange(TObject *Sender) override;
+    void MainPageControlChanging(TObject *Sender, bool &AllowChange) override;
+    void PrimaryDataSourceStateChange(TObject *Sender) override;
+    void HookedMouseEvent(QWidget *Control, Qt::MouseButton Button) override;
+    void bbEditClick(TObject *Sender);
+    void bbReceiptClick(TObject *Sender);
+    /// Commands whose windows come later.
+    void FeatureNotEnabledClick(TObject *Sender);
+    void MemberStatusLookupActivity();
+    void MemberTypeLookupComboActivity();
+    void MemberDivisionLookupComboActivity();
+    void EmployerLookupComboActivity();
+    void OtherMembershipComboActivity();
+
+    // ---- the header and the button column
+    TPanel *HeaderPanel;
+    TDBText *FullNameText;
+    TDBText *StatusText;
+    TDBText *TypeText;
+    TDBText *DivisionText;
+    TDBText *PensionerText;
+    TDBText *FVOXText;
+    TPopupMenu *HeaderPopupMenu;
+    TMenuItem *Addadditionalmembership1;
+    TBitBtn *LetterBtn;
+    TBitBtn *ReportButton;
+    TBitBtn *bbEdit;
+    TBitBtn *EmailBitBtn;
+    TBitBtn *PayWebDuesBtn;
+    TBitBtn *bbMultipleRecords;
+
+    // ---- pages
+    TcsTabSheet *DispatchTab;
+    TcsTabSheet *PaymentHistoryTab;
+    TcsTabSheet *ActivityTab;
+    TcsTabSheet *NoteSheet;
+    TcsTabSheet *PLANSTab;
+    TcsTabSheet *CourseTab;
+    TcsTabSheet *DocsTab;
+    TcsTabSheet *SailingDocumentsSheet;
+    TcsTabSheet *NextOfKinTab;
+    TcsTabSheet *WebTabSheet;
+    TcsTabSheet *PROTab;
+    TcsTabSheet *PCFTab;
+    TcsTabSheet *ReportCodesTab;
+    TcsTabSheet *MembershipTab;
+
+    // ---- Basic page
+    TScrollBox *BasicSB;
+    TPanel *LicenseEndorsementPanel;
+    TGroupBox *gbLicense;
+    TzbvDBGrid *MemberLicensesGrid;
+    TzbvDBGrid *MembEndorsementGrid;
+    TDBEdit *ScanLicenseEdit;
+    TDBEdit *ScanEndorsementEdit;
+    TDBEdit *PassportNumberEdit;
+    TDBDateTimePicker *PassportExpirationDTP;
+    TDBEdit *PassportAttachmentEdit;
+    TDBEdit *TwicNumberEdit;
+    TDBDateTimePicker *TwicExpirationDTP;
+    TDBEdit *TwicAttachmentEdit;
+    TGroupBox *NameIDGroup;
+    TLabel *LastNameLabel, *FirstNameLabel, *MILabel, *SuffixLabel, *SSNLabel;
+    TDBEdit *LastNameEdit, *FirstNameEdit, *MIEdit, *SuffixEdit;
+    /// The government ID (found by name by the member window base).
+    TDBEdit *SSNEdit;
+    TLabel *RaceLabel, *GenderLabel;
+    TDBLookupComboBox *RaceLookupCombo, *GenderLookupCombo;
+    TLabel *Label32, *Label7, *Label18;
+    TDBDateTimePicker *BirthDate;
+    TDBLookupComboBox *SchoolCodeLookupCombo;
+    TDBEdit *MarinerRef;
+    TLabel *Address1Label, *Address2Label, *CityLabel, *StateLabel, *PostalCodeLabel, *CountryLabel;
+    TDBEdit *Address1Edit, *Address2Edit, *CityEdit, *PostalCodeEdit, *CountryEdit;
+    TDBLookupComboBox *StateLookupCombo;
+    TLabel *HomePhoneLabel, *MobilePhoneLabel, *AltPhoneLabel, *EmailLabel;
+    TDBEdit *HomePhoneEdit, *MobilePhoneEdit, *AltPhoneEdit, *EmailEdit;
+    TLabel *lblBadAddress, *NoMailLabel, *LabelMagOptOut, *Label2, *Label8, *Label65;
+    TDBCheckBox *cbBadAddress, *cbNoMail, *dbMagOptOut, *cbDuesOptOut, *cbPensioner;
+    TDBCheckBox *cbMembershipOath, *PaperworkPendingCB;
+    TGroupBox *gbMembership;
+    TLabel *Label19, *Label34, *MemberTypeLabel, *DuesTypeLabel, *DuesCheckLabel;
+    TMembershipLookupCombo *MemberStatusLookup, *MemberTypeLookupCombo, *MemberDivisionLookupCombo;
+    TMembershipLookupCombo *DuesTypeLookupCombo, *DuesCheckLookupCombo, *EmployerLookupCombo;
+    TMembershipLookupCombo *PositionLookupCombo, *PensionStatusLookupCombo;
+    TLabel *EmployerLabel, *PortLabel, *PositionLabel, *VesselLabel, *FVOXIDLabel,
+        *PensionStatusLabel;
+    TDBLookupComboBox *PortCodeLookupCombo, *VesselLookupCombo;
+    TDBEdit *FakeDivisionEdit;
+    TDBEdit *FVOXEdit;
+    TLabel *ClassificationLabel, *EmployeeTypeLabel, *ReturnToWorkLabel, *Label15;
+    TDBEdit *ClassificationCustomEdit;
+    TDBLookupComboBox *KRQEmployeeTypeLookup;
+    TDBDateTimePicker *ReturnToWorkDTP, *PensionDate;
+    TLabel *ApplicantDateLabel, *MemberDateLabel, *StatusDateLabel, *CalcDuesLabel;
+    TDBDateTimePicker *ApplicantDateEdit, *MemberDateTimePicker;
+    TDBText *StatusDateText;
+    TEdit *CalcDuesEdit;
+    TLabel *LabelLicense;
+    TDBCheckBox *dbCheckboxLicensed;
+    TPanel *ChargesPanel;
+    TLabel *OFCLabel, *LRCountLabel, *LettersPositiveLabel, *LettersOtherLabel;
+    TDBDateTimePicker *OFCDateEdit;
+    TDBEdit *LRCountSpinEdit, *LettersPositiveSpinEdit, *LettersOtherSpinEdit;
+    TGroupBox *gbCurrentCharges;
+    TzbvDBGrid *CurrentChargeGrid;
+
+    // ---- other pages
+    TzbvDBGrid *RegGrid, *AssignmentGrid;
+    TzbvDBGrid *TransHistoryGrid;
+    TCheckBox *cbDisplayAllPayments, *cbCharges, *cbPayments;
+    TBitBtn *bbTrans2, *TransMedicBtn;
+    TzbvDBGrid *ActivityGrid;
+    TzbvDBGrid *NoteGrid;
+    TzbvDBNavigator *NoteNavigator;
+    TDBMemo *NoteMemo;
+    TComboBox *NotesCombo;
+    TCheckBox *cbExpiredNotesFilter, *cbHotPriorityFilter;
+    TzbvDBGrid *MemberCourseGrid;
+    TMemberDocumentsPanel *DocumentManager;
+    TzbvDBGrid *SailingDocumentsGrid;
+    TDBEdit *SailingLicenseEdit;
+    TGroupBox *W4TaxGroup, *NextOfKinGroup;
+    TMemberWebEditorHost *WebEditorHost;
+    TzbvDBGrid *PRORegGrid, *PROAssnGrid;
+    TzbvDBGrid *PcfGrid;
+    TBitBtn *PcfEditGiftButton, *PcfEditReceiptButton;
+    TzbvDBGrid *ReportCodeGrid;
+    TzbvDBGrid *LettersOfRecommendationGrid;
+    TPopupMenu *EmailDocPopup2;
+    TcsPropertySaver *csPropertySaver1;
+
+    // ---- datasets
+    TzbvSQLDataSet *MemberSDS;
+    TzbvBatchSQLDataset *MemberUnionBDS;
+    TzbvBatchSQLDataset *MemberNoteBDS;
+    TzbvSQLDataSet *MemberLicenseSDS;
+    TzbvSQLDataSet *MemberEndorsementSDS;
+    TzbvSQLDataSet *MemberW4TaxSDS;
+    TzbvSQLDataSet *MemberNextOfKinSDS;
+    TzbvSQLDataSet *MemberReportCodeSDS;
+    TzbvSQLDataSet *MemberTransSDS;
+    TzbvBatchSQLDataset *UnpaidChargeBDS;
+    TzbvBatchSQLDataset *DuesChargeStatusBDS;
+    TzbvBatchSQLDataset *StatusDateBDS;
+    TzbvSQLDataSet *MemberActivitySDS;
+    TzbvSQLDataSet *AppRegSDS, *EmploymentHistorySDS, *PRORegistrationsSDS, *PROAssignmentHistory,
+        *MemberCourseSDS, *PcfSDS, *PcfSummarySDS, *SailingDocumentsSDS,
+        *LettersOfRecommendationSDS;
+    TzbvSQLDataSet *GetDuesAmountSDs;
+    TQuery *MultipleRecordQuery;
+    TzbvBatchSQLDataset *MemberTypeLookupBDS, *MemberStatusLookupBDS, *MemberDivisionLookupBDS,
+        *DuesTypeLookupBDS, *WorkingPositionLookpupBDS, *EmployerLookupBDS, *VesselLookupBDS,
+        *PortCodeLookupBDS, *SchoolCodeLookupBDS, *PensionStatusLookupBDS, *DuesCheckoffLookupBDS;
+    TzbvSQLDataSet *KRQEmployeeTypeSDs, *GenderLookupSDS, *LicenseRatingCodeBDS;
+
+protected:
+    void FormCreate(TObject *Sender) override;
+    void FormShow(TObject *Sender) override;
+    void FormClose(TObject *Sender, TCloseAction &Action) override;
+
+private:
+    void buildComponents();
+    void buildDatasets();
+    void buildHeaderAndButtons();
+    void buildBasicPage();
+    void buildNameGroup(QWidget *parent);
+    void buildMembershipGroup(QWidget *parent);
+    void buildOtherPages();
+    void buildPageAssistant();
+    void wireHandlers();
+    TDataSource *sourceFor(TDataSet *dataSet);
+    void memberCalcFields(TDataSet *DataSet);
+    void statusDateCalcFields(TDataSet *DataSet);
+    void editGuard(TDataSet *DataSet);
+    void showNotices();
+    void applyNonMemberStep(bool nonMember);
+    void applyMemberLayout();
+    void applyLookupFilters(const QString &division);
+    void refreshStatusLookup(bool nonMember);
+    /// Runs the membership activity of `Kind`; true when one was entered.
+    bool RunNewActivity(const QString &Kind);
+    QString memberValue(const QString &FieldName) const;
+    void clearSearchEntries();
+
+    QPointer<TMouseControlHooker> AMouseHooker;
+    QDate FOneQuarterCutoffDate;
+    int FLastTransferredSourceMTID = 0;
+    int FLastTransferredTargetMTID = 0;
+    QString FCurrentLicenseFilter;
+    int FLastFooterMTID = 0;
+    bool FTranSSelectedLoaded = false;
+    bool FCentralDocuments = false;
+    bool FScanningEnabled = false;
+    QString FDocumentSearchDirectory;
+    QString FDocumentStorageDirectory;
+    bool FUserInEdit = false;
+    int FLastRegistrationID = -99884;
+    QString FSearchSIN, FSearchLastName, FSearchFirstName, FSearchMI, FSearchSuffix, FSearchPhone;
+    int FTargetMTID = 0;
+    QString FTargetName, FTargetDivision;
+    /// The status look-up as designed (every status but 'I').
+    QString FStatusLookupSQL;
+    QList<TDataSource *> FDetailSources;
+};
+
+/// The open member window, or null.
+extern QPointer<TMemberForm> MemberForm;

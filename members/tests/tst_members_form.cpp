@@ -1,0 +1,831 @@
+// The member window on an embedded database: the notices shown after a member is found, the
+// fresh-data rule of the page datasets, the controls and pages of each member division, the
+// identity fields that stay read-only until Edit, save, revert and the refused delete, and a
+// scripted walk from the member search to a saved address.
+
+#include "controls/CSPC.h"
+#include "controls/DPIUtil.h"
+#include "controls/core/zbvDatasetAssistant.h"
+#include "controls/zbvNoticeMemo.h"
+#include "data/core/zbvGenerators.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "framework/SearchFormReg.h"
+#include "framework/core/GenutilSql.h"
+#include "framework/core/Ini.h"
+#include "framework/core/MemberStyleServices.h"
+#include "framework/tests/EntryTestSupport.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "members/CustzbvSearchMember.h"
+#include "members/Member.h"
+#include "members/MemberWindowServices.h"
+#include "members/core/MemberDuesServices.h"
+#include "members/core/MemberFormRules.h"
+#include "members/core/MemberWrite.h"
+#include "members/zbvSearchMember.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/CustYvqMAIN.h"
+#include "shell/core/CustYvqMAIN.h"
+
+#include <QApplication>
+#include <QTest>
+
+using namespace facadetest;
+using namespace member_messages;
+using testsupport::TestDatabase;
+
+namespace {
+
+/// One member row of a test.
+struct FormMember
+{
+    FormMember(int id_, QString division_ = QStringLiteral("1"),
+               QString status_ = QStringLiteral("A"), QString checkOff_ = QStringLiteral("F"),
+               QString badAddress_ = QStringLiteral("F"), QString encryptedId_ = QString(),
+               QString lastName_ = QStringLiteral("Walker"))
+        : id(id_), division(std::move(division_)), status(std::move(status_)),
+          checkOff(std::move(checkOff_)), badAddress(std::move(badAddress_)),
+          encryptedId(std::move(encryptedId_)), lastName(std::move(lastName_))
+    {
+    }
+    int id;
+    QString division, status, checkOff, badAddress, encryptedId, lastName;
+    QString employer;
+};
+
+/// What the test's main window says.
+struct FormMainWindow
+{
+    bool debug = false;
+    bool offshore = false;
+    QString role;
+    QList<int> reconciledKeys;
+};
+
+FormMainWindow MainWindowState;
+
+QStringList visibleTabs(TcsPageControl *pages)
+{
+    QStringList captions;
+    for (int i = 0; i < pages->GetPageCount(); ++i)
+        if (pages->GetPage(i)->TabVisible())
+            captions << pages->GetPage(i)->Caption();
+    return captions;
+}
+
+QStringList column(TDataSet *dataSet, const QString &field)
+{
+    // The look-up combos on the list must not follow the walk.
+    dataSet->DisableControls();
+    const auto enable = qScopeGuard([dataSet] { dataSet->EnableControls(); });
+    QStringList values;
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        values << dataSet->FieldByName(field)->AsString();
+    dataSet->First();
+    values.sort();
+    return values;
+}
+
+} // namespace
+
+/// The program's member search form without the options form, which these tests do not make.
+class TWalkMemberSearchForm : public TzbvMemberSearchForm
+{
+    Q_OBJECT
+public:
+    using TzbvMemberSearchForm::TzbvMemberSearchForm;
+
+protected:
+    TMemberSearchOptions SearchOptions() const override { return {}; }
+};
+
+class MembersFormTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rules_data();
+    void rules();
+    void afterSearchNotices_data();
+    void afterSearchNotices();
+    void freshDataReopensOnlyOnKeyChange();
+    void memberChecksAndNames_data();
+    void memberChecksAndNames();
+    void divisionControls_data();
+    void divisionControls();
+    void identityReadOnlyUntilEdit_data();
+    void identityReadOnlyUntilEdit();
+    void deleteRefusedWithPayment_data();
+    void deleteRefusedWithPayment();
+    void saveWritesMemberAndDetails();
+    void failedDetailSaveKeepsCacheAndWritesNothing();
+    void revertUndoes();
+    void membershipCombosNeverDropDown();
+    void scriptedWalkFromSearchToSavedAddress();
+
+private:
+    void addMember(const FormMember &m);
+    TMemberForm *showMember(int id);
+    QString serverText(const QString &sql);
+    void exec(const QString &sql);
+    QString errors() const { return m_errors.join(QLatin1Char('\n')); }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ProgramFolder> m_folder;
+    TLoginSettings m_settings;
+    QObject m_owner;
+    std::unique_ptr<TzbvDatabase> m_connection;
+    QTemporaryDir m_registry;
+    ScriptedPromptService m_prompts;
+    QStringList m_errors;
+    TForm *m_main = nullptr;
+    Currency m_lateFee;
+    int m_lateFeeAsked = 0;
+};
+
+void MembersFormTest::initTestCase()
+{
+    RegisterMemberSearchForms();
+    RegisterSearchFormClass<TWalkMemberSearchForm>(QStringLiteral("TzbvMemberSearchForm"));
+    RegisterMemberForms();
+    InitializeDPIUtil();
+    SetDPIVariablesUpdater({});
+    DPIMode = dmWindows;
+    ActualWindowsDPI = 96;
+    AdditionalZoomPercent = 100;
+    TRegistry::SetStorageDirectory(m_registry.path());
+    SetPromptService(&m_prompts);
+    Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };
+
+    m_db = std::make_unique<TestDatabase>();
+    run(*m_db, QStringLiteral("CREATE EXCEPTION E_FORM_BAD_UNION 'bad union row'"));
+    run(*m_db, QStringLiteral("CREATE TRIGGER FORM_BAD_UNION FOR MEMBER_UNION BEFORE UPDATE AS "
+                              "BEGIN IF (NEW.DRIVERS_LICENSE_NO = 'BAD') THEN EXCEPTION "
+                              "E_FORM_BAD_UNION; END"));
+    run(*m_db, QStringLiteral("INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE) "
+                              "VALUES ('SHIPCO', 'Ship Co', '7')"));
+    run(*m_db, QStringLiteral("INSERT INTO MEMBER_DIVISION_CODE VALUES ('3', 'Licensed', "
+                              "'Licensed')"));
+    m_folder = std::make_unique<ProgramFolder>();
+    m_connection = std::make_unique<TzbvDatabase>(&m_owner);
+    entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
+
+    m_main = new TForm();
+    m_main->setObjectName(QStringLiteral("MainFrame"));
+    m_main->SetFormStyle(fsMDIForm);
+    m_main->resize(1200, 900);
+    m_main->DoCreate();
+    Application->SetMainForm(m_main);
+    m_main->Show();
+
+    members::MemberFormEnvironment environment;
+    environment.DebugModeOn = [] { return MainWindowState.debug; };
+    environment.OffshoreUser = [] { return MainWindowState.offshore; };
+    environment.DatabaseRole = [] { return MainWindowState.role; };
+    environment.IsSysdba = [] { return false; };
+    environment.HeaderParts = [] { return QStringList{QStringLiteral("Name")}; };
+    environment.KeepMemberAndDuesReconciled = [](TForm *, bool, int key, bool) {
+        MainWindowState.reconciledKeys << key;
+    };
+    members::SetMemberFormEnvironment(environment);
+    members::MemberDuesServices dues;
+    dues.GetLateFeeOwed = [this](int, const QString &, const QString &, const QString &) {
+        ++m_lateFeeAsked;
+        return m_lateFee;
+    };
+    members::SetMemberDuesServices(dues);
+}
+
+void MembersFormTest::cleanupTestCase()
+{
+    members::SetMemberDuesServices({});
+    members::SetMemberFormEnvironment({});
+    Application->SetMainForm(nullptr);
+    delete m_main;
+    m_connection->Close();
+    m_connection.reset();
+    SetLoginSettingsOverride(nullptr);
+    SetPromptService(nullptr);
+    TRegistry::SetStorageDirectory(QString());
+}
+
+void MembersFormTest::init()
+{
+    exec(QStringLiteral("delete from MEMBER_TRANSACTION"));
+    exec(QStringLiteral("delete from MEMBER"));
+    MainWindowState = FormMainWindow();
+    m_lateFee = Currency();
+    m_lateFeeAsked = 0;
+    INIForm = new TINIForm();
+    FormUtility = new TFormUtility();
+    m_prompts.clear();
+    m_errors.clear();
+}
+
+void MembersFormTest::cleanup()
+{
+    QList<QPointer<TForm>> forms;
+    for (TForm *form : Screen->Forms())
+        if (form != FormUtility && form != m_main)
+            forms << form;
+    for (const QPointer<TForm> &form : forms)
+        delete form.data();
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    delete FormUtility;
+    delete INIForm;
+}
+
+void MembersFormTest::exec(const QString &sql)
+{
+    run(*m_db, sql);
+}
+
+QString MembersFormTest::serverText(const QString &sql)
+{
+    fb::Attachment a = m_db->attach();
+    fb::Transaction t(a);
+    const fb::Value v = a.queryValue(t, sql);
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}
+
+void MembersFormTest::addMember(const FormMember &m)
+{
+    fb::Attachment a = m_db->attach();
+    fb::Transaction t(a);
+    a.execute(
+        t,
+        QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, E_MEMBER_ID, "
+                       "MEMBER_DIVISION_CODE, MEMBER_STATUS_CODE, DUES_CHECK_OFF, BAD_ADDRESS, "
+                       "LAST_NAME_MIXED, FIRST_NAME_MIXED, MI, ADDRESS_1_MIXED, EMPLOYER_CODE, "
+                       "MEMBER_TYPE_CODE) VALUES (?, '123-45-6789', ?, ?, ?, ?, ?, ?, 'Ann', 'Q', "
+                       "'1 Old Road', ?, 'FULL')"),
+        {m.id, m.encryptedId.isEmpty() ? fb::Value() : fb::Value(m.encryptedId), m.division,
+         m.status, m.checkOff, m.badAddress, m.lastName,
+         m.employer.isEmpty() ? fb::Value() : fb::Value(m.employer)});
+    a.execute(t, QStringLiteral("INSERT INTO MEMBER_UNION (MEMBER_TABLE_ID) VALUES (?)"), {m.id});
+    t.commit();
+}
+
+TMemberForm *MembersFormTest::showMember(int id)
+{
+    auto *form = TFormUtility::ShowForm<TMemberForm>();
+    form->GetMemberRecord(QString::number(id));
+    return form;
+}
+
+// ------------------------------------------------------------------ the rules on their own
+
+void MembersFormTest::rules_data()
+{
+    QTest::addColumn<QString>("division");
+    QTest::addColumn<QString>("checkOff");
+    QTest::addColumn<bool>("offshoreUser");
+    QTest::addColumn<QString>("expected");
+    // Licensed, offshore details, employer, as check-off, vessel, port, position combo,
+    // position label, working division, OFC and letters, offshore pages; then the caption.
+    QTest::newRow("offshore direct pay") << "1"
+                                         << "F" << false << "01000000011 Position";
+    QTest::newRow("offshore check-off") << "1"
+                                        << "T" << false << "01110000011 Position";
+    QTest::newRow("offshore, remote user") << "1"
+                                           << "F" << true << "01000000001 Position";
+    QTest::newRow("affiliated") << "7"
+                                << "F" << false << "10101011000 Position";
+    QTest::newRow("associate") << "9"
+                               << "F" << false << "10101001100 Working Division";
+    QTest::newRow("licensed 3") << "3"
+                                << "F" << false << "10100111000 Position";
+    QTest::newRow("licensed 6") << "6"
+                                << "F" << false << "10100111000 Position";
+    QTest::newRow("ordinary") << "2"
+                              << "F" << false << "00100111000 Position";
+}
+
+void MembersFormTest::rules()
+{
+    QFETCH(QString, division);
+    QFETCH(QString, checkOff);
+    QFETCH(bool, offshoreUser);
+    QFETCH(QString, expected);
+    const members::TDivisionControls c =
+        members::DivisionControls(division, checkOff, offshoreUser);
+    QString bits;
+    for (bool b :
+         {c.Licensed, c.OffshoreDetails, c.Employer, c.EmployerAsCheckOff, c.Vessel, c.Port,
+          c.PositionCombo, c.PositionLabel, c.WorkingDivision, c.OfcAndLetters, c.OffshorePages})
+        bits += b ? QLatin1Char('1') : QLatin1Char('0');
+    QCOMPARE(bits + QLatin1Char(' ') + c.PositionCaption, expected);
+    QVERIFY(!c.NonMember);
+}
+
+// ------------------------------------------------------------------ after a search
+
+void MembersFormTest::afterSearchNotices_data()
+{
+    QTest::addColumn<QString>("division");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("checkOff");
+    QTest::addColumn<QString>("badAddress");
+    QTest::addColumn<QString>("lateFee");
+    QTest::addColumn<int>("otherMemberships");
+    QTest::addColumn<QStringList>("popup");
+    QTest::addColumn<int>("feeAsked");
+
+    const QStringList none;
+    QTest::newRow("late fee 0.001") << "1"
+                                    << "A"
+                                    << "F"
+                                    << "F"
+                                    << "0.001" << 0 << none << 1;
+    QTest::newRow("late fee 0.01") << "1"
+                                   << "A"
+                                   << "F"
+                                   << "F"
+                                   << "0.01" << 0 << QStringList{"Owes Late Fee: $0.01"} << 1;
+    QTest::newRow("check-off owes no late fee") << "1"
+                                                << "A"
+                                                << "T"
+                                                << "F"
+                                                << "5" << 0 << none << 0;
+    QTest::newRow("inactive owes no late fee") << "1"
+                                               << "I"
+                                               << "F"
+                                               << "F"
+                                               << "5" << 0 << none << 0;
+    QTest::newRow("bad address") << "7"
+                                 << "A"
+                                 << "F"
+                                 << "T"
+                                 << "0" << 0 << QStringList{"Need new address"} << 0;
+    QTest::newRow("bad address and late fee")
+        << "1"
+        << "A"
+        << "F"
+        << "T"
+        << "12.5" << 0 << QStringList{"Need new address", "Owes Late Fee: $12.50"} << 1;
+    QTest::newRow("bad address, not active") << "7"
+                                             << "P"
+                                             << "F"
+                                             << "T"
+                                             << "0" << 0 << none << 0;
+    QTest::newRow("two other memberships") << "7"
+                                           << "A"
+                                           << "F"
+                                           << "F"
+                                           << "0" << 2 << none << 0;
+}
+
+void MembersFormTest::afterSearchNotices()
+{
+    QFETCH(QString, division);
+    QFETCH(QString, status);
+    QFETCH(QString, checkOff);
+    QFETCH(QString, badAddress);
+    QFETCH(QString, lateFee);
+    QFETCH(int, otherMemberships);
+    QFETCH(QStringList, popup);
+    QFETCH(int, feeAsked);
+    m_lateFee = Decimal::fromString(lateFee);
+    const QString encrypted = QStringLiteral("ENC-SHARED");
+    addMember({10, division, status, checkOff, badAddress, encrypted});
+    QStringList memo;
+    // Memberships of the same person in other divisions; one of another person.
+    const char *others[] = {"9", "3"};
+    for (int i = 0; i < otherMemberships; ++i) {
+        addMember({11 + i, QLatin1String(others[i]), "A", "F", "F", encrypted});
+        memo << members::AdditionalMembershipNotice(
+            serverText(QStringLiteral("select DIVISION_DESCRIPTION from MEMBER_DIVISION_CODE "
+                                      "where MEMBER_DIVISION_CODE = '%1'")
+                           .arg(QLatin1String(others[i]))));
+    }
+    addMember({20, "9", "A", "F", "F", QStringLiteral("ENC-OTHER")});
+    memo << popup;
+    if (!popup.isEmpty())
+        m_prompts.expectMessage(mrOk, popup.last());
+
+    TMemberForm *form = showMember(10);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(form->MemberSDS->RecordCount(), 1);
+    QCOMPARE(form->NoticeMemo->AdditionalMemoNotices(), memo);
+    QCOMPARE(form->NoticeMemo->AdditionalPopupNotices(), popup);
+    QCOMPARE(form->bbMultipleRecords->Visible(), otherMemberships > 0);
+    QCOMPARE(m_lateFeeAsked, feeAsked);
+    for (const QString &line : memo)
+        QVERIFY2(form->NoticeMemo->Lines().contains(line), qPrintable(line));
+    // One pop-up box holds every pop-up notice.
+    QCOMPARE(m_prompts.messageTexts().size(), popup.isEmpty() ? 0 : 1);
+    for (const QString &line : popup)
+        QVERIFY(m_prompts.messageTexts().first().contains(line));
+}
+
+void MembersFormTest::freshDataReopensOnlyOnKeyChange()
+{
+    addMember({30});
+    addMember({31});
+    TMemberForm *form = showMember(30);
+    int opens = 0;
+    form->MemberW4TaxSDS->AfterOpen = [&opens](TDataSet *) { ++opens; };
+    form->GetFreshData(form->MemberW4TaxSDS);
+    form->GetFreshData(form->MemberW4TaxSDS);
+    QCOMPARE(opens, 1);
+    QVERIFY(form->MemberW4TaxSDS->FetchOnDemand());
+    QCOMPARE(form->MemberW4TaxSDS->Params()[0].Value().toInt(), 30);
+    form->GetMemberRecord(QStringLiteral("31"));
+    form->GetFreshData(form->MemberW4TaxSDS);
+    QCOMPARE(opens, 2);
+    QCOMPARE(form->MemberW4TaxSDS->Params()[0].Value().toInt(), 31);
+    form->GetFreshData(form->MemberW4TaxSDS);
+    QCOMPARE(opens, 2);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
+void MembersFormTest::memberChecksAndNames_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("statusValid");
+    QTest::addColumn<bool>("waiverAllowed");
+    QTest::newRow("active, waiver editor") << "A"
+                                           << " waiver_edit " << true << true;
+    QTest::newRow("probationary, other role") << "P"
+                                              << "CLERK" << false << false;
+    QTest::newRow("inactive, no role") << "I"
+                                       << "" << false << false;
+}
+
+void MembersFormTest::memberChecksAndNames()
+{
+    QFETCH(QString, status);
+    QFETCH(QString, role);
+    QFETCH(bool, statusValid);
+    QFETCH(bool, waiverAllowed);
+    MainWindowState.role = role;
+    addMember({35, QStringLiteral("7"), status});
+    exec(QStringLiteral("UPDATE MEMBER_UNION SET PASSPORT_DOCUMENT_PATH = '/docs/p.pdf' WHERE "
+                        "MEMBER_TABLE_ID = 35"));
+    TMemberForm *form = showMember(35);
+    bool valid = true;
+    try {
+        form->ValidateMemberStatus();
+    } catch (const Exception &E) {
+        QCOMPARE(E.Message(), SMemberStatusNotActive);
+        valid = false;
+    }
+    QCOMPARE(valid, statusValid);
+    QVERIFY(form->IsAllowedToEditWaiver(false));
+    QCOMPARE(form->IsAllowedToEditWaiver(true), waiverAllowed);
+    QCOMPARE(form->GetFullName(), QStringLiteral("WALKER, ANN Q"));
+    QCOMPARE(form->PassportAttachmentEdit->Text(), QStringLiteral("[On File]"));
+    QCOMPARE(form->TwicAttachmentEdit->Text(), QString());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
+// ------------------------------------------------------------------ divisions
+
+void MembersFormTest::divisionControls_data()
+{
+    QTest::addColumn<QString>("division");
+    QTest::addColumn<QString>("checkOff");
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QString>("employer");
+    QTest::addColumn<QString>("position");
+    QTest::addColumn<bool>("licensed");
+    QTest::addColumn<bool>("vessel");
+    QTest::addColumn<QString>("workingDivision");
+
+    const QStringList memberTabs{"Basic",
+                                 "Payment History",
+                                 "Membership History",
+                                 "Notes",
+                                 "Documents",
+                                 "Sailing Documents",
+                                 "Web",
+                                 "PCF",
+                                 "Report Codes",
+                                 "Membership"};
+    const QStringList offshoreTabs{"Basic",
+                                   "Dispatch",
+                                   "Payment History",
+                                   "Membership History",
+                                   "Notes",
+                                   "Course History",
+                                   "Documents",
+                                   "Sailing Documents",
+                                   "Tax && Next of Kin",
+                                   "Web",
+                                   "PRO",
+                                   "PCF",
+                                   "Report Codes",
+                                   "Membership"};
+    QTest::newRow("non-member") << "8"
+                                << "F" << QStringList{"Basic", "PCF"} << ""
+                                << "" << false << false << "";
+    QTest::newRow("offshore direct pay") << "1"
+                                         << "F" << offshoreTabs << ""
+                                         << "" << false << false << "";
+    QTest::newRow("offshore check-off") << "1"
+                                        << "T" << offshoreTabs << "Check-off Employer"
+                                        << "" << false << false << "";
+    QTest::newRow("affiliated") << "7"
+                                << "F" << memberTabs << "Current Employer"
+                                << "Position" << true << true << "";
+    QTest::newRow("associate") << "9"
+                               << "F" << memberTabs << "Current Employer"
+                               << "Working Division" << true << true << "Affiliated group";
+    QTest::newRow("licensed") << "3"
+                              << "F" << memberTabs << "Current Employer"
+                              << "Position" << true << false << "";
+}
+
+void MembersFormTest::divisionControls()
+{
+    QFETCH(QString, division);
+    QFETCH(QString, checkOff);
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, employer);
+    QFETCH(QString, position);
+    QFETCH(bool, licensed);
+    QFETCH(bool, vessel);
+    QFETCH(QString, workingDivision);
+    FormMember m{40, division, QStringLiteral("A"), checkOff};
+    m.employer = QStringLiteral("SHIPCO");
+    addMember(m);
+    TMemberForm *form = showMember(40);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(visibleTabs(form->MainPageControl), tabs);
+    QCOMPARE(form->EmployerLabel->Visible(), !employer.isEmpty());
+    if (!employer.isEmpty())
+        QCOMPARE(form->EmployerLabel->Caption(), employer);
+    QCOMPARE(form->PositionLabel->Visible(), !position.isEmpty());
+    if (!position.isEmpty())
+        QCOMPARE(form->PositionLabel->Caption(), position);
+    QCOMPARE(form->dbCheckboxLicensed->Visible(), licensed);
+    QCOMPARE(form->LabelLicense->Visible(), licensed);
+    QCOMPARE(form->VesselLookupCombo->Visible(), vessel);
+    QCOMPARE(form->FVOXEdit->Visible(), vessel);
+    QCOMPARE(form->FakeDivisionEdit->Visible(), !workingDivision.isEmpty());
+    QCOMPARE(form->MemberSDS->FieldByName(QStringLiteral("WORKING_DIVISION"))->AsString(),
+             workingDivision);
+    const bool nonMember = division == QLatin1String("8");
+    const bool offshore = division == QLatin1String("1");
+    QCOMPARE(form->gbCurrentCharges->Visible(), !nonMember);
+    QCOMPARE(form->ClassificationCustomEdit->Visible(), offshore);
+    QCOMPARE(form->OFCLabel->Visible(), offshore);
+    QCOMPARE(form->cbBadAddress->Visible(), !nonMember);
+    QCOMPARE(form->MainPageControl->ActivePage(), form->TabSheet1);
+
+    QStringList membership;
+    for (QWidget *child : form->gbMembership->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (!child->isHidden())
+            membership << child->objectName();
+    membership.sort();
+    QStringList statuses =
+        column(form->MemberStatusLookupBDS, QStringLiteral("MEMBER_STATUS_CODE"));
+    if (nonMember) {
+        QCOMPARE(membership, (QStringList{"Label19", "Label34", "MemberDivisionLookupCombo",
+                                          "MemberStatusLookup"}));
+        QCOMPARE(statuses, (QStringList{"A", "I"}));
+    } else {
+        QVERIFY(membership.size() > 10);
+        QVERIFY(!statuses.contains(QLatin1String("I")));
+        QVERIFY(statuses.contains(QLatin1String("P")));
+    }
+}
+
+void MembersFormTest::identityReadOnlyUntilEdit_data()
+{
+    QTest::addColumn<bool>("debug");
+    QTest::addColumn<bool>("offshore");
+    QTest::newRow("office user") << false << false;
+    QTest::newRow("debug mode") << true << false;
+    QTest::newRow("offshore-remote user") << false << true;
+}
+
+void MembersFormTest::identityReadOnlyUntilEdit()
+{
+    QFETCH(bool, debug);
+    QFETCH(bool, offshore);
+    MainWindowState.debug = debug;
+    MainWindowState.offshore = offshore;
+    addMember({50});
+    TMemberForm *form = showMember(50);
+    const bool openAtOnce = debug || offshore;
+    QCOMPARE(form->NameIDGroup->Enabled(), openAtOnce);
+    QCOMPARE(form->gbLicense->Enabled(), openAtOnce);
+    QCOMPARE(form->LicenseEndorsementPanel->Enabled(), openAtOnce);
+    QCOMPARE(form->UserInEdit(), openAtOnce);
+    // The membership group is not governed by Edit.
+    QVERIFY(form->gbMembership->Enabled());
+    QCOMPARE(form->bbEdit->Visible(), !offshore);
+    QCOMPARE(form->SaveButton->Visible(), !offshore);
+    form->bbEdit->Click();
+    QVERIFY(form->NameIDGroup->Enabled());
+    QVERIFY(form->UserInEdit());
+    form->GetMemberRecord(QStringLiteral("50"));
+    QCOMPARE(form->NameIDGroup->Enabled(), openAtOnce);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
+void MembersFormTest::deleteRefusedWithPayment_data()
+{
+    QTest::addColumn<QString>("activity");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("payment") << "PA" << true;
+    QTest::newRow("audit only") << "CN" << false;
+}
+
+void MembersFormTest::deleteRefusedWithPayment()
+{
+    QFETCH(QString, activity);
+    QFETCH(bool, refused);
+    addMember({60});
+    exec(QStringLiteral("INSERT INTO MEMBER_TRANSACTION (TRANSACTION_TABLE_ID, MEMBER_TABLE_ID, "
+                        "ACTIVITY_CODE) VALUES (600, 60, '%1')")
+             .arg(activity));
+    TMemberForm *form = showMember(60);
+    if (!refused) {
+        // The delete dialog comes with its own window: nothing is deleted.
+        m_prompts.expectMessage(mrOk, framework::memberstyle_messages::SFeatureNotEnabled);
+        m_prompts.expectMessage(mrOk, custyvqmembernew_messages::SDeleteCanceled);
+    }
+    form->DeleteButton->Click();
+    QCOMPARE(m_errors, refused ? QStringList{SCannotDeleteWithPayment} : QStringList());
+    QCOMPARE(serverText(QStringLiteral("select count(*) from MEMBER where MEMBER_TABLE_ID = 60")),
+             QStringLiteral("1"));
+}
+
+// ------------------------------------------------------------------ saving
+
+void MembersFormTest::saveWritesMemberAndDetails()
+{
+    addMember({70});
+    TMemberForm *form = showMember(70);
+    form->bbEdit->Click();
+    form->MemberSDS->Edit();
+    form->MemberSDS->FieldByName(QStringLiteral("LAST_NAME_MIXED"))
+        ->SetAsString(QStringLiteral("Thompson"));
+    form->MemberUnionBDS->Edit();
+    form->MemberUnionBDS->FieldByName(QStringLiteral("DRIVERS_LICENSE_NO"))
+        ->SetAsString(QStringLiteral("WA-1234"));
+    form->MemberUnionBDS->Post();
+    QVERIFY(form->SaveButton->Enabled());
+    MainWindowState.reconciledKeys.clear();
+    form->SaveButton->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(serverText(QStringLiteral("select LAST_NAME || '/' || METAPHONE_LAST_NAME from "
+                                       "MEMBER where MEMBER_TABLE_ID = 70")),
+             QStringLiteral("THOMPSON/") + members::lastNameMetaphone(QStringLiteral("THOMPSON")));
+    QCOMPARE(serverText(QStringLiteral("select DRIVERS_LICENSE_NO from MEMBER_UNION where "
+                                       "MEMBER_TABLE_ID = 70")),
+             QStringLiteral("WA-1234"));
+    QVERIFY(!form->NameIDGroup->Enabled());
+    QVERIFY(!form->SaveButton->Enabled());
+    QCOMPARE(form->MemberSDS->FieldByName(QStringLiteral("FullName"))->AsString(),
+             QStringLiteral("THOMPSON, ANN Q"));
+}
+
+void MembersFormTest::failedDetailSaveKeepsCacheAndWritesNothing()
+{
+    addMember({80});
+    TMemberForm *form = showMember(80);
+    form->bbEdit->Click();
+    form->MemberSDS->Edit();
+    form->MemberSDS->FieldByName(QStringLiteral("FIRST_NAME_MIXED"))
+        ->SetAsString(QStringLiteral("Beth"));
+    form->MemberUnionBDS->Edit();
+    form->MemberUnionBDS->FieldByName(QStringLiteral("DRIVERS_LICENSE_NO"))
+        ->SetAsString(QStringLiteral("BAD"));
+    form->MemberUnionBDS->Post();
+    form->SaveButton->Click();
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(QLatin1String("bad union row")), qPrintable(errors()));
+    QCOMPARE(serverText(QStringLiteral("select FIRST_NAME from MEMBER where MEMBER_TABLE_ID = 80")),
+             QStringLiteral("ANN"));
+    // The changes wait for another try.
+    QCOMPARE(form->MemberSDS->FieldByName(QStringLiteral("FIRST_NAME_MIXED"))->AsString(),
+             QStringLiteral("Beth"));
+    QVERIFY(form->MemberUnionBDS->ChangeCount() > 0);
+    m_errors.clear();
+    form->MemberUnionBDS->Edit();
+    form->MemberUnionBDS->FieldByName(QStringLiteral("DRIVERS_LICENSE_NO"))
+        ->SetAsString(QStringLiteral("GOOD"));
+    form->MemberUnionBDS->Post();
+    form->SaveButton->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(serverText(QStringLiteral("select M.FIRST_NAME || '/' || U.DRIVERS_LICENSE_NO from "
+                                       "MEMBER M join MEMBER_UNION U on U.MEMBER_TABLE_ID = "
+                                       "M.MEMBER_TABLE_ID where M.MEMBER_TABLE_ID = 80")),
+             QStringLiteral("BETH/GOOD"));
+}
+
+void MembersFormTest::revertUndoes()
+{
+    addMember({90});
+    TMemberForm *form = showMember(90);
+    form->bbEdit->Click();
+    form->MemberUnionBDS->Edit();
+    form->MemberUnionBDS->FieldByName(QStringLiteral("DRIVERS_LICENSE_NO"))
+        ->SetAsString(QStringLiteral("X-1"));
+    form->MemberUnionBDS->Post();
+    QVERIFY(form->RevertButton->Enabled());
+    QCOMPARE(form->RevertButton->Caption(), QStringLiteral("Cancel"));
+    form->RevertButton->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QVERIFY(form->MemberUnionBDS->FieldByName(QStringLiteral("DRIVERS_LICENSE_NO"))->IsNull());
+    QCOMPARE(form->MemberUnionBDS->ChangeCount(), 0);
+    QVERIFY(form->FormActive());
+    form->SaveButton->Click();
+    QCOMPARE(serverText(QStringLiteral("select DRIVERS_LICENSE_NO from MEMBER_UNION where "
+                                       "MEMBER_TABLE_ID = 90")),
+             QStringLiteral("<null>"));
+}
+
+void MembersFormTest::membershipCombosNeverDropDown()
+{
+    addMember({95, QStringLiteral("1")});
+    exec(QStringLiteral("INSERT INTO MEMBER_CHARGE_STATUS (MEMBER_TABLE_ID, CHARGE_CODE, "
+                        "CHARGE_BALANCE) VALUES (95, 'A', -10)"));
+    TMemberForm *form = showMember(95);
+    const QString status = form->MemberStatusLookup->currentText();
+    // The transfer asks about the balance first; a No ends it.
+    m_prompts.expectMessage(mrNo, SBalancesOnAccount);
+    form->MemberDivisionLookupCombo->showPopup();
+    // The employer of the offshore division is changed on the Dispatch page.
+    m_prompts.expectMessage(mrYes, SOffshoreEmployer);
+    m_prompts.expectMessage(mrOk, framework::memberstyle_messages::SFeatureNotEnabled);
+    form->EmployerLookupCombo->showPopup();
+    QTest::keyClick(form->MemberStatusLookup, Qt::Key_Down);
+    QCOMPARE(form->MemberStatusLookup->currentText(), status);
+    QVERIFY(form->MemberSDS->State() == dsBrowse);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+}
+
+// ------------------------------------------------------------------ the road to the member
+
+void MembersFormTest::scriptedWalkFromSearchToSavedAddress()
+{
+    addMember({100, "7", "A", "F", "F", QString(), QStringLiteral("Zebulon")});
+    addMember({101, "7", "A", "F", "F", QString(), QStringLiteral("Walker")});
+    TFormType type = FindFormType(QStringLiteral("TMemberForm"));
+    QVERIFY(type);
+    bool created = false;
+    QPointer<TForm> window = TFormUtility::CreateOrShowForm(type, wsNormal, true, created);
+    QVERIFY(created);
+    auto *form = qobject_cast<TMemberForm *>(window.data());
+    QVERIFY(form);
+    QCOMPARE(form->Caption(), QStringLiteral("Member Information"));
+    QCOMPARE(MemberForm.data(), form);
+    QStringList searches;
+    form->MainSearchDlg->OnShow = [&searches](TObject *Sender, TzbvSearchForm *SearchForm) {
+        searches << (static_cast<TzbvDBLookupDlg *>(Sender)->InSearchAndGo()
+                         ? QStringLiteral("search and go")
+                         : QStringLiteral("search"));
+        auto *search = static_cast<TCustomzbvMemberSearchForm *>(SearchForm);
+        search->LastnameEdit->SetText(QStringLiteral("ZEBULON"));
+        search->SearchBtnClick(search->SearchBtn);
+        search->OKBitBtn->Click();
+    };
+    // As the Members command runs it.
+    TUnionWindowServices *services = UnionWindowServices();
+    services->VerifyAddressAndApplyUpdates(form);
+    services->GetMemberRecord(form, QStringLiteral("SEARCHANDGO"));
+    services->UpdateButtonState(form);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(searches, QStringList{QStringLiteral("search and go")});
+    QVERIFY(services->HasMemberRecord(form));
+    QCOMPARE(form->MemberSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger(), 100);
+    QCOMPARE(form->FullNameText->Caption(), QStringLiteral("ZEBULON, ANN Q"));
+    QCOMPARE(ReconcileWindows()->memberWindowMemberID(form), 100);
+
+    QVERIFY(!form->Address1Edit->isEnabled());
+    QTest::mouseClick(form->bbEdit, Qt::LeftButton);
+    QVERIFY(form->Address1Edit->isEnabled());
+    form->Address1Edit->setFocus();
+    form->Address1Edit->selectAll();
+    QTest::keyClicks(form->Address1Edit, QStringLiteral("12 Harbor Way"));
+    QTest::keyClick(form->Address1Edit, Qt::Key_Tab);
+    QVERIFY(ReconcileWindows()->memberWindowHasUpdates(form) || form->MemberSDS->State() == dsEdit);
+    QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(serverText(QStringLiteral("select ADDRESS_1_MIXED || '/' || ADDRESS_1 from MEMBER "
+                                       "where MEMBER_TABLE_ID = 100")),
+             QStringLiteral("12 Harbor Way/12 HARBOR WAY"));
+    QVERIFY(!form->Address1Edit->isEnabled());
+    QVERIFY(MainWindowState.reconciledKeys.contains(100));
+}
+
+QTEST_MAIN(MembersFormTest)
+#include "tst_members_form.moc"
