@@ -410,7 +410,11 @@ void TMemberForm::buildHeaderAndButtons()
     {
         QFont font = FullNameText->font();
         font.setBold(true);
-        font.setPointSize(font.pointSize() + 2);
+        // Fonts of the form are set in pixels, where pointSize() answers -1.
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() + 2);
+        else if (font.pixelSize() > 0)
+            font.setPixelSize(font.pixelSize() + 3);
         FullNameText->setFont(font);
     }
     StatusText =
