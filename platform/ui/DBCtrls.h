@@ -158,6 +158,9 @@ private:
     protected:
         void ActiveChanged() override { m_owner->RefreshList(); }
         void DataSetChanged() override;
+        /// Moving through the list changes none of its items; refilling here would put the
+        /// cursor back under a caller that walks the list, which then never reaches its end.
+        void DataSetScrolled(int) override {}
         void LayoutChanged() override { m_owner->RefreshList(); }
 
     private:

@@ -229,6 +229,13 @@ void TestDBControls::combosStoreValuesAndKeys()
     data.members.Post();
     // The list dataset keeps its position.
     QCOMPARE(data.statuses.RecNo(), 1);
+
+    // Code that walks the list while the combo shows it reaches the end.
+    QStringList codes;
+    for (data.statuses.First(); !data.statuses.Eof() && codes.size() < 10; data.statuses.Next())
+        codes << data.statuses.FieldByName("CODE")->AsString();
+    QCOMPARE(codes.size(), 3);
+    QCOMPARE(lookup->count(), 3);
 }
 
 void TestDBControls::dateAndTextFollowRecord()
