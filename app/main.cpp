@@ -21,6 +21,7 @@
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
 #include "members/NewMemberEnter.h"
+#include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
@@ -70,6 +71,7 @@ int main(int argc, char *argv[])
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
     RegisterMemberForms();
+    InstallFieldAuditHistoryServices();
     InstallProgramMainWindowServices();
     RegisterDuesDataModule();
     InstallMemberDuesServices();
