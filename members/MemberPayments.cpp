@@ -550,15 +550,17 @@ void TMemberForm::TransButtonClick(TObject *)
     QList<QPointer<TBitBtn>> buttons{bbTrans2};
     if (TransButton)
         buttons << TransButton;
-    for (TBitBtn *button : buttons)
-        button->SetEnabled(false);
-    const auto enable = qScopeGuard([&buttons] {
+    auto enable = [&buttons](bool Value) {
         for (TBitBtn *button : buttons)
             if (button)
-                button->SetEnabled(true);
-    });
+                button->SetEnabled(Value);
+    };
+    enable(false);
+    const auto reenable = qScopeGuard([&enable] { enable(true); });
     Application->ProcessMessages();
     SaveButtonClick(SaveButton);
+    // The save reloads the member, and with it the button states.
+    enable(false);
     const MemberDuesServices &dues = GetMemberDuesServices();
     MoneySlot(GetMemberMoneyServices().StartNewPayment)(MemberTableID(),
                                                         dues.LastBatchID ? dues.LastBatchID() : 0);
