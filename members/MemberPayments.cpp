@@ -173,7 +173,6 @@ void TMemberForm::buildPaymentHistoryControls()
     bbTax = barButton("bbTax");
     bbEReceipt = barButton("bbEReceipt");
     bbDckoCharge = barButton("bbDckoCharge");
-    PaymentHistoryTab->SetCaption(QStringLiteral("Payment &History"));
     if (TransButton)
         TransButton->SetCaption(QStringLiteral("Pa&yment"));
 
