@@ -149,6 +149,12 @@ protected:
             const QRect cell(offset + m_grid->frameWidth() +
                                  header->sectionViewportPosition(logical),
                              0, header->sectionSize(logical), height());
+            if (logical == first) {
+                // The caption may run on under the next columns, which have none.
+                painter.drawText(cell.adjusted(3, 0, 200, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                                 text);
+                continue;
+            }
             painter.fillRect(cell.adjusted(0, 1, -1, -1), ColorToQColor(FooterColor(text)));
             painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight, text);
         }
@@ -319,6 +325,12 @@ void TMemberForm::wirePaymentHandlers()
     MemberTransSDS->AfterOpen = [this, previous = MemberTransSDS->AfterOpen](TDataSet *DataSet) {
         if (previous)
             previous(DataSet);
+        // Amounts show their cents.
+        for (const QString &line : TransHistoryColumns())
+            if (TField *field = DataSet->FindField(line.section(QLatin1Char('\t'), 0, 0));
+                field && (field->DataType() == ftBCD || field->DataType() == ftFMTBcd ||
+                          field->DataType() == ftCurrency))
+                field->SetDisplayFormat(QStringLiteral("0.00"));
         // Only the first open renames the columns; later ones keep the captions set.
         if (MemberTransSDS->Tag() == 0) {
             MemberTransSDS->SetTag(1);

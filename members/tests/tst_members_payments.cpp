@@ -80,6 +80,8 @@ private slots:
     void commandsHandOverAndReload();
     void calculatedDuesComparedInCents_data();
     void calculatedDuesComparedInCents();
+    /// Last: it moves the main connection to a demo database.
+    void screenshotOfDemoMember();
 
 private:
     int nextBase() { return m_base += 100; }
@@ -871,6 +873,37 @@ void MembersPaymentsTest::calculatedDuesComparedInCents()
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(form->CalcDuesEdit->Text(), text);
     QCOMPARE(form->CalcDuesEdit->Color(), color);
+}
+
+void MembersPaymentsTest::screenshotOfDemoMember()
+{
+    const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("TH_SCREENSHOT_DIR is not set");
+    TestDatabase demo(TestDatabase::Where::Embedded, true, 200);
+    m_connection->Close();
+    TzbvDatabase connection(&m_owner);
+    entrytest::openMainConnection(demo, *m_folder, m_settings, connection);
+    const auto close = qScopeGuard([&connection] { connection.Close(); });
+    // The demo member with the longest payment history.
+    fb::Attachment a = demo.attach();
+    fb::Transaction t(a);
+    const int id = a.queryValue(t, QStringLiteral("SELECT FIRST 1 T.MEMBER_TABLE_ID FROM "
+                                                  "MEMBER_TRANSACTION T JOIN PAYMENT P ON "
+                                                  "P.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID "
+                                                  "GROUP BY 1 ORDER BY COUNT(*) DESC, 1"))
+                       .toInt();
+    t.commit();
+    TMemberForm *form = showMember(id);
+    form->SetWindowState(wsNormal);
+    form->resize(1180, 720);
+    QCoreApplication::processEvents();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QVERIFY(form->MemberTransSDS->RecordCount() > 0);
+    QVERIFY(form->grab().save(QDir(folder).filePath(QStringLiteral("payhistory.png"))));
+    form->MainPageControl->SetActivePage(form->TabSheet1);
+    QCoreApplication::processEvents();
+    QVERIFY(form->grab().save(QDir(folder).filePath(QStringLiteral("payhistory-basic.png"))));
 }
 
 QTEST_MAIN(MembersPaymentsTest)
