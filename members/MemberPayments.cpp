@@ -294,9 +294,10 @@ void TMemberForm::wirePaymentHandlers()
                 if (TField *field = TransHistoryGrid->Model()->fieldAt(logical))
                     RunGuarded(this, [&] { TransHistoryGridTitleButtonClick(field->FieldName()); });
             });
-    TransHistoryGrid->setItemDelegate(
-        new MoneyCellDelegate(TransHistoryGrid, [this](int Row, const QString &FieldName, bool) {
-            return TransHistoryGridCalcCellColors(Row, FieldName);
+    TransHistoryGrid->setItemDelegate(new MoneyCellDelegate(
+        TransHistoryGrid, [this](int Row, const QString &FieldName, bool Selected) {
+            // The highlighted cell keeps the highlight.
+            return Selected ? TCellColors() : TransHistoryGridCalcCellColors(Row, FieldName);
         }));
     CurrentChargeGrid->setItemDelegate(new MoneyCellDelegate(
         CurrentChargeGrid, [this](int Row, const QString &FieldName, bool Selected) {
