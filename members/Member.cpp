@@ -227,9 +227,10 @@ void TMemberForm::wireHandlers()
             [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
     };
     bbEdit->OnClick = click(&TMemberForm::bbEditClick);
-    for (TBitBtn *later : {LetterBtn, ReportButton, EmailBitBtn, PayWebDuesBtn, bbMultipleRecords,
-                           bbTrans2, TransMedicBtn, PcfEditGiftButton, PcfEditReceiptButton})
+    for (TBitBtn *later : {LetterBtn, ReportButton, EmailBitBtn, bbMultipleRecords,
+                           PcfEditGiftButton, PcfEditReceiptButton})
         later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
+    wirePaymentHandlers();
     for (TBitBtn *later : findChildren<TBitBtn *>())
         if (!later->OnClick)
             later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
@@ -596,44 +597,12 @@ void TMemberForm::AfterGetMainRecord()
     MainPageControlChange(MainPageControl);
 }
 
-void TMemberForm::UpdatePaymentDatasets()
-{
-    for (TzbvCustomSQLDataset *money : std::initializer_list<TzbvCustomSQLDataset *>{
-             UnpaidChargeBDS, DuesChargeStatusBDS, MemberTransSDS}) {
-        money->Close();
-        if (hasRecord(MemberSDS))
-            money->Open();
-    }
-}
-
 void TMemberForm::UpdatePcfDatasets()
 {
     if (hasRecord(MemberSDS)) {
         reopen(PcfSDS);
         reopen(PcfSummarySDS);
     }
-}
-
-bool TMemberForm::BalanceDueExists()
-{
-    if (!UnpaidChargeBDS->Active())
-        UnpaidChargeBDS->Open();
-    return !UnpaidChargeBDS->IsEmpty();
-}
-
-void TMemberForm::SetupCalcDuesQuery()
-{
-    GetDuesAmountSDs->Close();
-    for (const char *name : {"MEMBER_DIVISION_CODE", "MEMBER_TYPE_CODE", "EMPLOYER_CODE",
-                             "WORKING_AS_POSITION", "DUES_TYPE_CODE", "MEMBER_STATUS_CODE"}) {
-        const QString field = QLatin1String(name);
-        paramOf(GetDuesAmountSDs, field).SetValue(Variant(memberValue(field)));
-    }
-    GetDuesAmountSDs->Open();
-    TField *amount = GetDuesAmountSDs->FindField(QStringLiteral("DUES_AMOUNT"));
-    CalcDuesEdit->SetText(amount && !GetDuesAmountSDs->IsEmpty() && !amount->IsNull()
-                              ? FormatCurr(QStringLiteral("0.00"), amount->AsCurrency())
-                              : QString());
 }
 
 void TMemberForm::UpdateStatusLabel() {}
@@ -650,17 +619,7 @@ void TMemberForm::SetControlsForDivision()
 {
     const QString division = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
     const bool nonMember = division == DivisionNonMember;
-    // The payment history shows the member's division's rows, charges and payments.
-    QString filter = QStringLiteral("(ADJUSTMENT_CODE <> 'X')");
-    if (!cbDisplayAllPayments->Checked())
-        filter += QStringLiteral(" AND (MEMBER_DIVISION_CODE = ") + FilterQuoted(division) +
-                  QLatin1Char(')');
-    if (!cbCharges->Checked())
-        filter += QStringLiteral(" AND (ADJUSTMENT_CODE <> 'CHARGE')");
-    if (!cbPayments->Checked())
-        filter += QStringLiteral(" AND (ADJUSTMENT_CODE = 'CHARGE')");
-    MemberTransSDS->SetFilter(filter);
-    MemberTransSDS->SetFiltered(true);
+    SetTransFilter();
 
     applyLookupFilters(division);
     applyNonMemberStep(nonMember);
@@ -883,11 +842,6 @@ void TMemberForm::OtherMembershipComboActivity()
 void TMemberForm::FeatureNotEnabledClick(TObject *)
 {
     ShowMessage(framework::memberstyle_messages::SFeatureNotEnabled);
-}
-
-void TMemberForm::bbReceiptClick(TObject *Sender)
-{
-    FeatureNotEnabledClick(Sender);
 }
 
 // ---------------------------------------------------------------------------------------------

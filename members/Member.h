@@ -6,6 +6,7 @@
 // membership fields that change only through membership activities; save, revert and delete.
 
 #include "members/CustYvqMemberNew.h"
+#include "members/core/MemberPaymentRules.h"
 
 #include "platform/ui/DBCtrls.h"
 
@@ -30,6 +31,7 @@ class TzbvDBNavigator;
 class TMemberDocumentsPanel;
 class TMemberWebEditorHost;
 class TMouseControlHooker;
+class TTransHistoryFooter;
 
 /// Messages of the member window, byte for byte.
 namespace member_messages {
@@ -365,6 +367,56 @@ private:
     /// The status look-up as designed (every status but 'I').
     QString FStatusLookupSQL;
     QList<TDataSource *> FDetailSources;
+
+    // ---- payment history
+public:
+    /// Applies the three filter boxes to the history.
+    void SetTransFilter();
+    /// The history row is an unreconciled payment or refund.
+    bool PaymentOKForEditing();
+    /// Captions of the dues columns and totals: service fees for applicants, objectors, permits.
+    void UpdateTransGridColumnHeaders();
+    void TransHistoryGridUpdateFooter();
+    /// The footer text under the column of `FieldName` (empty: the first column).
+    QString TransFooterText(const QString &FieldName) const;
+    /// The colours of a history cell (0-based row of the grid).
+    members::TCellColors TransHistoryGridCalcCellColors(int Row, const QString &FieldName) const;
+    /// The colour of the balance cell of a current-charge row.
+    TColor CurrentChargeBalanceColor(int Row) const;
+    void TransHistoryGridTitleButtonClick(const QString &FieldName);
+    void MemberTransSDSBeforeOpen();
+    void ShowTransDetailsReadOnly();
+    void OpenThisTransaction();
+    void TransButtonClick(TObject *Sender);
+    void OpenTransactionBtnClick(TObject *Sender);
+    void bbShowTransDetailsClick(TObject *Sender);
+    void TransHistoryGridDblClick(TObject *Sender);
+    void PreviewBtnClick(TObject *Sender);
+    void bbAddChargeClick(TObject *Sender);
+    void bbWaiverClick(TObject *Sender);
+    void bbDckoChargeClick(TObject *Sender);
+    void bbTaxClick(TObject *Sender);
+    void bbEReceiptClick(TObject *Sender);
+    void TransMedicBtnClick(TObject *Sender);
+    void PayWebDuesBtnClick(TObject *Sender);
+    void cbDisplayAllPaymentsClick(TObject *Sender);
+
+    /// Set by the tax summary when it left the member's statement for e-mailing.
+    bool EmailTaxStatement = false;
+    TBitBtn *PrintBtn = nullptr, *bbShowTransDetails = nullptr, *OpenTransactionBtn = nullptr,
+            *bbAddCharge = nullptr, *bbReceipt = nullptr, *bbWaiver = nullptr, *bbTax = nullptr,
+            *bbEReceipt = nullptr, *bbDckoCharge = nullptr;
+    TPanel *TransTotalsPanel = nullptr;
+    TTransHistoryFooter *TransHistoryFooter = nullptr;
+    TLabel *Label41 = nullptr, *Label44 = nullptr, *LYDuesOwedLabel = nullptr,
+           *LastYearDuesPaidNonDCOLabel = nullptr, *LastYearDuesPaidDCO = nullptr;
+    TLabel *Label39 = nullptr, *PermitStatusLabel = nullptr, *NotInGoodStandingLabel = nullptr;
+    TDBEdit *DuesAmountEdit = nullptr;
+
+private:
+    void buildPaymentHistoryControls();
+    void wirePaymentHandlers();
+    void printRowReceipt(bool Email);
 };
 
 /// The open member window, or null.

@@ -441,9 +441,6 @@ void TMemberForm::buildHeaderAndButtons()
     CancelButton->SetVisible(false);
     QueryPanel->SetVisible(false);
     RefreshButton->SetVisible(true);
-    // The payment history page's Payment button takes the place of the base's.
-    if (TransButton)
-        TransButton->SetVisible(false);
     bbEdit = button(Panel1, "bbEdit", QStringLiteral("Edit"));
     bbEdit->SetHint(QStringLiteral("Allow editing of the member's identity fields"));
     LetterBtn = button(Panel1, "LetterBtn", QStringLiteral("Letter"));
@@ -891,6 +888,7 @@ void TMemberForm::buildComponents()
     buildBasicPage();
     buildOtherPages();
     buildPageAssistant();
+    buildPaymentHistoryControls();
     csPropertySaver1 = named<TcsPropertySaver>(this, "csPropertySaver1");
     csPropertySaver1->SetAppCompany(QStringLiteral("ZBV"));
     csPropertySaver1->SetAppFamily(QStringLiteral("Tallyhall"));

@@ -11,6 +11,7 @@
 #include "shell/CustYvqMAIN.h"
 #include "shell/MAIN.h"
 #include "shell/core/MemberSearchHooks.h"
+#include "shell/core/ReportServices.h"
 
 #include <QPointer>
 
@@ -98,6 +99,16 @@ void MainKeepMemberAndDuesReconciled(TForm *Sender, bool Saving, int MemberTable
     }
     if (mainWindow())
         mainWindow()->KeepMemberAndDuesReconciled(Sender, Saving, MemberTableID, Editing);
+}
+
+void MainPrintReportBuilderReport(const QString &ReportFile, const QString &ParameterName,
+                                  int Value)
+{
+    if (!mainWindow())
+        throw Exception(custmain::SFeatureNotEnabled);
+    mainWindow()->LoadReportBuilderReport(ReportFile);
+    mainWindow()->ppReport1->SetParameter(ParameterName, QString::number(Value));
+    mainWindow()->PrintReportBuilderReport(raPrint, QString());
 }
 
 } // namespace members

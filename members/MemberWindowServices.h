@@ -39,6 +39,10 @@ QString MainDatabaseRole();
 bool MainIsSysdba();
 QStringList MainHeaderParts();
 void MainKeepMemberAndDuesReconciled(TForm *Sender, bool Saving, int MemberTableID, bool Editing);
+/// Prints a report-pack report with one parameter on the main window's shared report, with the
+/// action "print"; raises "Feature not enabled" without a main window.
+void MainPrintReportBuilderReport(const QString &ReportFile, const QString &ParameterName,
+                                  int Value);
 
 } // namespace members
 

@@ -9,6 +9,12 @@ IZorvViewer::~IZorvViewer() = default;
 IZorvViewerEngine::~IZorvViewerEngine() = default;
 IRBSQL::~IRBSQL() = default;
 IReportPackReport::~IReportPackReport() = default;
+
+void IReportPackReport::SetParameter(const QString &, const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
 IReportPackEngine::~IReportPackEngine() = default;
 ILabelWizard::~ILabelWizard() = default;
 IMergeProcessForm::~IMergeProcessForm() = default;

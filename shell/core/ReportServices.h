@@ -147,6 +147,9 @@ public:
     virtual void SaveToFile(const QString &FileName) = 0;
     /// The SQL of the first data view when it is a query view, or nullptr.
     virtual IRBSQL *FirstQueryViewSQL() = 0;
+    /// Sets the report parameter of that name; an engine without parameters raises "Feature
+    /// not enabled" rather than print the report unrestricted.
+    virtual void SetParameter(const QString &Name, const QString &Value);
 };
 
 /// What a designer window is opened with.
