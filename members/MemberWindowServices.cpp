@@ -100,6 +100,13 @@ void MainKeepMemberAndDuesReconciled(TForm *Sender, bool Saving, int MemberTable
         mainWindow()->KeepMemberAndDuesReconciled(Sender, Saving, MemberTableID, Editing);
 }
 
+QString MainStaffCode()
+{
+    if (environment.StaffCode)
+        return environment.StaffCode();
+    return mainWindow() ? mainWindow()->StaffCode : QString();
+}
+
 } // namespace members
 
 namespace {

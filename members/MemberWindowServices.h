@@ -30,6 +30,8 @@ struct MemberFormEnvironment
     /// Keeps the member and payments windows on the same member.
     std::function<void(TForm *Sender, bool Saving, int MemberTableID, bool Editing)>
         KeepMemberAndDuesReconciled;
+    /// The staff code of the user (new notes carry it).
+    std::function<QString()> StaffCode;
 };
 
 void SetMemberFormEnvironment(MemberFormEnvironment Environment);
@@ -39,6 +41,7 @@ QString MainDatabaseRole();
 bool MainIsSysdba();
 QStringList MainHeaderParts();
 void MainKeepMemberAndDuesReconciled(TForm *Sender, bool Saving, int MemberTableID, bool Editing);
+QString MainStaffCode();
 
 } // namespace members
 
