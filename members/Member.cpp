@@ -935,7 +935,24 @@ void TMemberForm::InsertButtonClick(TObject *Sender)
         IsInserting = false;
         UpdateButtonState();
     });
-    TCustomYvqMemberFormNew::InsertButtonClick(Sender);
+    {
+        // The entry writes the union row with the member in its one transaction. Inserting it
+        // here would post the blank member first, which writes it.
+        TzbvActiveDatasetList &details = MainDatasetAssistant->DetailDatasets();
+        QList<std::pair<TzbvActiveDatasetListItem *, TzbvDatasetActions>> held;
+        for (int i = 0; i < details.Count(); ++i)
+            if (details[i]->DatasetActions().Contains(daInsert)) {
+                held.append({details[i], details[i]->DatasetActions()});
+                TzbvDatasetActions withoutInsert = details[i]->DatasetActions();
+                withoutInsert.Exclude(daInsert);
+                details[i]->SetDatasetActions(withoutInsert);
+            }
+        const auto restore = qScopeGuard([&held] {
+            for (const auto &[item, actions] : held)
+                item->SetDatasetActions(actions);
+        });
+        TCustomYvqMemberFormNew::InsertButtonClick(Sender);
+    }
     auto *entry = TForm::Create<TNewMemberEnterForm>(this);
     const th::FormGuard guard(entry);
     // Without a sender the main window's member search started it with its entries.
@@ -959,10 +976,12 @@ void TMemberForm::InsertButtonClick(TObject *Sender)
         return;
     }
     MainDatasetAssistant->Cancel();
-    if (!hadMember)
+    if (!hadMember) {
         GetMemberRecord(QStringLiteral("NONE"));
-    else if (!hasRecord(MemberSDS) || MemberTableID() != previousKey)
+        SetFormInactive();
+    } else if (!hasRecord(MemberSDS) || MemberTableID() != previousKey) {
         GetMemberRecord(QString::number(previousKey));
+    }
     SetAllowEditing(false);
 }
 

@@ -371,8 +371,7 @@ public:
 
     TPanel *PcfFooterPanel;
     TLabel *PcfTotalsFooter, *PcfAmountFooter, *PcfGiftFooter;
-    TLabel *PcfBalanceLabel;
-    TDBText *PcfBalanceText;
+    TLabel *PcfBalanceLabel, *PcfBalanceText;
 
 protected:
     void FormCreate(TObject *Sender) override;

@@ -53,7 +53,8 @@ const QString SInsertClassification =
 const QString SInsertRegAudit = QStringLiteral(
     "INSERT INTO REGISTRATION_AUDIT (REGISTRATION_TABLE_ID, CHANGE_DATE, DESCRIPTION, COMMENT, "
     "CHANGED_BY, FIELD_NAME, PRIOR_VALUE, NEW_VALUE) VALUES (:REGISTRATION_TABLE_ID, "
-    ":CHANGE_DATE, :DESCRIPTION, :COMMENT, :CHANGED_BY, :FIELD_NAME, :PRIOR_VALUE, :NEW_VALUE)");
+    ":CHANGE_DATE, :DESCRIPTION, :COMMENT, LEFT(CURRENT_USER, 35), :FIELD_NAME, :PRIOR_VALUE, "
+    ":NEW_VALUE)");
 const QString SWebUserCount =
     QStringLiteral("select count(*) from web_user w where w.member_table_id = :MEMBER_TABLE_ID");
 const QString STransferNote = QStringLiteral(
@@ -286,6 +287,8 @@ bool TMemberForm::CreateNewClassification()
     // The member is read again below, which would drop its unsaved changes.
     if (SaveButton->Enabled())
         SaveButtonClick(SaveButton);
+    // Outside the member's save: the history row is written at once.
+    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
     Genutil::RunThisGenericSQLStatement(
         SInsertClassification,
         {{SMemberKey, Variant(MemberTableID())},
@@ -295,6 +298,7 @@ bool TMemberForm::CreateNewClassification()
           Variant(TDateTime::fromDate(dialog->EffectiveDate().toDate()))},
          {QStringLiteral("COMMENTS"), optionalText(dialog->Comments(), 255)}},
         MemberSDS->DatabaseName());
+    unit.commit();
     MemberSDS->Close();
     MemberSDS->Open();
     return true;
@@ -305,12 +309,13 @@ bool TMemberForm::CreateNewClassification()
 
 bool TMemberForm::MadeAddressChanges()
 {
-    if (editing(MemberSDS))
-        MemberSDS->Post();
-    if (!hasRecord(MemberSDS) || MemberSDS->UpdateStatus() == usUnmodified ||
-        MemberSDS->UpdateStatus() == usDeleted)
+    // The member row writes when it posts: the comparison runs on the pending edit, and the
+    // stamp goes out with it.
+    const bool pending = editing(MemberSDS);
+    if (!pending && (!hasRecord(MemberSDS) || MemberSDS->UpdateStatus() == usUnmodified ||
+                     MemberSDS->UpdateStatus() == usDeleted))
         return false;
-    auto fields = [this](auto value) {
+    auto fields = [](auto value) {
         return TAddressFields{value("ADDRESS_1_MIXED"), value("ADDRESS_2_MIXED"),
                               value("STATE"),           value("CITY_MIXED"),
                               value("COUNTRY"),         value("POSTAL_CODE")};
@@ -321,14 +326,16 @@ bool TMemberForm::MadeAddressChanges()
         fields([this](const char *name) { return memberValue(QLatin1String(name)); });
     const TAddressChange change =
         AddressChange(before, after, memberValue(QStringLiteral("BAD_ADDRESS")));
-    if (!change.Changed)
-        return false;
-    MemberSDS->Edit();
-    MemberSDS->FieldByName(QStringLiteral("ADDRESS_CHANGE_DATE"))->SetAsDateTime(Date());
-    if (change.MarkBadAddress)
-        MemberSDS->FieldByName(QStringLiteral("BAD_ADDRESS"))->SetAsString(QStringLiteral("T"));
-    MemberSDS->Post();
-    return true;
+    if (change.Changed) {
+        if (!editing(MemberSDS))
+            MemberSDS->Edit();
+        MemberSDS->FieldByName(QStringLiteral("ADDRESS_CHANGE_DATE"))->SetAsDateTime(Date());
+        if (change.MarkBadAddress)
+            MemberSDS->FieldByName(QStringLiteral("BAD_ADDRESS"))->SetAsString(QStringLiteral("T"));
+    }
+    if (editing(MemberSDS))
+        MemberSDS->Post();
+    return change.Changed;
 }
 
 void TMemberForm::UPdateZipPictureMask(bool ForceNone)
@@ -376,18 +383,20 @@ void TMemberForm::CreateRegAudit(int RegID, const QString &Description, const QS
                                  const QString &OldValue, const QString &FieldName,
                                  const QString &Comment, TDateTime AuditDate)
 {
-    const QString user = AppDB ? AppDB->GetCurrentUserID() : QString();
+    // Joins the caller's transaction (a registration and its audit are one unit), or commits
+    // on its own.
+    TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberSDS));
     Genutil::RunThisGenericSQLStatement(
         SInsertRegAudit,
         {{QStringLiteral("REGISTRATION_TABLE_ID"), Variant(RegID)},
          {QStringLiteral("CHANGE_DATE"), Variant(AuditDate)},
          {QStringLiteral("DESCRIPTION"), optionalText(Description, 100)},
          {QStringLiteral("COMMENT"), optionalText(Comment, 50)},
-         {QStringLiteral("CHANGED_BY"), optionalText(user, 35)},
          {QStringLiteral("FIELD_NAME"), optionalText(FieldName, 25)},
          {QStringLiteral("PRIOR_VALUE"), optionalText(OldValue, 50)},
          {QStringLiteral("NEW_VALUE"), optionalText(NewValue, 50)}},
         MemberSDS->DatabaseName());
+    unit.commit();
 }
 
 bool TMemberForm::HasWebUserAccount(int MemberTableID)

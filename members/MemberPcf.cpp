@@ -126,13 +126,9 @@ void TMemberForm::buildPcfPage()
     PcfBalanceLabel->setObjectName(QStringLiteral("PcfBalanceLabel"));
     PcfBalanceLabel->SetCaption(QStringLiteral("Available Balance:"));
     PcfBalanceLabel->SetAlign(alLeft);
-    auto *summarySource = new TDataSource(this);
-    summarySource->setObjectName(QStringLiteral("PcfSummarySource"));
-    summarySource->SetDataSet(PcfSummarySDS);
-    PcfBalanceText = new TDBText(bar);
+    PcfBalanceText = new TLabel(bar);
     PcfBalanceText->setObjectName(QStringLiteral("PcfBalanceText"));
-    PcfBalanceText->SetDataSource(summarySource);
-    PcfBalanceText->SetDataField(QStringLiteral("AVAILABLE_BALANCE"));
+    PcfBalanceText->SetAutoSize(false);
     PcfBalanceText->SetAlign(alLeft);
     PcfBalanceText->SetWidth(90);
 
@@ -146,11 +142,10 @@ void TMemberForm::buildPcfPage()
 
 void TMemberForm::pcfSummaryOpened()
 {
-    // AVAILABLE_BALANCE shows as money; the summary of a member without receipts has no row.
-    if (TField *balance = PcfSummarySDS->FindField(QStringLiteral("AVAILABLE_BALANCE")))
-        balance->SetDisplayFormat(QStringLiteral("$0.00"));
-    PcfEditGiftButton->SetEnabled(GiftsEditable(summaryValue(PcfSummarySDS, "AVAILABLE_BALANCE"),
-                                                MainDatabaseRole(), MainIsSysdba()));
+    // A member without receipts has no summary row, and so no balance.
+    const std::optional<Decimal> balance = summaryValue(PcfSummarySDS, "AVAILABLE_BALANCE");
+    PcfBalanceText->SetCaption(PcfFooterAmount(balance));
+    PcfEditGiftButton->SetEnabled(GiftsEditable(balance, MainDatabaseRole(), MainIsSysdba()));
     PcfGridUpdateFooter();
 }
 
