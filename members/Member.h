@@ -348,10 +348,13 @@ public:
     void AddressButtonClick(TObject *Sender);
     void Addadditionalmembership1Click(TObject *Sender);
     void EnterEditLookupValues1Click(TObject *Sender);
+    /// Shows the audit trail of the current offshore registration.
+    void bbAuditClick(TObject *Sender);
     void AfterShowNewMemberEnterEvent(TObject *Sender);
     int LastTransferredSourceMTID() const { return FLastTransferredSourceMTID; }
     int LastTransferredTargetMTID() const { return FLastTransferredTargetMTID; }
 
+    TBitBtn *bbAudit;
     TLabel *NotesFilterLabel;
     TPopupMenu *NotesPopup;
     TMenuItem *TransferNoteToDifferentMember1, *TransferNotestoLastTransferredMember1;

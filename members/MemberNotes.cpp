@@ -22,6 +22,7 @@
 #include "members/MemberWindowServices.h"
 #include "members/NewClassification.h"
 #include "members/NewMemberEnter.h"
+#include "members/RegistrationAuditDetail.h"
 #include "members/core/MemberActivityServices.h"
 #include "members/core/MemberNotesRules.h"
 #include "members/core/SSNUtils.h"
@@ -32,6 +33,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/sql/TransactionScope.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
@@ -172,6 +174,19 @@ void TMemberForm::buildNotesAndAddress()
                                       QStringLiteral("Enter/Edit Lookup Values"));
     EnterEditLookupValues1->OnClick = guarded(&TMemberForm::EnterEditLookupValues1Click);
     CodeGridRC->SetPopupMenu(ReportCodesPopup);
+
+    // The registrations' audit trail on the Dispatch page.
+    auto *auditBar = new TPanel(RegGrid->parentWidget());
+    auditBar->setObjectName(QStringLiteral("RegistrationButtonPanel"));
+    auditBar->SetAlign(alBottom);
+    auditBar->SetHeight(31);
+    auditBar->SetBevelOuter(bvNone);
+    bbAudit = new TBitBtn(auditBar);
+    bbAudit->setObjectName(QStringLiteral("bbAudit"));
+    bbAudit->SetCaption(QStringLiteral("Audit"));
+    bbAudit->SetAlign(alLeft);
+    bbAudit->SetWidth(88);
+    bbAudit->OnClick = guarded(&TMemberForm::bbAuditClick);
 
     MemberSearchBDS = new TzbvSQLDataSet(this);
     MemberSearchBDS->setObjectName(QStringLiteral("MemberSearchBDS"));
@@ -397,6 +412,19 @@ void TMemberForm::CreateRegAudit(int RegID, const QString &Description, const QS
          {QStringLiteral("NEW_VALUE"), optionalText(NewValue, 50)}},
         MemberSDS->DatabaseName());
     unit.commit();
+}
+
+void TMemberForm::bbAuditClick(TObject *)
+{
+    TField *registration = hasRecord(AppRegSDS)
+                               ? AppRegSDS->FindField(QStringLiteral("REGISTRATION_TABLE_ID"))
+                               : nullptr;
+    if (!registration || registration->IsNull())
+        return;
+    auto *dialog = TForm::Create<TRegistrationAuditDetailDlg>(this);
+    const th::FormGuard guard(dialog);
+    dialog->OpenFor(registration->AsInteger());
+    dialog->ShowModal();
 }
 
 bool TMemberForm::HasWebUserAccount(int MemberTableID)

@@ -12,10 +12,13 @@
 #include "framework/SearchFormReg.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
 #include "members/MemberWindowServices.h"
 #include "members/NewClassification.h"
 #include "members/NewMemberEnter.h"
+#include "members/RegistrationAuditDetail.h"
 #include "members/core/MemberActivityServices.h"
 #include "members/core/MemberNotesRules.h"
 #include "members/core/MemberPcfServices.h"
@@ -69,6 +72,17 @@ template <class T> void onModal(std::function<void(T *)> step)
 
 } // namespace
 
+/// The program's member search form without the options form, which these tests do not make.
+class TNotesMemberSearchForm : public TzbvMemberSearchForm
+{
+    Q_OBJECT
+public:
+    using TzbvMemberSearchForm::TzbvMemberSearchForm;
+
+protected:
+    TMemberSearchOptions SearchOptions() const override { return {}; }
+};
+
 class MembersNotesTest : public QObject
 {
     Q_OBJECT
@@ -84,11 +98,12 @@ private slots:
     void notesFilters_data();
     void notesFilters();
     void newNoteDefaults();
+    void noteTransfers();
     void emailQuestion_data();
     void emailQuestion();
     void classificationEntry();
     void webDuesFollowsAccount();
-    void registrationAuditKeepsEmptyTextsNull();
+    void registrationAuditRowsAndDialog();
     void pcfBalanceAndGifts_data();
     void pcfBalanceAndGifts();
     void pcfReceiptFormHandover();
@@ -99,7 +114,8 @@ private slots:
 
 private:
     void addMember(int id, const QString &country = QStringLiteral("USA"),
-                   const QString &city = QStringLiteral("Tacoma"));
+                   const QString &city = QStringLiteral("Tacoma"),
+                   const QString &lastName = QStringLiteral("Walker"));
     TMemberForm *showMember(int id);
     QString value(const QString &sql);
     void exec(const QString &sql);
@@ -123,6 +139,7 @@ void MembersNotesTest::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     RegisterMemberSearchForms();
+    RegisterSearchFormClass<TNotesMemberSearchForm>(QStringLiteral("TzbvMemberSearchForm"));
     RegisterMemberForms();
     InitializeDPIUtil();
     SetDPIVariablesUpdater({});
@@ -235,7 +252,8 @@ QString MembersNotesTest::value(const QString &sql)
     return v.isNull() ? QStringLiteral("<null>") : v.toString();
 }
 
-void MembersNotesTest::addMember(int id, const QString &country, const QString &city)
+void MembersNotesTest::addMember(int id, const QString &country, const QString &city,
+                                 const QString &lastName)
 {
     fb::Attachment a = m_db->attach();
     fb::Transaction t(a);
@@ -245,9 +263,9 @@ void MembersNotesTest::addMember(int id, const QString &country, const QString &
                              "DUES_CHECK_OFF, BAD_ADDRESS, LAST_NAME_MIXED, FIRST_NAME_MIXED, "
                              "ADDRESS_1_MIXED, CITY_MIXED, STATE, POSTAL_CODE, COUNTRY, "
                              "HOME_PHONE) VALUES (?, '123-45-6789', '7', 'A', 'MEMBER', 'F', "
-                             "'F', 'Walker', 'Ann', '1 Old Road', ?, 'WA', '98402', ?, "
+                             "'F', ?, 'Ann', '1 Old Road', ?, 'WA', '98402', ?, "
                              "'2065550100')"),
-              {id, city.isEmpty() ? fb::Value() : fb::Value(city),
+              {id, lastName, city.isEmpty() ? fb::Value() : fb::Value(city),
                country.isEmpty() ? fb::Value() : fb::Value(country)});
     a.execute(t, QStringLiteral("INSERT INTO MEMBER_UNION (MEMBER_TABLE_ID) VALUES (?)"), {id});
     t.commit();
@@ -379,6 +397,54 @@ void MembersNotesTest::newNoteDefaults()
     form->MemberNoteBDS->Cancel();
 }
 
+void MembersNotesTest::noteTransfers()
+{
+    addMember(26);
+    addMember(27, QStringLiteral("USA"), QStringLiteral("Tacoma"), QStringLiteral("Zebulon"));
+    for (int note : {260, 261})
+        exec(QStringLiteral("INSERT INTO MEMBER_NOTE (NOTE_TABLE_ID, MEMBER_TABLE_ID, "
+                            "NOTE_TYPE_CODE) VALUES (%1, 26, 'GENERAL')")
+                 .arg(note));
+    TMemberForm *form = showMember(26);
+    int searches = 0;
+    form->MainSearchDlg->OnShow = [&searches](TObject *, TzbvSearchForm *SearchForm) {
+        ++searches;
+        auto *search = static_cast<TCustomzbvMemberSearchForm *>(SearchForm);
+        search->LastnameEdit->SetText(QStringLiteral("ZEBULON"));
+        search->SearchBtnClick(search->SearchBtn);
+        search->OKBitBtn->Click();
+    };
+    form->NotesPopupPopup(form->NotesPopup);
+    QVERIFY(form->TransferNoteToDifferentMember1->Visible());
+    QVERIFY(!form->TransferNotestoLastTransferredMember1->Visible());
+    const QString question =
+        members::NoteTransferQuestion(QStringLiteral("WALKER, ANN"), QStringLiteral("7"),
+                                      QStringLiteral("ZEBULON, ANN "), QStringLiteral("7"));
+    m_prompts.expectMessage(mrYes, question);
+    m_prompts.expectMessage(mrOk, SNoteTransferComplete);
+    form->TransferNoteToDifferentMember1->OnClick(form->TransferNoteToDifferentMember1);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(searches, 1);
+    QCOMPARE(form->LastTransferredSourceMTID(), 26);
+    QCOMPARE(form->LastTransferredTargetMTID(), 27);
+    QCOMPARE(form->MemberNoteBDS->RecordCount(), 1);
+
+    // The next note goes to the same member without a search.
+    form->NotesPopupPopup(form->NotesPopup);
+    QVERIFY(form->TransferNotestoLastTransferredMember1->Visible());
+    QCOMPARE(form->TransferNotestoLastTransferredMember1->Caption(),
+             QStringLiteral("Transfer Note to ZEBULON, ANN  Division: 7"));
+    m_prompts.expectMessage(mrYes, question);
+    m_prompts.expectMessage(mrOk, SNoteTransferComplete);
+    form->TransferNotestoLastTransferredMember1->OnClick(
+        form->TransferNotestoLastTransferredMember1);
+    QCOMPARE(searches, 1);
+    QVERIFY(form->MemberNoteBDS->IsEmpty());
+    QCOMPARE(value(QStringLiteral("select list(NOTE_TABLE_ID || ':' || MEMBER_TABLE_ID) from "
+                                  "(select * from MEMBER_NOTE order by NOTE_TABLE_ID)")),
+             QStringLiteral("260:27,261:27"));
+}
+
 // ------------------------------------------------------------------ e-mail
 
 void MembersNotesTest::emailQuestion_data()
@@ -459,7 +525,7 @@ void MembersNotesTest::webDuesFollowsAccount()
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 
-void MembersNotesTest::registrationAuditKeepsEmptyTextsNull()
+void MembersNotesTest::registrationAuditRowsAndDialog()
 {
     addMember(55);
     TMemberForm *form = showMember(55);
@@ -477,6 +543,18 @@ void MembersNotesTest::registrationAuditKeepsEmptyTextsNull()
                  "DESCRIPTION)")),
              QStringLiteral("CHANGE,-,LIST_CODE,A,B,me,2025-05-14 08:15:00.0000|"
                             "INITIAL REGISTRATION,walk-in,-,-,-,me,2025-05-14 08:15:00.0000"));
+
+    // The audit dialog lists one registration's rows, newest first.
+    form->CreateRegAudit(700, QStringLiteral("DISPATCHED"), QString(), QString(), QString(),
+                         QString(), TDateTime::fromDate(QDate(2025, 5, 15)));
+    form->CreateRegAudit(701, QStringLiteral("OTHER"), QString(), QString(), QString(), QString(),
+                         when);
+    auto *audit = TForm::Create<TRegistrationAuditDetailDlg>(nullptr);
+    const auto freeAudit = qScopeGuard([audit] { audit->Free(); });
+    audit->OpenFor(700);
+    QCOMPARE(audit->AuditSDS->RecordCount(), 3);
+    QCOMPARE(audit->AuditSDS->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
+             QStringLiteral("DISPATCHED"));
 }
 
 // ------------------------------------------------------------------ contribution fund
