@@ -14,6 +14,7 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/CustzbvSearchMember.h"
+#include "members/EmailConfirmation.h"
 #include "members/Member.h"
 #include "members/MemberWindowServices.h"
 #include "members/NewClassification.h"
@@ -101,6 +102,8 @@ private slots:
     void noteTransfers();
     void emailQuestion_data();
     void emailQuestion();
+    void emailConfirmation_data();
+    void emailConfirmation();
     void classificationEntry();
     void webDuesFollowsAccount();
     void registrationAuditRowsAndDialog();
@@ -406,6 +409,9 @@ void MembersNotesTest::noteTransfers()
                             "NOTE_TYPE_CODE) VALUES (%1, 26, 'GENERAL')")
                  .arg(note));
     TMemberForm *form = showMember(26);
+    // The filter boxes are remembered per user; the notes here are neither hot nor priority.
+    form->cbExpiredNotesFilter->SetChecked(false);
+    form->cbHotPriorityFilter->SetChecked(false);
     int searches = 0;
     form->MainSearchDlg->OnShow = [&searches](TObject *, TzbvSearchForm *SearchForm) {
         ++searches;
@@ -472,6 +478,66 @@ void MembersNotesTest::emailQuestion()
     // A No keeps the user in the address.
     QCOMPARE(form->EmailEdit->hasFocus(), asked);
     QCOMPARE(m_prompts.pendingCount(), 0);
+}
+
+void MembersNotesTest::emailConfirmation_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("noMail");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("abandoned");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("opted out") << "ann.example.com"
+                               << "T"
+                               << "not shown" << false << "ann.example.com";
+    QTest::newRow("address with the at sign") << "ann@example.com"
+                                              << "F"
+                                              << "not shown" << false << "ann@example.com";
+    QTest::newRow("cancelled") << "ann.example.com"
+                               << "F"
+                               << "cancel" << true << "ann.example.com";
+    QTest::newRow("corrected") << "ann.example.com"
+                               << "F"
+                               << "ok" << false << "ann@example.com";
+}
+
+void MembersNotesTest::emailConfirmation()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, noMail);
+    QFETCH(QString, dialog);
+    QFETCH(bool, abandoned);
+    QFETCH(QString, saved);
+    addMember(35);
+    exec(QStringLiteral("UPDATE MEMBER SET HOME_E_MAIL = '%1', NO_MAIL = '%2' WHERE "
+                        "MEMBER_TABLE_ID = 35")
+             .arg(address, noMail));
+    TMemberForm *form = showMember(35);
+    bool shown = false;
+    if (dialog != QLatin1String("not shown"))
+        onModal<TEmailConfirmationDlg>([&shown, dialog](TEmailConfirmationDlg *confirmation) {
+            shown = true;
+            if (dialog == QLatin1String("cancel")) {
+                confirmation->CancelBitBtn->Click();
+                return;
+            }
+            confirmation->EmailEdit->setFocus();
+            confirmation->EmailEdit->selectAll();
+            QTest::keyClicks(confirmation->EmailEdit, QStringLiteral("ann@example.com"));
+            confirmation->OKBitBtn->Click();
+        });
+    bool aborted = false;
+    try {
+        form->ValidateEmail();
+    } catch (const EAbort &) {
+        aborted = true;
+    }
+    QCOMPARE(shown, dialog != QLatin1String("not shown"));
+    QCOMPARE(aborted, abandoned);
+    if (!abandoned)
+        QCOMPARE(value(QStringLiteral("select HOME_E_MAIL from MEMBER where MEMBER_TABLE_ID = 35")),
+                 saved);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 
 // ------------------------------------------------------------------ classification
