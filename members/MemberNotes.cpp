@@ -281,6 +281,9 @@ void TMemberForm::openClassificationHistory()
     const th::FormGuard guard(dialog);
     dialog->CreateNewClassification = [this] { return CreateNewClassification(); };
     dialog->ReopenMemberDataset = [this] {
+        // Reading the member again would drop its unsaved changes.
+        if (SaveButton->Enabled())
+            SaveButtonClick(SaveButton);
         MemberSDS->Close();
         MemberSDS->Open();
     };
