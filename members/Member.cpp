@@ -12,6 +12,7 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
+#include "framework/EntryViews.h"
 #include "framework/GenutilWidgets.h"
 #include "framework/core/GenutilNames.h"
 #include "framework/core/GenutilSql.h"
@@ -23,6 +24,7 @@
 #include "framework/zbvOptions.h"
 #include "members/MemberExternalPanels.h"
 #include "members/MemberWindowServices.h"
+#include "members/NewMemberEnter.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberFormRules.h"
 #include "members/core/MemberWrite.h"
@@ -32,10 +34,12 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 using namespace member_messages;
 using namespace members;
@@ -165,6 +169,8 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
     SetClientHeight(700);
     buildComponents();
     wireHandlers();
+    buildNotesAndAddress();
+    buildPcfPage();
 }
 
 TMemberForm::~TMemberForm()
@@ -563,12 +569,14 @@ void TMemberForm::AfterSearch()
         NoticeMemo->Refresh();
     else
         NoticeMemo->SetActive(true);
+    RefreshNotesFilter();
 
     if (MemberTableID() != FLastFooterMTID)
         FLastFooterMTID = MemberTableID();
     UpdatePcfDatasets();
     refreshStatusLookup(memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionNonMember);
     UpdatePaymentDatasets();
+    UPdateZipPictureMask(false);
     if (memberValue(QStringLiteral("MEMBER_DIVISION_CODE")) == DivisionOffshore)
         openIfClosed(SailingDocumentsSDS);
     reopen(LettersOfRecommendationSDS);
@@ -857,6 +865,7 @@ void TMemberForm::AddDatasetsToAuditedList()
 void TMemberForm::BeforeAllDatasetUpdates()
 {
     TCustomYvqMemberFormNew::BeforeAllDatasetUpdates();
+    MadeAddressChanges();
 }
 
 void TMemberForm::ApplyAllDatasetUpdates()
@@ -871,11 +880,63 @@ void TMemberForm::SaveButtonClick(TObject *Sender)
     UpdateButtonState();
 }
 
-void TMemberForm::InsertButtonClick(TObject *)
+void TMemberForm::InsertButtonClick(TObject *Sender)
 {
-    // The new-member entry comes with its own window.
-    clearSearchEntries();
-    ShowMessage(framework::memberstyle_messages::SFeatureNotEnabled);
+    const bool hadMember = hasRecord(MemberSDS);
+    const int previousKey = hadMember ? MemberTableID() : 0;
+    const auto finish = qScopeGuard([this] {
+        clearSearchEntries();
+        IsInserting = false;
+        UpdateButtonState();
+    });
+    {
+        // The entry writes the union row with the member in its one transaction. Inserting it
+        // here would post the blank member first, which writes it.
+        TzbvActiveDatasetList &details = MainDatasetAssistant->DetailDatasets();
+        QList<std::pair<TzbvActiveDatasetListItem *, TzbvDatasetActions>> held;
+        for (int i = 0; i < details.Count(); ++i)
+            if (details[i]->DatasetActions().Contains(daInsert)) {
+                held.append({details[i], details[i]->DatasetActions()});
+                TzbvDatasetActions withoutInsert = details[i]->DatasetActions();
+                withoutInsert.Exclude(daInsert);
+                details[i]->SetDatasetActions(withoutInsert);
+            }
+        const auto restore = qScopeGuard([&held] {
+            for (const auto &[item, actions] : held)
+                item->SetDatasetActions(actions);
+        });
+        TCustomYvqMemberFormNew::InsertButtonClick(Sender);
+    }
+    auto *entry = TForm::Create<TNewMemberEnterForm>(this);
+    const th::FormGuard guard(entry);
+    // Without a sender the main window's member search started it with its entries.
+    if (!Sender)
+        entry->FAfterShowEvent = [this](TObject *Entry) { AfterShowNewMemberEnterEvent(Entry); };
+    entry->LocalMemberUnionSDS = MemberUnionBDS;
+    entry->SetDatasetAssistant(MainDatasetAssistant);
+    entry->SetClauserDataSet(MemberSearchBDS);
+    TModalResult result = mrCancel;
+    {
+        MemberSDS->DisableControls();
+        const auto enable = qScopeGuard([this] { MemberSDS->EnableControls(); });
+        result = entry->ShowModal();
+    }
+    entryviews::RestoreOriginalSQL(MemberSDS);
+    if (result == mrOk && guard) {
+        MainDatasetAssistant->Post();
+        MainDatasetAssistant->ApplyUpdates();
+        GetMemberRecord(QString::number(entry->FNewMemberTableID));
+        SetAllowEditing(true);
+        return;
+    }
+    MainDatasetAssistant->Cancel();
+    if (!hadMember) {
+        GetMemberRecord(QStringLiteral("NONE"));
+        SetFormInactive();
+    } else if (!hasRecord(MemberSDS) || MemberTableID() != previousKey) {
+        GetMemberRecord(QString::number(previousKey));
+    }
+    SetAllowEditing(false);
 }
 
 void TMemberForm::InsertFromSearch(const QString &SSN, const QString &LastName,

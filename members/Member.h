@@ -276,8 +276,8 @@ public:
     TCheckBox *cbDisplayAllPayments, *cbCharges, *cbPayments;
     TBitBtn *bbTrans2, *TransMedicBtn;
     TzbvDBGrid *ActivityGrid;
-    TzbvDBGrid *NoteGrid;
-    TzbvDBNavigator *NoteNavigator;
+    TzbvDBGrid *NotesGrid;
+    TzbvDBNavigator *NotesNavigator;
     TDBMemo *NoteMemo;
     TComboBox *NotesCombo;
     TCheckBox *cbExpiredNotesFilter, *cbHotPriorityFilter;
@@ -290,7 +290,7 @@ public:
     TzbvDBGrid *PRORegGrid, *PROAssnGrid;
     TzbvDBGrid *PcfGrid;
     TBitBtn *PcfEditGiftButton, *PcfEditReceiptButton;
-    TzbvDBGrid *ReportCodeGrid;
+    TzbvDBGrid *CodeGridRC;
     TzbvDBGrid *LettersOfRecommendationGrid;
     TPopupMenu *EmailDocPopup2;
     TcsPropertySaver *csPropertySaver1;
@@ -318,6 +318,65 @@ public:
         *DuesTypeLookupBDS, *WorkingPositionLookpupBDS, *EmployerLookupBDS, *VesselLookupBDS,
         *PortCodeLookupBDS, *SchoolCodeLookupBDS, *PensionStatusLookupBDS, *DuesCheckoffLookupBDS;
     TzbvSQLDataSet *KRQEmployeeTypeSDs, *GenderLookupSDS, *LicenseRatingCodeBDS;
+
+    // ---- notes, address and classification
+    /// Rebuilds the notes filter from the two check boxes and the type combo (while the window
+    /// is visible and the notes are open).
+    void RefreshNotesFilter();
+    /// Asks for a new classification and records it; true when one was recorded. The member is
+    /// saved first and read again afterwards, so its current classification shows.
+    bool CreateNewClassification();
+    /// Writes one registration audit row (empty texts stay NULL) in the caller's transaction,
+    /// or on its own.
+    void CreateRegAudit(int RegID, const QString &Description, const QString &NewValue,
+                        const QString &OldValue, const QString &FieldName, const QString &Comment,
+                        TDateTime AuditDate);
+    /// The e-mail check before a registration or dispatch: a member without an address with
+    /// "@" who has not opted out must confirm one; raises EAbort when the confirmation is
+    /// cancelled.
+    void ValidateEmail();
+    bool HasWebUserAccount(int MemberTableID);
+    /// Before a save: stamps an address change on the member row; true when an address field
+    /// changed.
+    bool MadeAddressChanges();
+    void UPdateZipPictureMask(bool ForceNone);
+    void GenerateMockSSN1Click(TObject *Sender);
+    void NotesPopupPopup(TObject *Sender);
+    /// Moves the current note to the transfer target (picked in the search dialog first when
+    /// Sender is the "different member" item).
+    void TransferNotestoLastTransferredMember1Click(TObject *Sender);
+    void ClassificationCustomEditDblClick(TObject *Sender);
+    void EmailEditExit(TObject *Sender);
+    void AddressButtonClick(TObject *Sender);
+    void Addadditionalmembership1Click(TObject *Sender);
+    void EnterEditLookupValues1Click(TObject *Sender);
+    /// Shows the audit trail of the current offshore registration.
+    void bbAuditClick(TObject *Sender);
+    void AfterShowNewMemberEnterEvent(TObject *Sender);
+    int LastTransferredSourceMTID() const { return FLastTransferredSourceMTID; }
+    int LastTransferredTargetMTID() const { return FLastTransferredTargetMTID; }
+
+    TBitBtn *bbAudit;
+    TLabel *NotesFilterLabel;
+    TPopupMenu *NotesPopup;
+    TMenuItem *TransferNoteToDifferentMember1, *TransferNotestoLastTransferredMember1;
+    TPopupMenu *PostalCodePopup;
+    TMenuItem *TempRemoveFormatting1;
+    TMenuItem *GenerateMockSSN1;
+    TPopupMenu *ReportCodesPopup;
+    TMenuItem *EnterEditLookupValues1;
+    /// The dataset the new-member entry's ID search runs on.
+    TzbvSQLDataSet *MemberSearchBDS;
+
+    // ---- contribution fund
+    void EditReceiptsClick(TObject *Sender);
+    void EditGiftsClick(TObject *Sender);
+    /// Writes the totals of the summary under the grid's columns.
+    void PcfGridUpdateFooter();
+
+    TPanel *PcfFooterPanel;
+    TLabel *PcfTotalsFooter, *PcfAmountFooter, *PcfGiftFooter;
+    TLabel *PcfBalanceLabel, *PcfBalanceText;
 
 protected:
     void FormCreate(TObject *Sender) override;
@@ -417,6 +476,14 @@ private:
     void buildPaymentHistoryControls();
     void wirePaymentHandlers();
     void printRowReceipt(bool Email);
+    // ---- notes, address and classification
+    void buildNotesAndAddress();
+    /// Runs the search dialog only to pick a transfer target; false when cancelled.
+    bool pickTransferTarget();
+    void openClassificationHistory();
+    // ---- contribution fund
+    void buildPcfPage();
+    void pcfSummaryOpened();
 };
 
 /// The open member window, or null.

@@ -744,16 +744,16 @@ void TMemberForm::buildOtherPages()
         filters->SetHeight(28);
         filters->SetBevelOuter(bvNone);
         TDataSource *notes = sourceFor(MemberNoteBDS);
-        NoteNavigator = control<TzbvDBNavigator>(filters, "NoteNavigator", 4, 2, 180, 24);
-        NoteNavigator->SetDataSource(notes);
-        NotesCombo = control<TComboBox>(filters, "NotesCombo", 190, 3, 150);
-        cbExpiredNotesFilter = control<TCheckBox>(filters, "cbExpiredNotesFilter", 346, 5, 110, 17);
-        cbExpiredNotesFilter->SetCaption(QStringLiteral("Show Expired"));
-        cbHotPriorityFilter = control<TCheckBox>(filters, "cbHotPriorityFilter", 460, 5, 130, 17);
-        cbHotPriorityFilter->SetCaption(QStringLiteral("Hot/Priority Only"));
+        NotesNavigator = control<TzbvDBNavigator>(filters, "NotesNavigator", 4, 2, 180, 24);
+        NotesNavigator->SetDataSource(notes);
+        NotesCombo = control<TComboBox>(filters, "NotesCombo", 290, 3, 130);
+        cbExpiredNotesFilter = control<TCheckBox>(filters, "cbExpiredNotesFilter", 428, 5, 180, 17);
+        cbExpiredNotesFilter->SetCaption(QStringLiteral("Display only Unexpired Notes"));
+        cbHotPriorityFilter = control<TCheckBox>(filters, "cbHotPriorityFilter", 612, 5, 200, 17);
+        cbHotPriorityFilter->SetCaption(QStringLiteral("Display only Priority/Hot Notes"));
         NoteMemo = bound<TDBMemo>(NoteSheet, "NoteMemo", notes, "NOTE", 0, 0, 100, 120);
         NoteMemo->SetAlign(alBottom);
-        NoteGrid = grid(NoteSheet, "NoteGrid", notes);
+        NotesGrid = grid(NoteSheet, "NotesGrid", notes);
     }
     TableView->SetCaption(QString());
     for (TcsTabSheet *baseSheet : {FormStackSheet, NotificationsSheet, SharePointTab})
@@ -826,8 +826,8 @@ void TMemberForm::buildOtherPages()
         PcfGrid = grid(history, "PcfGrid", sourceFor(PcfSDS));
     }
     ReportCodesTab = page(pc, "ReportCodesTab", QStringLiteral("Report Codes"));
-    ReportCodeGrid = grid(ReportCodesTab, "ReportCodeGrid", sourceFor(MemberReportCodeSDS));
-    ReportCodeGrid->SetReadOnly(true);
+    CodeGridRC = grid(ReportCodesTab, "CodeGridRC", sourceFor(MemberReportCodeSDS));
+    CodeGridRC->SetReadOnly(true);
     MembershipTab = page(pc, "MembershipTab", QStringLiteral("Membership"));
     {
         auto *letters = named<TGroupBox>(MembershipTab, "LettersGroup");

@@ -111,6 +111,13 @@ void MainPrintReportBuilderReport(const QString &ReportFile, const QString &Para
     mainWindow()->PrintReportBuilderReport(raPrint, QString());
 }
 
+QString MainStaffCode()
+{
+    if (environment.StaffCode)
+        return environment.StaffCode();
+    return mainWindow() ? mainWindow()->StaffCode : QString();
+}
+
 } // namespace members
 
 namespace {

@@ -30,6 +30,8 @@ struct MemberFormEnvironment
     /// Keeps the member and payments windows on the same member.
     std::function<void(TForm *Sender, bool Saving, int MemberTableID, bool Editing)>
         KeepMemberAndDuesReconciled;
+    /// The staff code of the user (new notes carry it).
+    std::function<QString()> StaffCode;
 };
 
 void SetMemberFormEnvironment(MemberFormEnvironment Environment);
@@ -43,6 +45,7 @@ void MainKeepMemberAndDuesReconciled(TForm *Sender, bool Saving, int MemberTable
 /// action "print"; raises "Feature not enabled" without a main window.
 void MainPrintReportBuilderReport(const QString &ReportFile, const QString &ParameterName,
                                   int Value);
+QString MainStaffCode();
 
 } // namespace members
 

@@ -100,6 +100,16 @@ QString TNewClassificationDlg::Comments() const
     return CommentsEdit->Text();
 }
 
+void TNewClassificationDlg::ExcludeClassification(const QString &Code)
+{
+    // The first item is the empty choice.
+    for (int i = int(m_codes.size()) - 1; i > 0; --i)
+        if (m_codes.at(i).first == Code) {
+            m_codes.removeAt(i);
+            NewClassificationCombo->removeItem(i);
+        }
+}
+
 void TNewClassificationDlg::OKBitBtnClick(TObject *)
 {
     SetModalResult(mrNone);

@@ -40,6 +40,8 @@ public:
     QString NewClassificationType() const;
     TDateTime EffectiveDate() const;
     QString Comments() const;
+    /// Leaves the member's current classification out of the drop-down.
+    void ExcludeClassification(const QString &Code);
 
     TLabel *CurrentLabel;
     TEdit *CurrentClassificationEdit;
