@@ -4,6 +4,7 @@
 // the main window's member search. With TH_SCREENSHOT_DIR set, it also saves a picture of the
 // new-member dialog opened from the window.
 
+#include "controls/CSPC.h"
 #include "controls/DPIUtil.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/core/MemberSearchHooks.h"
 

@@ -842,9 +842,13 @@ void MembersPaymentsTest::commandsHandOverAndReload()
 
     // Commands whose window is not installed say so and change nothing.
     form->TransMedicBtn->Click();
+    QCOMPARE(m_errors, QStringList{membermoney_messages::SFeatureNotEnabled});
+    m_errors.clear();
+    // Web Dues is enabled only for a member with a web account; with one, it says so too.
+    QVERIFY(!form->PayWebDuesBtn->Enabled());
+    form->PayWebDuesBtn->SetEnabled(true);
     form->PayWebDuesBtn->Click();
-    QCOMPARE(m_errors, (QStringList{membermoney_messages::SFeatureNotEnabled,
-                                    membermoney_messages::SFeatureNotEnabled}));
+    QCOMPARE(m_errors, QStringList{membermoney_messages::SFeatureNotEnabled});
 }
 
 void MembersPaymentsTest::calculatedDuesComparedInCents_data()
