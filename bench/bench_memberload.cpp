@@ -8,7 +8,6 @@
 // Prints the load as a ratio to its baseline measured in the same run, and each case's 95th
 // percentile time per load.
 
-#include "bench/BenchDatabase.h"
 #include "bench/RatioReporter.h"
 #include "controls/DPIUtil.h"
 #include "controls/core/DPIUtil.h"
@@ -26,6 +25,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SettableEnvironment.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "schema/DatabaseBuilder.h"
@@ -55,9 +55,10 @@ constexpr int KeyCount = 4096;
 const QString SLateFeeOwed =
     QStringLiteral("Select * From GET_LATE_FEE_OWED(:MTID, :MDC, :DCO, :MSC)");
 
-// The member statements one load runs, as the member window runs them after a search (its
-// look-ups, which do not depend on the member, are left out). In load order; the member's row
-// gives the values of the later ones.
+// These mirror the member window's load: the member statements it runs after a search, in load
+// order, the member's row giving the values of the later ones. The window runs several of them
+// more than once per load and also reads look-ups that do not depend on the member; the bare
+// loop runs each member statement once.
 const QString SBareMember = QStringLiteral(
     "Select MEMBER.*, MEMBER_TYPE_CODE.DESCRIPTION AS MEMBER_TYPE_DESCRIPTION, "
     "MEMBER_DIVISION_CODE.DIVISION_DESCRIPTION, MEMBER_STATUS_CODE.DESCRIPTION AS "
@@ -398,8 +399,15 @@ public:
             if (rows != 1)
                 return false;
         }
-        const auto text = [&member](const char *name) {
-            const fb::Value &v = member[QLatin1String(name)];
+        const auto value = [&member](const char *name) -> const fb::Value & {
+            const auto found = member.find(QLatin1String(name));
+            if (found == member.end())
+                throw fb::Error(QStringLiteral("no column %1").arg(QLatin1String(name)),
+                                SBareMember);
+            return found->second;
+        };
+        const auto text = [&value](const char *name) {
+            const fb::Value &v = value(name);
             return v.isNull() ? QString() : v.toString().trimmed();
         };
         for (const auto &statement : m_byKey) {
@@ -408,14 +416,14 @@ public:
             readAll(*statement);
         }
         m_statusDate->setTransaction(t);
-        m_statusDate->setValues({id, member[QStringLiteral("MEMBER_DIVISION_CODE")]});
+        m_statusDate->setValues({id, value("MEMBER_DIVISION_CODE")});
         readAll(*m_statusDate);
         m_duesAmount->setTransaction(t);
         for (int i = 0; i < 6; ++i)
-            m_duesAmount->setValue(i, member[QLatin1String(DuesAmountColumns[i])]);
+            m_duesAmount->setValue(i, value(DuesAmountColumns[i]));
         readAll(*m_duesAmount);
         m_multipleRecord->setTransaction(t);
-        m_multipleRecord->setValues({member[QStringLiteral("E_MEMBER_ID")], id});
+        m_multipleRecord->setValues({value("E_MEMBER_ID"), id});
         readAll(*m_multipleRecord);
 
         members::TMemberNoticeInput input;
@@ -516,7 +524,10 @@ int main(int argc, char **argv)
     auto made = std::make_unique<Program>();
     g_program = made.get();
     // The first load opens the look-ups the window keeps; later loads are what a user waits for.
-    program().load(office.keys.back());
+    if (!program().load(office.keys.back())) {
+        std::fprintf(stderr, "the member window did not load a member\n");
+        return 1;
+    }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("member load through the member window / bare statements", "BM_MemberLoad",
