@@ -658,9 +658,11 @@ void TMemberForm::applyLookupFilters(const QString &division)
     for (TDataSet *list : std::initializer_list<TDataSet *>{MemberTypeLookupBDS, DuesTypeLookupBDS,
                                                             WorkingPositionLookpupBDS,
                                                             EmployerLookupBDS, VesselLookupBDS}) {
+        // The filters read the member's division: applying them again is enough, the rows
+        // themselves need not be read again for every member.
+        if (list->Filtered())
+            list->SetFiltered(false);
         list->SetFiltered(true);
-        if (list->Active())
-            list->Refresh();
     }
 }
 

@@ -125,6 +125,7 @@ private slots:
     void memberChecksAndNames();
     void divisionControls_data();
     void divisionControls();
+    void lookupListsFollowDivision();
     void identityReadOnlyUntilEdit_data();
     void identityReadOnlyUntilEdit();
     void deleteRefusedWithPayment_data();
@@ -602,6 +603,35 @@ void MembersFormTest::divisionControls()
         QVERIFY(membership.size() > 10);
         QVERIFY(!statuses.contains(QLatin1String("I")));
         QVERIFY(statuses.contains(QLatin1String("P")));
+    }
+}
+
+void MembersFormTest::lookupListsFollowDivision()
+{
+    exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, DESCRIPTION, "
+                        "MEMBER_DIVISION_CODE) VALUES ('SEVEN', 'Seven', '7') "
+                        "MATCHING (MEMBER_TYPE_CODE)"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, DESCRIPTION, "
+                        "MEMBER_DIVISION_CODE) VALUES ('NINE', 'Nine', '9') "
+                        "MATCHING (MEMBER_TYPE_CODE)"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, "
+                        "DIVISION_CODE) VALUES ('ASSOCCO', 'Assoc Co', '9') MATCHING "
+                        "(EMPLOYER_CODE)"));
+    addMember({45, QStringLiteral("7")});
+    addMember({46, QStringLiteral("9")});
+    const QStringList common{"APPLICANT", "FULL", "PENSIONER", "PERMIT"};
+    TMemberForm *form = showMember(45);
+    // Each load filters the same lists again for the member now shown, back and forth.
+    for (int id : {45, 46, 45}) {
+        form->GetMemberRecord(QString::number(id));
+        QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+        const bool associate = id == 46;
+        QStringList types = common;
+        types << (associate ? "NINE" : "SEVEN");
+        types.sort();
+        QCOMPARE(column(form->MemberTypeLookupBDS, QStringLiteral("MEMBER_TYPE_CODE")), types);
+        QCOMPARE(column(form->EmployerLookupBDS, QStringLiteral("EMPLOYER_CODE")),
+                 QStringList{associate ? "ASSOCCO" : "SHIPCO"});
     }
 }
 

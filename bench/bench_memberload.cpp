@@ -1,0 +1,541 @@
+// Loading a member on the demo office with 100 000 members, as the member window loads one after
+// a search: the window is made and shown under the offscreen platform (nothing is painted or
+// waited for), then GetMemberRecord runs every after-search step for random member keys. The late
+// fee runs its stored procedure through the data layer, as the dues data module does.
+// The baseline runs the same member statements bare on the client library: prepared once,
+// executed per key with the values bound, every row and column read, in one read-committed
+// read-only transaction per load.
+// Prints the load as a ratio to its baseline measured in the same run, and each case's 95th
+// percentile time per load.
+
+#include "bench/RatioReporter.h"
+#include "controls/DPIUtil.h"
+#include "controls/core/DPIUtil.h"
+#include "data/core/NoBDE.h"
+#include "data/core/zbvLoginSettings.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "framework/core/Ini.h"
+#include "members/Member.h"
+#include "members/MemberWindowServices.h"
+#include "members/core/MemberDuesServices.h"
+#include "members/core/MemberFormRules.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SettableEnvironment.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "schema/DatabaseBuilder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int MemberCount = 100000;
+/// Keys loaded per case, drawn once so both cases load the same members in the same order.
+constexpr int KeyCount = 4096;
+
+/// The dues data module's late-fee look-up.
+const QString SLateFeeOwed =
+    QStringLiteral("Select * From GET_LATE_FEE_OWED(:MTID, :MDC, :DCO, :MSC)");
+
+// These mirror the member window's load: the member statements it runs after a search, in load
+// order, the member's row giving the values of the later ones. The window runs several of them
+// more than once per load and also reads look-ups that do not depend on the member; the bare
+// loop runs each member statement once.
+const QString SBareMember = QStringLiteral(
+    "Select MEMBER.*, MEMBER_TYPE_CODE.DESCRIPTION AS MEMBER_TYPE_DESCRIPTION, "
+    "MEMBER_DIVISION_CODE.DIVISION_DESCRIPTION, MEMBER_STATUS_CODE.DESCRIPTION AS "
+    "STATUS_DESCRIPTION, COALESCE(WORK_DIVISION.DIVISION_DESCRIPTION, '') AS WORKING_DIVISION, "
+    "INITIATION.IS_PAID AS INIT_PAID from MEMBER LEFT JOIN MEMBER_TYPE_CODE ON "
+    "MEMBER_TYPE_CODE.MEMBER_TYPE_CODE = MEMBER.MEMBER_TYPE_CODE LEFT JOIN MEMBER_DIVISION_CODE ON "
+    "MEMBER_DIVISION_CODE.MEMBER_DIVISION_CODE = MEMBER.MEMBER_DIVISION_CODE LEFT JOIN "
+    "MEMBER_STATUS_CODE ON MEMBER_STATUS_CODE.MEMBER_STATUS_CODE = MEMBER.MEMBER_STATUS_CODE "
+    "LEFT JOIN EMPLOYER WORK_EMPLOYER ON MEMBER.MEMBER_DIVISION_CODE = '9' AND "
+    "WORK_EMPLOYER.EMPLOYER_CODE = MEMBER.EMPLOYER_CODE LEFT JOIN MEMBER_DIVISION_CODE "
+    "WORK_DIVISION ON WORK_DIVISION.MEMBER_DIVISION_CODE = WORK_EMPLOYER.DIVISION_CODE LEFT JOIN "
+    "IS_INTIATION_PAID(MEMBER.MEMBER_TABLE_ID) INITIATION ON 1 = 1 WHERE "
+    "MEMBER.Member_Table_ID = ?");
+/// Each takes the member key only.
+const QString SBareByKey[] = {
+    QStringLiteral("Select * from MEMBER_UNION where MEMBER_TABLE_ID = ?"),
+    QStringLiteral("Select * from MEMBER_NOTE where MEMBER_TABLE_ID = ?"),
+    QStringLiteral("Select MC.*, CC.DESCRIPTION from MEMBER_CODE MC LEFT JOIN CATEGORY_CODE CC ON "
+                   "CC.CATEGORY_CODE = MC.CATEGORY_CODE where MC.MEMBER_TABLE_ID = ?"),
+    QStringLiteral("Select PH.*, COALESCE(PTC.Description, PH.PAYMENT_TYPE_CODE) as Payment_Type "
+                   "from GET_SORTED_PAYMENT_HISTORY (?) PH LEFT JOIN PAYMENT_TYPE PTC on "
+                   "PH.PAYMENT_TYPE_CODE = PTC.PAYMENT_TYPE_CODE"),
+    QStringLiteral(
+        "Select MCS.CHARGE_CODE, (MCS.CHARGE_BALANCE) as CHARGE_BALANCE, "
+        "MCS.MEMBER_TABLE_ID, CT.DESCRIPTION AS CHARGE_DESCRIPTION, MCS.PAID_THRU_DATE , "
+        "MCS.LAST_PAYMENT_WAIVER from MEMBER_CHARGE_STATUS MCS JOIN CHARGE_TYPE CT on "
+        "MCS.CHARGE_CODE = CT.CHARGE_CODE WHERE (MCS.MEMBER_TABLE_ID = ?)"),
+    QStringLiteral("SELECT * FROM GET_MEMBER_CHARGE_STATUS(?)"),
+};
+/// The key and the member's division.
+const QString SBareStatusDate = QStringLiteral(
+    "Select FIRST 1 MA.MEMBER_TABLE_ID, MA.MEMBER_DIVISION_CODE, MA.ACTIVITY_DATE, CASE WHEN "
+    "ATY.INACTIVE_RECORD = 'T' THEN COALESCE(ATY.DESCRIPTION, MA.ACTIVITY_CODE) ELSE "
+    "TRIM(SUBSTRING(MA.ACTIVITY_DETAIL FROM 14 FOR 50)) END AS ACTIVITY_CODE from MEMBER_ACTIVITY "
+    "MA JOIN ACTIVITY_TYPE ATY ON ATY.ACTIVITY_CODE = MA.ACTIVITY_CODE where MA.MEMBER_TABLE_ID = "
+    "? and MA.MEMBER_DIVISION_CODE = ? and ATY.ACTIVITY_TYPE = 'MEMBERSHIP' order by "
+    "MA.ACTIVITY_DATE DESC");
+/// The member's values of DuesAmountColumns.
+const QString SBareDuesAmount =
+    QStringLiteral("Select DUES_AMOUNT from GET_DUES_AMOUNT(?, ?, ?, ?, ?, ?)");
+const char *const DuesAmountColumns[] = {"MEMBER_DIVISION_CODE", "MEMBER_TYPE_CODE",
+                                         "EMPLOYER_CODE",        "WORKING_AS_POSITION",
+                                         "DUES_TYPE_CODE",       "MEMBER_STATUS_CODE"};
+/// The member's encrypted ID and key.
+const QString SBareMultipleRecord = QStringLiteral(
+    "Select M.MEMBER_TABLE_ID, M.MEMBER_DIVISION_CODE, D.DIVISION_DESCRIPTION from MEMBER M LEFT "
+    "JOIN MEMBER_DIVISION_CODE D ON D.MEMBER_DIVISION_CODE = M.MEMBER_DIVISION_CODE where "
+    "M.E_MEMBER_ID = ? and M.E_MEMBER_ID <> '' and M.MEMBER_TABLE_ID <> ? order by "
+    "M.MEMBER_TABLE_ID");
+/// Only when the late fee applies: the key, division, check-off and status.
+const QString SBareLateFee = QStringLiteral("Select * From GET_LATE_FEE_OWED(?, ?, ?, ?)");
+/// Only for members (not the non-member division): the key.
+const QString SBareLicense = QStringLiteral(
+    "Select LT.LICENSE_TYPE AS LICENSE_TYPE_CODE, LT.LICENSE_TYPE_DESCRIPTION, ML.*, "
+    "R.RATING_DESCRIPTION from LICENSE_TYPE LT LEFT JOIN MEMBER_LICENSE ML ON ML.LICENSE_TYPE = "
+    "LT.LICENSE_TYPE AND ML.MEMBER_TABLE_ID = ? LEFT JOIN OFFSHORE_RATINGS R ON R.LICENSE_TYPE = "
+    "ML.LICENSE_TYPE AND R.RATING_CODE = ML.RATING_CODE where LT.LICENSE_TYPE IN ('DCK', 'ENG', "
+    "'UNL', 'DCK LTD', 'ENG LTD')");
+const QString SBareEndorsement =
+    QStringLiteral("Select * from MEMBER_ENDORSEMENT where MEMBER_TABLE_ID = ? and DELETED = 'F'");
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    fb::ConnectionParams params;
+    std::vector<int> keys;
+    qint64 generateMs = 0;
+
+    Fixture()
+    {
+        params.database = dir.filePath(QStringLiteral("members.fdb"));
+        QElapsedTimer timer;
+        timer.start();
+        fb::Attachment attachment;
+        schema::createDatabase(attachment, params);
+        schema::DemoOptions options;
+        options.members = MemberCount;
+        schema::loadDemoData(attachment, options);
+        generateMs = timer.elapsed();
+        fb::Transaction t(attachment);
+        std::vector<fb::Value> all = attachment.queryColumn(
+            t, QStringLiteral("select MEMBER_TABLE_ID from MEMBER order by MEMBER_TABLE_ID"));
+        t.commit();
+        QRandomGenerator random(20240115);
+        for (int i = 0; i < KeyCount; ++i)
+            keys.push_back(int(all[random.bounded(quint32(all.size()))].toInt64()));
+        // The member window's connection must not share the file with this attachment.
+        attachment.detach();
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture instance;
+    return instance;
+}
+
+/// The 95th percentile of each case's times per load, in milliseconds.
+std::map<std::string, double> &percentiles()
+{
+    static std::map<std::string, double> values;
+    return values;
+}
+
+/// Times each load of a case, for its 95th percentile.
+class LoadTimes
+{
+public:
+    LoadTimes(benchmark::State &state, const char *name) : m_state(state), m_name(name) {}
+    ~LoadTimes()
+    {
+        if (m_ms.empty())
+            return;
+        std::sort(m_ms.begin(), m_ms.end());
+        const double p95 = m_ms[std::min(m_ms.size() - 1, m_ms.size() * 95 / 100)];
+        m_state.counters["p95_ms"] = p95;
+        percentiles()[m_name] = p95;
+    }
+    void start() { m_start = std::chrono::steady_clock::now(); }
+    void stop()
+    {
+        m_ms.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start)
+                .count());
+    }
+
+private:
+    benchmark::State &m_state;
+    std::string m_name;
+    std::vector<double> m_ms;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+/// Answers every message box with its default button, silently: the notices a load pops up
+/// must not wait for anyone nor fill the output.
+class SilentPrompts : public NonInteractivePromptService
+{
+public:
+    TModalResult messageDlg(const QString &, const QString &, TMsgDlgType, TMsgDlgButtons buttons,
+                            TMsgDlgBtn defaultButton) override
+    {
+        ++messages;
+        return ModalResultOf(DefaultButtonOf(buttons, defaultButton));
+    }
+    int messages = 0;
+};
+
+/// What the member window needs of the program: the main connection opened through the alias
+/// file, an MDI main window, the form utility, the INI form, a registry folder and the main
+/// window's and dues subsystem's services.
+class Program
+{
+public:
+    Program()
+    {
+        RegisterMemberForms();
+        InitializeDPIUtil();
+        SetDPIVariablesUpdater({});
+        DPIMode = dmWindows;
+        ActualWindowsDPI = 96;
+        AdditionalZoomPercent = 100;
+        TRegistry::SetStorageDirectory(m_registry.path());
+        SetPromptService(&m_prompts);
+        Application->OnException = [this](TObject *, Exception &E) {
+            ++m_errors;
+            std::fprintf(stderr, "error: %s\n", qPrintable(E.Message()));
+        };
+
+        const fb::ConnectionParams &params = fixture().params;
+        m_environment.setProgramFile(m_folder.filePath(QStringLiteral("tallyhall")));
+        QFile alias(m_folder.filePath(QStringLiteral("tallyhall_data.ini")));
+        if (!alias.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Exception(QStringLiteral("cannot write the alias file"));
+        alias.write(QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n")
+                        .arg(params.database)
+                        .toUtf8());
+        alias.close();
+        m_settings.TechnicalUser = QStringLiteral("SYSDBA");
+        SetLoginSettingsOverride(&m_settings);
+        m_connection = std::make_unique<TzbvDatabase>(&m_owner);
+        SetupMainConnection(m_connection.get());
+        m_connection->SetProgrammerDBAOverride(true);
+        m_connection->Params().SetValues(QStringLiteral("User_Name"), params.user);
+        m_connection->Params().SetValues(QStringLiteral("Password"), params.password);
+        m_connection->Loaded();
+        m_connection->Open();
+
+        m_main = new TForm();
+        m_main->setObjectName(QStringLiteral("MainFrame"));
+        m_main->SetFormStyle(fsMDIForm);
+        m_main->resize(1200, 900);
+        m_main->DoCreate();
+        Application->SetMainForm(m_main);
+        m_main->Show();
+
+        members::MemberFormEnvironment environment;
+        environment.DebugModeOn = [] { return false; };
+        environment.OffshoreUser = [] { return false; };
+        environment.DatabaseRole = [] { return QStringLiteral("CLERK"); };
+        environment.IsSysdba = [] { return false; };
+        environment.HeaderParts = [] { return QStringList{QStringLiteral("Name")}; };
+        environment.KeepMemberAndDuesReconciled = [](TForm *, bool, int, bool) {};
+        members::SetMemberFormEnvironment(environment);
+
+        m_lateFeeOwed = new TQuery(&m_owner);
+        m_lateFeeOwed->SetDatabaseName(MainConnectionDatabaseName);
+        m_lateFeeOwed->SQL().SetText(SLateFeeOwed);
+        members::MemberDuesServices dues;
+        dues.GetLateFeeOwed = [this](int MTID, const QString &MDC, const QString &DCO,
+                                     const QString &MSC) {
+            return lateFeeOwed(MTID, MDC, DCO, MSC);
+        };
+        members::SetMemberDuesServices(dues);
+
+        INIForm = new TINIForm();
+        FormUtility = new TFormUtility();
+        m_form = TFormUtility::ShowForm<TMemberForm>();
+    }
+
+    ~Program()
+    {
+        delete m_form.data();
+        delete FormUtility;
+        delete INIForm;
+        members::SetMemberDuesServices({});
+        members::SetMemberFormEnvironment({});
+        Application->SetMainForm(nullptr);
+        delete m_main;
+        m_connection->Close();
+        m_connection.reset();
+        SetLoginSettingsOverride(nullptr);
+        SetPromptService(nullptr);
+        TRegistry::SetStorageDirectory(QString());
+    }
+
+    /// Loads the member as the search does; false when an error was reported or the member was
+    /// not loaded.
+    bool load(int key)
+    {
+        const int errors = m_errors;
+        m_form->GetMemberRecord(QString::number(key));
+        return m_errors == errors && m_form->MemberSDS->RecordCount() == 1;
+    }
+
+private:
+    Currency lateFeeOwed(int MTID, const QString &MDC, const QString &DCO, const QString &MSC)
+    {
+        m_lateFeeOwed->Close();
+        m_lateFeeOwed->ParamByName(QStringLiteral("MTID")).SetAsInteger(MTID);
+        m_lateFeeOwed->ParamByName(QStringLiteral("MDC")).SetAsString(MDC);
+        m_lateFeeOwed->ParamByName(QStringLiteral("DCO")).SetAsString(DCO);
+        m_lateFeeOwed->ParamByName(QStringLiteral("MSC")).SetAsString(MSC);
+        m_lateFeeOwed->Open();
+        Currency fee;
+        if (!m_lateFeeOwed->IsEmpty())
+            fee = m_lateFeeOwed->FieldByName(QStringLiteral("LATE_FEE_AMOUNT"))->AsCurrency();
+        m_lateFeeOwed->Close();
+        return fee > Decimal::fromString(QStringLiteral("0.001")) ? fee : Currency();
+    }
+
+    QTemporaryDir m_folder;
+    QTemporaryDir m_registry;
+    SettableEnvironment m_environment;
+    EnvironmentScope m_scope{m_environment};
+    TLoginSettings m_settings;
+    SilentPrompts m_prompts;
+    QObject m_owner;
+    std::unique_ptr<TzbvDatabase> m_connection;
+    TQuery *m_lateFeeOwed = nullptr;
+    TForm *m_main = nullptr;
+    QPointer<TMemberForm> m_form;
+    int m_errors = 0;
+};
+
+/// Made and destroyed by main, inside the application's lifetime.
+Program *g_program = nullptr;
+
+Program &program()
+{
+    return *g_program;
+}
+
+/// Reads every column of every row; returns the rows read.
+int readAll(fb::Statement &statement)
+{
+    fb::ResultSet cursor = statement.openCursor();
+    const int columns = cursor.columnCount();
+    int rows = 0;
+    while (cursor.fetchNext()) {
+        for (int c = 0; c < columns; ++c) {
+            fb::Value v = cursor.value(c);
+            benchmark::DoNotOptimize(v);
+        }
+        ++rows;
+    }
+    cursor.close();
+    return rows;
+}
+
+/// The member statements prepared once on an attachment of their own.
+class BareLoad
+{
+public:
+    BareLoad()
+    {
+        m_attachment.attach(fixture().params);
+        fb::Transaction t(m_attachment, readOnly());
+        m_member = std::make_unique<fb::Statement>(m_attachment, t, SBareMember);
+        for (const QString &sql : SBareByKey)
+            m_byKey.push_back(std::make_unique<fb::Statement>(m_attachment, t, sql));
+        m_statusDate = std::make_unique<fb::Statement>(m_attachment, t, SBareStatusDate);
+        m_duesAmount = std::make_unique<fb::Statement>(m_attachment, t, SBareDuesAmount);
+        m_multipleRecord = std::make_unique<fb::Statement>(m_attachment, t, SBareMultipleRecord);
+        m_lateFee = std::make_unique<fb::Statement>(m_attachment, t, SBareLateFee);
+        m_license = std::make_unique<fb::Statement>(m_attachment, t, SBareLicense);
+        m_endorsement = std::make_unique<fb::Statement>(m_attachment, t, SBareEndorsement);
+        t.commit();
+    }
+
+    /// One load in one read-committed read-only transaction; false when the member is missing.
+    bool load(int key)
+    {
+        fb::Transaction t(m_attachment, readOnly());
+        const fb::Value id(key);
+        m_member->setTransaction(t);
+        m_member->setValue(0, id);
+        std::map<QString, fb::Value> member;
+        {
+            fb::ResultSet cursor = m_member->openCursor();
+            const int columns = cursor.columnCount();
+            int rows = 0;
+            while (cursor.fetchNext()) {
+                for (int c = 0; c < columns; ++c)
+                    member[cursor.column(c).alias] = cursor.value(c);
+                ++rows;
+            }
+            cursor.close();
+            if (rows != 1)
+                return false;
+        }
+        const auto value = [&member](const char *name) -> const fb::Value & {
+            const auto found = member.find(QLatin1String(name));
+            if (found == member.end())
+                throw fb::Error(QStringLiteral("no column %1").arg(QLatin1String(name)),
+                                SBareMember);
+            return found->second;
+        };
+        const auto text = [&value](const char *name) {
+            const fb::Value &v = value(name);
+            return v.isNull() ? QString() : v.toString().trimmed();
+        };
+        for (const auto &statement : m_byKey) {
+            statement->setTransaction(t);
+            statement->setValue(0, id);
+            readAll(*statement);
+        }
+        m_statusDate->setTransaction(t);
+        m_statusDate->setValues({id, value("MEMBER_DIVISION_CODE")});
+        readAll(*m_statusDate);
+        m_duesAmount->setTransaction(t);
+        for (int i = 0; i < 6; ++i)
+            m_duesAmount->setValue(i, value(DuesAmountColumns[i]));
+        readAll(*m_duesAmount);
+        m_multipleRecord->setTransaction(t);
+        m_multipleRecord->setValues({value("E_MEMBER_ID"), id});
+        readAll(*m_multipleRecord);
+
+        members::TMemberNoticeInput input;
+        input.Status = text("MEMBER_STATUS_CODE");
+        input.Division = text("MEMBER_DIVISION_CODE");
+        input.DuesCheckOff = text("DUES_CHECK_OFF");
+        input.BadAddress = text("BAD_ADDRESS");
+        if (members::LateFeeApplies(input)) {
+            m_lateFee->setTransaction(t);
+            m_lateFee->setValues({id, fb::Value(input.Division), fb::Value(input.DuesCheckOff),
+                                  fb::Value(input.Status)});
+            readAll(*m_lateFee);
+        }
+        if (input.Division != members::DivisionNonMember) {
+            for (fb::Statement *credentials : {m_license.get(), m_endorsement.get()}) {
+                credentials->setTransaction(t);
+                credentials->setValue(0, id);
+                readAll(*credentials);
+            }
+        }
+        t.commit();
+        return true;
+    }
+
+private:
+    static fb::TransactionOptions readOnly()
+    {
+        fb::TransactionOptions options;
+        options.isolation = fb::TransactionOptions::Isolation::ReadCommitted;
+        options.readOnly = true;
+        return options;
+    }
+
+    fb::Attachment m_attachment;
+    std::unique_ptr<fb::Statement> m_member;
+    std::vector<std::unique_ptr<fb::Statement>> m_byKey;
+    std::unique_ptr<fb::Statement> m_statusDate;
+    std::unique_ptr<fb::Statement> m_duesAmount;
+    std::unique_ptr<fb::Statement> m_multipleRecord;
+    std::unique_ptr<fb::Statement> m_lateFee;
+    std::unique_ptr<fb::Statement> m_license;
+    std::unique_ptr<fb::Statement> m_endorsement;
+};
+
+void BM_BareMemberLoad(benchmark::State &state)
+{
+    BareLoad bare;
+    const std::vector<int> &keys = fixture().keys;
+    LoadTimes times(state, "BM_BareMemberLoad");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const int key = keys[next++ % keys.size()];
+        times.start();
+        const bool loaded = bare.load(key);
+        times.stop();
+        if (!loaded) {
+            state.SkipWithError("the member was not found");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_MemberLoad(benchmark::State &state)
+{
+    Program &p = program();
+    const std::vector<int> &keys = fixture().keys;
+    LoadTimes times(state, "BM_MemberLoad");
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const int key = keys[next++ % keys.size()];
+        times.start();
+        const bool loaded = p.load(key);
+        times.stop();
+        if (!loaded) {
+            state.SkipWithError("the member was not loaded");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK(BM_BareMemberLoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_MemberLoad)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    const Fixture &office = fixture();
+    std::printf("demo office of %d members made in %lld ms; %d random member keys\n", MemberCount,
+                static_cast<long long>(office.generateMs), KeyCount);
+    auto made = std::make_unique<Program>();
+    g_program = made.get();
+    // The first load opens the look-ups the window keeps; later loads are what a user waits for.
+    if (!program().load(office.keys.back())) {
+        std::fprintf(stderr, "the member window did not load a member\n");
+        return 1;
+    }
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("member load through the member window / bare statements", "BM_MemberLoad",
+                        "BM_BareMemberLoad", 3);
+    for (const auto &[name, p95] : percentiles())
+        std::printf("%s p95 = %.2f ms\n", name.c_str(), p95);
+    benchmark::Shutdown();
+    g_program = nullptr;
+    made.reset();
+    return 0;
+}
