@@ -8,6 +8,7 @@
 // Prints the load as a ratio to its baseline measured in the same run, and each case's 95th
 // percentile time per load.
 
+#include "bench/PerCallTimes.h"
 #include "bench/RatioReporter.h"
 #include "controls/DPIUtil.h"
 #include "controls/core/DPIUtil.h"
@@ -155,42 +156,6 @@ Fixture &fixture()
     static Fixture instance;
     return instance;
 }
-
-/// The 95th percentile of each case's times per load, in milliseconds.
-std::map<std::string, double> &percentiles()
-{
-    static std::map<std::string, double> values;
-    return values;
-}
-
-/// Times each load of a case, for its 95th percentile.
-class LoadTimes
-{
-public:
-    LoadTimes(benchmark::State &state, const char *name) : m_state(state), m_name(name) {}
-    ~LoadTimes()
-    {
-        if (m_ms.empty())
-            return;
-        std::sort(m_ms.begin(), m_ms.end());
-        const double p95 = m_ms[std::min(m_ms.size() - 1, m_ms.size() * 95 / 100)];
-        m_state.counters["p95_ms"] = p95;
-        percentiles()[m_name] = p95;
-    }
-    void start() { m_start = std::chrono::steady_clock::now(); }
-    void stop()
-    {
-        m_ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start)
-                .count());
-    }
-
-private:
-    benchmark::State &m_state;
-    std::string m_name;
-    std::vector<double> m_ms;
-    std::chrono::steady_clock::time_point m_start;
-};
 
 /// Answers every message box with its default button, silently: the notices a load pops up
 /// must not wait for anyone nor fill the output.
@@ -472,7 +437,7 @@ void BM_BareMemberLoad(benchmark::State &state)
 {
     BareLoad bare;
     const std::vector<int> &keys = fixture().keys;
-    LoadTimes times(state, "BM_BareMemberLoad");
+    bench::PerCallTimes times(state, "BM_BareMemberLoad");
     std::size_t next = 0;
     for (auto _ : state) {
         const int key = keys[next++ % keys.size()];
@@ -491,7 +456,7 @@ void BM_MemberLoad(benchmark::State &state)
 {
     Program &p = program();
     const std::vector<int> &keys = fixture().keys;
-    LoadTimes times(state, "BM_MemberLoad");
+    bench::PerCallTimes times(state, "BM_MemberLoad");
     std::size_t next = 0;
     for (auto _ : state) {
         const int key = keys[next++ % keys.size()];
@@ -532,7 +497,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("member load through the member window / bare statements", "BM_MemberLoad",
                         "BM_BareMemberLoad", 3);
-    for (const auto &[name, p95] : percentiles())
+    for (const auto &[name, p95] : bench::percentiles())
         std::printf("%s p95 = %.2f ms\n", name.c_str(), p95);
     benchmark::Shutdown();
     g_program = nullptr;

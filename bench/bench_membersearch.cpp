@@ -9,6 +9,7 @@
 // percentile time per search.
 
 #include "bench/BenchDatabase.h"
+#include "bench/PerCallTimes.h"
 #include "bench/RatioReporter.h"
 #include "controls/core/zbvSearchCommon.h"
 #include "data/core/NoBDE.h"
@@ -95,42 +96,6 @@ TDatabase &database()
     return *db;
 }
 
-/// The 95th percentile of each case's times per search, in milliseconds.
-std::map<std::string, double> &percentiles()
-{
-    static std::map<std::string, double> values;
-    return values;
-}
-
-/// Times each search of a case, for its 95th percentile.
-class SearchTimes
-{
-public:
-    SearchTimes(benchmark::State &state, const char *name) : m_state(state), m_name(name) {}
-    ~SearchTimes()
-    {
-        if (m_ms.empty())
-            return;
-        std::sort(m_ms.begin(), m_ms.end());
-        const double p95 = m_ms[std::min(m_ms.size() - 1, m_ms.size() * 95 / 100)];
-        m_state.counters["p95_ms"] = p95;
-        percentiles()[m_name] = p95;
-    }
-    void start() { m_start = std::chrono::steady_clock::now(); }
-    void stop()
-    {
-        m_ms.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start)
-                .count());
-    }
-
-private:
-    benchmark::State &m_state;
-    std::string m_name;
-    std::vector<double> m_ms;
-    std::chrono::steady_clock::time_point m_start;
-};
-
 void bareSearch(benchmark::State &state, const char *name, const QString &select,
                 const QString &where, const QString &value, int rows)
 {
@@ -138,7 +103,7 @@ void bareSearch(benchmark::State &state, const char *name, const QString &select
     attachment.attach(fixture().params);
     fb::TransactionOptions options;
     options.readOnly = true;
-    SearchTimes times(state, name);
+    bench::PerCallTimes times(state, name);
     for (auto _ : state) {
         times.start();
         fb::Transaction t(attachment, options);
@@ -174,7 +139,7 @@ void componentSearch(benchmark::State &state, const char *name, const QString &s
     query.SQL().SetText(select);
     TzbvSQLSearchComponent search;
     search.SetDataSet(&query);
-    SearchTimes times(state, name);
+    bench::PerCallTimes times(state, name);
     for (auto _ : state) {
         times.start();
         search.FieldValuesList().Clear();
@@ -253,7 +218,7 @@ int main(int argc, char **argv)
                         "BM_PrefixSearch", "BM_BarePrefixSearch", 3);
     reporter.printRatio("sound-alike search through the search component / bare indexed query",
                         "BM_SoundSearch", "BM_BareSoundSearch", 3);
-    for (const auto &[name, p95] : percentiles())
+    for (const auto &[name, p95] : bench::percentiles())
         std::printf("%s p95 = %.2f ms (goal < 20)\n", name.c_str(), p95);
     benchmark::Shutdown();
     return 0;

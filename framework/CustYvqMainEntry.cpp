@@ -21,6 +21,7 @@
 #include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/sql/SQLConnection.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
@@ -28,6 +29,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScopedValueRollback>
 
 using namespace framework;
@@ -617,20 +619,58 @@ void TCustomYvqMainEntryForm::ApplyAllDatasetUpdates()
     // The primary record posts inside the transaction; when a later step fails, the transaction
     // rolls back but the record would show as saved and a retry would not write it again. Its
     // edit is put back as it was, so the cached changes stay for another try.
-    QList<QPair<QString, Variant>> pendingEdit;
-    if (master && master->State() == dsEdit)
-        for (int i = 0; i < master->FieldCount(); ++i) {
-            TField *field = master->Fields().Fields(i);
-            if (field->FieldKind() == fkData && field->Value() != field->OldValue())
-                pendingEdit.append({field->FieldName(), field->Value()});
-        }
+    const QList<QPair<QString, Variant>> pendingEdit = PendingEditOf(master);
     try {
         MainDatasetAssistant->ApplyUpdates();
     } catch (...) {
         if (!pendingEdit.isEmpty() && master->State() == dsBrowse)
-            restorePendingEdit(master, pendingEdit);
+            RestorePendingEditAfterRollback(master, pendingEdit);
         throw;
     }
+}
+
+QList<QPair<QString, Variant>> TCustomYvqMainEntryForm::PendingEditOf(TDataSet *master) const
+{
+    QList<QPair<QString, Variant>> values;
+    if (master && master->State() == dsEdit)
+        for (int i = 0; i < master->FieldCount(); ++i) {
+            TField *field = master->Fields().Fields(i);
+            if (field->FieldKind() == fkData && field->Value() != field->OldValue())
+                values.append({field->FieldName(), field->Value()});
+        }
+    return values;
+}
+
+void TCustomYvqMainEntryForm::RestorePendingEditAfterRollback(
+    TDataSet *master, const QList<QPair<QString, Variant>> &values)
+{
+    TSQLConnection *connection = TzbvDatasetAssistant::TransactionConnection(master);
+    if (!connection || !connection->InTransaction()) {
+        restorePendingEdit(master, values);
+        return;
+    }
+    // Inside a transaction the row stays written until it is rolled back: the edit goes back
+    // over the row as the rollback leaves it, once, however many save steps ask for it.
+    if (FRestoreAtRollback)
+        return;
+    FRestoreAtRollback = true;
+    QPointer<TCustomYvqMainEntryForm> form(this);
+    QPointer<TDataSet> guarded(master);
+    connection->AtTransactionEnd([form, guarded, values](bool committed) {
+        if (!form)
+            return;
+        form->FRestoreAtRollback = false;
+        if (committed || !guarded)
+            return;
+        try {
+            if (guarded->State() == dsEdit)
+                guarded->Cancel();
+            form->restorePendingEdit(guarded, values);
+        } catch (...) {
+            // The rolled-back row stays shown; the error that ended the save is the one the
+            // user sees.
+        }
+    });
 }
 
 void TCustomYvqMainEntryForm::restorePendingEdit(TDataSet *master,
@@ -938,12 +978,7 @@ void TCustomYvqMainEntryForm::MainGridDblClick(TObject *)
 void TCustomYvqMainEntryForm::MainGridTitleButtonClick(TObject *, const QString &AFieldName)
 {
     SaveButtonClick(MainGrid);
-    if (zbvSortComboBox1->count() == 0)
-        zbvSortComboBox1->InitCombo();
-    const int index = zbvSortComboBox1->findText(AFieldName.toUpper());
-    if (index >= 0)
-        zbvSortComboBox1->setCurrentIndex(index);
-    zbvSortComboBox1->Sort(AFieldName);
+    entryviews::SortByTitle(zbvSortComboBox1, AFieldName);
 }
 
 void TCustomYvqMainEntryForm::zbvSortComboBox1DropDown(TObject *)

@@ -232,6 +232,13 @@ protected:
     /// row; without one, drops the row when the corrector says so and notes the exception.
     void AddOrInsert(const QString &DivisionType, const QString &DivisionCode,
                      const QString &StateCode);
+    /// The primary record's changed field values while it is being edited; empty otherwise.
+    QList<QPair<QString, Variant>> PendingEditOf(TDataSet *master) const;
+    /// After a failed save: puts the edit back over the primary record as the rollback of the
+    /// save's transaction leaves it (at once when no transaction is open), so the changes wait
+    /// for another try.
+    void RestorePendingEditAfterRollback(TDataSet *master,
+                                         const QList<QPair<QString, Variant>> &values);
 
 private:
     void buildComponents();
@@ -258,4 +265,5 @@ private:
     QStringList FNoticeMemoSaved;
     QString FDivisionErrorMessage;
     framework::TAddressVerificationSettings FAddressSettings;
+    bool FRestoreAtRollback = false;
 };

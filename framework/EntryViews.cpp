@@ -60,4 +60,14 @@ void ReapplySort(TzbvSortComboBox *SortBox)
         SortBox->Sort(sortText);
 }
 
+void SortByTitle(TzbvSortComboBox *SortBox, const QString &FieldName)
+{
+    if (SortBox->count() == 0)
+        SortBox->InitCombo();
+    const int index = SortBox->findText(FieldName.toUpper());
+    if (index >= 0)
+        SortBox->setCurrentIndex(index);
+    SortBox->Sort(FieldName);
+}
+
 } // namespace entryviews

@@ -4,6 +4,8 @@
 // the grid) and their filter: the grid moves between the table page and the notebook panel,
 // and clearing a filter puts back the statement and the sort order the user had.
 
+#include <QString>
+
 class QWidget;
 class TDataSet;
 class TSpeedButton;
@@ -23,5 +25,7 @@ void ShowTableView(TzbvDBGrid *Grid, QWidget *NotebookPanel, TcsPageControl *Pag
 void RestoreOriginalSQL(TDataSet *DataSet);
 /// Sorts again by the sort box's choice unless it is the default item.
 void ReapplySort(TzbvSortComboBox *SortBox);
+/// A grid title click: the sort box shows the field and the records are sorted by it.
+void SortByTitle(TzbvSortComboBox *SortBox, const QString &FieldName);
 
 } // namespace entryviews

@@ -372,12 +372,7 @@ void TMainEntryForm::MainGridDblClick(TObject *)
 void TMainEntryForm::MainGridTitleButtonClick(TObject *, const QString &AFieldName)
 {
     SaveButtonClick(SaveButton);
-    if (zbvSortComboBox1->count() == 0)
-        zbvSortComboBox1->InitCombo();
-    const int index = zbvSortComboBox1->findText(AFieldName.toUpper());
-    if (index >= 0)
-        zbvSortComboBox1->setCurrentIndex(index);
-    zbvSortComboBox1->Sort(AFieldName);
+    entryviews::SortByTitle(zbvSortComboBox1, AFieldName);
 }
 
 void TMainEntryForm::zbvSortComboBox1DropDown(TObject *)

@@ -655,7 +655,7 @@ void TCustomYvqMemberFormNew::ApplyAllDatasetUpdates()
     if (connection)
         transaction.emplace(*connection);
     TDataSet *master = MainDatasetAssistant->Dataset();
-    const QList<QPair<QString, Variant>> pendingEdit = pendingEditOf(master);
+    const QList<QPair<QString, Variant>> pendingEdit = PendingEditOf(master);
     bool auditPrepared = false;
     try {
         if (FHiddenAuditEnabled && dues.PrepareAuditTransaction && ChangesMadeSomewhere()) {
@@ -675,45 +675,15 @@ void TCustomYvqMemberFormNew::ApplyAllDatasetUpdates()
         if (transaction)
             transaction->commit();
     } catch (...) {
-        const bool rolledBack = transaction && transaction->ownsTransaction();
+        // The member's edit, noted before its row was posted, goes back once this rolls back.
+        if (!pendingEdit.isEmpty())
+            RestorePendingEditAfterRollback(master, pendingEdit);
         transaction.reset();
         // Rolled back with the data: the gathered audit rows must not reach the next save.
         if (auditPrepared && dues.ResetHiddenAudit)
             dues.ResetHiddenAudit();
-        // The entry form put the member's edit back while the transaction still showed the
-        // written row; it is put back again over the row as the rollback left it.
-        if (rolledBack && !pendingEdit.isEmpty())
-            restoreEdit(master, pendingEdit);
         throw;
     }
-}
-
-QList<QPair<QString, Variant>> TCustomYvqMemberFormNew::pendingEditOf(TDataSet *Master) const
-{
-    QList<QPair<QString, Variant>> values;
-    if (!Master || Master->State() != dsEdit)
-        return values;
-    for (int i = 0; i < Master->FieldCount(); ++i) {
-        TField *field = Master->Fields().Fields(i);
-        if (field->FieldKind() == fkData && field->Value() != field->OldValue())
-            values.append({field->FieldName(), field->Value()});
-    }
-    return values;
-}
-
-void TCustomYvqMemberFormNew::restoreEdit(TDataSet *Master,
-                                          const QList<QPair<QString, Variant>> &Values)
-{
-    if (Master->State() == dsEdit)
-        Master->Cancel();
-    TField *key = Master->FindField(SMemberTableIdField);
-    const Variant keyValue = key ? key->Value() : Variant();
-    Master->Refresh();
-    if (key && !Master->Locate(SMemberTableIdField, keyValue))
-        return;
-    Master->Edit();
-    for (const auto &[name, value] : Values)
-        Master->FieldByName(name)->SetValue(value);
 }
 
 void TCustomYvqMemberFormNew::SaveButtonClick(TObject *Sender)

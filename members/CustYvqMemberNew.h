@@ -271,8 +271,6 @@ private:
     void runOnlineFormReport(bool Preview);
     /// Deletes the member and its sub-rows in one transaction.
     void deleteMember(TObject *Sender);
-    QList<QPair<QString, Variant>> pendingEditOf(TDataSet *Master) const;
-    void restoreEdit(TDataSet *Master, const QList<QPair<QString, Variant>> &Values);
     QWidget *popupControl(TObject *Sender) const;
     bool encryptedSSN() const;
 

@@ -200,6 +200,19 @@ TzbvDBGrid *grid(QWidget *parent, const char *name, TDataSource *source, TAlign 
     return g;
 }
 
+/// A group box holding one grid: the upper one of a page with a given height, or the lower one
+/// filling the rest (height 0).
+TzbvDBGrid *groupGrid(QWidget *page, const char *groupName, const QString &caption, int height,
+                      const char *gridName, TDataSource *source)
+{
+    auto *group = named<TGroupBox>(page, groupName);
+    group->SetCaption(caption);
+    group->SetAlign(height > 0 ? alTop : alClient);
+    if (height > 0)
+        group->SetHeight(height);
+    return grid(group, gridName, source);
+}
+
 TBitBtn *button(QWidget *parent, const char *name, const QString &caption, TAlign align = alTop)
 {
     auto *b = named<TBitBtn>(parent, name);
@@ -687,17 +700,11 @@ void TMemberForm::buildOtherPages()
 {
     TcsPageControl *pc = MainPageControl;
     DispatchTab = page(pc, "DispatchTab", QStringLiteral("Dispatch"));
-    {
-        auto *top = named<TGroupBox>(DispatchTab, "RegistrationsGroup");
-        top->SetCaption(QStringLiteral("Offshore Registrations"));
-        top->SetAlign(alTop);
-        top->SetHeight(180);
-        RegGrid = grid(top, "RegGrid", sourceFor(AppRegSDS));
-        auto *bottom = named<TGroupBox>(DispatchTab, "AssignmentsGroup");
-        bottom->SetCaption(QStringLiteral("Offshore Assignments"));
-        bottom->SetAlign(alClient);
-        AssignmentGrid = grid(bottom, "AssignmentGrid", sourceFor(EmploymentHistorySDS));
-    }
+    RegGrid = groupGrid(DispatchTab, "RegistrationsGroup", QStringLiteral("Offshore Registrations"),
+                        180, "RegGrid", sourceFor(AppRegSDS));
+    AssignmentGrid =
+        groupGrid(DispatchTab, "AssignmentsGroup", QStringLiteral("Offshore Assignments"), 0,
+                  "AssignmentGrid", sourceFor(EmploymentHistorySDS));
     PaymentHistoryTab = page(pc, "PaymentHistoryTab", QStringLiteral("Payment History"));
     {
         TPanel *bar = buttonBar(PaymentHistoryTab, "PaymentHistoryButtonPanel");
@@ -802,17 +809,10 @@ void TMemberForm::buildOtherPages()
     WebEditorHost->setObjectName(QStringLiteral("WebEditorHost"));
     WebEditorHost->SetAlign(alClient);
     PROTab = page(pc, "PROTab", QStringLiteral("PRO"));
-    {
-        auto *top = named<TGroupBox>(PROTab, "PRORegistrationsGroup");
-        top->SetCaption(QStringLiteral("PRO Registrations"));
-        top->SetAlign(alTop);
-        top->SetHeight(180);
-        PRORegGrid = grid(top, "PRORegGrid", sourceFor(PRORegistrationsSDS));
-        auto *bottom = named<TGroupBox>(PROTab, "PROAssignmentsGroup");
-        bottom->SetCaption(QStringLiteral("PRO Assignments"));
-        bottom->SetAlign(alClient);
-        PROAssnGrid = grid(bottom, "PROAssnGrid", sourceFor(PROAssignmentHistory));
-    }
+    PRORegGrid = groupGrid(PROTab, "PRORegistrationsGroup", QStringLiteral("PRO Registrations"),
+                           180, "PRORegGrid", sourceFor(PRORegistrationsSDS));
+    PROAssnGrid = groupGrid(PROTab, "PROAssignmentsGroup", QStringLiteral("PRO Assignments"), 0,
+                            "PROAssnGrid", sourceFor(PROAssignmentHistory));
     PCFTab = page(pc, "PCFTab", QStringLiteral("PCF"));
     {
         TPanel *bar = buttonBar(PCFTab, "PcfButtonPanel");

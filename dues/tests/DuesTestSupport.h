@@ -1,12 +1,14 @@
 #pragma once
 
 // What the data module's database tests share: a module logged in through its own login dialog,
-// and one-statement reads and writes on the owner's attachment.
+// one-statement reads and writes on the owner's attachment, and the program's rights granted to a
+// technical account.
 
 #include "data/zbvDatabase.h"
 #include "data/zbvPasswordDlg.h"
 #include "dues/data/Data.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -42,4 +44,29 @@ inline void duesExec(fb::Attachment &db, const QString &sql,
     fb::Transaction t(db);
     db.execute(t, sql, params);
     t.commit();
+}
+
+/// Grants `user` the program's rights object by object, as a site grants them: every table,
+/// procedure, function, sequence and exception that is not the engine's own.
+inline void duesGrantProgramRights(fb::Attachment &db, fb::Transaction &t, const QString &user)
+{
+    const auto grant = [&](const QString &sql, const QString &what) {
+        for (const fb::Value &v : db.queryColumn(t, sql))
+            db.executeImmediate(t, what.arg(v.toString().trimmed(), user));
+    };
+    grant(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT ALL ON %1 TO %2"));
+    grant(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2"));
+    grant(QStringLiteral("SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2"));
+    grant(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2"));
+    grant(QStringLiteral("SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE "
+                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
+          QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO %2"));
 }

@@ -93,25 +93,7 @@ void DuesAuditDbTest::initTestCase()
     SetLoginSettingsOverride(&m_settings);
     // The technical account gets the program's rights object by object, as a site grants them.
     fb::Transaction t(m_admin);
-    const auto grant = [&](const QString &sql, const QString &what) {
-        for (const fb::Value &v : m_admin.queryColumn(t, sql))
-            m_admin.executeImmediate(t, what.arg(v.toString().trimmed(), auditTechnicalUser));
-    };
-    grant(QStringLiteral("SELECT RDB$RELATION_NAME FROM RDB$RELATIONS WHERE "
-                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
-          QStringLiteral("GRANT ALL ON %1 TO %2"));
-    grant(QStringLiteral("SELECT RDB$PROCEDURE_NAME FROM RDB$PROCEDURES WHERE "
-                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
-          QStringLiteral("GRANT EXECUTE ON PROCEDURE %1 TO %2"));
-    grant(QStringLiteral("SELECT RDB$FUNCTION_NAME FROM RDB$FUNCTIONS WHERE "
-                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
-          QStringLiteral("GRANT EXECUTE ON FUNCTION %1 TO %2"));
-    grant(QStringLiteral("SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE "
-                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
-          QStringLiteral("GRANT USAGE ON SEQUENCE %1 TO %2"));
-    grant(QStringLiteral("SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE "
-                         "COALESCE(RDB$SYSTEM_FLAG, 0) = 0"),
-          QStringLiteral("GRANT USAGE ON EXCEPTION %1 TO %2"));
+    duesGrantProgramRights(m_admin, t, auditTechnicalUser);
     for (const char *user : {"BOB", "CAROL"})
         m_admin.executeImmediate(t, QStringLiteral("GRANT CLERK TO %1").arg(QLatin1String(user)));
     t.commit();

@@ -19,6 +19,7 @@
 #include "members/CustYvqMemberNew.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/SSNUtils.h"
+#include "members/tests/MembersTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/StringList.h"
@@ -182,11 +183,7 @@ void MembersBaseTest::initTestCase()
 {
     RegisterFormType<TBaseTestMemberForm>();
     RegisterSearchFormClass<TzbvSearchForm>(QStringLiteral("TzbvMemberSearchForm"));
-    InitializeDPIUtil();
-    SetDPIVariablesUpdater({});
-    DPIMode = dmWindows;
-    ActualWindowsDPI = 96;
-    AdditionalZoomPercent = 100;
+    membertest::setUpScreen();
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
     Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };
@@ -204,13 +201,7 @@ void MembersBaseTest::initTestCase()
     options::CreateCatalogueOptions(m_options);
     SetMainOptions(&m_options);
 
-    m_frame = new TForm();
-    m_frame->setObjectName(QStringLiteral("MainFrame"));
-    m_frame->SetFormStyle(fsMDIForm);
-    m_frame->resize(1100, 800);
-    m_frame->DoCreate();
-    Application->SetMainForm(m_frame);
-    m_frame->Show();
+    m_frame = membertest::makeMainFrame(1100, 800);
 }
 
 void MembersBaseTest::cleanupTestCase()
@@ -259,12 +250,7 @@ void MembersBaseTest::cleanup()
         MainForm->SetFullSSNAuthorized(false);
         delete MainForm.data();
     }
-    QList<QPointer<TForm>> forms;
-    for (TForm *form : Screen->Forms())
-        if (form != FormUtility && form != m_frame)
-            forms << form;
-    for (const QPointer<TForm> &form : forms)
-        delete form.data();
+    membertest::deleteFormsExcept({FormUtility, m_frame});
     BaseUpdateConnection = nullptr;
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);

@@ -19,6 +19,7 @@
 #include "members/NewClassification.h"
 #include "members/core/MemberActivityServices.h"
 #include "members/core/SSNUtils.h"
+#include "members/tests/MembersTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -103,11 +104,7 @@ private:
 
 void TestMembersDialogs::initTestCase()
 {
-    InitializeDPIUtil();
-    SetDPIVariablesUpdater({});
-    DPIMode = dmWindows;
-    ActualWindowsDPI = 96;
-    AdditionalZoomPercent = 100;
+    membertest::setUpScreen();
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
     Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };

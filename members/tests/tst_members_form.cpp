@@ -24,6 +24,7 @@
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberFormRules.h"
 #include "members/core/MemberWrite.h"
+#include "members/tests/MembersTestSupport.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -161,11 +162,7 @@ void MembersFormTest::initTestCase()
     RegisterMemberSearchForms();
     RegisterSearchFormClass<TWalkMemberSearchForm>(QStringLiteral("TzbvMemberSearchForm"));
     RegisterMemberForms();
-    InitializeDPIUtil();
-    SetDPIVariablesUpdater({});
-    DPIMode = dmWindows;
-    ActualWindowsDPI = 96;
-    AdditionalZoomPercent = 100;
+    membertest::setUpScreen();
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
     Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };
@@ -183,13 +180,7 @@ void MembersFormTest::initTestCase()
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
 
-    m_main = new TForm();
-    m_main->setObjectName(QStringLiteral("MainFrame"));
-    m_main->SetFormStyle(fsMDIForm);
-    m_main->resize(1200, 900);
-    m_main->DoCreate();
-    Application->SetMainForm(m_main);
-    m_main->Show();
+    m_main = membertest::makeMainFrame(1200, 900);
 
     members::MemberFormEnvironment environment;
     environment.DebugModeOn = [] { return MainWindowState.debug; };
@@ -237,12 +228,7 @@ void MembersFormTest::init()
 
 void MembersFormTest::cleanup()
 {
-    QList<QPointer<TForm>> forms;
-    for (TForm *form : Screen->Forms())
-        if (form != FormUtility && form != m_main)
-            forms << form;
-    for (const QPointer<TForm> &form : forms)
-        delete form.data();
+    membertest::deleteFormsExcept({FormUtility, m_main});
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
     delete FormUtility;

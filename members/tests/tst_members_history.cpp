@@ -16,6 +16,7 @@
 #include "members/FieldAuditHistory.h"
 #include "members/MemberActivity.h"
 #include "members/core/SSNUtils.h"
+#include "members/tests/MembersTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -152,11 +153,7 @@ private:
 
 void TestMembersHistory::initTestCase()
 {
-    InitializeDPIUtil();
-    SetDPIVariablesUpdater({});
-    DPIMode = dmWindows;
-    ActualWindowsDPI = 96;
-    AdditionalZoomPercent = 100;
+    membertest::setUpScreen();
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
     Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };

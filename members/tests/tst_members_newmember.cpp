@@ -22,6 +22,7 @@
 #include "members/core/MemberActivityServices.h"
 #include "members/core/NewMemberRules.h"
 #include "members/core/SSNUtils.h"
+#include "members/tests/MembersTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -203,11 +204,7 @@ private:
 void TestMembersNewMember::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    InitializeDPIUtil();
-    SetDPIVariablesUpdater({});
-    DPIMode = dmWindows;
-    ActualWindowsDPI = 96;
-    AdditionalZoomPercent = 100;
+    membertest::setUpScreen();
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
     Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };

@@ -24,6 +24,7 @@
 #include "members/core/MemberActivityServices.h"
 #include "members/core/MemberNotesRules.h"
 #include "members/core/MemberPcfServices.h"
+#include "members/tests/MembersTestSupport.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -146,11 +147,7 @@ void MembersNotesTest::initTestCase()
     RegisterMemberSearchForms();
     RegisterSearchFormClass<TNotesMemberSearchForm>(QStringLiteral("TzbvMemberSearchForm"));
     RegisterMemberForms();
-    InitializeDPIUtil();
-    SetDPIVariablesUpdater({});
-    DPIMode = dmWindows;
-    ActualWindowsDPI = 96;
-    AdditionalZoomPercent = 100;
+    membertest::setUpScreen();
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
     Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };
@@ -173,13 +170,7 @@ void MembersNotesTest::initTestCase()
                         "(UPPER('%1'), '1')")
              .arg(m_connection->GetCurrentUserID()));
 
-    m_main = new TForm();
-    m_main->setObjectName(QStringLiteral("MainFrame"));
-    m_main->SetFormStyle(fsMDIForm);
-    m_main->resize(1200, 900);
-    m_main->DoCreate();
-    Application->SetMainForm(m_main);
-    m_main->Show();
+    m_main = membertest::makeMainFrame(1200, 900);
 
     members::MemberFormEnvironment environment;
     environment.DebugModeOn = [] { return false; };
@@ -232,12 +223,7 @@ void MembersNotesTest::init()
 void MembersNotesTest::cleanup()
 {
     members::SetMemberPcfServices({});
-    QList<QPointer<TForm>> forms;
-    for (TForm *form : Screen->Forms())
-        if (form != FormUtility && form != m_main)
-            forms << form;
-    for (const QPointer<TForm> &form : forms)
-        delete form.data();
+    membertest::deleteFormsExcept({FormUtility, m_main});
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
     delete FormUtility;

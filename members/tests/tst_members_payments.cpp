@@ -20,6 +20,7 @@
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberMoneyServices.h"
 #include "members/core/MemberPaymentRules.h"
+#include "members/tests/MembersTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
@@ -120,11 +121,7 @@ void MembersPaymentsTest::initTestCase()
 {
     RegisterMemberSearchForms();
     RegisterMemberForms();
-    InitializeDPIUtil();
-    SetDPIVariablesUpdater({});
-    DPIMode = dmWindows;
-    ActualWindowsDPI = 96;
-    AdditionalZoomPercent = 100;
+    membertest::setUpScreen();
     TRegistry::SetStorageDirectory(m_registry.path());
     SetPromptService(&m_prompts);
     m_environment.setNow(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
@@ -136,13 +133,7 @@ void MembersPaymentsTest::initTestCase()
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
 
-    m_main = new TForm();
-    m_main->setObjectName(QStringLiteral("MainFrame"));
-    m_main->SetFormStyle(fsMDIForm);
-    m_main->resize(1200, 900);
-    m_main->DoCreate();
-    Application->SetMainForm(m_main);
-    m_main->Show();
+    m_main = membertest::makeMainFrame(1200, 900);
 
     MemberFormEnvironment environment;
     environment.DebugModeOn = [] { return false; };
@@ -228,12 +219,7 @@ void MembersPaymentsTest::init()
 
 void MembersPaymentsTest::cleanup()
 {
-    QList<QPointer<TForm>> forms;
-    for (TForm *form : Screen->Forms())
-        if (form != FormUtility && form != m_main)
-            forms << form;
-    for (const QPointer<TForm> &form : forms)
-        delete form.data();
+    membertest::deleteFormsExcept({FormUtility, m_main});
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
     delete FormUtility;
