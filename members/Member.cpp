@@ -175,8 +175,20 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
 
 TMemberForm::~TMemberForm()
 {
-    for (TDataSource *source : findChildren<TDataSource *>())
+    // Datasets and their sources go later, with the form's children; their last events must
+    // not call into this part of the form, which is gone by then.
+    for (TDataSource *source : findChildren<TDataSource *>()) {
         source->OnStateChange = nullptr;
+        source->OnDataChange = nullptr;
+    }
+    for (TDataSet *dataSet : findChildren<TDataSet *>()) {
+        dataSet->OnCalcFields = nullptr;
+        dataSet->AfterScroll = nullptr;
+    }
+    // The edits lose their text and focus as the widgets go.
+    CountryEdit->OnChange = nullptr;
+    FakeDivisionEdit->OnChange = nullptr;
+    EmailEdit->OnExit = nullptr;
 }
 
 void TMemberForm::wireHandlers()

@@ -71,7 +71,12 @@ TNewMemberEnterForm::TNewMemberEnterForm(QWidget *AOwner) : TCustNewMemberEnterF
     buildMembershipControls();
 }
 
-TNewMemberEnterForm::~TNewMemberEnterForm() = default;
+TNewMemberEnterForm::~TNewMemberEnterForm()
+{
+    // The combos close their lists while the widget tree goes, after this part of the dialog.
+    for (TComboBox *combo : findChildren<TComboBox *>())
+        combo->OnCloseUp = nullptr;
+}
 
 TQuery *TNewMemberEnterForm::lookup(const char *name, const QString &sql)
 {
