@@ -240,6 +240,17 @@ public:
     /// Sets a master charge's amount (and its payment when PTID is not 0) and its first item.
     void UpdateMasterCharge(int MasterTableID, int PTID, Currency NewAmount);
 
+    // ---- receipts
+    /// Prints the payment receipt of a transaction, or e-mails it as a PDF file to EmailAddress.
+    void PrintThisReceipt(int TTID, bool DoEmail, const QString &EmailAddress);
+    /// Prints the receipt of a dues waiver charge, or e-mails it as a PDF file to EmailAddress.
+    void PrintThisWaiverReceipt(int CTID, bool DoEmail, const QString &EmailAddress);
+    /// Writes the loaded receipt to a PDF file.
+    void CreateOneRBPDFFile(const QString &TextFileName);
+    /// Hands a message with an optional attachment to the e-mail form, from the user's address.
+    void SendEmail(const QString &AttachmentFilePath, const QString &RecipientName,
+                   const QString &Subject, const QString &Body);
+
 protected:
     void FormCreate() override;
     void FormDestroy() override;
