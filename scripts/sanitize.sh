@@ -49,7 +49,10 @@ mapfile -t targets < <(printf '%s\n' "${targets[@]}" | sort -u)
 cmake --build "$build_dir" --parallel "$jobs" --target "${targets[@]}"
 
 supp="$PWD/scripts/sanitizer"
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1"
+# The runtime's __tls_get_addr interceptor misreads a dynamic TLS block that happens to sit at
+# one offset in a page as an old glibc header, and the leak checker then dies at exit on a bogus
+# range (seen in the long member window tests). Not tracking dynamic TLS avoids it.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=0:detect_leaks=1:intercept_tls_get_addr=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 
