@@ -101,7 +101,13 @@ TzbvDBGrid::TzbvDBGrid(QWidget *parent) : TDBGrid(parent)
     });
     // The model resets when rows come, go or re-order (open, post, refresh); the view's header
     // forgets hidden and moved sections then, so the layout is put back each time.
-    connect(Model(), &QAbstractItemModel::modelReset, this, [this] { applyLayout(); });
+    connect(Model(), &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_deferGeometry = true; });
+    connect(Model(), &QAbstractItemModel::modelReset, this, [this] {
+        m_deferGeometry = false;
+        applyLayout();
+        flushGeometry();
+    });
     connect(Model(), &QAbstractItemModel::dataChanged, this,
             [this] { FireEvent(this, OnDataChanged, this); });
 }
@@ -148,6 +154,23 @@ QString TzbvDBGrid::ColumnTitle(int logicalColumn) const
     return field->DisplayLabel();
 }
 
+void TzbvDBGrid::updateGeometries()
+{
+    if (m_applying || m_deferGeometry) {
+        m_geometryPending = true;
+        return;
+    }
+    TDBGrid::updateGeometries();
+}
+
+void TzbvDBGrid::flushGeometry()
+{
+    if (!m_geometryPending)
+        return;
+    m_geometryPending = false;
+    updateGeometries();
+}
+
 void TzbvDBGrid::applyLayout()
 {
     if (m_applying)
@@ -180,6 +203,7 @@ void TzbvDBGrid::applyLayout()
         header->setSectionHidden(c, !m_selected.isEmpty() && !placed[c]);
     header->viewport()->update();
     m_applying = false;
+    flushGeometry();
 }
 
 void TzbvDBGrid::Loaded()

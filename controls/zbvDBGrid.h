@@ -91,9 +91,12 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
+    void updateGeometries() override;
 
 private:
     void applyLayout();
+    /// Works out the geometry an update asked for while it was deferred.
+    void flushGeometry();
     void restoreHintAfterVersionMessage();
 
     bool fPropertyLoadedHasRun = false;
@@ -115,4 +118,8 @@ private:
     QStringList m_selected;
     bool m_loaded = false;
     bool m_applying = false;
+    /// While the model resets and the layout is put back, the view's geometry (and the
+    /// header's size, measured from every title) is worked out once at the end, not per column.
+    bool m_deferGeometry = false;
+    bool m_geometryPending = false;
 };

@@ -778,7 +778,9 @@ void TLiteQuery::sqlLinesChanged()
         m_sql.SetTrailingLineBreak(trailing);
         m_settingLines = false;
     }
-    releaseStatements();
+    // The same text set again (a search that did not change) keeps the prepared statement.
+    if (GetCommandText() != preparedText())
+        releaseStatements();
     RefreshParams(GetCommandText());
     for (int i = 0; i < Params().Count(); ++i)
         if (Params()[i].DataType() == ftUnknown)

@@ -329,6 +329,13 @@ void StatementTransaction::commit()
         m_own->commit();
 }
 
+void TSQLConnection::ReleaseIdleStatements(TCustomSQLDataSet *Except)
+{
+    for (TCustomSQLDataSet *ds : m_dataSets)
+        if (ds != Except)
+            ds->releaseIdleStatement();
+}
+
 void TSQLConnection::RegisterDataSet(TCustomSQLDataSet *dataSet)
 {
     if (std::find(m_dataSets.begin(), m_dataSets.end(), dataSet) == m_dataSets.end())

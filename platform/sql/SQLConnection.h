@@ -239,6 +239,9 @@ public:
     fb::TransactionOptions TransactionOptionsFor(TTransIsolationLevel level) const;
     bool TrimFixedChar() const;
     void RegisterDataSet(TCustomSQLDataSet *dataSet);
+    /// Drops the statements the closed datasets keep prepared (except Except's), so that
+    /// metadata they use can change.
+    void ReleaseIdleStatements(TCustomSQLDataSet *Except = nullptr);
     void UnregisterDataSet(TCustomSQLDataSet *dataSet);
     void CheckConnected();
 

@@ -193,6 +193,15 @@ void TCustomSQLDataSet::releaseStatements()
     m_preparedSql.clear();
 }
 
+void TCustomSQLDataSet::releaseIdleStatement()
+{
+    if (!m_cursorOpen && !m_prepared) {
+        m_statement.reset();
+        m_psStatements.clear();
+        m_preparedSql.clear();
+    }
+}
+
 void TCustomSQLDataSet::prepareStatement(fb::Transaction &transaction)
 {
     const QString text = GetCommandText();
@@ -334,9 +343,6 @@ void TCustomSQLDataSet::InternalInitFieldDefs()
     StatementTransaction t(*checkConnection(), true);
     prepareStatement(*t);
     describeFields();
-    // A statement prepared in a transaction of its own cannot outlive it.
-    if (t.isImplicit() && !m_prepared)
-        m_statement.reset();
     t.commit();
 }
 
@@ -421,10 +427,8 @@ void TCustomSQLDataSet::InternalClose()
         m_ownTransaction.reset();
     }
     m_cursorTransaction = nullptr;
-    if (!m_prepared) {
-        m_statement.reset();
-        m_preparedSql.clear();
-    }
+    // The statement stays prepared for the next open of the same text (a window reopens its
+    // datasets for every record); a DDL statement on the connection releases it.
     m_values.clear();
     m_hasRow = false;
     m_atEnd = false;
@@ -564,6 +568,8 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect)
     TSQLConnection *c = checkConnection();
     StatementTransaction t(*c, false);
     if (ExecDirect && m_params.Count() == 0) {
+        // The text may change metadata, which statements kept prepared would hold in use.
+        c->ReleaseIdleStatements();
         try {
             m_rowsAffected = int(c->Attachment().execute(*t, GetCommandText()));
             t.commit();
@@ -573,6 +579,9 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect)
         return m_rowsAffected;
     }
     prepareStatement(*t);
+    const bool ddl = m_statement->type() == fb::StatementType::Ddl;
+    if (ddl)
+        c->ReleaseIdleStatements(this);
     bindParams();
     try {
         m_rowsAffected = int(m_statement->execute());
@@ -604,7 +613,7 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect)
         }
         TDBXError::Raise(e);
     }
-    if (!m_prepared) {
+    if (ddl && !m_prepared) {
         m_statement.reset();
         m_preparedSql.clear();
     }
@@ -669,7 +678,9 @@ TSQLQuery::TSQLQuery(QObject *AOwner) : TCustomSQLDataSet(AOwner)
 void TSQLQuery::sqlChanged()
 {
     Close();
-    releaseStatements();
+    // Setting the same text again (a search that did not change) keeps the prepared statement.
+    if (GetCommandText() != preparedText())
+        releaseStatements();
     RefreshParams(m_sql.Text());
 }
 

@@ -100,6 +100,11 @@ protected:
     void RefreshParams(const QString &text);
     /// Drops the prepared statements (the command or the connection changed).
     void releaseStatements();
+    /// Drops the statement kept from the last open or execution unless the dataset is open or
+    /// explicitly prepared.
+    void releaseIdleStatement();
+    /// The text of the statement kept prepared (empty when none).
+    const QString &preparedText() const { return m_preparedSql; }
 
     void InternalOpen() override;
     void InternalClose() override;
