@@ -24,6 +24,7 @@ private slots:
     void fieldTypesAndOrigins();
     void parametersByNameAndOrder();
     void unidirectionalMoves();
+    void keptStatementsYieldToDdl();
     void cursorEndsWithItsTransaction();
     void scopeJoinsAndOnlyOutermostCommits();
     void scopeRollsBackUnlessCommitted();
@@ -348,6 +349,36 @@ void TestSqlConnection::unidirectionalMoves()
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Last());
     QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Edit());
     QVERIFY(!q.CanModify());
+}
+
+void TestSqlConnection::keptStatementsYieldToDdl()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    TSQLQuery ddl;
+    ddl.SetSQLConnection(&c);
+    ddl.SQL().SetText(QStringLiteral("create table KEPT (K integer)"));
+    ddl.ExecSQL();
+    ddl.SQL().SetText(QStringLiteral("insert into KEPT values (1)"));
+    ddl.ExecSQL();
+
+    // Closed and opened again on the same text, the query still sees what changed meanwhile.
+    TSQLQuery q;
+    q.SetSQLConnection(&c);
+    q.SQL().SetText(QStringLiteral("select count(*) from KEPT"));
+    q.Open();
+    QCOMPARE(q.Fields()[0]->AsInteger(), 1);
+    q.Close();
+    ddl.ExecSQL();
+    q.SQL().SetText(QStringLiteral("select count(*) from KEPT"));
+    q.Open();
+    QCOMPARE(q.Fields()[0]->AsInteger(), 2);
+    q.Close();
+
+    // The statements kept for the next open must not hold the table in use.
+    ddl.SQL().SetText(QStringLiteral("drop table KEPT"));
+    ddl.ExecSQL();
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, q.Open());
 }
 
 void TestSqlConnection::cursorEndsWithItsTransaction()
