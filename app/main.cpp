@@ -75,6 +75,7 @@ int main(int argc, char *argv[])
     InstallProgramMainWindowServices();
     RegisterDuesDataModule();
     InstallMemberDuesServices();
+    InstallReceiptServices();
     InstallMemberActivityServices();
     RegisterNewMemberEnterForm();
     InstallMailServices();

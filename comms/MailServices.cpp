@@ -6,6 +6,7 @@
 #include "framework/core/ChoiceServices.h"
 #include "framework/core/MainOptionServices.h"
 #include "shell/CustMAIN.h"
+#include "shell/core/ReportMail.h"
 
 #include <memory>
 
@@ -41,6 +42,11 @@ void InstallMailServices()
                                       });
                               });
     SetEmailReportFormFactory([] { return TForm::Create<TzbvEmailForm>(nullptr); });
+    SetReportMailer([](const TReportMail &m) {
+        EmailReport(m.Recipients, m.Sender, m.Subject, m.Body, m.CC, m.BCC, m.Attachments,
+                    m.AllowUserEdit, m.HTMLFormat, m.ReplyToName, m.ReplyToEmail, m.BCCMode,
+                    m.EmailMethod);
+    });
     framework::SetChoiceSendEmail([](const QString &To, const QString &From, bool BccMode,
                                      const framework::TRosterMailStatus &OnStatus) {
         std::unique_ptr<TzbvEmailForm> form(TForm::Create<TzbvEmailForm>(nullptr));

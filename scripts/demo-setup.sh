@@ -16,6 +16,9 @@ if [ ! -f "$demo" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$version" ]; then
     "$build_dir/tools/thdb" create "$demo" --demo
     echo "$version" > "$stamp"
 fi
+# The program's report templates go to the demo office's standard report folder, fresh each time.
+mkdir -p "$demo_dir/office/reports/standard"
+cp dues/reports/*.rtm "$demo_dir/office/reports/standard/"
 # The embedded engine trusts the user name, so the database administrator stands in for the
 # technical account and its password is not checked.
 site="$demo_dir/site"

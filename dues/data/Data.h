@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TDataSet;
 class TDataSource;
@@ -22,6 +23,19 @@ class TzbvDatabase;
 class TzbvSQLWriterDataset;
 class TzbvStoredProc;
 class TField;
+class IReportPackReport;
+
+/// Texts of the receipts, byte for byte.
+namespace receipt_messages {
+inline const QString SReceiptTemplate = QStringLiteral("KrqReceipt.rtm");
+inline const QString SWaiverReceiptTemplate = QStringLiteral("KrqWaiverReceipt.rtm");
+inline const QString SReceiptJobType = QStringLiteral("Individual Receipts");
+inline const QString SReceiptFile = QStringLiteral("Receipt.pdf");
+inline const QString SReceiptSubject = QStringLiteral("Krq Payment Receipt");
+inline const QString SReceiptBody = QStringLiteral("Please see the attached payment receipt");
+inline const QString SWaiverSubject = QStringLiteral("Dues Waiver E-Receipt");
+inline const QString SWaiverBody = QStringLiteral("Please see the attached dues waiver receipt");
+} // namespace receipt_messages
 
 /// Messages of the module, byte for byte.
 namespace data_messages {
@@ -241,15 +255,22 @@ public:
     void UpdateMasterCharge(int MasterTableID, int PTID, Currency NewAmount);
 
     // ---- receipts
-    /// Prints the payment receipt of a transaction, or e-mails it as a PDF file to EmailAddress.
+    /// Prints the payment receipt of a transaction ("KrqReceipt.rtm" of the standard report
+    /// folder) on the printer routed for "Individual Receipts", or e-mails it as a PDF file to
+    /// EmailAddress. The file lies in a private temporary folder that is removed afterwards.
+    /// Raises the report engine's error when the template cannot be loaded, and the e-mail's.
     void PrintThisReceipt(int TTID, bool DoEmail, const QString &EmailAddress);
-    /// Prints the receipt of a dues waiver charge, or e-mails it as a PDF file to EmailAddress.
+    /// The same for the receipt of a dues waiver charge ("KrqWaiverReceipt.rtm").
     void PrintThisWaiverReceipt(int CTID, bool DoEmail, const QString &EmailAddress);
-    /// Writes the loaded receipt to a PDF file.
+    /// Writes the loaded receipt to a PDF file through the PDF printer; the printer's
+    /// "ByPassSaveAs" switch is back at "0" afterwards, also when printing fails.
     void CreateOneRBPDFFile(const QString &TextFileName);
     /// Hands a message with an optional attachment to the e-mail form, from the user's address.
+    /// Failures are raised with "Error: Email failed due to: " in front.
     void SendEmail(const QString &AttachmentFilePath, const QString &RecipientName,
                    const QString &Subject, const QString &Body);
+    /// The report every receipt is printed with, made by the report pack on first use.
+    std::shared_ptr<IReportPackReport> ReceiptReport;
 
 protected:
     void FormCreate() override;
@@ -273,6 +294,10 @@ TDataForm *CentralDataForm();
 
 /// InDateTime in the user's port time, by the main window's port fields.
 TDateTime ConvertHQDateTimeToPortDateTime(TDateTime InDateTime);
+
+/// Fills the member window's receipt and e-mail slots from the central data module and installs
+/// the project's report pack, which prints the receipts. Called once at start-up.
+void InstallReceiptServices();
 
 /// Registers "TDataForm" with the form utility, so that the login makes this module, and
 /// hands the main window the module's user details at its first show. Called once at start-up.

@@ -1,0 +1,304 @@
+#include "shell/LayoutReportEngine.h"
+
+#include "data/core/NoBDE.h"
+#include "platform/core/Exception.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
+#include "platform/core/SysUtils.h"
+#include "shell/core/CustMAIN.h"
+#include "shell/core/ReportLauncher.h"
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace reportpack {
+
+using namespace layout_messages;
+
+namespace {
+
+inline const QString SPdfPrinterNoFile = QStringLiteral("The PDF printer has no output file.");
+inline const QString SPrinterMissing = QStringLiteral("The printer %1 is not available.");
+inline const QString SCannotPrint = QStringLiteral("The report could not be printed on %1.");
+inline const QString SNoOutputFile = QStringLiteral("No file name was given for the report.");
+inline const QString SDefaultDateFormat = QStringLiteral("mm/dd/yyyy");
+/// The receipt forms' page: letter paper with quarter-inch margins.
+constexpr double PageMarginMm = 6.35;
+const QString ReportFont = QStringLiteral("DejaVu Sans");
+
+bool isDateType(TFieldType type)
+{
+    return type == ftDate || type == ftDateTime || type == ftTimeStamp || type == ftOraTimeStamp ||
+           type == ftTimeStampOffset;
+}
+
+bool isNumberType(TFieldType type)
+{
+    switch (type) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+    case ftLargeint:
+    case ftAutoInc:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
+    case ftExtended:
+    case ftSingle:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString fieldText(TQuery *row, const QString &name, const QString &format)
+{
+    if (!row)
+        throw Exception(SUnknownField.arg(name));
+    TField *field = row->FindField(name);
+    if (!field)
+        throw Exception(SUnknownField.arg(name));
+    if (row->IsEmpty() || field->IsNull())
+        return QString();
+    const TFieldType type = field->DataType();
+    if (isDateType(type))
+        return FormatDateTime(format.isEmpty() ? SDefaultDateFormat : format, field->AsDateTime());
+    if (isNumberType(type) && !format.isEmpty())
+        return type == ftFloat || type == ftExtended || type == ftSingle
+                   ? FormatFloat(format, field->AsFloat())
+                   : FormatFloat(format, field->AsCurrency());
+    // CHAR columns come padded with blanks.
+    QString text = field->AsString();
+    while (text.endsWith(QLatin1Char(' ')))
+        text.chop(1);
+    return text;
+}
+
+/// The template's items with their tokens filled from the row.
+QList<LayoutItem> resolvedItems(const LayoutTemplate &layout, TQuery *row)
+{
+    QList<LayoutItem> items = layout.items;
+    for (LayoutItem &item : items) {
+        if (item.kind == LayoutItem::Text)
+            item.text =
+                fillLayoutText(item.text, [row](const QString &name, const QString &format) {
+                    return fieldText(row, name, format);
+                });
+    }
+    return items;
+}
+
+void setUpPage(QPagedPaintDevice &device)
+{
+    device.setPageSize(QPageSize(QPageSize::Letter));
+    device.setPageMargins(QMarginsF(PageMarginMm, PageMarginMm, PageMarginMm, PageMarginMm),
+                          QPageLayout::Millimeter);
+}
+
+void render(QPagedPaintDevice &device, const QList<LayoutItem> &items, const QString &where)
+{
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw Exception(SCannotPrint.arg(where));
+    const double dotsPerMm = device.logicalDpiX() / 25.4;
+    for (const LayoutItem &item : items) {
+        if (item.kind == LayoutItem::Line) {
+            painter.setPen(QPen(Qt::black, 0.3 * dotsPerMm));
+            painter.drawLine(QPointF(item.x * dotsPerMm, item.y * dotsPerMm),
+                             QPointF(item.x2 * dotsPerMm, item.y2 * dotsPerMm));
+            continue;
+        }
+        QFont font(ReportFont);
+        font.setPointSizeF(item.pointSize);
+        font.setBold(item.bold);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        double x = item.x * dotsPerMm;
+        if (item.alignRight)
+            x -= QFontMetricsF(font, &device).horizontalAdvance(item.text);
+        painter.drawText(QPointF(x, item.y * dotsPerMm), item.text);
+    }
+    painter.end();
+}
+
+void bindParameter(TQuery &query, const LayoutParameter &parameter, const QString &value)
+{
+    TParam &param = query.ParamByName(parameter.name);
+    if (value.isNull()) {
+        param.Clear();
+        return;
+    }
+    switch (parameter.type) {
+    case LayoutParameterType::Integer:
+        param.SetAsInteger(value.toInt());
+        break;
+    case LayoutParameterType::Date:
+        param.SetAsDate(TDateTime::fromDate(QDate::fromString(value, Qt::ISODate)));
+        break;
+    case LayoutParameterType::String:
+        param.SetAsString(value);
+        break;
+    }
+}
+
+} // namespace
+
+void LayoutReport::NewTemplate()
+{
+    m_template.reset();
+    m_templateText.clear();
+    m_parameters.clear();
+}
+
+void LayoutReport::LoadTemplate()
+{
+    NewTemplate();
+    m_template = loadLayoutTemplate(m_templateFile);
+    QFile file(m_templateFile);
+    if (file.open(QIODevice::ReadOnly))
+        m_templateText = QString::fromUtf8(file.readAll());
+}
+
+void LayoutReport::SaveToFile(const QString &FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(m_templateText.toUtf8()) < 0)
+        throw Exception(file.errorString());
+}
+
+void LayoutReport::SetParameter(const QString &Name, const QString &Value)
+{
+    const LayoutParameter *parameter = m_template ? m_template->parameter(Name) : nullptr;
+    if (!parameter)
+        throw Exception(SUnknownParameter.arg(Name));
+    m_parameters.insert(parameter->name, Value);
+}
+
+void LayoutReport::renderPage(QPagedPaintDevice &device, TQuery *row) const
+{
+    render(device, resolvedItems(*m_template, row), m_device);
+}
+
+void LayoutReport::Print()
+{
+    if (!m_template)
+        throw Exception(SNoTemplate);
+    std::unique_ptr<TQuery> query;
+    if (!m_template->sql.isEmpty()) {
+        query = std::make_unique<TQuery>();
+        query->SetDatabaseName(reportlauncher::ReportDatabaseName);
+        query->SQL().SetText(m_template->sql);
+        for (const LayoutParameter &parameter : m_template->parameters)
+            bindParameter(*query, parameter, m_parameters.value(parameter.name));
+        query->Open();
+    }
+    const th::ScopeGuard close([&query] {
+        if (query)
+            query->Close();
+    });
+    if (m_device.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0)
+        printToPdf(m_textFile, query.get());
+    else if (m_device.compare(QLatin1String("Printer"), Qt::CaseInsensitive) == 0)
+        printToPrinter(query.get());
+    else if (m_device.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0)
+        printToScreen(query.get());
+    else
+        throw Exception(custmain::SFeatureNotEnabled);
+}
+
+void LayoutReport::printToPdf(const QString &fileName, TQuery *row) const
+{
+    if (fileName.isEmpty())
+        throw Exception(SNoOutputFile);
+    const QList<LayoutItem> items = resolvedItems(*m_template, row);
+    QPdfWriter writer(fileName);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("Tallyhall"));
+    setUpPage(writer);
+    render(writer, items, fileName);
+}
+
+void LayoutReport::printToPrinter(TQuery *row)
+{
+    if (m_printer.compare(reportlauncher::TallyhallPdfPrinter, Qt::CaseInsensitive) == 0) {
+        // The PDF printer driver writes where the switch says, without asking.
+        TRegistry registry;
+        registry.OpenKey(reportlauncher::TallyhallPdfKey, true);
+        const QString target = registry.ReadString(reportlauncher::OutputFileValue);
+        if (registry.ReadString(reportlauncher::ByPassSaveAsValue) != QLatin1String("1") ||
+            target.isEmpty())
+            throw Exception(SPdfPrinterNoFile);
+        printToPdf(target, row);
+        return;
+    }
+    const QList<LayoutItem> items = resolvedItems(*m_template, row);
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_printer.isEmpty())
+        printer.setPrinterName(m_printer);
+    if (!printer.isValid())
+        throw Exception(SPrinterMissing.arg(m_printer));
+    printer.setFontEmbeddingEnabled(true);
+    setUpPage(printer);
+    if (m_showPrintDialog) {
+        QPrintDialog dialog(&printer);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+    }
+    render(printer, items, printer.printerName());
+}
+
+void LayoutReport::printToScreen(TQuery *row) const
+{
+    const QList<LayoutItem> items = resolvedItems(*m_template, row);
+    auto *preview = new QPrintPreviewDialog();
+    preview->setAttribute(Qt::WA_DeleteOnClose);
+    preview->setWindowTitle(m_templateFile);
+    QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,
+                     [items](QPrinter *printer) {
+                         setUpPage(*printer);
+                         try {
+                             render(*printer, items, printer->printerName());
+                         } catch (const Exception &) {
+                             // The preview stays empty; nothing may leave the event loop.
+                         }
+                     });
+    preview->showMaximized();
+}
+
+std::shared_ptr<IReportPackReport> LayoutReportEngine::CreateReport()
+{
+    return std::make_shared<LayoutReport>();
+}
+
+void LayoutReportEngine::OpenDesigner(const TRBDesignRequest &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+void LayoutReportEngine::PrintArchive(const QString &, const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+IRBSQL *LayoutReportEngine::PipelineSQL(QObject *, const QString &)
+{
+    return nullptr;
+}
+
+} // namespace reportpack
+
+void InstallLayoutReportEngine()
+{
+    static reportpack::LayoutReportEngine engine;
+    SetReportPackEngine(&engine);
+}

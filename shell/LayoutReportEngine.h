@@ -1,0 +1,82 @@
+#pragma once
+
+// The project's report pack: it loads layout templates (shell/core/LayoutTemplate.h), runs their
+// query on the report database with the parameters set, and prints the first row's page to a
+// PDF file (fonts embedded), to a printer, or to a preview on the screen. The printer named
+// "TallyhallPDF" stands for the PDF printer driver: it writes the file named under the settings
+// group "Software\TallyhallPDF" while "ByPassSaveAs" is "1".
+
+#include "shell/core/LayoutTemplate.h"
+#include "shell/core/ReportServices.h"
+
+#include <QHash>
+#include <optional>
+
+class QPagedPaintDevice;
+class TQuery;
+
+namespace reportpack {
+
+/// One report of the layout engine.
+class LayoutReport : public IReportPackReport
+{
+public:
+    QString TemplateFileName() const override { return m_templateFile; }
+    void SetTemplateFileName(const QString &FileName) override { m_templateFile = FileName; }
+    void NewTemplate() override;
+    /// Raises layout_messages::SCannotLoad when the file cannot be read as a layout; the
+    /// report then has no template.
+    void LoadTemplate() override;
+    void SetPrinterName(const QString &PrinterName) override { m_printer = PrinterName; }
+    QString PrinterName() const override { return m_printer; }
+    void SetPrinterPort(const QString &Port) override { m_port = Port; }
+    void SetShowPrintDialog(bool Value) override { m_showPrintDialog = Value; }
+    void SetDeviceType(const QString &Device) override { m_device = Device; }
+    QString DeviceType() const override { return m_device; }
+    void SetAllowPrintToFile(bool) override {}
+    void SetAllowPrintToArchive(bool) override {}
+    void SetTextFileName(const QString &FileName) override { m_textFile = FileName; }
+    void SetTextFileType(const QString &) override {}
+    void SetStandardPreview() override {}
+    void CreateRBAutoHeader() override {}
+    /// Runs the query and prints on the device: "PDF" (the text file), "Printer" or "Screen";
+    /// other devices raise "Feature not enabled".
+    void Print() override;
+    bool Modified() const override { return false; }
+    void SetModified(bool) override {}
+    void SaveToFile(const QString &FileName) override;
+    IRBSQL *FirstQueryViewSQL() override { return nullptr; }
+    /// Raises layout_messages::SUnknownParameter for a name the template does not declare.
+    void SetParameter(const QString &Name, const QString &Value) override;
+
+    /// Draws the page of the query's current row on a device (in millimetres inside the
+    /// margins).
+    void renderPage(QPagedPaintDevice &device, TQuery *row) const;
+
+private:
+    void printToPdf(const QString &fileName, TQuery *row) const;
+    void printToPrinter(TQuery *row);
+    void printToScreen(TQuery *row) const;
+
+    QString m_templateFile, m_printer, m_port, m_textFile;
+    QString m_device = QStringLiteral("Screen");
+    bool m_showPrintDialog = false;
+    std::optional<LayoutTemplate> m_template;
+    QString m_templateText;
+    QHash<QString, QString> m_parameters;
+};
+
+/// Makes layout reports; the designer and archives are not made.
+class LayoutReportEngine : public IReportPackEngine
+{
+public:
+    std::shared_ptr<IReportPackReport> CreateReport() override;
+    void OpenDesigner(const TRBDesignRequest &Request) override;
+    void PrintArchive(const QString &ArchiveFile, const QString &Device) override;
+    IRBSQL *PipelineSQL(QObject *Owner, const QString &PipelineName) override;
+};
+
+} // namespace reportpack
+
+/// Installs the layout engine as the program's report pack. Called once at start-up.
+void InstallLayoutReportEngine();
