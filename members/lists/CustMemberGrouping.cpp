@@ -161,7 +161,7 @@ TCustMemberGroupForm::TCustMemberGroupForm(QWidget *AOwner) : TScaledForm(AOwner
     MemberSearchLookup->SetCaption(memberselection_messages::SSearchCaption);
     MemberSearchLookup->SetDataBaseName(Genutil::MainDatabaseName);
     MemberSearchLookup->SetSearchFormType(sfMember);
-    MemberSearchLookup->SetSearchAction(saNone);
+    MemberSearchLookup->SetSearchAction(saDoNothing);
     MemberSearchLookup->SetShowStyleChoice(true);
     MemberSearchLookup->OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *Result) {
         if (TField *key = Result ? Result->FindField(SKey) : nullptr)

@@ -122,7 +122,7 @@ TCustMemberSelectionDlg::TCustMemberSelectionDlg(QWidget *AOwner) : TScaledForm(
     MemberSearchLookup->SetCaption(msg::SSearchCaption);
     MemberSearchLookup->SetDataBaseName(Genutil::MainDatabaseName);
     MemberSearchLookup->SetSearchFormType(sfMember);
-    MemberSearchLookup->SetSearchAction(saNone);
+    MemberSearchLookup->SetSearchAction(saDoNothing);
     MemberSearchLookup->SetShowStyleChoice(true);
     MemberSearchLookup->OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *Result) {
         if (TField *key = Result ? Result->FindField(SKey) : nullptr)
@@ -359,6 +359,6 @@ bool TCustMemberSelectionDlg::ImportFile(const QString &FileName)
 
 void TCustMemberSelectionDlg::LabelsButtonClick(TObject *)
 {
-    if (auto run = GetMemberStyleMainServices().RunIndLabel)
+    if (auto run = framework::GetMemberStyleMainServices().RunIndLabel)
         run(MemberCDS);
 }

@@ -5,6 +5,7 @@
 #include "framework/core/GenutilSql.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "members/lists/core/MemberListRules.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
