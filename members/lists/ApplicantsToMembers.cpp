@@ -18,7 +18,7 @@ namespace tmsg = members::lists::membertools_messages;
 namespace {
 
 /// A date as users type it in import files; an invalid date for other text.
-QDate importedDate(const QString &Text)
+QDate appsImportedDate(const QString &Text)
 {
     for (const char *format : {"yyyy-MM-dd", "M/d/yyyy", "MM/dd/yyyy", "M/d/yy"}) {
         const QDate date = QDate::fromString(Text.trimmed(), QString::fromLatin1(format));
@@ -28,7 +28,7 @@ QDate importedDate(const QString &Text)
     return {};
 }
 
-QString currentUser()
+QString appsCurrentUser()
 {
     auto *database = qobject_cast<TzbvDatabase *>(Session.FindDatabase(Genutil::MainDatabaseName));
     return database ? database->GetCurrentUserID() : QString();
@@ -76,7 +76,7 @@ void TAppsToMembersDlg::MemberPicked(int MTID)
 
 void TAppsToMembersDlg::AfterMemberImported(const QStringList &Fields)
 {
-    const QDate effective = importedDate(Fields.value(1));
+    const QDate effective = appsImportedDate(Fields.value(1));
     const QString comment = Fields.value(2);
     if (!effective.isValid() && comment.isEmpty())
         return;
@@ -101,7 +101,7 @@ int TAppsToMembersDlg::MakeMembersButtonClick(TObject *)
         row.Division = MemberCDS->FieldByName(QStringLiteral("MEMBER_DIVISION_CODE"))->AsString();
         rows << row;
     }
-    const int count = MakeApplicantsMembers(rows, currentUser(), Date());
+    const int count = MakeApplicantsMembers(rows, appsCurrentUser(), Date());
     // Written together, so the rows leave the list together.
     MemberCDS->EmptyDataSet();
     ShowMessage(QString::number(count) + tmsg::SApplicantsNowMembers);

@@ -29,13 +29,13 @@ using Genutil::TSQLParamValues;
 
 namespace {
 
-const QString SKey = QStringLiteral("MEMBER_TABLE_ID");
-const QString SFeatureNotEnabled = QStringLiteral("Feature not enabled");
-const QString SInsertGroup =
+const QString SGroupKey = QStringLiteral("MEMBER_TABLE_ID");
+const QString SGroupFeatureNotEnabled = QStringLiteral("Feature not enabled");
+const QString SGroupInsertGroup =
     QStringLiteral("insert into CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) values (:CODE, :DESCR)");
-const QString SInsertMember = QStringLiteral(
+const QString SGroupInsertMember = QStringLiteral(
     "insert into MEMBER_CODE (MEMBER_TABLE_ID, CATEGORY_CODE) values (:MTID, :CODE)");
-const QString SDeleteMember = QStringLiteral(
+const QString SGroupDeleteMember = QStringLiteral(
     "delete from MEMBER_CODE where MEMBER_TABLE_ID = :MTID and CATEGORY_CODE = :CODE");
 
 std::function<void(const TGroupReportRequest &)> &groupReportWizard()
@@ -44,12 +44,12 @@ std::function<void(const TGroupReportRequest &)> &groupReportWizard()
     return show;
 }
 
-QString optionText(const QString &name)
+QString groupOptionText(const QString &name)
 {
     return OptionExists(name) ? GlobalOptionByName(name)->AsString() : QString();
 }
 
-QString value(TDataSet *DataSet, const char *Name)
+QString groupValue(TDataSet *DataSet, const char *Name)
 {
     TField *f = DataSet->FindField(QString::fromLatin1(Name));
     return f ? f->AsString() : QString();
@@ -65,7 +65,7 @@ TButton *groupButton(QWidget *parent, const char *name, const QString &caption, 
 }
 
 /// One write made permanent at once (joining a transaction the caller holds).
-void commitStatement(const QString &sql, const TSQLParamValues &params)
+void groupCommitStatement(const QString &sql, const TSQLParamValues &params)
 {
     Genutil::CommitThisGenericSQLStatement(sql, params,
                                            Session.FindDatabase(Genutil::MainDatabaseName));
@@ -164,7 +164,7 @@ TCustMemberGroupForm::TCustMemberGroupForm(QWidget *AOwner) : TScaledForm(AOwner
     MemberSearchLookup->SetSearchAction(saDoNothing);
     MemberSearchLookup->SetShowStyleChoice(true);
     MemberSearchLookup->OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *Result) {
-        if (TField *key = Result ? Result->FindField(SKey) : nullptr)
+        if (TField *key = Result ? Result->FindField(SGroupKey) : nullptr)
             MemberPicked(key->AsInteger());
     };
 }
@@ -181,13 +181,14 @@ void TCustMemberGroupForm::FormShow()
 
 QString TCustMemberGroupForm::GroupCode() const
 {
-    return GroupingSDS->Active() && !GroupingSDS->IsEmpty() ? value(GroupingSDS, "CATEGORY_CODE")
-                                                            : QString();
+    return GroupingSDS->Active() && !GroupingSDS->IsEmpty()
+               ? groupValue(GroupingSDS, "CATEGORY_CODE")
+               : QString();
 }
 
 QString TCustMemberGroupForm::GroupDescription() const
 {
-    return GroupingSDS->Active() && !GroupingSDS->IsEmpty() ? value(GroupingSDS, "DESCRIPTION")
+    return GroupingSDS->Active() && !GroupingSDS->IsEmpty() ? groupValue(GroupingSDS, "DESCRIPTION")
                                                             : QString();
 }
 
@@ -212,8 +213,8 @@ void TCustMemberGroupForm::AddGroupButtonClick(TObject *)
     if (!Prompts().inputQuery(Caption(), QStringLiteral("Description"), description))
         return;
     code = code.trimmed().toUpper();
-    commitStatement(SInsertGroup, {{QStringLiteral("CODE"), Variant(code)},
-                                   {QStringLiteral("DESCR"), Variant(description)}});
+    groupCommitStatement(SGroupInsertGroup, {{QStringLiteral("CODE"), Variant(code)},
+                                             {QStringLiteral("DESCR"), Variant(description)}});
     RefreshGroups(code);
 }
 
@@ -251,8 +252,8 @@ void TCustMemberGroupForm::MemberPicked(int MTID)
         ShowMessage(gmsg::SAlreadySelected);
         return;
     }
-    commitStatement(SInsertMember, {{QStringLiteral("MTID"), Variant(MTID)},
-                                    {QStringLiteral("CODE"), Variant(code)}});
+    groupCommitStatement(SGroupInsertMember, {{QStringLiteral("MTID"), Variant(MTID)},
+                                              {QStringLiteral("CODE"), Variant(code)}});
     RefreshGroups(code);
     MemberGroupSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(MTID));
 }
@@ -266,9 +267,10 @@ void TCustMemberGroupForm::RemoveMemberButtonClick(TObject *)
                                               fGroupTerm, code),
                    mtConfirmation, mbYesNo) != mrYes)
         return;
-    commitStatement(SDeleteMember, {{QStringLiteral("MTID"),
-                                     Variant(value(MemberGroupSDS, "MEMBER_TABLE_ID").toInt())},
-                                    {QStringLiteral("CODE"), Variant(code)}});
+    groupCommitStatement(
+        SGroupDeleteMember,
+        {{QStringLiteral("MTID"), Variant(groupValue(MemberGroupSDS, "MEMBER_TABLE_ID").toInt())},
+         {QStringLiteral("CODE"), Variant(code)}});
     RefreshGroups(code);
 }
 
@@ -279,8 +281,8 @@ void TCustMemberGroupForm::ClearListButtonClick(TObject *)
     const QString code = GroupCode();
     if (MessageDlg(gmsg::ClearListQuestion(fGroupTerm, code), mtConfirmation, mbYesNo) != mrYes)
         return;
-    commitStatement(memberlists_sql::SDeleteGroupMembers,
-                    {{QStringLiteral("CATEGORY_CODE"), Variant(code)}});
+    groupCommitStatement(memberlists_sql::SDeleteGroupMembers,
+                         {{QStringLiteral("CATEGORY_CODE"), Variant(code)}});
     RefreshGroups(code);
 }
 
@@ -290,12 +292,12 @@ void TCustMemberGroupForm::MemberButtonClick(TObject *)
         return;
     const TFormType type = FindFormType(QStringLiteral("TMemberForm"));
     if (!type) {
-        ShowMessage(SFeatureNotEnabled);
+        ShowMessage(SGroupFeatureNotEnabled);
         return;
     }
     if (TForm *form = TFormUtility::ShowForm(type))
         QMetaObject::invokeMethod(form, "GetMemberRecord",
-                                  Q_ARG(QString, value(MemberGroupSDS, "MEMBER_TABLE_ID")));
+                                  Q_ARG(QString, groupValue(MemberGroupSDS, "MEMBER_TABLE_ID")));
 }
 
 void TCustMemberGroupForm::OneLabelButtonClick(TObject *)
@@ -304,18 +306,19 @@ void TCustMemberGroupForm::OneLabelButtonClick(TObject *)
         return;
     TDataSet *m = MemberGroupSDS;
     CreateAddressLabel(nullptr,
-                       value(m, "FIRST_NAME") + QLatin1Char(' ') + value(m, "LAST_NAME") +
-                           QLatin1Char(' ') + value(m, "NAME_SUFFIX"),
-                       value(m, "ADDRESS_1"), value(m, "ADDRESS_2"),
-                       value(m, "CITY") + QLatin1Char(' ') + value(m, "STATE") + QLatin1Char(' ') +
-                           Genutil::FormatZipCode(value(m, "ZIP"), value(m, "PLUS_4")),
+                       groupValue(m, "FIRST_NAME") + QLatin1Char(' ') + groupValue(m, "LAST_NAME") +
+                           QLatin1Char(' ') + groupValue(m, "NAME_SUFFIX"),
+                       groupValue(m, "ADDRESS_1"), groupValue(m, "ADDRESS_2"),
+                       groupValue(m, "CITY") + QLatin1Char(' ') + groupValue(m, "STATE") +
+                           QLatin1Char(' ') +
+                           Genutil::FormatZipCode(groupValue(m, "ZIP"), groupValue(m, "PLUS_4")),
                        false, QString(), QString(), QStringLiteral("Individual Labels"), false,
                        QStringLiteral("Times"), 12, false);
 }
 
 QString TCustMemberGroupForm::GetLabelReportName() const
 {
-    return optionText(QStringLiteral("MemberLabelReport") + GetLabelSuffix());
+    return groupOptionText(QStringLiteral("MemberLabelReport") + GetLabelSuffix());
 }
 
 QString TCustMemberGroupForm::GetLabelSuffix() const
@@ -346,7 +349,7 @@ void TCustMemberGroupForm::SetTitleOnListReport(TGroupReportRequest &Request) co
         {QStringLiteral("PeriodLabel"),
          QStringLiteral("Period: ") + period.toDate().toString(QStringLiteral("MM/yy"))},
         {QStringLiteral("LocalLabel"),
-         QStringLiteral("Local: ") + optionText(QStringLiteral("LocalNumber"))}};
+         QStringLiteral("Local: ") + groupOptionText(QStringLiteral("LocalNumber"))}};
 }
 
 void TCustMemberGroupForm::LabelsButtonClick(TObject *)
@@ -356,7 +359,7 @@ void TCustMemberGroupForm::LabelsButtonClick(TObject *)
     request.FileName = GetLabelReportName();
     SetGroupFilterOnLabelReport(request);
     if (!groupReportWizard())
-        throw Exception(SFeatureNotEnabled);
+        throw Exception(SGroupFeatureNotEnabled);
     groupReportWizard()(request);
 }
 
@@ -368,6 +371,6 @@ void TCustMemberGroupForm::ReportButtonClick(TObject *)
     SetGroupFilterOnLabelReport(request);
     SetTitleOnListReport(request);
     if (!groupReportWizard())
-        throw Exception(SFeatureNotEnabled);
+        throw Exception(SGroupFeatureNotEnabled);
     groupReportWizard()(request);
 }

@@ -28,7 +28,7 @@ namespace msg = members::lists::memberselection_messages;
 
 namespace {
 
-const QString SKey = QStringLiteral("MEMBER_TABLE_ID");
+const QString SSelectionKey = QStringLiteral("MEMBER_TABLE_ID");
 
 TButton *selectionButton(QWidget *parent, const char *name, const QString &caption, int left,
                          TNotifyEvent onClick)
@@ -41,13 +41,13 @@ TButton *selectionButton(QWidget *parent, const char *name, const QString &capti
     return b;
 }
 
-QString text(TDataSet *DataSet, const QString &Name)
+QString selectionText(TDataSet *DataSet, const QString &Name)
 {
     TField *f = DataSet ? DataSet->FindField(Name) : nullptr;
     return f ? f->AsString() : QString();
 }
 
-void setText(TDataSet *DataSet, const QString &Name, const QString &Value)
+void selectionSetText(TDataSet *DataSet, const QString &Name, const QString &Value)
 {
     if (TField *f = DataSet->FindField(Name))
         f->SetAsString(Value);
@@ -125,7 +125,7 @@ TCustMemberSelectionDlg::TCustMemberSelectionDlg(QWidget *AOwner) : TScaledForm(
     MemberSearchLookup->SetSearchAction(saDoNothing);
     MemberSearchLookup->SetShowStyleChoice(true);
     MemberSearchLookup->OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *Result) {
-        if (TField *key = Result ? Result->FindField(SKey) : nullptr)
+        if (TField *key = Result ? Result->FindField(SSelectionKey) : nullptr)
             MemberPicked(key->AsInteger());
     };
 }
@@ -146,7 +146,7 @@ void TCustMemberSelectionDlg::DefineListFields()
 {
     MemberCDS->FieldDefs().Add(QStringLiteral("MEMBER_ID"), ftString, 11);
     MemberCDS->FieldDefs().Add(QStringLiteral("FullName"), ftString, 87);
-    MemberCDS->FieldDefs().Add(SKey, ftInteger);
+    MemberCDS->FieldDefs().Add(SSelectionKey, ftInteger);
     MemberCDS->FieldDefs().Add(QStringLiteral("LAST_NAME"), ftString, 50);
     MemberCDS->FieldDefs().Add(QStringLiteral("FIRST_NAME"), ftString, 35);
     MemberCDS->FieldDefs().Add(QStringLiteral("MI"), ftString, 2);
@@ -175,9 +175,9 @@ void TCustMemberSelectionDlg::RefreshLookupQuery(const QString &ID, int MTID)
          !MemberLookupQuery->Params().FindParam(QStringLiteral("ThisEncryptedID"))))
         throw Exception(msg::SNotUpgradedEncrypted);
     if (MemberLookedUp()) {
-        if (MTID != 0 && MemberLookupQuery->FieldByName(SKey)->AsInteger() == MTID)
+        if (MTID != 0 && MemberLookupQuery->FieldByName(SSelectionKey)->AsInteger() == MTID)
             return;
-        const QString listed = text(MemberLookupQuery, QStringLiteral("MEMBER_ID"));
+        const QString listed = selectionText(MemberLookupQuery, QStringLiteral("MEMBER_ID"));
         if (MTID == 0 && !ID.isEmpty() &&
             (EncryptedMode() ? listed.right(4) == ID.right(4) : listed == ID))
             return;
@@ -220,7 +220,7 @@ void TCustMemberSelectionDlg::PrepareLookupQueryParameters(const QString &ID, in
 QString TCustMemberSelectionDlg::LookedUpName(TDataSet *Source) const
 {
     return Genutil::GetFullName(*Source, false) + QStringLiteral(" (") +
-           text(Source, QStringLiteral("MEMBER_STATUS_CODE")) + QLatin1Char(')');
+           selectionText(Source, QStringLiteral("MEMBER_STATUS_CODE")) + QLatin1Char(')');
 }
 
 void TCustMemberSelectionDlg::SINEditChange(TObject *)
@@ -239,7 +239,7 @@ void TCustMemberSelectionDlg::SINEditChange(TObject *)
 bool TCustMemberSelectionDlg::MemberListed(int MTID) const
 {
     MemberCDSClone->CloneCursor(MemberCDS, true);
-    return MemberCDSClone->Locate(SKey, Variant(MTID));
+    return MemberCDSClone->Locate(SSelectionKey, Variant(MTID));
 }
 
 QList<int> TCustMemberSelectionDlg::ListedKeys() const
@@ -247,7 +247,7 @@ QList<int> TCustMemberSelectionDlg::ListedKeys() const
     QList<int> keys;
     MemberCDSClone->CloneCursor(MemberCDS, true);
     for (MemberCDSClone->First(); !MemberCDSClone->Eof(); MemberCDSClone->Next())
-        keys << MemberCDSClone->FieldByName(SKey)->AsInteger();
+        keys << MemberCDSClone->FieldByName(SSelectionKey)->AsInteger();
     return keys;
 }
 
@@ -264,7 +264,7 @@ void TCustMemberSelectionDlg::AddButtonClick(TObject *)
         ShowMessage(msg::SNoMemberSelected);
         return;
     }
-    if (MemberListed(MemberLookupQuery->FieldByName(SKey)->AsInteger()) &&
+    if (MemberListed(MemberLookupQuery->FieldByName(SSelectionKey)->AsInteger()) &&
         MessageDlg(msg::SEntryExists, mtConfirmation, mbYesNo) != mrYes)
         return;
     AppendLookedUpMember();
@@ -273,10 +273,12 @@ void TCustMemberSelectionDlg::AddButtonClick(TObject *)
 
 void TCustMemberSelectionDlg::AddMemberData(TDataSet *Source)
 {
-    MemberCDS->FieldByName(SKey)->SetAsInteger(Source->FieldByName(SKey)->AsInteger());
+    MemberCDS->FieldByName(SSelectionKey)
+        ->SetAsInteger(Source->FieldByName(SSelectionKey)->AsInteger());
     for (const char *name : {"LAST_NAME", "FIRST_NAME", "MI", "MEMBER_ID"})
-        setText(MemberCDS, QString::fromLatin1(name), text(Source, QString::fromLatin1(name)));
-    setText(MemberCDS, QStringLiteral("FullName"), LookedUpName(Source));
+        selectionSetText(MemberCDS, QString::fromLatin1(name),
+                         selectionText(Source, QString::fromLatin1(name)));
+    selectionSetText(MemberCDS, QStringLiteral("FullName"), LookedUpName(Source));
 }
 
 void TCustMemberSelectionDlg::AfterMemberImported(const QStringList &) {}
@@ -342,7 +344,7 @@ bool TCustMemberSelectionDlg::ImportFile(const QString &FileName)
             problem(msg::SNoMatch, line);
             continue;
         }
-        if (MemberListed(MemberLookupQuery->FieldByName(SKey)->AsInteger())) {
+        if (MemberListed(MemberLookupQuery->FieldByName(SSelectionKey)->AsInteger())) {
             problem(msg::SDuplicate, line);
             continue;
         }

@@ -10,13 +10,13 @@ using namespace members::lists;
 
 namespace {
 
-QString value(TDataSet *DataSet, const char *Name)
+QString krqValue(TDataSet *DataSet, const char *Name)
 {
     TField *f = DataSet->FindField(QString::fromLatin1(Name));
     return f ? f->AsString() : QString();
 }
 
-bool allDigits(const QString &Text)
+bool krqAllDigits(const QString &Text)
 {
     return !Text.isEmpty() &&
            std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.isDigit(); });
@@ -62,7 +62,7 @@ void TKrqMemberSelectionDlg::PrepareLookupQueryParameters(const QString &ID, int
         return;
     // An imported short number is the affiliated group's member number, not a government ID.
     const QString typed = ID.trimmed();
-    if (MTID == 0 && typed.size() < 9 && allDigits(typed)) {
+    if (MTID == 0 && typed.size() < 9 && krqAllDigits(typed)) {
         id2->SetAsInteger(typed.toInt());
         encrypted->SetAsString(QStringLiteral("xoxoxo"));
     }
@@ -73,18 +73,18 @@ void TKrqMemberSelectionDlg::AddMemberData(TDataSet *Source)
     TCustMemberSelectionDlg::AddMemberData(Source);
     for (const char *name : {"MEMBER_DIVISION_CODE", "MEMBER_STATUS_CODE", "MEMBER_TYPE_CODE",
                              "ADDRESS_1", "ADDRESS_2"})
-        MemberCDS->FieldByName(QString::fromLatin1(name))->SetAsString(value(Source, name));
+        MemberCDS->FieldByName(QString::fromLatin1(name))->SetAsString(krqValue(Source, name));
     MemberCDS->FieldByName(QStringLiteral("CITY_STATE_ZIP"))
-        ->SetAsString(value(Source, "CITY") + QLatin1Char(' ') + value(Source, "STATE") +
-                      QLatin1Char(' ') + value(Source, "POSTAL_CODE"));
+        ->SetAsString(krqValue(Source, "CITY") + QLatin1Char(' ') + krqValue(Source, "STATE") +
+                      QLatin1Char(' ') + krqValue(Source, "POSTAL_CODE"));
     MemberCDS->FieldByName(QStringLiteral("Selected"))->SetAsString(QStringLiteral("T"));
 }
 
 QString TKrqMemberSelectionDlg::LookedUpName(TDataSet *Source) const
 {
-    QStringList parts{value(Source, "FIRST_NAME")};
-    if (!value(Source, "MI").trimmed().isEmpty())
-        parts << value(Source, "MI");
-    parts << value(Source, "LAST_NAME");
+    QStringList parts{krqValue(Source, "FIRST_NAME")};
+    if (!krqValue(Source, "MI").trimmed().isEmpty())
+        parts << krqValue(Source, "MI");
+    parts << krqValue(Source, "LAST_NAME");
     return parts.join(QLatin1Char(' '));
 }

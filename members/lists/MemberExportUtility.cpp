@@ -15,7 +15,7 @@ namespace tmsg = members::lists::membertools_messages;
 
 namespace {
 
-QString value(TDataSet *DataSet, const char *Name)
+QString exportValue(TDataSet *DataSet, const char *Name)
 {
     TField *f = DataSet->FindField(QString::fromLatin1(Name));
     return f ? f->AsString() : QString();
@@ -58,21 +58,21 @@ bool TCreateMemberExportForm::ExportToFile(const QString &FileName)
         if (!MemberLookedUp())
             continue;
         TAddressExportRow row;
-        row.Id = AddressExportId(value(MemberLookupQuery, "MEMBER_ID"),
-                                 value(MemberLookupQuery, "E_MEMBER_ID"), encrypted, fullId);
-        row.FirstName = value(MemberLookupQuery, "FIRST_NAME_MIXED");
-        row.MI = value(MemberLookupQuery, "MI");
-        row.LastName = value(MemberLookupQuery, "LAST_NAME_MIXED");
-        row.Suffix = value(MemberLookupQuery, "NAME_SUFFIX_MIXED");
-        row.Gender = value(MemberLookupQuery, "GENDER");
-        row.GenderDescription = value(MemberLookupQuery, "GENDER_DESCRIPTION");
-        row.Address1 = value(MemberLookupQuery, "ADDRESS_1_MIXED");
-        row.Address2 = value(MemberLookupQuery, "ADDRESS_2_MIXED");
-        row.City = value(MemberLookupQuery, "CITY_MIXED");
-        row.State = value(MemberLookupQuery, "STATE");
-        row.PostalCode = value(MemberLookupQuery, "POSTAL_CODE");
-        row.Country = value(MemberLookupQuery, "COUNTRY");
-        row.BadAddress = value(MemberLookupQuery, "BAD_ADDRESS") == QLatin1String("T");
+        row.Id = AddressExportId(exportValue(MemberLookupQuery, "MEMBER_ID"),
+                                 exportValue(MemberLookupQuery, "E_MEMBER_ID"), encrypted, fullId);
+        row.FirstName = exportValue(MemberLookupQuery, "FIRST_NAME_MIXED");
+        row.MI = exportValue(MemberLookupQuery, "MI");
+        row.LastName = exportValue(MemberLookupQuery, "LAST_NAME_MIXED");
+        row.Suffix = exportValue(MemberLookupQuery, "NAME_SUFFIX_MIXED");
+        row.Gender = exportValue(MemberLookupQuery, "GENDER");
+        row.GenderDescription = exportValue(MemberLookupQuery, "GENDER_DESCRIPTION");
+        row.Address1 = exportValue(MemberLookupQuery, "ADDRESS_1_MIXED");
+        row.Address2 = exportValue(MemberLookupQuery, "ADDRESS_2_MIXED");
+        row.City = exportValue(MemberLookupQuery, "CITY_MIXED");
+        row.State = exportValue(MemberLookupQuery, "STATE");
+        row.PostalCode = exportValue(MemberLookupQuery, "POSTAL_CODE");
+        row.Country = exportValue(MemberLookupQuery, "COUNTRY");
+        row.BadAddress = exportValue(MemberLookupQuery, "BAD_ADDRESS") == QLatin1String("T");
         out += AddressExportLine(row) + QStringLiteral("\r\n");
     }
     file.write(out.toUtf8());

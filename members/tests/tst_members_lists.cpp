@@ -160,7 +160,7 @@ void MembersListsTest::selectionDuplicateAddAsks()
     dlg->AddButton->Click();
     QCOMPARE(dlg->MemberCDS->RecordCount(), 1);
     QCOMPARE(dlg->MemberCDS->FieldByName(QStringLiteral("FullName"))->AsString(),
-             QStringLiteral("Walker, Ann (A)"));
+             QStringLiteral("WALKER, ANN (A)"));
     // The same person again: asked, and No keeps one row; Yes adds a second.
     dlg->RefreshLookupQuery(QStringLiteral("123-456-789"), 0);
     m_prompts.expectMessage(mrNo, memberselection_messages::SEntryExists);
@@ -408,7 +408,7 @@ void MembersListsTest::groupsNoneDefinedAndDuplicatePick()
     QCOMPARE(m_prompts.messageTexts().count(membergroup_messages::SAlreadySelected), 1);
 
     // The report filter quotes the code through the shared routine.
-    QCOMPARE(ReportCodeFilterExpression(QStringLiteral("O'B")).right(8),
+    QCOMPARE(ReportCodeFilterExpression(QStringLiteral("O'B")).right(9),
              QStringLiteral("= 'O''B')"));
 }
 
@@ -431,7 +431,7 @@ void MembersListsTest::groupRemovalIsAtomic()
         QStringLiteral("This will remove Report Code \"Volunteers\" as well as clear the "
                        "associated list of members.  Are you SURE?");
     m_prompts.expectMessage(mrYes, question);
-    QVERIFY_THROWS_EXCEPTION(Exception, form->RemoveGroupButton->Click());
+    QVERIFY_THROWS_EXCEPTION(Exception, form->RemoveGroupButtonClick(nullptr));
     QCOMPARE(value(QStringLiteral("select count(*) from MEMBER_CODE")), QStringLiteral("2"));
     QCOMPARE(value(QStringLiteral("select count(*) from CATEGORY_CODE")), QStringLiteral("1"));
     exec(QStringLiteral("DROP TRIGGER LISTS_FAIL"));

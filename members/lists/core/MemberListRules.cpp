@@ -67,6 +67,7 @@ std::unique_ptr<TLiteQuery> writeStatement(TDatabase &connection, const QString 
 {
     auto q = std::make_unique<TLiteQuery>();
     q->SetSQLConnection(&connection);
+    q->SetCheckQuoteProblem(false);
     q->SQL().Add(sql);
     return q;
 }
