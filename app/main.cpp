@@ -23,6 +23,7 @@
 #include "members/NewMemberEnter.h"
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
+#include "members/lists/MemberListsInstall.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -78,6 +79,7 @@ int main(int argc, char *argv[])
     InstallReceiptServices();
     InstallMemberActivityServices();
     RegisterNewMemberEnterForm();
+    RegisterMemberListForms();
     InstallMailServices();
 
     StartupSequence startup(arguments);
