@@ -130,6 +130,8 @@ bool TMemberForm::EnterNewActivity(const QString &ActivityType, TDBLookupComboBo
         SaveButtonClick(SaveButton);
     const QString field = Combo->DataField();
     const QString current = memberValue(field);
+    // Read before the list hides the current value, after which the combo shows nothing.
+    const QString currentText = Combo->currentText();
     TDataSet *list = Combo->ListSource() ? Combo->ListSource()->DataSet() : nullptr;
     if (list && Combo == PositionLookupCombo) {
         list->SetFiltered(false);
@@ -164,7 +166,7 @@ bool TMemberForm::EnterNewActivity(const QString &ActivityType, TDBLookupComboBo
 
     TDataSet *row = MemberActivitySDS;
     setText(row, "ACTIVITY_DETAIL",
-            ActivityChangeDetail(Combo->currentText(), dialog->NewValueLookupCombo->currentText()));
+            ActivityChangeDetail(currentText, dialog->NewValueLookupCombo->currentText()));
     const TDateTime effective = row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->AsDateTime();
     const QString employer = memberValue(activityentry_types::SEmployerField);
     const bool clearEmployer = AsksToClearEmployer(ActivityType, current, employer) &&
