@@ -114,7 +114,7 @@ void TestDuesCorrectionsServer::secondWorkstationGetsAConflict()
              std::int64_t(0));
     QCOMPARE(second
                  .queryValue(retry,
-                             QStringLiteral("SELECT CHARGE_AMOUNT FROM CHARGE WHERE "
+                             QStringLiteral("SELECT '' || CHARGE_AMOUNT FROM CHARGE WHERE "
                                             "CHARGE_TABLE_ID = ?"),
                              {charge})
                  .toString(),
