@@ -16,6 +16,7 @@
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "dues/data/Data.h"
 #include "dues/data/MemberActivityInstall.h"
+#include "dues/data/MemberCorrectionsInstall.h"
 #include "dues/data/MemberDuesInstall.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
@@ -78,6 +79,7 @@ int main(int argc, char *argv[])
     InstallMemberDuesServices();
     InstallReceiptServices();
     InstallMemberActivityServices();
+    InstallMemberCorrectionServices();
     RegisterNewMemberEnterForm();
     RegisterMemberListForms();
     InstallMailServices();

@@ -287,6 +287,8 @@ void TMemberForm::wireHandlers()
         FTargetMTID = fieldText(DataSet, SMemberTableId).toInt();
         FTargetDivision = fieldText(DataSet, QStringLiteral("MEMBER_DIVISION_CODE"));
     };
+    buildActivityEntry();
+    buildCorrectionMenu();
 }
 
 void TMemberForm::FormCreate(TObject *Sender)
@@ -810,13 +812,6 @@ void TMemberForm::bbEditClick(TObject *)
 void TMemberForm::editGuard(TDataSet *)
 {
     MainKeepMemberAndDuesReconciled(this, false, MemberTableID(), true);
-}
-
-bool TMemberForm::RunNewActivity(const QString &)
-{
-    // The membership activity entry comes with the membership history page.
-    ShowMessage(framework::memberstyle_messages::SFeatureNotEnabled);
-    return false;
 }
 
 void TMemberForm::MemberStatusLookupActivity()

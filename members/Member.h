@@ -484,6 +484,50 @@ private:
     // ---- contribution fund
     void buildPcfPage();
     void pcfSummaryOpened();
+
+    // ---- membership activity entry
+public:
+    /// Saves the member and enters a new activity of ActivityType for the field Combo shows;
+    /// true when one was saved (the member is read again then).
+    bool EnterNewActivity(const QString &ActivityType, TDBLookupComboBox *Combo);
+    /// Appends an activity row of the member: a new key, the type and the prior value.
+    void InitializeMemberActivityRecord(const QString &ActivityType, const QString &CurrentValue);
+    /// Opens the current activity in the activity dialog.
+    void bbActivityClick(TObject *Sender);
+    /// Pressed: every activity of the member (all divisions, deleted ones too).
+    void cbShowAllActivitiesClick(TObject *Sender);
+
+    TBitBtn *bbActivity = nullptr;
+    TBitBtn *cbShowAllActivities = nullptr;
+
+private:
+    void buildActivityEntry();
+    TDBLookupComboBox *comboForActivity(const QString &Kind) const;
+
+    // ---- payment-history corrections
+public:
+    void TransactionGridPopupMenuPopup(TObject *Sender);
+    void VoidThisTransaction1Click(TObject *Sender);
+    void AdjustChargeAmount1Click(TObject *Sender);
+    void EditChargeNote1Click(TObject *Sender);
+    void RemoveCharge1Click(TObject *Sender);
+    void ClearDuesServiceFeeDates1Click(TObject *Sender);
+    /// Also for AdjustPermitFeeDates1.
+    void AdjustPaidFromToDates1Click(TObject *Sender);
+    void AdjustPayPeriodDates1Click(TObject *Sender);
+    /// Also for TransferItemToLastTransferredMember.
+    void TransferItemtodifferentMember1Click(TObject *Sender);
+
+    TPopupMenu *TransactionGridPopupMenu = nullptr;
+    TMenuItem *VoidThisTransaction1 = nullptr, *AdjustChargeAmount1 = nullptr,
+              *EditChargeNote1 = nullptr, *RemoveCharge1 = nullptr,
+              *ClearDuesServiceFeeDates1 = nullptr, *AdjustPayPeriodDates1 = nullptr,
+              *AdjustPaidFromToDates1 = nullptr, *AdjustPermitFeeDates1 = nullptr,
+              *TransferItemtodifferentMember1 = nullptr,
+              *TransferItemToLastTransferredMember = nullptr;
+
+private:
+    void buildCorrectionMenu();
 };
 
 /// The open member window, or null.

@@ -7,8 +7,12 @@
 // main window's report. Each subsystem installs its calls at start-up; until then every call
 // raises "Feature not enabled", except the report, which goes to the main window's report.
 
+#include "platform/core/Decimal.h"
+#include "platform/core/TDateTime.h"
+
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -27,6 +31,15 @@ struct TTransDetailsRequest
     bool Voided = false;
     /// The member window's history dataset, the details form's TransactionSource.
     QObject *TransactionSource = nullptr;
+};
+
+/// The history row a correction writes: its member, the CHARGE (or for a pay period the
+/// PAYMENT) key and its ADJUSTMENT_CODE, which decides the role the write needs.
+struct TChargeCorrection
+{
+    int MemberTableID = 0;
+    int TableID = 0;
+    QString Code;
 };
 
 struct MemberMoneyServices
@@ -68,6 +81,36 @@ struct MemberMoneyServices
     /// Prints a report-pack report with one parameter. Empty: the main window's shared report.
     std::function<void(const QString &ReportFile, const QString &ParameterName, int Value)>
         PrintReportBuilderReport;
+
+    // ---- payment-history corrections
+    // Each is one transaction. The writer checks again the role a waiver or refund row needs,
+    // and records the old and new values in the hidden audit inside the same transaction.
+    /// The data module's void (it asks for confirmation and a comment); true when voided.
+    std::function<bool(const TChargeCorrection &Row, int TTID, int PTID, const QString &Reconciled,
+                       const QString &Voided, TDateTime TransDate, Currency Amount)>
+        VoidThisTransaction;
+    /// Moves a payment transaction to another member.
+    std::function<bool(int TTID, int OldMTID, int NewMTID, const QString &OldDivision,
+                       const QString &NewDivision)>
+        TransferTransaction;
+    std::function<void(const TChargeCorrection &Row)> DeleteThisCharge;
+    /// Sets CHARGE_AMOUNT only while the charge still holds OldAmount; otherwise raises
+    /// membercorrection_messages::SChangedMeanwhile and writes nothing.
+    std::function<void(const TChargeCorrection &Row, Currency OldAmount, Currency NewAmount)>
+        AdjustChargeAmount;
+    /// Writes the charge's note (update or insert of CHARGE_NOTE).
+    std::function<void(const TChargeCorrection &Row, const QString &OldNote,
+                       const QString &NewNote)>
+        WriteChargeNote;
+    /// Sets PAID_FROM_DATE and PAID_THRU_DATE of the charge (no value: NULL).
+    std::function<void(const TChargeCorrection &Row, std::optional<TDateTime> PaidFrom,
+                       std::optional<TDateTime> PaidThru)>
+        SetChargePaidDates;
+    /// Sets PAY_PERIOD_BEGIN and PAY_PERIOD_END of the payment Row.TableID.
+    std::function<void(const TChargeCorrection &Row, TDateTime Begin, TDateTime End)> SetPayPeriod;
+    /// Moves a charge or waiver to another member and division.
+    std::function<void(const TChargeCorrection &Row, int TargetMTID, const QString &TargetDivision)>
+        TransferCharge;
 };
 
 /// Installs the services (an empty slot keeps its default).

@@ -20,6 +20,7 @@
 #include "framework/zbvDBLookupDlg.h"
 #include "members/CustzbvSearchMember.h"
 #include "members/Member.h"
+#include "members/MemberActivity.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberFormRules.h"
@@ -37,6 +38,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace facadetest;
 using namespace member_messages;
@@ -781,8 +783,16 @@ void MembersFormTest::membershipCombosNeverDropDown()
     form->MemberDivisionLookupCombo->showPopup();
     // The employer of the offshore division is changed on the Dispatch page.
     m_prompts.expectMessage(mrYes, SOffshoreEmployer);
-    m_prompts.expectMessage(mrOk, framework::memberstyle_messages::SFeatureNotEnabled);
+    // Then the membership activity starts; cancelled, it changes nothing.
+    bool activityShown = false;
+    QTimer::singleShot(0, [&activityShown] {
+        if (auto *dialog = qobject_cast<TMemberActivityForm *>(QApplication::activeModalWidget())) {
+            activityShown = true;
+            dialog->CancelButton->Click();
+        }
+    });
     form->EmployerLookupCombo->showPopup();
+    QVERIFY(activityShown);
     QTest::keyClick(form->MemberStatusLookup, Qt::Key_Down);
     QCOMPARE(form->MemberStatusLookup->currentText(), status);
     QVERIFY(form->MemberSDS->State() == dsBrowse);

@@ -1,0 +1,246 @@
+// The member window's membership activity entry: the membership combos start an activity in the
+// activity dialog instead of changing their field, the Membership History page edits one, and
+// "Show All" lifts the page's filter. The activity's trigger gives the member the new value.
+
+#include "members/Member.h"
+
+#include "data/core/zbvSQLDataSet.h"
+#include "data/zbvDatabase.h"
+#include "framework/core/GenutilSql.h"
+#include "members/MemberActivity.h"
+#include "members/core/MemberActivityEntryRules.h"
+#include "members/core/MemberFormRules.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/SysUtils.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
+#include "platform/sql/TransactionScope.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/StdCtrls.h"
+
+#include "controls/core/zbvDatasetAssistant.h"
+
+#include <QScopeGuard>
+
+using namespace members;
+using namespace members::activityentry_messages;
+
+namespace {
+
+const QString SActivityKeyProcedure =
+    QStringLiteral("SELECT NEXT_VALUE FROM GENERATE_MEMBER_ACTIVITY_ID");
+const QString SActivityTypeInactive = QStringLiteral(
+    "SELECT COALESCE(INACTIVE_RECORD, 'F') FROM ACTIVITY_TYPE WHERE ACTIVITY_CODE = :CODE");
+const QString SActivityTypeCount =
+    QStringLiteral("SELECT COUNT(*) FROM ACTIVITY_TYPE WHERE ACTIVITY_CODE = :CODE");
+
+bool activityRow(TDataSet *dataSet)
+{
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
+
+void setText(TDataSet *row, const char *name, const QString &value)
+{
+    if (TField *field = row->FindField(QLatin1String(name)))
+        field->SetAsString(value);
+}
+
+QString currentUser()
+{
+    return AppDB ? AppDB->GetCurrentUserID() : QString();
+}
+
+} // namespace
+
+void TMemberForm::buildActivityEntry()
+{
+    auto click = [this](void (TMemberForm::*method)(TObject *)) {
+        return
+            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
+    };
+    bbActivity = findChild<TBitBtn *>(QStringLiteral("bbEditActivity"));
+    cbShowAllActivities = findChild<TBitBtn *>(QStringLiteral("cbShowAllActivities"));
+    if (bbActivity)
+        bbActivity->OnClick = click(&TMemberForm::bbActivityClick);
+    if (cbShowAllActivities) {
+        cbShowAllActivities->setCheckable(true);
+        cbShowAllActivities->OnClick = click(&TMemberForm::cbShowAllActivitiesClick);
+    }
+    ActivityGrid->OnDblClick = [this](TObject *Sender) {
+        if (bbActivity && bbActivity->isVisible() && bbActivity->isEnabled())
+            RunGuarded(this, [&] { bbActivityClick(Sender); });
+    };
+    // These combos need nothing before their activity but the member.
+    const std::pair<TMembershipLookupCombo *, QString> plain[] = {
+        {DuesTypeLookupCombo, activityentry_types::SDues},
+        {DuesCheckLookupCombo, activityentry_types::SDues},
+        {PositionLookupCombo, QStringLiteral("WORKING POSITION")},
+        {PensionStatusLookupCombo, QStringLiteral("PENSION")}};
+    for (const auto &[combo, kind] : plain)
+        combo->OnActivityRequest = [this, combo, kind] {
+            if (activityRow(MemberSDS))
+                EnterNewActivity(kind, combo);
+        };
+}
+
+TDBLookupComboBox *TMemberForm::comboForActivity(const QString &Kind) const
+{
+    if (Kind == QLatin1String("MEMBER STATUS"))
+        return MemberStatusLookup;
+    if (Kind == QLatin1String("MEMBER TYPE"))
+        return MemberTypeLookupCombo;
+    if (Kind == QLatin1String("TRANSFER"))
+        return MemberDivisionLookupCombo;
+    if (Kind == activityentry_types::SEmployer)
+        return EmployerLookupCombo;
+    return nullptr;
+}
+
+bool TMemberForm::RunNewActivity(const QString &Kind)
+{
+    TDBLookupComboBox *combo = comboForActivity(Kind);
+    return combo && activityRow(MemberSDS) && EnterNewActivity(Kind, combo);
+}
+
+void TMemberForm::InitializeMemberActivityRecord(const QString &ActivityType,
+                                                 const QString &CurrentValue)
+{
+    if (!MemberActivitySDS->Active())
+        MemberActivitySDS->Open();
+    const int key = Genutil::GetThisGenericSQLReturnValue(SActivityKeyProcedure).toInt();
+    MemberActivitySDS->Append();
+    TDataSet *row = MemberActivitySDS;
+    row->FieldByName(QStringLiteral("MEMBER_ACTIVITY_TABLE_ID"))->SetAsInteger(key);
+    setText(row, "ACTIVITY_CODE", ActivityType);
+    setText(row, "PRIOR_VALUE", CurrentValue);
+    setText(row, "USER_CODE", currentUser());
+    row->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(MemberTableID());
+    setText(row, "MEMBER_DIVISION_CODE", memberValue(QStringLiteral("MEMBER_DIVISION_CODE")));
+    setText(row, "DELETED", QStringLiteral("F"));
+    if (TField *created = row->FindField(QStringLiteral("CREATE_DATE")))
+        created->SetAsDateTime(Now());
+}
+
+bool TMemberForm::EnterNewActivity(const QString &ActivityType, TDBLookupComboBox *Combo)
+{
+    if (SaveButton->Enabled())
+        SaveButtonClick(SaveButton);
+    const QString field = Combo->DataField();
+    const QString current = memberValue(field);
+    // Read before the list hides the current value, after which the combo shows nothing.
+    const QString currentText = Combo->currentText();
+    TDataSet *list = Combo->ListSource() ? Combo->ListSource()->DataSet() : nullptr;
+    if (list && Combo == PositionLookupCombo) {
+        list->SetFiltered(false);
+        list->SetFiltered(true);
+    }
+    InitializeMemberActivityRecord(ActivityType, current);
+    // Whatever ends the entry, the row in insert is dropped and the list shows as before.
+    const QString previousFilter = list ? list->Filter() : QString();
+    const bool previousFiltered = list && list->Filtered();
+    const auto restore = qScopeGuard([&] {
+        if (MemberActivitySDS->State() == dsInsert || MemberActivitySDS->State() == dsEdit)
+            MemberActivitySDS->Cancel();
+        if (list) {
+            list->SetFiltered(false);
+            list->SetFilter(previousFilter);
+            list->SetFiltered(previousFiltered);
+        }
+    });
+
+    auto *dialog = TForm::Create<TMemberActivityForm>(this);
+    const th::FormGuard guard(dialog);
+    dialog->SetActivityDataSet(MemberActivitySDS);
+    dialog->SetUpNewActivity(ActivityType, Combo);
+    if (list) {
+        list->SetFiltered(false);
+        list->SetFilter(HideCurrentValueFilter(Combo->KeyField(), current));
+        list->SetFiltered(true);
+    }
+    setText(MemberActivitySDS, "FIELD_NAME", field);
+    if (dialog->ShowModal() != mrOk)
+        return false;
+
+    TDataSet *row = MemberActivitySDS;
+    setText(row, "ACTIVITY_DETAIL",
+            ActivityChangeDetail(currentText, dialog->NewValueLookupCombo->currentText()));
+    const TDateTime effective = row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->AsDateTime();
+    const QString employer = memberValue(activityentry_types::SEmployerField);
+    const bool clearEmployer = AsksToClearEmployer(ActivityType, current, employer) &&
+                               MessageDlg(SClearEmployerQuestion, mtConfirmation, mbYesNo) == mrYes;
+    {
+        // The check-off activity and the employer activity it brings are written together.
+        TransactionScope unit(*TzbvDatasetAssistant::TransactionConnection(MemberActivitySDS));
+        try {
+            row->Post();
+            if (clearEmployer) {
+                InitializeMemberActivityRecord(activityentry_types::SEmployer, employer);
+                setText(row, "FIELD_NAME", activityentry_types::SEmployerField);
+                row->FieldByName(QStringLiteral("ACTIVITY_DATE"))->SetAsDateTime(effective);
+                setText(row, "ACTIVITY_DETAIL",
+                        EmployerClearedDetail(EmployerLookupCombo->currentText()));
+                row->Post();
+            }
+            unit.commit();
+        } catch (...) {
+            // The rows posted so far are gone with the transaction: show the stored ones.
+            MemberActivitySDS->Cancel();
+            MemberActivitySDS->Close();
+            MemberActivitySDS->Open();
+            throw;
+        }
+    }
+    RefreshButtonClick(RefreshButton);
+    return true;
+}
+
+void TMemberForm::bbActivityClick(TObject *)
+{
+    if (!activityRow(MemberActivitySDS))
+        throw Exception(SNothingToEdit);
+    TDataSet *row = MemberActivitySDS;
+    if (row->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("T"))
+        throw Exception(SCannotEditDeleted);
+    const QString code = row->FieldByName(QStringLiteral("ACTIVITY_CODE"))->AsString();
+    const Genutil::TSQLParamValues byCode{{QStringLiteral("CODE"), Variant(code)}};
+    const bool typeFound = Genutil::GetGenericSQLCount(SActivityTypeCount, byCode) > 0;
+    const bool formerSystem = RecordedByFormerSystem(
+        typeFound, typeFound ? Genutil::GetThisGenericSQLReturnValue(SActivityTypeInactive, byCode,
+                                                                     Genutil::MainDatabaseName)
+                             : QString());
+
+    TModalResult result = mrCancel;
+    try {
+        auto *dialog = TForm::Create<TMemberActivityForm>(this);
+        const th::FormGuard guard(dialog);
+        dialog->SetActivityDataSet(MemberActivitySDS);
+        row->Edit();
+        dialog->EditActivity();
+        if (formerSystem) {
+            dialog->TopPanel->SetEnabled(false);
+            dialog->WarningLabel->SetVisible(true);
+        }
+        result = dialog->ShowModal();
+        if (result == mrOk)
+            row->Post();
+        else if (row->State() == dsEdit)
+            row->Cancel();
+    } catch (...) {
+        if (row->State() == dsEdit)
+            row->Cancel();
+        // An error may have left the member's fields changed through the activity.
+        RefreshButtonClick(RefreshButton);
+        throw;
+    }
+    // A delete changed the member's fields through the activity as much as an edit.
+    if (result != mrCancel)
+        RefreshButtonClick(RefreshButton);
+}
+
+void TMemberForm::cbShowAllActivitiesClick(TObject *)
+{
+    MemberActivitySDS->SetFiltered(!cbShowAllActivities->isChecked());
+}

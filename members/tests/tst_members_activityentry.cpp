@@ -1,0 +1,408 @@
+// Membership activities entered on the member window, on an embedded database: the membership
+// combos start an activity instead of dropping down, the change text with "Blank", switching
+// check-off off for a member with an employer (two activities of one date, in one transaction),
+// the member row showing the new value afterwards, and editing activities (nothing to edit,
+// deleted rows, rows of the former system locked).
+
+#include "data/tests/FacadeTestSupport.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "framework/SearchFormReg.h"
+#include "framework/core/Ini.h"
+#include "framework/tests/EntryTestSupport.h"
+#include "members/CustzbvSearchMember.h"
+#include "members/Member.h"
+#include "members/MemberActivity.h"
+#include "members/MemberWindowServices.h"
+#include "members/core/MemberActivityEntryRules.h"
+#include "members/tests/MembersTestSupport.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/core/SettableEnvironment.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+using namespace facadetest;
+using namespace members;
+using namespace members::activityentry_messages;
+using testsupport::TestDatabase;
+
+namespace {
+
+/// What the activity dialog showed, and the answer it was given.
+struct EntrySeen
+{
+    bool shown = false;
+    bool popupVisible = false;
+    bool formerWarning = false;
+    bool detailsEnabled = true;
+};
+
+/// Answers the activity dialog once it is shown: the new value and date set, then OK; or, with
+/// an empty value, Cancel.
+void answerActivity(EntrySeen &seen, const QString &newValue, QWidget *combo = nullptr)
+{
+    QTimer::singleShot(0, [&seen, newValue, combo] {
+        auto *dialog = qobject_cast<TMemberActivityForm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.shown = true;
+        if (auto *box = qobject_cast<QComboBox *>(combo))
+            seen.popupVisible = box->view()->isVisible();
+        seen.formerWarning = dialog->WarningLabel->isVisibleTo(dialog);
+        seen.detailsEnabled = dialog->TopPanel->isEnabled();
+        if (newValue.isEmpty()) {
+            dialog->CancelButton->Click();
+            return;
+        }
+        TDataSet *row = dialog->MemberActivitySource->DataSet();
+        row->FieldByName(QStringLiteral("NEW_VALUE"))->SetAsString(newValue);
+        row->FieldByName(QStringLiteral("ACTIVITY_DATE"))
+            ->SetAsDateTime(TDateTime::fromDateTime(QDateTime(QDate(2024, 1, 10), QTime(8, 0))));
+        dialog->OKButton->Click();
+    });
+}
+
+} // namespace
+
+class MembersActivityEntryTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void changeDetail_data();
+    void changeDetail();
+    void employerQuestionRule_data();
+    void employerQuestionRule();
+
+    void comboStartsActivity_data();
+    void comboStartsActivity();
+    void checkOffOffWithEmployer_data();
+    void checkOffOffWithEmployer();
+    void editRefusalsAndFormerSystem();
+
+private:
+    void exec(const QString &sql) { run(*m_db, sql); }
+    QString value(const QString &sql)
+    {
+        fb::Attachment a = m_db->attach();
+        fb::Transaction t(a);
+        return a.queryValue(t, sql).toString();
+    }
+    int addMember(const QString &duesType, const QString &checkOff, const QString &employer);
+    TMemberForm *showMember(int id);
+    QString errors() const { return m_errors.join(QLatin1Char('\n')); }
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ProgramFolder> m_folder;
+    TLoginSettings m_settings;
+    QObject m_owner;
+    std::unique_ptr<TzbvDatabase> m_connection;
+    QTemporaryDir m_registry;
+    ScriptedPromptService m_prompts;
+    SettableEnvironment m_environment;
+    std::unique_ptr<EnvironmentScope> m_clock;
+    QStringList m_errors;
+    TForm *m_main = nullptr;
+    int m_next = 100;
+};
+
+void MembersActivityEntryTest::initTestCase()
+{
+    RegisterMemberSearchForms();
+    RegisterMemberForms();
+    membertest::setUpScreen();
+    TRegistry::SetStorageDirectory(m_registry.path());
+    SetPromptService(&m_prompts);
+    m_environment.setNow(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
+    m_clock = std::make_unique<EnvironmentScope>(m_environment);
+    Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };
+
+    m_db = std::make_unique<TestDatabase>();
+    m_folder = std::make_unique<ProgramFolder>();
+    m_connection = std::make_unique<TzbvDatabase>(&m_owner);
+    entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
+    m_main = membertest::makeMainFrame(1200, 900);
+
+    MemberFormEnvironment environment;
+    environment.DebugModeOn = [] { return false; };
+    environment.OffshoreUser = [] { return false; };
+    environment.DatabaseRole = [] { return QString(); };
+    environment.IsSysdba = [] { return false; };
+    environment.HeaderParts = [] { return QStringList{QStringLiteral("Name")}; };
+    environment.KeepMemberAndDuesReconciled = [](TForm *, bool, int, bool) {};
+    SetMemberFormEnvironment(environment);
+
+    for (const char *type : {"('DUES', 'Dues change', 'MEMBERSHIP', 'F')",
+                             "('EMPLOYER', 'Employer change', 'MEMBERSHIP', 'F')",
+                             "('CORRECTION', 'Correction', 'MEMBERSHIP', 'F')",
+                             "('AS400', 'Former system', 'MEMBERSHIP', 'T')"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO ACTIVITY_TYPE (ACTIVITY_CODE, DESCRIPTION, "
+                            "ACTIVITY_TYPE, INACTIVE_RECORD) VALUES %1 MATCHING (ACTIVITY_CODE)")
+                 .arg(QLatin1String(type)));
+    for (const char *type : {"('REGULAR', 'Regular')", "('REDUCED', 'Reduced')"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO DUES_TYPE_CODE (DUES_TYPE_CODE, DESCRIPTION) "
+                            "VALUES %1 MATCHING (DUES_TYPE_CODE)")
+                 .arg(QLatin1String(type)));
+    exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, "
+                        "DIVISION_CODE) VALUES ('ACME', 'Acme Shipping', '7') MATCHING "
+                        "(EMPLOYER_CODE)"));
+}
+
+void MembersActivityEntryTest::cleanupTestCase()
+{
+    SetMemberFormEnvironment({});
+    Application->SetMainForm(nullptr);
+    delete m_main;
+    m_connection->Close();
+    m_connection.reset();
+    m_clock.reset();
+    SetLoginSettingsOverride(nullptr);
+    SetPromptService(nullptr);
+    TRegistry::SetStorageDirectory(QString());
+}
+
+void MembersActivityEntryTest::init()
+{
+    INIForm = new TINIForm();
+    FormUtility = new TFormUtility();
+    m_prompts.clear();
+    m_errors.clear();
+}
+
+void MembersActivityEntryTest::cleanup()
+{
+    membertest::deleteFormsExcept({FormUtility, m_main});
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    delete FormUtility;
+    delete INIForm;
+}
+
+int MembersActivityEntryTest::addMember(const QString &duesType, const QString &checkOff,
+                                        const QString &employer)
+{
+    const int id = ++m_next;
+    exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, MEMBER_DIVISION_CODE, "
+                        "MEMBER_STATUS_CODE, MEMBER_TYPE_CODE, DUES_CHECK_OFF, BAD_ADDRESS, "
+                        "LAST_NAME_MIXED, FIRST_NAME_MIXED, DUES_TYPE_CODE, EMPLOYER_CODE) VALUES "
+                        "(%1, '123-45-6789', '1', 'A', 'FULL', '%2', 'F', 'Walker', 'Ann', %3, "
+                        "%4)")
+             .arg(id)
+             .arg(checkOff, duesType.isEmpty() ? QStringLiteral("NULL") : QuotedStr(duesType),
+                  employer.isEmpty() ? QStringLiteral("NULL") : QuotedStr(employer)));
+    exec(QStringLiteral("INSERT INTO MEMBER_UNION (MEMBER_TABLE_ID) VALUES (%1)").arg(id));
+    return id;
+}
+
+TMemberForm *MembersActivityEntryTest::showMember(int id)
+{
+    auto *form = TFormUtility::ShowForm<TMemberForm>();
+    form->GetMemberRecord(QString::number(id));
+    return form;
+}
+
+// ------------------------------------------------------------------ rules on their own
+
+void MembersActivityEntryTest::changeDetail_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("both") << " Regular "
+                          << "Reduced"
+                          << "Changed from Regular to Reduced";
+    QTest::newRow("from blank") << ""
+                                << "Reduced"
+                                << "Changed from Blank to Reduced";
+    QTest::newRow("to blank") << "Regular"
+                              << "  "
+                              << "Changed from Regular to Blank";
+}
+
+void MembersActivityEntryTest::changeDetail()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, detail);
+    QCOMPARE(ActivityChangeDetail(from, to), detail);
+}
+
+void MembersActivityEntryTest::employerQuestionRule_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("prior");
+    QTest::addColumn<QString>("employer");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("check-off switched off") << "DUES"
+                                            << "T"
+                                            << "ACME" << true;
+    QTest::newRow("no employer") << "DUES"
+                                 << "T"
+                                 << " " << false;
+    QTest::newRow("switched on") << "DUES"
+                                 << "F"
+                                 << "ACME" << false;
+    QTest::newRow("other activity") << "EMPLOYER"
+                                    << "T"
+                                    << "ACME" << false;
+}
+
+void MembersActivityEntryTest::employerQuestionRule()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, prior);
+    QFETCH(QString, employer);
+    QFETCH(bool, asks);
+    QCOMPARE(AsksToClearEmployer(type, prior, employer), asks);
+    QCOMPARE(HideCurrentValueFilter(QStringLiteral("CODE"), QStringLiteral("O'NEIL")),
+             QStringLiteral("CODE <> 'O''NEIL'"));
+}
+
+// ------------------------------------------------------------------ on the member window
+
+void MembersActivityEntryTest::comboStartsActivity_data()
+{
+    QTest::addColumn<QString>("prior");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("from a value") << "REGULAR"
+                                  << "Changed from Regular to Reduced";
+    QTest::newRow("from an empty value") << ""
+                                         << "Changed from Blank to Reduced";
+}
+
+void MembersActivityEntryTest::comboStartsActivity()
+{
+    QFETCH(QString, prior);
+    QFETCH(QString, detail);
+    const int member = addMember(prior, QStringLiteral("F"), QString());
+    TMemberForm *form = showMember(member);
+    EntrySeen seen;
+    answerActivity(seen, QStringLiteral("REDUCED"), form->DuesTypeLookupCombo);
+    form->DuesTypeLookupCombo->showPopup();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QVERIFY(seen.shown);
+    QVERIFY(!seen.popupVisible);
+    QVERIFY(!form->DuesTypeLookupCombo->view()->isVisible());
+    QCOMPARE(value(QStringLiteral("SELECT ACTIVITY_CODE || '|' || FIELD_NAME || '|' || "
+                                  "COALESCE(PRIOR_VALUE, '') || '|' || NEW_VALUE || '|' || "
+                                  "ACTIVITY_DETAIL || '|' || CAST(ACTIVITY_DATE AS DATE) FROM "
+                                  "MEMBER_ACTIVITY WHERE MEMBER_TABLE_ID = %1")
+                       .arg(member)),
+             QStringLiteral("DUES|DUES_TYPE_CODE|%1|REDUCED|%2|2024-01-10").arg(prior, detail));
+    // The member row on the window shows the new value.
+    QCOMPARE(form->MemberSDS->FieldByName(QStringLiteral("DUES_TYPE_CODE"))->AsString(),
+             QStringLiteral("REDUCED"));
+    // The list shows every dues type again.
+    QVERIFY(form->DuesTypeLookupBDS->Locate(QStringLiteral("DUES_TYPE_CODE"),
+                                            Variant(QStringLiteral("REDUCED"))));
+}
+
+void MembersActivityEntryTest::checkOffOffWithEmployer_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("employerWriteFails");
+    QTest::addColumn<QString>("activities");
+    QTest::addColumn<QString>("memberAfter");
+    QTest::newRow("clear the employer") << int(mrYes) << false
+                                        << "DUES_CHECK_OFF T>F 2024-01-10;EMPLOYER_CODE ACME> "
+                                           "2024-01-10"
+                                        << "F|";
+    QTest::newRow("keep the employer") << int(mrNo) << false << "DUES_CHECK_OFF T>F 2024-01-10"
+                                       << "F|ACME";
+    QTest::newRow("employer activity fails") << int(mrYes) << true << ""
+                                             << "T|ACME";
+}
+
+void MembersActivityEntryTest::checkOffOffWithEmployer()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, employerWriteFails);
+    QFETCH(QString, activities);
+    QFETCH(QString, memberAfter);
+    const int member =
+        addMember(QStringLiteral("REGULAR"), QStringLiteral("T"), QStringLiteral("ACME"));
+    if (employerWriteFails)
+        exec(QStringLiteral("CREATE TRIGGER ACTIVITY_ENTRY_FAILS FOR MEMBER_ACTIVITY BEFORE INSERT "
+                            "AS BEGIN IF (NEW.FIELD_NAME = 'EMPLOYER_CODE') THEN EXCEPTION "
+                            "E_BATCH_CLOSED; END"));
+    TMemberForm *form = showMember(member);
+    EntrySeen seen;
+    answerActivity(seen, QStringLiteral("F"));
+    m_prompts.expectMessage(TModalResult(answer), SClearEmployerQuestion);
+    form->DuesCheckLookupCombo->showPopup();
+    if (employerWriteFails)
+        exec(QStringLiteral("DROP TRIGGER ACTIVITY_ENTRY_FAILS"));
+    QVERIFY(seen.shown);
+    QCOMPARE(!m_errors.isEmpty(), employerWriteFails);
+    QCOMPARE(value(QStringLiteral("SELECT COALESCE(LIST(FIELD_NAME || ' ' || PRIOR_VALUE || '>' "
+                                  "|| COALESCE(NEW_VALUE, '') || ' ' || CAST(ACTIVITY_DATE AS "
+                                  "DATE), ';'), '') FROM (SELECT * FROM MEMBER_ACTIVITY WHERE "
+                                  "MEMBER_TABLE_ID = %1 ORDER BY FIELD_NAME)")
+                       .arg(member)),
+             activities);
+    QCOMPARE(value(QStringLiteral("SELECT DUES_CHECK_OFF || '|' || COALESCE(EMPLOYER_CODE, '') "
+                                  "FROM MEMBER WHERE MEMBER_TABLE_ID = %1")
+                       .arg(member)),
+             memberAfter);
+}
+
+void MembersActivityEntryTest::editRefusalsAndFormerSystem()
+{
+    const int member = addMember(QStringLiteral("REGULAR"), QStringLiteral("F"), QString());
+    TMemberForm *form = showMember(member);
+    form->MainPageControl->SetActivePage(form->ActivityTab);
+    form->bbActivity->Click();
+    QCOMPARE(errors(), SNothingToEdit);
+    m_errors.clear();
+
+    exec(QStringLiteral("INSERT INTO MEMBER_ACTIVITY (MEMBER_ACTIVITY_TABLE_ID, MEMBER_TABLE_ID, "
+                        "ACTIVITY_DATE, ACTIVITY_CODE, MEMBER_DIVISION_CODE, DELETED, "
+                        "\"COMMENT\") VALUES (%1, %2, '2001-01-01', 'AS400', '1', 'F', 'old')")
+             .arg(member * 10)
+             .arg(member));
+    exec(QStringLiteral("INSERT INTO MEMBER_ACTIVITY (MEMBER_ACTIVITY_TABLE_ID, MEMBER_TABLE_ID, "
+                        "ACTIVITY_DATE, ACTIVITY_CODE, MEMBER_DIVISION_CODE, DELETED) VALUES (%1, "
+                        "%2, '2002-01-01', 'DUES', '1', 'T')")
+             .arg(member * 10 + 1)
+             .arg(member));
+    form->RefreshButtonClick(form->RefreshButton);
+    // A deleted activity shows only with "Show All".
+    QCOMPARE(form->MemberActivitySDS->RecordCount(), 1);
+    form->cbShowAllActivities->Click();
+    QCOMPARE(form->MemberActivitySDS->RecordCount(), 2);
+    QVERIFY(
+        form->MemberActivitySDS->Locate(QStringLiteral("DELETED"), Variant(QStringLiteral("T"))));
+    form->bbActivity->Click();
+    QCOMPARE(errors(), SCannotEditDeleted);
+    m_errors.clear();
+
+    QVERIFY(form->MemberActivitySDS->Locate(QStringLiteral("ACTIVITY_CODE"),
+                                            Variant(QStringLiteral("AS400"))));
+    EntrySeen seen;
+    answerActivity(seen, QString());
+    form->bbActivity->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QVERIFY(seen.shown);
+    QVERIFY(seen.formerWarning);
+    QVERIFY(!seen.detailsEnabled);
+    QCOMPARE(form->MemberActivitySDS->State(), dsBrowse);
+}
+
+QTEST_MAIN(MembersActivityEntryTest)
+#include "tst_members_activityentry.moc"
