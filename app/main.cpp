@@ -17,6 +17,7 @@
 #include "dues/data/Data.h"
 #include "dues/data/MemberActivityInstall.h"
 #include "dues/data/MemberDuesInstall.h"
+#include "dues/engine/TransactionDialogsInstall.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     RegisterDuesDataModule();
     InstallMemberDuesServices();
     InstallMemberActivityServices();
+    InstallTransactionDialogServices();
     RegisterNewMemberEnterForm();
     InstallMailServices();
 
