@@ -57,6 +57,11 @@ void THistoryGridFooter::paintEvent(QPaintEvent *event)
             continue;
         const QRect cell(offset + m_grid->frameWidth() + header->sectionViewportPosition(logical),
                          0, header->sectionSize(logical), height());
+        if (logical == first) {
+            // The caption may run on under the next columns, which have none.
+            painter.drawText(cell.adjusted(3, 0, 200, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+            continue;
+        }
         painter.fillRect(cell.adjusted(0, 1, -1, -1), ColorToQColor(footerColor(text)));
         painter.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignVCenter | Qt::AlignRight, text);
     }

@@ -40,26 +40,26 @@ const QString SDescendingDate = QStringLiteral("DescendingDate");
 QStringList historyColumns()
 {
     return {QStringLiteral("PORT_CODE\t5\tPort"),
-            QStringLiteral("TRANSACTION_DATE\t10\tDate"),
-            QStringLiteral("TRANSACTION_NUMBER\t8\tTrans #"),
-            QStringLiteral("DEPOSIT_NUMBER\t8\tReport #"),
-            QStringLiteral("ADJUSTMENT_CODE\t6\tCode"),
-            QStringLiteral("DUES_AMOUNT\t9\tDues Amt."),
-            QStringLiteral("DUES_BALANCE\t10\tDues Balance"),
-            QStringLiteral("DUES_PAID_FROM_DATE\t10\tDues From"),
-            QStringLiteral("DUES_PAID_THRU_DATE\t10\tDues Thru"),
-            QStringLiteral("INITIATION_FEE_AMOUNT\t9\tInit Fee Amt."),
-            QStringLiteral("LATE_FEE_AMOUNT\t9\tLate Fee Amt."),
-            QStringLiteral("RECONCILE_DATE\t10\tDeposit Date"),
-            QStringLiteral("OTHER_AMOUNT\t9\tOther Amt."),
-            QStringLiteral("TOTAL_PAYMENT_AMOUNT\t10\tTotal Payment"),
+            QStringLiteral("TRANSACTION_DATE\t13\tDate"),
+            QStringLiteral("TRANSACTION_NUMBER\t9\tTrans #"),
+            QStringLiteral("DEPOSIT_NUMBER\t9\tReport #"),
+            QStringLiteral("ADJUSTMENT_CODE\t9\tCode"),
+            QStringLiteral("DUES_AMOUNT\t10\tDues Amt."),
+            QStringLiteral("DUES_BALANCE\t12\tDues Balance"),
+            QStringLiteral("DUES_PAID_FROM_DATE\t13\tDues From"),
+            QStringLiteral("DUES_PAID_THRU_DATE\t13\tDues Thru"),
+            QStringLiteral("INITIATION_FEE_AMOUNT\t12\tInit Fee Amt."),
+            QStringLiteral("LATE_FEE_AMOUNT\t12\tLate Fee Amt."),
+            QStringLiteral("RECONCILE_DATE\t13\tDeposit Date"),
+            QStringLiteral("OTHER_AMOUNT\t11\tOther Amt."),
+            QStringLiteral("TOTAL_PAYMENT_AMOUNT\t13\tTotal Payment"),
             QStringLiteral("RECEIPT_NUMBER\t8\tReceipt"),
             QStringLiteral("USER_CODE\t8\tStaff"),
             QStringLiteral("CHECK_NUMBER\t8\tCheck #"),
-            QStringLiteral("VOIDED\t6\tVoided"),
+            QStringLiteral("VOIDED\t7\tVoided"),
             QStringLiteral("PAYMENT_NOTE\t20\tNote"),
-            QStringLiteral("MEMBER_DIVISION_CODE\t6\tDivision"),
-            QStringLiteral("PAYMENT_TYPE\t12\tPaymnt Method")};
+            QStringLiteral("MEMBER_DIVISION_CODE\t8\tDivision"),
+            QStringLiteral("PAYMENT_TYPE\t14\tPaymnt Method")};
 }
 
 QString historyText(TDataSet *dataSet, const char *name)
@@ -130,7 +130,7 @@ TPaymentHistoryDlg::TPaymentHistoryDlg(QWidget *AOwner) : TForm(AOwner)
     setObjectName(QStringLiteral("PaymentHistoryDlg"));
     SetCaption(phmsg::SCaption);
     SetPosition(poMainFormCenter);
-    SetClientWidth(1000);
+    SetClientWidth(1160);
     SetClientHeight(480);
 
     MemberTransSDS = new TzbvSQLDataSet(this);
@@ -186,7 +186,7 @@ TPaymentHistoryDlg::TPaymentHistoryDlg(QWidget *AOwner) : TForm(AOwner)
     bbClose = new TBitBtn(BottomPanel);
     bbClose->setObjectName(QStringLiteral("bbClose"));
     bbClose->SetKind(bkClose);
-    bbClose->SetBounds(880, 8, 100, 27);
+    bbClose->SetBounds(1050, 8, 100, 27);
 
     MemberTransGrid = new TzbvDBGrid(this);
     MemberTransGrid->setObjectName(QStringLiteral("MemberTransGrid"));
@@ -217,8 +217,10 @@ void TPaymentHistoryDlg::FormCreate()
                 field->DataType() == ftCurrency)
                 field->SetDisplayFormat(QStringLiteral("$0.00"));
         }
-        if (TField *date = DataSet->FindField(QStringLiteral("TRANSACTION_DATE")))
-            date->SetDisplayFormat(QStringLiteral("mm/dd/yyyy"));
+        for (TField *field : DataSet->Fields())
+            if (field->DataType() == ftDate || field->DataType() == ftDateTime ||
+                field->DataType() == ftTimeStamp)
+                field->SetDisplayFormat(QStringLiteral("mm/dd/yyyy"));
     };
 }
 

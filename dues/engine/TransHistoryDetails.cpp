@@ -68,7 +68,7 @@ TTransHistoryDetailsForm::TTransHistoryDetailsForm(QWidget *AOwner) : TForm(AOwn
     SetCaption(tdmsg::SDetailsCaption);
     SetPosition(poMainFormCenter);
     SetClientWidth(760);
-    SetClientHeight(470);
+    SetClientHeight(490);
 
     PaymentOtherQry = detailsQuery(this, "PaymentOtherQry", SPaymentOther);
     TransDetailsSDS = detailsQuery(this, "TransDetailsSDS", STransDetails);
@@ -79,7 +79,7 @@ TTransHistoryDetailsForm::TTransHistoryDetailsForm(QWidget *AOwner) : TForm(AOwn
     auto *fields = new TPanel(this);
     fields->setObjectName(QStringLiteral("FieldsPanel"));
     fields->SetAlign(alTop);
-    fields->SetHeight(236);
+    fields->SetHeight(250);
     fields->SetBevelOuter(bvNone);
     const std::initializer_list<std::pair<const char *, const char *>> source{
         {"TRANSACTION_DATE", "Payment Date"},
@@ -144,8 +144,8 @@ TTransHistoryDetailsForm::TTransHistoryDetailsForm(QWidget *AOwner) : TForm(AOwn
     ChargeDetailGrid->SetSelected({QStringLiteral("CHARGE_CODE\t6\tCode"),
                                    QStringLiteral("DESCRIPTION\t24\tCharge"),
                                    QStringLiteral("CHARGE_AMOUNT\t10\tAmount"),
-                                   QStringLiteral("PAID_FROM_DATE\t12\tPaid From Date"),
-                                   QStringLiteral("PAID_THRU_DATE\t12\tPaid Thru Date")});
+                                   QStringLiteral("PAID_FROM_DATE\t15\tPaid From Date"),
+                                   QStringLiteral("PAID_THRU_DATE\t15\tPaid Thru Date")});
     ChargeDetailFooter = new THistoryGridFooter(this, ChargeDetailGrid);
     ChargeDetailFooter->setObjectName(QStringLiteral("ChargeDetailFooter"));
     ChargeDetailFooter->SetAlign(alBottom);
