@@ -7,6 +7,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
 
+#include <QScopeGuard>
+
 using namespace dues;
 
 QPointer<TSearchTransForm> SearchTransForm;
@@ -43,6 +45,10 @@ QList<TSearchBatch> callerBatches(TDataSet *dataSet, int &current)
         dataSet->FieldByName(QStringLiteral("TRANSACTION_BATCH_TABLE_ID"))->AsInteger();
     const TBookmark mark = dataSet->GetBookmark();
     dataSet->DisableControls();
+    const auto restore = qScopeGuard([dataSet, &mark] {
+        dataSet->GotoBookmark(mark);
+        dataSet->EnableControls();
+    });
     for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
         TSearchBatch batch;
         batch.TableID =
@@ -52,8 +58,6 @@ QList<TSearchBatch> callerBatches(TDataSet *dataSet, int &current)
             current = int(batches.size());
         batches << batch;
     }
-    dataSet->GotoBookmark(mark);
-    dataSet->EnableControls();
     return batches;
 }
 

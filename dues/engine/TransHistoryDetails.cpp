@@ -16,11 +16,14 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QLoggingCategory>
 #include <memory>
 
 namespace tdmsg = dues::history_messages;
 
 QPointer<TTransHistoryDetailsForm> TransHistoryDetailsForm;
+
+Q_LOGGING_CATEGORY(lcTransDetails, "tallyhall.dues.history")
 
 namespace {
 
@@ -225,7 +228,7 @@ void TTransHistoryDetailsForm::OpenFor(int PaymentTableID, bool Voided)
         }
     } catch (const Exception &e) {
         // The total is a convenience: it stays as it was, and the cause is kept.
-        qWarning("transaction details footer: %s", qPrintable(e.Message()));
+        qCWarning(lcTransDetails) << "transaction details footer:" << e.Message();
     }
     TransDetailsSDS->First();
     ChargeDetailFooter->update();
