@@ -18,6 +18,7 @@
 #include "dues/data/MemberActivityInstall.h"
 #include "dues/data/MemberCorrectionsInstall.h"
 #include "dues/data/MemberDuesInstall.h"
+#include "dues/engine/TransactionDialogsInstall.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -80,6 +81,7 @@ int main(int argc, char *argv[])
     InstallReceiptServices();
     InstallMemberActivityServices();
     InstallMemberCorrectionServices();
+    InstallTransactionDialogServices();
     RegisterNewMemberEnterForm();
     RegisterMemberListForms();
     InstallMailServices();
