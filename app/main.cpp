@@ -24,6 +24,7 @@
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
 #include "members/zbvSearchMember.h"
+#include "members/query/GeneralMemberQuery.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -77,6 +78,7 @@ int main(int argc, char *argv[])
     InstallMemberDuesServices();
     InstallMemberActivityServices();
     RegisterNewMemberEnterForm();
+    InstallMemberQueryForms();
     InstallMailServices();
 
     StartupSequence startup(arguments);
