@@ -1,13 +1,24 @@
 // The general member query's filters on an embedded database, bulk e-mail bookkeeping and
 // chunking, and the document e-mail's texts and settings.
 
+#include "data/tests/FacadeTestSupport.h"
+#include "data/zbvDatabase.h"
+#include "framework/tests/EntryTestSupport.h"
+#include "members/query/GeneralMemberQuery.h"
 #include "members/query/core/BulkEmail.h"
 #include "members/query/core/DocEmailRules.h"
 #include "members/query/core/MemberQueryRules.h"
+#include "members/tests/MembersTestSupport.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
 #include "testsupport/TestDatabase.h"
+
+#include <QSettings>
+#include <QTableView>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -59,12 +70,22 @@ private slots:
     void settingsApplyOrFallBack();
     void mailProgramArguments();
 
+    void queryWindowFirstStartRefreshAndSort();
+    void queryWindowDefaults();
+
 private:
     void exec(const QString &sql);
     QStringList lastNames(const TMemberQueryFilters &filters);
 
     std::unique_ptr<TestDatabase> m_db;
     fb::Attachment m_attachment;
+    QTemporaryDir m_settings;
+    ScriptedPromptService m_prompts;
+    std::unique_ptr<facadetest::ProgramFolder> m_folder;
+    TLoginSettings m_login;
+    QObject m_owner;
+    std::unique_ptr<TzbvDatabase> m_connection;
+    TForm *m_main = nullptr;
 };
 
 void MembersQueryTest::exec(const QString &sql)
@@ -89,6 +110,9 @@ QStringList MembersQueryTest::lastNames(const TMemberQueryFilters &filters)
 
 void MembersQueryTest::initTestCase()
 {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+    SetPromptService(&m_prompts);
+    membertest::setUpScreen();
     m_db = std::make_unique<TestDatabase>();
     m_attachment = m_db->attach();
     exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, DESCRIPTION, "
@@ -152,6 +176,13 @@ void MembersQueryTest::initTestCase()
 
 void MembersQueryTest::cleanupTestCase()
 {
+    Application->SetMainForm(nullptr);
+    delete m_main;
+    if (m_connection)
+        m_connection->Close();
+    m_connection.reset();
+    SetLoginSettingsOverride(nullptr);
+    SetPromptService(nullptr);
     m_attachment.detach();
     m_db.reset();
 }
@@ -577,5 +608,95 @@ void MembersQueryTest::mailProgramArguments()
                      "Hi; $(rm -rf /)", "--attach", "/tmp/a b.pdf", "a@example.org"}));
 }
 
-QTEST_GUILESS_MAIN(MembersQueryTest)
+void MembersQueryTest::queryWindowFirstStartRefreshAndSort()
+{
+    using namespace generalmemberquery_messages;
+    m_folder = std::make_unique<facadetest::ProgramFolder>();
+    m_connection = std::make_unique<TzbvDatabase>(&m_owner);
+    entrytest::openMainConnection(*m_db, *m_folder, m_login, *m_connection);
+    m_main = membertest::makeMainFrame(1200, 900);
+    InstallMemberQueryForms();
+
+    auto *form = TForm::Create<TGeneralMemberQueryForm>(nullptr);
+    form->Show();
+    QCOMPARE(form->Caption(), QStringLiteral("General Member Query"));
+    QVERIFY(form->StatusCB->Checked());
+    QVERIFY(form->TypeCB->Checked());
+    QCOMPARE(form->StatusLookup->Text(), QStringLiteral("A"));
+    QCOMPARE(form->TypeLookup->Text(), QStringLiteral("APPLICANT,MEMBER"));
+    QCOMPARE(form->PTDSpin->Date().toDate(), members::PreviousQuarterEnd(QDate::currentDate()));
+    QCOMPARE(form->IndexFieldNames(), SDefaultSort);
+    QCOMPARE(form->SortLabel->Caption(), SSortStart);
+    QCOMPARE(form->CountLabel->Caption(), SCountStart);
+    QVERIFY(!form->Initializing);
+
+    // A typed value ticks its filter once the window is set up.
+    QVERIFY(!form->StateCB->Checked());
+    form->StateLookup->SetText(QStringLiteral("WA"));
+    QVERIFY(form->StateCB->Checked());
+    form->StateCB->SetChecked(false);
+
+    form->RefreshClick();
+    QCOMPARE(form->CountLabel->Caption(), QStringLiteral("Count: 5 records returned."));
+    QCOMPARE(form->Model->Text(0, QStringLiteral("LAST_NAME_MIXED")), QStringLiteral("Adams"));
+    QCOMPARE(form->Model->Text(4, QStringLiteral("LAST_NAME_MIXED")), QStringLiteral("O'Brien"));
+    QCOMPARE(form->GeneralMemberGrid->model()->headerData(0, Qt::Horizontal).toString(),
+             QStringLiteral("Last Name"));
+
+    form->ChooseSort = [](const QStringList &, QStringList &sorted) {
+        sorted = QStringList{QStringLiteral("Mbr Type"), QStringLiteral("Last Name")};
+        return false;
+    };
+    form->SortClick();
+    QCOMPARE(form->SortLabel->Caption(), SSortStart);
+    QStringList offered, available;
+    form->ChooseSort = [&offered, &available](const QStringList &left, QStringList &sorted) {
+        offered = sorted;
+        available = left;
+        sorted = QStringList{QStringLiteral("Mbr Type"), QStringLiteral("Last Name")};
+        return true;
+    };
+    form->SortClick();
+    QCOMPARE(offered, (QStringList{"Last Name", "First Name"}));
+    QVERIFY(!available.contains(QStringLiteral("Last Name")));
+    QVERIFY(available.contains(QStringLiteral("Mbr Type")));
+    QCOMPARE(form->SortLabel->Caption(), QStringLiteral("Sorted by: Mbr Type, Last Name"));
+    QCOMPARE(form->Model->Text(0, QStringLiteral("LAST_NAME_MIXED")), QStringLiteral("Baker"));
+    form->Close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The filters and the sort are remembered.
+    auto *again = TForm::Create<TGeneralMemberQueryForm>(nullptr);
+    again->Show();
+    QCOMPARE(again->IndexFieldNames(), QStringLiteral("MEMBER_TYPE_CODE;LAST_NAME_MIXED"));
+    QCOMPARE(again->StateLookup->Text(), QStringLiteral("WA"));
+    QVERIFY(!again->StateCB->Checked());
+    delete again;
+}
+
+void MembersQueryTest::queryWindowDefaults()
+{
+    auto *form = TForm::Create<TGeneralMemberQueryForm>(nullptr);
+    form->Show();
+    form->StatusCB->SetChecked(false);
+    form->PensionerCB->SetChecked(true);
+    form->RecentDispatchCB->SetChecked(true);
+    form->LicenseUnexpiredCB->SetChecked(false);
+    form->StatusLookup->SetText(QStringLiteral("I"));
+    m_prompts.expectMessage(mrNo, generalmemberquery_messages::SDefaultsQuestion);
+    form->DefaultsClick();
+    QVERIFY(form->PensionerCB->Checked());
+    m_prompts.expectMessage(mrYes, generalmemberquery_messages::SDefaultsQuestion);
+    form->DefaultsClick();
+    QVERIFY(form->StatusCB->Checked());
+    QVERIFY(form->TypeCB->Checked());
+    QVERIFY(!form->PensionerCB->Checked());
+    QVERIFY(!form->RecentDispatchCB->Checked());
+    QVERIFY(form->LicenseUnexpiredCB->Checked());
+    QCOMPARE(form->StatusLookup->Text(), QStringLiteral("A"));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    delete form;
+}
+
+QTEST_MAIN(MembersQueryTest)
 #include "tst_members_query.moc"
