@@ -8,6 +8,7 @@
 #include "members/query/core/BulkEmail.h"
 #include "members/query/core/DocEmailRules.h"
 #include "members/query/core/MemberQueryRules.h"
+#include "members/query/zbvDocEmail.h"
 #include "members/tests/MembersTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -69,6 +70,7 @@ private slots:
     void documentBody();
     void settingsApplyOrFallBack();
     void mailProgramArguments();
+    void documentEmailRoutes();
 
     void queryWindowFirstStartRefreshAndSort();
     void queryWindowDefaults();
@@ -606,6 +608,69 @@ void MembersQueryTest::mailProgramArguments()
         members::XdgEmailArguments(mail),
         (QStringList{"--utf8", "--cc", "c@example.org", "--subject", "Documents for Ann", "--body",
                      "Hi; $(rm -rf /)", "--attach", "/tmp/a b.pdf", "a@example.org"}));
+}
+
+void MembersQueryTest::documentEmailRoutes()
+{
+    using namespace members::docemail_messages;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Passport_7.pdf"));
+    QFile(file).open(QIODevice::WriteOnly);
+    QStringList programArgs;
+    int reviews = 0;
+    QList<members::TMemberMail> sent;
+    MailProgramRunner = [&programArgs](const QString &program, const QStringList &args) {
+        programArgs = QStringList{program} + args;
+        return true;
+    };
+    DocEmailReview = [&reviews](members::TMemberMail &) {
+        ++reviews;
+        return reviews == 2; // the first review is cancelled
+    };
+    auto services = members::GetMemberQueryServices();
+    services.SendMail = [&sent](const members::TMemberMail &mail) {
+        sent << mail;
+        if (sent.size() == 2)
+            throw Exception(QStringLiteral("connection refused"));
+    };
+    members::SetMemberQueryServices(services);
+
+    // Nothing to send: nothing happens.
+    EmailDocumentFiles({}, {}, QStringLiteral("ann@example.org"), {}, QStringLiteral("x"));
+    QVERIFY(programArgs.isEmpty());
+    // No settings: the mail program, without a review.
+    EmailDocumentFiles({file}, {}, QStringLiteral(" ann@example.org "), {},
+                       QStringLiteral("Documents for Ann"));
+    QCOMPARE(programArgs.first(), QStringLiteral("xdg-email"));
+    QVERIFY(programArgs.contains(file));
+    QCOMPARE(programArgs.last(), QStringLiteral("ann@example.org"));
+    QCOMPARE(reviews, 0);
+    // An undecryptable password: the warning, then still the mail program.
+    programArgs.clear();
+    m_prompts.expectMessage(mrOk, SPasswordNotDecrypted);
+    EmailDocumentFiles(
+        {file}, {}, QStringLiteral("ann@example.org"),
+        {QStringLiteral("EncryptedPassword=not-cipher-text"), QStringLiteral("MailMethod=2")},
+        QStringLiteral("Documents for Ann"));
+    QVERIFY(!programArgs.isEmpty());
+    QCOMPARE(reviews, 0);
+    // The mail server: reviewed first; Cancel sends nothing, a failure is reported.
+    const QStringList smtp{QStringLiteral("MailMethod=2"), QStringLiteral("MailHost=smtp.x")};
+    EmailDocumentFiles({file}, {}, QStringLiteral("ann@example.org"), smtp, QStringLiteral("s"));
+    QCOMPARE(reviews, 1);
+    QVERIFY(sent.isEmpty());
+    EmailDocumentFiles({file}, {}, QStringLiteral("ann@example.org"), smtp, QStringLiteral("s"));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().Host, QStringLiteral("smtp.x"));
+    QCOMPARE(sent.first().Attachments, QStringList{file});
+    DocEmailReview = [](members::TMemberMail &) { return true; };
+    m_prompts.expectMessage(mrOk, SUnableToEmail + QStringLiteral("connection refused"));
+    EmailDocumentFiles({}, {QStringLiteral("https://union.example/x")},
+                       QStringLiteral("ann@example.org"), smtp, QStringLiteral("s"));
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.last().Attachments.isEmpty());
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    members::SetMemberQueryServices({});
 }
 
 void MembersQueryTest::queryWindowFirstStartRefreshAndSort()
