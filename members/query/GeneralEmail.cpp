@@ -13,8 +13,11 @@
 #include "shell/CustMAIN.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFileInfo>
+#include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
 
 using namespace generalemail_messages;
 using namespace members::bulkemail_messages;
@@ -61,6 +64,16 @@ TGeneralEmailDlg::TGeneralEmailDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
     PreviewHTMLButton->SetCaption(QStringLiteral("Preview HTML"));
     PreviewHTMLButton->SetBounds(160, 356, 110, 25);
     PreviewHTMLButton->setVisible(false);
+    PreviewHTMLButton->OnClick = [this](TObject *) {
+        QDialog preview(this);
+        preview.setWindowTitle(QStringLiteral("Preview HTML"));
+        auto *browser = new QTextBrowser(&preview);
+        browser->setHtml(MessageMemo->Text());
+        auto *layout = new QVBoxLayout(&preview);
+        layout->addWidget(browser);
+        preview.resize(640, 480);
+        preview.exec();
+    };
     HTMLCheckBox->OnClick = [this](TObject *) {
         PreviewHTMLButton->setVisible(HTMLCheckBox->Checked());
     };

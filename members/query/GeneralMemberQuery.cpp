@@ -12,6 +12,7 @@
 #include "members/query/zbvDocEmail.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/SysUtils.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/FormGuard.h"
@@ -245,7 +246,13 @@ QVariant TMemberQueryModel::data(const QModelIndex &index, int role) const
     if (at < 0)
         return QVariant();
     const fb::Value &value = m_result.Rows[m_order[size_t(index.row())]][size_t(at)];
-    return value.isNull() ? QVariant() : QVariant(value.toString());
+    if (value.isNull())
+        return QVariant();
+    if (value.type() == fb::ValueType::Date)
+        return DateToStr(TDateTime::fromDate(value.toDate()));
+    if (value.type() == fb::ValueType::DateTime)
+        return DateTimeToStr(TDateTime::fromDateTime(value.toDateTime()));
+    return fb::trimTrailingBlanks(value.toString());
 }
 
 QVariant TMemberQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -606,8 +613,8 @@ void TGeneralMemberQueryForm::ExportClick()
     }
     for (int row = 0; row < Model->rowCount(); ++row) {
         QStringList values;
-        for (const TMemberQueryColumn &column : MemberQueryColumns())
-            values << Model->Text(row, column.Field);
+        for (int column = 0; column < Model->columnCount(); ++column)
+            values << Model->data(Model->index(row, column)).toString();
         table.Rows << values;
     }
     WriteGridExportFile(table, type, delimiter, fileName);

@@ -18,6 +18,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QDir>
 #include <QSettings>
 #include <QTableView>
 
@@ -707,6 +708,8 @@ void MembersQueryTest::queryWindowFirstStartRefreshAndSort()
     QCOMPARE(form->Model->Text(4, QStringLiteral("LAST_NAME_MIXED")), QStringLiteral("O'Brien"));
     QCOMPARE(form->GeneralMemberGrid->model()->headerData(0, Qt::Horizontal).toString(),
              QStringLiteral("Last Name"));
+    if (const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR"); !folder.isEmpty())
+        QVERIFY(form->grab().save(QDir(folder).filePath(QStringLiteral("memberquery.png"))));
 
     form->ChooseSort = [](const QStringList &, QStringList &sorted) {
         sorted = QStringList{QStringLiteral("Mbr Type"), QStringLiteral("Last Name")};
