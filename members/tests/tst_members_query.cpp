@@ -4,6 +4,8 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "members/GetMeALongString.h"
+#include "members/query/GeneralEmail.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "members/query/core/BulkEmail.h"
 #include "members/query/core/DocEmailRules.h"
@@ -18,9 +20,11 @@
 #include "platform/ui/StdCtrls.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QSettings>
 #include <QTableView>
+#include <QTimer>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +41,18 @@ const QDate Today(2026, 5, 15);
 
 /// A filter change applied to the defaults.
 using FilterEdit = std::function<void(TMemberQueryFilters &)>;
+
+/// Runs `step` on the modal dialog of type T once its loop runs.
+template <class T> void onQueryModal(std::function<void(T *)> step)
+{
+    QTimer::singleShot(0, qApp, [step] {
+        auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+        QVERIFY2(dialog, "the expected dialog is not shown");
+        step(dialog);
+        if (QApplication::activeModalWidget() == dialog && dialog->ModalResult() == mrNone)
+            dialog->SetModalResult(mrCancel);
+    });
+}
 
 } // namespace
 
@@ -75,6 +91,7 @@ private slots:
 
     void queryWindowFirstStartRefreshAndSort();
     void queryWindowDefaults();
+    void queryWindowEmailAndText();
 
 private:
     void exec(const QString &sql);
@@ -764,6 +781,63 @@ void MembersQueryTest::queryWindowDefaults()
     QCOMPARE(form->StatusLookup->Text(), QStringLiteral("A"));
     QCOMPARE(m_prompts.pendingCount(), 0);
     delete form;
+}
+
+void MembersQueryTest::queryWindowEmailAndText()
+{
+    using namespace members::bulkemail_messages;
+    exec(QStringLiteral(
+        "UPDATE MEMBER SET HOME_MOBILE_PHONE = '555-0101' WHERE MEMBER_TABLE_ID = 1"));
+    QList<members::TMemberMail> sent;
+    QList<members::TBulkTextRequest> texts;
+    bool serviceRunning = false;
+    auto services = members::GetMemberQueryServices();
+    services.SendMail = [&sent](const members::TMemberMail &mail) { sent << mail; };
+    services.CommunicationsServiceRunning = [&serviceRunning] { return serviceRunning; };
+    services.NotifyBulkText = [&texts](const members::TBulkTextRequest &r) { texts << r; };
+    members::SetMemberQueryServices(services);
+
+    auto *form = TForm::Create<TGeneralMemberQueryForm>(nullptr);
+    form->Show();
+    m_prompts.expectMessage(mrOk, generalmemberquery_messages::SNoMembersForEmail);
+    form->EmailClick();
+    m_prompts.expectMessage(mrOk, SNoMembersSelected);
+    form->TextClick();
+    form->RefreshClick();
+
+    auto typeText = [](TGetMeALongStringDlg *dialog) {
+        dialog->Edit1->SetText(QStringLiteral("Meeting moved"));
+        dialog->OKButton->Click();
+    };
+    onQueryModal<TGetMeALongStringDlg>(typeText);
+    m_prompts.expectMessage(mrOk, SCommunicationsServiceMustBeEnabled);
+    form->TextClick();
+    QVERIFY(texts.isEmpty());
+    serviceRunning = true;
+    onQueryModal<TGetMeALongStringDlg>(typeText);
+    form->TextClick();
+    QCOMPARE(texts.size(), 1);
+    QCOMPARE(texts.first().Text, QStringLiteral("Meeting moved"));
+    QCOMPARE(texts.first().Phones, QStringList{QStringLiteral("555-0101")});
+    QCOMPARE(texts.first().DatabaseAlias, QStringLiteral("Tallyhall32Q"));
+
+    onQueryModal<TGeneralEmailDlg>([](TGeneralEmailDlg *dialog) {
+        dialog->SubjectEdit->SetText(QStringLiteral("Meeting"));
+        dialog->MessageMemo->SetText(QStringLiteral("Tuesday at 7"));
+        dialog->ExtraBCCEdit->SetText(QStringLiteral("copy@union.example"));
+        dialog->SendButton->Click();
+    });
+    m_prompts.expectMessage(mrOk, QStringLiteral("Sending complete: 1 separate emails were sent."));
+    form->EmailClick();
+    QCOMPARE(sent.size(), 1);
+    // The grid's order (the remembered sort puts applicants first); the extra copy last.
+    QCOMPARE(sent.first().BCC,
+             QStringLiteral("baker@example.org,adams@example.org,copy@union.example"));
+    QCOMPARE(sent.first().To, generalemail_messages::SNoReplyAddress);
+    QCOMPARE(sent.first().Subject, QStringLiteral("Meeting"));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    delete form;
+    members::SetMemberQueryServices({});
 }
 
 QTEST_MAIN(MembersQueryTest)
