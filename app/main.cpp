@@ -27,6 +27,7 @@
 #include "members/MemberWindowServices.h"
 #include "members/lists/MemberListsInstall.h"
 #include "members/zbvSearchMember.h"
+#include "members/query/GeneralMemberQuery.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     InstallTransactionDialogServices();
     RegisterNewMemberEnterForm();
     RegisterMemberListForms();
+    InstallMemberQueryForms();
     InstallMailServices();
 
     StartupSequence startup(arguments);

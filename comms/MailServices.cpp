@@ -3,8 +3,10 @@
 #include "comms/CustYvqAutoEmail.h"
 #include "comms/CustYvqEmail.h"
 #include "comms/zbvEMail.h"
+#include "comms/zbvSendMail.h"
 #include "framework/core/ChoiceServices.h"
 #include "framework/core/MainOptionServices.h"
+#include "members/query/core/MemberQueryServices.h"
 #include "shell/CustMAIN.h"
 #include "shell/core/ReportMail.h"
 
@@ -18,6 +20,38 @@ template <class Form> void showSettingsDialog(const std::function<void(Form *)> 
     if (prepare)
         prepare(form.get());
     form->ShowModal();
+}
+
+/// One e-mail of the member features through the mail component, on the calling thread.
+void sendMemberMail(const members::TMemberMail &mail)
+{
+    TzbvMailMsg message;
+    message.SetMailMethod(mail.MailMethod);
+    message.SetFrom(mail.From);
+    if (!mail.ReplyToName.isEmpty())
+        message.SetReplyToName(mail.ReplyToName);
+    if (!mail.ReplyToEmail.isEmpty())
+        message.SetReplyToEmail(mail.ReplyToEmail);
+    message.SetEmailTo(mail.To);
+    message.SetCC(mail.CC);
+    message.SetBCC(mail.BCC);
+    message.SetSubject(mail.Subject);
+    message.SetMessageBody(mail.Body);
+    message.SetContentType(mail.Html ? ctHTML : ctText);
+    if (!mail.Host.isEmpty())
+        message.SetMailHost(mail.Host);
+    if (!mail.UserName.isEmpty())
+        message.SetUserName(mail.UserName);
+    if (!mail.Password.isEmpty())
+        message.SetPassword(mail.Password);
+    if (!mail.HeloName.isEmpty())
+        message.SetHeloName(mail.HeloName);
+    if (mail.Port > 0)
+        message.SetPort(mail.Port);
+    message.SetUseEncryption(mail.UseEncryption);
+    message.SetUseThread(false);
+    message.SetAttachmentFileList(mail.Attachments);
+    message.MailItEx();
 }
 
 } // namespace
@@ -41,6 +75,9 @@ void InstallMailServices()
                                               form->SetDatabaseName(databaseName);
                                       });
                               });
+    members::MemberQueryServices memberQuery = members::GetMemberQueryServices();
+    memberQuery.SendMail = sendMemberMail;
+    members::SetMemberQueryServices(memberQuery);
     SetEmailReportFormFactory([] { return TForm::Create<TzbvEmailForm>(nullptr); });
     SetReportMailer([](const TReportMail &m) {
         EmailReport(m.Recipients, m.Sender, m.Subject, m.Body, m.CC, m.BCC, m.Attachments,

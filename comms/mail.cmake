@@ -18,6 +18,8 @@ list(APPEND COMMS_SOURCES
 )
 # The main window's hook for the mail header defaults.
 list(APPEND COMMS_DEPENDS th_shell)
+# The member features' e-mail slots are filled here.
+list(APPEND COMMS_DEPENDS th_members_core)
 
 # Only the MIME writer sees GMime's headers (GLib's clash with Qt's keywords, and its
 # definitions would spoil the precompiled headers of every other unit); the library links it.

@@ -1,0 +1,737 @@
+#include "members/query/GeneralMemberQuery.h"
+
+#include "data/core/NoBDE.h"
+#include "data/zbvDatabase.h"
+#include "framework/ExportDlg.h"
+#include "framework/Formutil.h"
+#include "framework/core/GridExport.h"
+#include "members/GetMeALongString.h"
+#include "members/Member.h"
+#include "members/query/GeneralEmail.h"
+#include "members/query/core/BulkEmail.h"
+#include "members/query/zbvDocEmail.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/SysUtils.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QSettings>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace generalmemberquery_messages;
+
+namespace {
+
+const QString SettingsGroup = QStringLiteral("GeneralMemberQuery/");
+
+/// The two-list sort dialog: "Fields Available" on the left, "Fields Sorted" on the right.
+bool chooseSortInDialog(const QStringList &available, QStringList &sorted)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Sort"));
+    auto *left = new QListWidget(&dialog);
+    auto *right = new QListWidget(&dialog);
+    left->addItems(available);
+    right->addItems(sorted);
+    auto *add = new QPushButton(QStringLiteral(">"), &dialog);
+    auto *remove = new QPushButton(QStringLiteral("<"), &dialog);
+    QObject::connect(add, &QPushButton::clicked, [&] {
+        if (QListWidgetItem *item = left->takeItem(left->currentRow()))
+            right->addItem(item);
+    });
+    QObject::connect(remove, &QPushButton::clicked, [&] {
+        if (QListWidgetItem *item = right->takeItem(right->currentRow()))
+            left->addItem(item);
+    });
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto *lists = new QHBoxLayout;
+    auto *leftBox = new QVBoxLayout;
+    leftBox->addWidget(new QLabel(QStringLiteral("Fields Available")));
+    leftBox->addWidget(left);
+    auto *middle = new QVBoxLayout;
+    middle->addStretch();
+    middle->addWidget(add);
+    middle->addWidget(remove);
+    middle->addStretch();
+    auto *rightBox = new QVBoxLayout;
+    rightBox->addWidget(new QLabel(QStringLiteral("Fields Sorted")));
+    rightBox->addWidget(right);
+    lists->addLayout(leftBox);
+    lists->addLayout(middle);
+    lists->addLayout(rightBox);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addLayout(lists);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    sorted.clear();
+    for (int i = 0; i < right->count(); ++i)
+        sorted << right->item(i)->text();
+    return true;
+}
+
+QStringList codes(const TEdit *edit)
+{
+    QStringList out;
+    for (const QString &code : edit->Text().split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!code.trimmed().isEmpty())
+            out << code.trimmed();
+    return out;
+}
+
+bool isNumeric(const fb::Value &v)
+{
+    const fb::ValueType t = v.type();
+    return t >= fb::ValueType::Int16 && t <= fb::ValueType::Decimal;
+}
+
+bool isDate(const fb::Value &v)
+{
+    return v.type() == fb::ValueType::Date || v.type() == fb::ValueType::DateTime;
+}
+
+int compareValues(const fb::Value &a, const fb::Value &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (isNumeric(a) && isNumeric(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    if (isDate(a) && isDate(b)) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        return x < y ? -1 : (y < x ? 1 : 0);
+    }
+    return QString::localeAwareCompare(a.toString(), b.toString());
+}
+
+} // namespace
+
+const QList<TMemberQueryColumn> &MemberQueryColumns()
+{
+    static const QList<TMemberQueryColumn> columns = {
+        {"Last Name", "LAST_NAME_MIXED"},
+        {"First Name", "FIRST_NAME_MIXED"},
+        {"Init", "MI"},
+        {"Suffix", "NAME_SUFFIX_MIXED"},
+        {"Status", "MBR_STATUS"},
+        {"Mbr Type", "MEMBER_TYPE_CODE"},
+        {"Eng Rating", "ENG_RATING_CODE"},
+        {"Deck Rating", "DECK_RATING_CODE"},
+        {"Deck Lic. Exp.", "LICENSE_DECK_EXPIRES"},
+        {"Last Start Date", "LAST_START_DATE"},
+        {"Last Empl.", "LAST_EMPLOYER"},
+        {"Last Vessel", "LAST_VESSEL"},
+        {"Last Rating", "LAST_RATING"},
+        {"Last Assn.", "LAST_ASSIGNMENT"},
+        {"Port", "PORT_CODE"},
+        {"Home Phone", "HOME_PHONE"},
+        {"Cell Phone", "HOME_MOBILE_PHONE"},
+        {"E-Mail", "HOME_E_MAIL"},
+        {"TWIC #", "TWIC_NUMBER"},
+        {"TWIC Exp.", "TWIC_EXPIRATION_DATE"},
+        {"Passport #", "PASSPORT_NUMBER"},
+        {"Passport Exp.", "PASSPORT_EXPIRATION_DATE"},
+        {"RTW Date", "RETURN_TO_WORK_DATE"},
+        {"Dues PTD", "PAID_THRU_DATE"},
+        {"Dues Amt", "DUES_AMOUNT"},
+        {"Dues Balance", "CHARGE_BALANCE"},
+        {"MM Ref #", "MERCHANT_MARINER_REFNO"},
+        {"Appl. Date", "APPLICANT_DATE"},
+        {"Mbr Date", "MEMBER_DATE"},
+        {"Security Cl.", "SECURITY_CLEARANCE"},
+        {"Address 1", "ADDRESS_1_MIXED"},
+        {"Address 2", "ADDRESS_2_MIXED"},
+        {"City", "CITY_MIXED"},
+        {"State", "STATE"},
+        {"Zip", "POSTAL_CODE"},
+        {"Country", "COUNTRY"},
+        {"Bad Addr.", "BAD_ADDRESS"},
+        {"Opt Out", "NO_MAIL"},
+        {"Birthdate", "BIRTHDATE"},
+        {"Gender", "GENDER"},
+        {"Created on", "CREATION_DATE"},
+        {"Created By", "CREATED_BY"},
+        {"MEMBER_ID", "MEMBER_ID"},
+        {"ER_ASSIGNMENT", "ER_ASSIGNMENT"},
+        {"ER_EMPLOYER", "ER_EMPLOYER"},
+        {"ER_RATING", "ER_RATING"},
+        {"ER_START_DATE", "ER_START_DATE"},
+        {"ER Vessel", "ER_VESSEL"},
+        {"Pensioner", "PENSIONER"},
+        {"Deck Licensed", "DECK_LICENSED"},
+        {"Eng Licensed", "ENG_LICENSED"},
+        {"Unlicensed", "UNLICENSED"},
+        {"Init Balance", "INIT_BALANCE"},
+        {"Dues Balance", "DUES_BALANCE"},
+        {"Dues Check Off", "DUES_CHECK_OFF"},
+        {"Dues Paid Thru", "DUES_PAID_THRU"},
+        {"Member Division Code", "MEMBER_DIVISION_CODE"},
+        {"Division Name", "DIVISION_NAME"},
+        {"Total Sea Time", "TOTAL_SEA_TIME"},
+    };
+    return columns;
+}
+
+// ------------------------------------------------------------------------------------ model
+
+TMemberQueryModel::TMemberQueryModel(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TMemberQueryModel::SetResult(members::TMemberQueryResult result)
+{
+    beginResetModel();
+    m_result = std::move(result);
+    m_order.resize(m_result.Rows.size());
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_order[i] = i;
+    m_columnIndex.clear();
+    for (const TMemberQueryColumn &column : MemberQueryColumns())
+        m_columnIndex.push_back(m_result.IndexOf(column.Field));
+    endResetModel();
+}
+
+void TMemberQueryModel::SortBy(const QStringList &fields)
+{
+    std::vector<int> keys;
+    for (const QString &field : fields)
+        if (const int at = m_result.IndexOf(field); at >= 0)
+            keys.push_back(at);
+    beginResetModel();
+    std::stable_sort(m_order.begin(), m_order.end(), [this, &keys](size_t a, size_t b) {
+        for (int key : keys) {
+            const int c =
+                compareValues(m_result.Rows[a][size_t(key)], m_result.Rows[b][size_t(key)]);
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    endResetModel();
+}
+
+QString TMemberQueryModel::Text(int row, const QString &field) const
+{
+    return m_result.Text(ResultRow(row), field);
+}
+
+int TMemberQueryModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_order.size());
+}
+
+int TMemberQueryModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(MemberQueryColumns().size());
+}
+
+QVariant TMemberQueryModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return QVariant();
+    const int at = m_columnIndex.empty() ? -1 : m_columnIndex[size_t(index.column())];
+    if (at < 0)
+        return QVariant();
+    const fb::Value &value = m_result.Rows[m_order[size_t(index.row())]][size_t(at)];
+    if (value.isNull())
+        return QVariant();
+    if (value.type() == fb::ValueType::Date)
+        return DateToStr(TDateTime::fromDate(value.toDate()));
+    if (value.type() == fb::ValueType::DateTime)
+        return DateTimeToStr(TDateTime::fromDateTime(value.toDateTime()));
+    return fb::trimTrailingBlanks(value.toString());
+}
+
+QVariant TMemberQueryModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return MemberQueryColumns().at(section).Title;
+}
+
+// ------------------------------------------------------------------------------------- form
+
+TGeneralMemberQueryForm::TGeneralMemberQueryForm(QWidget *AOwner) : TScaledLibraryForm(AOwner)
+{
+    setObjectName(QStringLiteral("GeneralMemberQueryForm"));
+    SetCaption(SCaption);
+    SetFormStyle(fsMDIChild);
+    SetClientWidth(1100);
+    SetClientHeight(700);
+    ChooseSort = chooseSortInDialog;
+    Today = [] { return QDate::currentDate(); };
+    buildControls();
+}
+
+void TGeneralMemberQueryForm::buildControls()
+{
+    int top = 8;
+    auto row = [this, &top](TCheckBox *&box, const char *name, const QString &caption) {
+        box = new TCheckBox(this);
+        box->setObjectName(QLatin1String(name));
+        box->SetCaption(caption);
+        box->SetBounds(8, top, 250, 21);
+    };
+    auto lookup = [this, &top](TEdit *&edit, const char *name) {
+        edit = new TEdit(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->SetBounds(262, top, 200, 21);
+        top += 25;
+    };
+    row(StatusCB, "StatusCB", QStringLiteral("Filter on Member Status"));
+    lookup(StatusLookup, "StatusLookup");
+    row(TypeCB, "TypeCB", QStringLiteral("Filter on Member Type"));
+    lookup(TypeLookup, "TypeLookup");
+    row(DivisionCB, "DivisionCB", QStringLiteral("Filter on Division"));
+    lookup(DivisionLookup, "DivisionLookup");
+    row(StateCB, "StateCB", QStringLiteral("Filter on State"));
+    lookup(StateLookup, "StateLookup");
+    row(ClassificationCB, "ClassificationCB", QStringLiteral("Filter on Classification"));
+    lookup(ClassificationLookup, "ClassificationLookup");
+    row(LicenseTypeCB, "LicenseTypeCB", QStringLiteral("Filter on License Type"));
+    LicenseUnexpiredCB = new TCheckBox(this);
+    LicenseUnexpiredCB->setObjectName(QStringLiteral("LicenseUnexpiredCB"));
+    LicenseUnexpiredCB->SetCaption(QStringLiteral("Unexpired Only"));
+    LicenseUnexpiredCB->SetBounds(470, top, 120, 21);
+    LicenseUnexpiredCB->SetChecked(true);
+    lookup(LicenseTypeLookup, "LicenseTypeLookup");
+    row(RatingCB, "RatingCB", QStringLiteral("Filter on Rating"));
+    lookup(RatingLookup, "RatingLookup");
+    row(EndorsementCB, "EndorsementCB", QStringLiteral("Filter on Endorsements"));
+    EndorsementUnexpiredCB = new TCheckBox(this);
+    EndorsementUnexpiredCB->setObjectName(QStringLiteral("EndorsementUnexpiredCB"));
+    EndorsementUnexpiredCB->SetCaption(QStringLiteral("Unexpired Only"));
+    EndorsementUnexpiredCB->SetBounds(470, top, 120, 21);
+    EndorsementUnexpiredCB->SetChecked(true);
+    lookup(EndorsementLookup, "EndorsementLookup");
+
+    int right = 8;
+    auto flag = [this, &right](TCheckBox *&box, const char *name, const QString &caption) {
+        box = new TCheckBox(this);
+        box->setObjectName(QLatin1String(name));
+        box->SetCaption(caption);
+        box->SetBounds(620, right, 300, 21);
+        right += 25;
+    };
+    flag(PTDCB, "PTDCB", QStringLiteral("Filter on Paid Thru Date"));
+    PTDTypeCombo = new TComboBox(this);
+    PTDTypeCombo->setObjectName(QStringLiteral("PTDTypeCombo"));
+    PTDTypeCombo->SetItems({QStringLiteral("Equal To"), QStringLiteral("Greater Than"),
+                            QStringLiteral("Greater Than or Equal To"), QStringLiteral("Less Than"),
+                            QStringLiteral("Less than or Equal To")});
+    PTDTypeCombo->SetItemIndex(members::ptGreaterOrEqual);
+    PTDTypeCombo->SetBounds(640, right, 180, 21);
+    PTDSpin = new TDateTimePicker(this);
+    PTDSpin->setObjectName(QStringLiteral("PTDSpin"));
+    PTDSpin->SetBounds(830, right, 110, 21);
+    right += 25;
+    flag(PensionerCB, "PensionerCB", QStringLiteral("Exclude Pensioners"));
+    flag(ShippingListCB, "ShippingListCB",
+         QStringLiteral("Filter on Active Shipping List Registration"));
+    flag(ProCB, "ProCB", QStringLiteral("Filter on Active PRO Registration"));
+    flag(BadAddressCB, "BadAddressCB", QStringLiteral("Exclude Bad Addresses"));
+    flag(PermanentCB, "PermanentCB", QStringLiteral("Filter on Permanent Position"));
+    flag(RecentDispatchCB, "RecentDispatchCB", QStringLiteral("Filter on Recent Dispatch"));
+    DispatchTypeCombo = new TComboBox(this);
+    DispatchTypeCombo->setObjectName(QStringLiteral("DispatchTypeCombo"));
+    DispatchTypeCombo->SetItems(
+        {QStringLiteral("Last Dispatch"), QStringLiteral("Any Dispatch Since")});
+    DispatchTypeCombo->SetItemIndex(members::dkLastDispatch);
+    DispatchTypeCombo->SetBounds(640, right, 180, 21);
+    DispatchDatePicker = new TDateTimePicker(this);
+    DispatchDatePicker->setObjectName(QStringLiteral("DispatchDatePicker"));
+    DispatchDatePicker->SetBounds(830, right, 110, 21);
+    right += 25;
+    flag(EmployerCB, "EmployerCB", QStringLiteral("Filter on Employer"));
+    EmployerEdit = new TEdit(this);
+    EmployerEdit->setObjectName(QStringLiteral("EmployerEdit"));
+    EmployerEdit->SetBounds(830, right - 25, 200, 21);
+    flag(VesselCB, "VesselCB", QStringLiteral("Filter on Vessel"));
+    VesselEdit = new TEdit(this);
+    VesselEdit->setObjectName(QStringLiteral("VesselEdit"));
+    VesselEdit->SetBounds(830, right - 25, 200, 21);
+
+    top = std::max(top, right) + 6;
+    int left = 8;
+    auto button = [this, &left, top](TButton *&b, const char *name, const QString &caption,
+                                     std::function<void()> click) {
+        b = new TButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->SetBounds(left, top, 80, 27);
+        b->OnClick = [click](TObject *) { click(); };
+        left += 86;
+    };
+    button(RefreshButton, "RefreshButton", QStringLiteral("Refresh"), [this] { RefreshClick(); });
+    button(MemberButton, "MemberButton", QStringLiteral("Member"), [this] { MemberClick(); });
+    button(SortButton, "SortButton", QStringLiteral("Sort"), [this] { SortClick(); });
+    button(DefaultsButton, "DefaultsButton", QStringLiteral("Defaults"),
+           [this] { DefaultsClick(); });
+    button(ExportButton, "ExportButton", QStringLiteral("Export"), [this] { ExportClick(); });
+    button(EmailButton, "EmailButton", QStringLiteral("Email"), [this] { EmailClick(); });
+    button(TextButton, "TextButton", QStringLiteral("Text"), [this] { TextClick(); });
+    CountLabel = new TLabel(this);
+    CountLabel->setObjectName(QStringLiteral("CountLabel"));
+    CountLabel->SetCaption(SCountStart);
+    CountLabel->SetBounds(left + 10, top + 4, 260, 20);
+    SortLabel = new TLabel(this);
+    SortLabel->setObjectName(QStringLiteral("SortLabel"));
+    SortLabel->SetCaption(SSortStart);
+    SortLabel->SetBounds(left + 280, top + 4, 400, 20);
+    top += 33;
+
+    Model = new TMemberQueryModel(this);
+    GeneralMemberGrid = new QTableView(this);
+    GeneralMemberGrid->setObjectName(QStringLiteral("GeneralMemberGrid"));
+    GeneralMemberGrid->setModel(Model);
+    GeneralMemberGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    GeneralMemberGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    GeneralMemberGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GeneralMemberGrid->verticalHeader()->setDefaultSectionSize(20);
+    GeneralMemberGrid->setGeometry(8, top, 1084, 700 - top - 8);
+    connect(GeneralMemberGrid, &QTableView::doubleClicked, this, [this] { MemberClick(); });
+
+    // A filter value ticks its box once the form is set up.
+    const std::pair<TEdit *, TCheckBox *> lookups[] = {{StatusLookup, StatusCB},
+                                                       {TypeLookup, TypeCB},
+                                                       {DivisionLookup, DivisionCB},
+                                                       {StateLookup, StateCB},
+                                                       {ClassificationLookup, ClassificationCB},
+                                                       {LicenseTypeLookup, LicenseTypeCB},
+                                                       {RatingLookup, RatingCB},
+                                                       {EndorsementLookup, EndorsementCB}};
+    for (const auto &[edit, box] : lookups)
+        edit->OnChange = [this, edit = edit, box = box](TObject *) { tickOn(box, edit->Text()); };
+    PTDSpin->OnChange = [this](TObject *) { tickOn(PTDCB, QStringLiteral("x")); };
+    PTDTypeCombo->OnChange = [this](TObject *) { tickOn(PTDCB, QStringLiteral("x")); };
+    DispatchDatePicker->OnChange = [this](TObject *) {
+        if (Initializing)
+            return;
+        DispatchTypeCombo->SetItemIndex(members::dkAnyDispatchSince);
+        RecentDispatchCB->SetChecked(true);
+    };
+    EmployerEdit->OnChange = [this](TObject *) { dispatchTextsChanged(); };
+    VesselEdit->OnChange = [this](TObject *) { dispatchTextsChanged(); };
+}
+
+void TGeneralMemberQueryForm::tickOn(TCheckBox *box, const QString &text)
+{
+    if (!Initializing && !text.trimmed().isEmpty())
+        box->SetChecked(true);
+}
+
+void TGeneralMemberQueryForm::dispatchTextsChanged()
+{
+    if (Initializing)
+        return;
+    const bool employer = !EmployerEdit->Text().isEmpty();
+    const bool vessel = !VesselEdit->Text().isEmpty();
+    if (employer)
+        EmployerCB->SetChecked(true);
+    if (vessel)
+        VesselCB->SetChecked(true);
+    if (EmployerCB->Checked() && employer)
+        RecentDispatchCB->SetChecked(true);
+    else
+        RecentDispatchCB->SetChecked(vessel && VesselCB->Checked());
+}
+
+void TGeneralMemberQueryForm::FormCreate()
+{
+    TScaledLibraryForm::FormCreate();
+    Initializing = true;
+    loadSettings();
+    if (PTDSpin->Date().toDate() < QDate(1902, 9, 26)) // day 1000 of the date scale
+        PTDSpin->SetDate(TDateTime::fromDate(members::PreviousQuarterEnd(Today())));
+}
+
+void TGeneralMemberQueryForm::FormShow()
+{
+    TScaledLibraryForm::FormShow();
+    DispatchDatePicker->SetDate(TDateTime::fromDate(Today().addMonths(-6)));
+    if (FIndexFieldNames.isEmpty()) {
+        FIndexFieldNames = SDefaultSort;
+        StatusLookup->SetText(QStringLiteral("A"));
+        TypeLookup->SetText(QStringLiteral("APPLICANT,MEMBER"));
+    }
+    Initializing = false;
+}
+
+void TGeneralMemberQueryForm::FormClose(TCloseAction &Action)
+{
+    saveSettings();
+    Action = caFree;
+}
+
+members::TMemberQueryFilters TGeneralMemberQueryForm::Filters() const
+{
+    members::TMemberQueryFilters f;
+    f.StatusOn = StatusCB->Checked();
+    f.Statuses = codes(StatusLookup);
+    f.TypeOn = TypeCB->Checked();
+    f.Types = codes(TypeLookup);
+    f.DivisionOn = DivisionCB->Checked();
+    f.Divisions = codes(DivisionLookup);
+    f.StateOn = StateCB->Checked();
+    f.States = codes(StateLookup);
+    f.ClassificationOn = ClassificationCB->Checked();
+    f.Classifications = codes(ClassificationLookup);
+    f.LicenseTypeOn = LicenseTypeCB->Checked();
+    f.LicenseTypes = codes(LicenseTypeLookup);
+    f.LicenseUnexpiredOnly = LicenseUnexpiredCB->Checked();
+    f.RatingOn = RatingCB->Checked();
+    f.Ratings = codes(RatingLookup);
+    f.EndorsementOn = EndorsementCB->Checked();
+    f.Endorsements = codes(EndorsementLookup);
+    f.EndorsementUnexpiredOnly = EndorsementUnexpiredCB->Checked();
+    f.PaidThruOn = PTDCB->Checked();
+    f.PaidThruOperator = members::TPaidThruOperator(std::clamp(PTDTypeCombo->ItemIndex(), 0, 4));
+    f.PaidThruDate = PTDSpin->Date().toDate();
+    f.ExcludePensioners = PensionerCB->Checked();
+    f.ActiveShippingList = ShippingListCB->Checked();
+    f.ActivePro = ProCB->Checked();
+    f.ExcludeBadAddresses = BadAddressCB->Checked();
+    f.PermanentPosition = PermanentCB->Checked();
+    f.RecentDispatchOn = RecentDispatchCB->Checked();
+    f.DispatchKind = DispatchTypeCombo->ItemIndex() == members::dkAnyDispatchSince
+                         ? members::dkAnyDispatchSince
+                         : members::dkLastDispatch;
+    f.DispatchSince = DispatchDatePicker->Date().toDate();
+    f.EmployerOn = EmployerCB->Checked();
+    f.Employer = EmployerEdit->Text();
+    f.VesselOn = VesselCB->Checked();
+    f.Vessel = VesselEdit->Text();
+    return f;
+}
+
+void TGeneralMemberQueryForm::RefreshClick()
+{
+    TDatabase *database = Session.FindDatabase(MainConnectionDatabaseName);
+    if (!database)
+        throw Exception(QStringLiteral("Database %1 not found").arg(MainConnectionDatabaseName));
+    const members::TMemberQueryStatement statement = members::BuildMemberQuery(Filters(), Today());
+    fb::Attachment &attachment = database->Attachment();
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    fb::Transaction transaction(attachment, options);
+    members::TMemberQueryResult result =
+        members::RunMemberQuery(attachment, transaction, statement);
+    transaction.commit();
+    Model->SetResult(std::move(result));
+    Model->SortBy(FIndexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts));
+    CountLabel->SetCaption(SCount.arg(Model->rowCount()));
+    PTDSpin->SetTag(int(PTDSpin->Date().value()));
+}
+
+void TGeneralMemberQueryForm::DefaultsClick()
+{
+    if (MessageDlg(SDefaultsQuestion, mtConfirmation, TMsgDlgButtons(mbYes) | mbNo) != mrYes)
+        return;
+    for (TCheckBox *box : {DivisionCB, StateCB, ClassificationCB, LicenseTypeCB, RatingCB,
+                           EndorsementCB, PTDCB, PensionerCB, ShippingListCB, ProCB, BadAddressCB,
+                           PermanentCB, RecentDispatchCB, EmployerCB, VesselCB})
+        box->SetChecked(false);
+    StatusCB->SetChecked(true);
+    TypeCB->SetChecked(true);
+    StatusLookup->SetText(QStringLiteral("A"));
+    TypeLookup->SetText(QStringLiteral("APPLICANT,MEMBER"));
+    LicenseUnexpiredCB->SetChecked(true);
+    EndorsementUnexpiredCB->SetChecked(true);
+}
+
+void TGeneralMemberQueryForm::ApplySortTitles(const QStringList &titles)
+{
+    QStringList fields;
+    for (const QString &title : titles)
+        for (const TMemberQueryColumn &column : MemberQueryColumns())
+            if (column.Title == title) {
+                fields << column.Field;
+                break;
+            }
+    FIndexFieldNames = fields.join(QLatin1Char(';'));
+    Model->SortBy(fields);
+    SortLabel->SetCaption(SSortedBy + titles.join(QStringLiteral(", ")));
+}
+
+void TGeneralMemberQueryForm::SortClick()
+{
+    const QStringList fields = FIndexFieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QStringList sorted, available;
+    for (const QString &field : fields)
+        for (const TMemberQueryColumn &column : MemberQueryColumns())
+            if (column.Field.compare(field, Qt::CaseInsensitive) == 0) {
+                sorted << column.Title;
+                break;
+            }
+    for (const TMemberQueryColumn &column : MemberQueryColumns())
+        if (!sorted.contains(column.Title))
+            available << column.Title;
+    if (!ChooseSort(available, sorted))
+        return;
+    ApplySortTitles(sorted);
+}
+
+void TGeneralMemberQueryForm::MemberClick()
+{
+    const QModelIndex current = GeneralMemberGrid->currentIndex();
+    if (Model->rowCount() == 0)
+        return;
+    const int row = current.isValid() ? current.row() : 0;
+    const int key = Model->Text(row, QStringLiteral("MEMBER_TABLE_ID")).toInt();
+    TForm *form = TFormUtility::ShowForm(FindFormType(QStringLiteral("TMemberForm")));
+    auto *member = qobject_cast<TMemberForm *>(form);
+    if (member && member->MemberTableID() != key)
+        member->GetMemberRecord(QString::number(key));
+}
+
+void TGeneralMemberQueryForm::ExportClick()
+{
+    int type = 0;
+    QString delimiter, fileName;
+    bool print = false, display = false;
+    if (!ShowDialog(edmExport, type, delimiter, QString(), print, display, fileName))
+        return;
+    TGridExportTable table;
+    table.Title = SCaption;
+    for (const TMemberQueryColumn &column : MemberQueryColumns()) {
+        table.Titles << column.Title;
+        table.FieldNames << column.Field;
+        table.Numeric << false;
+    }
+    for (int row = 0; row < Model->rowCount(); ++row) {
+        QStringList values;
+        for (int column = 0; column < Model->columnCount(); ++column)
+            values << Model->data(Model->index(row, column)).toString();
+        table.Rows << values;
+    }
+    WriteGridExportFile(table, type, delimiter, fileName);
+}
+
+void TGeneralMemberQueryForm::EmailClick()
+{
+    if (Model->rowCount() == 0) {
+        ShowMessage(SNoMembersForEmail);
+        return;
+    }
+    auto *dialog = TForm::Create<TGeneralEmailDlg>(nullptr);
+    const th::FormGuard guard(dialog);
+    dialog->TargetSql = members::BuildMemberQuery(Filters(), Today()).Sql;
+    for (int row = 0; row < Model->rowCount(); ++row)
+        dialog->TargetRecipients.push_back(
+            {Model->Text(row, QStringLiteral("MEMBER_TABLE_ID")).toInt(),
+             Model->Text(row, QStringLiteral("HOME_E_MAIL")),
+             Model->Text(row, QStringLiteral("TEST_RESULT"))});
+    dialog->ShowModal();
+}
+
+void TGeneralMemberQueryForm::TextClick()
+{
+    using namespace members::bulkemail_messages;
+    if (Model->rowCount() == 0) {
+        ShowMessage(SNoMembersSelected);
+        return;
+    }
+    QString text;
+    if (!GetMeAFrikkenLongString(STextCaption, STextPrompt, text, false, false, true))
+        return;
+    const members::MemberQueryServices services = members::GetMemberQueryServices();
+    if (!services.CommunicationsServiceRunning()) {
+        ShowMessage(SCommunicationsServiceMustBeEnabled);
+        return;
+    }
+    members::TBulkTextRequest request;
+    request.Text = text;
+    request.DatabaseAlias = MainConnectionDatabaseName;
+    request.QuerySql = members::BuildMemberQuery(Filters(), Today()).Sql;
+    if (auto *database =
+            qobject_cast<TzbvDatabase *>(Session.FindDatabase(MainConnectionDatabaseName)))
+        request.UserName = database->GetCurrentUserID();
+    for (int row = 0; row < Model->rowCount(); ++row)
+        if (const QString phone = Model->Text(row, QStringLiteral("HOME_MOBILE_PHONE"));
+            !phone.trimmed().isEmpty())
+            request.Phones << phone.trimmed();
+    services.NotifyBulkText(request);
+}
+
+void TGeneralMemberQueryForm::saveSettings() const
+{
+    QSettings s;
+    const std::pair<const char *, TCheckBox *> boxes[] = {
+        {"StatusCB", StatusCB},
+        {"TypeCB", TypeCB},
+        {"DivisionCB", DivisionCB},
+        {"StateCB", StateCB},
+        {"ClassificationCB", ClassificationCB},
+        {"LicenseTypeCB", LicenseTypeCB},
+        {"RatingCB", RatingCB},
+        {"EndorsementCB", EndorsementCB},
+        {"PTDCB", PTDCB},
+        {"PensionerCB", PensionerCB},
+        {"ShippingListCB", ShippingListCB},
+        {"ProCB", ProCB},
+        {"BadAddressCB", BadAddressCB},
+        {"PermanentCB", PermanentCB},
+        {"RecentDispatchCB", RecentDispatchCB},
+        {"EmployerCB", EmployerCB},
+        {"VesselCB", VesselCB},
+        {"LicenseUnexpiredCB", LicenseUnexpiredCB},
+        {"EndorsementUnexpiredCB", EndorsementUnexpiredCB}};
+    for (const auto &[name, box] : boxes)
+        s.setValue(SettingsGroup + QLatin1String(name), box->Checked());
+    for (TEdit *edit :
+         {StatusLookup, TypeLookup, DivisionLookup, StateLookup, ClassificationLookup,
+          LicenseTypeLookup, RatingLookup, EndorsementLookup, EmployerEdit, VesselEdit})
+        s.setValue(SettingsGroup + edit->objectName(), edit->Text());
+    s.setValue(SettingsGroup + QStringLiteral("MemberQuerySDS.IndexFieldNames"), FIndexFieldNames);
+    s.setValue(SettingsGroup + QStringLiteral("PTDSpin.Tag"), PTDSpin->Tag());
+    s.setValue(SettingsGroup + QStringLiteral("PTDTypeCombo.ItemIndex"), PTDTypeCombo->ItemIndex());
+    s.setValue(SettingsGroup + QStringLiteral("SortLabel.Caption"), SortLabel->Caption());
+}
+
+void TGeneralMemberQueryForm::loadSettings()
+{
+    QSettings s;
+    auto has = [&s](const QString &key) { return s.contains(SettingsGroup + key); };
+    for (TCheckBox *box : findChildren<TCheckBox *>())
+        if (has(box->objectName()))
+            box->SetChecked(s.value(SettingsGroup + box->objectName()).toBool());
+        else if (box == StatusCB || box == TypeCB)
+            box->SetChecked(true);
+    for (TEdit *edit : findChildren<TEdit *>())
+        if (has(edit->objectName()))
+            edit->SetText(s.value(SettingsGroup + edit->objectName()).toString());
+    FIndexFieldNames =
+        s.value(SettingsGroup + QStringLiteral("MemberQuerySDS.IndexFieldNames")).toString();
+    PTDSpin->SetTag(s.value(SettingsGroup + QStringLiteral("PTDSpin.Tag"), 0).toInt());
+    PTDSpin->SetDate(TDateTime(double(PTDSpin->Tag())));
+    PTDTypeCombo->SetItemIndex(
+        s.value(SettingsGroup + QStringLiteral("PTDTypeCombo.ItemIndex"), members::ptGreaterOrEqual)
+            .toInt());
+    if (has(QStringLiteral("SortLabel.Caption")))
+        SortLabel->SetCaption(
+            s.value(SettingsGroup + QStringLiteral("SortLabel.Caption")).toString());
+}
+
+void InstallMemberQueryForms()
+{
+    RegisterFormType<TGeneralMemberQueryForm>();
+    TMemberFormBaseServices services = MemberFormBaseServices();
+    services.ReviewDocumentEmail = [](const TMemberDocumentEmail &Email) {
+        EmailDocumentFiles(Email.Files, Email.WebLinks, Email.Recipient, Email.Settings,
+                           Email.Subject);
+    };
+    SetMemberFormBaseServices(services);
+}
