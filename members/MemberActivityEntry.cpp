@@ -4,6 +4,7 @@
 
 #include "members/Member.h"
 
+#include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
 #include "framework/core/GenutilSql.h"

@@ -84,7 +84,7 @@ bool chooseSortInDialog(const QStringList &available, QStringList &sorted)
     return true;
 }
 
-QStringList codes(const TEdit *edit)
+QStringList lookupCodes(const TEdit *edit)
 {
     QStringList out;
     for (const QString &code : edit->Text().split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -480,22 +480,22 @@ members::TMemberQueryFilters TGeneralMemberQueryForm::Filters() const
 {
     members::TMemberQueryFilters f;
     f.StatusOn = StatusCB->Checked();
-    f.Statuses = codes(StatusLookup);
+    f.Statuses = lookupCodes(StatusLookup);
     f.TypeOn = TypeCB->Checked();
-    f.Types = codes(TypeLookup);
+    f.Types = lookupCodes(TypeLookup);
     f.DivisionOn = DivisionCB->Checked();
-    f.Divisions = codes(DivisionLookup);
+    f.Divisions = lookupCodes(DivisionLookup);
     f.StateOn = StateCB->Checked();
-    f.States = codes(StateLookup);
+    f.States = lookupCodes(StateLookup);
     f.ClassificationOn = ClassificationCB->Checked();
-    f.Classifications = codes(ClassificationLookup);
+    f.Classifications = lookupCodes(ClassificationLookup);
     f.LicenseTypeOn = LicenseTypeCB->Checked();
-    f.LicenseTypes = codes(LicenseTypeLookup);
+    f.LicenseTypes = lookupCodes(LicenseTypeLookup);
     f.LicenseUnexpiredOnly = LicenseUnexpiredCB->Checked();
     f.RatingOn = RatingCB->Checked();
-    f.Ratings = codes(RatingLookup);
+    f.Ratings = lookupCodes(RatingLookup);
     f.EndorsementOn = EndorsementCB->Checked();
-    f.Endorsements = codes(EndorsementLookup);
+    f.Endorsements = lookupCodes(EndorsementLookup);
     f.EndorsementUnexpiredOnly = EndorsementUnexpiredCB->Checked();
     f.PaidThruOn = PTDCB->Checked();
     f.PaidThruOperator = members::TPaidThruOperator(std::clamp(PTDTypeCombo->ItemIndex(), 0, 4));
