@@ -23,6 +23,7 @@
 #include "members/NewMemberEnter.h"
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
+#include "members/core/DispatchServices.h"
 #include "members/zbvSearchMember.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     RegisterDuesDataModule();
     InstallMemberDuesServices();
     InstallMemberActivityServices();
+    members::LoadDispatchSettings();
     RegisterNewMemberEnterForm();
     InstallMailServices();
 

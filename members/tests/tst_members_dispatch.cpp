@@ -150,6 +150,7 @@ private slots:
     void recipients();
     void reviewLastDispatch_data();
     void reviewLastDispatch();
+    void settingsFromRegistry();
     void letterTexts();
     void registrationChanges();
 
@@ -421,6 +422,29 @@ void MembersDispatchTest::reviewLastDispatch()
     QCOMPARE(ReviewLastDispatchNeeded(QStringLiteral("CLERK"), QStringLiteral("ACME"),
                                       QDateTime(today, QTime(0, 0)), today, other),
              true);
+}
+
+void MembersDispatchTest::settingsFromRegistry()
+{
+    // Missing values keep the defaults; stored ones replace them.
+    QCOMPARE(LoadDispatchSettings().ReviewUsers,
+             (QStringList{QStringLiteral("KELVARN"), QStringLiteral("SYSDBA")}));
+    {
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\Dispatch"), true));
+        reg.WriteString(QStringLiteral("ReviewUsers"), QStringLiteral(" ops1, OPS2 "));
+        reg.WriteString(QStringLiteral("ITMailbox"), QStringLiteral("help@union.example"));
+        reg.CloseKey();
+    }
+    const TDispatchSettings loaded = LoadDispatchSettings();
+    QCOMPARE(loaded.ReviewUsers, (QStringList{QStringLiteral("ops1"), QStringLiteral("OPS2")}));
+    QCOMPARE(loaded.ITMailbox, QStringLiteral("help@union.example"));
+    QCOMPARE(loaded.ReviewEmployer, QStringLiteral("W51"));
+    QCOMPARE(DispatchSettings().ITMailbox, QStringLiteral("help@union.example"));
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    reg.DeleteKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\Dispatch"));
 }
 
 void MembersDispatchTest::letterTexts()
