@@ -13,15 +13,19 @@
 #include "members/MemberWindowServices.h"
 #include "members/core/DispatchServices.h"
 #include "members/core/MemberDispatchRules.h"
+#include "platform/core/Colors.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/TransactionScope.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
 
 #include <QDir>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
 using namespace members;
@@ -120,6 +124,48 @@ TPanel *dispatchBar(QWidget *group, const char *name)
     return bar;
 }
 
+/// Colours whole rows of a dispatch grid from values shown in the row.
+class DispatchRowDelegate : public QStyledItemDelegate
+{
+public:
+    using ValueOf = std::function<QString(const QString &FieldName)>;
+    using ColorsFor = std::function<TCellColors(const ValueOf &Value, bool Highlighted)>;
+
+    DispatchRowDelegate(TzbvDBGrid *grid, ColorsFor colors)
+        : QStyledItemDelegate(grid), m_grid(grid), m_colors(std::move(colors))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        DataSetTableModel *model = m_grid->Model();
+        if (!model)
+            return;
+        const ValueOf value = [model, &index](const QString &FieldName) {
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (TField *field = model->fieldAt(column);
+                    field && field->FieldName().compare(FieldName, Qt::CaseInsensitive) == 0)
+                    return model->data(index.sibling(index.row(), column)).toString();
+            return QString();
+        };
+        const TCellColors colors = m_colors(value, option->state & QStyle::State_Selected);
+        if (colors.Background != clNone) {
+            option->backgroundBrush = QBrush(ColorToQColor(colors.Background));
+            option->state &= ~QStyle::State_Selected;
+        }
+        if (colors.Font != clNone) {
+            option->palette.setColor(QPalette::Text, ColorToQColor(colors.Font));
+            option->palette.setColor(QPalette::HighlightedText, ColorToQColor(colors.Font));
+        }
+    }
+
+private:
+    TzbvDBGrid *m_grid;
+    ColorsFor m_colors;
+};
+
 /// Registration and assignment rows of the dispatch commands, with the database they live in.
 struct DispatchData
 {
@@ -205,6 +251,35 @@ void TMemberForm::buildDispatchPages()
     AssignmentGrid->SetCurrentGridVersion(QStringLiteral("TERM_REASON"));
     for (TzbvDBGrid *grid : {RegGrid, AssignmentGrid})
         grid->SetReadOnly(true);
+    RegGrid->setItemDelegate(new DispatchRowDelegate(
+        RegGrid, [](const DispatchRowDelegate::ValueOf &Value, bool Highlighted) {
+            return RegistrationRowColors(
+                Value(QStringLiteral("StatusDescription")) ==
+                    RegistrationStatusDescription(QStringLiteral("A"), QString()),
+                Highlighted);
+        }));
+    AssignmentGrid->setItemDelegate(new DispatchRowDelegate(
+        AssignmentGrid, [this](const DispatchRowDelegate::ValueOf &Value, bool) {
+            const int selected = dispatchKeyOf(AppRegSDS, SDispatchRegistrationKey);
+            return AssignmentRowColors(selected != 0 && Value(SDispatchRegistrationKey) ==
+                                                            QString::number(selected));
+        }));
+    PRORegGrid->setItemDelegate(new DispatchRowDelegate(
+        PRORegGrid, [](const DispatchRowDelegate::ValueOf &Value, bool Highlighted) {
+            return RegistrationRowColors(Value(QStringLiteral("REGISTRATION_STATUS_CODE")) ==
+                                             QLatin1String("A"),
+                                         Highlighted);
+        }));
+    // The assignments show which belong to the registration selected above.
+    AppRegSDS->AfterScroll = [this, previous = AppRegSDS->AfterScroll](TDataSet *DataSet) {
+        if (previous)
+            previous(DataSet);
+        const int selected = dispatchKeyOf(AppRegSDS, SDispatchRegistrationKey);
+        if (selected != FLastRegistrationID && EmploymentHistorySDS->Active()) {
+            FLastRegistrationID = selected;
+            AssignmentGrid->viewport()->update();
+        }
+    };
 
     auto wire = [this](TBitBtn *button, void (TMemberForm::*method)(TObject *)) {
         button->OnClick = [this, method](TObject *Sender) {

@@ -1,6 +1,7 @@
 #include "members/core/MemberDispatchRules.h"
 
 #include "data/core/NoBDE.h"
+#include "platform/core/Colors.h"
 #include "platform/dataset/Field.h"
 
 #include <QMetaType>
@@ -29,6 +30,23 @@ QString RegistrationStatusDescription(const QString &Code, const QString &Curren
     if (Code == QLatin1String("N"))
         return QStringLiteral("Not fit for duty");
     return Current;
+}
+
+TCellColors RegistrationRowColors(bool Active, bool Highlighted)
+{
+    TCellColors colors;
+    (Highlighted ? colors.Font : colors.Background) = Active ? clAqua : clBtnFace;
+    return colors;
+}
+
+TCellColors AssignmentRowColors(bool OfSelectedRegistration)
+{
+    TCellColors colors;
+    if (OfSelectedRegistration) {
+        colors.Background = clAqua;
+        colors.Font = clBlack;
+    }
+    return colors;
 }
 
 QString DefaultRegistrationList(const QString &MemberTypeCode, const QString &NewestBookName)

@@ -6,6 +6,7 @@
 // the assignment letter e-mail (recipients, subject, body, attachment name).
 
 #include "members/core/DispatchServices.h"
+#include "members/core/MemberPaymentRules.h"
 
 #include "framework/core/GenutilSql.h"
 
@@ -67,6 +68,13 @@ inline const QString SCurrentHQTime = QStringLiteral(" Current HQtime is:");
 
 /// The description of a registration status; another code keeps `Current`.
 QString RegistrationStatusDescription(const QString &Code, const QString &Current);
+
+/// The colours of a registration row (list or PRO): active rows aqua, others button-face; the
+/// highlighted cell takes the colour as its text colour instead.
+TCellColors RegistrationRowColors(bool Active, bool Highlighted);
+/// The colours of an assignment row: aqua with black text when it belongs to the registration
+/// selected in the registrations grid.
+TCellColors AssignmentRowColors(bool OfSelectedRegistration);
 
 /// The list a new registration starts on: "PERMIT" for a PERMIT member, else the newest
 /// registration's list (empty: none).

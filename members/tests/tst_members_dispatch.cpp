@@ -17,6 +17,7 @@
 #include "members/core/MemberDispatchRules.h"
 #include "members/tests/MembersTestSupport.h"
 #include "members/zbvSearchMember.h"
+#include "platform/core/Colors.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
@@ -153,6 +154,7 @@ private slots:
     void settingsFromRegistry();
     void letterTexts();
     void registrationChanges();
+    void rowColours();
 
     // list registration and dispatch
     void newRegistration_data();
@@ -484,6 +486,18 @@ void MembersDispatchTest::registrationChanges()
     QCOMPARE(changes[0].NewValue, QStringLiteral("05/02/2025 13:00:00"));
     QCOMPARE(changes[1].FieldName, QStringLiteral("LIST"));
     QCOMPARE(changes[1].NewValue, QStringLiteral("PERMIT"));
+}
+
+void MembersDispatchTest::rowColours()
+{
+    QCOMPARE(RegistrationRowColors(true, false).Background, clAqua);
+    QCOMPARE(RegistrationRowColors(false, false).Background, clBtnFace);
+    // The highlighted cell keeps the highlight and takes the colour as its text.
+    QCOMPARE(RegistrationRowColors(true, true).Background, clNone);
+    QCOMPARE(RegistrationRowColors(true, true).Font, clAqua);
+    QCOMPARE(AssignmentRowColors(true).Background, clAqua);
+    QCOMPARE(AssignmentRowColors(true).Font, clBlack);
+    QCOMPARE(AssignmentRowColors(false).Background, clNone);
 }
 
 // ------------------------------------------------------------------ list registration
