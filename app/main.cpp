@@ -26,6 +26,7 @@
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
 #include "members/lists/MemberListsInstall.h"
+#include "members/core/DispatchServices.h"
 #include "members/zbvSearchMember.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "platform/core/PromptService.h"
@@ -83,6 +84,7 @@ int main(int argc, char *argv[])
     InstallMemberActivityServices();
     InstallMemberCorrectionServices();
     InstallTransactionDialogServices();
+    members::LoadDispatchSettings();
     RegisterNewMemberEnterForm();
     RegisterMemberListForms();
     InstallMemberQueryForms();

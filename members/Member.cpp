@@ -171,6 +171,7 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
     wireHandlers();
     buildNotesAndAddress();
     buildPcfPage();
+    buildDispatchPages();
 }
 
 TMemberForm::~TMemberForm()

@@ -528,6 +528,65 @@ public:
 
 private:
     void buildCorrectionMenu();
+    // ---- registration and dispatch, PRO (MemberDispatch.cpp, MemberPro.cpp)
+public:
+    void bbRegistrationInsertClick(TObject *Sender);
+    void bbRegistrationEditClick(TObject *Sender);
+    void bbDispatchClick(TObject *Sender);
+    void bbEditAssignmentClick(TObject *Sender);
+    /// Edits the member's most recent assignment in the dispatch dialog.
+    void EditDispatch();
+    void bbCancelAssignmentClick(TObject *Sender);
+    void bbPrintLetterClick(TObject *Sender);
+    void bbCardClick(TObject *Sender);
+    void PrintShippingCard();
+    void bbRegistrationReportClick(TObject *Sender);
+    void bbAssignmentReportClick(TObject *Sender);
+    void bbCourseReportClick(TObject *Sender);
+    /// E-mails the assignment letter of assignment TargetID (a PRO assignment when IsPro); true
+    /// when it was sent or none was needed, false when the send was not confirmed.
+    bool EmailThisDispatch(bool IsPro, int TargetID);
+    /// Reviews the dates of the newest assignment before a new registration (only for the
+    /// review users and employer of the dispatch settings); false when the review was
+    /// cancelled. ActualDischargeDate is the date entered, 0 when none.
+    bool ReviewLastDispatch(TDateTime &ActualDischargeDate);
+    /// The list of the member's newest registration (empty: none).
+    QString MostRecentRegistrationBook() const;
+    void bbPRORegisterClick(TObject *Sender);
+    void bbPROEditClick(TObject *Sender);
+    void bbPRODispatchClick(TObject *Sender);
+    /// Edits the member's most recent PRO assignment in the PRO dispatch dialog.
+    void EditPRODispatch();
+    void bbCancelPROAssnClick(TObject *Sender);
+    void bbPROAssignmentLetterClick(TObject *Sender);
+    void bbTimesheetClick(TObject *Sender);
+    void bbPROCardClick(TObject *Sender);
+    void PrintPROShippingCard();
+    void bbReportPRORegClick(TObject *Sender);
+    void bbReportPROAssignClick(TObject *Sender);
+
+    TBitBtn *bbRegistrationInsert = nullptr, *bbRegistrationEdit = nullptr, *bbDispatch = nullptr,
+            *bbEditAssignment = nullptr, *bbCancelAssignment = nullptr, *bbPrintLetter = nullptr,
+            *bbCard = nullptr, *bbRegistrationReport = nullptr, *bbAssignmentReport = nullptr,
+            *bbCourseReport = nullptr, *bbAuditDispatch = nullptr;
+    TBitBtn *bbPRORegister = nullptr, *bbPROEdit = nullptr, *bbPRODispatch = nullptr,
+            *bbEditPRODispatch = nullptr, *bbCancelPROAssn = nullptr,
+            *bbPROAssignmentLetter = nullptr, *bbTimesheet = nullptr, *bbPROCard = nullptr,
+            *bbReportPROReg = nullptr, *bbReportPROAssign = nullptr;
+
+private:
+    void buildDispatchPages();
+    void buildProPage();
+    /// Reads the registrations, assignments and PRO sets of the member again.
+    void refreshDispatchSets();
+    /// Runs a ".kzw" report filtered on one value; false when it could not be opened.
+    bool runDispatchReport(const QString &FileName, const QString &FilterField, int Value,
+                           bool PostMemberEdits, const QString &PdfFile = QString());
+    /// Asks about the e-mail of a completed dispatch until it is sent or the user gives up.
+    void confirmDispatchEmail(bool IsPro, int TargetID);
+    /// The most recent row of an assignment set after asking, when another row is selected,
+    /// whether to go on with it; false when there is none or the user said No.
+    bool goToMostRecent(TDataSet *Assignments, const QString &KeyField, const QString &Question);
 };
 
 /// The open member window, or null.
