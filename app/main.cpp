@@ -17,6 +17,7 @@
 #include "dues/data/Data.h"
 #include "dues/data/MemberActivityInstall.h"
 #include "dues/data/MemberDuesInstall.h"
+#include "dues/engine/Payment.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -78,6 +79,7 @@ int main(int argc, char *argv[])
     InstallMemberActivityServices();
     RegisterNewMemberEnterForm();
     InstallMailServices();
+    InstallPaymentForm();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
