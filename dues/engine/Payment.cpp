@@ -294,7 +294,9 @@ void TPaymentForm::buildControls()
     ++row;
     sheet->addWidget(caption(QStringLiteral("Payment Type")), row, 0);
     sheet->addWidget(PaymentTypeLookup, row, 1);
-    sheet->addWidget(caption(QStringLiteral("Chec&k #")), row, 2);
+    QLabel *checkCaption = caption(QStringLiteral("Chec&k #"));
+    checkCaption->setBuddy(CheckNumberEdit);
+    sheet->addWidget(checkCaption, row, 2);
     sheet->addWidget(CheckNumberEdit, row, 3);
     sheet->addWidget(caption(QStringLiteral("Total Paid")), row, 4);
     sheet->addWidget(TotalPaidEdit, row, 5);
@@ -308,6 +310,8 @@ void TPaymentForm::buildControls()
     ++row;
     sheet->addWidget(LastPaymentLabel, row, 0, 1, 8);
     outer->addLayout(sheet);
+    // Extra height goes below the sheet, not between the header's lines.
+    outer->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     for (TButton *b : {NewBtn, DeleteBtn, FindBtn, ReceiptBtn, EReceiptBtn, MemberBtn, SaveBtn,

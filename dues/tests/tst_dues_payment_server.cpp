@@ -66,6 +66,12 @@ void DuesPaymentServerTest::initTestCase()
     user(m_clerk, QStringLiteral("pw"));
     run(*m_db, QStringLiteral("GRANT RDB$ADMIN TO %1").arg(m_settings.TechnicalUser));
     run(*m_db, QStringLiteral("GRANT CLERK TO %1").arg(m_clerk));
+    // The program's rights, as a site grants them, for the accounts the login uses.
+    fb::Attachment admin = m_db->attach();
+    fb::Transaction grants(admin);
+    for (const QString &name : {m_settings.CheckUser, m_settings.TechnicalUser, m_clerk})
+        duesGrantProgramRights(admin, grants, name);
+    grants.commit();
     SetAuthorizedDivisionsLoader([](const QString &) {});
 }
 
@@ -94,7 +100,20 @@ void DuesPaymentServerTest::batchClosedJustBeforeTheSave()
                                    "BATCH_CODE, BATCH_TYPE_CODE, RECONCILED, BATCH_DATE) VALUES "
                                    "(77, 'B77', 'PAYMENTS', 'F', CURRENT_TIMESTAMP)"));
 
-    std::unique_ptr<TDataForm> module(duesLoginAs(m_clerk.toLower()));
+    std::unique_ptr<TDataForm> module(TForm::Create<TDataForm>(nullptr));
+    module->DatabaseYvq->OnNewLoginShow = [this](TzbvPasswordDlg *dialog) {
+        QTimer::singleShot(0, dialog, [dialog, this] {
+            dialog->UserEdit->SetText(m_clerk.toLower());
+            dialog->PasswordEdit->SetText(QStringLiteral("pw"));
+            dialog->BitBtn1->Click();
+            if (!dialog->Steps().Accepted) {
+                // Never leave the dialog waiting: the failed press ends the login.
+                qWarning() << "login refused:" << dialog->StatusLabel->Text();
+                dialog->Cancelbitbtn->Click();
+            }
+        });
+    };
+    module->DatabaseYvq->Open();
     QVERIFY(module->DatabaseYvq->Connected());
     DataForm = module.get();
     std::unique_ptr<TPaymentForm> form(TForm::Create<TPaymentForm>(nullptr));
