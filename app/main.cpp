@@ -19,6 +19,7 @@
 #include "dues/data/MemberCorrectionsInstall.h"
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
+#include "dues/engine/Payment.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -89,6 +90,7 @@ int main(int argc, char *argv[])
     RegisterMemberListForms();
     InstallMemberQueryForms();
     InstallMailServices();
+    InstallPaymentForm();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1,0 +1,431 @@
+// The payment window on a real embedded database with offscreen widgets: which members may pay
+// into which batch, the checks and their messages, the rows a save writes, a paid line set to 0,
+// Late Fee twice, all-or-nothing saves and deletes under a failure at any statement, and payments
+// of closed batches.
+
+#include "data/tests/FacadeTestSupport.h"
+#include "data/tests/LoginTestSupport.h"
+
+#include "data/core/zbvLoginSettings.h"
+#include "dues/data/Data.h"
+#include "dues/engine/Payment.h"
+#include "dues/tests/DuesTestSupport.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/Startup.h"
+#include "shell/core/MemberSearchHooks.h"
+
+#include <QTableView>
+#include <QtTest>
+
+using namespace facadetest;
+using namespace paymentform_messages;
+using testsupport::TestDatabase;
+
+namespace {
+
+struct PayInjectedFailure : Exception
+{
+    PayInjectedFailure() : Exception(QStringLiteral("injected failure")) {}
+};
+
+} // namespace
+
+class DuesPaymentDbTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void memberStatus_data();
+    void memberStatus();
+    void batchDivision_data();
+    void batchDivision();
+    void checksStopTheSave();
+    void saveWritesTheThreeTables();
+    void zeroLineDeletesItsRowAndLateFeeTwice();
+    void failureMidSaveWritesNothing();
+    void failureMidDeleteDeletesNothing();
+    void closedBatchPaymentIsReadOnly();
+
+private:
+    QString value(const QString &sql, const std::vector<fb::Value> &params = {});
+    void exec(const QString &sql, const std::vector<fb::Value> &params = {});
+    int addMember(const QString &status, const QString &division = QStringLiteral("1"));
+    int addBatch(const QString &type, const QString &division, bool closed = false);
+    QString rowCounts(int member);
+    TPaymentForm *newForm();
+    /// A saved payment of 150.00 dues for a new member: the form stands on it.
+    int savedPayment(TPaymentForm *form, int &member);
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ProgramFolder> m_folder;
+    fb::Attachment m_admin;
+    QTemporaryDir m_registry;
+    ScriptedPromptService m_prompts;
+    TLoginSettings m_settings;
+    TDataForm *m_module = nullptr;
+    int m_nextMember = 100;
+    int m_batch = 0;
+};
+
+void DuesPaymentDbTest::initTestCase()
+{
+    TRegistry::SetStorageDirectory(m_registry.path());
+    SetPromptService(&m_prompts);
+    m_db = std::make_unique<TestDatabase>();
+    m_admin = m_db->attach();
+    m_folder = std::make_unique<ProgramFolder>();
+    ProgramFolder::write(
+        m_folder->runTimeFile(),
+        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
+    m_settings = logintest::testSettings();
+    m_settings.TechnicalUser = m_db->params().user;
+    SetLoginSettingsOverride(&m_settings);
+    run(*m_db, QStringLiteral("GRANT CLERK TO BOB"));
+    SetAuthorizedDivisionsLoader([](const QString &) {});
+    // The schema brings "K" (Check, needs a number) and "DCKO".
+    exec(QStringLiteral("INSERT INTO PAYMENT_TYPE (PAYMENT_TYPE_CODE, DESCRIPTION, "
+                        "REQUIRES_NUMBER) VALUES ('C', 'Cash', 'F')"));
+    m_module = duesLoginAs(QStringLiteral("bob"));
+    QVERIFY(m_module->DatabaseYvq->Connected());
+    DataForm = m_module;
+    m_batch = addBatch(QStringLiteral("PAYMENTS"), QString());
+}
+
+void DuesPaymentDbTest::cleanupTestCase()
+{
+    DataForm = nullptr;
+    delete m_module;
+    m_module = nullptr;
+    SetAuthorizedDivisionsLoader({});
+    m_admin.detach();
+    SetLoginSettingsOverride(nullptr);
+    SetPromptService(nullptr);
+    TRegistry::SetStorageDirectory(QString());
+}
+
+void DuesPaymentDbTest::init()
+{
+    m_prompts.clear();
+    m_module->BeforeServiceStatement = nullptr;
+}
+
+void DuesPaymentDbTest::cleanup()
+{
+    if (m_module->DatabaseYvq->InTransaction())
+        m_module->DatabaseYvq->Rollback();
+    m_module->BeforeServiceStatement = nullptr;
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+}
+
+QString DuesPaymentDbTest::value(const QString &sql, const std::vector<fb::Value> &params)
+{
+    return duesValue(m_admin, sql, params);
+}
+
+void DuesPaymentDbTest::exec(const QString &sql, const std::vector<fb::Value> &params)
+{
+    duesExec(m_admin, sql, params);
+}
+
+int DuesPaymentDbTest::addMember(const QString &status, const QString &division)
+{
+    const int id = ++m_nextMember;
+    exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, MI, "
+                        "MEMBER_DIVISION_CODE, MEMBER_STATUS_CODE, DUES_AMOUNT, DUES_CHECK_OFF) "
+                        "VALUES (?, ?, 'ANN', '', ?, ?, 150, 'F')"),
+         {id, QStringLiteral("O'HARA%1").arg(id), division, status});
+    // A quarter of dues owed, so the member's charge status has a dues line.
+    exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                        "CHARGE_AMOUNT, CHARGE_DATE, PAID_THRU_DATE, APPLIED, CHARGE_SUBCODE) "
+                        "VALUES (NEXT VALUE FOR CHARGE_TABLE_ID, ?, 'A', -150, DATE '2025-01-01', "
+                        "DATE '2025-03-31', 'F', ?)"),
+         {id, division});
+    return id;
+}
+
+int DuesPaymentDbTest::addBatch(const QString &type, const QString &division, bool closed)
+{
+    const int id =
+        value(QStringLiteral("SELECT NEXT_VALUE FROM GENERATE_TRANS_BATCH_TABLE_ID")).toInt();
+    exec(QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, BATCH_CODE, "
+                        "BATCH_TYPE_CODE, DIVISION_CODE, RECONCILED, BATCH_OWNER, BATCH_DATE) "
+                        "VALUES (?, 'B' || ?, ?, ?, ?, 'BOB', CURRENT_TIMESTAMP)"),
+         {id, id, type, division.isEmpty() ? fb::Value() : fb::Value(division),
+          QString(closed ? u'T' : u'F')});
+    return id;
+}
+
+QString DuesPaymentDbTest::rowCounts(int member)
+{
+    return value(
+        QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM MEMBER_TRANSACTION WHERE MEMBER_TABLE_ID = ?) || '/' || "
+            "(SELECT COUNT(*) FROM PAYMENT P JOIN MEMBER_TRANSACTION T ON T.TRANSACTION_TABLE_ID "
+            "= P.TRANSACTION_TABLE_ID WHERE T.MEMBER_TABLE_ID = ?) || '/' || (SELECT COUNT(*) "
+            "FROM CHARGE WHERE MEMBER_TABLE_ID = ? AND PAYMENT_TABLE_ID IS NOT NULL) FROM "
+            "RDB$DATABASE"),
+        {member, member, member});
+}
+
+TPaymentForm *DuesPaymentDbTest::newForm()
+{
+    auto *form = TForm::Create<TPaymentForm>(nullptr);
+    form->resize(860, 460);
+    return form;
+}
+
+int DuesPaymentDbTest::savedPayment(TPaymentForm *form, int &member)
+{
+    member = addMember(QStringLiteral("A"));
+    form->StartNewPayment(member, m_batch);
+    form->CheckNumberEdit->SetText(QStringLiteral("1001"));
+    form->SetDuesAmount(Currency(150));
+    form->SaveBtn->Click();
+    return form->Draft() ? form->Draft()->TransactionTableID : 0;
+}
+
+// ------------------------------------------------------------------ who may pay where
+
+void DuesPaymentDbTest::memberStatus_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("mayPay");
+    QTest::newRow("probationary pays") << "P" << true;
+    QTest::newRow("suspended is refused") << "S" << false;
+}
+
+void DuesPaymentDbTest::memberStatus()
+{
+    QFETCH(QString, status);
+    QFETCH(bool, mayPay);
+    const int member = addMember(status);
+    std::unique_ptr<TPaymentForm> form(newForm());
+    try {
+        form->StartNewPayment(member, m_batch);
+        QVERIFY(mayPay);
+    } catch (const Exception &e) {
+        QVERIFY(!mayPay);
+        QCOMPARE(e.Message(), SInactiveMember);
+    }
+    QCOMPARE(form->ReadOnly(), !mayPay);
+    QCOMPARE(form->SaveBtn->isEnabled(), mayPay);
+    QCOMPARE(form->HasPayment(), mayPay);
+    if (mayPay) {
+        QCOMPARE(form->MemberNameLabel->Caption(), QStringLiteral("O'HARA%1, ANN").arg(member));
+        QVERIFY(!form->Draft()->TransactionNumber.isEmpty());
+        QCOMPARE(form->Draft()->AdjustmentCode, QStringLiteral("P"));
+        QCOMPARE(form->Draft()->PaymentTypeCode, QStringLiteral("K"));
+    }
+}
+
+void DuesPaymentDbTest::batchDivision_data()
+{
+    QTest::addColumn<QString>("batchType");
+    QTest::addColumn<QString>("batchDivision");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("check-off of division 2 refuses division 1") << "DUES CHECK-OFF"
+                                                                << "2" << false;
+    QTest::newRow("check-off of division 1") << "DUES CHECK-OFF"
+                                             << "1" << true;
+    QTest::newRow("other batch types take any division") << "PAYMENTS"
+                                                         << "2" << true;
+}
+
+void DuesPaymentDbTest::batchDivision()
+{
+    QFETCH(QString, batchType);
+    QFETCH(QString, batchDivision);
+    QFETCH(bool, fits);
+    const int member = addMember(QStringLiteral("A"));
+    const int batch = addBatch(batchType, batchDivision);
+    std::unique_ptr<TPaymentForm> form(newForm());
+    try {
+        form->StartNewPayment(member, batch);
+        QVERIFY(fits);
+    } catch (const Exception &e) {
+        QVERIFY(!fits);
+        QCOMPARE(e.Message(), SDivisionMismatch);
+    }
+    QCOMPARE(form->ReadOnly(), !fits);
+    if (fits && batchType == QLatin1String("DUES CHECK-OFF")) {
+        QCOMPARE(form->Draft()->DuesCheckOff, QStringLiteral("T"));
+        QVERIFY(!form->PaymentTypeLookup->isEnabled());
+    }
+}
+
+// ------------------------------------------------------------------ checks and save
+
+void DuesPaymentDbTest::checksStopTheSave()
+{
+    const int member = addMember(QStringLiteral("A"));
+    std::unique_ptr<TPaymentForm> form(newForm());
+    form->StartNewPayment(member, m_batch);
+    form->SetDuesAmount(Currency(150));
+    // The check needs a number; the warning names the type and the save stops silently.
+    m_prompts.expectMessage(mrOk, QStringLiteral("The payment type \"Check\" requires"));
+    QVERIFY_THROWS_EXCEPTION(EAbort, form->ValidatePayment());
+    QCOMPARE(rowCounts(member), QStringLiteral("0/0/0"));
+    // Dates cleared by hand: the dates warning, the entries stay.
+    form->CheckNumberEdit->SetText(QStringLiteral("1001"));
+    form->DuesPaidThruEdit->SetText(QString());
+    m_prompts.expectMessage(mrOk, SDuesNeedDates);
+    QVERIFY_THROWS_EXCEPTION(EAbort, form->ValidatePayment());
+    QCOMPARE(form->DuesAmountEdit->Text(), QStringLiteral("150.00"));
+    QCOMPARE(rowCounts(member), QStringLiteral("0/0/0"));
+}
+
+void DuesPaymentDbTest::saveWritesTheThreeTables()
+{
+    std::unique_ptr<TPaymentForm> form(newForm());
+    int member = 0;
+    const int ttid = savedPayment(form.get(), member);
+    QVERIFY(ttid > 0);
+    QCOMPARE(rowCounts(member), QStringLiteral("1/1/1"));
+    QCOMPARE(value(QStringLiteral("SELECT TRANSACTION_BATCH_TABLE_ID || '|' || ADJUSTMENT_CODE "
+                                  "|| '|' || ACTIVITY_CODE || '|' || VOIDED || '|' || "
+                                  "DUES_CHECK_OFF || '|' || USER_CODE FROM MEMBER_TRANSACTION "
+                                  "WHERE TRANSACTION_TABLE_ID = ?"),
+                   {ttid}),
+             QStringLiteral("%1|P|X|F|F|BOB").arg(m_batch));
+    QCOMPARE(value(QStringLiteral("SELECT PAYMENT_TABLE_ID || '|' || PAYMENT_AMOUNT || '|' || "
+                                  "CREDIT_AMOUNT || '|' || APPLIED || '|' || PAYMENT_TYPE_CODE "
+                                  "|| '|' || CHECK_NUMBER FROM PAYMENT WHERE "
+                                  "TRANSACTION_TABLE_ID = ?"),
+                   {ttid}),
+             QStringLiteral("%1|150.00|0.00|T|K|1001").arg(ttid));
+    // Paid from the quarter after the owed charge's paid-through date is not known here: no
+    // earlier payment, so from the current quarter's first day, one full quarter.
+    const QString dates = value(
+        QStringLiteral("SELECT CHARGE_AMOUNT || '|' || APPLIED || '|' || CHARGE_SUBCODE || '|' "
+                       "|| CHARGE_QUANTITY || '|' || CAST(PAID_FROM_DATE AS DATE) FROM CHARGE "
+                       "WHERE PAYMENT_TABLE_ID = ?"),
+        {ttid});
+    QCOMPARE(dates, QStringLiteral("150.00|T|1|1|") +
+                        dues::FirstDayOfQuarter(Date().toDate()).toString(Qt::ISODate));
+    // The window reopened the saved payment.
+    QCOMPARE(form->Draft()->TransactionTableID, ttid);
+    QVERIFY(form->Draft()->PaymentExists);
+    QVERIFY(!form->ChangesMade());
+}
+
+void DuesPaymentDbTest::zeroLineDeletesItsRowAndLateFeeTwice()
+{
+    std::unique_ptr<TPaymentForm> form(newForm());
+    int member = 0;
+    const int ttid = savedPayment(form.get(), member);
+    form->LateFeeBtn->Click();
+    form->LateFeeBtn->Click();
+    int lateFees = 0;
+    for (const dues::PaymentLine &l : form->Draft()->Lines)
+        lateFees += l.ChargeCode == QLatin1String("1");
+    QCOMPARE(lateFees, 1);
+    QVERIFY(form->OtherChargesGrid->isVisibleTo(form.get()));
+    form->SetLineAmount(QStringLiteral("1"), Currency(25));
+    form->SaveBtn->Click();
+    QCOMPARE(rowCounts(member), QStringLiteral("1/1/2"));
+    QCOMPARE(
+        value(QStringLiteral("SELECT PAYMENT_AMOUNT || '' FROM PAYMENT WHERE PAYMENT_TABLE_ID = ?"),
+              {ttid}),
+        QStringLiteral("175.00"));
+
+    form->SetDuesAmount(Currency());
+    form->SaveBtn->Click();
+    QCOMPARE(rowCounts(member), QStringLiteral("1/1/1"));
+    QCOMPARE(value(QStringLiteral("SELECT LIST(CHARGE_CODE || ':' || CHARGE_AMOUNT) FROM CHARGE "
+                                  "WHERE PAYMENT_TABLE_ID = ?"),
+                   {ttid}),
+             QStringLiteral("1:25.00"));
+}
+
+void DuesPaymentDbTest::failureMidSaveWritesNothing()
+{
+    // Statements of a new payment: batch lock, transaction, payment, dues line, late fee line.
+    for (int failing = 1; failing <= 5; ++failing) {
+        const int member = addMember(QStringLiteral("A"));
+        std::unique_ptr<TPaymentForm> form(newForm());
+        form->StartNewPayment(member, m_batch);
+        form->CheckNumberEdit->SetText(QStringLiteral("1001"));
+        form->SetDuesAmount(Currency(150));
+        form->AddLateFee();
+        form->SetLineAmount(QStringLiteral("1"), Currency(25));
+        int count = 0;
+        m_module->BeforeServiceStatement = [&] {
+            if (++count == failing)
+                throw PayInjectedFailure();
+        };
+        QVERIFY_THROWS_EXCEPTION(PayInjectedFailure, form->ValidatePayment());
+        m_module->BeforeServiceStatement = nullptr;
+        QCOMPARE(rowCounts(member), QStringLiteral("0/0/0"));
+        // The entries stay, and the next save uses the key taken the first time.
+        const int key = form->Draft()->TransactionTableID;
+        QVERIFY(key > 0);
+        QVERIFY(form->ChangesMade());
+        form->ValidatePayment();
+        QCOMPARE(form->Draft()->TransactionTableID, key);
+        QCOMPARE(rowCounts(member), QStringLiteral("1/1/2"));
+    }
+}
+
+void DuesPaymentDbTest::failureMidDeleteDeletesNothing()
+{
+    std::unique_ptr<TPaymentForm> form(newForm());
+    int member = 0;
+    savedPayment(form.get(), member);
+    // Statements of the delete: batch lock, the dues line, payment, transaction.
+    for (int failing = 1; failing <= 4; ++failing) {
+        int count = 0;
+        m_module->BeforeServiceStatement = [&] {
+            if (++count == failing)
+                throw PayInjectedFailure();
+        };
+        m_prompts.expectMessage(mrOk, SDeleteQuestion);
+        QVERIFY_THROWS_EXCEPTION(PayInjectedFailure, form->DeleteBtnClick(form->DeleteBtn));
+        m_module->BeforeServiceStatement = nullptr;
+        QCOMPARE(rowCounts(member), QStringLiteral("1/1/1"));
+        QVERIFY(form->HasPayment());
+    }
+    m_prompts.expectMessage(mrOk, SDeleteQuestion);
+    m_prompts.expectMessage(mrOk, SDeleted);
+    form->DeleteBtnClick(form->DeleteBtn);
+    QCOMPARE(rowCounts(member), QStringLiteral("0/0/0"));
+    QVERIFY(form->ReadOnly());
+}
+
+void DuesPaymentDbTest::closedBatchPaymentIsReadOnly()
+{
+    const int batch = addBatch(QStringLiteral("PAYMENTS"), QString());
+    std::unique_ptr<TPaymentForm> form(newForm());
+    const int member = addMember(QStringLiteral("A"));
+    form->StartNewPayment(member, batch);
+    form->CheckNumberEdit->SetText(QStringLiteral("1001"));
+    form->SetDuesAmount(Currency(150));
+    form->SaveBtn->Click();
+    const int ttid = form->Draft()->TransactionTableID;
+    exec(QStringLiteral("UPDATE TRANSACTION_BATCH SET RECONCILED = 'T' WHERE "
+                        "TRANSACTION_BATCH_TABLE_ID = ?"),
+         {batch});
+
+    form->OpenExistingPayment(ttid);
+    QVERIFY(form->ReadOnly());
+    QVERIFY(!form->SaveBtn->isEnabled());
+    QVERIFY(!form->DeleteBtn->isEnabled());
+    QVERIFY(form->ReceiptBtn->isEnabled());
+    // Delete is refused (void instead) without asking.
+    try {
+        form->DeleteBtnClick(form->DeleteBtn);
+        QFAIL("delete of a closed batch's payment went on");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SClosedBatchDelete);
+    }
+    QCOMPARE(rowCounts(member), QStringLiteral("1/1/1"));
+}
+
+QTEST_MAIN(DuesPaymentDbTest)
+#include "tst_dues_payment_db.moc"
