@@ -14,7 +14,11 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QStandardPaths>
 
 namespace reportpack {
 
@@ -245,11 +249,23 @@ void LayoutReport::printToPrinter(TQuery *row)
     QPrinter printer(QPrinter::HighResolution);
     if (!m_printer.isEmpty())
         printer.setPrinterName(m_printer);
-    if (!printer.isValid())
-        throw Exception(SPrinterMissing.arg(m_printer));
+    bool askForPrinter = m_showPrintDialog;
+    // Without a print system Qt falls back to a PDF writer with no file.
+    if (!printer.isValid() || printer.outputFormat() == QPrinter::PdfFormat) {
+        if (!QPrinterInfo::availablePrinterNames().isEmpty())
+            throw Exception(SPrinterMissing.arg(m_printer));
+        // No printer is installed at all: the print dialog still offers a PDF file.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+        if (!folder.exists())
+            folder.setPath(QDir::homePath());
+        printer.setOutputFileName(folder.filePath(QFileInfo(m_templateFile).completeBaseName() +
+                                                  QStringLiteral(".pdf")));
+        askForPrinter = true;
+    }
     printer.setFontEmbeddingEnabled(true);
     setUpPage(printer);
-    if (m_showPrintDialog) {
+    if (askForPrinter) {
         QPrintDialog dialog(&printer);
         if (dialog.exec() != QDialog::Accepted)
             return;
