@@ -7,6 +7,8 @@
 
 #include "members/CustYvqMemberNew.h"
 #include "members/core/MemberPaymentRules.h"
+#include "members/core/DispatchEligibility.h"
+#include "members/core/MemberCredentialRules.h"
 
 #include "platform/ui/DBCtrls.h"
 
@@ -484,6 +486,39 @@ private:
     // ---- contribution fund
     void buildPcfPage();
     void pcfSummaryOpened();
+
+    // ---- credentials
+public:
+    /// The endorsement dialog; `FirstKey` (when set) starts its type-ahead. The changes are
+    /// written in one transaction and the endorsements reloaded.
+    void EditEndorsements(QChar FirstKey = QChar());
+    /// Asks, then deletes the current row's licence of the member (that licence type only).
+    void DeleteLicenseClick(TObject *Sender);
+    void DeleteOffshoreLicense();
+    void MemberLicenseSDSAfterEdit(TDataSet *DataSet);
+    void MemberLicenseSDSBeforePost(TDataSet *DataSet);
+    void MemberLicenseSDSAfterPost(TDataSet *DataSet);
+    void MemberEndorsementSDSBeforeDelete(TDataSet *DataSet);
+    void MemberEndorsementSDSBeforePost(TDataSet *DataSet);
+    void MemberEndorsementSDSAfterPost(TDataSet *DataSet);
+    /// Prerequisites of an attachment: each shows its error and returns false when unmet.
+    bool CheckRatingCode();
+    bool CheckEndorseCode();
+    bool CheckPassport();
+    bool CheckTwic();
+    /// Rebuilds the list of the member's attached credential documents.
+    void PopulateLicenseCDS();
+    const QVector<members::TLicenseDocument> &LicenseDocuments() const { return FLicenseDocuments; }
+    /// What the eligibility checks read of the loaded member.
+    members::TCredentialSnapshot CredentialSnapshot();
+    /// The eligibility chain over the loaded member (posts pending endorsement edits first).
+    members::TEligibilityResult ValidateForDispatchOrPro(bool IsPro);
+    bool InsertingLicense() const { return FInsertingLicense; }
+
+private:
+    void wireCredentialHandlers();
+    bool FInsertingLicense = false;
+    QVector<members::TLicenseDocument> FLicenseDocuments;
 };
 
 /// The open member window, or null.

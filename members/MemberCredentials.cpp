@@ -1,0 +1,325 @@
+// The member window's credentials: licence rows written through their own statements, the
+// endorsement dialog, the prerequisites of a credential attachment, the list of attached
+// credential documents and the eligibility checks over what the window has loaded.
+
+#include "members/Member.h"
+
+#include "controls/zbvDBGrid.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "members/EndorsementsEntryDialog.h"
+#include "members/MemberWindowServices.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/SysUtils.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/Menus.h"
+
+using namespace members;
+using namespace members::credential_messages;
+
+namespace {
+
+QString text(TDataSet *dataSet, const char *name)
+{
+    TField *field = dataSet->FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+QDate date(TDataSet *dataSet, const char *name)
+{
+    TField *field = dataSet->FindField(QLatin1String(name));
+    return field && !field->IsNull() ? field->AsDateTime().toDate() : QDate();
+}
+
+bool hasRows(TDataSet *dataSet)
+{
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
+
+/// Shows `message` as an error box and reports false.
+bool unmet(const QString &message)
+{
+    MessageDlg(message, mtError, mbOK);
+    return false;
+}
+
+void setText(TDataSet *dataSet, const char *name, const QString &value)
+{
+    dataSet->FieldByName(QLatin1String(name))->SetAsString(value);
+}
+
+/// Walks every row of an open dataset and puts the cursor back.
+template <class Visit> void eachRow(TDataSet *dataSet, Visit visit)
+{
+    if (!hasRows(dataSet))
+        return;
+    const int current = dataSet->RecNo();
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        visit(dataSet);
+    if (current > 0)
+        dataSet->SetRecNo(current);
+}
+
+} // namespace
+
+void TMemberForm::wireCredentialHandlers()
+{
+    auto event = [this](void (TMemberForm::*method)(TDataSet *)) {
+        return [this, method](TDataSet *DataSet) { (this->*method)(DataSet); };
+    };
+    // The handlers the datasets already have run first.
+    auto chain = [](TDataSetNotifyEvent &slot, TDataSetNotifyEvent next) {
+        slot = [previous = slot, next = std::move(next)](TDataSet *DataSet) {
+            if (previous)
+                previous(DataSet);
+            next(DataSet);
+        };
+    };
+    chain(MemberLicenseSDS->AfterEdit, event(&TMemberForm::MemberLicenseSDSAfterEdit));
+    chain(MemberLicenseSDS->BeforePost, event(&TMemberForm::MemberLicenseSDSBeforePost));
+    chain(MemberLicenseSDS->AfterPost, event(&TMemberForm::MemberLicenseSDSAfterPost));
+    chain(MemberEndorsementSDS->BeforeDelete,
+          event(&TMemberForm::MemberEndorsementSDSBeforeDelete));
+    chain(MemberEndorsementSDS->BeforePost, event(&TMemberForm::MemberEndorsementSDSBeforePost));
+    // A row started in the grid opens the dialog instead; the insert itself is cancelled.
+    chain(MemberEndorsementSDS->BeforeInsert, [this](TDataSet *) {
+        EditEndorsements();
+        Abort();
+    });
+    MembEndorsementGrid->OnDblClick = [this](TObject *) {
+        RunGuarded(this, [this] { EditEndorsements(); });
+    };
+    MembEndorsementGrid->OnKeyPress = [this](TObject *, QChar &Key) {
+        // Letters and digits (codes 48 to 122) open the dialog and start its search.
+        if (Key.unicode() < 48 || Key.unicode() > 122)
+            return;
+        const QChar first = Key;
+        Key = QChar();
+        RunGuarded(this, [this, first] { EditEndorsements(first); });
+    };
+
+    auto *licenseMenu = new TPopupMenu(this);
+    licenseMenu->setObjectName(QStringLiteral("EmailDocPopup"));
+    auto *deleteLicense = new TMenuItem(licenseMenu);
+    deleteLicense->SetName(QStringLiteral("DeleteLicense1"));
+    deleteLicense->SetCaption(QStringLiteral("Delete License"));
+    licenseMenu->Items()->Add(deleteLicense);
+    deleteLicense->OnClick = [this](TObject *Sender) {
+        RunGuarded(this, [this, Sender] { DeleteLicenseClick(Sender); });
+    };
+    MemberLicensesGrid->SetPopupMenu(licenseMenu);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Licences
+
+void TMemberForm::MemberLicenseSDSAfterEdit(TDataSet *DataSet)
+{
+    if (text(DataSet, "USER_CODE").isEmpty())
+        setText(DataSet, "USER_CODE", MainStaffCode());
+}
+
+void TMemberForm::MemberLicenseSDSBeforePost(TDataSet *DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("DATE_ENTERED"))->SetAsDateTime(Now());
+    setText(DataSet, "USER_CODE", MainStaffCode());
+    FInsertingLicense = text(DataSet, "LICENSE_TYPE").isEmpty();
+    if (FInsertingLicense)
+        setText(DataSet, "LICENSE_TYPE", text(DataSet, "LICENSE_TYPE_CODE"));
+    if (DataSet->FieldByName(QStringLiteral("EXPIRATION_DATE"))->IsNull())
+        MessageDlg(SExpirationBlank, mtInformation, mbOK);
+}
+
+void TMemberForm::MemberLicenseSDSAfterPost(TDataSet *DataSet)
+{
+    TMemberLicenseValues values;
+    values.MemberTableID = MemberTableID();
+    values.LicenseType = text(DataSet, "LICENSE_TYPE_CODE");
+    values.RatingCode = text(DataSet, "RATING_CODE");
+    values.LicenseID = text(DataSet, "LICENSE_ID");
+    values.ExpirationDate = date(DataSet, "EXPIRATION_DATE");
+    values.UserCode = text(DataSet, "USER_CODE");
+    values.DocumentPath = text(DataSet, "DOCUMENT_PATH");
+    values.LicenseDetails = text(DataSet, "LICENSE_DETAILS");
+    values.DateEntered =
+        DataSet->FieldByName(QStringLiteral("DATE_ENTERED"))->AsDateTime().toDateTime();
+    WriteMemberLicense(values, FInsertingLicense);
+    FInsertingLicense = false;
+}
+
+void TMemberForm::DeleteLicenseClick(TObject *)
+{
+    DeleteOffshoreLicense();
+}
+
+void TMemberForm::DeleteOffshoreLicense()
+{
+    if (!hasRows(MemberLicenseSDS) || text(MemberLicenseSDS, "LICENSE_TYPE").isEmpty())
+        return;
+    const QString question =
+        SDeleteLicense.arg(text(MemberLicenseSDS, "RATING_CODE"), GetFullName());
+    if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
+        return;
+    // Only the licence of this row's type goes, not the member's other licences.
+    DeleteMemberLicense(MemberTableID(), text(MemberLicenseSDS, "LICENSE_TYPE"));
+    const int row = MemberLicenseSDS->RecNo();
+    MemberLicenseSDS->Close();
+    MemberLicenseSDS->Open();
+    if (row > 0)
+        MemberLicenseSDS->SetRecNo(row);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Endorsements
+
+void TMemberForm::EditEndorsements(QChar FirstKey)
+{
+    if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
+        MemberEndorsementSDS->Post();
+    auto *dialog = TForm::Create<TEndorsementEntryDlg>(this);
+    const th::FormGuard guard(dialog);
+    if (dialog->LoadChoices(MemberTableID()) == 0)
+        throw Exception(SNoEndorsementCodes);
+    if (!FirstKey.isNull())
+        dialog->GridKeyPress(FirstKey);
+    dialog->ShowModal();
+    if (!guard)
+        return;
+    ApplyEndorsementChanges(MemberTableID(), dialog->Ticks(), MainStaffCode(), Now().toDateTime());
+    MemberEndorsementSDS->Close();
+    MemberEndorsementSDS->Open();
+}
+
+void TMemberForm::MemberEndorsementSDSBeforeDelete(TDataSet *)
+{
+    throw Exception(SEndorsementDeleteRefused);
+}
+
+void TMemberForm::MemberEndorsementSDSBeforePost(TDataSet *DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("LAST_EDIT_DATE"))->SetAsDateTime(Now());
+    setText(DataSet, "LAST_EDIT_USER", MainStaffCode());
+}
+
+void TMemberForm::MemberEndorsementSDSAfterPost(TDataSet *) {}
+
+// ---------------------------------------------------------------------------------------------
+// Attachments and the document list
+
+bool TMemberForm::CheckRatingCode()
+{
+    return !text(MemberLicenseSDS, "RATING_CODE").isEmpty() || unmet(SRatingBeforeScan);
+}
+
+bool TMemberForm::CheckEndorseCode()
+{
+    return !text(MemberEndorsementSDS, "ENDORSEMENT_CODE").isEmpty() ||
+           unmet(SEndorsementBeforeScan);
+}
+
+bool TMemberForm::CheckPassport()
+{
+    return !memberValue(QStringLiteral("PASSPORT_NUMBER")).isEmpty() || unmet(SPassportBeforeScan);
+}
+
+bool TMemberForm::CheckTwic()
+{
+    return !memberValue(QStringLiteral("TWIC_NUMBER")).isEmpty() || unmet(STwicBeforeScan);
+}
+
+void TMemberForm::PopulateLicenseCDS()
+{
+    if (!MemberLicenseSDS->Active())
+        return;
+    FLicenseDocuments.clear();
+    eachRow(MemberLicenseSDS, [this](TDataSet *row) {
+        AddLicenseDocument(FLicenseDocuments, text(row, "LICENSE_TYPE_DESCRIPTION"),
+                           date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH"));
+    });
+    eachRow(MemberEndorsementSDS, [this](TDataSet *row) {
+        AddLicenseDocument(FLicenseDocuments, text(row, "ENDORSEMENT_CODE"),
+                           date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH"));
+    });
+    eachRow(SailingDocumentsSDS, [this](TDataSet *row) {
+        AddLicenseDocument(FLicenseDocuments, text(row, "SAILING_DOC_CODE"),
+                           date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH"));
+    });
+    if (hasRows(MemberUnionBDS)) {
+        AddLicenseDocument(FLicenseDocuments, QStringLiteral("TWIC"),
+                           date(MemberSDS, "TWIC_EXPIRATION_DATE"),
+                           text(MemberUnionBDS, "TWIC_DOCUMENT_PATH"));
+        AddLicenseDocument(FLicenseDocuments, QStringLiteral("PASSPORT"),
+                           date(MemberSDS, "PASSPORT_EXPIRATION_DATE"),
+                           text(MemberUnionBDS, "PASSPORT_DOCUMENT_PATH"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eligibility
+
+TCredentialSnapshot TMemberForm::CredentialSnapshot()
+{
+    TCredentialSnapshot s;
+    s.MemberStatusCode = memberValue(QStringLiteral("MEMBER_STATUS_CODE"));
+    s.MemberTypeCode = memberValue(QStringLiteral("MEMBER_TYPE_CODE"));
+    s.MemberDivisionCode = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+    s.Pensioner = memberValue(QStringLiteral("PENSIONER"));
+    s.DuesCheckOff = memberValue(QStringLiteral("DUES_CHECK_OFF"));
+    s.MerchantMarinerRefNo = memberValue(QStringLiteral("MERCHANT_MARINER_REFNO"));
+    s.PassportNumber = memberValue(QStringLiteral("PASSPORT_NUMBER"));
+    s.PassportExpirationDate = date(MemberSDS, "PASSPORT_EXPIRATION_DATE");
+    s.TwicExpirationDate = date(MemberSDS, "TWIC_EXPIRATION_DATE");
+    s.HomeEmail = memberValue(QStringLiteral("HOME_E_MAIL"));
+    s.NoMail = memberValue(QStringLiteral("NO_MAIL"));
+    if (hasRows(MemberUnionBDS)) {
+        s.TwicDocumentPath = text(MemberUnionBDS, "TWIC_DOCUMENT_PATH");
+        s.PassportDocumentPath = text(MemberUnionBDS, "PASSPORT_DOCUMENT_PATH");
+    }
+    if (hasRows(DuesChargeStatusBDS))
+        if (TField *balance = DuesChargeStatusBDS->FindField(QStringLiteral("DUES_BALANCE")))
+            s.DuesBalance = balance->AsCurrency();
+    eachRow(MemberLicenseSDS, [&s](TDataSet *row) {
+        s.Licenses.append({text(row, "LICENSE_TYPE"), text(row, "RATING_CODE"),
+                           date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH")});
+    });
+    eachRow(MemberEndorsementSDS, [&s](TDataSet *row) {
+        s.Endorsements.append({text(row, "ENDORSEMENT_CODE"), date(row, "EXPIRATION_DATE")});
+    });
+    auto registrations = [](TDataSet *dataSet, QVector<TRegistrationEntry> &into) {
+        eachRow(dataSet, [&into](TDataSet *row) {
+            into.append({text(row, "REGISTRATION_STATUS_CODE"), date(row, "INACTIVE_DATE"),
+                         text(row, "BOOK_NAME")});
+        });
+    };
+    registrations(AppRegSDS, s.Registrations);
+    registrations(PRORegistrationsSDS, s.ProRegistrations);
+    return s;
+}
+
+TEligibilityResult TMemberForm::ValidateForDispatchOrPro(bool IsPro)
+{
+    if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
+        MemberEndorsementSDS->Post();
+    if (DuesChargeStatusBDS->Active())
+        DuesChargeStatusBDS->Refresh();
+    const TCredentialSnapshot snapshot = CredentialSnapshot();
+    TEligibilityHooks hooks;
+    hooks.ConfirmEmail = [this] {
+        try {
+            ValidateEmail();
+            return true;
+        } catch (const EAbort &) {
+            return false;
+        }
+    };
+    hooks.ReactivateProRegistration = [this](int row) {
+        PRORegistrationsSDS->SetRecNo(row + 1);
+        PRORegistrationsSDS->Edit();
+        setText(PRORegistrationsSDS, "REGISTRATION_STATUS_CODE", QStringLiteral("A"));
+        PRORegistrationsSDS->Post();
+    };
+    return TDispatchEligibility(snapshot, Prompts(), Date().toDate(), hooks)
+        .ValidateForDispatchOrPro(IsPro);
+}
