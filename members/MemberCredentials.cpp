@@ -77,6 +77,9 @@ void TMemberForm::wireCredentialHandlers()
             next(DataSet);
         };
     };
+    // The licence rows are edited on the form; the dataset still writes none of its tables
+    // itself (they are all ignored), the handlers below write MEMBER_LICENSE.
+    MemberLicenseSDS->SetReadOnly(false);
     chain(MemberLicenseSDS->AfterEdit, event(&TMemberForm::MemberLicenseSDSAfterEdit));
     chain(MemberLicenseSDS->BeforePost, event(&TMemberForm::MemberLicenseSDSBeforePost));
     chain(MemberLicenseSDS->AfterPost, event(&TMemberForm::MemberLicenseSDSAfterPost));

@@ -278,9 +278,10 @@ void MembersCredentialsTest::endorsementDialogTicks()
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
     QCOMPARE(value(QStringLiteral(
                  "select list(ENDORSEMENT_CODE || ':' || DELETED || ':' || coalesce(DELETED_BY, "
-                 "'-') || ':' || coalesce(STAFF_CODE, '-') || ':' || (DELETED_DATE is not null), "
+                 "'-') || ':' || coalesce(STAFF_CODE, '-') || ':' || iif(DELETED_DATE is null, "
+                 "'N', 'Y'), "
                  "',') from (select * from MEMBER_ENDORSEMENT order by ENDORSEMENT_CODE)")),
-             QStringLiteral("A1:F:-:KLV:FALSE,RADAR:T:KLV:-:TRUE,STCW:F:OLD:KLV:FALSE"));
+             QStringLiteral("A1:F:-:KLV:N,RADAR:T:KLV:-:Y,STCW:F:OLD:KLV:N"));
     QCOMPARE(form->MemberEndorsementSDS->RecordCount(), 2);
 
     // Ticking RADAR again later clears its mark.
@@ -359,6 +360,7 @@ void MembersCredentialsTest::typeAhead()
     QTest::keyClicks(dialog->EndorsementGrid, QStringLiteral("B"));
     QCOMPARE(dialog->CurrentCode(), QStringLiteral("B2"));
     // Past the last code: the last row. Enter flips the current tick and ends the search.
+    dialog->Timer1->OnTimer(dialog->Timer1);
     QTest::keyClicks(dialog->EndorsementGrid, QStringLiteral("ZZ"));
     QCOMPARE(dialog->CurrentCode(), QStringLiteral("STCW"));
     QTest::keyClick(dialog->EndorsementGrid, Qt::Key_Return);
