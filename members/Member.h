@@ -514,6 +514,17 @@ public:
     /// The eligibility chain over the loaded member (posts pending endorsement edits first).
     members::TEligibilityResult ValidateForDispatchOrPro(bool IsPro);
     bool InsertingLicense() const { return FInsertingLicense; }
+    /// The sailing document dialog; on OK the new document is written.
+    void EditSailingDocuments(QChar FirstKey = QChar());
+    void RefreshLicenseDocumentsButtonClick(TObject *Sender);
+    /// Hands the ticked documents to a new e-mail for the user to address.
+    void EmailSailingDocsButtonClick(TObject *Sender);
+    /// Ticks or unticks a document of the list for the e-mail.
+    void SetLicenseDocumentIncluded(int Index, bool Include);
+    void RatingLookupComboDropDown(TObject *Sender);
+    void RatingLookupComboCloseUp(TObject *Sender);
+    /// True while the sailing document dialog is open.
+    bool AddingSailing = false;
 
 private:
     void wireCredentialHandlers();

@@ -6,8 +6,10 @@
 
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "data/zbvDatabase.h"
 #include "members/EndorsementsEntryDialog.h"
 #include "members/MemberWindowServices.h"
+#include "members/SailingDocumentEntryDialog.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
@@ -15,6 +17,8 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
+
+#include <QFileInfo>
 
 using namespace members;
 using namespace members::credential_messages;
@@ -113,6 +117,33 @@ void TMemberForm::wireCredentialHandlers()
         RunGuarded(this, [this, Sender] { DeleteLicenseClick(Sender); });
     };
     MemberLicensesGrid->SetPopupMenu(licenseMenu);
+
+    // The sailing documents follow the member and are written at once on every post.
+    SailingDocumentsSDS->SQL().SetText(
+        QStringLiteral("select sd.*, sdc.SORT_CODE, sdc.YEARS_VALID_FOR, "
+                       "sdc.SAILING_DOC_DESCRIPTION from sailing_documents sd left outer join "
+                       "SAILING_DOC_CODE sdc on sd.sailing_doc_code = sdc.sailing_doc_code where "
+                       "sd.member_table_id = :MEMBER_TABLE_ID"));
+    SailingDocumentsSDS->TableList().Add(QStringLiteral("SAILING_DOCUMENTS"));
+    SailingDocumentsSDS->TableList().Add(QStringLiteral("SAILING_DOC_CODE"))->SetIgnoreTable(true);
+    SailingDocumentsSDS->SetMasterSource(PrimaryDataSource);
+    SailingDocumentsSDS->SetMasterFields(QStringLiteral("MEMBER_TABLE_ID"));
+    auto button = [this](const char *name, const char *caption, TNotifyEvent click) {
+        if (auto *b = findChild<TBitBtn *>(QLatin1String(name))) {
+            b->SetCaption(QLatin1String(caption));
+            b->OnClick = [this, click = std::move(click)](TObject *Sender) {
+                RunGuarded(this, [&] { click(Sender); });
+            };
+        }
+    };
+    button("AddSailingDocBtn", "Add Sailing Document",
+           [this](TObject *) { EditSailingDocuments(); });
+    button("RefreshSailingDocBtn", "Refresh Sailing Documents",
+           [this](TObject *Sender) { RefreshLicenseDocumentsButtonClick(Sender); });
+    button("EmailSailingDocBtn", "Email Sailing Documents",
+           [this](TObject *Sender) { EmailSailingDocsButtonClick(Sender); });
+    if (auto *remove = findChild<TBitBtn *>(QStringLiteral("RemoveSailingDocBtn")))
+        remove->SetCaption(QStringLiteral("Remove Sailing Document"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -325,4 +356,90 @@ TEligibilityResult TMemberForm::ValidateForDispatchOrPro(bool IsPro)
     };
     return TDispatchEligibility(snapshot, Prompts(), Date().toDate(), hooks)
         .ValidateForDispatchOrPro(IsPro);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sailing documents
+
+void TMemberForm::EditSailingDocuments(QChar FirstKey)
+{
+    TzbvSQLDataSet *sailing = SailingDocumentsSDS;
+    if (sailing->State() == dsEdit || sailing->State() == dsInsert)
+        sailing->Post();
+    if (!sailing->Active())
+        sailing->Open();
+    const int row = sailing->RecNo();
+    AddingSailing = true;
+    auto finish = qScopeGuard([this, sailing, row] {
+        AddingSailing = false;
+        if (sailing->State() == dsInsert || sailing->State() == dsEdit)
+            sailing->Cancel();
+        sailing->Close();
+        sailing->Open();
+        if (row > 0 && row <= sailing->RecordCount())
+            sailing->SetRecNo(row);
+        PopulateLicenseCDS();
+    });
+    auto *dialog = new TSailingDocumentEntryDlg(this, this);
+    const th::FormGuard guard(dialog);
+    sailing->Append();
+    if (dialog->OpenChoices(MemberTableID()) == 0)
+        throw Exception(SNoSailingDocuments);
+    if (!FirstKey.isNull())
+        dialog->TypeKeyPress(FirstKey);
+    if (dialog->ShowModal() != mrOk || !guard)
+        return;
+    // The dialog's controls let go of the row first: a code other than "COURSE" would clear
+    // the course name there.
+    dialog->SailingDS->SetDataSet(nullptr);
+    // A course is kept under its own code, so each course is held once.
+    QString code = dialog->ChosenCode();
+    if (code == sailingdocentry_messages::SCourse)
+        code = text(sailing, "COURSE_NAME");
+    setText(sailing, "SAILING_DOC_CODE", code);
+    sailing->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(MemberTableID());
+    setText(sailing, "STAFF_CODE", MainStaffCode());
+    sailing->FieldByName(QStringLiteral("CREATE_DATE"))->SetAsDateTime(Now());
+    sailing->FieldByName(QStringLiteral("EXPIRATION_DATE"))
+        ->SetAsDateTime(TDateTime::fromDate(dialog->ExpiryDate()));
+    sailing->Post();
+}
+
+void TMemberForm::RefreshLicenseDocumentsButtonClick(TObject *)
+{
+    PopulateLicenseCDS();
+}
+
+void TMemberForm::SetLicenseDocumentIncluded(int Index, bool Include)
+{
+    if (Index >= 0 && Index < FLicenseDocuments.size())
+        FLicenseDocuments[Index].Include = Include;
+}
+
+void TMemberForm::EmailSailingDocsButtonClick(TObject *)
+{
+    QStringList attachments;
+    for (const TLicenseDocument &document : std::as_const(FLicenseDocuments))
+        if (document.Include) {
+            if (!QFileInfo::exists(document.DocumentPath))
+                throw Exception(SCannotLocate + document.DocumentPath);
+            attachments << document.DocumentPath;
+        }
+    // The latest assignment names the rating and the vessel; the list keeps its row.
+    QString rating, vessel;
+    TzbvSQLDataSet *assignments = EmploymentHistorySDS;
+    if (!assignments->Active() && !assignments->SQL().Text().trimmed().isEmpty())
+        assignments->Open();
+    if (hasRows(assignments)) {
+        const int row = assignments->RecNo();
+        assignments->First();
+        rating = text(assignments, "RATING_CODE");
+        vessel = text(assignments, "VESSEL_DESCRIPTION");
+        if (row > 0)
+            assignments->SetRecNo(row);
+    }
+    CreateCredentialMail(
+        SailingDocumentsMail(memberValue(QStringLiteral("FIRST_NAME_MIXED")),
+                             memberValue(QStringLiteral("LAST_NAME_MIXED")), rating, vessel,
+                             AppDB ? AppDB->GetCurrentUserID() : QString(), attachments));
 }

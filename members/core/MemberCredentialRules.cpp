@@ -3,6 +3,7 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/core/GenutilSql.h"
+#include "framework/core/MemberStyleServices.h"
 #include "platform/core/Exception.h"
 #include "platform/sql/TransactionScope.h"
 
@@ -131,6 +132,44 @@ void AddLicenseDocument(QVector<TLicenseDocument> &list, const QString &document
 QString DocumentPathText(const QString &path)
 {
     return path.isEmpty() ? QString() : credential_messages::SOnFile;
+}
+
+} // namespace members
+
+namespace members {
+
+namespace {
+std::function<void(const TCredentialMail &)> &mailCreation()
+{
+    static std::function<void(const TCredentialMail &)> create;
+    return create;
+}
+} // namespace
+
+void SetCredentialMailCreation(std::function<void(const TCredentialMail &)> create)
+{
+    mailCreation() = std::move(create);
+}
+
+void CreateCredentialMail(const TCredentialMail &mail)
+{
+    if (!mailCreation())
+        throw Exception(framework::memberstyle_messages::SFeatureNotEnabled);
+    mailCreation()(mail);
+}
+
+TCredentialMail SailingDocumentsMail(const QString &first, const QString &last,
+                                     const QString &rating, const QString &vessel,
+                                     const QString &user, const QStringList &attachments)
+{
+    TCredentialMail mail;
+    mail.Subject = QStringLiteral("Sailing Documents for ") + first + QLatin1Char(' ') + last;
+    mail.Body = QStringLiteral("Please see the attached paperwork for ") + first +
+                QLatin1Char(' ') + last + QStringLiteral(", who has taken the ") + rating +
+                QStringLiteral(" on the ") + vessel + QStringLiteral(".\r\n\r\nBest,\r\n\r\n") +
+                user;
+    mail.Attachments = attachments;
+    return mail;
 }
 
 } // namespace members

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -36,6 +37,9 @@ inline const QString SPassportBeforeScan =
 inline const QString STwicBeforeScan =
     QStringLiteral("The member's TWIC Number is not specified, unable to scan.");
 inline const QString SOnFile = QStringLiteral("[On File]");
+inline const QString SNoSailingDocuments =
+    QStringLiteral("No sailing documents were found that still need to be selected.");
+inline const QString SCannotLocate = QStringLiteral("Cannot locate ");
 } // namespace credential_messages
 
 /// Statement texts of the credentials; every value is a parameter.
@@ -135,6 +139,25 @@ struct TLicenseDocument
 /// Adds the entry for a credential when it has a document.
 void AddLicenseDocument(QVector<TLicenseDocument> &list, const QString &document,
                         const QDate &expiration, const QString &path);
+
+/// A message the user addresses and sends: the credential documents' e-mail.
+struct TCredentialMail
+{
+    QString Subject;
+    QString Body;
+    QStringList Attachments;
+};
+
+/// Opens a new e-mail with `mail` for the user to address (the communications subsystem installs
+/// it; until then the member window reports the feature as not enabled).
+void SetCredentialMailCreation(std::function<void(const TCredentialMail &)> create);
+void CreateCredentialMail(const TCredentialMail &mail);
+
+/// "Sailing Documents for <first> <last>" and its body naming the latest assignment's rating and
+/// vessel, signed by `user`.
+TCredentialMail SailingDocumentsMail(const QString &first, const QString &last,
+                                     const QString &rating, const QString &vessel,
+                                     const QString &user, const QStringList &attachments);
 
 /// A document path as the grids show it: "[On File]" when set, empty otherwise.
 QString DocumentPathText(const QString &path);

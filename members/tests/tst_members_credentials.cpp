@@ -14,15 +14,20 @@
 #include "members/EndorsementsEntryDialog.h"
 #include "members/Member.h"
 #include "members/MemberWindowServices.h"
+#include "members/SailingDocumentEntryDialog.h"
 #include "members/tests/MembersTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -66,6 +71,8 @@ private slots:
     void typeAhead();
     void endorsementGridDeleteRefused();
     void prerequisitesAndDocumentList();
+    void sailingDocumentDialog();
+    void sailingDocumentsEmail();
 
 private:
     void addMember(int id);
@@ -146,7 +153,8 @@ void MembersCredentialsTest::cleanupTestCase()
 void MembersCredentialsTest::init()
 {
     for (const char *table :
-         {"MEMBER_ENDORSEMENT", "ENDORSEMENT_CODE", "MEMBER_LICENSE", "MEMBER_UNION", "MEMBER"})
+         {"SAILING_DOCUMENTS", "SAILING_DOC_CODE", "COURSE_CODE", "MEMBER_ENDORSEMENT",
+          "ENDORSEMENT_CODE", "MEMBER_LICENSE", "MEMBER_UNION", "MEMBER"})
         exec(QStringLiteral("delete from ") + QLatin1String(table));
     for (const char *code : {"A1", "AC", "B2", "RADAR", "STCW"})
         exec(QStringLiteral("INSERT INTO ENDORSEMENT_CODE (ENDORSEMENT_CODE, DESCRIPTION) VALUES "
@@ -162,6 +170,7 @@ void MembersCredentialsTest::init()
 void MembersCredentialsTest::cleanup()
 {
     SetCredentialStatementHook({});
+    SetCredentialMailCreation({});
     membertest::deleteFormsExcept({FormUtility, m_main});
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
@@ -421,6 +430,127 @@ void MembersCredentialsTest::prerequisitesAndDocumentList()
              (QStringList{"Deck/-", "RADAR/2026-04-01", "TWIC/2026-02-01", "PASSPORT/2026-03-01"}));
     QCOMPARE(DocumentPathText(QStringLiteral("/docs/x")), SOnFile);
     QCOMPARE(DocumentPathText(QString()), QString());
+}
+
+void MembersCredentialsTest::sailingDocumentDialog()
+{
+    addMember(30);
+    for (const char *code : {"COURSE", "MEDICAL", "STCW95"})
+        exec(QStringLiteral("INSERT INTO SAILING_DOC_CODE (SAILING_DOC_CODE) VALUES ('%1')")
+                 .arg(QLatin1String(code)));
+    for (const char *code : {"FF-BASIC", "FIRST-AID"})
+        exec(QStringLiteral("INSERT INTO COURSE_CODE (COURSE_CODE) VALUES ('%1')")
+                 .arg(QLatin1String(code)));
+    for (const char *code : {"MEDICAL", "FF-BASIC"})
+        exec(QStringLiteral("INSERT INTO SAILING_DOCUMENTS (MEMBER_TABLE_ID, SAILING_DOC_CODE) "
+                            "VALUES (30, '%1')")
+                 .arg(QLatin1String(code)));
+    TMemberForm *form = showMember(30);
+    QCOMPARE(form->SailingDocumentsSDS->RecordCount(), 2);
+    auto codes = [](TDataSet *list, const char *field) {
+        QStringList all;
+        for (list->First(); !list->Eof(); list->Next())
+            all << list->FieldByName(QLatin1String(field))->AsString();
+        return all.join(QLatin1Char(','));
+    };
+
+    // Cancel, after "Add Document" was refused without a file: nothing is written.
+    onCredentialDialog<TSailingDocumentEntryDlg>([form](TSailingDocumentEntryDlg *dialog) {
+        QVERIFY(form->AddingSailing);
+        QCOMPARE(dialog->Caption(), sailingdocentry_messages::SCaption);
+        dialog->SailingDocuments->FieldByName(QStringLiteral("SAILING_DOC_CODE"))
+            ->SetAsString(QStringLiteral("STCW95"));
+        QVERIFY(dialog->AttachmentEdit->Enabled() && !dialog->CourseNameCombo->Enabled());
+        QVERIFY(!dialog->AddButton->Enabled());
+        try {
+            dialog->AddButtonClick(dialog->AddButton);
+            QFAIL("no refusal");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), sailingdocentry_messages::STypeAndFileNeeded);
+        }
+        QCOMPARE(dialog->ModalResult(), mrNone);
+    });
+    form->EditSailingDocuments();
+    QVERIFY(!form->AddingSailing);
+    QCOMPARE(value(QStringLiteral("select count(*) from SAILING_DOCUMENTS")), QStringLiteral("2"));
+    QCOMPARE(form->SailingDocumentsSDS->RecordCount(), 2);
+
+    // A held type is not offered, "COURSE" is; a held course is not. The course is stored as
+    // the document's code.
+    onCredentialDialog<TSailingDocumentEntryDlg>([&codes](TSailingDocumentEntryDlg *dialog) {
+        QCOMPARE(codes(dialog->TypeQuery, "SAILING_DOC_CODE"), QStringLiteral("COURSE,STCW95"));
+        QCOMPARE(codes(dialog->CourseQuery, "COURSE_CODE"), QStringLiteral("FIRST-AID"));
+        QCOMPARE(dialog->ExpiryDate(), QDate(2026, 5, 15));
+        TDataSet *row = dialog->SailingDocuments;
+        row->FieldByName(QStringLiteral("SAILING_DOC_CODE"))->SetAsString(QStringLiteral("COURSE"));
+        QVERIFY(dialog->CourseNameCombo->Enabled() && !dialog->AttachmentEdit->Enabled());
+        row->FieldByName(QStringLiteral("COURSE_NAME"))->SetAsString(QStringLiteral("FIRST-AID"));
+        QVERIFY(dialog->AttachmentEdit->Enabled() && !dialog->AddButton->Enabled());
+        row->FieldByName(QStringLiteral("DOCUMENT_PATH"))->SetAsString(QStringLiteral("/d/fa.pdf"));
+        QVERIFY(dialog->AddButton->Enabled());
+        dialog->AddButtonClick(dialog->AddButton);
+    });
+    form->EditSailingDocuments(QLatin1Char('S'));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(value(QStringLiteral("select SAILING_DOC_CODE || '/' || COURSE_NAME || '/' || "
+                                  "STAFF_CODE || '/' || EXPIRATION_DATE || '/' || DOCUMENT_PATH "
+                                  "from SAILING_DOCUMENTS where SAILING_DOC_CODE = 'FIRST-AID'")),
+             QStringLiteral("FIRST-AID/FIRST-AID/KLV/2026-05-15//d/fa.pdf"));
+    QCOMPARE(form->SailingDocumentsSDS->RecordCount(), 3);
+    QCOMPARE(form->LicenseDocuments().size(), 1);
+
+    // Nothing left to choose: refused, and no row is left pending.
+    exec(QStringLiteral("delete from SAILING_DOC_CODE where SAILING_DOC_CODE <> 'MEDICAL'"));
+    try {
+        form->EditSailingDocuments();
+        QFAIL("no refusal");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SNoSailingDocuments);
+    }
+    QCOMPARE(form->SailingDocumentsSDS->State(), dsBrowse);
+    QVERIFY(!form->AddingSailing);
+}
+
+void MembersCredentialsTest::sailingDocumentsEmail()
+{
+    QTemporaryDir files;
+    const QString present = files.filePath(QStringLiteral("medical.pdf"));
+    const QString moved = files.filePath(QStringLiteral("moved.pdf"));
+    QFile file(present);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    addMember(31);
+    exec(QStringLiteral("INSERT INTO SAILING_DOCUMENTS (MEMBER_TABLE_ID, SAILING_DOC_CODE, "
+                        "DOCUMENT_PATH) VALUES (31, 'MEDICAL', '%1')")
+             .arg(present));
+    exec(QStringLiteral("INSERT INTO SAILING_DOCUMENTS (MEMBER_TABLE_ID, SAILING_DOC_CODE, "
+                        "DOCUMENT_PATH) VALUES (31, 'STCW95', '%1')")
+             .arg(moved));
+    TMemberForm *form = showMember(31);
+    QList<TCredentialMail> sent;
+    SetCredentialMailCreation([&sent](const TCredentialMail &mail) { sent.append(mail); });
+    form->RefreshLicenseDocumentsButtonClick(nullptr);
+    QCOMPARE(form->LicenseDocuments().size(), 2);
+    form->SetLicenseDocumentIncluded(0, true);
+    form->SetLicenseDocumentIncluded(1, true);
+    try {
+        form->EmailSailingDocsButtonClick(nullptr);
+        QFAIL("no refusal");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SCannotLocate + moved);
+    }
+    QVERIFY(sent.isEmpty());
+
+    form->SetLicenseDocumentIncluded(1, false);
+    form->EmailSailingDocsButtonClick(nullptr);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().Subject, QStringLiteral("Sailing Documents for Ann Walker"));
+    QVERIFY(sent.first().Body.startsWith(
+        QStringLiteral("Please see the attached paperwork for Ann Walker, who has taken the ")));
+    QCOMPARE(sent.first().Attachments, QStringList{present});
+    // The ticks last until the list is rebuilt.
+    form->PopulateLicenseCDS();
+    QVERIFY(!form->LicenseDocuments().first().Include);
 }
 
 QTEST_MAIN(MembersCredentialsTest)
