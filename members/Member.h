@@ -525,6 +525,8 @@ public:
     void RatingLookupComboCloseUp(TObject *Sender);
     /// True while the sailing document dialog is open.
     bool AddingSailing = false;
+    /// The rating of the current licence row, from the ratings of its licence type.
+    TDBLookupComboBox *RatingLookupCombo = nullptr;
 
 private:
     void wireCredentialHandlers();

@@ -10,6 +10,7 @@
 #include "members/EndorsementsEntryDialog.h"
 #include "members/MemberWindowServices.h"
 #include "members/SailingDocumentEntryDialog.h"
+#include "members/core/MemberFormRules.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
@@ -118,6 +119,21 @@ void TMemberForm::wireCredentialHandlers()
     };
     MemberLicensesGrid->SetPopupMenu(licenseMenu);
 
+    // The rating is chosen from the ratings of the row's licence type, beside the licence grid.
+    RatingLookupCombo = new TDBLookupComboBox(gbLicense);
+    RatingLookupCombo->setObjectName(QStringLiteral("RatingLookupCombo"));
+    RatingLookupCombo->SetListSource(sourceFor(LicenseRatingCodeBDS));
+    RatingLookupCombo->SetKeyField(QStringLiteral("RATING_CODE"));
+    RatingLookupCombo->SetListField(QStringLiteral("RATING_DESCRIPTION"));
+    RatingLookupCombo->SetBounds(8, 92, 160, 20);
+    ScanLicenseEdit->SetBounds(172, 92, 166, 20);
+    RatingLookupCombo->OnDropDown = [this](TObject *Sender) {
+        RunGuarded(this, [this, Sender] { RatingLookupComboDropDown(Sender); });
+    };
+    RatingLookupCombo->OnCloseUp = [this](TObject *Sender) {
+        RunGuarded(this, [this, Sender] { RatingLookupComboCloseUp(Sender); });
+    };
+
     // The sailing documents follow the member and are written at once on every post.
     SailingDocumentsSDS->SQL().SetText(
         QStringLiteral("select sd.*, sdc.SORT_CODE, sdc.YEARS_VALID_FOR, "
@@ -181,6 +197,35 @@ void TMemberForm::MemberLicenseSDSAfterPost(TDataSet *DataSet)
         DataSet->FieldByName(QStringLiteral("DATE_ENTERED"))->AsDateTime().toDateTime();
     WriteMemberLicense(values, FInsertingLicense);
     FInsertingLicense = false;
+}
+
+void TMemberForm::RatingLookupComboDropDown(TObject *)
+{
+    if (!hasRows(MemberLicenseSDS))
+        return;
+    const QString type = text(MemberLicenseSDS, "LICENSE_TYPE_CODE");
+    if (type == FCurrentLicenseFilter)
+        return;
+    if (!LicenseRatingCodeBDS->Active())
+        LicenseRatingCodeBDS->Open();
+    LicenseRatingCodeBDS->SetFilter(QStringLiteral("LICENSE_TYPE = ") + FilterQuoted(type));
+    LicenseRatingCodeBDS->SetFiltered(true);
+    FCurrentLicenseFilter = type;
+    LicenseRatingCodeBDS->Locate(QStringLiteral("RATING_CODE"),
+                                 Variant(text(MemberLicenseSDS, "RATING_CODE")));
+}
+
+void TMemberForm::RatingLookupComboCloseUp(TObject *)
+{
+    const Variant chosen = RatingLookupCombo->KeyValue();
+    if (chosen.isNull() || !hasRows(MemberLicenseSDS) ||
+        !LicenseRatingCodeBDS->Locate(QStringLiteral("RATING_CODE"), chosen))
+        return;
+    if (MemberLicenseSDS->State() != dsEdit && MemberLicenseSDS->State() != dsInsert)
+        MemberLicenseSDS->Edit();
+    setText(MemberLicenseSDS, "RATING_CODE", text(LicenseRatingCodeBDS, "RATING_CODE"));
+    setText(MemberLicenseSDS, "RATING_DESCRIPTION",
+            text(LicenseRatingCodeBDS, "RATING_DESCRIPTION"));
 }
 
 void TMemberForm::DeleteLicenseClick(TObject *)

@@ -11,6 +11,7 @@
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "members/EditReportCodesDlg.h"
 #include "members/EndorsementsEntryDialog.h"
 #include "members/Member.h"
 #include "members/MemberWindowServices.h"
@@ -69,6 +70,8 @@ private slots:
     void endorsementDialogTicks();
     void endorsementFailureLeavesNothing();
     void typeAhead();
+    void reportCodeDialog();
+    void ratingDropDown();
     void endorsementGridDeleteRefused();
     void prerequisitesAndDocumentList();
     void sailingDocumentDialog();
@@ -377,6 +380,66 @@ void MembersCredentialsTest::typeAhead()
     QVERIFY(dialog->Ticks().last().Ticked);
     QTest::keyClick(dialog->EndorsementGrid, Qt::Key_Enter);
     QVERIFY(!dialog->Ticks().last().Ticked);
+}
+
+void MembersCredentialsTest::reportCodeDialog()
+{
+    addMember(24);
+    for (const char *code : {"BOARD", "RETIREE", "VOTER"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) "
+                            "VALUES ('%1', 'Code %1')")
+                 .arg(QLatin1String(code)));
+    exec(QStringLiteral("delete from MEMBER_CODE"));
+    exec(QStringLiteral("INSERT INTO MEMBER_CODE (MEMBER_TABLE_ID, CATEGORY_CODE) VALUES (24, "
+                        "'RETIREE')"));
+    auto *dialog = TForm::Create<TMemberReportCodeDlg>(nullptr);
+    const std::unique_ptr<TMemberReportCodeDlg> owner(dialog);
+    QCOMPARE(dialog->Caption(), reportcode_messages::SCaption);
+    QCOMPARE(dialog->Timer1->Interval(), 1300);
+    QCOMPARE(dialog->LoadCodes(24), 3);
+    auto ticked = [dialog] {
+        QStringList codes;
+        for (const TReportCodeTick &tick : dialog->Ticks())
+            if (tick.Ticked)
+                codes << tick.Code + (tick.Held ? QStringLiteral("*") : QString());
+        return codes.join(QLatin1Char(','));
+    };
+    QCOMPARE(ticked(), QStringLiteral("RETIREE*"));
+    // "V" goes to VOTER; the space bar flips it and ends the search; "B" after a pause.
+    QTest::keyClicks(dialog->CodeGrid, QStringLiteral("v"));
+    QCOMPARE(dialog->CurrentCode(), QStringLiteral("VOTER"));
+    QTest::keyClick(dialog->CodeGrid, Qt::Key_Space);
+    QCOMPARE(dialog->CurrentSearch, QString());
+    QVERIFY(!dialog->Timer1->Enabled());
+    QTest::keyClicks(dialog->CodeGrid, QStringLiteral("b"));
+    QCOMPARE(dialog->CurrentCode(), QStringLiteral("BOARD"));
+    QTest::keyClick(dialog->CodeGrid, Qt::Key_Return);
+    dialog->SetPresent(QStringLiteral("RETIREE"), false);
+    QCOMPARE(ticked(), QStringLiteral("BOARD,VOTER"));
+}
+
+void MembersCredentialsTest::ratingDropDown()
+{
+    addMember(25);
+    TMemberForm *form = showMember(25);
+    QVERIFY(form->MemberLicenseSDS->Locate(QStringLiteral("LICENSE_TYPE_CODE"),
+                                           Variant(QStringLiteral("ENG"))));
+    form->RatingLookupComboDropDown(form->RatingLookupCombo);
+    QCOMPARE(form->LicenseRatingCodeBDS->RecordCount(), 1);
+    QCOMPARE(form->RatingLookupCombo->count(), 1);
+    // Closing without a pick changes nothing.
+    form->RatingLookupCombo->setCurrentIndex(-1);
+    form->RatingLookupComboCloseUp(form->RatingLookupCombo);
+    QCOMPARE(form->MemberLicenseSDS->State(), dsBrowse);
+    form->RatingLookupCombo->setCurrentIndex(0);
+    form->RatingLookupComboCloseUp(form->RatingLookupCombo);
+    QCOMPARE(form->MemberLicenseSDS->FieldByName(QStringLiteral("RATING_DESCRIPTION"))->AsString(),
+             QStringLiteral("Engine AB"));
+    m_prompts.expectMessage(mrOk, SExpirationBlank);
+    form->MemberLicenseSDS->Post();
+    QCOMPARE(value(QStringLiteral("select LICENSE_TYPE || '/' || RATING_CODE from MEMBER_LICENSE "
+                                  "where MEMBER_TABLE_ID = 25")),
+             QStringLiteral("ENG/AB"));
 }
 
 void MembersCredentialsTest::endorsementGridDeleteRefused()
