@@ -250,6 +250,7 @@ void TMemberForm::wireHandlers()
                            PcfEditGiftButton, PcfEditReceiptButton})
         later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
     wirePaymentHandlers();
+    wireCredentialHandlers();
     for (TBitBtn *later : findChildren<TBitBtn *>())
         if (!later->OnClick)
             later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);

@@ -7,6 +7,8 @@
 
 #include "members/CustYvqMemberNew.h"
 #include "members/core/MemberPaymentRules.h"
+#include "members/core/DispatchEligibility.h"
+#include "members/core/MemberCredentialRules.h"
 
 #include "platform/ui/DBCtrls.h"
 
@@ -587,6 +589,51 @@ private:
     /// The most recent row of an assignment set after asking, when another row is selected,
     /// whether to go on with it; false when there is none or the user said No.
     bool goToMostRecent(TDataSet *Assignments, const QString &KeyField, const QString &Question);
+    // ---- credentials
+public:
+    /// The endorsement dialog; `FirstKey` (when set) starts its type-ahead. The changes are
+    /// written in one transaction and the endorsements reloaded.
+    void EditEndorsements(QChar FirstKey = QChar());
+    /// Asks, then deletes the current row's licence of the member (that licence type only).
+    void DeleteLicenseClick(TObject *Sender);
+    void DeleteOffshoreLicense();
+    void MemberLicenseSDSAfterEdit(TDataSet *DataSet);
+    void MemberLicenseSDSBeforePost(TDataSet *DataSet);
+    void MemberLicenseSDSAfterPost(TDataSet *DataSet);
+    void MemberEndorsementSDSBeforeDelete(TDataSet *DataSet);
+    void MemberEndorsementSDSBeforePost(TDataSet *DataSet);
+    void MemberEndorsementSDSAfterPost(TDataSet *DataSet);
+    /// Prerequisites of an attachment: each shows its error and returns false when unmet.
+    bool CheckRatingCode();
+    bool CheckEndorseCode();
+    bool CheckPassport();
+    bool CheckTwic();
+    /// Rebuilds the list of the member's attached credential documents.
+    void PopulateLicenseCDS();
+    const QVector<members::TLicenseDocument> &LicenseDocuments() const { return FLicenseDocuments; }
+    /// What the eligibility checks read of the loaded member.
+    members::TCredentialSnapshot CredentialSnapshot();
+    /// The eligibility chain over the loaded member (posts pending endorsement edits first).
+    members::TEligibilityResult ValidateForDispatchOrPro(bool IsPro);
+    bool InsertingLicense() const { return FInsertingLicense; }
+    /// The sailing document dialog; on OK the new document is written.
+    void EditSailingDocuments(QChar FirstKey = QChar());
+    void RefreshLicenseDocumentsButtonClick(TObject *Sender);
+    /// Hands the ticked documents to a new e-mail for the user to address.
+    void EmailSailingDocsButtonClick(TObject *Sender);
+    /// Ticks or unticks a document of the list for the e-mail.
+    void SetLicenseDocumentIncluded(int Index, bool Include);
+    void RatingLookupComboDropDown(TObject *Sender);
+    void RatingLookupComboCloseUp(TObject *Sender);
+    /// True while the sailing document dialog is open.
+    bool AddingSailing = false;
+    /// The rating of the current licence row, from the ratings of its licence type.
+    TDBLookupComboBox *RatingLookupCombo = nullptr;
+
+private:
+    void wireCredentialHandlers();
+    bool FInsertingLicense = false;
+    QVector<members::TLicenseDocument> FLicenseDocuments;
 };
 
 /// The open member window, or null.

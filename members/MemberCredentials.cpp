@@ -1,0 +1,490 @@
+// The member window's credentials: licence rows written through their own statements, the
+// endorsement dialog, the prerequisites of a credential attachment, the list of attached
+// credential documents and the eligibility checks over what the window has loaded.
+
+#include "members/Member.h"
+
+#include "controls/zbvDBGrid.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/zbvDatabase.h"
+#include "members/EndorsementsEntryDialog.h"
+#include "members/MemberWindowServices.h"
+#include "members/SailingDocumentEntryDialog.h"
+#include "members/core/MemberFormRules.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/SysUtils.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/Menus.h"
+
+#include <QFileInfo>
+
+using namespace members;
+using namespace members::credential_messages;
+
+namespace {
+
+QString text(TDataSet *dataSet, const char *name)
+{
+    TField *field = dataSet->FindField(QLatin1String(name));
+    return field ? field->AsString() : QString();
+}
+
+QDate date(TDataSet *dataSet, const char *name)
+{
+    TField *field = dataSet->FindField(QLatin1String(name));
+    return field && !field->IsNull() ? field->AsDateTime().toDate() : QDate();
+}
+
+bool hasRows(TDataSet *dataSet)
+{
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
+
+/// Shows `message` as an error box and reports false.
+bool unmet(const QString &message)
+{
+    MessageDlg(message, mtError, mbOK);
+    return false;
+}
+
+void setText(TDataSet *dataSet, const char *name, const QString &value)
+{
+    dataSet->FieldByName(QLatin1String(name))->SetAsString(value);
+}
+
+/// Walks every row of an open dataset and puts the cursor back.
+template <class Visit> void eachRow(TDataSet *dataSet, Visit visit)
+{
+    if (!hasRows(dataSet))
+        return;
+    const int current = dataSet->RecNo();
+    for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+        visit(dataSet);
+    if (current > 0)
+        dataSet->SetRecNo(current);
+}
+
+} // namespace
+
+void TMemberForm::wireCredentialHandlers()
+{
+    auto event = [this](void (TMemberForm::*method)(TDataSet *)) {
+        return [this, method](TDataSet *DataSet) { (this->*method)(DataSet); };
+    };
+    // The handlers the datasets already have run first.
+    auto chain = [](TDataSetNotifyEvent &slot, TDataSetNotifyEvent next) {
+        slot = [previous = slot, next = std::move(next)](TDataSet *DataSet) {
+            if (previous)
+                previous(DataSet);
+            next(DataSet);
+        };
+    };
+    // The licence rows are edited on the form; the dataset still writes none of its tables
+    // itself (they are all ignored), the handlers below write MEMBER_LICENSE.
+    MemberLicenseSDS->SetReadOnly(false);
+    chain(MemberLicenseSDS->AfterEdit, event(&TMemberForm::MemberLicenseSDSAfterEdit));
+    chain(MemberLicenseSDS->BeforePost, event(&TMemberForm::MemberLicenseSDSBeforePost));
+    chain(MemberLicenseSDS->AfterPost, event(&TMemberForm::MemberLicenseSDSAfterPost));
+    chain(MemberEndorsementSDS->BeforeDelete,
+          event(&TMemberForm::MemberEndorsementSDSBeforeDelete));
+    chain(MemberEndorsementSDS->BeforePost, event(&TMemberForm::MemberEndorsementSDSBeforePost));
+    // A row started in the grid opens the dialog instead; the insert itself is cancelled.
+    chain(MemberEndorsementSDS->BeforeInsert, [this](TDataSet *) {
+        EditEndorsements();
+        Abort();
+    });
+    MembEndorsementGrid->OnDblClick = [this](TObject *) {
+        RunGuarded(this, [this] { EditEndorsements(); });
+    };
+    MembEndorsementGrid->OnKeyPress = [this](TObject *, QChar &Key) {
+        // Letters and digits (codes 48 to 122) open the dialog and start its search.
+        if (Key.unicode() < 48 || Key.unicode() > 122)
+            return;
+        const QChar first = Key;
+        Key = QChar();
+        RunGuarded(this, [this, first] { EditEndorsements(first); });
+    };
+
+    auto *licenseMenu = new TPopupMenu(this);
+    licenseMenu->setObjectName(QStringLiteral("EmailDocPopup"));
+    auto *deleteLicense = new TMenuItem(licenseMenu);
+    deleteLicense->SetName(QStringLiteral("DeleteLicense1"));
+    deleteLicense->SetCaption(QStringLiteral("Delete License"));
+    licenseMenu->Items()->Add(deleteLicense);
+    deleteLicense->OnClick = [this](TObject *Sender) {
+        RunGuarded(this, [this, Sender] { DeleteLicenseClick(Sender); });
+    };
+    MemberLicensesGrid->SetPopupMenu(licenseMenu);
+
+    // The rating is chosen from the ratings of the row's licence type, beside the licence grid.
+    RatingLookupCombo = new TDBLookupComboBox(gbLicense);
+    RatingLookupCombo->setObjectName(QStringLiteral("RatingLookupCombo"));
+    RatingLookupCombo->SetListSource(sourceFor(LicenseRatingCodeBDS));
+    RatingLookupCombo->SetKeyField(QStringLiteral("RATING_CODE"));
+    RatingLookupCombo->SetListField(QStringLiteral("RATING_DESCRIPTION"));
+    RatingLookupCombo->SetBounds(8, 92, 160, 20);
+    ScanLicenseEdit->SetBounds(172, 92, 166, 20);
+    RatingLookupCombo->OnDropDown = [this](TObject *Sender) {
+        RunGuarded(this, [this, Sender] { RatingLookupComboDropDown(Sender); });
+    };
+    RatingLookupCombo->OnCloseUp = [this](TObject *Sender) {
+        RunGuarded(this, [this, Sender] { RatingLookupComboCloseUp(Sender); });
+    };
+
+    // The sailing documents follow the member and are written at once on every post.
+    SailingDocumentsSDS->SQL().SetText(
+        QStringLiteral("select sd.*, sdc.SORT_CODE, sdc.YEARS_VALID_FOR, "
+                       "sdc.SAILING_DOC_DESCRIPTION from sailing_documents sd left outer join "
+                       "SAILING_DOC_CODE sdc on sd.sailing_doc_code = sdc.sailing_doc_code where "
+                       "sd.member_table_id = :MEMBER_TABLE_ID"));
+    SailingDocumentsSDS->TableList().Add(QStringLiteral("SAILING_DOCUMENTS"));
+    SailingDocumentsSDS->TableList().Add(QStringLiteral("SAILING_DOC_CODE"))->SetIgnoreTable(true);
+    SailingDocumentsSDS->SetMasterSource(PrimaryDataSource);
+    SailingDocumentsSDS->SetMasterFields(QStringLiteral("MEMBER_TABLE_ID"));
+    auto button = [this](const char *name, const char *caption, TNotifyEvent click) {
+        if (auto *b = findChild<TBitBtn *>(QLatin1String(name))) {
+            b->SetCaption(QLatin1String(caption));
+            b->OnClick = [this, click = std::move(click)](TObject *Sender) {
+                RunGuarded(this, [&] { click(Sender); });
+            };
+        }
+    };
+    button("AddSailingDocBtn", "Add Sailing Document",
+           [this](TObject *) { EditSailingDocuments(); });
+    button("RefreshSailingDocBtn", "Refresh Sailing Documents",
+           [this](TObject *Sender) { RefreshLicenseDocumentsButtonClick(Sender); });
+    button("EmailSailingDocBtn", "Email Sailing Documents",
+           [this](TObject *Sender) { EmailSailingDocsButtonClick(Sender); });
+    if (auto *remove = findChild<TBitBtn *>(QStringLiteral("RemoveSailingDocBtn")))
+        remove->SetCaption(QStringLiteral("Remove Sailing Document"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Licences
+
+void TMemberForm::MemberLicenseSDSAfterEdit(TDataSet *DataSet)
+{
+    if (text(DataSet, "USER_CODE").isEmpty())
+        setText(DataSet, "USER_CODE", MainStaffCode());
+}
+
+void TMemberForm::MemberLicenseSDSBeforePost(TDataSet *DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("DATE_ENTERED"))->SetAsDateTime(Now());
+    setText(DataSet, "USER_CODE", MainStaffCode());
+    FInsertingLicense = text(DataSet, "LICENSE_TYPE").isEmpty();
+    if (FInsertingLicense)
+        setText(DataSet, "LICENSE_TYPE", text(DataSet, "LICENSE_TYPE_CODE"));
+    if (DataSet->FieldByName(QStringLiteral("EXPIRATION_DATE"))->IsNull())
+        MessageDlg(SExpirationBlank, mtInformation, mbOK);
+}
+
+void TMemberForm::MemberLicenseSDSAfterPost(TDataSet *DataSet)
+{
+    TMemberLicenseValues values;
+    values.MemberTableID = MemberTableID();
+    values.LicenseType = text(DataSet, "LICENSE_TYPE_CODE");
+    values.RatingCode = text(DataSet, "RATING_CODE");
+    values.LicenseID = text(DataSet, "LICENSE_ID");
+    values.ExpirationDate = date(DataSet, "EXPIRATION_DATE");
+    values.UserCode = text(DataSet, "USER_CODE");
+    values.DocumentPath = text(DataSet, "DOCUMENT_PATH");
+    values.LicenseDetails = text(DataSet, "LICENSE_DETAILS");
+    values.DateEntered =
+        DataSet->FieldByName(QStringLiteral("DATE_ENTERED"))->AsDateTime().toDateTime();
+    WriteMemberLicense(values, FInsertingLicense);
+    FInsertingLicense = false;
+}
+
+void TMemberForm::RatingLookupComboDropDown(TObject *)
+{
+    if (!hasRows(MemberLicenseSDS))
+        return;
+    const QString type = text(MemberLicenseSDS, "LICENSE_TYPE_CODE");
+    if (type == FCurrentLicenseFilter)
+        return;
+    if (!LicenseRatingCodeBDS->Active())
+        LicenseRatingCodeBDS->Open();
+    LicenseRatingCodeBDS->SetFilter(QStringLiteral("LICENSE_TYPE = ") + FilterQuoted(type));
+    LicenseRatingCodeBDS->SetFiltered(true);
+    FCurrentLicenseFilter = type;
+    LicenseRatingCodeBDS->Locate(QStringLiteral("RATING_CODE"),
+                                 Variant(text(MemberLicenseSDS, "RATING_CODE")));
+}
+
+void TMemberForm::RatingLookupComboCloseUp(TObject *)
+{
+    const Variant chosen = RatingLookupCombo->KeyValue();
+    if (chosen.isNull() || !hasRows(MemberLicenseSDS) ||
+        !LicenseRatingCodeBDS->Locate(QStringLiteral("RATING_CODE"), chosen))
+        return;
+    if (MemberLicenseSDS->State() != dsEdit && MemberLicenseSDS->State() != dsInsert)
+        MemberLicenseSDS->Edit();
+    setText(MemberLicenseSDS, "RATING_CODE", text(LicenseRatingCodeBDS, "RATING_CODE"));
+    setText(MemberLicenseSDS, "RATING_DESCRIPTION",
+            text(LicenseRatingCodeBDS, "RATING_DESCRIPTION"));
+}
+
+void TMemberForm::DeleteLicenseClick(TObject *)
+{
+    DeleteOffshoreLicense();
+}
+
+void TMemberForm::DeleteOffshoreLicense()
+{
+    if (!hasRows(MemberLicenseSDS) || text(MemberLicenseSDS, "LICENSE_TYPE").isEmpty())
+        return;
+    const QString question =
+        SDeleteLicense.arg(text(MemberLicenseSDS, "RATING_CODE"), GetFullName());
+    if (MessageDlg(question, mtWarning, mbYesNo) != mrYes)
+        return;
+    // Only the licence of this row's type goes, not the member's other licences.
+    DeleteMemberLicense(MemberTableID(), text(MemberLicenseSDS, "LICENSE_TYPE"));
+    const int row = MemberLicenseSDS->RecNo();
+    MemberLicenseSDS->Close();
+    MemberLicenseSDS->Open();
+    if (row > 0)
+        MemberLicenseSDS->SetRecNo(row);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Endorsements
+
+void TMemberForm::EditEndorsements(QChar FirstKey)
+{
+    if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
+        MemberEndorsementSDS->Post();
+    auto *dialog = TForm::Create<TEndorsementEntryDlg>(this);
+    const th::FormGuard guard(dialog);
+    if (dialog->LoadChoices(MemberTableID()) == 0)
+        throw Exception(SNoEndorsementCodes);
+    if (!FirstKey.isNull())
+        dialog->GridKeyPress(FirstKey);
+    dialog->ShowModal();
+    if (!guard)
+        return;
+    ApplyEndorsementChanges(MemberTableID(), dialog->Ticks(), MainStaffCode(), Now().toDateTime());
+    MemberEndorsementSDS->Close();
+    MemberEndorsementSDS->Open();
+}
+
+void TMemberForm::MemberEndorsementSDSBeforeDelete(TDataSet *)
+{
+    throw Exception(SEndorsementDeleteRefused);
+}
+
+void TMemberForm::MemberEndorsementSDSBeforePost(TDataSet *DataSet)
+{
+    DataSet->FieldByName(QStringLiteral("LAST_EDIT_DATE"))->SetAsDateTime(Now());
+    setText(DataSet, "LAST_EDIT_USER", MainStaffCode());
+}
+
+void TMemberForm::MemberEndorsementSDSAfterPost(TDataSet *) {}
+
+// ---------------------------------------------------------------------------------------------
+// Attachments and the document list
+
+bool TMemberForm::CheckRatingCode()
+{
+    return !text(MemberLicenseSDS, "RATING_CODE").isEmpty() || unmet(SRatingBeforeScan);
+}
+
+bool TMemberForm::CheckEndorseCode()
+{
+    return !text(MemberEndorsementSDS, "ENDORSEMENT_CODE").isEmpty() ||
+           unmet(SEndorsementBeforeScan);
+}
+
+bool TMemberForm::CheckPassport()
+{
+    return !memberValue(QStringLiteral("PASSPORT_NUMBER")).isEmpty() || unmet(SPassportBeforeScan);
+}
+
+bool TMemberForm::CheckTwic()
+{
+    return !memberValue(QStringLiteral("TWIC_NUMBER")).isEmpty() || unmet(STwicBeforeScan);
+}
+
+void TMemberForm::PopulateLicenseCDS()
+{
+    if (!MemberLicenseSDS->Active())
+        return;
+    FLicenseDocuments.clear();
+    eachRow(MemberLicenseSDS, [this](TDataSet *row) {
+        AddLicenseDocument(FLicenseDocuments, text(row, "LICENSE_TYPE_DESCRIPTION"),
+                           date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH"));
+    });
+    eachRow(MemberEndorsementSDS, [this](TDataSet *row) {
+        AddLicenseDocument(FLicenseDocuments, text(row, "ENDORSEMENT_CODE"),
+                           date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH"));
+    });
+    eachRow(SailingDocumentsSDS, [this](TDataSet *row) {
+        AddLicenseDocument(FLicenseDocuments, text(row, "SAILING_DOC_CODE"),
+                           date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH"));
+    });
+    if (hasRows(MemberUnionBDS)) {
+        AddLicenseDocument(FLicenseDocuments, QStringLiteral("TWIC"),
+                           date(MemberSDS, "TWIC_EXPIRATION_DATE"),
+                           text(MemberUnionBDS, "TWIC_DOCUMENT_PATH"));
+        AddLicenseDocument(FLicenseDocuments, QStringLiteral("PASSPORT"),
+                           date(MemberSDS, "PASSPORT_EXPIRATION_DATE"),
+                           text(MemberUnionBDS, "PASSPORT_DOCUMENT_PATH"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Eligibility
+
+TCredentialSnapshot TMemberForm::CredentialSnapshot()
+{
+    TCredentialSnapshot s;
+    s.MemberStatusCode = memberValue(QStringLiteral("MEMBER_STATUS_CODE"));
+    s.MemberTypeCode = memberValue(QStringLiteral("MEMBER_TYPE_CODE"));
+    s.MemberDivisionCode = memberValue(QStringLiteral("MEMBER_DIVISION_CODE"));
+    s.Pensioner = memberValue(QStringLiteral("PENSIONER"));
+    s.DuesCheckOff = memberValue(QStringLiteral("DUES_CHECK_OFF"));
+    s.MerchantMarinerRefNo = memberValue(QStringLiteral("MERCHANT_MARINER_REFNO"));
+    s.PassportNumber = memberValue(QStringLiteral("PASSPORT_NUMBER"));
+    s.PassportExpirationDate = date(MemberSDS, "PASSPORT_EXPIRATION_DATE");
+    s.TwicExpirationDate = date(MemberSDS, "TWIC_EXPIRATION_DATE");
+    s.HomeEmail = memberValue(QStringLiteral("HOME_E_MAIL"));
+    s.NoMail = memberValue(QStringLiteral("NO_MAIL"));
+    if (hasRows(MemberUnionBDS)) {
+        s.TwicDocumentPath = text(MemberUnionBDS, "TWIC_DOCUMENT_PATH");
+        s.PassportDocumentPath = text(MemberUnionBDS, "PASSPORT_DOCUMENT_PATH");
+    }
+    if (hasRows(DuesChargeStatusBDS))
+        if (TField *balance = DuesChargeStatusBDS->FindField(QStringLiteral("DUES_BALANCE")))
+            s.DuesBalance = balance->AsCurrency();
+    eachRow(MemberLicenseSDS, [&s](TDataSet *row) {
+        s.Licenses.append({text(row, "LICENSE_TYPE"), text(row, "RATING_CODE"),
+                           date(row, "EXPIRATION_DATE"), text(row, "DOCUMENT_PATH")});
+    });
+    eachRow(MemberEndorsementSDS, [&s](TDataSet *row) {
+        s.Endorsements.append({text(row, "ENDORSEMENT_CODE"), date(row, "EXPIRATION_DATE")});
+    });
+    auto registrations = [](TDataSet *dataSet, QVector<TRegistrationEntry> &into) {
+        eachRow(dataSet, [&into](TDataSet *row) {
+            into.append({text(row, "REGISTRATION_STATUS_CODE"), date(row, "INACTIVE_DATE"),
+                         text(row, "BOOK_NAME")});
+        });
+    };
+    registrations(AppRegSDS, s.Registrations);
+    registrations(PRORegistrationsSDS, s.ProRegistrations);
+    return s;
+}
+
+TEligibilityResult TMemberForm::ValidateForDispatchOrPro(bool IsPro)
+{
+    if (MemberEndorsementSDS->State() == dsEdit || MemberEndorsementSDS->State() == dsInsert)
+        MemberEndorsementSDS->Post();
+    if (DuesChargeStatusBDS->Active())
+        DuesChargeStatusBDS->Refresh();
+    const TCredentialSnapshot snapshot = CredentialSnapshot();
+    TEligibilityHooks hooks;
+    hooks.ConfirmEmail = [this] {
+        try {
+            ValidateEmail();
+            return true;
+        } catch (const EAbort &) {
+            return false;
+        }
+    };
+    hooks.ReactivateProRegistration = [this](int row) {
+        PRORegistrationsSDS->SetRecNo(row + 1);
+        PRORegistrationsSDS->Edit();
+        setText(PRORegistrationsSDS, "REGISTRATION_STATUS_CODE", QStringLiteral("A"));
+        PRORegistrationsSDS->Post();
+    };
+    return TDispatchEligibility(snapshot, Prompts(), Date().toDate(), hooks)
+        .ValidateForDispatchOrPro(IsPro);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sailing documents
+
+void TMemberForm::EditSailingDocuments(QChar FirstKey)
+{
+    TzbvSQLDataSet *sailing = SailingDocumentsSDS;
+    if (sailing->State() == dsEdit || sailing->State() == dsInsert)
+        sailing->Post();
+    if (!sailing->Active())
+        sailing->Open();
+    const int row = sailing->RecNo();
+    AddingSailing = true;
+    auto finish = qScopeGuard([this, sailing, row] {
+        AddingSailing = false;
+        if (sailing->State() == dsInsert || sailing->State() == dsEdit)
+            sailing->Cancel();
+        sailing->Close();
+        sailing->Open();
+        if (row > 0 && row <= sailing->RecordCount())
+            sailing->SetRecNo(row);
+        PopulateLicenseCDS();
+    });
+    auto *dialog = new TSailingDocumentEntryDlg(this, this);
+    const th::FormGuard guard(dialog);
+    sailing->Append();
+    if (dialog->OpenChoices(MemberTableID()) == 0)
+        throw Exception(SNoSailingDocuments);
+    if (!FirstKey.isNull())
+        dialog->TypeKeyPress(FirstKey);
+    if (dialog->ShowModal() != mrOk || !guard)
+        return;
+    // The dialog's controls let go of the row first: a code other than "COURSE" would clear
+    // the course name there.
+    dialog->SailingDS->SetDataSet(nullptr);
+    // A course is kept under its own code, so each course is held once.
+    QString code = dialog->ChosenCode();
+    if (code == sailingdocentry_messages::SCourse)
+        code = text(sailing, "COURSE_NAME");
+    setText(sailing, "SAILING_DOC_CODE", code);
+    sailing->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(MemberTableID());
+    setText(sailing, "STAFF_CODE", MainStaffCode());
+    sailing->FieldByName(QStringLiteral("CREATE_DATE"))->SetAsDateTime(Now());
+    sailing->FieldByName(QStringLiteral("EXPIRATION_DATE"))
+        ->SetAsDateTime(TDateTime::fromDate(dialog->ExpiryDate()));
+    sailing->Post();
+}
+
+void TMemberForm::RefreshLicenseDocumentsButtonClick(TObject *)
+{
+    PopulateLicenseCDS();
+}
+
+void TMemberForm::SetLicenseDocumentIncluded(int Index, bool Include)
+{
+    if (Index >= 0 && Index < FLicenseDocuments.size())
+        FLicenseDocuments[Index].Include = Include;
+}
+
+void TMemberForm::EmailSailingDocsButtonClick(TObject *)
+{
+    QStringList attachments;
+    for (const TLicenseDocument &document : std::as_const(FLicenseDocuments))
+        if (document.Include) {
+            if (!QFileInfo::exists(document.DocumentPath))
+                throw Exception(SCannotLocate + document.DocumentPath);
+            attachments << document.DocumentPath;
+        }
+    // The latest assignment names the rating and the vessel; the list keeps its row.
+    QString rating, vessel;
+    TzbvSQLDataSet *assignments = EmploymentHistorySDS;
+    if (!assignments->Active() && !assignments->SQL().Text().trimmed().isEmpty())
+        assignments->Open();
+    if (hasRows(assignments)) {
+        const int row = assignments->RecNo();
+        assignments->First();
+        rating = text(assignments, "RATING_CODE");
+        vessel = text(assignments, "VESSEL_DESCRIPTION");
+        if (row > 0)
+            assignments->SetRecNo(row);
+    }
+    CreateCredentialMail(
+        SailingDocumentsMail(memberValue(QStringLiteral("FIRST_NAME_MIXED")),
+                             memberValue(QStringLiteral("LAST_NAME_MIXED")), rating, vessel,
+                             AppDB ? AppDB->GetCurrentUserID() : QString(), attachments));
+}
