@@ -10,11 +10,13 @@
 #include "members/EndorsementsEntryDialog.h"
 #include "members/MemberWindowServices.h"
 #include "members/SailingDocumentEntryDialog.h"
+#include "members/core/DispatchServices.h"
 #include "members/core/MemberFormRules.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
@@ -487,4 +489,62 @@ void TMemberForm::EmailSailingDocsButtonClick(TObject *)
         SailingDocumentsMail(memberValue(QStringLiteral("FIRST_NAME_MIXED")),
                              memberValue(QStringLiteral("LAST_NAME_MIXED")), rating, vessel,
                              AppDB ? AppDB->GetCurrentUserID() : QString(), attachments));
+}
+
+void InstallDispatchEligibility()
+{
+    DispatchServices services = GetDispatchServices();
+    services.CheckEligibility = [](QObject *Form, TDispatchCheck Check) {
+        auto *member = qobject_cast<TMemberForm *>(Form);
+        if (!member)
+            throw Exception(dispatch_messages::SFeatureNotEnabled);
+        TEligibility out;
+        if (Check == TDispatchCheck::ListDispatch || Check == TDispatchCheck::ProDispatch) {
+            const TEligibilityResult full =
+                member->ValidateForDispatchOrPro(Check == TDispatchCheck::ProDispatch);
+            out.LicensedRating = full.LicensedRating;
+            out.IsExpired = full.IsExpired;
+            out.DuesBalanceOverrideComment = full.DuesBalanceOverrideComment;
+            return out;
+        }
+        const TCredentialSnapshot snapshot = member->CredentialSnapshot();
+        TEligibilityHooks hooks;
+        hooks.ConfirmEmail = [member] {
+            try {
+                member->ValidateEmail();
+                return true;
+            } catch (const EAbort &) {
+                return false;
+            }
+        };
+        TDispatchEligibility checks(snapshot, Prompts(), Date().toDate(), hooks);
+        switch (Check) {
+        case TDispatchCheck::Registration:
+            // A new list registration runs its own order of the checks.
+            checks.ValidateMemberStatus();
+            checks.ValidateMemberType();
+            checks.ValidatePensioner();
+            out.DuesBalanceOverrideComment = checks.ValidateDuesBalance();
+            out.LicensedRating = checks.GetValidLicenseRating(false);
+            checks.ValidatePassport();
+            checks.ValidateSTCW();
+            checks.ValidateSTCWMC(false);
+            checks.ValidateTWIC(true);
+            checks.ValidateEmail();
+            checks.ValidateEndorsement(QStringLiteral("DRUG-FREE"), true, true);
+            break;
+        case TDispatchCheck::ProRegistration:
+            checks.ValidateMemberStatus();
+            checks.ValidateMemberType();
+            out.DuesBalanceOverrideComment = checks.ValidateDuesBalance();
+            break;
+        case TDispatchCheck::EditAssignment:
+            out.LicensedRating = checks.GetValidLicenseRating(false);
+            break;
+        default:
+            break;
+        }
+        return out;
+    };
+    SetDispatchServices(services);
 }

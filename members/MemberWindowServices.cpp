@@ -237,6 +237,7 @@ void RegisterMemberForms()
 {
     RegisterFormType<TMemberForm>();
     RegisterFormType<TMemberForm2>();
+    InstallDispatchEligibility();
     if (UnionWindowServices() != &windowServices) {
         windowServices.next = UnionWindowServices();
         SetUnionWindowServices(&windowServices);

@@ -52,3 +52,6 @@ QString MainStaffCode();
 /// Registers the member windows with the form utility and installs what the main window calls
 /// of them. Call once at start-up, before the money subsystem installs its window services.
 void RegisterMemberForms();
+/// Fills the dispatch commands' eligibility slot with the member window's credential checks
+/// (RegisterMemberForms does it).
+void InstallDispatchEligibility();

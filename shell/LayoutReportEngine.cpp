@@ -8,14 +8,14 @@
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportLauncher.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
-#include <QDir>
-#include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
@@ -259,8 +259,8 @@ void LayoutReport::printToPrinter(TQuery *row)
         QDir folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         if (!folder.exists())
             folder.setPath(QDir::homePath());
-        printer.setOutputFileName(folder.filePath(QFileInfo(m_templateFile).completeBaseName() +
-                                                  QStringLiteral(".pdf")));
+        printer.setOutputFileName(
+            folder.filePath(QFileInfo(m_templateFile).completeBaseName() + QStringLiteral(".pdf")));
         askForPrinter = true;
     }
     printer.setFontEmbeddingEnabled(true);

@@ -19,11 +19,11 @@ Q_DECLARE_METATYPE(Mutator)
 namespace {
 
 /// Sunday 1 June 2025.
-const QDate Today(2025, 6, 1);
+const QDate EligibilityToday(2025, 6, 1);
 
 QDate in(int days)
 {
-    return Today.addDays(days);
+    return EligibilityToday.addDays(days);
 }
 
 /// The licence rows come one per type, in this order, held or not.
@@ -91,7 +91,7 @@ QString runChain(const TCredentialSnapshot &s, bool isPro, PromptService &prompt
                  TEligibilityHooks hooks = {})
 {
     try {
-        const TEligibilityResult r = ValidateForDispatchOrPro(s, isPro, prompts, Today, hooks);
+        const TEligibilityResult r = ValidateForDispatchOrPro(s, isPro, prompts, EligibilityToday, hooks);
         return QStringLiteral("ok:%1|%2|%3")
             .arg(r.LicensedRating, r.DuesBalanceOverrideComment,
                  r.IsExpired ? QStringLiteral("expired") : QStringLiteral("unexpired"));
@@ -211,10 +211,10 @@ void MembersEligibilityTest::chain_data()
     // Registrations.
     QTest::newRow("no registration")
         << Mutator([](auto &s) { s.Registrations.clear(); }) << false << QStringList{"O"} << "abort"
-        << QStringList{SNoActiveRegistration};
+        << QStringList{eligibility_messages::SNoActiveRegistration};
     QTest::newRow("active registration expired yesterday")
         << Mutator([](auto &s) { s.Registrations[0].InactiveDate = in(-1); }) << false
-        << QStringList{"O"} << "abort" << QStringList{SNoActiveRegistration};
+        << QStringList{"O"} << "abort" << QStringList{eligibility_messages::SNoActiveRegistration};
     QTest::newRow("active registration ends today")
         << Mutator([](auto &s) { s.Registrations[0].InactiveDate = in(0); }) << false
         << QStringList() << ok() << QStringList();
@@ -233,7 +233,7 @@ void MembersEligibilityTest::chain_data()
         s.ProRegistrations = {{"I", in(-1), "PRO"}, {"A", in(20), "PRO"}};
     }) << true << QStringList() << ok() << QStringList();
     QTest::newRow("PRO none") << Mutator([](auto &s) { s.ProRegistrations.clear(); }) << true
-                              << QStringList{"O"} << "abort" << QStringList{SNoActiveRegistration};
+                              << QStringList{"O"} << "abort" << QStringList{eligibility_messages::SNoActiveRegistration};
 
     // Licences.
     QTest::newRow("no DCK, ENG or UNL licence") << Mutator([](auto &s) {
@@ -386,7 +386,7 @@ void MembersEligibilityTest::hooksOfTheChain()
     snapshot.NoMail = QStringLiteral("T");
     snapshot.ProRegistrations = {{QStringLiteral("N"), in(3), QStringLiteral("PRO")}};
     m_prompts.expectMessage(mrYes, SReactivate);
-    TDispatchEligibility checks(snapshot, m_prompts, Today, hooks);
+    TDispatchEligibility checks(snapshot, m_prompts, EligibilityToday, hooks);
     const TEligibilityResult result = checks.ValidateForDispatchOrPro(true);
     QCOMPARE(calls, (QStringList{"post", "reactivate 0"}));
     QCOMPARE(result.RegistrationRow, 0);
@@ -442,7 +442,7 @@ void MembersEligibilityTest::pensioner()
     TCredentialSnapshot snapshot = eligibleMember();
     snapshot.MemberDivisionCode = division;
     snapshot.Pensioner = pensioner;
-    TDispatchEligibility checks(snapshot, m_prompts, Today);
+    TDispatchEligibility checks(snapshot, m_prompts, EligibilityToday);
     QString result = QStringLiteral("pass");
     try {
         checks.ValidatePensioner();
