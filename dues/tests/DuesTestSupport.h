@@ -4,6 +4,10 @@
 // one-statement reads and writes on the owner's attachment, and the program's rights granted to a
 // technical account.
 
+#include "data/tests/FacadeTestSupport.h"
+#include "data/tests/LoginTestSupport.h"
+
+#include "data/core/zbvLoginSettings.h"
 #include "data/zbvDatabase.h"
 #include "data/zbvPasswordDlg.h"
 #include "dues/data/Data.h"
@@ -11,6 +15,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/core/MemberSearchHooks.h"
 
 #include <QTimer>
 #include <vector>
@@ -29,6 +34,29 @@ inline TDataForm *duesLoginAs(const QString &user)
     };
     module->DatabaseYvq->Open();
     return module;
+}
+
+/// Points the program's login at `db` through the alias file of `folder`, with `technicalUser`
+/// (the database's owner when empty) as the technical account.
+inline void duesPointLoginAt(const testsupport::TestDatabase &db, facadetest::ProgramFolder &folder,
+                             TLoginSettings &settings, const QString &technicalUser = QString())
+{
+    facadetest::ProgramFolder::write(
+        folder.runTimeFile(),
+        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(db.params().database));
+    settings = logintest::testSettings();
+    // The database's owner reaches every object the services and their triggers use.
+    settings.TechnicalUser = technicalUser.isEmpty() ? db.params().user : technicalUser;
+    SetLoginSettingsOverride(&settings);
+}
+
+/// The same with the owner as the technical account and BOB a clerk of every division.
+inline void duesPointLoginAtAsClerkBob(const testsupport::TestDatabase &db,
+                                       facadetest::ProgramFolder &folder, TLoginSettings &settings)
+{
+    duesPointLoginAt(db, folder, settings);
+    facadetest::run(db, QStringLiteral("GRANT CLERK TO BOB"));
+    SetAuthorizedDivisionsLoader([](const QString &) {});
 }
 
 inline QString duesValue(fb::Attachment &db, const QString &sql,

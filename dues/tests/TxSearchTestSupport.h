@@ -45,14 +45,7 @@ public:
         m_db = std::make_unique<testsupport::TestDatabase>();
         admin = m_db->attach();
         m_folder = std::make_unique<facadetest::ProgramFolder>();
-        facadetest::ProgramFolder::write(
-            m_folder->runTimeFile(), QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n")
-                                         .arg(m_db->params().database));
-        m_settings = logintest::testSettings();
-        m_settings.TechnicalUser = m_db->params().user;
-        SetLoginSettingsOverride(&m_settings);
-        facadetest::run(*m_db, QStringLiteral("GRANT CLERK TO BOB"));
-        SetAuthorizedDivisionsLoader([](const QString &) {});
+        duesPointLoginAtAsClerkBob(*m_db, *m_folder, m_settings);
         module = duesLoginAs(QStringLiteral("bob"));
         DataForm = module;
         setToday(QDate(2025, 6, 18));

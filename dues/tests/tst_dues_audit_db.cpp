@@ -85,12 +85,7 @@ void DuesAuditDbTest::initTestCase()
     m_db = std::make_unique<TestDatabase>();
     m_admin = m_db->attach();
     m_folder = std::make_unique<ProgramFolder>();
-    ProgramFolder::write(
-        m_folder->runTimeFile(),
-        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
-    m_settings = logintest::testSettings();
-    m_settings.TechnicalUser = auditTechnicalUser;
-    SetLoginSettingsOverride(&m_settings);
+    duesPointLoginAt(*m_db, *m_folder, m_settings, auditTechnicalUser);
     // The technical account gets the program's rights object by object, as a site grants them.
     fb::Transaction t(m_admin);
     duesGrantProgramRights(m_admin, t, auditTechnicalUser);

@@ -78,12 +78,7 @@ void DuesDataFormDbTest::initTestCase()
     m_db = std::make_unique<TestDatabase>();
     m_admin = m_db->attach();
     m_folder = std::make_unique<ProgramFolder>();
-    ProgramFolder::write(
-        m_folder->runTimeFile(),
-        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
-    m_settings = logintest::testSettings();
-    m_settings.TechnicalUser = TechnicalUser;
-    SetLoginSettingsOverride(&m_settings);
+    duesPointLoginAt(*m_db, *m_folder, m_settings, TechnicalUser);
     // The technical account gets the program's rights object by object, as a site grants them.
     fb::Transaction t(m_admin);
     const auto names = [&](const QString &sql) {

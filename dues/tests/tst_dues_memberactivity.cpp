@@ -45,14 +45,7 @@ void DuesMemberActivityTest::initTestCase()
     m_db = std::make_unique<TestDatabase>();
     m_admin = m_db->attach();
     m_folder = std::make_unique<ProgramFolder>();
-    ProgramFolder::write(
-        m_folder->runTimeFile(),
-        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
-    m_settings = logintest::testSettings();
-    m_settings.TechnicalUser = m_db->params().user;
-    SetLoginSettingsOverride(&m_settings);
-    run(*m_db, QStringLiteral("GRANT CLERK TO BOB"));
-    SetAuthorizedDivisionsLoader([](const QString &) {});
+    duesPointLoginAtAsClerkBob(*m_db, *m_folder, m_settings);
     m_module = duesLoginAs(QStringLiteral("bob"));
     QVERIFY(m_module->DatabaseYvq->Connected());
     // The start-up keeps the logged-in module here; the installed services reach it through it.

@@ -124,12 +124,7 @@ void DuesMemberAuditTest::initTestCase()
     m_db = std::make_unique<TestDatabase>();
     m_admin = m_db->attach();
     m_folder = std::make_unique<ProgramFolder>();
-    ProgramFolder::write(
-        m_folder->runTimeFile(),
-        QStringLiteral("[Aliases]\nYvqKrq=%1\n[Dialect]\nYvqKrq=3\n").arg(m_db->params().database));
-    m_settings = logintest::testSettings();
-    m_settings.TechnicalUser = memberAuditTechnicalUser;
-    SetLoginSettingsOverride(&m_settings);
+    duesPointLoginAt(*m_db, *m_folder, m_settings, memberAuditTechnicalUser);
     exec(QStringLiteral("CREATE EXCEPTION E_AUDIT_BAD_UNION 'bad union row'"));
     fb::Transaction t(m_admin);
     duesGrantProgramRights(m_admin, t, memberAuditTechnicalUser);
