@@ -14,6 +14,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/TransactionScope.h"
@@ -25,6 +26,7 @@
 #include "controls/core/zbvDatasetAssistant.h"
 
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 
 using namespace members;
 using namespace members::activityentry_messages;
@@ -54,6 +56,101 @@ QString currentUser()
     return AppDB ? AppDB->GetCurrentUserID() : QString();
 }
 
+std::optional<QString> activityValue(TDataSet *row, const char *name)
+{
+    TField *field = row->FindField(QLatin1String(name));
+    if (!field || field->IsNull())
+        return std::nullopt;
+    return field->AsString();
+}
+
+/// Paints the Membership History cells in the colours of their row.
+class ActivityCellDelegate : public QStyledItemDelegate
+{
+public:
+    using ColorsFor = std::function<TCellColors(int Row, const QString &FieldName, bool Selected)>;
+
+    ActivityCellDelegate(TzbvDBGrid *grid, ColorsFor colors)
+        : QStyledItemDelegate(grid), m_grid(grid), m_colors(std::move(colors))
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        TField *field = m_grid->Model() ? m_grid->Model()->fieldAt(index.column()) : nullptr;
+        if (!field)
+            return;
+        TCellColors colors;
+        try {
+            colors =
+                m_colors(index.row(), field->FieldName(), option->state & QStyle::State_Selected);
+        } catch (const Exception &) {
+            return;
+        }
+        if (colors.Background != clNone) {
+            option->backgroundBrush = QBrush(ColorToQColor(colors.Background));
+            option->state &= ~QStyle::State_Selected;
+        }
+        if (colors.Font != clNone) {
+            option->palette.setColor(QPalette::Text, ColorToQColor(colors.Font));
+            option->palette.setColor(QPalette::HighlightedText, ColorToQColor(colors.Font));
+        }
+    }
+
+private:
+    TzbvDBGrid *m_grid;
+    ColorsFor m_colors;
+};
+
+/// The colours of cell FieldName in row Row (0-based) of the activity grid.
+TCellColors activityGridCalcCellColors(TzbvDBGrid *grid, int Row, const QString &FieldName,
+                                       bool Highlighted, const QString &MemberDivision)
+{
+    TDataSet *ds = grid->Model() ? grid->Model()->DataSet() : nullptr;
+    if (!activityRow(ds))
+        return {};
+    bool deleted = false;
+    QString division;
+    const auto read = [&] {
+        deleted = ds->FieldByName(QStringLiteral("DELETED"))->AsString() == QLatin1String("T");
+        division = ds->FieldByName(QStringLiteral("MEMBER_DIVISION_CODE"))->AsString();
+    };
+    if (Row == grid->Model()->currentRow())
+        read();
+    else if (!ds->WithRecord(Row + 1, read))
+        return {};
+    return ActivityCellColors(deleted, division != MemberDivision, FieldName, Highlighted);
+}
+
+/// The Membership History grid: its columns, the computed details and the row colours.
+void buildActivityGrid(TzbvDBGrid *grid, TDataSet *activities,
+                       std::function<QString()> memberDivision)
+{
+    auto *details = new TStringField(activities);
+    details->setObjectName(activities->objectName() +
+                           QStringLiteral("ACTIVITY_DETAIL_DESCRIPTION"));
+    details->SetFieldName(QStringLiteral("ACTIVITY_DETAIL_DESCRIPTION"));
+    details->SetSize(ActivityDetailDescriptionSize);
+    details->SetFieldKind(fkCalculated);
+    details->SetDataSet(activities);
+    // No table of detail codes exists: the stored detail or the prior and new values tell it.
+    activities->OnCalcFields = [](TDataSet *DataSet) {
+        DataSet->FieldByName(QStringLiteral("ACTIVITY_DETAIL_DESCRIPTION"))
+            ->SetAsString(ActivityDetailDescription(
+                {QString(), activityValue(DataSet, "ACTIVITY_DETAIL"),
+                 activityValue(DataSet, "PRIOR_VALUE"), activityValue(DataSet, "NEW_VALUE")}));
+    };
+    grid->SetSelected(ActivityGridColumns());
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setItemDelegate(
+        new ActivityCellDelegate(grid, [grid, memberDivision = std::move(memberDivision)](
+                                           int Row, const QString &FieldName, bool Selected) {
+            return activityGridCalcCellColors(grid, Row, FieldName, Selected, memberDivision());
+        }));
+}
+
 } // namespace
 
 void TMemberForm::buildActivityEntry()
@@ -70,6 +167,8 @@ void TMemberForm::buildActivityEntry()
         cbShowAllActivities->setCheckable(true);
         cbShowAllActivities->OnClick = click(&TMemberForm::cbShowAllActivitiesClick);
     }
+    buildActivityGrid(ActivityGrid, MemberActivitySDS,
+                      [this] { return memberValue(QStringLiteral("MEMBER_DIVISION_CODE")); });
     ActivityGrid->OnDblClick = [this](TObject *Sender) {
         if (bbActivity && bbActivity->isVisible() && bbActivity->isEnabled())
             RunGuarded(this, [&] { bbActivityClick(Sender); });

@@ -90,7 +90,7 @@ const QString SStatusDate = QStringLiteral(
     "and ATY.ACTIVITY_TYPE = 'MEMBERSHIP'\n"
     "order by MA.ACTIVITY_DATE DESC");
 const QString SMemberActivity =
-    QStringLiteral("Select MA.*, ATY.DESCRIPTION AS ACTIVITY_DESCRIPTION from MEMBER_ACTIVITY MA\n"
+    QStringLiteral("Select MA.*, ATY.DESCRIPTION from MEMBER_ACTIVITY MA\n"
                    "LEFT JOIN ACTIVITY_TYPE ATY ON ATY.ACTIVITY_CODE = MA.ACTIVITY_CODE\n"
                    "where MA.MEMBER_TABLE_ID = :MEMBER_TABLE_ID\n"
                    "order by MA.ACTIVITY_DATE DESC");

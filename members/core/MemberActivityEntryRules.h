@@ -4,7 +4,12 @@
 // activity records, when switching check-off off also asks about the employer, and the filter
 // that hides the member's current value from the new-value list.
 
+#include "members/core/MemberPaymentRules.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace members {
 
@@ -34,5 +39,27 @@ bool AsksToClearEmployer(const QString &ActivityType, const QString &PriorValue,
 QString HideCurrentValueFilter(const QString &LookupField, const QString &CurrentValue);
 /// An activity type with INACTIVE_RECORD 'T', or none at all, came from the former system.
 bool RecordedByFormerSystem(bool TypeFound, const QString &InactiveRecord);
+
+/// The Membership History grid's columns ("FIELD\tWIDTH\tTITLE").
+QStringList ActivityGridColumns();
+
+/// What an activity row's "Details" column shows; nullopt stands for a null column.
+struct TActivityDetailSource
+{
+    QString DetailCodeDescription;
+    std::optional<QString> Detail;
+    std::optional<QString> PriorValue;
+    std::optional<QString> NewValue;
+};
+inline constexpr int ActivityDetailDescriptionSize = 50;
+/// The detail code's description, else the detail, else "FROM x TO y" when there was a prior
+/// value ("BLANK" for an empty side); at most ActivityDetailDescriptionSize characters.
+QString ActivityDetailDescription(const TActivityDetailSource &Row);
+
+/// A Membership History cell's colours: deleted rows are greyed; in rows of another division than
+/// the member's only the date, division and activity cells are. Highlighted grey cells keep
+/// black text.
+TCellColors ActivityCellColors(bool Deleted, bool OtherDivision, const QString &FieldName,
+                               bool Highlighted);
 
 } // namespace members

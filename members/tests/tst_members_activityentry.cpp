@@ -2,8 +2,10 @@
 // combos start an activity instead of dropping down, the change text with "Blank", switching
 // check-off off for a member with an employer (two activities of one date, in one transaction),
 // the member row showing the new value afterwards, and editing activities (nothing to edit,
-// deleted rows, rows of the former system locked).
+// deleted rows, rows of the former system locked), and the Membership History grid's columns,
+// details text and colours.
 
+#include "controls/zbvDBGrid.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
@@ -19,6 +21,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/fb/Attachment.h"
@@ -29,6 +32,8 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 
@@ -89,12 +94,17 @@ private slots:
     void changeDetail();
     void employerQuestionRule_data();
     void employerQuestionRule();
+    void detailDescription_data();
+    void detailDescription();
+    void historyCellColors_data();
+    void historyCellColors();
 
     void comboStartsActivity_data();
     void comboStartsActivity();
     void checkOffOffWithEmployer_data();
     void checkOffOffWithEmployer();
     void editRefusalsAndFormerSystem();
+    void historyGrid();
 
 private:
     void exec(const QString &sql) { run(*m_db, sql); }
@@ -274,6 +284,83 @@ void MembersActivityEntryTest::employerQuestionRule()
              QStringLiteral("CODE <> 'O''NEIL'"));
 }
 
+void MembersActivityEntryTest::detailDescription_data()
+{
+    using Opt = std::optional<QString>;
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<Opt>("detail");
+    QTest::addColumn<Opt>("prior");
+    QTest::addColumn<Opt>("newValue");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("code description first")
+        << "Dues rate" << Opt(QStringLiteral("Changed from A to B")) << Opt(QStringLiteral("A"))
+        << Opt(QStringLiteral("B")) << "Dues rate";
+    QTest::newRow("stored detail")
+        << "" << Opt(QStringLiteral("Changed from A to B")) << Opt(QStringLiteral("A"))
+        << Opt(QStringLiteral("B")) << "Changed from A to B";
+    QTest::newRow("empty detail is not null")
+        << "" << Opt(QString(QLatin1String(""))) << Opt(QStringLiteral("A"))
+        << Opt(QStringLiteral("B")) << "";
+    QTest::newRow("from and to, trimmed")
+        << "" << Opt() << Opt(QStringLiteral(" REGULAR ")) << Opt(QStringLiteral("REDUCED "))
+        << "FROM REGULAR TO REDUCED";
+    QTest::newRow("blank sides") << "" << Opt() << Opt(QStringLiteral("  ")) << Opt()
+                                 << "FROM BLANK TO BLANK";
+    QTest::newRow("no prior value") << "" << Opt() << Opt() << Opt(QStringLiteral("B")) << "";
+    QTest::newRow("cut at 50") << "" << Opt(QString(60, QLatin1Char('x'))) << Opt() << Opt()
+                               << QString(50, QLatin1Char('x'));
+}
+
+void MembersActivityEntryTest::detailDescription()
+{
+    using Opt = std::optional<QString>;
+    QFETCH(QString, code);
+    QFETCH(Opt, detail);
+    QFETCH(Opt, prior);
+    QFETCH(Opt, newValue);
+    QFETCH(QString, shown);
+    QCOMPARE(ActivityDetailDescription({code, detail, prior, newValue}), shown);
+}
+
+void MembersActivityEntryTest::historyCellColors_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::addColumn<bool>("otherDivision");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("highlighted");
+    QTest::addColumn<int>("background");
+    QTest::addColumn<int>("font");
+    const int none = int(clNone);
+    const int face = int(clBtnFace);
+    const int black = int(clBlack);
+    QTest::newRow("plain row") << false << false << "ACTIVITY_DATE" << false << none << none;
+    QTest::newRow("deleted, any cell") << true << false << "COMMENT" << false << face << none;
+    QTest::newRow("deleted, highlighted") << true << false << "USER_CODE" << true << face << black;
+    QTest::newRow("other division, date")
+        << false << true << "ACTIVITY_DATE" << false << face << none;
+    QTest::newRow("other division, division, highlighted")
+        << false << true << "MEMBER_DIVISION_CODE" << true << face << black;
+    QTest::newRow("other division, activity")
+        << false << true << "DESCRIPTION" << false << face << none;
+    QTest::newRow("other division, details keep colours")
+        << false << true << "ACTIVITY_DETAIL_DESCRIPTION" << true << none << none;
+    QTest::newRow("other division, comment keeps colours")
+        << false << true << "COMMENT" << false << none << none;
+}
+
+void MembersActivityEntryTest::historyCellColors()
+{
+    QFETCH(bool, deleted);
+    QFETCH(bool, otherDivision);
+    QFETCH(QString, field);
+    QFETCH(bool, highlighted);
+    QFETCH(int, background);
+    QFETCH(int, font);
+    const TCellColors colors = ActivityCellColors(deleted, otherDivision, field, highlighted);
+    QCOMPARE(int(colors.Background), background);
+    QCOMPARE(int(colors.Font), font);
+}
+
 // ------------------------------------------------------------------ on the member window
 
 void MembersActivityEntryTest::comboStartsActivity_data()
@@ -402,6 +489,61 @@ void MembersActivityEntryTest::editRefusalsAndFormerSystem()
     QVERIFY(seen.formerWarning);
     QVERIFY(!seen.detailsEnabled);
     QCOMPARE(form->MemberActivitySDS->State(), dsBrowse);
+}
+
+void MembersActivityEntryTest::historyGrid()
+{
+    const int member = addMember(QStringLiteral("REGULAR"), QStringLiteral("F"), QString());
+    const QString insert = QStringLiteral(
+        "INSERT INTO MEMBER_ACTIVITY (MEMBER_ACTIVITY_TABLE_ID, MEMBER_TABLE_ID, ACTIVITY_DATE, "
+        "CREATE_DATE, ACTIVITY_CODE, MEMBER_DIVISION_CODE, DELETED, USER_CODE, \"COMMENT\", "
+        "ACTIVITY_DETAIL, PRIOR_VALUE, NEW_VALUE) VALUES (%1, %2, %3)");
+    exec(insert.arg(member * 10)
+             .arg(member)
+             .arg(QLatin1String("'2023-05-01', '2023-05-02 10:00', 'DUES', '1', 'F', 'ANN', "
+                                "'Rate agreed', NULL, 'REGULAR', NULL")));
+    exec(insert.arg(member * 10 + 1)
+             .arg(member)
+             .arg(QLatin1String("'2022-03-01', '2022-03-01 09:00', 'EMPLOYER', '2', 'F', 'BOB', "
+                                "NULL, 'Changed from Acme Shipping to BLANK', 'ACME', NULL")));
+    TMemberForm *form = showMember(member);
+    form->MainPageControl->SetActivePage(form->ActivityTab);
+    form->cbShowAllActivities->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+
+    TzbvDBGrid *grid = form->ActivityGrid;
+    QCOMPARE(grid->selectionBehavior(), QAbstractItemView::SelectRows);
+    // The columns as shown: in the header's order, hidden ones left out.
+    QHeaderView *header = grid->horizontalHeader();
+    QList<int> shown;
+    QStringList columns;
+    for (int visual = 0; visual < header->count(); ++visual)
+        if (const int column = header->logicalIndex(visual); !header->isSectionHidden(column)) {
+            shown << column;
+            columns << grid->Model()->fieldAt(column)->FieldName() + QLatin1Char('=') +
+                           grid->ColumnTitle(column);
+        }
+    QCOMPARE(columns, QStringList({"ACTIVITY_DATE=Effective Date", "DESCRIPTION=Activity",
+                                   "ACTIVITY_DETAIL_DESCRIPTION=Details", "USER_CODE=Staff",
+                                   "COMMENT=Comment", "MEMBER_DIVISION_CODE=Division",
+                                   "CREATE_DATE=Date Entered"}));
+
+    QStringList rows;
+    for (int row = 0; row < grid->Model()->rowCount(); ++row) {
+        QStringList cells;
+        for (int column : shown.mid(1, 5))
+            cells << grid->Model()->data(grid->Model()->index(row, column)).toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    QCOMPARE(rows, QStringList({"Dues change|FROM REGULAR TO BLANK|ANN|Rate agreed|1",
+                                "Employer change|Changed from Acme Shipping to BLANK|BOB||2"}));
+
+    if (const QString shots = qEnvironmentVariable("TH_SHOTS"); !shots.isEmpty()) {
+        form->resize(1100, 700);
+        QTest::qWait(50);
+        grid->scrollTo(grid->Model()->index(0, shown.first()));
+        QVERIFY(form->grab().save(QDir(shots).filePath(QStringLiteral("membership-history.png"))));
+    }
 }
 
 QTEST_MAIN(MembersActivityEntryTest)
