@@ -1,5 +1,6 @@
 #include "dues/engine/Payment.h"
 
+#include "controls/zbvNoticeMemo.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "dues/data/Data.h"
@@ -10,6 +11,7 @@
 #include "members/Member.h"
 #include "members/core/MemberMoneyServices.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustYvqMAIN.h"
 #include "shell/MAIN.h"
@@ -21,6 +23,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -214,10 +219,12 @@ void TPaymentForm::buildControls()
     LYBalanceLabel = label("LYBalanceLabel");
     YTDOwedLabel = label("YTDOwedLabel");
     LastPaymentLabel = label("LastPaymentLabel");
-    NoticeMemo = new TMemo(this);
+    NoticeMemo = new TzbvNoticeMemo(this);
     NoticeMemo->setObjectName(QStringLiteral("NoticeMemo"));
     NoticeMemo->SetReadOnly(true);
     NoticeMemo->setMaximumHeight(60);
+    NoticeMemo->SetDatabaseName(MainConnectionDatabaseName);
+    NoticeMemo->SetNoticeGroup(QStringLiteral("M"));
 
     DuesAmountEdit = edit("DuesAmountEdit");
     DuesPaidFromEdit = edit("DuesPaidFromEdit");
@@ -264,6 +271,10 @@ void TPaymentForm::buildControls()
     addAction(ShowAllChargeBalances1);
 
     BatchBDS = pfQuery(this, "BatchBDS", paymentform_sql::SBatch);
+    MemberBDS = pfQuery(this, "MemberBDS", paymentform_sql::SMember);
+    NoteBDS = pfQuery(this, "NoteBDS", paymentform_sql::SNote);
+    NoticeMemo->SetDataset(MemberBDS);
+    NoticeMemo->SetNotesDataset(NoteBDS);
 
     // Layout: header, dues line, other charges, payment, buttons.
     auto *outer = new QVBoxLayout;
@@ -353,6 +364,68 @@ void TPaymentForm::buildControls()
         if (!m_showing && m_draft && !m_readOnly)
             m_changed = true;
     });
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{DuesAmountEdit, DuesPaidThruEdit, OtherChargesGrid})
+        w->installEventFilter(this);
+}
+
+bool TPaymentForm::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *amount = qobject_cast<QWidget *>(watched);
+    const bool isAmount = watched == DuesAmountEdit || watched == OtherChargesGrid;
+    if (isAmount && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The amount being typed stands out.
+        QPalette palette = amount->palette();
+        palette.setColor(QPalette::Base, event->type() == QEvent::FocusIn
+                                             ? QColor(Qt::yellow)
+                                             : QApplication::palette(amount).color(QPalette::Base));
+        amount->setPalette(palette);
+        if (watched == OtherChargesGrid && event->type() == QEvent::FocusIn &&
+            m_linesModel->rowCount() > 0) {
+            const int row = std::max(0, OtherChargesGrid->currentIndex().row());
+            OtherChargesGrid->setCurrentIndex(m_linesModel->index(row, 2));
+        }
+    }
+    if (event->type() != QEvent::KeyPress)
+        return TForm::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && isAmount) {
+        QString code = SDuesCode;
+        if (watched == OtherChargesGrid) {
+            const QModelIndex current = OtherChargesGrid->currentIndex();
+            code = current.isValid()
+                       ? m_linesModel->data(m_linesModel->index(current.row(), 0), Qt::EditRole)
+                             .toString()
+                       : QString();
+        }
+        if (!code.isEmpty())
+            RunGuarded(this, [this, &code] { PayWholeBalance(code); });
+        return true;
+    }
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+        if (watched == OtherChargesGrid) {
+            PaymentTypeLookup->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        if (watched == DuesPaidThruEdit && OtherChargesGrid->isVisibleTo(this)) {
+            OtherChargesGrid->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+void TPaymentForm::FormShow()
+{
+    TForm::FormShow();
+    // A child window is placed by the frame's cascade; this one opens in the middle of it.
+    QMdiSubWindow *sub = SubWindow();
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (!area)
+        return;
+    const QSize room = area->viewport()->size();
+    sub->move(std::max(0, (room.width() - sub->width()) / 2),
+              std::max(0, (room.height() - sub->height()) / 2));
 }
 
 void TPaymentForm::FormCreate()
@@ -598,18 +671,58 @@ void TPaymentForm::RefreshNoticeMemo()
 {
     if (!m_member)
         return;
-    if (m_member->MemberTableID != LastNoticeMTID)
-        NoticeMemo->SetText(QString());
+    const int mtid = m_member->MemberTableID;
+    const bool sameMember = mtid == LastNoticeMTID;
+    for (TLiteQuery *query : {MemberBDS, NoteBDS}) {
+        query->Close();
+        query->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(mtid);
+        query->Open();
+    }
+    if (!sameMember) {
+        NoticeMemo->Clear();
+        NoticeMemo->SetAdditionalMemoNotices({});
+        NoticeMemo->SetAdditionalPopupNotices({});
+    }
+    // The late fee is asked again each time: a fee paid by the last save must not stay on
+    // screen, and the same member's fee must not show twice.
+    const auto notLateFee = [](QStringList lines) {
+        lines.removeIf([](const QString &l) { return l.startsWith(SOwesLateFee); });
+        return lines;
+    };
+    QStringList memo = notLateFee(NoticeMemo->AdditionalMemoNotices());
+    QStringList popup = notLateFee(NoticeMemo->AdditionalPopupNotices());
     const QString checkOff = m_draft ? m_draft->DuesCheckOff : m_member->DuesCheckOff;
     TDataForm *module = CentralDataForm();
     if (module && m_member->StatusCode == QLatin1String("A") &&
         m_member->DivisionCode == PfLateFeeDivision && checkOff != PfTrue) {
-        const Currency fee = module->GetLateFeeOwed(m_member->MemberTableID, m_member->DivisionCode,
-                                                    checkOff, m_member->StatusCode);
-        if (fee > Decimal::fromRaw(10))
-            NoticeMemo->SetText(SOwesLateFee + u'$' + pfMoneyText(fee));
+        const Currency fee =
+            module->GetLateFeeOwed(mtid, m_member->DivisionCode, checkOff, m_member->StatusCode);
+        if (fee > Decimal::fromRaw(10)) {
+            const QString notice = SOwesLateFee + u'$' + pfMoneyText(fee);
+            memo << notice;
+            popup << notice;
+        }
     }
-    LastNoticeMTID = m_member->MemberTableID;
+    NoticeMemo->SetAdditionalMemoNotices(memo);
+    NoticeMemo->SetAdditionalPopupNotices(popup);
+    // The window reopens the payment after every save: the member's pop-up was seen already.
+    const bool noticePopups = NoticeMemo->PreventAllNoticePopups();
+    const bool notePopups = NoticeMemo->PreventAllNotePopups();
+    if (sameMember) {
+        NoticeMemo->SetPreventAllNoticePopups(true);
+        NoticeMemo->SetPreventAllNotePopups(true);
+        NoticeMemo->SetAdditionalPopupNotices({});
+    }
+    const th::ScopeGuard restore([&] {
+        NoticeMemo->SetPreventAllNoticePopups(noticePopups);
+        NoticeMemo->SetPreventAllNotePopups(notePopups);
+        NoticeMemo->SetAdditionalPopupNotices(popup);
+    });
+    LastNoticeMTID = mtid;
+    if (NoticeMemo->Active())
+        NoticeMemo->Refresh();
+    else
+        NoticeMemo->SetActive(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -660,6 +773,19 @@ void TPaymentForm::SetLineAmount(const QString &ChargeCode, Currency Amount)
     if (m_draft->DuesCheckOff == PfTrue)
         m_draft->PaymentTypeCode = SDuesCheckOff;
     showDraft();
+}
+
+void TPaymentForm::PayWholeBalance(const QString &ChargeCode)
+{
+    if (!m_draft || m_readOnly)
+        return;
+    if (ChargeCode == SDuesCode && !line(SDuesCode))
+        SetDuesAmount(Currency());
+    const PaymentLine *l = line(ChargeCode);
+    if (!l)
+        return;
+    // What was already paid on this payment counts: the line's balance is after it.
+    SetLineAmount(ChargeCode, l->OriginalAmount - l->ChargeBalance);
 }
 
 void TPaymentForm::SetDuesDates(TDateTime PaidFrom, TDateTime PaidThru)
@@ -941,11 +1067,10 @@ void TPaymentForm::LabelBtnClick(TObject *)
 {
     if (!m_member || !MainForm)
         return;
-    TLiteQuery *member = pfQuery(this, "MemberBDS", paymentform_sql::SMember);
-    const std::unique_ptr<TLiteQuery> owner(member);
-    member->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(m_member->MemberTableID);
-    member->Open();
-    MainForm->RunQuickLabel(member, MainForm->QuickLabelReportPath);
+    MemberBDS->Close();
+    MemberBDS->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(m_member->MemberTableID);
+    MemberBDS->Open();
+    MainForm->RunQuickLabel(MemberBDS, MainForm->QuickLabelReportPath);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,7 +18,7 @@ class TComboBox;
 class TEdit;
 class TLabel;
 class TLiteQuery;
-class TMemo;
+class TzbvNoticeMemo;
 
 namespace dues {
 class PaymentLinesModel;
@@ -42,7 +42,7 @@ public:
     // ---- controls, named for role security
     TLabel *MemberNameLabel, *StatusLabel, *MemberTypeLabel, *DivisionLabel, *BatchCodeLabel;
     TLabel *LYBalanceLabel, *YTDOwedLabel, *LastPaymentLabel;
-    TMemo *NoticeMemo;
+    TzbvNoticeMemo *NoticeMemo;
     TEdit *DuesAmountEdit, *DuesPaidFromEdit, *DuesPaidThruEdit, *DuesBalanceEdit;
     QTableView *OtherChargesGrid;
     TComboBox *PaymentTypeLookup;
@@ -52,6 +52,8 @@ public:
     QAction *ShowAllChargeBalances1;
     /// The shown batch, for the transaction search.
     TLiteQuery *BatchBDS;
+    /// The member and its notes, as the notice memo reads them.
+    TLiteQuery *MemberBDS, *NoteBDS;
 
     // ---- entry points
     void StartNewPayment(int mtid, int TargetBatchID);
@@ -83,6 +85,8 @@ public:
     void SetPaymentType(const QString &Code);
     void AddLateFee();
     void AddPermit();
+    /// Sets a line's pay amount so that nothing stays owed on it (Space in an amount).
+    void PayWholeBalance(const QString &ChargeCode);
 
     // ---- buttons
     void NewBtnClick(TObject *Sender);
@@ -98,6 +102,8 @@ public:
 
 protected:
     void FormCreate() override;
+    void FormShow() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void FormCloseQuery(bool &CanClose) override;
     void FormClose(TCloseAction &Action) override;
 

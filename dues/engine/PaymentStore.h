@@ -97,6 +97,12 @@ inline const QString SDeletePayment =
     QStringLiteral("DELETE FROM PAYMENT WHERE PAYMENT_TABLE_ID = :PAYMENT_TABLE_ID");
 inline const QString SDeleteTransaction = QStringLiteral(
     "DELETE FROM MEMBER_TRANSACTION WHERE TRANSACTION_TABLE_ID = :TRANSACTION_TABLE_ID");
+inline const QString SNote = QStringLiteral(
+    "Select MN.Note_Date,MN.Note_Type_Code,MN.Note, MN.Hot, MN.PRIORITY, MN.Staff_Code, "
+    "MN.Note_Table_ID, MN.Member_Table_ID, MN.Exp_Date, MN.Reference, "
+    "COALESCE(NTC.DUES_PRIORITY_Code,'F') as DUES_PRIORITY_CODE from member_Note MN Left Outer "
+    "Join Note_Type_Code NTC on MN.Note_Type_Code=NTC.Note_Type_Code where MN.Member_Table_ID= "
+    ":Member_Table_ID");
 } // namespace paymentform_sql
 
 namespace dues {

@@ -1,21 +1,24 @@
 // The payment window on a real embedded database with offscreen widgets: which members may pay
 // into which batch, the checks and their messages, the rows a save writes, a paid line set to 0,
 // Late Fee twice, all-or-nothing saves and deletes under a failure at any statement, and payments
-// of closed batches.
+// of closed batches, the notice memo and where the window opens.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "data/tests/LoginTestSupport.h"
 
+#include "controls/zbvNoticeMemo.h"
 #include "data/core/zbvLoginSettings.h"
 #include "dues/data/Data.h"
 #include "dues/engine/Payment.h"
 #include "dues/tests/DuesTestSupport.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/Startup.h"
 #include "shell/core/MemberSearchHooks.h"
 
+#include <QMdiArea>
 #include <QTableView>
 #include <QtTest>
 
@@ -28,6 +31,26 @@ namespace {
 struct PayInjectedFailure : Exception
 {
     PayInjectedFailure() : Exception(QStringLiteral("injected failure")) {}
+};
+
+/// An MDI frame as the main window, for the cases that show the payment window.
+class PayFrame
+{
+public:
+    PayFrame() : m_frame(new TForm())
+    {
+        m_frame->SetFormStyle(fsMDIForm);
+        m_frame->resize(1200, 800);
+        m_frame->DoCreate();
+        Application->SetMainForm(m_frame.get());
+        m_frame->Show();
+    }
+    ~PayFrame() { Application->SetMainForm(nullptr); }
+    TForm &frame() { return *m_frame; }
+    QMdiArea *area() { return m_frame->ClientArea(); }
+
+private:
+    std::unique_ptr<TForm> m_frame;
 };
 
 } // namespace
@@ -51,6 +74,9 @@ private slots:
     void failureMidSaveWritesNothing();
     void failureMidDeleteDeletesNothing();
     void closedBatchPaymentIsReadOnly();
+    void noticeMemoShowsEachMemberOnce();
+    void windowOpensCentred();
+    void amountKeys();
 
 private:
     QString value(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -418,6 +444,126 @@ void DuesPaymentDbTest::closedBatchPaymentIsReadOnly()
         QCOMPARE(e.Message(), SClosedBatchDelete);
     }
     QCOMPARE(rowCounts(member), QStringLiteral("1/1/1"));
+}
+
+void DuesPaymentDbTest::noticeMemoShowsEachMemberOnce()
+{
+    exec(QStringLiteral("INSERT INTO NOTICE_TYPE (NOTICE_GROUP_CODE, NOTICE_CODE, NOTICE_TYPE, "
+                        "DISPLAY_TYPE, MESSAGE_TEXT, FILTER_EXPRESSION) VALUES ('M', 'PAYN', 'E', "
+                        "'M', 'Active member', 'MEMBER_STATUS_CODE = ''A''')"));
+    const th::ScopeGuard dropNotice(
+        [this] { exec(QStringLiteral("DELETE FROM NOTICE_TYPE WHERE NOTICE_CODE = 'PAYN'")); });
+    const int member = addMember(QStringLiteral("A"));
+    exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                        "CHARGE_AMOUNT, CHARGE_DATE, APPLIED, CHARGE_SUBCODE) VALUES (NEXT VALUE "
+                        "FOR CHARGE_TABLE_ID, ?, '1', -12.50, DATE '2025-01-05', 'F', '1')"),
+         {member});
+    exec(QStringLiteral("INSERT INTO MEMBER_NOTE (NOTE_TABLE_ID, MEMBER_TABLE_ID, NOTE_DATE, NOTE, "
+                        "PRIORITY, HOT) VALUES (?, ?, CURRENT_TIMESTAMP, 'Call before cashing', "
+                        "'T', 'T')"),
+         {member, member});
+    const QString lateFee = SOwesLateFee + QStringLiteral("$12.50");
+    std::unique_ptr<TPaymentForm> form(newForm());
+
+    // The hot note and the late fee pop up once; the memo has the notice, the note and the fee.
+    m_prompts.expectMessage(mrOk, lateFee);
+    form->StartNewPayment(member, m_batch);
+    QVERIFY(m_prompts.messageTexts().constLast().contains(QStringLiteral("Call before cashing")));
+    const QStringList lines = form->NoticeMemo->Lines();
+    QVERIFY2(lines.contains(QStringLiteral("Active member")), qPrintable(lines.join(u'|')));
+    QVERIFY2(lines.filter(QStringLiteral("Call before cashing")).size() == 1,
+             qPrintable(lines.join(u'|')));
+    QCOMPARE(lines.count(lateFee), 1);
+    QCOMPARE(form->LastNoticeMTID, member);
+
+    // The same member again (as after a save): no second pop-up, no line twice.
+    const qsizetype shown = m_prompts.messageTexts().size();
+    form->StartNewPayment(member, m_batch);
+    QCOMPARE(m_prompts.messageTexts().size(), shown);
+    QCOMPARE(form->NoticeMemo->Lines(), lines);
+
+    // Paying the late fee takes it off the memo when the saved payment is shown again.
+    form->CheckNumberEdit->SetText(QStringLiteral("1001"));
+    form->SetLineAmount(QStringLiteral("1"),
+                        Currency(Decimal::fromString(QStringLiteral("12.50"))));
+    form->SaveBtn->Click();
+    QCOMPARE(m_prompts.messageTexts().size(), shown);
+    QCOMPARE(form->NoticeMemo->Lines().count(lateFee), 0);
+
+    // Another member: the first one's lines go.
+    const int other = addMember(QStringLiteral("A"), QStringLiteral("2"));
+    form->StartNewPayment(other, m_batch);
+    QCOMPARE(form->NoticeMemo->Lines(), QStringList{QStringLiteral("Active member")});
+    QCOMPARE(form->LastNoticeMTID, other);
+}
+
+void DuesPaymentDbTest::windowOpensCentred()
+{
+    PayFrame frame;
+    std::unique_ptr<TPaymentForm> form(newForm());
+    form->Show();
+    QMdiSubWindow *sub = form->SubWindow();
+    QVERIFY(sub);
+    const QPoint middle = QRect(QPoint(), frame.area()->viewport()->size()).center();
+    const QPoint centre = sub->geometry().center();
+    QVERIFY2((centre - middle).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2 vs %3,%4")
+                                                                      .arg(centre.x())
+                                                                      .arg(centre.y())
+                                                                      .arg(middle.x())
+                                                                      .arg(middle.y())));
+}
+
+void DuesPaymentDbTest::amountKeys()
+{
+    PayFrame frame;
+    std::unique_ptr<TPaymentForm> form(newForm());
+    form->Show();
+    // Division 2: the owed late fee is listed but raises no notice.
+    const int member = addMember(QStringLiteral("A"), QStringLiteral("2"));
+    exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                        "CHARGE_AMOUNT, CHARGE_DATE, APPLIED, CHARGE_SUBCODE) VALUES (NEXT VALUE "
+                        "FOR CHARGE_TABLE_ID, ?, '1', -12.50, DATE '2025-01-05', 'F', '2')"),
+         {member});
+    form->StartNewPayment(member, m_batch);
+    const auto amount = [&form](const QString &code) {
+        for (const dues::PaymentLine &l : form->Draft()->Lines)
+            if (l.ChargeCode == code)
+                return l.ChargeAmount.toString(2);
+        return QString();
+    };
+
+    // Space pays the whole balance of the line and is not typed.
+    QTest::keyClick(form->DuesAmountEdit, Qt::Key_Space);
+    QCOMPARE(amount(QStringLiteral("A")), QStringLiteral("150.00"));
+    QCOMPARE(form->DuesAmountEdit->Text(), QStringLiteral("150.00"));
+    QCOMPARE(form->TotalPaidEdit->Text(), QStringLiteral("150.00"));
+    form->OtherChargesGrid->setCurrentIndex(form->OtherChargesGrid->model()->index(0, 0));
+    QTest::keyClick(form->OtherChargesGrid, Qt::Key_Space);
+    QCOMPARE(amount(QStringLiteral("1")), QStringLiteral("12.50"));
+    QCOMPARE(form->TotalPaidEdit->Text(), QStringLiteral("162.50"));
+
+    // An amount is yellow while it has the focus.
+    const auto base = [](QWidget *w) { return w->palette().color(QPalette::Base); };
+    const QColor window = base(form->CheckNumberEdit);
+    QFocusEvent in(QEvent::FocusIn), out(QEvent::FocusOut);
+    QApplication::sendEvent(form->DuesAmountEdit, &in);
+    QCOMPARE(base(form->DuesAmountEdit), QColor(Qt::yellow));
+    QApplication::sendEvent(form->DuesAmountEdit, &out);
+    QCOMPARE(base(form->DuesAmountEdit), window);
+    // Entering the grid puts the cursor on the amount.
+    QApplication::sendEvent(form->OtherChargesGrid, &in);
+    QCOMPARE(form->OtherChargesGrid->currentIndex().column(), 2);
+    QCOMPARE(base(form->OtherChargesGrid), QColor(Qt::yellow));
+    QApplication::sendEvent(form->OtherChargesGrid, &out);
+
+    // Tab: from the paid-to date into the other charges, from there to the payment type.
+    QApplication::setActiveWindow(&frame.frame());
+    form->DuesPaidThruEdit->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form->DuesPaidThruEdit);
+    QTest::keyClick(form->DuesPaidThruEdit, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->OtherChargesGrid);
+    QTest::keyClick(form->OtherChargesGrid, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form->PaymentTypeLookup);
 }
 
 QTEST_MAIN(DuesPaymentDbTest)
