@@ -130,7 +130,7 @@ inline const QString SRecentlyEnrolled =
                    " (MA.ACTIVITY_CODE = 'MEM') or\n"
                    " (MA.ACTIVITY_CODE = 'A'))\n"
                    "and COALESCE(MA.DELETED,'F') = 'F'");
-/// The spec's insert with the key the activity table needs.
+/// The membership activity row; its key comes from the table's generator.
 inline const QString SMemberActivity =
     QStringLiteral("insert into member_activity(MEMBER_ACTIVITY_TABLE_ID, MEMBER_TABLE_ID, "
                    "ACTIVITY_DATE, \n"
