@@ -7,6 +7,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -449,6 +450,49 @@ void TzbvMailMsg::problem(const QString &Text, bool HandleErrors)
     MessageDlg(Text, mtError, mbOK);
 }
 
+namespace {
+
+/// The desktop mail program and the file manager read attachments after the call that hands
+/// them over has returned, while callers delete their temporary files as soon as it has: they
+/// get copies in a folder of this user's own, cleared of copies older than a day on later sends.
+QString mailHandOffFolder()
+{
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+                         QStringLiteral("/mail-handoff");
+    QDir().mkpath(root);
+    QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const QFileInfo &old : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (old.lastModified().secsTo(now) > 24 * 60 * 60)
+            QDir(old.filePath()).removeRecursively();
+    }
+    const QString folder = root + u'/' + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+/// Copies of `files` under their own names in a fresh hand-off folder; a name already taken
+/// goes into a numbered subfolder. A file that cannot be copied is handed over as it is.
+QStringList handOffCopies(const QStringList &files)
+{
+    if (files.isEmpty())
+        return files;
+    const QString folder = mailHandOffFolder();
+    QStringList copies;
+    for (int i = 0; i < files.size(); ++i) {
+        const QString name = QFileInfo(files.at(i)).fileName();
+        QString copy = folder + u'/' + name;
+        if (QFileInfo::exists(copy)) {
+            QDir().mkpath(folder + u'/' + QString::number(i));
+            copy = folder + u'/' + QString::number(i) + u'/' + name;
+        }
+        copies << (QFile::copy(files.at(i), copy) ? copy : files.at(i));
+    }
+    return copies;
+}
+
+} // namespace
+
 void TzbvMailMsg::MailWithMAPI(bool HandleErrors)
 {
     QStringList existing;
@@ -460,7 +504,7 @@ void TzbvMailMsg::MailWithMAPI(bool HandleErrors)
     if (!missing.isEmpty())
         problem(MissingAttachmentsText(missing), HandleErrors);
     const QStringList args =
-        DesktopMailArguments(FEmailTo, FCC, FBCC, FSubject, MessageBody(), existing);
+        DesktopMailArguments(FEmailTo, FCC, FBCC, FSubject, MessageBody(), handOffCopies(existing));
     QString error;
     if (!MailLauncher(MailProgram, args, error))
         problem(SMapiProblem.arg(8).arg(error), HandleErrors);
@@ -486,8 +530,14 @@ void TzbvMailMsg::MailWithGmail(bool HandleErrors)
     const QStringList files = FAttachmentFileList;
     if (files.isEmpty())
         return;
-    const QDir folder(QFileInfo(files.first()).absolutePath() + u'/' +
-                      WebMailAttachmentsFolderName(Environment().now()));
+    // Beside the first attachment, unless that lies in the temporary folder, where the caller
+    // removes it before the user has picked the copies up.
+    QString base = QFileInfo(files.first()).absolutePath();
+    const QString temporary = QDir(QDir::tempPath()).canonicalPath();
+    const QString canonicalBase = QFileInfo(base).canonicalFilePath();
+    if (canonicalBase == temporary || canonicalBase.startsWith(temporary + u'/'))
+        base = mailHandOffFolder();
+    const QDir folder(base + u'/' + WebMailAttachmentsFolderName(Environment().now()));
     QDir().mkpath(folder.path());
     QStringList missing, notCopied;
     for (const QString &file : files) {

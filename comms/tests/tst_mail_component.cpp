@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -33,6 +34,12 @@ QString writeFile(const QString &Folder, const QString &Name, const QByteArray &
     f.open(QIODevice::WriteOnly);
     f.write(Data);
     return path;
+}
+
+QByteArray readFile(const QString &Path)
+{
+    QFile file(Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 template <class T> T fetch(const char *name)
@@ -77,6 +84,7 @@ private slots:
             return true;
         };
         qputenv("TMPDIR", m_dir.path().toUtf8());
+        QStandardPaths::setTestModeEnabled(true);
     }
 
     void cleanupTestCase()
@@ -355,10 +363,22 @@ private slots:
             QCOMPARE(m_prompts.unexpectedCount(), 0);
             QCOMPARE(m_launches.size(), 1);
             QCOMPARE(m_launches.first().program, MailProgram);
-            QCOMPARE(
-                m_launches.first().arguments,
-                (QStringList{"--utf8", "--subject", "Subject", "--body", "Body", "--cc", "c@x.org",
-                             "--attach", first, "--attach", third, "a@x.org", "b@y.org"}));
+            QStringList args = m_launches.first().arguments;
+            QCOMPARE(args.size(), 13);
+            const QString firstCopy = args.at(8), thirdCopy = args.at(10);
+            args[8] = first;
+            args[10] = third;
+            QCOMPARE(args, (QStringList{"--utf8", "--subject", "Subject", "--body", "Body", "--cc",
+                                        "c@x.org", "--attach", first, "--attach", third, "a@x.org",
+                                        "b@y.org"}));
+            // The mail program reads its copies after the caller's files are gone.
+            QFile::remove(first);
+            QFile::remove(third);
+            QCOMPARE(QFileInfo(firstCopy).fileName(), QStringLiteral("one.txt"));
+            QCOMPARE(QFileInfo(thirdCopy).fileName(), QStringLiteral("three.txt"));
+            QVERIFY(!firstCopy.startsWith(QDir::tempPath()));
+            QCOMPARE(readFile(firstCopy), QByteArray("1"));
+            QCOMPARE(readFile(thirdCopy), QByteArray("3"));
         } else {
             QVERIFY_THROWS_EXCEPTION(EzbvMailException, m.MailItEx());
             QCOMPARE(m_launches.size(), 0);
@@ -372,9 +392,22 @@ private slots:
             DesktopMailArguments(QStringLiteral("-evil@x.org"), {}, {}, {}, {}, {}));
     }
 
+    void webMailComposeAndAttachments_data()
+    {
+        QTest::addColumn<bool>("temporary");
+        QTest::newRow("beside the first attachment") << false;
+        QTest::newRow("temporary attachments handed off") << true;
+    }
+
     void webMailComposeAndAttachments()
     {
-        QTemporaryDir a, b;
+        QFETCH(bool, temporary);
+        const QString keptFolder =
+            QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+        QDir().mkpath(keptFolder);
+        QTemporaryDir a(temporary ? QDir::tempPath() + QStringLiteral("/a-XXXXXX")
+                                  : keptFolder + QStringLiteral("/a-XXXXXX"));
+        QTemporaryDir b;
         const QString first = writeFile(a.path(), QStringLiteral("one.pdf"), "1");
         const QString second = writeFile(b.path(), QStringLiteral("two.pdf"), "2");
         const QString missing = b.filePath(QStringLiteral("gone.pdf"));
@@ -395,8 +428,10 @@ private slots:
                  QStringLiteral("Dues & fees + more"));
         QCOMPARE(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
                  QStringLiteral("Line 1\r\nLine=2 ü"));
-        const QString folder = a.path() + u'/' + QStringLiteral("Attachments_20260302_093015");
-        QCOMPARE(m_opened.at(1), QUrl::fromLocalFile(folder));
+        const QString folder = m_opened.at(1).toLocalFile();
+        QVERIFY(folder.endsWith(QStringLiteral("/Attachments_20260302_093015")));
+        QCOMPARE(folder.startsWith(a.path()), !temporary);
+        QCOMPARE(folder.startsWith(QDir::tempPath()), false);
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{QStringLiteral("one.pdf"), QStringLiteral("two.pdf")}));
     }

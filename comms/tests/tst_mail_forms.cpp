@@ -13,8 +13,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +90,7 @@ private slots:
     void initTestCase()
     {
         SetPromptService(&m_prompts);
+        QStandardPaths::setTestModeEnabled(true);
         StoreForm::fileName = m_dir.filePath(QStringLiteral("zbvMailInfo.ini"));
         MailLauncher = [this](const QString &, const QStringList &arguments, QString &) {
             m_launches << arguments;
@@ -260,7 +264,10 @@ private slots:
                            QStringLiteral("Letter"), QStringLiteral("<p>Hi</p>"), {}, {},
                            &attachments, {}, true, false, false, true, {}, {}, 4);
         QCOMPARE(m_launches.size(), 1);
-        QVERIFY(m_launches.first().contains(path));
+        const QStringList &args = m_launches.first();
+        const qsizetype attach = args.indexOf(QStringLiteral("--attach"));
+        QVERIFY(attach >= 0 && attach + 1 < args.size());
+        QCOMPARE(QFileInfo(args.at(attach + 1)).fileName(), QStringLiteral("letter.pdf"));
     }
 
     void emailedReceiptArrivesAsPdf_data()
