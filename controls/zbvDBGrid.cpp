@@ -156,11 +156,19 @@ QString TzbvDBGrid::ColumnTitle(int logicalColumn) const
 
 void TzbvDBGrid::updateGeometries()
 {
-    if (m_applying || m_deferGeometry) {
+    // A grid out of sight lays itself out when it is shown: a record form resets dozens of grids
+    // on hidden pages per record, and each layout measures every title.
+    if (m_applying || m_deferGeometry || !isVisible()) {
         m_geometryPending = true;
         return;
     }
     TDBGrid::updateGeometries();
+}
+
+void TzbvDBGrid::showEvent(QShowEvent *event)
+{
+    TDBGrid::showEvent(event);
+    flushGeometry();
 }
 
 void TzbvDBGrid::flushGeometry()

@@ -92,6 +92,7 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
     void updateGeometries() override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void applyLayout();
