@@ -87,7 +87,7 @@ TBatchEditForm::TBatchEditForm(QWidget *AOwner, TDataForm *Module)
     PickRecord = [](const QString &Caption, const QString &Prompt, TDataSet *DataSet) {
         return GetMeADatasetRecord(Caption, Prompt, DataSet, 0, 0, -1);
     };
-    MemberSearchQuery = new TLiteQuery(this);
+    MemberSearchQuery = new TQuery(this);
     MemberSearchQuery->setObjectName(QStringLiteral("MemberSearchQuery"));
     MemberIDTimer = new TTimer(this);
     WarningTimer = new TTimer(this);

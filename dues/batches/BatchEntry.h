@@ -19,7 +19,7 @@ class TComboBox;
 class TDateTimePicker;
 class TEdit;
 class TLabel;
-class TLiteQuery;
+class TQuery;
 class TMaskEdit;
 class TTimer;
 
@@ -86,7 +86,7 @@ public:
     TLabel *MemberIDNoteLabel, *WarningNoteLabel, *LastPaymentLabel;
     QAction *OverrideDivisionMismatch1;
     TTimer *MemberIDTimer, *WarningTimer, *LastPaymentTimer;
-    TLiteQuery *MemberSearchQuery;
+    TQuery *MemberSearchQuery;
     // ---- bottom
     TButton *OKBtn, *CancelBtn, *PaymentHistoryBtn;
     TCheckBox *DefaultCheck;

@@ -157,7 +157,7 @@ std::vector<BatchEntryLookupRow> BatchEntryStore::Employers() const
     return batchEntryLookup(batchentry_sql::SEmployerLookup, "EMPLOYER_CODE", "EMPLOYER_NAME");
 }
 
-void BatchEntryStore::OpenMemberSearch(TLiteQuery &Query, int BatchTableID,
+void BatchEntryStore::OpenMemberSearch(TQuery &Query, int BatchTableID,
                                        const MemberEntrySearch &Search, const QString &DivisionCode,
                                        int MemberTableID)
 {
@@ -178,7 +178,7 @@ void BatchEntryStore::OpenMemberSearch(TLiteQuery &Query, int BatchTableID,
     Query.Open();
 }
 
-QuickEntryMember BatchEntryStore::MemberAt(const TLiteQuery &Query)
+QuickEntryMember BatchEntryStore::MemberAt(const TDataSet &Query)
 {
     QuickEntryMember m;
     m.MemberTableID = batchEntryInteger(Query, "MEMBER_TABLE_ID");

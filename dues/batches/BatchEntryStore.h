@@ -14,7 +14,8 @@
 #include <vector>
 
 class TDataForm;
-class TLiteQuery;
+class TDataSet;
+class TQuery;
 
 /// Statement texts of the batch entry dialog.
 namespace batchentry_sql {
@@ -149,13 +150,13 @@ public:
     std::vector<BatchEntryLookupRow> BatchTypes() const;
     std::vector<BatchEntryLookupRow> Employers() const;
 
-    /// Opens Query (on the member search's statement) for a typed entry of the batch's
+    /// Opens Query (a client dataset, so that the matches can be counted and then picked from)
+    /// on the member search's statement for a typed entry of the batch's
     /// division, or for one member when MemberTableID is not 0.
-    static void OpenMemberSearch(TLiteQuery &Query, int BatchTableID,
-                                 const MemberEntrySearch &Search, const QString &DivisionCode,
-                                 int MemberTableID);
+    static void OpenMemberSearch(TQuery &Query, int BatchTableID, const MemberEntrySearch &Search,
+                                 const QString &DivisionCode, int MemberTableID);
     /// The member at the query's current row.
-    static QuickEntryMember MemberAt(const TLiteQuery &Query);
+    static QuickEntryMember MemberAt(const TDataSet &Query);
 
     /// The newest applied charge amount of the code and division after Since; 0 when none.
     Currency DefaultAmount(const QString &ChargeCode, const QString &DivisionCode,
