@@ -72,6 +72,7 @@ void TestSecurityForm::cleanupTestCase()
     const QString shots = qEnvironmentVariable("TH_SECURITY_SHOT");
     if (!shots.isEmpty()) {
         showTab(QStringLiteral("Roles"));
+        m_form->RoleGrid->selectRow(1);
         m_form->grab().save(shots);
     }
     delete m_form;
