@@ -196,8 +196,8 @@ fb::Attachment OpenAdminAttachment(
         }
     };
     fb::Attachment admin;
-    if (attempt(sources.technicalUser, sources.technicalPassword, secAdminRole, admin) ||
-        attempt(secAdminSysdba, sources.sysdbaSessionPassword, QString(), admin) ||
+    if (attempt(secAdminSysdba, sources.sysdbaSessionPassword, QString(), admin) ||
+        attempt(sources.technicalUser, sources.technicalPassword, secAdminRole, admin) ||
         attempt(secAdminSysdba, sources.siteAdministratorPassword, QString(), admin))
         return admin;
     for (;;) {

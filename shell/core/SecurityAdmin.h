@@ -121,8 +121,8 @@ QString DeleteUserFromRoleConfirmation(const QString &user, const QString &role)
 // ---------------------------------------------------------------------------------------------
 // The administrative attachment
 
-/// Where administrative credentials come from, in the order tried: the technical account of the
-/// site settings (with the server's administrator role), the logged-in SYSDBA's own password,
+/// Where administrative credentials come from, in the order tried: the logged-in SYSDBA's own
+/// password, the technical account of the site settings (with the server's administrator role),
 /// the site's administrator password for SYSDBA, then the SYSDBA password typed by the user,
 /// asked again after every refusal until it works or the question is cancelled.
 struct AdminLoginSources

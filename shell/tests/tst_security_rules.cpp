@@ -168,7 +168,7 @@ void TestSecurityRules::credentialOrder()
     prompts.expectInput(QStringLiteral("typed 1"));
     prompts.expectInput(QStringLiteral("typed 2"));
     OpenAdminAttachment(db, s, attach);
-    QCOMPARE(tried, (QStringList{"QZVK/tech/RDB$ADMIN", "SYSDBA/session/", "SYSDBA/site/",
+    QCOMPARE(tried, (QStringList{"SYSDBA/session/", "QZVK/tech/RDB$ADMIN", "SYSDBA/site/",
                                  "SYSDBA/typed 1/", "SYSDBA/typed 2/"}));
     QCOMPARE(prompts.prompts().at(0).caption, msg::SAdminPasswordCaption);
     QCOMPARE(prompts.prompts().at(0).text, msg::SAdminPasswordPrompt);
