@@ -34,6 +34,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
+#include "shell/UsersPasswords.h"
 #include "shell/zbvHtmlHelpViewer.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
     InstallMemberQueryForms();
     InstallMailServices();
     InstallPaymentForm();
+    InstallSecurityCommands();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1,4 +1,5 @@
 #include "shell/CustMAIN.h"
+#include "shell/UsersPasswords.h"
 
 #include "controls/DPIUtil.h"
 #include "controls/ImageMap.h"
@@ -84,8 +85,7 @@ void TMainWindowServices::CreateBarCodeForm() {}
 void TMainWindowServices::ShutdownSetup() {}
 void TMainWindowServices::CloneRights()
 {
-    // The permission refresh belongs to the user management, which is not built in yet.
-    ShowMessage(custmain::SFeatureNotEnabled);
+    ::CloneRights();
 }
 namespace {
 TMailHeaderTextsHandler mailHeaderTextsHandler;

@@ -1,4 +1,5 @@
 #include "shell/FrameCommands.h"
+#include "shell/UsersPasswords.h"
 
 #include "controls/DPIUtil.h"
 #include "data/core/DMLookup.h"
@@ -223,6 +224,9 @@ void TCustomMainForm::wireFrameCommands()
     wire(RefreshLookupTables1, &TCustomMainForm::RefreshLookupTables1Click);
     wire(CloseForm1, &TCustomMainForm::CloseForm1Click);
     wire(CloseAll1, &TCustomMainForm::CloseAll1Click);
+    for (TMenuItem *item : {AddUser1, ChangeFBPassword1, ChangePasswordForUser1})
+        if (item)
+            item->OnClick = [item](TObject *) { RunUserCommand(item->objectName()); };
     if (TMenuItem *item = named("WhatisthisObject1"))
         item->OnClick = [](TObject *) { FrameCommandServices()->ShowObjectInformation(); };
     if (TMenuItem *item = named("WhatisthisField1"))

@@ -61,7 +61,9 @@ protected:
     }
 };
 
-/// Stands in for the role-change dialog: notes what it saw and closes at once.
+namespace {
+/// Stands in for the role-change dialog: notes what it saw and closes at once. File-local, so
+/// that it does not clash with the program's dialog of the same class name.
 class TRoleChangeDlg : public TForm
 {
     Q_OBJECT
@@ -77,6 +79,7 @@ protected:
         QTimer::singleShot(0, this, [this] { SetModalResult(mrOk); });
     }
 };
+} // namespace
 
 class CommandsTest : public QObject
 {

@@ -1,0 +1,7 @@
+# Tests of this group.
+th_add_test(tst_security_rules SOURCES tst_security_rules.cpp
+    LIBS th_shell th_testsupport LABEL unit TIMEOUT 60)
+th_add_test(tst_security_server SOURCES tst_security_server.cpp
+    LIBS th_shell th_testsupport LABEL server TIMEOUT 300)
+th_add_test(tst_security_form SOURCES tst_security_form.cpp
+    LIBS th_shell th_testsupport LABEL ui TIMEOUT 180)
