@@ -34,6 +34,7 @@
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
+#include "shell/security/MenuDesigner.h"
 #include "shell/zbvHtmlHelpViewer.h"
 
 #include <QApplication>
@@ -74,6 +75,7 @@ int main(int argc, char *argv[])
     WidgetPromptService prompts;
     SetPromptService(&prompts);
     RegisterMainWindowClasses();
+    RegisterMenuDesignerForm();
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
     RegisterMemberForms();
