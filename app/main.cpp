@@ -21,6 +21,7 @@
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/engine/Payment.h"
 #include "framework/GenUtils.h"
+#include "framework/LookupEntry.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
 #include "members/NewMemberEnter.h"
@@ -76,6 +77,7 @@ int main(int argc, char *argv[])
     SetPromptService(&prompts);
     RegisterMainWindowClasses();
     RegisterMenuDesignerForm();
+    RegisterLookupEntryForm();
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
     RegisterMemberForms();
