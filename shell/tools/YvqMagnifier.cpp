@@ -211,7 +211,7 @@ void TYvqMagnifierMenu::ZoomClick(TObject *Sender)
 {
     if (!FLens)
         return;
-    const int sign = Sender && Sender->property("Tag").toInt() < 0 ? -1 : 1;
+    const int sign = Sender && Sender->property("MagnifierSign").toInt() < 0 ? -1 : 1;
     FLens->SetZoomPct(FLens->ZoomPct() + sign * magnifier::ZoomStep);
     afterChange();
 }
@@ -220,7 +220,7 @@ void TYvqMagnifierMenu::SizeClick(TObject *Sender)
 {
     if (!FLens)
         return;
-    const int sign = Sender && Sender->property("Tag").toInt() < 0 ? -1 : 1;
+    const int sign = Sender && Sender->property("MagnifierSign").toInt() < 0 ? -1 : 1;
     FLens->SetSizePct(FLens->SizePct() + sign * magnifier::SizeStep);
     afterChange();
 }
@@ -265,7 +265,9 @@ TYvqMagnifier *InstallYvqMagnifier(QWidget *AOwner, TMenuItem *AParentMenu)
             item->SetName(QString::fromLatin1(name));
             item->SetCaption(caption);
             item->SetShortCut(keys);
-            item->SetTag(tag);
+            // The sign of the step; Tag is left alone, since the main window marks hidden
+            // items with Tag 1.
+            item->setProperty("MagnifierSign", tag);
             item->OnClick = [menu, handler](TObject *Sender) { (menu->*handler)(Sender); };
             sub->Add(item);
             return item;

@@ -85,9 +85,10 @@ public:
 
     /// "Magnifier On": flips the lens, shows the help when it is now on, and saves.
     void OnClick(TObject *Sender);
-    /// "Zoom In"/"Zoom Out": the item's tag gives the sign of the 50-point step.
+    /// "Zoom In"/"Zoom Out": the item's sign property gives the direction of the 50-point step.
     void ZoomClick(TObject *Sender);
-    /// "Larger Lens"/"Smaller Lens": the item's tag gives the sign of the 25-point step.
+    /// "Larger Lens"/"Smaller Lens": the item's sign property gives the direction of the 25-point
+    /// step.
     void SizeClick(TObject *Sender);
     void SaveSettings();
 
