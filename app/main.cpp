@@ -21,6 +21,7 @@
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/engine/Payment.h"
 #include "framework/GenUtils.h"
+#include "framework/LookupEntry.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
 #include "members/NewMemberEnter.h"
@@ -35,6 +36,7 @@
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
 #include "shell/UsersPasswords.h"
+#include "shell/security/MenuDesigner.h"
 #include "shell/zbvHtmlHelpViewer.h"
 
 #include <QApplication>
@@ -75,6 +77,8 @@ int main(int argc, char *argv[])
     WidgetPromptService prompts;
     SetPromptService(&prompts);
     RegisterMainWindowClasses();
+    RegisterMenuDesignerForm();
+    RegisterLookupEntryForm();
     RegisterFrameworkSearchForms();
     RegisterMemberSearchForms();
     RegisterMemberForms();

@@ -32,6 +32,7 @@
 #include "shell/core/DebugMode.h"
 #include "shell/core/StartupRules.h"
 #include "shell/core/zbvHtmlHelpViewer.h"
+#include "shell/tools/YvqMagnifier.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -757,6 +758,7 @@ void TCustomMainForm::FormCreate()
     RunStartupCreateSteps(paramsAsList());
     wireReportCommands();
     wireFrameCommands();
+    InstallYvqMagnifier(this, Window1);
     markHiddenItems(MainMenu->Items());
     AnswerUnbuiltCommands();
     HTMLHelpViewer().SetOnNotShown([](const QUrl &url) { ShowMessage(HelpNotShownMessage(url)); });

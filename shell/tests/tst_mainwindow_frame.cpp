@@ -306,6 +306,15 @@ void MainWindowFrameTest::menuMatchesFormDefinition()
         {"Tools1/CommitAnyUnsavedData1", "Commit any Unsaved Data", none, hidden},
         {"Tools1/InboundTextMessages1", "Inbound Text Messages", none},
         {"Window1", "&Window", none},
+        // The magnifier's submenu, added at create.
+        {"Window1/MagnifierMenu1", "Magnifier", none},
+        {"Window1/MagnifierMenu1/MagnifierOn1", "Magnifier On", QKeySequence("Ctrl+Shift+M")},
+        {"Window1/MagnifierMenu1/MagnifierZoomIn1", "Zoom In", QKeySequence("Ctrl+Shift+Up")},
+        {"Window1/MagnifierMenu1/MagnifierZoomOut1", "Zoom Out", QKeySequence("Ctrl+Shift+Down")},
+        {"Window1/MagnifierMenu1/MagnifierLarger1", "Larger Lens", QKeySequence("Ctrl+Shift+PgUp")},
+        {"Window1/MagnifierMenu1/MagnifierSmaller1", "Smaller Lens",
+         QKeySequence("Ctrl+Shift+PgDown")},
+        {"Window1/MagnifierSeparator1", "-", none},
         {"Window1/Tile2", "Tile", none},
         {"Window1/Cascade2", "Cascade", none},
         {"Window1/Arrange2", "Arrange", none},
@@ -659,6 +668,9 @@ void MainWindowFrameTest::everyCommandOpensSomethingOrSaysSo()
     });
     auto tryCommand = [&](const QString &name, const std::function<void()> &choose) {
         if (onWhatIsOpen.contains(baseName(name)) || onFiles.contains(baseName(name)))
+            return;
+        // The magnifier's commands switch and size the lens; they open nothing.
+        if (name.startsWith(QLatin1String("Magnifier")))
             return;
         const qsizetype promptsBefore = m_prompts.prompts().size();
         const qsizetype formsBefore = Screen->Forms().size();
