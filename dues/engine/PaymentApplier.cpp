@@ -44,6 +44,7 @@ constexpr int applierPseudoPaymentKey = -2;
 constexpr int applierRemainderFlag = 132102; // bits 2, 4, 1024 and 131072
 constexpr int applierPartFlag = 132096;      // bits 1024 and 131072
 constexpr int applierPartialBit = 1024;
+constexpr int applierKeyAttempts = 10;
 
 bool applierPositive(Decimal d)
 {
@@ -696,7 +697,16 @@ void CustomPaymentApplier::MatchEmUpPartial(int member, ApplierPayment &payment,
              applierOpt(charge.MasterChargeAmount),
              charge.MasterChargeTableID != 0 ? charge.MasterChargeTableID : charge.ChargeTableID,
              applierDate(m_selection.BatchPeriod)});
-        m_st->chargeInsert.execute();
+        // Keys written past the sequence by other writers are stepped over.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                m_st->chargeInsert.execute();
+                break;
+            } catch (const fb::Error &e) {
+                if (!e.isUniqueViolation() || attempt == applierKeyAttempts)
+                    throw;
+            }
+        }
         partKey = m_st->chargeInsert.outputRow().value(0);
     }
     if (!pseudo) {
