@@ -22,7 +22,10 @@
 
 namespace {
 
-constexpr int MemberCount = 100000;
+// TH_BENCH_APPLIER_MEMBERS sets a smaller office for a quick look.
+const int MemberCount = qEnvironmentVariableIsSet("TH_BENCH_APPLIER_MEMBERS")
+                            ? qEnvironmentVariableIntValue("TH_BENCH_APPLIER_MEMBERS")
+                            : 100000;
 constexpr int AppliedBatch = 1;
 constexpr int BareBatch = 2;
 constexpr int BareFirstMember = 1000000;
@@ -265,8 +268,8 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("charges paid: applier %d, bare loop %d\n", appliedCharges, bareCharges);
-    reporter.printRatio("payment applier (100 000 members) / bare loop of the same writes",
-                        "BM_PaymentApplier", "BM_BareApplyLoop", 3.0);
+    reporter.printRatio("payment applier / bare loop of the same writes", "BM_PaymentApplier",
+                        "BM_BareApplyLoop", 3.0);
     benchmark::Shutdown();
     return 0;
 }

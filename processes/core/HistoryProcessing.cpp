@@ -55,6 +55,27 @@ fb::TransactionOptions historyReadOnly()
 
 HistoryProcessing::HistoryProcessing(fb::Attachment &attachment) : m_db(attachment) {}
 
+TzbvPeriodType HistoryProcessing::HistoryPeriodType(const QString &chargeCode)
+{
+    fb::Transaction t(m_db, historyReadOnly());
+    return StrToPeriodType(
+        m_db.queryValue(t,
+                        QStringLiteral("SELECT DATE_VARIABLE_TYPE FROM CHARGE_TYPE WHERE "
+                                       "CHARGE_CODE = ?"),
+                        {chargeCode})
+            .toString()
+            .trimmed());
+}
+
+TDateTime HistoryProcessing::OfferedPeriod(const QString &method, TDateTime nextDate,
+                                           TDateTime today, TzbvPeriodType periodType)
+{
+    const QString m = method.trimmed();
+    const bool scheduled =
+        (m == QStringLiteral("R") || m == QStringLiteral("A")) && nextDate.value() != 0;
+    return ForcePeriod(scheduled ? nextDate : today, periodType);
+}
+
 std::vector<HistoryField> HistoryProcessing::BuildFieldLists(const HistoryRun &run)
 {
     fb::Transaction t(m_db, historyReadOnly());

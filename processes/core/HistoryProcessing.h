@@ -4,6 +4,7 @@
 // member query and writes one MEMBER_HISTORY row per member and field for a period, committing
 // every 1,000 members.
 
+#include "controls/core/zbvPeriods.h"
 #include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 
@@ -55,6 +56,14 @@ class HistoryProcessing
 {
 public:
     explicit HistoryProcessing(fb::Attachment &attachment);
+
+    /// The period type of a charge code (its DATE_VARIABLE_TYPE); raises for a code without a
+    /// valid one.
+    TzbvPeriodType HistoryPeriodType(const QString &chargeCode);
+    /// The end of the period a run offers: that of the definition's next date when its method
+    /// is "R" or "A" and the date is set, else that of today.
+    static TDateTime OfferedPeriod(const QString &method, TDateTime nextDate, TDateTime today,
+                                   TzbvPeriodType periodType);
 
     /// The fields of the run's charge code that are not calculated, in the structure's order,
     /// each matched with the query column of the same table and column (ignoring case).

@@ -25,6 +25,8 @@ private slots:
     void keepVersusReplace();
     void interactiveFieldsKeepTheRestWritten();
     void queryWithoutMemberKey();
+    void offeredPeriod_data();
+    void offeredPeriod();
 
 private:
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -180,6 +182,35 @@ void ProcessesHistoryDbTest::queryWithoutMemberKey()
         QCOMPARE(e.Message(), messages::SNeedsMemberTableID);
     }
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_HISTORY")), before);
+}
+
+void ProcessesHistoryDbTest::offeredPeriod_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QDate>("next");
+    QTest::addColumn<QDate>("expected");
+    const QDate today(2024, 5, 14);
+    QTest::newRow("reminder") << "R" << QDate(2024, 2, 10) << QDate(2024, 2, 29);
+    QTest::newRow("automatic") << "A" << QDate(2024, 3, 1) << QDate(2024, 3, 31);
+    QTest::newRow("none: today") << "N" << QDate(2024, 2, 10) << QDate(2024, 5, 31);
+    QTest::newRow("no date: today") << "R" << QDate() << QDate(2024, 5, 31);
+    Q_UNUSED(today);
+}
+
+void ProcessesHistoryDbTest::offeredPeriod()
+{
+    QFETCH(QString, method);
+    QFETCH(QDate, next);
+    QFETCH(QDate, expected);
+    exec(QStringLiteral("UPDATE OR INSERT INTO CHARGE_TYPE (CHARGE_CODE, DATE_VARIABLE_TYPE) "
+                        "VALUES ('HC', 'M') MATCHING (CHARGE_CODE)"));
+    HistoryProcessing p(m_a);
+    const TzbvPeriodType type = p.HistoryPeriodType(QStringLiteral("HC"));
+    QCOMPARE(type, ptMonthly);
+    const TDateTime offered = HistoryProcessing::OfferedPeriod(
+        method, next.isValid() ? TDateTime::fromDate(next) : TDateTime(),
+        TDateTime::fromDate(QDate(2024, 5, 14)), type);
+    QCOMPARE(offered.toDate(), expected);
 }
 
 QTEST_GUILESS_MAIN(ProcessesHistoryDbTest)
