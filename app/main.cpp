@@ -20,6 +20,7 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/engine/Payment.h"
+#include "dues/engine/ApplyPayments.h"
 #include "framework/GenUtils.h"
 #include "framework/LookupEntry.h"
 #include "framework/SearchFormClasses.h"
@@ -97,6 +98,7 @@ int main(int argc, char *argv[])
     InstallMailServices();
     InstallPaymentForm();
     InstallSecurityCommands();
+    InstallApplyPaymentsForm();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
