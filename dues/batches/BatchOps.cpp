@@ -1,5 +1,6 @@
 #include "dues/batches/BatchOps.h"
 
+#include "data/core/NoBDE.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/Field.h"
 #include "platform/dataset/Params.h"
@@ -128,8 +129,11 @@ int batchOpsCountOf(TSQLConnection &connection, const QString &sql, const BatchO
 
 bool batchOpsIsLockConflict(const std::exception &error)
 {
-    const auto *dbx = dynamic_cast<const TDBXError *>(&error);
-    return dbx && dbx->IsLockConflict();
+    if (const auto *dbx = dynamic_cast<const TDBXError *>(&error))
+        return dbx->IsLockConflict();
+    // The program's main connection raises the data layer's engine error.
+    const auto *engine = dynamic_cast<const EDBEngineError *>(&error);
+    return engine && engine->EngineError() && engine->EngineError()->isLockConflict();
 }
 
 /// Cents, half away from zero, as the batch total and the check amount are compared.

@@ -5,7 +5,13 @@
 
 #include "dues/tests/BatchOpsTestSupport.h"
 
+#include "controls/zbvDBPeriodSpin.h"
+#include "dues/batches/BatchNew.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -38,8 +44,12 @@ private slots:
     void insertWritesPortAndDivision();
     void randomBatchWorkKeepsClosedBatchesIntact_data();
     void randomBatchWorkKeepsClosedBatchesIntact();
+    void newBatchDialogEnablesOk();
+    void newBatchDialogForcesAUniqueName();
+    void newBatchDialogRefusesANameInUse();
 
 private:
+    ScriptedPromptService m_prompts;
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TSQLConnection> m_connection;
     fb::Attachment m_admin;
@@ -49,6 +59,7 @@ private:
 
 void DuesBatchOpsDbTest::initTestCase()
 {
+    SetPromptService(&m_prompts);
     m_db = std::make_unique<TestDatabase>();
     m_connection = batchtest::connectTo(*m_db);
     m_admin = m_db->attach();
@@ -61,6 +72,7 @@ void DuesBatchOpsDbTest::cleanupTestCase()
     m_rows.reset();
     m_admin.detach();
     m_connection.reset();
+    SetPromptService(nullptr);
 }
 
 void DuesBatchOpsDbTest::closeChecksTheCheckOffBalance_data()
@@ -501,7 +513,21 @@ void DuesBatchOpsDbTest::randomBatchWorkKeepsClosedBatchesIntact()
                                                         "WHERE TRANSACTION_TABLE_ID = ?"),
                                          {trans})
                                  .toInt();
-            if (MoveTransactions(*m_connection, {trans}, from, batch))
+            // Mostly a batch of the same period, as the window offers; sometimes any batch.
+            const QStringList samePeriod =
+                m_rows
+                    ->value(QStringLiteral("SELECT COALESCE(LIST(D.TRANSACTION_BATCH_TABLE_ID), "
+                                           "'') FROM TRANSACTION_BATCH S JOIN TRANSACTION_BATCH D "
+                                           "ON D.BATCH_PERIOD = S.BATCH_PERIOD AND "
+                                           "D.TRANSACTION_BATCH_TABLE_ID <> "
+                                           "S.TRANSACTION_BATCH_TABLE_ID AND D.BATCH_CODE = "
+                                           "S.BATCH_CODE WHERE S.TRANSACTION_BATCH_TABLE_ID = ?"),
+                            {from})
+                    .split(QLatin1Char(','), Qt::SkipEmptyParts);
+            const int target = random.bounded(4) != 0 && !samePeriod.isEmpty()
+                                   ? samePeriod.at(random.bounded(int(samePeriod.size()))).toInt()
+                                   : batch;
+            if (MoveTransactions(*m_connection, {trans}, from, target))
                 ++moves;
             break;
         }
@@ -573,5 +599,85 @@ void DuesBatchOpsDbTest::randomBatchWorkKeepsClosedBatchesIntact()
     QVERIFY(deletes > 0);
 }
 
-QTEST_GUILESS_MAIN(DuesBatchOpsDbTest)
+// ---------------------------------------------------------------------------------------------
+// The new-batch dialog
+
+void DuesBatchOpsDbTest::newBatchDialogEnablesOk()
+{
+    TBatchNewForm edition;
+    edition.LoadLookups(*m_connection);
+    QVERIFY(!edition.OKBtn->isEnabled());
+    QTest::keyClicks(edition.BatchNameEDT, QStringLiteral("desk"));
+    QCOMPARE(edition.BatchNameEDT->Text(), QStringLiteral("DESK"));
+    edition.BatchDateDTP->SetDate(TDateTime::fromDate(QDate(2025, 6, 18)));
+    // The period is hidden and not required; a port and a division are.
+    QVERIFY(!edition.OKBtn->isEnabled());
+    QTest::keyClick(edition.PortLookupCombo, Qt::Key_Down);
+    QVERIFY(!edition.OKBtn->isEnabled());
+    QTest::keyClick(edition.DivisionLookupCombo, Qt::Key_Down);
+    QVERIFY(edition.OKBtn->isEnabled());
+    QVERIFY(!edition.PortCode().isEmpty());
+    QVERIFY(!edition.DivisionCode().isEmpty());
+    edition.BatchNameEDT->SetText(QString());
+    QVERIFY(!edition.OKBtn->isEnabled());
+
+    // The base dialog needs a period in place of the port and division.
+    TCustomBatchNewForm base;
+    base.BatchNameEDT->SetText(QStringLiteral("DESK"));
+    base.BatchDateDTP->SetDate(TDateTime::fromDate(QDate(2025, 6, 18)));
+    base.PeriodDTP->SetText(QString());
+    QVERIFY(!base.OKBtn->isEnabled());
+    base.PeriodDTP->SetDate(TDateTime::fromDate(QDate(2025, 6, 30)));
+    QVERIFY(base.OKBtn->isEnabled());
+}
+
+void DuesBatchOpsDbTest::newBatchDialogForcesAUniqueName()
+{
+    const QDate period(2025, 4, 30);
+    m_rows->addBatch(QStringLiteral("N"), QStringLiteral("PAYMENTS"), period);
+    m_rows->addBatch(QStringLiteral("N_1"), QStringLiteral("PAYMENTS"), period);
+    TCustomBatchNewForm form;
+    form.Connection = m_connection.get();
+    form.PeriodDTP->SetDate(TDateTime::fromDate(period));
+    form.BatchNameEDT->SetText(QStringLiteral("N"));
+
+    form.CheckUniqueName(); // the option is off: the name stays
+    QCOMPARE(form.BatchNameEDT->Text(), QStringLiteral("N"));
+
+    form.ForceUniqueName = true;
+    m_prompts.clear();
+    m_prompts.expectMessage(mrOk, QStringLiteral("Batch N already exists in period 04/25. Batch "
+                                                 "Name is being changed to N_2."));
+    form.CheckUniqueName();
+    QCOMPARE(form.BatchNameEDT->Text(), QStringLiteral("N_2"));
+    QCOMPARE(m_prompts.unexpectedCount(), 0);
+    QCOMPARE(m_prompts.pendingCount(), 0);
+}
+
+void DuesBatchOpsDbTest::newBatchDialogRefusesANameInUse()
+{
+    m_rows->addBatch(QStringLiteral("TAKEN"));
+    TCustomBatchNewForm form;
+    form.Connection = m_connection.get();
+    form.BatchOwner = QStringLiteral("BOB");
+    form.BatchDateDTP->SetDate(TDateTime::fromDate(QDate(2025, 6, 18)));
+    form.PeriodDTP->SetDate(TDateTime::fromDate(QDate(2025, 6, 30)));
+    form.BatchNameEDT->SetText(QStringLiteral("TAKEN"));
+    form.SetModalResult(mrOk);
+    // The refusal reaches the user through the application's error display.
+    m_prompts.clear();
+    m_prompts.expectMessage(mrOk, messages::SNameInUse);
+    QVERIFY(!form.CloseQuery());
+    QCOMPARE(m_prompts.messageTexts().size(), 1);
+    QVERIFY(m_prompts.messageTexts().first().startsWith(messages::SNameInUse));
+    QCOMPARE(form.ModalResult(), mrNone);
+
+    // Edited under its own name, the batch is never refused.
+    form.NewBatch = false;
+    form.OriginalBatchName = QStringLiteral("TAKEN");
+    form.SetModalResult(mrOk);
+    QVERIFY(form.CloseQuery());
+}
+
+QTEST_MAIN(DuesBatchOpsDbTest)
 #include "tst_dues_batchops_db.moc"
