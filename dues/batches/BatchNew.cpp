@@ -9,6 +9,7 @@
 #include "platform/sql/SQLDataSet.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <memory>
@@ -17,6 +18,10 @@ namespace {
 
 const QString batchNewPorts =
     QStringLiteral("SELECT PORT_CODE, PORT_DESCRIPTION FROM PORT_CODE ORDER BY PORT_DESCRIPTION");
+const QString batchNewEmployers = QStringLiteral(
+    "SELECT EMPLOYER_CODE, EMPLOYER_NAME, E.DIVISION_CODE, MDC.DIVISION_DESCRIPTION FROM "
+    "EMPLOYER E LEFT JOIN MEMBER_DIVISION_CODE MDC on E.DIVISION_CODE = "
+    "MDC.MEMBER_DIVISION_CODE ORDER BY EMPLOYER_NAME");
 const QString batchNewDivisions =
     QStringLiteral("SELECT MEMBER_DIVISION_CODE, DIVISION_DESCRIPTION FROM MEMBER_DIVISION_CODE "
                    "ORDER BY DIVISION_DESCRIPTION");
@@ -251,4 +256,75 @@ bool TBatchNewForm::DataIsOK()
 {
     return !BatchNameEDT->Text().trimmed().isEmpty() && !BatchDateDTP->IsBlank() &&
            double(BatchDateDTP->Date()) != 0 && !PortCode().isEmpty() && !DivisionCode().isEmpty();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TSelectEmployerDlg::TSelectEmployerDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
+{
+    setObjectName(QStringLiteral("SelectEmployerDlg"));
+    SetCaption(QStringLiteral("Select Employer"));
+    SetClientWidth(420);
+    SetClientHeight(140);
+    PromptLabel =
+        batchNewLabel(this, "PromptLabel", QStringLiteral("Please select an Employer:"), 16, 16);
+    PromptLabel->SetBounds(16, 16, 300, 17);
+    EmployerLookupCombo = new TComboBox(this);
+    EmployerLookupCombo->setObjectName(QStringLiteral("EmployerLookupCombo"));
+    EmployerLookupCombo->SetBounds(16, 40, 388, 25);
+    OKBtn = new TBitBtn(this);
+    OKBtn->setObjectName(QStringLiteral("OKBtn"));
+    OKBtn->SetKind(bkOK);
+    OKBtn->SetBounds(214, 96, 90, 30);
+    CancelBtn = new TBitBtn(this);
+    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+    CancelBtn->SetKind(bkCancel);
+    CancelBtn->SetBounds(314, 96, 90, 30);
+    SetActiveControl(EmployerLookupCombo);
+}
+
+void TSelectEmployerDlg::OpenEmployers(TSQLConnection &connection)
+{
+    TCustomSQLDataSet *rows = nullptr;
+    connection.Execute(batchNewEmployers, nullptr, &rows);
+    const std::unique_ptr<TCustomSQLDataSet> owned(rows);
+    EmployerLookupCombo->Clear();
+    for (; !rows->Eof(); rows->Next()) {
+        const QString code = rows->Fields()[0]->AsString().trimmed();
+        const QString division = rows->Fields()[3]->AsString().trimmed();
+        QString text = rows->Fields()[1]->AsString().trimmed() + QStringLiteral("  (") + code;
+        if (!division.isEmpty())
+            text += QStringLiteral(", ") + division;
+        const int index = EmployerLookupCombo->AddItem(text + QLatin1Char(')'));
+        EmployerLookupCombo->SetItemValue(index, code);
+        EmployerLookupCombo->setItemData(index, rows->Fields()[1]->AsString().trimmed(),
+                                         Qt::UserRole + 2);
+    }
+    EmployerLookupCombo->SetItemIndex(-1);
+}
+
+QString TSelectEmployerDlg::ChosenCode() const
+{
+    return batchNewChosen(EmployerLookupCombo);
+}
+
+bool GetMeAnEmployerCode(QString &ThisEmployerCode, QString &ThisEmployerName,
+                         TSQLConnection &Connection)
+{
+    auto *dialog = TForm::Create<TSelectEmployerDlg>(nullptr);
+    const th::FormGuard guard(dialog);
+    dialog->OpenEmployers(Connection);
+    if (!ThisEmployerCode.isEmpty()) {
+        TComboBox *box = dialog->EmployerLookupCombo;
+        for (int i = 0; i < box->count(); ++i) {
+            if (box->ItemValue(i).toString() == ThisEmployerCode)
+                box->SetItemIndex(i);
+        }
+    }
+    if (dialog->ShowModal() != mrOk || dialog->ChosenCode().isEmpty())
+        return false;
+    TComboBox *box = dialog->EmployerLookupCombo;
+    ThisEmployerCode = dialog->ChosenCode();
+    ThisEmployerName = box->itemData(box->ItemIndex(), Qt::UserRole + 2).toString();
+    return true;
 }

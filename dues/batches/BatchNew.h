@@ -99,3 +99,29 @@ public:
 
     bool DataIsOK() override;
 };
+
+/// The employer pick ("Select Employer"): one look-up box over the employers (name, code,
+/// division), OK and Cancel.
+class TSelectEmployerDlg : public TScaledLibraryForm
+{
+    Q_OBJECT
+
+public:
+    explicit TSelectEmployerDlg(QWidget *AOwner = nullptr);
+
+    TLabel *PromptLabel;
+    TComboBox *EmployerLookupCombo;
+    TBitBtn *OKBtn;
+    TBitBtn *CancelBtn;
+
+    /// Fills the box from EMPLOYER (with its division's description), in order of name.
+    void OpenEmployers(TSQLConnection &connection);
+    /// The chosen employer's code; empty when none is chosen.
+    QString ChosenCode() const;
+};
+
+/// Lets the user pick an employer, starting at `ThisEmployerCode` when it is not empty. On OK
+/// answers true with the chosen code and the employer's name; otherwise false with both left
+/// as they were.
+bool GetMeAnEmployerCode(QString &ThisEmployerCode, QString &ThisEmployerName,
+                         TSQLConnection &Connection);

@@ -14,6 +14,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QRandomGenerator>
+#include <QTimer>
 #include <QtTest>
 #include <map>
 
@@ -47,6 +48,8 @@ private slots:
     void newBatchDialogEnablesOk();
     void newBatchDialogForcesAUniqueName();
     void newBatchDialogRefusesANameInUse();
+    void employerPick_data();
+    void employerPick();
 
 private:
     ScriptedPromptService m_prompts;
@@ -677,6 +680,38 @@ void DuesBatchOpsDbTest::newBatchDialogRefusesANameInUse()
     form.OriginalBatchName = QStringLiteral("TAKEN");
     form.SetModalResult(mrOk);
     QVERIFY(form.CloseQuery());
+}
+
+void DuesBatchOpsDbTest::employerPick_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK") << true;
+    QTest::newRow("Cancel") << false;
+}
+
+void DuesBatchOpsDbTest::employerPick()
+{
+    QFETCH(bool, ok);
+    m_rows->exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) "
+                                "VALUES ('E40', 'ACME SHIPPING') MATCHING (EMPLOYER_CODE)"));
+    m_rows->exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) "
+                                "VALUES ('E41', 'BAYSIDE TUGS') MATCHING (EMPLOYER_CODE)"));
+    QString code = QStringLiteral("E40");
+    QString name = QStringLiteral("ACME SHIPPING");
+    bool answered = false;
+    // Acts once the dialog runs: the preselected employer is shown, then another is chosen.
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<TSelectEmployerDlg *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        answered = true;
+        QCOMPARE(dialog->ChosenCode(), QStringLiteral("E40"));
+        QTest::keyClick(dialog->EmployerLookupCombo, Qt::Key_Down);
+        (ok ? dialog->OKBtn : dialog->CancelBtn)->Click();
+    });
+    QCOMPARE(GetMeAnEmployerCode(code, name, *m_connection), ok);
+    QVERIFY(answered);
+    QCOMPARE(code, ok ? QStringLiteral("E41") : QStringLiteral("E40"));
+    QCOMPARE(name, ok ? QStringLiteral("BAYSIDE TUGS") : QStringLiteral("ACME SHIPPING"));
 }
 
 QTEST_MAIN(DuesBatchOpsDbTest)
