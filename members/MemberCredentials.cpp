@@ -335,6 +335,7 @@ void TMemberForm::PopulateLicenseCDS()
                            date(MemberSDS, "PASSPORT_EXPIRATION_DATE"),
                            text(MemberUnionBDS, "PASSPORT_DOCUMENT_PATH"));
     }
+    showLicenseDocuments();
 }
 
 // ---------------------------------------------------------------------------------------------
