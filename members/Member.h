@@ -36,6 +36,7 @@ class TMemberWebEditorHost;
 class TMouseControlHooker;
 class TTransHistoryFooter;
 class TAction;
+class TSailingDocumentEntryDlg;
 class QTableWidget;
 
 /// Messages of the member window, byte for byte.
@@ -676,6 +677,8 @@ public:
 
 private:
     void wireDocumentHandlers();
+    /// The sailing document dialog's attachment uses the document popup and the Ctrl paste.
+    void attachDocumentOptions(TSailingDocumentEntryDlg *Dialog);
     void showLicenseDocuments();
     /// Removes the scanned or browsed sources whose stored copies DataSet now holds saved.
     void documentSourcesSaved(TDataSet *DataSet);

@@ -10,6 +10,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "members/MemberExternalPanels.h"
 #include "members/MemberWindowServices.h"
+#include "members/SailingDocumentEntryDialog.h"
 #include "members/core/ScannerServices.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -247,6 +248,14 @@ void TMemberForm::wireDocumentHandlers()
         };
 }
 
+void TMemberForm::attachDocumentOptions(TSailingDocumentEntryDlg *Dialog)
+{
+    Dialog->DocumentOptionsPopup = ScanPopupMenu;
+    Dialog->AttachmentEdit->OnKeyDown = [this](TObject *Sender, int &Key, TShiftState Shift) {
+        RunGuarded(this, [&] { MemberLicensesGridKeyDown(Sender, Key, Shift); });
+    };
+}
+
 // ---------------------------------------------------------------------------------------------
 // The target field
 
@@ -317,6 +326,9 @@ TScanField TMemberForm::CurrentScanField()
         return control && (control == edit || edit->isAncestorOf(control));
     };
     const QString path = QStringLiteral("DOCUMENT_PATH");
+    // The sailing document dialog is modal: its new row is the only target then.
+    if (AddingSailing)
+        return {TDocumentTarget::Sailing, SailingDocumentsSDS, path};
     if (control == ScanEndorsementEdit || control == MembEndorsementGrid)
         return {TDocumentTarget::Endorsement, MemberEndorsementSDS, path};
     if (control == ScanLicenseEdit || control == MemberLicensesGrid)
@@ -332,8 +344,6 @@ TScanField TMemberForm::CurrentScanField()
     if (control == SailingLicenseEdit || within(LicenseDocumentsGrid) ||
         control == findChild<QWidget *>(QStringLiteral("RemoveSailingDocBtn")))
         return listScanField();
-    if (AddingSailing)
-        return {TDocumentTarget::Sailing, SailingDocumentsSDS, path};
     return {};
 }
 

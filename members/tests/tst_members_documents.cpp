@@ -17,6 +17,7 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "members/Member.h"
 #include "members/MemberWindowServices.h"
+#include "members/SailingDocumentEntryDialog.h"
 #include "members/core/ScannerServices.h"
 #include "members/tests/MembersTestSupport.h"
 #include "platform/core/Exception.h"
@@ -36,6 +37,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace facadetest;
@@ -78,6 +80,7 @@ private slots:
     void removeFromSailingPageRefused();
     void clipboardAttachCopies();
     void tickedDocumentsEmailed();
+    void sailingDialogBrowse();
 
 private:
     void addMember(int id, const QString &alternateId = QString());
@@ -546,6 +549,53 @@ void MembersDocumentsTest::tickedDocumentsEmailed()
         QCOMPARE(e.Message(), FileDoesNotExist(licence));
     }
     QCOMPARE(m_mails.size(), 3);
+
+    // The member's own e-mail; a general document needs a current row of the documents panel.
+    exec(QStringLiteral("UPDATE MEMBER SET HOME_E_MAIL = 'ann@sea.example' WHERE "
+                        "MEMBER_TABLE_ID = 47"));
+    form->GetMemberRecord(QStringLiteral("47"));
+    form->EmailBitBtnClick(nullptr);
+    QCOMPARE(m_mails.last().Recipients, QStringLiteral("ann@sea.example"));
+    QVERIFY(m_mails.last().Attachments.isEmpty());
+    try {
+        form->EmailThisDocumentClick(nullptr);
+        QFAIL("no refusal");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), SNoDocumentAvailable);
+    }
+}
+
+void MembersDocumentsTest::sailingDialogBrowse()
+{
+    addMember(48, QStringLiteral("7048"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO SAILING_DOC_CODE (SAILING_DOC_CODE) VALUES "
+                        "('MEDICAL')"));
+    TMemberForm *form = showMember(48);
+    const QString source = docsTestFile(m_sources->filePath(QStringLiteral("medical.pdf")));
+    const QString stored = storage(QStringLiteral("Sailing_MEDICAL_for_7048.pdf"));
+    // The dialog's attachment browses through the member window into the new row; the source
+    // stays while the row is unsaved.
+    QTimer::singleShot(0, qApp, [this, form, source, stored] {
+        auto *dialog = qobject_cast<TSailingDocumentEntryDlg *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->DocumentOptionsPopup, form->ScanPopupMenu);
+        dialog->SailingDocuments->FieldByName(QStringLiteral("SAILING_DOC_CODE"))
+            ->SetAsString(QStringLiteral("MEDICAL"));
+        form->SetScanControl(dialog->AttachmentEdit);
+        m_prompts.expectFile(source);
+        form->ScanActionScanExecute(form->ScanActionBrowse);
+        QCOMPARE(dialog->SailingDocuments->FieldByName(QStringLiteral("DOCUMENT_PATH"))->AsString(),
+                 stored);
+        QVERIFY(QFile::exists(source));
+        dialog->AddButtonClick(dialog->AddButton);
+    });
+    form->EditSailingDocuments();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(value(QStringLiteral("select DOCUMENT_PATH from SAILING_DOCUMENTS where "
+                                  "MEMBER_TABLE_ID = 48")),
+             stored);
+    QVERIFY(!QFile::exists(source));
+    QVERIFY(QFile::exists(stored));
 }
 
 QTEST_MAIN(MembersDocumentsTest)
