@@ -287,7 +287,6 @@ TScanField TMemberForm::listScanField()
         return {};
     const QString document = LicenseDocuments().at(row).Document;
     TScanField field;
-    field.FromList = true;
     if (document == QLatin1String("TWIC"))
         field = {TDocumentTarget::Twic, MemberUnionBDS, QStringLiteral("TWIC_DOCUMENT_PATH"), true};
     else if (document == QLatin1String("PASSPORT"))
