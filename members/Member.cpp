@@ -251,6 +251,7 @@ void TMemberForm::wireHandlers()
         later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
     wirePaymentHandlers();
     wireCredentialHandlers();
+    wireDocumentHandlers();
     for (TBitBtn *later : findChildren<TBitBtn *>())
         if (!later->OnClick)
             later->OnClick = click(&TMemberForm::FeatureNotEnabledClick);
@@ -882,6 +883,7 @@ void TMemberForm::BeforeAllDatasetUpdates()
 void TMemberForm::ApplyAllDatasetUpdates()
 {
     TCustomYvqMemberFormNew::ApplyAllDatasetUpdates();
+    documentSourcesSaved(MemberUnionBDS);
     SetAllowEditing(false);
 }
 

@@ -9,6 +9,7 @@
 #include "members/core/MemberPaymentRules.h"
 #include "members/core/DispatchEligibility.h"
 #include "members/core/MemberCredentialRules.h"
+#include "members/core/MemberDocumentRules.h"
 
 #include "platform/ui/DBCtrls.h"
 
@@ -34,6 +35,9 @@ class TMemberDocumentsPanel;
 class TMemberWebEditorHost;
 class TMouseControlHooker;
 class TTransHistoryFooter;
+class TAction;
+class TSailingDocumentEntryDlg;
+class QTableWidget;
 
 /// Messages of the member window, byte for byte.
 namespace member_messages {
@@ -629,6 +633,66 @@ public:
     bool AddingSailing = false;
     /// The rating of the current licence row, from the ratings of its licence type.
     TDBLookupComboBox *RatingLookupCombo = nullptr;
+
+    // ---- member documents (MemberDocuments.cpp)
+public:
+    /// Opens the document popup below Sender, a document-path edit, for its field.
+    void ScanEditButtonClick(TObject *Sender);
+    /// The control whose document field the next document command works on.
+    void SetScanControl(QWidget *Control);
+    /// The document-path field of the control in use (see SetScanControl, else the focused
+    /// control); Kind None when there is none.
+    members::TScanField CurrentScanField();
+    QString GetMeANewFileName(const members::TScanField &Field, const QString &MyFileType);
+    /// The prerequisites of scan, browse and paste for CurrentField; false after showing why.
+    bool CheckRequiredFields();
+    bool CheckMemberID();
+    /// The clipboard holds a local file.
+    bool ClipboardHasFile() const;
+    /// Copies the clipboard's first file into storage under the name for Field; the stored
+    /// path, empty when the clipboard holds no file.
+    QString GetClipBoardFile(const members::TScanField &Field);
+    /// Scan and attach (also Browse, when Sender is ScanActionBrowse).
+    void ScanActionScanExecute(TObject *Sender);
+    void ScanActionViewExecute(TObject *Sender);
+    void ScanActionRemoveExecute(TObject *Sender);
+    void ScanActionEmailExecute(TObject *Sender);
+    /// Sets the actions' states and captions for the current field.
+    void ScanPopupMenuPopup(TObject *Sender);
+    void RemoveSailingDocumentButtonClick(TObject *Sender);
+    /// Ctrl pressed on a credential grid or attachment: attaches the clipboard's file.
+    void MemberLicensesGridKeyDown(TObject *Sender, int &Key, TShiftState Shift);
+    /// "Email this document" of the documents panel.
+    void EmailThisDocumentClick(TObject *Sender);
+    /// "Email this document" of the licence grid.
+    void EmailLicenseDocumentClick(TObject *Sender);
+    void EmailBitBtnClick(TObject *Sender);
+
+    members::TScanField CurrentField;
+    TPopupMenu *ScanPopupMenu = nullptr;
+    TAction *ScanActionScan = nullptr, *ScanActionView = nullptr, *ScanActionRemove = nullptr,
+            *ScanActionEmail = nullptr, *ScanActionBrowse = nullptr;
+    /// The list of attached credential documents with their "Email" ticks.
+    QTableWidget *LicenseDocumentsGrid = nullptr;
+
+private:
+    void wireDocumentHandlers();
+    /// The sailing document dialog's attachment uses the document popup and the Ctrl paste.
+    void attachDocumentOptions(TSailingDocumentEntryDlg *Dialog);
+    void showLicenseDocuments();
+    /// Removes the scanned or browsed sources whose stored copies DataSet now holds saved.
+    void documentSourcesSaved(TDataSet *DataSet);
+    members::TScanField listScanField();
+    QPointer<QWidget> FScanControl;
+    QString FBrowseFolder;
+    struct TPendingSource
+    {
+        TDataSet *DataSet;
+        QString FieldName;
+        QString StoredPath;
+        QString Source;
+    };
+    QList<TPendingSource> FPendingSources;
 
 private:
     void wireCredentialHandlers();

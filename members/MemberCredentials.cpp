@@ -335,6 +335,7 @@ void TMemberForm::PopulateLicenseCDS()
                            date(MemberSDS, "PASSPORT_EXPIRATION_DATE"),
                            text(MemberUnionBDS, "PASSPORT_DOCUMENT_PATH"));
     }
+    showLicenseDocuments();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,6 +429,7 @@ void TMemberForm::EditSailingDocuments(QChar FirstKey)
         PopulateLicenseCDS();
     });
     auto *dialog = new TSailingDocumentEntryDlg(this, this);
+    attachDocumentOptions(dialog);
     const th::FormGuard guard(dialog);
     sailing->Append();
     if (dialog->OpenChoices(MemberTableID()) == 0)

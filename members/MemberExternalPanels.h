@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 
+class TDataSet;
 class TDataSource;
 class TLabel;
 
@@ -38,6 +39,8 @@ public:
     virtual bool Active() const { return m_active; }
     virtual void SetActive(bool Value) { m_active = Value; }
     const TMemberDocumentsSettings &Settings() const { return m_settings; }
+    /// The panel's document table (DOCUMENT_PATH, FILE_NAME) on its current row; none here.
+    virtual TDataSet *DocumentTable() const { return nullptr; }
 
 private:
     TMemberDocumentsSettings m_settings;

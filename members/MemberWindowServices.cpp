@@ -118,6 +118,13 @@ QString MainStaffCode()
     return mainWindow() ? mainWindow()->StaffCode : QString();
 }
 
+QString MainUserEmailAddress()
+{
+    if (environment.UserEmailAddress)
+        return environment.UserEmailAddress();
+    return mainWindow() ? mainWindow()->UserEmailAddress : QString();
+}
+
 } // namespace members
 
 namespace {
@@ -238,6 +245,7 @@ void RegisterMemberForms()
     RegisterFormType<TMemberForm>();
     RegisterFormType<TMemberForm2>();
     InstallDispatchEligibility();
+    InstallCredentialDocumentMail();
     if (UnionWindowServices() != &windowServices) {
         windowServices.next = UnionWindowServices();
         SetUnionWindowServices(&windowServices);

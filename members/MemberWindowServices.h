@@ -32,6 +32,8 @@ struct MemberFormEnvironment
         KeepMemberAndDuesReconciled;
     /// The staff code of the user (new notes carry it).
     std::function<QString()> StaffCode;
+    /// The user's own e-mail address (documents are e-mailed from it).
+    std::function<QString()> UserEmailAddress;
 };
 
 void SetMemberFormEnvironment(MemberFormEnvironment Environment);
@@ -46,6 +48,7 @@ void MainKeepMemberAndDuesReconciled(TForm *Sender, bool Saving, int MemberTable
 void MainPrintReportBuilderReport(const QString &ReportFile, const QString &ParameterName,
                                   int Value);
 QString MainStaffCode();
+QString MainUserEmailAddress();
 
 } // namespace members
 
@@ -55,3 +58,6 @@ void RegisterMemberForms();
 /// Fills the dispatch commands' eligibility slot with the member window's credential checks
 /// (RegisterMemberForms does it).
 void InstallDispatchEligibility();
+/// Sends the credential documents' e-mail through the report mailer, for the user to complete
+/// (RegisterMemberForms does it).
+void InstallCredentialDocumentMail();
