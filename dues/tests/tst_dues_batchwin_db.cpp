@@ -16,6 +16,7 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QStackedWidget>
 #include <QTest>
@@ -116,7 +117,9 @@ TBatchNGoForm *DuesBatchWinDbTest::showWindow()
     mainoption::TPermissionRecord &record = m_form->PermissionRecord();
     record.MyBatchesOnlyPermission = record.OpenBatchesOnlyPermission = true;
     record.BatchDateRestriction = false;
+    m_form->RefreshPeriodSettings();
     m_form->Show();
+    [&] { QVERIFY(QTest::qWaitForWindowExposed(m_form)); }();
     return m_form;
 }
 
@@ -222,15 +225,18 @@ void DuesBatchWinDbTest::myBatchesOnlyKeepsToTheUser()
 
 void DuesBatchWinDbTest::multiSelectSurvivesScrollTimer()
 {
+    addBatch(QStringLiteral("FIRST"));
     addBatch(QStringLiteral("SECOND"));
     TBatchNGoForm *form = showWindow();
     QVERIFY(form->BatchSDS->RecordCount() >= 2);
     QItemSelectionModel *selection = form->BatchGRD->selectionModel();
-    const auto rowRect = [form](int row) {
-        return form->BatchGRD->visualRect(form->BatchGRD->model()->index(row, 0));
+    const int column = form->BatchGRD->horizontalHeader()->logicalIndexAt(10);
+    const auto rowRect = [form, column](int row) {
+        return form->BatchGRD->visualRect(form->BatchGRD->model()->index(row, column));
     };
     QTest::mouseClick(form->BatchGRD->viewport(), Qt::LeftButton, Qt::NoModifier,
                       rowRect(0).center());
+    QCOMPARE(selection->selectedRows().size(), 1);
     QTest::mouseClick(form->BatchGRD->viewport(), Qt::LeftButton, Qt::ShiftModifier,
                       rowRect(1).center());
     QCOMPARE(selection->selectedRows().size(), 2);
@@ -252,31 +258,35 @@ void DuesBatchWinDbTest::selectionDialogChangesTheList()
     TBatchNGoForm *form = showWindow();
     QVERIFY(!listedBatchCodes(form).contains(QStringLiteral("SHUT")));
     // The batches are dated 2 June 2025, the month of the fixture's today.
-    whenShown([form] {
+    bool openBoxEnabled = false;
+    whenShown([form, &openBoxEnabled] {
         TBatchSelectionDlg *dialog = form->FBatchSelectionDlg;
-        QVERIFY(dialog->cbShowOnlyOpenBatches->isEnabled());
+        openBoxEnabled = dialog->cbShowOnlyOpenBatches->isEnabled();
         dialog->cbShowOnlyOpenBatches->SetChecked(false);
         dialog->rbCurrentMonthDates->SetChecked(true);
         dialog->OKBtn->Click();
     });
     form->ModifyButton->Click();
+    QVERIFY(openBoxEnabled);
     QVERIFY(listedBatchCodes(form).contains(QStringLiteral("SHUT")));
     QVERIFY(listedBatchCodes(form).contains(QStringLiteral("LIMIT")));
     QCOMPARE(form->BatchSelectionMemo->Lines(), QStringList({SMyBatchesOnly, SCurrentMonthLine}));
 
     // Dates that leave the batches out; an empty To date is refused first.
-    whenShown([this, form] {
+    bool stayedOpen = false;
+    whenShown([this, form, &stayedOpen] {
         TBatchSelectionDlg *dialog = form->FBatchSelectionDlg;
         dialog->rbCustomDates->SetChecked(true);
         dialog->FromDateEdit->SetText(QStringLiteral("07/01/2025"));
         dialog->ToDateEdit->SetText(QString());
         m_fx.prompts.expectMessage(mrOk, SInvalidDates);
         dialog->OKBtn->Click();
-        QVERIFY(dialog->isVisible());
+        stayedOpen = dialog->isVisible();
         dialog->ToDateEdit->SetText(QStringLiteral("07/31/2025"));
         dialog->OKBtn->Click();
     });
     form->ModifyButton->Click();
+    QVERIFY(stayedOpen);
     QVERIFY(form->BatchSDS->IsEmpty());
     QCOMPARE(form->BatchSelectionMemo->Lines().last(),
              SDatedFrom + QLocale().toString(QDate(2025, 7, 1), QLocale::ShortFormat) + SDatedTo +
@@ -317,16 +327,21 @@ void DuesBatchWinDbTest::searchFindsNameWithQuote()
     const QString name = QStringLiteral("DESK O'NEIL \"X\" --");
     const int batch = addBatch(name);
     TBatchNGoForm *form = showWindow();
-    whenShown([name] {
+    int found = 0;
+    QString foundName;
+    whenShown([&found, &foundName] {
         auto *search = qobject_cast<TzbvBatchSearchForm *>(QApplication::activeModalWidget());
-        QVERIFY(search);
+        if (!search)
+            return;
         QTest::keyClicks(search->BatchNameEdit, QStringLiteral("O'NEIL \"X\" --"));
         search->SearchBtn->Click();
-        QCOMPARE(search->SearchQuery->RecordCount(), 1);
-        QCOMPARE(search->SearchQuery->FieldByName(QStringLiteral("BATCH_CODE"))->AsString(), name);
+        found = search->SearchQuery->RecordCount();
+        foundName = search->SearchQuery->FieldByName(QStringLiteral("BATCH_CODE"))->AsString();
         search->OKBtn->Click();
     });
     form->FindBatchBtn->Click();
+    QCOMPARE(found, 1);
+    QCOMPARE(foundName, name);
     QCOMPARE(form->CurrentBatchID(), batch);
     QCOMPARE(form->SelectedBatchIDs(), QList<int>({batch}));
 }
