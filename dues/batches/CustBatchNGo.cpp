@@ -659,7 +659,7 @@ QVariant TCustomBatchNGoForm::TransValueAt(int Row, const QString &FieldName) co
         return value;
     TransSDS->WithRecord(Row + 1, [&] {
         if (TField *field = TransSDS->FindField(FieldName))
-            value = field->IsNull() ? QVariant() : field->AsVariant();
+            value = field->IsNull() ? QVariant() : QVariant(field->AsString());
     });
     return value;
 }

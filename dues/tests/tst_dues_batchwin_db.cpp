@@ -44,6 +44,9 @@ private slots:
     void reopenOnlyInCreationMonth_data();
     void reopenOnlyInCreationMonth();
     void searchFindsNameWithQuote();
+    /// Saves a picture of the window to TH_BATCHWIN_SHOT when that is set (for a person to look
+    /// at under xvfb-run); nothing otherwise.
+    void screenshotWhenAsked();
 
 private:
     /// A batch with its USER_TRANSACTION_BATCH link to `linkedUser` (none when empty).
@@ -344,6 +347,35 @@ void DuesBatchWinDbTest::searchFindsNameWithQuote()
     QCOMPARE(foundName, name);
     QCOMPARE(form->CurrentBatchID(), batch);
     QCOMPARE(form->SelectedBatchIDs(), QList<int>({batch}));
+}
+
+void DuesBatchWinDbTest::screenshotWhenAsked()
+{
+    const QString path = qEnvironmentVariable("TH_BATCHWIN_SHOT");
+    if (path.isEmpty())
+        return;
+    const int batch = addBatch(QStringLiteral("BOB 06/18/2025"));
+    const int jones = m_fx.addMember(QStringLiteral("JONES"), QStringLiteral("MARY"));
+    const int voided = m_fx.addPayment(m_member, batch, QStringLiteral("S1"), 5001);
+    m_fx.addPayment(jones, batch, QStringLiteral("S2"), 5002);
+    const int refund = m_fx.addPayment(jones, batch, QStringLiteral("S3"), 5003);
+    m_fx.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T' WHERE "
+                             "TRANSACTION_TABLE_ID = ?"),
+              {voided});
+    m_fx.exec(
+        QStringLiteral("UPDATE PAYMENT SET PAYMENT_AMOUNT = -25 WHERE TRANSACTION_TABLE_ID = ?"),
+        {refund});
+    const int dco = addBatch(QStringLiteral("DCO:  HARBOR LINES 06/10/2025"));
+    m_fx.exec(QStringLiteral("UPDATE TRANSACTION_BATCH SET BATCH_TYPE_CODE = 'DUES CHECK-OFF', "
+                             "CHECK_AMOUNT = 1250 WHERE TRANSACTION_BATCH_TABLE_ID = ?"),
+              {dco});
+    TBatchNGoForm *form = showWindow();
+    form->PermissionRecord().OpenBatchesOnlyPreference = false;
+    form->ResetBatches();
+    form->PrepareSelectionMemo();
+    QVERIFY(form->FindBatch(batch, QDate()));
+    form->BatchBDSScrollDelayTimer();
+    QVERIFY(form->grab().save(path));
 }
 
 QTEST_MAIN(DuesBatchWinDbTest)
