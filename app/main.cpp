@@ -14,6 +14,7 @@
 #include "controls/MultipleInstances.h"
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
+#include "dues/batches/BatchNGo.h"
 #include "dues/data/Data.h"
 #include "dues/data/MemberActivityInstall.h"
 #include "dues/data/MemberCorrectionsInstall.h"
@@ -99,6 +100,7 @@ int main(int argc, char *argv[])
     InstallPaymentForm();
     InstallSecurityCommands();
     InstallApplyPaymentsForm();
+    InstallBatchNGoForm();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
