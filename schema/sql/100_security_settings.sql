@@ -26,8 +26,13 @@ BEGIN
         EXECUTE STATEMENT 'REVOKE ALL ON ALL FROM ROLE ' || QUOTED_ROLE;
 
         MASTER_ROLE = NULL;
-        SELECT FIRST 1 TRIM(S.ROLE_NAME) FROM SUB_ROLE S WHERE S.SUB_ROLE_NAME = :ROLE_NAME
-            INTO :MASTER_ROLE;
+        /* Read dynamically: a database without SUB_ROLE still clones, and the table stays free
+           to be dropped or re-made. */
+        IF (EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'SUB_ROLE')) THEN
+            FOR EXECUTE STATEMENT
+                ('SELECT FIRST 1 TRIM(ROLE_NAME) FROM SUB_ROLE WHERE SUB_ROLE_NAME = ?') (:ROLE_NAME)
+                INTO :MASTER_ROLE
+            DO BEGIN END
         IS_ADMIN = 0;
         IF (EXISTS (SELECT 1 FROM ZBV_ROLE_DATA D WHERE D.ROLE_NAME = :ROLE_NAME
                 AND D.OBJECT_NAME = 'OPTION' AND D.SUBOBJECT_NAME = '$ADMINOPTION')) THEN

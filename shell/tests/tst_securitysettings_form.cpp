@@ -157,4 +157,4 @@ void TestSecurityForm::divisionsWrittenOnlyWhenChangedOrReturning()
 }
 
 QTEST_MAIN(TestSecurityForm)
-#include "tst_security_form.moc"
+#include "tst_securitysettings_form.moc"
