@@ -917,7 +917,8 @@ void MembersQueryTest::queryWindowLookups()
         dialog->OKButton->Click();
     });
     combo->DropDown();
-    QCOMPARE(QSet<QString>(combo->Text().split(u',').begin(), combo->Text().split(u',').end()),
+    const QStringList chosen = combo->Text().split(u',');
+    QCOMPARE(QSet<QString>(chosen.begin(), chosen.end()),
              QSet<QString>(codes.begin(), codes.end()));
     // The choice ticks its filter.
     const QString boxName = lookup.left(lookup.size() - 6) + QStringLiteral("CB");
