@@ -27,6 +27,11 @@ protected:
     {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
         option->text = m_grid->ColumnTitle(logicalIndex);
+        if (m_grid->OnTitleColor)
+            if (const QColor colour = m_grid->OnTitleColor(logicalIndex); colour.isValid()) {
+                option->palette.setColor(QPalette::Button, colour);
+                option->palette.setColor(QPalette::Window, colour);
+            }
     }
 
 private:

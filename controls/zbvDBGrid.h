@@ -2,6 +2,7 @@
 
 #include "platform/ui/DBCtrls.h"
 
+#include <QColor>
 #include <QFont>
 #include <QStringList>
 
@@ -85,6 +86,8 @@ public:
 
     /// The title shown for a model column.
     QString ColumnTitle(int logicalColumn) const;
+    /// A title's background colour; an invalid colour (or no handler) keeps the style's own.
+    std::function<QColor(int logicalColumn)> OnTitleColor;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

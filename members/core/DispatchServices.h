@@ -132,6 +132,12 @@ struct DispatchServices
     std::function<QString()> UserPort;
     /// Converts the database server's time to the user's port time.
     std::function<TDateTime(TDateTime ServerTime)> ToPortTime;
+
+    // ---- employer and vessel pick (general member query)
+    /// The employer-and-vessel dialog: sets the chosen employer's name and, with WithVessel, the
+    /// chosen vessel's description; true on OK. Unset: the query window's own small dialog.
+    std::function<bool(QObject *Owner, bool WithVessel, QString &Employer, QString &Vessel)>
+        PickEmployerAndVessel;
 };
 
 /// Installs the services (an empty slot raises "Feature not enabled" when called).

@@ -8,11 +8,13 @@
 #include "framework/core/GenutilSql.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/csPropertySaver.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/lists/core/MemberListRules.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/TransactionScope.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QDate>
+#include <QHeaderView>
 #include <QScopeGuard>
 
 using namespace members::lists;
@@ -30,6 +33,16 @@ using Genutil::TSQLParamValues;
 namespace {
 
 const QString SGroupKey = QStringLiteral("MEMBER_TABLE_ID");
+/// The field that ties the member list to its group.
+const QString SGroupMasterField = QStringLiteral("CATEGORY_CODE");
+const QString SGroupNameOrder = QStringLiteral(";Last_Name; First_Name; MI");
+
+/// The member list's name column (the stored last name or the calculated full name).
+bool groupIsNameField(const QString &FieldName)
+{
+    return FieldName.compare(QLatin1String("LAST_NAME"), Qt::CaseInsensitive) == 0 ||
+           FieldName.compare(QLatin1String("FullName"), Qt::CaseInsensitive) == 0;
+}
 const QString SGroupFeatureNotEnabled = QStringLiteral("Feature not enabled");
 const QString SGroupInsertGroup =
     QStringLiteral("insert into CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) values (:CODE, :DESCR)");
@@ -95,6 +108,7 @@ TCustMemberGroupForm::TCustMemberGroupForm(QWidget *AOwner) : TScaledForm(AOwner
     MemberGroupSDS->setObjectName(QStringLiteral("MemberGroupSDS"));
     MemberGroupSDS->SetDatabaseName(Genutil::MainDatabaseName);
     MemberGroupSDS->SQL().SetText(memberlists_sql::SGroupMembers);
+    MemberGroupSDS->SetIndexFieldNames(SGroupMasterField + SGroupNameOrder);
     GroupingSource = new TDataSource(this);
     GroupingSource->SetDataSet(GroupingSDS);
     MemberGroupSource = new TDataSource(this);
@@ -155,6 +169,17 @@ TCustMemberGroupForm::TCustMemberGroupForm(QWidget *AOwner) : TScaledForm(AOwner
     RosterGrid->SetDataSource(MemberGroupSource);
     RosterGrid->SetSelected(
         {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("LAST_NAME\t20\tName")});
+    RosterGrid->horizontalHeader()->setSectionsClickable(true);
+    connect(RosterGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (TField *field = RosterGrid->Model()->fieldAt(column))
+            RunGuarded(this, [&] { RosterGridTitleClick(field->FieldName()); });
+    });
+    RosterGrid->OnTitleColor = [this](int column) {
+        // Only the current order's titles are coloured; the others keep the style's face.
+        TField *field = RosterGrid->Model()->fieldAt(column);
+        return field && RosterTitleColor(field->FieldName()) == clAqua ? ColorToQColor(clAqua)
+                                                                       : QColor();
+    };
 
     MemberSearchLookup = new TzbvDBLookupDlg(this);
     MemberSearchLookup->setObjectName(QStringLiteral("MemberSearchLookup"));
@@ -167,6 +192,35 @@ TCustMemberGroupForm::TCustMemberGroupForm(QWidget *AOwner) : TScaledForm(AOwner
         if (TField *key = Result ? Result->FindField(SGroupKey) : nullptr)
             MemberPicked(key->AsInteger());
     };
+
+    // Made last, so it hooks the form's handlers as they finally are.
+    csPropertySaver1 = new TcsPropertySaver(this);
+    csPropertySaver1->setObjectName(QStringLiteral("csPropertySaver1"));
+    csPropertySaver1->SetAppCompany(QStringLiteral("ZBV"));
+    csPropertySaver1->SetAppFamily(QStringLiteral("Tallyhall"));
+    csPropertySaver1->SetAppName(QStringLiteral("General"));
+    csPropertySaver1->SetItems(
+        {QStringLiteral("GroupingGrid.Selected"), QStringLiteral("GroupPanel.Width"),
+         QStringLiteral("MemberGroupSDS.IndexFieldNames"), QStringLiteral("RosterGrid.Selected")});
+}
+
+void TCustMemberGroupForm::RosterGridTitleClick(const QString &FieldName)
+{
+    TField *field = MemberGroupSDS->FindField(FieldName);
+    if (!groupIsNameField(FieldName) && (!field || field->FieldKind() != fkData))
+        return;
+    MemberGroupSDS->SetIndexFieldNames(SGroupMasterField + (groupIsNameField(FieldName)
+                                                                ? SGroupNameOrder
+                                                                : QLatin1Char(';') + FieldName));
+    RosterGrid->horizontalHeader()->viewport()->update();
+}
+
+TColor TCustMemberGroupForm::RosterTitleColor(const QString &FieldName) const
+{
+    const QString order = MemberGroupSDS->IndexFieldNames();
+    const bool current = order.contains(
+        groupIsNameField(FieldName) ? QStringLiteral("LAST_NAME") : FieldName, Qt::CaseInsensitive);
+    return current ? clAqua : clBtnFace;
 }
 
 void TCustMemberGroupForm::FormShow()

@@ -4,11 +4,13 @@
 // groups and members, open a member, print labels and a list report.
 
 #include "framework/zbvScaledForm.h"
+#include "platform/core/Colors.h"
 
 #include <QString>
 #include <functional>
 
 class TButton;
+class TcsPropertySaver;
 class TDataSet;
 class TDataSource;
 class TQuery;
@@ -50,6 +52,14 @@ public:
             *OneLabelButton = nullptr, *LabelsButton = nullptr, *ReportButton = nullptr,
             *CloseButton = nullptr;
     TzbvDBLookupDlg *MemberSearchLookup = nullptr;
+    /// Keeps the grids' columns, the group panel's width and the list's order per user.
+    TcsPropertySaver *csPropertySaver1 = nullptr;
+
+    /// A click on a member list title: the name orders by group, last, first and middle name,
+    /// any other title by group and its own field.
+    void RosterGridTitleClick(const QString &FieldName);
+    /// The background of a member list title: aqua while the list is in its order.
+    TColor RosterTitleColor(const QString &FieldName) const;
 
     /// The selected group's code and description; empty without groups.
     QString GroupCode() const;

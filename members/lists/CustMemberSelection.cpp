@@ -13,6 +13,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Dialogs.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QScopeGuard>
 
 using namespace members::lists;
@@ -29,6 +31,7 @@ namespace msg = members::lists::memberselection_messages;
 namespace {
 
 const QString SSelectionKey = QStringLiteral("MEMBER_TABLE_ID");
+const QString SSelectionNameIndex = QStringLiteral("fullname");
 
 TButton *selectionButton(QWidget *parent, const char *name, const QString &caption, int left,
                          TNotifyEvent onClick)
@@ -116,6 +119,11 @@ TCustMemberSelectionDlg::TCustMemberSelectionDlg(QWidget *AOwner) : TScaledForm(
     MemberGrid->SetAlign(alClient);
     MemberGrid->SetReadOnly(true);
     MemberGrid->SetDataSource(MemberSource);
+    MemberGrid->horizontalHeader()->setSectionsClickable(true);
+    connect(MemberGrid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (TField *field = MemberGrid->Model()->fieldAt(column))
+            RunGuarded(this, [&] { MemberGridTitleClick(field->FieldName()); });
+    });
 
     MemberSearchLookup = new TzbvDBLookupDlg(this);
     MemberSearchLookup->setObjectName(QStringLiteral("MemberSearchLookup"));
@@ -136,6 +144,8 @@ void TCustMemberSelectionDlg::FormCreate()
 {
     TScaledForm::FormCreate();
     DefineListFields();
+    MemberCDS->IndexDefs().Add(QStringLiteral("MTID"), SSelectionKey);
+    MemberCDS->IndexDefs().Add(SSelectionNameIndex, QStringLiteral("LAST_NAME;FIRST_NAME;MI"));
     MemberCDS->CreateDataSet();
     MemberCDSClone->CloneCursor(MemberCDS, true);
     ImportProblemCDS->CreateDataSet();
@@ -363,4 +373,15 @@ void TCustMemberSelectionDlg::LabelsButtonClick(TObject *)
 {
     if (auto run = framework::GetMemberStyleMainServices().RunIndLabel)
         run(MemberCDS);
+}
+
+void TCustMemberSelectionDlg::MemberGridTitleClick(const QString &FieldName)
+{
+    TField *field = MemberCDS->FindField(FieldName);
+    if (!field || field->FieldKind() != fkData)
+        return;
+    if (FieldName.compare(QLatin1String("FullName"), Qt::CaseInsensitive) == 0)
+        MemberCDS->SetIndexName(SSelectionNameIndex);
+    else
+        MemberCDS->SetIndexFieldNames(field->FieldName());
 }

@@ -70,6 +70,9 @@ public:
 
     /// The list's keys, in list order.
     QList<int> ListedKeys() const;
+    /// A click on a list title: the name orders by the `fullname` index (last, first, middle),
+    /// any other stored column by its own field.
+    void MemberGridTitleClick(const QString &FieldName);
 
 protected:
     void FormCreate() override;

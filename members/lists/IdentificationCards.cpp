@@ -5,6 +5,7 @@
 #include "framework/core/GenutilSql.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/core/zbvPrinter.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/lists/core/MemberListRules.h"
 #include "platform/core/SysUtils.h"
@@ -69,7 +70,9 @@ void TIdentificationCardsDlg::PrintCardReport(const QString &ReportFile)
         ShowMessage(tmsg::SNoMembersSelected);
         return;
     }
-    SelectRoutedPrinter(QStringLiteral("Reports"), false);
+    // The cards go to the printer routed for reports; no printer there, no cards.
+    if (!SelectRoutedPrinter(zbv_printer_jobs::Reports, false))
+        return;
     QString folder = StandardReportDirectory;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
@@ -80,6 +83,7 @@ void TIdentificationCardsDlg::PrintCardReport(const QString &ReportFile)
     report->SetTemplateFileName(folder + ReportFile);
     report->LoadTemplate();
     report->SetStandardPreview();
+    report->SetPrinterName(ReportPrinting().CurrentPrinterName());
     report->SetShowPrintDialog(true);
     report->SetDeviceType(QStringLiteral("Screen"));
     // The template's first automatic search field selects the members by key.

@@ -1,5 +1,6 @@
 #include "members/query/GeneralMemberQuery.h"
 
+#include "controls/zbvDBLookupComboDlg.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "framework/ExportDlg.h"
@@ -7,6 +8,7 @@
 #include "framework/core/GridExport.h"
 #include "members/GetMeALongString.h"
 #include "members/Member.h"
+#include "members/query/EmployerVesselPick.h"
 #include "members/query/GeneralEmail.h"
 #include "members/query/core/BulkEmail.h"
 #include "members/query/zbvDocEmail.h"
@@ -84,7 +86,9 @@ bool chooseSortInDialog(const QStringList &available, QStringList &sorted)
     return true;
 }
 
-QStringList lookupCodes(const TEdit *edit)
+/// The codes a look-up holds: its text, the ticked keys joined by commas. Each one becomes a bound
+/// parameter of the query, never a piece of its text.
+QStringList lookupCodes(const TzbvDBLookupComboDlg *edit)
 {
     QStringList out;
     for (const QString &code : edit->Text().split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -285,38 +289,67 @@ void TGeneralMemberQueryForm::buildControls()
         box->SetCaption(caption);
         box->SetBounds(8, top, 250, 21);
     };
-    auto lookup = [this, &top](TEdit *&edit, const char *name) {
-        edit = new TEdit(this);
+    // A multi-select look-up over its code table: the key, its description and the tick.
+    auto lookup = [this, &top](TzbvDBLookupComboDlg *&edit, const char *name,
+                               const QString &caption, const QString &table, const QString &key,
+                               const QString &description, const QString &alias) {
+        edit = new TzbvDBLookupComboDlg(this);
         edit->setObjectName(QLatin1String(name));
         edit->SetBounds(262, top, 200, 21);
+        edit->SetCaption(caption);
+        edit->SetDatabaseName(MainConnectionDatabaseName);
+        edit->SetTableName(table);
+        edit->SetKeyFieldName(key);
+        edit->SetDescriptionFieldName(description);
+        edit->SetWhereAlias(alias);
+        edit->Selected().Add(key + QStringLiteral("\t12\tCode"));
+        edit->Selected().Add(description + QStringLiteral("\t30\tDescription"));
+        edit->Selected().Add(LookupSelectFieldName + QStringLiteral("\t7\t") +
+                             LookupSelectFieldName);
         top += 25;
     };
+    const QString m = QStringLiteral("M");
     row(StatusCB, "StatusCB", QStringLiteral("Filter on Member Status"));
-    lookup(StatusLookup, "StatusLookup");
+    lookup(StatusLookup, "StatusLookup", QStringLiteral("Member Status"),
+           QStringLiteral("MEMBER_STATUS_CODE"), QStringLiteral("MEMBER_STATUS_CODE"),
+           QStringLiteral("DESCRIPTION"), m);
     row(TypeCB, "TypeCB", QStringLiteral("Filter on Member Type"));
-    lookup(TypeLookup, "TypeLookup");
+    lookup(TypeLookup, "TypeLookup", QStringLiteral("Member Type"),
+           QStringLiteral("MEMBER_TYPE_CODE"), QStringLiteral("MEMBER_TYPE_CODE"),
+           QStringLiteral("DESCRIPTION"), m);
     row(DivisionCB, "DivisionCB", QStringLiteral("Filter on Division"));
-    lookup(DivisionLookup, "DivisionLookup");
+    lookup(DivisionLookup, "DivisionLookup", QStringLiteral("Member Division"),
+           QStringLiteral("MEMBER_DIVISION_CODE"), QStringLiteral("MEMBER_DIVISION_CODE"),
+           QStringLiteral("DIVISION_NAME"), m);
     row(StateCB, "StateCB", QStringLiteral("Filter on State"));
-    lookup(StateLookup, "StateLookup");
+    lookup(StateLookup, "StateLookup", QStringLiteral("State of Residence"),
+           QStringLiteral("STATE"), QStringLiteral("STATE_CODE"), QStringLiteral("STATE_NAME"), m);
     row(ClassificationCB, "ClassificationCB", QStringLiteral("Filter on Classification"));
-    lookup(ClassificationLookup, "ClassificationLookup");
+    lookup(ClassificationLookup, "ClassificationLookup",
+           QStringLiteral("Select Classification Code"), QStringLiteral("CLASSIFICATION_CODE"),
+           QStringLiteral("CLASSIFICATION_CODE"), QStringLiteral("DESCRIPTION"), QString());
     row(LicenseTypeCB, "LicenseTypeCB", QStringLiteral("Filter on License Type"));
     LicenseUnexpiredCB = new TCheckBox(this);
     LicenseUnexpiredCB->setObjectName(QStringLiteral("LicenseUnexpiredCB"));
     LicenseUnexpiredCB->SetCaption(QStringLiteral("Unexpired Only"));
     LicenseUnexpiredCB->SetBounds(470, top, 120, 21);
     LicenseUnexpiredCB->SetChecked(true);
-    lookup(LicenseTypeLookup, "LicenseTypeLookup");
+    lookup(LicenseTypeLookup, "LicenseTypeLookup", QStringLiteral("License Type"),
+           QStringLiteral("LICENSE_TYPE"), QStringLiteral("LICENSE_TYPE"),
+           QStringLiteral("LICENSE_TYPE_DESCRIPTION"), QString());
     row(RatingCB, "RatingCB", QStringLiteral("Filter on Rating"));
-    lookup(RatingLookup, "RatingLookup");
+    lookup(RatingLookup, "RatingLookup", QStringLiteral("Rating Code"),
+           QStringLiteral("OFFSHORE_RATINGS"), QStringLiteral("RATING_CODE"),
+           QStringLiteral("RATING_DESCRIPTION"), QString());
     row(EndorsementCB, "EndorsementCB", QStringLiteral("Filter on Endorsements"));
     EndorsementUnexpiredCB = new TCheckBox(this);
     EndorsementUnexpiredCB->setObjectName(QStringLiteral("EndorsementUnexpiredCB"));
     EndorsementUnexpiredCB->SetCaption(QStringLiteral("Unexpired Only"));
     EndorsementUnexpiredCB->SetBounds(470, top, 120, 21);
     EndorsementUnexpiredCB->SetChecked(true);
-    lookup(EndorsementLookup, "EndorsementLookup");
+    lookup(EndorsementLookup, "EndorsementLookup", QStringLiteral("Endorsements"),
+           QStringLiteral("ENDORSEMENT_CODE"), QStringLiteral("ENDORSEMENT_CODE"),
+           QStringLiteral("DESCRIPTION"), QString());
 
     int right = 8;
     auto flag = [this, &right](TCheckBox *&box, const char *name, const QString &caption) {
@@ -359,10 +392,20 @@ void TGeneralMemberQueryForm::buildControls()
     EmployerEdit = new TEdit(this);
     EmployerEdit->setObjectName(QStringLiteral("EmployerEdit"));
     EmployerEdit->SetBounds(830, right - 25, 200, 21);
+    EmployerPickButton = new TButton(this);
+    EmployerPickButton->setObjectName(QStringLiteral("EmployerPickButton"));
+    EmployerPickButton->SetCaption(QStringLiteral("..."));
+    EmployerPickButton->SetBounds(1034, right - 25, 25, 21);
+    EmployerPickButton->OnClick = [this](TObject *) { PickEmployerVessel(false); };
     flag(VesselCB, "VesselCB", QStringLiteral("Filter on Vessel"));
     VesselEdit = new TEdit(this);
     VesselEdit->setObjectName(QStringLiteral("VesselEdit"));
     VesselEdit->SetBounds(830, right - 25, 200, 21);
+    VesselPickButton = new TButton(this);
+    VesselPickButton->setObjectName(QStringLiteral("VesselPickButton"));
+    VesselPickButton->SetCaption(QStringLiteral("..."));
+    VesselPickButton->SetBounds(1034, right - 25, 25, 21);
+    VesselPickButton->OnClick = [this](TObject *) { PickEmployerVessel(true); };
 
     top = std::max(top, right) + 6;
     int left = 8;
@@ -405,16 +448,21 @@ void TGeneralMemberQueryForm::buildControls()
     connect(GeneralMemberGrid, &QTableView::doubleClicked, this, [this] { MemberClick(); });
 
     // A filter value ticks its box once the form is set up.
-    const std::pair<TEdit *, TCheckBox *> lookups[] = {{StatusLookup, StatusCB},
-                                                       {TypeLookup, TypeCB},
-                                                       {DivisionLookup, DivisionCB},
-                                                       {StateLookup, StateCB},
-                                                       {ClassificationLookup, ClassificationCB},
-                                                       {LicenseTypeLookup, LicenseTypeCB},
-                                                       {RatingLookup, RatingCB},
-                                                       {EndorsementLookup, EndorsementCB}};
-    for (const auto &[edit, box] : lookups)
-        edit->OnChange = [this, edit = edit, box = box](TObject *) { tickOn(box, edit->Text()); };
+    const std::pair<TzbvDBLookupComboDlg *, TCheckBox *> lookupBoxes[] = {
+        {StatusLookup, StatusCB},
+        {TypeLookup, TypeCB},
+        {DivisionLookup, DivisionCB},
+        {StateLookup, StateCB},
+        {ClassificationLookup, ClassificationCB},
+        {LicenseTypeLookup, LicenseTypeCB},
+        {RatingLookup, RatingCB},
+        {EndorsementLookup, EndorsementCB}};
+    for (const auto &[edit, box] : lookupBoxes)
+        edit->OnChange = [this, edit = edit, box = box](TObject *) {
+            // The division ticks its box only while the window is up.
+            if (edit != DivisionLookup || isVisible())
+                tickOn(box, edit->Text());
+        };
     PTDSpin->OnChange = [this](TObject *) { tickOn(PTDCB, QStringLiteral("x")); };
     PTDTypeCombo->OnChange = [this](TObject *) { tickOn(PTDCB, QStringLiteral("x")); };
     DispatchDatePicker->OnChange = [this](TObject *) {
@@ -425,6 +473,26 @@ void TGeneralMemberQueryForm::buildControls()
     };
     EmployerEdit->OnChange = [this](TObject *) { dispatchTextsChanged(); };
     VesselEdit->OnChange = [this](TObject *) { dispatchTextsChanged(); };
+}
+
+QList<TzbvDBLookupComboDlg *> TGeneralMemberQueryForm::lookups() const
+{
+    return {StatusLookup,         TypeLookup,        DivisionLookup, StateLookup,
+            ClassificationLookup, LicenseTypeLookup, RatingLookup,   EndorsementLookup};
+}
+
+void TGeneralMemberQueryForm::PickEmployerVessel(bool WithVessel)
+{
+    QString employer = EmployerEdit->Text(), vessel = VesselEdit->Text();
+    if (!PickEmployerAndVessel(this, WithVessel, employer, vessel))
+        return;
+    EmployerEdit->SetText(employer);
+    EmployerCB->SetChecked(true);
+    if (WithVessel) {
+        VesselEdit->SetText(vessel);
+        VesselCB->SetChecked(true);
+    }
+    dispatchTextsChanged();
 }
 
 void TGeneralMemberQueryForm::tickOn(TCheckBox *box, const QString &text)
@@ -461,6 +529,11 @@ void TGeneralMemberQueryForm::FormCreate()
 void TGeneralMemberQueryForm::FormShow()
 {
     TScaledLibraryForm::FormShow();
+    // Each look-up reads its code table and ticks the rows its (remembered) text names.
+    for (TzbvDBLookupComboDlg *lookup : lookups()) {
+        lookup->SetActive(true);
+        lookup->SetLookupTableFromText();
+    }
     DispatchDatePicker->SetDate(TDateTime::fromDate(Today().addMonths(-6)));
     if (FIndexFieldNames.isEmpty()) {
         FIndexFieldNames = SDefaultSort;
@@ -691,9 +764,10 @@ void TGeneralMemberQueryForm::saveSettings() const
         {"EndorsementUnexpiredCB", EndorsementUnexpiredCB}};
     for (const auto &[name, box] : boxes)
         s.setValue(SettingsGroup + QLatin1String(name), box->Checked());
-    for (TEdit *edit :
-         {StatusLookup, TypeLookup, DivisionLookup, StateLookup, ClassificationLookup,
-          LicenseTypeLookup, RatingLookup, EndorsementLookup, EmployerEdit, VesselEdit})
+    QList<TEdit *> texts{EmployerEdit, VesselEdit};
+    for (TzbvDBLookupComboDlg *lookup : lookups())
+        texts << lookup;
+    for (TEdit *edit : texts)
         s.setValue(SettingsGroup + edit->objectName(), edit->Text());
     s.setValue(SettingsGroup + QStringLiteral("MemberQuerySDS.IndexFieldNames"), FIndexFieldNames);
     s.setValue(SettingsGroup + QStringLiteral("PTDSpin.Tag"), PTDSpin->Tag());

@@ -19,6 +19,7 @@ class TComboBox;
 class TDateTimePicker;
 class TEdit;
 class TLabel;
+class TzbvDBLookupComboDlg;
 
 namespace generalmemberquery_messages {
 inline const QString SCaption = QStringLiteral("General Member Query");
@@ -89,6 +90,9 @@ public:
     void ExportClick();
     void EmailClick();
     void TextClick();
+    /// Fills the employer (and with WithVessel the vessel) from the employer-and-vessel pick and
+    /// ticks their boxes.
+    void PickEmployerVessel(bool WithVessel);
     /// The current sort fields, ";"-separated.
     QString IndexFieldNames() const { return FIndexFieldNames; }
     /// Applies a sort given as grid column titles.
@@ -104,8 +108,11 @@ public:
         *RatingCB, *EndorsementCB, *PTDCB, *PensionerCB, *ShippingListCB, *ProCB, *BadAddressCB,
         *PermanentCB, *RecentDispatchCB, *EmployerCB, *VesselCB, *LicenseUnexpiredCB,
         *EndorsementUnexpiredCB;
-    TEdit *StatusLookup, *TypeLookup, *DivisionLookup, *StateLookup, *ClassificationLookup,
-        *LicenseTypeLookup, *RatingLookup, *EndorsementLookup, *EmployerEdit, *VesselEdit;
+    TzbvDBLookupComboDlg *StatusLookup, *TypeLookup, *DivisionLookup, *StateLookup,
+        *ClassificationLookup, *LicenseTypeLookup, *RatingLookup, *EndorsementLookup;
+    TEdit *EmployerEdit, *VesselEdit;
+    /// The pick buttons beside the employer and the vessel text.
+    TButton *EmployerPickButton, *VesselPickButton;
     TComboBox *PTDTypeCombo, *DispatchTypeCombo;
     TDateTimePicker *PTDSpin, *DispatchDatePicker;
     TButton *RefreshButton, *MemberButton, *SortButton, *DefaultsButton, *ExportButton,
@@ -121,6 +128,8 @@ protected:
 
 private:
     void buildControls();
+    /// The look-ups in their order on the form.
+    QList<TzbvDBLookupComboDlg *> lookups() const;
     void tickOn(TCheckBox *box, const QString &text);
     void dispatchTextsChanged();
     void saveSettings() const;

@@ -1,12 +1,14 @@
 // Member selection lists, the membership-card, address-export and applicants-to-members tools,
 // and the report-code groups, on an embedded database.
 
+#include "controls/zbvDBGrid.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
 #include "framework/core/GenutilExport.h"
 #include "framework/core/Ini.h"
 #include "framework/core/SearchTerms.h"
+#include "framework/core/zbvPrinter.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "members/lists/ApplicantsToMembers.h"
 #include "members/lists/IdentificationCards.h"
@@ -14,17 +16,25 @@
 #include "members/lists/ReportCodeGroups.h"
 #include "members/lists/core/MemberListRules.h"
 #include "members/tests/MembersTestSupport.h"
+#include "platform/core/Colors.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/LayoutReportEngine.h"
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <tuple>
 
 using namespace facadetest;
 using namespace members::lists;
@@ -32,6 +42,78 @@ using testsupport::TestDatabase;
 
 namespace {
 const QDateTime ListsNow(QDate(2025, 5, 15), QTime(9, 30));
+
+/// The printer routing: notes each job type asked for and answers as told.
+struct ListsRouting : TzbvPrinter
+{
+    QStringList jobs;
+    bool answer = true;
+    bool SetCurrentPrinter(const QString &JobType, bool) override
+    {
+        jobs << JobType;
+        return answer;
+    }
+    TField *FieldByName(const QString &, const QString &) override { return nullptr; }
+    int GetDuplexMode() override { return 1; }
+};
+
+struct ListsPrinting : IReportPrinting
+{
+    ListsRouting routing;
+    TzbvPrinter *Routing() override { return &routing; }
+    QString CurrentPrinterName() override { return QStringLiteral("Card Printer"); }
+};
+
+/// A report that notes what it printed and on which printer.
+struct ListsFakeReport : reportpack::LayoutReport
+{
+    QStringList log;
+    void LoadTemplate() override {}
+    void SetParameter(const QString &Name, const QString &Value) override
+    {
+        log << Name + u'=' + Value;
+    }
+    void Print() override
+    {
+        log << QStringLiteral("print ") + TemplateFileName() + QStringLiteral(" on ") +
+                   PrinterName();
+    }
+};
+
+struct ListsFakeEngine : reportpack::LayoutReportEngine
+{
+    std::shared_ptr<ListsFakeReport> report = std::make_shared<ListsFakeReport>();
+    std::shared_ptr<IReportPackReport> CreateReport() override { return report; }
+};
+
+/// Clicks the grid's title over `field`.
+void clickTitle(TzbvDBGrid *grid, const QString &field)
+{
+    for (int column = 0; column < grid->Model()->columnCount(); ++column)
+        if (TField *f = grid->Model()->fieldAt(column);
+            f && f->FieldName().compare(field, Qt::CaseInsensitive) == 0) {
+            emit grid->horizontalHeader()->sectionClicked(column);
+            return;
+        }
+    QFAIL(qPrintable(QStringLiteral("no title over ") + field));
+}
+
+int titleColumn(TzbvDBGrid *grid, const QString &field)
+{
+    for (int column = 0; column < grid->Model()->columnCount(); ++column)
+        if (TField *f = grid->Model()->fieldAt(column);
+            f && f->FieldName().compare(field, Qt::CaseInsensitive) == 0)
+            return column;
+    return -1;
+}
+
+QList<int> datasetKeys(TDataSet *ds)
+{
+    QList<int> keys;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        keys << ds->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
+    return keys;
+}
 } // namespace
 
 class MembersListsTest : public QObject
@@ -54,12 +136,19 @@ private slots:
     void addGroupAddsOnlyNewMembers();
     void groupsNoneDefinedAndDuplicatePick();
     void groupRemovalIsAtomic();
+    void selectionTitleSort_data();
+    void selectionTitleSort();
+    void groupTitleSortColourAndSaved();
+    void cardsPrintOnRoutedPrinter_data();
+    void cardsPrintOnRoutedPrinter();
 
 private:
     void exec(const QString &sql) { run(*m_db, sql); }
     QString value(const QString &sql);
     void addMember(int id, const QString &memberId, const QString &type, const QString &mi,
                    const QString &address);
+    /// Three members whose ID order (10, 12, 11) differs from their name order (11, 12, 10).
+    void addSortMembers();
     template <class T> T *makeForm()
     {
         auto *form = TForm::Create<T>(m_main);
@@ -445,6 +534,142 @@ void MembersListsTest::groupRemovalIsAtomic()
     QCOMPARE(value(QStringLiteral("select count(*) from MEMBER_CODE")), QStringLiteral("0"));
     QCOMPARE(value(QStringLiteral("select count(*) from CATEGORY_CODE")), QStringLiteral("0"));
     QCOMPARE(form->GroupCode(), QString());
+}
+
+void MembersListsTest::addSortMembers()
+{
+    const std::tuple<int, const char *, const char *> rows[] = {
+        {10, "100-00-0001", "Young"}, {11, "300-00-0003", "Adams"}, {12, "200-00-0002", "Moss"}};
+    for (const auto &[id, memberId, name] : rows) {
+        addMember(id, QLatin1String(memberId), QStringLiteral("MEMBER"), QString(),
+                  QStringLiteral("1 Dock St"));
+        exec(QStringLiteral("UPDATE MEMBER SET LAST_NAME_MIXED = '%1', LAST_NAME = '%2' WHERE "
+                            "MEMBER_TABLE_ID = %3")
+                 .arg(QLatin1String(name), QString::fromLatin1(name).toUpper())
+                 .arg(id));
+    }
+}
+
+// ------------------------------------------------------------------ title sorting
+
+void MembersListsTest::selectionTitleSort_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("indexName");
+    QTest::addColumn<QString>("indexFields");
+    QTest::newRow("NAME: the fullname index") << "FullName" << QList<int>{11, 12, 10} << "fullname"
+                                              << "";
+    QTest::newRow("SSN: its own field") << "MEMBER_ID" << QList<int>{10, 12, 11} << ""
+                                        << "MEMBER_ID";
+}
+
+void MembersListsTest::selectionTitleSort()
+{
+    QFETCH(QString, field);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, indexName);
+    QFETCH(QString, indexFields);
+    addSortMembers();
+    auto *dlg = makeForm<TKrqMemberSelectionDlg>();
+    for (int id : {10, 11, 12})
+        dlg->MemberPicked(id);
+    QCOMPARE(dlg->ListedKeys(), (QList<int>{10, 11, 12}));
+    clickTitle(dlg->MemberGrid, field);
+    QCOMPARE(dlg->MemberCDS->IndexName(), indexName);
+    QCOMPARE(dlg->MemberCDS->IndexFieldNames(), indexFields);
+    QCOMPARE(datasetKeys(dlg->MemberCDS), keys);
+}
+
+void MembersListsTest::groupTitleSortColourAndSaved()
+{
+    addSortMembers();
+    exec(QStringLiteral("INSERT INTO CATEGORY_CODE VALUES ('VOL', 'Volunteers')"));
+    for (int id : {10, 11, 12})
+        exec(QStringLiteral("INSERT INTO MEMBER_CODE VALUES (%1, 'VOL')").arg(id));
+    const QString byName = QStringLiteral("CATEGORY_CODE;Last_Name; First_Name; MI");
+    const QString byId = QStringLiteral("CATEGORY_CODE;MEMBER_ID");
+
+    auto *form = makeForm<TReportCodeGroupForm>();
+    form->Show();
+    TzbvDBGrid *grid = form->RosterGrid;
+    const int idColumn = titleColumn(grid, QStringLiteral("MEMBER_ID"));
+    const int nameColumn = titleColumn(grid, QStringLiteral("LAST_NAME"));
+    QVERIFY(idColumn >= 0 && nameColumn >= 0);
+    const QColor aqua = ColorToQColor(clAqua);
+    // At first by name: the name title aqua, the ID title the style's own.
+    QCOMPARE(datasetKeys(form->MemberGroupSDS), (QList<int>{11, 12, 10}));
+    QCOMPARE(grid->OnTitleColor(nameColumn), aqua);
+    QVERIFY(!grid->OnTitleColor(idColumn).isValid());
+
+    clickTitle(grid, QStringLiteral("MEMBER_ID"));
+    QCOMPARE(form->MemberGroupSDS->IndexFieldNames(), byId);
+    QCOMPARE(datasetKeys(form->MemberGroupSDS), (QList<int>{10, 12, 11}));
+    QCOMPARE(grid->OnTitleColor(idColumn), aqua);
+    QVERIFY(!grid->OnTitleColor(nameColumn).isValid());
+    clickTitle(grid, QStringLiteral("LAST_NAME"));
+    QCOMPARE(form->MemberGroupSDS->IndexFieldNames(), byName);
+    QCOMPARE(datasetKeys(form->MemberGroupSDS), (QList<int>{11, 12, 10}));
+
+    // The order and the columns are the user's next time.
+    clickTitle(grid, QStringLiteral("MEMBER_ID"));
+    const QStringList columns{QStringLiteral("LAST_NAME\t25\tName"),
+                              QStringLiteral("MEMBER_ID\t11\tSSN")};
+    grid->SetSelected(columns);
+    delete form;
+    auto *again = makeForm<TReportCodeGroupForm>();
+    again->Show();
+    QCOMPARE(again->MemberGroupSDS->IndexFieldNames(), byId);
+    QCOMPARE(datasetKeys(again->MemberGroupSDS), (QList<int>{10, 12, 11}));
+    QCOMPARE(again->RosterGrid->Selected(), columns);
+    // Put back for the other tests.
+    clickTitle(again->RosterGrid, QStringLiteral("LAST_NAME"));
+}
+
+// ------------------------------------------------------------------ card printing
+
+void MembersListsTest::cardsPrintOnRoutedPrinter_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("routed");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("cards") << "CardsButton" << true << "Membership Card.rtm";
+    QTest::newRow("card list") << "ReportButton" << true << "Membership Card List.rtm";
+    QTest::newRow("card labels") << "LabelsButton" << true << "Membership Card Labels.rtm";
+    QTest::newRow("no routed printer: nothing printed") << "CardsButton" << false << "";
+}
+
+void MembersListsTest::cardsPrintOnRoutedPrinter()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, routed);
+    QFETCH(QString, printed);
+    addMember(10, QStringLiteral("000-00-0010"), QStringLiteral("MEMBER"), QString(),
+              QStringLiteral("1 Dock St"));
+    addMember(11, QStringLiteral("000-00-0011"), QStringLiteral("MEMBER"), QString(),
+              QStringLiteral("1 Dock St"));
+    ListsPrinting printing;
+    printing.routing.answer = routed;
+    ListsFakeEngine engine;
+    SetReportPrinting(&printing);
+    SetReportPackEngine(&engine);
+    const auto restore = qScopeGuard([] {
+        SetReportPackEngine(nullptr);
+        SetReportPrinting(nullptr);
+    });
+    auto *dlg = makeForm<TIdentificationCardsDlg>();
+    dlg->StandardReportDirectory = QStringLiteral("/reports");
+    dlg->MemberPicked(10);
+    dlg->MemberPicked(11);
+    dlg->findChild<TButton *>(button)->Click();
+    QCOMPARE(printing.routing.jobs, QStringList{QStringLiteral("Reports")});
+    if (printed.isEmpty()) {
+        QVERIFY(engine.report->log.isEmpty());
+        return;
+    }
+    QCOMPARE(engine.report->log, (QStringList{QStringLiteral("MEMBER_TABLE_ID=10,11"),
+                                              QStringLiteral("print /reports/") + printed +
+                                                  QStringLiteral(" on Card Printer")}));
 }
 
 QTEST_MAIN(MembersListsTest)

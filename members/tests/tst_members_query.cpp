@@ -1,10 +1,13 @@
 // The general member query's filters on an embedded database, bulk e-mail bookkeeping and
 // chunking, and the document e-mail's texts and settings.
 
+#include "controls/zbvDBLookupComboDlg.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "members/GetMeALongString.h"
+#include "members/core/DispatchServices.h"
+#include "members/query/EmployerVesselPick.h"
 #include "members/query/GeneralEmail.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "members/query/core/BulkEmail.h"
@@ -22,13 +25,18 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QListWidget>
 #include <QSettings>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QScopeGuard>
+#include <QSet>
 
 #include <memory>
 
@@ -92,6 +100,9 @@ private slots:
     void queryWindowFirstStartRefreshAndSort();
     void queryWindowDefaults();
     void queryWindowEmailAndText();
+    void queryWindowLookups_data();
+    void queryWindowLookups();
+    void queryWindowEmployerVesselPick();
 
 private:
     void exec(const QString &sql);
@@ -838,6 +849,165 @@ void MembersQueryTest::queryWindowEmailAndText()
     QCOMPARE(m_prompts.pendingCount(), 0);
     delete form;
     members::SetMemberQueryServices({});
+}
+
+void MembersQueryTest::queryWindowLookups_data()
+{
+    QTest::addColumn<QString>("lookup");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("status, one code") << "StatusLookup" << QStringList{"I"} << QStringList{"Clark"};
+    QTest::newRow("status, several codes")
+        << "StatusLookup" << QStringList{"A", "I"}
+        << QStringList{"Adams", "Baker", "Clark", "Dunn", "Evans", "Ford", "O'Brien"};
+    QTest::newRow("status, a quote in a code adds no rows")
+        << "StatusLookup" << QStringList{"A", "A') OR (1=1"}
+        << QStringList{"Adams", "Baker", "Dunn", "Evans", "Ford", "O'Brien"};
+    QTest::newRow("type, several codes")
+        << "TypeLookup" << QStringList{"APPLICANT", "PERMIT"} << QStringList{"Baker", "Dunn"};
+    QTest::newRow("state, several codes")
+        << "StateLookup" << QStringList{"OR", "CA"} << QStringList{"Baker", "Evans"};
+    QTest::newRow("endorsements, every one required")
+        << "EndorsementLookup" << QStringList{"TANK", "FIRE"} << QStringList{"Ford"};
+}
+
+void MembersQueryTest::queryWindowLookups()
+{
+    QFETCH(QString, lookup);
+    QFETCH(QStringList, codes);
+    QFETCH(QStringList, names);
+    // The code tables the look-ups list.
+    for (const char *code : {"A", "I", "A'') OR (1=1"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_STATUS_CODE (MEMBER_STATUS_CODE) "
+                            "VALUES ('%1')")
+                 .arg(QLatin1String(code)));
+    for (const char *code : {"APPLICANT", "PERMIT"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE) VALUES "
+                            "('%1')")
+                 .arg(QLatin1String(code)));
+    for (const char *code : {"WA", "OR", "CA"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO STATE (STATE_CODE) VALUES ('%1')")
+                 .arg(QLatin1String(code)));
+    for (const char *code : {"TANK", "FIRE"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO ENDORSEMENT_CODE (ENDORSEMENT_CODE) VALUES "
+                            "('%1')")
+                 .arg(QLatin1String(code)));
+
+    auto *form = TForm::Create<TGeneralMemberQueryForm>(nullptr);
+    const std::unique_ptr<TGeneralMemberQueryForm> owned(form);
+    form->Show();
+    for (TCheckBox *box : form->findChildren<TCheckBox *>())
+        box->SetChecked(false);
+    auto *combo = form->findChild<TzbvDBLookupComboDlg *>(lookup);
+    QVERIFY(combo);
+    QVERIFY(combo->Active());
+    combo->ClearAll();
+    // Tick the codes' rows in the look-up's dialog and press OK.
+    onQueryModal<TzbvLookupComboDialog>([&codes](TzbvLookupComboDialog *dialog) {
+        QTableWidget *grid = dialog->Grid;
+        const int include = grid->columnCount() - 1;
+        for (const QString &code : codes) {
+            int found = -1;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                if (grid->item(row, 0)->text().trimmed() == code)
+                    found = row;
+            QVERIFY2(found >= 0, qPrintable(code));
+            emit grid->cellClicked(found, include);
+        }
+        dialog->OKButton->Click();
+    });
+    combo->DropDown();
+    const QStringList chosen = combo->Text().split(u',');
+    QCOMPARE(QSet<QString>(chosen.begin(), chosen.end()),
+             QSet<QString>(codes.begin(), codes.end()));
+    // The choice ticks its filter.
+    const QString boxName = lookup.left(lookup.size() - 6) + QStringLiteral("CB");
+    QVERIFY2(form->findChild<TCheckBox *>(boxName)->Checked(), qPrintable(boxName));
+
+    const members::TMemberQueryStatement statement =
+        members::BuildMemberQuery(form->Filters(), Today);
+    QVERIFY(!statement.Sql.contains(QStringLiteral("OR (1=1")));
+    form->RefreshClick();
+    QStringList shown;
+    for (int row = 0; row < form->Model->rowCount(); ++row)
+        shown << form->Model->Text(row, QStringLiteral("LAST_NAME_MIXED"));
+    shown.sort();
+    QCOMPARE(shown, names);
+}
+
+void MembersQueryTest::queryWindowEmployerVesselPick()
+{
+    exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) VALUES "
+                        "('AC', 'ACME Shipping')"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) VALUES "
+                        "('OT', 'Other Co')"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER_VESSEL (EMPLOYER_CODE, VESSEL_CODE, "
+                        "VESSEL_DESCRIPTION) VALUES ('AC', 'BB', 'Blue Bird')"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER_VESSEL (EMPLOYER_CODE, VESSEL_CODE, "
+                        "VESSEL_DESCRIPTION) VALUES ('AC', 'SS', 'Sea Star')"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER_VESSEL (EMPLOYER_CODE, VESSEL_CODE, "
+                        "VESSEL_DESCRIPTION) VALUES ('OT', 'GB', 'Green Bay')"));
+
+    auto *form = TForm::Create<TGeneralMemberQueryForm>(nullptr);
+    const std::unique_ptr<TGeneralMemberQueryForm> owned(form);
+    form->Show();
+    for (TCheckBox *box : form->findChildren<TCheckBox *>())
+        box->SetChecked(false);
+    form->EmployerEdit->SetText(QString());
+    form->VesselEdit->SetText(QString());
+    form->RecentDispatchCB->SetChecked(false);
+
+    // The built-in dialog: the employers, the chosen one's vessels; the employer button takes
+    // only the employer.
+    QStringList employers, vessels;
+    onQueryModal<TEmployerVesselPickDlg>([&](TEmployerVesselPickDlg *dialog) {
+        for (int row = 0; row < dialog->EmployerList->count(); ++row)
+            employers << dialog->EmployerList->item(row)->text();
+        dialog->EmployerList->setCurrentRow(
+            int(employers.indexOf(QStringLiteral("ACME Shipping"))));
+        for (int row = 0; row < dialog->VesselList->count(); ++row)
+            vessels << dialog->VesselList->item(row)->text();
+        dialog->VesselList->setCurrentRow(1);
+        dialog->OKButton->Click();
+    });
+    form->EmployerPickButton->Click();
+    QVERIFY(employers.contains(QStringLiteral("ACME Shipping")));
+    QVERIFY(employers.contains(QStringLiteral("Other Co")));
+    QCOMPARE(vessels, (QStringList{QStringLiteral("Blue Bird"), QStringLiteral("Sea Star")}));
+    QCOMPARE(form->EmployerEdit->Text(), QStringLiteral("ACME Shipping"));
+    QCOMPARE(form->VesselEdit->Text(), QString());
+    QVERIFY(form->EmployerCB->Checked());
+    QVERIFY(!form->VesselCB->Checked());
+    QVERIFY(form->RecentDispatchCB->Checked());
+
+    // The dispatch subsystem's pick replaces it; the vessel button takes both, Cancel nothing.
+    bool answer = true;
+    bool askedWithVessel = false;
+    auto services = members::GetDispatchServices();
+    services.PickEmployerAndVessel = [&](QObject *, bool WithVessel, QString &Employer,
+                                         QString &Vessel) {
+        askedWithVessel = WithVessel;
+        Employer = QStringLiteral("Other Co");
+        Vessel = QStringLiteral("Green Bay");
+        return answer;
+    };
+    members::SetDispatchServices(services);
+    const auto restore = qScopeGuard([] {
+        auto s = members::GetDispatchServices();
+        s.PickEmployerAndVessel = nullptr;
+        members::SetDispatchServices(s);
+    });
+    form->VesselPickButton->Click();
+    QVERIFY(askedWithVessel);
+    QCOMPARE(form->EmployerEdit->Text(), QStringLiteral("Other Co"));
+    QCOMPARE(form->VesselEdit->Text(), QStringLiteral("Green Bay"));
+    QVERIFY(form->EmployerCB->Checked());
+    QVERIFY(form->VesselCB->Checked());
+    QVERIFY(form->RecentDispatchCB->Checked());
+    answer = false;
+    form->EmployerEdit->SetText(QStringLiteral("kept"));
+    form->EmployerPickButton->Click();
+    QCOMPARE(form->EmployerEdit->Text(), QStringLiteral("kept"));
 }
 
 QTEST_MAIN(MembersQueryTest)
