@@ -20,6 +20,7 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/engine/Payment.h"
+#include "dues/setup/ChargeEdit.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -91,6 +92,7 @@ int main(int argc, char *argv[])
     InstallMemberQueryForms();
     InstallMailServices();
     InstallPaymentForm();
+    RegisterChargeEditForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
