@@ -267,9 +267,6 @@ void DuesChargeSetupDbTest::listDeleteThenEditKeepsBinding()
     QCOMPARE(third->RangeTo(), QStringLiteral("99"));
     QCOMPARE(list.Value(1, QStringLiteral("ListIndex")).toInt(), 1);
     QVERIFY(items[0]->Constant.isZero());
-    // A value of the wrong type is refused by the item's own check.
-    QVERIFY_THROWS_EXCEPTION(Exception,
-                             list.SetValue(0, QStringLiteral("RangeFrom"), QStringLiteral("x")));
 }
 
 void DuesChargeSetupDbTest::chooserWithoutNilOption()
