@@ -46,7 +46,34 @@ void chargeSetupExec(TDatabase *database, const QString &sql,
     query.ExecSQL();
 }
 
+QString chargeSetupFlagColumn(TChargeFlagWord word)
+{
+    return word == TChargeFlagWord::Split ? QStringLiteral("SPLIT_CHARGE_FLAGS")
+                                          : QStringLiteral("PAID_THRU_FLAGS");
+}
+
 } // namespace
+
+int ChargeTypeFlags(const QString &chargeCode, TChargeFlagWord word, const QString &databaseName)
+{
+    return Genutil::GetGenericSQLCount(
+        QStringLiteral("select coalesce(%1, 0) from CHARGE_TYPE where CHARGE_CODE = :CHARGE_CODE")
+            .arg(chargeSetupFlagColumn(word)),
+        {{QStringLiteral("CHARGE_CODE"), Variant(chargeCode)}}, databaseName);
+}
+
+void SetChargeTypeFlags(const QString &chargeCode, TChargeFlagWord word, int value,
+                        TDatabase *database)
+{
+    TransactionScope transaction(*database);
+    chargeSetupExec(database,
+                    QStringLiteral("update CHARGE_TYPE set %1 = :FLAGS where CHARGE_CODE = "
+                                   ":CHARGE_CODE")
+                        .arg(chargeSetupFlagColumn(word)),
+                    {{QStringLiteral("FLAGS"), Variant(value)},
+                     {QStringLiteral("CHARGE_CODE"), Variant(chargeCode)}});
+    transaction.commit();
+}
 
 void CheckNewChargeIOCode(const QString &ioCode)
 {

@@ -57,6 +57,16 @@ void InsertChargeWithFirstItem(const chargesetup::ChargeRow &row, TDatabase *dat
 /// Deletes a charge (its items go with it) unless it is an IO charge.
 void DeleteCharge(const QString &chargeCode, TDatabase *database);
 
+/// The two flag words of a charge type the property manager edits.
+enum class TChargeFlagWord { PaidThru, Split };
+
+/// The charge type's flag word (null reads as 0).
+int ChargeTypeFlags(const QString &chargeCode, TChargeFlagWord word,
+                    const QString &databaseName = framework::MainDatabaseName);
+/// Stores the charge type's flag word.
+void SetChargeTypeFlags(const QString &chargeCode, TChargeFlagWord word, int value,
+                        TDatabase *database);
+
 /// Rewrites every stored CALC_NAME of CHARGE_TYPE_ITEM that matches one of `calcNames` only when
 /// letter case is ignored to that name as written; names that match none are left alone.
 /// Returns how many distinct names were rewritten.

@@ -9,4 +9,5 @@ list(APPEND DUES_SOURCES
     setup/zbvCalcChooser.cpp
     setup/FlagConverter.cpp
     setup/ChargeEdit.cpp
+    setup/ChargePropertyManager.cpp
 )

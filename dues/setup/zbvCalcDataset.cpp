@@ -336,10 +336,12 @@ QVariant TzbvCalcDataset::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    const QString field = index.column() < m_columns.size()
-                              ? m_columns[index.column()]
-                              : ExtraFieldNames()[index.column() - int(m_columns.size())];
-    return Value(index.row(), field);
+    const QString field = fieldOfColumn(index.column());
+    const QVariant value = Value(index.row(), field);
+    const bool amount = field == calcDsConstantValue || field == calcDsMin || field == calcDsMax;
+    if (role == Qt::DisplayRole && amount && value.isValid())
+        return QString::number(value.toDouble(), 'f', 2);
+    return value;
 }
 
 bool TzbvCalcDataset::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -556,7 +558,11 @@ QVariant TzbvCalcListDataset::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    return Value(index.row(), m_columns.value(index.column()));
+    const QString field = m_columns.value(index.column());
+    const QVariant value = Value(index.row(), field);
+    if (role == Qt::DisplayRole && field == calcListConstant && value.isValid())
+        return QString::number(value.toDouble(), 'f', 2);
+    return value;
 }
 
 bool TzbvCalcListDataset::setData(const QModelIndex &index, const QVariant &value, int role)

@@ -3,6 +3,7 @@
 
 #include "data/tests/FacadeTestSupport.h"
 #include "dues/setup/ChargeEdit.h"
+#include "dues/setup/ChargePropertyManager.h"
 #include "dues/setup/ChargeSetupRules.h"
 #include "dues/setup/FlagConverter.h"
 #include "dues/setup/zbvCalcChooser.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,6 +53,7 @@ private slots:
     void flagFilters();
     void flagListFile();
     void calcNameRepairLeavesUnknownNames();
+    void propertyManagerEditsFlagWords();
 
 private:
     void exec(const QString &sql);
@@ -517,6 +520,52 @@ void DuesChargeSetupDbTest::calcNameRepairLeavesUnknownNames()
     QCOMPARE(value(QStringLiteral("select CALC_NAME from CHARGE_TYPE_ITEM where CHARGE_CODE = "
                                   "'P3'")),
              QStringLiteral("RangeLookup_4"));
+}
+
+void DuesChargeSetupDbTest::propertyManagerEditsFlagWords()
+{
+    addCharge(QStringLiteral("M1"), QStringLiteral("constantrate_5"), QStringLiteral("30"));
+    exec(QStringLiteral("update CHARGE_TYPE set PAID_THRU_FLAGS = 4129"));
+    framework::WriteCustomFormResource(
+        SChargeCalcFormClassName,
+        [] {
+            TChargeCalcCatalogue stored;
+            (new TzbvConstantCalc(&stored))->SetName(QStringLiteral("ConstantRate_5"));
+            return stored.ToJson();
+        }(),
+        m_c->database->DatabaseName());
+
+    TChargePropertyManagerDlg dialog;
+    dialog.Open();
+    QCOMPARE(dialog.CalcNames(), QStringList{QStringLiteral("ConstantRate_5")});
+    QCOMPARE(dialog.ChargeTypePropertySDS->rowCount(), 1);
+    QCOMPARE(dialog.ChargeTypeItemSDS->rowCount(), 1);
+
+    QStringList filters;
+    int offered = -1;
+    const auto answer = [&](int result, bool ok) {
+        return [&filters, &offered, result, ok](int &value, const QString &filter) {
+            filters << filter;
+            offered = value;
+            value = result;
+            return ok;
+        };
+    };
+    dialog.EditFlags(false, answer(294912, true));
+    QCOMPARE(offered, 4129);
+    QCOMPARE(ChargeTypeFlags(QStringLiteral("M1"), TChargeFlagWord::PaidThru,
+                             m_c->database->DatabaseName()),
+             294912);
+    dialog.EditFlags(true, answer(2048, false)); // cancelled: nothing stored
+    dialog.EditFlags(true, answer(2048, true));
+    QCOMPARE(filters, (QStringList{flagmanager::SPaidThruFilter, flagmanager::SSplitFilter,
+                                   flagmanager::SSplitFilter}));
+    QCOMPARE(value(QStringLiteral("select PAID_THRU_FLAGS || '/' || SPLIT_CHARGE_FLAGS from "
+                                  "CHARGE_TYPE")),
+             QStringLiteral("294912/2048"));
+
+    dialog.CalcNamesButton->click();
+    QCOMPARE(dialog.ChargeTypeItemSDS->item(0, 3)->text(), QStringLiteral("ConstantRate_5"));
 }
 
 QTEST_MAIN(DuesChargeSetupDbTest)
