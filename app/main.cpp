@@ -22,6 +22,7 @@
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
+#include "dues/setup/ChargeEdit.h"
 #include "framework/GenUtils.h"
 #include "framework/LookupEntry.h"
 #include "framework/SearchFormClasses.h"
@@ -101,6 +102,7 @@ int main(int argc, char *argv[])
     InstallSecurityCommands();
     InstallApplyPaymentsForm();
     InstallBatchNGoForm();
+    RegisterChargeEditForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1,0 +1,73 @@
+#pragma once
+
+// The rules of the charge set-up windows apart from their widgets: IO codes of new charges,
+// charges that cannot be deleted, item numbers, writing a charge with its first item, and the
+// letter-case repair of stored calc names.
+
+#include "framework/core/CustomForm.h"
+
+#include <QString>
+#include <QStringList>
+
+class TDatabase;
+
+namespace chargesetup {
+inline const QString SIOCodeRequired =
+    QStringLiteral("An IO code is required. It must be a number greater than 25");
+inline const QString SIOCodeNotNumber =
+    QStringLiteral("IO codes for new charges must be numbers greater than 25");
+inline const QString SIOCodeTooSmall =
+    QStringLiteral("IO codes for new charges must be greater than 25");
+inline const QString SIOChargeDelete = QStringLiteral("This is an IO charge and cannot be deleted");
+
+/// The charge and its first item as the simple charge pages edit them.
+struct ChargeRow
+{
+    QString ChargeCode;
+    QString Description;
+    QString ActiveCharge = QStringLiteral("T");
+    QString DateVariableType = QStringLiteral("N");
+    QString CalcName;
+    QString DateVariableCalcName;
+    QString IOCode;
+    QString LocalCode;
+};
+} // namespace chargesetup
+
+/// Raises the IO-code message for a new charge whose code is empty, not an integer, or 25 or
+/// less.
+void CheckNewChargeIOCode(const QString &ioCode);
+
+/// True for the IO charges 1, 3, 5, 7, 9 and 11, which cannot be deleted or edited on the
+/// constant page.
+bool IsIOCharge(const QString &ioCode);
+
+/// Raises "This is an IO charge and cannot be deleted" for an IO charge.
+void CheckChargeDeletable(const QString &ioCode);
+
+/// The item number a new item of the charge gets: its number of items plus 1.
+int NextChargeItemNumber(const QString &chargeCode,
+                         const QString &databaseName = framework::MainDatabaseName);
+
+/// Writes a new charge and its item 1 in one transaction on `database` (joining one the caller
+/// holds). With `checkIOCode` the IO code is checked first.
+void InsertChargeWithFirstItem(const chargesetup::ChargeRow &row, TDatabase *database,
+                               bool checkIOCode = true);
+
+/// Deletes a charge (its items go with it) unless it is an IO charge.
+void DeleteCharge(const QString &chargeCode, TDatabase *database);
+
+/// The two flag words of a charge type the property manager edits.
+enum class TChargeFlagWord { PaidThru, Split };
+
+/// The charge type's flag word (null reads as 0).
+int ChargeTypeFlags(const QString &chargeCode, TChargeFlagWord word,
+                    const QString &databaseName = framework::MainDatabaseName);
+/// Stores the charge type's flag word.
+void SetChargeTypeFlags(const QString &chargeCode, TChargeFlagWord word, int value,
+                        TDatabase *database);
+
+/// Rewrites every stored CALC_NAME of CHARGE_TYPE_ITEM that matches one of `calcNames` only when
+/// letter case is ignored to that name as written; names that match none are left alone.
+/// Returns how many distinct names were rewritten.
+int RepairCalcNameCase(const QStringList &calcNames, TDatabase *database);
