@@ -26,8 +26,6 @@
 #include <QRegularExpression>
 
 bool UseMixedCaseFields = true;
-QPointer<QWidget> AuditPopupWinControl;
-QPoint MyPoint(-1, -1);
 
 namespace custfieldaudithistory_sql {
 

@@ -7,6 +7,7 @@
 // client, only for users who may see full IDs; everyone else sees masked values.
 
 #include "controls/ScaledLibraryForm.h"
+#include "framework/GenutilFieldInfo.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -92,10 +93,7 @@ inline const QString SEMemberIDAudit =
 /// Unit state shared with the field information dialogs.
 /// History of name and address fields is read under their mixed-case copies (on at start).
 extern bool UseMixedCaseFields;
-/// The control whose popup was prepared last.
-extern QPointer<QWidget> AuditPopupWinControl;
-/// Screen point of the last right-click; (-1, -1) when unset.
-extern QPoint MyPoint;
+// AuditPopupWinControl and MyPoint: framework/GenutilFieldInfo.h.
 
 /// The history dialog's code and controls. The routines below fill and show it.
 class TCustFieldAuditHistoryDlg : public TScaledLibraryForm

@@ -6,6 +6,7 @@
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
+#include "framework/GenutilFieldInfo.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/GenutilGovId.h"
 #include "framework/core/GenutilSql.h"
@@ -145,15 +146,15 @@ bool TFrameCommandServices::RunTallyhallUpdate(QString &)
 void TFrameCommandServices::RestartApplication() {}
 void TFrameCommandServices::ShowObjectInformation()
 {
-    featureNotEnabled();
+    ::WhatIsThisObject(nullptr);
 }
 void TFrameCommandServices::ShowFieldInformation()
 {
-    featureNotEnabled();
+    ::WhatIsThisField(nullptr);
 }
 void TFrameCommandServices::ShowSpecialObjects()
 {
-    featureNotEnabled();
+    ::ShowSpecialObjects(nullptr);
 }
 bool TFrameCommandServices::RefreshMemberStyleForm(TForm *)
 {
