@@ -143,6 +143,11 @@ const QString applierAuditInsertSQL = QStringLiteral(
 const QString applierUndoDateSQL = QStringLiteral(
     "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, MEMBER_TABLE_ID, CHARGE_CODE,\n"
     "OLD_PAID_THRU_DATE, OLD_PAYMENT_TABLE_ID, OLD_PAID_AMOUNT) VALUES (?, 'D', ?, ?, ?, ?, ?)");
+// Marks a payment the applier has worked on, so that its void undoes the applier's work even
+// when no charge was settled with it.
+const QString applierUndoMarkSQL = QStringLiteral(
+    "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, MEMBER_TABLE_ID, CHARGE_CODE)\n"
+    "VALUES (?, 'P', ?, '')");
 const QString applierUndoSplitSQL = QStringLiteral(
     "INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, KIND, MEMBER_TABLE_ID, CHARGE_CODE,\n"
     "CHARGE_TABLE_ID, PART_TABLE_ID, OLD_CONTROL_FLAG, AMOUNT) VALUES (?, 'S', ?, ?, ?, ?, ?, ?)");
@@ -188,7 +193,7 @@ struct CustomPaymentApplier::Statements
           paidThru(db, t, applierPaidThruSQL), historyInsert(db, t, applierHistoryInsertSQL),
           historyEdit(db, t, applierHistoryEditSQL), auditUpdate(db, t, applierAuditUpdateSQL),
           auditInsert(db, t, applierAuditInsertSQL), undoDate(db, t, applierUndoDateSQL),
-          undoSplit(db, t, applierUndoSplitSQL),
+          undoSplit(db, t, applierUndoSplitSQL), undoMark(db, t, applierUndoMarkSQL),
           savepoint(db, t, QStringLiteral("SAVEPOINT APPLIER_MEMBER")),
           release(db, t, QStringLiteral("RELEASE SAVEPOINT APPLIER_MEMBER")),
           undo(db, t, QStringLiteral("ROLLBACK TO SAVEPOINT APPLIER_MEMBER"))
@@ -197,7 +202,7 @@ struct CustomPaymentApplier::Statements
     }
     fb::Statement paidList, chargeList, memberRecord, chargeEdit, partialChargeEdit, chargeInsert,
         paymentEdit, memberEdit, paidAmount, paidThru, historyInsert, historyEdit, auditUpdate,
-        auditInsert, undoDate, undoSplit, savepoint, release, undo;
+        auditInsert, undoDate, undoSplit, undoMark, savepoint, release, undo;
     std::vector<fb::Value> paidParams, chargeParams;
 };
 
@@ -631,6 +636,9 @@ void CustomPaymentApplier::ReconcileThisPayment(int member, ApplierPayment &paym
             if (m_st->paymentEdit.execute() != 1)
                 throw EApplierConflict(
                     SettledElsewhere(QStringLiteral("Payment"), payment.PaymentTableID));
+            before("UndoLog");
+            m_st->undoMark.setValues({payment.PaymentTableID, member});
+            m_st->undoMark.execute();
         }
         ++m_counters.PaymentsDone;
     }
