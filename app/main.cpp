@@ -19,6 +19,7 @@
 #include "dues/data/MemberCorrectionsInstall.h"
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
+#include "processes/AutoHistoryChoice.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "framework/GenUtils.h"
@@ -99,6 +100,7 @@ int main(int argc, char *argv[])
     InstallPaymentForm();
     InstallSecurityCommands();
     InstallApplyPaymentsForm();
+    InstallHistoryProcessingForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
