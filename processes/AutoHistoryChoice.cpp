@@ -204,7 +204,11 @@ void TCustomAutoHistoryChoiceForm::CreateTBClick(TObject *)
     ResetReminderDate(EditDataSet->FieldByName(QStringLiteral("METHOD")),
                       EditDataSet->FieldByName(QStringLiteral("FREQUENCY")),
                       EditDataSet->FieldByName(QStringLiteral("REMINDER_DAY")), next);
+    // The list shows the new date; the definition run stays selected.
+    const QString code = item->Caption();
     RefreshDataProc(this);
+    SetSelection(code);
+    UpdateCreateButton();
 }
 
 void InstallHistoryProcessingForms()
