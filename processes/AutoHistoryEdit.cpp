@@ -53,6 +53,7 @@ TzbvSQLDataSet *histEditDataSet(QObject *owner, const char *name, const QString 
 TCustomAutoHistoryEditForm::TCustomAutoHistoryEditForm(QWidget *AOwner) : TProcessEntryForm(AOwner)
 {
     SetCaption(QStringLiteral("Edit History Process"));
+    resize(640, 560);
     QueryGroup->SetVisible(true);
     QueryGroup->SetBounds(8, 64, 600, 280);
     ReminderGroup->SetBounds(8, 352, 600, 112);
