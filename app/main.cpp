@@ -20,6 +20,7 @@
 #include "dues/data/MemberCorrectionsInstall.h"
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
+#include "processes/AutoHistoryChoice.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -103,6 +104,7 @@ int main(int argc, char *argv[])
     InstallApplyPaymentsForm();
     InstallBatchNGoForm();
     RegisterChargeEditForms();
+    InstallHistoryProcessingForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
