@@ -1,0 +1,4 @@
+# Tests of the standard charge, division dues and dues structure set-up and of the
+# contribution-fund receipts.
+th_add_test(tst_dues_duessetup_db SOURCES tst_dues_duessetup_db.cpp
+    LIBS th_dues_core th_data_core th_testsupport LABEL db TIMEOUT 120)
