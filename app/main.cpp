@@ -20,6 +20,7 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/engine/Payment.h"
+#include "dues/setup/PcfReceipt.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
@@ -92,6 +93,7 @@ int main(int argc, char *argv[])
     InstallMemberQueryForms();
     InstallMailServices();
     InstallPaymentForm();
+    InstallPcfReceiptServices();
     InstallSecurityCommands();
 
     StartupSequence startup(arguments);

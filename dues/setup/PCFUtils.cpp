@@ -1,6 +1,8 @@
 #include "dues/setup/PCFUtils.h"
 
 #include "data/core/NoBDE.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
 #include "platform/core/TDateTime.h"
 
 #include <memory>
@@ -75,7 +77,8 @@ int InsertPcfReceipt(const QString &DatabaseName, const PcfContribution &Row, in
     const int key = pcfNextSequenceValue(
         DatabaseName,
         QStringLiteral("select next value for PCF_RECEIPT_TABLE_ID from RDB$DATABASE"));
-    const int number = NextPcfReceiptNumber(DatabaseName);
+    const int number =
+        Row.RECEIPT_NUMBER > 0 ? Row.RECEIPT_NUMBER : NextPcfReceiptNumber(DatabaseName);
     auto q = pcfQuery(DatabaseName,
                       QStringLiteral("insert into PCF_RECEIPT (PCF_RECEIPT_TABLE_ID, "
                                      "MEMBER_TABLE_ID, RECEIPT_NUMBER, RECEIPT_DATE, PORT_CODE, "
@@ -101,4 +104,23 @@ int InsertPcfReceipt(const QString &DatabaseName, const PcfContribution &Row, in
     if (ReceiptNumber)
         *ReceiptNumber = number;
     return key;
+}
+
+bool ConfirmPcfGift(const QString &DatabaseName, int SizeColorTableId, const Decimal &Balance)
+{
+    auto q = pcfQuery(DatabaseName, QStringLiteral("select MINIMUM_AMOUNT from PCF_GIFT_SIZE_COLOR "
+                                                   "where PCF_GIFT_SIZE_COLOR_TABLE_ID = :KEY"));
+    q->ParamByName(QStringLiteral("KEY")).SetAsInteger(SizeColorTableId);
+    q->Open();
+    if (q->IsEmpty())
+        throw Exception(pcf_messages::SGiftNotFound);
+    const Decimal minimum = q->Fields()[0]->AsCurrency();
+    q->Close();
+    // Counted now, not taken from a list that may never have been dropped down.
+    const QString reason =
+        PcfGiftCheckReason(minimum, Balance, GetInventoryCount(DatabaseName, SizeColorTableId));
+    if (reason.isEmpty())
+        return true;
+    return MessageDlg(reason + pcf_messages::SDoYouWantToCancel, mtWarning,
+                      TMsgDlgButtons(mbNo | mbCancel)) == mrNo;
 }

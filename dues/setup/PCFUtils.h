@@ -48,9 +48,17 @@ struct PcfContribution
     /// Set for a gift receipt; 0 for a contribution.
     int PCF_GIFT_SIZE_COLOR_TABLE_ID = 0;
     int GIFT_QUANTITY = 1;
+    /// The number given when the row was started; 0 takes the next one at insert.
+    int RECEIPT_NUMBER = 0;
 };
 
-/// Inserts a receipt dated now with a new number; returns its PCF_RECEIPT_TABLE_ID and sets
-/// `ReceiptNumber` when given.
+/// Inserts a receipt dated now with its number (a new one when it has none); returns its
+/// PCF_RECEIPT_TABLE_ID and sets `ReceiptNumber` when given.
 int InsertPcfReceipt(const QString &DatabaseName, const PcfContribution &Row,
                      int *ReceiptNumber = nullptr);
+
+/// The checks of a chosen gift size and colour against the member's fund balance and the
+/// inventory counted now: raises "Unable to locate gift record. Contact ZBV Support" when the
+/// row is missing; with a reason asks (warning, No and Cancel) whether to cancel. True when the
+/// gift goes on (no reason, or the answer No).
+bool ConfirmPcfGift(const QString &DatabaseName, int SizeColorTableId, const Decimal &Balance);

@@ -4,3 +4,6 @@ list(APPEND DUES_CORE_SOURCES
     setup/DuesSetup.cpp
     setup/PCFUtils.cpp
 )
+list(APPEND DUES_SOURCES
+    setup/PcfReceipt.cpp
+)
