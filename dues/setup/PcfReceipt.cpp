@@ -78,12 +78,17 @@ const QString pcfFormMemberSql = QStringLiteral(
     "M.MEMBER_DIVISION_CODE where MEMBER_TABLE_ID = :MEMBER_TABLE_ID");
 const QString pcfFormReceiptsSql = QStringLiteral(
     "select R.PCF_RECEIPT_TABLE_ID, R.RECEIPT_NUMBER, R.RECEIPT_DATE, R.PORT_CODE, R.AMOUNT, "
-    "R.PAYMENT_TYPE_CODE, R.CAMPAIGN_CODE, R.NOTE from PCF_RECEIPT R where R.MEMBER_TABLE_ID = "
-    ":MEMBER_TABLE_ID and R.PCF_GIFT_SIZE_COLOR_TABLE_ID is null order by R.RECEIPT_DATE desc");
+    "R.PAYMENT_TYPE_CODE, R.CAMPAIGN_CODE, R.NOTE, P.PORT_DESCRIPTION, T.DESCRIPTION "
+    "PAYMENT_DESCRIPTION from PCF_RECEIPT R left join PORT_CODE P on P.PORT_CODE = R.PORT_CODE "
+    "left join PAYMENT_TYPE T on T.PAYMENT_TYPE_CODE = R.PAYMENT_TYPE_CODE where "
+    "R.MEMBER_TABLE_ID = :MEMBER_TABLE_ID and R.PCF_GIFT_SIZE_COLOR_TABLE_ID is null order by "
+    "R.RECEIPT_DATE desc, R.RECEIPT_NUMBER desc");
 const QString pcfFormGiftsSql = QStringLiteral(
     "select R.PCF_RECEIPT_TABLE_ID, R.RECEIPT_NUMBER, R.RECEIPT_DATE, R.PORT_CODE, R.AMOUNT, "
-    "R.PAYMENT_TYPE_CODE, G.GIFT_NAME, C.PCF_GIFT_SIZE, C.PCF_GIFT_COLOR, G.GIFT_DESCRIPTION, "
-    "C.MINIMUM_AMOUNT from PCF_RECEIPT R left join PCF_GIFT_SIZE_COLOR C on "
+    "R.PAYMENT_TYPE_CODE, P.PORT_DESCRIPTION, G.GIFT_NAME, C.PCF_GIFT_SIZE, C.PCF_GIFT_COLOR, "
+    "G.GIFT_DESCRIPTION, "
+    "C.MINIMUM_AMOUNT from PCF_RECEIPT R left join PORT_CODE P on P.PORT_CODE = R.PORT_CODE "
+    "left join PCF_GIFT_SIZE_COLOR C on "
     "C.PCF_GIFT_SIZE_COLOR_TABLE_ID = R.PCF_GIFT_SIZE_COLOR_TABLE_ID left join PCF_GIFT G on "
     "G.PCF_GIFT_TABLE_ID = C.PCF_GIFT_TABLE_ID where R.MEMBER_TABLE_ID = :MEMBER_TABLE_ID and "
     "R.PCF_GIFT_SIZE_COLOR_TABLE_ID is not null order by R.RECEIPT_DATE desc");
@@ -302,7 +307,8 @@ void TPcfReceiptForm::loadRows()
                                           ->AsDateTime()
                                           .toDate()
                                           .toString(QStringLiteral("MM/dd/yyyy"))));
-            grid->setItem(r, 2, pcfFormCell(row.port));
+            // Descriptions show; the codes stay in the rows.
+            grid->setItem(r, 2, pcfFormCell(pcfFormText(*q, "PORT_DESCRIPTION")));
             if (gifts) {
                 grid->setItem(r, 3, pcfFormCell(pcfFormText(*q, "GIFT_NAME")));
                 grid->setItem(r, 4, pcfFormCell(pcfFormText(*q, "PCF_GIFT_SIZE")));
@@ -314,7 +320,8 @@ void TPcfReceiptForm::loadRows()
                                                      .toString(2)));
             } else {
                 grid->setItem(r, pcfColAmount, pcfFormCell(u'$' + row.amount.toString(2)));
-                grid->setItem(r, pcfColPaymentType, pcfFormCell(row.paymentType));
+                grid->setItem(r, pcfColPaymentType,
+                              pcfFormCell(pcfFormText(*q, "PAYMENT_DESCRIPTION")));
                 grid->setItem(r, pcfColCampaign, pcfFormCell(pcfFormText(*q, "CAMPAIGN_CODE")));
                 grid->setItem(r, pcfColNote, pcfFormCell(pcfFormText(*q, "NOTE")));
             }

@@ -246,6 +246,15 @@ void DuesPcfReceiptsDbTest::formEntersContributionWithCombos()
                    "CAMPAIGN_CODE from PCF_RECEIPT where RECEIPT_NUMBER = " +
                    number),
              QStringLiteral("15.50/PCK/PZH/FALL"));
+
+    // A person checks the window from a picture: TH_PCF_SHOT names the file.
+    const QString shot = qEnvironmentVariable("TH_PCF_SHOT");
+    if (!shot.isEmpty()) {
+        form->NewClick();
+        form->ReceiptGrid->resizeColumnsToContents();
+        QVERIFY(form->grab().save(shot));
+        form->CancelClick();
+    }
 }
 
 void DuesPcfReceiptsDbTest::deletingNewRowOnlyCancels()
