@@ -302,11 +302,11 @@ void TPcfReceiptForm::loadRows()
             const int r = grid->rowCount();
             grid->insertRow(r);
             grid->setItem(r, 0, pcfFormCell(QString::number(row.number)));
+            const TField *date = q->FieldByName(QStringLiteral("RECEIPT_DATE"));
             grid->setItem(r, 1,
-                          pcfFormCell(q->FieldByName(QStringLiteral("RECEIPT_DATE"))
-                                          ->AsDateTime()
-                                          .toDate()
-                                          .toString(QStringLiteral("MM/dd/yyyy"))));
+                          pcfFormCell(date->IsNull() ? QString()
+                                                     : date->AsDateTime().toDate().toString(
+                                                           QStringLiteral("MM/dd/yyyy"))));
             // Descriptions show; the codes stay in the rows.
             grid->setItem(r, 2, pcfFormCell(pcfFormText(*q, "PORT_DESCRIPTION")));
             if (gifts) {
