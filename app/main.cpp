@@ -20,6 +20,7 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/engine/Payment.h"
+#include "dues/setup/DuesStructure.h"
 #include "dues/setup/PcfReceipt.h"
 #include "framework/GenUtils.h"
 #include "framework/SearchFormClasses.h"
@@ -94,6 +95,7 @@ int main(int argc, char *argv[])
     InstallMailServices();
     InstallPaymentForm();
     InstallPcfReceiptServices();
+    InstallDuesStructureForms();
     InstallSecurityCommands();
 
     StartupSequence startup(arguments);

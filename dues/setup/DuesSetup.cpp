@@ -334,3 +334,84 @@ int NextDuesStructureTableId(const QString &DatabaseName)
     q->Open();
     return q->Fields()[0]->AsInteger();
 }
+
+void DeleteDivisionDuesAmount(const QString &DatabaseName, const QString &Division,
+                              const QDate &EffectiveDate)
+{
+    duesSetupExec(DatabaseName,
+                  QStringLiteral("delete from CALC_FORMULA where FORMULA_CATEGORY_CODE = 'QD' and "
+                                 "FORMULA_LOOKUP_VALUE = :LOOKUP and EFFECTIVE_DATE = :EFFECTIVE"),
+                  [&](TQuery &q) {
+                      q.ParamByName(QStringLiteral("LOOKUP")).SetAsString(Division);
+                      q.ParamByName(QStringLiteral("EFFECTIVE"))
+                          .SetAsDateTime(TDateTime::fromDate(EffectiveDate));
+                  });
+}
+
+QVector<DuesStructureRow> ReadDuesStructure(const QString &DatabaseName)
+{
+    auto q = duesSetupQuery(
+        DatabaseName,
+        QStringLiteral("Select DS.* from DUES_STRUCTURE DS order by COALESCE(DUES_TYPE_CODE,'') , "
+                       "COALESCE(WORKING_AS_POSITION,''), COALESCE(EMPLOYER_CODE,'')"));
+    q->Open();
+    QVector<DuesStructureRow> rows;
+    const auto text = [&q](const char *field) {
+        return q->FieldByName(QString::fromLatin1(field))->AsString().trimmed();
+    };
+    for (; !q->Eof(); q->Next()) {
+        DuesStructureRow row;
+        row.DUES_STRUCTURE_TABLE_ID =
+            q->FieldByName(QStringLiteral("DUES_STRUCTURE_TABLE_ID"))->AsInteger();
+        row.MEMBER_DIVISION_CODE = text("MEMBER_DIVISION_CODE");
+        row.DUES_RATE_CODE = text("DUES_RATE_CODE");
+        row.EMPLOYER_CODE = text("EMPLOYER_CODE");
+        row.WORKING_AS_POSITION = text("WORKING_AS_POSITION");
+        row.DUES_TYPE_CODE = text("DUES_TYPE_CODE");
+        row.DUES_AMOUNT = q->FieldByName(QStringLiteral("DUES_AMOUNT"))->AsCurrency();
+        rows << row;
+    }
+    return rows;
+}
+
+void PostDuesStructureRow(const QString &DatabaseName, const DuesStructureRow &Row)
+{
+    duesSetupExec(
+        DatabaseName,
+        QStringLiteral("update or insert into DUES_STRUCTURE (DUES_STRUCTURE_TABLE_ID, "
+                       "MEMBER_DIVISION_CODE, DUES_RATE_CODE, EMPLOYER_CODE, WORKING_AS_POSITION, "
+                       "DUES_TYPE_CODE, DUES_AMOUNT) values (:ID, :DIVISION, :RATE, :EMPLOYER, "
+                       ":POSITION, :DUES_TYPE, :AMOUNT) matching (DUES_STRUCTURE_TABLE_ID)"),
+        [&](TQuery &q) {
+            q.ParamByName(QStringLiteral("ID")).SetAsInteger(Row.DUES_STRUCTURE_TABLE_ID);
+            duesSetupNullableString(q.ParamByName(QStringLiteral("DIVISION")),
+                                    Row.MEMBER_DIVISION_CODE);
+            duesSetupNullableString(q.ParamByName(QStringLiteral("RATE")), Row.DUES_RATE_CODE);
+            duesSetupNullableString(q.ParamByName(QStringLiteral("EMPLOYER")), Row.EMPLOYER_CODE);
+            duesSetupNullableString(q.ParamByName(QStringLiteral("POSITION")),
+                                    Row.WORKING_AS_POSITION);
+            duesSetupNullableString(q.ParamByName(QStringLiteral("DUES_TYPE")), Row.DUES_TYPE_CODE);
+            q.ParamByName(QStringLiteral("AMOUNT")).SetAsCurrency(Row.DUES_AMOUNT);
+        });
+}
+
+void DeleteDuesStructureRow(const QString &DatabaseName, int DuesStructureTableId)
+{
+    duesSetupExec(
+        DatabaseName,
+        QStringLiteral("delete from DUES_STRUCTURE where DUES_STRUCTURE_TABLE_ID = :ID"),
+        [&](TQuery &q) { q.ParamByName(QStringLiteral("ID")).SetAsInteger(DuesStructureTableId); });
+}
+
+QVector<DuesStructureChoice> DivisionChoices(const QString &DatabaseName)
+{
+    auto q = duesSetupQuery(DatabaseName,
+                            QStringLiteral("SELECT MEMBER_DIVISION_CODE, DIVISION_DESCRIPTION FROM "
+                                           "MEMBER_DIVISION_CODE order by DIVISION_DESCRIPTION"));
+    q->Open();
+    QVector<DuesStructureChoice> choices;
+    for (; !q->Eof(); q->Next())
+        choices << DuesStructureChoice{q->Fields()[0]->AsString().trimmed(),
+                                       q->Fields()[1]->AsString().trimmed()};
+    return choices;
+}

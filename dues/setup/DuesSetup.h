@@ -123,3 +123,26 @@ QVector<DuesStructureChoice> DuesStructureChoices(const QString &DatabaseName,
                                                   const QString &Division);
 /// The key of a new DUES_STRUCTURE row, from its generator.
 int NextDuesStructureTableId(const QString &DatabaseName);
+
+/// Removes one dated division amount (after its key was changed, or on delete).
+void DeleteDivisionDuesAmount(const QString &DatabaseName, const QString &Division,
+                              const QDate &EffectiveDate);
+
+/// One DUES_STRUCTURE row.
+struct DuesStructureRow
+{
+    int DUES_STRUCTURE_TABLE_ID = 0;
+    QString MEMBER_DIVISION_CODE;
+    QString DUES_RATE_CODE;
+    QString EMPLOYER_CODE;
+    QString WORKING_AS_POSITION;
+    QString DUES_TYPE_CODE;
+    Decimal DUES_AMOUNT;
+};
+
+/// The rows in the dialog's order (dues type, position, employer).
+QVector<DuesStructureRow> ReadDuesStructure(const QString &DatabaseName);
+void PostDuesStructureRow(const QString &DatabaseName, const DuesStructureRow &Row);
+void DeleteDuesStructureRow(const QString &DatabaseName, int DuesStructureTableId);
+/// The divisions as (code, description), by description.
+QVector<DuesStructureChoice> DivisionChoices(const QString &DatabaseName);

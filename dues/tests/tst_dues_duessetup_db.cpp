@@ -3,8 +3,13 @@
 
 #include "data/tests/FacadeTestSupport.h"
 #include "dues/setup/DuesSetup.h"
+#include "dues/setup/DuesStructure.h"
 #include "platform/core/Exception.h"
+#include "platform/core/ScriptedPromptService.h"
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
 
 using namespace facadetest;
@@ -28,6 +33,8 @@ private slots:
     void divisionAmountDefaultsAndRequiresDivision();
     void duesStructureChoicesFollowDivision_data();
     void duesStructureChoicesFollowDivision();
+    void duesStructureDialogCombosFollowRowDivision();
+    void divisionDuesDialogNewRowAndRequiredDivision();
 
 private:
     QString value(const QString &sql);
@@ -276,6 +283,70 @@ void DuesSetupDbTest::duesStructureChoicesFollowDivision()
     QCOMPARE(got, codes);
     const int first = NextDuesStructureTableId(m_name);
     QCOMPARE(NextDuesStructureTableId(m_name), first + 1);
+}
+
+void DuesSetupDbTest::duesStructureDialogCombosFollowRowDivision()
+{
+    std::unique_ptr<TDuesStructureSetup> dialog(TForm::Create<TDuesStructureSetup>(nullptr));
+    const auto entries = [&dialog](int column) {
+        QStringList codes;
+        QComboBox *combo = dialog->RowCombo(0, column);
+        for (int i = 0; i < combo->count(); ++i)
+            codes << combo->itemData(i).toString();
+        return codes;
+    };
+    QTest::mouseClick(dialog->InsertButton, Qt::LeftButton);
+    QCOMPARE(dialog->DuesStructureGrid->rowCount(), 1);
+    // No division yet: entries without one, and the rates of "ALL".
+    QCOMPARE(entries(3), (QStringList{QString(), "E3"}));
+    QCOMPARE(entries(2), (QStringList{QString(), "RET"}));
+
+    QComboBox *division = dialog->RowCombo(0, 1);
+    division->setCurrentIndex(division->findData(QStringLiteral("D2")));
+    emit division->activated(division->currentIndex());
+    QCOMPARE(entries(2), (QStringList{QString(), "HALF", "RET"}));
+    QCOMPARE(entries(3), (QStringList{QString(), "E2"}));
+    QCOMPARE(entries(4), (QStringList{QString(), "DH"}));
+    QCOMPARE(entries(5), (QStringList{QString(), "S"}));
+
+    dialog->RowCombo(0, 3)->setCurrentIndex(1);
+    dialog->DuesStructureGrid->item(0, 5)->setText(QStringLiteral("42.00"));
+    dialog->SaveChanges();
+    QCOMPARE(value("select MEMBER_DIVISION_CODE || '/' || EMPLOYER_CODE || '/' || DUES_AMOUNT "
+                   "from DUES_STRUCTURE"),
+             QStringLiteral("D2/E2/42.00"));
+}
+
+void DuesSetupDbTest::divisionDuesDialogNewRowAndRequiredDivision()
+{
+    ScriptedPromptService prompts;
+    SetPromptService(&prompts);
+    std::unique_ptr<TManageChargeAmountsDlg> dialog(
+        TForm::Create<TManageChargeAmountsDlg>(nullptr));
+    const int before = dialog->AmountsGrid->rowCount();
+    QTest::mouseClick(dialog->InsertButton, Qt::LeftButton);
+    QCOMPARE(dialog->AmountsGrid->item(before, 1)->text(), QStringLiteral("1/1/1900"));
+    try {
+        dialog->SaveChanges();
+        QFAIL("an amount without division was saved");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), dsm::SDivisionRequired);
+    }
+    auto *division = qobject_cast<QComboBox *>(dialog->AmountsGrid->cellWidget(before, 0));
+    division->setCurrentIndex(division->findData(QStringLiteral("D2")));
+    dialog->AmountsGrid->item(before, 2)->setText(QStringLiteral("$12.00"));
+    dialog->SaveChanges();
+    QCOMPARE(value("select CONSTANT_AMOUNT || '/' || CALCULATION_TYPE_CODE from CALC_FORMULA "
+                   "where FORMULA_CATEGORY_CODE = 'QD' and FORMULA_LOOKUP_VALUE = 'D2' and "
+                   "EFFECTIVE_DATE = '1900-01-01'"),
+             QStringLiteral("12.00/A"));
+    // A changed date moves the row rather than copying it.
+    dialog->AmountsGrid->item(before, 1)->setText(QStringLiteral("7/1/2026"));
+    dialog->SaveChanges();
+    QCOMPARE(value("select count(*) from CALC_FORMULA where FORMULA_LOOKUP_VALUE = 'D2'"),
+             QStringLiteral("1"));
+    SetPromptService(nullptr);
+    QCOMPARE(prompts.unexpectedCount(), 0);
 }
 
 QTEST_MAIN(DuesSetupDbTest)
