@@ -7,4 +7,5 @@ list(APPEND DUES_CORE_SOURCES
 list(APPEND DUES_SOURCES
     setup/PcfReceipt.cpp
     setup/DuesStructure.cpp
+    setup/ChargeFormulaEdit.cpp
 )

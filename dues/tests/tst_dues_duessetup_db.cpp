@@ -2,6 +2,7 @@
 // the division-filtered look-ups of the dues structure, on a real database.
 
 #include "data/tests/FacadeTestSupport.h"
+#include "dues/setup/ChargeFormulaEdit.h"
 #include "dues/setup/DuesSetup.h"
 #include "dues/setup/DuesStructure.h"
 #include "platform/core/Exception.h"
@@ -35,6 +36,7 @@ private slots:
     void duesStructureChoicesFollowDivision();
     void duesStructureDialogCombosFollowRowDivision();
     void divisionDuesDialogNewRowAndRequiredDivision();
+    void standardChargeFormNewRows();
 
 private:
     QString value(const QString &sql);
@@ -347,6 +349,54 @@ void DuesSetupDbTest::divisionDuesDialogNewRowAndRequiredDivision()
              QStringLiteral("1"));
     SetPromptService(nullptr);
     QCOMPARE(prompts.unexpectedCount(), 0);
+}
+
+void DuesSetupDbTest::standardChargeFormNewRows()
+{
+    std::unique_ptr<TStandardChargeForm> form(TForm::Create<TStandardChargeForm>(nullptr));
+    QStringList answers{QStringLiteral("sf1"), QStringLiteral("SF1"), QString()};
+    form->AskForChargeCode = [&answers](QString &code) {
+        code = answers.takeFirst();
+        return !code.isEmpty();
+    };
+    const int before = form->ChargeGrid->rowCount();
+    // Typed in lower case, stored in upper case and posted at once.
+    form->NewClick();
+    QCOMPARE(form->ChargeGrid->rowCount(), before + 1);
+    QCOMPARE(value("select count(*) from CHARGE_TYPE_ITEM_FORMULA where CHARGE_CODE = 'SF1'"),
+             QStringLiteral("1"));
+    const int r = before;
+    form->ChargeGrid->setCurrentCell(r, TStandardChargeForm::colAmount);
+    form->ChargeGrid->item(r, TStandardChargeForm::colAmount)->setText(QStringLiteral("12.50"));
+    form->ChargeGrid->item(r, TStandardChargeForm::colUserInputsCost)->setCheckState(Qt::Checked);
+    form->PostClick();
+    QCOMPARE(form->Defaults().CONSTANT_AMOUNT.toString(2), QStringLiteral("12.50"));
+    QCOMPARE(form->Defaults().USER_INPUTS_COST, QStringLiteral("T"));
+    QCOMPARE(value("select coalesce(CALC_NAME, '') from CHARGE_TYPE_ITEM where CHARGE_CODE = "
+                   "'SF1'"),
+             QString());
+
+    // The same code again is refused and adds no row; a cancelled prompt adds nothing.
+    try {
+        form->NewClick();
+        QFAIL("a taken code was accepted");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), dsm::SChargeCodePrefix + "SF1" + dsm::SChargeCodeExistsTail);
+    }
+    form->NewClick();
+    QCOMPARE(form->ChargeGrid->rowCount(), before + 1);
+
+    // Amount 0 makes the amount the user's; a new date moves the dated row.
+    form->ChargeGrid->item(r, TStandardChargeForm::colAmount)->setText(QStringLiteral("0"));
+    form->ChargeGrid->item(r, TStandardChargeForm::colDate)->setText(QStringLiteral("1/1/2030"));
+    form->PostClick();
+    QCOMPARE(value("select CALC_NAME from CHARGE_TYPE_ITEM where CHARGE_CODE = 'SF1'"),
+             dsm::SUserSetCalc);
+    QCOMPARE(value("select count(*) from CHARGE_TYPE_ITEM_FORMULA where CHARGE_CODE = 'SF1' and "
+                   "EFFECTIVE_DATE = '2030-01-01'"),
+             QStringLiteral("1"));
+    QCOMPARE(value("select count(*) from CHARGE_TYPE_ITEM_FORMULA where CHARGE_CODE = 'SF1'"),
+             QStringLiteral("1"));
 }
 
 QTEST_MAIN(DuesSetupDbTest)
