@@ -24,6 +24,8 @@
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
+#include "dues/setup/DuesStructure.h"
+#include "dues/setup/PcfReceipt.h"
 #include "framework/GenUtils.h"
 #include "framework/LookupEntry.h"
 #include "framework/SearchFormClasses.h"
@@ -100,6 +102,8 @@ int main(int argc, char *argv[])
     InstallMemberQueryForms();
     InstallMailServices();
     InstallPaymentForm();
+    InstallPcfReceiptServices();
+    InstallDuesStructureForms();
     InstallSecurityCommands();
     InstallApplyPaymentsForm();
     InstallBatchNGoForm();
