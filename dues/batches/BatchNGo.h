@@ -35,6 +35,7 @@ public:
     void GetPreDeterminedRestrictions(dues::TBatchSearchCriteria &Criteria) override;
     void SetEditTransBtnCaption(bool Closed) override;
     void RefreshPeriodSettings() override;
+    void EditTrans(int TransID) override;
 
 protected:
     void FormCreate(TObject *Sender) override;
@@ -47,6 +48,16 @@ protected:
     QColor TransRowBackground(int Row) const override;
 
     // ---- commands of the edition (BatchWindowCommands.cpp)
+    void NewBatchClick(TObject *Sender) override;
+    void EditBatchClick(TObject *Sender) override;
+    void DeleteBatchClick(TObject *Sender) override;
+    void JournalClick(TObject *Sender) override;
+    void ReconcileClick(TObject *Sender) override;
+    void InsertTransClick(TObject *Sender) override;
+    void EditTransClick(TObject *Sender) override;
+    /// New Batch, New DCO Batch and Edit Batch: the batch entry dialog on a new or the current
+    /// batch.
+    void EditBatchEntry(bool NewBatch, bool CheckOff);
     virtual void NewDCOBatchClick(TObject *Sender);
     virtual void VoidTransClick(TObject *Sender);
     virtual void ImportTransClick(TObject *Sender);

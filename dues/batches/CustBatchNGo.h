@@ -15,6 +15,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QAction;
 class QSplitter;
 class QStackedWidget;
@@ -30,6 +32,7 @@ class TMemo;
 class TMainOptionForm;
 class TPanel;
 class TQuery;
+class TSQLConnection;
 class TzbvDBGrid;
 
 class TCustomBatchNGoForm : public TEntryForm
@@ -150,6 +153,23 @@ public:
 
     /// The search callback of Find Trans.
     void DoOnTransactionFound(int TransID, int BatchTableID, bool AlwaysShowPayment);
+
+    // ---- batch commands
+    /// Lets the user pick a row of a dataset (the record picker; tests replace it). True when
+    /// one was picked, the dataset then standing on it.
+    std::function<bool(const QString &Caption, const QString &Prompt, TDataSet *DataSet)>
+        PickRecord;
+    /// "SEARCH" and "RECEIPT" with TRANSACTION_BATCH_TABLE_ID (and TRANSACTION_TABLE_ID).
+    void GetFormRecord(const QString &Action, TStrings *ValueList) override;
+    /// The connection the batch commands write through.
+    TSQLConnection &BatchConnection();
+    /// Moves the transactions to another batch of the list (the command's question and the
+    /// pick done); raises when the move was refused.
+    void MoveTransactionsTo(const QList<int> &TransIDs, int TargetBatchID);
+    /// New Batch and Edit Batch through the new-batch dialog.
+    void EditBatchWithDialog(bool NewBatch);
+    /// When the current batch lies in a closed period: the closed-period message, true.
+    bool IsClosedPeriodBatchShown();
 
 protected:
     void FormCreate(TObject *Sender) override;
