@@ -715,7 +715,9 @@ void TBatchNGoForm::EditBatchEntry(bool NewBatch, bool CheckOff)
     if (!FindBatch(batchID, QDate()))
         FindBatch(previous, QDate());
     BatchBDSScrollDelayTimer();
-    if (result.Result == mrOk && result.DefaultTicked &&
+    // A new batch is written by OK even when the dialog stays open for quick entry and is left
+    // with Cancel afterwards; it is in the list exactly when it was written.
+    if ((result.Result == mrOk || NewBatch) && result.DefaultTicked &&
         result.Batch.BatchTypeCode != batchops::SCheckOffBatchType && batchID != LastBatchID &&
         CurrentBatchID() == batchID)
         UpdateDefaultBatch(true);

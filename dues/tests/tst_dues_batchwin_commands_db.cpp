@@ -276,8 +276,6 @@ void DuesBatchWinCommandsDbTest::newBatchThroughDialogBecomesDefault()
              QStringLiteral("BOBF6-30"));
     QCOMPARE(m_form->CurrentBatchID(), id.toInt());
     QCOMPARE(m_form->SelectedBatchIDs(), QList<int>({id.toInt()}));
-    QEXPECT_FAIL("", "the Default tick of a new batch does not yet reach the current batch",
-                 Continue);
     QCOMPARE(LastBatchID, id.toInt());
 }
 
