@@ -4,6 +4,7 @@
 #include "data/zbvDatabase.h"
 #include "dues/data/Data.h"
 #include "dues/engine/PaymentFormRules.h"
+#include "dues/engine/StoreFields.h"
 #include "platform/core/Exception.h"
 #include "platform/sql/TransactionScope.h"
 
@@ -18,32 +19,6 @@ const QString batchEntryTrue = QStringLiteral("T");
 const QString batchEntryAuditTable = QStringLiteral("MEMBER_TRANSACTION");
 const QString batchEntryAuditField = QStringLiteral("DIVISION_OVERRIDE");
 
-std::unique_ptr<TLiteQuery> batchEntryQuery(const QString &sql)
-{
-    auto query = std::make_unique<TLiteQuery>();
-    query->SetDatabaseName(MainConnectionDatabaseName);
-    query->SQL().SetText(sql);
-    return query;
-}
-
-QString batchEntryText(const TDataSet &data, const char *name)
-{
-    const TField *field = data.FindField(QLatin1String(name));
-    return field ? field->AsString().trimmed() : QString();
-}
-
-TDateTime batchEntryDateField(const TDataSet &data, const char *name)
-{
-    const TField *field = data.FindField(QLatin1String(name));
-    return field && !field->IsNull() ? field->AsDateTime() : TDateTime();
-}
-
-int batchEntryInteger(const TDataSet &data, const char *name)
-{
-    const TField *field = data.FindField(QLatin1String(name));
-    return field && !field->IsNull() ? field->AsInteger() : 0;
-}
-
 void batchEntrySetText(TLiteQuery &query, const char *name, const QString &value)
 {
     TParam &param = query.ParamByName(QLatin1String(name));
@@ -55,30 +30,19 @@ void batchEntrySetText(TLiteQuery &query, const char *name, const QString &value
     }
 }
 
-void batchEntrySetDate(TLiteQuery &query, const char *name, TDateTime value)
-{
-    TParam &param = query.ParamByName(QLatin1String(name));
-    if (DateIsEmpty(value)) {
-        param.SetDataType(ftDateTime);
-        param.Clear();
-    } else {
-        param.SetAsDateTime(value);
-    }
-}
-
 std::vector<BatchEntryLookupRow> batchEntryLookup(const QString &sql, const char *code,
                                                   const char *description)
 {
-    auto q = batchEntryQuery(sql);
+    auto q = storefields::MainQuery(sql);
     q->Open();
     std::vector<BatchEntryLookupRow> rows;
     for (; !q->Eof(); q->Next()) {
         BatchEntryLookupRow row;
-        row.Code = batchEntryText(*q, code);
-        row.Description = batchEntryText(*q, description);
-        row.DivisionCode = batchEntryText(*q, "DIVISION_CODE");
-        row.DivisionDescription = batchEntryText(*q, "DIVISION_DESCRIPTION");
-        row.DefaultType = batchEntryText(*q, "DEFAULT_TYPE");
+        row.Code = storefields::Text(*q, code);
+        row.Description = storefields::Text(*q, description);
+        row.DivisionCode = storefields::Text(*q, "DIVISION_CODE");
+        row.DivisionDescription = storefields::Text(*q, "DIVISION_DESCRIPTION");
+        row.DefaultType = storefields::Text(*q, "DEFAULT_TYPE");
         rows.push_back(row);
     }
     return rows;
@@ -88,45 +52,45 @@ std::vector<BatchEntryLookupRow> batchEntryLookup(const QString &sql, const char
 
 std::optional<BatchEntryBatch> BatchEntryStore::Batch(int BatchTableID) const
 {
-    auto q = batchEntryQuery(batchentry_sql::SBatch);
+    auto q = storefields::MainQuery(batchentry_sql::SBatch);
     q->ParamByName(QStringLiteral("TBTID")).SetAsInteger(BatchTableID);
     q->Open();
     if (q->IsEmpty())
         return std::nullopt;
     BatchEntryBatch b;
     b.BatchTableID = BatchTableID;
-    b.BatchCode = batchEntryText(*q, "BATCH_CODE");
-    b.BatchTypeCode = batchEntryText(*q, "BATCH_TYPE_CODE");
-    b.PortCode = batchEntryText(*q, "PORT_CODE");
-    b.PortDescription = batchEntryText(*q, "PORT_DESCRIPTION");
-    b.DivisionCode = batchEntryText(*q, "DIVISION_CODE");
-    b.DivisionDescription = batchEntryText(*q, "DIVISION_DESCRIPTION");
-    b.EmployerCode = batchEntryText(*q, "EMPLOYER_CODE");
-    b.EmployerName = batchEntryText(*q, "EMPLOYER_NAME");
-    b.BatchDate = batchEntryDateField(*q, "BATCH_DATE");
-    b.WorkPeriodBegin = batchEntryDateField(*q, "WORK_PERIOD_BEGIN");
-    b.WorkPeriodEnd = batchEntryDateField(*q, "WORK_PERIOD_END");
-    b.PaymentReceivedDate = batchEntryDateField(*q, "PAYMENT_RECEIVED_DATE");
+    b.BatchCode = storefields::Text(*q, "BATCH_CODE");
+    b.BatchTypeCode = storefields::Text(*q, "BATCH_TYPE_CODE");
+    b.PortCode = storefields::Text(*q, "PORT_CODE");
+    b.PortDescription = storefields::Text(*q, "PORT_DESCRIPTION");
+    b.DivisionCode = storefields::Text(*q, "DIVISION_CODE");
+    b.DivisionDescription = storefields::Text(*q, "DIVISION_DESCRIPTION");
+    b.EmployerCode = storefields::Text(*q, "EMPLOYER_CODE");
+    b.EmployerName = storefields::Text(*q, "EMPLOYER_NAME");
+    b.BatchDate = storefields::Date(*q, "BATCH_DATE");
+    b.WorkPeriodBegin = storefields::Date(*q, "WORK_PERIOD_BEGIN");
+    b.WorkPeriodEnd = storefields::Date(*q, "WORK_PERIOD_END");
+    b.PaymentReceivedDate = storefields::Date(*q, "PAYMENT_RECEIVED_DATE");
     const TField *check = q->FindField(QStringLiteral("CHECK_AMOUNT"));
     b.CheckAmount = check && !check->IsNull() ? check->AsCurrency() : Currency();
-    b.DepositNumber = batchEntryInteger(*q, "DEPOSIT_NUMBER");
-    b.Reconciled = batchEntryText(*q, "RECONCILED") == batchEntryTrue;
+    b.DepositNumber = storefields::Integer(*q, "DEPOSIT_NUMBER");
+    b.Reconciled = storefields::Text(*q, "RECONCILED") == batchEntryTrue;
     return b;
 }
 
 void BatchEntryStore::SaveBatch(const BatchEntryBatch &Batch) const
 {
-    auto q = batchEntryQuery(batchentry_sql::SUpdateBatch);
+    auto q = storefields::MainQuery(batchentry_sql::SUpdateBatch);
     q->ParamByName(QStringLiteral("TBTID")).SetAsInteger(Batch.BatchTableID);
     batchEntrySetText(*q, "BATCH_CODE", Batch.BatchCode);
-    batchEntrySetDate(*q, "BATCH_DATE", Batch.BatchDate);
+    storefields::SetDate(*q, "BATCH_DATE", Batch.BatchDate);
     batchEntrySetText(*q, "PORT_CODE", Batch.PortCode);
     batchEntrySetText(*q, "BATCH_TYPE_CODE", Batch.BatchTypeCode);
     batchEntrySetText(*q, "EMPLOYER_CODE", Batch.EmployerCode);
     batchEntrySetText(*q, "DIVISION_CODE", Batch.DivisionCode);
-    batchEntrySetDate(*q, "WORK_PERIOD_BEGIN", Batch.WorkPeriodBegin);
-    batchEntrySetDate(*q, "WORK_PERIOD_END", Batch.WorkPeriodEnd);
-    batchEntrySetDate(*q, "PAYMENT_RECEIVED_DATE", Batch.PaymentReceivedDate);
+    storefields::SetDate(*q, "WORK_PERIOD_BEGIN", Batch.WorkPeriodBegin);
+    storefields::SetDate(*q, "WORK_PERIOD_END", Batch.WorkPeriodEnd);
+    storefields::SetDate(*q, "PAYMENT_RECEIVED_DATE", Batch.PaymentReceivedDate);
     q->ParamByName(QStringLiteral("CHECK_AMOUNT")).SetAsCurrency(Batch.CheckAmount);
     TransactionScope unit(*m_module->DatabaseYvq->GetUpdateDataBase());
     if (m_module->BeforeServiceStatement)
@@ -181,24 +145,24 @@ void BatchEntryStore::OpenMemberSearch(TQuery &Query, int BatchTableID,
 QuickEntryMember BatchEntryStore::MemberAt(const TDataSet &Query)
 {
     QuickEntryMember m;
-    m.MemberTableID = batchEntryInteger(Query, "MEMBER_TABLE_ID");
-    m.StatusCode = batchEntryText(Query, "MEMBER_STATUS_CODE");
-    m.DivisionCode = batchEntryText(Query, "MEMBER_DIVISION_CODE");
-    m.MemberId = batchEntryText(Query, "MEMBER_ID");
-    m.LastNameMixed = batchEntryText(Query, "LAST_NAME_MIXED");
-    m.FirstNameMixed = batchEntryText(Query, "FIRST_NAME_MIXED");
-    m.MI = batchEntryText(Query, "MI");
-    m.DuesCheckOff = batchEntryText(Query, "DUES_CHECK_OFF");
-    m.EmployerCode = batchEntryText(Query, "EMPLOYER_CODE");
-    m.EmployerName = batchEntryText(Query, "EMPLOYER_NAME");
-    m.TransactionTableID = batchEntryInteger(Query, "TRANSACTION_TABLE_ID");
+    m.MemberTableID = storefields::Integer(Query, "MEMBER_TABLE_ID");
+    m.StatusCode = storefields::Text(Query, "MEMBER_STATUS_CODE");
+    m.DivisionCode = storefields::Text(Query, "MEMBER_DIVISION_CODE");
+    m.MemberId = storefields::Text(Query, "MEMBER_ID");
+    m.LastNameMixed = storefields::Text(Query, "LAST_NAME_MIXED");
+    m.FirstNameMixed = storefields::Text(Query, "FIRST_NAME_MIXED");
+    m.MI = storefields::Text(Query, "MI");
+    m.DuesCheckOff = storefields::Text(Query, "DUES_CHECK_OFF");
+    m.EmployerCode = storefields::Text(Query, "EMPLOYER_CODE");
+    m.EmployerName = storefields::Text(Query, "EMPLOYER_NAME");
+    m.TransactionTableID = storefields::Integer(Query, "TRANSACTION_TABLE_ID");
     return m;
 }
 
 Currency BatchEntryStore::DefaultAmount(const QString &ChargeCode, const QString &DivisionCode,
                                         TDateTime Since) const
 {
-    auto q = batchEntryQuery(batchentry_sql::SDefaultValue);
+    auto q = storefields::MainQuery(batchentry_sql::SDefaultValue);
     q->ParamByName(QStringLiteral("ThisChargeCode")).SetAsString(ChargeCode);
     q->ParamByName(QStringLiteral("ThisSubcode")).SetAsString(DivisionCode);
     q->ParamByName(QStringLiteral("thisDate")).SetAsDateTime(Since);
@@ -210,7 +174,7 @@ Currency BatchEntryStore::DefaultAmount(const QString &ChargeCode, const QString
 
 bool BatchEntryStore::HasOpenPermitCharge(int MemberTableID, TDateTime Today) const
 {
-    auto q = batchEntryQuery(batchentry_sql::SVerifyPermitCharge);
+    auto q = storefields::MainQuery(batchentry_sql::SVerifyPermitCharge);
     q->ParamByName(QStringLiteral("MTID")).SetAsInteger(MemberTableID);
     q->ParamByName(QStringLiteral("TODAY")).SetAsDateTime(Today);
     q->Open();
@@ -219,7 +183,7 @@ bool BatchEntryStore::HasOpenPermitCharge(int MemberTableID, TDateTime Today) co
 
 std::pair<int, Currency> BatchEntryStore::Summary(int BatchTableID) const
 {
-    auto q = batchEntryQuery(batchentry_sql::SSummary);
+    auto q = storefields::MainQuery(batchentry_sql::SSummary);
     q->ParamByName(QStringLiteral("TBTID")).SetAsInteger(BatchTableID);
     q->Open();
     return {q->Fields()[0]->AsInteger(), q->Fields()[1]->AsCurrency()};
@@ -227,7 +191,7 @@ std::pair<int, Currency> BatchEntryStore::Summary(int BatchTableID) const
 
 bool BatchEntryStore::HasTransactions(int BatchTableID) const
 {
-    auto q = batchEntryQuery(batchentry_sql::STransactionCount);
+    auto q = storefields::MainQuery(batchentry_sql::STransactionCount);
     q->ParamByName(QStringLiteral("TBTID")).SetAsInteger(BatchTableID);
     q->Open();
     return q->Fields()[0]->AsInteger() > 0;

@@ -1,5 +1,7 @@
 #include "dues/engine/PaymentStore.h"
 
+#include "dues/engine/StoreFields.h"
+
 #include "data/core/NoBDE.h"
 #include "data/core/zbvStoredProc.h"
 #include "data/zbvDatabase.h"
@@ -19,49 +21,6 @@ namespace {
 const QString PsTrue = QStringLiteral("T");
 const QString PsTransactionNumberCode = QStringLiteral("T");
 
-std::unique_ptr<TLiteQuery> psQuery(const QString &sql)
-{
-    auto query = std::make_unique<TLiteQuery>();
-    query->SetDatabaseName(MainConnectionDatabaseName);
-    query->SQL().SetText(sql);
-    return query;
-}
-
-QString psText(const TDataSet &data, const char *name)
-{
-    const TField *field = data.FindField(QLatin1String(name));
-    return field ? field->AsString().trimmed() : QString();
-}
-
-Currency psMoney(const TDataSet &data, const char *name)
-{
-    const TField *field = data.FindField(QLatin1String(name));
-    return field && !field->IsNull() ? field->AsCurrency() : Currency();
-}
-
-TDateTime psDate(const TDataSet &data, const char *name)
-{
-    const TField *field = data.FindField(QLatin1String(name));
-    return field && !field->IsNull() ? field->AsDateTime() : TDateTime();
-}
-
-int psInteger(const TDataSet &data, const char *name)
-{
-    const TField *field = data.FindField(QLatin1String(name));
-    return field && !field->IsNull() ? field->AsInteger() : 0;
-}
-
-void psSetDate(TLiteQuery &query, const char *name, TDateTime value)
-{
-    TParam &param = query.ParamByName(QLatin1String(name));
-    if (DateIsEmpty(value)) {
-        param.SetDataType(ftDateTime);
-        param.Clear();
-    } else {
-        param.SetAsDateTime(value);
-    }
-}
-
 } // namespace
 
 QString PaymentMember::FullName() const
@@ -75,107 +34,107 @@ QString PaymentMember::FullName() const
 
 std::optional<PaymentMember> PaymentStore::Member(int MemberTableID) const
 {
-    auto q = psQuery(SMember);
+    auto q = storefields::MainQuery(SMember);
     q->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(MemberTableID);
     q->Open();
     if (q->IsEmpty())
         return std::nullopt;
     PaymentMember m;
     m.MemberTableID = MemberTableID;
-    m.LastName = psText(*q, "LAST_NAME");
-    m.FirstName = psText(*q, "FIRST_NAME");
-    m.MI = psText(*q, "MI");
-    m.StatusCode = psText(*q, "MEMBER_STATUS_CODE");
-    m.StatusDescription = psText(*q, "STATUS_DESCRIPTION");
-    m.TypeCode = psText(*q, "MEMBER_TYPE_CODE");
-    m.TypeDescription = psText(*q, "TYPE_DESCRIPTION");
-    m.DivisionCode = psText(*q, "MEMBER_DIVISION_CODE");
-    m.DivisionDescription = psText(*q, "DIVISION_DESCRIPTION");
-    m.HomeEmail = psText(*q, "HOME_E_MAIL");
-    m.DuesAmount = psMoney(*q, "DUES_AMOUNT");
-    m.DuesCheckOff = psText(*q, "DUES_CHECK_OFF");
+    m.LastName = storefields::Text(*q, "LAST_NAME");
+    m.FirstName = storefields::Text(*q, "FIRST_NAME");
+    m.MI = storefields::Text(*q, "MI");
+    m.StatusCode = storefields::Text(*q, "MEMBER_STATUS_CODE");
+    m.StatusDescription = storefields::Text(*q, "STATUS_DESCRIPTION");
+    m.TypeCode = storefields::Text(*q, "MEMBER_TYPE_CODE");
+    m.TypeDescription = storefields::Text(*q, "TYPE_DESCRIPTION");
+    m.DivisionCode = storefields::Text(*q, "MEMBER_DIVISION_CODE");
+    m.DivisionDescription = storefields::Text(*q, "DIVISION_DESCRIPTION");
+    m.HomeEmail = storefields::Text(*q, "HOME_E_MAIL");
+    m.DuesAmount = storefields::Money(*q, "DUES_AMOUNT");
+    m.DuesCheckOff = storefields::Text(*q, "DUES_CHECK_OFF");
     return m;
 }
 
 std::optional<PaymentBatch> PaymentStore::Batch(int BatchTableID) const
 {
-    auto q = psQuery(SBatch);
+    auto q = storefields::MainQuery(SBatch);
     q->ParamByName(QStringLiteral("THIS_BATCH_ID")).SetAsInteger(BatchTableID);
     q->Open();
     if (q->IsEmpty())
         return std::nullopt;
     PaymentBatch b;
     b.BatchTableID = BatchTableID;
-    b.BatchCode = psText(*q, "BATCH_CODE");
-    b.BatchTypeCode = psText(*q, "BATCH_TYPE_CODE");
-    b.DivisionCode = psText(*q, "DIVISION_CODE");
-    b.Reconciled = psText(*q, "RECONCILED") == PsTrue;
+    b.BatchCode = storefields::Text(*q, "BATCH_CODE");
+    b.BatchTypeCode = storefields::Text(*q, "BATCH_TYPE_CODE");
+    b.DivisionCode = storefields::Text(*q, "DIVISION_CODE");
+    b.Reconciled = storefields::Text(*q, "RECONCILED") == PsTrue;
     return b;
 }
 
 bool PaymentStore::BatchIsOpen(int BatchTableID) const
 {
-    auto q = psQuery(SBatchOpen);
+    auto q = storefields::MainQuery(SBatchOpen);
     q->ParamByName(QStringLiteral("THISID")).SetAsInteger(BatchTableID);
     q->Open();
-    return !q->IsEmpty() && psText(*q, "RECONCILED") != PsTrue;
+    return !q->IsEmpty() && storefields::Text(*q, "RECONCILED") != PsTrue;
 }
 
 std::optional<PaymentDraft> PaymentStore::Transaction(int TransactionTableID) const
 {
-    auto t = psQuery(STransaction);
+    auto t = storefields::MainQuery(STransaction);
     t->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID")).SetAsInteger(TransactionTableID);
     t->Open();
     if (t->IsEmpty())
         return std::nullopt;
     PaymentDraft d;
     d.TransactionTableID = TransactionTableID;
-    d.MemberTableID = psInteger(*t, "MEMBER_TABLE_ID");
-    d.BatchTableID = psInteger(*t, "TRANSACTION_BATCH_TABLE_ID");
-    d.TransactionNumber = psText(*t, "TRANSACTION_NUMBER");
-    d.TransactionDate = psDate(*t, "TRANSACTION_DATE");
-    d.EffectiveDate = psDate(*t, "EFFECTIVE_DATE");
-    d.UserCode = psText(*t, "USER_CODE");
-    d.DivisionCode = psText(*t, "MEMBER_DIVISION_CODE");
-    d.DuesCheckOff = psText(*t, "DUES_CHECK_OFF");
-    d.AdjustmentCode = psText(*t, "ADJUSTMENT_CODE");
-    d.ActivityCode = psText(*t, "ACTIVITY_CODE");
-    d.Voided = psText(*t, "VOIDED");
+    d.MemberTableID = storefields::Integer(*t, "MEMBER_TABLE_ID");
+    d.BatchTableID = storefields::Integer(*t, "TRANSACTION_BATCH_TABLE_ID");
+    d.TransactionNumber = storefields::Text(*t, "TRANSACTION_NUMBER");
+    d.TransactionDate = storefields::Date(*t, "TRANSACTION_DATE");
+    d.EffectiveDate = storefields::Date(*t, "EFFECTIVE_DATE");
+    d.UserCode = storefields::Text(*t, "USER_CODE");
+    d.DivisionCode = storefields::Text(*t, "MEMBER_DIVISION_CODE");
+    d.DuesCheckOff = storefields::Text(*t, "DUES_CHECK_OFF");
+    d.AdjustmentCode = storefields::Text(*t, "ADJUSTMENT_CODE");
+    d.ActivityCode = storefields::Text(*t, "ACTIVITY_CODE");
+    d.Voided = storefields::Text(*t, "VOIDED");
 
-    auto p = psQuery(SPayment);
+    auto p = storefields::MainQuery(SPayment);
     p->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID")).SetAsInteger(TransactionTableID);
     p->Open();
     d.PaymentExists = !p->IsEmpty();
     if (d.PaymentExists) {
-        d.PaymentTypeCode = psText(*p, "PAYMENT_TYPE_CODE");
-        d.CheckNumber = psText(*p, "CHECK_NUMBER");
-        d.PaymentNote = psText(*p, "PAYMENT_NOTE");
-        d.PaymentAmount = psMoney(*p, "PAYMENT_AMOUNT");
+        d.PaymentTypeCode = storefields::Text(*p, "PAYMENT_TYPE_CODE");
+        d.CheckNumber = storefields::Text(*p, "CHECK_NUMBER");
+        d.PaymentNote = storefields::Text(*p, "PAYMENT_NOTE");
+        d.PaymentAmount = storefields::Money(*p, "PAYMENT_AMOUNT");
     }
     return d;
 }
 
 std::vector<PaymentLine> PaymentStore::ChargesToPay(int MemberTableID, int PaymentTableID) const
 {
-    auto q = psQuery(SChargesToPay);
+    auto q = storefields::MainQuery(SChargesToPay);
     q->ParamByName(QStringLiteral("PTID")).SetAsInteger(PaymentTableID);
     q->ParamByName(QStringLiteral("MTID")).SetAsInteger(MemberTableID);
     q->Open();
     std::vector<PaymentLine> lines;
     for (; !q->Eof(); q->Next()) {
         PaymentLine l;
-        l.ChargeCode = psText(*q, "CHARGE_CODE");
-        l.Description = psText(*q, "DESCRIPTION");
-        l.ChargeAmount = psMoney(*q, "CHARGE_AMOUNT");
+        l.ChargeCode = storefields::Text(*q, "CHARGE_CODE");
+        l.Description = storefields::Text(*q, "DESCRIPTION");
+        l.ChargeAmount = storefields::Money(*q, "CHARGE_AMOUNT");
         l.OriginalAmount = l.ChargeAmount;
-        l.ChargeTableID = psInteger(*q, "CHARGE_TABLE_ID");
-        l.Applied = psText(*q, "APPLIED");
-        l.PaidFrom = l.OriginalPaidFrom = psDate(*q, "PAID_FROM_DATE");
-        l.PaidThru = l.OriginalPaidThru = psDate(*q, "PAID_THRU_DATE");
-        l.CurrentChargeThru = psDate(*q, "CURRENT_CHARGE_THRU");
-        l.CurrentPaidThru = psDate(*q, "CURRENT_PAID_THRU");
-        l.ChargeSubcode = psText(*q, "CHARGE_SUBCODE");
-        l.ChargeBalance = psMoney(*q, "CHARGE_BALANCE");
+        l.ChargeTableID = storefields::Integer(*q, "CHARGE_TABLE_ID");
+        l.Applied = storefields::Text(*q, "APPLIED");
+        l.PaidFrom = l.OriginalPaidFrom = storefields::Date(*q, "PAID_FROM_DATE");
+        l.PaidThru = l.OriginalPaidThru = storefields::Date(*q, "PAID_THRU_DATE");
+        l.CurrentChargeThru = storefields::Date(*q, "CURRENT_CHARGE_THRU");
+        l.CurrentPaidThru = storefields::Date(*q, "CURRENT_PAID_THRU");
+        l.ChargeSubcode = storefields::Text(*q, "CHARGE_SUBCODE");
+        l.ChargeBalance = storefields::Money(*q, "CHARGE_BALANCE");
         lines.push_back(l);
     }
     return lines;
@@ -183,38 +142,39 @@ std::vector<PaymentLine> PaymentStore::ChargesToPay(int MemberTableID, int Payme
 
 LastDuesPayment PaymentStore::LastPayment(int MemberTableID, int ThisTransactionID) const
 {
-    auto q = psQuery(SLastPayment);
+    auto q = storefields::MainQuery(SLastPayment);
     q->ParamByName(QStringLiteral("MTID")).SetAsInteger(MemberTableID);
     q->ParamByName(QStringLiteral("THISID")).SetAsInteger(ThisTransactionID);
     q->Open();
     LastDuesPayment last;
     if (!q->IsEmpty()) {
         last.Found = true;
-        last.Amount = psMoney(*q, "CHARGE_AMOUNT");
-        last.PaidThru = psDate(*q, "PAID_THRU_DATE");
-        last.EffectiveDate = psDate(*q, "EFFECTIVE_DATE");
+        last.Amount = storefields::Money(*q, "CHARGE_AMOUNT");
+        last.PaidThru = storefields::Date(*q, "PAID_THRU_DATE");
+        last.EffectiveDate = storefields::Date(*q, "EFFECTIVE_DATE");
     }
     return last;
 }
 
 std::pair<Currency, Currency> PaymentStore::DuesStatus(int MemberTableID) const
 {
-    auto q = psQuery(SMemberChargeStatus);
+    auto q = storefields::MainQuery(SMemberChargeStatus);
     q->ParamByName(QStringLiteral("MTID")).SetAsInteger(MemberTableID);
     q->Open();
     if (q->IsEmpty())
         return {};
-    return {psMoney(*q, "LY_BALANCE"), psMoney(*q, "YTD_DUES_OWED")};
+    return {storefields::Money(*q, "LY_BALANCE"), storefields::Money(*q, "YTD_DUES_OWED")};
 }
 
 std::vector<PaymentTypeRow> PaymentStore::PaymentTypes() const
 {
-    auto q = psQuery(SPaymentTypes);
+    auto q = storefields::MainQuery(SPaymentTypes);
     q->Open();
     std::vector<PaymentTypeRow> types;
     for (; !q->Eof(); q->Next())
-        types.push_back({psText(*q, "PAYMENT_TYPE_CODE"), psText(*q, "DESCRIPTION"),
-                         psText(*q, "REQUIRES_NUMBER") == PsTrue});
+        types.push_back({storefields::Text(*q, "PAYMENT_TYPE_CODE"),
+                         storefields::Text(*q, "DESCRIPTION"),
+                         storefields::Text(*q, "REQUIRES_NUMBER") == PsTrue});
     return types;
 }
 
@@ -234,11 +194,11 @@ void PaymentStore::lockOpenBatch(int BatchTableID, const QString &ClosedMessage)
 {
     // Holding the batch row until the commit keeps a close on another workstation from slipping
     // in between this check and the writes.
-    auto lock = psQuery(SBatchLock);
+    auto lock = storefields::MainQuery(SBatchLock);
     lock->ParamByName(QStringLiteral("THISID")).SetAsInteger(BatchTableID);
     beforeStatement();
     lock->Open();
-    if (lock->IsEmpty() || psText(*lock, "RECONCILED") == PsTrue)
+    if (lock->IsEmpty() || storefields::Text(*lock, "RECONCILED") == PsTrue)
         throw Exception(ClosedMessage);
 }
 
@@ -258,14 +218,14 @@ int PaymentStore::Save(PaymentDraft &Draft)
     lockOpenBatch(Draft.BatchTableID, paymentform_messages::SClosedBatchSave);
 
     const bool newTransaction = !Draft.PaymentExists;
-    auto t = psQuery(newTransaction ? SInsertTransaction : SUpdateTransaction);
+    auto t = storefields::MainQuery(newTransaction ? SInsertTransaction : SUpdateTransaction);
     t->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID")).SetAsInteger(key);
     t->ParamByName(QStringLiteral("TRANSACTION_BATCH_TABLE_ID")).SetAsInteger(Draft.BatchTableID);
-    psSetDate(*t, "EFFECTIVE_DATE", Draft.EffectiveDate);
+    storefields::SetDate(*t, "EFFECTIVE_DATE", Draft.EffectiveDate);
     if (newTransaction) {
         t->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(Draft.MemberTableID);
         t->ParamByName(QStringLiteral("ACTIVITY_CODE")).SetAsString(Draft.ActivityCode);
-        psSetDate(*t, "TRANSACTION_DATE", Draft.TransactionDate);
+        storefields::SetDate(*t, "TRANSACTION_DATE", Draft.TransactionDate);
         t->ParamByName(QStringLiteral("TRANSACTION_NUMBER")).SetAsString(Draft.TransactionNumber);
         t->ParamByName(QStringLiteral("USER_CODE")).SetAsString(Draft.UserCode);
         t->ParamByName(QStringLiteral("ADJUSTMENT_CODE")).SetAsString(Draft.AdjustmentCode);
@@ -276,7 +236,7 @@ int PaymentStore::Save(PaymentDraft &Draft)
     beforeStatement();
     t->ExecSQL();
 
-    auto p = psQuery(newTransaction ? SInsertPayment : SUpdatePayment);
+    auto p = storefields::MainQuery(newTransaction ? SInsertPayment : SUpdatePayment);
     p->ParamByName(QStringLiteral("PAYMENT_TABLE_ID")).SetAsInteger(key);
     p->ParamByName(QStringLiteral("PAYMENT_TYPE_CODE")).SetAsString(Draft.PaymentTypeCode);
     p->ParamByName(QStringLiteral("CHECK_NUMBER")).SetAsString(Draft.CheckNumber);
@@ -284,7 +244,7 @@ int PaymentStore::Save(PaymentDraft &Draft)
     p->ParamByName(QStringLiteral("PAYMENT_AMOUNT")).SetAsCurrency(Draft.PaymentAmount);
     if (newTransaction) {
         p->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID")).SetAsInteger(key);
-        psSetDate(*p, "PAYMENT_DATE", Draft.EffectiveDate);
+        storefields::SetDate(*p, "PAYMENT_DATE", Draft.EffectiveDate);
     }
     beforeStatement();
     p->ExecSQL();
@@ -302,7 +262,7 @@ void PaymentStore::writeLine(const PaymentDraft &Draft, const PaymentLine &Line)
     if (type == utIgnore)
         return;
     if (type == utDelete) {
-        auto d = psQuery(SDeleteCharge);
+        auto d = storefields::MainQuery(SDeleteCharge);
         d->ParamByName(QStringLiteral("CHARGE_TABLE_ID")).SetAsInteger(Line.ChargeTableID);
         beforeStatement();
         d->ExecSQL();
@@ -314,7 +274,7 @@ void PaymentStore::writeLine(const PaymentDraft &Draft, const PaymentLine &Line)
         m_module->spGenChargeTableID->ExecProc();
         const int chargeKey =
             m_module->spGenChargeTableID->ParamByName(QStringLiteral("NEXT_VALUE")).AsInteger();
-        w = psQuery(SInsertCharge);
+        w = storefields::MainQuery(SInsertCharge);
         w->ParamByName(QStringLiteral("CHARGE_TABLE_ID")).SetAsInteger(chargeKey);
         w->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(Draft.MemberTableID);
         w->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID"))
@@ -322,14 +282,14 @@ void PaymentStore::writeLine(const PaymentDraft &Draft, const PaymentLine &Line)
         w->ParamByName(QStringLiteral("PAYMENT_TABLE_ID")).SetAsInteger(Draft.TransactionTableID);
         w->ParamByName(QStringLiteral("CHARGE_CODE")).SetAsString(Line.ChargeCode);
         w->ParamByName(QStringLiteral("CHARGE_SUBCODE")).SetAsString(Draft.DivisionCode);
-        psSetDate(*w, "PAID_FROM_DATE", dated ? Line.PaidFrom : TDateTime());
-        psSetDate(*w, "PAID_THRU_DATE", dated ? Line.PaidThru : TDateTime());
+        storefields::SetDate(*w, "PAID_FROM_DATE", dated ? Line.PaidFrom : TDateTime());
+        storefields::SetDate(*w, "PAID_THRU_DATE", dated ? Line.PaidThru : TDateTime());
     } else {
-        w = psQuery(dated ? SUpdateChargeDated : SUpdateCharge);
+        w = storefields::MainQuery(dated ? SUpdateChargeDated : SUpdateCharge);
         w->ParamByName(QStringLiteral("CHARGE_TABLE_ID")).SetAsInteger(Line.ChargeTableID);
         if (dated) {
-            psSetDate(*w, "PAID_FROM_DATE", Line.PaidFrom);
-            psSetDate(*w, "PAID_THRU_DATE", Line.PaidThru);
+            storefields::SetDate(*w, "PAID_FROM_DATE", Line.PaidFrom);
+            storefields::SetDate(*w, "PAID_THRU_DATE", Line.PaidThru);
         }
     }
     w->ParamByName(QStringLiteral("CHARGE_DATE")).SetAsDateTime(Now());
@@ -346,17 +306,17 @@ void PaymentStore::Delete(const PaymentDraft &Draft)
     for (const PaymentLine &line : Draft.Lines) {
         if (line.ChargeTableID == 0)
             continue;
-        auto d = psQuery(SDeleteCharge);
+        auto d = storefields::MainQuery(SDeleteCharge);
         d->ParamByName(QStringLiteral("CHARGE_TABLE_ID")).SetAsInteger(line.ChargeTableID);
         beforeStatement();
         d->ExecSQL();
     }
     if (Draft.PaymentExists && Draft.TransactionTableID != 0) {
-        auto p = psQuery(SDeletePayment);
+        auto p = storefields::MainQuery(SDeletePayment);
         p->ParamByName(QStringLiteral("PAYMENT_TABLE_ID")).SetAsInteger(Draft.TransactionTableID);
         beforeStatement();
         p->ExecSQL();
-        auto t = psQuery(SDeleteTransaction);
+        auto t = storefields::MainQuery(SDeleteTransaction);
         t->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID"))
             .SetAsInteger(Draft.TransactionTableID);
         beforeStatement();
