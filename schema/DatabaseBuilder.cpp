@@ -211,6 +211,11 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
                                        "RECONCILED, BATCH_TYPE_CODE, DEPOSIT_NUMBER, PORT_CODE, "
                                        "DIVISION_CODE, CREATE_DATE, DEPOSIT_DATE) VALUES (?, ?, ?, "
                                        "?, 'DEMO', 'F', ?, ?, 'HQ', ?, ?, ?)"));
+    // Listed among DEMO's batches, so the batch window's "my batches only" shows them.
+    fb::Statement batchUser(attachment, transaction,
+                            QStringLiteral("INSERT INTO USER_TRANSACTION_BATCH "
+                                           "(TRANSACTION_BATCH_TABLE_ID, RDB$USER) VALUES (?, "
+                                           "'DEMO')"));
     auto addBatch = [&](const QString &code, const QDate &day, const char *type,
                         const QString &division) {
         const QDate periodEnd(day.year(), day.month(), day.daysInMonth());
@@ -219,6 +224,8 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
                          division.isEmpty() ? fb::Value() : fb::Value(division),
                          QDateTime(day, QTime(8, 0)), day});
         batch.execute();
+        batchUser.setValues({batchKey});
+        batchUser.execute();
         return batchKey;
     };
     const auto batchName = [](const QDate &day) {
