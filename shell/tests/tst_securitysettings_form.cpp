@@ -7,6 +7,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Transaction.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
@@ -117,7 +118,7 @@ void TestSecurityForm::checkBoxStoresFlagWord()
 void TestSecurityForm::formsRowsForbidChanges()
 {
     showTab(QStringLiteral("Forms"));
-    m_prompts.expectInput(QStringLiteral("TMemberForm"));
+    m_form->ObjectPickers.value(QStringLiteral("Forms"))->setCurrentText(QStringLiteral("TMemberForm"));
     m_form->findChild<QPushButton *>(QStringLiteral("FormsAddBtn"))->click();
     QCOMPARE(m_prompts.unexpectedCount(), 0);
     QCOMPARE(scalar(QStringLiteral("SELECT FLAGS FROM ZBV_ROLE_DATA WHERE OBJECT_NAME = "
