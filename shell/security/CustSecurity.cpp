@@ -6,6 +6,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/Controls.h"
 #include "shell/core/SecurityAdmin.h"
+#include "shell/core/FrameCommands.h"
 #include "shell/core/SecurityCodeRoles.h"
 #include "shell/security/SecurityCodeTabs.h"
 
@@ -86,20 +87,6 @@ bool secFormShowsObject(const QString &tab)
            tab == QLatin1String("Tables") || tab == QLatin1String("Fields");
 }
 
-QTableWidget *secFormGrid(QWidget *parent, const QString &name, const QStringList &headers)
-{
-    auto *grid = new QTableWidget(parent);
-    grid->setObjectName(name);
-    grid->setColumnCount(int(headers.size()));
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
-}
-
 QPushButton *secFormButton(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *button = new QPushButton(caption, parent);
@@ -161,10 +148,10 @@ QWidget *TCustomSecurityForm::buildRolesTab()
 {
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
-    RoleGrid = secFormGrid(page, QStringLiteral("RoleGrid"), {QStringLiteral("Role")});
-    UserGrid = secFormGrid(page, QStringLiteral("UserGrid"),
+    RoleGrid = SecurityGrid(page, QStringLiteral("RoleGrid"), {QStringLiteral("Role")});
+    UserGrid = SecurityGrid(page, QStringLiteral("UserGrid"),
                            {QStringLiteral("User"), QStringLiteral("Grantor")});
-    SubRoleGrid = secFormGrid(page, QStringLiteral("SubRoleGrid"), {QStringLiteral("Sub-Role")});
+    SubRoleGrid = SecurityGrid(page, QStringLiteral("SubRoleGrid"), {QStringLiteral("Sub-Role")});
     grid->addWidget(new QLabel(QStringLiteral("Roles"), page), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Users for this role"), page), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Sub-Roles for this role"), page), 0, 2);
@@ -227,7 +214,7 @@ QWidget *TCustomSecurityForm::buildRightsTab(const QString &caption)
         headers << secFormFlagCaption(flag);
     QString objectName = caption;
     objectName.remove(u' ');
-    QTableWidget *grid = secFormGrid(page, objectName + QStringLiteral("Grid"), headers);
+    QTableWidget *grid = SecurityGrid(page, objectName + QStringLiteral("Grid"), headers);
     RightsGrids.insert(caption, grid);
     layout->addWidget(grid);
     if (caption == QLatin1String("Fields"))
@@ -470,7 +457,7 @@ void TCustomSecurityForm::deleteSubRole()
     const int row = SubRoleGrid->currentRow();
     if (role.isEmpty() || row < 0 || !SubRoleGrid->item(row, 0))
         return;
-    if (MessageDlg(QStringLiteral("Confirm deletion of this record?"), mtConfirmation,
+    if (MessageDlg(framecmd::SConfirmDeletion, mtConfirmation,
                    mbOKCancel) != mrOk)
         return;
     DeleteSubRole(db(), role, SubRoleGrid->item(row, 0)->text());
@@ -660,7 +647,7 @@ void TCustomSecurityForm::deleteRightsRow(const QString &caption)
     const int row = grid->currentRow();
     if (row < 0 || !grid->item(row, 0))
         return;
-    if (MessageDlg(QStringLiteral("Confirm deletion of this record?"), mtConfirmation,
+    if (MessageDlg(framecmd::SConfirmDeletion, mtConfirmation,
                    mbOKCancel) != mrOk)
         return;
     fb::Attachment &a = db();

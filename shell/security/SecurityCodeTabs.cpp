@@ -1,6 +1,7 @@
 #include "shell/security/SecurityCodeTabs.h"
 
 #include "platform/core/Exception.h"
+#include "shell/core/FrameCommands.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
 
@@ -20,7 +21,15 @@ namespace {
 constexpr int codeTabLinkRole = Qt::UserRole;
 constexpr int codeTabParentRole = Qt::UserRole + 1;
 
-QTableWidget *codeTabGrid(QWidget *parent, const QString &name, const QStringList &headers)
+QString codeTabText(const QTableWidget *grid, int row, int column)
+{
+    const QTableWidgetItem *item = row >= 0 ? grid->item(row, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+QTableWidget *SecurityGrid(QWidget *parent, const QString &name, const QStringList &headers)
 {
     auto *grid = new QTableWidget(parent);
     grid->setObjectName(name);
@@ -34,14 +43,6 @@ QTableWidget *codeTabGrid(QWidget *parent, const QString &name, const QStringLis
     return grid;
 }
 
-QString codeTabText(const QTableWidget *grid, int row, int column)
-{
-    const QTableWidgetItem *item = row >= 0 ? grid->item(row, column) : nullptr;
-    return item ? item->text() : QString();
-}
-
-} // namespace
-
 TCodeRoleLevelPanel::TCodeRoleLevelPanel(const CodeRoleLevel &level,
                                          std::function<fb::Attachment &()> database,
                                          QWidget *parent)
@@ -54,12 +55,12 @@ TCodeRoleLevelPanel::TCodeRoleLevelPanel(const CodeRoleLevel &level,
     Box = new QGroupBox(QLatin1String(level.caption), this);
     outer->addWidget(Box);
     auto *layout = new QHBoxLayout(Box);
-    CodeGrid = codeTabGrid(Box, stem + QStringLiteral("CodeGrid"),
+    CodeGrid = SecurityGrid(Box, stem + QStringLiteral("CodeGrid"),
                            {QStringLiteral("Code"), QStringLiteral("Description")});
     QStringList linkHeaders{QStringLiteral("Code"), QStringLiteral("Role")};
     if (level.flagColumn)
         linkHeaders << QStringLiteral("Available");
-    LinkGrid = codeTabGrid(Box, stem + QStringLiteral("LinkGrid"), linkHeaders);
+    LinkGrid = SecurityGrid(Box, stem + QStringLiteral("LinkGrid"), linkHeaders);
     layout->addWidget(CodeGrid, 1);
     auto *right = new QVBoxLayout;
     right->addWidget(LinkGrid, 1);
@@ -225,7 +226,7 @@ void TCodeRoleLevelPanel::DeleteLink()
     const int row = LinkGrid->currentRow();
     if (row < 0 || !LinkGrid->item(row, 0))
         return;
-    if (MessageDlg(QStringLiteral("Confirm deletion of this record?"), mtConfirmation,
+    if (MessageDlg(framecmd::SConfirmDeletion, mtConfirmation,
                    mbOKCancel) != mrOk)
         return;
     const CodeRoleLink link{codeTabText(LinkGrid, row, 0), codeTabText(LinkGrid, row, 1),

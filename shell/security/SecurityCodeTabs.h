@@ -13,6 +13,9 @@ class QGroupBox;
 class QPushButton;
 class QTableWidget;
 
+/// A read-only, row-selecting grid of the security settings.
+QTableWidget *SecurityGrid(QWidget *parent, const QString &name, const QStringList &headers);
+
 /// One level of a code tab: the code grid, the link grid and the pickers of a new link row.
 class TCodeRoleLevelPanel : public QWidget
 {

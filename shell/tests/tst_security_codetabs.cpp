@@ -2,22 +2,15 @@
 // written through the form are read back from the tables, one role's view shows its rows and
 // "DEFAULT"'s, and the sub-role and field choosers store what was chosen.
 
-#include "shell/security/Security.h"
 #include "shell/security/SecurityCodeTabs.h"
+#include "shell/tests/SecurityFormFixture.h"
 
 #include "framework/Formutil.h"
-#include "framework/tests/EntryTestSupport.h"
-#include "platform/core/ScriptedPromptService.h"
-#include "platform/fb/Transaction.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTableWidget>
-#include <QtTest>
-
-using testsupport::TestDatabase;
 
 class TestSecurityCodeTabs : public QObject
 {
@@ -39,33 +32,17 @@ private slots:
     void componentNamesOfForms();
 
 private:
-    void showTab(const QString &caption);
     void allRoles();
     void oneRole(const QString &role);
-    int scalar(const QString &sql);
     TCodeRoleLevelPanel *level(const QString &caption, int index);
     static bool selectCode(QTableWidget *grid, const QString &code);
 
-    std::unique_ptr<TestDatabase> m_db;
-    std::unique_ptr<facadetest::ProgramFolder> m_folder;
-    TLoginSettings m_settings;
-    std::unique_ptr<TzbvDatabase> m_connection;
-    QObject m_owner;
-    ScriptedPromptService m_prompts;
-    TSecurityForm *m_form = nullptr;
+    securitytest::SecurityFormFixture m_f;
 };
-
-int TestSecurityCodeTabs::scalar(const QString &sql)
-{
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toInt();
-}
 
 void TestSecurityCodeTabs::initTestCase()
 {
-    SetPromptService(&m_prompts);
-    m_db = std::make_unique<TestDatabase>();
+    QStringList seed;
     for (const char *sql : {
              "INSERT INTO REMINDER_GROUP VALUES ('DUES', 'Dues reminders')",
              "INSERT INTO REMINDER_GROUP VALUES ('MEMBER', 'Member reminders')",
@@ -83,15 +60,9 @@ void TestSecurityCodeTabs::initTestCase()
              "'A')",
              "INSERT INTO ATTENDANCE_CODE_ROLE (USER_ROLE, ATTENDANCE_CODE) VALUES ('ADM', 'A')",
          })
-        facadetest::run(*m_db, QString::fromLatin1(sql));
-    m_folder = std::make_unique<facadetest::ProgramFolder>();
-    m_connection = std::make_unique<TzbvDatabase>(&m_owner);
-    entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
-    AppDB = m_connection.get();
+        seed << QString::fromLatin1(sql);
     RegisterFormType<TSecurityForm>();
-    m_form = TForm::Create<TSecurityForm>(nullptr);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_f.open(seed);
 }
 
 void TestSecurityCodeTabs::cleanupTestCase()
@@ -99,43 +70,33 @@ void TestSecurityCodeTabs::cleanupTestCase()
     const QString shot = qEnvironmentVariable("TH_SECURITY_CODETAB_SHOT");
     if (!shot.isEmpty()) {
         allRoles();
-        showTab(QStringLiteral("Reminders"));
-        m_form->resize(1000, 640);
-        m_form->grab().save(shot);
+        m_f.showTab(QStringLiteral("Reminders"));
+        m_f.form->resize(1000, 640);
+        m_f.form->grab().save(shot);
     }
-    delete m_form;
-    AppDB = nullptr;
-    m_connection->Close();
-    m_connection.reset();
-    SetLoginSettingsOverride(nullptr);
-    SetPromptService(nullptr);
+    m_f.close();
 }
 
 void TestSecurityCodeTabs::init()
 {
-    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
-    m_prompts.clear();
-}
-
-void TestSecurityCodeTabs::showTab(const QString &caption)
-{
-    m_form->csPageControl1->setCurrentIndex(m_form->TabCaptions().indexOf(caption));
+    QVERIFY2(m_f.prompts.unexpectedCount() == 0, qPrintable(m_f.prompts.unexpectedReport()));
+    m_f.prompts.clear();
 }
 
 void TestSecurityCodeTabs::allRoles()
 {
-    m_form->AllRolesRadio->setChecked(true);
+    m_f.form->AllRolesRadio->setChecked(true);
 }
 
 void TestSecurityCodeTabs::oneRole(const QString &role)
 {
-    m_form->RoleDisplayLookup->setCurrentText(role);
-    m_form->OneRoleRadio->setChecked(true);
+    m_f.form->RoleDisplayLookup->setCurrentText(role);
+    m_f.form->OneRoleRadio->setChecked(true);
 }
 
 TCodeRoleLevelPanel *TestSecurityCodeTabs::level(const QString &caption, int index)
 {
-    return m_form->CodeTabs.value(caption)->Levels[size_t(index)];
+    return m_f.form->CodeTabs.value(caption)->Levels[size_t(index)];
 }
 
 bool TestSecurityCodeTabs::selectCode(QTableWidget *grid, const QString &code)
@@ -150,7 +111,7 @@ bool TestSecurityCodeTabs::selectCode(QTableWidget *grid, const QString &code)
 
 void TestSecurityCodeTabs::tabsInOrder()
 {
-    QCOMPARE(m_form->TabCaptions(),
+    QCOMPARE(m_f.form->TabCaptions(),
              (QStringList{"Roles", "Objects", "Reminders", "Notices", "Processing", "Tasks",
                           "Period", "Batches", "Forms", "Tables", "Fields", "Charges",
                           "Attendance Codes", "Auto Shutdown", "Admin Options", "Full SSN",
@@ -194,47 +155,47 @@ void TestSecurityCodeTabs::linkRowWrittenAndReadBack()
     QFETCH(QString, code);
     QFETCH(QString, check);
     allRoles();
-    showTab(caption);
+    m_f.showTab(caption);
     TCodeRoleLevelPanel *panel = level(caption, levelIndex);
     // The role choices are every role but "DEFAULT".
     QVERIFY(panel->RolePicker->findText(QStringLiteral("CLERK")) >= 0);
     QCOMPARE(panel->RolePicker->findText(QStringLiteral("DEFAULT")), -1);
-    if (panel->CodeGrid->isVisibleTo(m_form))
+    if (panel->CodeGrid->isVisibleTo(m_f.form))
         QVERIFY(selectCode(panel->CodeGrid, code));
     else
         panel->CodePicker->setEditText(code); // processes are typed
     panel->RolePicker->setCurrentText(QStringLiteral("CLERK"));
     panel->AddButton->click();
-    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
-    QCOMPARE(scalar(check), 1);
+    QVERIFY2(m_f.prompts.unexpectedCount() == 0, qPrintable(m_f.prompts.unexpectedReport()));
+    QCOMPARE(m_f.scalar(check), 1);
 
     // Read back when the tab is set up again.
-    showTab(QStringLiteral("Roles"));
-    showTab(caption);
-    if (panel->CodeGrid->isVisibleTo(m_form))
+    m_f.showTab(QStringLiteral("Roles"));
+    m_f.showTab(caption);
+    if (panel->CodeGrid->isVisibleTo(m_f.form))
         QVERIFY(selectCode(panel->CodeGrid, code));
     QCOMPARE(panel->LinkGrid->rowCount(), 1);
     QCOMPARE(panel->LinkGrid->item(0, 0)->text(), code);
     QCOMPARE(panel->LinkGrid->item(0, 1)->text(), QStringLiteral("CLERK"));
 
-    m_prompts.expectMessage(mrOk, QStringLiteral("Confirm deletion"));
+    m_f.prompts.expectMessage(mrOk, QStringLiteral("Confirm deletion"));
     panel->DeleteButton->click();
-    QCOMPARE(scalar(check), 0);
+    QCOMPARE(m_f.scalar(check), 0);
     QCOMPARE(panel->LinkGrid->rowCount(), 0);
 }
 
 void TestSecurityCodeTabs::duplicateLinkKeepsOneRow()
 {
     allRoles();
-    showTab(QStringLiteral("Tasks"));
+    m_f.showTab(QStringLiteral("Tasks"));
     TCodeRoleLevelPanel *panel = level(QStringLiteral("Tasks"), 0);
     QVERIFY(selectCode(panel->CodeGrid, QStringLiteral("FOLLOW")));
     panel->RolePicker->setCurrentText(QStringLiteral("ADM"));
     panel->AddButton->click();
-    m_prompts.expectMessage(mrOk, security::msg::SLinkExists);
+    m_f.prompts.expectMessage(mrOk, security::msg::SLinkExists);
     panel->AddButton->click();
-    QCOMPARE(m_prompts.unexpectedCount(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM TASK_GROUP_ROLE WHERE USER_ROLE = "
+    QCOMPARE(m_f.prompts.unexpectedCount(), 0);
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM TASK_GROUP_ROLE WHERE USER_ROLE = "
                                    "'ADM'")),
              1);
     QCOMPARE(panel->LinkGrid->rowCount(), 1);
@@ -242,11 +203,11 @@ void TestSecurityCodeTabs::duplicateLinkKeepsOneRow()
 
 void TestSecurityCodeTabs::oneRoleShowsRoleAndDefault()
 {
-    showTab(QStringLiteral("Attendance Codes"));
+    m_f.showTab(QStringLiteral("Attendance Codes"));
     oneRole(QStringLiteral("ADM"));
     TCodeRoleLevelPanel *panel = level(QStringLiteral("Attendance Codes"), 0);
-    QVERIFY(!panel->CodeGrid->isVisibleTo(m_form));
-    QVERIFY(!panel->RolePicker->isVisibleTo(m_form));
+    QVERIFY(!panel->CodeGrid->isVisibleTo(m_f.form));
+    QVERIFY(!panel->RolePicker->isVisibleTo(m_f.form));
     QCOMPARE(panel->LinkGrid->rowCount(), 2); // ADM's and DEFAULT's, not CLERK's
     QStringList roles;
     for (int row = 0; row < panel->LinkGrid->rowCount(); ++row)
@@ -256,14 +217,14 @@ void TestSecurityCodeTabs::oneRoleShowsRoleAndDefault()
     // A new row takes the chosen role and the picked code.
     panel->CodePicker->setCurrentText(QStringLiteral("P"));
     panel->AddButton->click();
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ATTENDANCE_CODE_ROLE WHERE USER_ROLE = "
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM ATTENDANCE_CODE_ROLE WHERE USER_ROLE = "
                                    "'ADM' AND ATTENDANCE_CODE = 'P'")),
              1);
     QCOMPARE(panel->LinkGrid->rowCount(), 3);
 
     // Processes in one-role mode show only that role's rows.
-    facadetest::run(*m_db, QStringLiteral("INSERT INTO PROCESS_ROLE VALUES ('DEFAULT', 'X')"));
-    showTab(QStringLiteral("Processing"));
+    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO PROCESS_ROLE VALUES ('DEFAULT', 'X')"));
+    m_f.showTab(QStringLiteral("Processing"));
     QCOMPARE(level(QStringLiteral("Processing"), 0)->LinkGrid->rowCount(), 0);
     allRoles();
     QCOMPARE(level(QStringLiteral("Processing"), 0)->LinkGrid->rowCount(), 1);
@@ -274,20 +235,20 @@ void TestSecurityCodeTabs::reminderTypesHangBelowTheirGroup()
     TCodeRoleLevelPanel *groups = level(QStringLiteral("Reminders"), 0);
     TCodeRoleLevelPanel *types = level(QStringLiteral("Reminders"), 1);
     allRoles();
-    showTab(QStringLiteral("Reminders"));
+    m_f.showTab(QStringLiteral("Reminders"));
     QVERIFY(selectCode(groups->CodeGrid, QStringLiteral("MEMBER")));
     QCOMPARE(types->CodeGrid->rowCount(), 1);
     QCOMPARE(types->CodeGrid->item(0, 0)->text(), QStringLiteral("BIRTHDAY"));
 
     // One role: the role's group links drive the type list; a new type link takes the group.
-    facadetest::run(*m_db, QStringLiteral("INSERT INTO REMINDER_GROUP_ROLE VALUES ('ADM', "
+    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO REMINDER_GROUP_ROLE VALUES ('ADM', "
                                           "'DUES')"));
     oneRole(QStringLiteral("ADM"));
     QCOMPARE(groups->CurrentCode(), QStringLiteral("DUES"));
     QCOMPARE(types->CodePicker->count(), 1);
     QCOMPARE(types->CodePicker->itemText(0), QStringLiteral("LATE"));
     types->AddButton->click();
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM REMINDER_TYPE_ROLE WHERE USER_ROLE = "
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM REMINDER_TYPE_ROLE WHERE USER_ROLE = "
                                    "'ADM' AND REMINDER_GROUP_CODE = 'DUES' AND "
                                    "REMINDER_TYPE_CODE = 'LATE'")),
              1);
@@ -297,17 +258,17 @@ void TestSecurityCodeTabs::reminderTypesHangBelowTheirGroup()
 
 void TestSecurityCodeTabs::chargeAvailableStored()
 {
-    facadetest::run(*m_db, QStringLiteral("INSERT INTO CHARGE_TYPE_ROLE (USER_ROLE, "
+    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO CHARGE_TYPE_ROLE (USER_ROLE, "
                                           "CHARGE_TYPE_CODE, AVAILABLE) VALUES ('ADM', 'DUES', "
                                           "'T')"));
     allRoles();
-    showTab(QStringLiteral("Charges"));
+    m_f.showTab(QStringLiteral("Charges"));
     TCodeRoleLevelPanel *panel = level(QStringLiteral("Charges"), 0);
     QVERIFY(selectCode(panel->CodeGrid, QStringLiteral("DUES")));
     QCOMPARE(panel->LinkGrid->rowCount(), 1);
     QCOMPARE(panel->LinkGrid->item(0, 2)->checkState(), Qt::Checked);
     panel->LinkGrid->item(0, 2)->setCheckState(Qt::Unchecked);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM CHARGE_TYPE_ROLE WHERE USER_ROLE = "
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM CHARGE_TYPE_ROLE WHERE USER_ROLE = "
                                    "'ADM' AND AVAILABLE = 'F'")),
              1);
 }
@@ -315,62 +276,62 @@ void TestSecurityCodeTabs::chargeAvailableStored()
 void TestSecurityCodeTabs::subRoles()
 {
     allRoles();
-    showTab(QStringLiteral("Roles"));
-    QVERIFY(selectCode(m_form->RoleGrid, QStringLiteral("CLERK")));
+    m_f.showTab(QStringLiteral("Roles"));
+    QVERIFY(selectCode(m_f.form->RoleGrid, QStringLiteral("CLERK")));
     QStringList choices;
-    for (int i = 0; i < m_form->SubRolePicker->count(); ++i)
-        choices << m_form->SubRolePicker->itemText(i);
+    for (int i = 0; i < m_f.form->SubRolePicker->count(); ++i)
+        choices << m_f.form->SubRolePicker->itemText(i);
     QVERIFY(choices.contains(QStringLiteral("OFFSHORE_REMOTE")));
     QVERIFY(!choices.contains(QStringLiteral("CLERK")));
     QVERIFY(!choices.contains(QStringLiteral("DEFAULT")));
 
-    m_form->SubRolePicker->setCurrentText(QStringLiteral("OFFSHORE_REMOTE"));
-    m_form->AddSubRoleBtn->click();
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SUB_ROLE WHERE SUB_ROLE_NAME = "
+    m_f.form->SubRolePicker->setCurrentText(QStringLiteral("OFFSHORE_REMOTE"));
+    m_f.form->AddSubRoleBtn->click();
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM SUB_ROLE WHERE SUB_ROLE_NAME = "
                                    "'OFFSHORE_REMOTE' AND ROLE_NAME = 'CLERK'")),
              1);
-    QCOMPARE(m_form->SubRoleGrid->rowCount(), 1);
+    QCOMPARE(m_f.form->SubRoleGrid->rowCount(), 1);
 
     // A role has one master: a second one is refused and nothing changes.
-    QVERIFY(selectCode(m_form->RoleGrid, QStringLiteral("ADM")));
-    m_form->SubRolePicker->setCurrentText(QStringLiteral("OFFSHORE_REMOTE"));
-    m_prompts.expectMessage(mrOk, QStringLiteral("already a sub-role of \"CLERK\""));
-    m_form->AddSubRoleBtn->click();
-    QCOMPARE(m_prompts.unexpectedCount(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SUB_ROLE")), 1);
+    QVERIFY(selectCode(m_f.form->RoleGrid, QStringLiteral("ADM")));
+    m_f.form->SubRolePicker->setCurrentText(QStringLiteral("OFFSHORE_REMOTE"));
+    m_f.prompts.expectMessage(mrOk, QStringLiteral("already a sub-role of \"CLERK\""));
+    m_f.form->AddSubRoleBtn->click();
+    QCOMPARE(m_f.prompts.unexpectedCount(), 0);
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM SUB_ROLE")), 1);
 
-    QVERIFY(selectCode(m_form->RoleGrid, QStringLiteral("CLERK")));
-    m_form->SubRoleGrid->selectRow(0);
-    m_prompts.expectMessage(mrOk, QStringLiteral("Confirm deletion"));
-    m_form->DeleteSubRoleBtn->click();
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM SUB_ROLE")), 0);
-    QCOMPARE(m_form->SubRoleGrid->rowCount(), 0);
+    QVERIFY(selectCode(m_f.form->RoleGrid, QStringLiteral("CLERK")));
+    m_f.form->SubRoleGrid->selectRow(0);
+    m_f.prompts.expectMessage(mrOk, QStringLiteral("Confirm deletion"));
+    m_f.form->DeleteSubRoleBtn->click();
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM SUB_ROLE")), 0);
+    QCOMPARE(m_f.form->SubRoleGrid->rowCount(), 0);
 }
 
 void TestSecurityCodeTabs::fieldsAddToList()
 {
     allRoles();
-    showTab(QStringLiteral("Fields"));
-    QComboBox *tables = m_form->ObjectPickers.value(QStringLiteral("Fields"));
+    m_f.showTab(QStringLiteral("Fields"));
+    QComboBox *tables = m_f.form->ObjectPickers.value(QStringLiteral("Fields"));
     QVERIFY(tables->findText(QStringLiteral("PORT_CODE")) >= 0);
-    auto *add = m_form->findChild<QPushButton *>(QStringLiteral("FieldsAddBtn"));
+    auto *add = m_f.form->findChild<QPushButton *>(QStringLiteral("FieldsAddBtn"));
     QCOMPARE(add->text(), QStringLiteral("Add to List"));
 
-    m_prompts.expectMessage(mrOk, QStringLiteral("You must choose a table"));
+    m_f.prompts.expectMessage(mrOk, QStringLiteral("You must choose a table"));
     add->click();
     tables->setCurrentText(QStringLiteral("PORT_CODE"));
-    QVERIFY(m_form->FieldPicker->findText(QStringLiteral("PORT_DESCRIPTION")) >= 0);
-    m_form->FieldPicker->setCurrentIndex(-1);
-    m_prompts.expectMessage(mrOk, QStringLiteral("You must choose a field"));
+    QVERIFY(m_f.form->FieldPicker->findText(QStringLiteral("PORT_DESCRIPTION")) >= 0);
+    m_f.form->FieldPicker->setCurrentIndex(-1);
+    m_f.prompts.expectMessage(mrOk, QStringLiteral("You must choose a field"));
     add->click();
-    QCOMPARE(m_prompts.unexpectedCount(), 0);
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ZBV_ROLE_DATA WHERE SUBOBJECT_NAME = "
+    QCOMPARE(m_f.prompts.unexpectedCount(), 0);
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM ZBV_ROLE_DATA WHERE SUBOBJECT_NAME = "
                                    "'$FIELD'")),
              0);
 
-    m_form->FieldPicker->setCurrentText(QStringLiteral("PORT_DESCRIPTION"));
+    m_f.form->FieldPicker->setCurrentText(QStringLiteral("PORT_DESCRIPTION"));
     add->click();
-    QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM ZBV_ROLE_DATA WHERE OBJECT_NAME = "
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM ZBV_ROLE_DATA WHERE OBJECT_NAME = "
                                    "'PORT_CODE.PORT_DESCRIPTION' AND SUBOBJECT_NAME = '$FIELD' "
                                    "AND ROLE_NAME = 'DEFAULT'")),
              1);
@@ -383,7 +344,7 @@ void TestSecurityCodeTabs::componentNamesOfForms()
     QVERIFY(names.contains(QStringLiteral("RoleGrid")));
     QVERIFY(names.contains(QStringLiteral("DivisionGrid")));
     QVERIFY(TCustomSecurityForm::ComponentNamesOf(QStringLiteral("TNoSuchForm")).isEmpty());
-    QVERIFY(m_form->ObjectPickers.value(QStringLiteral("Objects"))
+    QVERIFY(m_f.form->ObjectPickers.value(QStringLiteral("Objects"))
                 ->findText(QStringLiteral("TSecurityForm")) >= 0);
 }
 
