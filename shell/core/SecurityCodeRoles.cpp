@@ -14,7 +14,7 @@ QString codeRolesName(const char *name)
     return QString::fromLatin1(name);
 }
 
-/// Rows of a statement as text, one list per row.
+/// Rows of a statement as text, one list per row (as stored: a code may be one blank).
 std::vector<QStringList> codeRolesRows(fb::Attachment &attachment, const QString &sql,
                                        const std::vector<fb::Value> &params)
 {
@@ -27,7 +27,7 @@ std::vector<QStringList> codeRolesRows(fb::Attachment &attachment, const QString
         while (cursor.fetchNext()) {
             QStringList row;
             for (int i = 0; i < cursor.columnCount(); ++i)
-                row << (cursor.isNull(i) ? QString() : cursor.asString(i).trimmed());
+                row << (cursor.isNull(i) ? QString() : cursor.asString(i));
             rows.push_back(row);
         }
     }
@@ -66,7 +66,7 @@ const std::vector<CodeRoleTab> &CodeRoleTabs()
          {{"NoticeGroup", "Notice Groups", "NOTICE_GROUP", "NOTICE_GROUP_CODE",
            "NOTICE_GROUP_ROLE", "NOTICE_GROUP_CODE"},
           {"NoteType", "Note Types", "NOTE_TYPE_CODE", "NOTE_TYPE_CODE", "NOTE_TYPE_ROLE",
-           "NOTE_TYPE_CODE"}}},
+           "NOTE_TYPE_CODE", nullptr, nullptr, nullptr, true}}},
         {"Processing",
          {{"Process", "Processes", nullptr, nullptr, "PROCESS_ROLE", "PROCESS_CODE", nullptr,
            nullptr,
@@ -115,6 +115,34 @@ std::vector<CodeEntry> ListCodes(fb::Attachment &attachment, const CodeRoleLevel
     for (const QStringList &row : codeRolesRows(attachment, sql, params))
         codes.push_back({row.value(0), row.value(1)});
     return codes;
+}
+
+void AddCode(fb::Attachment &attachment, const CodeRoleLevel &level, const QString &code,
+             const QString &description)
+{
+    if (!level.codeTable || !level.newCodes)
+        return;
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty() && description.trimmed().isEmpty())
+        throw Exception(msg::SCodeOrDescription);
+    // A note type of one blank stands for notes typed without a code.
+    const QString stored = trimmed.isEmpty() ? QStringLiteral(" ") : trimmed;
+    fb::Transaction t(attachment);
+    try {
+        attachment.execute(t,
+                           QStringLiteral("INSERT INTO ") + codeRolesName(level.codeTable) +
+                               QStringLiteral(" (") + codeRolesName(level.codeColumn) +
+                               QStringLiteral(", DESCRIPTION) VALUES (?, ?)"),
+                           {fb::Value(stored), description.trimmed().isEmpty()
+                                                   ? fb::Value()
+                                                   : fb::Value(description.trimmed())});
+    } catch (const fb::Error &e) {
+        t.rollback();
+        if (e.isUniqueViolation())
+            throw Exception(msg::SCodeExists);
+        throw;
+    }
+    t.commit();
 }
 
 std::vector<CodeRoleLink> ListLinks(fb::Attachment &attachment, const CodeRoleLevel &level,

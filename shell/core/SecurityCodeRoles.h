@@ -35,6 +35,8 @@ struct CodeRoleLevel
     const char *flagColumn = nullptr;
     /// Without a code table: a query listing the codes offered for new rows.
     const char *codeSource = nullptr;
+    /// New codes may be typed into the code table here (note types).
+    bool newCodes = false;
 };
 
 /// A code tab: one level, or two where the second hangs below the first.
@@ -74,6 +76,12 @@ struct CodeRoleLink
 /// The codes of a level (of `parent` when the level has a parent column), ordered by code.
 std::vector<CodeEntry> ListCodes(fb::Attachment &attachment, const CodeRoleLevel &level,
                                  const QString &parent = QString());
+
+/// Adds a code with its description to the level's code table (one transaction). A description
+/// without a code is stored under the code " " (one blank); raises Exception when both are empty
+/// or the code exists.
+void AddCode(fb::Attachment &attachment, const CodeRoleLevel &level, const QString &code,
+             const QString &description);
 
 /// Which link rows a level shows.
 struct CodeRoleFilter
@@ -121,6 +129,8 @@ namespace msg {
 inline const QString SChooseForm = QStringLiteral("You must choose a form");
 inline const QString SChooseComponent = QStringLiteral("You must choose a component");
 inline const QString SChooseCodeAndRole = QStringLiteral("Choose a code and a role first.");
+inline const QString SCodeOrDescription = QStringLiteral("Enter a code or a description.");
+inline const QString SCodeExists = QStringLiteral("This code already exists.");
 inline const QString SLinkExists = QStringLiteral("This role is already linked to that code.");
 inline const QString SSubRoleTaken = QStringLiteral("Role \"%1\" is already a sub-role of \"%2\".");
 inline const QString SSubRoleInvalid = QStringLiteral("Choose a role other than \"%1\".");

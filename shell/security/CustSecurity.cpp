@@ -357,6 +357,28 @@ void TCustomSecurityForm::FormShow(TObject *Sender)
     refillRoleLookup();
     if (AppDB && AppDB->Connected())
         fillPickers();
+    const int ioMemos = TabCaptions().indexOf(QStringLiteral("IO Memos"));
+    csPageControl1->setTabVisible(ioMemos, IOMemosAvailable());
+}
+
+bool TCustomSecurityForm::IOMemosAvailable()
+{
+    if (!AppDB || !AppDB->Connected())
+        return false;
+    try {
+        fb::Attachment &a = db();
+        fb::Transaction t(a);
+        const int count =
+            a.queryValue(t, QStringLiteral("select count(*) from endpoint e where e.service = "
+                                           "'QORLMEMOS' AND E.PROGRAM = 'YVQ DUES' AND "
+                                           "E.ENVIRONMENT = 'PROD' "))
+                .toInt();
+        t.commit();
+        return count > 0;
+    } catch (const std::exception &) {
+        // No memo service set up here (or no endpoint table at all).
+        return false;
+    }
 }
 
 QString TCustomSecurityForm::currentRole() const

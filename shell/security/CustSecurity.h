@@ -57,6 +57,8 @@ public:
     /// The component names of a form class: of its open instance, else of a temporary one;
     /// empty when the class is unknown or cannot be made.
     static QStringList ComponentNamesOf(const QString &formClass);
+    /// Whether the outside memo service is set up for this office (the "IO Memos" tab shows).
+    bool IOMemosAvailable();
 
     QString ApplicationType;
     QString CurrentUser;

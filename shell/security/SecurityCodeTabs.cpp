@@ -61,7 +61,14 @@ TCodeRoleLevelPanel::TCodeRoleLevelPanel(const CodeRoleLevel &level,
     if (level.flagColumn)
         linkHeaders << QStringLiteral("Available");
     LinkGrid = SecurityGrid(Box, stem + QStringLiteral("LinkGrid"), linkHeaders);
-    layout->addWidget(CodeGrid, 1);
+    auto *left = new QVBoxLayout;
+    left->addWidget(CodeGrid, 1);
+    NewCodeButton = new QPushButton(QStringLiteral("New Code"), Box);
+    NewCodeButton->setObjectName(stem + QStringLiteral("NewCodeBtn"));
+    NewCodeButton->setVisible(false);
+    if (level.newCodes)
+        left->addWidget(NewCodeButton, 0, Qt::AlignLeft);
+    layout->addLayout(left, 1);
     auto *right = new QVBoxLayout;
     right->addWidget(LinkGrid, 1);
     auto *pickers = new QHBoxLayout;
@@ -98,6 +105,8 @@ TCodeRoleLevelPanel::TCodeRoleLevelPanel(const CodeRoleLevel &level,
     connect(LinkGrid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         RunGuarded(this, [&] { flagChanged(row, column); });
     });
+    connect(NewCodeButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { NewCode(); }); });
     connect(AddButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { AddLink(); }); });
     connect(DeleteButton, &QPushButton::clicked, this,
@@ -113,6 +122,7 @@ void TCodeRoleLevelPanel::Setup(const QString &oneRole, const QStringList &roles
                                 const QString &parent)
 {
     m_oneRole = oneRole;
+    m_roles = roles;
     m_parent = parent;
     {
         const QSignalBlocker blockCodes(CodeGrid);
@@ -151,6 +161,7 @@ void TCodeRoleLevelPanel::Setup(const QString &oneRole, const QStringList &roles
         }
     }
     CodePicker->setVisible(!hasCodeGrid());
+    NewCodeButton->setVisible(Level.newCodes && hasCodeGrid());
     RolePicker->setVisible(m_oneRole.isEmpty());
     LinkGrid->setColumnHidden(0, hasCodeGrid());
     reloadLinks();
@@ -207,7 +218,11 @@ void TCodeRoleLevelPanel::reloadLinks()
 void TCodeRoleLevelPanel::AddLink()
 {
     CodeRoleLink link;
-    link.code = hasCodeGrid() ? CurrentCode() : CodePicker->currentText().trimmed();
+    if (hasCodeGrid())
+        link.code = CurrentCode();
+    else
+        link.code = CodePicker->isEditable() ? CodePicker->currentText().trimmed()
+                                             : CodePicker->currentText();
     link.role = m_oneRole.isEmpty() ? RolePicker->currentText() : m_oneRole;
     link.parent = m_parent;
     if (link.code.isEmpty() || link.role.isEmpty() ||
@@ -219,6 +234,22 @@ void TCodeRoleLevelPanel::AddLink()
         if (codeTabText(LinkGrid, row, 0) == link.code &&
             codeTabText(LinkGrid, row, 1) == link.role)
             LinkGrid->selectRow(row);
+}
+
+void TCodeRoleLevelPanel::NewCode()
+{
+    QString code;
+    QString description;
+    const QString caption = QLatin1String(Level.caption);
+    if (!InputQuery(caption, QStringLiteral("Code:"), code) ||
+        !InputQuery(caption, QStringLiteral("Description:"), description))
+        return;
+    AddCode(m_database(), Level, code, description);
+    Setup(m_oneRole, m_roles, m_parent);
+    const QString stored = code.trimmed().isEmpty() ? QStringLiteral(" ") : code.trimmed();
+    for (int row = 0; row < CodeGrid->rowCount(); ++row)
+        if (codeTabText(CodeGrid, row, 0) == stored)
+            CodeGrid->selectRow(row);
 }
 
 void TCodeRoleLevelPanel::DeleteLink()

@@ -35,6 +35,8 @@ public:
     void AddLink();
     /// Removes the current link row.
     void DeleteLink();
+    /// Asks for a new code and its description and adds them to the code table (note types).
+    void NewCode();
 
     const security::CodeRoleLevel &Level;
     QGroupBox *Box;
@@ -44,6 +46,7 @@ public:
     QComboBox *RolePicker;
     QPushButton *AddButton;
     QPushButton *DeleteButton;
+    QPushButton *NewCodeButton;
 
     /// Runs when CurrentCode may have changed.
     std::function<void()> OnCurrentCodeChanged;
@@ -55,6 +58,7 @@ private:
 
     std::function<fb::Attachment &()> m_database;
     QString m_oneRole;
+    QStringList m_roles;
     QString m_parent;
     bool m_filling = false;
 };

@@ -30,6 +30,8 @@ private slots:
     void subRoles();
     void fieldsAddToList();
     void componentNamesOfForms();
+    void noteTypeTypedWithoutCode();
+    void ioMemosTabOnlyWithTheService();
 
 private:
     void allRoles();
@@ -346,6 +348,48 @@ void TestSecurityCodeTabs::componentNamesOfForms()
     QVERIFY(TCustomSecurityForm::ComponentNamesOf(QStringLiteral("TNoSuchForm")).isEmpty());
     QVERIFY(m_f.form->ObjectPickers.value(QStringLiteral("Objects"))
                 ->findText(QStringLiteral("TSecurityForm")) >= 0);
+}
+
+void TestSecurityCodeTabs::noteTypeTypedWithoutCode()
+{
+    allRoles();
+    m_f.showTab(QStringLiteral("Notices"));
+    TCodeRoleLevelPanel *panel = level(QStringLiteral("Notices"), 1);
+    QVERIFY(panel->NewCodeButton->isVisibleTo(m_f.form));
+    QVERIFY(!level(QStringLiteral("Notices"), 0)->NewCodeButton->isVisibleTo(m_f.form));
+
+    m_f.prompts.expectInput(QString());
+    m_f.prompts.expectInput(QString());
+    m_f.prompts.expectMessage(mrOk, security::msg::SCodeOrDescription);
+    panel->NewCodeButton->click();
+    QCOMPARE(m_f.prompts.unexpectedCount(), 0);
+
+    // A description without a code is kept under the code of one blank, which roles can use.
+    m_f.prompts.expectInput(QString());
+    m_f.prompts.expectInput(QStringLiteral("Unfiled"));
+    panel->NewCodeButton->click();
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTE_TYPE_CODE WHERE NOTE_TYPE_CODE "
+                                       "= ' ' AND DESCRIPTION = 'Unfiled'")),
+             1);
+    QCOMPARE(panel->CurrentCode(), QStringLiteral(" "));
+    panel->RolePicker->setCurrentText(QStringLiteral("CLERK"));
+    panel->AddButton->click();
+    QVERIFY2(m_f.prompts.unexpectedCount() == 0, qPrintable(m_f.prompts.unexpectedReport()));
+    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM NOTE_TYPE_ROLE WHERE NOTE_TYPE_CODE "
+                                       "= ' ' AND USER_ROLE = 'CLERK'")),
+             1);
+}
+
+void TestSecurityCodeTabs::ioMemosTabOnlyWithTheService()
+{
+    const int tab = m_f.form->TabCaptions().indexOf(QStringLiteral("IO Memos"));
+    QVERIFY(!m_f.form->csPageControl1->isTabVisible(tab)); // no endpoint table here
+    facadetest::run(*m_f.db, QStringLiteral("CREATE TABLE ENDPOINT (SERVICE VARCHAR(35), PROGRAM "
+                                            "VARCHAR(35), ENVIRONMENT VARCHAR(35))"));
+    QVERIFY(!m_f.form->IOMemosAvailable());
+    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO ENDPOINT VALUES ('QORLMEMOS', 'YVQ "
+                                            "DUES', 'PROD')"));
+    QVERIFY(m_f.form->IOMemosAvailable());
 }
 
 QTEST_MAIN(TestSecurityCodeTabs)
