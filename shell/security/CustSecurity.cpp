@@ -222,6 +222,11 @@ QWidget *TCustomSecurityForm::buildRightsTab(const QString &caption)
                                                     "zbvSQLDataset or a zbvBatchSQLDataset."),
                                      page));
     auto *buttons = new QHBoxLayout;
+    auto *rolePicker = new QComboBox(page);
+    rolePicker->setObjectName(objectName + QStringLiteral("RolePicker"));
+    rolePicker->setMinimumWidth(140);
+    RightsRolePickers.insert(caption, rolePicker);
+    buttons->addWidget(rolePicker);
     if (secFormShowsObject(caption)) {
         auto *picker = new QComboBox(page);
         picker->setObjectName(objectName + QStringLiteral("ObjectPicker"));
@@ -495,6 +500,15 @@ void TCustomSecurityForm::refillRoleLookup()
         RoleDisplayLookup->addItem(RoleGrid->item(i, 0)->text());
     RoleDisplayLookup->addItem(QStringLiteral("DEFAULT"));
     RoleDisplayLookup->setCurrentIndex(std::max(0, RoleDisplayLookup->findText(keep)));
+    // The role of new rights rows in "All Roles" mode: every role and "DEFAULT".
+    for (QComboBox *picker : std::as_const(RightsRolePickers)) {
+        const QString kept = picker->currentText();
+        picker->clear();
+        for (int i = 0; i < RoleDisplayLookup->count(); ++i)
+            picker->addItem(RoleDisplayLookup->itemText(i));
+        const int index = picker->findText(kept.isEmpty() ? QStringLiteral("DEFAULT") : kept);
+        picker->setCurrentIndex(index >= 0 ? index : picker->count() - 1);
+    }
 }
 
 void TCustomSecurityForm::SetupTab(const QString &caption)
@@ -528,6 +542,7 @@ void TCustomSecurityForm::refreshRights(const QString &caption)
         }
     }
     const QString role = displayRole();
+    RightsRolePickers.value(caption)->setVisible(role.isEmpty());
     if (!role.isEmpty()) {
         sql += QStringLiteral(" and (ROLE_NAME = ? or ROLE_NAME = 'DEFAULT'");
         params.emplace_back(role);
@@ -648,6 +663,8 @@ void TCustomSecurityForm::addRightsRow(const QString &caption)
         if (subObject.isEmpty())
             throw Exception(msg::SChooseComponent);
     }
+    if (role.isEmpty())
+        role = RightsRolePickers.value(caption)->currentText();
     if (role.isEmpty())
         role = QStringLiteral("DEFAULT");
     fb::Attachment &a = db();

@@ -50,6 +50,8 @@ public:
     /// tables), the Objects tab's component chooser and the Fields tab's field chooser.
     QHash<QString, QComboBox *> ObjectPickers;
     QComboBox *SubObjectPicker = nullptr;
+    /// The role of a new rights row in "All Roles" mode, per rights tab.
+    QHash<QString, QComboBox *> RightsRolePickers;
     QComboBox *FieldPicker = nullptr;
     /// The code tabs by caption.
     QHash<QString, TCodeRoleTabPage *> CodeTabs;

@@ -28,6 +28,7 @@ private slots:
     void reminderTypesHangBelowTheirGroup();
     void chargeAvailableStored();
     void subRoles();
+    void rightsRowTakesChosenRole();
     void fieldsAddToList();
     void componentNamesOfForms();
     void noteTypeTypedWithoutCode();
@@ -308,6 +309,28 @@ void TestSecurityCodeTabs::subRoles()
     m_f.form->DeleteSubRoleBtn->click();
     QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM SUB_ROLE")), 0);
     QCOMPARE(m_f.form->SubRoleGrid->rowCount(), 0);
+}
+
+void TestSecurityCodeTabs::rightsRowTakesChosenRole()
+{
+    const QString period = QStringLiteral("SELECT COUNT(*) FROM ZBV_ROLE_DATA WHERE OBJECT_NAME = "
+                                          "'OPTION' AND SUBOBJECT_NAME = '$PERIOD' AND ROLE_NAME "
+                                          "= '%1'");
+    QComboBox *picker = m_f.form->RightsRolePickers.value(QStringLiteral("Period"));
+    auto *add = m_f.form->findChild<QPushButton *>(QStringLiteral("PeriodAddBtn"));
+    allRoles();
+    m_f.showTab(QStringLiteral("Period"));
+    QCOMPARE(picker->currentText(), QStringLiteral("DEFAULT"));
+    picker->setCurrentText(QStringLiteral("CLERK"));
+    add->click();
+    QCOMPARE(m_f.scalar(period.arg(QStringLiteral("CLERK"))), 1);
+
+    // One role: the row is that role's and the chooser is not offered.
+    oneRole(QStringLiteral("ADM"));
+    QVERIFY(!picker->isVisibleTo(m_f.form));
+    add->click();
+    QCOMPARE(m_f.scalar(period.arg(QStringLiteral("ADM"))), 1);
+    allRoles();
 }
 
 void TestSecurityCodeTabs::fieldsAddToList()
