@@ -605,8 +605,13 @@ void TCustomLookupEntryForm::ResetGridFields1Click()
     if (FOpenTable.isEmpty())
         return;
     const QString table = FOpenTable;
+    const QString detail = FDetailTable;
     LookupSDS->Close();
     openMaster(table);
+    if (!detail.isEmpty()) {
+        openDetail(detail);
+        DetailPanel->setVisible(true);
+    }
     hideExcludedFields();
 }
 

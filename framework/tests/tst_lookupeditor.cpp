@@ -291,6 +291,11 @@ void LookupEditorTest::detailTableFollowsMaster()
                                    Variant(QStringLiteral("D2"))));
     QCOMPARE(form.LookupDetailSDS->RecordCount(), 1);
 
+    // Resetting the grid keeps the detail.
+    form.ResetGridFields1Click();
+    QCOMPARE(form.OpenDetailTable(), QStringLiteral("PORT_CODE"));
+    QVERIFY(form.DetailPanel->isVisible());
+
     // The master's title buttons are off while a detail is open.
     const QString index = form.LookupSDS->IndexFieldNames();
     form.EditGridTitleButtonClick(form.LookupSDS->Fields()[1]);
