@@ -74,6 +74,8 @@ TCustomMergeMemberForm::TCustomMergeMemberForm(QWidget *AOwner) : TScaledForm(AO
 
     InfoMemo = readOnlyMemo(this, "InfoMemo");
     InfoMemo->SetLines(SExplanation);
+    InfoMemo->SetWordWrap(true);
+    InfoMemo->SetScrollBars(ssNone);
     InfoMemo->SetBounds(8, 8, 544, 196);
 
     SourceLabel = new TLabel(this);
@@ -155,9 +157,8 @@ QString TCustomMergeMemberForm::GetMemberInfo(TDataSet *DataSet)
 {
     const QString name =
         (fieldText(DataSet, "LAST_NAME") + u' ' + fieldText(DataSet, "NAME_SUFFIX")).trimmed();
-    return fieldText(DataSet, "MEMBER_ID") + QStringLiteral("\r\n") + name +
-           QStringLiteral(", ") + fieldText(DataSet, "FIRST_NAME") + u' ' +
-           fieldText(DataSet, "MI");
+    return fieldText(DataSet, "MEMBER_ID") + QStringLiteral("\r\n") + name + QStringLiteral(", ") +
+           fieldText(DataSet, "FIRST_NAME") + u' ' + fieldText(DataSet, "MI");
 }
 
 void TCustomMergeMemberForm::BeforeProcessTable(const QString &) {}

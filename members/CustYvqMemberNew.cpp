@@ -911,8 +911,8 @@ void TCustomYvqMemberFormNew::deleteMember(TObject *Sender)
             TzbvDatasetAssistant::DoDatasetAction(item->Dataset(), daDelete, true);
             TzbvDatasetAssistant::DoDatasetAction(item->Dataset(), daApplyUpdates);
         }
-        members::DeleteMemberDependents(
-            *connection, MemberTableID(), {members::memberdelete_messages::SSpecialTransactionCode});
+        members::DeleteMemberDependents(*connection, MemberTableID(),
+                                        {members::memberdelete_messages::SSpecialTransactionCode});
         TzbvDatasetAssistant::DoDatasetAction(master, daDelete);
         ApplyAllDatasetUpdates();
         transaction.commit();

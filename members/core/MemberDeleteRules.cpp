@@ -47,7 +47,8 @@ QString TransactionCountSQL(const TMemberDeleteSettings &Settings)
 {
     if (!usesSpecialList(Settings))
         return delsql::STransactions;
-    return delsql::SSpecialTransactions.arg(Genutil::MakeQuotedList(Settings.SpecialTransactionList));
+    return delsql::SSpecialTransactions.arg(
+        Genutil::MakeQuotedList(Settings.SpecialTransactionList));
 }
 
 QString ClosedTransactionCountSQL(const TMemberDeleteSettings &Settings)
@@ -64,7 +65,8 @@ TMemberDeleteCount CountMemberRows(const QString &SQL, int MemberTableID,
     TMemberDeleteCount count;
     try {
         count.Value = Genutil::GetGenericSQLCount(
-            SQL, Genutil::TSQLParamValues{{QStringLiteral("Member_Table_ID"), Variant(MemberTableID)}},
+            SQL,
+            Genutil::TSQLParamValues{{QStringLiteral("Member_Table_ID"), Variant(MemberTableID)}},
             DatabaseName);
     } catch (const Exception &E) {
         // A table this edition's database lacks means there is nothing of that kind; every
@@ -105,26 +107,27 @@ TMemberDeleteView MemberDeleteView(const TMemberDeleteCounts &Counts, bool Inact
 {
     TMemberDeleteView view;
     const QString &grievances = Settings.GrievanceCaption;
-    view.TransLabel =
-        countText(Counts.Transactions, delmsg::STransPrefix, delmsg::STransSome, delmsg::STransNone);
+    view.TransLabel = countText(Counts.Transactions, delmsg::STransPrefix, delmsg::STransSome,
+                                delmsg::STransNone);
     if (!Counts.Transactions.failed() && Counts.Transactions.Value > 0) {
         if (Counts.ClosedTransactions.failed())
             view.TransLabel += Counts.ClosedTransactions.Error;
         else if (Counts.ClosedTransactions.Value > 0)
-            view.TransLabel += FormatDeleteCount(Counts.ClosedTransactions.Value) +
-                               delmsg::SClosedBatches;
+            view.TransLabel +=
+                FormatDeleteCount(Counts.ClosedTransactions.Value) + delmsg::SClosedBatches;
         else
             view.TransLabel += delmsg::SAllOpenBatches;
     }
-    view.NotesLabel = countText(Counts.Notes, delmsg::SNotesPrefix, delmsg::SNotesSome, delmsg::SNotesNone);
-    view.GrievancesLabel = countText(Counts.Grievances, grievances + QStringLiteral(": "),
-                                     u' ' + grievances + QStringLiteral(" exist for this member. "),
-                                     QStringLiteral("No ") + grievances +
-                                         QStringLiteral(" exist for this member. "));
+    view.NotesLabel =
+        countText(Counts.Notes, delmsg::SNotesPrefix, delmsg::SNotesSome, delmsg::SNotesNone);
+    view.GrievancesLabel =
+        countText(Counts.Grievances, grievances + QStringLiteral(": "),
+                  u' ' + grievances + QStringLiteral(" exist for this member. "),
+                  QStringLiteral("No ") + grievances + QStringLiteral(" exist for this member. "));
     view.ApprenticeLabel = countText(Counts.Apprentice, delmsg::SApprenticePrefix,
                                      delmsg::SApprenticeSome, delmsg::SApprenticeNone);
-    view.ClassesLabel =
-        countText(Counts.Classes, delmsg::SClassesPrefix, delmsg::SClassesSome, delmsg::SClassesNone);
+    view.ClassesLabel = countText(Counts.Classes, delmsg::SClassesPrefix, delmsg::SClassesSome,
+                                  delmsg::SClassesNone);
     view.RegLabel =
         countText(Counts.Registrations, delmsg::SRegPrefix, delmsg::SRegSome, delmsg::SRegNone);
     view.InactiveLabel =
@@ -151,14 +154,19 @@ const QStringList &MemberDependentTables()
     // Member-owned rows without a cascading foreign key. Money, audit and batch rows are not
     // here: a member that still has them keeps them, and the engine refuses the delete where a
     // key demands it.
-    static const QStringList tables{
-        QStringLiteral("MEMBER_NOTE"),        QStringLiteral("MEMBER_DIVISION"),
-        QStringLiteral("MEMBER_COURSE"),      QStringLiteral("MEMBER_LETTER"),
-        QStringLiteral("MEMBER_GOV_ID"),      QStringLiteral("EMAIL_VALIDATION"),
-        QStringLiteral("EMPLOYMENT_HISTORY"), QStringLiteral("FORMSTACK_DATA"),
-        QStringLiteral("PRO_ASSIGNMENTS"),    QStringLiteral("PRO_REGISTRATION"),
-        QStringLiteral("JOB_REFERRAL_REGISTRATION"), QStringLiteral("WEB_USER"),
-        QStringLiteral("MEMBER_TRANSACTION")};
+    static const QStringList tables{QStringLiteral("MEMBER_NOTE"),
+                                    QStringLiteral("MEMBER_DIVISION"),
+                                    QStringLiteral("MEMBER_COURSE"),
+                                    QStringLiteral("MEMBER_LETTER"),
+                                    QStringLiteral("MEMBER_GOV_ID"),
+                                    QStringLiteral("EMAIL_VALIDATION"),
+                                    QStringLiteral("EMPLOYMENT_HISTORY"),
+                                    QStringLiteral("FORMSTACK_DATA"),
+                                    QStringLiteral("PRO_ASSIGNMENTS"),
+                                    QStringLiteral("PRO_REGISTRATION"),
+                                    QStringLiteral("JOB_REFERRAL_REGISTRATION"),
+                                    QStringLiteral("WEB_USER"),
+                                    QStringLiteral("MEMBER_TRANSACTION")};
     return tables;
 }
 

@@ -132,8 +132,8 @@ struct TMemberDeleteCounts
 /// The texts of the dialog's labels and the state of its two action buttons.
 struct TMemberDeleteView
 {
-    QString TransLabel, NotesLabel, InactiveLabel, GrievancesLabel, ApprenticeLabel,
-        ClassesLabel, RegLabel, InactiveOptionLabel, DeleteOptionLabel;
+    QString TransLabel, NotesLabel, InactiveLabel, GrievancesLabel, ApprenticeLabel, ClassesLabel,
+        RegLabel, InactiveOptionLabel, DeleteOptionLabel;
     bool InactiveEnabled = false;
     bool DeleteEnabled = false;
 };

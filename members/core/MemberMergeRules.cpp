@@ -95,7 +95,8 @@ public:
         if (m_h.DoAdditionalProcessing)
             m_h.DoAdditionalProcessing();
         step(QString());
-        execute(m_c, m_r.DeleteSource ? mergesql::SDeleteMember : mergesql::SInactivate, sourceKey());
+        execute(m_c, m_r.DeleteSource ? mergesql::SDeleteMember : mergesql::SInactivate,
+                sourceKey());
         unit.commit();
         return m_result;
     }
@@ -132,7 +133,10 @@ private:
                         {QStringLiteral("SRC"), Variant(m_r.SourceMemberTableID)}});
     }
 
-    void moveAll(const QString &Table) { m_result.Moved.append(qMakePair(Table, moveAllRows(Table))); }
+    void moveAll(const QString &Table)
+    {
+        m_result.Moved.append(qMakePair(Table, moveAllRows(Table)));
+    }
 
     /// Moves the source's rows one by one, identified by the table's primary key; a row the
     /// engine refuses to move is removed and remembered for the note. A table without a primary
@@ -168,8 +172,8 @@ private:
 
         const QString update = QStringLiteral("UPDATE ") + table +
                                QStringLiteral(" SET MEMBER_TABLE_ID = :DEST WHERE ") + where;
-        const QString remove = QStringLiteral("DELETE FROM ") + table +
-                               QStringLiteral(" WHERE ") + where;
+        const QString remove =
+            QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + where;
         int moved = 0;
         for (const std::vector<Variant> &row : rows) {
             Params rowKey;
@@ -249,8 +253,8 @@ private:
             auto session = statement(m_c, mergesql::SLatestSession,
                                      {{QStringLiteral("web_user_name"), Variant(account)}});
             session->Open();
-            TField *login = session->Eof() ? nullptr
-                                           : session->FieldByName(QStringLiteral("LOGIN_TIME"));
+            TField *login =
+                session->Eof() ? nullptr : session->FieldByName(QStringLiteral("LOGIN_TIME"));
             if (login && !login->IsNull() && login->AsDateTime() > latest) {
                 if (!kept.isEmpty())
                     discarded << kept;
@@ -340,23 +344,49 @@ QStringList tableList(std::initializer_list<const char *> Names)
 
 bool IsMergeTable(TSQLConnection &Connection, const QString &TableName)
 {
-    const QList<Variant> count = firstColumn(
-        Connection, mergesql::STableExists, {{QStringLiteral("TableName"), Variant(TableName.toUpper())}});
+    const QList<Variant> count =
+        firstColumn(Connection, mergesql::STableExists,
+                    {{QStringLiteral("TableName"), Variant(TableName.toUpper())}});
     return !count.isEmpty() && count.front().toInt() > 0;
 }
 
 const QStringList &BaseDetailTables()
 {
-    static const QStringList tables = tableList(
-        {"Member_Skill", "Member_Committee", "Member_Event", "Member_Office", "Member_Code",
-         "Member_Division", "Member_Office", "Qualified_Books", "Applicant_Skill",
-         "Applicant_Condition", "Member_Union", "Member_Other", "Job_Applicant",
-         "Member_Payment_Date", "Student", "Member_Class", "Member_Evaluation",
-         "APPLICANT_AVAILABILITY", "AUTO_ACTIVITY_ERROR", "AUTO_AUDIT_DETAIL", "CERT_LETTER",
-         "EMPLOYER_EXCLUSION", "LAST_ACTIVITY_VALUE", "MEMBER_BINARY", "MEMBER_CLASS_EVALUATION",
-         "MEMBER_HISTORY", "MEMBER_MEETING", "MEMBER_PHONE", "MEMBER_WORK", "PREVENT_REG_BOOK",
-         "REGISTRATION_METHOD", "REQUEST_APPLICANT", "SCHEDULED_STATUS_CHANGE", "STEWARD",
-         "WEB_USER"});
+    static const QStringList tables = tableList({"Member_Skill",
+                                                 "Member_Committee",
+                                                 "Member_Event",
+                                                 "Member_Office",
+                                                 "Member_Code",
+                                                 "Member_Division",
+                                                 "Member_Office",
+                                                 "Qualified_Books",
+                                                 "Applicant_Skill",
+                                                 "Applicant_Condition",
+                                                 "Member_Union",
+                                                 "Member_Other",
+                                                 "Job_Applicant",
+                                                 "Member_Payment_Date",
+                                                 "Student",
+                                                 "Member_Class",
+                                                 "Member_Evaluation",
+                                                 "APPLICANT_AVAILABILITY",
+                                                 "AUTO_ACTIVITY_ERROR",
+                                                 "AUTO_AUDIT_DETAIL",
+                                                 "CERT_LETTER",
+                                                 "EMPLOYER_EXCLUSION",
+                                                 "LAST_ACTIVITY_VALUE",
+                                                 "MEMBER_BINARY",
+                                                 "MEMBER_CLASS_EVALUATION",
+                                                 "MEMBER_HISTORY",
+                                                 "MEMBER_MEETING",
+                                                 "MEMBER_PHONE",
+                                                 "MEMBER_WORK",
+                                                 "PREVENT_REG_BOOK",
+                                                 "REGISTRATION_METHOD",
+                                                 "REQUEST_APPLICANT",
+                                                 "SCHEDULED_STATUS_CHANGE",
+                                                 "STEWARD",
+                                                 "WEB_USER"});
     return tables;
 }
 
@@ -369,22 +399,38 @@ const QStringList &EditionDetailTables()
 
 const QStringList &BaseRandomKeyTables()
 {
-    static const QStringList tables = tableList(
-        {"Member_Transaction", "Charge", "Charge_Item", "Task", "Document",
-         "Job_Referral_Registration", "Applicant_note", "Employment_History",
-         "Registration_Activity", "Registration_Penalty", "Member_Note", "Apprentice_Applicant",
-         "Apprentice_Application", "APPLICANT_NOTE_EVENT", "APPLICANT_STATUS_CHANGES", "CONTACT",
-         "EMPLOYER_CONTACT", "JOB_REQUEST", "MEMBER_CHECK", "MEMBER_RELATION", "OFFER_HISTORY",
-         "TASK", "FORMSTACK_DATA"});
+    static const QStringList tables = tableList({"Member_Transaction",
+                                                 "Charge",
+                                                 "Charge_Item",
+                                                 "Task",
+                                                 "Document",
+                                                 "Job_Referral_Registration",
+                                                 "Applicant_note",
+                                                 "Employment_History",
+                                                 "Registration_Activity",
+                                                 "Registration_Penalty",
+                                                 "Member_Note",
+                                                 "Apprentice_Applicant",
+                                                 "Apprentice_Application",
+                                                 "APPLICANT_NOTE_EVENT",
+                                                 "APPLICANT_STATUS_CHANGES",
+                                                 "CONTACT",
+                                                 "EMPLOYER_CONTACT",
+                                                 "JOB_REQUEST",
+                                                 "MEMBER_CHECK",
+                                                 "MEMBER_RELATION",
+                                                 "OFFER_HISTORY",
+                                                 "TASK",
+                                                 "FORMSTACK_DATA"});
     return tables;
 }
 
 const QStringList &EditionRandomKeyTables()
 {
-    static const QStringList tables = tableList(
-        {"Member_Activity", "Member_Qualification", "Member_ZCARD", "Working_Fee", "APPR_HOURS",
-         "MEMBER_TICKET", "MEMBER_TRADE", "MEMBER_TRAINING", "APPR_NOTE", "APPR_TRANSACTION",
-         "APPLICANT_AVAILABILITY"});
+    static const QStringList tables =
+        tableList({"Member_Activity", "Member_Qualification", "Member_ZCARD", "Working_Fee",
+                   "APPR_HOURS", "MEMBER_TICKET", "MEMBER_TRADE", "MEMBER_TRAINING", "APPR_NOTE",
+                   "APPR_TRANSACTION", "APPLICANT_AVAILABILITY"});
     return tables;
 }
 
@@ -418,14 +464,13 @@ int MergeProgressMax(const TMemberMergeRequest &Request)
 QString MergeNoteText(const QString &SourceMemberID, const QString &DestinationMemberID,
                       const QList<TMergeRemovedRow> &Removed)
 {
-    QString note = mergemsg::SNoteStart + SourceMemberID + mergemsg::SNoteMiddle + DestinationMemberID +
-                   QStringLiteral(".");
+    QString note = mergemsg::SNoteStart + SourceMemberID + mergemsg::SNoteMiddle +
+                   DestinationMemberID + QStringLiteral(".");
     if (Removed.isEmpty())
         return note;
     QStringList rows;
     for (const TMergeRemovedRow &row : Removed)
-        rows << (row.Key.isEmpty() ? row.Table
-                                   : row.Table + QStringLiteral(" (") + row.Key + u')');
+        rows << (row.Key.isEmpty() ? row.Table : row.Table + QStringLiteral(" (") + row.Key + u')');
     return note + mergemsg::SRemovedRows + u' ' + rows.join(QStringLiteral("; ")) + u'.';
 }
 

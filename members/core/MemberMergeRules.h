@@ -21,8 +21,8 @@ inline const QString SCaption = QStringLiteral("Merge member records");
 inline const QString SNotSelected = QStringLiteral("Not Selected");
 inline const QString SSameRecord =
     QStringLiteral("Source and Destination cannot be the same record");
-inline const QString SConfirm = QStringLiteral(
-    "You are about to merge two member records. This cannot be undone. Continue?");
+inline const QString SConfirm =
+    QStringLiteral("You are about to merge two member records. This cannot be undone. Continue?");
 inline const QString SProgressCaption = QStringLiteral("Merging records");
 inline const QString SMergingTable = QStringLiteral("Merging Detail Table ");
 inline const QString SCreatingNotes = QStringLiteral("Creating Notes");
@@ -50,8 +50,8 @@ inline const QString SInactivate = QStringLiteral(
     "Update Member\nSet Inactive_Record='T'\nWhere Member_Table_ID=:Member_Table_ID");
 inline const QString SDeleteMember =
     QStringLiteral("Delete from Member \nwhere Member_Table_ID=:Member_Table_ID");
-inline const QString SDeleteChargeStatus = QStringLiteral(
-    "Delete from Member_Charge_Status\nWhere Member_Table_ID=:Member_Table_ID");
+inline const QString SDeleteChargeStatus =
+    QStringLiteral("Delete from Member_Charge_Status\nWhere Member_Table_ID=:Member_Table_ID");
 inline const QString SWebUsers = QStringLiteral(
     " select wu.WEB_USER_NAME, WU.WEB_USER_PASSWORD, WU.MEMBER_TABLE_ID from web_user wu where "
     "wu.MEMBER_TABLE_ID = :DMTID or wu.MEMBER_TABLE_ID = :SMTID");
@@ -62,9 +62,9 @@ inline const QString SLatestSession =
                    ":web_user_name order by login_time desc");
 inline const QString SDeleteWebUser =
     QStringLiteral("delete from web_user wu where  wu.WEB_USER_NAME = :WEB_USER_NAME");
-inline const QString SMoveSessions = QStringLiteral(
-    "UPDATE WEB_SESSION_HISTORY SET \nWEB_USER_NAME = :Correct_Web_User\n"
-    "WHERE  upper(WEB_USER_NAME) = upper(:Incorrect_Web_User)");
+inline const QString SMoveSessions =
+    QStringLiteral("UPDATE WEB_SESSION_HISTORY SET \nWEB_USER_NAME = :Correct_Web_User\n"
+                   "WHERE  upper(WEB_USER_NAME) = upper(:Incorrect_Web_User)");
 inline const QString SInsertNote = QStringLiteral(
     "INSERT INTO MEMBER_NOTE (NOTE_TABLE_ID, MEMBER_TABLE_ID, NOTE_DATE, NOTE_TYPE_CODE, NOTE, "
     "PRIORITY, HOT, STAFF_CODE) VALUES (:NOTE_TABLE_ID, :MEMBER_TABLE_ID, :NOTE_DATE, "

@@ -179,8 +179,8 @@ void TestMembersDeleteMerge::init()
     exec(QStringLiteral("UPDATE TRANSACTION_BATCH SET RECONCILED = 'F'"));
     for (const char *table :
          {"WEB_SESSION_HISTORY", "WEB_USER", "GRIEVANCE", "MEMBER_NOTE", "MEMBER_TRANSACTION",
-          "TRANSACTION_BATCH", "JOB_REFERRAL_REGISTRATION", "EMPLOYMENT_HISTORY",
-          "MEMBER_DIVISION", "MEMBER"})
+          "TRANSACTION_BATCH", "JOB_REFERRAL_REGISTRATION", "EMPLOYMENT_HISTORY", "MEMBER_DIVISION",
+          "MEMBER"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     exec(QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, RECONCILED) "
                         "VALUES (5, 'F')"));
@@ -313,11 +313,10 @@ void TestMembersDeleteMerge::deleteDialogTexts_data()
         << QString() << false;
     QTest::newRow("all in open batches")
         << "open batches" << false
-        << delmsg::STransPrefix + "2 " + delmsg::STransSome + delmsg::SAllOpenBatches
-        << QString() << false;
-    QTest::newRow("active registration")
-        << "active registration" << false << none
-        << delmsg::SRegPrefix + "1 " + delmsg::SRegSome << false;
+        << delmsg::STransPrefix + "2 " + delmsg::STransSome + delmsg::SAllOpenBatches << QString()
+        << false;
+    QTest::newRow("active registration") << "active registration" << false << none
+                                         << delmsg::SRegPrefix + "1 " + delmsg::SRegSome << false;
     QTest::newRow("grievances block, notes do not")
         << "grievance and notes" << false << none
         << "Grievances: 1  Grievances exist for this member. |Notes: 3 " + delmsg::SNotesSome
@@ -363,10 +362,10 @@ void TestMembersDeleteMerge::deleteConfirmation_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("choice");
 
-    QTest::newRow("cancel") << std::optional<QString>() << genutil_controls_messages::SDeleteCanceled
-                            << int(doNothing);
-    QTest::newRow("lower-case yes") << std::optional<QString>(QStringLiteral("yes"))
-                                    << delmsg::STryAgain << int(doNothing);
+    QTest::newRow("cancel") << std::optional<QString>()
+                            << genutil_controls_messages::SDeleteCanceled << int(doNothing);
+    QTest::newRow("lower-case yes")
+        << std::optional<QString>(QStringLiteral("yes")) << delmsg::STryAgain << int(doNothing);
     QTest::newRow("YES") << std::optional<QString>(QStringLiteral("YES")) << QString()
                          << int(doDelete);
 }
@@ -408,12 +407,12 @@ void TestMembersDeleteMerge::permissionErrorKeepsDeleteDisabled()
     form->SetDatabaseName(QStringLiteral("ClerkDB"));
     form->Show();
     QVERIFY(!form->DeleteBtn->isEnabled());
-    QVERIFY2(form->NotesLabel->Caption().startsWith(delmsg::SNotesPrefix) &&
-                 form->NotesLabel->Caption().contains(QStringLiteral("permission"),
-                                                      Qt::CaseInsensitive),
-             qPrintable(form->NotesLabel->Caption()));
-    QVERIFY(form->TransLabel->Caption().contains(QStringLiteral("permission"),
-                                                 Qt::CaseInsensitive));
+    QVERIFY2(
+        form->NotesLabel->Caption().startsWith(delmsg::SNotesPrefix) &&
+            form->NotesLabel->Caption().contains(QStringLiteral("permission"), Qt::CaseInsensitive),
+        qPrintable(form->NotesLabel->Caption()));
+    QVERIFY(
+        form->TransLabel->Caption().contains(QStringLiteral("permission"), Qt::CaseInsensitive));
     // A missing table is still "none", whoever asks.
     QCOMPARE(form->ApprenticeLabel->Caption(), delmsg::SApprenticePrefix + delmsg::SApprenticeNone);
     form->Close();
@@ -476,8 +475,7 @@ void TestMembersDeleteMerge::deleteLeavesNoOrphanRows()
 
 void TestMembersDeleteMerge::setUpMergePair()
 {
-    addMember(Source, QStringLiteral("111-11-1111"), QStringLiteral("Dupe"),
-              QStringLiteral("Sam"));
+    addMember(Source, QStringLiteral("111-11-1111"), QStringLiteral("Dupe"), QStringLiteral("Sam"));
     addMember(Destination, QStringLiteral("222-22-2222"), QStringLiteral("Right"),
               QStringLiteral("Sam"));
     for (const char *sql :
@@ -521,7 +519,7 @@ QStringList TestMembersDeleteMerge::rowsOfMember(int key)
     QStringList rows;
     for (const QString &table : memberKeyedTables()) {
         const int n = count(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                            QStringLiteral(" WHERE MEMBER_TABLE_ID = ?"),
+                                QStringLiteral(" WHERE MEMBER_TABLE_ID = ?"),
                             {key});
         if (n)
             rows << table + u'=' + QString::number(n);
@@ -677,8 +675,7 @@ void TestMembersDeleteMerge::mergeFailureChangesNothing()
         QCOMPARE(captions.size(), cancelAt + 1);
         QCOMPARE(captions.front(), mergemsg::SMergingTable + QStringLiteral("Member_Transaction"));
         QCOMPARE(members::MergeProgressMax(request),
-                 int(request.RandomKeyDetailTableList.size() + request.DetailTableList.size()) +
-                     3);
+                 int(request.RandomKeyDetailTableList.size() + request.DetailTableList.size()) + 3);
     }
     QCOMPARE(mergeSnapshot(), before);
 }
