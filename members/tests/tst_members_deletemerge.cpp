@@ -699,6 +699,7 @@ void TestMembersDeleteMerge::screenshots()
     merge->RecordChosen(true, memberRow(Source).get());
     merge->RecordChosen(false, memberRow(Destination).get());
     merge->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(merge));
     QVERIFY(merge->grab().save(QDir(dir).filePath(QStringLiteral("member-merge.png"))));
 }
 
