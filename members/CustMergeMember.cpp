@@ -8,6 +8,7 @@
 #include "members/MemberWindowServices.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
@@ -218,6 +219,9 @@ void TCustomMergeMemberForm::MergeBtnClick(TObject *)
     request.StaffCode = members::MainStaffCode();
     request.Now = Now();
 
+    // The progress window lets events run: no second merge may start meanwhile.
+    MergeBtn->SetEnabled(false);
+    const th::ScopeGuard reenable([this] { updateMergeButton(); });
     const TWaitCursor hourglass;
     auto *progress = TForm::Create<TfrmProgress>(nullptr);
     const th::FormGuard progressGuard(progress);

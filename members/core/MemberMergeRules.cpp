@@ -58,12 +58,13 @@ QList<Variant> firstColumn(TSQLConnection &Connection, const QString &SQL, const
     return values;
 }
 
-/// True when the exception is the engine refusing a statement on a working connection; such a
-/// refusal of one row's move is answered by removing the row.
-bool isRowRefusal()
+/// True when the exception is the engine refusing a row's move because the destination already
+/// holds a row with the same key; such a row is removed instead. Any other failure (a lock held
+/// by another workstation, a lost connection) ends the merge.
+bool isDuplicateKey()
 {
     const fb::Error *error = engineError(std::current_exception());
-    return error && error->gdsCode() != 0 && error->connectionUsable();
+    return error && error->isUniqueViolation() && error->connectionUsable();
 }
 
 class Merger
@@ -138,9 +139,9 @@ private:
         m_result.Moved.append(qMakePair(Table, moveAllRows(Table)));
     }
 
-    /// Moves the source's rows one by one, identified by the table's primary key; a row the
-    /// engine refuses to move is removed and remembered for the note. A table without a primary
-    /// key has no row that a key could stop, so it moves as a whole.
+    /// Moves the source's rows one by one, identified by the table's primary key; a row whose
+    /// key the destination already holds is removed and remembered for the note. A table without a
+    /// primary key has no row that a key could stop, so it moves as a whole.
     void moveRows(const QString &Table)
     {
         const QStringList keys = m_c.GetPrimaryKeyColumns(Table.toUpper());
@@ -196,7 +197,7 @@ private:
         try {
             execute(m_c, Update, RowKey);
         } catch (const Exception &) {
-            if (!isRowRefusal())
+            if (!isDuplicateKey())
                 throw;
             row.rollback();
             return false;

@@ -150,8 +150,8 @@ QString MergeNoteText(const QString &SourceMemberID, const QString &DestinationM
                       const QList<TMergeRemovedRow> &Removed);
 
 /// Merges the source into the destination in one transaction on `Connection`: the random-key
-/// tables by one UPDATE each, the detail tables row by row (a row that cannot move, such as a
-/// report code the destination already holds, is removed and named in the note), the web
+/// tables by one UPDATE each, the detail tables row by row (a row whose key the destination
+/// already holds, such as a report code both have, is removed and named in the note), the web
 /// accounts, the notes, the hooks' additional step and the source (deleted or made inactive).
 /// Commits only when everything went through; any error or a cancel rolls everything back and
 /// raises (a cancel raises EAbort after the message SCancelled).

@@ -157,6 +157,11 @@ void TestMembersDeleteMerge::initTestCase()
           // A listed merge table that is a view here: it must be left alone.
           "CREATE VIEW STEWARD (MEMBER_TABLE_ID, LAST_NAME) AS SELECT MEMBER_TABLE_ID, "
           "LAST_NAME FROM MEMBER",
+          "CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'",
+          // A division row marked ZZ refuses to change members, as a rule of the data might.
+          "CREATE TRIGGER TEST_REFUSE_DIVISION_MOVE FOR MEMBER_DIVISION BEFORE UPDATE AS BEGIN "
+          "IF (OLD.STATE_CODE = 'ZZ' AND NEW.MEMBER_TABLE_ID <> OLD.MEMBER_TABLE_ID) THEN "
+          "EXCEPTION E_TEST_REFUSED; END",
           "INSERT INTO CATEGORY_CODE (CATEGORY_CODE) VALUES ('DUES')",
           "INSERT INTO CATEGORY_CODE (CATEGORY_CODE) VALUES ('SAFETY')"})
         exec(QString::fromLatin1(sql));
@@ -631,17 +636,29 @@ void TestMembersDeleteMerge::mergeMovesRowsKeepsWebAccountAndNotes()
 void TestMembersDeleteMerge::mergeFailureChangesNothing_data()
 {
     QTest::addColumn<QString>("failAfter");
+    QTest::addColumn<bool>("refuseRow");
     QTest::addColumn<int>("cancelAt");
-    QTest::newRow("failure after a row-by-row table") << "Member_Union" << -1;
-    QTest::newRow("failure after the first table") << "Member_Transaction" << -1;
-    QTest::newRow("cancelled from the progress window") << "" << 5;
+    QTest::addColumn<QString>("error");
+    const QString injected = QStringLiteral("injected failure");
+    QTest::newRow("failure after a row-by-row table") << "Member_Union" << false << -1 << injected;
+    QTest::newRow("failure after the first table")
+        << "Member_Transaction" << false << -1 << injected;
+    // Only a key the destination already holds makes a row go; any other refusal stops all.
+    QTest::newRow("a row refused for another reason than its key")
+        << "" << true << -1 << "refused by the test";
+    QTest::newRow("cancelled from the progress window") << "" << false << 5 << "<abort>";
 }
 
 void TestMembersDeleteMerge::mergeFailureChangesNothing()
 {
     QFETCH(QString, failAfter);
+    QFETCH(bool, refuseRow);
     QFETCH(int, cancelAt);
+    QFETCH(QString, error);
     setUpMergePair();
+    if (refuseRow)
+        exec(QStringLiteral("UPDATE MEMBER_DIVISION SET STATE_CODE = 'ZZ' WHERE MEMBER_TABLE_ID = "
+                            "100"));
     const QString before = mergeSnapshot();
 
     auto *form = TForm::Create<FailingMergeForm>(nullptr);
@@ -649,11 +666,10 @@ void TestMembersDeleteMerge::mergeFailureChangesNothing()
     form->FailAfter = failAfter;
     form->RecordChosen(true, memberRow(Source).get());
     form->RecordChosen(false, memberRow(Destination).get());
-    QString error;
     if (cancelAt < 0) {
         m_prompts.expectMessage(mrYes, mergemsg::SConfirm);
-        error = raised([&] { form->MergeBtnClick(form->MergeBtn); });
-        QCOMPARE(error, QStringLiteral("injected failure"));
+        const QString message = raised([&] { form->MergeBtnClick(form->MergeBtn); });
+        QVERIFY2(message.contains(error), qPrintable(message));
         // The choice stays for another try.
         QVERIFY(form->MergeBtn->isEnabled());
     } else {
@@ -670,8 +686,7 @@ void TestMembersDeleteMerge::mergeFailureChangesNothing()
             captions << Caption;
             return Position < cancelAt;
         };
-        error = raised([&] { members::MergeMembers(*form->DB, request, hooks); });
-        QCOMPARE(error, QStringLiteral("<abort>"));
+        QCOMPARE(raised([&] { members::MergeMembers(*form->DB, request, hooks); }), error);
         QCOMPARE(captions.size(), cancelAt + 1);
         QCOMPARE(captions.front(), mergemsg::SMergingTable + QStringLiteral("Member_Transaction"));
         QCOMPARE(members::MergeProgressMax(request),
