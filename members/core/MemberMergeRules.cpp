@@ -393,8 +393,12 @@ const QStringList &BaseDetailTables()
 
 const QStringList &EditionDetailTables()
 {
+    // After the listed ones, this program's own member tables with natural keys: endorsements,
+    // sailing documents, tax and next-of-kin rows would otherwise go with the deleted source.
     static const QStringList tables =
-        tableList({"Applicant_Status_Changes", "Member_Classification", "Member_License"});
+        tableList({"Applicant_Status_Changes", "Member_Classification", "Member_License",
+                   "MEMBER_ENDORSEMENT", "SAILING_DOCUMENTS", "MEMBER_W4_TAX", "MEMBER_NEXT_OF_KIN",
+                   "EMAIL_VALIDATION"});
     return tables;
 }
 
@@ -428,10 +432,16 @@ const QStringList &BaseRandomKeyTables()
 
 const QStringList &EditionRandomKeyTables()
 {
-    static const QStringList tables =
-        tableList({"Member_Activity", "Member_Qualification", "Member_ZCARD", "Working_Fee",
-                   "APPR_HOURS", "MEMBER_TICKET", "MEMBER_TRADE", "MEMBER_TRAINING", "APPR_NOTE",
-                   "APPR_TRANSACTION", "APPLICANT_AVAILABILITY"});
+    static const QStringList tables = tableList(
+        {"Member_Activity", "Member_Qualification", "Member_ZCARD", "Working_Fee", "APPR_HOURS",
+         "MEMBER_TICKET", "MEMBER_TRADE", "MEMBER_TRAINING", "APPR_NOTE", "APPR_TRANSACTION",
+         "APPLICANT_AVAILABILITY",
+         // This program's own member tables with their own keys: courses, PRO rows,
+         // letters, contribution-fund and vacation-dues money, audit and
+         // payment-applier history, which would otherwise stay behind the deleted
+         // source.
+         "MEMBER_COURSE", "PRO_REGISTRATION", "PRO_ASSIGNMENTS", "MEMBER_LETTER", "PCF_RECEIPT",
+         "MEMBER_VACATION_DUES_PAYMENT", "AUDIT_MAIN", "APPLIED_PAYMENT_UNDO", "BATCH_ERROR"});
     return tables;
 }
 

@@ -495,6 +495,8 @@ void TestMembersDeleteMerge::setUpMergePair()
           "INSERT INTO MEMBER_DIVISION (MEMBER_TABLE_ID, DIVISION_TYPE_CODE, STATE_CODE, "
           "COUNTRY_CODE) VALUES (100, 'C', 'WA', 'USA')",
           "INSERT INTO GRIEVANCE VALUES (7, 100)",
+          "INSERT INTO MEMBER_ENDORSEMENT (MEMBER_TABLE_ID, ENDORSEMENT_CODE) VALUES (100, "
+          "'TANK')",
           "INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES ('sam.dupe', 100)",
           "INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES ('sam.right', 200)",
           "INSERT INTO WEB_SESSION_HISTORY VALUES (1, 'sam.dupe', DATEADD(-7 DAY TO "
@@ -594,6 +596,7 @@ void TestMembersDeleteMerge::mergeMovesRowsKeepsWebAccountAndNotes()
     QCOMPARE(moved("Member_Union"), 0);
     QCOMPARE(moved("Member_Division"), 1);
     QCOMPARE(moved("WEB_USER"), 1);
+    QCOMPARE(moved("MEMBER_ENDORSEMENT"), 1);
 
     // The source is gone; its rows are the destination's, except the report code and the
     // union row the destination already had, which are named in the note.
@@ -607,6 +610,9 @@ void TestMembersDeleteMerge::mergeMovesRowsKeepsWebAccountAndNotes()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_DIVISION WHERE MEMBER_TABLE_ID = "
                                   "200")),
              1);
+    // The source's credentials do not go with it.
+    QCOMPARE(value(QStringLiteral("SELECT LIST(MEMBER_TABLE_ID) FROM MEMBER_ENDORSEMENT")),
+             QStringLiteral("200"));
     // Grievances of the source as main grievant are not moved.
     QCOMPARE(count(QStringLiteral("SELECT MAIN_GRIEVANT_MEMBER_TABLE_ID FROM GRIEVANCE")), 100);
 
