@@ -30,6 +30,7 @@
 #include "framework/LookupEntry.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
+#include "members/MergeMember.h"
 #include "members/NewMemberEnter.h"
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
@@ -109,6 +110,7 @@ int main(int argc, char *argv[])
     InstallBatchNGoForm();
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
+    InstallMemberDeleteAndMerge();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
