@@ -6,7 +6,9 @@
 
 #include "framework/core/CustomForm.h"
 
+#include <QMap>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 class TDatabase;
@@ -71,3 +73,26 @@ void SetChargeTypeFlags(const QString &chargeCode, TChargeFlagWord word, int val
 /// letter case is ignored to that name as written; names that match none are left alone.
 /// Returns how many distinct names were rewritten.
 int RepairCalcNameCase(const QStringList &calcNames, TDatabase *database);
+
+/// A stored row as column name → value (a null column holds an invalid value).
+using ChargeSetupRecord = QMap<QString, QVariant>;
+
+/// The CHARGE_TYPE columns the charge type editor edits, key first.
+const QStringList &ChargeTypeEditColumns();
+/// The CHARGE_TYPE_ITEM columns the charge item editor edits, key first.
+const QStringList &ChargeItemEditColumns();
+
+/// The charge type's row; empty when there is none.
+ChargeSetupRecord ReadChargeType(const QString &chargeCode,
+                                 const QString &databaseName = framework::MainDatabaseName);
+/// The item's row; empty when there is none.
+ChargeSetupRecord ReadChargeItem(const QString &chargeCode, int itemNumber,
+                                 const QString &databaseName = framework::MainDatabaseName);
+/// Writes the charge type (inserted or updated on CHARGE_CODE) in one transaction.
+void WriteChargeType(const ChargeSetupRecord &record, TDatabase *database);
+/// Writes the item (inserted or updated on CHARGE_CODE and ITEM_NUMBER) in one transaction.
+void WriteChargeItem(const ChargeSetupRecord &record, TDatabase *database);
+
+/// Writes an edited row of the simple charge pages (the charge and its item 1, found by the
+/// charge code) in one transaction. The IO code of an existing charge is not checked.
+void UpdateChargeWithFirstItem(const chargesetup::ChargeRow &row, TDatabase *database);

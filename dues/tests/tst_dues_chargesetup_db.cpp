@@ -146,9 +146,9 @@ void DuesChargeSetupDbTest::calcDatasetFilterModes_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("finalOnly");
     QTest::addColumn<QStringList>("shown");
-    // "GONE" names no calc and is hidden whenever a calc form is set.
-    QTest::newRow("all") << int(cemAll) << false << QStringList{"C1", "K1", "R1", "R2"};
-    QTest::newRow("all final") << int(cemAll) << true << QStringList{"C1", "K1", "R1"};
+    // "GONE" names no calc: hidden by every mode but cemAll once a calc form is set.
+    QTest::newRow("all") << int(cemAll) << false << QStringList{"C1", "K1", "R1", "R2", "GONE"};
+    QTest::newRow("all final") << int(cemAll) << true << QStringList{"C1", "K1", "R1", "GONE"};
     QTest::newRow("range") << int(cemRange) << false << QStringList{"R1", "R2"};
     QTest::newRow("range final") << int(cemRange) << true << QStringList{"R1"};
     QTest::newRow("case final") << int(cemCase) << true << QStringList{"K1"};
