@@ -34,18 +34,6 @@ const QString chargeEditTreeCharges =
 const QString chargeEditTreeItems = QStringLiteral(
     "select CHARGE_CODE, ITEM_NUMBER, DESCRIPTION from Charge_Type_Item order by ITEM_NUMBER");
 
-QTableView *chargeEditGrid(QAbstractItemModel *model, const QString &name)
-{
-    auto *grid = new QTableView;
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->setVisible(false);
-    return grid;
-}
-
 // Shows only `fields` of the dataset, titled `labels`, in the dataset's column order.
 void chargeEditShowOnly(QTableView *grid, TzbvCalcDataset *ds, const QStringList &fields,
                         const QStringList &labels)
@@ -58,13 +46,6 @@ void chargeEditShowOnly(QTableView *grid, TzbvCalcDataset *ds, const QStringList
         if (c >= 0)
             grid->setColumnHidden(c, false);
     }
-}
-
-void chargeEditHideListColumns(QTableView *grid, TzbvCalcListDataset *ds)
-{
-    const QStringList columns = ds->Columns();
-    grid->setColumnHidden(int(columns.indexOf(QStringLiteral("Calc"))), true);
-    grid->setColumnHidden(int(columns.indexOf(QStringLiteral("ListIndex"))), true);
 }
 
 // Tree nodes carry their charge code and, for an item, its number.
@@ -148,11 +129,11 @@ TCustomChargeEditForm::TCustomChargeEditForm(QWidget *AOwner) : TForm(AOwner)
         RangeChargeCalcDS->SetValue(row, QStringLiteral("LookupType"), int(ftDate));
     };
 
-    ConstantGrid = chargeEditGrid(ConstantChargeCalcDS, QStringLiteral("ConstantGrid"));
-    RangeGrid = chargeEditGrid(RangeChargeCalcDS, QStringLiteral("RangeGrid"));
-    RangeListGrid = chargeEditGrid(RangeListDS, QStringLiteral("RangeListGrid"));
-    CaseGrid = chargeEditGrid(CaseChargeCalcDS, QStringLiteral("CaseGrid"));
-    CaseListGrid = chargeEditGrid(CaseListDS, QStringLiteral("CaseListGrid"));
+    ConstantGrid = ChargeSetupGrid(ConstantChargeCalcDS, QStringLiteral("ConstantGrid"));
+    RangeGrid = ChargeSetupGrid(RangeChargeCalcDS, QStringLiteral("RangeGrid"));
+    RangeListGrid = ChargeSetupGrid(RangeListDS, QStringLiteral("RangeListGrid"));
+    CaseGrid = ChargeSetupGrid(CaseChargeCalcDS, QStringLiteral("CaseGrid"));
+    CaseListGrid = ChargeSetupGrid(CaseListDS, QStringLiteral("CaseListGrid"));
 
     auto *typeGroup = new QGroupBox(QStringLiteral("Type of Charge"));
     auto *typeLayout = new QHBoxLayout(typeGroup);
@@ -347,10 +328,10 @@ void TCustomChargeEditForm::currentRowChanged(Page page, int row)
                                                QAbstractItemView::AnyKeyPressed);
     } else if (page == RangePage) {
         RangeListDS->SetCalcObject(calc);
-        chargeEditHideListColumns(RangeListGrid, RangeListDS);
+        HideCalcListKeyColumns(RangeListGrid, RangeListDS);
     } else if (page == CasePage) {
         CaseListDS->SetCalcObject(calc);
-        chargeEditHideListColumns(CaseListGrid, CaseListDS);
+        HideCalcListKeyColumns(CaseListGrid, CaseListDS);
     }
 }
 

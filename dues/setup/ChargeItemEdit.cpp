@@ -4,7 +4,7 @@
 #include "dues/setup/zbvCalcChooser.h"
 #include "framework/Formutil.h"
 #include "platform/core/Exception.h"
-#include "platform/core/PromptService.h"
+#include "platform/ui/Controls.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,25 +63,6 @@ const std::vector<ItemEditChoice> &itemEditDateTypes()
     return choices;
 }
 
-QTableView *itemEditGrid(QAbstractItemModel *model)
-{
-    auto *grid = new QTableView;
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->setVisible(false);
-    return grid;
-}
-
-void itemEditHideListColumns(QTableView *grid, const TzbvCalcListDataset *ds)
-{
-    const QStringList columns = ds->Columns();
-    for (int c = 0; c < columns.size(); ++c)
-        grid->setColumnHidden(c, columns[c] == QLatin1String("Calc") ||
-                                     columns[c] == QLatin1String("ListIndex"));
-}
-
 TDatabase *itemEditDatabase(const QString &name)
 {
     TDatabase *database = Session.FindDatabase(name);
@@ -102,7 +83,39 @@ int itemEditCalcPage(const TzbvCustomCalc *calc)
     return TCustomChargeItemEditForm::MethodCalcPage;
 }
 
+// The editors' Post and Close row.
+QHBoxLayout *itemEditButtonRow(QWidget *form, QPushButton *post)
+{
+    auto *close = new QPushButton(QStringLiteral("Close"));
+    QObject::connect(close, &QPushButton::clicked, form, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(post);
+    buttons->addWidget(close);
+    return buttons;
+}
+
 } // namespace
+
+QTableView *ChargeSetupGrid(QAbstractItemModel *model, const QString &name)
+{
+    auto *grid = new QTableView;
+    grid->setObjectName(name);
+    grid->setModel(model);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->verticalHeader()->setVisible(false);
+    return grid;
+}
+
+void HideCalcListKeyColumns(QTableView *grid, const TzbvCalcListDataset *ds)
+{
+    const QStringList columns = ds->Columns();
+    for (int c = 0; c < columns.size(); ++c)
+        grid->setColumnHidden(c, columns[c] == QLatin1String("Calc") ||
+                                     columns[c] == QLatin1String("ListIndex"));
+}
 
 // ---------------------------------------------------------------------------------------------
 // TCustomChargeTypeEditForm
@@ -166,16 +179,10 @@ TCustomChargeTypeEditForm::TCustomChargeTypeEditForm(QWidget *AOwner) : TForm(AO
     tabs->addTab(advanced, QStringLiteral("Advanced"));
 
     PostButton = new QPushButton(QStringLiteral("Post"));
-    auto *close = new QPushButton(QStringLiteral("Close"));
     connect(PostButton, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Post(); }); });
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(PostButton);
-    buttons->addWidget(close);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tabs, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(itemEditButtonRow(this, PostButton));
     resize(460, 420);
 }
 
@@ -318,7 +325,7 @@ TCustomChargeItemEditForm::TCustomChargeItemEditForm(QWidget *AOwner) : TForm(AO
     advancedForm->addRow(m_active);
     advancedForm->addRow(QStringLiteral("Date Variable Type:"), m_dateType);
     Pages->addTab(advanced, QStringLiteral("Advanced"));
-    connect(choose, &QPushButton::clicked, this, [this] { runGuarded([this] { ChooseDateCalc(); }); });
+    connect(choose, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { ChooseDateCalc(); }); });
     connect(m_active, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_showing)
             Level1CalcDataset->SetValue(0, QStringLiteral("ACTIVE_CHARGE"),
@@ -335,7 +342,7 @@ TCustomChargeItemEditForm::TCustomChargeItemEditForm(QWidget *AOwner) : TForm(AO
     Level2Group = makeGroup(QStringLiteral("Second Calculation"), 2, m_level2);
     AddSecondButton = new QPushButton(QStringLiteral("Add Second Calculation"));
     connect(AddSecondButton, &QPushButton::clicked, this,
-            [this] { runGuarded([this] { AddSecondCalculation(); }); });
+            [this] { RunGuarded(this, [this] { AddSecondCalculation(); }); });
     auto *middle = new QVBoxLayout;
     middle->addStretch();
     middle->addWidget(AddSecondButton);
@@ -346,21 +353,15 @@ TCustomChargeItemEditForm::TCustomChargeItemEditForm(QWidget *AOwner) : TForm(AO
     Pages->addTab(rates, QStringLiteral("Rate Calculations"));
 
     PostButton = new QPushButton(QStringLiteral("Post"));
-    auto *close = new QPushButton(QStringLiteral("Close"));
-    connect(PostButton, &QPushButton::clicked, this, [this] { runGuarded([this] { Post(); }); });
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(PostButton);
-    buttons->addWidget(close);
+    connect(PostButton, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Post(); }); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(itemEditButtonRow(this, PostButton));
 
     // The second level follows the current row of the first-level list.
     for (QTableView *grid : {Level1RangeGrid, Level1CaseGrid})
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this] { runGuarded([this] { SetupLevel2(); }); });
+                [this] { RunGuarded(this, [this] { SetupLevel2(); }); });
     connect(Level1CalcDataset, &QAbstractItemModel::dataChanged, this,
             [this] { showDetails(1); });
     connect(Level1CalcDataset, &QAbstractItemModel::modelReset, this, [this] { showDetails(1); });
@@ -391,8 +392,8 @@ QGroupBox *TCustomChargeItemEditForm::makeGroup(const QString &title, int level,
     stack->addWidget(constant);
     TzbvCalcListDataset *rangeList = level == 1 ? Level1RangeCalcDataset : Level2RangeCalcDataset;
     TzbvCalcListDataset *caseList = level == 1 ? Level1CaseCalcDataset : Level2CaseCalcDataset;
-    QTableView *rangeGrid = itemEditGrid(rangeList);
-    QTableView *caseGrid = itemEditGrid(caseList);
+    QTableView *rangeGrid = ChargeSetupGrid(rangeList, QStringLiteral("RangeGrid%1").arg(level));
+    QTableView *caseGrid = ChargeSetupGrid(caseList, QStringLiteral("CaseGrid%1").arg(level));
     auto *rangePage = new QGroupBox(QStringLiteral("Ranges"));
     (new QVBoxLayout(rangePage))->addWidget(rangeGrid);
     auto *casePage = new QGroupBox(QStringLiteral("Case Values"));
@@ -446,7 +447,7 @@ QGroupBox *TCustomChargeItemEditForm::makeGroup(const QString &title, int level,
         Level1RangeGrid = rangeGrid;
         Level1CaseGrid = caseGrid;
         connect(change, &QPushButton::clicked, this,
-                [this] { runGuarded([this] { ChangeLevel1Calc(); }); });
+                [this] { RunGuarded(this, [this] { ChangeLevel1Calc(); }); });
     } else {
         Level2TypeLabel = typeLabel;
         Level2CalcPages = stack;
@@ -454,7 +455,7 @@ QGroupBox *TCustomChargeItemEditForm::makeGroup(const QString &title, int level,
         Level2RangeGrid = rangeGrid;
         Level2CaseGrid = caseGrid;
         connect(change, &QPushButton::clicked, this,
-                [this] { runGuarded([this] { ChangeLevel2Calc(); }); });
+                [this] { RunGuarded(this, [this] { ChangeLevel2Calc(); }); });
     }
 
     connect(editors.Description, &QLineEdit::textEdited, this,
@@ -490,16 +491,6 @@ QGroupBox *TCustomChargeItemEditForm::makeGroup(const QString &title, int level,
         detailEdited(level, QStringLiteral("FieldName1"), e->LookupField->currentText());
     });
     return group;
-}
-
-void TCustomChargeItemEditForm::runGuarded(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const EAbort &) {
-    } catch (const Exception &e) {
-        MessageDlg(e.Message(), mtError, TMsgDlgButtons(mbOK));
-    }
 }
 
 void TCustomChargeItemEditForm::SetCalcForm(TzbvCalcOwner *calcForm)
@@ -607,7 +598,7 @@ void TCustomChargeItemEditForm::SetupLevel1()
     TzbvCalcListDataset *ds = Level1List();
     ds->SetCalcObject(calc);
     QTableView *grid = ds == Level1RangeCalcDataset ? Level1RangeGrid : Level1CaseGrid;
-    itemEditHideListColumns(grid, ds);
+    HideCalcListKeyColumns(grid, ds);
     if (ds->rowCount() > 0)
         grid->setCurrentIndex(ds->index(0, 0));
     SetupLevel2();
@@ -635,7 +626,7 @@ void TCustomChargeItemEditForm::SetupLevel2()
         TzbvCalcListDataset *sub =
             page == RangeCalcPage ? Level2RangeCalcDataset : Level2CaseCalcDataset;
         sub->SetCalcObject(calc);
-        itemEditHideListColumns(page == RangeCalcPage ? Level2RangeGrid : Level2CaseGrid, sub);
+        HideCalcListKeyColumns(page == RangeCalcPage ? Level2RangeGrid : Level2CaseGrid, sub);
     }
     Level2TypeLabel->setText(QStringLiteral("Type: ") + CalcKindText(calc));
     Level2Group->setVisible(true);

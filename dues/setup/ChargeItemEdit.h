@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <functional>
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -166,7 +167,6 @@ private:
     QGroupBox *makeGroup(const QString &title, int level, DetailEditors &editors);
     void showDetails(int level);
     void detailEdited(int level, const QString &field, const QVariant &value);
-    void runGuarded(const std::function<void()> &action);
     void loadRow(const ChargeSetupRecord &record);
     void newCalcRow(TzbvCalcListDataset *list, TzbvCustomCalc *sub);
     bool choose(TCalcChooserDlg &chooser);
@@ -192,6 +192,11 @@ class TChargeItemEditForm : public TCustomChargeItemEditForm
 public:
     explicit TChargeItemEditForm(QWidget *AOwner = nullptr) : TCustomChargeItemEditForm(AOwner) {}
 };
+
+/// A grid of the charge set-up windows: whole rows, one at a time, no row numbers.
+QTableView *ChargeSetupGrid(QAbstractItemModel *model, const QString &name);
+/// Hides the "Calc" and "ListIndex" columns of a calc list's grid.
+void HideCalcListKeyColumns(QTableView *grid, const TzbvCalcListDataset *ds);
 
 /// Registers the charge type and item editors by class name.
 void RegisterChargeTypeItemEditForms();

@@ -2,7 +2,7 @@
 // levels of rate calcs, the chooser's changes, new items from the charge tree, and edits of
 // stored rows in the charge editor.
 
-#include "data/tests/FacadeTestSupport.h"
+#include "dues/tests/ChargeSetupTestSupport.h"
 #include "dues/setup/ChargeEdit.h"
 #include "dues/setup/ChargeItemEdit.h"
 #include "dues/setup/zbvCalcChooser.h"
@@ -72,26 +72,10 @@ void DuesChargeItemsDbTest::cleanupTestCase()
 void DuesChargeItemsDbTest::init()
 {
     m_prompts.clear();
-    exec(QStringLiteral("delete from CHARGE_TYPE_ITEM"));
-    exec(QStringLiteral("delete from CHARGE_TYPE"));
-    exec(QStringLiteral("delete from CUSTOM_FORM where FORM_CLASS_NAME = 'TChargeCalcForm'"));
-    m_form = new TChargeCalcCatalogue;
-    // C1 constant, R1 a range without sub-calcs, R2 a range whose first item has C1, K1 a case
-    // calc, M1 a programmed calc.
-    auto *c1 = new TzbvConstantCalc(m_form);
-    c1->SetName(QStringLiteral("C1"));
-    c1->ConstantValue = Decimal::fromString(QStringLiteral("12.5"));
-    auto *r1 = new TzbvRangeCalc(m_form);
-    r1->SetName(QStringLiteral("R1"));
-    r1->LookupType = ftInteger;
-    r1->List().Add();
-    r1->List().Add();
-    auto *r2 = new TzbvRangeCalc(m_form);
-    r2->SetName(QStringLiteral("R2"));
-    r2->List().Add()->SetCalc(c1);
-    r2->List().Add();
-    auto *k1 = new TzbvCaseCalc(m_form);
-    k1->SetName(QStringLiteral("K1"));
+    chargesetuptest::clearChargeSetup(*m_db);
+    // The shared calcs, R2 with a second item without a sub-calc, and M1 a programmed calc.
+    m_form = chargesetuptest::newCalcForm();
+    qobject_cast<TzbvRangeCalc *>(m_form->FindCalc(QStringLiteral("R2")))->List().Add();
     auto *m1 = new TzbvMethodCalc(m_form);
     m1->SetName(QStringLiteral("M1"));
 }
@@ -105,29 +89,18 @@ void DuesChargeItemsDbTest::cleanup()
 
 void DuesChargeItemsDbTest::exec(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    a.execute(t, sql);
-    t.commit();
+    chargesetuptest::exec(*m_db, sql);
 }
 
 QString DuesChargeItemsDbTest::value(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toString();
+    return chargesetuptest::value(*m_db, sql);
 }
 
 void DuesChargeItemsDbTest::addCharge(const QString &code, const QString &calcName,
                                       const QString &ioCode, int items)
 {
-    exec(QStringLiteral("insert into CHARGE_TYPE (CHARGE_CODE, DESCRIPTION) values ('%1', 'Charge "
-                        "%1')")
-             .arg(code));
-    for (int i = 1; i <= items; ++i)
-        exec(QStringLiteral("insert into CHARGE_TYPE_ITEM (CHARGE_CODE, ITEM_NUMBER, DESCRIPTION, "
-                            "CALC_NAME, IO_CODE) values ('%1', %2, 'Item %2', '%3', '%4')")
-                 .arg(code, QString::number(i), calcName, ioCode));
+    chargesetuptest::addCharge(*m_db, code, calcName, ioCode, items);
 }
 
 void DuesChargeItemsDbTest::shot(QWidget *widget, const QString &name)
