@@ -222,12 +222,10 @@ void TCustomChargeEditForm::FormCreate()
         TzbvCalcDataset *ds = PageDataset(page);
         grid->setItemDelegate(new ChargeEditCodeDelegate(
             ds, [this](int row) { return row == m_newRow; }, grid));
-        connect(ds, &QAbstractItemModel::dataChanged, this,
-                [this, ds](const QModelIndex &topLeft) {
-                    if (ds == PageDataset(m_page) && topLeft.row() != m_newRow)
-                        m_edited.insert(
-                            ds->Value(topLeft.row(), QStringLiteral("CHARGE_CODE")).toString());
-                });
+        connect(ds, &QAbstractItemModel::dataChanged, this, [this, ds](const QModelIndex &topLeft) {
+            if (ds == PageDataset(m_page) && topLeft.row() != m_newRow)
+                m_edited.insert(ds->Value(topLeft.row(), QStringLiteral("CHARGE_CODE")).toString());
+        });
         connect(
             grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, page](const QModelIndex &current) { currentRowChanged(page, current.row()); });

@@ -139,14 +139,13 @@ TCustomChargeTypeEditForm::TCustomChargeTypeEditForm(QWidget *AOwner) : TForm(AO
     auto *generalForm = new QFormLayout(general);
     ChargeCodeEdit = line(QStringLiteral("CHARGE_CODE"));
     DescriptionEdit = line(QStringLiteral("DESCRIPTION"));
-    RestrictionPeriodCombo =
-        itemEditCombo({{QString(), QString()},
-                       {QStringLiteral("Monthly "), QStringLiteral("M")},
-                       {QStringLiteral("Yearly"), QStringLiteral("Y")},
-                       {QStringLiteral("Quarterly"), QStringLiteral("Q")},
-                       {QStringLiteral("Weekly"), QStringLiteral("W")},
-                       {QStringLiteral("Bi-Weekly"), QStringLiteral("B")},
-                       {QStringLiteral("Semi-Annual"), QStringLiteral("S")}});
+    RestrictionPeriodCombo = itemEditCombo({{QString(), QString()},
+                                            {QStringLiteral("Monthly "), QStringLiteral("M")},
+                                            {QStringLiteral("Yearly"), QStringLiteral("Y")},
+                                            {QStringLiteral("Quarterly"), QStringLiteral("Q")},
+                                            {QStringLiteral("Weekly"), QStringLiteral("W")},
+                                            {QStringLiteral("Bi-Weekly"), QStringLiteral("B")},
+                                            {QStringLiteral("Semi-Annual"), QStringLiteral("S")}});
     m_editors.insert(QStringLiteral("RESTRICTION_PERIOD"), RestrictionPeriodCombo);
     generalForm->addRow(QStringLiteral("Charge Code:"), ChargeCodeEdit);
     generalForm->addRow(QStringLiteral("Description:"), DescriptionEdit);
@@ -179,7 +178,8 @@ TCustomChargeTypeEditForm::TCustomChargeTypeEditForm(QWidget *AOwner) : TForm(AO
     tabs->addTab(advanced, QStringLiteral("Advanced"));
 
     PostButton = new QPushButton(QStringLiteral("Post"));
-    connect(PostButton, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Post(); }); });
+    connect(PostButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { Post(); }); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(tabs, 1);
     layout->addLayout(itemEditButtonRow(this, PostButton));
@@ -325,7 +325,8 @@ TCustomChargeItemEditForm::TCustomChargeItemEditForm(QWidget *AOwner) : TForm(AO
     advancedForm->addRow(m_active);
     advancedForm->addRow(QStringLiteral("Date Variable Type:"), m_dateType);
     Pages->addTab(advanced, QStringLiteral("Advanced"));
-    connect(choose, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { ChooseDateCalc(); }); });
+    connect(choose, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { ChooseDateCalc(); }); });
     connect(m_active, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_showing)
             Level1CalcDataset->SetValue(0, QStringLiteral("ACTIVE_CHARGE"),
@@ -353,7 +354,8 @@ TCustomChargeItemEditForm::TCustomChargeItemEditForm(QWidget *AOwner) : TForm(AO
     Pages->addTab(rates, QStringLiteral("Rate Calculations"));
 
     PostButton = new QPushButton(QStringLiteral("Post"));
-    connect(PostButton, &QPushButton::clicked, this, [this] { RunGuarded(this, [this] { Post(); }); });
+    connect(PostButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { Post(); }); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(Pages, 1);
     layout->addLayout(itemEditButtonRow(this, PostButton));
@@ -362,8 +364,7 @@ TCustomChargeItemEditForm::TCustomChargeItemEditForm(QWidget *AOwner) : TForm(AO
     for (QTableView *grid : {Level1RangeGrid, Level1CaseGrid})
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this] { RunGuarded(this, [this] { SetupLevel2(); }); });
-    connect(Level1CalcDataset, &QAbstractItemModel::dataChanged, this,
-            [this] { showDetails(1); });
+    connect(Level1CalcDataset, &QAbstractItemModel::dataChanged, this, [this] { showDetails(1); });
     connect(Level1CalcDataset, &QAbstractItemModel::modelReset, this, [this] { showDetails(1); });
     resize(860, 520);
 }
@@ -400,7 +401,8 @@ QGroupBox *TCustomChargeItemEditForm::makeGroup(const QString &title, int level,
     (new QVBoxLayout(casePage))->addWidget(caseGrid);
     stack->addWidget(rangePage);
     stack->addWidget(casePage);
-    stack->addWidget(new QLabel(QStringLiteral("This calculation is preset and cannot be changed.")));
+    stack->addWidget(
+        new QLabel(QStringLiteral("This calculation is preset and cannot be changed.")));
     tabs->addTab(stack, QStringLiteral("Calculation"));
 
     auto *details = new QWidget;
@@ -429,9 +431,10 @@ QGroupBox *TCustomChargeItemEditForm::makeGroup(const QString &title, int level,
                                       {QStringLiteral("Number (3.33, 0.53)"), int(ftFloat)},
                                       {QStringLiteral("Date"), int(ftDate)},
                                       {QStringLiteral("Time"), int(ftTime)}});
-    editors.LookupTable = itemEditCombo({{QStringLiteral("Member General"), itemEditDatasources()[0]},
-                                         {QStringLiteral("Member Work"), itemEditDatasources()[1]},
-                                         {QStringLiteral("Member History"), itemEditDatasources()[2]}});
+    editors.LookupTable =
+        itemEditCombo({{QStringLiteral("Member General"), itemEditDatasources()[0]},
+                       {QStringLiteral("Member Work"), itemEditDatasources()[1]},
+                       {QStringLiteral("Member History"), itemEditDatasources()[2]}});
     editors.LookupField = new QComboBox;
     lookupForm->addRow(QStringLiteral("Data Type:"), editors.DataType);
     lookupForm->addRow(QStringLiteral("Lookup Table:"), editors.LookupTable);
@@ -458,14 +461,18 @@ QGroupBox *TCustomChargeItemEditForm::makeGroup(const QString &title, int level,
                 [this] { RunGuarded(this, [this] { ChangeLevel2Calc(); }); });
     }
 
-    connect(editors.Description, &QLineEdit::textEdited, this,
-            [this, level](const QString &text) { detailEdited(level, QStringLiteral("Description"), text); });
-    connect(editors.Amount, &QLineEdit::textEdited, this,
-            [this, level](const QString &text) { detailEdited(level, QStringLiteral("Constant"), text); });
-    connect(editors.Min, &QLineEdit::textEdited, this,
-            [this, level](const QString &text) { detailEdited(level, QStringLiteral("Min"), text); });
-    connect(editors.Max, &QLineEdit::textEdited, this,
-            [this, level](const QString &text) { detailEdited(level, QStringLiteral("Max"), text); });
+    connect(editors.Description, &QLineEdit::textEdited, this, [this, level](const QString &text) {
+        detailEdited(level, QStringLiteral("Description"), text);
+    });
+    connect(editors.Amount, &QLineEdit::textEdited, this, [this, level](const QString &text) {
+        detailEdited(level, QStringLiteral("Constant"), text);
+    });
+    connect(editors.Min, &QLineEdit::textEdited, this, [this, level](const QString &text) {
+        detailEdited(level, QStringLiteral("Min"), text);
+    });
+    connect(editors.Max, &QLineEdit::textEdited, this, [this, level](const QString &text) {
+        detailEdited(level, QStringLiteral("Max"), text);
+    });
     connect(editors.UseMin, &QCheckBox::clicked, this,
             [this, level](bool on) { detailEdited(level, QStringLiteral("UseMin"), on); });
     connect(editors.UseMax, &QCheckBox::clicked, this,
@@ -739,10 +746,10 @@ void TCustomChargeItemEditForm::showDetails(int level)
     const auto value = [this, level](const QString &field) {
         if (level == 2)
             return Level2CalcDataset->Value(field);
-        const QString column = field == QLatin1String("Description")
-                                   ? QStringLiteral("CalcDescription")
-                               : field == QLatin1String("Constant") ? QStringLiteral("ConstantValue")
-                                                                    : field;
+        const QString column =
+            field == QLatin1String("Description") ? QStringLiteral("CalcDescription")
+            : field == QLatin1String("Constant")  ? QStringLiteral("ConstantValue")
+                                                  : field;
         return Level1CalcDataset->Value(0, column);
     };
     DetailEditors &e = level == 1 ? m_level1 : m_level2;
@@ -756,24 +763,30 @@ void TCustomChargeItemEditForm::showDetails(int level)
     e.UseMin->setChecked(value(QStringLiteral("UseMin")).toBool());
     e.UseMax->setChecked(value(QStringLiteral("UseMax")).toBool());
     e.Places->setValue(value(QStringLiteral("RoundOffDecimalPlaces")).toInt());
-    e.RoundOff->setCurrentIndex(e.RoundOff->findData(value(QStringLiteral("RoundOffMethod")).toInt()));
+    e.RoundOff->setCurrentIndex(
+        e.RoundOff->findData(value(QStringLiteral("RoundOffMethod")).toInt()));
     e.DataType->setCurrentIndex(e.DataType->findData(value(QStringLiteral("LookupType")).toInt()));
     const QString source = value(QStringLiteral("DatasourceName1")).toString();
     e.LookupTable->setCurrentIndex(itemEditDatasources().indexOf(source));
     e.LookupField->clear();
     if (e.LookupTable->currentIndex() >= 0)
         e.LookupField->addItems(LookupFieldNames(e.LookupTable->currentIndex()));
-    e.LookupField->setCurrentIndex(
-        e.LookupField->findText(value(QStringLiteral("FieldName1")).toString(), Qt::MatchFixedString));
+    e.LookupField->setCurrentIndex(e.LookupField->findText(
+        value(QStringLiteral("FieldName1")).toString(), Qt::MatchFixedString));
     if (level == 1) {
-        m_chargeCode->setText(Level1CalcDataset->Value(0, QStringLiteral("CHARGE_CODE")).toString());
-        m_itemNumber->setText(Level1CalcDataset->Value(0, QStringLiteral("ITEM_NUMBER")).toString());
-        m_description->setText(Level1CalcDataset->Value(0, QStringLiteral("DESCRIPTION")).toString());
+        m_chargeCode->setText(
+            Level1CalcDataset->Value(0, QStringLiteral("CHARGE_CODE")).toString());
+        m_itemNumber->setText(
+            Level1CalcDataset->Value(0, QStringLiteral("ITEM_NUMBER")).toString());
+        m_description->setText(
+            Level1CalcDataset->Value(0, QStringLiteral("DESCRIPTION")).toString());
         m_calcName->setText(Level1CalcDataset->Value(0, itemEditCalcName).toString());
         m_dateCalcName->setText(Level1CalcDataset->Value(0, itemEditDateCalcName).toString());
-        m_active->setChecked(Level1CalcDataset->Value(0, QStringLiteral("ACTIVE_CHARGE")).toString() ==
-                             QLatin1String("T"));
-        itemEditSelect(m_dateType, Level1CalcDataset->Value(0, QStringLiteral("DATE_VARIABLE_TYPE")));
+        m_active->setChecked(
+            Level1CalcDataset->Value(0, QStringLiteral("ACTIVE_CHARGE")).toString() ==
+            QLatin1String("T"));
+        itemEditSelect(m_dateType,
+                       Level1CalcDataset->Value(0, QStringLiteral("DATE_VARIABLE_TYPE")));
     }
     m_showing = false;
 }

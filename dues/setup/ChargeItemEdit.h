@@ -96,7 +96,6 @@ signals:
     void Posted();
 
 public:
-
     /// The item row: the CHARGE_TYPE_ITEM columns and the calc's extra columns.
     TzbvCalcDataset *Level1CalcDataset = nullptr;
     TzbvCalcListDataset *Level1RangeCalcDataset = nullptr;

@@ -224,25 +224,34 @@ void chargeSetupWriteRow(const QString &table, const QStringList &columns, const
 
 const QStringList &ChargeTypeEditColumns()
 {
-    static const QStringList columns = {
-        QStringLiteral("CHARGE_CODE"),        QStringLiteral("DESCRIPTION"),
-        QStringLiteral("RESTRICTION_PERIOD"), QStringLiteral("VALIDATION_FILTER"),
-        QStringLiteral("VALIDATION_HINT"),    QStringLiteral("PRIORITY"),
-        QStringLiteral("FIELD_CODE"),         QStringLiteral("FIELD_CODE_2"),
-        QStringLiteral("CHARGE_HISTORY_FIELD_CODE"), QStringLiteral("CHARGE_GROUP_CODE"),
-        QStringLiteral("PAID_THRU_FLAGS"),    QStringLiteral("SPLIT_CHARGE_FLAGS"),
-        QStringLiteral("ACTIVE_CHARGE"),      QStringLiteral("DEFAULT_CHARGE"),
-        QStringLiteral("DATE_VARIABLE_TYPE"), QStringLiteral("USER_INPUTS_COST")};
+    static const QStringList columns = {QStringLiteral("CHARGE_CODE"),
+                                        QStringLiteral("DESCRIPTION"),
+                                        QStringLiteral("RESTRICTION_PERIOD"),
+                                        QStringLiteral("VALIDATION_FILTER"),
+                                        QStringLiteral("VALIDATION_HINT"),
+                                        QStringLiteral("PRIORITY"),
+                                        QStringLiteral("FIELD_CODE"),
+                                        QStringLiteral("FIELD_CODE_2"),
+                                        QStringLiteral("CHARGE_HISTORY_FIELD_CODE"),
+                                        QStringLiteral("CHARGE_GROUP_CODE"),
+                                        QStringLiteral("PAID_THRU_FLAGS"),
+                                        QStringLiteral("SPLIT_CHARGE_FLAGS"),
+                                        QStringLiteral("ACTIVE_CHARGE"),
+                                        QStringLiteral("DEFAULT_CHARGE"),
+                                        QStringLiteral("DATE_VARIABLE_TYPE"),
+                                        QStringLiteral("USER_INPUTS_COST")};
     return columns;
 }
 
 const QStringList &ChargeItemEditColumns()
 {
-    static const QStringList columns = {
-        QStringLiteral("CHARGE_CODE"),   QStringLiteral("ITEM_NUMBER"),
-        QStringLiteral("DESCRIPTION"),   QStringLiteral("CALC_NAME"),
-        QStringLiteral("DATE_VARIABLE_CALC_NAME"), QStringLiteral("ACTIVE_CHARGE"),
-        QStringLiteral("DATE_VARIABLE_TYPE")};
+    static const QStringList columns = {QStringLiteral("CHARGE_CODE"),
+                                        QStringLiteral("ITEM_NUMBER"),
+                                        QStringLiteral("DESCRIPTION"),
+                                        QStringLiteral("CALC_NAME"),
+                                        QStringLiteral("DATE_VARIABLE_CALC_NAME"),
+                                        QStringLiteral("ACTIVE_CHARGE"),
+                                        QStringLiteral("DATE_VARIABLE_TYPE")};
     return columns;
 }
 
@@ -286,11 +295,10 @@ void UpdateChargeWithFirstItem(const chargesetup::ChargeRow &row, TDatabase *dat
                      {QStringLiteral("ACTIVE_CHARGE"), chargeSetupText(row.ActiveCharge)},
                      {QStringLiteral("DATE_VARIABLE_TYPE"), chargeSetupText(row.DateVariableType)},
                      {QStringLiteral("CHARGE_CODE"), Variant(row.ChargeCode)}});
-    Genutil::TSQLParamValues item = {
-        {QStringLiteral("CALC_NAME"), chargeSetupText(row.CalcName)},
-        {QStringLiteral("IO_CODE"), chargeSetupText(row.IOCode)},
-        {QStringLiteral("LOCAL_CODE"), chargeSetupText(row.LocalCode)},
-        {QStringLiteral("CHARGE_CODE"), Variant(row.ChargeCode)}};
+    Genutil::TSQLParamValues item = {{QStringLiteral("CALC_NAME"), chargeSetupText(row.CalcName)},
+                                     {QStringLiteral("IO_CODE"), chargeSetupText(row.IOCode)},
+                                     {QStringLiteral("LOCAL_CODE"), chargeSetupText(row.LocalCode)},
+                                     {QStringLiteral("CHARGE_CODE"), Variant(row.ChargeCode)}};
     // Only the date-range page shows the date calc; the other pages leave it as stored.
     QString dateCalc;
     if (!row.DateVariableCalcName.isEmpty()) {

@@ -8,8 +8,8 @@
 
 #include <QMap>
 #include <QString>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 class TDatabase;
 

@@ -55,10 +55,10 @@ TPcfGiftChooser::TPcfGiftChooser(const QString &DatabaseName, QWidget *home)
 
     connect(GiftCombo, &QComboBox::activated, this,
             [this] { SelectGift(GiftCombo->currentData().toInt()); });
-    connect(SizeCombo, &QComboBox::activated, this, [this] { SelectSize(SizeCombo->currentText()); });
-    connect(ColorCombo, &QComboBox::activated, this, [this](int row) {
-        SelectColor(m_colors->item(row, giftColColor)->data().toInt());
-    });
+    connect(SizeCombo, &QComboBox::activated, this,
+            [this] { SelectSize(SizeCombo->currentText()); });
+    connect(ColorCombo, &QComboBox::activated, this,
+            [this](int row) { SelectColor(m_colors->item(row, giftColColor)->data().toInt()); });
 }
 
 void TPcfGiftChooser::loadGifts()
@@ -163,8 +163,7 @@ void TPcfGiftChooser::loadColors(const QString &size)
         auto *color = new QStandardItem(q->Fields()[1]->AsString().trimmed());
         color->setData(q->Fields()[0]->AsInteger());
         keys << q->Fields()[0]->AsInteger();
-        auto *amount =
-            new QStandardItem(u'$' + q->Fields()[2]->AsCurrency().toString(2));
+        auto *amount = new QStandardItem(u'$' + q->Fields()[2]->AsCurrency().toString(2));
         m_colors->appendRow({color, amount, new QStandardItem});
     }
     q->Close();

@@ -91,7 +91,8 @@ const QString pcfFormReceiptsSql = QStringLiteral(
     "R.RECEIPT_DATE desc, R.RECEIPT_NUMBER desc");
 const QString pcfFormGiftsSql = QStringLiteral(
     "select R.PCF_RECEIPT_TABLE_ID, R.RECEIPT_NUMBER, R.RECEIPT_DATE, R.PORT_CODE, R.AMOUNT, "
-    "R.PAYMENT_TYPE_CODE, R.PCF_GIFT_SIZE_COLOR_TABLE_ID, P.PORT_DESCRIPTION, G.GIFT_NAME, C.PCF_GIFT_SIZE, C.PCF_GIFT_COLOR, "
+    "R.PAYMENT_TYPE_CODE, R.PCF_GIFT_SIZE_COLOR_TABLE_ID, P.PORT_DESCRIPTION, G.GIFT_NAME, "
+    "C.PCF_GIFT_SIZE, C.PCF_GIFT_COLOR, "
     "G.GIFT_DESCRIPTION, "
     "C.MINIMUM_AMOUNT from PCF_RECEIPT R left join PORT_CODE P on P.PORT_CODE = R.PORT_CODE "
     "left join PCF_GIFT_SIZE_COLOR C on "
@@ -509,8 +510,8 @@ void TPcfReceiptForm::MemberClick()
         return;
     if (wasOpen && m_memberId && ReconcileWindows()->memberWindowMemberID(form) == m_memberId)
         return;
-    UnionWindowServices()->GetMemberRecord(
-        form, m_memberId ? QString::number(m_memberId) : QStringLiteral("SEARCH"));
+    UnionWindowServices()->GetMemberRecord(form, m_memberId ? QString::number(m_memberId)
+                                                            : QStringLiteral("SEARCH"));
 }
 
 void TPcfReceiptForm::LabelClick()
@@ -525,9 +526,7 @@ bool TPcfReceiptForm::GiftClick()
     if (activeGrid() != GiftGrid || (!m_inserting && !Editing()))
         return false;
     const int row = editedRow();
-    const int current = m_pendingGift ? m_pendingGift
-                        : Editing()   ? m_gifts.value(row).giftKey
-                                      : 0;
+    const int current = m_pendingGift ? m_pendingGift : Editing() ? m_gifts.value(row).giftKey : 0;
     if (!GiftChooser) {
         GiftChooser = new TPcfGiftChooser(DatabaseName, this);
         GiftChooser->setObjectName(QStringLiteral("GiftChooser"));

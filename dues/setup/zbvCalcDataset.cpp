@@ -658,8 +658,9 @@ void TzbvOneCalcDataset::MakeDataset()
                  int(m_calc->RoundOffMethod),
                  m_calc->RoundOffDecimalPlaces,
                  lookup ? QVariant(int(lookup->LookupType)) : QVariant(),
-                 lookup && !lookup->LookupDatasource1.isEmpty() ? QVariant(lookup->LookupDatasource1)
-                                                               : QVariant(),
+                 lookup && !lookup->LookupDatasource1.isEmpty()
+                     ? QVariant(lookup->LookupDatasource1)
+                     : QVariant(),
                  lookup ? QVariant(lookup->LookupFieldName1) : QVariant()};
     }
     endResetModel();

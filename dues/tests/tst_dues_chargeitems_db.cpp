@@ -2,11 +2,11 @@
 // levels of rate calcs, the chooser's changes, new items from the charge tree, and edits of
 // stored rows in the charge editor.
 
-#include "dues/tests/ChargeSetupTestSupport.h"
 #include "dues/setup/ChargeEdit.h"
 #include "dues/setup/ChargeItemEdit.h"
 #include "dues/setup/zbvCalcChooser.h"
 #include "dues/setup/zbvCalcDataset.h"
+#include "dues/tests/ChargeSetupTestSupport.h"
 #include "platform/core/ScriptedPromptService.h"
 
 #include <QAbstractItemModelTester>
@@ -162,16 +162,22 @@ void DuesChargeItemsDbTest::firstLevelFollowsTheItemsCalc_data()
     QTest::addColumn<bool>("secondGroup");
     QTest::addColumn<bool>("addSecond");
     using F = TCustomChargeItemEditForm;
-    QTest::newRow("constant") << "C1" << "Constant Rate" << int(F::ConstantCalcPage) << false
-                              << false << false;
+    QTest::newRow("constant") << "C1"
+                              << "Constant Rate" << int(F::ConstantCalcPage) << false << false
+                              << false;
     QTest::newRow("range, sub-calc in row 1")
-        << "R2" << "Range Lookup" << int(F::RangeCalcPage) << true << true << true;
+        << "R2"
+        << "Range Lookup" << int(F::RangeCalcPage) << true << true << true;
     QTest::newRow("range, no sub-calc")
-        << "R1" << "Range Lookup" << int(F::RangeCalcPage) << true << false << true;
-    QTest::newRow("case") << "K1" << "Case Lookup" << int(F::CaseCalcPage) << true << false << true;
-    QTest::newRow("programmed") << "M1" << "Programmed" << int(F::MethodCalcPage) << false << false
+        << "R1"
+        << "Range Lookup" << int(F::RangeCalcPage) << true << false << true;
+    QTest::newRow("case") << "K1"
+                          << "Case Lookup" << int(F::CaseCalcPage) << true << false << true;
+    QTest::newRow("programmed") << "M1"
+                                << "Programmed" << int(F::MethodCalcPage) << false << false
                                 << false;
-    QTest::newRow("no calc") << "" << "Unknown" << -1 << false << false << false;
+    QTest::newRow("no calc") << ""
+                             << "Unknown" << -1 << false << false << false;
 }
 
 void DuesChargeItemsDbTest::firstLevelFollowsTheItemsCalc()
@@ -280,7 +286,8 @@ void DuesChargeItemsDbTest::treeNewItemAndTypeEditorWrite()
     TChargeItemEditForm *item = editor->NewTreeItem();
     QVERIFY(item);
     QCOMPARE(item->Level1CalcDataset->Value(0, QStringLiteral("ITEM_NUMBER")).toInt(), 4);
-    const QString calcName = item->Level1CalcDataset->Value(0, QStringLiteral("CALC_NAME")).toString();
+    const QString calcName =
+        item->Level1CalcDataset->Value(0, QStringLiteral("CALC_NAME")).toString();
     QVERIFY(calcName.startsWith(QStringLiteral("ConstantRate_")));
     QCOMPARE(item->Level1TypeLabel->text(), QStringLiteral("Type: Constant Rate"));
     item->Level1CalcDataset->SetValue(0, QStringLiteral("DESCRIPTION"), QStringLiteral("Extra"));
@@ -298,7 +305,8 @@ void DuesChargeItemsDbTest::treeNewItemAndTypeEditorWrite()
                                                        m_c->database->DatabaseName()));
     auto *calc = qobject_cast<TzbvConstantCalc *>(stored.FindCalc(calcName));
     QVERIFY(calc);
-    QCOMPARE(calc->ConstantValue.toString(), Decimal::fromString(QStringLiteral("7.25")).toString());
+    QCOMPARE(calc->ConstantValue.toString(),
+             Decimal::fromString(QStringLiteral("7.25")).toString());
     QCOMPARE(tree->rowCount(tree->index(0, 0)), 4);
 
     // The type editor edits a stored charge and writes a new one.

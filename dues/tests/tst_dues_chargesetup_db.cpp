@@ -1,13 +1,13 @@
 // Charge set-up on a real database: the calc item models and chooser, the flag manager, the
 // charge editor's rules and the letter-case repair of stored calc names.
 
-#include "dues/tests/ChargeSetupTestSupport.h"
 #include "dues/setup/ChargeEdit.h"
 #include "dues/setup/ChargePropertyManager.h"
 #include "dues/setup/ChargeSetupRules.h"
 #include "dues/setup/FlagConverter.h"
 #include "dues/setup/zbvCalcChooser.h"
 #include "dues/setup/zbvCalcDataset.h"
+#include "dues/tests/ChargeSetupTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ScriptedPromptService.h"
 

@@ -421,9 +421,9 @@ void DuesSetupDbTest::changeCodeMovesTheRow()
                               "values (%1, 1, '%2')")
                    .arg(flatRate ? 911 : 910)
                    .arg(old));
-    std::unique_ptr<TStandardChargeForm> form(
-        flatRate ? TForm::Create<TFlatRateChargeSetupForm>(nullptr)
-                 : TForm::Create<TStandardChargeForm>(nullptr));
+    std::unique_ptr<TStandardChargeForm> form(flatRate
+                                                  ? TForm::Create<TFlatRateChargeSetupForm>(nullptr)
+                                                  : TForm::Create<TStandardChargeForm>(nullptr));
     int r = 0;
     while (form->ChargeGrid->item(r, TStandardChargeForm::colCode)->text() != old)
         ++r;
@@ -436,9 +436,8 @@ void DuesSetupDbTest::changeCodeMovesTheRow()
     QCOMPARE(form->ChangeCodeButton->toolTip(), QStringLiteral("Press me to change Code"));
 
     // The row's own code and a code the set-up tables hold are refused; nothing moves.
-    for (const QString &message :
-         {old + QStringLiteral(" already exists.  "),
-          QStringLiteral("SF1") + dsm::SChargeCodeExistsTail}) {
+    for (const QString &message : {old + QStringLiteral(" already exists.  "),
+                                   QStringLiteral("SF1") + dsm::SChargeCodeExistsTail}) {
         try {
             form->ChangeCodeClick();
             QFAIL("a taken code was accepted");
@@ -447,7 +446,8 @@ void DuesSetupDbTest::changeCodeMovesTheRow()
         }
     }
     // A pending edit is posted first, then the row moves to the new code in all three tables.
-    form->ChargeGrid->item(r, TStandardChargeForm::colDescription)->setText(QStringLiteral("Moved"));
+    form->ChargeGrid->item(r, TStandardChargeForm::colDescription)
+        ->setText(QStringLiteral("Moved"));
     form->ChangeCodeClick();
     QCOMPARE(form->ChargeGrid->item(r, TStandardChargeForm::colCode)->text(), renamed);
     QCOMPARE(value(QStringLiteral("select C.DESCRIPTION || '/' || coalesce(I.LOCAL_CODE, '') || "

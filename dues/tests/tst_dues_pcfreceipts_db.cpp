@@ -2,14 +2,14 @@
 // numbers that pass over taken ones, the gift checks against balance and inventory, and the
 // receipt form entering, deleting and e-mailing contributions.
 
-#include "data/tests/FacadeTestSupport.h"
 #include "controls/frmValidatedPopup.h"
 #include "controls/zbvNoticeMemo.h"
+#include "data/tests/FacadeTestSupport.h"
 #include "dues/setup/PcfGiftChooser.h"
 #include "dues/setup/PcfReceipt.h"
-#include "platform/ui/Buttons.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/Buttons.h"
 #include "shell/LayoutReportEngine.h"
 #include "shell/core/ReportMail.h"
 
@@ -353,9 +353,8 @@ void DuesPcfReceiptsDbTest::editingStoredContribution()
     std::unique_ptr<TPcfReceiptForm> form(TForm::Create<TPcfReceiptForm>(nullptr));
     form->DatabaseName = m_name;
     form->ShowForm(1, ptReceipt);
-    const int r = form->ReceiptGrid->findItems(QString::number(number), Qt::MatchExactly)
-                      .value(0)
-                      ->row();
+    const int r =
+        form->ReceiptGrid->findItems(QString::number(number), Qt::MatchExactly).value(0)->row();
     form->ReceiptGrid->setCurrentCell(r, 0);
 
     // Without the right to edit (the Edit button hidden) the row stays as it is.
@@ -387,8 +386,7 @@ void DuesPcfReceiptsDbTest::editingStoredContribution()
     payment->setCurrentIndex(payment->findData(QStringLiteral("PCA")));
     QTest::mouseClick(form->SaveButton, Qt::LeftButton);
     QVERIFY(!form->Editing());
-    QCOMPARE(storedRow(),
-             QString::number(number) + QStringLiteral("/35.25/PCA/PZS/Corrected"));
+    QCOMPARE(storedRow(), QString::number(number) + QStringLiteral("/35.25/PCA/PZS/Corrected"));
 
     // Deleting the row being edited cancels the edit and deletes the receipt.
     form->ReceiptGrid->setCurrentCell(r, 0);
