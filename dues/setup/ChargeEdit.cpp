@@ -134,6 +134,8 @@ TCustomChargeEditForm::TCustomChargeEditForm(QWidget *AOwner) : TForm(AOwner)
     RangeListGrid = ChargeSetupGrid(RangeListDS, QStringLiteral("RangeListGrid"));
     CaseGrid = ChargeSetupGrid(CaseChargeCalcDS, QStringLiteral("CaseGrid"));
     CaseListGrid = ChargeSetupGrid(CaseListDS, QStringLiteral("CaseListGrid"));
+    EnableCalcListKeys(RangeListGrid, RangeListDS);
+    EnableCalcListKeys(CaseListGrid, CaseListDS);
 
     auto *typeGroup = new QGroupBox(QStringLiteral("Type of Charge"));
     auto *typeLayout = new QHBoxLayout(typeGroup);
@@ -343,6 +345,10 @@ int TCustomChargeEditForm::NewRow()
     TzbvCalcDataset *ds = PageDataset(m_page);
     if (!ds)
         return -1;
+    // One new row at a time, as a dataset being inserted into.
+    if (m_newRow >= 0)
+        return m_newRow;
+    m_newRow = ds->rowCount();
     const int row = ds->InsertRow();
     ds->SetValue(row, QStringLiteral("ACTIVE_CHARGE"), QStringLiteral("T"));
     ds->SetValue(row, QStringLiteral("ITEM_NUMBER"), 1);
@@ -351,7 +357,6 @@ int TCustomChargeEditForm::NewRow()
     if (m_page == CasePage)
         // A new case calc keeps its text lookups.
         ds->SetValue(row, QStringLiteral("LookupType"), 0);
-    m_newRow = row;
     PageGrid(m_page)->setCurrentIndex(ds->index(row, ds->ColumnOf(QStringLiteral("CHARGE_CODE"))));
     return row;
 }
@@ -395,10 +400,9 @@ void TCustomChargeEditForm::postEditedRows()
             if (row == m_newRow)
                 continue;
             const QString code = ds->Value(row, QStringLiteral("CHARGE_CODE")).toString();
-            if (!m_edited.contains(code))
+            if (!m_edited.remove(code))
                 continue;
             UpdateChargeWithFirstItem(chargeEditRow(ds, row), database);
-            m_edited.remove(code);
         }
     }
     // Rate and lookup columns live in the calcs, which are kept with the calc form.

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +116,52 @@ void HideCalcListKeyColumns(QTableView *grid, const TzbvCalcListDataset *ds)
     for (int c = 0; c < columns.size(); ++c)
         grid->setColumnHidden(c, columns[c] == QLatin1String("Calc") ||
                                      columns[c] == QLatin1String("ListIndex"));
+}
+
+namespace {
+
+// Insert adds an item to the list and Ctrl+Delete removes the current one, as in the data grids.
+class CalcListKeys : public QObject
+{
+public:
+    CalcListKeys(QTableView *grid, TzbvCalcListDataset *ds) : QObject(grid), m_grid(grid), m_ds(ds)
+    {
+        grid->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Insert && key->modifiers() == Qt::NoModifier) {
+            RunGuarded(m_grid, [this] {
+                const int row = m_ds->InsertRow();
+                if (row >= 0)
+                    m_grid->setCurrentIndex(m_ds->index(row, 0));
+            });
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::ControlModifier) {
+            const int row = m_grid->currentIndex().row();
+            if (row >= 0)
+                RunGuarded(m_grid, [this, row] { m_ds->DeleteRow(row); });
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView *m_grid;
+    TzbvCalcListDataset *m_ds;
+};
+
+} // namespace
+
+void EnableCalcListKeys(QTableView *grid, TzbvCalcListDataset *ds)
+{
+    new CalcListKeys(grid, ds);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -395,6 +442,8 @@ QGroupBox *TCustomChargeItemEditForm::makeGroup(const QString &title, int level,
     TzbvCalcListDataset *caseList = level == 1 ? Level1CaseCalcDataset : Level2CaseCalcDataset;
     QTableView *rangeGrid = ChargeSetupGrid(rangeList, QStringLiteral("RangeGrid%1").arg(level));
     QTableView *caseGrid = ChargeSetupGrid(caseList, QStringLiteral("CaseGrid%1").arg(level));
+    EnableCalcListKeys(rangeGrid, rangeList);
+    EnableCalcListKeys(caseGrid, caseList);
     auto *rangePage = new QGroupBox(QStringLiteral("Ranges"));
     (new QVBoxLayout(rangePage))->addWidget(rangeGrid);
     auto *casePage = new QGroupBox(QStringLiteral("Case Values"));

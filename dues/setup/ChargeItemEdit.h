@@ -197,5 +197,8 @@ QTableView *ChargeSetupGrid(QAbstractItemModel *model, const QString &name);
 /// Hides the "Calc" and "ListIndex" columns of a calc list's grid.
 void HideCalcListKeyColumns(QTableView *grid, const TzbvCalcListDataset *ds);
 
+/// Lets the grid of a calc list add an item (Insert) and remove the current one (Ctrl+Delete).
+void EnableCalcListKeys(QTableView *grid, TzbvCalcListDataset *ds);
+
 /// Registers the charge type and item editors by class name.
 void RegisterChargeTypeItemEditForms();

@@ -35,15 +35,14 @@ Variant chargeSetupText(const QString &text)
     return text.isEmpty() ? Variant() : Variant(text);
 }
 
-void chargeSetupExec(TDatabase *database, const QString &sql,
-                     const Genutil::TSQLParamValues &params)
+int chargeSetupExec(TDatabase *database, const QString &sql, const Genutil::TSQLParamValues &params)
 {
     TLiteQuery query;
     query.SetSQLConnection(database);
     query.SQL().Add(sql);
     for (const auto &[name, value] : params)
         query.ParamByName(name).SetValue(value);
-    query.ExecSQL();
+    return query.ExecSQL();
 }
 
 QString chargeSetupFlagColumn(TChargeFlagWord word)
@@ -287,14 +286,18 @@ void WriteChargeItem(const ChargeSetupRecord &record, TDatabase *database)
 void UpdateChargeWithFirstItem(const chargesetup::ChargeRow &row, TDatabase *database)
 {
     TransactionScope transaction(*database);
-    chargeSetupExec(database,
-                    QStringLiteral("update CHARGE_TYPE set DESCRIPTION = :DESCRIPTION, "
-                                   "ACTIVE_CHARGE = :ACTIVE_CHARGE, DATE_VARIABLE_TYPE = "
-                                   ":DATE_VARIABLE_TYPE where CHARGE_CODE = :CHARGE_CODE"),
-                    {{QStringLiteral("DESCRIPTION"), chargeSetupText(row.Description)},
-                     {QStringLiteral("ACTIVE_CHARGE"), chargeSetupText(row.ActiveCharge)},
-                     {QStringLiteral("DATE_VARIABLE_TYPE"), chargeSetupText(row.DateVariableType)},
-                     {QStringLiteral("CHARGE_CODE"), Variant(row.ChargeCode)}});
+    // Another workstation may have deleted the charge meanwhile: nothing is written then.
+    const int found = chargeSetupExec(
+        database,
+        QStringLiteral("update CHARGE_TYPE set DESCRIPTION = :DESCRIPTION, "
+                       "ACTIVE_CHARGE = :ACTIVE_CHARGE, DATE_VARIABLE_TYPE = "
+                       ":DATE_VARIABLE_TYPE where CHARGE_CODE = :CHARGE_CODE"),
+        {{QStringLiteral("DESCRIPTION"), chargeSetupText(row.Description)},
+         {QStringLiteral("ACTIVE_CHARGE"), chargeSetupText(row.ActiveCharge)},
+         {QStringLiteral("DATE_VARIABLE_TYPE"), chargeSetupText(row.DateVariableType)},
+         {QStringLiteral("CHARGE_CODE"), Variant(row.ChargeCode)}});
+    if (found == 0)
+        throw Exception(chargesetup::SChargeGone.arg(row.ChargeCode));
     Genutil::TSQLParamValues item = {{QStringLiteral("CALC_NAME"), chargeSetupText(row.CalcName)},
                                      {QStringLiteral("IO_CODE"), chargeSetupText(row.IOCode)},
                                      {QStringLiteral("LOCAL_CODE"), chargeSetupText(row.LocalCode)},

@@ -20,6 +20,8 @@ inline const QString SIOCodeNotNumber =
     QStringLiteral("IO codes for new charges must be numbers greater than 25");
 inline const QString SIOCodeTooSmall =
     QStringLiteral("IO codes for new charges must be greater than 25");
+inline const QString SChargeGone =
+    QStringLiteral("Charge %1 is no longer on file; another user may have deleted it.");
 inline const QString SIOChargeDelete = QStringLiteral("This is an IO charge and cannot be deleted");
 
 /// The charge and its first item as the simple charge pages edit them.

@@ -220,6 +220,14 @@ void DuesChargeItemsDbTest::secondLevelChangesThroughTheChooser()
     form->EditItem(QStringLiteral("T1"), 1);
     auto *r2 = qobject_cast<TzbvRangeCalc *>(m_form->FindCalc(QStringLiteral("R2")));
 
+    // Insert adds an item to the first-level list, Ctrl+Delete removes the current one.
+    QTest::keyClick(form->Level1RangeGrid, Qt::Key_Insert);
+    QCOMPARE(r2->List().Count(), 3);
+    QCOMPARE(form->Level1ListRow(), 2);
+    QTest::keyClick(form->Level1RangeGrid, Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(r2->List().Count(), 2);
+    form->SelectLevel1ListRow(0);
+
     // "No Calculation" for the second level clears the row's sub-calc and hides the group.
     QList<bool> allowedNil;
     form->RunChooser = [&allowedNil](TCalcChooserDlg &chooser) {
@@ -379,6 +387,13 @@ void DuesChargeItemsDbTest::chargeEditorWritesEditedStoredRows()
     QCOMPARE(qobject_cast<TzbvConstantCalc *>(stored.FindCalc(QStringLiteral("C1")))
                  ->ConstantValue.toString(),
              Decimal(14).toString());
+
+    // A charge another user deleted meanwhile is reported, not written back.
+    exec(QStringLiteral("delete from CHARGE_TYPE where CHARGE_CODE = 'N1'"));
+    ds->SetValue(row, QStringLiteral("DESCRIPTION"), QStringLiteral("Gone"));
+    m_prompts.expectMessage(mrOk, chargesetup::SChargeGone.arg(QStringLiteral("N1")));
+    form->PostButton->click();
+    QCOMPARE(value(QStringLiteral("select count(*) from CHARGE_TYPE")), QStringLiteral("2"));
 
     // An edit left unposted is written when the window closes.
     ds->SetValue(0, QStringLiteral("DESCRIPTION"), QStringLiteral("On close"));
