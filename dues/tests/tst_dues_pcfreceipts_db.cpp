@@ -436,6 +436,13 @@ void DuesPcfReceiptsDbTest::giftChosenThroughTheGiftQuestion()
         chooser->SelectColor(10);
         states << dialog.btnOK->isEnabled();
         left = chooser->ColorLeft();
+        if (qEnvironmentVariableIsSet("TH_SHOTS")) {
+            dialog.show();
+            if (QTest::qWaitForWindowExposed(&dialog))
+                dialog.grab().save(QDir(qEnvironmentVariable("TH_SHOTS"))
+                                       .filePath(QStringLiteral("pcfgiftquestion.png")));
+            dialog.hide();
+        }
         return true;
     };
     // 20.00 is under the jacket's 25.00: asked, and "No" keeps the gift.
