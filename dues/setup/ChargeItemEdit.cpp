@@ -573,6 +573,7 @@ void TCustomChargeItemEditForm::EditItem(const QString &chargeCode, int itemNumb
         throw Exception(QStringLiteral("Charge item %1 of %2 was not found")
                             .arg(QString::number(itemNumber), chargeCode));
     loadRow(record);
+    m_stored = currentRecord();
     Pages->setCurrentIndex(0);
     SetupLevel1();
 }
@@ -580,6 +581,7 @@ void TCustomChargeItemEditForm::EditItem(const QString &chargeCode, int itemNumb
 void TCustomChargeItemEditForm::NewItem(const QString &chargeCode, int itemNumber)
 {
     loadRow({});
+    m_stored.clear();
     // A new item gets a new constant calc of its own.
     Level1CalcDataset->InsertRow();
     Level1CalcDataset->SetValue(0, QStringLiteral("CHARGE_CODE"), chargeCode);
@@ -589,17 +591,38 @@ void TCustomChargeItemEditForm::NewItem(const QString &chargeCode, int itemNumbe
     SetupLevel1();
 }
 
+ChargeSetupRecord TCustomChargeItemEditForm::currentRecord() const
+{
+    ChargeSetupRecord record;
+    for (const QString &column : ChargeItemEditColumns())
+        record.insert(column, Level1CalcDataset->Value(0, column));
+    return record;
+}
+
 void TCustomChargeItemEditForm::Post()
 {
     if (Level1CalcDataset->rowCount() < 1)
         return;
     if (Level2CalcDataset->Modified())
         Level2CalcDataset->Post();
-    ChargeSetupRecord record;
-    for (const QString &column : ChargeItemEditColumns())
-        record.insert(column, Level1CalcDataset->Value(0, column));
+    const ChargeSetupRecord record = currentRecord();
     WriteChargeItem(record, itemEditDatabase(DatabaseName));
+    m_stored = record;
     emit Posted();
+}
+
+void TCustomChargeItemEditForm::FormClose(TCloseAction &Action)
+{
+    TForm::FormClose(Action);
+    const auto same = [](const ChargeSetupRecord &a, const ChargeSetupRecord &b) {
+        for (auto it = a.cbegin(); it != a.cend(); ++it)
+            if (it.value().toString() != b.value(it.key()).toString())
+                return false;
+        return true;
+    };
+    if (Level1CalcDataset->rowCount() > 0 &&
+        (m_stored.isEmpty() || !same(currentRecord(), m_stored) || Level2CalcDataset->Modified()))
+        RunGuarded(this, [this] { Post(); });
 }
 
 TzbvCustomCalc *TCustomChargeItemEditForm::Level1Calc() const

@@ -148,7 +148,13 @@ public:
     /// Pages of the calculation stacks.
     enum CalcPage { ConstantCalcPage, RangeCalcPage, CaseCalcPage, MethodCalcPage };
 
+protected:
+    /// Writes pending edits of the item when the window closes.
+    void FormClose(TCloseAction &Action) override;
+
 private:
+    ChargeSetupRecord currentRecord() const;
+
     struct DetailEditors
     {
         QLineEdit *Description = nullptr;
@@ -183,6 +189,8 @@ private:
     bool m_showing = false;
     // Field names per lookup datasource, read once.
     mutable QHash<int, QStringList> m_fieldNames;
+    // The item as last read or written; empty for a new one.
+    ChargeSetupRecord m_stored;
 };
 
 class TChargeItemEditForm : public TCustomChargeItemEditForm

@@ -19,6 +19,7 @@ inline const QString SPcfReceiptTemplate = QStringLiteral("PcfReceipt.rtm");
 inline const QString SPcfReceiptFile = QStringLiteral("PcfReceipt.pdf");
 inline const QString SPcfReceiptSubject = QStringLiteral("PCF Receipt");
 inline const QString SPcfReceiptParameter = QStringLiteral("PCF_RECEIPT_TABLE_ID");
+inline const QString SGiftRequired = QStringLiteral("Please choose the gift first.");
 inline const QString SReceiptGone =
     QStringLiteral("This receipt is no longer on file; another user may have deleted it.");
 inline const QString SUnableToDetermineDataset = QStringLiteral("Unable to determine dataset");

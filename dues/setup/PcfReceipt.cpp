@@ -280,6 +280,9 @@ void TPcfReceiptForm::FormCreate()
 
 void TPcfReceiptForm::FormClose(TCloseAction &Action)
 {
+    // A gift row still without its gift has nothing to keep.
+    if (m_inserting && activeGrid() == GiftGrid && m_pendingGift == 0)
+        CancelClick();
     if (m_inserting || Editing())
         SaveClick();
     Action = caFree;
@@ -586,6 +589,9 @@ void TPcfReceiptForm::SaveClick()
     } else {
         row.PCF_GIFT_SIZE_COLOR_TABLE_ID =
             m_pendingGift ? m_pendingGift : (m_inserting ? 0 : m_gifts.value(r).giftKey);
+        // Without a gift the row would be stored as a contribution.
+        if (row.PCF_GIFT_SIZE_COLOR_TABLE_ID == 0)
+            throw Exception(pcf_messages::SGiftRequired);
     }
     if (m_inserting)
         InsertPcfReceipt(DatabaseName, row);

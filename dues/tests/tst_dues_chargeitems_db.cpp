@@ -278,6 +278,13 @@ void DuesChargeItemsDbTest::secondLevelChangesThroughTheChooser()
                                   "CHARGE_TYPE_ITEM where CHARGE_CODE = 'T1'")),
              QStringLiteral("K1/K1"));
     QCOMPARE(allowedNil, (QList<bool>{true, false, true}));
+
+    // An edit left unposted is written when the editor closes.
+    form->Level1CalcDataset->SetValue(0, QStringLiteral("DESCRIPTION"), QStringLiteral("Closing"));
+    form->close();
+    QCOMPARE(value(QStringLiteral("select DESCRIPTION from CHARGE_TYPE_ITEM where CHARGE_CODE = "
+                                  "'T1'")),
+             QStringLiteral("Closing"));
     delete form;
 }
 

@@ -423,6 +423,11 @@ void DuesPcfReceiptsDbTest::giftChosenThroughTheGiftQuestion()
     QVERIFY(!form->GiftClick());
     QCOMPARE(captions, QStringList{QStringLiteral("Gift")});
     QVERIFY(!okAtStart);
+    // Saved without a gift, the row would turn into a contribution: refused.
+    const QString count = value(QStringLiteral("select count(*) from PCF_RECEIPT"));
+    QVERIFY_THROWS_EXCEPTION(Exception, form->SaveClick());
+    QCOMPARE(value(QStringLiteral("select count(*) from PCF_RECEIPT")), count);
+    QVERIFY(form->Inserting());
 
     // Gift, then size, then colour: the colour list counts what is left; OK follows the choice.
     QList<bool> states;
