@@ -4,6 +4,7 @@
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "dues/batches/BatchSelection.h"
+#include "dues/batches/DuesActivity.h"
 #include "dues/data/Data.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
@@ -262,4 +263,5 @@ void TBatchNGoForm::CheckTransactionAvailable()
 void InstallBatchNGoForm()
 {
     RegisterFormType<TBatchNGoForm>();
+    InstallDuesActivityForm();
 }

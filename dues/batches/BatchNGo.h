@@ -54,6 +54,8 @@ protected:
     void JournalClick(TObject *Sender) override;
     void ReconcileClick(TObject *Sender) override;
     void InsertTransClick(TObject *Sender) override;
+    /// The hidden Repeat Insert: the same as Insert Trans.
+    void RepeatInsertClick(TObject *Sender) override;
     void EditTransClick(TObject *Sender) override;
     /// New Batch, New DCO Batch and Edit Batch: the batch entry dialog on a new or the current
     /// batch.

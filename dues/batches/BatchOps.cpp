@@ -35,6 +35,9 @@ const QString batchOpsReopenState =
 const QString batchOpsCount = QStringLiteral(
     "SELECT COUNT(*) FROM MEMBER_TRANSACTION WHERE TRANSACTION_BATCH_TABLE_ID = :ID");
 const QString batchOpsDelete = QStringLiteral("EXECUTE PROCEDURE DELETE_TRANSACTION_BATCH(:TBID)");
+const QString batchOpsChangeEmployer =
+    QStringLiteral("execute  procedure FIX_EMPLOYER_ON_DCO_BATCH (:TBTID, :OLD_EMPLOYER_CODE, "
+                   ":NEW_EMPLOYER_CODE)");
 /// The batch states are re-read in the statement; the closed-batch triggers lock both batch rows
 /// as well, so a close running at the same moment conflicts with the move.
 const QString batchOpsMove = QStringLiteral(
@@ -268,6 +271,18 @@ void DeleteBatch(TSQLConnection &connection, int batchID)
     TransactionScope unit(connection);
     batchOpsExec(connection, batchOpsDelete,
                  BatchOpsParams().integer(QStringLiteral("TBID"), batchID));
+    unit.commit();
+}
+
+void ChangeBatchEmployer(TSQLConnection &connection, int batchID, const QString &oldEmployerCode,
+                         const QString &newEmployerCode)
+{
+    TransactionScope unit(connection);
+    batchOpsExec(connection, batchOpsChangeEmployer,
+                 BatchOpsParams()
+                     .integer(QStringLiteral("TBTID"), batchID)
+                     .text(QStringLiteral("OLD_EMPLOYER_CODE"), oldEmployerCode)
+                     .text(QStringLiteral("NEW_EMPLOYER_CODE"), newEmployerCode));
     unit.commit();
 }
 

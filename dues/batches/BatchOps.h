@@ -127,6 +127,15 @@ QString DeleteQuestion(int transactions);
 /// deleted then.
 void DeleteBatch(TSQLConnection &connection, int batchID);
 
+// ---- the employer of a check-off batch
+
+/// Changes the employer of a batch through FIX_EMPLOYER_ON_DCO_BATCH, in one transaction: the
+/// batch's employer and name, its transactions' employer and the current employer of its
+/// members who were with the old one. Raises the procedure's error (a closed batch, an unknown
+/// employer, an employer changed meanwhile); nothing is written then.
+void ChangeBatchEmployer(TSQLConnection &connection, int batchID, const QString &oldEmployerCode,
+                         const QString &newEmployerCode);
+
 // ---- moving transactions
 
 /// Moves transactions from one batch to another. One guarded statement per transaction

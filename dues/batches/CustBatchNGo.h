@@ -218,8 +218,11 @@ protected:
     virtual void FindTransClick(TObject *Sender);
     virtual void MoveTransClick(TObject *Sender);
     virtual void AddPersonClick(TObject *Sender);
-    /// The answer of the commands that the next round wires.
+    /// The answer of the commands whose service is not installed.
     void FeatureNotEnabled();
+    /// Insert Trans and Repeat Insert of the base: the dues activity window on the current
+    /// batch, guarded against re-entry.
+    void InsertThroughDuesActivity(bool Repeat);
 
 private:
     void buildComponents();
