@@ -164,7 +164,11 @@ void TCustomBatchNGoForm::EditBatchClick(TObject *)
 
 void TCustomBatchNGoForm::EditBatchWithDialog(bool NewBatch)
 {
+    // A period change rebuilds the list; the batch the user chose is still the one edited.
+    const int chosen = CurrentBatchID();
     CheckForFirstOpenPeriodChange(false, false);
+    if (!NewBatch && chosen != 0 && CurrentBatchID() != chosen && !FindBatch(chosen, QDate()))
+        throw Exception(batchWireNoBatchToEdit);
     NewBatchCreated = false;
     IsNewBatch = NewBatch;
     if (!NewBatch) {
@@ -231,6 +235,7 @@ void TCustomBatchNGoForm::EditBatchWithDialog(bool NewBatch)
         dialog.PeriodDTP->SetDate(dateOf(QStringLiteral("BATCH_PERIOD")));
         chooseType(batchWireField(BatchSDS, QStringLiteral("BATCH_TYPE_CODE")));
     }
+    dialog.OpenUserBatch(connection, NewBatch ? 0 : id);
     const bool wasDefault = dialog.cbBatchDefault->Checked();
     BeforeShowBatchEditForm();
     dialog.SetOKButton();
@@ -283,6 +288,7 @@ void TCustomBatchNGoForm::EditBatchWithDialog(bool NewBatch)
         update.ExecSQL();
     }
     ProcessBatchNewForm();
+    dialog.ApplyUserBatch(connection, id);
     ResetBatches();
     FindBatch(id, QDate());
     BatchBDSScrollDelayTimer();

@@ -21,6 +21,7 @@
 #include "shell/LayoutReportEngine.h"
 
 #include <QApplication>
+#include <QTableWidget>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
@@ -29,6 +30,20 @@
 
 using namespace dues;
 using txtest::whenShown;
+
+namespace {
+/// Runs `body` on the modal dialog of type T once it shows (the command may process events
+/// before it opens the dialog).
+template <class T> void whenDialog(const std::function<void(T *)> &body, int triesLeft = 200)
+{
+    QTimer::singleShot(10, [body, triesLeft] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget()))
+            body(dialog);
+        else if (triesLeft > 0)
+            whenDialog<T>(body, triesLeft - 1);
+    });
+}
+} // namespace
 
 class DuesBatchCmdsDbTest : public QObject
 {
@@ -48,6 +63,8 @@ private slots:
     void repeatInsertAndDuesActivity();
     void voidsAsksForDates();
     void reportsDrawnByLayoutEngine();
+    void sharingListWrittenOnOkOnly_data();
+    void sharingListWrittenOnOkOnly();
 
 private:
     int addBatch(const QString &code, const QString &type = QStringLiteral("PAYMENTS"),
@@ -457,6 +474,52 @@ void DuesBatchCmdsDbTest::reportsDrawnByLayoutEngine()
                                                 {QStringLiteral("TO_DATE"), "2025-06-18"},
                                                 {QStringLiteral("DATELABEL"), "From"}}),
              1);
+}
+
+// ---- the users a batch is shared with
+
+void DuesBatchCmdsDbTest::sharingListWrittenOnOkOnly_data()
+{
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("OK writes the list") << true;
+    QTest::newRow("Cancel drops it") << false;
+}
+
+void DuesBatchCmdsDbTest::sharingListWrittenOnOkOnly()
+{
+    QFETCH(bool, ok);
+    const int batch = addBatch(QStringLiteral("SHARED ") + QString::number(m_nextBatch + 1));
+    m_fx.exec(QStringLiteral("INSERT INTO USER_TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, "
+                             "RDB$USER) VALUES (?, 'ANN')"),
+              {batch});
+    m_fx.exec(QStringLiteral("GRANT ADM TO CARL"));
+    const auto users = [this, batch] {
+        return m_fx.value(QStringLiteral("SELECT LIST(TRIM(RDB$USER)) FROM (SELECT RDB$USER FROM "
+                                         "USER_TRANSACTION_BATCH WHERE "
+                                         "TRANSACTION_BATCH_TABLE_ID = ? ORDER BY 1)"),
+                          {batch});
+    };
+    showWindow();
+    selectBatch(batch);
+    QStringList listed, offered, afterEdit;
+    whenDialog<TCustomBatchNewForm>([&](TCustomBatchNewForm *dialog) {
+        listed = dialog->SharedUsers();
+        for (int i = 0; i < dialog->UserLookupCombo->count(); ++i)
+            offered << dialog->UserLookupCombo->ItemValue(i).toString();
+        dialog->UserLookupCombo->SetItemIndex(int(offered.indexOf(QStringLiteral("CARL"))));
+        dialog->NavInsertBtn->Click();
+        dialog->wwDBGrid1->selectRow(0); // ANN
+        dialog->NavDeleteBtn->Click();
+        afterEdit = dialog->SharedUsers();
+        (ok ? dialog->OKBtn : dialog->CancelBtn)->Click();
+    });
+    m_form->EditBatchWithDialog(false);
+    // The owner is never listed nor offered.
+    QCOMPARE(listed, QStringList({QStringLiteral("ANN")}));
+    QVERIFY(offered.contains(QStringLiteral("CARL")));
+    QVERIFY(!offered.contains(QStringLiteral("BOB")));
+    QCOMPARE(afterEdit, QStringList({QStringLiteral("CARL")}));
+    QCOMPARE(users(), ok ? QStringLiteral("BOB,CARL") : QStringLiteral("ANN,BOB"));
 }
 
 QTEST_MAIN(DuesBatchCmdsDbTest)
