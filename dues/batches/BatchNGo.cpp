@@ -222,6 +222,12 @@ void TBatchNGoForm::SetEditTransBtnCaption(bool Closed)
     EditTransBtn->SetCaption(bwmsg::SEditTrans);
 }
 
+QStringList TBatchNGoForm::SavedLayoutItems() const
+{
+    return {QStringLiteral("BatchGRD.Selected"), QStringLiteral("BatchPanel.Height"),
+            QStringLiteral("TransactionGrid.Selected")};
+}
+
 QColor TBatchNGoForm::BatchRowBackground(int Row) const
 {
     const QVariant id = BatchValueAt(Row, QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));

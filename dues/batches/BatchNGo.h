@@ -42,6 +42,7 @@ protected:
     void FormClose(TObject *Sender, TCloseAction &Action) override;
     QStringList BatchDesignSQL() const override { return dues::EditionBatchListSQL(); }
     QStringList TransDesignSQL() const override { return dues::EditionTransListSQL(); }
+    QStringList SavedLayoutItems() const override;
     QStringList BatchGridColumns() const override;
     QStringList TransGridColumns() const override;
     QColor BatchRowBackground(int Row) const override;

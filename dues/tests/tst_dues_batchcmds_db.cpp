@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -63,6 +64,7 @@ private slots:
     void repeatInsertAndDuesActivity();
     void voidsAsksForDates();
     void reportsDrawnByLayoutEngine();
+    void layoutsKeptBetweenShowings();
     void sharingListWrittenOnOkOnly_data();
     void sharingListWrittenOnOkOnly();
 
@@ -474,6 +476,31 @@ void DuesBatchCmdsDbTest::reportsDrawnByLayoutEngine()
                                                 {QStringLiteral("TO_DATE"), "2025-06-18"},
                                                 {QStringLiteral("DATELABEL"), "From"}}),
              1);
+}
+
+// ---- grid layouts
+
+void DuesBatchCmdsDbTest::layoutsKeptBetweenShowings()
+{
+    addBatch(QStringLiteral("LAYOUT"));
+    showWindow();
+    const QStringList designed = m_form->BatchGRD->Selected();
+    const QStringList chosen = designed.mid(0, 3);
+    m_form->BatchGRD->SetSelected(chosen);
+    const int height = m_form->BatchPanel->height() - 40;
+    m_form->BatchSplitter->setSizes(
+        {height, m_form->BatchSplitter->sizes().value(1) + 40});
+    QCOMPARE(m_form->BatchPanel->height(), height);
+    m_form->Close();
+    delete m_form;
+    m_form = nullptr;
+
+    showWindow();
+    QCOMPARE(m_form->BatchGRD->Selected(), chosen);
+    QCOMPARE(m_form->BatchPanel->height(), height);
+    // Put the designed columns back for the other tests.
+    m_form->BatchGRD->SetSelected(designed);
+    m_form->Close();
 }
 
 // ---- the users a batch is shared with
