@@ -134,10 +134,10 @@ LayoutPages resolvedPages(const LayoutTemplate &layout, TQuery *query)
         const double dy = rows.top + (slot / rows.columns) * rows.height;
         for (LayoutItem item : rows.items) {
             if (item.kind == LayoutItem::Text)
-                item.text = fillLayoutText(item.text, [query](const QString &name,
-                                                              const QString &format) {
-                    return fieldText(query, name, format);
-                });
+                item.text =
+                    fillLayoutText(item.text, [query](const QString &name, const QString &format) {
+                        return fieldText(query, name, format);
+                    });
             item.x += dx;
             item.x2 += dx;
             item.y += dy;
@@ -157,25 +157,25 @@ void render(QPagedPaintDevice &device, const LayoutPages &pages, const QString &
         throw Exception(SCannotPrint.arg(where));
     const double dotsPerMm = device.logicalDpiX() / 25.4;
     for (int page = 0; page < pages.size(); ++page) {
-      if (page > 0)
-          device.newPage();
-      for (const LayoutItem &item : pages.at(page)) {
-        if (item.kind == LayoutItem::Line) {
-            painter.setPen(QPen(Qt::black, 0.3 * dotsPerMm));
-            painter.drawLine(QPointF(item.x * dotsPerMm, item.y * dotsPerMm),
-                             QPointF(item.x2 * dotsPerMm, item.y2 * dotsPerMm));
-            continue;
+        if (page > 0)
+            device.newPage();
+        for (const LayoutItem &item : pages.at(page)) {
+            if (item.kind == LayoutItem::Line) {
+                painter.setPen(QPen(Qt::black, 0.3 * dotsPerMm));
+                painter.drawLine(QPointF(item.x * dotsPerMm, item.y * dotsPerMm),
+                                 QPointF(item.x2 * dotsPerMm, item.y2 * dotsPerMm));
+                continue;
+            }
+            QFont font(ReportFont);
+            font.setPointSizeF(item.pointSize);
+            font.setBold(item.bold);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            double x = item.x * dotsPerMm;
+            if (item.alignRight)
+                x -= QFontMetricsF(font, &device).horizontalAdvance(item.text);
+            painter.drawText(QPointF(x, item.y * dotsPerMm), item.text);
         }
-        QFont font(ReportFont);
-        font.setPointSizeF(item.pointSize);
-        font.setBold(item.bold);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        double x = item.x * dotsPerMm;
-        if (item.alignRight)
-            x -= QFontMetricsF(font, &device).horizontalAdvance(item.text);
-        painter.drawText(QPointF(x, item.y * dotsPerMm), item.text);
-      }
     }
     painter.end();
 }

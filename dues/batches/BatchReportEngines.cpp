@@ -62,8 +62,8 @@ void InstallBatchReports()
         const QString name = LabelReport.endsWith(QStringLiteral(".rtm"), Qt::CaseInsensitive)
                                  ? LabelReport
                                  : SBatchLabelTemplate;
-        previewBatchReport(name, {{QStringLiteral("TRANSACTION_BATCH_TABLE_ID"),
-                                   QString::number(BatchTableID)}});
+        previewBatchReport(
+            name, {{QStringLiteral("TRANSACTION_BATCH_TABLE_ID"), QString::number(BatchTableID)}});
     };
     services.RunVoidReport = [](const QString &ReportName, const QDate &From, const QDate &To,
                                 const QString &DateLabel) {

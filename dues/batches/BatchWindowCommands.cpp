@@ -14,8 +14,8 @@
 #include "dues/batches/BatchNew.h"
 #include "dues/batches/BatchOps.h"
 #include "dues/batches/BatchReports.h"
-#include "dues/batches/DuesActivity.h"
 #include "dues/batches/BatchSelection.h"
+#include "dues/batches/DuesActivity.h"
 #include "dues/data/Data.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/SearchTrans.h"
@@ -889,13 +889,13 @@ void TBatchNGoForm::VoidTransClick(TObject *)
     const auto field = [this](const QString &Name) { return TargetTransSDS->FieldByName(Name); };
     TField *amount = field(QStringLiteral("PAYMENT_AMOUNT"));
     // A closed batch is asked about as posted money; the void is the only way to undo it.
-    const bool voided = module->VoidThisTransaction(
-        field(QStringLiteral("TRANSACTION_TABLE_ID"))->AsInteger(),
-        field(QStringLiteral("PAYMENT_TABLE_ID"))->AsInteger(),
-        batchWireField(BatchSDS, QStringLiteral("RECONCILED")),
-        field(QStringLiteral("VOIDED"))->AsString(),
-        field(QStringLiteral("TRANSACTION_DATE"))->AsDateTime(),
-        amount->IsNull() ? Currency() : amount->AsCurrency());
+    const bool voided =
+        module->VoidThisTransaction(field(QStringLiteral("TRANSACTION_TABLE_ID"))->AsInteger(),
+                                    field(QStringLiteral("PAYMENT_TABLE_ID"))->AsInteger(),
+                                    batchWireField(BatchSDS, QStringLiteral("RECONCILED")),
+                                    field(QStringLiteral("VOIDED"))->AsString(),
+                                    field(QStringLiteral("TRANSACTION_DATE"))->AsDateTime(),
+                                    amount->IsNull() ? Currency() : amount->AsCurrency());
     if (!voided)
         return;
     DisplayTransactions(true);

@@ -87,7 +87,8 @@ TDuesActivityForm *StartDuesForm(bool ShowIt)
         made = MainForm->ShowForm(FormTypeOf<TDuesActivityForm>(), wsNormal, ShowIt);
     auto *form = qobject_cast<TDuesActivityForm *>(made);
     if (!form)
-        form = DuesActivityForm ? DuesActivityForm.data() : TForm::Create<TDuesActivityForm>(nullptr);
+        form =
+            DuesActivityForm ? DuesActivityForm.data() : TForm::Create<TDuesActivityForm>(nullptr);
     if (ShowIt)
         form->Show();
     else

@@ -8,8 +8,8 @@
 #include "controls/SelectAllDateRangeDlg.h"
 #include "data/core/NoBDE.h"
 #include "dues/batches/BatchNGo.h"
-#include "dues/batches/BatchOps.h"
 #include "dues/batches/BatchNew.h"
+#include "dues/batches/BatchOps.h"
 #include "dues/batches/BatchReportEngines.h"
 #include "dues/batches/BatchReports.h"
 #include "dues/batches/DuesActivity.h"
@@ -19,13 +19,15 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/LayoutReportEngine.h"
+#include "shell/core/LayoutTemplate.h"
 
 #include <QApplication>
-#include <QTableWidget>
+#include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -64,7 +66,10 @@ private slots:
     void repeatInsertAndDuesActivity();
     void voidsAsksForDates();
     void reportsDrawnByLayoutEngine();
+    void rowsBandParsed_data();
+    void rowsBandParsed();
     void layoutsKeptBetweenShowings();
+    void screenshot();
     void sharingListWrittenOnOkOnly_data();
     void sharingListWrittenOnOkOnly();
 
@@ -133,8 +138,7 @@ void DuesBatchCmdsDbTest::cleanup()
     QCOMPARE(m_fx.prompts.pendingCount(), 0);
 }
 
-int DuesBatchCmdsDbTest::addBatch(const QString &code, const QString &type,
-                                  const QString &employer)
+int DuesBatchCmdsDbTest::addBatch(const QString &code, const QString &type, const QString &employer)
 {
     const int id = ++m_nextBatch;
     m_fx.exec(QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, "
@@ -215,8 +219,8 @@ void DuesBatchCmdsDbTest::voidTransaction_data()
     // A posted payment is corrected by its void; the batch's money rows stay as closed.
     QTest::newRow("closed batch") << true << false
                                   << QStringLiteral("This will void the payment dated");
-    QTest::newRow("already voided") << false << true
-                                    << QStringLiteral("This payment has already been voided.");
+    QTest::newRow("already voided")
+        << false << true << QStringLiteral("This payment has already been voided.");
 }
 
 void DuesBatchCmdsDbTest::voidTransaction()
@@ -225,8 +229,8 @@ void DuesBatchCmdsDbTest::voidTransaction()
     QFETCH(bool, alreadyVoided);
     QFETCH(QString, question);
     const int batch = addBatch(QStringLiteral("VOID ") + QString::number(m_nextBatch + 1));
-    const int trans = m_fx.addPayment(m_first, batch, QStringLiteral("V") + QString::number(batch),
-                                      8000 + batch);
+    const int trans =
+        m_fx.addPayment(m_first, batch, QStringLiteral("V") + QString::number(batch), 8000 + batch);
     if (alreadyVoided)
         m_fx.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T' WHERE "
                                  "TRANSACTION_TABLE_ID = ?"),
@@ -258,14 +262,15 @@ void DuesBatchCmdsDbTest::voidTransaction()
                         {trans}),
              alreadyVoided ? QStringLiteral("0") : QStringLiteral("1"));
     // The batch keeps its state and its total.
-    QCOMPARE(m_fx.value(QStringLiteral("SELECT B.RECONCILED || ':' || SUM(P.PAYMENT_AMOUNT) FROM "
-                                       "TRANSACTION_BATCH B JOIN MEMBER_TRANSACTION T ON "
-                                       "T.TRANSACTION_BATCH_TABLE_ID = B.TRANSACTION_BATCH_TABLE_ID "
-                                       "JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = "
-                                       "T.TRANSACTION_TABLE_ID WHERE B.TRANSACTION_BATCH_TABLE_ID "
-                                       "= ? GROUP BY B.RECONCILED"),
-                        {batch}),
-             (closed ? QStringLiteral("T") : QStringLiteral("F")) + QStringLiteral(":50.00"));
+    QCOMPARE(
+        m_fx.value(QStringLiteral("SELECT B.RECONCILED || ':' || SUM(P.PAYMENT_AMOUNT) FROM "
+                                  "TRANSACTION_BATCH B JOIN MEMBER_TRANSACTION T ON "
+                                  "T.TRANSACTION_BATCH_TABLE_ID = B.TRANSACTION_BATCH_TABLE_ID "
+                                  "JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = "
+                                  "T.TRANSACTION_TABLE_ID WHERE B.TRANSACTION_BATCH_TABLE_ID "
+                                  "= ? GROUP BY B.RECONCILED"),
+                   {batch}),
+        (closed ? QStringLiteral("T") : QStringLiteral("F")) + QStringLiteral(":50.00"));
     if (!alreadyVoided)
         QCOMPARE(m_form->TransSDS->FieldByName(QStringLiteral("VOIDED"))->AsString(),
                  QStringLiteral("T"));
@@ -367,10 +372,9 @@ void DuesBatchCmdsDbTest::changeEmployerFailureWritesNothing()
                              "UPDATE AS BEGIN IF (NEW.EMPLOYER_CODE IS DISTINCT FROM "
                              "OLD.EMPLOYER_CODE) THEN EXCEPTION E_TEST_FAIL; END"));
     showWindow();
-    QVERIFY_THROWS_EXCEPTION(Exception,
-                             batchops::ChangeBatchEmployer(m_form->BatchConnection(), batch,
-                                                           QStringLiteral("E3"),
-                                                           QStringLiteral("E2")));
+    QVERIFY_THROWS_EXCEPTION(Exception, batchops::ChangeBatchEmployer(m_form->BatchConnection(),
+                                                                      batch, QStringLiteral("E3"),
+                                                                      QStringLiteral("E2")));
     m_fx.exec(QStringLiteral("DROP TRIGGER TEST_FAIL_EMPLOYER"));
     m_fx.exec(QStringLiteral("DROP EXCEPTION E_TEST_FAIL"));
     QCOMPARE(employerState(batch), before);
@@ -478,6 +482,45 @@ void DuesBatchCmdsDbTest::reportsDrawnByLayoutEngine()
              1);
 }
 
+void DuesBatchCmdsDbTest::rowsBandParsed_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("band with two columns")
+        << QStringLiteral("TEXT 1 1 9 plain head\nROWS 10 5 100 2 90\nTEXT 1 1 9 plain "
+                          "{A}\nLINE 0 5 80 5\nENDROWS")
+        << QString();
+    QTest::newRow("no ENDROWS") << QStringLiteral("ROWS 10 5 100\nTEXT 1 1 9 plain {A}")
+                                << QStringLiteral("no ENDROWS");
+    QTest::newRow("band taller than its area")
+        << QStringLiteral("ROWS 10 95 100\nENDROWS") << QStringLiteral("must fit");
+    QTest::newRow("ENDROWS alone") << QStringLiteral("ENDROWS") << QStringLiteral("without ROWS");
+    QTest::newRow("two bands") << QStringLiteral("ROWS 10 5 100\nENDROWS\nROWS 10 5 100\nENDROWS")
+                               << QStringLiteral("one ROWS band");
+}
+
+void DuesBatchCmdsDbTest::rowsBandParsed()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, error);
+    const QString text = reportpack::layout_messages::SLayoutMagic + QLatin1Char('\n') + body;
+    if (!error.isEmpty()) {
+        try {
+            reportpack::parseLayoutTemplate(text);
+            QFAIL("the template was accepted");
+        } catch (const Exception &e) {
+            QVERIFY2(e.Message().contains(error), qPrintable(e.Message()));
+        }
+        return;
+    }
+    const reportpack::LayoutTemplate layout = reportpack::parseLayoutTemplate(text);
+    QCOMPARE(layout.items.size(), 1);
+    QVERIFY(layout.rows.present);
+    QCOMPARE(layout.rows.items.size(), 2);
+    QCOMPARE(layout.rows.columns, 2);
+    QCOMPARE(layout.rows.columnWidth, 90.0);
+}
+
 // ---- grid layouts
 
 void DuesBatchCmdsDbTest::layoutsKeptBetweenShowings()
@@ -488,8 +531,7 @@ void DuesBatchCmdsDbTest::layoutsKeptBetweenShowings()
     const QStringList chosen = designed.mid(0, 3);
     m_form->BatchGRD->SetSelected(chosen);
     const int height = m_form->BatchPanel->height() - 40;
-    m_form->BatchSplitter->setSizes(
-        {height, m_form->BatchSplitter->sizes().value(1) + 40});
+    m_form->BatchSplitter->setSizes({height, m_form->BatchSplitter->sizes().value(1) + 40});
     QCOMPARE(m_form->BatchPanel->height(), height);
     m_form->Close();
     delete m_form;
@@ -501,6 +543,37 @@ void DuesBatchCmdsDbTest::layoutsKeptBetweenShowings()
     // Put the designed columns back for the other tests.
     m_form->BatchGRD->SetSelected(designed);
     m_form->Close();
+}
+
+void DuesBatchCmdsDbTest::screenshot()
+{
+    const QString folder = qEnvironmentVariable("TH_SHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("TH_SHOT_DIR not set");
+    const int batch = addBatch(QStringLiteral("DCO:  ACME 06/18/2025"),
+                               QStringLiteral("DUES CHECK-OFF"), QStringLiteral("E1"));
+    const int voided = m_fx.addPayment(m_first, batch, QStringLiteral("S1"), 9501);
+    m_fx.addPayment(m_second, batch, QStringLiteral("S2"), 9502);
+    const int refund = m_fx.addPayment(m_first, batch, QStringLiteral("S3"), 9503);
+    m_fx.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T' WHERE "
+                             "TRANSACTION_TABLE_ID = ?"),
+              {voided});
+    m_fx.exec(QStringLiteral("UPDATE PAYMENT SET PAYMENT_AMOUNT = -20 WHERE "
+                             "TRANSACTION_TABLE_ID = ?"),
+              {refund});
+    showWindow();
+    selectBatch(batch);
+    QVERIFY(m_form->VoidTransBtn->isEnabled() && m_form->VoidsBtn->isEnabled());
+    QVERIFY(m_form->grab().save(QDir(folder).filePath(QStringLiteral("batchcmds.png"))));
+
+    InstallLayoutReportEngine();
+    BatchReportJob job;
+    job.ReportName = STransactionListReport;
+    job.ReportFolder = qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports/");
+    job.Parameters = {{QStringLiteral("TRANSACTION_BATCH_TABLE_ID"), QString::number(batch)}};
+    job.Device = QStringLiteral("PDF");
+    job.OutputFile = QDir(folder).filePath(QStringLiteral("batchcmds-translist.pdf"));
+    PrintBatchReport(job);
 }
 
 // ---- the users a batch is shared with
