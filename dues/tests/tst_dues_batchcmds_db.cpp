@@ -3,7 +3,7 @@
 // or not at all, refusals), the hidden Repeat Insert and the dues activity bridge, the void list
 // command, and the batch reports drawn by the layout engine.
 
-#include "dues/tests/TxSearchTestSupport.h"
+#include "dues/tests/BatchWindowTestSupport.h"
 
 #include "controls/SelectAllDateRangeDlg.h"
 #include "data/core/NoBDE.h"
@@ -94,10 +94,7 @@ private:
 void DuesBatchCmdsDbTest::initTestCase()
 {
     m_fx.setUp();
-    m_options.setObjectName(QStringLiteral("Options"));
-    options::CreateCatalogueOptions(m_options);
-    SetMainOptions(&m_options);
-    InstallBatchNGoForm();
+    batchwintest::installBatchWindow(m_options);
     m_first = m_fx.addMember(QStringLiteral("SMITH"));
     m_second = m_fx.addMember(QStringLiteral("JONES"));
     m_fx.exec(QStringLiteral("INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE) "
@@ -141,41 +138,19 @@ void DuesBatchCmdsDbTest::cleanup()
 int DuesBatchCmdsDbTest::addBatch(const QString &code, const QString &type, const QString &employer)
 {
     const int id = ++m_nextBatch;
-    m_fx.exec(QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, "
-                             "BATCH_CODE, BATCH_TYPE_CODE, RECONCILED, BATCH_OWNER, BATCH_DATE, "
-                             "BATCH_PERIOD, DEPOSIT_NUMBER, CHECK_AMOUNT, DIVISION_CODE, "
-                             "EMPLOYER_CODE) VALUES (?, ?, ?, 'F', 'BOB', '2025-06-02 09:00', "
-                             "'2025-06-30', ?, 0, '1', ?)"),
-              {id, code, type, id, employer.isEmpty() ? fb::Value() : fb::Value(employer)});
-    m_fx.exec(QStringLiteral("INSERT INTO USER_TRANSACTION_BATCH "
-                             "(TRANSACTION_BATCH_TABLE_ID, RDB$USER) VALUES (?, 'BOB')"),
-              {id});
+    batchwintest::insertBatch(m_fx, id, code, type, QStringLiteral("0"), employer);
     return id;
 }
 
 TBatchNGoForm *DuesBatchCmdsDbTest::showWindow()
 {
-    m_form = TForm::Create<TBatchNGoForm>(nullptr);
-    m_form->resize(1100, 700);
-    mainoption::TPermissionRecord &record = m_form->PermissionRecord();
-    record.MyBatchesOnlyPermission = record.OpenBatchesOnlyPermission = true;
-    record.MyBatchesOnlyPreference = true;
-    record.OpenBatchesOnlyPreference = false;
-    record.BatchDateRestriction = false;
-    m_form->RefreshPeriodSettings();
-    m_form->Show();
-    [&] { QVERIFY(QTest::qWaitForWindowExposed(m_form)); }();
-    m_form->ResetBatches();
+    m_form = batchwintest::showBatchWindow();
     return m_form;
 }
 
 void DuesBatchCmdsDbTest::selectBatch(int batch)
 {
-    QVERIFY(m_form->FindBatch(batch, QDate()));
-    m_form->BatchBDSScrollDelayTimer();
-    m_form->BatchGRD->selectionModel()->select(
-        m_form->BatchGRD->model()->index(m_form->BatchSDS->RecNo() - 1, 0),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(batchwintest::selectBatch(m_form, batch));
 }
 
 void DuesBatchCmdsDbTest::pickEmployer(const QString &code)
