@@ -39,7 +39,9 @@ void PrintBatchReport(const BatchReportJob &Job)
 {
     auto report = ReportPackEngine().CreateReport();
     report->NewTemplate();
-    report->SetTemplateFileName(Job.ReportFolder + BatchReportTemplate(Job.ReportName));
+    const QString layout = BatchReportTemplate(Job.ReportName);
+    report->SetTemplateFileName(QFileInfo(layout).isAbsolute() ? layout
+                                                               : Job.ReportFolder + layout);
     report->LoadTemplate();
     for (const auto &[name, value] : Job.Parameters)
         report->SetParameter(name, value);
