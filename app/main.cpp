@@ -15,6 +15,7 @@
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "dues/batches/BatchNGo.h"
+#include "dues/batches/BatchReportEngines.h"
 #include "dues/data/Data.h"
 #include "dues/data/MemberActivityInstall.h"
 #include "dues/data/MemberCorrectionsInstall.h"
@@ -108,6 +109,7 @@ int main(int argc, char *argv[])
     InstallSecurityCommands();
     InstallApplyPaymentsForm();
     InstallBatchNGoForm();
+    dues::InstallBatchReports();
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
     InstallMemberDeleteAndMerge();
