@@ -1,0 +1,4 @@
+# The process runner window and the run of a definition on its list form.
+list(APPEND PROCESSES_SOURCES
+    ProcessForm.cpp
+)

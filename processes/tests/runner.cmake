@@ -1,0 +1,4 @@
+# The process runner on a real database: the schedule rule, due-ness, the role filter, Ignore,
+# Cancel and the run of a definition on its list form.
+th_add_test(tst_processes_runner_db SOURCES tst_processes_runner_db.cpp
+    LIBS th_processes th_testsupport LABEL db TIMEOUT 180)
