@@ -1,7 +1,7 @@
 #include "processes/ProcessForm.h"
 
-#include "data/zbvDatabase.h"
 #include "data/core/NoBDE.h"
+#include "data/zbvDatabase.h"
 #include "framework/CustListChoiceEntry.h"
 #include "framework/Formutil.h"
 #include "framework/core/CustomForm.h"

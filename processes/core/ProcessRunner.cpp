@@ -11,10 +11,10 @@
 
 namespace {
 
-TzbvProcessInfo kind(TzbvProcessType type, char letter, const char *table, const char *key,
-                     const char *nextDate, const char *method, const char *runText,
-                     const char *reminderText, const QString &place, const char *form,
-                     const char *button, bool exportSchedule = false)
+TzbvProcessInfo runnerKind(TzbvProcessType type, char letter, const char *table, const char *key,
+                           const char *nextDate, const char *method, const char *runText,
+                           const char *reminderText, const QString &place, const char *form,
+                           const char *button, bool exportSchedule = false)
 {
     TzbvProcessInfo i;
     i.ProcessType = type;
@@ -35,63 +35,63 @@ TzbvProcessInfo kind(TzbvProcessType type, char letter, const char *table, const
     return i;
 }
 
-std::array<TzbvProcessInfo, 9> makeInfos()
+std::array<TzbvProcessInfo, 9> runnerInfos()
 {
     const auto place = [](const char *rest) {
         return QStringLiteral("Financial/BatchProcessing/") + QLatin1String(rest);
     };
     return {
-        kind(ptActivity, 'A', "AUTO_ACTIVITY", "AUTO_ACTIVITY_CODE", "NEXT_ACTIVITY_DATE",
-             "METHOD", "Run activity batch", "create activities", place("Automatic Activities"),
-             "TAutoActivityChoiceForm", "ActivityTB"),
-        kind(ptHistory, 'H', "AUTO_MEMBER_HISTORY", "AUTO_HISTORY_CODE", "NEXT_CHARGE_DATE",
-             "METHOD", "Run history batch", "create history batch",
-             place("History Processing"), "TAutoHistoryChoiceForm", "CreateTB"),
-        kind(ptCharge, 'C', "AUTO_CHARGE", "AUTO_CHARGE_CODE", "NEXT_CHARGE_DATE", "METHOD",
-             "Run charge batch", "create charge batch", place("Automatic Charges"),
-             "TAutoChargeChoiceForm", "ChargeTB"),
-        kind(ptCheckCreate, 'K', "AUTO_CHECK", "AUTO_CHECK_CODE", "NEXT_CHECK_DATE", "METHOD",
-             "Run check creation batch", "create check batch", place("Automatic Checks"),
-             "TAutoCheckChoiceForm", "CreateTB"),
-        kind(ptCheckExport, 'E', "AUTO_CHECK", "AUTO_CHECK_CODE", "NEXT_CHECK_DATE_EXPORT",
-             "METHOD_EXPORT", "Run check export batch", "export check batch",
-             place("Automatic Checks"), "TAutoCheckChoiceForm", "ExportButton", true),
-        kind(ptReport, 'R', "AUTO_REPORT", "AUTO_REPORT_CODE", "NEXT_RUN_DATE", "METHOD",
-             "Run report batch", "run report batch", place("Report Batches"),
-             "TAutoReportChoiceForm", "RunTB"),
-        kind(ptExport, 'X', "AUTO_EXPORT", "AUTO_EXPORT_CODE", "NEXT_EXPORT_DATE", "METHOD",
-             "Run mailing export", "run mailing export", QStringLiteral("Tools/Mailing Export"),
-             "TAutoExportChoiceForm", "CREATETB"),
-        kind(ptVerify, 'V', "AUTO_VERIFY", "AUTO_VERIFY_CODE", "NEXT_VERIFY_DATE", "METHOD",
-             "Run verification", "run verification", QStringLiteral("Other/Verification"),
-             "TAutoVerifyChoiceForm", "VerifyTB"),
-        kind(ptLetter, 'L', "AUTO_LETTER", "AUTO_LETTER_CODE", "NEXT_PRINT_DATE", "METHOD",
-             "Print letters", "print letters", QStringLiteral("Reports/Auto Letters"), "TAutoLetterChoiceForm",
-             "LetterTB"),
+        runnerKind(ptActivity, 'A', "AUTO_ACTIVITY", "AUTO_ACTIVITY_CODE", "NEXT_ACTIVITY_DATE",
+                   "METHOD", "Run activity batch", "create activities",
+                   place("Automatic Activities"), "TAutoActivityChoiceForm", "ActivityTB"),
+        runnerKind(ptHistory, 'H', "AUTO_MEMBER_HISTORY", "AUTO_HISTORY_CODE", "NEXT_CHARGE_DATE",
+                   "METHOD", "Run history batch", "create history batch",
+                   place("History Processing"), "TAutoHistoryChoiceForm", "CreateTB"),
+        runnerKind(ptCharge, 'C', "AUTO_CHARGE", "AUTO_CHARGE_CODE", "NEXT_CHARGE_DATE", "METHOD",
+                   "Run charge batch", "create charge batch", place("Automatic Charges"),
+                   "TAutoChargeChoiceForm", "ChargeTB"),
+        runnerKind(ptCheckCreate, 'K', "AUTO_CHECK", "AUTO_CHECK_CODE", "NEXT_CHECK_DATE", "METHOD",
+                   "Run check creation batch", "create check batch", place("Automatic Checks"),
+                   "TAutoCheckChoiceForm", "CreateTB"),
+        runnerKind(ptCheckExport, 'E', "AUTO_CHECK", "AUTO_CHECK_CODE", "NEXT_CHECK_DATE_EXPORT",
+                   "METHOD_EXPORT", "Run check export batch", "export check batch",
+                   place("Automatic Checks"), "TAutoCheckChoiceForm", "ExportButton", true),
+        runnerKind(ptReport, 'R', "AUTO_REPORT", "AUTO_REPORT_CODE", "NEXT_RUN_DATE", "METHOD",
+                   "Run report batch", "run report batch", place("Report Batches"),
+                   "TAutoReportChoiceForm", "RunTB"),
+        runnerKind(ptExport, 'X', "AUTO_EXPORT", "AUTO_EXPORT_CODE", "NEXT_EXPORT_DATE", "METHOD",
+                   "Run mailing export", "run mailing export",
+                   QStringLiteral("Tools/Mailing Export"), "TAutoExportChoiceForm", "CREATETB"),
+        runnerKind(ptVerify, 'V', "AUTO_VERIFY", "AUTO_VERIFY_CODE", "NEXT_VERIFY_DATE", "METHOD",
+                   "Run verification", "run verification", QStringLiteral("Other/Verification"),
+                   "TAutoVerifyChoiceForm", "VerifyTB"),
+        runnerKind(ptLetter, 'L', "AUTO_LETTER", "AUTO_LETTER_CODE", "NEXT_PRINT_DATE", "METHOD",
+                   "Print letters", "print letters", QStringLiteral("Reports/Auto Letters"),
+                   "TAutoLetterChoiceForm", "LetterTB"),
     };
 }
 
-const QChar CR = QLatin1Char('\r');
+const QChar runnerCR = QLatin1Char('\r');
 
-QString hintLines(const TzbvProcessInfo &info)
+QString runnerHintLines(const TzbvProcessInfo &info)
 {
-    return QStringLiteral("Cancel -- End process reminders.") + CR +
-           QStringLiteral("Ignore -- Do not remind me again.") + CR +
+    return QStringLiteral("Cancel -- End process reminders.") + runnerCR +
+           QStringLiteral("Ignore -- Do not remind me again.") + runnerCR +
            QStringLiteral("(Hint: Change reminder settings in ") + info.SourceMenuItem +
            QLatin1Char(')');
 }
 
-QString quoted(const QString &text)
+QString runnerQuoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-TDateTime todayDate()
+TDateTime runnerToday()
 {
     return Date();
 }
 
-struct DueRow
+struct RunnerDueRow
 {
     QString key;
     QString method;
@@ -104,25 +104,25 @@ struct DueRow
 namespace process_messages {
 QString ReminderNotice(const TzbvProcessInfo &info, const QString &description)
 {
-    return QStringLiteral("Processing Reminder:") + CR + CR + QStringLiteral("It is time to ") +
-           info.ReminderText + QLatin1Char(' ') + quoted(description) + QLatin1Char('.') + CR +
-           CR + hintLines(info);
+    return QStringLiteral("Processing Reminder:") + runnerCR + runnerCR +
+           QStringLiteral("It is time to ") + info.ReminderText + QLatin1Char(' ') +
+           runnerQuoted(description) + QLatin1Char('.') + runnerCR + runnerCR +
+           runnerHintLines(info);
 }
 
 QString RunOffer(const TzbvProcessInfo &info, const QString &description)
 {
-    return QStringLiteral("Scheduled Process:") + CR + CR + info.RunText + QLatin1Char(' ') +
-           quoted(description) + QStringLiteral(" now?") + CR + CR + hintLines(info);
+    return QStringLiteral("Scheduled Process:") + runnerCR + runnerCR + info.RunText +
+           QLatin1Char(' ') + runnerQuoted(description) + QStringLiteral(" now?") + runnerCR +
+           runnerCR + runnerHintLines(info);
 }
 } // namespace process_messages
 
 namespace processes {
 
-using namespace process_messages;
-
 const std::array<TzbvProcessInfo, 9> &ProcessInfos()
 {
-    static const std::array<TzbvProcessInfo, 9> infos = makeInfos();
+    static const std::array<TzbvProcessInfo, 9> infos = runnerInfos();
     return infos;
 }
 
@@ -147,7 +147,7 @@ TDateTime NextReminderDate(TDateTime thisDate, const QString &frequency, const Q
     bool ok = false;
     const int n = day.trimmed().toInt(&ok);
     if (!ok)
-        throw Exception(SIllegalDay);
+        throw Exception(process_messages::SIllegalDay);
     // Counted from the period's first day and not held to the period: day 31 of a 30-day
     // month is the first of the month after.
     return TDateTime(FirstDayOfPeriod(next, type).value() + n - 1);
@@ -158,7 +158,7 @@ void ResetReminderDate(TField *MethodField, TField *FrequencyField, TField *DayF
 {
     if (!MethodField || !FrequencyField || !DayField || !DateField || !MethodField->DataSet() ||
         !FrequencyField->DataSet() || !DayField->DataSet() || !DateField->DataSet())
-        throw Exception(SFieldsIncomplete);
+        throw Exception(process_messages::SFieldsIncomplete);
     const QString method = MethodField->AsString();
     if (method != QLatin1String("R") && method != QLatin1String("A"))
         return;
@@ -181,7 +181,7 @@ void ResetReminderDate(TField *MethodField, TField *FrequencyField, TField *DayF
 void ResetReminderDate(TField *MethodField, TField *FrequencyField, TField *DayField,
                        TField *DateField)
 {
-    ResetReminderDate(MethodField, FrequencyField, DayField, DateField, todayDate());
+    ResetReminderDate(MethodField, FrequencyField, DayField, DateField, runnerToday());
 }
 
 ProcessScanner::ProcessScanner(fb::Attachment &attachment) : m_db(attachment) {}
@@ -189,8 +189,7 @@ ProcessScanner::ProcessScanner(fb::Attachment &attachment) : m_db(attachment) {}
 bool ProcessScanner::tableExists(const QString &table)
 {
     fb::Transaction t(m_db);
-    return m_db
-               .queryValue(t,
+    return m_db.queryValue(t,
                            QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
                                           "RDB$RELATION_NAME = ?"),
                            {table})
@@ -259,11 +258,11 @@ void ProcessScanner::ignore(const TzbvProcessInfo &info, const QString &key)
 {
     // The identifiers come from the kinds' table above, never from the user.
     fb::Transaction t(m_db);
-    m_db.execute(t,
-                 QStringLiteral("UPDATE %1 SET %2 = 'N', %3 = NULL WHERE %4 = ?")
-                     .arg(info.TableName, info.MethodFieldName, info.NextDateFieldName,
-                          info.KeyFieldName),
-                 {key});
+    m_db.execute(
+        t,
+        QStringLiteral("UPDATE %1 SET %2 = 'N', %3 = NULL WHERE %4 = ?")
+            .arg(info.TableName, info.MethodFieldName, info.NextDateFieldName, info.KeyFieldName),
+        {key});
     t.commit();
 }
 
@@ -273,7 +272,7 @@ void ProcessScanner::RunOneProcess(TzbvProcessType type)
     const bool available = KindAvailable ? KindAvailable(info) : tableExists(info.TableName);
     if (!available)
         return;
-    std::vector<DueRow> rows;
+    std::vector<RunnerDueRow> rows;
     {
         fb::Transaction t(m_db);
         fb::Statement q(m_db, t,
@@ -282,7 +281,7 @@ void ProcessScanner::RunOneProcess(TzbvProcessType type)
                                  info.DescriptionFieldName, info.TableName));
         fb::ResultSet r = q.openCursor();
         while (r.fetchNext()) {
-            DueRow row;
+            RunnerDueRow row;
             row.key = fb::trimTrailingBlanks(r.asString(0));
             row.method = fb::trimTrailingBlanks(r.asString(1));
             row.next = r.isNull(2) ? TDateTime() : TDateTime::fromDateTime(r.asDateTime(2));
@@ -290,17 +289,18 @@ void ProcessScanner::RunOneProcess(TzbvProcessType type)
             rows.push_back(row);
         }
     }
-    const TDateTime today = Today ? Today() : todayDate();
-    for (const DueRow &row : rows) {
+    const TDateTime today = Today ? Today() : runnerToday();
+    for (const RunnerDueRow &row : rows) {
         if (!IsDue(row.next, today))
             continue;
         const bool offer = row.method == QLatin1String("A");
         if (!offer && row.method != QLatin1String("R"))
             continue;
         HasProcesses = true;
-        const ProcessAnswer answer = ask(
-            offer ? RunOffer(info, row.description) : ReminderNotice(info, row.description),
-            offer);
+        const ProcessAnswer answer =
+            ask(offer ? process_messages::RunOffer(info, row.description)
+                      : process_messages::ReminderNotice(info, row.description),
+                offer);
         switch (answer) {
         case ProcessAnswer::Cancel:
             Abort();

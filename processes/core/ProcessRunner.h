@@ -55,8 +55,7 @@ struct TzbvProcessInfo
 };
 
 namespace process_messages {
-inline const QString SNothingToRun =
-    QStringLiteral("No scheduled processes to run at this time.");
+inline const QString SNothingToRun = QStringLiteral("No scheduled processes to run at this time.");
 inline const QString SRecordMissing = QStringLiteral("Record missing");
 inline const QString STargetButtonMissing = QStringLiteral("Target Button is missing.");
 inline const QString SIllegalDay =

@@ -2,3 +2,7 @@
 # Cancel and the run of a definition on its list form.
 th_add_test(tst_processes_runner_db SOURCES tst_processes_runner_db.cpp
     LIBS th_processes th_testsupport LABEL db TIMEOUT 180)
+# Automatic charges on a real database: the charge methods, restriction, typed amount, query
+# checks, failures, the guarded charge-through move, the lock, random runs and the list form.
+th_add_test(tst_processes_autocharge_db SOURCES tst_processes_autocharge_db.cpp
+    LIBS th_processes th_testsupport LABEL db TIMEOUT 300)

@@ -8,8 +8,8 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
-#include "framework/CustListChoiceEntry.h"
 #include "framework/ChoiceFormParts.h"
+#include "framework/CustListChoiceEntry.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
@@ -136,7 +136,8 @@ void ProcessesRunnerDbTest::cleanupTestCase()
 
 void ProcessesRunnerDbTest::init()
 {
-    for (const char *table : {"AUTO_CHARGE", "AUTO_ACTIVITY", "AUTO_MEMBER_HISTORY", "PROCESS_ROLE"})
+    for (const char *table :
+         {"AUTO_CHARGE", "AUTO_ACTIVITY", "AUTO_MEMBER_HISTORY", "PROCESS_ROLE"})
         exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     INIForm = new TINIForm();
     FormUtility = new TFormUtility();
@@ -154,19 +155,37 @@ void ProcessesRunnerDbTest::resetReminderDate_data()
     QTest::addColumn<QString>("result"); // ISO date, or the error message
 
     const QDate march15(2024, 3, 15);
-    QTest::newRow("first") << "R" << "M" << "First" << march15 << "2024-04-01";
-    QTest::newRow("last") << "A" << "M" << "Last" << march15 << "2024-04-30";
-    QTest::newRow("day 10") << "R" << "M" << "10" << march15 << "2024-04-10";
+    QTest::newRow("first") << "R"
+                           << "M"
+                           << "First" << march15 << "2024-04-01";
+    QTest::newRow("last") << "A"
+                          << "M"
+                          << "Last" << march15 << "2024-04-30";
+    QTest::newRow("day 10") << "R"
+                            << "M"
+                            << "10" << march15 << "2024-04-10";
     // April has 30 days: day 31 runs into May.
-    QTest::newRow("day 31 spills over") << "R" << "M" << "31" << march15 << "2024-05-01";
-    QTest::newRow("quarterly 45") << "R" << "Q" << "45" << march15 << "2024-05-15";
-    QTest::newRow("empty day and frequency") << "R" << "" << "" << march15 << "2024-04-01";
-    QTest::newRow("empty date is today") << "A" << "M" << "Last" << QDate() << "2024-07-31";
-    QTest::newRow("method N keeps the date") << "N" << "M" << "First" << march15 << "2024-03-15";
-    QTest::newRow("lower-case first")
-        << "R" << "M" << "first" << march15 << process_messages::SIllegalDay;
-    QTest::newRow("illegal day") << "R" << "M" << "Tuesday" << march15
-                                 << process_messages::SIllegalDay;
+    QTest::newRow("day 31 spills over") << "R"
+                                        << "M"
+                                        << "31" << march15 << "2024-05-01";
+    QTest::newRow("quarterly 45") << "R"
+                                  << "Q"
+                                  << "45" << march15 << "2024-05-15";
+    QTest::newRow("empty day and frequency") << "R"
+                                             << ""
+                                             << "" << march15 << "2024-04-01";
+    QTest::newRow("empty date is today") << "A"
+                                         << "M"
+                                         << "Last" << QDate() << "2024-07-31";
+    QTest::newRow("method N keeps the date") << "N"
+                                             << "M"
+                                             << "First" << march15 << "2024-03-15";
+    QTest::newRow("lower-case first") << "R"
+                                      << "M"
+                                      << "first" << march15 << process_messages::SIllegalDay;
+    QTest::newRow("illegal day") << "R"
+                                 << "M"
+                                 << "Tuesday" << march15 << process_messages::SIllegalDay;
 }
 
 void ProcessesRunnerDbTest::resetReminderDate()
@@ -176,13 +195,12 @@ void ProcessesRunnerDbTest::resetReminderDate()
     QFETCH(QString, day);
     QFETCH(QDate, next);
     QFETCH(QString, result);
-    exec(QStringLiteral("INSERT INTO AUTO_CHARGE (AUTO_CHARGE_CODE, METHOD, FREQUENCY, "
-                        "REMINDER_DAY, NEXT_CHARGE_DATE) VALUES ('S', '%1', %2, %3, %4)")
-             .arg(method,
-                  frequency.isEmpty() ? QStringLiteral("NULL") : "'" + frequency + "'",
-                  day.isEmpty() ? QStringLiteral("NULL") : "'" + day + "'",
-                  next.isValid() ? "'" + next.toString(Qt::ISODate) + "'"
-                                 : QStringLiteral("NULL")));
+    exec(
+        QStringLiteral("INSERT INTO AUTO_CHARGE (AUTO_CHARGE_CODE, METHOD, FREQUENCY, "
+                       "REMINDER_DAY, NEXT_CHARGE_DATE) VALUES ('S', '%1', %2, %3, %4)")
+            .arg(method, frequency.isEmpty() ? QStringLiteral("NULL") : "'" + frequency + "'",
+                 day.isEmpty() ? QStringLiteral("NULL") : "'" + day + "'",
+                 next.isValid() ? "'" + next.toString(Qt::ISODate) + "'" : QStringLiteral("NULL")));
     TzbvSQLDataSet edit;
     edit.SetDatabaseName(framework::MainDatabaseName);
     edit.SQL().SetText(QStringLiteral("SELECT * FROM AUTO_CHARGE WHERE AUTO_CHARGE_CODE = 'S'"));
@@ -199,9 +217,9 @@ void ProcessesRunnerDbTest::resetReminderDate()
         edit.Cancel();
     }
     edit.Close();
-    const QString stored = value(
-        QStringLiteral("SELECT CAST(NEXT_CHARGE_DATE AS DATE) FROM AUTO_CHARGE WHERE "
-                       "AUTO_CHARGE_CODE = 'S'"));
+    const QString stored =
+        value(QStringLiteral("SELECT CAST(NEXT_CHARGE_DATE AS DATE) FROM AUTO_CHARGE WHERE "
+                             "AUTO_CHARGE_CODE = 'S'"));
     if (result.startsWith(QLatin1String("20")))
         QCOMPARE(stored, result);
     else
@@ -235,12 +253,12 @@ processes::ProcessScanner ProcessesRunnerDbTest::scanner(QStringList &asked,
 
 void ProcessesRunnerDbTest::dueRowsAndRoles()
 {
-    charge("A1", "A", nullptr);                   // never run: due at every scan
-    charge("A2", "A", "2024-03-15");              // today
-    charge("A3", "A", "2024-03-15 08:30:00");     // today with a time: due tomorrow
-    charge("A4", "R", "2024-03-14");              // a reminder
-    charge("A5", "N", "2024-01-01");              // no reminder
-    charge("A6", "R", "2024-03-16");              // not yet
+    charge("A1", "A", nullptr);               // never run: due at every scan
+    charge("A2", "A", "2024-03-15");          // today
+    charge("A3", "A", "2024-03-15 08:30:00"); // today with a time: due tomorrow
+    charge("A4", "R", "2024-03-14");          // a reminder
+    charge("A5", "N", "2024-01-01");          // no reminder
+    charge("A6", "R", "2024-03-16");          // not yet
     exec(QStringLiteral("INSERT INTO AUTO_ACTIVITY (AUTO_ACTIVITY_CODE, DESCRIPTION, METHOD) "
                         "VALUES ('ACT', 'Activity', 'A')"));
     exec(QStringLiteral("INSERT INTO AUTO_MEMBER_HISTORY (AUTO_HISTORY_CODE, DESCRIPTION, "
@@ -254,9 +272,9 @@ void ProcessesRunnerDbTest::dueRowsAndRoles()
     QStringList asked;
     processes::ProcessScanner s = scanner(asked, processes::ProcessAnswer::Run, a);
     s.ScanProcesses();
-    QCOMPARE(asked, QStringList({"offer Charge A1", "run TAutoChargeChoiceForm A1",
-                                 "offer Charge A2", "run TAutoChargeChoiceForm A2",
-                                 "remind Charge A4"}));
+    QCOMPARE(asked,
+             QStringList({"offer Charge A1", "run TAutoChargeChoiceForm A1", "offer Charge A2",
+                          "run TAutoChargeChoiceForm A2", "remind Charge A4"}));
     QVERIFY(s.HasProcesses);
 
     // With the activity and history rights the kinds come in the scan's order.
