@@ -21,6 +21,8 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "processes/AutoHistoryChoice.h"
+#include "processes/ProcessForm.h"
+#include "processes/AutoChargeChoice.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -109,6 +111,8 @@ int main(int argc, char *argv[])
     InstallBatchNGoForm();
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
+    InstallProcessRunner();
+    InstallAutoChargeForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -6,3 +6,7 @@ th_add_test(tst_processes_runner_db SOURCES tst_processes_runner_db.cpp
 # checks, failures, the guarded charge-through move, the lock, random runs and the list form.
 th_add_test(tst_processes_autocharge_db SOURCES tst_processes_autocharge_db.cpp
     LIBS th_processes th_testsupport LABEL db TIMEOUT 300)
+# Automatic activities on a real database: payment amounts, prepared batches, the creation and
+# the money invariants after a run.
+th_add_test(tst_processes_activity_db SOURCES tst_processes_activity_db.cpp
+    LIBS th_processes th_dues th_testsupport LABEL db TIMEOUT 300)
