@@ -23,6 +23,7 @@
 #include "processes/AutoHistoryChoice.h"
 #include "processes/ProcessForm.h"
 #include "processes/AutoChargeChoice.h"
+#include "processes/AutoActivityChoice.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -113,6 +114,7 @@ int main(int argc, char *argv[])
     InstallHistoryProcessingForms();
     InstallProcessRunner();
     InstallAutoChargeForms();
+    InstallAutoActivityForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -15,6 +15,7 @@
 #include "framework/Formutil.h"
 #include "framework/core/CustomForm.h"
 #include "platform/core/PromptService.h"
+#include "data/core/zbvClientDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
@@ -288,7 +289,7 @@ TErrorForm::TErrorForm(QWidget *AOwner) : TForm(AOwner)
 {
     SetCaption(QStringLiteral("Error Grid"));
     resize(640, 420);
-    ErrorCDS = new TClientDataSet(this);
+    ErrorCDS = new TzbvClientDataSet(this);
     ErrorCDS->setObjectName(QStringLiteral("ErrorCDS"));
     ErrorCDS->FieldDefs().Add(QStringLiteral("Member_Name"), ftString, 75);
     ErrorCDS->FieldDefs().Add(QStringLiteral("Member_ID"), ftString, 11);
@@ -303,7 +304,7 @@ TErrorForm::TErrorForm(QWidget *AOwner) : TForm(AOwner)
     PrintButton->SetCaption(QStringLiteral("Print"));
     PrintButton->SetBounds(256, 8, 75, 25);
     PrintButton->OnClick = [this](TObject *) { PrintClick(); };
-    ErrorGrid = named<TzbvDBGrid>(this, "ErrorGrid");
+    ErrorGrid = named<TDBGrid>(this, "ErrorGrid");
     ErrorGrid->SetDataSource(source);
     ErrorGrid->SetBounds(8, 40, 620, 370);
 }

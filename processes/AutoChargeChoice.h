@@ -22,7 +22,7 @@ class TEdit;
 class TPanel;
 class TRadioButton;
 class TSpinEdit;
-class TzbvDBGrid;
+class TDBGrid;
 class TzbvDBListView;
 class TzbvDBNavigator;
 class TzbvDBPeriodSpin;
@@ -100,7 +100,7 @@ public:
     void PrintClick();
 
     TClientDataSet *ErrorCDS;
-    TzbvDBGrid *ErrorGrid;
+    TDBGrid *ErrorGrid;
     TzbvDBNavigator *ErrorNavigator;
     TButton *PrintButton;
 };

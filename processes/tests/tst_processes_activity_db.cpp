@@ -11,7 +11,11 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/GlobalOptionsAdapter.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "processes/AutoActivityChoice.h"
 #include "processes/core/AutoActivity.h"
+#include "controls/zbvDBListView.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/ui/ComCtrls.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -72,6 +76,7 @@ private slots:
     void failingChargeLeavesNothing();
     void stoppedRunAndLock();
     void invariantsAfter200Members();
+    void listFormLeaveThenCreate();
 
 private:
     void members(int count, Decimal credit = Decimal());
@@ -91,6 +96,7 @@ private:
 void ProcessesActivityDbTest::initTestCase()
 {
     SetPromptService(&m_prompts);
+    InstallAutoActivityForms();
     m_db = std::make_unique<TestDatabase>();
     m_c = std::make_unique<Connected>(*m_db, framework::MainDatabaseName);
     m_a = m_db->attach();
@@ -290,6 +296,7 @@ void ProcessesActivityDbTest::leaveAndReload()
     store.ReSave(key, data, layout, 3);
 
     const std::vector<StoredBatch> offered = store.Available(QStringLiteral("ACT"));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(offered.size(), size_t(1));
     QCOMPARE(offered[0].Selected, layout);
     QCOMPARE(offered[0].ChargeQuantity, 3);
@@ -567,6 +574,84 @@ void ProcessesActivityDbTest::invariantsAfter200Members()
                  "SELECT COUNT(*) FROM PAYMENT WHERE CREDIT_AMOUNT * 100 <> CAST(CREDIT_AMOUNT * "
                  "100 AS BIGINT)")),
              QStringLiteral("0"));
+}
+
+void ProcessesActivityDbTest::listFormLeaveThenCreate()
+{
+    members(3);
+    m_rows->exec(QStringLiteral("UPDATE AUTO_ACTIVITY SET ACTIVITY_QUERY = ?, INCLUDE_PAYMENT = "
+                                "'T', PAYMENT_METHOD = 'C', CHARGE_METHOD = 'C', CHARGE_CODE = "
+                                "'DU', CHARGE_QUANTITY = 1"),
+                 {activityQuery});
+    auto *form = TForm::Create<TAutoActivityChoiceForm>();
+    const auto cleanup = qScopeGuard([form] { delete form; });
+    form->OnCalculatorCreated = [](QObject &calc) {
+        auto *ten = new TzbvConstantCalc(&calc);
+        ten->setObjectName(QStringLiteral("ActTen"));
+        ten->ConstantValue = Decimal(10);
+    };
+    QVERIFY(form->SetSelection(QStringLiteral("ACT")));
+
+    // A new batch: named, counted, amounts from the charge code, reviewed and left sorted.
+    form->AskBatchName = [] { return std::optional<QString>(QStringLiteral("FEB RUN")); };
+    QString caption;
+    form->ReviewBatch = [&caption](TCustomAutoActivityPrepareForm &prepare) {
+        caption = prepare.Caption();
+        prepare.SortBy(QStringLiteral("LAST_NAME"));
+        return int(TCustomAutoActivityPrepareForm::crLeave);
+    };
+    m_prompts.expectMessage(mrYes, amsg::ConfirmPrepare(3));
+    form->ActivityTB->Click();
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(caption, QStringLiteral("Prepare Automatic Activities: Batch payments/FEB RUN"));
+    QCOMPARE(m_rows->value(QStringLiteral("SELECT INDEX_FIELD_NAMES FROM AUTO_ACTIVITY_PREPARE")),
+             QStringLiteral("LAST_NAME;FIRST_NAME"));
+    QCOMPARE(m_rows->value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_TRANSACTION")),
+             QStringLiteral("0"));
+
+    // Back to it: the rows in their order with their amounts, then Create.
+    std::vector<StoredBatch> offered;
+    form->ChooseBatch = [&offered](const std::vector<StoredBatch> &batches) {
+        offered = batches;
+        return std::optional<int>(batches.front().Key);
+    };
+    QStringList reviewed;
+    form->ReviewBatch = [&reviewed](TCustomAutoActivityPrepareForm &prepare) {
+        const PreparedData rows = prepare.Data();
+        for (size_t row = 0; row < rows.Rows.size(); ++row)
+            reviewed << rows.Rows[row][0].toString() + QLatin1Char('=') +
+                            rows.Amount(row).toString(2);
+        return int(TCustomAutoActivityPrepareForm::crCreate);
+    };
+    form->AskCreateQuestions = [](QString &name, TDateTime &period, TDateTime &date) {
+        name = QStringLiteral("FEB RUN");
+        period = EncodeDate(2024, 2, 29);
+        date = EncodeDate(2024, 2, 10);
+        return true;
+    };
+    form->ApplyPayments = [this](int batch, TDateTime period) {
+        dues::KrqPaymentApplier applier(m_c->database->Attachment(),
+                                        dues::KrqPaymentApplier::DefaultRules());
+        dues::ApplyPaymentsSelection selection;
+        selection.TargetBatchID = QString::number(batch);
+        selection.BatchPeriod = period;
+        applier.Run(selection);
+    };
+    m_prompts.expectMessage(mrOk, amsg::Complete(3));
+    form->ActivityTB->Click();
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(offered.size(), size_t(1));
+    QCOMPARE(reviewed, QStringList({"3=10.00", "2=10.00", "1=10.00"}));
+    QCOMPARE(form->MembersDone, 3);
+    QCOMPARE(m_rows->value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_TRANSACTION")),
+             QStringLiteral("3"));
+    // Each new charge settled by its payment; the prepared batch is gone.
+    QCOMPARE(m_rows->value(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_ORIGIN = "
+                                          "'O' AND APPLIED = 'T'")),
+             QStringLiteral("3"));
+    QCOMPARE(m_rows->value(QStringLiteral("SELECT COUNT(*) FROM AUTO_ACTIVITY_PREPARE")),
+             QStringLiteral("0"));
+    QCOMPARE(m_prompts.unexpectedCount(), 0);
 }
 
 QTEST_MAIN(ProcessesActivityDbTest)
