@@ -115,6 +115,8 @@ struct AutoChargeRun::PendingMember
     TDateTime OldChargeThru;
     TDateTime NewChargeThru;
     QString HistoryValue;
+    /// MEMBER joined with MEMBER_UNION, as the calculator reads it.
+    MemberRecord Record;
     std::vector<PendingCharge> Charges;
 };
 
@@ -127,10 +129,16 @@ struct AutoChargeRun::Statements
     fb::Statement exists;
     fb::Statement insertDate;
     fb::Statement history;
+    fb::Statement savepoint;
+    fb::Statement release;
+    fb::Statement rollbackTo;
     Statements(fb::Attachment &db, fb::Transaction &tr)
         : t(tr), charge(db, tr, acChargeInsertSQL), item(db, tr, acItemInsertSQL),
           move(db, tr, acPaymentDateMoveSQL), exists(db, tr, acPaymentDateExistsSQL),
-          insertDate(db, tr, acPaymentDateInsertSQL), history(db, tr, acHistoryInsertSQL)
+          insertDate(db, tr, acPaymentDateInsertSQL), history(db, tr, acHistoryInsertSQL),
+          savepoint(db, tr, QStringLiteral("SAVEPOINT AUTO_CHARGE_MEMBER")),
+          release(db, tr, QStringLiteral("RELEASE SAVEPOINT AUTO_CHARGE_MEMBER")),
+          rollbackTo(db, tr, QStringLiteral("ROLLBACK TO SAVEPOINT AUTO_CHARGE_MEMBER"))
     {
     }
 };
@@ -356,19 +364,7 @@ void AutoChargeRun::computeOne(const AutoChargeAnswers &answers, PendingMember &
     row.CHARGE_THRU_DATE = thru;
     row.PAID_THRU_DATE = paidThru;
 
-    MemberRecord member;
-    {
-        fb::Statement &q = *m_memberRecord;
-        q.setValues({pending.Member});
-        fb::ResultSet r = q.openCursor();
-        if (r.fetchNext()) {
-            for (int i = 0; i < q.columnCount(); ++i) {
-                const QString name = q.column(i).name.trimmed().toUpper();
-                if (!member.Fields.contains(name))
-                    member.Fields.insert(name, r.isNull(i) ? QString() : r.value(i).toString());
-            }
-        }
-    }
+    const MemberRecord &member = pending.Record;
     ChargeCalcData data;
     data.Charge = &charge;
     data.ChargeItems = &pc.Items;
@@ -518,12 +514,12 @@ void AutoChargeRun::commit(std::vector<PendingMember> &pending)
         if (m.Charges.empty())
             continue;
         const TDateTime chargeDate = m_chargeDate;
-        m_db.execute(t, QStringLiteral("SAVEPOINT AUTO_CHARGE_MEMBER"));
+        s.savepoint.execute();
         try {
             writeMember(s, m);
-            m_db.execute(t, QStringLiteral("RELEASE SAVEPOINT AUTO_CHARGE_MEMBER"));
+            s.release.execute();
         } catch (const Exception &e) {
-            m_db.execute(t, QStringLiteral("ROLLBACK TO SAVEPOINT AUTO_CHARGE_MEMBER"));
+            s.rollbackTo.execute();
             m_chargeDate = chargeDate;
             Errors.push_back({m.Name, m.MemberID, e.Message().left(200)});
         }
@@ -603,15 +599,8 @@ int AutoChargeRun::Run(const AutoChargeAnswers &answers, int memberCount)
     const int idColumn = column("MEMBER_TABLE_ID");
     const int thruColumn = column("CHARGE_THRU_DATE");
     const int paidColumn = column("PAID_THRU_DATE");
-    fb::Statement record(m_db, read,
-                         QStringLiteral("SELECT LAST_NAME, FIRST_NAME, MEMBER_ID FROM MEMBER "
-                                        "WHERE MEMBER_TABLE_ID = ?"));
-    fb::Statement memberRecord(m_db, read, acMemberRecordSQL);
-    m_memberRecord = &memberRecord;
-    fb::Statement history(m_db, read);
-    if (!m_historyField.isEmpty() && answers.CreateHistory)
-        history.prepare(
-            QStringLiteral("SELECT %1 FROM MEMBER WHERE MEMBER_TABLE_ID = ?").arg(m_historyField));
+    fb::Statement record(m_db, read, acMemberRecordSQL);
+    const bool withHistory = !m_historyField.isEmpty() && answers.CreateHistory;
     fb::ResultSet r = q.openCursor();
     std::vector<PendingMember> pending;
     int done = 0;
@@ -623,16 +612,22 @@ int AutoChargeRun::Run(const AutoChargeAnswers &answers, int memberCount)
             record.setValues({member});
             fb::ResultSet rr = record.openCursor();
             if (rr.fetchNext()) {
-                m.Name = rr.asString(0).trimmed() + QStringLiteral(", ") + rr.asString(1).trimmed();
-                m.MemberID = rr.asString(2).trimmed();
+                for (int i = 0; i < record.columnCount(); ++i) {
+                    const QString name = record.column(i).name.trimmed().toUpper();
+                    if (!m.Record.Fields.contains(name))
+                        m.Record.Fields.insert(name,
+                                               rr.isNull(i) ? QString() : rr.value(i).toString());
+                }
             }
             rr.close();
-            if (history.isPrepared()) {
-                history.setValues({member});
-                fb::ResultSet hr = history.openCursor();
-                if (hr.fetchNext())
-                    m.HistoryValue = hr.isNull(0) ? QString() : hr.value(0).toString().trimmed();
-            }
+            const auto field = [&m](const QString &name) {
+                return m.Record.Fields.value(name).trimmed();
+            };
+            m.Name = field(QStringLiteral("LAST_NAME")) + QStringLiteral(", ") +
+                     field(QStringLiteral("FIRST_NAME"));
+            m.MemberID = field(QStringLiteral("MEMBER_ID"));
+            if (withHistory)
+                m.HistoryValue = field(m_historyField);
             const bool hasDate = thruColumn >= 0 && !r.isNull(thruColumn);
             const TDateTime thru =
                 hasDate ? TDateTime::fromDateTime(r.asDateTime(thruColumn)).dateOnly()

@@ -25,7 +25,6 @@ class TChargeCalcForm;
 
 namespace fb {
 class Attachment;
-class Statement;
 class Transaction;
 } // namespace fb
 
@@ -202,8 +201,6 @@ private:
     int m_keyNext = 0;
     int m_keyLast = -1;
     QString m_historyField;
-    /// The member record of the calculator, prepared for the run.
-    fb::Statement *m_memberRecord = nullptr;
 };
 
 } // namespace processes
