@@ -8,6 +8,7 @@
 #include "controls/zbvDBNav.h"
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/NoBDE.h"
+#include "data/core/zbvClientDataSet.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
 #include "dues/engine/ApplyPayments.h"
@@ -20,7 +21,6 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/PromptService.h"
-#include "data/core/zbvClientDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
@@ -38,8 +38,8 @@
 #include "shell/core/DebugMode.h"
 
 #include <QApplication>
-#include <QRandomGenerator>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 using choiceparts::named;
@@ -224,9 +224,7 @@ TCustomAutoActivityPrepareForm::TCustomAutoActivityPrepareForm(QWidget *AOwner) 
         if (OnSave)
             OnSave();
     };
-    SummaryButton->OnClick = [this](TObject *) {
-        MessageDlg(SummaryText(), mtInformation, mbOK);
-    };
+    SummaryButton->OnClick = [this](TObject *) { MessageDlg(SummaryText(), mtInformation, mbOK); };
     ReportButton->OnClick = [this](TObject *) {
         TPrintGrid printer(this);
         printer.SetGridDataSource(PrepareDS);
@@ -300,10 +298,8 @@ PreparedData TCustomAutoActivityPrepareForm::Data() const
                 row.push_back(QVariant::fromValue<qint64>(f->AsLargeInt()));
             else if (prepared.Columns[i].Type == QLatin1String("decimal") ||
                      prepared.Columns[i].Type == QLatin1String("currency"))
-                row.push_back(f->AsCurrency().toString(prepared.Columns[i].Type ==
-                                                               QLatin1String("currency")
-                                                           ? 2
-                                                           : 4));
+                row.push_back(f->AsCurrency().toString(
+                    prepared.Columns[i].Type == QLatin1String("currency") ? 2 : 4));
             else if (prepared.Columns[i].Type == QLatin1String("date"))
                 row.push_back(f->AsDateTime().toDate());
             else if (prepared.Columns[i].Type == QLatin1String("datetime"))
@@ -330,8 +326,7 @@ QString TCustomAutoActivityPrepareForm::Layout() const
 
 QString TCustomAutoActivityPrepareForm::SummaryText() const
 {
-    QString text =
-        QStringLiteral("Total Records: ") + QString::number(PrepareCDS->RecordCount());
+    QString text = QStringLiteral("Total Records: ") + QString::number(PrepareCDS->RecordCount());
     if (TField *amount = PrepareCDS->FindField(QStringLiteral("Amount"))) {
         Q_UNUSED(amount);
         Decimal total;
@@ -345,10 +340,10 @@ QString TCustomAutoActivityPrepareForm::SummaryText() const
 
 void TCustomAutoActivityPrepareForm::SortBy(const QString &column)
 {
-    PrepareCDS->SetIndexFieldNames(column.compare(QStringLiteral("LAST_NAME"),
-                                                  Qt::CaseInsensitive) == 0
-                                       ? QStringLiteral("LAST_NAME;FIRST_NAME")
-                                       : column);
+    PrepareCDS->SetIndexFieldNames(
+        column.compare(QStringLiteral("LAST_NAME"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral("LAST_NAME;FIRST_NAME")
+            : column);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,9 +363,10 @@ TCustomAutoActivityChoiceForm::TCustomAutoActivityChoiceForm(QWidget *AOwner)
     AutoActivityLookupSDS =
         dataSet("AutoActivityLookupSDS",
                 QStringLiteral("SELECT * FROM AUTO_ACTIVITY\nORDER BY AUTO_ACTIVITY_CODE"));
-    EditDataSet = dataSet(
-        "EditDataSet",
-        QStringLiteral("SELECT * FROM AUTO_ACTIVITY\nWHERE AUTO_ACTIVITY_CODE=:AUTO_ACTIVITY_CODE"));
+    EditDataSet =
+        dataSet("EditDataSet",
+                QStringLiteral(
+                    "SELECT * FROM AUTO_ACTIVITY\nWHERE AUTO_ACTIVITY_CODE=:AUTO_ACTIVITY_CODE"));
     EditDataSet->TableList().Add(QStringLiteral("AUTO_ACTIVITY"));
     EditDataSet->BeforePost = [](TDataSet *DataSet) {
         const auto text = [DataSet](const char *name) {
@@ -443,8 +439,7 @@ Decimal TCustomAutoActivityChoiceForm::CalculateCustomCharge(size_t)
     return Decimal();
 }
 
-std::optional<int>
-TCustomAutoActivityChoiceForm::chooseBatch(PreparedBatchStore &store)
+std::optional<int> TCustomAutoActivityChoiceForm::chooseBatch(PreparedBatchStore &store)
 {
     const std::vector<StoredBatch> batches = store.Available(AutoActivityCode);
     if (batches.empty())
@@ -527,8 +522,7 @@ std::optional<QString> TCustomAutoActivityChoiceForm::askBatchName()
     return edit->Text().trimmed();
 }
 
-bool TCustomAutoActivityChoiceForm::askCreateQuestions(QString &batchName,
-                                                       TDateTime &batchPeriod,
+bool TCustomAutoActivityChoiceForm::askCreateQuestions(QString &batchName, TDateTime &batchPeriod,
                                                        TDateTime &transDate)
 {
     if (AskCreateQuestions)
@@ -607,7 +601,8 @@ void TCustomAutoActivityChoiceForm::ActivityTBClick(TObject *)
     PreparedBatchStore store(attachment);
     store.Storage = aaOption("AutoActivityDataStorage").toInt();
     store.Folder = aaOption("AddedReportDirectory");
-    if (auto *main = qobject_cast<TzbvDatabase *>(Session.FindDatabase(framework::MainDatabaseName)))
+    if (auto *main =
+            qobject_cast<TzbvDatabase *>(Session.FindDatabase(framework::MainDatabaseName)))
         store.UserID = main->GetCurrentUserID();
 
     // Preparation: a stored batch, or a new one from the query.
@@ -666,8 +661,7 @@ void TCustomAutoActivityChoiceForm::ActivityTBClick(TObject *)
         prepare->OnSave = [&] {
             store.ReSave(key, prepare->Data(), prepare->Layout(), ChargeQuantity);
         };
-        result = ReviewBatch ? ReviewBatch(*prepare)
-                             : (prepare->ShowModal(), prepare->CloseResult);
+        result = ReviewBatch ? ReviewBatch(*prepare) : (prepare->ShowModal(), prepare->CloseResult);
         prepared = prepare->Data();
         layout = prepare->Layout();
     }
@@ -697,8 +691,8 @@ void TCustomAutoActivityChoiceForm::ActivityTBClick(TObject *)
         return;
 
     TTransMakerForm maker(this);
-    maker.DatabaseName = db->DatabaseName().isEmpty() ? framework::MainDatabaseName
-                                                      : db->DatabaseName();
+    maker.DatabaseName =
+        db->DatabaseName().isEmpty() ? framework::MainDatabaseName : db->DatabaseName();
     maker.FormCreate();
     maker.InitializeChargeCalc();
     if (OnCalculatorCreated)
@@ -714,7 +708,8 @@ void TCustomAutoActivityChoiceForm::ActivityTBClick(TObject *)
     s.BatchName = batchName;
     s.TransDate = transDate;
     s.BatchPeriod = batchPeriod;
-    if (auto *main = qobject_cast<TzbvDatabase *>(Session.FindDatabase(framework::MainDatabaseName)))
+    if (auto *main =
+            qobject_cast<TzbvDatabase *>(Session.FindDatabase(framework::MainDatabaseName)))
         s.UserCode = main->GetCurrentUserID();
 
     ActivityCreator creator(attachment, maker);
@@ -826,8 +821,8 @@ TCustomAutoActivityEditForm::TCustomAutoActivityEditForm(QWidget *AOwner)
     ChargeCodeCombo =
         control(named<TDBComboBox>(BasicSheet, "ChargeCodeCombo"), "CHARGE_CODE", 424, 110, 120);
     label(QStringLiteral("Charge Code"), 424, 92, ChargeCodeCombo);
-    ChargeQuantityEdit = control(named<TDBEdit>(BasicSheet, "ChargeQuantityEdit"),
-                                 "CHARGE_QUANTITY", 552, 110, 72);
+    ChargeQuantityEdit =
+        control(named<TDBEdit>(BasicSheet, "ChargeQuantityEdit"), "CHARGE_QUANTITY", 552, 110, 72);
     label(QStringLiteral("Charge Quantity"), 552, 92, ChargeQuantityEdit);
     IncludePaymentCheck->OnClick = [this](TObject *) { IncludePaymentClick(); };
     PaymentMethodCombo->OnChange = [this](TObject *) { MethodChange(); };
@@ -857,9 +852,9 @@ void TCustomAutoActivityEditForm::MethodChange()
     const bool codeForPayment = QStringLiteral("CPTX").contains(payment) && !payment.isEmpty();
     const bool codeForCharge = QStringLiteral("CPAX").contains(charge) && !charge.isEmpty();
     ChargeCodeCombo->setEnabled(on && (codeForPayment || codeForCharge));
-    ChargeQuantityEdit->setEnabled(on && (payment == QLatin1String("C") ||
-                                          charge == QLatin1String("C") ||
-                                          charge == QLatin1String("X")));
+    ChargeQuantityEdit->setEnabled(on &&
+                                   (payment == QLatin1String("C") || charge == QLatin1String("C") ||
+                                    charge == QLatin1String("X")));
 }
 
 void TCustomAutoActivityEditForm::FormCreate(TObject *Sender)

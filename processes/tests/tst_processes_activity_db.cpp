@@ -3,6 +3,7 @@
 // the split of a typed amount, and the creation: zero charges, a failing member leaving none of
 // its rows, the error log of the last run, and the money invariants after a 200-member run.
 
+#include "controls/zbvDBListView.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "dues/engine/PaymentApplier.h"
 #include "dues/engine/TransactionMaker.h"
@@ -11,11 +12,10 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/GlobalOptionsAdapter.h"
 #include "platform/core/ScriptedPromptService.h"
-#include "processes/AutoActivityChoice.h"
-#include "processes/core/AutoActivity.h"
-#include "controls/zbvDBListView.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/ComCtrls.h"
+#include "processes/AutoActivityChoice.h"
+#include "processes/core/AutoActivity.h"
 
 #include <QFileInfo>
 #include <QtTest>

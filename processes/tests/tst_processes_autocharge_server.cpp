@@ -61,6 +61,8 @@ QString acServerRun(const fb::ConnectionParams &params, std::atomic<int> &ready)
     try {
         int count = run.CountMembers(answers);
         run.Run(answers, count);
+        if (!run.Errors.empty())
+            return run.Errors.front().Error_Message;
     } catch (const Exception &e) {
         return e.Message();
     }
@@ -83,12 +85,16 @@ void ProcessesAutoChargeServerTest::twoRunsAtOnceChargeEachMemberOnce()
     acServerExec(setup, QStringLiteral("INSERT INTO AUTO_CHARGE (AUTO_CHARGE_CODE, DESCRIPTION, "
                                        "CHARGE_CODE, METHOD) VALUES ('AC', 'Dues', 'DU', 'N')"));
     for (int id = 1; id <= 120; ++id) {
-        acServerExec(setup, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME) VALUES "
-                                           "(?, 'M')"),
+        acServerExec(setup,
+                     QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME) VALUES "
+                                    "(?, 'M')"),
                      {id});
-        acServerExec(setup, QStringLiteral("INSERT INTO MEMBER_PAYMENT_DATE (MEMBER_TABLE_ID, "
-                                           "CHARGE_CODE, CHARGE_THRU_DATE) VALUES (?, 'DU', ?)"),
-                     {id, QDate(2024, 1 + id % 3, 1).addMonths(1).addDays(-1)});
+        acServerExec(
+            setup,
+            QStringLiteral("INSERT INTO MEMBER_PAYMENT_DATE (MEMBER_TABLE_ID, "
+                           "CHARGE_CODE, CHARGE_THRU_DATE, PAID_THRU_DATE) VALUES (?, 'DU', ?, ?)"),
+            {id, QDate(2024, 1 + id % 3, 1).addMonths(1).addDays(-1),
+             QDate(2024, 1 + id % 3, 1).addMonths(1).addDays(-1)});
     }
     std::atomic<int> ready{0};
     QString first, second;
@@ -104,18 +110,21 @@ void ProcessesAutoChargeServerTest::twoRunsAtOnceChargeEachMemberOnce()
                      o == autocharge_messages::SNoMembers,
                  qPrintable(o));
     fb::Transaction t(setup);
-    QCOMPARE(setup.queryValue(t, QStringLiteral("SELECT COUNT(*) FROM MEMBER_PAYMENT_DATE WHERE "
-                                                "CHARGE_THRU_DATE <> '2024-04-30'"))
+    QCOMPARE(setup
+                 .queryValue(t, QStringLiteral("SELECT COUNT(*) FROM MEMBER_PAYMENT_DATE WHERE "
+                                               "CHARGE_THRU_DATE <> '2024-04-30'"))
                  .toInt(),
              0);
     // Each member's months are charged once: the quantities add up to the months moved.
-    QCOMPARE(setup.queryValue(t, QStringLiteral("SELECT COUNT(*) FROM (SELECT MEMBER_TABLE_ID, "
-                                                "SUM(CHARGE_QUANTITY) Q FROM CHARGE GROUP BY 1) "
-                                                "WHERE Q <> 4 - MOD(MEMBER_TABLE_ID, 3) - 1"))
+    QCOMPARE(setup
+                 .queryValue(t, QStringLiteral("SELECT COUNT(*) FROM (SELECT MEMBER_TABLE_ID, "
+                                               "SUM(CHARGE_QUANTITY) Q FROM CHARGE GROUP BY 1) "
+                                               "WHERE Q <> 4 - MOD(MEMBER_TABLE_ID, 3) - 1"))
                  .toInt(),
              0);
-    QCOMPARE(setup.queryValue(t, QStringLiteral("SELECT COUNT(DISTINCT MEMBER_TABLE_ID) FROM "
-                                                "CHARGE"))
+    QCOMPARE(setup
+                 .queryValue(t, QStringLiteral("SELECT COUNT(DISTINCT MEMBER_TABLE_ID) FROM "
+                                               "CHARGE"))
                  .toInt(),
              120);
 }
@@ -137,8 +146,9 @@ void ProcessesAutoChargeServerTest::activityLockedAcrossWorkstations()
     TCustomTransMakerForm maker;
     processes::activity::ActivityCreator other(two, maker);
     processes::activity::PreparedData data =
-        processes::activity::BuildPreparedData(two, QStringLiteral("SELECT MEMBER_TABLE_ID FROM "
-                                                                   "MEMBER"),
+        processes::activity::BuildPreparedData(two,
+                                               QStringLiteral("SELECT MEMBER_TABLE_ID FROM "
+                                                              "MEMBER"),
                                                false);
     processes::activity::CreationSettings s;
     s.AutoActivityCode = QStringLiteral("ACT");
