@@ -187,7 +187,7 @@ Decimal aaChargeAmount(fb::Attachment &db, TChargeCalcForm &calc, int member, co
 TCustomAutoActivityPrepareForm::TCustomAutoActivityPrepareForm(QWidget *AOwner) : TForm(AOwner)
 {
     SetCaption(QStringLiteral("Prepare Automatic Activities"));
-    resize(900, 560);
+    resize(980, 560);
     PrepareCDS = new TzbvClientDataSet(this);
     PrepareCDS->setObjectName(QStringLiteral("PrepareCDS"));
     PrepareDS = new TDataSource(this);
@@ -195,20 +195,20 @@ TCustomAutoActivityPrepareForm::TCustomAutoActivityPrepareForm(QWidget *AOwner) 
     PrepareDS->SetDataSet(PrepareCDS);
     PrepareNavigator = named<TzbvDBNavigator>(this, "PrepareNavigator");
     PrepareNavigator->SetDataSource(PrepareDS);
-    PrepareNavigator->SetBounds(8, 8, 240, 27);
-    SummaryButton = aaButton(this, "SummaryButton", QStringLiteral("Summary"), 256);
-    ReportButton = aaButton(this, "ReportButton", QStringLiteral("Report"), 340);
-    CreateButton = aaButton(this, "CreateButton", QStringLiteral("Create"), 480,
+    PrepareNavigator->SetBounds(8, 8, 330, 27);
+    SummaryButton = aaButton(this, "SummaryButton", QStringLiteral("Summary"), 346);
+    ReportButton = aaButton(this, "ReportButton", QStringLiteral("Report"), 430);
+    CreateButton = aaButton(this, "CreateButton", QStringLiteral("Create"), 560,
                             QStringLiteral("Create activities and payments"));
-    LeaveButton = aaButton(this, "LeaveButton", QStringLiteral("Leave"), 564,
+    LeaveButton = aaButton(this, "LeaveButton", QStringLiteral("Leave"), 644,
                            QStringLiteral("Save data and continue later"));
-    SaveButton = aaButton(this, "SaveButton", QStringLiteral("Save"), 648,
+    SaveButton = aaButton(this, "SaveButton", QStringLiteral("Save"), 728,
                           QStringLiteral("Save data and keep working"));
-    DeleteButton = aaButton(this, "DeleteButton", QStringLiteral("Delete"), 732,
+    DeleteButton = aaButton(this, "DeleteButton", QStringLiteral("Delete"), 812,
                             QStringLiteral("Delete this batch without creating transactions"));
     PrepareGrid = named<TDBGrid>(this, "PrepareGrid");
     PrepareGrid->SetDataSource(PrepareDS);
-    PrepareGrid->SetBounds(8, 44, 884, 508);
+    PrepareGrid->SetBounds(8, 44, 964, 508);
 
     const auto closeWith = [this](int result) {
         return [this, result](TObject *) {

@@ -60,7 +60,7 @@ TLabel *acLabel(QWidget *parent, const QString &text, int left, int top, int wid
 TPanel *acPage(QWidget *parent, const char *name, const QString &heading)
 {
     auto *page = named<TPanel>(parent, name);
-    page->SetBounds(8, 40, 520, 250);
+    page->SetBounds(8, 40, 744, 250);
     page->setVisible(false);
     acLabel(page, heading, 8, 8, 500);
     return page;
@@ -109,7 +109,7 @@ TCustomAutoChargeQuantityDateForm::TCustomAutoChargeQuantityDateForm(QWidget *AO
     : TForm(AOwner)
 {
     SetCaption(QStringLiteral("Create Automatic Charges"));
-    resize(540, 400);
+    resize(760, 400);
     TitleLabel = acLabel(this, QString(), 8, 10, 520);
     TitleLabel->setObjectName(QStringLiteral("TitleLabel"));
 
@@ -120,11 +120,11 @@ TCustomAutoChargeQuantityDateForm::TCustomAutoChargeQuantityDateForm(QWidget *AO
     acLabel(ContinuousPage,
             QStringLiteral("Charges will be created beginning after the member's charge-through "
                            "date and continuing until the selected period."),
-            24, 78, 490);
+            24, 78, 710);
     acLabel(ContinuousPage,
             QStringLiteral("Only members with charge-through dates before the selected period "
                            "will be included."),
-            24, 96, 490);
+            24, 96, 710);
     BeginAtRadio =
         acRadio(ContinuousPage, "BeginAtRadio", QStringLiteral("Beginning at a period:"), 8, 126);
     BeginAtPeriodEdit = acPeriod(ContinuousPage, "BeginAtPeriodEdit", 240, 124);
@@ -132,11 +132,11 @@ TCustomAutoChargeQuantityDateForm::TCustomAutoChargeQuantityDateForm(QWidget *AO
     BeginAtQuantityEdit = acSpin(ContinuousPage, "BeginAtQuantityEdit", 9999, 240, 150);
     acLabel(ContinuousPage,
             QStringLiteral("Charges will be created beginning at the selected period."), 24, 178,
-            490);
+            710);
     acLabel(ContinuousPage,
             QStringLiteral("Only members who have been charged up through the period immediately "
                            "before the selected period will be included."),
-            24, 196, 490);
+            24, 196, 710);
     UpToRadio->SetChecked(true);
     UpToRadio->OnClick = [this](TObject *) { UpdateContinuousControls(); };
     BeginAtRadio->OnClick = [this](TObject *) { UpdateContinuousControls(); };
@@ -155,13 +155,13 @@ TCustomAutoChargeQuantityDateForm::TCustomAutoChargeQuantityDateForm(QWidget *AO
     acLabel(DiscontinuousPage,
             QStringLiteral("Charges are created for all members selected in the query, even if "
                            "they have charge-through dates past the selected period."),
-            24, 140, 490);
+            24, 140, 710);
     ByChargeThruRadio = acRadio(DiscontinuousPage, "ByChargeThruRadio",
                                 QStringLiteral("By Charge-Through Date"), 8, 166);
     acLabel(DiscontinuousPage,
             QStringLiteral("Charges are only created for selected members if they have "
                            "charge-through dates before the selected period."),
-            24, 188, 490);
+            24, 188, 710);
     AllSelectedRadio->SetChecked(true);
 
     NonPeriodPage = acPage(this, "NonPeriodPage", SNonPeriodHeading);
@@ -192,12 +192,12 @@ TCustomAutoChargeQuantityDateForm::TCustomAutoChargeQuantityDateForm(QWidget *AO
 
     OKButton = named<TButton>(this, "OKButton");
     OKButton->SetCaption(QStringLiteral("OK"));
-    OKButton->SetBounds(340, 350, 85, 27);
+    OKButton->SetBounds(560, 350, 85, 27);
     OKButton->SetModalResult(mrOk);
     OKButton->SetDefault(true);
     CancelButton = named<TButton>(this, "CancelButton");
     CancelButton->SetCaption(QStringLiteral("Cancel"));
-    CancelButton->SetBounds(432, 350, 85, 27);
+    CancelButton->SetBounds(652, 350, 85, 27);
     CancelButton->SetModalResult(mrCancel);
     CancelButton->SetCancel(true);
     AdvancedButton = named<TButton>(this, "AdvancedButton");

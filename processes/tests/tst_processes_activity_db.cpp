@@ -617,6 +617,11 @@ void ProcessesActivityDbTest::listFormLeaveThenCreate()
     };
     QStringList reviewed;
     form->ReviewBatch = [&reviewed](TCustomAutoActivityPrepareForm &prepare) {
+        if (const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            prepare.show();
+            QCoreApplication::processEvents();
+            prepare.grab().save(QDir(dir).filePath(QStringLiteral("autoactivity-prepare.png")));
+        }
         const PreparedData rows = prepare.Data();
         for (size_t row = 0; row < rows.Rows.size(); ++row)
             reviewed << rows.Rows[row][0].toString() + QLatin1Char('=') +

@@ -68,6 +68,7 @@ private slots:
     void definitionLocked();
     void coverageOfRandomRuns();
     void listFormRunAndCancel();
+    void screenshot();
 
 private:
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -564,6 +565,29 @@ void ProcessesAutoChargeDbTest::listFormRunAndCancel()
     form->ChargeTB->Click();
     QCOMPARE(m_errors, QStringList({SNeedsMemberTableID}));
     QCOMPARE(m_prompts.unexpectedCount(), 0);
+    delete form;
+}
+
+void ProcessesAutoChargeDbTest::screenshot()
+{
+    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("TH_SCREENSHOT_DIR not set");
+    addMember(1, "DU", acEndOfMonth(2024, 1));
+    define("AC", "DU", acMemberQuery.arg(QStringLiteral("DU")), "R");
+    auto *form = qobject_cast<TCustomAutoChargeChoiceForm *>(
+        TFormUtility::ShowForm(FindFormType(QStringLiteral("TAutoChargeChoiceForm"))));
+    QVERIFY(form && form->SetSelection(QStringLiteral("AC")));
+    form->OnCalculatorCreated = [](TChargeCalcForm &) {};
+    form->AnswerDialog = [&dir](TCustomAutoChargeQuantityDateForm &dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        dialog.grab().save(QDir(dir).filePath(QStringLiteral("autocharge-dialog.png")));
+        return false;
+    };
+    form->ChargeTB->Click();
+    QCoreApplication::processEvents();
+    m_main->grab().save(QDir(dir).filePath(QStringLiteral("autocharge-list.png")));
     delete form;
 }
 
