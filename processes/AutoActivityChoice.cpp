@@ -33,7 +33,9 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
+#include "processes/DefinitionList.h"
 #include "processes/ProcessConnection.h"
+#include "processes/core/ChargeSetupReader.h"
 #include "processes/core/QueryFieldsSQL.h"
 #include "shell/core/DebugMode.h"
 
@@ -96,39 +98,7 @@ Decimal aaChargeAmount(fb::Attachment &db, TChargeCalcForm &calc, int member, co
                        int quantity)
 {
     fb::Transaction t(db);
-    ChargeSetup setup;
-    {
-        fb::Statement q(db, t,
-                        QStringLiteral("SELECT DATE_VARIABLE_TYPE, RESTRICTION_PERIOD, "
-                                       "USER_INPUTS_COST, PAID_THRU_FLAGS FROM CHARGE_TYPE WHERE "
-                                       "CHARGE_CODE = ?"));
-        q.setValues({code});
-        fb::ResultSet r = q.openCursor();
-        if (r.fetchNext()) {
-            ChargeTypeRow row;
-            row.CHARGE_CODE = code;
-            row.DATE_VARIABLE_TYPE = fb::trimTrailingBlanks(r.asString(0));
-            row.RESTRICTION_PERIOD = fb::trimTrailingBlanks(r.asString(1));
-            row.USER_INPUTS_COST = fb::trimTrailingBlanks(r.asString(2));
-            row.PAID_THRU_FLAGS = r.isNull(3) ? 0 : r.asInt(3);
-            setup.Types.push_back(row);
-        }
-        fb::Statement items(db, t,
-                            QStringLiteral("SELECT ITEM_NUMBER, ACTIVE_CHARGE, CALC_NAME, "
-                                           "DATE_VARIABLE_TYPE FROM CHARGE_TYPE_ITEM WHERE "
-                                           "CHARGE_CODE = ? ORDER BY ITEM_NUMBER"));
-        items.setValues({code});
-        fb::ResultSet ir = items.openCursor();
-        while (ir.fetchNext()) {
-            ChargeTypeItemRow row;
-            row.CHARGE_CODE = code;
-            row.ITEM_NUMBER = ir.asInt(0);
-            row.ACTIVE_CHARGE = fb::trimTrailingBlanks(ir.asString(1));
-            row.CALC_NAME = fb::trimTrailingBlanks(ir.asString(2));
-            row.DATE_VARIABLE_TYPE = fb::trimTrailingBlanks(ir.asString(3));
-            setup.Items.push_back(row);
-        }
-    }
+    const ChargeSetup setup = processes::ReadChargeSetup(db, t, code);
     PaidThruStore dates;
     {
         fb::Statement q(db, t,
@@ -149,19 +119,11 @@ Decimal aaChargeAmount(fb::Attachment &db, TChargeCalcForm &calc, int member, co
     }
     MemberRecord record;
     {
-        fb::Statement q(db, t,
-                        QStringLiteral("SELECT * FROM MEMBER M LEFT JOIN MEMBER_UNION U ON "
-                                       "U.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID WHERE "
-                                       "M.MEMBER_TABLE_ID = ?"));
+        fb::Statement q(db, t, processes::MemberRecordSQL);
         q.setValues({member});
         fb::ResultSet r = q.openCursor();
-        if (r.fetchNext()) {
-            for (int i = 0; i < q.columnCount(); ++i) {
-                const QString name = q.column(i).name.trimmed().toUpper();
-                if (!record.Fields.contains(name))
-                    record.Fields.insert(name, r.isNull(i) ? QString() : r.value(i).toString());
-            }
-        }
+        if (r.fetchNext())
+            record = processes::ReadMemberRecord(q, r);
     }
     ChargeRow charge;
     charge.CHARGE_TABLE_ID = int(QRandomGenerator::global()->bounded(2147483647));
@@ -353,21 +315,13 @@ TCustomAutoActivityChoiceForm::TCustomAutoActivityChoiceForm(QWidget *AOwner)
     : TListChoiceEntryForm(AOwner)
 {
     SetCaption(QStringLiteral("Automatic Activities"));
-    const auto dataSet = [this](const char *name, const QString &sql) {
-        auto *sds = new TzbvSQLDataSet(this);
-        sds->setObjectName(QLatin1String(name));
-        sds->SetDatabaseName(framework::MainDatabaseName);
-        sds->SQL().SetText(sql);
-        return sds;
-    };
-    AutoActivityLookupSDS =
-        dataSet("AutoActivityLookupSDS",
-                QStringLiteral("SELECT * FROM AUTO_ACTIVITY\nORDER BY AUTO_ACTIVITY_CODE"));
-    EditDataSet =
-        dataSet("EditDataSet",
-                QStringLiteral(
-                    "SELECT * FROM AUTO_ACTIVITY\nWHERE AUTO_ACTIVITY_CODE=:AUTO_ACTIVITY_CODE"));
-    EditDataSet->TableList().Add(QStringLiteral("AUTO_ACTIVITY"));
+    const processes::DefinitionList list = processes::SetupDefinitionList(
+        *this, "AutoActivityLookupSDS", QStringLiteral("AUTO_ACTIVITY"),
+        QStringLiteral("AUTO_ACTIVITY_CODE"),
+        {QStringLiteral("Description"), QStringLiteral("Next_Activity_Date")},
+        QStringLiteral("Automatic Activity"), QStringLiteral("TAutoActivityEditForm"));
+    AutoActivityLookupSDS = list.View;
+    EditDataSet = list.Edit;
     EditDataSet->BeforePost = [](TDataSet *DataSet) {
         const auto text = [DataSet](const char *name) {
             return DataSet->FieldByName(QLatin1String(name))->AsString();
@@ -376,23 +330,10 @@ TCustomAutoActivityChoiceForm::TCustomAutoActivityChoiceForm(QWidget *AOwner)
                         text("CHARGE_CODE"),
                         DataSet->FieldByName(QStringLiteral("CHARGE_QUANTITY"))->AsInteger());
     };
-    DBListViewer->SetDataSetDescription(QStringLiteral("Automatic Activity"));
-    DBListViewer->SetViewDataSet(AutoActivityLookupSDS);
-    DBListViewer->SetEditDataSet(EditDataSet);
-    DBListViewer->SetIndexField(QStringLiteral("AUTO_ACTIVITY_CODE"));
-    DBListViewer->SetDisplayFields(TStringList(
-        QStringList{QStringLiteral("Description"), QStringLiteral("Next_Activity_Date")}));
-    DBListViewer->SetEditFormType(QStringLiteral("TAutoActivityEditForm"));
-
-    ActivityTB = choiceparts::toolButton(ChoiceToolbar, "ActivityTB", QStringLiteral("&Prepare"));
-    ActivityTB->SetHint(QStringLiteral("Create a batch of activities and payments"));
-    ActivityTB->setEnabled(false);
-    ActivityTB->OnClick = [this](TObject *Sender) { ActivityTBClick(Sender); };
-    DBListViewer->OnSelectItem = [this](TObject *, TListItem *, bool) { UpdateActivityButton(); };
-    DBListViewer->OnDblClick = [this](TObject *Sender) {
-        if (ActivityTB->isEnabled())
-            ActivityTBClick(Sender);
-    };
+    ActivityTB =
+        processes::AddRunButton(*this, "ActivityTB", QStringLiteral("&Prepare"),
+                                QStringLiteral("Create a batch of activities and payments"),
+                                [this] { ActivityTBClick(ActivityTB); });
 }
 
 TCustomAutoActivityChoiceForm::~TCustomAutoActivityChoiceForm() = default;

@@ -25,6 +25,7 @@
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Spin.h"
 #include "platform/ui/StdCtrls.h"
+#include "processes/DefinitionList.h"
 #include "processes/ProcessConnection.h"
 #include "processes/core/QueryFieldsSQL.h"
 
@@ -89,15 +90,6 @@ TRadioButton *acRadio(QWidget *parent, const char *name, const QString &caption,
     radio->SetCaption(caption);
     radio->SetBounds(left, top, 220, 20);
     return radio;
-}
-
-TzbvSQLDataSet *acDataSet(QObject *owner, const char *name, const QString &sql)
-{
-    auto *sds = new TzbvSQLDataSet(owner);
-    sds->setObjectName(QLatin1String(name));
-    sds->SetDatabaseName(framework::MainDatabaseName);
-    sds->SQL().SetText(sql);
-    return sds;
 }
 
 } // namespace
@@ -336,31 +328,17 @@ TCustomAutoChargeChoiceForm::TCustomAutoChargeChoiceForm(QWidget *AOwner)
     : TListChoiceEntryForm(AOwner)
 {
     SetCaption(QStringLiteral("Edit Automatic Charges"));
-    AutoChargeLookupSDS = acDataSet(this, "AutoChargeLookupSDS",
-                                    QStringLiteral("SELECT * FROM AUTO_CHARGE\nORDER BY "
-                                                   "AUTO_CHARGE_CODE"));
-    EditDataSet = acDataSet(
-        this, "EditDataSet",
-        QStringLiteral("SELECT * FROM AUTO_CHARGE\nWHERE AUTO_CHARGE_CODE=:AUTO_CHARGE_CODE"));
-    EditDataSet->TableList().Add(QStringLiteral("AUTO_CHARGE"));
-    DBListViewer->SetDataSetDescription(QStringLiteral("Automatic Charge"));
-    DBListViewer->SetViewDataSet(AutoChargeLookupSDS);
-    DBListViewer->SetEditDataSet(EditDataSet);
-    DBListViewer->SetIndexField(QStringLiteral("AUTO_CHARGE_CODE"));
-    DBListViewer->SetDisplayFields(
-        TStringList(QStringList{QStringLiteral("Description"), QStringLiteral("Charge_Code"),
-                                QStringLiteral("Next_Charge_Date")}));
-    DBListViewer->SetEditFormType(QStringLiteral("TAutoChargeEntryForm"));
-
-    ChargeTB = choiceparts::toolButton(ChoiceToolbar, "ChargeTB", QStringLiteral("Charge"));
-    ChargeTB->SetHint(QStringLiteral("Create a group of charges"));
-    ChargeTB->setEnabled(false);
-    ChargeTB->OnClick = [this](TObject *Sender) { ChargeTBClick(Sender); };
-    DBListViewer->OnSelectItem = [this](TObject *, TListItem *, bool) { UpdateChargeButton(); };
-    DBListViewer->OnDblClick = [this](TObject *Sender) {
-        if (ChargeTB->isEnabled())
-            ChargeTBClick(Sender);
-    };
+    const processes::DefinitionList list = processes::SetupDefinitionList(
+        *this, "AutoChargeLookupSDS", QStringLiteral("AUTO_CHARGE"),
+        QStringLiteral("AUTO_CHARGE_CODE"),
+        {QStringLiteral("Description"), QStringLiteral("Charge_Code"),
+         QStringLiteral("Next_Charge_Date")},
+        QStringLiteral("Automatic Charge"), QStringLiteral("TAutoChargeEntryForm"));
+    AutoChargeLookupSDS = list.View;
+    EditDataSet = list.Edit;
+    ChargeTB = processes::AddRunButton(*this, "ChargeTB", QStringLiteral("Charge"),
+                                       QStringLiteral("Create a group of charges"),
+                                       [this] { ChargeTBClick(ChargeTB); });
 }
 
 TCustomAutoChargeChoiceForm::~TCustomAutoChargeChoiceForm() = default;

@@ -6,6 +6,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "processes/core/ChargeSetupReader.h"
 #include "processes/core/ProcessRunner.h"
 
 #include <QLocale>
@@ -62,10 +63,6 @@ const QString acHistoryInsertSQL = QStringLiteral(
     "UPDATE OR INSERT INTO MEMBER_HISTORY (MEMBER_TABLE_ID, CHARGE_CODE, HISTORY_DATE, "
     "FIELD_CODE, PARAMETER_STRING, CHARGE_TABLE_ID) VALUES (?, ?, ?, 'D', ?, ?) "
     "MATCHING (MEMBER_TABLE_ID, CHARGE_CODE, HISTORY_DATE, FIELD_CODE)");
-const QString acMemberRecordSQL = QStringLiteral(
-    "SELECT * FROM MEMBER M LEFT JOIN MEMBER_UNION U ON U.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID "
-    "WHERE M.MEMBER_TABLE_ID = ?");
-
 fb::Value acDate(TDateTime d)
 {
     return d.value() == 0 ? fb::Value() : fb::Value(d.toDate());
@@ -172,47 +169,7 @@ void AutoChargeRun::LoadDefinition(const QString &code, const QString &sqlText)
         m_def.NextChargeDate = r.isNull(5) ? TDateTime() : TDateTime::fromDateTime(r.asDateTime(5));
     }
     m_def.SQLText = sqlText;
-    m_setup = ChargeSetup();
-    fb::Statement types(
-        m_db, t,
-        QStringLiteral("SELECT CHARGE_CODE, DATE_VARIABLE_TYPE, "
-                       "RESTRICTION_PERIOD, USER_INPUTS_COST, FIELD_CODE, "
-                       "CHARGE_HISTORY_FIELD_CODE, PAID_THRU_FLAGS, "
-                       "SPLIT_CHARGE_FLAGS FROM CHARGE_TYPE WHERE CHARGE_CODE = ?"));
-    types.setValues({m_def.ChargeCode});
-    fb::ResultSet tr = types.openCursor();
-    while (tr.fetchNext()) {
-        ChargeTypeRow row;
-        row.CHARGE_CODE = fb::trimTrailingBlanks(tr.asString(0));
-        row.DATE_VARIABLE_TYPE = fb::trimTrailingBlanks(tr.asString(1));
-        row.RESTRICTION_PERIOD = fb::trimTrailingBlanks(tr.asString(2));
-        row.USER_INPUTS_COST = fb::trimTrailingBlanks(tr.asString(3));
-        row.FIELD_CODE = fb::trimTrailingBlanks(tr.asString(4));
-        row.CHARGE_HISTORY_FIELD_CODE = fb::trimTrailingBlanks(tr.asString(5));
-        row.PAID_THRU_FLAGS = tr.isNull(6) ? 0 : tr.asInt(6);
-        row.SPLIT_CHARGE_FLAGS = tr.isNull(7) ? 0 : tr.asInt(7);
-        m_setup.Types.push_back(row);
-    }
-    fb::Statement items(m_db, t,
-                        QStringLiteral("SELECT CHARGE_CODE, ITEM_NUMBER, ACTIVE_CHARGE, CALC_NAME, "
-                                       "DATE_VARIABLE_TYPE, DATE_VARIABLE_CALC_NAME, "
-                                       "USE_EFFECTIVE_DATE, USE_LOOKUP_VALUE FROM "
-                                       "CHARGE_TYPE_ITEM WHERE CHARGE_CODE = ? ORDER BY "
-                                       "ITEM_NUMBER"));
-    items.setValues({m_def.ChargeCode});
-    fb::ResultSet ir = items.openCursor();
-    while (ir.fetchNext()) {
-        ChargeTypeItemRow row;
-        row.CHARGE_CODE = fb::trimTrailingBlanks(ir.asString(0));
-        row.ITEM_NUMBER = ir.asInt(1);
-        row.ACTIVE_CHARGE = fb::trimTrailingBlanks(ir.asString(2));
-        row.CALC_NAME = fb::trimTrailingBlanks(ir.asString(3));
-        row.DATE_VARIABLE_TYPE = fb::trimTrailingBlanks(ir.asString(4));
-        row.DATE_VARIABLE_CALC_NAME = fb::trimTrailingBlanks(ir.asString(5));
-        row.USE_EFFECTIVE_DATE = fb::trimTrailingBlanks(ir.asString(6));
-        row.USE_LOOKUP_VALUE = fb::trimTrailingBlanks(ir.asString(7));
-        m_setup.Items.push_back(row);
-    }
+    m_setup = ReadChargeSetup(m_db, t, m_def.ChargeCode);
     const ChargeTypeRow *type = m_setup.FindType(m_def.ChargeCode);
     const ChargeTypeRow none;
     const ChargeTypeRow &ct = type ? *type : none;
@@ -599,7 +556,7 @@ int AutoChargeRun::Run(const AutoChargeAnswers &answers, int memberCount)
     const int idColumn = column("MEMBER_TABLE_ID");
     const int thruColumn = column("CHARGE_THRU_DATE");
     const int paidColumn = column("PAID_THRU_DATE");
-    fb::Statement record(m_db, read, acMemberRecordSQL);
+    fb::Statement record(m_db, read, MemberRecordSQL);
     const bool withHistory = !m_historyField.isEmpty() && answers.CreateHistory;
     fb::ResultSet r = q.openCursor();
     std::vector<PendingMember> pending;
@@ -611,14 +568,8 @@ int AutoChargeRun::Run(const AutoChargeAnswers &answers, int memberCount)
         try {
             record.setValues({member});
             fb::ResultSet rr = record.openCursor();
-            if (rr.fetchNext()) {
-                for (int i = 0; i < record.columnCount(); ++i) {
-                    const QString name = record.column(i).name.trimmed().toUpper();
-                    if (!m.Record.Fields.contains(name))
-                        m.Record.Fields.insert(name,
-                                               rr.isNull(i) ? QString() : rr.value(i).toString());
-                }
-            }
+            if (rr.fetchNext())
+                m.Record = ReadMemberRecord(record, rr);
             rr.close();
             const auto field = [&m](const QString &name) {
                 return m.Record.Fields.value(name).trimmed();
