@@ -19,6 +19,7 @@
 #include "platform/dataset/Field.h"
 #include "processes/AutoHistoryEdit.h"
 #include "processes/ProcessConnection.h"
+#include "processes/core/ProcessRunner.h"
 #include <QScopeGuard>
 
 #include <QApplication>
@@ -191,9 +192,9 @@ void TCustomAutoHistoryChoiceForm::CreateTBClick(TObject *)
     MessageDlg(hmsg::SComplete, mtInformation, mbOK);
 
     // Saves the definition with its next date.
-    ResetReminderDate(EditDataSet->FieldByName(QStringLiteral("METHOD")),
-                      EditDataSet->FieldByName(QStringLiteral("FREQUENCY")),
-                      EditDataSet->FieldByName(QStringLiteral("REMINDER_DAY")), next);
+    processes::ResetReminderDate(EditDataSet->FieldByName(QStringLiteral("METHOD")),
+                                 EditDataSet->FieldByName(QStringLiteral("FREQUENCY")),
+                                 EditDataSet->FieldByName(QStringLiteral("REMINDER_DAY")), next);
     // The list shows the new date; the definition run stays selected.
     const QString code = item->Caption();
     RefreshDataProc(this);
