@@ -22,6 +22,9 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "processes/AutoHistoryChoice.h"
+#include "processes/ProcessForm.h"
+#include "processes/AutoChargeChoice.h"
+#include "processes/AutoActivityChoice.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -113,6 +116,9 @@ int main(int argc, char *argv[])
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
     InstallMemberDeleteAndMerge();
+    InstallProcessRunner();
+    InstallAutoChargeForms();
+    InstallAutoActivityForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -18,6 +18,8 @@
 
 #include "platform/dataset/Field.h"
 #include "processes/AutoHistoryEdit.h"
+#include "processes/ProcessConnection.h"
+#include "processes/core/ProcessRunner.h"
 #include <QScopeGuard>
 
 #include <QApplication>
@@ -34,17 +36,6 @@ TzbvSQLDataSet *histChoiceDataSet(QObject *owner, const char *name, const QStrin
     sds->SetDatabaseName(framework::MainDatabaseName);
     sds->SQL().SetText(sql);
     return sds;
-}
-
-/// The run writes through the update connection of the main database where there is one.
-TDatabase *histChoiceUpdateConnection()
-{
-    TDatabase *db = Session.FindDatabase(framework::MainDatabaseName);
-    if (!db)
-        throw Exception(sqldataset_messages::SNoDataBaseFor + framework::MainDatabaseName);
-    if (auto *main = qobject_cast<TzbvDatabase *>(db); main && main->GetUpdateDataBase())
-        return main->GetUpdateDataBase();
-    return db;
 }
 
 TCheckBox *histChoiceBox(QWidget *parent, const char *name, const QString &caption)
@@ -154,7 +145,7 @@ void TCustomAutoHistoryChoiceForm::CreateTBClick(TObject *)
     if (EditDataSet->RecordCount() != 1)
         return;
 
-    TDatabase *db = histChoiceUpdateConnection();
+    TDatabase *db = processes::UpdateConnection();
     processes::HistoryProcessing history(db->Attachment());
     ChargeCode = EditDataSet->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString().trimmed();
     HistoryPeriodType = history.HistoryPeriodType(ChargeCode);
@@ -201,9 +192,9 @@ void TCustomAutoHistoryChoiceForm::CreateTBClick(TObject *)
     MessageDlg(hmsg::SComplete, mtInformation, mbOK);
 
     // Saves the definition with its next date.
-    ResetReminderDate(EditDataSet->FieldByName(QStringLiteral("METHOD")),
-                      EditDataSet->FieldByName(QStringLiteral("FREQUENCY")),
-                      EditDataSet->FieldByName(QStringLiteral("REMINDER_DAY")), next);
+    processes::ResetReminderDate(EditDataSet->FieldByName(QStringLiteral("METHOD")),
+                                 EditDataSet->FieldByName(QStringLiteral("FREQUENCY")),
+                                 EditDataSet->FieldByName(QStringLiteral("REMINDER_DAY")), next);
     // The list shows the new date; the definition run stays selected.
     const QString code = item->Caption();
     RefreshDataProc(this);

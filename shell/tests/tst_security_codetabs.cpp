@@ -137,9 +137,9 @@ void TestSecurityCodeTabs::linkRowWrittenAndReadBack_data()
     QTest::newRow("note type") << "Notices" << 1 << "CALL"
                                << "SELECT COUNT(*) FROM NOTE_TYPE_ROLE WHERE NOTE_TYPE_CODE = "
                                   "'CALL' AND USER_ROLE = 'CLERK'";
-    QTest::newRow("process") << "Processing" << 0 << "NIGHTLY"
+    QTest::newRow("process") << "Processing" << 0 << "C"
                              << "SELECT COUNT(*) FROM PROCESS_ROLE WHERE PROCESS_CODE = "
-                                "'NIGHTLY' AND USER_ROLE = 'CLERK'";
+                                "'C' AND USER_ROLE = 'CLERK'";
     QTest::newRow("task group") << "Tasks" << 0 << "FOLLOW"
                                 << "SELECT COUNT(*) FROM TASK_GROUP_ROLE WHERE TASK_GROUP_CODE = "
                                    "'FOLLOW' AND USER_ROLE = 'CLERK'";
@@ -226,7 +226,7 @@ void TestSecurityCodeTabs::oneRoleShowsRoleAndDefault()
     QCOMPARE(panel->LinkGrid->rowCount(), 3);
 
     // Processes in one-role mode show only that role's rows.
-    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO PROCESS_ROLE VALUES ('DEFAULT', 'X')"));
+    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO PROCESS_ROLE (USER_ROLE, PROCESS_CODE) VALUES ('DEFAULT', 'X')"));
     m_f.showTab(QStringLiteral("Processing"));
     QCOMPARE(level(QStringLiteral("Processing"), 0)->LinkGrid->rowCount(), 0);
     allRoles();

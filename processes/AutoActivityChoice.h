@@ -1,0 +1,180 @@
+#pragma once
+
+// Automatic activities: the list of definitions ("Automatic Activities") whose Prepare button
+// gathers the members into a prepared batch (new, or a stored one chosen in "Choose a batch"),
+// shows it in "Prepare Automatic Activities" for review, and on Create makes the transactions
+// (processes/core/AutoActivity.h); and the definition editor.
+
+#include "framework/CustListChoiceEntry.h"
+#include "framework/ProcessEntry.h"
+#include "processes/ProcessForm.h"
+#include "processes/core/AutoActivity.h"
+
+#include <QPointer>
+
+class TButton;
+class TCheckBox;
+class TClientDataSet;
+class TComboBox;
+class TDBCheckBox;
+class TDBComboBox;
+class TDBEdit;
+class TDataSource;
+class TRadioButton;
+class TDBGrid;
+class TzbvDBListView;
+class TzbvDBNavigator;
+class TzbvSQLDataSet;
+
+namespace activity_window_messages {
+inline const QString SBatchNameRequired = QStringLiteral("Batch name is required.");
+inline const QString SExistingRequired = QStringLiteral("Existing Batch name must be selected");
+inline const QString SConfirmDelete = QStringLiteral(
+    "You are about to delete a prepared batch. This work cannot be recovered. Continue?");
+} // namespace activity_window_messages
+
+/// The prepared batch for review: the grid, Create, Leave, Save and Delete.
+class TCustomAutoActivityPrepareForm : public TForm
+{
+    Q_OBJECT
+public:
+    enum { crLeave = 0, crCreate = 1, crDelete = 2 };
+    explicit TCustomAutoActivityPrepareForm(QWidget *AOwner = nullptr);
+
+    /// Shows `data` (Member_Table_ID hidden) with the stored layout.
+    void Setup(const processes::activity::PreparedData &data, const QString &layout,
+               const QString &caption, bool hideCreditBalance);
+    /// The rows as edited, in the grid's order.
+    processes::activity::PreparedData Data() const;
+    /// The grid's visible columns as stored with the batch.
+    QString Layout() const;
+    /// "Total Records: n" and the total amount.
+    QString SummaryText() const;
+    /// Sorts by a column title ("LAST_NAME" sorts by last and first name); empty removes it.
+    void SortBy(const QString &column);
+
+    int CloseResult = crLeave;
+    /// Saves without closing.
+    std::function<void()> OnSave;
+
+    TClientDataSet *PrepareCDS;
+    TDataSource *PrepareDS;
+    TDBGrid *PrepareGrid;
+    TzbvDBNavigator *PrepareNavigator;
+    TButton *SummaryButton;
+    TButton *ReportButton;
+    TButton *CreateButton;
+    TButton *LeaveButton;
+    TButton *SaveButton;
+    TButton *DeleteButton;
+
+private:
+    processes::activity::PreparedData m_shape;
+};
+
+class TAutoActivityPrepareForm : public TCustomAutoActivityPrepareForm
+{
+    Q_OBJECT
+public:
+    using TCustomAutoActivityPrepareForm::TCustomAutoActivityPrepareForm;
+};
+
+/// The list and the run.
+class TCustomAutoActivityChoiceForm : public TListChoiceEntryForm, public IProcessListForm
+{
+    Q_OBJECT
+public:
+    explicit TCustomAutoActivityChoiceForm(QWidget *AOwner = nullptr);
+    ~TCustomAutoActivityChoiceForm() override;
+
+    void ActivityTBClick(TObject *Sender);
+    void run(const QString &code) override;
+    void UpdateActivityButton();
+
+    TToolButton *ActivityTB;
+    TzbvSQLDataSet *AutoActivityLookupSDS;
+    TzbvSQLDataSet *EditDataSet;
+
+    // Run state.
+    QString AutoActivityCode;
+    QString ActivityCode;
+    QString ChargeCode;
+    int ChargeQuantity = 0;
+    bool IncludePayment = false;
+    processes::activity::TPaymentMethod PaymentMethod = processes::activity::pmNone;
+    processes::activity::TChargeMethod ChargeMethod = processes::activity::cmNone;
+    QString BatchName;
+    QString ReferenceNumber;
+    int ErrorCount = 0;
+    int MembersDone = 0;
+
+    // Seams for tests: each replaces one dialog when set.
+    /// The chooser: -1 for a new batch, a stored key, or nullopt for Cancel.
+    std::function<std::optional<int>(const std::vector<processes::activity::StoredBatch> &)>
+        ChooseBatch;
+    std::function<std::optional<QString>()> AskBatchName;
+    std::function<int(TCustomAutoActivityPrepareForm &)> ReviewBatch;
+    std::function<bool(QString &batchName, TDateTime &batchPeriod, TDateTime &transDate)>
+        AskCreateQuestions;
+    /// Applies the new batch's payments; the applier window when unset.
+    std::function<void(int batchId, TDateTime batchPeriod)> ApplyPayments;
+    /// Calc objects for the run's calculators (tests).
+    std::function<void(QObject &calculator)> OnCalculatorCreated;
+
+    // The list form's hooks.
+    virtual QString GetQuerySQL();
+    virtual TDateTime GetDefaultBatchPeriod();
+    virtual Decimal CalculateCustomCharge(size_t row);
+
+protected:
+    void FormCreate(TObject *Sender) override;
+
+private:
+    std::optional<int> chooseBatch(processes::activity::PreparedBatchStore &store);
+    std::optional<QString> askBatchName();
+    bool askCreateQuestions(QString &batchName, TDateTime &batchPeriod, TDateTime &transDate);
+    void showErrors(const QString &description);
+};
+
+class TAutoActivityChoiceForm : public TCustomAutoActivityChoiceForm
+{
+    Q_OBJECT
+public:
+    using TCustomAutoActivityChoiceForm::TCustomAutoActivityChoiceForm;
+};
+
+/// "Edit Automatic Activity".
+class TCustomAutoActivityEditForm : public TProcessEntryForm
+{
+    Q_OBJECT
+public:
+    explicit TCustomAutoActivityEditForm(QWidget *AOwner = nullptr);
+    void IncludePaymentClick();
+    void MethodChange();
+
+    TDBEdit *CodeEdit;
+    TDBComboBox *ActivityCombo;
+    TDBEdit *DescriptionEdit;
+    TDBCheckBox *IncludePaymentCheck;
+    TDBComboBox *PaymentMethodCombo;
+    TDBComboBox *ChargeMethodCombo;
+    TDBComboBox *ChargeCodeCombo;
+    TDBEdit *ChargeQuantityEdit;
+
+protected:
+    void FormCreate(TObject *Sender) override;
+    void FormShow(TObject *Sender) override;
+
+private:
+    QPointer<TzbvDBListView> m_list;
+};
+
+class TAutoActivityEditForm : public TCustomAutoActivityEditForm
+{
+    Q_OBJECT
+public:
+    using TCustomAutoActivityEditForm::TCustomAutoActivityEditForm;
+};
+
+/// Registers the automatic activity windows by class name.
+void InstallAutoActivityForms();

@@ -1,0 +1,5 @@
+# Automatic activities: the list with its run, the prepare window and the editor.
+list(APPEND PROCESSES_SOURCES
+    AutoActivityChoice.cpp
+)
+list(APPEND PROCESSES_DEPENDS th_dues)
