@@ -4,6 +4,7 @@
 // type-ahead search over the codes, and Enter or the space bar to flip the current code.
 
 #include "controls/ScaledLibraryForm.h"
+#include "members/core/MemberLetterRules.h"
 
 #include <QVector>
 
@@ -17,14 +18,7 @@ namespace reportcode_messages {
 inline const QString SCaption = QStringLiteral("Edit Member Report Codes");
 } // namespace reportcode_messages
 
-/// One category code after the user ticked.
-struct TReportCodeTick
-{
-    QString Code;
-    bool Ticked = false;
-    /// The member has a MEMBER_CODE row of the code.
-    bool Held = false;
-};
+using members::TReportCodeTick;
 
 class TMemberReportCodeDlg : public TScaledLibraryForm
 {
