@@ -87,10 +87,10 @@ TDBEdit *countEdit(TGroupBox *group, const char *name, const QString &caption, T
     label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
     label->SetAutoSize(false);
     label->SetCaption(caption);
-    label->SetBounds(8, top + 3, 110, 16);
+    label->SetBounds(8, top + 3, 130, 16);
     auto *edit = new TDBEdit(group);
     edit->setObjectName(QLatin1String(name));
-    edit->SetBounds(122, top, 60, 21);
+    edit->SetBounds(142, top, 60, 21);
     edit->SetDataSource(source);
     edit->SetDataField(QLatin1String(field));
     // The counts follow the letters; they are never typed.
@@ -163,7 +163,7 @@ void TMemberForm::buildLetterControls()
     LettersOfReccomendationGrid->SetSelected(
         {QStringLiteral("LETTER_DATE\t12\tDate"), QStringLiteral("START_DATE\t12\tStart Date"),
          QStringLiteral("END_DATE\t12\tEnd Date"), QStringLiteral("DURATION\t8\tDuration"),
-         QStringLiteral("LETTER_TYPE\t18\tType"), QStringLiteral("NOTES\t30\tNote(s)")});
+         QStringLiteral("LETTER_TYPE\t22\tType"), QStringLiteral("NOTES\t40\tNote(s)")});
     auto *letterBox = qobject_cast<QWidget *>(LettersOfReccomendationGrid->parent());
     auto *bar = new TPanel(letterBox);
     bar->setObjectName(QStringLiteral("LettersButtonPanel"));
@@ -198,7 +198,7 @@ void TMemberForm::buildLetterControls()
     LettersOverviewGroup->setObjectName(QStringLiteral("LettersOverviewGroup"));
     LettersOverviewGroup->SetCaption(QStringLiteral("Letters Overview"));
     LettersOverviewGroup->SetAlign(alRight);
-    LettersOverviewGroup->SetWidth(330);
+    LettersOverviewGroup->SetWidth(380);
     TDataSource *member = PrimaryDataSource;
     NetLettersEdit = countEdit(LettersOverviewGroup, "NetLettersEdit",
                                QStringLiteral("Net Letters"), member, "REC_LETTER_COUNT", 20);
@@ -216,10 +216,10 @@ void TMemberForm::buildLetterControls()
         label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
         label->SetAutoSize(false);
         label->SetCaption(QLatin1String(caption));
-        label->SetBounds(8, top + 3, 110, 16);
+        label->SetBounds(8, top + 3, 130, 16);
         auto *picker = new TDBDateTimePicker(LettersOverviewGroup);
         picker->setObjectName(QLatin1String(name));
-        picker->SetBounds(122, top, 110, 21);
+        picker->SetBounds(142, top, 110, 21);
         picker->SetDataSource(member);
         picker->SetDataField(QLatin1String(field));
         top += 26;
@@ -235,7 +235,7 @@ void TMemberForm::buildLetterControls()
         auto *box = new TDBCheckBox(LettersOverviewGroup);
         box->setObjectName(QLatin1String(name));
         box->SetCaption(QLatin1String(caption));
-        box->SetBounds(8, top, 314, 17);
+        box->SetBounds(8, top, 364, 17);
         box->SetDataSource(member);
         box->SetDataField(QLatin1String(field));
         top += 22;
@@ -296,7 +296,12 @@ void TMemberForm::wireLetterHandlers()
     chain(letters->AfterPost, event(&TMemberForm::LettersOfRecommendationSDSAfterPost));
     chain(letters->BeforeDelete, event(&TMemberForm::LettersOfRecommendationSDSBeforeDelete));
     chain(letters->AfterDelete, event(&TMemberForm::LettersOfRecommendationSDSAfterDelete));
-    chain(letters->AfterOpen, [this](TDataSet *) {
+    chain(letters->AfterOpen, [this](TDataSet *DataSet) {
+        // The notes show as text in the grid.
+        if (TField *notes = DataSet->FindField(QStringLiteral("NOTES")))
+            notes->OnGetText = [](TField *Sender, QString &Text, bool) {
+                Text = Sender->AsString().simplified();
+            };
         if (!LetterTypeSDS->Active())
             LetterTypeSDS->Open();
     });

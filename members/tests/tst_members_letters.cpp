@@ -15,6 +15,7 @@
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "members/EditReportCodesDlg.h"
+#include "members/LetterNoteEditor.h"
 #include "members/Member.h"
 #include "members/MemberWindowServices.h"
 #include "members/core/MemberLetterRules.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/core/ReportServices.h"
 
 #include <QApplication>
@@ -163,7 +165,7 @@ private slots:
     void memberReport();
     void mergeLetter();
     void dateLock();
-    void screenshot();
+    void notesAndScreenshot();
 
 private:
     void addMember(int id, const QString &division = QStringLiteral("1"));
@@ -621,7 +623,7 @@ void MembersLettersTest::dateLock()
     QVERIFY(!picker->isEnabled());
 }
 
-void MembersLettersTest::screenshot()
+void MembersLettersTest::notesAndScreenshot()
 {
     addMember(60);
     TMemberForm *form = showMember(60);
@@ -629,6 +631,27 @@ void MembersLettersTest::screenshot()
     addLetter(form, letter_types::Qualified, QDate(2025, 4, 2), QDate(2025, 4, 30));
     addLetter(form, letter_types::NotRecommended, QDate(2025, 5, 5), QDate());
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+
+    // A note goes in through the note editor; Cancel there changes nothing.
+    QVERIFY(form->LettersOfRecommendationSDS->Locate(QStringLiteral("END_DATE"),
+                                                     Variant(QDate(2025, 4, 30))));
+    onDialog<TLetterNoteEditorForm>([](TLetterNoteEditorForm *editor) {
+        QCOMPARE(editor->Caption(), SNoteEditor);
+        editor->Memo1->SetText(QStringLiteral("Chief mate: steady, reliable."));
+        editor->SetModalResult(mrYes);
+    });
+    form->LetterOfRecommendationNote->OnClick(form->LetterOfRecommendationNote);
+    QCoreApplication::processEvents();
+    onDialog<TLetterNoteEditorForm>([](TLetterNoteEditorForm *editor) {
+        editor->Memo1->SetText(QStringLiteral("discarded"));
+    });
+    form->LetterOfRecommendationNote->OnClick(form->LetterOfRecommendationNote);
+    QCoreApplication::processEvents();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(value(QStringLiteral("select list(cast(NOTES as varchar(100))) from MEMBER_LETTER "
+                                  "where NOTES is not null")),
+             QStringLiteral("Chief mate: steady, reliable."));
+
     form->MainPageControl->SetActivePage(form->MembershipTab);
     form->resize(1100, 700);
     QCoreApplication::processEvents();
