@@ -4,9 +4,11 @@
 // type-ahead search over the codes, and Enter or the space bar to flip the current code.
 
 #include "controls/ScaledLibraryForm.h"
+#include "members/TickListKeys.h"
 #include "members/core/MemberLetterRules.h"
 
 #include <QVector>
+#include <optional>
 
 class TBitBtn;
 class TClientDataSet;
@@ -50,4 +52,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::optional<TTickListKeys> FKeys;
 };

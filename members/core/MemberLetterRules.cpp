@@ -1,9 +1,7 @@
 #include "members/core/MemberLetterRules.h"
 
-#include "data/core/NoBDE.h"
-#include "data/core/zbvSQLDataSet.h"
 #include "framework/core/GenutilSql.h"
-#include "framework/core/MemberStyleServices.h"
+#include "members/core/MemberWrite.h"
 #include "platform/core/Exception.h"
 #include "platform/sql/TransactionScope.h"
 
@@ -59,15 +57,6 @@ int run(const QString &sql, const TSQLParamValues &params)
     if (statementHook())
         statementHook()();
     return Genutil::RunThisGenericSQLStatement(sql, params);
-}
-
-TDatabase &updateDatabase()
-{
-    TDatabase *database = Session.FindDatabase(Genutil::MainDatabaseName);
-    if (!database)
-        throw Exception(sqldataset_messages::SNoDataBaseFor + Genutil::MainDatabaseName);
-    TDatabase *update = ConnectionServices().GetUpdateDataBase(database);
-    return update ? *update : *database;
 }
 
 Variant dateOrNull(const QDate &date)
@@ -138,7 +127,7 @@ int NextMemberLetterID()
 int WriteMemberLetter(const TMemberLetterValues &values, bool inserting)
 {
     const int duration = CalculateDuration(values.StartDate, values.EndDate);
-    TransactionScope unit(updateDatabase());
+    TransactionScope unit(MemberUpdateDatabase());
     const int rows =
         run(inserting ? SInsertLetter : SUpdateLetter,
             TSQLParamValues{{QStringLiteral("ID"), Variant(values.ID)},
@@ -158,7 +147,7 @@ int WriteMemberLetter(const TMemberLetterValues &values, bool inserting)
 
 void DeleteMemberLetter(int letterID, int memberTableID)
 {
-    TransactionScope unit(updateDatabase());
+    TransactionScope unit(MemberUpdateDatabase());
     run(SDeleteLetter, TSQLParamValues{{QStringLiteral("ID"), Variant(letterID)},
                                        {QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
     writeCounts(memberTableID);
@@ -167,7 +156,7 @@ void DeleteMemberLetter(int letterID, int memberTableID)
 
 int ApplyReportCodeChanges(int memberTableID, const QVector<TReportCodeTick> &ticks)
 {
-    TransactionScope unit(updateDatabase());
+    TransactionScope unit(MemberUpdateDatabase());
     int changed = 0;
     for (const TReportCodeTick &tick : ticks) {
         if (tick.Ticked == tick.Held)

@@ -15,6 +15,7 @@
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "members/EditReportCodesDlg.h"
+#include "members/GetMeADuplicateMember.h"
 #include "members/LetterNoteEditor.h"
 #include "members/Member.h"
 #include "members/MemberWindowServices.h"
@@ -165,6 +166,9 @@ private slots:
     void memberReport();
     void mergeLetter();
     void dateLock();
+    void labelLines_data();
+    void labelLines();
+    void otherMemberships();
     void notesAndScreenshot();
 
 private:
@@ -621,6 +625,65 @@ void MembersLettersTest::dateLock()
     form->ApplicantDateEditMenuItem->OnClick(form->ApplicantDateEditMenuItem);
     QVERIFY(form->ApplicantDateEdit->isEnabled());
     QVERIFY(!picker->isEnabled());
+}
+
+void MembersLettersTest::labelLines_data()
+{
+    QTest::addColumn<QString>("mi");
+    QTest::addColumn<QString>("address2");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("middle initial")
+        << QStringLiteral("Q") << QStringLiteral("Apt 4")
+        << QStringList{QStringLiteral("Ann Q Walker"), QStringLiteral("12 Dock St"),
+                       QStringLiteral("Apt 4"), QStringLiteral("Houston TX 77001")};
+    QTest::newRow("no middle initial")
+        << QString() << QString()
+        << QStringList{QStringLiteral("Ann Walker"), QStringLiteral("12 Dock St"), QString(),
+                       QStringLiteral("Houston TX 77001")};
+}
+
+void MembersLettersTest::labelLines()
+{
+    QFETCH(QString, mi);
+    QFETCH(QString, address2);
+    QFETCH(QStringList, lines);
+    QCOMPARE(MemberLabelLines(QStringLiteral("Ann"), mi, QStringLiteral("Walker"),
+                              QStringLiteral("12 Dock St"), address2, QStringLiteral("Houston"),
+                              QStringLiteral("TX"), QStringLiteral("77001")),
+             lines);
+}
+
+void MembersLettersTest::otherMemberships()
+{
+    addMember(70, QStringLiteral("1"));
+    addMember(71, QStringLiteral("2"));
+    addMember(72, QStringLiteral("2"));
+    exec(QStringLiteral("update MEMBER set E_MEMBER_ID = 'E-1' where MEMBER_TABLE_ID in (70, 71)"));
+    TMemberForm *form = showMember(70);
+    QVERIFY(form->bbMultipleRecords->isVisibleTo(form));
+    QString caption;
+    int rows = 0;
+    onDialog<TGetMeADuplicateMemberRecordDlg>([&](TGetMeADuplicateMemberRecordDlg *dialog) {
+        caption = dialog->Caption();
+        rows = dialog->MultipleRecordQuery()->RecordCount();
+        dialog->SetModalResult(mrOk);
+    });
+    form->bbMultipleRecords->OnClick(form->bbMultipleRecords);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(caption, getmeaduplicatemember_messages::SCaption);
+    QCOMPARE(rows, 1);
+    QCOMPARE(form->MemberTableID(), 71);
+
+    // A member with no other record is told how to add one.
+    form->GetMemberRecord(QStringLiteral("72"));
+    QString prompt;
+    onDialog<TGetMeADuplicateMemberRecordDlg>([&](TGetMeADuplicateMemberRecordDlg *dialog) {
+        prompt = dialog->PromptLabel->Caption();
+        dialog->SetModalResult(mrOk);
+    });
+    form->bbMultipleRecordsClick(form->bbMultipleRecords);
+    QCOMPARE(prompt, SNoOtherMembership);
+    QCOMPARE(form->MemberTableID(), 72);
 }
 
 void MembersLettersTest::notesAndScreenshot()
