@@ -313,11 +313,12 @@ void TMemberForm::wireLetterHandlers()
 void TMemberForm::LetterBtnClick(TObject *)
 {
     if (!MergeProcessForm) {
-        FWeMadeForm = true;
         if (MainForm)
             MainForm->InitializeMergeForm(true);
         else
             MergeProcessForm = LettersLabelsEngine().CreateMergeForm();
+        // Only a form this window really made is freed with it.
+        FWeMadeForm = bool(MergeProcessForm);
     }
     if (SaveButton->Enabled())
         SaveButtonClick(SaveButton);

@@ -169,6 +169,7 @@ private slots:
     void labelLines_data();
     void labelLines();
     void otherMemberships();
+    void vesselList();
     void notesAndScreenshot();
 
 private:
@@ -684,6 +685,38 @@ void MembersLettersTest::otherMemberships()
     form->bbMultipleRecordsClick(form->bbMultipleRecords);
     QCOMPARE(prompt, SNoOtherMembership);
     QCOMPARE(form->MemberTableID(), 72);
+}
+
+void MembersLettersTest::vesselList()
+{
+    exec(QStringLiteral("delete from EMPLOYER_VESSEL"));
+    for (const char *employer : {"E1", "E2"})
+        exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, "
+                            "DIVISION_CODE) VALUES ('%1', 'Employer %1', '7')")
+                 .arg(QLatin1String(employer)));
+    for (const char *vessel : {"'E1', 'V1', 'F'", "'E1', 'V3', 'T'", "'E2', 'V2', 'F'"})
+        exec(QStringLiteral("INSERT INTO EMPLOYER_VESSEL (EMPLOYER_CODE, VESSEL_CODE, "
+                            "INACTIVE_VESSEL) VALUES (%1)")
+                 .arg(QLatin1String(vessel)));
+    addMember(80, QStringLiteral("2"));
+    addMember(81, QStringLiteral("2"));
+    exec(QStringLiteral("update MEMBER set EMPLOYER_CODE = 'E1' where MEMBER_TABLE_ID = 80"));
+    auto listed = [](TMemberForm *form) {
+        form->VesselLookupCombo->OnDropDown(form->VesselLookupCombo);
+        TDataSet *vessels = form->VesselLookupBDS;
+        if (!vessels->Active())
+            vessels->Open();
+        QStringList codes;
+        for (vessels->First(); !vessels->Eof(); vessels->Next())
+            codes << vessels->FieldByName(QStringLiteral("VESSEL_CODE"))->AsString();
+        codes.sort();
+        return codes.join(QLatin1Char(','));
+    };
+    TMemberForm *form = showMember(80);
+    QCOMPARE(listed(form), QStringLiteral("V1"));
+    form->GetMemberRecord(QStringLiteral("81"));
+    QCOMPARE(listed(form), QStringLiteral("V1,V2"));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 
 void MembersLettersTest::notesAndScreenshot()
