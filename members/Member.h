@@ -730,7 +730,8 @@ public:
     void LettersOfRecommendationSDSAfterDelete(TDataSet *DataSet);
     void EditLetterNotes();
     void CalculateDuration();
-    /// Shows the member row's letter counts; the counts themselves are written with the letter.
+    /// Puts the member's letter counts into a member edit still pending, so its save keeps
+    /// them; the counts themselves are written with the letter and the refresh shows them.
     void CalculateLetterCount();
     int GetQualifiedLetterCount();
     int GetNotRecommendedLetterCount();
@@ -754,8 +755,6 @@ private:
     void freeOwnMergeForm();
     void setDateUnlocked(TDBDateTimePicker *Picker, TMenuItem *Item, bool Unlocked);
     bool FWeMadeForm = false;
-    bool FLetterInserting = false;
-    int FDeletedLetterID = 0;
     /// The employer whose vessels the vessel list shows (empty: every employer).
     QString FVesselEmployer;
     std::shared_ptr<IReportPackReport> ppReport1;

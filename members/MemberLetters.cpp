@@ -121,6 +121,7 @@ protected:
 
 void TMemberForm::buildLetterControls()
 {
+    LetterBtn->SetCaption(QStringLiteral("Lette&r"));
     // The report-code field above the report-code grid.
     ReportCodeCustomEdit = new TDBEdit(ReportCodesTab);
     ReportCodeCustomEdit->setObjectName(QStringLiteral("ReportCodeCustomEdit"));
@@ -146,6 +147,9 @@ void TMemberForm::buildLetterControls()
              "ApplicantDateEditMenuItem", SEditApplicantDate);
     MemberDateTimePicker->SetPopupMenu(MemberDatePopup);
     ApplicantDateEdit->SetPopupMenu(ApplicantDatePopup);
+    // A locked (disabled) picker gets no mouse clicks; its caption offers the same menu.
+    MemberDateLabel->SetPopupMenu(MemberDatePopup);
+    ApplicantDateLabel->SetPopupMenu(ApplicantDatePopup);
     setDateUnlocked(MemberDateTimePicker, EditMemberDate, false);
     setDateUnlocked(ApplicantDateEdit, ApplicantDateEditMenuItem, false);
 
@@ -530,7 +534,6 @@ void TMemberForm::LettersOfRecommendationSDSBeforePost(TDataSet *DataSet)
 {
     // The duration is part of the one write, not a second post of the letter.
     CalculateDuration();
-    FLetterInserting = DataSet->State() == dsInsert;
     TMemberLetterValues values;
     values.ID = DataSet->FieldByName(QStringLiteral("ID"))->AsInteger();
     values.MemberTableID = MemberTableID();
@@ -539,7 +542,7 @@ void TMemberForm::LettersOfRecommendationSDSBeforePost(TDataSet *DataSet)
     values.EndDate = date(DataSet, "END_DATE");
     values.LetterType = text(DataSet, "LETTER_TYPE");
     values.Notes = text(DataSet, "NOTES");
-    WriteMemberLetter(values, FLetterInserting);
+    WriteMemberLetter(values, DataSet->State() == dsInsert);
 }
 
 void TMemberForm::LettersOfRecommendationSDSAfterPost(TDataSet *)
@@ -551,8 +554,7 @@ void TMemberForm::LettersOfRecommendationSDSAfterPost(TDataSet *)
 
 void TMemberForm::LettersOfRecommendationSDSBeforeDelete(TDataSet *DataSet)
 {
-    FDeletedLetterID = DataSet->FieldByName(QStringLiteral("ID"))->AsInteger();
-    DeleteMemberLetter(FDeletedLetterID, MemberTableID());
+    DeleteMemberLetter(DataSet->FieldByName(QStringLiteral("ID"))->AsInteger(), MemberTableID());
 }
 
 void TMemberForm::LettersOfRecommendationSDSAfterDelete(TDataSet *)
