@@ -3,7 +3,6 @@
 // the dues-letter opt-out, the vessel list, and the letters of recommendation with their
 // counts.
 
-#include "platform/ui/FormGuard.h"
 #include "controls/CSPC.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
@@ -29,6 +28,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
@@ -51,7 +51,8 @@ const QString SMemberTableID = QStringLiteral("MEMBER_TABLE_ID");
 
 QString text(TDataSet *dataSet, const char *name)
 {
-    TField *field = dataSet && dataSet->Active() ? dataSet->FindField(QLatin1String(name)) : nullptr;
+    TField *field =
+        dataSet && dataSet->Active() ? dataSet->FindField(QLatin1String(name)) : nullptr;
     return field ? field->AsString() : QString();
 }
 
@@ -141,8 +142,7 @@ void TMemberForm::buildLetterControls()
         item->SetCaption(caption);
         menu->Items()->Add(item);
     };
-    dateItem(MemberDatePopup, "MemberDatePopup", EditMemberDate, "EditMemberDate",
-             SEditMemberDate);
+    dateItem(MemberDatePopup, "MemberDatePopup", EditMemberDate, "EditMemberDate", SEditMemberDate);
     dateItem(ApplicantDatePopup, "ApplicantDatePopup", ApplicantDateEditMenuItem,
              "ApplicantDateEditMenuItem", SEditApplicantDate);
     MemberDateTimePicker->SetPopupMenu(MemberDatePopup);
@@ -155,7 +155,9 @@ void TMemberForm::buildLetterControls()
 
     // The letters of recommendation: their own statements write them.
     LettersOfRecommendationSDS->SQL().SetText(SLettersOfRecommendation);
-    LettersOfRecommendationSDS->TableList().Add(QStringLiteral("MEMBER_LETTER"))->SetIgnoreTable(true);
+    LettersOfRecommendationSDS->TableList()
+        .Add(QStringLiteral("MEMBER_LETTER"))
+        ->SetIgnoreTable(true);
     LetterTypeSDS = new TzbvSQLDataSet(this);
     LetterTypeSDS->setObjectName(QStringLiteral("LetterTypeSDS"));
     LetterTypeSDS->SetDatabaseName(Genutil::MainDatabaseName);
@@ -206,16 +208,17 @@ void TMemberForm::buildLetterControls()
     TDataSource *member = PrimaryDataSource;
     NetLettersEdit = countEdit(LettersOverviewGroup, "NetLettersEdit",
                                QStringLiteral("Net Letters"), member, "REC_LETTER_COUNT", 20);
-    QualifiedCountEdit = countEdit(LettersOverviewGroup, "QualifiedCountEdit",
-                                   QStringLiteral("Qualified Count"), member, "LETTERS_POSITIVE", 46);
-    NotRecommendedEdit = countEdit(LettersOverviewGroup, "NotRecommendedEdit",
-                                   QStringLiteral("Not Recommended"), member, "LETTER_NEGATIVE", 72);
+    QualifiedCountEdit =
+        countEdit(LettersOverviewGroup, "QualifiedCountEdit", QStringLiteral("Qualified Count"),
+                  member, "LETTERS_POSITIVE", 46);
+    NotRecommendedEdit =
+        countEdit(LettersOverviewGroup, "NotRecommendedEdit", QStringLiteral("Not Recommended"),
+                  member, "LETTER_NEGATIVE", 72);
     NonQualifiedEdit = countEdit(LettersOverviewGroup, "NonQualifiedEdit",
                                  QStringLiteral("Non-Qualified "), member, "LETTERS_OTHER", 98);
     int top = 132;
-    for (auto [name, field, caption] :
-         {std::tuple{"OfcDateEdit", "OFC_DATE", "OFC Date"},
-          std::tuple{"NsapDateEdit", "NSAP_DATE", "NSAP Date"}}) {
+    for (auto [name, field, caption] : {std::tuple{"OfcDateEdit", "OFC_DATE", "OFC Date"},
+                                        std::tuple{"NsapDateEdit", "NSAP_DATE", "NSAP Date"}}) {
         auto *label = new TLabel(LettersOverviewGroup);
         label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
         label->SetAutoSize(false);
@@ -262,14 +265,14 @@ void TMemberForm::wireLetterHandlers()
     VesselLookupCombo->OnDropDown = click(&TMemberForm::VesselLookupComboBeforeDropDown);
     // The vessel list keeps its division rule and, once it drops down for a member with an
     // employer, shows that employer's vessels; the code is compared, never put into filter text.
-    VesselLookupBDS->OnFilterRecord = [this, rule = VesselLookupBDS->OnFilterRecord](
-                                          TDataSet *DataSet, bool &Accept) {
-        Accept = true;
-        if (rule)
-            rule(DataSet, Accept);
-        if (Accept && !FVesselEmployer.isEmpty())
-            Accept = text(DataSet, "EMPLOYER_CODE") == FVesselEmployer;
-    };
+    VesselLookupBDS->OnFilterRecord =
+        [this, rule = VesselLookupBDS->OnFilterRecord](TDataSet *DataSet, bool &Accept) {
+            Accept = true;
+            if (rule)
+                rule(DataSet, Accept);
+            if (Accept && !FVesselEmployer.isEmpty())
+                Accept = text(DataSet, "EMPLOYER_CODE") == FVesselEmployer;
+        };
     LetterOfRecommendationNote->OnClick = [this](TObject *) {
         RunGuarded(this, [this] { EditLetterNotes(); });
     };
@@ -284,7 +287,8 @@ void TMemberForm::wireLetterHandlers()
     keys->OnKey = [this](QKeyEvent *Event) {
         int key = Event->key();
         RunGuarded(this, [&] {
-            ReportCodeCustomEditKeyDown(ReportCodeCustomEdit, key, ShiftStateOf(Event->modifiers()));
+            ReportCodeCustomEditKeyDown(ReportCodeCustomEdit, key,
+                                        ShiftStateOf(Event->modifiers()));
         });
         return key == 0;
     };
@@ -326,19 +330,20 @@ void TMemberForm::LetterBtnClick(TObject *)
     }
     if (SaveButton->Enabled())
         SaveButtonClick(SaveButton);
-    MergeProcessForm->ChooseAndPrintAutoLetter(
-        QStringLiteral("M"), QStringLiteral("Member.Member_Table_ID=") + QString::number(MemberTableID()),
-        DocumentManager, false, false);
+    MergeProcessForm->ChooseAndPrintAutoLetter(QStringLiteral("M"),
+                                               QStringLiteral("Member.Member_Table_ID=") +
+                                                   QString::number(MemberTableID()),
+                                               DocumentManager, false, false);
 }
 
 void TMemberForm::PrintLetter()
 {
     if (!MergeProcessForm)
         throw Exception(custmain::SFeatureNotEnabled);
-    MergeProcessForm->PrintAutoLetter(
-        MergeProcessForm->AutoLetterCode(),
-        QStringLiteral("Member.Member_Table_ID=") + QString::number(MemberTableID()), true, false,
-        true);
+    MergeProcessForm->PrintAutoLetter(MergeProcessForm->AutoLetterCode(),
+                                      QStringLiteral("Member.Member_Table_ID=") +
+                                          QString::number(MemberTableID()),
+                                      true, false, true);
 }
 
 void TMemberForm::freeOwnMergeForm()
@@ -390,14 +395,12 @@ void TMemberForm::LabelButtonClick(TObject *)
 {
     if (!MemberSDS->Active() || MemberSDS->IsEmpty())
         return;
-    const QStringList lines =
-        MemberLabelLines(memberValue(QStringLiteral("FIRST_NAME_MIXED")),
-                         memberValue(QStringLiteral("MI")),
-                         memberValue(QStringLiteral("LAST_NAME_MIXED")),
-                         memberValue(QStringLiteral("ADDRESS_1_MIXED")),
-                         memberValue(QStringLiteral("ADDRESS_2_MIXED")),
-                         memberValue(QStringLiteral("CITY_MIXED")), memberValue(QStringLiteral("STATE")),
-                         memberValue(QStringLiteral("POSTAL_CODE")));
+    const QStringList lines = MemberLabelLines(
+        memberValue(QStringLiteral("FIRST_NAME_MIXED")), memberValue(QStringLiteral("MI")),
+        memberValue(QStringLiteral("LAST_NAME_MIXED")),
+        memberValue(QStringLiteral("ADDRESS_1_MIXED")),
+        memberValue(QStringLiteral("ADDRESS_2_MIXED")), memberValue(QStringLiteral("CITY_MIXED")),
+        memberValue(QStringLiteral("STATE")), memberValue(QStringLiteral("POSTAL_CODE")));
     CreateAddressLabel(nullptr, lines.at(0), lines.at(1), lines.at(2), lines.at(3), false,
                        QString(), QString(), zbv_printer_jobs::IndividualLabels, false,
                        QStringLiteral("Times"), 12, false);
@@ -433,8 +436,7 @@ void TMemberForm::ReportCodeCustomEditButtonClick(TObject *)
 void TMemberForm::ReportCodeCustomEditKeyDown(TObject *, int &Key, TShiftState Shift)
 {
     const TReportCodeKey action =
-        ReportCodeKey(Key, Shift & (ssAlt | ssCtrl),
-                      text(MemberReportCodeSDS, "CATEGORY_CODE"));
+        ReportCodeKey(Key, Shift & (ssAlt | ssCtrl), text(MemberReportCodeSDS, "CATEGORY_CODE"));
     if (!action.Open)
         return;
     Key = 0;
@@ -525,7 +527,8 @@ void TMemberForm::CalculateDuration()
 {
     TDataSet *letter = LettersOfRecommendationSDS;
     TField *duration = letter->FieldByName(QStringLiteral("DURATION"));
-    const int days = members::CalculateDuration(date(letter, "START_DATE"), date(letter, "END_DATE"));
+    const int days =
+        members::CalculateDuration(date(letter, "START_DATE"), date(letter, "END_DATE"));
     if (duration->IsNull() || duration->AsInteger() != days)
         duration->SetAsInteger(days);
 }
@@ -549,7 +552,8 @@ void TMemberForm::LettersOfRecommendationSDSAfterPost(TDataSet *)
 {
     CalculateLetterCount();
     // The refresh reopens the letters, which must not happen inside their own post.
-    QTimer::singleShot(0, this, [this] { RunGuarded(this, [this] { RefreshButtonClick(RefreshButton); }); });
+    QTimer::singleShot(0, this,
+                       [this] { RunGuarded(this, [this] { RefreshButtonClick(RefreshButton); }); });
 }
 
 void TMemberForm::LettersOfRecommendationSDSBeforeDelete(TDataSet *DataSet)
@@ -560,7 +564,8 @@ void TMemberForm::LettersOfRecommendationSDSBeforeDelete(TDataSet *DataSet)
 void TMemberForm::LettersOfRecommendationSDSAfterDelete(TDataSet *)
 {
     CalculateLetterCount();
-    QTimer::singleShot(0, this, [this] { RunGuarded(this, [this] { RefreshButtonClick(RefreshButton); }); });
+    QTimer::singleShot(0, this,
+                       [this] { RunGuarded(this, [this] { RefreshButtonClick(RefreshButton); }); });
 }
 
 int TMemberForm::GetQualifiedLetterCount()

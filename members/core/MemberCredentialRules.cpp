@@ -4,8 +4,8 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/MemberStyleServices.h"
-#include "platform/core/Exception.h"
 #include "members/core/MemberWrite.h"
+#include "platform/core/Exception.h"
 #include "platform/sql/TransactionScope.h"
 
 namespace members {

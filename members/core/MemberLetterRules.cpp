@@ -78,7 +78,8 @@ int countOf(int memberTableID, const QString &type)
 
 void writeCounts(int memberTableID)
 {
-    run(SUpdateCounts, TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
+    run(SUpdateCounts,
+        TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
 }
 
 } // namespace
@@ -148,8 +149,9 @@ int WriteMemberLetter(const TMemberLetterValues &values, bool inserting)
 void DeleteMemberLetter(int letterID, int memberTableID)
 {
     TransactionScope unit(MemberUpdateDatabase());
-    run(SDeleteLetter, TSQLParamValues{{QStringLiteral("ID"), Variant(letterID)},
-                                       {QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
+    run(SDeleteLetter,
+        TSQLParamValues{{QStringLiteral("ID"), Variant(letterID)},
+                        {QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
     writeCounts(memberTableID);
     unit.commit();
 }
@@ -185,20 +187,20 @@ TReportCodeKey ReportCodeKey(int keyCode, bool altOrCtrl, const QString &current
 
 QString MemberReportFileName(const QString &reportFolder, const QString &division)
 {
-    const QString name = division == QLatin1String("1") ? memberletter_messages::SMemberReportOffshore
-                                                        : memberletter_messages::SMemberReport;
+    const QString name = division == QLatin1String("1")
+                             ? memberletter_messages::SMemberReportOffshore
+                             : memberletter_messages::SMemberReport;
     if (reportFolder.isEmpty())
         return name;
     return QDir(reportFolder).filePath(name);
 }
 
 QStringList MemberLabelLines(const QString &firstName, const QString &mi, const QString &lastName,
-                             const QString &address1, const QString &address2,
-                             const QString &city, const QString &state,
-                             const QString &postalCode)
+                             const QString &address1, const QString &address2, const QString &city,
+                             const QString &state, const QString &postalCode)
 {
-    const QString name =
-        firstName + QLatin1Char(' ') + (mi.isEmpty() ? QString() : mi + QLatin1Char(' ')) + lastName;
+    const QString name = firstName + QLatin1Char(' ') +
+                         (mi.isEmpty() ? QString() : mi + QLatin1Char(' ')) + lastName;
     return {name, address1, address2,
             city + QLatin1Char(' ') + state + QLatin1Char(' ') + postalCode};
 }

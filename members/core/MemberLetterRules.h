@@ -120,9 +120,8 @@ TReportCodeKey ReportCodeKey(int keyCode, bool altOrCtrl, const QString &current
 QString MemberReportFileName(const QString &reportFolder, const QString &division);
 
 /// Name, street lines and the city line of the member's address label.
-QStringList MemberLabelLines(const QString &firstName, const QString &mi,
-                             const QString &lastName, const QString &address1,
-                             const QString &address2, const QString &city,
+QStringList MemberLabelLines(const QString &firstName, const QString &mi, const QString &lastName,
+                             const QString &address1, const QString &address2, const QString &city,
                              const QString &state, const QString &postalCode);
 
 } // namespace members

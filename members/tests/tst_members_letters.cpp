@@ -118,8 +118,7 @@ public:
     void setDatabaseName(const QString &) override {}
     void SetLetterTableName(const QString &) override {}
     void ChooseAndPrintAutoLetter(const QString &Group, const QString &Condition,
-                                  QObject *DocumentManager, bool SaveToDocuments,
-                                  bool) override
+                                  QObject *DocumentManager, bool SaveToDocuments, bool) override
     {
         calls << Group + QLatin1Char('|') + Condition + QLatin1Char('|') +
                      (DocumentManager ? DocumentManager->objectName() : QStringLiteral("none")) +
@@ -129,7 +128,8 @@ public:
                          bool AllowUserEdit) override
     {
         calls << Code + QLatin1Char('|') + Condition + QLatin1Char('|') +
-                     (Preview && AllowUserEdit ? QStringLiteral("preview") : QStringLiteral("print"));
+                     (Preview && AllowUserEdit ? QStringLiteral("preview")
+                                               : QStringLiteral("print"));
     }
     QString AutoLetterCode() const override { return QStringLiteral("WELCOME"); }
 };
@@ -248,8 +248,8 @@ void MembersLettersTest::cleanupTestCase()
 
 void MembersLettersTest::init()
 {
-    for (const char *table : {"MEMBER_LETTER", "MEMBER_CODE", "CATEGORY_CODE", "MEMBER_UNION",
-                              "MEMBER"})
+    for (const char *table :
+         {"MEMBER_LETTER", "MEMBER_CODE", "CATEGORY_CODE", "MEMBER_UNION", "MEMBER"})
         exec(QStringLiteral("delete from ") + QLatin1String(table));
     INIForm = new TINIForm();
     FormUtility = new TFormUtility();
@@ -301,9 +301,11 @@ void MembersLettersTest::addLetter(TMemberForm *form, const QString &type, QDate
 {
     TDataSet *letters = form->LettersOfRecommendationSDS;
     letters->Append();
-    letters->FieldByName(QStringLiteral("LETTER_DATE"))->SetAsDateTime(TDateTime::fromDate(QDate(2025, 4, 1)));
+    letters->FieldByName(QStringLiteral("LETTER_DATE"))
+        ->SetAsDateTime(TDateTime::fromDate(QDate(2025, 4, 1)));
     if (start.isValid())
-        letters->FieldByName(QStringLiteral("START_DATE"))->SetAsDateTime(TDateTime::fromDate(start));
+        letters->FieldByName(QStringLiteral("START_DATE"))
+            ->SetAsDateTime(TDateTime::fromDate(start));
     if (end.isValid())
         letters->FieldByName(QStringLiteral("END_DATE"))->SetAsDateTime(TDateTime::fromDate(end));
     letters->FieldByName(QStringLiteral("LETTER_TYPE"))->SetAsString(type);
@@ -395,7 +397,8 @@ void MembersLettersTest::letterFailureWritesNothing()
     });
     TDataSet *letters = form->LettersOfRecommendationSDS;
     letters->Append();
-    letters->FieldByName(QStringLiteral("START_DATE"))->SetAsDateTime(TDateTime::fromDate(QDate(2025, 3, 1)));
+    letters->FieldByName(QStringLiteral("START_DATE"))
+        ->SetAsDateTime(TDateTime::fromDate(QDate(2025, 3, 1)));
     letters->FieldByName(QStringLiteral("LETTER_TYPE"))->SetAsString(letter_types::Qualified);
     bool raised = false;
     try {
@@ -417,22 +420,22 @@ void MembersLettersTest::reportCodeKey_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<bool>("open");
     QTest::addColumn<QString>("first");
-    QTest::newRow("Backspace, empty row") << int(Qt::Key_Backspace) << false << QString() << true
-                                          << QString();
-    QTest::newRow("Backspace on VOTER") << int(Qt::Key_Backspace) << false << QStringLiteral("VOTER")
-                                        << true << QStringLiteral("V");
-    QTest::newRow("period, empty row") << int(Qt::Key_Period) << false << QString() << true
-                                       << QStringLiteral(".");
-    QTest::newRow("period on BOARD") << int(Qt::Key_Period) << false << QStringLiteral("BOARD")
-                                     << true << QStringLiteral("B");
+    QTest::newRow("Backspace, empty row")
+        << int(Qt::Key_Backspace) << false << QString() << true << QString();
+    QTest::newRow("Backspace on VOTER") << int(Qt::Key_Backspace) << false
+                                        << QStringLiteral("VOTER") << true << QStringLiteral("V");
+    QTest::newRow("period, empty row")
+        << int(Qt::Key_Period) << false << QString() << true << QStringLiteral(".");
+    QTest::newRow("period on BOARD")
+        << int(Qt::Key_Period) << false << QStringLiteral("BOARD") << true << QStringLiteral("B");
     QTest::newRow("letter") << int(Qt::Key_R) << false << QStringLiteral("BOARD") << true
                             << QStringLiteral("R");
     QTest::newRow("digit") << int(Qt::Key_0) << false << QString() << true << QStringLiteral("0");
     QTest::newRow("Ctrl+R") << int(Qt::Key_R) << true << QString() << false << QString();
     QTest::newRow("space") << int(Qt::Key_Space) << false << QString() << false << QString();
     QTest::newRow("F1") << int(Qt::Key_F1) << false << QString() << false << QString();
-    QTest::newRow("brace above 122") << int(Qt::Key_BraceLeft) << false << QString() << false
-                                     << QString();
+    QTest::newRow("brace above 122")
+        << int(Qt::Key_BraceLeft) << false << QString() << false << QString();
 }
 
 void MembersLettersTest::reportCodeKey()
@@ -477,9 +480,8 @@ void MembersLettersTest::backspaceOnEmptyRow()
     QCOMPARE(form->ReportCodeCustomEdit->Text(), QStringLiteral("VOTER"));
 
     // A letter key starts the dialog's search there.
-    onDialog<TMemberReportCodeDlg>([&](TMemberReportCodeDlg *dialog) {
-        current = dialog->CurrentCode();
-    });
+    onDialog<TMemberReportCodeDlg>(
+        [&](TMemberReportCodeDlg *dialog) { current = dialog->CurrentCode(); });
     QTest::keyClick(form->ReportCodeCustomEdit, Qt::Key_R);
     QCOMPARE(current, QStringLiteral("RETIREE"));
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
@@ -738,9 +740,8 @@ void MembersLettersTest::notesAndScreenshot()
     });
     form->LetterOfRecommendationNote->OnClick(form->LetterOfRecommendationNote);
     QCoreApplication::processEvents();
-    onDialog<TLetterNoteEditorForm>([](TLetterNoteEditorForm *editor) {
-        editor->Memo1->SetText(QStringLiteral("discarded"));
-    });
+    onDialog<TLetterNoteEditorForm>(
+        [](TLetterNoteEditorForm *editor) { editor->Memo1->SetText(QStringLiteral("discarded")); });
     form->LetterOfRecommendationNote->OnClick(form->LetterOfRecommendationNote);
     QCoreApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
