@@ -26,19 +26,6 @@ const QString SUpdateLetter = QStringLiteral(
     "and MEMBER_TABLE_ID = :MEMBER_TABLE_ID");
 const QString SDeleteLetter = QStringLiteral(
     "delete from MEMBER_LETTER where ID = :ID and MEMBER_TABLE_ID = :MEMBER_TABLE_ID");
-// The counts come from the rows the transaction sees, so they cannot drift from the letters.
-const QString SUpdateCounts = QStringLiteral(
-    "update MEMBER m set "
-    "m.LETTERS_POSITIVE = (select count(*) from MEMBER_LETTER l where l.MEMBER_TABLE_ID = "
-    "m.MEMBER_TABLE_ID and l.LETTER_TYPE = 'QUALIFIED'), "
-    "m.LETTER_NEGATIVE = (select count(*) from MEMBER_LETTER l where l.MEMBER_TABLE_ID = "
-    "m.MEMBER_TABLE_ID and l.LETTER_TYPE = 'NOT RECOMMENDED'), "
-    "m.LETTERS_OTHER = (select count(*) from MEMBER_LETTER l where l.MEMBER_TABLE_ID = "
-    "m.MEMBER_TABLE_ID and l.LETTER_TYPE = 'NON-QUALIFIED'), "
-    "m.REC_LETTER_COUNT = (select count(*) from MEMBER_LETTER l where l.MEMBER_TABLE_ID = "
-    "m.MEMBER_TABLE_ID and l.LETTER_TYPE = 'QUALIFIED') - (select count(*) from MEMBER_LETTER l "
-    "where l.MEMBER_TABLE_ID = m.MEMBER_TABLE_ID and l.LETTER_TYPE = 'NOT RECOMMENDED') "
-    "where m.MEMBER_TABLE_ID = :MEMBER_TABLE_ID");
 const QString SInsertMemberCode = QStringLiteral(
     "insert into MEMBER_CODE (MEMBER_TABLE_ID, CATEGORY_CODE) values (:MEMBER_TABLE_ID, "
     ":CATEGORY_CODE)");
@@ -74,12 +61,6 @@ int countOf(int memberTableID, const QString &type)
     return Genutil::GetGenericSQLCount(
         SCountLetters, TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)},
                                        {QStringLiteral("LETTER_TYPE"), Variant(type)}});
-}
-
-void writeCounts(int memberTableID)
-{
-    run(SUpdateCounts,
-        TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
 }
 
 } // namespace
@@ -141,7 +122,6 @@ int WriteMemberLetter(const TMemberLetterValues &values, bool inserting)
                             {QStringLiteral("NOTES"), textOrNull(values.Notes)}});
     if (rows != 1)
         throw Exception(memberletter_messages::SLetterChanged);
-    writeCounts(values.MemberTableID);
     unit.commit();
     return duration;
 }
@@ -152,7 +132,6 @@ void DeleteMemberLetter(int letterID, int memberTableID)
     run(SDeleteLetter,
         TSQLParamValues{{QStringLiteral("ID"), Variant(letterID)},
                         {QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)}});
-    writeCounts(memberTableID);
     unit.commit();
 }
 

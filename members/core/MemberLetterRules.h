@@ -75,11 +75,12 @@ TLetterCounts LetterCounts(int memberTableID);
 /// The next key of GEN_MEMBER_LETTER_ID.
 int NextMemberLetterID();
 
-/// Writes the letter (insert or update by ID) with its DURATION and the member row's four
-/// counts in one transaction of the update connection; a failure leaves neither. Returns the
+/// Writes the letter (insert or update by ID) with its DURATION in one transaction of the update
+/// connection; the member row's four counts follow in the same statement (the letter table's
+/// trigger recounts them). Raises SLetterChanged when the row to update is gone. Returns the
 /// duration written.
 int WriteMemberLetter(const TMemberLetterValues &values, bool inserting);
-/// Deletes the letter and writes the member row's counts in the same transaction.
+/// Deletes the letter; the member row's counts follow in the same statement.
 void DeleteMemberLetter(int letterID, int memberTableID);
 
 /// Called before each letter or report-code write statement; tests inject failures through it.

@@ -388,13 +388,10 @@ void MembersLettersTest::lettersCountedInTheirTransaction()
 void MembersLettersTest::letterFailureWritesNothing()
 {
     addMember(12);
+    addMember(13);
     TMemberForm *form = showMember(12);
-    // The letter's write runs, the counts' statement fails: neither stays.
-    int statements = 0;
-    SetMemberLetterStatementHook([&statements] {
-        if (++statements == 2)
-            throw Exception(QStringLiteral("lost connection"));
-    });
+    // A write that fails leaves the letter in the grid to retry, and nothing in the database.
+    SetMemberLetterStatementHook([] { throw Exception(QStringLiteral("lost connection")); });
     TDataSet *letters = form->LettersOfRecommendationSDS;
     letters->Append();
     letters->FieldByName(QStringLiteral("START_DATE"))
@@ -411,6 +408,27 @@ void MembersLettersTest::letterFailureWritesNothing()
     letters->Cancel();
     QCOMPARE(value(QStringLiteral("select count(*) from MEMBER_LETTER")), QStringLiteral("0"));
     QCOMPARE(counts(12), QStringLiteral("<null>"));
+
+    // The counts are part of the letter's own transaction, whoever writes it: a rolled-back
+    // letter leaves none, a letter moved to another member (as a merge does) recounts both.
+    {
+        fb::Attachment a = m_db->attach();
+        fb::Transaction t(a);
+        a.executeImmediate(t, QStringLiteral("insert into MEMBER_LETTER (ID, MEMBER_TABLE_ID, "
+                                             "LETTER_TYPE) values (900, 12, 'QUALIFIED')"));
+        QCOMPARE(a.queryValue(t, QStringLiteral("select LETTERS_POSITIVE from MEMBER where "
+                                                "MEMBER_TABLE_ID = 12"))
+                     .toString(),
+                 QStringLiteral("1"));
+        t.rollback();
+    }
+    QCOMPARE(counts(12), QStringLiteral("<null>"));
+    exec(QStringLiteral("insert into MEMBER_LETTER (ID, MEMBER_TABLE_ID, LETTER_TYPE) values "
+                        "(901, 12, 'NOT RECOMMENDED')"));
+    QCOMPARE(counts(12), QStringLiteral("-1/0/1/0"));
+    exec(QStringLiteral("update MEMBER_LETTER set MEMBER_TABLE_ID = 13 where ID = 901"));
+    QCOMPARE(counts(12), QStringLiteral("0/0/0/0"));
+    QCOMPARE(counts(13), QStringLiteral("-1/0/1/0"));
 }
 
 void MembersLettersTest::reportCodeKey_data()
