@@ -15,6 +15,7 @@
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "dues/batches/BatchNGo.h"
+#include "dues/batches/BatchReportEngines.h"
 #include "dues/data/Data.h"
 #include "dues/data/MemberActivityInstall.h"
 #include "dues/data/MemberCorrectionsInstall.h"
@@ -30,6 +31,7 @@
 #include "framework/LookupEntry.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
+#include "members/MergeMember.h"
 #include "members/NewMemberEnter.h"
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
@@ -107,8 +109,10 @@ int main(int argc, char *argv[])
     InstallSecurityCommands();
     InstallApplyPaymentsForm();
     InstallBatchNGoForm();
+    dues::InstallBatchReports();
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
+    InstallMemberDeleteAndMerge();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

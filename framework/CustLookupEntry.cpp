@@ -2,7 +2,11 @@
 
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "controls/zbvDBNav.h"
 #include "data/zbvDatabase.h"
+#include "framework/ExportDlg.h"
+#include "framework/GenutilPrinting.h"
+#include "framework/csPropertySaver.h"
 #include "framework/core/GenutilSql.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"
@@ -12,8 +16,11 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMenu>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -129,6 +136,11 @@ TCustomLookupEntryForm::TCustomLookupEntryForm(QWidget *AOwner) : TForm(AOwner)
     SearchButton = button("SearchButton", QStringLiteral("&Search"), QString());
     BitBtn2 = button("BitBtn2", QStringLiteral("&Close"), QString());
     selection->addWidget(controlPanel);
+    SelectedEdit = new TEdit(selectionPanel);
+    SelectedEdit->setObjectName(QStringLiteral("SelectedEdit"));
+    SelectedEdit->setFrame(false);
+    SelectedEdit->SetReadOnly(true);
+    selection->addWidget(SelectedEdit);
 
     auto *editPanel = new QWidget(splitter);
     editPanel->setObjectName(QStringLiteral("EditPanel"));
@@ -143,8 +155,28 @@ TCustomLookupEntryForm::TCustomLookupEntryForm(QWidget *AOwner) : TForm(AOwner)
     EditGrid = new TDBGrid(MasterPanel);
     EditGrid->setObjectName(QStringLiteral("EditGrid"));
     master->addWidget(EditGrid, 1);
-    edit->addWidget(MasterPanel, 1);
+    LookupNavigator = new TzbvDBNavigator(MasterPanel);
+    LookupNavigator->setObjectName(QStringLiteral("LookupNavigator"));
+    master->addWidget(LookupNavigator);
+    DetailPanel = new QWidget(editPanel);
+    DetailPanel->setObjectName(QStringLiteral("DetailPanel"));
+    auto *detail = new QVBoxLayout(DetailPanel);
+    detail->setContentsMargins(0, 0, 0, 0);
+    DetailLabel = new QLabel(QStringLiteral("Detail Records"), DetailPanel);
+    DetailLabel->setObjectName(QStringLiteral("DetailLabel"));
+    detail->addWidget(DetailLabel);
+    DetailEditGrid = new TDBGrid(DetailPanel);
+    DetailEditGrid->setObjectName(QStringLiteral("DetailEditGrid"));
+    detail->addWidget(DetailEditGrid, 1);
+    LookupDetailNavigator = new TzbvDBNavigator(DetailPanel);
+    LookupDetailNavigator->setObjectName(QStringLiteral("LookupDetailNavigator"));
+    detail->addWidget(LookupDetailNavigator);
+    auto *editSplitter = new QSplitter(Qt::Vertical, editPanel);
+    editSplitter->addWidget(MasterPanel);
+    editSplitter->addWidget(DetailPanel);
+    edit->addWidget(editSplitter, 1);
     MasterPanel->setVisible(false);
+    DetailPanel->setVisible(false);
     splitter->setStretchFactor(1, 1);
 
     LookupSDS = new TzbvSQLDataSet(this);
@@ -156,6 +188,46 @@ TCustomLookupEntryForm::TCustomLookupEntryForm(QWidget *AOwner) : TForm(AOwner)
     m_checkDelegate = new LookupEntryCheckDelegate(
         EditGrid, [this](TField *field) { return IsCheckBoxColumn(field); });
     EditGrid->setItemDelegate(static_cast<QStyledItemDelegate *>(m_checkDelegate.data()));
+    LookupDetailSDS = new TzbvSQLDataSet(this);
+    LookupDetailSDS->setObjectName(QStringLiteral("LookupDetailSDS"));
+    LookupDetailSource = new TDataSource(this);
+    LookupDetailSource->setObjectName(QStringLiteral("LookupDetailSource"));
+    LookupDetailSource->SetDataSet(LookupDetailSDS);
+    DetailEditGrid->SetDataSource(LookupDetailSource);
+    DetailEditGrid->setItemDelegate(new LookupEntryCheckDelegate(
+        DetailEditGrid, [this](TField *field) { return IsCheckBoxColumn(field); }));
+    const TzbvButtonSet navigatorButtons =
+        TzbvButtonSet::range(nbFirst, nbCancel);
+    LookupNavigator->SetVisible(navigatorButtons);
+    LookupNavigator->SetDataSource(LookupSource);
+    LookupDetailNavigator->SetVisible(navigatorButtons);
+    LookupDetailNavigator->SetDataSource(LookupDetailSource);
+    SearchCaption = QStringLiteral("Search for records");
+
+    GridPopupMenu = new QMenu(EditGrid);
+    GridPopupMenu->setObjectName(QStringLiteral("GridPopupMenu"));
+    const auto popup = [this](const char *name, const QString &caption,
+                              std::function<void()> work) {
+        QAction *action = GridPopupMenu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this,
+                [this, work = std::move(work)] { RunGuarded(this, work); });
+    };
+    popup("ResetGridFields1", QStringLiteral("Reset Grid Fields"),
+          [this] { ResetGridFields1Click(); });
+    popup("CreateSpreadsheet1", QStringLiteral("Open as Spreadsheet"),
+          [this] { CreateSpreadsheet1Click(); });
+    popup("ExportTable1", QStringLiteral("Export Table"), [this] { ExportButtonClick(); });
+    popup("PrintTable1", QStringLiteral("Print Table"), [this] { ReportButtonClick(); });
+    EditGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(EditGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { GridPopupMenu->popup(EditGrid->mapToGlobal(at)); });
+
+    PropertySaver = new TcsPropertySaver(this);
+    PropertySaver->setObjectName(QStringLiteral("PropertySaver"));
+    PropertySaver->SetAutoLoad(TcsAutoLoad::alNone);
+    PropertySaver->SetAutoStore(TcsAutoSave::asNone);
+    PropertySaver->SetItems({QStringLiteral("SelectedEdit.Text")});
     DomainQuery = new TQuery(this);
     DomainQuery->setObjectName(QStringLiteral("DomainQuery"));
     DomainQuery->SQL().Add(DomainSQL1);
@@ -175,6 +247,18 @@ TCustomLookupEntryForm::TCustomLookupEntryForm(QWidget *AOwner) : TForm(AOwner)
     connect(EditGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { EditGridTitleButtonClick(EditGrid->Model()->fieldAt(column)); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
+    connect(ReportButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { ReportButtonClick(); }); });
+    connect(ExportButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { ExportButtonClick(); }); });
+    connect(SearchButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { SearchButtonClick(); }); });
+    // The last table chosen comes back for this user.
+    try {
+        PropertySaver->Load();
+    } catch (const Exception &) {
+        SelectedEdit->SetText(QString());
+    }
 }
 
 TCustomLookupEntryForm::~TCustomLookupEntryForm() = default;
@@ -243,7 +327,8 @@ void TCustomLookupEntryForm::FormShow()
 {
     TForm::FormShow();
     FEditNode = nullptr;
-    if (!FSelectedText.isEmpty() && SelectNode(FSelectedText))
+    const QString remembered = SelectedEdit->Text();
+    if (!remembered.isEmpty() && SelectNode(remembered))
         LookupTreeView->setFocus();
 }
 
@@ -251,8 +336,10 @@ void TCustomLookupEntryForm::FormClose(TCloseAction &Action)
 {
     TForm::FormClose(Action);
     CloseTable();
-    if (QTreeWidgetItem *node = LookupTreeView->currentItem())
-        FSelectedText = node->text(0);
+    if (QTreeWidgetItem *node = LookupTreeView->currentItem()) {
+        SelectedEdit->SetText(node->toolTip(0).isEmpty() ? node->text(0) : node->toolTip(0));
+        RunGuarded(this, [this] { PropertySaver->Store(); });
+    }
 }
 
 void TCustomLookupEntryForm::CloseTable()
@@ -260,6 +347,7 @@ void TCustomLookupEntryForm::CloseTable()
     if (FEditNode)
         setNodeImage(FEditNode, 1);
     FEditNode = nullptr;
+    closeDetail();
     if (LookupSDS->Active()) {
         saveLayout();
         LookupSDS->Close();
@@ -275,19 +363,32 @@ void TCustomLookupEntryForm::PrepareForEdit()
     QTreeWidgetItem *node = LookupTreeView->currentItem();
     if (!node)
         return;
-    const QString table =
-        node->data(0, lookupEntryTableRole).toString().split(QLatin1Char(';')).first();
+    const QStringList names = node->data(0, lookupEntryTableRole).toString().split(u';');
+    const QString table = names.first().trimmed();
+    const QString detailTable = names.value(1).trimmed();
     try {
         // Only tables of the tree reach a statement, and only as plain identifiers.
-        if (!TableAllowed(table, m_tables))
+        if (!TableAllowed(table, m_tables) ||
+            (!detailTable.isEmpty() && !TableAllowed(detailTable, m_tables)))
             throw Exception(QStringLiteral("Invalid table name"));
         openMaster(table);
+        if (!detailTable.isEmpty()) {
+            openDetail(detailTable);
+            DetailLabel->setText(SDetailTable + detailTable);
+            DetailPanel->setVisible(true);
+            m_titleButtons = false;
+        } else {
+            m_titleButtons = true;
+            SearchCaption = SSearchIn + table + u',';
+        }
+        EditGrid->horizontalHeader()->setSectionsClickable(m_titleButtons);
         restoreLayout();
         if (AppDB)
             AppDB->SetDataControls(this, false, false);
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
+        closeDetail();
         if (LookupSDS->Active())
             LookupSDS->Close();
         MessageDlg(TableNotAvailable(table, e.Message()), mtError, TMsgDlgButtons(mbOK));
@@ -303,8 +404,51 @@ void TCustomLookupEntryForm::PrepareForEdit()
     SetCaption(SCaptionEditing + table);
 }
 
+void TCustomLookupEntryForm::closeDetail()
+{
+    LookupDetailSDS->Close();
+    LookupDetailSDS->SetMasterSource(nullptr);
+    FDetailTable.clear();
+    DetailPanel->setVisible(false);
+}
+
+void TCustomLookupEntryForm::openDetail(const QString &table)
+{
+    if (LookupSDS->FieldCount() == 0)
+        return;
+    const QString key = LookupSDS->Fields()[0]->FieldName();
+    // The key names the detail's column in a statement: a plain identifier only.
+    if (!TableAllowed(key, {key}))
+        throw Exception(QStringLiteral("Invalid field name"));
+    LookupDetailSDS->Close();
+    LookupDetailSDS->SetDatabaseName(Genutil::MainDatabaseName);
+    LookupDetailSDS->SQL().Clear();
+    LookupDetailSDS->SQL().Add(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" Where ") +
+                               key + QStringLiteral("= :") + key);
+    LookupDetailSDS->TableList().Clear();
+    LookupDetailSDS->TableList().Add(table)->SetRandomIntegerKey(false);
+    LookupDetailSDS->SetMasterSource(LookupSource);
+    LookupDetailSDS->SetMasterFields(key);
+    LookupDetailSDS->SetPacketRecords(-1);
+    LookupDetailSDS->SetIndexFieldNames(QString());
+    LookupDetailSDS->Open();
+    std::vector<std::pair<QString, TFieldType>> fields;
+    for (int i = 0; i < LookupDetailSDS->FieldCount(); ++i)
+        fields.emplace_back(LookupDetailSDS->Fields()[i]->FieldName(),
+                            LookupDetailSDS->Fields()[i]->DataType());
+    // The detail is indexed on the key first, then its second field.
+    QString index = key;
+    if (fields.size() > 1 && fields[1].first.compare(key, Qt::CaseInsensitive) != 0 &&
+        IndexableType(fields[1].second))
+        index += u';' + fields[1].first;
+    LookupDetailSDS->SetIndexFieldNames(index);
+    FDetailTable = table;
+    ProcessFieldNames(LookupDetailSDS, DetailEditGrid);
+}
+
 void TCustomLookupEntryForm::openMaster(const QString &table)
 {
+    closeDetail();
     LookupSDS->Close();
     m_checkFields.clear();
     SetLookupSDSSQL(table);
@@ -354,8 +498,9 @@ void TCustomLookupEntryForm::SetLookupSDSSQL(const QString &TableName)
 
 void TCustomLookupEntryForm::ProcessFieldNames(TDataSet *DataSet, TDBGrid *Grid)
 {
-    const QString table = LookupSDS->TableList().Count() > 0
-                              ? LookupSDS->TableList().Items(0)->TableName()
+    auto *sqlDataSet = qobject_cast<TzbvSQLDataSet *>(DataSet);
+    const QString table = sqlDataSet && sqlDataSet->TableList().Count() > 0
+                              ? sqlDataSet->TableList().Items(0)->TableName()
                               : QString();
     for (int i = 0; i < DataSet->FieldCount(); ++i) {
         TField *field = DataSet->Fields()[i];
@@ -446,7 +591,7 @@ void TCustomLookupEntryForm::hideExcludedFields()
 
 void TCustomLookupEntryForm::EditGridTitleButtonClick(TField *field)
 {
-    if (!field)
+    if (!field || !m_titleButtons)
         return;
     if (field->IsBlob() || !IndexableType(field->DataType())) {
         MessageDlg(SCannotSort, mtInformation, TMsgDlgButtons(mbOK));
@@ -460,7 +605,79 @@ void TCustomLookupEntryForm::ResetGridFields1Click()
     if (FOpenTable.isEmpty())
         return;
     const QString table = FOpenTable;
+    const QString detail = FDetailTable;
     LookupSDS->Close();
     openMaster(table);
+    if (!detail.isEmpty()) {
+        openDetail(detail);
+        DetailPanel->setVisible(true);
+    }
     hideExcludedFields();
+}
+
+void TCustomLookupEntryForm::ReportButtonClick()
+{
+    if (FOpenTable.isEmpty())
+        return;
+    PrintTable(EditGrid, QString());
+}
+
+void TCustomLookupEntryForm::ExportButtonClick()
+{
+    if (FOpenTable.isEmpty())
+        return;
+    ExportGrid(EditGrid, true, etText, QString(), false, false, QString(), QStringLiteral(","));
+}
+
+void TCustomLookupEntryForm::CreateSpreadsheet1Click()
+{
+    if (FOpenTable.isEmpty())
+        return;
+    ExportGrid(EditGrid, false, etExcel, QString(), false, true, QString(), QStringLiteral(","));
+}
+
+void TCustomLookupEntryForm::SearchButtonClick()
+{
+    if (FOpenTable.isEmpty() || !LookupSDS->Active())
+        return;
+    LookupSource->SetEnabled(false);
+    TBookmark bookmark = LookupSDS->GetBookmark();
+    bool chosen = false;
+    try {
+        chosen = DropDownSearch();
+    } catch (...) {
+        LookupSource->SetEnabled(true);
+        throw;
+    }
+    if (!chosen && LookupSDS->BookmarkValid(bookmark))
+        LookupSDS->GotoBookmark(bookmark);
+    LookupSource->SetEnabled(true);
+    LookupSDS->FreeBookmark(bookmark);
+}
+
+bool TCustomLookupEntryForm::DropDownSearch()
+{
+    // A row list over the table under the Search button: Enter or a double click chooses the
+    // row, Escape or a click elsewhere closes without a choice.
+    QDialog popup(this, Qt::Popup);
+    popup.setObjectName(QStringLiteral("SearchLookupDlg"));
+    popup.setWindowTitle(SearchCaption);
+    auto *layout = new QVBoxLayout(&popup);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(new QLabel(SearchCaption, &popup));
+    TDataSource source;
+    source.SetDataSet(LookupSDS);
+    auto *grid = new TDBGrid(&popup);
+    grid->SetDataSource(&source);
+    grid->SetReadOnly(true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    layout->addWidget(grid);
+    connect(grid, &QAbstractItemView::doubleClicked, &popup, &QDialog::accept);
+    connect(grid, &QAbstractItemView::activated, &popup, &QDialog::accept);
+    popup.resize(std::max(400, EditGrid->width()), 300);
+    popup.move(SearchButton->mapToGlobal(QPoint(0, SearchButton->height())));
+    const bool chosen = popup.exec() == QDialog::Accepted;
+    grid->SetDataSource(nullptr);
+    return chosen;
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -18,8 +19,11 @@ class QWidget;
 class TDataSet;
 class TDataSource;
 class TDBGrid;
+class TEdit;
 class TField;
 class TQuery;
+class TcsPropertySaver;
+class TzbvDBNavigator;
 class TzbvSQLDataSet;
 
 class TCustomLookupEntryForm : public TForm
@@ -54,8 +58,32 @@ public:
     void CloseTable();
     /// Whether a column shows as a check box (its field's "T;F" value pair).
     bool IsCheckBoxColumn(TField *field) const;
+    /// The detail table open below the master (empty when none).
+    QString OpenDetailTable() const { return FDetailTable; }
+
+    /// Prints the open table's grid.
+    void ReportButtonClick();
+    /// Exports the open table's grid through the export dialog (text, comma-delimited).
+    void ExportButtonClick();
+    /// Exports the open table's grid as a spreadsheet without the dialog and opens it.
+    void CreateSpreadsheet1Click();
+    /// Drops down the search over the open table; without a choice the table goes back to the
+    /// row it was on.
+    void SearchButtonClick();
 
     QTreeWidget *LookupTreeView = nullptr;
+    /// The last table chosen, kept per user by the property saver.
+    TEdit *SelectedEdit = nullptr;
+    TcsPropertySaver *PropertySaver = nullptr;
+    QWidget *DetailPanel = nullptr;
+    QLabel *DetailLabel = nullptr;
+    TDBGrid *DetailEditGrid = nullptr;
+    TzbvSQLDataSet *LookupDetailSDS = nullptr;
+    TDataSource *LookupDetailSource = nullptr;
+    TzbvDBNavigator *LookupNavigator = nullptr;
+    TzbvDBNavigator *LookupDetailNavigator = nullptr;
+    QMenu *GridPopupMenu = nullptr;
+    QString SearchCaption;
     QPushButton *EditButton = nullptr;
     QPushButton *BitBtn2 = nullptr;
     QPushButton *ReportButton = nullptr;
@@ -79,14 +107,18 @@ protected:
     virtual void ProcessFieldNames(TDataSet *DataSet, TDBGrid *Grid);
     virtual void SetCustomControlType(TField *Field, TDBGrid *Grid);
     virtual void UpdateNodeAtStartup(QTreeWidgetItem *Node, const QString &TableName);
+    /// Shows the search's row list over the open table; true when a row was chosen (the
+    /// table then stands on it).
+    virtual bool DropDownSearch();
 
     QStringList TableNameList;
     QStringList ExcludedFieldsList;
-    QString FSelectedText;
 
 private:
     void treeSelectionChanged();
     void openMaster(const QString &table);
+    void openDetail(const QString &table);
+    void closeDetail();
     void saveLayout();
     void restoreLayout();
     void applyColumnWidths();
@@ -97,6 +129,8 @@ private:
     QPointer<QObject> m_checkDelegate;
     QTreeWidgetItem *FEditNode = nullptr;
     QString FOpenTable;
+    QString FDetailTable;
+    bool m_titleButtons = true;
     QStringList m_checkFields;
     /// The tables of the tree's table nodes: the only ones that may be opened.
     QStringList m_tables;

@@ -11,6 +11,7 @@
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/GetMeAnSSN.h"
+#include "members/core/MemberDeleteRules.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/SSNUtils.h"
 #include "platform/core/PromptService.h"
@@ -910,6 +911,8 @@ void TCustomYvqMemberFormNew::deleteMember(TObject *Sender)
             TzbvDatasetAssistant::DoDatasetAction(item->Dataset(), daDelete, true);
             TzbvDatasetAssistant::DoDatasetAction(item->Dataset(), daApplyUpdates);
         }
+        members::DeleteMemberDependents(*connection, MemberTableID(),
+                                        {members::memberdelete_messages::SSpecialTransactionCode});
         TzbvDatasetAssistant::DoDatasetAction(master, daDelete);
         ApplyAllDatasetUpdates();
         transaction.commit();

@@ -108,28 +108,74 @@ void setUpPage(QPagedPaintDevice &device)
                           QPageLayout::Millimeter);
 }
 
-void render(QPagedPaintDevice &device, const QList<LayoutItem> &items, const QString &where)
+using LayoutPages = QList<QList<LayoutItem>>;
+
+/// The pages of a report: the items outside the band filled from the first row on every page,
+/// and one band per row placed in the band's columns and lines.
+LayoutPages resolvedPages(const LayoutTemplate &layout, TQuery *query)
+{
+    const bool rowsToRead = query && query->Active();
+    if (rowsToRead)
+        query->First();
+    const QList<LayoutItem> fixed = resolvedItems(layout, query);
+    LayoutPages pages{fixed};
+    const LayoutRows &rows = layout.rows;
+    if (!rows.present || !rowsToRead)
+        return pages;
+    const int linesPerPage = qMax(1, int((rows.bottom - rows.top) / rows.height + 1e-9));
+    const int perPage = linesPerPage * rows.columns;
+    int slot = 0;
+    for (query->First(); !query->Eof(); query->Next()) {
+        if (slot == perPage) {
+            pages << fixed;
+            slot = 0;
+        }
+        const double dx = (slot % rows.columns) * rows.columnWidth;
+        const double dy = rows.top + (slot / rows.columns) * rows.height;
+        for (LayoutItem item : rows.items) {
+            if (item.kind == LayoutItem::Text)
+                item.text =
+                    fillLayoutText(item.text, [query](const QString &name, const QString &format) {
+                        return fieldText(query, name, format);
+                    });
+            item.x += dx;
+            item.x2 += dx;
+            item.y += dy;
+            item.y2 += dy;
+            pages.last() << item;
+        }
+        ++slot;
+    }
+    query->First();
+    return pages;
+}
+
+void render(QPagedPaintDevice &device, const LayoutPages &pages, const QString &where)
 {
     QPainter painter;
     if (!painter.begin(&device))
         throw Exception(SCannotPrint.arg(where));
     const double dotsPerMm = device.logicalDpiX() / 25.4;
-    for (const LayoutItem &item : items) {
-        if (item.kind == LayoutItem::Line) {
-            painter.setPen(QPen(Qt::black, 0.3 * dotsPerMm));
-            painter.drawLine(QPointF(item.x * dotsPerMm, item.y * dotsPerMm),
-                             QPointF(item.x2 * dotsPerMm, item.y2 * dotsPerMm));
-            continue;
+    for (int page = 0; page < pages.size(); ++page) {
+        if (page > 0)
+            device.newPage();
+        for (const LayoutItem &item : pages.at(page)) {
+            if (item.kind == LayoutItem::Line) {
+                painter.setPen(QPen(Qt::black, 0.3 * dotsPerMm));
+                painter.drawLine(QPointF(item.x * dotsPerMm, item.y * dotsPerMm),
+                                 QPointF(item.x2 * dotsPerMm, item.y2 * dotsPerMm));
+                continue;
+            }
+            QFont font(ReportFont);
+            font.setPointSizeF(item.pointSize);
+            font.setBold(item.bold);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            double x = item.x * dotsPerMm;
+            if (item.alignRight)
+                x -= QFontMetricsF(font, &device).horizontalAdvance(item.text);
+            painter.drawText(QPointF(x, item.y * dotsPerMm), item.text);
         }
-        QFont font(ReportFont);
-        font.setPointSizeF(item.pointSize);
-        font.setBold(item.bold);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        double x = item.x * dotsPerMm;
-        if (item.alignRight)
-            x -= QFontMetricsF(font, &device).horizontalAdvance(item.text);
-        painter.drawText(QPointF(x, item.y * dotsPerMm), item.text);
     }
     painter.end();
 }
@@ -190,7 +236,7 @@ void LayoutReport::SetParameter(const QString &Name, const QString &Value)
 
 void LayoutReport::renderPage(QPagedPaintDevice &device, TQuery *row) const
 {
-    render(device, resolvedItems(*m_template, row), m_device);
+    render(device, {resolvedItems(*m_template, row)}, m_device);
 }
 
 void LayoutReport::Print()
@@ -224,7 +270,7 @@ void LayoutReport::printToPdf(const QString &fileName, TQuery *row) const
 {
     if (fileName.isEmpty())
         throw Exception(SNoOutputFile);
-    const QList<LayoutItem> items = resolvedItems(*m_template, row);
+    const LayoutPages items = resolvedPages(*m_template, row);
     QPdfWriter writer(fileName);
     writer.setResolution(300);
     writer.setCreator(QStringLiteral("Tallyhall"));
@@ -245,7 +291,7 @@ void LayoutReport::printToPrinter(TQuery *row)
         printToPdf(target, row);
         return;
     }
-    const QList<LayoutItem> items = resolvedItems(*m_template, row);
+    const LayoutPages items = resolvedPages(*m_template, row);
     QPrinter printer(QPrinter::HighResolution);
     if (!m_printer.isEmpty())
         printer.setPrinterName(m_printer);
@@ -275,7 +321,7 @@ void LayoutReport::printToPrinter(TQuery *row)
 
 void LayoutReport::printToScreen(TQuery *row) const
 {
-    const QList<LayoutItem> items = resolvedItems(*m_template, row);
+    const LayoutPages items = resolvedPages(*m_template, row);
     auto *preview = new QPrintPreviewDialog();
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowTitle(m_templateFile);

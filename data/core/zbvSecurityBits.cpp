@@ -102,9 +102,6 @@ bool TzbvRoleRightsData::AdminTest(const QString &role)
 
 // ---------------------------------------------------------------- loading
 
-namespace {
-
-/// The engine's error behind an exception of the facade or the driver, if any.
 const fb::Error *engineError(const std::exception_ptr &error)
 {
     try {
@@ -127,6 +124,8 @@ bool isTableUnknown(const std::exception_ptr &error)
     const fb::Error *e = engineError(error);
     return e && e->hasGdsCode(std::intptr_t(isc_dsql_relation_err_code));
 }
+
+namespace {
 
 std::unique_ptr<TLiteQuery> query(const QString &databaseName, const QString &sql)
 {

@@ -8,7 +8,12 @@
 #include <QObject>
 #include <QString>
 
+#include <exception>
+
 class TDatabase;
+namespace fb {
+class Error;
+}
 
 /// Table-driven security (rights rows) or the program's own handlers.
 enum TzbvSecurityType { stTable, stCustom };
@@ -125,6 +130,12 @@ inline const QString SHasSuperObject = QStringLiteral(
 
 /// Firebird's "table unknown" (isc_dsql_relation_err).
 inline constexpr long long isc_dsql_relation_err_code = 335544580;
+
+/// The engine's error behind an exception of the facade or the driver, if any; it lives as long
+/// as `error` does.
+const fb::Error *engineError(const std::exception_ptr &error);
+/// True when the exception is the engine's "table unknown".
+bool isTableUnknown(const std::exception_ptr &error);
 
 /// Loads the rights of `role` from the connection named `databaseName` into `data`.
 /// `applicationType` filters on SUPEROBJECT_NAME when not empty and the column exists.

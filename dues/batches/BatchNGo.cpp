@@ -4,6 +4,7 @@
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "dues/batches/BatchSelection.h"
+#include "dues/batches/DuesActivity.h"
 #include "dues/data/Data.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
@@ -221,6 +222,12 @@ void TBatchNGoForm::SetEditTransBtnCaption(bool Closed)
     EditTransBtn->SetCaption(bwmsg::SEditTrans);
 }
 
+QStringList TBatchNGoForm::SavedLayoutItems() const
+{
+    return {QStringLiteral("BatchGRD.Selected"), QStringLiteral("BatchPanel.Height"),
+            QStringLiteral("TransactionGrid.Selected")};
+}
+
 QColor TBatchNGoForm::BatchRowBackground(int Row) const
 {
     const QVariant id = BatchValueAt(Row, QStringLiteral("TRANSACTION_BATCH_TABLE_ID"));
@@ -262,4 +269,5 @@ void TBatchNGoForm::CheckTransactionAvailable()
 void InstallBatchNGoForm()
 {
     RegisterFormType<TBatchNGoForm>();
+    InstallDuesActivityForm();
 }

@@ -42,6 +42,7 @@ protected:
     void FormClose(TObject *Sender, TCloseAction &Action) override;
     QStringList BatchDesignSQL() const override { return dues::EditionBatchListSQL(); }
     QStringList TransDesignSQL() const override { return dues::EditionTransListSQL(); }
+    QStringList SavedLayoutItems() const override;
     QStringList BatchGridColumns() const override;
     QStringList TransGridColumns() const override;
     QColor BatchRowBackground(int Row) const override;
@@ -54,6 +55,8 @@ protected:
     void JournalClick(TObject *Sender) override;
     void ReconcileClick(TObject *Sender) override;
     void InsertTransClick(TObject *Sender) override;
+    /// The hidden Repeat Insert: the same as Insert Trans.
+    void RepeatInsertClick(TObject *Sender) override;
     void EditTransClick(TObject *Sender) override;
     /// New Batch, New DCO Batch and Edit Batch: the batch entry dialog on a new or the current
     /// batch.

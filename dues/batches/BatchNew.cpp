@@ -12,6 +12,10 @@
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
+
 #include <memory>
 
 namespace {
@@ -137,7 +141,114 @@ TCustomBatchNewForm::TCustomBatchNewForm(QWidget *AOwner) : TScaledLibraryForm(A
     const auto leaveName = [this](TObject *) { CheckUniqueName(); };
     BatchNameEDT->OnExit = leaveName;
     RefEdit->OnExit = leaveName;
+    buildSharingList();
     SetActiveControl(BatchNameEDT);
+}
+
+void TCustomBatchNewForm::buildSharingList()
+{
+    SetClientWidth(680);
+    SharedUsersLabel = batchNewLabel(this, "SharedUsersLabel",
+                                     QStringLiteral("Batch can be shared with:"), 470, 20);
+    SharedUsersLabel->SetBounds(470, 20, 200, 17);
+    wwDBGrid1 = new QTableWidget(0, 1, this);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setHorizontalHeaderLabels({QStringLiteral("User ID")});
+    wwDBGrid1->horizontalHeader()->setStretchLastSection(true);
+    wwDBGrid1->verticalHeader()->setVisible(false);
+    wwDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    wwDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    wwDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    wwDBGrid1->setGeometry(470, 40, 194, 150);
+    UserLookupCombo = new TComboBox(this);
+    UserLookupCombo->setObjectName(QStringLiteral("UserLookupCombo"));
+    UserLookupCombo->SetBounds(470, 196, 194, 25);
+    wwDBNavigator1 = new QWidget(this);
+    wwDBNavigator1->setObjectName(QStringLiteral("wwDBNavigator1"));
+    wwDBNavigator1->setGeometry(470, 226, 194, 28);
+    auto *buttons = new QHBoxLayout(wwDBNavigator1);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    const auto navButton = [this, buttons](const char *name, const QString &caption,
+                                           const QString &hint) {
+        auto *button = new TButton(wwDBNavigator1);
+        button->setObjectName(QLatin1String(name));
+        button->SetCaption(caption);
+        button->SetHint(hint);
+        buttons->addWidget(button);
+        return button;
+    };
+    NavPriorBtn = navButton("NavPriorBtn", QStringLiteral("<"), QStringLiteral("Prior user"));
+    NavNextBtn = navButton("NavNextBtn", QStringLiteral(">"), QStringLiteral("Next user"));
+    NavInsertBtn = navButton("NavInsertBtn", QStringLiteral("+"),
+                             QStringLiteral("Share the batch with the chosen user"));
+    NavDeleteBtn = navButton("NavDeleteBtn", QStringLiteral("-"),
+                             QStringLiteral("Stop sharing the batch with this user"));
+    NavCancelBtn = navButton("NavCancelBtn", QStringLiteral("x"),
+                             QStringLiteral("Cancel the changes of the list"));
+    const auto move = [this](int step) {
+        const int row = qBound(0, wwDBGrid1->currentRow() + step, wwDBGrid1->rowCount() - 1);
+        if (wwDBGrid1->rowCount() > 0)
+            wwDBGrid1->selectRow(row);
+    };
+    NavPriorBtn->OnClick = [move](TObject *) { move(-1); };
+    NavNextBtn->OnClick = [move](TObject *) { move(1); };
+    NavInsertBtn->OnClick = [this](TObject *) {
+        const QString user = batchNewChosen(UserLookupCombo);
+        QStringList users = SharedUsers();
+        if (user.isEmpty() || users.contains(user))
+            return;
+        users << user;
+        users.sort();
+        showSharedUsers(users);
+        wwDBGrid1->selectRow(int(users.indexOf(user)));
+    };
+    NavDeleteBtn->OnClick = [this](TObject *) {
+        if (wwDBGrid1->currentRow() >= 0)
+            wwDBGrid1->removeRow(wwDBGrid1->currentRow());
+    };
+    NavCancelBtn->OnClick = [this](TObject *) { CancelUserBatch(); };
+    CancelBtn->OnClick = [this](TObject *) { CancelUserBatch(); };
+}
+
+void TCustomBatchNewForm::showSharedUsers(const QStringList &Users)
+{
+    wwDBGrid1->setRowCount(int(Users.size()));
+    for (int row = 0; row < Users.size(); ++row)
+        wwDBGrid1->setItem(row, 0, new QTableWidgetItem(Users.at(row)));
+}
+
+void TCustomBatchNewForm::OpenUserBatch(TSQLConnection &connection, int BatchTableID)
+{
+    m_loadedUsers = BatchTableID == 0
+                        ? QStringList()
+                        : batchops::SharedBatchUsers(connection, BatchTableID, BatchOwner);
+    showSharedUsers(m_loadedUsers);
+    UserLookupCombo->Clear();
+    for (const QString &user : batchops::ShareableBatchUsers(connection, BatchOwner))
+        UserLookupCombo->SetItemValue(UserLookupCombo->AddItem(user), user);
+    UserLookupCombo->SetItemIndex(-1);
+}
+
+QStringList TCustomBatchNewForm::SharedUsers() const
+{
+    QStringList users;
+    for (int row = 0; row < wwDBGrid1->rowCount(); ++row)
+        if (const QTableWidgetItem *item = wwDBGrid1->item(row, 0))
+            users << item->text();
+    return users;
+}
+
+void TCustomBatchNewForm::ApplyUserBatch(TSQLConnection &connection, int BatchTableID)
+{
+    const QStringList users = SharedUsers();
+    batchops::ApplySharedBatchUsers(connection, BatchTableID, BatchOwner, m_loadedUsers, users);
+    m_loadedUsers = users;
+}
+
+void TCustomBatchNewForm::CancelUserBatch()
+{
+    showSharedUsers(m_loadedUsers);
 }
 
 void TCustomBatchNewForm::watch(QWidget *control)
@@ -229,6 +340,7 @@ TBatchNewForm::TBatchNewForm(QWidget *AOwner) : TCustomBatchNewForm(AOwner)
     bbEditUsers->SetCaption(QStringLiteral("Edit"));
     bbEditUsers->SetBounds(330, 248, 60, 28);
 
+    SharedUsersLabel->SetCaption(QStringLiteral("Batch shared with:"));
     watch(PortLookupCombo);
     watch(DivisionLookupCombo);
     watch(BatchUserEdit);

@@ -7,8 +7,11 @@
 #include "controls/ScaledLibraryForm.h"
 
 #include <QString>
+#include <QStringList>
 
+class QTableWidget;
 class TBitBtn;
+class TButton;
 class TCheckBox;
 class TComboBox;
 class TDateTimePicker;
@@ -48,6 +51,13 @@ public:
     TCheckBox *cbBatchDefault;
     TBitBtn *OKBtn;
     TBitBtn *CancelBtn;
+    /// The users the batch is shared with ("User ID"), the user to add, and the navigator
+    /// (prior, next, insert the chosen user, delete the current row, cancel every change).
+    TLabel *SharedUsersLabel;
+    QTableWidget *wwDBGrid1;
+    TComboBox *UserLookupCombo;
+    QWidget *wwDBNavigator1;
+    TButton *NavPriorBtn, *NavNextBtn, *NavInsertBtn, *NavDeleteBtn, *NavCancelBtn;
 
     /// User name of the batch's owner.
     QString BatchOwner;
@@ -68,10 +78,27 @@ public:
     /// The name check run when the name or reference is left (see the class comment).
     void CheckUniqueName();
 
+    /// Lists the users the batch (0: a new one) is shared with and the users that may be
+    /// chosen; the owner (`BatchOwner`) is in neither list. Changes stay in the dialog until
+    /// `ApplyUserBatch`.
+    void OpenUserBatch(TSQLConnection &connection, int BatchTableID);
+    /// The users the batch is shared with, as listed now.
+    QStringList SharedUsers() const;
+    /// Writes the sharing list's changes for the batch (a new batch passes its new key).
+    void ApplyUserBatch(TSQLConnection &connection, int BatchTableID);
+    /// Drops every change of the sharing list.
+    void CancelUserBatch();
+
 protected:
     void FormCloseQuery(bool &CanClose) override;
     /// Hooks every control that changes the data to `SetOKButton`.
     void watch(QWidget *control);
+
+private:
+    void buildSharingList();
+    void showSharedUsers(const QStringList &Users);
+
+    QStringList m_loadedUsers;
 };
 
 /// The edition's dialog: the period and the two extra dates are hidden; a port and a division

@@ -35,6 +35,24 @@ const QString batchOpsReopenState =
 const QString batchOpsCount = QStringLiteral(
     "SELECT COUNT(*) FROM MEMBER_TRANSACTION WHERE TRANSACTION_BATCH_TABLE_ID = :ID");
 const QString batchOpsDelete = QStringLiteral("EXECUTE PROCEDURE DELETE_TRANSACTION_BATCH(:TBID)");
+const QString batchOpsSharedUsers =
+    QStringLiteral("Select TRIM(RDB$USER) from USER_TRANSACTION_BATCH U "
+                   "WHERE TRANSACTION_BATCH_TABLE_ID = :Transaction_Batch_Table_ID "
+                   "and RDB$USER<> :RDB$USER order by 1");
+const QString batchOpsShareableUsers = QStringLiteral(
+    "SELECT DISTINCT TRIM(P.RDB$USER) FROM RDB$USER_PRIVILEGES P "
+    "LEFT JOIN ZBV_APP_ROLE R ON R.ROLE_NAME = P.RDB$RELATION_NAME "
+    "WHERE P.RDB$PRIVILEGE = 'M' AND (R.APPLICATION_TYPE = 'DUES' OR R.ROLE_NAME IS NULL) "
+    "AND TRIM(P.RDB$USER) <> :OWNER ORDER BY 1");
+const QString batchOpsShareInsert =
+    QStringLiteral("insert into USER_TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, RDB$USER) "
+                   "values (:ID, :USR)");
+const QString batchOpsShareDelete =
+    QStringLiteral("delete from USER_TRANSACTION_BATCH where TRANSACTION_BATCH_TABLE_ID = :ID "
+                   "and RDB$USER = :USR");
+const QString batchOpsChangeEmployer =
+    QStringLiteral("execute  procedure FIX_EMPLOYER_ON_DCO_BATCH (:TBTID, :OLD_EMPLOYER_CODE, "
+                   ":NEW_EMPLOYER_CODE)");
 /// The batch states are re-read in the statement; the closed-batch triggers lock both batch rows
 /// as well, so a close running at the same moment conflicts with the move.
 const QString batchOpsMove = QStringLiteral(
@@ -268,6 +286,65 @@ void DeleteBatch(TSQLConnection &connection, int batchID)
     TransactionScope unit(connection);
     batchOpsExec(connection, batchOpsDelete,
                  BatchOpsParams().integer(QStringLiteral("TBID"), batchID));
+    unit.commit();
+}
+
+namespace {
+QStringList batchOpsTexts(TSQLConnection &connection, const QString &sql,
+                          const BatchOpsParams &params)
+{
+    const BatchOpsRows rows = batchOpsOpen(connection, sql, params);
+    QStringList texts;
+    for (; !rows->Eof(); rows->Next())
+        texts << rows->Fields()[0]->AsString().trimmed();
+    return texts;
+}
+} // namespace
+
+QStringList SharedBatchUsers(TSQLConnection &connection, int batchID, const QString &owner)
+{
+    return batchOpsTexts(connection, batchOpsSharedUsers,
+                         BatchOpsParams()
+                             .integer(QStringLiteral("Transaction_Batch_Table_ID"), batchID)
+                             .text(QStringLiteral("RDB$USER"), owner.trimmed()));
+}
+
+QStringList ShareableBatchUsers(TSQLConnection &connection, const QString &owner)
+{
+    return batchOpsTexts(connection, batchOpsShareableUsers,
+                         BatchOpsParams().text(QStringLiteral("OWNER"), owner.trimmed()));
+}
+
+void ApplySharedBatchUsers(TSQLConnection &connection, int batchID, const QString &owner,
+                           const QStringList &before, const QStringList &after)
+{
+    TransactionScope unit(connection);
+    const auto write = [&](const QString &sql, const QString &user) {
+        if (user.isEmpty() || user.compare(owner.trimmed(), Qt::CaseInsensitive) == 0)
+            return;
+        batchOpsExec(connection, sql,
+                     BatchOpsParams()
+                         .integer(QStringLiteral("ID"), batchID)
+                         .text(QStringLiteral("USR"), user));
+    };
+    for (const QString &user : before)
+        if (!after.contains(user))
+            write(batchOpsShareDelete, user);
+    for (const QString &user : after)
+        if (!before.contains(user))
+            write(batchOpsShareInsert, user);
+    unit.commit();
+}
+
+void ChangeBatchEmployer(TSQLConnection &connection, int batchID, const QString &oldEmployerCode,
+                         const QString &newEmployerCode)
+{
+    TransactionScope unit(connection);
+    batchOpsExec(connection, batchOpsChangeEmployer,
+                 BatchOpsParams()
+                     .integer(QStringLiteral("TBTID"), batchID)
+                     .text(QStringLiteral("OLD_EMPLOYER_CODE"), oldEmployerCode)
+                     .text(QStringLiteral("NEW_EMPLOYER_CODE"), newEmployerCode));
     unit.commit();
 }
 

@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TSQLConnection;
 
@@ -126,6 +127,27 @@ QString DeleteQuestion(int transactions);
 /// and records the deletion in the hidden audit first. Raises the procedure's error; nothing is
 /// deleted then.
 void DeleteBatch(TSQLConnection &connection, int batchID);
+
+// ---- the users a batch is shared with
+
+/// The users other than the owner that USER_TRANSACTION_BATCH lists for the batch, in order.
+QStringList SharedBatchUsers(TSQLConnection &connection, int batchID, const QString &owner);
+/// The users a batch may be shared with: members of a role of the dues application or of a
+/// role no application claims, other than the owner, in order.
+QStringList ShareableBatchUsers(TSQLConnection &connection, const QString &owner);
+/// Writes the change of the batch's sharing list from `before` to `after` (rows of users left
+/// out are deleted, new ones inserted; the owner's row is never touched), in one transaction.
+void ApplySharedBatchUsers(TSQLConnection &connection, int batchID, const QString &owner,
+                           const QStringList &before, const QStringList &after);
+
+// ---- the employer of a check-off batch
+
+/// Changes the employer of a batch through FIX_EMPLOYER_ON_DCO_BATCH, in one transaction: the
+/// batch's employer and name, its transactions' employer and the current employer of its
+/// members who were with the old one. Raises the procedure's error (a closed batch, an unknown
+/// employer, an employer changed meanwhile); nothing is written then.
+void ChangeBatchEmployer(TSQLConnection &connection, int batchID, const QString &oldEmployerCode,
+                         const QString &newEmployerCode);
 
 // ---- moving transactions
 

@@ -1,9 +1,11 @@
 #pragma once
 
-// The printed output of the batch window: the transaction journal of a batch and the labels of
-// its members. The report engines are installed by the reporting side at start-up; while a slot
-// is empty the command answers "Feature not enabled". Tests install a recording double.
+// The printed output of the batch window: the transaction journal of a batch, the list of voided
+// payments and the labels of a batch's members. InstallBatchReports fills the slots at start-up
+// with the layout engine's reports; while a slot is empty the command answers "Feature not
+// enabled". Tests install a recording double.
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
@@ -12,6 +14,8 @@ namespace dues {
 
 /// The journal report of the batch window.
 inline const QString STransactionListReport = QStringLiteral("TransactionList.kzw");
+/// The void list of the batch window.
+inline const QString STransactionVoidListReport = QStringLiteral("TransactionVoidList.kzw");
 
 struct BatchReportServices
 {
@@ -20,6 +24,11 @@ struct BatchReportServices
     /// Prints the labels of the members with a transaction in the batch, with the label report
     /// named by `LabelReport`.
     std::function<void(const QString &LabelReport, int BatchTableID)> RunBatchLabels;
+    /// Opens `ReportName` for the payments voided from `From` through `To` (whole days), its
+    /// label "DateLabel" set to `DateLabel`, in preview with the printer question.
+    std::function<void(const QString &ReportName, const QDate &From, const QDate &To,
+                       const QString &DateLabel)>
+        RunVoidReport;
 };
 
 BatchReportServices GetBatchReportServices();

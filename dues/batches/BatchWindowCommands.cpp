@@ -5,6 +5,7 @@
 
 #include "dues/batches/BatchNGo.h"
 
+#include "controls/SelectAllDateRangeDlg.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/NoBDE.h"
@@ -14,6 +15,7 @@
 #include "dues/batches/BatchOps.h"
 #include "dues/batches/BatchReports.h"
 #include "dues/batches/BatchSelection.h"
+#include "dues/batches/DuesActivity.h"
 #include "dues/data/Data.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/SearchTrans.h"
@@ -31,6 +33,7 @@
 #include "shell/MAIN.h"
 
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 
 #include <utility>
@@ -49,6 +52,21 @@ const QString batchWireInvalidSearch = QStringLiteral("Invalid search value");
 const QString batchWireMissingSearch = QStringLiteral("Missing correct search field information.");
 const QString batchWireMoveCaption = QStringLiteral("Move Transactions");
 const QString batchWireMovePrompt = QStringLiteral("Select the batch to move to");
+const QString batchWireVoided = QStringLiteral("Transaction has been voided");
+const QString batchWireEmployerDone = QStringLiteral("Employer Change completed.");
+
+QString batchWireSameEmployer(const QString &EmployerName)
+{
+    return QStringLiteral("Employer selected is the same as the existing employer (") +
+           EmployerName + QStringLiteral("), please try again");
+}
+
+QString batchWireEmployerQuestion(const QString &EmployerName)
+{
+    return QStringLiteral("This will change the employer code, batch name, and potentially "
+                          "member's current employement to reflect employer: ") +
+           EmployerName + QStringLiteral(", Continue?");
+}
 
 QString batchWireField(TDataSet *DataSet, const QString &Name)
 {
@@ -146,7 +164,11 @@ void TCustomBatchNGoForm::EditBatchClick(TObject *)
 
 void TCustomBatchNGoForm::EditBatchWithDialog(bool NewBatch)
 {
+    // A period change rebuilds the list; the batch the user chose is still the one edited.
+    const int chosen = CurrentBatchID();
     CheckForFirstOpenPeriodChange(false, false);
+    if (!NewBatch && chosen != 0 && CurrentBatchID() != chosen && !FindBatch(chosen, QDate()))
+        throw Exception(batchWireNoBatchToEdit);
     NewBatchCreated = false;
     IsNewBatch = NewBatch;
     if (!NewBatch) {
@@ -213,6 +235,7 @@ void TCustomBatchNGoForm::EditBatchWithDialog(bool NewBatch)
         dialog.PeriodDTP->SetDate(dateOf(QStringLiteral("BATCH_PERIOD")));
         chooseType(batchWireField(BatchSDS, QStringLiteral("BATCH_TYPE_CODE")));
     }
+    dialog.OpenUserBatch(connection, NewBatch ? 0 : id);
     const bool wasDefault = dialog.cbBatchDefault->Checked();
     BeforeShowBatchEditForm();
     dialog.SetOKButton();
@@ -265,6 +288,7 @@ void TCustomBatchNGoForm::EditBatchWithDialog(bool NewBatch)
         update.ExecSQL();
     }
     ProcessBatchNewForm();
+    dialog.ApplyUserBatch(connection, id);
     ResetBatches();
     FindBatch(id, QDate());
     BatchBDSScrollDelayTimer();
@@ -432,12 +456,26 @@ void TCustomBatchNGoForm::LabelEnvClick(TObject *)
 
 void TCustomBatchNGoForm::InsertTransClick(TObject *)
 {
-    FeatureNotEnabled();
+    InsertThroughDuesActivity(false);
 }
 
 void TCustomBatchNGoForm::RepeatInsertClick(TObject *)
 {
-    FeatureNotEnabled();
+    InsertThroughDuesActivity(true);
+}
+
+void TCustomBatchNGoForm::InsertThroughDuesActivity(bool Repeat)
+{
+    if (FAntiInsertRace)
+        return;
+    const QScopedValueRollback<bool> busy(FAntiInsertRace, true);
+    TDuesActivityForm *dues = StartDuesForm(true);
+    TzbvNoFormOptionItem *reset = GlobalOptionByName(QStringLiteral("ResetLastBatchOnTransInsert"));
+    dues->OpenBatch(CurrentBatchID(), reset && reset->AsBoolean());
+    if (Repeat)
+        dues->RepeatBtn->Click();
+    else
+        dues->NewTransButtonClick(dues);
 }
 
 void TCustomBatchNGoForm::EditTransClick(TObject *)
@@ -552,13 +590,14 @@ void TCustomBatchNGoForm::MoveTransactionsTo(const QList<int> &TransIDs, int Tar
 
 void TCustomBatchNGoForm::AddPersonClick(TObject *)
 {
-    FeatureNotEnabled();
+    DuesActivityData()->CreateANewMemberWithMemberEnterForm(true, false);
 }
 
 void TCustomBatchNGoForm::EditTrans(int TransID)
 {
-    (void)TransID;
-    FeatureNotEnabled();
+    TDuesActivityForm *dues = StartDuesForm(true);
+    dues->OpenBatch(CurrentBatchID(), true);
+    dues->OpenTransActionAndDetails(TransID);
 }
 
 // ---- keys and automatic batches
@@ -834,9 +873,33 @@ void TBatchNGoForm::EditTrans(int TransID)
     batchWireOpenPaymentForm()->OpenExistingPayment(TransID);
 }
 
+void TBatchNGoForm::RepeatInsertClick(TObject *Sender)
+{
+    InsertTransClick(Sender);
+}
+
 void TBatchNGoForm::VoidTransClick(TObject *)
 {
-    FeatureNotEnabled();
+    CheckTransactionAvailable();
+    TDataForm *module = CentralDataForm();
+    if (!module) {
+        FeatureNotEnabled();
+        return;
+    }
+    const auto field = [this](const QString &Name) { return TargetTransSDS->FieldByName(Name); };
+    TField *amount = field(QStringLiteral("PAYMENT_AMOUNT"));
+    // A closed batch is asked about as posted money; the void is the only way to undo it.
+    const bool voided =
+        module->VoidThisTransaction(field(QStringLiteral("TRANSACTION_TABLE_ID"))->AsInteger(),
+                                    field(QStringLiteral("PAYMENT_TABLE_ID"))->AsInteger(),
+                                    batchWireField(BatchSDS, QStringLiteral("RECONCILED")),
+                                    field(QStringLiteral("VOIDED"))->AsString(),
+                                    field(QStringLiteral("TRANSACTION_DATE"))->AsDateTime(),
+                                    amount->IsNull() ? Currency() : amount->AsCurrency());
+    if (!voided)
+        return;
+    DisplayTransactions(true);
+    ShowMessage(batchWireVoided);
 }
 
 void TBatchNGoForm::ImportTransClick(TObject *)
@@ -846,12 +909,44 @@ void TBatchNGoForm::ImportTransClick(TObject *)
 
 void TBatchNGoForm::VoidsClick(TObject *)
 {
-    FeatureNotEnabled();
+    const QDate today = Date().toDate();
+    TDateTime start = TDateTime::fromDate(QDate(today.year(), today.month(), 1));
+    TDateTime end = TDateTime::fromDate(today);
+    bool allDates = false;
+    if (!GetMeAllOrSelectedDates(start, end, allDates, false))
+        return;
+    const dues::BatchReportServices services = dues::GetBatchReportServices();
+    if (!services.RunVoidReport) {
+        FeatureNotEnabled();
+        return;
+    }
+    const QString from = FormatDateTime(QStringLiteral("mm/dd/yyyy"), start);
+    const QString to = FormatDateTime(QStringLiteral("mm/dd/yyyy"), end);
+    services.RunVoidReport(dues::STransactionVoidListReport, start.toDate(), end.toDate(),
+                           QStringLiteral("From ") + from + QStringLiteral(" thru ") + to);
 }
 
 void TBatchNGoForm::ChangeEmployerClick(TObject *)
 {
-    FeatureNotEnabled();
+    if (!BatchSDS->Active() || BatchSDS->IsEmpty())
+        throw Exception(bomsg::SNoBatchSelected);
+    const int id = CurrentBatchID();
+    const QString oldCode = batchWireField(BatchSDS, QStringLiteral("EMPLOYER_CODE")).trimmed();
+    QString code = oldCode;
+    QString name = batchWireField(BatchSDS, QStringLiteral("EMPLOYER_NAME")).trimmed();
+    TSQLConnection &connection = BatchConnection();
+    if (!GetMeAnEmployerCode(code, name, connection))
+        return;
+    if (code.trimmed() == oldCode)
+        throw Exception(batchWireSameEmployer(name));
+    if (MessageDlg(batchWireEmployerQuestion(name), mtConfirmation, mbYesNo) != mrYes)
+        return;
+    batchops::ChangeBatchEmployer(connection, id, oldCode, code.trimmed());
+    ResetBatches();
+    FindBatch(id, QDate());
+    BatchBDSScrollDelayTimer();
+    SetBtnStates();
+    ShowMessage(batchWireEmployerDone);
 }
 
 void TBatchNGoForm::ChangePaidDatesClick(TObject *)

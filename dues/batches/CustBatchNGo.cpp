@@ -9,6 +9,7 @@
 #include "framework/core/GenutilNames.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/csPropertySaver.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSetTableModel.h"
@@ -134,6 +135,14 @@ TCustomBatchNGoForm::~TCustomBatchNGoForm()
 
 void TCustomBatchNGoForm::buildComponents()
 {
+    csPropertySaver1 = new TcsPropertySaver(this);
+    csPropertySaver1->setObjectName(QStringLiteral("csPropertySaver1"));
+    csPropertySaver1->SetAppCompany(QStringLiteral("ZBV"));
+    csPropertySaver1->SetAppFamily(QStringLiteral("Tallyhall"));
+    csPropertySaver1->SetAppName(QStringLiteral("General"));
+    // Loaded after the lists are shown and stored when the window closes.
+    csPropertySaver1->SetAutoLoad(TcsAutoLoad::alNone);
+    csPropertySaver1->SetAutoStore(TcsAutoSave::asNone);
     BatchSDS = batchWinQuery(this, "BatchSDS");
     BatchDS = new TDataSource(this);
     BatchDS->setObjectName(QStringLiteral("BatchDS"));
@@ -407,16 +416,40 @@ void TCustomBatchNGoForm::FormCreate(TObject *Sender)
     TransactionGrid->SetSelected(TransGridColumns());
     BatchGRD->Loaded();
     TransactionGrid->Loaded();
+    csPropertySaver1->SetItems(SavedLayoutItems());
 }
 
 void TCustomBatchNGoForm::FormShow(TObject *Sender)
 {
     TEntryForm::FormShow(Sender);
     WhenIShowThisForm();
+    LoadSavedLayouts();
+}
+
+QStringList TCustomBatchNGoForm::SavedLayoutItems() const
+{
+    return {QStringLiteral("BatchGRD.LastGridVersion"), QStringLiteral("BatchGRD.Selected"),
+            QStringLiteral("TransactionGrid.LastGridVersion"),
+            QStringLiteral("TransactionGrid.Selected")};
+}
+
+void TCustomBatchNGoForm::LoadSavedLayouts()
+{
+    const int before = BatchPanel->height();
+    csPropertySaver1->Load();
+    BatchGRD->PropertiesLoaded();
+    TransactionGrid->PropertiesLoaded();
+    // The splitter owns the panel's height: a restored height is handed to it.
+    const int restored = BatchPanel->height();
+    const QList<int> sizes = BatchSplitter->sizes();
+    if (restored != before && sizes.size() == 2 && restored > 0 &&
+        restored < sizes.at(0) + sizes.at(1))
+        BatchSplitter->setSizes({restored, sizes.at(0) + sizes.at(1) - restored});
 }
 
 void TCustomBatchNGoForm::FormClose(TObject *Sender, TCloseAction &Action)
 {
+    csPropertySaver1->Store();
     TEntryForm::FormClose(Sender, Action);
     BatchBDSScrollDelay->stop();
     SizeQuery->Close();

@@ -22,6 +22,7 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 class TBatchSelectionDlg;
+class TcsPropertySaver;
 class TButton;
 class TComboBox;
 class TDataSet;
@@ -84,6 +85,8 @@ public:
     TMemo *BatchSelectionMemo;
     TButton *ModifyButton;
     QAction *AllowMultiSelect;
+    /// Keeps the grid layouts (and what descendants add) per user between showings.
+    TcsPropertySaver *csPropertySaver1;
     TButton *NewBatchBtn, *EditBatchBtn, *FindBatchBtn, *BatchDetailsBtn, *DeleteBatchBtn,
         *bbRefresh, *JournalBtn, *ReceiptsBtn, *ReconcileBtn, *TransListBtn, *LabelEnvBtn;
     TButton *InsertTransBtn, *RepeatInsertBtn, *EditTransBtn, *FindTransBtn, *MoveTransBtn,
@@ -179,6 +182,10 @@ protected:
     /// The design statements the lists are rebuilt from (descendants give theirs).
     virtual QStringList BatchDesignSQL() const { return dues::BaseBatchListSQL(); }
     virtual QStringList TransDesignSQL() const { return dues::BaseTransListSQL(); }
+    /// What the property saver keeps ("Component.Property" lines).
+    virtual QStringList SavedLayoutItems() const;
+    /// Loads the saved layouts and applies them to the grids and the splitter.
+    void LoadSavedLayouts();
     /// The grids' columns.
     virtual QStringList BatchGridColumns() const;
     virtual QStringList TransGridColumns() const;
@@ -218,8 +225,11 @@ protected:
     virtual void FindTransClick(TObject *Sender);
     virtual void MoveTransClick(TObject *Sender);
     virtual void AddPersonClick(TObject *Sender);
-    /// The answer of the commands that the next round wires.
+    /// The answer of the commands whose service is not installed.
     void FeatureNotEnabled();
+    /// Insert Trans and Repeat Insert of the base: the dues activity window on the current
+    /// batch, guarded against re-entry.
+    void InsertThroughDuesActivity(bool Repeat);
 
 private:
     void buildComponents();

@@ -1,12 +1,13 @@
 #include "dues/setup/ChargeEdit.h"
 
+#include "dues/setup/ChargeItemEdit.h"
+
 #include "data/core/NoBDE.h"
 #include "framework/Formutil.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -32,18 +34,6 @@ const QString chargeEditTreeCharges =
 const QString chargeEditTreeItems = QStringLiteral(
     "select CHARGE_CODE, ITEM_NUMBER, DESCRIPTION from Charge_Type_Item order by ITEM_NUMBER");
 
-QTableView *chargeEditGrid(QAbstractItemModel *model, const QString &name)
-{
-    auto *grid = new QTableView;
-    grid->setObjectName(name);
-    grid->setModel(model);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->horizontalHeader()->setStretchLastSection(true);
-    grid->verticalHeader()->setVisible(false);
-    return grid;
-}
-
 // Shows only `fields` of the dataset, titled `labels`, in the dataset's column order.
 void chargeEditShowOnly(QTableView *grid, TzbvCalcDataset *ds, const QStringList &fields,
                         const QStringList &labels)
@@ -58,12 +48,48 @@ void chargeEditShowOnly(QTableView *grid, TzbvCalcDataset *ds, const QStringList
     }
 }
 
-void chargeEditHideListColumns(QTableView *grid, TzbvCalcListDataset *ds)
+// Tree nodes carry their charge code and, for an item, its number.
+constexpr int chargeEditCodeRole = Qt::UserRole + 1;
+constexpr int chargeEditItemRole = Qt::UserRole + 2;
+
+chargesetup::ChargeRow chargeEditRow(const TzbvCalcDataset *ds, int row)
 {
-    const QStringList columns = ds->Columns();
-    grid->setColumnHidden(int(columns.indexOf(QStringLiteral("Calc"))), true);
-    grid->setColumnHidden(int(columns.indexOf(QStringLiteral("ListIndex"))), true);
+    const auto text = [ds, row](const char *field) {
+        return ds->Value(row, QString::fromLatin1(field)).toString().trimmed();
+    };
+    chargesetup::ChargeRow result;
+    result.ChargeCode = text("CHARGE_CODE");
+    result.Description = text("DESCRIPTION");
+    result.ActiveCharge = text("ACTIVE_CHARGE");
+    result.DateVariableType = text("DATE_VARIABLE_TYPE");
+    result.CalcName = text("CALC_NAME");
+    result.DateVariableCalcName = text("DATE_VARIABLE_CALC_NAME");
+    result.IOCode = text("IO_CODE");
+    result.LocalCode = text("LOCAL_CODE");
+    return result;
 }
+
+// The charge code is the key of a stored charge: only a new row's code can be typed.
+class ChargeEditCodeDelegate : public QStyledItemDelegate
+{
+public:
+    ChargeEditCodeDelegate(TzbvCalcDataset *ds, std::function<bool(int)> isNewRow, QObject *parent)
+        : QStyledItemDelegate(parent), m_ds(ds), m_isNewRow(std::move(isNewRow))
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (index.column() == m_ds->ColumnOf(QStringLiteral("CHARGE_CODE")) &&
+            !m_isNewRow(index.row()))
+            return nullptr;
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+private:
+    TzbvCalcDataset *m_ds;
+    std::function<bool(int)> m_isNewRow;
+};
 
 } // namespace
 
@@ -103,11 +129,13 @@ TCustomChargeEditForm::TCustomChargeEditForm(QWidget *AOwner) : TForm(AOwner)
         RangeChargeCalcDS->SetValue(row, QStringLiteral("LookupType"), int(ftDate));
     };
 
-    ConstantGrid = chargeEditGrid(ConstantChargeCalcDS, QStringLiteral("ConstantGrid"));
-    RangeGrid = chargeEditGrid(RangeChargeCalcDS, QStringLiteral("RangeGrid"));
-    RangeListGrid = chargeEditGrid(RangeListDS, QStringLiteral("RangeListGrid"));
-    CaseGrid = chargeEditGrid(CaseChargeCalcDS, QStringLiteral("CaseGrid"));
-    CaseListGrid = chargeEditGrid(CaseListDS, QStringLiteral("CaseListGrid"));
+    ConstantGrid = ChargeSetupGrid(ConstantChargeCalcDS, QStringLiteral("ConstantGrid"));
+    RangeGrid = ChargeSetupGrid(RangeChargeCalcDS, QStringLiteral("RangeGrid"));
+    RangeListGrid = ChargeSetupGrid(RangeListDS, QStringLiteral("RangeListGrid"));
+    CaseGrid = ChargeSetupGrid(CaseChargeCalcDS, QStringLiteral("CaseGrid"));
+    CaseListGrid = ChargeSetupGrid(CaseListDS, QStringLiteral("CaseListGrid"));
+    EnableCalcListKeys(RangeListGrid, RangeListDS);
+    EnableCalcListKeys(CaseListGrid, CaseListDS);
 
     auto *typeGroup = new QGroupBox(QStringLiteral("Type of Charge"));
     auto *typeLayout = new QHBoxLayout(typeGroup);
@@ -140,7 +168,28 @@ TCustomChargeEditForm::TCustomChargeEditForm(QWidget *AOwner) : TForm(AOwner)
     ChargeTree->setObjectName(QStringLiteral("ChargeTree"));
     ChargeTree->setModel(m_treeModel);
     ChargeTree->setHeaderHidden(true);
-    m_pages->addWidget(ChargeTree);
+    connect(ChargeTree, &QTreeView::doubleClicked, this,
+            [this] { guarded([this] { EditTreeNode(); }); });
+    auto *advancedPage = new QWidget;
+    auto *advancedLayout = new QVBoxLayout(advancedPage);
+    advancedLayout->setContentsMargins(0, 0, 0, 0);
+    advancedLayout->addWidget(ChargeTree, 1);
+    auto *treeButtons = new QHBoxLayout;
+    NewChargeButton = new QPushButton(QStringLiteral("New Charge"));
+    NewItemButton = new QPushButton(QStringLiteral("New Item"));
+    EditNodeButton = new QPushButton(QStringLiteral("Edit"));
+    connect(NewChargeButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { NewTreeCharge(); }); });
+    connect(NewItemButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { NewTreeItem(); }); });
+    connect(EditNodeButton, &QPushButton::clicked, this,
+            [this] { guarded([this] { EditTreeNode(); }); });
+    treeButtons->addWidget(NewChargeButton);
+    treeButtons->addWidget(NewItemButton);
+    treeButtons->addWidget(EditNodeButton);
+    treeButtons->addStretch();
+    advancedLayout->addLayout(treeButtons);
+    m_pages->addWidget(advancedPage);
 
     NewButton = new QPushButton(QStringLiteral("New"));
     PostButton = new QPushButton(QStringLiteral("Post"));
@@ -172,6 +221,13 @@ void TCustomChargeEditForm::FormCreate()
         CalcForm->LoadJson(*stored);
     for (Page page : {ConstantPage, RangePage, CasePage}) {
         QTableView *grid = PageGrid(page);
+        TzbvCalcDataset *ds = PageDataset(page);
+        grid->setItemDelegate(new ChargeEditCodeDelegate(
+            ds, [this](int row) { return row == m_newRow; }, grid));
+        connect(ds, &QAbstractItemModel::dataChanged, this, [this, ds](const QModelIndex &topLeft) {
+            if (ds == PageDataset(m_page) && topLeft.row() != m_newRow)
+                m_edited.insert(ds->Value(topLeft.row(), QStringLiteral("CHARGE_CODE")).toString());
+        });
         connect(
             grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this, page](const QModelIndex &current) { currentRowChanged(page, current.row()); });
@@ -223,6 +279,7 @@ void TCustomChargeEditForm::ShowPage(Page page)
 {
     m_page = page;
     m_newRow = -1;
+    m_edited.clear();
     if (QAbstractButton *button = m_types->button(page))
         button->setChecked(true);
     m_pages->setCurrentIndex(page);
@@ -271,10 +328,10 @@ void TCustomChargeEditForm::currentRowChanged(Page page, int row)
                                                QAbstractItemView::AnyKeyPressed);
     } else if (page == RangePage) {
         RangeListDS->SetCalcObject(calc);
-        chargeEditHideListColumns(RangeListGrid, RangeListDS);
+        HideCalcListKeyColumns(RangeListGrid, RangeListDS);
     } else if (page == CasePage) {
         CaseListDS->SetCalcObject(calc);
-        chargeEditHideListColumns(CaseListGrid, CaseListDS);
+        HideCalcListKeyColumns(CaseListGrid, CaseListDS);
     }
 }
 
@@ -288,6 +345,10 @@ int TCustomChargeEditForm::NewRow()
     TzbvCalcDataset *ds = PageDataset(m_page);
     if (!ds)
         return -1;
+    // One new row at a time, as a dataset being inserted into.
+    if (m_newRow >= 0)
+        return m_newRow;
+    m_newRow = ds->rowCount();
     const int row = ds->InsertRow();
     ds->SetValue(row, QStringLiteral("ACTIVE_CHARGE"), QStringLiteral("T"));
     ds->SetValue(row, QStringLiteral("ITEM_NUMBER"), 1);
@@ -296,7 +357,6 @@ int TCustomChargeEditForm::NewRow()
     if (m_page == CasePage)
         // A new case calc keeps its text lookups.
         ds->SetValue(row, QStringLiteral("LookupType"), 0);
-    m_newRow = row;
     PageGrid(m_page)->setCurrentIndex(ds->index(row, ds->ColumnOf(QStringLiteral("CHARGE_CODE"))));
     return row;
 }
@@ -304,20 +364,13 @@ int TCustomChargeEditForm::NewRow()
 void TCustomChargeEditForm::PostNewRow()
 {
     TzbvCalcDataset *ds = PageDataset(m_page);
-    if (!ds || m_newRow < 0)
+    if (!ds)
         return;
-    const auto text = [ds, this](const char *field) {
-        return ds->Value(m_newRow, QString::fromLatin1(field)).toString().trimmed();
-    };
-    chargesetup::ChargeRow row;
-    row.ChargeCode = text("CHARGE_CODE");
-    row.Description = text("DESCRIPTION");
-    row.ActiveCharge = text("ACTIVE_CHARGE");
-    row.DateVariableType = text("DATE_VARIABLE_TYPE");
-    row.CalcName = text("CALC_NAME");
-    row.DateVariableCalcName = text("DATE_VARIABLE_CALC_NAME");
-    row.IOCode = text("IO_CODE");
-    row.LocalCode = text("LOCAL_CODE");
+    if (m_newRow < 0) {
+        postEditedRows();
+        return;
+    }
+    chargesetup::ChargeRow row = chargeEditRow(ds, m_newRow);
     // The local code follows the charge code when left empty.
     if (row.LocalCode.isEmpty())
         row.LocalCode = row.ChargeCode;
@@ -333,6 +386,26 @@ void TCustomChargeEditForm::PostNewRow()
         throw Exception(QStringLiteral("No database ") + framework::MainDatabaseName);
     InsertChargeWithFirstItem(row, database, false);
     m_newRow = -1;
+    postEditedRows();
+}
+
+void TCustomChargeEditForm::postEditedRows()
+{
+    TzbvCalcDataset *ds = PageDataset(m_page);
+    if (ds && !m_edited.isEmpty()) {
+        TDatabase *database = Session.FindDatabase(framework::MainDatabaseName);
+        if (!database)
+            throw Exception(QStringLiteral("No database ") + framework::MainDatabaseName);
+        for (int row = 0; row < ds->rowCount(); ++row) {
+            if (row == m_newRow)
+                continue;
+            const QString code = ds->Value(row, QStringLiteral("CHARGE_CODE")).toString();
+            if (!m_edited.remove(code))
+                continue;
+            UpdateChargeWithFirstItem(chargeEditRow(ds, row), database);
+        }
+    }
+    // Rate and lookup columns live in the calcs, which are kept with the calc form.
     SaveCalcForm();
 }
 
@@ -364,6 +437,73 @@ int TCustomChargeEditForm::NewItemNumber() const
     return m_treeModel->rowCount(index) + 1;
 }
 
+QString TCustomChargeEditForm::selectedChargeCode() const
+{
+    const QModelIndex index = ChargeTree->currentIndex();
+    return index.isValid() ? index.data(chargeEditCodeRole).toString() : QString();
+}
+
+TChargeTypeEditForm *TCustomChargeEditForm::typeEditor()
+{
+    if (!m_typeEditor) {
+        m_typeEditor = TForm::Create<TChargeTypeEditForm>(this);
+        m_typeEditor->setWindowFlag(Qt::Window);
+        connect(m_typeEditor, &TCustomChargeTypeEditForm::Posted, this, [this] { refreshTree(); });
+    }
+    return m_typeEditor;
+}
+
+TChargeItemEditForm *TCustomChargeEditForm::itemEditor()
+{
+    if (!m_itemEditor) {
+        m_itemEditor = TForm::Create<TChargeItemEditForm>(this);
+        m_itemEditor->setWindowFlag(Qt::Window);
+        m_itemEditor->SetCalcForm(CalcForm);
+        connect(m_itemEditor, &TCustomChargeItemEditForm::Posted, this, [this] {
+            refreshTree();
+            SaveCalcForm();
+        });
+    }
+    return m_itemEditor;
+}
+
+TForm *TCustomChargeEditForm::EditTreeNode()
+{
+    const QModelIndex index = ChargeTree->currentIndex();
+    if (!index.isValid())
+        return nullptr;
+    const QString code = index.data(chargeEditCodeRole).toString();
+    if (!index.parent().isValid()) {
+        TChargeTypeEditForm *editor = typeEditor();
+        editor->EditCharge(code);
+        editor->show();
+        return editor;
+    }
+    TChargeItemEditForm *editor = itemEditor();
+    editor->EditItem(code, index.data(chargeEditItemRole).toInt());
+    editor->show();
+    return editor;
+}
+
+TChargeTypeEditForm *TCustomChargeEditForm::NewTreeCharge()
+{
+    TChargeTypeEditForm *editor = typeEditor();
+    editor->NewCharge();
+    editor->show();
+    return editor;
+}
+
+TChargeItemEditForm *TCustomChargeEditForm::NewTreeItem()
+{
+    const QString code = selectedChargeCode();
+    if (code.isEmpty())
+        return nullptr;
+    TChargeItemEditForm *editor = itemEditor();
+    editor->NewItem(code, NewItemNumber());
+    editor->show();
+    return editor;
+}
+
 void TCustomChargeEditForm::refreshTree()
 {
     m_treeModel->clear();
@@ -377,6 +517,7 @@ void TCustomChargeEditForm::refreshTree()
         auto *item =
             new QStandardItem(code + QStringLiteral(" - ") + query.Fields()[1]->AsString());
         item->setEditable(false);
+        item->setData(code, chargeEditCodeRole);
         m_treeModel->appendRow(item);
         charges.insert(code, item);
     }
@@ -391,6 +532,8 @@ void TCustomChargeEditForm::refreshTree()
         auto *item = new QStandardItem(query.Fields()[1]->AsString() + QStringLiteral(" - ") +
                                        query.Fields()[2]->AsString());
         item->setEditable(false);
+        item->setData(query.Fields()[0]->AsString(), chargeEditCodeRole);
+        item->setData(query.Fields()[1]->AsInteger(), chargeEditItemRole);
         parent->appendRow(item);
     }
 }
@@ -400,11 +543,10 @@ void TCustomChargeEditForm::SaveCalcForm()
     SaveChargeCalcCatalogue(*CalcForm);
 }
 
-void TCustomChargeEditForm::closeEvent(QCloseEvent *event)
+void TCustomChargeEditForm::FormClose(TCloseAction &Action)
 {
-    TForm::closeEvent(event);
-    if (event->isAccepted())
-        guarded([this] { SaveCalcForm(); });
+    TForm::FormClose(Action);
+    guarded([this] { postEditedRows(); });
 }
 
 void TChargeEditForm::checkNewRow(const chargesetup::ChargeRow &row)
@@ -416,4 +558,5 @@ void TChargeEditForm::checkNewRow(const chargesetup::ChargeRow &row)
 void RegisterChargeEditForms()
 {
     RegisterFormType<TChargeEditForm>();
+    RegisterChargeTypeItemEditForms();
 }

@@ -9,7 +9,12 @@
 #include "dues/setup/zbvCalcDataset.h"
 #include "platform/ui/Forms.h"
 
+#include <QPointer>
+#include <QSet>
+
 class QButtonGroup;
+class TChargeItemEditForm;
+class TChargeTypeEditForm;
 class QPushButton;
 class QStackedWidget;
 class QStandardItemModel;
@@ -41,6 +46,9 @@ public:
     QPushButton *PostButton = nullptr;
     QPushButton *DeleteButton = nullptr;
     QPushButton *CloseButton = nullptr;
+    QPushButton *NewChargeButton = nullptr;
+    QPushButton *NewItemButton = nullptr;
+    QPushButton *EditNodeButton = nullptr;
 
     /// Shows a page of "Type of Charge": the simple pages reopen their dataset, "Advanced"
     /// refreshes the charge tree.
@@ -51,14 +59,22 @@ public:
 
     /// A new row on the current simple page, with a new calc; returns its row.
     int NewRow();
-    /// Writes the pending new row of the current page (charge and item 1, one transaction) and
-    /// saves the calcs. A missing or wrong IO code raises its message and selects the IO code
-    /// column.
+    /// Writes the pending new row of the current page (charge and item 1, one transaction), then
+    /// the edited stored rows, and saves the calcs. A missing or wrong IO code of the new row
+    /// raises its message and selects the IO code column.
     void PostNewRow();
     /// Deletes the current charge of the current page; an IO charge raises.
     void DeleteCurrentRow();
     /// The item number a new item under the tree's selected charge gets.
     int NewItemNumber() const;
+    /// Opens the charge type editor (a charge node) or the charge item editor (an item node)
+    /// for the tree's selected node; none without a selection.
+    TForm *EditTreeNode();
+    /// Opens the charge type editor on a new charge: active, date variable type "N".
+    TChargeTypeEditForm *NewTreeCharge();
+    /// Opens the charge item editor on a new item of the selected charge, numbered after its
+    /// items, with a new constant calc; none without a selection.
+    TChargeItemEditForm *NewTreeItem();
     /// Saves the calc form into CUSTOM_FORM.
     void SaveCalcForm();
     /// True while the constant grid refuses edits (an IO charge is current).
@@ -66,12 +82,16 @@ public:
 
 protected:
     void FormCreate() override;
-    void closeEvent(QCloseEvent *event) override;
+    void FormClose(TCloseAction &Action) override;
     /// Checks a new row before it is written; the concrete form adds the IO code rule.
     virtual void checkNewRow(const chargesetup::ChargeRow &row) { Q_UNUSED(row); }
 
 private:
     void refreshTree();
+    void postEditedRows();
+    QString selectedChargeCode() const;
+    TChargeTypeEditForm *typeEditor();
+    TChargeItemEditForm *itemEditor();
     void currentRowChanged(Page page, int row);
     void guarded(const std::function<void()> &action);
 
@@ -80,6 +100,10 @@ private:
     QStandardItemModel *m_treeModel = nullptr;
     Page m_page = ConstantPage;
     int m_newRow = -1;
+    // Charge codes of stored rows edited since the last post.
+    QSet<QString> m_edited;
+    QPointer<TChargeTypeEditForm> m_typeEditor;
+    QPointer<TChargeItemEditForm> m_itemEditor;
 };
 
 class TChargeEditForm : public TCustomChargeEditForm

@@ -2,6 +2,7 @@
 
 #include "controls/GetMeAStringDlg.h"
 #include "data/core/NoBDE.h"
+#include "platform/core/Exception.h"
 #include "platform/core/TDateTime.h"
 #include "platform/sql/TransactionScope.h"
 #include "platform/ui/Controls.h"
@@ -70,6 +71,8 @@ TStandardChargeForm::TStandardChargeForm(QWidget *AOwner) : TForm(AOwner)
     NewButton = button("NewButton", QStringLiteral("New"));
     DeleteButton = button("DeleteButton", QStringLiteral("Delete"));
     PostButton = button("PostButton", QStringLiteral("Post"));
+    ChangeCodeButton = button("ChangeCodeButton", QStringLiteral("..."));
+    ChangeCodeButton->setToolTip(QStringLiteral("Press me to change Code"));
     buttons->addStretch();
     outer->addLayout(buttons);
     connect(NewButton, &QPushButton::clicked, this,
@@ -78,6 +81,8 @@ TStandardChargeForm::TStandardChargeForm(QWidget *AOwner) : TForm(AOwner)
             [this] { RunGuarded(this, [this] { DeleteClick(); }); });
     connect(PostButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { PostClick(); }); });
+    connect(ChangeCodeButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { ChangeCodeClick(); }); });
     resize(900, 420);
 }
 
@@ -216,6 +221,42 @@ void TStandardChargeForm::DeleteClick()
                                 held.storedDate);
     m_rows.remove(r);
     ChargeGrid->removeRow(r);
+}
+
+bool TStandardChargeForm::rowEdited(int Row) const
+{
+    const StandardChargeRow shown = rowAt(Row);
+    const StandardChargeRow &held = m_rows[Row].row;
+    return shown.EFFECTIVE_DATE != m_rows[Row].storedDate ||
+           shown.DESCRIPTION != held.DESCRIPTION || shown.IO_CODE != held.IO_CODE ||
+           shown.LOCAL_CODE != held.LOCAL_CODE || shown.CONSTANT_AMOUNT != held.CONSTANT_AMOUNT ||
+           shown.USER_INPUTS_COST != held.USER_INPUTS_COST ||
+           shown.ACTIVE_CHARGE != held.ACTIVE_CHARGE;
+}
+
+void TStandardChargeForm::ChangeCodeClick()
+{
+    const int r = ChargeGrid->currentRow();
+    if (r < 0) {
+        NewClick();
+        return;
+    }
+    if (rowEdited(r))
+        PostClick();
+    QString code;
+    if (!AskForChargeCode || !AskForChargeCode(code))
+        return;
+    HeldRow &held = m_rows[r];
+    if (code.trimmed().toUpper() == held.row.CHARGE_CODE)
+        throw Exception(SameChargeCodeMessage(held.row.CHARGE_CODE));
+    code = CheckNewChargeCode(DatabaseName, code);
+    StandardChargeRow row = held.row;
+    row.CHARGE_CODE = code;
+    // The local code follows the code on this form; the flat-rate form's account is chosen anew.
+    row.LOCAL_CODE = LocalCodeFollowsCode() ? code : QString();
+    ChangeStandardChargeCode(DatabaseName, row, held.row.CHARGE_CODE, held.storedDate);
+    held = HeldRow{row, row.EFFECTIVE_DATE};
+    showRow(r, row);
 }
 
 TFlatRateChargeSetupForm::TFlatRateChargeSetupForm(QWidget *AOwner) : TStandardChargeForm(AOwner)

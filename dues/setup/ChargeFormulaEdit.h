@@ -29,6 +29,9 @@ public:
     void PostClick();
     /// Deletes the current dated row only; refused when charges use the code.
     void DeleteClick();
+    /// "...": posts a pending edit, then gives the current row a new code (with no row, starts
+    /// a new one). The row's own code and a code any set-up table holds are refused.
+    void ChangeCodeClick();
 
     /// The values a new row starts with.
     const StandardChargeDefaults &Defaults() const { return m_defaults; }
@@ -37,6 +40,7 @@ public:
     QPushButton *NewButton = nullptr;
     QPushButton *DeleteButton = nullptr;
     QPushButton *PostButton = nullptr;
+    QPushButton *ChangeCodeButton = nullptr;
 
     enum Column {
         colCode,
@@ -64,6 +68,7 @@ private:
     void load();
     void showRow(int Row, const StandardChargeRow &Data);
     StandardChargeRow rowAt(int Row) const;
+    bool rowEdited(int Row) const;
 
     QVector<HeldRow> m_rows;
     StandardChargeDefaults m_defaults;

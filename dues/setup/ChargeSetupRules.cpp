@@ -35,15 +35,14 @@ Variant chargeSetupText(const QString &text)
     return text.isEmpty() ? Variant() : Variant(text);
 }
 
-void chargeSetupExec(TDatabase *database, const QString &sql,
-                     const Genutil::TSQLParamValues &params)
+int chargeSetupExec(TDatabase *database, const QString &sql, const Genutil::TSQLParamValues &params)
 {
     TLiteQuery query;
     query.SetSQLConnection(database);
     query.SQL().Add(sql);
     for (const auto &[name, value] : params)
         query.ParamByName(name).SetValue(value);
-    query.ExecSQL();
+    return query.ExecSQL();
 }
 
 QString chargeSetupFlagColumn(TChargeFlagWord word)
@@ -176,4 +175,145 @@ int RepairCalcNameCase(const QStringList &calcNames, TDatabase *database)
     }
     transaction.commit();
     return repaired;
+}
+
+namespace {
+
+ChargeSetupRecord chargeSetupReadRow(const QString &sql, const Genutil::TSQLParamValues &params,
+                                     const QString &databaseName)
+{
+    TQuery query;
+    query.SetDatabaseName(databaseName);
+    query.SQL().Add(sql);
+    for (const auto &[name, value] : params)
+        query.ParamByName(name).SetValue(value);
+    query.Open();
+    ChargeSetupRecord record;
+    if (!query.Eof())
+        for (int i = 0; i < query.FieldCount(); ++i) {
+            TField *field = query.Fields()[i];
+            record.insert(field->FieldName().toUpper(),
+                          field->IsNull() ? QVariant() : QVariant(field->AsString()));
+        }
+    query.Close();
+    return record;
+}
+
+// "update or insert" of the listed columns; the names are this file's own, never typed text.
+void chargeSetupWriteRow(const QString &table, const QStringList &columns, const QString &matching,
+                         const ChargeSetupRecord &record, TDatabase *database)
+{
+    QStringList params;
+    Genutil::TSQLParamValues values;
+    for (const QString &column : columns) {
+        params << QLatin1Char(':') + column;
+        const QString text = record.value(column).toString();
+        values.emplace_back(column, chargeSetupText(text));
+    }
+    TransactionScope transaction(*database);
+    chargeSetupExec(database,
+                    QStringLiteral("update or insert into %1 (%2) values (%3) matching (%4)")
+                        .arg(table, columns.join(QStringLiteral(", ")),
+                             params.join(QStringLiteral(", ")), matching),
+                    values);
+    transaction.commit();
+}
+
+} // namespace
+
+const QStringList &ChargeTypeEditColumns()
+{
+    static const QStringList columns = {QStringLiteral("CHARGE_CODE"),
+                                        QStringLiteral("DESCRIPTION"),
+                                        QStringLiteral("RESTRICTION_PERIOD"),
+                                        QStringLiteral("VALIDATION_FILTER"),
+                                        QStringLiteral("VALIDATION_HINT"),
+                                        QStringLiteral("PRIORITY"),
+                                        QStringLiteral("FIELD_CODE"),
+                                        QStringLiteral("FIELD_CODE_2"),
+                                        QStringLiteral("CHARGE_HISTORY_FIELD_CODE"),
+                                        QStringLiteral("CHARGE_GROUP_CODE"),
+                                        QStringLiteral("PAID_THRU_FLAGS"),
+                                        QStringLiteral("SPLIT_CHARGE_FLAGS"),
+                                        QStringLiteral("ACTIVE_CHARGE"),
+                                        QStringLiteral("DEFAULT_CHARGE"),
+                                        QStringLiteral("DATE_VARIABLE_TYPE"),
+                                        QStringLiteral("USER_INPUTS_COST")};
+    return columns;
+}
+
+const QStringList &ChargeItemEditColumns()
+{
+    static const QStringList columns = {QStringLiteral("CHARGE_CODE"),
+                                        QStringLiteral("ITEM_NUMBER"),
+                                        QStringLiteral("DESCRIPTION"),
+                                        QStringLiteral("CALC_NAME"),
+                                        QStringLiteral("DATE_VARIABLE_CALC_NAME"),
+                                        QStringLiteral("ACTIVE_CHARGE"),
+                                        QStringLiteral("DATE_VARIABLE_TYPE")};
+    return columns;
+}
+
+ChargeSetupRecord ReadChargeType(const QString &chargeCode, const QString &databaseName)
+{
+    return chargeSetupReadRow(
+        QStringLiteral("select * from CHARGE_TYPE where CHARGE_CODE = :CHARGE_CODE"),
+        {{QStringLiteral("CHARGE_CODE"), Variant(chargeCode)}}, databaseName);
+}
+
+ChargeSetupRecord ReadChargeItem(const QString &chargeCode, int itemNumber,
+                                 const QString &databaseName)
+{
+    return chargeSetupReadRow(QStringLiteral("select * from CHARGE_TYPE_ITEM where CHARGE_CODE = "
+                                             ":CHARGE_CODE and ITEM_NUMBER = :ITEM_NUMBER"),
+                              {{QStringLiteral("CHARGE_CODE"), Variant(chargeCode)},
+                               {QStringLiteral("ITEM_NUMBER"), Variant(itemNumber)}},
+                              databaseName);
+}
+
+void WriteChargeType(const ChargeSetupRecord &record, TDatabase *database)
+{
+    chargeSetupWriteRow(QStringLiteral("CHARGE_TYPE"), ChargeTypeEditColumns(),
+                        QStringLiteral("CHARGE_CODE"), record, database);
+}
+
+void WriteChargeItem(const ChargeSetupRecord &record, TDatabase *database)
+{
+    chargeSetupWriteRow(QStringLiteral("CHARGE_TYPE_ITEM"), ChargeItemEditColumns(),
+                        QStringLiteral("CHARGE_CODE, ITEM_NUMBER"), record, database);
+}
+
+void UpdateChargeWithFirstItem(const chargesetup::ChargeRow &row, TDatabase *database)
+{
+    TransactionScope transaction(*database);
+    // Another workstation may have deleted the charge meanwhile: nothing is written then.
+    const int found = chargeSetupExec(
+        database,
+        QStringLiteral("update CHARGE_TYPE set DESCRIPTION = :DESCRIPTION, "
+                       "ACTIVE_CHARGE = :ACTIVE_CHARGE, DATE_VARIABLE_TYPE = "
+                       ":DATE_VARIABLE_TYPE where CHARGE_CODE = :CHARGE_CODE"),
+        {{QStringLiteral("DESCRIPTION"), chargeSetupText(row.Description)},
+         {QStringLiteral("ACTIVE_CHARGE"), chargeSetupText(row.ActiveCharge)},
+         {QStringLiteral("DATE_VARIABLE_TYPE"), chargeSetupText(row.DateVariableType)},
+         {QStringLiteral("CHARGE_CODE"), Variant(row.ChargeCode)}});
+    if (found == 0)
+        throw Exception(chargesetup::SChargeGone.arg(row.ChargeCode));
+    Genutil::TSQLParamValues item = {{QStringLiteral("CALC_NAME"), chargeSetupText(row.CalcName)},
+                                     {QStringLiteral("IO_CODE"), chargeSetupText(row.IOCode)},
+                                     {QStringLiteral("LOCAL_CODE"), chargeSetupText(row.LocalCode)},
+                                     {QStringLiteral("CHARGE_CODE"), Variant(row.ChargeCode)}};
+    // Only the date-range page shows the date calc; the other pages leave it as stored.
+    QString dateCalc;
+    if (!row.DateVariableCalcName.isEmpty()) {
+        dateCalc = QStringLiteral(", DATE_VARIABLE_CALC_NAME = :DATE_VARIABLE_CALC_NAME");
+        item.emplace_back(QStringLiteral("DATE_VARIABLE_CALC_NAME"),
+                          Variant(row.DateVariableCalcName));
+    }
+    chargeSetupExec(database,
+                    QStringLiteral("update CHARGE_TYPE_ITEM set CALC_NAME = :CALC_NAME, IO_CODE = "
+                                   ":IO_CODE, LOCAL_CODE = :LOCAL_CODE%1 where CHARGE_CODE = "
+                                   ":CHARGE_CODE and ITEM_NUMBER = 1")
+                        .arg(dateCalc),
+                    item);
+    transaction.commit();
 }

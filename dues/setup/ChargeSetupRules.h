@@ -6,8 +6,10 @@
 
 #include "framework/core/CustomForm.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class TDatabase;
 
@@ -18,6 +20,8 @@ inline const QString SIOCodeNotNumber =
     QStringLiteral("IO codes for new charges must be numbers greater than 25");
 inline const QString SIOCodeTooSmall =
     QStringLiteral("IO codes for new charges must be greater than 25");
+inline const QString SChargeGone =
+    QStringLiteral("Charge %1 is no longer on file; another user may have deleted it.");
 inline const QString SIOChargeDelete = QStringLiteral("This is an IO charge and cannot be deleted");
 
 /// The charge and its first item as the simple charge pages edit them.
@@ -71,3 +75,26 @@ void SetChargeTypeFlags(const QString &chargeCode, TChargeFlagWord word, int val
 /// letter case is ignored to that name as written; names that match none are left alone.
 /// Returns how many distinct names were rewritten.
 int RepairCalcNameCase(const QStringList &calcNames, TDatabase *database);
+
+/// A stored row as column name → value (a null column holds an invalid value).
+using ChargeSetupRecord = QMap<QString, QVariant>;
+
+/// The CHARGE_TYPE columns the charge type editor edits, key first.
+const QStringList &ChargeTypeEditColumns();
+/// The CHARGE_TYPE_ITEM columns the charge item editor edits, key first.
+const QStringList &ChargeItemEditColumns();
+
+/// The charge type's row; empty when there is none.
+ChargeSetupRecord ReadChargeType(const QString &chargeCode,
+                                 const QString &databaseName = framework::MainDatabaseName);
+/// The item's row; empty when there is none.
+ChargeSetupRecord ReadChargeItem(const QString &chargeCode, int itemNumber,
+                                 const QString &databaseName = framework::MainDatabaseName);
+/// Writes the charge type (inserted or updated on CHARGE_CODE) in one transaction.
+void WriteChargeType(const ChargeSetupRecord &record, TDatabase *database);
+/// Writes the item (inserted or updated on CHARGE_CODE and ITEM_NUMBER) in one transaction.
+void WriteChargeItem(const ChargeSetupRecord &record, TDatabase *database);
+
+/// Writes an edited row of the simple charge pages (the charge and its item 1, found by the
+/// charge code) in one transaction. The IO code of an existing charge is not checked.
+void UpdateChargeWithFirstItem(const chargesetup::ChargeRow &row, TDatabase *database);

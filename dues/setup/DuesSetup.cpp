@@ -233,6 +233,38 @@ bool DeleteUnusedChargeSetup(const QString &DatabaseName, const QString &Code)
     return !itemsLeft;
 }
 
+void ChangeStandardChargeCode(const QString &DatabaseName, StandardChargeRow &Row,
+                              const QString &OldCode, const QDate &OldEffectiveDate)
+{
+    const auto bindOld = [&](TQuery &q) {
+        q.ParamByName(QStringLiteral("CODE")).SetAsString(OldCode);
+        q.ParamByName(QStringLiteral("ITEM_NUMBER")).SetAsInteger(Row.ITEM_NUMBER);
+    };
+    TransactionScope scope(duesSetupDatabase(DatabaseName));
+    PostStandardCharge(DatabaseName, Row);
+    duesSetupExec(DatabaseName,
+                  QStringLiteral("delete from CHARGE_TYPE_ITEM_FORMULA where CHARGE_CODE = :CODE "
+                                 "and ITEM_NUMBER = :ITEM_NUMBER and EFFECTIVE_DATE = "
+                                 ":EFFECTIVE_DATE"),
+                  [&](TQuery &q) {
+                      bindOld(q);
+                      q.ParamByName(QStringLiteral("EFFECTIVE_DATE"))
+                          .SetAsDateTime(TDateTime::fromDate(OldEffectiveDate));
+                  });
+    duesSetupExec(DatabaseName,
+                  QStringLiteral("delete from CHARGE_TYPE_ITEM I where I.CHARGE_CODE = :CODE and "
+                                 "I.ITEM_NUMBER = :ITEM_NUMBER and not exists (select 1 from "
+                                 "CHARGE_TYPE_ITEM_FORMULA F where F.CHARGE_CODE = I.CHARGE_CODE "
+                                 "and F.ITEM_NUMBER = I.ITEM_NUMBER)"),
+                  bindOld);
+    duesSetupExec(DatabaseName,
+                  QStringLiteral("delete from CHARGE_TYPE C where C.CHARGE_CODE = :CODE and not "
+                                 "exists (select 1 from CHARGE_TYPE_ITEM I where I.CHARGE_CODE = "
+                                 "C.CHARGE_CODE)"),
+                  [&](TQuery &q) { q.ParamByName(QStringLiteral("CODE")).SetAsString(OldCode); });
+    scope.commit();
+}
+
 void PostDivisionDuesAmount(const QString &DatabaseName, const DivisionDuesAmount &Row)
 {
     if (Row.FORMULA_LOOKUP_VALUE.trimmed().isEmpty())

@@ -90,6 +90,19 @@ void DeleteStandardChargeFormula(const QString &DatabaseName, const QString &Cod
 /// item left, unless charges use the code (then raises as above). Returns whether the type went.
 bool DeleteUnusedChargeSetup(const QString &DatabaseName, const QString &Code);
 
+/// "Charge code <code> already exists.  ", for a new code equal to the row's own.
+inline QString SameChargeCodeMessage(const QString &Code)
+{
+    return dues_setup_messages::SChargeCodePrefix + Code + QStringLiteral(" already exists.  ");
+}
+
+/// Moves one standard charge row to the code `Row.CHARGE_CODE` (already checked to be new) in
+/// one transaction: the row is written under the new code and its dated formula leaves the old
+/// one, whose item and charge type go too once they hold nothing more. Charges already made
+/// keep the old code.
+void ChangeStandardChargeCode(const QString &DatabaseName, StandardChargeRow &Row,
+                              const QString &OldCode, const QDate &OldEffectiveDate);
+
 /// One basic local dues amount of a division (CALC_FORMULA, category "QD").
 struct DivisionDuesAmount
 {

@@ -106,6 +106,33 @@ int InsertPcfReceipt(const QString &DatabaseName, const PcfContribution &Row, in
     return key;
 }
 
+void UpdatePcfReceipt(const QString &DatabaseName, int PcfReceiptTableId,
+                      const PcfContribution &Row)
+{
+    const bool gift = Row.PCF_GIFT_SIZE_COLOR_TABLE_ID != 0;
+    auto q = pcfQuery(DatabaseName,
+                      gift ? QStringLiteral("update PCF_RECEIPT set PORT_CODE = :PORT, "
+                                            "PCF_GIFT_SIZE_COLOR_TABLE_ID = :GIFT where "
+                                            "PCF_RECEIPT_TABLE_ID = :KEY")
+                           : QStringLiteral("update PCF_RECEIPT set PORT_CODE = :PORT, AMOUNT = "
+                                            ":AMOUNT, PAYMENT_TYPE_CODE = :PAYMENT, CAMPAIGN_CODE "
+                                            "= :CAMPAIGN, NOTE = :NOTE where "
+                                            "PCF_RECEIPT_TABLE_ID = :KEY"));
+    q->ParamByName(QStringLiteral("KEY")).SetAsInteger(PcfReceiptTableId);
+    q->ParamByName(QStringLiteral("PORT")).SetAsString(Row.PORT_CODE);
+    if (gift) {
+        q->ParamByName(QStringLiteral("GIFT")).SetAsInteger(Row.PCF_GIFT_SIZE_COLOR_TABLE_ID);
+    } else {
+        q->ParamByName(QStringLiteral("AMOUNT")).SetAsCurrency(Row.AMOUNT);
+        q->ParamByName(QStringLiteral("PAYMENT")).SetAsString(Row.PAYMENT_TYPE_CODE);
+        q->ParamByName(QStringLiteral("CAMPAIGN")).SetAsString(Row.CAMPAIGN_CODE);
+        q->ParamByName(QStringLiteral("NOTE")).SetAsString(Row.NOTE);
+    }
+    // Another workstation may have deleted the receipt meanwhile.
+    if (q->ExecSQL() == 0)
+        throw Exception(pcf_messages::SReceiptGone);
+}
+
 bool ConfirmPcfGift(const QString &DatabaseName, int SizeColorTableId, const Decimal &Balance)
 {
     auto q = pcfQuery(DatabaseName, QStringLiteral("select MINIMUM_AMOUNT from PCF_GIFT_SIZE_COLOR "

@@ -19,6 +19,9 @@ inline const QString SPcfReceiptTemplate = QStringLiteral("PcfReceipt.rtm");
 inline const QString SPcfReceiptFile = QStringLiteral("PcfReceipt.pdf");
 inline const QString SPcfReceiptSubject = QStringLiteral("PCF Receipt");
 inline const QString SPcfReceiptParameter = QStringLiteral("PCF_RECEIPT_TABLE_ID");
+inline const QString SGiftRequired = QStringLiteral("Please choose the gift first.");
+inline const QString SReceiptGone =
+    QStringLiteral("This receipt is no longer on file; another user may have deleted it.");
 inline const QString SUnableToDetermineDataset = QStringLiteral("Unable to determine dataset");
 } // namespace pcf_messages
 
@@ -56,6 +59,11 @@ struct PcfContribution
 /// PCF_RECEIPT_TABLE_ID and sets `ReceiptNumber` when given.
 int InsertPcfReceipt(const QString &DatabaseName, const PcfContribution &Row,
                      int *ReceiptNumber = nullptr);
+
+/// Writes the edits of a stored receipt: a gift receipt's port and gift, or a contribution's
+/// port, amount, payment type, campaign and note. Its number and date stay.
+void UpdatePcfReceipt(const QString &DatabaseName, int PcfReceiptTableId,
+                      const PcfContribution &Row);
 
 /// The checks of a chosen gift size and colour against the member's fund balance and the
 /// inventory counted now: raises "Unable to locate gift record. Contact ZBV Support" when the

@@ -1,14 +1,20 @@
 #include "dues/setup/PcfReceipt.h"
 
+#include "controls/zbvNoticeMemo.h"
 #include "data/core/NoBDE.h"
+#include "dues/engine/PaymentStore.h"
+#include "dues/setup/PcfGiftChooser.h"
 #include "framework/Formutil.h"
+#include "members/Member.h"
 #include "members/core/MemberPcfServices.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/TDateTime.h"
 #include "platform/ui/Controls.h"
+#include "shell/CustYvqMAIN.h"
 #include "shell/LayoutReportEngine.h"
 #include "shell/MAIN.h"
+#include "shell/core/CustYvqMAIN.h"
 #include "shell/core/ReportMail.h"
 #include "shell/core/ReportServices.h"
 
@@ -85,7 +91,8 @@ const QString pcfFormReceiptsSql = QStringLiteral(
     "R.RECEIPT_DATE desc, R.RECEIPT_NUMBER desc");
 const QString pcfFormGiftsSql = QStringLiteral(
     "select R.PCF_RECEIPT_TABLE_ID, R.RECEIPT_NUMBER, R.RECEIPT_DATE, R.PORT_CODE, R.AMOUNT, "
-    "R.PAYMENT_TYPE_CODE, P.PORT_DESCRIPTION, G.GIFT_NAME, C.PCF_GIFT_SIZE, C.PCF_GIFT_COLOR, "
+    "R.PAYMENT_TYPE_CODE, R.PCF_GIFT_SIZE_COLOR_TABLE_ID, P.PORT_DESCRIPTION, G.GIFT_NAME, "
+    "C.PCF_GIFT_SIZE, C.PCF_GIFT_COLOR, "
     "G.GIFT_DESCRIPTION, "
     "C.MINIMUM_AMOUNT from PCF_RECEIPT R left join PORT_CODE P on P.PORT_CODE = R.PORT_CODE "
     "left join PCF_GIFT_SIZE_COLOR C on "
@@ -181,6 +188,20 @@ void TPcfReceiptForm::buildWidgets()
     DivisionLabel = addCaption(QStringLiteral("Division:"), "DivisionLabel");
     topLayout->addStretch();
     outer->addWidget(top);
+    NoticeMemo = new TzbvNoticeMemo(this);
+    NoticeMemo->setObjectName(QStringLiteral("NoticeMemo"));
+    NoticeMemo->SetReadOnly(true);
+    NoticeMemo->setMaximumHeight(60);
+    NoticeMemo->SetNoticeGroup(QStringLiteral("M"));
+    outer->addWidget(NoticeMemo);
+    MemberBDS = new TLiteQuery(this);
+    MemberBDS->setObjectName(QStringLiteral("MemberBDS"));
+    MemberBDS->SQL().SetText(pcfFormMemberSql);
+    NoteBDS = new TLiteQuery(this);
+    NoteBDS->setObjectName(QStringLiteral("NoteBDS"));
+    NoteBDS->SQL().SetText(paymentform_sql::SNote);
+    NoticeMemo->SetDataset(MemberBDS);
+    NoticeMemo->SetNotesDataset(NoteBDS);
 
     auto *body = new QHBoxLayout;
     PageControl = new QStackedWidget(this);
@@ -214,7 +235,8 @@ void TPcfReceiptForm::buildWidgets()
     DeleteButton = pcfFormButton(right, buttons, "DeleteButton", QStringLiteral("Delete"));
     ReceiptButton = pcfFormButton(right, buttons, "ReceiptButton", QStringLiteral("Receipt"));
     MemberButton = pcfFormButton(right, buttons, "MemberButton", QStringLiteral("Member"));
-    MemberButton->setToolTip(QStringLiteral("Show member form for this member"));
+    MemberButton->setToolTip(QStringLiteral("Member Form"));
+    MemberButton->setStatusTip(QStringLiteral("Show member form for this member"));
     SaveButton = pcfFormButton(right, buttons, "SaveButton", QStringLiteral("Save"));
     CancelButton = pcfFormButton(right, buttons, "CancelButton", QStringLiteral("Cancel"));
     LabelButton = pcfFormButton(right, buttons, "LabelButton", QStringLiteral("Label"));
@@ -233,6 +255,16 @@ void TPcfReceiptForm::buildWidgets()
             [this] { RunGuarded(this, [this] { DeleteClick(); }); });
     connect(ReceiptButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { ReceiptClick(); }); });
+    connect(EditButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { EditClick(); }); });
+    connect(MemberButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { MemberClick(); }); });
+    connect(LabelButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { LabelClick(); }); });
+    connect(GiftGrid, &QTableWidget::cellDoubleClicked, this, [this](int, int column) {
+        if (column == 3)
+            RunGuarded(this, [this] { GiftClick(); });
+    });
     resize(900, 420);
 }
 
@@ -248,7 +280,10 @@ void TPcfReceiptForm::FormCreate()
 
 void TPcfReceiptForm::FormClose(TCloseAction &Action)
 {
-    if (m_inserting)
+    // A gift row still without its gift has nothing to keep.
+    if (m_inserting && activeGrid() == GiftGrid && m_pendingGift == 0)
+        CancelClick();
+    if (m_inserting || Editing())
         SaveClick();
     Action = caFree;
 }
@@ -267,7 +302,15 @@ void TPcfReceiptForm::ShowForm(int MemberTableID, TPcfType PcfType)
 
 void TPcfReceiptForm::loadMember()
 {
-    auto q = pcfFormQuery(DatabaseName, pcfFormMemberSql, m_memberId);
+    for (TLiteQuery *query : {MemberBDS, NoteBDS}) {
+        query->Close();
+        query->SetDatabaseName(DatabaseName);
+        query->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(m_memberId);
+        query->Open();
+    }
+    TLiteQuery *q = MemberBDS;
+    // Labels are printed for the member on screen.
+    LabelButton->setEnabled(!q->IsEmpty());
     if (q->IsEmpty())
         return;
     // Last name, then first name and middle initial without trailing blanks.
@@ -278,11 +321,23 @@ void TPcfReceiptForm::loadMember()
     DivisionLabel->setText(pcfFormText(*q, "DIVISION_DESCRIPTION"));
     m_homeEmail = pcfFormText(*q, "HOME_E_MAIL");
     m_division = pcfFormText(*q, "MEMBER_DIVISION_CODE");
+    refreshNoticeMemo();
+}
+
+void TPcfReceiptForm::refreshNoticeMemo()
+{
+    NoticeMemo->SetDatabaseName(DatabaseName);
+    NoticeMemo->Clear();
+    if (NoticeMemo->Active())
+        NoticeMemo->Refresh();
+    else
+        NoticeMemo->SetActive(true);
 }
 
 void TPcfReceiptForm::loadRows()
 {
     m_inserting = false;
+    m_editRow = -1;
     m_portCombo = nullptr;
     m_paymentCombo = nullptr;
     for (const bool gifts : {false, true}) {
@@ -299,6 +354,13 @@ void TPcfReceiptForm::loadRows()
             row.port = pcfFormText(*q, "PORT_CODE");
             row.amount = q->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency();
             row.paymentType = pcfFormText(*q, "PAYMENT_TYPE_CODE");
+            if (gifts) {
+                row.giftKey =
+                    q->FieldByName(QStringLiteral("PCF_GIFT_SIZE_COLOR_TABLE_ID"))->AsInteger();
+            } else {
+                row.campaign = pcfFormText(*q, "CAMPAIGN_CODE");
+                row.note = pcfFormText(*q, "NOTE");
+            }
             const int r = grid->rowCount();
             grid->insertRow(r);
             grid->setItem(r, 0, pcfFormCell(QString::number(row.number)));
@@ -366,10 +428,118 @@ int TPcfReceiptForm::currentKey()
 void TPcfReceiptForm::updateButtons()
 {
     const bool hasRow = activeGrid()->rowCount() > 0;
-    NewButton->setEnabled(NewButtonSecurityEnabled && !m_inserting);
-    SaveButton->setEnabled(m_inserting);
-    CancelButton->setEnabled(m_inserting);
-    ReceiptButton->setEnabled(hasRow && !m_inserting);
+    const bool editing = m_inserting || Editing();
+    NewButton->setEnabled(NewButtonSecurityEnabled && !editing);
+    SaveButton->setEnabled(editing);
+    CancelButton->setEnabled(editing && activeGrid() == ReceiptGrid);
+    ReceiptButton->setEnabled(hasRow && !editing);
+}
+
+int TPcfReceiptForm::editedRow() const
+{
+    return m_inserting ? 0 : m_editRow;
+}
+
+void TPcfReceiptForm::beginRowEdit(int Row, const PcfRow &Data)
+{
+    QTableWidget *grid = activeGrid();
+    m_portCombo = new QComboBox(grid);
+    fillCombo(m_portCombo, pcfFormPortsSql);
+    m_portCombo->setCurrentIndex(qMax(0, m_portCombo->findData(Data.port)));
+    grid->setCellWidget(Row, pcfColPort, m_portCombo);
+    if (grid == ReceiptGrid) {
+        grid->setItem(Row, pcfColAmount,
+                      pcfFormCell(Data.key ? Data.amount.toString(2) : QString(), true));
+        m_paymentCombo = new QComboBox(grid);
+        fillCombo(m_paymentCombo, pcfFormPaymentTypesSql);
+        m_paymentCombo->setCurrentIndex(m_paymentCombo->findData(Data.paymentType));
+        grid->setCellWidget(Row, pcfColPaymentType, m_paymentCombo);
+        grid->setItem(Row, pcfColCampaign, pcfFormCell(Data.campaign, true));
+        grid->setItem(Row, pcfColNote, pcfFormCell(Data.note, true));
+    } else {
+        // The gift cell's ellipsis.
+        auto *gift = new QPushButton(QStringLiteral("..."), grid);
+        gift->setObjectName(QStringLiteral("GiftEllipsis"));
+        connect(gift, &QPushButton::clicked, this,
+                [this] { RunGuarded(this, [this] { GiftClick(); }); });
+        grid->setCellWidget(Row, 3, gift);
+        if (Data.giftKey)
+            showGift(Row, Data.giftKey);
+    }
+    grid->selectRow(Row);
+    updateButtons();
+}
+
+void TPcfReceiptForm::showGift(int Row, int SizeColorTableId)
+{
+    auto q = std::make_unique<TQuery>();
+    q->SetDatabaseName(DatabaseName);
+    q->SQL().Add(QStringLiteral(
+        "select G.GIFT_NAME, C.PCF_GIFT_SIZE, C.PCF_GIFT_COLOR, G.GIFT_DESCRIPTION, "
+        "C.MINIMUM_AMOUNT from PCF_GIFT_SIZE_COLOR C join PCF_GIFT G on G.PCF_GIFT_TABLE_ID = "
+        "C.PCF_GIFT_TABLE_ID where C.PCF_GIFT_SIZE_COLOR_TABLE_ID = :KEY"));
+    q->ParamByName(QStringLiteral("KEY")).SetAsInteger(SizeColorTableId);
+    q->Open();
+    if (q->IsEmpty())
+        return;
+    if (auto *gift = qobject_cast<QPushButton *>(GiftGrid->cellWidget(Row, 3)))
+        gift->setText(q->Fields()[0]->AsString().trimmed() + QStringLiteral(" ..."));
+    GiftGrid->setItem(Row, 3, pcfFormCell(q->Fields()[0]->AsString().trimmed()));
+    GiftGrid->setItem(Row, 4, pcfFormCell(q->Fields()[1]->AsString().trimmed()));
+    GiftGrid->setItem(Row, 5, pcfFormCell(q->Fields()[2]->AsString().trimmed()));
+    GiftGrid->setItem(Row, 6, pcfFormCell(q->Fields()[3]->AsString().trimmed()));
+    GiftGrid->setItem(Row, 7, pcfFormCell(u'$' + q->Fields()[4]->AsCurrency().toString(2)));
+}
+
+void TPcfReceiptForm::EditClick()
+{
+    // Role security shows or hides the Edit button; a hidden one edits nothing.
+    if (EditButton->isHidden() || m_inserting || Editing())
+        return;
+    const int row = activeGrid()->currentRow();
+    const QVector<PcfRow> &rows = activeRows();
+    if (row < 0 || row >= rows.size())
+        return;
+    m_editRow = row;
+    m_pendingGift = 0;
+    beginRowEdit(row, rows[row]);
+}
+
+void TPcfReceiptForm::MemberClick()
+{
+    const bool wasOpen = MemberForm != nullptr;
+    TForm *form = TFormUtility::ShowForm(FindFormType(QStringLiteral("TMemberForm")));
+    if (!form)
+        return;
+    if (wasOpen && m_memberId && ReconcileWindows()->memberWindowMemberID(form) == m_memberId)
+        return;
+    UnionWindowServices()->GetMemberRecord(form, m_memberId ? QString::number(m_memberId)
+                                                            : QStringLiteral("SEARCH"));
+}
+
+void TPcfReceiptForm::LabelClick()
+{
+    if (!MainForm || !MemberBDS->Active() || MemberBDS->IsEmpty())
+        return;
+    MainForm->RunQuickLabel(MemberBDS, MainForm->QuickLabelReportPath);
+}
+
+bool TPcfReceiptForm::GiftClick()
+{
+    if (activeGrid() != GiftGrid || (!m_inserting && !Editing()))
+        return false;
+    const int row = editedRow();
+    const int current = m_pendingGift ? m_pendingGift : Editing() ? m_gifts.value(row).giftKey : 0;
+    if (!GiftChooser) {
+        GiftChooser = new TPcfGiftChooser(DatabaseName, this);
+        GiftChooser->setObjectName(QStringLiteral("GiftChooser"));
+    }
+    if (!GiftChooser->Execute(current))
+        return false;
+    if (!ChooseGift(GiftChooser->ResolveSizeColor()))
+        return false;
+    showGift(row, m_pendingGift);
+    return true;
 }
 
 void TPcfReceiptForm::NewClick()
@@ -384,26 +554,14 @@ void TPcfReceiptForm::NewClick()
     grid->setItem(0, pcfColNumber, pcfFormCell(QString::number(m_pendingNumber)));
     grid->setItem(0, pcfColDate,
                   pcfFormCell(Date().toDate().toString(QStringLiteral("MM/dd/yyyy"))));
-    m_portCombo = new QComboBox(grid);
-    fillCombo(m_portCombo, pcfFormPortsSql);
-    const QString userPort = MainForm ? MainForm->UserPort : QString();
-    m_portCombo->setCurrentIndex(qMax(0, m_portCombo->findData(userPort)));
-    grid->setCellWidget(0, pcfColPort, m_portCombo);
-    if (grid == ReceiptGrid) {
-        grid->setItem(0, pcfColAmount, pcfFormCell(QString(), true));
-        m_paymentCombo = new QComboBox(grid);
-        fillCombo(m_paymentCombo, pcfFormPaymentTypesSql);
-        grid->setCellWidget(0, pcfColPaymentType, m_paymentCombo);
-        grid->setItem(0, pcfColCampaign, pcfFormCell(QString(), true));
-        grid->setItem(0, pcfColNote, pcfFormCell(QString(), true));
-    }
-    grid->selectRow(0);
-    updateButtons();
+    PcfRow fresh;
+    fresh.port = MainForm ? MainForm->UserPort : QString();
+    beginRowEdit(0, fresh);
 }
 
 bool TPcfReceiptForm::ChooseGift(int SizeColorTableId)
 {
-    if (!m_inserting || activeGrid() != GiftGrid)
+    if ((!m_inserting && !Editing()) || activeGrid() != GiftGrid)
         return false;
     if (!ConfirmPcfGift(DatabaseName, SizeColorTableId, FPCFBalance))
         return false;
@@ -413,24 +571,32 @@ bool TPcfReceiptForm::ChooseGift(int SizeColorTableId)
 
 void TPcfReceiptForm::SaveClick()
 {
-    if (!m_inserting)
+    if (!m_inserting && !Editing())
         return;
     QTableWidget *grid = activeGrid();
+    const int r = editedRow();
     PcfContribution row;
     row.MEMBER_TABLE_ID = m_memberId;
     row.RECEIPT_NUMBER = m_pendingNumber;
     row.PORT_CODE = m_portCombo ? m_portCombo->currentData().toString() : QString();
     if (grid == ReceiptGrid) {
         row.AMOUNT =
-            Decimal::fromString(grid->item(0, pcfColAmount)->text().remove(u'$').trimmed());
+            Decimal::fromString(grid->item(r, pcfColAmount)->text().remove(u'$').trimmed());
         row.PAYMENT_TYPE_CODE =
             m_paymentCombo ? m_paymentCombo->currentData().toString() : QString();
-        row.CAMPAIGN_CODE = grid->item(0, pcfColCampaign)->text().trimmed();
-        row.NOTE = grid->item(0, pcfColNote)->text().trimmed();
+        row.CAMPAIGN_CODE = grid->item(r, pcfColCampaign)->text().trimmed();
+        row.NOTE = grid->item(r, pcfColNote)->text().trimmed();
     } else {
-        row.PCF_GIFT_SIZE_COLOR_TABLE_ID = m_pendingGift;
+        row.PCF_GIFT_SIZE_COLOR_TABLE_ID =
+            m_pendingGift ? m_pendingGift : (m_inserting ? 0 : m_gifts.value(r).giftKey);
+        // Without a gift the row would be stored as a contribution.
+        if (row.PCF_GIFT_SIZE_COLOR_TABLE_ID == 0)
+            throw Exception(pcf_messages::SGiftRequired);
     }
-    InsertPcfReceipt(DatabaseName, row);
+    if (m_inserting)
+        InsertPcfReceipt(DatabaseName, row);
+    else
+        UpdatePcfReceipt(DatabaseName, activeRows().value(r).key, row);
     loadRows();
     if (OnPosted)
         OnPosted();
@@ -439,7 +605,7 @@ void TPcfReceiptForm::SaveClick()
 
 void TPcfReceiptForm::CancelClick()
 {
-    if (m_inserting)
+    if (m_inserting || Editing())
         loadRows();
 }
 

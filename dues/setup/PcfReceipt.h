@@ -11,6 +11,9 @@
 
 class QComboBox;
 class QLabel;
+class TLiteQuery;
+class TPcfGiftChooser;
+class TzbvNoticeMemo;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
@@ -69,13 +72,24 @@ public:
     void CancelClick();
     void DeleteClick();
     void ReceiptClick();
-    /// Sets the gift of the gift row being entered, after the balance and inventory checks;
-    /// false when the user cancelled it.
+    /// Puts the current row of the active page in edit state; refused silently while the Edit
+    /// button is hidden (the user's rights decide).
+    void EditClick();
+    /// Brings the member window forward with this form's member.
+    void MemberClick();
+    /// Prints a quick label for the member.
+    void LabelClick();
+    /// The gift cell's ellipsis: asks for the gift, size and colour of the gift row being entered
+    /// or edited, then checks it; false when cancelled.
+    bool GiftClick();
+    /// Sets the gift of the gift row being entered or edited, after the balance and inventory
+    /// checks; false when the user cancelled it.
     bool ChooseGift(int SizeColorTableId);
 
     TPcfType PcfType() const { return FPcfType; }
     int MemberTableID() const { return m_memberId; }
     bool Inserting() const { return m_inserting; }
+    bool Editing() const { return m_editRow >= 0; }
 
     QLabel *FullNameLabel = nullptr;
     QLabel *StatusLabel = nullptr;
@@ -94,6 +108,10 @@ public:
     QPushButton *CancelButton = nullptr;
     QPushButton *LabelButton = nullptr;
     QPushButton *EditButton = nullptr;
+    TzbvNoticeMemo *NoticeMemo = nullptr;
+    TLiteQuery *MemberBDS = nullptr;
+    TLiteQuery *NoteBDS = nullptr;
+    TPcfGiftChooser *GiftChooser = nullptr;
 
 protected:
     void FormCreate() override;
@@ -107,6 +125,9 @@ private:
         QString port;
         Decimal amount;
         QString paymentType;
+        QString campaign;
+        QString note;
+        int giftKey = 0;
     };
 
     void buildWidgets();
@@ -117,6 +138,10 @@ private:
     QVector<PcfRow> &activeRows();
     int currentKey();
     void updateButtons();
+    void beginRowEdit(int Row, const PcfRow &Data);
+    int editedRow() const;
+    void showGift(int Row, int SizeColorTableId);
+    void refreshNoticeMemo();
     void afterCompletion();
 
     TPcfType FPcfType = ptReceipt;
@@ -124,6 +149,7 @@ private:
     QString m_homeEmail;
     QString m_division;
     bool m_inserting = false;
+    int m_editRow = -1;
     int m_pendingNumber = 0;
     int m_pendingGift = 0;
     QComboBox *m_portCombo = nullptr;

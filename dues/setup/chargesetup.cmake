@@ -9,5 +9,6 @@ list(APPEND DUES_SOURCES
     setup/zbvCalcChooser.cpp
     setup/FlagConverter.cpp
     setup/ChargeEdit.cpp
+    setup/ChargeItemEdit.cpp
     setup/ChargePropertyManager.cpp
 )

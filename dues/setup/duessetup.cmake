@@ -6,6 +6,7 @@ list(APPEND DUES_CORE_SOURCES
 )
 list(APPEND DUES_SOURCES
     setup/PcfReceipt.cpp
+    setup/PcfGiftChooser.cpp
     setup/DuesStructure.cpp
     setup/ChargeFormulaEdit.cpp
 )

@@ -177,8 +177,9 @@ bool TzbvCalcDataset::accepts(const QVariantList &row) const
     if (column < 0)
         return false;
     TzbvCustomCalc *calc = m_calcForm->FindCalc(row.value(column).toString());
+    // Showing every calc hides no row, not even one naming no calc (an item without one).
     if (!calc)
-        return false;
+        return CalcEditMode == cemAll;
     switch (CalcEditMode) {
     case cemAll:
         break;
@@ -604,4 +605,155 @@ bool TzbvCalcListDataset::removeRows(int row, int count, const QModelIndex &pare
     for (int i = row + count - 1; i >= row; --i)
         DeleteRow(i);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TzbvOneCalcDataset
+
+namespace {
+
+const QString oneCalcDescription = QStringLiteral("Description");
+const QString oneCalcConstant = QStringLiteral("Constant");
+
+} // namespace
+
+const QStringList &TzbvOneCalcDataset::FieldNames()
+{
+    static const QStringList names = {oneCalcDescription,
+                                      oneCalcConstant,
+                                      calcDsMin,
+                                      calcDsMax,
+                                      calcDsUseMin,
+                                      calcDsUseMax,
+                                      calcDsRoundOffMethod,
+                                      calcDsRoundOffDecimalPlaces,
+                                      calcDsLookupType,
+                                      calcDsDatasourceName1,
+                                      calcDsFieldName1};
+    return names;
+}
+
+TzbvOneCalcDataset::TzbvOneCalcDataset(QObject *parent) : QAbstractTableModel(parent) {}
+
+void TzbvOneCalcDataset::SetCalcObject(TzbvCustomCalc *calc)
+{
+    m_calc = calc;
+    MakeDataset();
+}
+
+void TzbvOneCalcDataset::MakeDataset()
+{
+    beginResetModel();
+    m_row.clear();
+    m_modified = false;
+    if (m_calc) {
+        const auto *lookup = qobject_cast<const TzbvCustomLookupCalc *>(m_calc.data());
+        const auto *constant = qobject_cast<const TzbvConstantCalc *>(m_calc.data());
+        m_row = {m_calc->Description,
+                 constant ? calcDsAmount(constant->ConstantValue) : QVariant(),
+                 calcDsAmount(m_calc->Min),
+                 calcDsAmount(m_calc->Max),
+                 m_calc->UseMin,
+                 m_calc->UseMax,
+                 int(m_calc->RoundOffMethod),
+                 m_calc->RoundOffDecimalPlaces,
+                 lookup ? QVariant(int(lookup->LookupType)) : QVariant(),
+                 lookup && !lookup->LookupDatasource1.isEmpty()
+                     ? QVariant(lookup->LookupDatasource1)
+                     : QVariant(),
+                 lookup ? QVariant(lookup->LookupFieldName1) : QVariant()};
+    }
+    endResetModel();
+}
+
+QVariant TzbvOneCalcDataset::Value(const QString &fieldName) const
+{
+    return m_row.value(FieldNames().indexOf(fieldName));
+}
+
+void TzbvOneCalcDataset::SetValue(const QString &fieldName, const QVariant &value)
+{
+    const int column = FieldNames().indexOf(fieldName);
+    if (column < 0 || m_row.isEmpty())
+        return;
+    m_row[column] = value;
+    m_modified = true;
+    emit dataChanged(index(0, column), index(0, column));
+}
+
+void TzbvOneCalcDataset::Post()
+{
+    if (!m_calc || m_row.isEmpty())
+        return;
+    m_calc->Description = Value(oneCalcDescription).toString();
+    if (auto *constant = qobject_cast<TzbvConstantCalc *>(m_calc.data()))
+        constant->ConstantValue = calcDsDecimal(Value(oneCalcConstant));
+    m_calc->Min = calcDsDecimal(Value(calcDsMin));
+    m_calc->Max = calcDsDecimal(Value(calcDsMax));
+    m_calc->UseMin = Value(calcDsUseMin).toBool();
+    m_calc->UseMax = Value(calcDsUseMax).toBool();
+    m_calc->RoundOffMethod =
+        TzbvRoundOffMethod(qBound(0, Value(calcDsRoundOffMethod).toInt(), int(rmDown)));
+    m_calc->RoundOffDecimalPlaces = Value(calcDsRoundOffDecimalPlaces).toInt();
+    if (auto *lookup = qobject_cast<TzbvCustomLookupCalc *>(m_calc.data())) {
+        if (Value(calcDsLookupType).toInt() != 0)
+            lookup->LookupType = TFieldType(Value(calcDsLookupType).toInt());
+        lookup->LookupFieldName1 = Value(calcDsFieldName1).toString();
+        lookup->LookupDatasource1 = Value(calcDsDatasourceName1).toString();
+    }
+    m_modified = false;
+}
+
+int TzbvOneCalcDataset::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || m_row.isEmpty() ? 0 : 1;
+}
+
+int TzbvOneCalcDataset::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FieldNames().size());
+}
+
+QVariant TzbvOneCalcDataset::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    const QString field = FieldNames().value(index.column());
+    const QVariant value = Value(field);
+    const bool amount = field == oneCalcConstant || field == calcDsMin || field == calcDsMax;
+    if (role == Qt::DisplayRole && amount && value.isValid())
+        return QString::number(value.toDouble(), 'f', 2);
+    return value;
+}
+
+bool TzbvOneCalcDataset::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole)
+        return false;
+    SetValue(FieldNames().value(index.column()), value);
+    return true;
+}
+
+QVariant TzbvOneCalcDataset::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const QHash<QString, QString> labels = {
+        {calcDsUseMin, QStringLiteral("Use Min")},
+        {calcDsUseMax, QStringLiteral("UseMax")},
+        {calcDsRoundOffMethod, QStringLiteral("Roundoff Method")},
+        {calcDsRoundOffDecimalPlaces, QStringLiteral("Roundoff Decimal Places")},
+        {calcDsLookupType, QStringLiteral("Range/Case Type")},
+        {calcDsFieldName1, QStringLiteral("Field Name 1")},
+        {calcDsDatasourceName1, QStringLiteral("DataSource Name1")}};
+    const QString &field = FieldNames()[section];
+    return labels.value(field, field);
+}
+
+Qt::ItemFlags TzbvOneCalcDataset::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
 }

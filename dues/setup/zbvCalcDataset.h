@@ -145,3 +145,43 @@ private:
     QStringList m_columns;
     std::vector<TzbvCustomCalcListItem *> m_items;
 };
+
+/// One row showing the common properties of one calc. Edits are held in the row until Post
+/// writes them into the calc; Cancel drops them. Columns: "Description", "Constant", "Min",
+/// "Max", "UseMin", "UseMax", "RoundOffMethod", "RoundOffDecimalPlaces", "LookupType",
+/// "DatasourceName1", "FieldName1".
+class TzbvOneCalcDataset : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static const QStringList &FieldNames();
+
+    explicit TzbvOneCalcDataset(QObject *parent = nullptr);
+
+    TzbvCustomCalc *CalcObject() const { return m_calc; }
+    /// Shows the calc (none leaves the dataset without a row).
+    void SetCalcObject(TzbvCustomCalc *calc);
+    /// Reloads the row from the calc, dropping unposted edits.
+    void MakeDataset();
+
+    QVariant Value(const QString &fieldName) const;
+    void SetValue(const QString &fieldName, const QVariant &value);
+    bool Modified() const { return m_modified; }
+    /// Writes the row into the calc. "Constant" sets a constant calc's amount; for a lookup calc
+    /// a LookupType of 0 keeps the calc's type.
+    void Post();
+    void Cancel() { MakeDataset(); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    QPointer<TzbvCustomCalc> m_calc;
+    QVariantList m_row;
+    bool m_modified = false;
+};

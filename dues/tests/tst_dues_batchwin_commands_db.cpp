@@ -3,7 +3,7 @@
 // count in the delete question, a new batch through the entry dialog, and a move refused when
 // the target batch was closed meanwhile.
 
-#include "dues/tests/TxSearchTestSupport.h"
+#include "dues/tests/BatchWindowTestSupport.h"
 
 #include "controls/zbvDBGrid.h"
 #include "data/core/NoBDE.h"
@@ -63,10 +63,7 @@ private:
 void DuesBatchWinCommandsDbTest::initTestCase()
 {
     m_fx.setUp();
-    m_options.setObjectName(QStringLiteral("Options"));
-    options::CreateCatalogueOptions(m_options);
-    SetMainOptions(&m_options);
-    InstallBatchNGoForm();
+    batchwintest::installBatchWindow(m_options);
     m_member = m_fx.addMember(QStringLiteral("SMITH"));
     BatchReportServices reports;
     reports.RunBatchReport = [this](const QString &Report, int Batch) {
@@ -100,41 +97,19 @@ int DuesBatchWinCommandsDbTest::addBatch(const QString &code, const QString &typ
                                          const QString &checkAmount)
 {
     const int id = ++m_nextBatch;
-    m_fx.exec(QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, "
-                             "BATCH_CODE, BATCH_TYPE_CODE, RECONCILED, BATCH_OWNER, BATCH_DATE, "
-                             "BATCH_PERIOD, DEPOSIT_NUMBER, CHECK_AMOUNT, DIVISION_CODE) VALUES "
-                             "(?, ?, ?, 'F', 'BOB', '2025-06-02 09:00', '2025-06-30', ?, ?, '1')"),
-              {id, code, type, id, checkAmount});
-    m_fx.exec(QStringLiteral("INSERT INTO USER_TRANSACTION_BATCH "
-                             "(TRANSACTION_BATCH_TABLE_ID, RDB$USER) VALUES (?, 'BOB')"),
-              {id});
+    batchwintest::insertBatch(m_fx, id, code, type, checkAmount);
     return id;
 }
 
 TBatchNGoForm *DuesBatchWinCommandsDbTest::showWindow()
 {
-    m_form = TForm::Create<TBatchNGoForm>(nullptr);
-    m_form->resize(1100, 700);
-    mainoption::TPermissionRecord &record = m_form->PermissionRecord();
-    record.MyBatchesOnlyPermission = record.OpenBatchesOnlyPermission = true;
-    record.MyBatchesOnlyPreference = true;
-    record.OpenBatchesOnlyPreference = false;
-    record.BatchDateRestriction = false;
-    m_form->RefreshPeriodSettings();
-    m_form->Show();
-    [&] { QVERIFY(QTest::qWaitForWindowExposed(m_form)); }();
-    m_form->ResetBatches();
+    m_form = batchwintest::showBatchWindow();
     return m_form;
 }
 
 void DuesBatchWinCommandsDbTest::selectBatch(int batch)
 {
-    QVERIFY(m_form->FindBatch(batch, QDate()));
-    m_form->BatchBDSScrollDelayTimer();
-    m_form->BatchGRD->selectionModel()->select(
-        m_form->BatchGRD->model()->index(m_form->BatchSDS->RecNo() - 1, 0),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    QCOMPARE(m_form->SelectedBatchIDs(), QList<int>({batch}));
+    QVERIFY(batchwintest::selectBatch(m_form, batch));
 }
 
 QString DuesBatchWinCommandsDbTest::reconciled(int batch)

@@ -1,13 +1,13 @@
 // Charge set-up on a real database: the calc item models and chooser, the flag manager, the
 // charge editor's rules and the letter-case repair of stored calc names.
 
-#include "data/tests/FacadeTestSupport.h"
 #include "dues/setup/ChargeEdit.h"
 #include "dues/setup/ChargePropertyManager.h"
 #include "dues/setup/ChargeSetupRules.h"
 #include "dues/setup/FlagConverter.h"
 #include "dues/setup/zbvCalcChooser.h"
 #include "dues/setup/zbvCalcDataset.h"
+#include "dues/tests/ChargeSetupTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ScriptedPromptService.h"
 
@@ -86,23 +86,8 @@ void DuesChargeSetupDbTest::cleanupTestCase()
 void DuesChargeSetupDbTest::init()
 {
     m_prompts.clear();
-    exec(QStringLiteral("delete from CHARGE_TYPE_ITEM"));
-    exec(QStringLiteral("delete from CHARGE_TYPE"));
-    exec(QStringLiteral("delete from CUSTOM_FORM where FORM_CLASS_NAME = 'TChargeCalcForm'"));
-    m_form = new TChargeCalcCatalogue;
-    // C1 constant, R1 a final range, R2 a range whose item has a sub-calc, K1 a case calc.
-    auto *c1 = new TzbvConstantCalc(m_form);
-    c1->SetName(QStringLiteral("C1"));
-    c1->ConstantValue = Decimal::fromString(QStringLiteral("12.5"));
-    auto *r1 = new TzbvRangeCalc(m_form);
-    r1->SetName(QStringLiteral("R1"));
-    r1->LookupType = ftInteger;
-    r1->List().Add();
-    auto *r2 = new TzbvRangeCalc(m_form);
-    r2->SetName(QStringLiteral("R2"));
-    r2->List().Add()->SetCalc(c1);
-    auto *k1 = new TzbvCaseCalc(m_form);
-    k1->SetName(QStringLiteral("K1"));
+    chargesetuptest::clearChargeSetup(*m_db);
+    m_form = chargesetuptest::newCalcForm();
 }
 
 void DuesChargeSetupDbTest::cleanup()
@@ -114,29 +99,18 @@ void DuesChargeSetupDbTest::cleanup()
 
 void DuesChargeSetupDbTest::exec(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    a.execute(t, sql);
-    t.commit();
+    chargesetuptest::exec(*m_db, sql);
 }
 
 QString DuesChargeSetupDbTest::value(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toString();
+    return chargesetuptest::value(*m_db, sql);
 }
 
 void DuesChargeSetupDbTest::addCharge(const QString &code, const QString &calcName,
                                       const QString &ioCode, int items)
 {
-    exec(QStringLiteral("insert into CHARGE_TYPE (CHARGE_CODE, DESCRIPTION) values ('%1', 'Charge "
-                        "%1')")
-             .arg(code));
-    for (int i = 1; i <= items; ++i)
-        exec(QStringLiteral("insert into CHARGE_TYPE_ITEM (CHARGE_CODE, ITEM_NUMBER, DESCRIPTION, "
-                            "CALC_NAME, IO_CODE) values ('%1', %2, 'Item %2', '%3', '%4')")
-                 .arg(code, QString::number(i), calcName, ioCode));
+    chargesetuptest::addCharge(*m_db, code, calcName, ioCode, items);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -146,9 +120,9 @@ void DuesChargeSetupDbTest::calcDatasetFilterModes_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("finalOnly");
     QTest::addColumn<QStringList>("shown");
-    // "GONE" names no calc and is hidden whenever a calc form is set.
-    QTest::newRow("all") << int(cemAll) << false << QStringList{"C1", "K1", "R1", "R2"};
-    QTest::newRow("all final") << int(cemAll) << true << QStringList{"C1", "K1", "R1"};
+    // "GONE" names no calc: hidden by every mode but cemAll once a calc form is set.
+    QTest::newRow("all") << int(cemAll) << false << QStringList{"C1", "K1", "R1", "R2", "GONE"};
+    QTest::newRow("all final") << int(cemAll) << true << QStringList{"C1", "K1", "R1", "GONE"};
     QTest::newRow("range") << int(cemRange) << false << QStringList{"R1", "R2"};
     QTest::newRow("range final") << int(cemRange) << true << QStringList{"R1"};
     QTest::newRow("case final") << int(cemCase) << true << QStringList{"K1"};

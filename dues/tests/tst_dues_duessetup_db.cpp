@@ -37,6 +37,8 @@ private slots:
     void duesStructureDialogCombosFollowRowDivision();
     void divisionDuesDialogNewRowAndRequiredDivision();
     void standardChargeFormNewRows();
+    void changeCodeMovesTheRow_data();
+    void changeCodeMovesTheRow();
 
 private:
     QString value(const QString &sql);
@@ -397,6 +399,71 @@ void DuesSetupDbTest::standardChargeFormNewRows()
              QStringLiteral("1"));
     QCOMPARE(value("select count(*) from CHARGE_TYPE_ITEM_FORMULA where CHARGE_CODE = 'SF1'"),
              QStringLiteral("1"));
+}
+
+void DuesSetupDbTest::changeCodeMovesTheRow_data()
+{
+    QTest::addColumn<bool>("flatRate");
+    QTest::newRow("standard: the local code follows") << false;
+    QTest::newRow("flat rate: the account is emptied") << true;
+}
+
+void DuesSetupDbTest::changeCodeMovesTheRow()
+{
+    QFETCH(bool, flatRate);
+    const QString old = flatRate ? QStringLiteral("CCF") : QStringLiteral("CCS");
+    const QString renamed = old + QStringLiteral("2");
+    StandardChargeRow row = NewStandardChargeRow(old, {}, QDate(2025, 1, 1));
+    row.LOCAL_CODE = QStringLiteral("1-2345");
+    PostStandardCharge(m_name, row);
+    // A charge already made with the old code keeps it; the code can still change.
+    run(*m_db, QStringLiteral("insert into CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE) "
+                              "values (%1, 1, '%2')")
+                   .arg(flatRate ? 911 : 910)
+                   .arg(old));
+    std::unique_ptr<TStandardChargeForm> form(flatRate
+                                                  ? TForm::Create<TFlatRateChargeSetupForm>(nullptr)
+                                                  : TForm::Create<TStandardChargeForm>(nullptr));
+    int r = 0;
+    while (form->ChargeGrid->item(r, TStandardChargeForm::colCode)->text() != old)
+        ++r;
+    form->ChargeGrid->setCurrentCell(r, TStandardChargeForm::colDescription);
+    QStringList answers{old.toLower(), QStringLiteral("SF1"), renamed.toLower()};
+    form->AskForChargeCode = [&answers](QString &code) {
+        code = answers.takeFirst();
+        return true;
+    };
+    QCOMPARE(form->ChangeCodeButton->toolTip(), QStringLiteral("Press me to change Code"));
+
+    // The row's own code and a code the set-up tables hold are refused; nothing moves.
+    for (const QString &message : {old + QStringLiteral(" already exists.  "),
+                                   QStringLiteral("SF1") + dsm::SChargeCodeExistsTail}) {
+        try {
+            form->ChangeCodeClick();
+            QFAIL("a taken code was accepted");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), dsm::SChargeCodePrefix + message);
+        }
+    }
+    // A pending edit is posted first, then the row moves to the new code in all three tables.
+    form->ChargeGrid->item(r, TStandardChargeForm::colDescription)
+        ->setText(QStringLiteral("Moved"));
+    form->ChangeCodeClick();
+    QCOMPARE(form->ChargeGrid->item(r, TStandardChargeForm::colCode)->text(), renamed);
+    QCOMPARE(value(QStringLiteral("select C.DESCRIPTION || '/' || coalesce(I.LOCAL_CODE, '') || "
+                                  "'/' || (select count(*) from CHARGE_TYPE_ITEM_FORMULA F where "
+                                  "F.CHARGE_CODE = C.CHARGE_CODE) from CHARGE_TYPE C join "
+                                  "CHARGE_TYPE_ITEM I on I.CHARGE_CODE = C.CHARGE_CODE "
+                                  "where C.CHARGE_CODE = '%1'")
+                       .arg(renamed)),
+             QStringLiteral("Moved/") + (flatRate ? QString() : renamed) + QStringLiteral("/1"));
+    for (const char *table : {"CHARGE_TYPE", "CHARGE_TYPE_ITEM", "CHARGE_TYPE_ITEM_FORMULA"})
+        QCOMPARE(value(QStringLiteral("select count(*) from %1 where CHARGE_CODE = '%2'")
+                           .arg(QString::fromLatin1(table), old)),
+                 QStringLiteral("0"));
+    QCOMPARE(value(QStringLiteral("select CHARGE_CODE from CHARGE where CHARGE_TABLE_ID = %1")
+                       .arg(flatRate ? 911 : 910)),
+             old);
 }
 
 QTEST_MAIN(DuesSetupDbTest)

@@ -2,14 +2,19 @@
 // numbers that pass over taken ones, the gift checks against balance and inventory, and the
 // receipt form entering, deleting and e-mailing contributions.
 
+#include "controls/frmValidatedPopup.h"
+#include "controls/zbvNoticeMemo.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "dues/setup/PcfGiftChooser.h"
 #include "dues/setup/PcfReceipt.h"
 #include "platform/core/Exception.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/Buttons.h"
 #include "shell/LayoutReportEngine.h"
 #include "shell/core/ReportMail.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +54,9 @@ private slots:
     void deletingNewRowOnlyCancels();
     void emailedReceiptReachesMailStub();
     void receiptOnGiftPageDoesNothing();
+    void editingStoredContribution();
+    void giftChosenThroughTheGiftQuestion();
+    void noticeMemoAndLabelFollowTheMember();
 
 private:
     QString value(const QString &sql);
@@ -322,6 +330,190 @@ void DuesPcfReceiptsDbTest::receiptOnGiftPageDoesNothing()
     form->ReceiptClick();
     QVERIFY(m_mails.isEmpty());
     QVERIFY(m_prompts.prompts().isEmpty());
+}
+
+void DuesPcfReceiptsDbTest::editingStoredContribution()
+{
+    PcfContribution stored;
+    stored.MEMBER_TABLE_ID = 1;
+    stored.PORT_CODE = QStringLiteral("PZS");
+    stored.AMOUNT = Decimal::fromString(QStringLiteral("30"));
+    stored.PAYMENT_TYPE_CODE = QStringLiteral("PCK");
+    int number = 0;
+    const int key = InsertPcfReceipt(m_name, stored, &number);
+    const auto storedRow = [this, key] {
+        return value(QStringLiteral("select RECEIPT_NUMBER || '/' || AMOUNT || '/' || "
+                                    "PAYMENT_TYPE_CODE || '/' || PORT_CODE || '/' || "
+                                    "coalesce(NOTE, '') from PCF_RECEIPT where "
+                                    "PCF_RECEIPT_TABLE_ID = %1")
+                         .arg(key));
+    };
+    const QString before = storedRow();
+
+    std::unique_ptr<TPcfReceiptForm> form(TForm::Create<TPcfReceiptForm>(nullptr));
+    form->DatabaseName = m_name;
+    form->ShowForm(1, ptReceipt);
+    const int r =
+        form->ReceiptGrid->findItems(QString::number(number), Qt::MatchExactly).value(0)->row();
+    form->ReceiptGrid->setCurrentCell(r, 0);
+
+    // Without the right to edit (the Edit button hidden) the row stays as it is.
+    form->EditButton->hide();
+    form->EditClick();
+    QVERIFY(!form->Editing());
+    form->EditButton->show();
+
+    // An edit that is cancelled writes nothing.
+    form->EditClick();
+    QVERIFY(form->Editing());
+    QVERIFY(form->SaveButton->isEnabled() && form->CancelButton->isEnabled());
+    QVERIFY(!form->NewButton->isEnabled() && !form->ReceiptButton->isEnabled());
+    form->ReceiptGrid->item(r, 3)->setText(QStringLiteral("99"));
+    form->CancelClick();
+    QVERIFY(!form->Editing());
+    QCOMPARE(storedRow(), before);
+
+    // The edit starts from the stored values; its save keeps the receipt's number.
+    form->EditClick();
+    QCOMPARE(form->ReceiptGrid->item(r, 3)->text(), QStringLiteral("30.00"));
+    auto *port = qobject_cast<QComboBox *>(form->ReceiptGrid->cellWidget(r, 2));
+    auto *payment = qobject_cast<QComboBox *>(form->ReceiptGrid->cellWidget(r, 4));
+    QVERIFY(port && payment);
+    QCOMPARE(port->currentData().toString(), QStringLiteral("PZS"));
+    QCOMPARE(payment->currentData().toString(), QStringLiteral("PCK"));
+    form->ReceiptGrid->item(r, 3)->setText(QStringLiteral("35.25"));
+    form->ReceiptGrid->item(r, 6)->setText(QStringLiteral("Corrected"));
+    payment->setCurrentIndex(payment->findData(QStringLiteral("PCA")));
+    QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+    QVERIFY(!form->Editing());
+    QCOMPARE(storedRow(), QString::number(number) + QStringLiteral("/35.25/PCA/PZS/Corrected"));
+
+    // Deleting the row being edited cancels the edit and deletes the receipt.
+    form->ReceiptGrid->setCurrentCell(r, 0);
+    form->EditClick();
+    m_prompts.expectMessage(mrOk, QStringLiteral("Delete this PCF contribution?"));
+    m_prompts.expectMessage(mrOk, QStringLiteral("PCF contribution was deleted"));
+    form->DeleteClick();
+    QVERIFY(!form->Editing());
+    QCOMPARE(value(QStringLiteral("select count(*) from PCF_RECEIPT where PCF_RECEIPT_TABLE_ID = "
+                                  "%1")
+                       .arg(key)),
+             QStringLiteral("0"));
+}
+
+void DuesPcfReceiptsDbTest::giftChosenThroughTheGiftQuestion()
+{
+    std::unique_ptr<TPcfReceiptForm> form(TForm::Create<TPcfReceiptForm>(nullptr));
+    form->DatabaseName = m_name;
+    form->FPCFBalance = Decimal::fromString(QStringLiteral("20.00"));
+    form->ShowForm(1, ptGift);
+    form->NewClick();
+    QVERIFY(form->Inserting());
+
+    // Cancel in the question leaves the row without a gift; OK starts disabled.
+    QStringList captions;
+    bool okAtStart = true;
+    form->GiftChooser = new TPcfGiftChooser(m_name, form.get());
+    TPcfGiftChooser *chooser = form->GiftChooser;
+    chooser->RunDialog = [&](TfrmValidatedPopup &dialog) {
+        captions << dialog.Caption();
+        okAtStart = dialog.btnOK->isEnabled();
+        return false;
+    };
+    QVERIFY(!form->GiftClick());
+    QCOMPARE(captions, QStringList{QStringLiteral("Gift")});
+    QVERIFY(!okAtStart);
+    // Saved without a gift, the row would turn into a contribution: refused.
+    const QString count = value(QStringLiteral("select count(*) from PCF_RECEIPT"));
+    QVERIFY_THROWS_EXCEPTION(Exception, form->SaveClick());
+    QCOMPARE(value(QStringLiteral("select count(*) from PCF_RECEIPT")), count);
+    QVERIFY(form->Inserting());
+
+    // Gift, then size, then colour: the colour list counts what is left; OK follows the choice.
+    QList<bool> states;
+    int left = -1;
+    chooser->RunDialog = [&](TfrmValidatedPopup &dialog) {
+        chooser->SelectGift(1);
+        states << dialog.btnOK->isEnabled() << chooser->ColorCombo->isEnabled();
+        states << (chooser->SizeCombo->count() == 2);
+        chooser->SelectSize(QStringLiteral("L"));
+        states << dialog.btnOK->isEnabled() << chooser->ColorCombo->isEnabled();
+        chooser->SelectColor(10);
+        states << dialog.btnOK->isEnabled();
+        left = chooser->ColorLeft();
+        if (qEnvironmentVariableIsSet("TH_SHOTS")) {
+            dialog.show();
+            if (QTest::qWaitForWindowExposed(&dialog))
+                dialog.grab().save(QDir(qEnvironmentVariable("TH_SHOTS"))
+                                       .filePath(QStringLiteral("pcfgiftquestion.png")));
+            dialog.hide();
+        }
+        return true;
+    };
+    // 20.00 is under the jacket's 25.00: asked, and "No" keeps the gift.
+    m_prompts.expectMessage(mrNo, pcf_messages::SNotEnoughBalance);
+    QVERIFY(form->GiftClick());
+    QCOMPARE(states, (QList<bool>{false, false, true, false, true, true}));
+    QCOMPARE(left, GetInventoryCount(m_name, 10));
+    QCOMPARE(form->GiftGrid->item(0, 3)->text(), QStringLiteral("Jacket"));
+    QCOMPARE(form->GiftGrid->item(0, 5)->text(), QStringLiteral("Blue"));
+    const QString number = form->GiftGrid->item(0, 0)->text();
+    form->SaveClick();
+    QCOMPARE(value(QStringLiteral("select PCF_GIFT_SIZE_COLOR_TABLE_ID from PCF_RECEIPT where "
+                                  "RECEIPT_NUMBER = %1")
+                       .arg(number)),
+             QStringLiteral("10"));
+
+    // Editing the stored gift starts the question on its size and colour; the red one has
+    // nothing left, and "Cancel" keeps the stored gift.
+    const int r = form->GiftGrid->findItems(number, Qt::MatchExactly).value(0)->row();
+    form->GiftGrid->setCurrentCell(r, 0);
+    form->EditClick();
+    QVERIFY(form->Editing());
+    chooser->RunDialog = [&](TfrmValidatedPopup &) {
+        states = {chooser->SizeCombo->currentText() == QLatin1String("L"),
+                  chooser->ColorCombo->currentText() == QLatin1String("Blue")};
+        chooser->SelectSize(QStringLiteral("M"));
+        chooser->SelectColor(11);
+        return true;
+    };
+    form->FPCFBalance = Decimal::fromString(QStringLiteral("100.00"));
+    m_prompts.expectMessage(mrCancel, pcf_messages::SNoInventoryLeft);
+    QVERIFY(!form->GiftClick());
+    QCOMPARE(states, (QList<bool>{true, true}));
+    form->SaveClick();
+    QCOMPARE(value(QStringLiteral("select PCF_GIFT_SIZE_COLOR_TABLE_ID from PCF_RECEIPT where "
+                                  "RECEIPT_NUMBER = %1")
+                       .arg(number)),
+             QStringLiteral("10"));
+}
+
+void DuesPcfReceiptsDbTest::noticeMemoAndLabelFollowTheMember()
+{
+    run(*m_db, QStringLiteral("insert into NOTICE_TYPE (NOTICE_GROUP_CODE, NOTICE_CODE, "
+                              "NOTICE_TYPE, DISPLAY_TYPE, MESSAGE_TEXT, FILTER_EXPRESSION) values "
+                              "('M', 'PCFN', 'E', 'M', 'Deep sea member', "
+                              "'MEMBER_DIVISION_CODE = ''D1''')"));
+    run(*m_db, QStringLiteral("insert into MEMBER_NOTE (NOTE_TABLE_ID, MEMBER_TABLE_ID, NOTE_DATE, "
+                              "NOTE, PRIORITY) values (7001, 1, CURRENT_TIMESTAMP, 'Gift promised "
+                              "at the hall', 'T')"));
+    std::unique_ptr<TPcfReceiptForm> form(TForm::Create<TPcfReceiptForm>(nullptr));
+    form->DatabaseName = m_name;
+    QVERIFY(!form->LabelButton->isEnabled());
+    form->ShowForm(1, ptReceipt);
+    const QStringList lines = form->NoticeMemo->Lines();
+    run(*m_db, QStringLiteral("delete from NOTICE_TYPE where NOTICE_CODE = 'PCFN'"));
+    run(*m_db, QStringLiteral("delete from MEMBER_NOTE where NOTE_TABLE_ID = 7001"));
+    QVERIFY2(lines.contains(QStringLiteral("Deep sea member")), qPrintable(lines.join(u'|')));
+    QVERIFY2(!lines.filter(QStringLiteral("Gift promised at the hall")).isEmpty(),
+             qPrintable(lines.join(u'|')));
+    // The label is for the member on screen.
+    QVERIFY(form->LabelButton->isEnabled());
+    if (qEnvironmentVariableIsSet("TH_SHOTS")) {
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QVERIFY(form->grab().save(QDir(qEnvironmentVariable("TH_SHOTS"))
+                                      .filePath(QStringLiteral("pcfreceipt-memo.png"))));
+    }
 }
 
 QTEST_MAIN(DuesPcfReceiptsDbTest)

@@ -2,7 +2,8 @@
 // embedded database: a category opens nothing, flag columns become check boxes except in the
 // note-type table, the employer table shows its six columns, a missing table says so and the
 // form stays usable, only tables of the tree are opened, and a user's column widths and order
-// come back per table and program.
+// come back per table and program; a master with its detail table, the remembered table and the
+// search that returns to the row it started on.
 
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
@@ -42,6 +43,9 @@ private slots:
     void columnsFromTheDatabase();
     void missingTableKeepsFormUsable();
     void layoutComesBackPerTableAndProgram();
+    void detailTableFollowsMaster();
+    void rememberedTableOpensAgain();
+    void searchWithoutChoiceReturnsToRow();
 
 private:
     QStringList columnFields(TLookupEntryForm &form);
@@ -61,6 +65,13 @@ void LookupEditorTest::initTestCase()
         m_connection = std::make_unique<Connected>(*m_db);
         Genutil::RunThisGenericSQLStatement(
             QStringLiteral("insert into PORT_CODE (PORT_CODE, OFFSHORE) values ('AAA_TEST', 'T')"));
+        for (const char *sql :
+             {"insert into MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE) values ('D1')",
+              "insert into MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE) values ('D2')",
+              "insert into PORT_CODE (PORT_CODE, MEMBER_DIVISION_CODE) values ('P2', 'D1')",
+              "insert into PORT_CODE (PORT_CODE, MEMBER_DIVISION_CODE) values ('P1', 'D1')",
+              "insert into PORT_CODE (PORT_CODE, MEMBER_DIVISION_CODE) values ('P3', 'D2')"})
+            Genutil::RunThisGenericSQLStatement(QString::fromLatin1(sql));
     } catch (const Exception &e) {
         QFAIL(qPrintable(e.Message()));
     }
@@ -250,6 +261,106 @@ void LookupEditorTest::layoutComesBackPerTableAndProgram()
         form.CloseTable();
     }
     environment.setProgramFile(program);
+}
+
+void LookupEditorTest::detailTableFollowsMaster()
+{
+    TLookupEntryForm form;
+    form.SetTreeEntries({{QStringLiteral("Test"),
+                          {QStringLiteral("Divisions (Member_Division_Code;PORT_CODE)"),
+                           QStringLiteral("State (State)")}}});
+    form.show();
+    QVERIFY(form.SelectNode(QStringLiteral("Divisions")));
+    QCOMPARE(form.OpenTable(), QStringLiteral("Member_Division_Code"));
+    QCOMPARE(form.OpenDetailTable(), QStringLiteral("PORT_CODE"));
+    QVERIFY(form.DetailPanel->isVisible());
+    QCOMPARE(form.DetailLabel->text(), QStringLiteral("Detail Table: PORT_CODE"));
+    QCOMPARE(form.LookupDetailSDS->IndexFieldNames(),
+             QStringLiteral("MEMBER_DIVISION_CODE;PORT_DESCRIPTION"));
+
+    // The detail shows the rows of the master's current row.
+    QVERIFY(form.LookupSDS->Locate(QStringLiteral("MEMBER_DIVISION_CODE"),
+                                   Variant(QStringLiteral("D1"))));
+    QStringList ports;
+    for (form.LookupDetailSDS->First(); !form.LookupDetailSDS->Eof();
+         form.LookupDetailSDS->Next())
+        ports << form.LookupDetailSDS->FieldByName(QStringLiteral("PORT_CODE"))->AsString();
+    ports.sort();
+    QCOMPARE(ports, (QStringList{"P1", "P2"}));
+    QVERIFY(form.LookupSDS->Locate(QStringLiteral("MEMBER_DIVISION_CODE"),
+                                   Variant(QStringLiteral("D2"))));
+    QCOMPARE(form.LookupDetailSDS->RecordCount(), 1);
+
+    // Resetting the grid keeps the detail.
+    form.ResetGridFields1Click();
+    QCOMPARE(form.OpenDetailTable(), QStringLiteral("PORT_CODE"));
+    QVERIFY(form.DetailPanel->isVisible());
+
+    // The master's title buttons are off while a detail is open.
+    const QString index = form.LookupSDS->IndexFieldNames();
+    form.EditGridTitleButtonClick(form.LookupSDS->Fields()[1]);
+    QCOMPARE(form.LookupSDS->IndexFieldNames(), index);
+
+    QVERIFY(form.SelectNode(QStringLiteral("State")));
+    QVERIFY(form.OpenDetailTable().isEmpty());
+    QVERIFY(!form.DetailPanel->isVisible());
+    QVERIFY(!form.LookupDetailSDS->Active());
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+}
+
+void LookupEditorTest::rememberedTableOpensAgain()
+{
+    {
+        TLookupEntryForm form;
+        form.show();
+        QVERIFY(form.SelectNode(QStringLiteral("State")));
+        form.Close();
+    }
+    TLookupEntryForm form;
+    QCOMPARE(form.SelectedEdit->Text(), QStringLiteral("State (State)"));
+    form.show();
+    QCOMPARE(form.OpenTable(), QStringLiteral("State"));
+    form.Close();
+}
+
+namespace {
+/// Stands in for the drop-down: moves to the last row and answers the scripted choice.
+class SearchingLookupForm : public TLookupEntryForm
+{
+public:
+    bool choose = false;
+    bool sourceEnabledDuringSearch = true;
+
+protected:
+    bool DropDownSearch() override
+    {
+        sourceEnabledDuringSearch = LookupSource->Enabled();
+        LookupSDS->Last();
+        return choose;
+    }
+};
+} // namespace
+
+void LookupEditorTest::searchWithoutChoiceReturnsToRow()
+{
+    SearchingLookupForm form;
+    QVERIFY(form.SelectNode(QStringLiteral("Port Code")));
+    QVERIFY(form.LookupSDS->RecordCount() >= 3);
+    form.LookupSDS->First();
+    const QString first = form.LookupSDS->Fields()[0]->AsString();
+    form.SearchButtonClick();
+    QVERIFY(!form.sourceEnabledDuringSearch);
+    QVERIFY(form.LookupSource->Enabled());
+    QCOMPARE(form.LookupSDS->Fields()[0]->AsString(), first);
+
+    form.choose = true;
+    form.SearchButtonClick();
+    QVERIFY(form.LookupSDS->Eof() || form.LookupSDS->Fields()[0]->AsString() != first);
+    form.LookupSDS->Last();
+    const QString last = form.LookupSDS->Fields()[0]->AsString();
+    form.LookupSDS->First();
+    form.SearchButtonClick();
+    QCOMPARE(form.LookupSDS->Fields()[0]->AsString(), last);
 }
 
 QTEST_MAIN(LookupEditorTest)

@@ -70,6 +70,13 @@ TFormClass FindFormClass(const QString &className)
     return formClasses().value(className);
 }
 
+QStringList RegisteredFormClassNames()
+{
+    QStringList names = formClasses().keys();
+    names.sort();
+    return names;
+}
+
 TForm *CreateFormOf(const TFormClass &formClass, QWidget *owner)
 {
     if (!formClass)

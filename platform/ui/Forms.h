@@ -253,6 +253,8 @@ template <class T> void RegisterFormClass()
 }
 /// A registered form class by class name (exact), or an empty one.
 TFormClass FindFormClass(const QString &className);
+/// The class names of every registered form class, sorted.
+QStringList RegisteredFormClassNames();
 /// Creates a form of `formClass` with `owner` and runs its creation step (two-phase creation).
 TForm *CreateFormOf(const TFormClass &formClass, QWidget *owner);
 

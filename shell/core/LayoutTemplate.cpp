@@ -121,6 +121,26 @@ LayoutItem lineLine(const QString &line, int lineNo)
     return item;
 }
 
+LayoutRows rowsLine(const QString &line, int lineNo)
+{
+    const QStringList w = words(line, 7);
+    if (w.size() != 4 && w.size() != 6)
+        badLine(lineNo, QStringLiteral("ROWS needs top, height and bottom, and may add columns "
+                                       "and column width"));
+    LayoutRows rows;
+    rows.present = true;
+    rows.top = number(w.at(1), lineNo);
+    rows.height = number(w.at(2), lineNo);
+    rows.bottom = number(w.at(3), lineNo);
+    if (w.size() == 6) {
+        rows.columns = int(number(w.at(4), lineNo));
+        rows.columnWidth = number(w.at(5), lineNo);
+    }
+    if (rows.height <= 0 || rows.top + rows.height > rows.bottom || rows.columns < 1)
+        badLine(lineNo, QStringLiteral("a band must fit between top and bottom"));
+    return rows;
+}
+
 } // namespace
 
 const LayoutParameter *LayoutTemplate::parameter(const QString &name) const
@@ -138,6 +158,7 @@ LayoutTemplate parseLayoutTemplate(const QString &text)
     LayoutTemplate result;
     bool sawMagic = false;
     bool inQuery = false;
+    bool inRows = false;
     QStringList query;
     for (int i = 0; i < lines.size(); ++i) {
         const int lineNo = i + 1;
@@ -161,16 +182,26 @@ LayoutTemplate parseLayoutTemplate(const QString &text)
             continue;
         }
         const QString keyword = words(trimmed, 1).value(0).toUpper();
-        if (keyword == QLatin1String("PARAM"))
+        QList<LayoutItem> &items = inRows ? result.rows.items : result.items;
+        if (keyword == QLatin1String("ROWS")) {
+            if (result.rows.present)
+                badLine(lineNo, QStringLiteral("a template has one ROWS band"));
+            result.rows = rowsLine(trimmed, lineNo);
+            inRows = true;
+        } else if (keyword == QLatin1String("ENDROWS")) {
+            if (!inRows)
+                badLine(lineNo, QStringLiteral("ENDROWS without ROWS"));
+            inRows = false;
+        } else if (keyword == QLatin1String("PARAM"))
             result.parameters << parameterLine(trimmed, lineNo);
         else if (keyword == QLatin1String("QUERY")) {
             if (!result.sql.isEmpty() || !query.isEmpty())
                 badLine(lineNo, QStringLiteral("a template has one query"));
             inQuery = true;
         } else if (keyword == QLatin1String("TEXT"))
-            result.items << textLine(line.trimmed(), lineNo);
+            items << textLine(line.trimmed(), lineNo);
         else if (keyword == QLatin1String("LINE"))
-            result.items << lineLine(trimmed, lineNo);
+            items << lineLine(trimmed, lineNo);
         else
             badLine(lineNo, QStringLiteral("unknown keyword '%1'").arg(keyword));
     }
@@ -178,6 +209,8 @@ LayoutTemplate parseLayoutTemplate(const QString &text)
         throw Exception(SNotALayout);
     if (inQuery)
         throw Exception(QStringLiteral("the query has no END"));
+    if (inRows)
+        throw Exception(QStringLiteral("the ROWS band has no ENDROWS"));
     result.sql = query.join(QLatin1Char('\n')).trimmed();
     return result;
 }

@@ -18,6 +18,16 @@
 // the right edge) and the rest of the line as the text. A token {FIELD} or {FIELD:format} stands
 // for a column of the query's first row; dates take the class library's date formats, numbers
 // its number formats.
+//
+// A list or a sheet of labels repeats one band per row of the query:
+//
+//     ROWS 40 6 260            (top, band height, bottom; optionally columns and column width)
+//     TEXT 10 0 9 plain {TRANSACTION_NUMBER}
+//     ENDROWS
+//
+// Inside ROWS, y is measured from the top of the band and tokens stand for the band's row.
+// Bands fill the columns left to right, then go down; a band that would end below the bottom
+// starts a new page, which repeats the items outside ROWS.
 
 #include <QList>
 #include <QString>
@@ -55,11 +65,22 @@ struct LayoutItem
     QString text;
 };
 
+/// The band repeated for every row of the query.
+struct LayoutRows
+{
+    bool present = false;
+    double top = 0, height = 0, bottom = 0;
+    int columns = 1;
+    double columnWidth = 0;
+    QList<LayoutItem> items;
+};
+
 struct LayoutTemplate
 {
     QList<LayoutParameter> parameters;
     QString sql;
     QList<LayoutItem> items;
+    LayoutRows rows;
 
     const LayoutParameter *parameter(const QString &name) const;
 };

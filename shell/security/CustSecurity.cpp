@@ -6,6 +6,9 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/Controls.h"
 #include "shell/core/SecurityAdmin.h"
+#include "shell/core/FrameCommands.h"
+#include "shell/core/SecurityCodeRoles.h"
+#include "shell/security/SecurityCodeTabs.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -24,11 +27,17 @@ using namespace security;
 
 namespace {
 
-const QStringList secFormRightsTabs{
-    QStringLiteral("Objects"),       QStringLiteral("Period"),        QStringLiteral("Batches"),
-    QStringLiteral("Forms"),         QStringLiteral("Tables"),        QStringLiteral("Fields"),
-    QStringLiteral("Auto Shutdown"), QStringLiteral("Admin Options"), QStringLiteral("Full SSN"),
-    QStringLiteral("IO Memos"),      QStringLiteral("NotesTab"),      QStringLiteral("Documents"),
+/// The tabs after "Roles", in order: rights tabs and code tabs.
+const QStringList secFormTabs{
+    QStringLiteral("Objects"),       QStringLiteral("Reminders"),
+    QStringLiteral("Notices"),       QStringLiteral("Processing"),
+    QStringLiteral("Tasks"),         QStringLiteral("Period"),
+    QStringLiteral("Batches"),       QStringLiteral("Forms"),
+    QStringLiteral("Tables"),        QStringLiteral("Fields"),
+    QStringLiteral("Charges"),       QStringLiteral("Attendance Codes"),
+    QStringLiteral("Auto Shutdown"), QStringLiteral("Admin Options"),
+    QStringLiteral("Full SSN"),      QStringLiteral("IO Memos"),
+    QStringLiteral("NotesTab"),      QStringLiteral("Documents"),
 };
 
 /// The flag columns a rights tab shows.
@@ -78,20 +87,6 @@ bool secFormShowsObject(const QString &tab)
            tab == QLatin1String("Tables") || tab == QLatin1String("Fields");
 }
 
-QTableWidget *secFormGrid(QWidget *parent, const QString &name, const QStringList &headers)
-{
-    auto *grid = new QTableWidget(parent);
-    grid->setObjectName(name);
-    grid->setColumnCount(int(headers.size()));
-    grid->setHorizontalHeaderLabels(headers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->verticalHeader()->hide();
-    grid->horizontalHeader()->setStretchLastSection(true);
-    return grid;
-}
-
 QPushButton *secFormButton(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *button = new QPushButton(caption, parent);
@@ -126,8 +121,10 @@ TCustomSecurityForm::TCustomSecurityForm(QWidget *AOwner) : TEntryForm(AOwner)
     csPageControl1 = new QTabWidget(this);
     csPageControl1->setObjectName(QStringLiteral("csPageControl1"));
     csPageControl1->addTab(buildRolesTab(), QStringLiteral("Roles"));
-    for (const QString &caption : secFormRightsTabs)
-        csPageControl1->addTab(buildRightsTab(caption), caption);
+    for (const QString &caption : secFormTabs)
+        csPageControl1->addTab(FindCodeRoleTab(caption) ? buildCodeTab(caption)
+                                                        : buildRightsTab(caption),
+                               caption);
     layout->addWidget(csPageControl1);
 
     const auto rerun = [this] {
@@ -151,10 +148,10 @@ QWidget *TCustomSecurityForm::buildRolesTab()
 {
     auto *page = new QWidget;
     auto *grid = new QGridLayout(page);
-    RoleGrid = secFormGrid(page, QStringLiteral("RoleGrid"), {QStringLiteral("Role")});
-    UserGrid = secFormGrid(page, QStringLiteral("UserGrid"),
+    RoleGrid = SecurityGrid(page, QStringLiteral("RoleGrid"), {QStringLiteral("Role")});
+    UserGrid = SecurityGrid(page, QStringLiteral("UserGrid"),
                            {QStringLiteral("User"), QStringLiteral("Grantor")});
-    SubRoleGrid = secFormGrid(page, QStringLiteral("SubRoleGrid"), {QStringLiteral("Sub-Role")});
+    SubRoleGrid = SecurityGrid(page, QStringLiteral("SubRoleGrid"), {QStringLiteral("Sub-Role")});
     grid->addWidget(new QLabel(QStringLiteral("Roles"), page), 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("Users for this role"), page), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Sub-Roles for this role"), page), 0, 2);
@@ -174,8 +171,23 @@ QWidget *TCustomSecurityForm::buildRolesTab()
     auto *userButtons = new QHBoxLayout;
     userButtons->addWidget(AddUserBtn);
     userButtons->addWidget(DeleteUserBtn);
+    SubRolePicker = new QComboBox(page);
+    SubRolePicker->setObjectName(QStringLiteral("SubRolePicker"));
+    AddSubRoleBtn =
+        secFormButton(page, QStringLiteral("AddSubRoleBtn"), QStringLiteral("Add Sub-Role"));
+    DeleteSubRoleBtn =
+        secFormButton(page, QStringLiteral("DeleteSubRoleBtn"), QStringLiteral("Delete Sub-Role"));
+    auto *subRoleButtons = new QHBoxLayout;
+    subRoleButtons->addWidget(SubRolePicker, 1);
+    subRoleButtons->addWidget(AddSubRoleBtn);
+    subRoleButtons->addWidget(DeleteSubRoleBtn);
     grid->addLayout(roleButtons, 2, 0);
     grid->addLayout(userButtons, 2, 1);
+    grid->addLayout(subRoleButtons, 2, 2);
+    connect(AddSubRoleBtn, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { addSubRole(); }); });
+    connect(DeleteSubRoleBtn, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { deleteSubRole(); }); });
     connect(RoleGrid, &QTableWidget::itemSelectionChanged, this, [this] { refreshRoleDetail(); });
     connect(AddRoleBtn, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { addRole(); }); });
@@ -202,12 +214,58 @@ QWidget *TCustomSecurityForm::buildRightsTab(const QString &caption)
         headers << secFormFlagCaption(flag);
     QString objectName = caption;
     objectName.remove(u' ');
-    QTableWidget *grid = secFormGrid(page, objectName + QStringLiteral("Grid"), headers);
+    QTableWidget *grid = SecurityGrid(page, objectName + QStringLiteral("Grid"), headers);
     RightsGrids.insert(caption, grid);
     layout->addWidget(grid);
+    if (caption == QLatin1String("Fields"))
+        layout->addWidget(new QLabel(QStringLiteral("This works when the dataset on the form is a "
+                                                    "zbvSQLDataset or a zbvBatchSQLDataset."),
+                                     page));
     auto *buttons = new QHBoxLayout;
-    QPushButton *add =
-        secFormButton(page, objectName + QStringLiteral("AddBtn"), QStringLiteral("Add"));
+    auto *rolePicker = new QComboBox(page);
+    rolePicker->setObjectName(objectName + QStringLiteral("RolePicker"));
+    rolePicker->setMinimumWidth(140);
+    RightsRolePickers.insert(caption, rolePicker);
+    buttons->addWidget(rolePicker);
+    if (secFormShowsObject(caption)) {
+        auto *picker = new QComboBox(page);
+        picker->setObjectName(objectName + QStringLiteral("ObjectPicker"));
+        picker->setEditable(true);
+        picker->setMinimumWidth(200);
+        picker->setInsertPolicy(QComboBox::NoInsert);
+        ObjectPickers.insert(caption, picker);
+        buttons->addWidget(picker);
+    }
+    if (caption == QLatin1String("Objects") || caption == QLatin1String("Fields")) {
+        auto *second = new QComboBox(page);
+        second->setObjectName(objectName + (caption == QLatin1String("Fields")
+                                                ? QStringLiteral("FieldPicker")
+                                                : QStringLiteral("SubObjectPicker")));
+        second->setEditable(true);
+        second->setMinimumWidth(200);
+        second->setInsertPolicy(QComboBox::NoInsert);
+        buttons->addWidget(second);
+        QComboBox *object = ObjectPickers.value(caption);
+        if (caption == QLatin1String("Fields")) {
+            FieldPicker = second;
+            connect(object, &QComboBox::currentTextChanged, this, [this](const QString &table) {
+                FieldPicker->clear();
+                if (AppDB && AppDB->Connected() && !table.trimmed().isEmpty())
+                    RunGuarded(this,
+                               [&] { FieldPicker->addItems(TableFieldNames(db(), table)); });
+            });
+        } else {
+            SubObjectPicker = second;
+            connect(object, &QComboBox::currentIndexChanged, this, [this, object](int) {
+                SubObjectPicker->clear();
+                SubObjectPicker->addItems(ComponentNamesOf(object->currentText().trimmed()));
+            });
+        }
+    }
+    QPushButton *add = secFormButton(page, objectName + QStringLiteral("AddBtn"),
+                                     caption == QLatin1String("Fields")
+                                         ? QStringLiteral("Add to List")
+                                         : QStringLiteral("Add"));
     QPushButton *remove =
         secFormButton(page, objectName + QStringLiteral("DeleteBtn"), QStringLiteral("Delete"));
     buttons->addWidget(add);
@@ -222,6 +280,58 @@ QWidget *TCustomSecurityForm::buildRightsTab(const QString &caption)
         RunGuarded(this, [&] { rightsCellChanged(caption, row, column); });
     });
     return page;
+}
+
+QWidget *TCustomSecurityForm::buildCodeTab(const QString &caption)
+{
+    auto *page = new TCodeRoleTabPage(*FindCodeRoleTab(caption),
+                                      [this]() -> fb::Attachment & { return db(); });
+    QString objectName = caption;
+    page->setObjectName(objectName.remove(u' ') + QStringLiteral("Tab"));
+    CodeTabs.insert(caption, page);
+    return page;
+}
+
+QStringList TCustomSecurityForm::ComponentNamesOf(const QString &formClass)
+{
+    QStringList names;
+    const auto collect = [&names](const QObject *form) {
+        for (const QObject *child : form->findChildren<QObject *>()) {
+            const QString name = child->objectName();
+            if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+                names << name;
+        }
+    };
+    try {
+        TScreen *screen = ScreenObject();
+        if (TForm *open = screen ? screen->FindForm(formClass) : nullptr) {
+            collect(open);
+        } else if (const TFormClass type = FindFormClass(formClass)) {
+            TForm *temporary = CreateFormOf(type, nullptr);
+            collect(temporary);
+            temporary->Free();
+        }
+    } catch (...) {
+        // Listing is only a help for typing: a form that cannot be made offers nothing.
+        return {};
+    }
+    names.removeDuplicates();
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+void TCustomSecurityForm::fillPickers()
+{
+    const QStringList forms = RegisteredFormClassNames();
+    const QStringList tables = DatabaseTableNames(db());
+    for (auto it = ObjectPickers.cbegin(); it != ObjectPickers.cend(); ++it) {
+        const bool formTab =
+            it.key() == QLatin1String("Objects") || it.key() == QLatin1String("Forms");
+        const QSignalBlocker block(it.value());
+        it.value()->clear();
+        it.value()->addItems(formTab ? forms : tables);
+        it.value()->setCurrentIndex(-1);
+    }
 }
 
 fb::Attachment &TCustomSecurityForm::db()
@@ -250,6 +360,30 @@ void TCustomSecurityForm::FormShow(TObject *Sender)
     }
     refreshRoles();
     refillRoleLookup();
+    if (AppDB && AppDB->Connected())
+        fillPickers();
+    const int ioMemos = TabCaptions().indexOf(QStringLiteral("IO Memos"));
+    csPageControl1->setTabVisible(ioMemos, IOMemosAvailable());
+}
+
+bool TCustomSecurityForm::IOMemosAvailable()
+{
+    if (!AppDB || !AppDB->Connected())
+        return false;
+    try {
+        fb::Attachment &a = db();
+        fb::Transaction t(a);
+        const int count =
+            a.queryValue(t, QStringLiteral("select count(*) from endpoint e where e.service = "
+                                           "'QORLMEMOS' AND E.PROGRAM = 'YVQ DUES' AND "
+                                           "E.ENVIRONMENT = 'PROD' "))
+                .toInt();
+        t.commit();
+        return count > 0;
+    } catch (const std::exception &) {
+        // No memo service set up here (or no endpoint table at all).
+        return false;
+    }
 }
 
 QString TCustomSecurityForm::currentRole() const
@@ -300,6 +434,7 @@ void TCustomSecurityForm::refreshRoleDetail()
     const QString role = currentRole();
     UserGrid->setRowCount(0);
     SubRoleGrid->setRowCount(0);
+    SubRolePicker->clear();
     if (role.isEmpty() || !AppDB || !AppDB->Connected())
         return;
     fb::Attachment &a = db();
@@ -310,12 +445,8 @@ void TCustomSecurityForm::refreshRoleDetail()
                        "'SYSDBA', 'ADM user') FROM RDB$USER_PRIVILEGES WHERE RDB$PRIVILEGE = 'M' "
                        "and RDB$RELATION_NAME = ? ORDER BY RDB$USER"),
         {fb::Value(role)});
-    const auto subRoles = a.queryColumn(
-        t,
-        QStringLiteral("SELECT SUB_ROLE_NAME FROM SUB_ROLE WHERE ROLE_NAME = ? ORDER BY "
-                       "SUB_ROLE_NAME"),
-        {fb::Value(role)});
     t.commit();
+    const QStringList subRoles = SubRolesOf(a, role);
     UserGrid->setRowCount(int(users.size()));
     for (int i = 0; i < int(users.size()); ++i) {
         const QStringList parts = users[size_t(i)].toString().split(u'|');
@@ -324,7 +455,40 @@ void TCustomSecurityForm::refreshRoleDetail()
     }
     SubRoleGrid->setRowCount(int(subRoles.size()));
     for (int i = 0; i < int(subRoles.size()); ++i)
-        SubRoleGrid->setItem(i, 0, new QTableWidgetItem(subRoles[size_t(i)].toString()));
+        SubRoleGrid->setItem(i, 0, new QTableWidgetItem(subRoles[i]));
+    SubRolePicker->clear();
+    SubRolePicker->addItems(SubRoleChoices(roleChoices(), role));
+}
+
+QStringList TCustomSecurityForm::roleChoices() const
+{
+    QStringList roles;
+    for (int i = 0; i < RoleGrid->rowCount(); ++i)
+        roles << RoleGrid->item(i, 0)->text();
+    return roles;
+}
+
+void TCustomSecurityForm::addSubRole()
+{
+    const QString role = currentRole();
+    const QString subRole = SubRolePicker->currentText();
+    if (role.isEmpty() || subRole.isEmpty())
+        return;
+    AddSubRole(db(), role, subRole, roleChoices());
+    refreshRoleDetail();
+}
+
+void TCustomSecurityForm::deleteSubRole()
+{
+    const QString role = currentRole();
+    const int row = SubRoleGrid->currentRow();
+    if (role.isEmpty() || row < 0 || !SubRoleGrid->item(row, 0))
+        return;
+    if (MessageDlg(framecmd::SConfirmDeletion, mtConfirmation,
+                   mbOKCancel) != mrOk)
+        return;
+    DeleteSubRole(db(), role, SubRoleGrid->item(row, 0)->text());
+    refreshRoleDetail();
 }
 
 void TCustomSecurityForm::refillRoleLookup()
@@ -336,6 +500,15 @@ void TCustomSecurityForm::refillRoleLookup()
         RoleDisplayLookup->addItem(RoleGrid->item(i, 0)->text());
     RoleDisplayLookup->addItem(QStringLiteral("DEFAULT"));
     RoleDisplayLookup->setCurrentIndex(std::max(0, RoleDisplayLookup->findText(keep)));
+    // The role of new rights rows in "All Roles" mode: every role and "DEFAULT".
+    for (QComboBox *picker : std::as_const(RightsRolePickers)) {
+        const QString kept = picker->currentText();
+        picker->clear();
+        for (int i = 0; i < RoleDisplayLookup->count(); ++i)
+            picker->addItem(RoleDisplayLookup->itemText(i));
+        const int index = picker->findText(kept.isEmpty() ? QStringLiteral("DEFAULT") : kept);
+        picker->setCurrentIndex(index >= 0 ? index : picker->count() - 1);
+    }
 }
 
 void TCustomSecurityForm::SetupTab(const QString &caption)
@@ -344,6 +517,8 @@ void TCustomSecurityForm::SetupTab(const QString &caption)
         refreshRoles();
     else if (RightsGrids.contains(caption))
         refreshRights(caption);
+    else if (CodeTabs.contains(caption) && AppDB && AppDB->Connected())
+        CodeTabs.value(caption)->Setup(displayRole(), roleChoices());
 }
 
 void TCustomSecurityForm::refreshRights(const QString &caption)
@@ -367,6 +542,7 @@ void TCustomSecurityForm::refreshRights(const QString &caption)
         }
     }
     const QString role = displayRole();
+    RightsRolePickers.value(caption)->setVisible(role.isEmpty());
     if (!role.isEmpty()) {
         sql += QStringLiteral(" and (ROLE_NAME = ? or ROLE_NAME = 'DEFAULT'");
         params.emplace_back(role);
@@ -463,15 +639,32 @@ void TCustomSecurityForm::addRightsRow(const QString &caption)
         return;
     QString object = row->objectName;
     QString subObject = row->subObjectName;
-    if (object.isEmpty()) {
-        if (!InputQuery(caption, QStringLiteral("Object:"), object) || object.trimmed().isEmpty())
-            return;
-        object = object.trimmed();
-    }
-    if (subObject.isEmpty() && (!InputQuery(caption, QStringLiteral("Sub-Object:"), subObject) ||
-                                subObject.trimmed().isEmpty()))
-        return;
     QString role = displayRole();
+    QTableWidget *grid = RightsGrids.value(caption);
+    if (caption == QLatin1String("Fields")) {
+        const QString table = ObjectPickers.value(caption)->currentText().trimmed();
+        if (table.isEmpty())
+            throw Exception(msg::SChooseTable);
+        const QString field = FieldPicker->currentText().trimmed();
+        if (field.isEmpty())
+            throw Exception(msg::SChooseField);
+        object = table + u'.' + field;
+        // The new field row belongs to the role of the row that was current.
+        if (grid->currentRow() >= 0 && grid->item(grid->currentRow(), 0))
+            role = grid->item(grid->currentRow(), 0)->text();
+    } else if (object.isEmpty()) {
+        object = ObjectPickers.value(caption)->currentText().trimmed();
+        if (object.isEmpty())
+            throw Exception(caption == QLatin1String("Tables") ? msg::SChooseTable
+                                                               : msg::SChooseForm);
+    }
+    if (subObject.isEmpty()) {
+        subObject = SubObjectPicker->currentText().trimmed();
+        if (subObject.isEmpty())
+            throw Exception(msg::SChooseComponent);
+    }
+    if (role.isEmpty())
+        role = RightsRolePickers.value(caption)->currentText();
     if (role.isEmpty())
         role = QStringLiteral("DEFAULT");
     fb::Attachment &a = db();
@@ -493,7 +686,7 @@ void TCustomSecurityForm::deleteRightsRow(const QString &caption)
     const int row = grid->currentRow();
     if (row < 0 || !grid->item(row, 0))
         return;
-    if (MessageDlg(QStringLiteral("Confirm deletion of this record?"), mtConfirmation,
+    if (MessageDlg(framecmd::SConfirmDeletion, mtConfirmation,
                    mbOKCancel) != mrOk)
         return;
     fb::Attachment &a = db();

@@ -14,6 +14,7 @@ class QRadioButton;
 class QComboBox;
 class QPushButton;
 class QLabel;
+class TCodeRoleTabPage;
 
 namespace fb {
 class Attachment;
@@ -40,8 +41,26 @@ public:
     QPushButton *DeleteRoleBtn;
     QPushButton *AddUserBtn;
     QPushButton *DeleteUserBtn;
+    QComboBox *SubRolePicker;
+    QPushButton *AddSubRoleBtn;
+    QPushButton *DeleteSubRoleBtn;
     /// The rights grid of each rights tab, by caption.
     QHash<QString, QTableWidget *> RightsGrids;
+    /// The object chooser of the Objects, Forms, Tables and Fields tabs (form classes or
+    /// tables), the Objects tab's component chooser and the Fields tab's field chooser.
+    QHash<QString, QComboBox *> ObjectPickers;
+    QComboBox *SubObjectPicker = nullptr;
+    /// The role of a new rights row in "All Roles" mode, per rights tab.
+    QHash<QString, QComboBox *> RightsRolePickers;
+    QComboBox *FieldPicker = nullptr;
+    /// The code tabs by caption.
+    QHash<QString, TCodeRoleTabPage *> CodeTabs;
+
+    /// The component names of a form class: of its open instance, else of a temporary one;
+    /// empty when the class is unknown or cannot be made.
+    static QStringList ComponentNamesOf(const QString &formClass);
+    /// Whether the outside memo service is set up for this office (the "IO Memos" tab shows).
+    bool IOMemosAvailable();
 
     QString ApplicationType;
     QString CurrentUser;
@@ -62,6 +81,11 @@ protected:
 private:
     QWidget *buildRolesTab();
     QWidget *buildRightsTab(const QString &caption);
+    QWidget *buildCodeTab(const QString &caption);
+    void fillPickers();
+    void addSubRole();
+    void deleteSubRole();
+    QStringList roleChoices() const;
     void addRole();
     void deleteRole();
     void addUserToRole();

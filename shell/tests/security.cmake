@@ -5,3 +5,5 @@ th_add_test(tst_security_server SOURCES tst_security_server.cpp
     LIBS th_shell th_testsupport LABEL server TIMEOUT 300)
 th_add_test(tst_securitysettings_form SOURCES tst_securitysettings_form.cpp
     LIBS th_shell th_testsupport LABEL ui TIMEOUT 180)
+th_add_test(tst_security_codetabs SOURCES tst_security_codetabs.cpp
+    LIBS th_shell th_testsupport LABEL ui TIMEOUT 180)
