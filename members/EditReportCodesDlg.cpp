@@ -76,6 +76,7 @@ TMemberReportCodeDlg::TMemberReportCodeDlg(QWidget *AOwner) : TScaledLibraryForm
     Timer1->SetInterval(1300);
     Timer1->OnTimer = [this](TObject *Sender) { Timer1Timer(Sender); };
     CurrentSearch.clear();
+    FKeys.emplace(ReportCodeCDS, SCategoryCode, SIsPresent, Timer1, CurrentSearch, true);
 }
 
 int TMemberReportCodeDlg::LoadCodes(int MemberTableID)
@@ -118,71 +119,33 @@ QVector<TReportCodeTick> TMemberReportCodeDlg::Ticks() const
 
 void TMemberReportCodeDlg::SetPresent(const QString &code, bool present)
 {
-    if (!ReportCodeCDS->Locate(SCategoryCode, Variant(code)))
-        return;
-    ReportCodeCDS->Edit();
-    ReportCodeCDS->FieldByName(SIsPresent)->SetAsBoolean(present);
-    ReportCodeCDS->Post();
+    FKeys->SetTicked(code, present);
 }
 
 QString TMemberReportCodeDlg::CurrentCode() const
 {
-    return ReportCodeCDS->IsEmpty() ? QString()
-                                    : ReportCodeCDS->FieldByName(SCategoryCode)->AsString();
+    return FKeys->CurrentCode();
 }
 
 void TMemberReportCodeDlg::GridKeyPress(QChar Key)
 {
-    if (Key == QLatin1Char('\r') || Key == QLatin1Char('\n') ||
-        (Key == QLatin1Char(' ') && CurrentSearch.isEmpty()))
-        return;
-    Timer1->SetEnabled(false);
-    Timer1->SetEnabled(true);
-    CurrentSearch += Key;
-    TClientDataSet *rows = ReportCodeCDS;
-    if (rows->IsEmpty())
-        return;
-    for (rows->First(); !rows->Eof(); rows->Next())
-        if (rows->FieldByName(SCategoryCode)
-                ->AsString()
-                .compare(CurrentSearch, Qt::CaseInsensitive) >= 0)
-            return;
-    rows->Last();
+    FKeys->KeyPress(Key);
 }
 
 bool TMemberReportCodeDlg::GridKeyDown(int Key)
 {
-    if (Key != Qt::Key_Return && Key != Qt::Key_Enter && Key != Qt::Key_Space)
-        return false;
-    if (!ReportCodeCDS->IsEmpty()) {
-        TField *present = ReportCodeCDS->FieldByName(SIsPresent);
-        ReportCodeCDS->Edit();
-        present->SetAsBoolean(!present->AsBoolean());
-        ReportCodeCDS->Post();
-    }
-    Timer1->SetEnabled(false);
-    CurrentSearch.clear();
-    return true;
+    return FKeys->KeyDown(Key);
 }
 
 void TMemberReportCodeDlg::Timer1Timer(TObject *)
 {
-    Timer1->SetEnabled(false);
-    CurrentSearch.clear();
+    FKeys->Pause();
 }
 
 bool TMemberReportCodeDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == CodeGrid && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (GridKeyDown(key->key()))
-            return true;
-        const QString text = key->text();
-        if (!text.isEmpty() && text.at(0).isPrint() &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            GridKeyPress(text.at(0));
-            return true;
-        }
-    }
+    if (watched == CodeGrid && event->type() == QEvent::KeyPress &&
+        FKeys->GridKey(static_cast<QKeyEvent *>(event)))
+        return true;
     return TScaledLibraryForm::eventFilter(watched, event);
 }

@@ -4,8 +4,11 @@
 // type-ahead search over the codes, and Enter or the space bar to flip the current code.
 
 #include "controls/ScaledLibraryForm.h"
+#include "members/TickListKeys.h"
+#include "members/core/MemberLetterRules.h"
 
 #include <QVector>
+#include <optional>
 
 class TBitBtn;
 class TClientDataSet;
@@ -17,14 +20,7 @@ namespace reportcode_messages {
 inline const QString SCaption = QStringLiteral("Edit Member Report Codes");
 } // namespace reportcode_messages
 
-/// One category code after the user ticked.
-struct TReportCodeTick
-{
-    QString Code;
-    bool Ticked = false;
-    /// The member has a MEMBER_CODE row of the code.
-    bool Held = false;
-};
+using members::TReportCodeTick;
 
 class TMemberReportCodeDlg : public TScaledLibraryForm
 {
@@ -56,4 +52,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::optional<TTickListKeys> FKeys;
 };

@@ -70,6 +70,7 @@ TEndorsementEntryDlg::TEndorsementEntryDlg(QWidget *AOwner) : TForm(AOwner)
     Timer1->SetInterval(1300);
     Timer1->OnTimer = [this](TObject *Sender) { Timer1Timer(Sender); };
     CurrentSearch.clear();
+    FKeys.emplace(EndorsementCDS, SCode, SPresent, Timer1, CurrentSearch, false);
 }
 
 int TEndorsementEntryDlg::LoadChoices(int MemberTableID)
@@ -114,68 +115,33 @@ QVector<members::TEndorsementTick> TEndorsementEntryDlg::Ticks() const
 
 void TEndorsementEntryDlg::SetPresent(const QString &code, bool present)
 {
-    if (!EndorsementCDS->Locate(SCode, Variant(code)))
-        return;
-    EndorsementCDS->Edit();
-    EndorsementCDS->FieldByName(SPresent)->SetAsBoolean(present);
-    EndorsementCDS->Post();
+    FKeys->SetTicked(code, present);
 }
 
 QString TEndorsementEntryDlg::CurrentCode() const
 {
-    return EndorsementCDS->IsEmpty() ? QString() : EndorsementCDS->FieldByName(SCode)->AsString();
+    return FKeys->CurrentCode();
 }
 
 void TEndorsementEntryDlg::GridKeyPress(QChar Key)
 {
-    if (Key == QLatin1Char('\r') || Key == QLatin1Char('\n'))
-        return;
-    // Restart the pause: only a pause after the last character starts a new search.
-    Timer1->SetEnabled(false);
-    Timer1->SetEnabled(true);
-    CurrentSearch += Key;
-    TClientDataSet *rows = EndorsementCDS;
-    if (rows->IsEmpty())
-        return;
-    for (rows->First(); !rows->Eof(); rows->Next())
-        if (rows->FieldByName(SCode)->AsString().compare(CurrentSearch, Qt::CaseInsensitive) >= 0)
-            return;
-    rows->Last();
+    FKeys->KeyPress(Key);
 }
 
 bool TEndorsementEntryDlg::GridKeyDown(int Key)
 {
-    if (Key != Qt::Key_Return && Key != Qt::Key_Enter)
-        return false;
-    if (!EndorsementCDS->IsEmpty()) {
-        TField *present = EndorsementCDS->FieldByName(SPresent);
-        EndorsementCDS->Edit();
-        present->SetAsBoolean(!present->AsBoolean());
-        EndorsementCDS->Post();
-    }
-    Timer1->SetEnabled(false);
-    CurrentSearch.clear();
-    return true;
+    return FKeys->KeyDown(Key);
 }
 
 void TEndorsementEntryDlg::Timer1Timer(TObject *)
 {
-    Timer1->SetEnabled(false);
-    CurrentSearch.clear();
+    FKeys->Pause();
 }
 
 bool TEndorsementEntryDlg::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == EndorsementGrid && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (GridKeyDown(key->key()))
-            return true;
-        const QString text = key->text();
-        if (!text.isEmpty() && text.at(0).isPrint() &&
-            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            GridKeyPress(text.at(0));
-            return true;
-        }
-    }
+    if (watched == EndorsementGrid && event->type() == QEvent::KeyPress &&
+        FKeys->GridKey(static_cast<QKeyEvent *>(event)))
+        return true;
     return TForm::eventFilter(watched, event);
 }

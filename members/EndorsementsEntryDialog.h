@@ -3,10 +3,12 @@
 // The endorsement tick list of the member window: every endorsement code with a Yes/No column,
 // a type-ahead search over the codes, and Enter to flip the current code.
 
+#include "members/TickListKeys.h"
 #include "members/core/MemberCredentialRules.h"
 #include "platform/ui/Forms.h"
 
 #include <QVector>
+#include <optional>
 
 class TBitBtn;
 class TClientDataSet;
@@ -54,4 +56,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::optional<TTickListKeys> FKeys;
 };

@@ -172,6 +172,7 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
     buildNotesAndAddress();
     buildPcfPage();
     buildDispatchPages();
+    wireLetterHandlers();
 }
 
 TMemberForm::~TMemberForm()
@@ -420,6 +421,7 @@ void TMemberForm::FormShow(TObject *Sender)
 void TMemberForm::FormClose(TObject *Sender, TCloseAction &Action)
 {
     TCustomYvqMemberFormNew::FormClose(Sender, Action);
+    freeOwnMergeForm();
     delete AMouseHooker.data();
     MemberTransSDS->Close();
     MultipleRecordQuery->Close();
@@ -631,11 +633,6 @@ void TMemberForm::UpdatePcfDatasets()
 }
 
 void TMemberForm::UpdateStatusLabel() {}
-
-void TMemberForm::PrintLetter()
-{
-    ShowMessage(framework::memberstyle_messages::SFeatureNotEnabled);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Divisions

@@ -38,6 +38,7 @@ class TTransHistoryFooter;
 class TAction;
 class TSailingDocumentEntryDlg;
 class QTableWidget;
+class IReportPackReport;
 
 /// Messages of the member window, byte for byte.
 namespace member_messages {
@@ -297,7 +298,7 @@ public:
     TzbvDBGrid *PcfGrid;
     TBitBtn *PcfEditGiftButton, *PcfEditReceiptButton;
     TzbvDBGrid *CodeGridRC;
-    TzbvDBGrid *LettersOfRecommendationGrid;
+    TzbvDBGrid *LettersOfReccomendationGrid;
     TPopupMenu *EmailDocPopup2;
     TcsPropertySaver *csPropertySaver1;
 
@@ -698,6 +699,65 @@ private:
     void wireCredentialHandlers();
     bool FInsertingLicense = false;
     QVector<members::TLicenseDocument> FLicenseDocuments;
+
+    // ---- letters, report, report codes and small commands (MemberLetters.cpp)
+public:
+    /// Chooses and prints a merge letter of group "M" for the member.
+    void LetterBtnClick(TObject *Sender);
+    void ReportButtonClick(TObject *Sender);
+    /// Prints the member report `FileName` with the parameter MTID (on the screen in debug
+    /// mode).
+    void RunMemberReport(const QString &FileName);
+    void LabelButtonClick(TObject *Sender) override;
+    /// The report code dialog; `FirstKey` (when set) starts its type-ahead. The changes are
+    /// written in one transaction and the report codes read again.
+    void EditReportCodes(QChar FirstKey = QChar());
+    void ReportCodeCustomEditButtonClick(TObject *Sender);
+    /// Keys of the report-code field; Key becomes 0 when it opened the dialog.
+    void ReportCodeCustomEditKeyDown(TObject *Sender, int &Key, TShiftState Shift);
+    void bbMultipleRecordsClick(TObject *Sender);
+    void EditMemberDateClick(TObject *Sender);
+    void ApplicantDateEditMenuItemClick(TObject *Sender);
+    void cbDuesOptOutClick(TObject *Sender);
+    void VesselLookupComboBeforeDropDown(TObject *Sender);
+    // letters of recommendation
+    void LettersOfRecommendationSDSBeforeOpen(TDataSet *DataSet);
+    void LettersOfRecommendationSDSAfterInsert(TDataSet *DataSet);
+    /// Writes the letter with its duration and the member's counts (one transaction).
+    void LettersOfRecommendationSDSBeforePost(TDataSet *DataSet);
+    void LettersOfRecommendationSDSAfterPost(TDataSet *DataSet);
+    void LettersOfRecommendationSDSBeforeDelete(TDataSet *DataSet);
+    void LettersOfRecommendationSDSAfterDelete(TDataSet *DataSet);
+    void EditLetterNotes();
+    void CalculateDuration();
+    /// Puts the member's letter counts into a member edit still pending, so its save keeps
+    /// them; the counts themselves are written with the letter and the refresh shows them.
+    void CalculateLetterCount();
+    int GetQualifiedLetterCount();
+    int GetNotRecommendedLetterCount();
+    int GetNonQualifiedLetterCount();
+
+    TDBEdit *ReportCodeCustomEdit = nullptr;
+    TPopupMenu *MemberDatePopup = nullptr, *ApplicantDatePopup = nullptr;
+    TMenuItem *EditMemberDate = nullptr, *ApplicantDateEditMenuItem = nullptr;
+    TzbvDBNavigator *LettersNavigator = nullptr;
+    TDBLookupComboBox *LetterTypeCombo = nullptr;
+    TBitBtn *LetterOfRecommendationNote = nullptr;
+    TzbvSQLDataSet *LetterTypeSDS = nullptr;
+    TGroupBox *LettersOverviewGroup = nullptr;
+    TDBEdit *NetLettersEdit = nullptr, *QualifiedCountEdit = nullptr,
+            *NotRecommendedEdit = nullptr, *NonQualifiedEdit = nullptr;
+
+private:
+    void buildLetterControls();
+    void wireLetterHandlers();
+    /// Frees the main window's merge form when this window made it.
+    void freeOwnMergeForm();
+    void setDateUnlocked(TDBDateTimePicker *Picker, TMenuItem *Item, bool Unlocked);
+    bool FWeMadeForm = false;
+    /// The employer whose vessels the vessel list shows (empty: every employer).
+    QString FVesselEmployer;
+    std::shared_ptr<IReportPackReport> ppReport1;
 };
 
 /// The open member window, or null.

@@ -833,8 +833,8 @@ void TMemberForm::buildOtherPages()
         auto *letters = named<TGroupBox>(MembershipTab, "LettersGroup");
         letters->SetCaption(QStringLiteral("Letters of Recommendation"));
         letters->SetAlign(alClient);
-        LettersOfRecommendationGrid =
-            grid(letters, "LettersOfRecommendationGrid", sourceFor(LettersOfRecommendationSDS));
+        LettersOfReccomendationGrid =
+            grid(letters, "LettersOfReccomendationGrid", sourceFor(LettersOfRecommendationSDS));
     }
 
     // The tabs in their designed order.

@@ -4,6 +4,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/MemberStyleServices.h"
+#include "members/core/MemberWrite.h"
 #include "platform/core/Exception.h"
 #include "platform/sql/TransactionScope.h"
 
@@ -36,16 +37,6 @@ int run(const QString &sql, const TSQLParamValues &params)
     return Genutil::RunThisGenericSQLStatement(sql, params);
 }
 
-/// The connection credential writes go through: the main connection's update connection.
-TDatabase &updateDatabase()
-{
-    TDatabase *database = Session.FindDatabase(Genutil::MainDatabaseName);
-    if (!database)
-        throw Exception(sqldataset_messages::SNoDataBaseFor + Genutil::MainDatabaseName);
-    TDatabase *update = ConnectionServices().GetUpdateDataBase(database);
-    return update ? *update : *database;
-}
-
 } // namespace
 
 void SetCredentialStatementHook(std::function<void()> hook)
@@ -55,7 +46,7 @@ void SetCredentialStatementHook(std::function<void()> hook)
 
 void WriteMemberLicense(const TMemberLicenseValues &values, bool inserting)
 {
-    TransactionScope unit(updateDatabase());
+    TransactionScope unit(MemberUpdateDatabase());
     run(inserting ? credential_sql::SInsertLicense : credential_sql::SUpdateLicense,
         TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(values.MemberTableID)},
                         {QStringLiteral("LICENSE_TYPE"), Variant(values.LicenseType)},
@@ -71,7 +62,7 @@ void WriteMemberLicense(const TMemberLicenseValues &values, bool inserting)
 
 int DeleteMemberLicense(int memberTableID, const QString &licenseType)
 {
-    TransactionScope unit(updateDatabase());
+    TransactionScope unit(MemberUpdateDatabase());
     const int deleted =
         run(credential_sql::SDeleteLicense,
             TSQLParamValues{{QStringLiteral("MEMBER_TABLE_ID"), Variant(memberTableID)},
@@ -94,7 +85,7 @@ TEndorsementAction EndorsementAction(const TEndorsementTick &tick)
 int ApplyEndorsementChanges(int memberTableID, const QVector<TEndorsementTick> &ticks,
                             const QString &user, const QDateTime &now)
 {
-    TransactionScope unit(updateDatabase());
+    TransactionScope unit(MemberUpdateDatabase());
     int changed = 0;
     for (const TEndorsementTick &tick : ticks) {
         const TEndorsementAction action = EndorsementAction(tick);

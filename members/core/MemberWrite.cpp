@@ -1,7 +1,11 @@
 #include "members/core/MemberWrite.h"
 
 #include "controls/core/zbvSafeHookEvents.h"
+#include "data/core/NoBDE.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "framework/core/GenutilSql.h"
 #include "framework/core/zbvMetaphone.h"
+#include "platform/core/Exception.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/fb/Statement.h"
@@ -13,6 +17,15 @@
 #include <vector>
 
 namespace members {
+
+TDatabase &MemberUpdateDatabase()
+{
+    TDatabase *database = Session.FindDatabase(Genutil::MainDatabaseName);
+    if (!database)
+        throw Exception(sqldataset_messages::SNoDataBaseFor + Genutil::MainDatabaseName);
+    TDatabase *update = ConnectionServices().GetUpdateDataBase(database);
+    return update ? *update : *database;
+}
 
 namespace {
 

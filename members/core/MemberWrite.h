@@ -6,6 +6,7 @@
 #include <QString>
 
 class QObject;
+class TDatabase;
 class TDataSet;
 class TSQLConnection;
 
@@ -20,6 +21,10 @@ inline const QString SSetCode =
 } // namespace member_write_sql
 
 namespace members {
+
+/// The connection the member units write through: the main database's update connection, or
+/// the main connection itself when it has none. Raises when the main database is not open.
+TDatabase &MemberUpdateDatabase();
 
 /// The code a member row stores for `lastName`: its Metaphone, or a null string when that is
 /// empty (no name, or no letters in it), which is stored as NULL.

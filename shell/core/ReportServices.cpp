@@ -18,6 +18,22 @@ void IReportPackReport::SetParameter(const QString &, const QString &)
 IReportPackEngine::~IReportPackEngine() = default;
 ILabelWizard::~ILabelWizard() = default;
 IMergeProcessForm::~IMergeProcessForm() = default;
+
+void IMergeProcessForm::ChooseAndPrintAutoLetter(const QString &, const QString &, QObject *, bool,
+                                                 bool)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+void IMergeProcessForm::PrintAutoLetter(const QString &, const QString &, bool, bool, bool)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+QString IMergeProcessForm::AutoLetterCode() const
+{
+    return QString();
+}
 ILettersLabelsEngine::~ILettersLabelsEngine() = default;
 IQorlDataModel::~IQorlDataModel() = default;
 IzbvQueryBuilder::~IzbvQueryBuilder() = default;

@@ -229,6 +229,20 @@ public:
     virtual void SetNoteStaffCode(const QString &StaffCode) = 0;
     virtual void setDatabaseName(const QString &DatabaseName) = 0;
     virtual void SetLetterTableName(const QString &TableName) = 0;
+    /// Lets the user choose an automatic letter of the group for the rows of `Condition` (an
+    /// SQL condition the caller built from keys only), answer the merge questions, and merges
+    /// and prints it; `DocumentManager` (may be nullptr) is offered as a place to save the
+    /// merged letter, chosen when SaveToDocuments. A merge form that cannot merge raises
+    /// "Feature not enabled".
+    virtual void ChooseAndPrintAutoLetter(const QString &LetterGroup, const QString &Condition,
+                                          QObject *DocumentManager, bool SaveToDocuments,
+                                          bool SaveAsNote);
+    /// Merges the letter `LetterCode` for the rows of `Condition`, as a preview with Preview,
+    /// letting the user edit it with AllowUserEdit.
+    virtual void PrintAutoLetter(const QString &LetterCode, const QString &Condition, bool Preview,
+                                 bool SaveToDocuments, bool AllowUserEdit);
+    /// The automatic letter currently chosen in the form.
+    virtual QString AutoLetterCode() const;
 };
 
 /// Makes label wizards and merge forms (subsystem 11).
