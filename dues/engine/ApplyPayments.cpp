@@ -224,7 +224,8 @@ void TCustomApplyPaymentsForm::OpenChargeLookup()
     if (!codes->Active())
         codes->Open();
     for (codes->First(); !codes->Eof(); codes->Next()) {
-        const QString code = codes->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString().trimmed();
+        const QString code =
+            codes->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString().trimmed();
         ChargeLookup->addItem(
             code + QStringLiteral(" - ") +
                 codes->FieldByName(QStringLiteral("DESCRIPTION"))->AsString().trimmed(),

@@ -464,7 +464,8 @@ void TCustomTransMakerForm::MakeTransaction()
         if (EffectiveDate.value() != 0)
             w->SetField(makerField(Member_Transaction_SW, "EFFECTIVE_DATE"), EffectiveDate);
     } catch (const Exception &e) {
-        throw Exception(STransactionFor + MemberIdForMessages() + QStringLiteral(": ") + e.Message());
+        throw Exception(STransactionFor + MemberIdForMessages() + QStringLiteral(": ") +
+                        e.Message());
     }
 }
 
@@ -477,7 +478,8 @@ void TCustomTransMakerForm::PostTransaction()
         TransTableIDStr = keyText(TransTableID);
         CreateActivityDetailRecord(QStringLiteral("Member_Record_Changed"), QStringLiteral("True"));
     } catch (const Exception &e) {
-        throw Exception(STransactionFor + MemberIdForMessages() + QStringLiteral(": ") + e.Message());
+        throw Exception(STransactionFor + MemberIdForMessages() + QStringLiteral(": ") +
+                        e.Message());
     }
 }
 
@@ -497,7 +499,8 @@ void TCustomTransMakerForm::DeleteTransaction()
         beforeStatement(QStringLiteral("DELETE MEMBER_TRANSACTION"));
         w->Delete();
     } catch (const Exception &e) {
-        throw Exception(SDeleteTransactionFor + MemberIdForMessages() + QStringLiteral(": ") + e.Message());
+        throw Exception(SDeleteTransactionFor + MemberIdForMessages() + QStringLiteral(": ") +
+                        e.Message());
     }
 }
 
@@ -814,7 +817,8 @@ void TCustomTransMakerForm::PostMemberPaymentDateInfo()
         makerSetOptionalMoney(ds, "PAID_AMOUNT", row->PAID_AMOUNT);
         beforeStatement(QStringLiteral("MEMBER_PAYMENT_DATE"));
         if (!w->UpdateElseInsert())
-            throw Exception(SPaymentRecordMissing + MemberIdForMessages() + SPaymentRecordCharge + ChargeCode);
+            throw Exception(SPaymentRecordMissing + MemberIdForMessages() + SPaymentRecordCharge +
+                            ChargeCode);
     } catch (const Exception &e) {
         throw Exception(SPaymentDateError + e.Message());
     }

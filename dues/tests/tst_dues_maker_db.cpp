@@ -582,15 +582,23 @@ void DuesMakerDbTest::encryptedLookups_data()
     QTest::addColumn<QString>("encryptedOf");
     QTest::addColumn<bool>("activeOnly");
     QTest::addColumn<int>("found");
-    QTest::newRow("ID") << false << "111-11-1111" << "111-11-1111" << false << 1;
+    QTest::newRow("ID") << false << "111-11-1111"
+                        << "111-11-1111" << false << 1;
     // The masked ID is a second key: a ciphertext with the wrong last four finds nobody.
-    QTest::newRow("last four differ") << false << "111-11-9999" << "111-11-1111" << false << 0;
-    QTest::newRow("shared ID") << false << "444-44-4444" << "444-44-4444" << false << -1;
-    QTest::newRow("shared ID, active") << false << "444-44-4444" << "444-44-4444" << true << 4;
-    QTest::newRow("unknown ID") << false << "999-99-9999" << "999-99-9999" << false << 0;
-    QTest::newRow("encrypted only") << true << "" << "111-11-1111" << false << 1;
-    QTest::newRow("encrypted only, shared") << true << "" << "444-44-4444" << false << -1;
-    QTest::newRow("encrypted only, unknown") << true << "" << "999-99-9999" << false << 0;
+    QTest::newRow("last four differ") << false << "111-11-9999"
+                                      << "111-11-1111" << false << 0;
+    QTest::newRow("shared ID") << false << "444-44-4444"
+                               << "444-44-4444" << false << -1;
+    QTest::newRow("shared ID, active") << false << "444-44-4444"
+                                       << "444-44-4444" << true << 4;
+    QTest::newRow("unknown ID") << false << "999-99-9999"
+                                << "999-99-9999" << false << 0;
+    QTest::newRow("encrypted only") << true << ""
+                                    << "111-11-1111" << false << 1;
+    QTest::newRow("encrypted only, shared") << true << ""
+                                            << "444-44-4444" << false << -1;
+    QTest::newRow("encrypted only, unknown") << true << ""
+                                             << "999-99-9999" << false << 0;
 }
 
 void DuesMakerDbTest::encryptedLookups()
