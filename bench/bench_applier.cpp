@@ -3,7 +3,8 @@
 // that runs the same reads and the same business writes for another 100 000 like members of
 // the same database: the member row locked, payments and charges read, three charge updates,
 // one payment update, one member update, three paid-thru updates, three history inserts and one
-// audit insert per member, committed every 500 members. Prints applier / bare loop.
+// audit insert per member, committed every 500 members. Both read a member's payments through
+// the member's index, as the applier does. Prints applier / bare loop.
 
 #include "bench/RatioReporter.h"
 #include "dues/engine/PaymentApplier.h"
@@ -15,7 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -82,39 +87,80 @@ void writeMembers(fb::Attachment &db, int first, int batch)
     t.commit();
 }
 
+/// The office of MemberCount members, made once and kept beside the executable as a pristine
+/// copy: a run applies payments and so changes its database, and making 200 000 members takes
+/// longer than applying them. The copy is named after the member count and a digest of the
+/// schema scripts and of this office's layout, so a changed schema makes a new one.
+QString pristineOffice()
+{
+    // Raise when writeMembers or makeOffice write something else.
+    constexpr int OfficeLayout = 1;
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(QByteArray::number(OfficeLayout));
+    const QDir scripts(QStringLiteral(":/schema/sql"));
+    for (const QString &name : scripts.entryList(QDir::Files, QDir::Name)) {
+        QFile script(scripts.filePath(name));
+        if (script.open(QIODevice::ReadOnly))
+            digest.addData(script.readAll());
+    }
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    return exe.dir().filePath(QStringLiteral("bench_applier_%1_%2.fdb")
+                                  .arg(MemberCount)
+                                  .arg(QString::fromLatin1(digest.result().toHex().left(12))));
+}
+
+void makeOffice(const fb::ConnectionParams &params)
+{
+    fb::Attachment db;
+    schema::createDatabase(db, params);
+    {
+        fb::Transaction t(db);
+        db.execute(t, QStringLiteral("INSERT INTO CHARGE_TYPE (CHARGE_CODE, PRIORITY, "
+                                     "DATE_VARIABLE_TYPE, FIELD_CODE_2) VALUES ('HD', 1, 'M', "
+                                     "'PAID')"));
+        for (int batch : {AppliedBatch, BareBatch})
+            db.execute(t,
+                       QStringLiteral("INSERT INTO TRANSACTION_BATCH "
+                                      "(TRANSACTION_BATCH_TABLE_ID, BATCH_PERIOD, RECONCILED) "
+                                      "VALUES (?, ?, 'F')"),
+                       {batch, benchDate(2024, 1, 31)});
+        // Part rows would take keys from the sequence: keep it clear of the fixture's.
+        db.executeImmediate(t, QStringLiteral("ALTER SEQUENCE CHARGE_TABLE_ID RESTART WITH "
+                                              "10000000"));
+        t.commit();
+    }
+    writeMembers(db, 1, AppliedBatch);
+    writeMembers(db, BareFirstMember, BareBatch);
+    db.detach();
+}
+
 struct Fixture
 {
     QTemporaryDir dir;
     fb::ConnectionParams params;
-    qint64 generateMs = 0;
+    qint64 generateMs = -1;
 
     Fixture()
     {
         params.database = dir.filePath(QStringLiteral("applier.fdb"));
-        QElapsedTimer timer;
-        timer.start();
-        fb::Attachment db;
-        schema::createDatabase(db, params);
-        {
-            fb::Transaction t(db);
-            db.execute(t, QStringLiteral("INSERT INTO CHARGE_TYPE (CHARGE_CODE, PRIORITY, "
-                                         "DATE_VARIABLE_TYPE, FIELD_CODE_2) VALUES ('HD', 1, 'M', "
-                                         "'PAID')"));
-            for (int batch : {AppliedBatch, BareBatch})
-                db.execute(t,
-                           QStringLiteral("INSERT INTO TRANSACTION_BATCH "
-                                          "(TRANSACTION_BATCH_TABLE_ID, BATCH_PERIOD, RECONCILED) "
-                                          "VALUES (?, ?, 'F')"),
-                           {batch, benchDate(2024, 1, 31)});
-            // Part rows would take keys from the sequence: keep it clear of the fixture's.
-            db.executeImmediate(t, QStringLiteral("ALTER SEQUENCE CHARGE_TABLE_ID RESTART WITH "
-                                                  "10000000"));
-            t.commit();
+        const QString pristine = pristineOffice();
+        if (!QFileInfo::exists(pristine)) {
+            QElapsedTimer timer;
+            timer.start();
+            fb::ConnectionParams making = params;
+            making.database = dir.filePath(QStringLiteral("making.fdb"));
+            makeOffice(making);
+            // Renamed only when complete: an interrupted build leaves no half office behind.
+            const QString partial = pristine + QStringLiteral(".part");
+            QFile::remove(partial);
+            if (!QFile::copy(making.database, partial) || !QFile::rename(partial, pristine))
+                qFatal("cannot keep the office in %s", qPrintable(pristine));
+            QFile::remove(making.database);
+            generateMs = timer.elapsed();
         }
-        writeMembers(db, 1, AppliedBatch);
-        writeMembers(db, BareFirstMember, BareBatch);
-        generateMs = timer.elapsed();
-        db.detach();
+        if (!QFile::copy(pristine, params.database))
+            qFatal("cannot copy %s", qPrintable(pristine));
+        QFile::setPermissions(params.database, QFile::ReadOwner | QFile::WriteOwner);
     }
 };
 
@@ -145,10 +191,10 @@ void BM_BareApplyLoop(benchmark::State &state)
         fb::Statement payments(
             db, t,
             QStringLiteral("SELECT P.PAYMENT_TABLE_ID, P.CREDIT_AMOUNT, P.PAYMENT_TYPE_CODE, "
-                           "T.TRANSACTION_DATE FROM MEMBER_TRANSACTION T JOIN PAYMENT P ON "
-                           "T.TRANSACTION_TABLE_ID = P.TRANSACTION_TABLE_ID WHERE "
+                           "T.TRANSACTION_DATE FROM MEMBER_TRANSACTION T LEFT OUTER JOIN PAYMENT "
+                           "P ON T.TRANSACTION_TABLE_ID = P.TRANSACTION_TABLE_ID WHERE "
                            "T.MEMBER_TABLE_ID = ? AND P.APPLIED <> 'T' AND "
-                           "T.TRANSACTION_BATCH_TABLE_ID = ? ORDER BY T.TRANSACTION_DATE"));
+                           "T.TRANSACTION_BATCH_TABLE_ID + 0 = ? ORDER BY T.TRANSACTION_DATE"));
         fb::Statement charges(
             db, t,
             QStringLiteral("SELECT C.CHARGE_TABLE_ID, C.CHARGE_AMOUNT, C.PAID_THRU_DATE FROM "
@@ -263,8 +309,13 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const Fixture &office = fixture();
-    std::printf("2 x %d members with payments and charges made in %lld ms\n", MemberCount,
-                static_cast<long long>(office.generateMs));
+    if (office.generateMs >= 0)
+        std::printf("2 x %d members with payments and charges made in %lld ms (kept for the "
+                    "next run)\n",
+                    MemberCount, static_cast<long long>(office.generateMs));
+    else
+        std::printf("2 x %d members with payments and charges: kept office %s\n", MemberCount,
+                    qPrintable(pristineOffice()));
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("charges paid: applier %d, bare loop %d\n", appliedCharges, bareCharges);

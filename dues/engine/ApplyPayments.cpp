@@ -1,11 +1,17 @@
 #include "dues/engine/ApplyPayments.h"
 
 #include "controls/core/zbvPeriods.h"
+#include "data/core/DMLookup.h"
 #include "data/core/NoBDE.h"
+#include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
 #include "dues/data/Data.h"
 #include "framework/Formutil.h"
+#include "framework/core/CustomForm.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "platform/core/PromptService.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Field.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -76,11 +82,30 @@ TCustomApplyPaymentsForm::TCustomApplyPaymentsForm(QWidget *AOwner) : TScaledFor
     BatchLookup->setObjectName(QStringLiteral("BatchLookup"));
     MemberEdit = new TEdit(this);
     MemberEdit->setObjectName(QStringLiteral("MemberEdit"));
+    MemberEdit->SetReadOnly(true);
+    MemberLookupBtn = new TBitBtn(this);
+    MemberLookupBtn->setObjectName(QStringLiteral("MemberLookupBtn"));
+    MemberLookupBtn->SetCaption(QStringLiteral("..."));
+    MemberLookupDlg = new TzbvDBLookupDlg(this);
+    MemberLookupDlg->setObjectName(QStringLiteral("MemberLookupDlg"));
+    MemberLookupDlg->SetCaption(apply_payments_messages::SChooseMember);
+    MemberLookupDlg->SetDataBaseName(framework::MainDatabaseName);
+    MemberLookupDlg->SetDataField(QStringLiteral("MEMBER_TABLE_ID"));
+    MemberLookupDlg->SetSearchFormClassName(QStringLiteral("TzbvMemberSearchForm"));
+    MemberLookupDlg->SetDialogType(dtModal);
+    MemberLookupDlg->OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *Result) {
+        MemberChosen(Result);
+    };
     ApplyPeriodSpin = new TEdit(this);
     ApplyPeriodSpin->setObjectName(QStringLiteral("ApplyPeriodSpin"));
-    grid->addWidget(BatchLookup, 0, 0);
+    ChargeLookup = new TComboBox(this);
+    ChargeLookup->setObjectName(QStringLiteral("ChargeLookup"));
+    ChargeLookup->setVisible(false);
+    grid->addWidget(BatchLookup, 0, 0, 1, 2);
     grid->addWidget(MemberEdit, 1, 0);
-    grid->addWidget(ApplyPeriodSpin, 2, 0);
+    grid->addWidget(MemberLookupBtn, 1, 1);
+    grid->addWidget(ApplyPeriodSpin, 2, 0, 1, 2);
+    grid->addWidget(ChargeLookup, 3, 0, 1, 2);
     layout->addLayout(grid);
     cbSubtractNegativeCredits = applyPaymentsBox(
         this, "cbSubtractNegativeCredits", QStringLiteral("Subtract negative balance"), false);
@@ -126,9 +151,12 @@ TCustomApplyPaymentsForm::TCustomApplyPaymentsForm(QWidget *AOwner) : TScaledFor
         PaymentSelection->SetItemIndex(0);
         enableOK();
     });
-    connect(MemberEdit, &QLineEdit::textEdited, this, [this] {
-        PaymentSelection->SetItemIndex(1);
-        enableOK();
+    connect(MemberLookupBtn, &QPushButton::clicked, this, [this] {
+        try {
+            MemberLookupBtnClick(MemberLookupBtn);
+        } catch (const std::exception &e) {
+            MessageDlg(QString::fromUtf8(e.what()), mtError, mbOK);
+        }
     });
     connect(ApplyPeriodSpin, &QLineEdit::textEdited, this, [this] {
         PaymentSelection->SetItemIndex(2);
@@ -173,6 +201,65 @@ void TCustomApplyPaymentsForm::FormCreate()
     enableOK();
 }
 
+void TCustomApplyPaymentsForm::FormShow()
+{
+    TScaledForm::FormShow();
+    try {
+        OpenChargeLookup();
+    } catch (const std::exception &e) {
+        LogDebugMessage(QString::fromUtf8(e.what()));
+    }
+}
+
+void TCustomApplyPaymentsForm::OpenChargeLookup()
+{
+    const QString current = ChargeCode();
+    ChargeLookup->clear();
+    // The first entry is "no charge code".
+    ChargeLookup->addItem(QString(), QString());
+    TzbvCustomSQLDataset *codes =
+        DMLookup ? DMLookup->LookupDataSet(QStringLiteral("ChargeLookupSDS")) : nullptr;
+    if (!codes)
+        return;
+    if (!codes->Active())
+        codes->Open();
+    for (codes->First(); !codes->Eof(); codes->Next()) {
+        const QString code =
+            codes->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString().trimmed();
+        ChargeLookup->addItem(
+            code + QStringLiteral(" - ") +
+                codes->FieldByName(QStringLiteral("DESCRIPTION"))->AsString().trimmed(),
+            code);
+    }
+    ChargeLookup->setCurrentIndex(std::max(0, ChargeLookup->findData(current)));
+}
+
+QString TCustomApplyPaymentsForm::ChargeCode() const
+{
+    return ChargeLookup->currentData().toString();
+}
+
+void TCustomApplyPaymentsForm::MemberLookupBtnClick(TObject *)
+{
+    if (!MemberLookupDlg->Execute())
+        return;
+    PaymentSelection->SetItemIndex(1);
+    enableOK();
+}
+
+void TCustomApplyPaymentsForm::MemberChosen(TDataSet *Result)
+{
+    TField *key = Result ? Result->FindField(QStringLiteral("MEMBER_TABLE_ID")) : nullptr;
+    if (!key || key->IsNull())
+        return;
+    MemberTableID = key->AsInteger();
+    const auto text = [Result](const char *name) {
+        TField *f = Result->FindField(QLatin1String(name));
+        return f ? f->AsString().trimmed() : QString();
+    };
+    MemberEdit->SetText(text("FIRST_NAME") + u' ' + text("LAST_NAME"));
+}
+
 void TCustomApplyPaymentsForm::enableOK()
 {
     bool ok = false;
@@ -181,7 +268,7 @@ void TCustomApplyPaymentsForm::enableOK()
         ok = BatchLookup->ItemIndex() >= 0;
         break;
     case 1:
-        ok = MemberEdit->Text().trimmed().toInt() != 0;
+        ok = MemberTableID != 0;
         break;
     case 2:
         ok = !ApplyPeriodSpin->Text().trimmed().isEmpty();
@@ -194,6 +281,7 @@ void TCustomApplyPaymentsForm::enableOK()
     }
     BatchLookup->setEnabled(PaymentSelection->ItemIndex() == 0);
     MemberEdit->setEnabled(PaymentSelection->ItemIndex() == 1);
+    MemberLookupBtn->setEnabled(PaymentSelection->ItemIndex() == 1);
     ApplyPeriodSpin->setEnabled(PaymentSelection->ItemIndex() == 2);
     BitBtn1->setEnabled(ok);
 }
@@ -232,6 +320,7 @@ dues::ApplyPaymentsRules TCustomApplyPaymentsForm::RulesFromBoxes() const
     r.MatchRestricted = cbMatchRestricted->Checked();
     r.PartialChargeOK = cbPayPartialCharges->Checked();
     r.AllowZeroCharges = AllowZeroCharges;
+    r.ChargeCode = ChargeCode();
     return r;
 }
 
@@ -263,7 +352,6 @@ void TCustomApplyPaymentsForm::BitBtn1Click(TObject *Sender)
             BatchPeriod = ChargePeriod = TDateTime::fromDate(QDate::currentDate());
             break;
         }
-        MemberTableID = MemberEdit->Text().trimmed().toInt();
     }
     selection.TargetBatchID = TargetBatchID;
     selection.MemberTableID = MemberTableID;

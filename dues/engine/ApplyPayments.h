@@ -1,6 +1,7 @@
 #pragma once
 
-// The "Apply Payments" window: the selection, the rule boxes, and OK, which runs the payment
+// The "Apply Payments" window: the selection (a batch, a member chosen in the member search,
+// a period, or all), the rule boxes, the charge-code look-up, and OK, which runs the payment
 // applier (dues/engine/PaymentApplier.h) on the update connection.
 
 #include "dues/engine/PaymentApplier.h"
@@ -9,11 +10,14 @@
 class TBitBtn;
 class TCheckBox;
 class TComboBox;
+class TDataSet;
 class TEdit;
 class TRadioGroup;
+class TzbvDBLookupDlg;
 
 namespace apply_payments_messages {
 inline const QString SCaption = QStringLiteral("Apply Payments");
+inline const QString SChooseMember = QStringLiteral("Choose Member");
 /// "Transactions from <n> member(s) may be affected.  Continue?"
 QString ConfirmCount(int count);
 /// The summary after a run.
@@ -32,8 +36,16 @@ public:
     /// With a sender: period and batch from the form, a question first and a summary after;
     /// without one: the caller's values, nothing asked or shown. Errors propagate.
     void BitBtn1Click(TObject *Sender);
-    /// The run's rules as the boxes say.
+    /// The run's rules as the boxes and the charge-code look-up say.
     virtual dues::ApplyPaymentsRules RulesFromBoxes() const;
+    /// Opens the member search ("Choose Member"); a chosen member selects "One Member".
+    void MemberLookupBtnClick(TObject *Sender);
+    /// Stores the member the search chose (its key in MemberTableID) and shows the name.
+    void MemberChosen(TDataSet *Result);
+    /// Fills the charge-code look-up from the code-table module's charge codes.
+    void OpenChargeLookup();
+    /// The code chosen in the charge-code look-up; empty for none.
+    QString ChargeCode() const;
 
     QString TargetBatchID;
     TDateTime BatchPeriod;
@@ -43,7 +55,12 @@ public:
 
     TRadioGroup *PaymentSelection;
     TComboBox *BatchLookup;
+    /// Shows the chosen member's name; the key is in MemberTableID.
     TEdit *MemberEdit;
+    TBitBtn *MemberLookupBtn;
+    TzbvDBLookupDlg *MemberLookupDlg;
+    /// Hidden in this edition: the charge code the run is kept to.
+    TComboBox *ChargeLookup;
     TEdit *ApplyPeriodSpin;
     TCheckBox *cbSubtractNegativeCredits;
     TCheckBox *cbAddPositiveCredits;
@@ -60,6 +77,7 @@ public:
 
 protected:
     void FormCreate() override;
+    void FormShow() override;
     /// The run object of this layer (the edition's in TKrqApplyPaymentsForm).
     virtual std::unique_ptr<dues::CustomPaymentApplier> MakeApplier(dues::ApplyPaymentsRules rules);
     void creditBoxClicked(TCheckBox *box);

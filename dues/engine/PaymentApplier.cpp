@@ -330,7 +330,9 @@ void CustomPaymentApplier::Init(const ApplyPaymentsSelection &selection)
     if (m_reconcileWhich == 1) {
         const int key = selection.TargetBatchID.trimmed().toInt();
         if (key != 0) {
-            paid += QStringLiteral(" AND T.TRANSACTION_BATCH_TABLE_ID = ?");
+            // "+ 0" keeps the engine on the member's index: the batch index would walk the
+            // whole batch for every member, which makes a large batch's run quadratic.
+            paid += QStringLiteral(" AND T.TRANSACTION_BATCH_TABLE_ID + 0 = ?");
             pp.push_back(key);
         }
     } else if (m_reconcileWhich == 2) {

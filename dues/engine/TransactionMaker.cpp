@@ -5,11 +5,15 @@
 #include "dues/data/DatasetFields.h"
 #include "dues/engine/ChargeCalcDatabase.h"
 #include "framework/core/CustomForm.h"
+#include "framework/core/GenutilGovId.h"
 #include "framework/core/GlobalOptionsAdapter.h"
+#include "framework/core/SearchTerms.h"
 #include "framework/core/zbvNumberGenerator.h"
+#include "framework/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/Field.h"
 #include "platform/sql/TransactionScope.h"
+#include "shell/core/ReportServices.h"
 
 using namespace transmaker_messages;
 
@@ -460,7 +464,8 @@ void TCustomTransMakerForm::MakeTransaction()
         if (EffectiveDate.value() != 0)
             w->SetField(makerField(Member_Transaction_SW, "EFFECTIVE_DATE"), EffectiveDate);
     } catch (const Exception &e) {
-        throw Exception(STransactionFor + MemberSSN + QStringLiteral(": ") + e.Message());
+        throw Exception(STransactionFor + MemberIdForMessages() + QStringLiteral(": ") +
+                        e.Message());
     }
 }
 
@@ -473,7 +478,8 @@ void TCustomTransMakerForm::PostTransaction()
         TransTableIDStr = keyText(TransTableID);
         CreateActivityDetailRecord(QStringLiteral("Member_Record_Changed"), QStringLiteral("True"));
     } catch (const Exception &e) {
-        throw Exception(STransactionFor + MemberSSN + QStringLiteral(": ") + e.Message());
+        throw Exception(STransactionFor + MemberIdForMessages() + QStringLiteral(": ") +
+                        e.Message());
     }
 }
 
@@ -493,7 +499,8 @@ void TCustomTransMakerForm::DeleteTransaction()
         beforeStatement(QStringLiteral("DELETE MEMBER_TRANSACTION"));
         w->Delete();
     } catch (const Exception &e) {
-        throw Exception(SDeleteTransactionFor + MemberSSN + QStringLiteral(": ") + e.Message());
+        throw Exception(SDeleteTransactionFor + MemberIdForMessages() + QStringLiteral(": ") +
+                        e.Message());
     }
 }
 
@@ -514,7 +521,7 @@ void TCustomTransMakerForm::MakePayment()
         if (!CheckNumber.isEmpty())
             w->SetField(makerField(Payment_SW, "CHECK_NUMBER"), CheckNumber);
     } catch (const Exception &e) {
-        throw Exception(SPaymentFor + MemberSSN + QStringLiteral(": ") + e.Message());
+        throw Exception(SPaymentFor + MemberIdForMessages() + QStringLiteral(": ") + e.Message());
     }
 }
 
@@ -529,7 +536,7 @@ void TCustomTransMakerForm::PostPayment()
         PaymentTableID = TransTableID;
         PaymentTableIDStr = keyText(PaymentTableID);
     } catch (const Exception &e) {
-        throw Exception(SPaymentFor + MemberSSN + QStringLiteral(": ") + e.Message());
+        throw Exception(SPaymentFor + MemberIdForMessages() + QStringLiteral(": ") + e.Message());
     }
 }
 
@@ -553,7 +560,7 @@ void TCustomTransMakerForm::PostSnapshot()
         beforeStatement(QStringLiteral("TRANSACTION_SNAPSHOT"));
         Snapshot_SW->SQLWriter()->Insert();
     } catch (const Exception &e) {
-        throw Exception(SSnapshotFor + MemberSSN + QStringLiteral(": ") + e.Message());
+        throw Exception(SSnapshotFor + MemberIdForMessages() + QStringLiteral(": ") + e.Message());
     }
 }
 
@@ -572,6 +579,9 @@ void TCustomTransMakerForm::GetMemberInfoFromTableID()
     m_memberMarked.clear();
     w->SetKeyField(makerField(Member_SW, "MEMBER_TABLE_ID"), MemberTableID);
     MarkMemberField(QStringLiteral("MEMBER_ID"));
+    const bool encrypted = MainWindowEncryptedSSN();
+    if (encrypted)
+        MarkMemberField(QStringLiteral("E_MEMBER_ID"));
     SetMemberFieldFlags();
     try {
         w->Select();
@@ -579,6 +589,14 @@ void TCustomTransMakerForm::GetMemberInfoFromTableID()
         throw Exception(SMissingTableID + MemberTableIDStr);
     }
     MemberSSN = makerField(Member_SW, "MEMBER_ID")->AsString();
+    if (encrypted) {
+        EMemberSSN = makerField(Member_SW, "E_MEMBER_ID")->AsString();
+        IGovIdService *ids = GovIdService();
+        if (!ids)
+            throw Exception(govid_messages::SNoGovIdService);
+        // Decrypted here, in this process only: the full number never reaches SQL text.
+        MemberSSN = ids->Decrypt(EMemberSSN);
+    }
     m_memberAsRead.clear();
     MemberRow = MemberRecord();
     MemberRow.Fields.insert(QStringLiteral("MEMBER_TABLE_ID"), QString::number(MemberTableID));
@@ -591,11 +609,30 @@ void TCustomTransMakerForm::GetMemberInfoFromTableID()
 
 void TCustomTransMakerForm::GetMemberInfoFromSSN(bool activeOnly)
 {
+    findMemberByID(MainWindowEncryptedSSN(), true, activeOnly);
+}
+
+void TCustomTransMakerForm::GetMemberInfoFromEncyrptedSSN()
+{
+    findMemberByID(true, false, false);
+}
+
+void TCustomTransMakerForm::findMemberByID(bool encrypted, bool maskedId, bool activeOnly)
+{
     TzbvCustomSQLWriter *w = makerFresh(Member_SW);
     m_memberMarked.clear();
     MemberTableID = 0;
     MemberTableIDStr.clear();
-    w->SetKeyField(makerField(Member_SW, "MEMBER_ID"), MemberSSN);
+    if (encrypted) {
+        // The cipher is deterministic: the stored ciphertext is compared, nothing is decrypted
+        // on the server.
+        w->SetKeyField(makerField(Member_SW, "E_MEMBER_ID"), EMemberSSN);
+        if (maskedId)
+            w->SetKeyField(makerField(Member_SW, "MEMBER_ID"),
+                           Genutil::ConvertRealMemberIDToLast4(MemberSSN, false));
+    } else {
+        w->SetKeyField(makerField(Member_SW, "MEMBER_ID"), MemberSSN);
+    }
     if (activeOnly)
         w->SetKeyField(makerField(Member_SW, "INACTIVE_RECORD"), makerFalse);
     MarkMemberField(QStringLiteral("MEMBER_TABLE_ID"));
@@ -618,6 +655,12 @@ void TCustomTransMakerForm::GetMemberInfoFromSSN(bool activeOnly)
         m_memberAsRead.insert(name, value);
         MemberRow.Fields.insert(name, value);
     }
+}
+
+QString TCustomTransMakerForm::MemberIdForMessages() const
+{
+    return MainWindowEncryptedSSN() ? Genutil::ConvertRealMemberIDToLast4(MemberSSN, false)
+                                    : MemberSSN;
 }
 
 void TCustomTransMakerForm::selectMemberSide(TzbvSQLWriterDataset *writer,
@@ -693,7 +736,7 @@ void TCustomTransMakerForm::PostMemberinfo()
         q.ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(MemberTableID);
     });
     if (rows == 0)
-        throw Exception(SMemberMissing + MemberSSN);
+        throw Exception(SMemberMissing + MemberIdForMessages());
     // What is written is the new starting point: a second post adds no difference again.
     for (const auto &[name, f] : changed)
         m_memberAsRead.insert(name, f->IsNull() ? QString() : f->AsString());
@@ -713,7 +756,7 @@ void TCustomTransMakerForm::postMemberSide(TzbvSQLWriterDataset *writer, const Q
         return;
     beforeStatement(w->TableName());
     if (!w->Update())
-        throw Exception(missing + MemberSSN + QStringLiteral("/") + MemberTableIDStr);
+        throw Exception(missing + MemberIdForMessages() + QStringLiteral("/") + MemberTableIDStr);
 }
 
 void TCustomTransMakerForm::PostMemberOtherinfo()
@@ -774,7 +817,8 @@ void TCustomTransMakerForm::PostMemberPaymentDateInfo()
         makerSetOptionalMoney(ds, "PAID_AMOUNT", row->PAID_AMOUNT);
         beforeStatement(QStringLiteral("MEMBER_PAYMENT_DATE"));
         if (!w->UpdateElseInsert())
-            throw Exception(SPaymentRecordMissing + MemberSSN + SPaymentRecordCharge + ChargeCode);
+            throw Exception(SPaymentRecordMissing + MemberIdForMessages() + SPaymentRecordCharge +
+                            ChargeCode);
     } catch (const Exception &e) {
         throw Exception(SPaymentDateError + e.Message());
     }
@@ -1095,6 +1139,20 @@ void TKrqTransmakerForm::RecordBatchError(const QString &errorText, int &errorCo
     w->SetField(makerField(ds, "ERRORSTRING"), errorText.left(255));
     beforeStatement(QStringLiteral("BATCH_ERROR"));
     InsertWithNewKey(ds, QStringLiteral("BATCH_ERROR_TABLE_ID"));
+}
+
+void TKrqTransmakerForm::DoBatchErrorReport()
+{
+    const std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
+    report->NewTemplate();
+    report->SetTemplateFileName(ReportFolder + SBatchErrorTemplate);
+    report->LoadTemplate();
+    report->SetParameter(SBatchErrorParameter, TransBatchTableIDStr);
+    if (!SelectRoutedPrinter(zbv_printer_jobs::Reports, false))
+        return;
+    report->SetDeviceType(QStringLiteral("Screen"));
+    report->SetShowPrintDialog(true);
+    report->Print();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -50,6 +50,9 @@ inline const QString SPaymentDateError =
     QStringLiteral("Error updating Member Payment Date Record ");
 inline const QString SChargeError = QStringLiteral("Charge Error: ");
 inline const QString SChargeItemError = QStringLiteral("Charge item Error: ");
+/// The report of a batch's errors and its parameter.
+inline const QString SBatchErrorTemplate = QStringLiteral("BatchError.rtm");
+inline const QString SBatchErrorParameter = QStringLiteral("TRANSACTION_BATCH_TABLE_ID");
 } // namespace transmaker_messages
 
 /// The maker's code: writers, state and the Make/Update/Post/Create operations, each virtual so
@@ -117,7 +120,11 @@ public:
     virtual void GetMemberUnionInfo();
     virtual void GetMemberWorkInfo();
     virtual void GetMemberOtherInfo();
+    /// Finds the member by government ID (MemberSSN; with encrypted IDs EMemberSSN and the
+    /// masked MEMBER_ID). MemberTableID is 0 when none is found and -1 when several are.
     virtual void GetMemberInfoFromSSN(bool activeOnly);
+    /// The same by the encrypted ID (EMemberSSN) alone.
+    virtual void GetMemberInfoFromEncyrptedSSN();
     virtual void UpdateMemberInfo() {}
     /// Writes the member columns that changed since the member was read (CREDIT_BALANCE as the
     /// difference added to what the row holds then), so edits other users made during a run
@@ -261,8 +268,14 @@ protected:
     TDateTime now() const;
     /// The text callers of the older interface pass for a key: the number, or empty for 0.
     static QString keyText(int key);
+    /// The member's ID as error messages and batch error rows show it: with encrypted IDs the
+    /// masked form, so that no full number is shown or stored in the clear.
+    QString MemberIdForMessages() const;
 
 private:
+    /// The look-ups by ID: the encrypted key (and the masked MEMBER_ID with `maskedId`) when
+    /// `encrypted`, else MEMBER_ID := MemberSSN.
+    void findMemberByID(bool encrypted, bool maskedId, bool activeOnly);
     void selectMemberSide(TzbvSQLWriterDataset *writer, void (TCustomTransMakerForm::*marks)());
     void postMemberSide(TzbvSQLWriterDataset *writer, const QString &missing);
     void loadChargeSetup();
@@ -294,6 +307,13 @@ public:
     /// Counts the error and writes a BATCH_ERROR row for the current batch, transaction and
     /// member.
     void RecordBatchError(const QString &errorText, int &errorCount);
+    /// Shows the error rows of the current batch (TransBatchTableIDStr), earlier runs' included,
+    /// in preview on the printer of the job type "Reports", the printer asked for. Errors of the
+    /// report engine reach the caller.
+    void DoBatchErrorReport();
+
+    /// The folder of the standard reports, where "BatchError.rtm" is; the caller sets it.
+    QString ReportFolder;
 
     bool AllowZeroPayment = false;
     bool ResetBasicPaidThruVariable = true;

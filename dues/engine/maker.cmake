@@ -2,3 +2,5 @@
 list(APPEND DUES_CORE_SOURCES
     engine/TransactionMaker.cpp
 )
+# The batch error report goes through the report pack's interface.
+list(APPEND DUES_CORE_DEPENDS th_shell_core)

@@ -1,17 +1,21 @@
 // The transaction maker on a real embedded database: number reservation, batch names, charges
 // kept or dropped, look-ups by member ID, count codes, member write-back, and runs of a few
-// members with one member failing halfway.
+// members with one member failing halfway; look-ups by encrypted ID and the batch error report.
 
 #include "data/core/zbvSQLWriter.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "dues/engine/TransactionMaker.h"
 #include "dues/setup/zbvCustomCalc.h"
+#include "dues/tests/ReportTestSupport.h"
 #include "framework/core/CustomForm.h"
+#include "framework/core/GenutilGovId.h"
 #include "framework/core/GlobalOptionsAdapter.h"
+#include "framework/core/SearchTerms.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/Field.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using facadetest::Connected;
@@ -43,6 +47,49 @@ public:
     using Exception::Exception;
 };
 
+/// A reversible stand-in for the government-ID cipher: deterministic like the real one.
+class MakerGovIds : public IGovIdService
+{
+public:
+    void CheckInitialized() const override {}
+    QString Encrypt(const QString &Value) override
+    {
+        QString reversed(Value);
+        std::reverse(reversed.begin(), reversed.end());
+        return Value.isEmpty() ? QString() : QStringLiteral("ENC:") + reversed;
+    }
+    QString Decrypt(const QString &Value) override
+    {
+        if (Value.isEmpty())
+            return QString();
+        if (!Value.startsWith(QLatin1String("ENC:")))
+            throw Exception(QStringLiteral("Invalid file format"));
+        QString plain = Value.mid(4);
+        std::reverse(plain.begin(), plain.end());
+        return plain;
+    }
+    void MakeSSNTable() override {}
+    void ClearSSNTable() override {}
+};
+
+MakerGovIds makerGovIds;
+
+/// Encrypted IDs on for one test: members 1, 4 and 5 keep only the masked ID and the
+/// ciphertext, as a converted office does.
+auto makerEncryptedIds(const std::function<void(const QString &)> &exec)
+{
+    SetGovIdService(&makerGovIds);
+    SetMainWindowEncryptedSSN(true);
+    exec("update MEMBER set MEMBER_ID = '000-00-1111', E_MEMBER_ID = '" +
+         makerGovIds.Encrypt(QStringLiteral("111-11-1111")) + "' where MEMBER_TABLE_ID = 1");
+    exec("update MEMBER set MEMBER_ID = '000-00-4444', E_MEMBER_ID = '" +
+         makerGovIds.Encrypt(QStringLiteral("444-44-4444")) + "' where MEMBER_TABLE_ID in (4, 5)");
+    return qScopeGuard([] {
+        SetMainWindowEncryptedSSN(false);
+        SetGovIdService(nullptr);
+    });
+}
+
 } // namespace
 
 class DuesMakerDbTest : public QObject
@@ -64,6 +111,10 @@ private slots:
     void runOfMembers();
     void failingMemberLeavesNothing_data();
     void failingMemberLeavesNothing();
+    void encryptedLookups_data();
+    void encryptedLookups();
+    void encryptedIdsStayOutOfMessages();
+    void batchErrorReport();
 
 private:
     std::unique_ptr<TTransMakerForm> newMaker();
@@ -522,6 +573,138 @@ void DuesMakerDbTest::failingMemberLeavesNothing()
     QCOMPARE(count("select count(*) from MEMBER_PAYMENT_DATE where CHARGE_CODE = 'DU' and "
                    "CHARGE_THRU_DATE = '2024-02-29'"),
              2);
+}
+
+void DuesMakerDbTest::encryptedLookups_data()
+{
+    QTest::addColumn<bool>("encryptedOnly");
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<QString>("encryptedOf");
+    QTest::addColumn<bool>("activeOnly");
+    QTest::addColumn<int>("found");
+    QTest::newRow("ID") << false << "111-11-1111"
+                        << "111-11-1111" << false << 1;
+    // The masked ID is a second key: a ciphertext with the wrong last four finds nobody.
+    QTest::newRow("last four differ") << false << "111-11-9999"
+                                      << "111-11-1111" << false << 0;
+    QTest::newRow("shared ID") << false << "444-44-4444"
+                               << "444-44-4444" << false << -1;
+    QTest::newRow("shared ID, active") << false << "444-44-4444"
+                                       << "444-44-4444" << true << 4;
+    QTest::newRow("unknown ID") << false << "999-99-9999"
+                                << "999-99-9999" << false << 0;
+    QTest::newRow("encrypted only") << true << ""
+                                    << "111-11-1111" << false << 1;
+    QTest::newRow("encrypted only, shared") << true << ""
+                                            << "444-44-4444" << false << -1;
+    QTest::newRow("encrypted only, unknown") << true << ""
+                                             << "999-99-9999" << false << 0;
+}
+
+void DuesMakerDbTest::encryptedLookups()
+{
+    QFETCH(bool, encryptedOnly);
+    QFETCH(QString, plain);
+    QFETCH(QString, encryptedOf);
+    QFETCH(bool, activeOnly);
+    QFETCH(int, found);
+    const auto off = makerEncryptedIds([this](const QString &sql) { exec(sql); });
+    auto maker = newMaker();
+    maker->MemberSSN = plain;
+    maker->EMemberSSN = makerGovIds.Encrypt(encryptedOf);
+    if (encryptedOnly)
+        maker->GetMemberInfoFromEncyrptedSSN();
+    else
+        maker->GetMemberInfoFromSSN(activeOnly);
+    QCOMPARE(maker->MemberTableID, found);
+    QCOMPARE(maker->MemberTableIDStr, QString::number(found));
+
+    // By key the full number comes back decrypted, the ciphertext with it.
+    maker->MemberTableID = 1;
+    maker->MemberTableIDStr = QStringLiteral("1");
+    maker->GetMemberInfoFromTableID();
+    QCOMPARE(maker->MemberSSN, QStringLiteral("111-11-1111"));
+    QCOMPARE(maker->EMemberSSN, makerGovIds.Encrypt(QStringLiteral("111-11-1111")));
+}
+
+void DuesMakerDbTest::encryptedIdsStayOutOfMessages()
+{
+    const auto off = makerEncryptedIds([this](const QString &sql) { exec(sql); });
+    auto maker = newMaker();
+    maker->TransMaxCount = 2;
+    maker->InitializeTransactions();
+    maker->BeforeMakerStatement = [](const QString &at) {
+        if (at == QLatin1String("PAYMENT"))
+            throw MakerInjected(QStringLiteral("injected"));
+    };
+    QString message;
+    try {
+        runMember(*maker, 1, QStringLiteral("DU"), Decimal(25));
+    } catch (const Exception &e) {
+        message = e.Message();
+    }
+    // The error names the member by the masked ID; the batch error row keeps that text.
+    QCOMPARE(message, SPaymentFor + QStringLiteral("000-00-1111: injected"));
+    maker->BeforeMakerStatement = nullptr;
+    maker->RecordBatchError(message);
+    QCOMPARE(value("select ERRORSTRING from BATCH_ERROR where MEMBER_TABLE_ID = 1"), message);
+    QCOMPARE(count("select count(*) from BATCH_ERROR where ERRORSTRING containing '111-11'"), 0);
+}
+
+void DuesMakerDbTest::batchErrorReport()
+{
+    exec("delete from BATCH_ERROR");
+    exec("update MEMBER set FIRST_NAME = 'Tess' where MEMBER_TABLE_ID = 3");
+    auto maker = newMaker();
+    maker->TransMaxCount = 2;
+    maker->InitializeTransactions();
+    runMember(*maker, 1, QStringLiteral("DU"), Decimal(25));
+    maker->MemberTableID = 2;
+    maker->RecordBatchError(QStringLiteral("Charge Error: no rate for TWO"));
+    maker->MemberTableID = 3;
+    maker->RecordBatchError(QStringLiteral("Charge Error: no rate for THREE"));
+    QCOMPARE(maker->ErrorCount, 2);
+    // Another batch's error is not this batch's.
+    exec("insert into BATCH_ERROR (BATCH_ERROR_TABLE_ID, TRANSACTION_BATCH_TABLE_ID, "
+         "TRANSACTION_TABLE_ID, MEMBER_TABLE_ID, ERRORSTRING) values (-5, -5, 0, 1, "
+         "'OTHER BATCH ERROR')");
+    const QString batch = maker->TransBatchTableIDStr;
+    QVERIFY(!batch.isEmpty());
+    maker->ReportFolder = qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports/");
+
+    // The report pack is asked for the template, filtered on the batch, in preview with the
+    // printer question.
+    {
+        duesreporttest::FakeLayoutEngine engine;
+        SetReportPackEngine(&engine);
+        const auto restore = qScopeGuard([] { SetReportPackEngine(nullptr); });
+        maker->DoBatchErrorReport();
+        QCOMPARE(engine.report->log,
+                 (QStringList{"load " + maker->ReportFolder + SBatchErrorTemplate,
+                              SBatchErrorParameter + "=" + batch, "print Screen"}));
+        QVERIFY(engine.report->dialog);
+    }
+
+    // The template itself, printed by the layout engine: the batch, the count and each error
+    // with its member, ordered by name.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("errors.pdf"));
+    reportpack::LayoutReport report;
+    report.SetTemplateFileName(maker->ReportFolder + SBatchErrorTemplate);
+    report.LoadTemplate();
+    report.SetParameter(SBatchErrorParameter, batch);
+    report.SetDeviceType(QStringLiteral("PDF"));
+    report.SetTextFileName(file);
+    report.Print();
+    const QString text = duesreporttest::pdfText(file);
+    for (const QString &shown :
+         {QStringLiteral("Batch AUTO RUN 1"), QStringLiteral("Period: 02/29/2024"),
+          QStringLiteral("Errors: 2"), QStringLiteral("Charge Error: no rate for TWO"),
+          QStringLiteral("333-33-3333"), QStringLiteral("THREE, Tess"),
+          QStringLiteral("222-22-2222")})
+        QVERIFY2(text.contains(shown), qPrintable(shown + " not in:\n" + text));
+    QVERIFY(text.indexOf(QStringLiteral("THREE, Tess")) < text.indexOf(QStringLiteral("TWO")));
+    QVERIFY(!text.contains(QStringLiteral("OTHER BATCH")));
 }
 
 QTEST_MAIN(DuesMakerDbTest)

@@ -10,6 +10,7 @@
 #include "data/core/zbvLoginSettings.h"
 #include "dues/data/Data.h"
 #include "dues/tests/DuesTestSupport.h"
+#include "dues/tests/ReportTestSupport.h"
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -25,11 +26,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace facadetest;
 using namespace receipt_messages;
+using duesreporttest::pdfText;
 using testsupport::TestDatabase;
 
 namespace {
@@ -54,15 +55,6 @@ struct RcptMail
     QFile::Permissions permissions;
 };
 
-QString pdfText(const QString &file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 /// The PDF printer as the printing subsystem reports it.
 struct RcptPrinting : IReportPrinting
 {
@@ -75,26 +67,6 @@ struct RcptPrinting : IReportPrinting
     {
         return pdfPrinter ? QStringList{reportlauncher::TallyhallPdfPrinter} : QStringList();
     }
-};
-
-/// A report that only notes what it was asked to do.
-struct RcptFakeReport : reportpack::LayoutReport
-{
-    QStringList log;
-    bool dialog = false;
-    void SetShowPrintDialog(bool Value) override { dialog = Value; }
-    void LoadTemplate() override { log << QStringLiteral("load ") + TemplateFileName(); }
-    void SetParameter(const QString &Name, const QString &Value) override
-    {
-        log << Name + u'=' + Value;
-    }
-    void Print() override { log << QStringLiteral("print ") + DeviceType(); }
-};
-
-struct RcptFakeEngine : reportpack::LayoutReportEngine
-{
-    std::shared_ptr<RcptFakeReport> report = std::make_shared<RcptFakeReport>();
-    std::shared_ptr<IReportPackReport> CreateReport() override { return report; }
 };
 
 } // namespace
@@ -433,7 +405,7 @@ void DuesReceiptsDbTest::printDeviceByUserAndDebug()
     QFETCH(bool, debugBox);
     QFETCH(bool, debugMenu);
     QFETCH(QString, device);
-    RcptFakeEngine engine;
+    duesreporttest::FakeLayoutEngine engine;
     SetReportPackEngine(&engine);
     const auto restore = qScopeGuard([this] {
         SetReportPackEngine(nullptr);
