@@ -1,0 +1,5 @@
+# Quarterly dues, balance adjustments, termination, the year-end adjustment file, charge batch
+# removal and the check-off clean-up on an embedded database; the windows; the race of two
+# workstations charging one quarter on a server.
+th_add_test(tst_dues_yearend_db SOURCES tst_dues_yearend_db.cpp
+    LIBS th_dues th_testsupport LABEL db TIMEOUT 300)
