@@ -47,7 +47,7 @@ QTableWidget *listGrid(QWidget *parent, const char *name, const QVector<TYearEnd
     return grid;
 }
 
-QPushButton *button(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
+QPushButton *adjustmentButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -55,7 +55,7 @@ QPushButton *button(QWidget *parent, QHBoxLayout *row, const char *name, const Q
     return b;
 }
 
-QString money(TField *field)
+QString adjustmentMoney(TField *field)
 {
     const Decimal amount = field->IsNull() ? Decimal() : field->AsCurrency();
     const QString text = amount.abs().toString(2);
@@ -96,7 +96,7 @@ int FillYearEndGrid(QTableWidget *Grid, const QVector<TYearEndColumn> &Columns, 
             if (field == QStringLiteral("FULL_NAME"))
                 text = fullName(q);
             else if (Columns[c].Money)
-                text = money(q.FieldByName(field));
+                text = adjustmentMoney(q.FieldByName(field));
             else
                 text = q.FieldByName(field)->AsString();
             auto *item = new QTableWidgetItem(text);
@@ -136,10 +136,10 @@ TBalanceAdjustmentForm::TBalanceAdjustmentForm(QWidget *AOwner) : TForm(AOwner)
     BalanceAdjustmentGrid = listGrid(this, "BalanceAdjustmentGrid", yearEndColumns);
     outer->addWidget(BalanceAdjustmentGrid, 1);
     auto *buttons = new QHBoxLayout;
-    AdjustButton = button(this, buttons, "AdjustButton", QStringLiteral("Adjust"));
-    RefreshButton = button(this, buttons, "RefreshButton", QStringLiteral("Refresh"));
+    AdjustButton = adjustmentButton(this, buttons, "AdjustButton", QStringLiteral("Adjust"));
+    RefreshButton = adjustmentButton(this, buttons, "RefreshButton", QStringLiteral("Refresh"));
     buttons->addStretch();
-    CloseButton = button(this, buttons, "CloseButton", QStringLiteral("Close"));
+    CloseButton = adjustmentButton(this, buttons, "CloseButton", QStringLiteral("Close"));
     outer->addLayout(buttons);
     connect(AdjustButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { AdjustClick(); }); });
@@ -232,10 +232,10 @@ TInactiveBalanceAdjustmentForm::TInactiveBalanceAdjustmentForm(QWidget *AOwner) 
         listGrid(this, "InactiveBalanceAdjustmentGrid", inactiveColumns);
     outer->addWidget(InactiveBalanceAdjustmentGrid, 1);
     auto *buttons = new QHBoxLayout;
-    AdjustButton = button(this, buttons, "AdjustButton", QStringLiteral("Adjust"));
-    RefreshButton = button(this, buttons, "RefreshButton", QStringLiteral("Refresh"));
+    AdjustButton = adjustmentButton(this, buttons, "AdjustButton", QStringLiteral("Adjust"));
+    RefreshButton = adjustmentButton(this, buttons, "RefreshButton", QStringLiteral("Refresh"));
     buttons->addStretch();
-    CloseButton = button(this, buttons, "CloseButton", QStringLiteral("Close"));
+    CloseButton = adjustmentButton(this, buttons, "CloseButton", QStringLiteral("Close"));
     outer->addLayout(buttons);
     connect(AdjustButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { AdjustClick(); }); });

@@ -28,7 +28,7 @@ using namespace yearend_messages;
 
 namespace {
 
-QPushButton *button(QWidget *parent, QBoxLayout *row, const char *name, const QString &caption)
+QPushButton *importButton(QWidget *parent, QBoxLayout *row, const char *name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -36,7 +36,7 @@ QPushButton *button(QWidget *parent, QBoxLayout *row, const char *name, const QS
     return b;
 }
 
-QPlainTextEdit *pane(QWidget *parent, const char *name)
+QPlainTextEdit *importPane(QWidget *parent, const char *name)
 {
     auto *memo = new QPlainTextEdit(parent);
     memo->setObjectName(QString::fromLatin1(name));
@@ -86,7 +86,7 @@ TFormImportYearEndAdjustments::TFormImportYearEndAdjustments(QWidget *AOwner) : 
     edFileName = new QLineEdit(this);
     edFileName->setObjectName(QStringLiteral("edFileName"));
     fileRow->addWidget(edFileName, 1);
-    FileButton = button(this, fileRow, "FileButton", QStringLiteral("..."));
+    FileButton = importButton(this, fileRow, "FileButton", QStringLiteral("..."));
     form->addRow(QStringLiteral("Select Import File"), fileRow);
     edNote = new QLineEdit(this);
     edNote->setObjectName(QStringLiteral("edNote"));
@@ -101,8 +101,8 @@ TFormImportYearEndAdjustments::TFormImportYearEndAdjustments(QWidget *AOwner) : 
     cbDisplayAll = new QCheckBox(QStringLiteral("Display All"), this);
     cbDisplayAll->setObjectName(QStringLiteral("cbDisplayAll"));
     options->addWidget(cbDisplayAll);
-    ImportButton = button(this, options, "ImportButton", QStringLiteral("IMPORT"));
-    ClearMemoButton = button(this, options, "ClearMemoButton", QStringLiteral("Clear Memo"));
+    ImportButton = importButton(this, options, "ImportButton", QStringLiteral("IMPORT"));
+    ClearMemoButton = importButton(this, options, "ClearMemoButton", QStringLiteral("Clear Memo"));
     Gauge = new QProgressBar(this);
     Gauge->setObjectName(QStringLiteral("Gauge"));
     Gauge->hide();
@@ -112,9 +112,9 @@ TFormImportYearEndAdjustments::TFormImportYearEndAdjustments(QWidget *AOwner) : 
                                                "as positive amounts on the import file"),
                                 this));
     auto *panes = new QHBoxLayout;
-    memoCSV = pane(this, "memoCSV");
-    memoDbg = pane(this, "memoDbg");
-    memoAudit = pane(this, "memoAudit");
+    memoCSV = importPane(this, "memoCSV");
+    memoDbg = importPane(this, "memoDbg");
+    memoAudit = importPane(this, "memoAudit");
     panes->addWidget(memoCSV);
     panes->addWidget(memoDbg);
     panes->addWidget(memoAudit);
@@ -235,8 +235,8 @@ TfmSelectBatch::TfmSelectBatch(QWidget *AOwner) : TForm(AOwner)
     BatchNumberEdit->setObjectName(QStringLiteral("BatchNumberEdit"));
     BatchNumberEdit->setRange(0, 999999999);
     top->addWidget(BatchNumberEdit);
-    DisplayBatchButton = button(this, top, "DisplayBatchButton", QStringLiteral("Display Batch"));
-    DeleteBatchButton = button(this, top, "DeleteBatchButton", QStringLiteral("Delete Batch"));
+    DisplayBatchButton = importButton(this, top, "DisplayBatchButton", QStringLiteral("Display Batch"));
+    DeleteBatchButton = importButton(this, top, "DeleteBatchButton", QStringLiteral("Delete Batch"));
     DeleteBatchButton->setEnabled(false);
     top->addWidget(new QLabel(QStringLiteral("Records Deleted"), this));
     RecordsDeletedLabel = new QLabel(QStringLiteral("0"), this);
@@ -263,7 +263,7 @@ TfmSelectBatch::TfmSelectBatch(QWidget *AOwner) : TForm(AOwner)
     AmountTotalLabel->setObjectName(QStringLiteral("AmountTotalLabel"));
     bottom->addWidget(AmountTotalLabel);
     bottom->addStretch();
-    CloseButton = button(this, bottom, "CloseButton", QStringLiteral("Close"));
+    CloseButton = importButton(this, bottom, "CloseButton", QStringLiteral("Close"));
     outer->addLayout(bottom);
     connect(DisplayBatchButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { DisplayBatchClick(); }); });

@@ -22,16 +22,16 @@ using namespace yearend_messages;
 
 namespace {
 
-const QString dateFormat = QStringLiteral("MM/dd/yyyy");
+const QString terminationDateFormat = QStringLiteral("MM/dd/yyyy");
 enum Column { cEffectiveDate = 9 };
 
-QString money(Decimal amount)
+QString terminationMoney(Decimal amount)
 {
     return (amount < Decimal() ? QStringLiteral("-$") : QStringLiteral("$")) +
            amount.abs().toString(2);
 }
 
-QPushButton *button(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
+QPushButton *terminationButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -105,16 +105,16 @@ TTerminationProcessingForm::TTerminationProcessingForm(QWidget *AOwner) : TForm(
     bottom->addWidget(UseEffectiveDateBox);
     EffectiveDatePicker = new QDateEdit(QDate::currentDate(), this);
     EffectiveDatePicker->setObjectName(QStringLiteral("EffectiveDatePicker"));
-    EffectiveDatePicker->setDisplayFormat(dateFormat);
+    EffectiveDatePicker->setDisplayFormat(terminationDateFormat);
     EffectiveDatePicker->setCalendarPopup(true);
     bottom->addWidget(EffectiveDatePicker);
     ApplyDefEffDateButton =
-        button(this, bottom, "ApplyDefEffDateButton", QStringLiteral("Apply Def. Eff. Date"));
+        terminationButton(this, bottom, "ApplyDefEffDateButton", QStringLiteral("Apply Def. Eff. Date"));
     ApplyEffectiveDateButton =
-        button(this, bottom, "ApplyEffectiveDateButton", QStringLiteral("Apply Effective Date"));
+        terminationButton(this, bottom, "ApplyEffectiveDateButton", QStringLiteral("Apply Effective Date"));
     ApplyEffectiveDateButton->hide();
-    RefreshButton = button(this, bottom, "RefreshButton", QStringLiteral("Refresh"));
-    TerminateButton = button(this, bottom, "TerminateButton", QStringLiteral("Terminate Members"));
+    RefreshButton = terminationButton(this, bottom, "RefreshButton", QStringLiteral("Refresh"));
+    TerminateButton = terminationButton(this, bottom, "TerminateButton", QStringLiteral("Terminate Members"));
     outer->addLayout(bottom);
     connect(RefreshButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { RefreshClick(); }); });
@@ -161,10 +161,10 @@ void TTerminationProcessingForm::showMembers()
                                 m.LastName,
                                 m.FirstName,
                                 m.DivisionCode,
-                                m.SuspensionDate.toString(dateFormat),
-                                money(m.DuesBalance),
-                                money(m.InitBalance),
-                                m.EffectiveDate.toString(dateFormat)};
+                                m.SuspensionDate.toString(terminationDateFormat),
+                                terminationMoney(m.DuesBalance),
+                                terminationMoney(m.InitBalance),
+                                m.EffectiveDate.toString(terminationDateFormat)};
         for (int c = 0; c < texts.size(); ++c)
             SuspendedMembersGrid->setItem(row, c, new QTableWidgetItem(texts[c]));
         // A row that will be terminated stands out by its dated cell.

@@ -356,7 +356,8 @@ private:
                               QStringLiteral(" : ") + line;
     }
     void line(int lineNumber, const QString &text, const TYearEndLine &fields);
-    bool write(int memberKey, int chargeKey, Decimal adjust, std::optional<Decimal> dues);
+    /// `dues` null: the member's dues amount stays.
+    bool write(int memberKey, int chargeKey, Decimal adjust, const Decimal *dues);
     void summarize();
 
     const TYearEndOptions &m_options;
@@ -426,9 +427,9 @@ void YearEndRun::line(int n, const QString &text, const TYearEndLine &fields)
     const std::optional<Decimal> adjust = readAmount(fields.AdjustText);
     if (!adjust || *adjust == Decimal())
         return error(n, text, skipped + QStringLiteral("  because Adjustment Amount is 0"));
-    std::optional<Decimal> dues = readAmount(fields.DuesText);
-    if (dues && *dues < Decimal::fromString(QStringLiteral("0.01")))
-        dues.reset();
+    const std::optional<Decimal> duesText = readAmount(fields.DuesText);
+    const Decimal dues = duesText.value_or(Decimal());
+    const bool newDues = dues >= Decimal::fromString(QStringLiteral("0.01"));
     ++m_processed;
     const TFoundMember member =
         findMember(fields.Id, m_options.DivisionCode.trimmed(), m_databaseName);
@@ -443,11 +444,12 @@ void YearEndRun::line(int n, const QString &text, const TYearEndLine &fields)
     const int chargeKey =
         Genutil::GetNextGeneratedValue(QStringLiteral("CHARGE_TABLE_ID"), m_databaseName);
     log(QStringLiteral("Charge_Table_Id_gen current value : ") + QString::number(chargeKey));
-    if (!write(member.Key, chargeKey, *adjust, dues) && !m_options.ValidateOnly)
+    if (!write(member.Key, chargeKey, *adjust, newDues ? &dues : nullptr) &&
+        !m_options.ValidateOnly)
         error(n, text, SDatabaseUpdateFailed);
 }
 
-bool YearEndRun::write(int memberKey, int chargeKey, Decimal adjust, std::optional<Decimal> dues)
+bool YearEndRun::write(int memberKey, int chargeKey, Decimal adjust, const Decimal *dues)
 {
     if (m_options.ValidateOnly)
         return false;
