@@ -20,6 +20,7 @@
 #include "dues/data/MemberCorrectionsInstall.h"
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
+#include "dues/yearend/YearEndInstall.h"
 #include "processes/AutoHistoryChoice.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
     InstallMemberDeleteAndMerge();
+    InstallYearEndForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

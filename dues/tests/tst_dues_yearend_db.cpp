@@ -6,6 +6,7 @@
 
 #include "data/tests/FacadeTestSupport.h"
 #include "dues/yearend/core/YearEndRules.h"
+#include "dues/tests/YearEndTestSupport.h"
 #include "framework/core/GenutilGovId.h"
 
 #include <QLocale>
@@ -18,17 +19,6 @@ using namespace yearend_messages;
 
 namespace {
 
-/// Encrypts by a visible prefix, as the member subsystem's service would by its key.
-class FakeGovIdService : public IGovIdService
-{
-public:
-    void CheckInitialized() const override {}
-    QString Encrypt(const QString &Value) override { return QStringLiteral("ENC:") + Value; }
-    QString Decrypt(const QString &Value) override { return Value.mid(4); }
-    void MakeSSNTable() override {}
-    void ClearSSNTable() override {}
-};
-
 } // namespace
 
 class DuesYearEndDbTest : public QObject
@@ -37,7 +27,7 @@ class DuesYearEndDbTest : public QObject
 
     std::unique_ptr<testsupport::TestDatabase> m_db;
     std::unique_ptr<Connected> m_c;
-    FakeGovIdService m_ids;
+    yearendtest::FakeGovIdService m_ids;
     int m_nextMember = 100;
 
     void exec(const QString &sql) { Genutil::RunThisGenericSQLStatement(sql); }

@@ -3,3 +3,5 @@
 # workstations charging one quarter on a server.
 th_add_test(tst_dues_yearend_db SOURCES tst_dues_yearend_db.cpp
     LIBS th_dues th_testsupport LABEL db TIMEOUT 300)
+th_add_test(tst_dues_yearend_ui SOURCES tst_dues_yearend_ui.cpp
+    LIBS th_dues th_testsupport LABEL db TIMEOUT 300)

@@ -9,5 +9,6 @@ list(APPEND DUES_SOURCES
     yearend/BalanceAdjustment.cpp
     yearend/TerminationProcessing.cpp
     yearend/ImportYearEndAdjustments.cpp
+    yearend/TaxSummary.cpp
     yearend/YearEndInstall.cpp
 )
