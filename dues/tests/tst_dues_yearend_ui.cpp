@@ -8,6 +8,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "dues/yearend/BalanceAdjustment.h"
 #include "dues/yearend/BatchChargesForm.h"
+#include "dues/yearend/DCOCleanup.h"
 #include "dues/yearend/ImportYearEndAdjustments.h"
 #include "dues/yearend/TaxSummary.h"
 #include "dues/yearend/TerminationProcessing.h"
@@ -238,6 +239,43 @@ private slots:
                      QStringLiteral("SELECT MEMBER_STATUS_CODE FROM MEMBER WHERE "
                                     "MEMBER_TABLE_ID = 5")),
                  QStringLiteral("Z"));
+    }
+
+    /// A row deleted from the clean-up list keeps its member on check-off; the others are
+    /// taken off.
+    void dcoCleanupKeepsDeletedRows()
+    {
+        exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, "
+                            "DESCRIPTION, MEMBER_DIVISION_CODE) VALUES ('MEMBER', 'Member', "
+                            "'ALL') MATCHING (MEMBER_TYPE_CODE)"));
+        for (int key : {6, 7}) {
+            exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, "
+                                "MEMBER_DIVISION_CODE, MEMBER_STATUS_CODE, DUES_AMOUNT, "
+                                "DUES_CHECK_OFF, MEMBER_TYPE_CODE) VALUES (%1, 'Dco%1', 'Al', "
+                                "'1', 'A', 25, 'T', 'MEMBER')")
+                     .arg(key));
+            exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                                "CHARGE_CODE, CHARGE_AMOUNT, CHARGE_DATE) VALUES (NEXT VALUE FOR "
+                                "CHARGE_TABLE_ID, %1, 'A', -25, '2024-01-01')")
+                     .arg(key));
+        }
+        std::unique_ptr<TDCOCleanupDlg> dialog(TForm::Create<TDCOCleanupDlg>());
+        QCOMPARE(dialog->CutoffDatePicker->date(), QDate::currentDate().addDays(-90));
+        QCOMPARE(dialog->DCOCleanupGrid->rowCount(), 2);
+        QCOMPARE(dialog->MemberCountLabel->text(), QStringLiteral("2"));
+        shoot(dialog.get(), QStringLiteral("yearend-dco-cleanup"));
+        dialog->DCOCleanupGrid->selectRow(0);
+        dialog->DCOCleanupGrid->setFocus();
+        QTest::keyClick(dialog->DCOCleanupGrid, Qt::Key_Delete);
+        QCOMPARE(dialog->DCOCleanupGrid->rowCount(), 1);
+        m_prompts.expectMessage(mrYes, SClearDCOQuestion);
+        m_prompts.expectMessage(mrOk, SClearDCODone);
+        QTest::mouseClick(dialog->ClearDCOButton, Qt::LeftButton);
+        verifyPrompts();
+        QCOMPARE(Genutil::GetThisGenericSQLReturnValue(QStringLiteral(
+                     "SELECT LIST(DUES_CHECK_OFF, '') FROM (SELECT DUES_CHECK_OFF FROM MEMBER "
+                     "WHERE MEMBER_TABLE_ID IN (6, 7) ORDER BY MEMBER_TABLE_ID)")),
+                 QStringLiteral("TF"));
     }
 
     /// The member window's tax summary writes the member's statement of the year as a PDF in

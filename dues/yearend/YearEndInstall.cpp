@@ -2,6 +2,7 @@
 
 #include "dues/yearend/BalanceAdjustment.h"
 #include "dues/yearend/BatchChargesForm.h"
+#include "dues/yearend/DCOCleanup.h"
 #include "dues/yearend/ImportYearEndAdjustments.h"
 #include "dues/yearend/TaxSummary.h"
 #include "dues/yearend/TerminationProcessing.h"
@@ -18,6 +19,7 @@ void InstallYearEndForms()
     RegisterFormType<TTerminationProcessingForm>();
     RegisterFormType<TFormImportYearEndAdjustments>();
     RegisterFormType<TfmSelectBatch>();
+    RegisterFormType<TDCOCleanupDlg>();
     auto services = members::GetMemberMoneyServices();
     services.GetTaxSummary = &GetTaxSummary;
     members::SetMemberMoneyServices(std::move(services));

@@ -9,6 +9,7 @@ list(APPEND DUES_SOURCES
     yearend/BalanceAdjustment.cpp
     yearend/TerminationProcessing.cpp
     yearend/ImportYearEndAdjustments.cpp
+    yearend/DCOCleanup.cpp
     yearend/TaxSummary.cpp
     yearend/YearEndInstall.cpp
 )
