@@ -86,8 +86,14 @@ void run(benchmark::State &state, const char *sql, int expected)
     }
 }
 
-void BM_SetBased(benchmark::State &state) { run(state, SetBased, int(state.range(0))); }
-void BM_Quarterly(benchmark::State &state) { run(state, Procedure, int(state.range(0))); }
+void BM_SetBased(benchmark::State &state)
+{
+    run(state, SetBased, int(state.range(0)));
+}
+void BM_Quarterly(benchmark::State &state)
+{
+    run(state, Procedure, int(state.range(0)));
+}
 
 BENCHMARK(BM_SetBased)
     ->Arg(SmallDivision)

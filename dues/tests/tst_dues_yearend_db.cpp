@@ -5,8 +5,8 @@
 // lines), the refusal to delete a settled charge batch and the check-off clean-up's cut-off.
 
 #include "data/tests/FacadeTestSupport.h"
-#include "dues/yearend/core/YearEndRules.h"
 #include "dues/tests/YearEndTestSupport.h"
+#include "dues/yearend/core/YearEndRules.h"
 #include "framework/core/GenutilGovId.h"
 
 #include <QLocale>
@@ -32,10 +32,7 @@ class DuesYearEndDbTest : public QObject
 
     void exec(const QString &sql) { Genutil::RunThisGenericSQLStatement(sql); }
 
-    QString value(const QString &sql)
-    {
-        return Genutil::GetThisGenericSQLReturnValue(sql);
-    }
+    QString value(const QString &sql) { return Genutil::GetThisGenericSQLReturnValue(sql); }
 
     QStringList rows(const QString &sql)
     {
@@ -59,8 +56,9 @@ class DuesYearEndDbTest : public QObject
                const QString &extra = QString(), const QString &extraValues = QString())
     {
         const int key = ++m_nextMember;
-        exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, MEMBER_DIVISION_CODE, "
-                            "MEMBER_STATUS_CODE, DUES_AMOUNT%1) VALUES (%2, 'M%2', '%3', '%4', %5%6)")
+        exec(QStringLiteral(
+                 "INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, MEMBER_DIVISION_CODE, "
+                 "MEMBER_STATUS_CODE, DUES_AMOUNT%1) VALUES (%2, 'M%2', '%3', '%4', %5%6)")
                  .arg(extra.isEmpty() ? QString() : QStringLiteral(", ") + extra)
                  .arg(key)
                  .arg(division, status, dues,
@@ -111,7 +109,8 @@ private slots:
     {
         SetGovIdService(&m_ids);
         m_db = std::make_unique<testsupport::TestDatabase>();
-        facadetest::run(*m_db, QStringLiteral("CREATE TABLE FAIL_MEMBER (MEMBER_TABLE_ID INTEGER)"));
+        facadetest::run(*m_db,
+                        QStringLiteral("CREATE TABLE FAIL_MEMBER (MEMBER_TABLE_ID INTEGER)"));
         facadetest::run(*m_db, QStringLiteral("CREATE EXCEPTION TEST_REFUSED 'refused'"));
         facadetest::run(*m_db,
                         QStringLiteral("CREATE TRIGGER FAIL_MEMBER_BI FOR CHARGE BEFORE INSERT AS "
@@ -120,12 +119,15 @@ private slots:
                                        "TEST_REFUSED; END"));
         m_c = std::make_unique<Connected>(*m_db);
         exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
-                            "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES ('4', 'Inland', 'Inland') MATCHING (MEMBER_DIVISION_CODE)"));
+                            "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES ('4', 'Inland', 'Inland') "
+                            "MATCHING (MEMBER_DIVISION_CODE)"));
         exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
-                            "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES ('5', 'Fifth', 'Fifth') MATCHING (MEMBER_DIVISION_CODE)"));
-        exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, DESCRIPTION, "
-                            "MEMBER_DIVISION_CODE) VALUES ('MEMBER', 'Member', "
-                            "'ALL') MATCHING (MEMBER_TYPE_CODE)"));
+                            "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES ('5', 'Fifth', 'Fifth') "
+                            "MATCHING (MEMBER_DIVISION_CODE)"));
+        exec(
+            QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, DESCRIPTION, "
+                           "MEMBER_DIVISION_CODE) VALUES ('MEMBER', 'Member', "
+                           "'ALL') MATCHING (MEMBER_TYPE_CODE)"));
     }
 
     void cleanupTestCase()
@@ -149,8 +151,8 @@ private slots:
         exec(QStringLiteral("DELETE FROM MEMBER WHERE MEMBER_DIVISION_CODE IN ('4', '7')"));
         const int a = member("4", "A", "45.50");
         const int b = member("7", "A", "30");
-        member("7", "S", "30");   // suspended: not charged
-        member("4", "A", "0");    // no dues amount: not charged
+        member("7", "S", "30"); // suspended: not charged
+        member("4", "A", "0");  // no dues amount: not charged
         const QDate quarter(2025, 3, 31);
         const QDateTime chargeDate(QDate(2025, 3, 1), QTime(0, 0));
         const QVector<TQuarterlyDivision> boxes{{"4", "Inland"}, {"7", "Affiliated Group"}};
@@ -177,8 +179,9 @@ private slots:
         exec(QStringLiteral("DELETE FROM MEMBER WHERE MEMBER_DIVISION_CODE = '5'"));
         member("5", "A", "10");
         failChargesOf(member("5", "A", "10"));
-        QVERIFY_THROWS_EXCEPTION(Exception, CreateDivisionQuarterlyDues(
-                                                "5", QDate(2025, 3, 31), QDateTime::currentDateTime()));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception,
+            CreateDivisionQuarterlyDues("5", QDate(2025, 3, 31), QDateTime::currentDateTime()));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE C JOIN MEMBER M ON "
                                       "M.MEMBER_TABLE_ID = C.MEMBER_TABLE_ID WHERE "
                                       "M.MEMBER_DIVISION_CODE = '5'")),
@@ -249,8 +252,8 @@ private slots:
         failChargesOf(second);
         const int charges = count(QStringLiteral("SELECT COUNT(*) FROM CHARGE"));
         const int batches = count(QStringLiteral("SELECT COUNT(*) FROM CHARGE_BATCH"));
-        QVERIFY_THROWS_EXCEPTION(Exception, CreateBalanceAdjustments(
-                                                {QDate(2023, 12, 31), QStringLiteral("9"), {}}));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, CreateBalanceAdjustments({QDate(2023, 12, 31), QStringLiteral("9"), {}}));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE")), charges);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE_BATCH")), batches);
         QCOMPARE(balance(first), QStringLiteral("-40.00"));
@@ -269,9 +272,10 @@ private slots:
         QCOMPARE(CreateInactiveBalanceAdjustments(first), 2);
         QCOMPARE(balance(retired), QStringLiteral("0.00"));
         QCOMPARE(balance(retired, "2"), QStringLiteral("0.00"));
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_BATCH_TABLE_ID = %1")
-                           .arg(first)),
-                 2);
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_BATCH_TABLE_ID = %1")
+                      .arg(first)),
+            2);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE_BATCH WHERE "
                                       "CHARGE_BATCH_TABLE_ID = %1")
                            .arg(first)),
@@ -360,11 +364,22 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("adjust");
         QTest::addColumn<QString>("dues");
-        QTest::newRow("three columns") << "123456789,250.00,45.50" << "123456789" << "250.00"
+        QTest::newRow("three columns") << "123456789,250.00,45.50"
+                                       << "123456789"
+                                       << "250.00"
                                        << "45.50";
-        QTest::newRow("quoted comma") << "12345,\"$1,250.00\"" << "12345" << "$1,250.00" << "";
-        QTest::newRow("id only") << " 12345 " << "12345" << "" << "";
-        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("quoted comma") << "12345,\"$1,250.00\""
+                                      << "12345"
+                                      << "$1,250.00"
+                                      << "";
+        QTest::newRow("id only") << " 12345 "
+                                 << "12345"
+                                 << ""
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
     }
 
     void splitLine()
@@ -395,8 +410,11 @@ private slots:
                                 ",10",
                                 "stop",
                                 "12345,99"};
-        TYearEndOptions options{2024, QStringLiteral(" 4 "), QStringLiteral("Inland"),
-                                QStringLiteral("adjust.csv"), QStringLiteral("Year \"end\""),
+        TYearEndOptions options{2024,
+                                QStringLiteral(" 4 "),
+                                QStringLiteral("Inland"),
+                                QStringLiteral("adjust.csv"),
+                                QStringLiteral("Year \"end\""),
                                 false};
         const TYearEndResult result = ImportYearEndAdjustments(lines, options);
         QVERIFY(result.BatchKey > 0);
@@ -430,17 +448,18 @@ private slots:
                  QStringLiteral("Year-end adjustments 4 2024"));
         const QString debug = result.Debug.join(u'\n');
         QVERIFY(debug.contains(">>> Skipped Line 3  because Adjustment Amount is 0"));
-        QVERIFY(debug.contains(">>> Skipped Line 4  because it does not have both an ID and Amount"));
+        QVERIFY(
+            debug.contains(">>> Skipped Line 4  because it does not have both an ID and Amount"));
         QVERIFY(debug.contains(">>> Skipped Line 5  because it is blank"));
         QVERIFY(debug.contains(SMemberNotFound));
         QVERIFY(debug.contains(">>> Skipped Line 7  Because Member_Id/FVOX_ID is blank"));
         QVERIFY(!debug.contains("Line 9 : "));
         QVERIFY(result.Audit.contains("Error Line 4:2 : 12345,abc"));
-        QCOMPARE(result.Summary,
-                 (QStringList{"Records to Process : 9", "Records Updated : 2",
-                              "Records Failed to Update : 5",
-                              QStringLiteral("Adjustment charge batch Number: %1")
-                                  .arg(result.BatchKey)}));
+        QCOMPARE(
+            result.Summary,
+            (QStringList{
+                "Records to Process : 9", "Records Updated : 2", "Records Failed to Update : 5",
+                QStringLiteral("Adjustment charge batch Number: %1").arg(result.BatchKey)}));
         QCOMPARE(balance(bySsn), QStringLiteral("-250.00"));
     }
 
@@ -455,9 +474,8 @@ private slots:
         const TYearEndResult check =
             ImportYearEndAdjustments({"777,12.34,50.25", "778,5"}, options);
         QCOMPARE(check.BatchKey, 0);
-        QCOMPARE(check.Summary,
-                 (QStringList{"Records to Process : 2", "Records Verified OK : 1",
-                              "Records Failed Verification : 1"}));
+        QCOMPARE(check.Summary, (QStringList{"Records to Process : 2", "Records Verified OK : 1",
+                                             "Records Failed Verification : 1"}));
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE")), charges);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE_BATCH")), batches);
 
@@ -488,8 +506,8 @@ private slots:
             garbage.append(char(i == ',' ? 1 : i));
         QTest::newRow("binary garbage")
             << QString::fromLatin1(garbage) + QStringLiteral(",5") << "Member_id not found";
-        QTest::newRow("very long line") << QStringLiteral("12345,") + QString(100000, u'9')
-                                        << "Adjustment Amount is 0";
+        QTest::newRow("very long line")
+            << QStringLiteral("12345,") + QString(100000, u'9') << "Adjustment Amount is 0";
         QTest::newRow("missing columns") << QStringLiteral("12345") << "Adjustment Amount is 0";
         QTest::newRow("write refused") << QStringLiteral("31337,5,60") << "Database Update Failed";
     }
@@ -504,8 +522,8 @@ private slots:
         member("4", "A", "40", "FVOX_MEMBER_ID", "12345");
         const int charges = count(QStringLiteral("SELECT COUNT(*) FROM CHARGE"));
         const QString dues = value(QStringLiteral("SELECT SUM(DUES_AMOUNT) FROM MEMBER"));
-        const TYearEndResult result = ImportYearEndAdjustments(
-            {"", line}, {2024, "4", "Inland", "bad.csv", "n", false});
+        const TYearEndResult result =
+            ImportYearEndAdjustments({"", line}, {2024, "4", "Inland", "bad.csv", "n", false});
         QCOMPARE(result.Bad, 2);
         QVERIFY2(result.Audit.join(u'\n').contains(QStringLiteral("Error Line 2:2 : ")),
                  qPrintable(result.Audit.join(u'\n').left(300)));
@@ -536,9 +554,10 @@ private slots:
         exec(QStringLiteral("UPDATE CHARGE SET APPLIED = 'F' WHERE CHARGE_BATCH_TABLE_ID = %1")
                  .arg(run.BatchKey));
         QCOMPARE(DeleteChargeBatch(run.BatchKey), 2);
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE MEMBER_TABLE_ID = %1")
-                           .arg(key)),
-                 0);
+        QCOMPARE(
+            count(
+                QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE MEMBER_TABLE_ID = %1").arg(key)),
+            0);
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE_NOTE N WHERE NOT EXISTS "
                                       "(SELECT 1 FROM CHARGE C WHERE C.CHARGE_TABLE_ID = "
                                       "N.CHARGE_TABLE_ID)")),
@@ -552,8 +571,8 @@ private slots:
         const QDate today(2025, 6, 1);
         exec(QStringLiteral("UPDATE MEMBER SET DUES_CHECK_OFF = 'F'"));
         const auto dcoMember = [&](int daysAgo) {
-            const int key = member("1", "A", "30", "DUES_CHECK_OFF, MEMBER_TYPE_CODE",
-                                   "'T', 'MEMBER'");
+            const int key =
+                member("1", "A", "30", "DUES_CHECK_OFF, MEMBER_TYPE_CODE", "'T', 'MEMBER'");
             ledger(key, "A", "-30", "2025-01-01");
             if (daysAgo >= 0)
                 exec(QStringLiteral("INSERT INTO MEMBER_TRANSACTION (TRANSACTION_TABLE_ID, "
@@ -577,12 +596,14 @@ private slots:
         QCOMPARE(keys(ReadDCOCleanup(QDate(2011, 1, 2))), QList<int>{never});
         QCOMPARE(keys(ReadDCOCleanup(QDate(2011, 1, 1))), QList<int>{});
         ClearDuesCheckOff({{stale, "1", "x"}}, QDateTime(today, QTime(10, 0)));
-        QCOMPARE(value(QStringLiteral("SELECT DUES_CHECK_OFF FROM MEMBER WHERE MEMBER_TABLE_ID = %1")
-                           .arg(stale)),
-                 QStringLiteral("F"));
-        QCOMPARE(value(QStringLiteral("SELECT DUES_CHECK_OFF FROM MEMBER WHERE MEMBER_TABLE_ID = %1")
-                           .arg(never)),
-                 QStringLiteral("T"));
+        QCOMPARE(
+            value(QStringLiteral("SELECT DUES_CHECK_OFF FROM MEMBER WHERE MEMBER_TABLE_ID = %1")
+                      .arg(stale)),
+            QStringLiteral("F"));
+        QCOMPARE(
+            value(QStringLiteral("SELECT DUES_CHECK_OFF FROM MEMBER WHERE MEMBER_TABLE_ID = %1")
+                      .arg(never)),
+            QStringLiteral("T"));
     }
 };
 

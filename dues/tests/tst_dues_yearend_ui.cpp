@@ -6,6 +6,7 @@
 
 #include "controls/core/zbvLibUtils.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "dues/tests/YearEndTestSupport.h"
 #include "dues/yearend/BalanceAdjustment.h"
 #include "dues/yearend/BatchChargesForm.h"
 #include "dues/yearend/DCOCleanup.h"
@@ -13,7 +14,6 @@
 #include "dues/yearend/TaxSummary.h"
 #include "dues/yearend/TerminationProcessing.h"
 #include "dues/yearend/YearEndInstall.h"
-#include "dues/tests/YearEndTestSupport.h"
 #include "framework/core/GenutilGovId.h"
 #include "members/core/MemberMoneyServices.h"
 #include "members/core/MemberPaymentRules.h"
@@ -160,9 +160,9 @@ private slots:
         QCOMPARE(form->BalanceAdjustmentGrid->rowCount(), 1);
         QCOMPARE(form->BalanceAdjustmentGrid->item(0, 9)->text(), QStringLiteral("$75.00"));
         shoot(form.get(), QStringLiteral("yearend-balance-adjustment"));
-        m_prompts.expectMessage(mrYes, QStringLiteral(
-                                           "Create balance adjustments for the year 2024 for "
-                                           "Associate Division, Employer: Ninth Co?"));
+        m_prompts.expectMessage(mrYes,
+                                QStringLiteral("Create balance adjustments for the year 2024 for "
+                                               "Associate Division, Employer: Ninth Co?"));
         m_prompts.expectMessage(mrOk, SBalanceAdjustmentsComplete);
         QTest::mouseClick(form->AdjustButton, Qt::LeftButton);
         verifyPrompts();
@@ -185,15 +185,15 @@ private slots:
         m_prompts.expectFile(file);
         QTest::mouseClick(form->FileButton, Qt::LeftButton);
         QCOMPARE(form->memoCSV->toPlainText(), QStringLiteral("9999,100.00,30\n77,5"));
-        form->cbxDivisionCode->setCurrentIndex(form->cbxDivisionCode->findData(QStringLiteral("4")));
+        form->cbxDivisionCode->setCurrentIndex(
+            form->cbxDivisionCode->findData(QStringLiteral("4")));
         form->edNote->setText(QStringLiteral("Year end 2024"));
         form->SpinYear->setValue(2024);
         m_prompts.expectMessage(mrOk, QStringLiteral("Make sure your Selections are CORRECT"));
         m_prompts.expectMessage(mrOk, QStringLiteral("Records Updated : 1"));
         QTest::mouseClick(form->ImportButton, Qt::LeftButton);
         verifyPrompts();
-        QVERIFY(form->memoAudit->toPlainText().contains(
-            QStringLiteral("Error Line 2:1 : 77,5")));
+        QVERIFY(form->memoAudit->toPlainText().contains(QStringLiteral("Error Line 2:1 : 77,5")));
         const int batch = form->BatchNumberLabel->text().toInt();
         QVERIFY(batch > 0);
         shoot(form.get(), QStringLiteral("yearend-import"));
@@ -217,7 +217,8 @@ private slots:
     /// terminates the dated rows.
     void terminationWindow()
     {
-        exec(QStringLiteral("UPDATE MEMBER SET MEMBER_STATUS_CODE = 'S' WHERE MEMBER_TABLE_ID = 5"));
+        exec(
+            QStringLiteral("UPDATE MEMBER SET MEMBER_STATUS_CODE = 'S' WHERE MEMBER_TABLE_ID = 5"));
         exec(QStringLiteral("INSERT INTO MEMBER_ACTIVITY (MEMBER_ACTIVITY_TABLE_ID, "
                             "MEMBER_TABLE_ID, ACTIVITY_DATE, ACTIVITY_CODE, FIELD_NAME, "
                             "NEW_VALUE) VALUES (NEXT VALUE FOR MEMBER_ACTIVITY_TABLE_ID, 5, "
@@ -305,9 +306,8 @@ private slots:
             dialog->EmailCheckBox->setChecked(true);
             QTest::mouseClick(dialog->StatementButton, Qt::LeftButton);
         });
-        handed = members::GetMemberMoneyServices().GetTaxSummary(1, QStringLiteral("1"),
-                                                                 QStringLiteral("Doe1, Jo"),
-                                                                 QStringLiteral("jo@example.org"));
+        handed = members::GetMemberMoneyServices().GetTaxSummary(
+            1, QStringLiteral("1"), QStringLiteral("Doe1, Jo"), QStringLiteral("jo@example.org"));
         verifyPrompts();
         QVERIFY(handed);
         const QString text = pdfText(file);

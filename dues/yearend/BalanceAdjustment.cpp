@@ -18,20 +18,29 @@ using namespace yearend_messages;
 
 namespace {
 
-const QVector<TYearEndColumn> yearEndColumns{
-    {"MEMBER_DIVISION_CODE", "Division"},      {"EMPLOYER_CODE", "Employer"},
-    {"MEMBER_TYPE_CODE", "Member Type"},       {"MEMBER_ID", "SSN"},
-    {"FULL_NAME", "Name"},                     {"QUARTERLY_DUES", "Quarterly Dues", true},
-    {"CURRENT_BALANCE", "Current Balance", true}, {"BALANCE_AS_OF", "Year End Balance", true},
-    {"NEW_BALANCE", "New Balance", true},      {"ADJUSTMENT_AMOUNT", "Adjust Amount", true}};
+const QVector<TYearEndColumn> yearEndColumns{{"MEMBER_DIVISION_CODE", "Division"},
+                                             {"EMPLOYER_CODE", "Employer"},
+                                             {"MEMBER_TYPE_CODE", "Member Type"},
+                                             {"MEMBER_ID", "SSN"},
+                                             {"FULL_NAME", "Name"},
+                                             {"QUARTERLY_DUES", "Quarterly Dues", true},
+                                             {"CURRENT_BALANCE", "Current Balance", true},
+                                             {"BALANCE_AS_OF", "Year End Balance", true},
+                                             {"NEW_BALANCE", "New Balance", true},
+                                             {"ADJUSTMENT_AMOUNT", "Adjust Amount", true}};
 
-const QVector<TYearEndColumn> inactiveColumns{
-    {"MEMBER_DIVISION_CODE", "Division"},      {"EMPLOYER_CODE", "Employer"},
-    {"MEMBER_TYPE_CODE", "Member Type"},       {"MEMBER_STATUS_CODE", "Member Status"},
-    {"MEMBER_ID", "SSN"},                      {"CHARGE_CODE", "Charge Type"},
-    {"QUARTERLY_DUES", "Quarterly Dues", true}, {"CURRENT_BALANCE", "Current Balance", true},
-    {"BALANCE_AS_OF", "Year End Balance", true}, {"NEW_BALANCE", "New Balance", true},
-    {"ADJUSTMENT_AMOUNT", "Adjust Amount", true}, {"FULL_NAME", "Name"}};
+const QVector<TYearEndColumn> inactiveColumns{{"MEMBER_DIVISION_CODE", "Division"},
+                                              {"EMPLOYER_CODE", "Employer"},
+                                              {"MEMBER_TYPE_CODE", "Member Type"},
+                                              {"MEMBER_STATUS_CODE", "Member Status"},
+                                              {"MEMBER_ID", "SSN"},
+                                              {"CHARGE_CODE", "Charge Type"},
+                                              {"QUARTERLY_DUES", "Quarterly Dues", true},
+                                              {"CURRENT_BALANCE", "Current Balance", true},
+                                              {"BALANCE_AS_OF", "Year End Balance", true},
+                                              {"NEW_BALANCE", "New Balance", true},
+                                              {"ADJUSTMENT_AMOUNT", "Adjust Amount", true},
+                                              {"FULL_NAME", "Name"}};
 
 QTableWidget *listGrid(QWidget *parent, const char *name, const QVector<TYearEndColumn> &columns)
 {
@@ -47,7 +56,8 @@ QTableWidget *listGrid(QWidget *parent, const char *name, const QVector<TYearEnd
     return grid;
 }
 
-QPushButton *adjustmentButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
+QPushButton *adjustmentButton(QWidget *parent, QHBoxLayout *row, const char *name,
+                              const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -158,7 +168,8 @@ void TBalanceAdjustmentForm::FormCreate()
     q.SQL().Add(yearend_sql::SDivisions);
     q.Open();
     for (; !q.Eof(); q.Next())
-        DivisionLookupCombo->addItem(q.Fields()[1]->AsString(), q.Fields()[0]->AsString().trimmed());
+        DivisionLookupCombo->addItem(q.Fields()[1]->AsString(),
+                                     q.Fields()[0]->AsString().trimmed());
     q.Close();
     if (DivisionLookupCombo->count() > 1)
         DivisionLookupCombo->setCurrentIndex(1);

@@ -55,6 +55,7 @@ TBatchChargesForm::TBatchChargesForm(QWidget *AOwner) : TForm(AOwner)
         DivisionBoxes << box;
     }
     outer->addWidget(group);
+    outer->addStretch();
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     ProceedButton = new QPushButton(QStringLiteral("Proceed"), this);
@@ -99,7 +100,8 @@ QVector<yearend::TQuarterlyDivision> TBatchChargesForm::TickedDivisions() const
 
 QDate TBatchChargesForm::QuarterDate() const
 {
-    return yearend::QuarterEnd(QDate(QuarterlyYearSpin->value(), QuarterlySpinEdit->value() * 3, 1));
+    return yearend::QuarterEnd(
+        QDate(QuarterlyYearSpin->value(), QuarterlySpinEdit->value() * 3, 1));
 }
 
 void TBatchChargesForm::ProceedClick()
@@ -114,8 +116,7 @@ void TBatchChargesForm::ProceedClick()
     // division fails.
     for (const yearend::TQuarterlyDivision &division : ticked)
         ResultDescriptionString += yearend::CreateQuarterlyCharges(
-            {division}, QuarterDate(), QDateTime(ChargeDateDTP->date(), QTime(0, 0)),
-            DatabaseName);
+            {division}, QuarterDate(), QDateTime(ChargeDateDTP->date(), QTime(0, 0)), DatabaseName);
     MessageDlg(SChargeProcessingComplete + QLatin1Char('\n') + ResultDescriptionString,
                mtInformation, mbOK);
 }

@@ -18,12 +18,15 @@ using namespace yearend_messages;
 
 namespace {
 
-const QVector<TYearEndColumn> dcoColumns{
-    {"FULL_NAME", "Name"},           {"DIVISION_DESCRIPTION", "Division"},
-    {"EMPLOYER_NAME", "Employer"},   {"MEMBER_ID", "SSN"},
-    {"MEMBER_TYPE_CODE", "Member Type"}, {"CHARGE_BALANCE", "Dues Owed", true},
-    {"DUES_AMOUNT", "Q. Dues Amt.", true}, {"DUES_CHECK_OFF", "DCO"},
-    {"LAST_DCO_PAYMENT_DATE", "Last DCO Payment"}};
+const QVector<TYearEndColumn> dcoColumns{{"FULL_NAME", "Name"},
+                                         {"DIVISION_DESCRIPTION", "Division"},
+                                         {"EMPLOYER_NAME", "Employer"},
+                                         {"MEMBER_ID", "SSN"},
+                                         {"MEMBER_TYPE_CODE", "Member Type"},
+                                         {"CHARGE_BALANCE", "Dues Owed", true},
+                                         {"DUES_AMOUNT", "Q. Dues Amt.", true},
+                                         {"DUES_CHECK_OFF", "DCO"},
+                                         {"LAST_DCO_PAYMENT_DATE", "Last DCO Payment"}};
 
 QPushButton *dcoButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
 {

@@ -28,7 +28,8 @@ using namespace yearend_messages;
 
 namespace {
 
-QPushButton *importButton(QWidget *parent, QBoxLayout *row, const char *name, const QString &caption)
+QPushButton *importButton(QWidget *parent, QBoxLayout *row, const char *name,
+                          const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -51,10 +52,14 @@ void toTop(QPlainTextEdit *memo)
     memo->ensureCursorVisible();
 }
 
-const QVector<TYearEndColumn> batchColumns{
-    {"CHARGE_BATCH_TABLE_ID", "CHARGE_BATCH_TABLE_ID"}, {"CHARGE_AMOUNT", "CHARGE_AMOUNT"},
-    {"CHARGE_DATE", "CHARGE_DATE"}, {"MEMBER_ID", "MEMBER_ID"}, {"LAST_NAME", "LAST_NAME"},
-    {"FIRST_NAME", "FIRST_NAME"}, {"CHARGE_CODE", "CHARGE_CODE"}, {"CHARGE_NOTE", "CHARGE_NOTE"}};
+const QVector<TYearEndColumn> batchColumns{{"CHARGE_BATCH_TABLE_ID", "CHARGE_BATCH_TABLE_ID"},
+                                           {"CHARGE_AMOUNT", "CHARGE_AMOUNT"},
+                                           {"CHARGE_DATE", "CHARGE_DATE"},
+                                           {"MEMBER_ID", "MEMBER_ID"},
+                                           {"LAST_NAME", "LAST_NAME"},
+                                           {"FIRST_NAME", "FIRST_NAME"},
+                                           {"CHARGE_CODE", "CHARGE_CODE"},
+                                           {"CHARGE_NOTE", "CHARGE_NOTE"}};
 
 } // namespace
 
@@ -152,9 +157,9 @@ void TFormImportYearEndAdjustments::FormCreate()
 
 void TFormImportYearEndAdjustments::FileButtonClick()
 {
-    const QString file = Prompts().chooseOpenFile(
-        QStringLiteral("Select Import File"), QString(),
-        QStringLiteral("CSV Files (*.csv);;All files (*.*)"));
+    const QString file =
+        Prompts().chooseOpenFile(QStringLiteral("Select Import File"), QString(),
+                                 QStringLiteral("CSV Files (*.csv);;All files (*.*)"));
     if (file.isEmpty()) {
         memoDbg->appendPlainText(QStringLiteral("User cancalled out of select file"));
         return;
@@ -190,9 +195,7 @@ void TFormImportYearEndAdjustments::ImportClick()
     const QString text = memoCSV->toPlainText();
     const QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     yearend::TYearEndHooks hooks;
-    hooks.Confirm = [] {
-        return MessageDlg(SConfirmSelections, mtWarning, mbOKCancel) == mrOk;
-    };
+    hooks.Confirm = [] { return MessageDlg(SConfirmSelections, mtWarning, mbOKCancel) == mrOk; };
     hooks.Progress = [this](int percent) {
         Gauge->show();
         Gauge->setValue(percent);
@@ -235,8 +238,10 @@ TfmSelectBatch::TfmSelectBatch(QWidget *AOwner) : TForm(AOwner)
     BatchNumberEdit->setObjectName(QStringLiteral("BatchNumberEdit"));
     BatchNumberEdit->setRange(0, 999999999);
     top->addWidget(BatchNumberEdit);
-    DisplayBatchButton = importButton(this, top, "DisplayBatchButton", QStringLiteral("Display Batch"));
-    DeleteBatchButton = importButton(this, top, "DeleteBatchButton", QStringLiteral("Delete Batch"));
+    DisplayBatchButton =
+        importButton(this, top, "DisplayBatchButton", QStringLiteral("Display Batch"));
+    DeleteBatchButton =
+        importButton(this, top, "DeleteBatchButton", QStringLiteral("Delete Batch"));
     DeleteBatchButton->setEnabled(false);
     top->addWidget(new QLabel(QStringLiteral("Records Deleted"), this));
     RecordsDeletedLabel = new QLabel(QStringLiteral("0"), this);

@@ -2,8 +2,8 @@
 
 #include "framework/core/GenutilExport.h"
 #include "platform/core/Exception.h"
-#include "platform/dataset/ClientDataSet.h"
 #include "platform/core/PromptService.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/Controls.h"
 
 #include <QApplication>
@@ -31,7 +31,8 @@ QString terminationMoney(Decimal amount)
            amount.abs().toString(2);
 }
 
-QPushButton *terminationButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
+QPushButton *terminationButton(QWidget *parent, QHBoxLayout *row, const char *name,
+                               const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -108,13 +109,14 @@ TTerminationProcessingForm::TTerminationProcessingForm(QWidget *AOwner) : TForm(
     EffectiveDatePicker->setDisplayFormat(terminationDateFormat);
     EffectiveDatePicker->setCalendarPopup(true);
     bottom->addWidget(EffectiveDatePicker);
-    ApplyDefEffDateButton =
-        terminationButton(this, bottom, "ApplyDefEffDateButton", QStringLiteral("Apply Def. Eff. Date"));
-    ApplyEffectiveDateButton =
-        terminationButton(this, bottom, "ApplyEffectiveDateButton", QStringLiteral("Apply Effective Date"));
+    ApplyDefEffDateButton = terminationButton(this, bottom, "ApplyDefEffDateButton",
+                                              QStringLiteral("Apply Def. Eff. Date"));
+    ApplyEffectiveDateButton = terminationButton(this, bottom, "ApplyEffectiveDateButton",
+                                                 QStringLiteral("Apply Effective Date"));
     ApplyEffectiveDateButton->hide();
     RefreshButton = terminationButton(this, bottom, "RefreshButton", QStringLiteral("Refresh"));
-    TerminateButton = terminationButton(this, bottom, "TerminateButton", QStringLiteral("Terminate Members"));
+    TerminateButton =
+        terminationButton(this, bottom, "TerminateButton", QStringLiteral("Terminate Members"));
     outer->addLayout(bottom);
     connect(RefreshButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { RefreshClick(); }); });

@@ -109,8 +109,8 @@ QString CreateQuarterlyCharges(const QVector<TQuarterlyDivision> &Divisions,
     for (const TQuarterlyDivision &division : Divisions) {
         const int count =
             CreateDivisionQuarterlyDues(division.Code, QuarterDate, ChargeDate, DatabaseName);
-        result += QString::number(count) + SChargesCreatedFor + division.Caption +
-                  QLatin1Char('\n');
+        result +=
+            QString::number(count) + SChargesCreatedFor + division.Caption + QLatin1Char('\n');
     }
     return result;
 }
@@ -127,12 +127,12 @@ TSQLParamValues BalanceAdjustmentParams(const TBalanceSelection &Selection)
 int CreateBalanceAdjustments(const TBalanceSelection &Selection, const QString &DatabaseName)
 {
     TransactionScope transaction(databaseNamed(DatabaseName));
-    const int count =
-        firstInteger(SCreateBalanceAdjustments,
-                     {{QStringLiteral("IN_DATE"), Variant(Selection.Year)},
-                      {QStringLiteral("SELECTED_DIVISION_CODE"), optionalText(Selection.DivisionCode)},
-                      {QStringLiteral("SELECTED_EMPLOYER_CODE"), optionalText(Selection.EmployerCode)}},
-                     DatabaseName);
+    const int count = firstInteger(
+        SCreateBalanceAdjustments,
+        {{QStringLiteral("IN_DATE"), Variant(Selection.Year)},
+         {QStringLiteral("SELECTED_DIVISION_CODE"), optionalText(Selection.DivisionCode)},
+         {QStringLiteral("SELECTED_EMPLOYER_CODE"), optionalText(Selection.EmployerCode)}},
+        DatabaseName);
     transaction.commit();
     return count;
 }
@@ -140,11 +140,11 @@ int CreateBalanceAdjustments(const TBalanceSelection &Selection, const QString &
 int CreateInactiveBalanceAdjustments(int &ChargeBatchKey, const QString &DatabaseName)
 {
     TransactionScope transaction(databaseNamed(DatabaseName));
-    ChargeBatchKey = Genutil::GetNextGeneratedValue(QStringLiteral("CHARGE_BATCH_TABLE_ID"),
-                                                    DatabaseName);
-    const int count = firstInteger(SCreateInactiveBalanceAdjustments,
-                                   {{QStringLiteral("cbtid"), Variant(ChargeBatchKey)}},
-                                   DatabaseName);
+    ChargeBatchKey =
+        Genutil::GetNextGeneratedValue(QStringLiteral("CHARGE_BATCH_TABLE_ID"), DatabaseName);
+    const int count =
+        firstInteger(SCreateInactiveBalanceAdjustments,
+                     {{QStringLiteral("cbtid"), Variant(ChargeBatchKey)}}, DatabaseName);
     transaction.commit();
     return count;
 }
@@ -204,8 +204,7 @@ void writeOff(const TSuspendedMember &member, const QString &code, Decimal balan
 } // namespace
 
 int TerminateMembers(QVector<TSuspendedMember> &Members,
-                     const std::function<void(int Position)> &Progress,
-                     const QString &DatabaseName)
+                     const std::function<void(int Position)> &Progress, const QString &DatabaseName)
 {
     TDatabase &database = databaseNamed(DatabaseName);
     if (database.InTransaction()) {
@@ -307,8 +306,9 @@ TFoundMember findMember(const QString &id, const QString &division, const QStrin
         sql = SMemberByGovId;
         value = Variant(govIdService().Encrypt(found.Value));
     }
-    auto q = query(sql, {{QStringLiteral("ID"), value}, {QStringLiteral("DIVISION"), Variant(division)}},
-                   databaseName);
+    auto q =
+        query(sql, {{QStringLiteral("ID"), value}, {QStringLiteral("DIVISION"), Variant(division)}},
+              databaseName);
     q->Open();
     if (!q->Eof()) {
         found.Key = q->Fields()[0]->AsInteger();
@@ -378,8 +378,8 @@ TYearEndResult YearEndRun::run(const QStringList &lines)
     govIdService();
     log(QStringLiteral("DatabaseName = ") + database.DatabaseName());
     if (!m_options.ValidateOnly)
-        m_result.BatchKey = Genutil::GetNextGeneratedValue(
-            QStringLiteral("CHARGE_BATCH_TABLE_ID"), m_databaseName);
+        m_result.BatchKey =
+            Genutil::GetNextGeneratedValue(QStringLiteral("CHARGE_BATCH_TABLE_ID"), m_databaseName);
     if (m_options.Note.trimmed().isEmpty())
         log(SNoteBlank);
     log(QStringLiteral("Selected year is : ") + QString::number(m_options.Year));
@@ -387,9 +387,9 @@ TYearEndResult YearEndRun::run(const QStringList &lines)
         m_options.DivisionText);
     log(QStringLiteral("Import File : ") + m_options.FileName);
     log(QStringLiteral("Note : ") + m_options.Note);
-    log(m_options.ValidateOnly
-            ? QStringLiteral("Validity Check Only")
-            : QStringLiteral("Adjustment Charge Batch Number: ") + QString::number(m_result.BatchKey));
+    log(m_options.ValidateOnly ? QStringLiteral("Validity Check Only")
+                               : QStringLiteral("Adjustment Charge Batch Number: ") +
+                                     QString::number(m_result.BatchKey));
     if (m_hooks.Confirm && !m_hooks.Confirm()) {
         log(SUserCanceled);
         m_result.Canceled = true;
@@ -461,9 +461,9 @@ bool YearEndRun::write(int memberKey, int chargeKey, Decimal adjust, const Decim
         if (!m_batchWritten)
             exec(SInsertChargeBatch,
                  {{QStringLiteral("CHARGE_BATCH_TABLE_ID"), Variant(m_result.BatchKey)},
-                  {QStringLiteral("BATCH_CODE"), Variant(QStringLiteral("Year-end adjustments ") +
-                                                         division + QLatin1Char(' ') +
-                                                         QString::number(m_options.Year))},
+                  {QStringLiteral("BATCH_CODE"),
+                   Variant(QStringLiteral("Year-end adjustments ") + division + QLatin1Char(' ') +
+                           QString::number(m_options.Year))},
                   {QStringLiteral("BATCH_PERIOD"), Variant(yearDate)}},
                  m_databaseName);
         exec(SInsertAdjustment,

@@ -21,8 +21,8 @@
 namespace yearend_messages {
 // Quarterly charges
 inline const QString SNoDivisionsSelected = QStringLiteral("No divisions selected");
-inline const QString SProceedQuarterly = QStringLiteral(
-    "This will create quarterly dues charges for all selected divisions, proceed?");
+inline const QString SProceedQuarterly =
+    QStringLiteral("This will create quarterly dues charges for all selected divisions, proceed?");
 inline const QString SChargesCreatedFor = QStringLiteral(" Charges created for ");
 inline const QString SChargeProcessingComplete = QStringLiteral("Charge processing complete.  ");
 // Balance adjustments
@@ -40,8 +40,8 @@ inline const QString SOpenSpreadsheet = QStringLiteral("Open terminated member s
 inline const QString SSelectDivision = QStringLiteral("Please Select a Division Code");
 inline const QString SSelectFile = QStringLiteral("Please Select an Import File");
 inline const QString SNoteBlank = QStringLiteral("Warning Only : Note is all Blanks");
-inline const QString SConfirmSelections =
-    QStringLiteral("Make sure your Selections are CORRECT then\n\n  Click OK otherwise Click CANCEL");
+inline const QString SConfirmSelections = QStringLiteral(
+    "Make sure your Selections are CORRECT then\n\n  Click OK otherwise Click CANCEL");
 inline const QString SUserCanceled = QStringLiteral("User CANCELED Import");
 inline const QString SMemberNotFound = QStringLiteral(">>>  Error : Member_id not found");
 inline const QString SDatabaseUpdateFailed = QStringLiteral("Database Update Failed");
@@ -104,7 +104,8 @@ inline const QString SSuspendedMembers = QStringLiteral(
     "M.MEMBER_DIVISION_CODE, M.MEMBER_TABLE_ID ORDER BY M.LAST_NAME");
 inline const QString STerminationActivity = QStringLiteral(
     "INSERT INTO MEMBER_ACTIVITY (MEMBER_ACTIVITY_TABLE_ID, MEMBER_TABLE_ID, ACTIVITY_DATE, "
-    "ACTIVITY_CODE, FIELD_NAME, PRIOR_VALUE, NEW_VALUE, \"COMMENT\", CREATE_DATE, USER_CODE, DELETED, "
+    "ACTIVITY_CODE, FIELD_NAME, PRIOR_VALUE, NEW_VALUE, \"COMMENT\", CREATE_DATE, USER_CODE, "
+    "DELETED, "
     "MEMBER_DIVISION_CODE, ACTIVITY_DETAIL, NEW_DESCRIPTION) VALUES (NEXT VALUE FOR "
     "MEMBER_ACTIVITY_TABLE_ID, :MEMBER_TABLE_ID, :ACTIVITY_DATE, 'MEMBER STATUS', "
     "'MEMBER_STATUS_CODE', 'S', 'Z', 'IAW International Constitution, Article III, Section 6.', "
@@ -119,8 +120,9 @@ inline const QString STerminationCharge = QStringLiteral(
     "PAID_PERIOD, SHOP_FIELD_CODE, CHARGE_BALANCE) VALUES (:CHARGE_TABLE_ID, :MEMBER_TABLE_ID, "
     "NULL, NULL, NULL, :CHARGE_CODE, null, :CHARGE_DATE, :CHARGE_DATE, 1, NULL, :CHARGE_AMOUNT, "
     ":CHARGE_DATE, :CHARGE_DATE, 'F', NULL, :CHARGE_SUBCODE, NULL, NULL, NULL, NULL, NULL)");
-inline const QString SChargeNote = QStringLiteral(
-    "INSERT INTO CHARGE_NOTE (CHARGE_TABLE_ID, CHARGE_NOTE) VALUES (:CHARGE_TABLE_ID, :CHARGE_NOTE)");
+inline const QString SChargeNote =
+    QStringLiteral("INSERT INTO CHARGE_NOTE (CHARGE_TABLE_ID, CHARGE_NOTE) VALUES "
+                   "(:CHARGE_TABLE_ID, :CHARGE_NOTE)");
 inline const QString SNextChargeKey =
     QStringLiteral("SELECT NEXT_VALUE FROM GENERATE_CHARGE_TABLE_ID");
 // Year-end import
@@ -135,10 +137,12 @@ inline const QString SInsertAdjustment = QStringLiteral(
     "Control_Flag, Charge_SubCode) values (:CHARGE_TABLE_ID, :CHARGE_BATCH_TABLE_ID, "
     ":MEMBER_TABLE_ID, 'A', :YEAR_DATE, :YEAR_DATE, :YEAR_DATE, 1, :CHARGE_AMOUNT, 'F', 3, "
     ":CHARGE_SUBCODE)");
-inline const QString SInsertAdjustmentNote = QStringLiteral(
-    "Insert into Charge_Note (Charge_Table_Id, Charge_Note) values (:CHARGE_TABLE_ID, :CHARGE_NOTE)");
-inline const QString SUpdateDuesAmount = QStringLiteral(
-    "Update Member r set    r.DUES_AMOUNT = :DUES_AMOUNT Where   member_table_id = :MEMBER_TABLE_ID");
+inline const QString SInsertAdjustmentNote =
+    QStringLiteral("Insert into Charge_Note (Charge_Table_Id, Charge_Note) values "
+                   "(:CHARGE_TABLE_ID, :CHARGE_NOTE)");
+inline const QString SUpdateDuesAmount =
+    QStringLiteral("Update Member r set    r.DUES_AMOUNT = :DUES_AMOUNT Where   member_table_id = "
+                   ":MEMBER_TABLE_ID");
 inline const QString SMemberByFvox = QStringLiteral(
     "Select MEMBER_TABLE_ID,Member_Division_Code,Dues_Amount from MEMBER where FVOX_Member_Id = "
     ":ID and Member_Division_Code = :DIVISION");
@@ -148,7 +152,8 @@ inline const QString SMemberByGovId = QStringLiteral(
 // Charge batch dialog
 inline const QString SBatchCharges = QStringLiteral(
     "SELECT C.CHARGE_BATCH_TABLE_ID, C.CHARGE_AMOUNT, C.CHARGE_DATE, M.MEMBER_ID, M.LAST_NAME, "
-    "M.FIRST_NAME, C.CHARGE_CODE, N.CHARGE_NOTE, C.MEMBER_TABLE_ID FROM CHARGE C LEFT JOIN CHARGE_NOTE N ON "
+    "M.FIRST_NAME, C.CHARGE_CODE, N.CHARGE_NOTE, C.MEMBER_TABLE_ID FROM CHARGE C LEFT JOIN "
+    "CHARGE_NOTE N ON "
     "N.CHARGE_TABLE_ID = C.CHARGE_TABLE_ID LEFT JOIN MEMBER M ON M.MEMBER_TABLE_ID = "
     "C.MEMBER_TABLE_ID WHERE C.CHARGE_BATCH_TABLE_ID = :BATCH ORDER BY C.CHARGE_TABLE_ID");
 inline const QString SBatchTotals = QStringLiteral(
@@ -257,7 +262,8 @@ struct TSuspendedMember
 };
 
 /// The suspended members with their balances, ordered by last name.
-QVector<TSuspendedMember> ReadSuspendedMembers(const QString &DatabaseName = Genutil::MainDatabaseName);
+QVector<TSuspendedMember>
+ReadSuspendedMembers(const QString &DatabaseName = Genutil::MainDatabaseName);
 
 /// The suspension date plus 12 calendar months.
 QDate DefaultEffectiveDate(const QDate &SuspensionDate);
@@ -338,7 +344,8 @@ struct TBatchTotals
     int Count = 0;
     Decimal Amount;
 };
-TBatchTotals ChargeBatchTotals(int BatchKey, const QString &DatabaseName = Genutil::MainDatabaseName);
+TBatchTotals ChargeBatchTotals(int BatchKey,
+                               const QString &DatabaseName = Genutil::MainDatabaseName);
 
 /// Deletes the batch's notes, then its charges, in one transaction. Refuses (raises
 /// SBatchHasSettledCharges, nothing written) a batch holding an applied charge or an open item.
