@@ -65,6 +65,24 @@ QPushButton *adjustmentButton(QWidget *parent, QHBoxLayout *row, const char *nam
     return b;
 }
 
+/// The buttons both windows end with: "Adjust", "Refresh" and "Close", wired to the form.
+template <class Form>
+void addAdjustmentButtons(Form *form, QVBoxLayout *outer, QPushButton *&adjust,
+                          QPushButton *&refresh, QPushButton *&close)
+{
+    auto *buttons = new QHBoxLayout;
+    adjust = adjustmentButton(form, buttons, "AdjustButton", QStringLiteral("Adjust"));
+    refresh = adjustmentButton(form, buttons, "RefreshButton", QStringLiteral("Refresh"));
+    buttons->addStretch();
+    close = adjustmentButton(form, buttons, "CloseButton", QStringLiteral("Close"));
+    outer->addLayout(buttons);
+    QObject::connect(adjust, &QPushButton::clicked, form,
+                     [form] { RunGuarded(form, [form] { form->AdjustClick(); }); });
+    QObject::connect(refresh, &QPushButton::clicked, form,
+                     [form] { RunGuarded(form, [form] { form->RefreshClick(); }); });
+    QObject::connect(close, &QPushButton::clicked, form, [form] { form->Close(); });
+}
+
 QString adjustmentMoney(TField *field)
 {
     const Decimal amount = field->IsNull() ? Decimal() : field->AsCurrency();
@@ -145,17 +163,7 @@ TBalanceAdjustmentForm::TBalanceAdjustmentForm(QWidget *AOwner) : TForm(AOwner)
     outer->addLayout(selection);
     BalanceAdjustmentGrid = listGrid(this, "BalanceAdjustmentGrid", yearEndColumns);
     outer->addWidget(BalanceAdjustmentGrid, 1);
-    auto *buttons = new QHBoxLayout;
-    AdjustButton = adjustmentButton(this, buttons, "AdjustButton", QStringLiteral("Adjust"));
-    RefreshButton = adjustmentButton(this, buttons, "RefreshButton", QStringLiteral("Refresh"));
-    buttons->addStretch();
-    CloseButton = adjustmentButton(this, buttons, "CloseButton", QStringLiteral("Close"));
-    outer->addLayout(buttons);
-    connect(AdjustButton, &QPushButton::clicked, this,
-            [this] { RunGuarded(this, [this] { AdjustClick(); }); });
-    connect(RefreshButton, &QPushButton::clicked, this,
-            [this] { RunGuarded(this, [this] { RefreshClick(); }); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { Close(); });
+    addAdjustmentButtons(this, outer, AdjustButton, RefreshButton, CloseButton);
     resize(980, 520);
 }
 
@@ -242,17 +250,7 @@ TInactiveBalanceAdjustmentForm::TInactiveBalanceAdjustmentForm(QWidget *AOwner) 
     InactiveBalanceAdjustmentGrid =
         listGrid(this, "InactiveBalanceAdjustmentGrid", inactiveColumns);
     outer->addWidget(InactiveBalanceAdjustmentGrid, 1);
-    auto *buttons = new QHBoxLayout;
-    AdjustButton = adjustmentButton(this, buttons, "AdjustButton", QStringLiteral("Adjust"));
-    RefreshButton = adjustmentButton(this, buttons, "RefreshButton", QStringLiteral("Refresh"));
-    buttons->addStretch();
-    CloseButton = adjustmentButton(this, buttons, "CloseButton", QStringLiteral("Close"));
-    outer->addLayout(buttons);
-    connect(AdjustButton, &QPushButton::clicked, this,
-            [this] { RunGuarded(this, [this] { AdjustClick(); }); });
-    connect(RefreshButton, &QPushButton::clicked, this,
-            [this] { RunGuarded(this, [this] { RefreshClick(); }); });
-    connect(CloseButton, &QPushButton::clicked, this, [this] { Close(); });
+    addAdjustmentButtons(this, outer, AdjustButton, RefreshButton, CloseButton);
     resize(1080, 520);
 }
 
