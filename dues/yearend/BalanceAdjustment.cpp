@@ -1,7 +1,10 @@
 #include "dues/yearend/BalanceAdjustment.h"
 
+#include "framework/Formutil.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
+#include "shell/CustYvqMAIN.h"
+#include "shell/core/CustYvqMAIN.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -140,6 +143,27 @@ int FillYearEndGrid(QTableWidget *Grid, const QVector<TYearEndColumn> &Columns, 
     return Grid->rowCount();
 }
 
+void OpenMemberWindow(int MemberTableID)
+{
+    const bool wasOpen = ScreenObject()->FindForm(QStringLiteral("TMemberForm")) != nullptr;
+    TForm *form = TFormUtility::ShowForm(FindFormType(QStringLiteral("TMemberForm")));
+    if (!form)
+        return;
+    if (wasOpen && ReconcileWindows()->memberWindowMemberID(form) == MemberTableID)
+        return;
+    UnionWindowServices()->GetMemberRecord(form, QString::number(MemberTableID));
+}
+
+void OpenMemberOnDoubleClick(QTableWidget *Grid)
+{
+    QObject::connect(Grid, &QTableWidget::cellDoubleClicked, Grid, [Grid](int row, int) {
+        RunGuarded(Grid, [Grid, row] {
+            if (QTableWidgetItem *first = Grid->item(row, 0))
+                OpenMemberWindow(first->data(Qt::UserRole).toInt());
+        });
+    });
+}
+
 // ------------------------------------------------------------------------- year end
 
 TBalanceAdjustmentForm::TBalanceAdjustmentForm(QWidget *AOwner) : TForm(AOwner)
@@ -163,6 +187,7 @@ TBalanceAdjustmentForm::TBalanceAdjustmentForm(QWidget *AOwner) : TForm(AOwner)
     outer->addLayout(selection);
     BalanceAdjustmentGrid = listGrid(this, "BalanceAdjustmentGrid", yearEndColumns);
     outer->addWidget(BalanceAdjustmentGrid, 1);
+    OpenMemberOnDoubleClick(BalanceAdjustmentGrid);
     addAdjustmentButtons(this, outer, AdjustButton, RefreshButton, CloseButton);
     resize(980, 520);
 }
@@ -250,6 +275,7 @@ TInactiveBalanceAdjustmentForm::TInactiveBalanceAdjustmentForm(QWidget *AOwner) 
     InactiveBalanceAdjustmentGrid =
         listGrid(this, "InactiveBalanceAdjustmentGrid", inactiveColumns);
     outer->addWidget(InactiveBalanceAdjustmentGrid, 1);
+    OpenMemberOnDoubleClick(InactiveBalanceAdjustmentGrid);
     addAdjustmentButtons(this, outer, AdjustButton, RefreshButton, CloseButton);
     resize(1080, 520);
 }

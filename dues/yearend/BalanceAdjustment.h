@@ -23,6 +23,13 @@ struct TYearEndColumn
 int FillYearEndGrid(QTableWidget *Grid, const QVector<TYearEndColumn> &Columns, const QString &Sql,
                     const Genutil::TSQLParamValues &Params, const QString &DatabaseName);
 
+/// Opens the member window (or brings it forward) and loads the member, unless it shows that
+/// member already.
+void OpenMemberWindow(int MemberTableID);
+
+/// Double-clicking a row of the grid opens its member (the key FillYearEndGrid keeps).
+void OpenMemberOnDoubleClick(QTableWidget *Grid);
+
 /// "Year End Balance Adjustment": a year, a division ("ALL" or one) and an employer (none: all).
 class TBalanceAdjustmentForm : public TForm
 {

@@ -52,6 +52,7 @@ TDCOCleanupDlg::TDCOCleanupDlg(QWidget *AOwner) : TForm(AOwner)
     DCOCleanupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DCOCleanupGrid->verticalHeader()->hide();
     outer->addWidget(DCOCleanupGrid, 1);
+    OpenMemberOnDoubleClick(DCOCleanupGrid);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Member Count"), this));
     MemberCountLabel = new QLabel(QStringLiteral("0"), this);
