@@ -6,6 +6,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/Controls.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -91,6 +92,12 @@ TTerminationProcessingForm::TTerminationProcessingForm(QWidget *AOwner) : TForm(
     SuspendedMembersGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SuspendedMembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SuspendedMembersGrid->verticalHeader()->hide();
+    SuspendedMembersGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *selectAll = new QAction(QStringLiteral("Select All"), SuspendedMembersGrid);
+    connect(selectAll, &QAction::triggered, SuspendedMembersGrid, &QTableWidget::selectAll);
+    auto *unselectAll = new QAction(QStringLiteral("Unselect All"), SuspendedMembersGrid);
+    connect(unselectAll, &QAction::triggered, SuspendedMembersGrid, &QTableWidget::clearSelection);
+    SuspendedMembersGrid->addActions({selectAll, unselectAll});
     outer->addWidget(SuspendedMembersGrid, 1);
     auto *bottom = new QHBoxLayout;
     CountLabel = new QLabel(this);
