@@ -183,6 +183,7 @@ void TTerminationProcessingForm::showMembers()
             cell->setForeground(Qt::black);
         }
     }
+    SuspendedMembersGrid->resizeColumnsToContents();
 }
 
 void TTerminationProcessingForm::ApplyDefaultEffectiveDateClick()
