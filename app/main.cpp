@@ -21,6 +21,7 @@
 #include "dues/data/MemberCorrectionsInstall.h"
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
+#include "dues/yearend/YearEndInstall.h"
 #include "processes/AutoHistoryChoice.h"
 #include "processes/ProcessForm.h"
 #include "processes/AutoChargeChoice.h"
@@ -119,6 +120,7 @@ int main(int argc, char *argv[])
     InstallProcessRunner();
     InstallAutoChargeForms();
     InstallAutoActivityForms();
+    InstallYearEndForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1,0 +1,323 @@
+// The year-end windows on an embedded database, driven as a user would: the quarterly charges
+// with only two division boxes ticked, the balance adjustment window's division and employer
+// choices, the year-end import window, and the tax summary that leaves a PDF of the year's
+// totals for the member window to e-mail. Screenshots of the windows go to /work/shots when that
+// folder exists.
+
+#include "controls/core/zbvLibUtils.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "dues/tests/YearEndTestSupport.h"
+#include "dues/yearend/BalanceAdjustment.h"
+#include "dues/yearend/BatchChargesForm.h"
+#include "dues/yearend/DCOCleanup.h"
+#include "dues/yearend/ImportYearEndAdjustments.h"
+#include "dues/yearend/TaxSummary.h"
+#include "dues/yearend/TerminationProcessing.h"
+#include "dues/yearend/YearEndInstall.h"
+#include "framework/core/GenutilGovId.h"
+#include "members/core/MemberMoneyServices.h"
+#include "members/core/MemberPaymentRules.h"
+#include "platform/core/ScriptedPromptService.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <memory>
+
+using facadetest::Connected;
+using namespace yearend_messages;
+
+namespace {
+
+void shoot(QWidget *widget, const QString &name)
+{
+    if (!QDir(QStringLiteral("/work/shots")).exists())
+        return;
+    widget->show();
+    QApplication::processEvents();
+    widget->grab().save(QStringLiteral("/work/shots/") + name + QStringLiteral(".png"));
+}
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("<pdftotext failed>");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class DuesYearEndUiTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<Connected> m_c;
+    ScriptedPromptService m_prompts;
+    yearendtest::FakeGovIdService m_ids;
+
+    void exec(const QString &sql) { Genutil::RunThisGenericSQLStatement(sql); }
+    int count(const QString &sql) { return Genutil::GetGenericSQLCount(sql); }
+
+    void verifyPrompts()
+    {
+        QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+        QCOMPARE(m_prompts.pendingCount(), 0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SetPromptService(&m_prompts);
+        SetGovIdService(&m_ids);
+        InstallYearEndForms();
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_c = std::make_unique<Connected>(*m_db);
+        exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
+                            "DIVISION_DESCRIPTION, DIVISION_NAME) VALUES ('4', 'Inland', "
+                            "'Inland') MATCHING (MEMBER_DIVISION_CODE)"));
+        exec(QStringLiteral("INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE) "
+                            "VALUES ('E9', 'Ninth Co', '9')"));
+        exec(QStringLiteral("INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE) "
+                            "VALUES ('E1', 'First Co', '1')"));
+        int key = 0;
+        for (const char *division : {"1", "4", "7", "9", "9"})
+            exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, "
+                                "MEMBER_DIVISION_CODE, MEMBER_STATUS_CODE, DUES_AMOUNT, "
+                                "EMPLOYER_CODE) VALUES (%1, 'Doe%1', 'Jo', '%2', 'A', 25, 'E9')")
+                     .arg(++key)
+                     .arg(QString::fromLatin1(division)));
+    }
+
+    void cleanupTestCase()
+    {
+        m_c.reset();
+        m_db.reset();
+        SetGovIdService(nullptr);
+        SetPromptService(nullptr);
+    }
+
+    void init() { m_prompts.clear(); }
+
+    /// Only the boxes of divisions 4 and 7 ticked: two calls, two result lines.
+    void quarterlyChargesForTickedDivisions()
+    {
+        std::unique_ptr<TBatchChargesForm> form(TForm::Create<TBatchChargesForm>());
+        QCOMPARE(form->DivisionBoxes.size(), 8);
+        for (QCheckBox *box : form->DivisionBoxes)
+            box->setChecked(false);
+        QVERIFY_THROWS_EXCEPTION(Exception, form->ProceedClick());
+        form->findChild<QCheckBox *>(QStringLiteral("DivisionBox4"))->setChecked(true);
+        form->findChild<QCheckBox *>(QStringLiteral("DivisionBox7"))->setChecked(true);
+        form->QuarterlyYearSpin->setValue(2025);
+        form->QuarterlySpinEdit->setValue(2);
+        QCOMPARE(form->QuarterDate(), QDate(2025, 6, 30));
+        m_prompts.expectMessage(mrYes, SProceedQuarterly);
+        m_prompts.expectMessage(mrOk, SChargeProcessingComplete);
+        QTest::mouseClick(form->ProceedButton, Qt::LeftButton);
+        verifyPrompts();
+        QCOMPARE(form->ResultDescriptionString,
+                 QStringLiteral("1 Charges created for Inland\n1 Charges created for Affiliated "
+                                "Group\n"));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM QUARTERLY_DUES_CHARGE")), 2);
+        shoot(form.get(), QStringLiteral("yearend-batch-charges"));
+    }
+
+    /// "ALL" asks for every division (null); a division is passed by its code, and the
+    /// employer list follows the division chosen.
+    void balanceAdjustmentSelection()
+    {
+        std::unique_ptr<TBalanceAdjustmentForm> form(TForm::Create<TBalanceAdjustmentForm>());
+        QCOMPARE(form->DivisionLookupCombo->itemText(0), QStringLiteral("ALL"));
+        form->DivisionLookupCombo->setCurrentIndex(0);
+        QVERIFY(!form->Selection().DivisionCode);
+        QCOMPARE(form->EmployerLookupCombo->count(), 3);
+        const int associate = form->DivisionLookupCombo->findText(QStringLiteral("Associate"));
+        form->DivisionLookupCombo->setCurrentIndex(associate);
+        QCOMPARE(form->Selection().DivisionCode.value_or(QString()), QStringLiteral("9"));
+        QCOMPARE(form->EmployerLookupCombo->count(), 2);
+        QVERIFY(!form->Selection().EmployerCode);
+        form->EmployerLookupCombo->setCurrentIndex(1);
+        QCOMPARE(form->Selection().EmployerCode.value_or(QString()), QStringLiteral("E9"));
+
+        exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                            "CHARGE_AMOUNT, CHARGE_DATE) VALUES (NEXT VALUE FOR CHARGE_TABLE_ID, "
+                            "4, 'A', -75, '2024-05-01')"));
+        form->YearSpinEdit->setValue(2024);
+        QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+        QCOMPARE(form->BalanceAdjustmentGrid->rowCount(), 1);
+        QCOMPARE(form->BalanceAdjustmentGrid->item(0, 9)->text(), QStringLiteral("$75.00"));
+        shoot(form.get(), QStringLiteral("yearend-balance-adjustment"));
+        m_prompts.expectMessage(mrYes,
+                                QStringLiteral("Create balance adjustments for the year 2024 for "
+                                               "Associate Division, Employer: Ninth Co?"));
+        m_prompts.expectMessage(mrOk, SBalanceAdjustmentsComplete);
+        QTest::mouseClick(form->AdjustButton, Qt::LeftButton);
+        verifyPrompts();
+        QCOMPARE(form->BalanceAdjustmentGrid->rowCount(), 0);
+    }
+
+    /// The import window reads the file into its pane and logs the run; its batch can be
+    /// shown and deleted in "Select Batch".
+    void importWindowRunsTheFile()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("adjust.csv"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("9999,100.00,30\r\n77,5\r\n");
+        f.close();
+        exec(QStringLiteral("UPDATE MEMBER SET FVOX_MEMBER_ID = 9999 WHERE MEMBER_TABLE_ID = 2"));
+        std::unique_ptr<TFormImportYearEndAdjustments> form(
+            TForm::Create<TFormImportYearEndAdjustments>());
+        m_prompts.expectFile(file);
+        QTest::mouseClick(form->FileButton, Qt::LeftButton);
+        QCOMPARE(form->memoCSV->toPlainText(), QStringLiteral("9999,100.00,30\n77,5"));
+        form->cbxDivisionCode->setCurrentIndex(
+            form->cbxDivisionCode->findData(QStringLiteral("4")));
+        form->edNote->setText(QStringLiteral("Year end 2024"));
+        form->SpinYear->setValue(2024);
+        m_prompts.expectMessage(mrOk, QStringLiteral("Make sure your Selections are CORRECT"));
+        m_prompts.expectMessage(mrOk, QStringLiteral("Records Updated : 1"));
+        QTest::mouseClick(form->ImportButton, Qt::LeftButton);
+        verifyPrompts();
+        QVERIFY(form->memoAudit->toPlainText().contains(QStringLiteral("Error Line 2:1 : 77,5")));
+        const int batch = form->BatchNumberLabel->text().toInt();
+        QVERIFY(batch > 0);
+        shoot(form.get(), QStringLiteral("yearend-import"));
+
+        std::unique_ptr<TfmSelectBatch> select(TForm::Create<TfmSelectBatch>());
+        select->BatchNumberEdit->setValue(batch);
+        QTest::mouseClick(select->DisplayBatchButton, Qt::LeftButton);
+        QCOMPARE(select->BatchGrid->rowCount(), 1);
+        QCOMPARE(select->CountTotalLabel->text(), QStringLiteral("1"));
+        QCOMPARE(select->AmountTotalLabel->text(), QStringLiteral("-100.00"));
+        QVERIFY(select->DeleteBatchButton->isEnabled());
+        shoot(select.get(), QStringLiteral("yearend-select-batch"));
+        m_prompts.expectMessage(mrOk, QStringLiteral("Click OK to Delete Batch "));
+        m_prompts.expectMessage(mrOk, SBatchDeleted);
+        QTest::mouseClick(select->DeleteBatchButton, Qt::LeftButton);
+        verifyPrompts();
+        QCOMPARE(select->RecordsDeletedLabel->text(), QStringLiteral("1"));
+    }
+
+    /// The termination window dates each row by default a year after the suspension and
+    /// terminates the dated rows.
+    void terminationWindow()
+    {
+        exec(
+            QStringLiteral("UPDATE MEMBER SET MEMBER_STATUS_CODE = 'S' WHERE MEMBER_TABLE_ID = 5"));
+        exec(QStringLiteral("INSERT INTO MEMBER_ACTIVITY (MEMBER_ACTIVITY_TABLE_ID, "
+                            "MEMBER_TABLE_ID, ACTIVITY_DATE, ACTIVITY_CODE, FIELD_NAME, "
+                            "NEW_VALUE) VALUES (NEXT VALUE FOR MEMBER_ACTIVITY_TABLE_ID, 5, "
+                            "'2024-03-15', 'MEMBER STATUS', 'NOTE', 'S')"));
+        std::unique_ptr<TTerminationProcessingForm> form(
+            TForm::Create<TTerminationProcessingForm>());
+        form->show(); // the list loads when the window is first shown
+        QApplication::processEvents();
+        QCOMPARE(form->Members.size(), 1);
+        QCOMPARE(form->CountLabel->text(), QStringLiteral("Count: 1"));
+        QTest::mouseClick(form->ApplyDefEffDateButton, Qt::LeftButton);
+        QCOMPARE(form->SuspendedMembersGrid->item(0, 9)->text(), QStringLiteral("03/15/2025"));
+        shoot(form.get(), QStringLiteral("yearend-termination"));
+        m_prompts.expectMessage(mrNo, SOpenSpreadsheet);
+        QTest::mouseClick(form->TerminateButton, Qt::LeftButton);
+        verifyPrompts();
+        QCOMPARE(form->Terminated.size(), 1);
+        QCOMPARE(Genutil::GetThisGenericSQLReturnValue(
+                     QStringLiteral("SELECT MEMBER_STATUS_CODE FROM MEMBER WHERE "
+                                    "MEMBER_TABLE_ID = 5")),
+                 QStringLiteral("Z"));
+    }
+
+    /// A row deleted from the clean-up list keeps its member on check-off; the others are
+    /// taken off.
+    void dcoCleanupKeepsDeletedRows()
+    {
+        exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, "
+                            "DESCRIPTION, MEMBER_DIVISION_CODE) VALUES ('MEMBER', 'Member', "
+                            "'ALL') MATCHING (MEMBER_TYPE_CODE)"));
+        for (int key : {6, 7}) {
+            exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, "
+                                "MEMBER_DIVISION_CODE, MEMBER_STATUS_CODE, DUES_AMOUNT, "
+                                "DUES_CHECK_OFF, MEMBER_TYPE_CODE) VALUES (%1, 'Dco%1', 'Al', "
+                                "'1', 'A', 25, 'T', 'MEMBER')")
+                     .arg(key));
+            exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                                "CHARGE_CODE, CHARGE_AMOUNT, CHARGE_DATE) VALUES (NEXT VALUE FOR "
+                                "CHARGE_TABLE_ID, %1, 'A', -25, '2024-01-01')")
+                     .arg(key));
+        }
+        std::unique_ptr<TDCOCleanupDlg> dialog(TForm::Create<TDCOCleanupDlg>());
+        QCOMPARE(dialog->CutoffDatePicker->date(), QDate::currentDate().addDays(-90));
+        QCOMPARE(dialog->DCOCleanupGrid->rowCount(), 2);
+        QCOMPARE(dialog->MemberCountLabel->text(), QStringLiteral("2"));
+        shoot(dialog.get(), QStringLiteral("yearend-dco-cleanup"));
+        dialog->DCOCleanupGrid->selectRow(0);
+        dialog->DCOCleanupGrid->setFocus();
+        QTest::keyClick(dialog->DCOCleanupGrid, Qt::Key_Delete);
+        QCOMPARE(dialog->DCOCleanupGrid->rowCount(), 1);
+        m_prompts.expectMessage(mrYes, SClearDCOQuestion);
+        m_prompts.expectMessage(mrOk, SClearDCODone);
+        QTest::mouseClick(dialog->ClearDCOButton, Qt::LeftButton);
+        verifyPrompts();
+        QCOMPARE(Genutil::GetThisGenericSQLReturnValue(QStringLiteral(
+                     "SELECT LIST(DUES_CHECK_OFF, '') FROM (SELECT DUES_CHECK_OFF FROM MEMBER "
+                     "WHERE MEMBER_TABLE_ID IN (6, 7) ORDER BY MEMBER_TABLE_ID)")),
+                 QStringLiteral("TF"));
+    }
+
+    /// The member window's tax summary writes the member's statement of the year as a PDF in
+    /// the temporary folder and answers true, so the member window e-mails it.
+    void taxSummaryLeavesTheStatementForEmail()
+    {
+        exec(QStringLiteral("UPDATE MEMBER SET MEMBER_ID = '123-45-6789', ADDRESS_1 = '1 Main "
+                            "St' WHERE MEMBER_TABLE_ID = 1"));
+        exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                            "CHARGE_AMOUNT, CHARGE_DATE, PAYMENT_TABLE_ID) VALUES (NEXT VALUE FOR "
+                            "CHARGE_TABLE_ID, 1, 'A', 123.45, '2024-04-01', 1)"));
+        exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                            "CHARGE_AMOUNT, CHARGE_DATE, PAYMENT_TABLE_ID) VALUES (NEXT VALUE FOR "
+                            "CHARGE_TABLE_ID, 1, 'A', 99, '2023-04-01', 2)"));
+        const QString file = members::TaxStatementFile(GetWindowsTempPath(), 1);
+        QFile::remove(file);
+        bool handed = false;
+        QTimer::singleShot(0, qApp, [] {
+            auto *dialog = qobject_cast<TKrqTaxSummaryDlg *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("Tax Summary"));
+            QVERIFY(dialog->IncludeGroup->isHidden());
+            QCOMPARE(dialog->NameLabel->text(), QStringLiteral("Doe1, Jo"));
+            dialog->ReportFolder = qEnvironmentVariable("TH_SOURCE_DIR") + "/dues/reports";
+            dialog->YearSpinEdit->setValue(2024);
+            shoot(dialog, QStringLiteral("yearend-tax-summary"));
+            dialog->EmailCheckBox->setChecked(true);
+            QTest::mouseClick(dialog->StatementButton, Qt::LeftButton);
+        });
+        handed = members::GetMemberMoneyServices().GetTaxSummary(
+            1, QStringLiteral("1"), QStringLiteral("Doe1, Jo"), QStringLiteral("jo@example.org"));
+        verifyPrompts();
+        QVERIFY(handed);
+        const QString text = pdfText(file);
+        QVERIFY2(text.contains(QStringLiteral("Tax Statement 2024")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("123.45")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("99.00")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("123-45")), "the full ID is printed");
+        QFile::remove(file);
+    }
+};
+
+QTEST_MAIN(DuesYearEndUiTest)
+#include "tst_dues_yearend_ui.moc"
