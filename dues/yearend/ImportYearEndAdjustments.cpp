@@ -1,5 +1,6 @@
 #include "dues/yearend/ImportYearEndAdjustments.h"
 
+#include "data/core/NoBDE.h"
 #include "dues/yearend/BalanceAdjustment.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
