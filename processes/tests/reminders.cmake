@@ -1,0 +1,3 @@
+# Reminders and tasks on a real database: roles, generator warnings, the task tree and filter.
+th_add_test(tst_processes_reminders_db SOURCES tst_processes_reminders_db.cpp
+    LIBS th_processes_core th_testsupport LABEL db TIMEOUT 180)
