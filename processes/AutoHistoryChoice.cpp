@@ -18,6 +18,7 @@
 
 #include "platform/dataset/Field.h"
 #include "processes/AutoHistoryEdit.h"
+#include "processes/ProcessConnection.h"
 #include <QScopeGuard>
 
 #include <QApplication>
@@ -34,17 +35,6 @@ TzbvSQLDataSet *histChoiceDataSet(QObject *owner, const char *name, const QStrin
     sds->SetDatabaseName(framework::MainDatabaseName);
     sds->SQL().SetText(sql);
     return sds;
-}
-
-/// The run writes through the update connection of the main database where there is one.
-TDatabase *histChoiceUpdateConnection()
-{
-    TDatabase *db = Session.FindDatabase(framework::MainDatabaseName);
-    if (!db)
-        throw Exception(sqldataset_messages::SNoDataBaseFor + framework::MainDatabaseName);
-    if (auto *main = qobject_cast<TzbvDatabase *>(db); main && main->GetUpdateDataBase())
-        return main->GetUpdateDataBase();
-    return db;
 }
 
 TCheckBox *histChoiceBox(QWidget *parent, const char *name, const QString &caption)
@@ -154,7 +144,8 @@ void TCustomAutoHistoryChoiceForm::CreateTBClick(TObject *)
     if (EditDataSet->RecordCount() != 1)
         return;
 
-    TDatabase *db = histChoiceUpdateConnection();
+    // The run writes through the update connection of the main database.
+    TDatabase *db = processes::UpdateConnection();
     processes::HistoryProcessing history(db->Attachment());
     ChargeCode = EditDataSet->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString().trimmed();
     HistoryPeriodType = history.HistoryPeriodType(ChargeCode);
