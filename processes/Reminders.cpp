@@ -11,6 +11,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "processes/ProcessConnection.h"
 #include "processes/ReminderSetup.h"
+#include "processes/TreeFonts.h"
 
 namespace remmsg = processes::reminder_messages;
 
@@ -87,12 +88,10 @@ void TReminderForm::addNodes(TTreeNode *parent, const processes::ReminderNode &n
 {
     TTreeNode *item = ReminderTree->AddChildObject(parent, node.Text, node.Target);
     QFont font = ReminderTree->font();
-    if (node.Level == 1) {
+    if (node.Level == 1)
+        font = processes::TopNodeFont(font);
+    else if (node.Level == 2)
         font.setBold(true);
-        font.setPointSizeF(font.pointSizeF() + 2);
-    } else if (node.Level == 2) {
-        font.setBold(true);
-    }
     item->setFont(0, font);
     for (const processes::ReminderNode &child : node.Children)
         addNodes(item, child);

@@ -20,6 +20,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "processes/ProcessConnection.h"
+#include "processes/TreeFonts.h"
 #include "shell/CustMAIN.h"
 
 #include <QScopedValueRollback>
@@ -234,9 +235,7 @@ void TTaskForm::BuildTree(bool reload)
                                      processes::TaskStaffFilter(qMax(0, StaffGroup->ItemIndex())),
                                      MyStaffCode);
     TaskTree->ClearNodes();
-    QFont top = TaskTree->font();
-    top.setBold(true);
-    top.setPointSizeF(top.pointSizeF() + 2);
+    const QFont top = processes::TopNodeFont(TaskTree->font());
     for (size_t k = 0; k < Kinds.size(); ++k) {
         TTreeNode *kindNode = TaskTree->AddChildObject(nullptr, Kinds[k].Text, -1);
         kindNode->setFont(0, top);

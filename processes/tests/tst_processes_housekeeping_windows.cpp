@@ -332,14 +332,14 @@ void ProcessesHousekeepingWindowsTest::screenshot()
         QSKIP("TH_SCREENSHOT_DIR not set");
     auto *tasks = open<TTaskForm>("TTaskForm");
     tasks->BuildTree(true);
-    m_main->grab().save(QDir(dir).filePath(QStringLiteral("tasks.png")));
+    tasks->grab().save(QDir(dir).filePath(QStringLiteral("tasks.png")));
     tasks->Free();
     auto *reminders = open<TReminderForm>("TReminderForm");
-    m_main->grab().save(QDir(dir).filePath(QStringLiteral("reminders.png")));
+    reminders->grab().save(QDir(dir).filePath(QStringLiteral("reminders.png")));
     reminders->Free();
     auto *charges = open<TCustomChargesBatchesForm>("TChargesBatchesForm");
     charges->ChargeTimerTimer();
-    m_main->grab().save(QDir(dir).filePath(QStringLiteral("chargesbatches.png")));
+    charges->grab().save(QDir(dir).filePath(QStringLiteral("chargesbatches.png")));
     charges->Free();
 }
 
