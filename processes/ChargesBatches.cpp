@@ -32,29 +32,29 @@ namespace cdmsg = processes::charge_deletion_messages;
 namespace {
 
 const QString chargeBatchSQL = QStringLiteral("SELECT * FROM CHARGE_BATCH\nORDER BY BATCH_DATE");
-const QString chargeSQL = QStringLiteral(
-    "SELECT C.CHARGE_BATCH_TABLE_ID, C.CHARGE_CODE, \n"
-    "              C.PAID_THRU_DATE, C.CHARGE_AMOUNT, C.CHARGE_PERIOD,\n"
-    "              C.CHARGE_DATE, M.LAST_NAME, M.FIRST_NAME, M.MI,\n"
-    "              M.NAME_SUFFIX,M.MEMBER_ID,C.Charge_Table_ID,C.Payment_Table_ID\n"
-    "FROM CHARGE C \n"
-    "Left Outer JOIN MEMBER M ON (C.MEMBER_TABLE_ID=M.MEMBER_TABLE_ID)\n"
-    "WHERE C.CHARGE_BATCH_TABLE_ID=:CHARGE_BATCH_TABLE_ID\n"
-    "Order by M.LAST_NAME, M.FIRST_NAME, M.MI");
-const QString chargeDetailsSQL = QStringLiteral(
-    "Select CI.*, CTI.Description from Charge_Item CI\n"
-    "Join Charge C\n"
-    "On (C.Charge_Table_ID=CI.Charge_Table_ID)\n"
-    "Join Charge_Type_Item CTI\n"
-    "On ((C.Charge_Code=CTI.Charge_Code) and (CTI.Item_Number=CI.Item_Number))\n"
-    "where (CI.Charge_Table_ID=:Charge_Table_ID)\n"
-    "Order by  Item_Number");
-const QString findChargeSQL = QStringLiteral(
-    "Select T.Transaction_Batch_Table_ID, T.Transaction_Table_ID\n"
-    "from Payment P\n"
-    "Left Outer Join Member_Transaction T\n"
-    "on T.Transaction_Table_ID=P.Transaction_Table_ID\n"
-    "Where P.Payment_Table_ID=?");
+const QString chargeSQL =
+    QStringLiteral("SELECT C.CHARGE_BATCH_TABLE_ID, C.CHARGE_CODE, \n"
+                   "              C.PAID_THRU_DATE, C.CHARGE_AMOUNT, C.CHARGE_PERIOD,\n"
+                   "              C.CHARGE_DATE, M.LAST_NAME, M.FIRST_NAME, M.MI,\n"
+                   "              M.NAME_SUFFIX,M.MEMBER_ID,C.Charge_Table_ID,C.Payment_Table_ID\n"
+                   "FROM CHARGE C \n"
+                   "Left Outer JOIN MEMBER M ON (C.MEMBER_TABLE_ID=M.MEMBER_TABLE_ID)\n"
+                   "WHERE C.CHARGE_BATCH_TABLE_ID=:CHARGE_BATCH_TABLE_ID\n"
+                   "Order by M.LAST_NAME, M.FIRST_NAME, M.MI");
+const QString chargeDetailsSQL =
+    QStringLiteral("Select CI.*, CTI.Description from Charge_Item CI\n"
+                   "Join Charge C\n"
+                   "On (C.Charge_Table_ID=CI.Charge_Table_ID)\n"
+                   "Join Charge_Type_Item CTI\n"
+                   "On ((C.Charge_Code=CTI.Charge_Code) and (CTI.Item_Number=CI.Item_Number))\n"
+                   "where (CI.Charge_Table_ID=:Charge_Table_ID)\n"
+                   "Order by  Item_Number");
+const QString findChargeSQL =
+    QStringLiteral("Select T.Transaction_Batch_Table_ID, T.Transaction_Table_ID\n"
+                   "from Payment P\n"
+                   "Left Outer Join Member_Transaction T\n"
+                   "on T.Transaction_Table_ID=P.Transaction_Table_ID\n"
+                   "Where P.Payment_Table_ID=?");
 
 TzbvSQLDataSet *chargesBatchesQuery(QObject *owner, const char *name, const QString &sql)
 {
@@ -118,13 +118,18 @@ TCustomChargesBatchesForm::TCustomChargesBatchesForm(QWidget *AOwner) : TEntryFo
     buttons->SetAlign(alBottom);
     buttons->SetHeight(44);
     buttons->SetBevelOuter(bvNone);
-    DeleteBatchBtn = chargesBatchesButton(buttons, "DeleteBatchBtn", QStringLiteral("Delete &Batch"), 8);
-    BatchDetailsBtn = chargesBatchesButton(buttons, "BatchDetailsBtn", QStringLiteral("Batch Details"), 126);
-    ChargeDetailsBtn = chargesBatchesButton(buttons, "ChargeDetailsBtn", QStringLiteral("Charge Details"), 244);
-    FindChargeBtn = chargesBatchesButton(buttons, "FindChargeBtn", QStringLiteral("Find Charge"), 362);
+    DeleteBatchBtn =
+        chargesBatchesButton(buttons, "DeleteBatchBtn", QStringLiteral("Delete &Batch"), 8);
+    BatchDetailsBtn =
+        chargesBatchesButton(buttons, "BatchDetailsBtn", QStringLiteral("Batch Details"), 126);
+    ChargeDetailsBtn =
+        chargesBatchesButton(buttons, "ChargeDetailsBtn", QStringLiteral("Charge Details"), 244);
+    FindChargeBtn =
+        chargesBatchesButton(buttons, "FindChargeBtn", QStringLiteral("Find Charge"), 362);
     FindChargeBtn->SetHint(QStringLiteral("Search for a transaction"));
     FindBatchBtn = chargesBatchesButton(buttons, "FindBatchBtn", QStringLiteral("Find Batch"), 480);
-    DeleteChargeBtn = chargesBatchesButton(buttons, "DeleteChargeBtn", QStringLiteral("Delete &Charge"), 598);
+    DeleteChargeBtn =
+        chargesBatchesButton(buttons, "DeleteChargeBtn", QStringLiteral("Delete &Charge"), 598);
     for (TButton *hidden : {FindChargeBtn, FindBatchBtn, DeleteChargeBtn})
         hidden->setVisible(false);
 
@@ -143,7 +148,8 @@ TCustomChargesBatchesForm::TCustomChargesBatchesForm(QWidget *AOwner) : TEntryFo
     ChargeGrid->SetReadOnly(true);
     ChargeGrid->SetAlign(alClient);
     ChargeGrid->SetDataSource(ChargeDS);
-    ChargeGrid->SetSelected({QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("FullName\t30\tName"),
+    ChargeGrid->SetSelected({QStringLiteral("MEMBER_ID\t11\tSSN"),
+                             QStringLiteral("FullName\t30\tName"),
                              QStringLiteral("CHARGE_CODE\t10\tCharge Code"),
                              QStringLiteral("CHARGE_DATE\t12\tCharge Date"),
                              QStringLiteral("CHARGE_PERIOD\t12\tCharge Period"),
@@ -209,7 +215,9 @@ void TCustomChargesBatchesForm::ChargeTimerTimer()
     if (!ChargeBatchSDS->Active() || ChargeBatchSDS->IsEmpty())
         return;
     ChargeSDS->Close();
-    ChargeSDS->QueryParams().ParamByName(QStringLiteral("CHARGE_BATCH_TABLE_ID")).SetAsInteger(currentBatchId());
+    ChargeSDS->QueryParams()
+        .ParamByName(QStringLiteral("CHARGE_BATCH_TABLE_ID"))
+        .SetAsInteger(currentBatchId());
     ChargeSDS->Open();
 }
 
@@ -225,7 +233,8 @@ void TCustomChargesBatchesForm::ChargeDetailsBtnClick(TObject *)
     if (!ChargeSDS->Active() || ChargeSDS->IsEmpty())
         return;
     ChargeDetailsSDS->Close();
-    ChargeDetailsSDS->QueryParams().ParamByName(QStringLiteral("Charge_Table_ID"))
+    ChargeDetailsSDS->QueryParams()
+        .ParamByName(QStringLiteral("Charge_Table_ID"))
         .SetAsInteger(ChargeSDS->FieldByName(QStringLiteral("Charge_Table_ID"))->AsInteger());
     ChargeDetailsSDS->Open();
     const auto closeItems = qScopeGuard([this] { ChargeDetailsSDS->Close(); });
@@ -275,8 +284,8 @@ void TCustomChargesBatchesForm::DeleteBatchBtnClick(TObject *)
     processes::ChargeBatchDeletion deletion(processes::UpdateConnection()->Attachment());
     const int chargeCount = deletion.UnpaidCount(batch);
     const int allChargeCount = deletion.BatchDetails(batch).Count;
-    if (MessageDlg(cdmsg::ConfirmDelete(chargeCount, allChargeCount), mtConfirmation,
-                   mbOKCancel) != mrOk)
+    if (MessageDlg(cdmsg::ConfirmDelete(chargeCount, allChargeCount), mtConfirmation, mbOKCancel) !=
+        mrOk)
         return;
 
     ProgressPositions.clear();

@@ -68,8 +68,9 @@ QStringList setupCodeItems(const QString &sql)
 TCustomReminderChoiceForm::TCustomReminderChoiceForm(QWidget *AOwner) : TListChoiceEntryForm(AOwner)
 {
     SetCaption(QStringLiteral("Reminder Setup"));
-    ViewDataSet = setupDataSet(this, "ViewDataSet",
-                               QStringLiteral("SELECT * FROM REMINDER_TYPE\nORDER BY REMINDER_TYPE_CODE"));
+    ViewDataSet =
+        setupDataSet(this, "ViewDataSet",
+                     QStringLiteral("SELECT * FROM REMINDER_TYPE\nORDER BY REMINDER_TYPE_CODE"));
     EditDataSet = setupDataSet(
         this, "EditDataSet",
         QStringLiteral("SELECT * FROM REMINDER_TYPE\nWHERE REMINDER_TYPE_CODE=:REMINDER_TYPE_CODE"),
@@ -78,8 +79,8 @@ TCustomReminderChoiceForm::TCustomReminderChoiceForm(QWidget *AOwner) : TListCho
     DBListViewer->SetViewDataSet(ViewDataSet);
     DBListViewer->SetEditDataSet(EditDataSet);
     DBListViewer->SetIndexField(QStringLiteral("REMINDER_TYPE_CODE"));
-    DBListViewer->SetDisplayFields(TStringList(QStringList{
-        QStringLiteral("Reminder_Group_Code"), QStringLiteral("Description")}));
+    DBListViewer->SetDisplayFields(TStringList(
+        QStringList{QStringLiteral("Reminder_Group_Code"), QStringLiteral("Description")}));
     DBListViewer->SetEditFormType(QStringLiteral("TReminderEditForm"));
 }
 
@@ -104,9 +105,9 @@ TCustomReminderEditForm::TCustomReminderEditForm(QWidget *AOwner) : TDetailEntry
                                             QStringLiteral("Description"), 364, 8, 240);
     KeyFieldEdit = setupControl<TDBEdit>(page, "KeyFieldEdit", s, "KEY_FIELD",
                                          QStringLiteral("Key Field"), 8, 56, 140);
-    DescriptionFieldEdit = setupControl<TDBEdit>(page, "DescriptionFieldEdit", s,
-                                                 "DESCRIPTION_FIELD",
-                                                 QStringLiteral("Description Field"), 156, 56, 200);
+    DescriptionFieldEdit =
+        setupControl<TDBEdit>(page, "DescriptionFieldEdit", s, "DESCRIPTION_FIELD",
+                              QStringLiteral("Description Field"), 156, 56, 200);
     UserMatchFieldEdit = setupControl<TDBEdit>(page, "UserMatchFieldEdit", s, "USER_MATCH_FIELD",
                                                QStringLiteral("User Match Field"), 364, 56, 240);
     FormNameCombo = setupControl<TDBComboBox>(page, "FormNameCombo", s, "FORM_NAME",
@@ -122,8 +123,9 @@ TCustomReminderEditForm::TCustomReminderEditForm(QWidget *AOwner) : TDetailEntry
 void TCustomReminderEditForm::FormShow(TObject *Sender)
 {
     TDetailEntryForm::FormShow(Sender);
-    GroupCombo->SetItems(setupCodeItems(QStringLiteral(
-        "SELECT REMINDER_GROUP_CODE, DESCRIPTION FROM REMINDER_GROUP ORDER BY REMINDER_GROUP_CODE")));
+    GroupCombo->SetItems(
+        setupCodeItems(QStringLiteral("SELECT REMINDER_GROUP_CODE, DESCRIPTION FROM REMINDER_GROUP "
+                                      "ORDER BY REMINDER_GROUP_CODE")));
     GroupCombo->SetMapList(true);
 }
 
@@ -133,17 +135,17 @@ TCustomNoticeChoiceForm::TCustomNoticeChoiceForm(QWidget *AOwner) : TListChoiceE
     ViewDataSet = setupDataSet(
         this, "ViewDataSet",
         QStringLiteral("SELECT * FROM NOTICE_TYPE\nORDER BY NOTICE_GROUP_CODE, NOTICE_CODE"));
-    EditDataSet = setupDataSet(
-        this, "EditDataSet",
-        QStringLiteral("SELECT * FROM NOTICE_TYPE\nWHERE NOTICE_CODE=:NOTICE_CODE"),
-        QStringLiteral("NOTICE_TYPE"));
+    EditDataSet =
+        setupDataSet(this, "EditDataSet",
+                     QStringLiteral("SELECT * FROM NOTICE_TYPE\nWHERE NOTICE_CODE=:NOTICE_CODE"),
+                     QStringLiteral("NOTICE_TYPE"));
     DBListViewer->SetDataSetDescription(QStringLiteral("Notice Type"));
     DBListViewer->SetViewDataSet(ViewDataSet);
     DBListViewer->SetEditDataSet(EditDataSet);
     DBListViewer->SetIndexField(QStringLiteral("NOTICE_CODE"));
-    DBListViewer->SetDisplayFields(TStringList(QStringList{QStringLiteral("Notice_Title"),
-                                                           QStringLiteral("Notice_Type"),
-                                                           QStringLiteral("Notice_Group_Code")}));
+    DBListViewer->SetDisplayFields(
+        TStringList(QStringList{QStringLiteral("Notice_Title"), QStringLiteral("Notice_Type"),
+                                QStringLiteral("Notice_Group_Code")}));
     DBListViewer->SetEditFormType(QStringLiteral("TNoticeEditForm"));
 }
 
@@ -159,8 +161,8 @@ TCustomNoticeEditForm::TCustomNoticeEditForm(QWidget *AOwner) : TDetailEntryForm
                                             QStringLiteral("Description"), 156, 8, 300);
     TypeCombo = setupControl<TDBComboBox>(page, "TypeCombo", s, "NOTICE_TYPE",
                                           QStringLiteral("Type"), 8, 56, 140);
-    TypeCombo->SetItems({QStringLiteral("E"), QStringLiteral("L"), QStringLiteral("C"),
-                         QStringLiteral("Q")});
+    TypeCombo->SetItems(
+        {QStringLiteral("E"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("Q")});
     NoticeGroupCombo = setupControl<TDBComboBox>(page, "NoticeGroupCombo", s, "NOTICE_GROUP_CODE",
                                                  QStringLiteral("Notice Group Code"), 156, 56, 200);
     DisplayTypeCombo = setupControl<TDBComboBox>(page, "DisplayTypeCombo", s, "DISPLAY_TYPE",

@@ -207,9 +207,8 @@ std::vector<processes::TaskRow> TTaskForm::readTasks()
         row.DirectoryTableId = taskFieldId(TaskSDS, "DIRECTORY_TABLE_ID");
         row.Title = TaskSDS->FieldByName(QStringLiteral("TASK_TITLE"))->AsString();
         row.StaffCode = TaskSDS->FieldByName(QStringLiteral("STAFF_CODE"))->AsString().trimmed();
-        row.Completed =
-            TaskSDS->FieldByName(QStringLiteral("COMPLETED"))->AsString().trimmed() ==
-            QStringLiteral("T");
+        row.Completed = TaskSDS->FieldByName(QStringLiteral("COMPLETED"))->AsString().trimmed() ==
+                        QStringLiteral("T");
         TField *due = TaskSDS->FieldByName(QStringLiteral("DUE_DATE"));
         if (!due->IsNull())
             row.DueDate = due->AsDateTime().toDateTime();
@@ -240,8 +239,8 @@ void TTaskForm::BuildTree(bool reload)
         TTreeNode *kindNode = TaskTree->AddChildObject(nullptr, Kinds[k].Text, -1);
         kindNode->setFont(0, top);
         for (const processes::TaskRow &task : Kinds[k].Tasks) {
-            TTreeNode *node = TaskTree->AddChildObject(kindNode, processes::TaskNodeText(task),
-                                                       task.TaskTableId);
+            TTreeNode *node =
+                TaskTree->AddChildObject(kindNode, processes::TaskNodeText(task), task.TaskTableId);
             node->SetImageIndex(task.Completed ? 1 : 0);
         }
     }
@@ -338,8 +337,8 @@ TCustomTaskEditForm::TCustomTaskEditForm(QWidget *AOwner) : TDetailEntryForm(AOw
     QuerySourceGroup->setVisible(false);
     QWidget *page = BasicSheet;
     TDataSource *s = DetailEditSource;
-    TitleEdit = taskControl<TDBEdit>(page, "TitleEdit", s, "TASK_TITLE", QStringLiteral("Title"),
-                                     8, 8, 400);
+    TitleEdit = taskControl<TDBEdit>(page, "TitleEdit", s, "TASK_TITLE", QStringLiteral("Title"), 8,
+                                     8, 400);
     DescriptionMemo = taskControl<TDBMemo>(page, "DescriptionMemo", s, "TASK_DESCRIPTION",
                                            QStringLiteral("Description"), 8, 56, 520);
     DescriptionMemo->setFixedHeight(90);
@@ -354,15 +353,15 @@ TCustomTaskEditForm::TCustomTaskEditForm(QWidget *AOwner) : TDetailEntryForm(AOw
     CompletedBox->SetBounds(8, 232, 120, 20);
     DueDatePicker = taskControl<TDBDateTimePicker>(page, "DueDatePicker", s, "DUE_DATE",
                                                    QStringLiteral("Due"), 136, 224, 130);
-    CompletedDatePicker = taskControl<TDBDateTimePicker>(
-        page, "CompletedDatePicker", s, "COMPLETED_DATE", QStringLiteral("Completed"), 276, 224,
-        130);
+    CompletedDatePicker =
+        taskControl<TDBDateTimePicker>(page, "CompletedDatePicker", s, "COMPLETED_DATE",
+                                       QStringLiteral("Completed"), 276, 224, 130);
     IssuedByPanel = named<TPanel>(page, "IssuedByPanel");
     IssuedByPanel->SetBevelOuter(bvNone);
     IssuedByPanel->SetBounds(8, 272, 260, 48);
-    IssuedByCombo = taskControl<TDBComboBox>(IssuedByPanel, "IssuedByCombo", s,
-                                             "ISSUING_STAFF_CODE", QStringLiteral("Issued by"), 0,
-                                             0, 200);
+    IssuedByCombo =
+        taskControl<TDBComboBox>(IssuedByPanel, "IssuedByCombo", s, "ISSUING_STAFF_CODE",
+                                 QStringLiteral("Issued by"), 0, 0, 200);
     GoToBtn = named<TButton>(page, "GoToBtn");
     GoToBtn->SetCaption(QStringLiteral("Go to"));
     GoToBtn->SetHint(QStringLiteral("Jump to related record"));
@@ -402,8 +401,8 @@ void TCustomTaskEditForm::CompletedBoxClick(TObject *)
         return;
     QScopedValueRollback<bool> busy(m_inCompletedHandler, true);
     TField *date = tasks->FieldByName(QStringLiteral("COMPLETED_DATE"));
-    const bool ticked =
-        tasks->FieldByName(QStringLiteral("COMPLETED"))->AsString().trimmed() == QStringLiteral("T");
+    const bool ticked = tasks->FieldByName(QStringLiteral("COMPLETED"))->AsString().trimmed() ==
+                        QStringLiteral("T");
     const QDateTime current = date->IsNull() ? QDateTime() : date->AsDateTime().toDateTime();
     const QDateTime next = processes::CompletedDateOnTick(ticked, current, Environment().now());
     if (next != current)

@@ -15,10 +15,11 @@ namespace processes {
 namespace charge_deletion_messages {
 QString ConfirmDelete(int chargeCount, int allChargeCount)
 {
-    QString text = QStringLiteral("This will delete ") + FormatFloat(QStringLiteral("#,##0"), double(chargeCount)) +
-                   QStringLiteral(" of ") + FormatFloat(QStringLiteral("#,##0"), double(allChargeCount)) +
-                   QStringLiteral(" records.") + QStringLiteral("\n\n") +
-                   QStringLiteral("Deleted charges cannot be restored. ");
+    QString text =
+        QStringLiteral("This will delete ") +
+        FormatFloat(QStringLiteral("#,##0"), double(chargeCount)) + QStringLiteral(" of ") +
+        FormatFloat(QStringLiteral("#,##0"), double(allChargeCount)) + QStringLiteral(" records.") +
+        QStringLiteral("\n\n") + QStringLiteral("Deleted charges cannot be restored. ");
     if (chargeCount != allChargeCount)
         text += QStringLiteral("\n\n") + QStringLiteral("The Charge Batch and some Charges will ") +
                 QStringLiteral("not be deleted because some charges have been paid. ");
@@ -27,32 +28,36 @@ QString ConfirmDelete(int chargeCount, int allChargeCount)
 
 QString BatchDetails(int count, const Decimal &total)
 {
-    return QStringLiteral("Total Charges in Batch: ") + FormatFloat(QStringLiteral("#,##0"), double(count)) +
-           QStringLiteral("\n\n") + QStringLiteral("Total Charge Amount: ") +
-           FormatSettings.CurrencyString + FormatCurr(QStringLiteral("#,##0.00;-#,##0.00"), total);
+    return QStringLiteral("Total Charges in Batch: ") +
+           FormatFloat(QStringLiteral("#,##0"), double(count)) + QStringLiteral("\n\n") +
+           QStringLiteral("Total Charge Amount: ") + FormatSettings.CurrencyString +
+           FormatCurr(QStringLiteral("#,##0.00;-#,##0.00"), total);
 }
 } // namespace charge_deletion_messages
 
 namespace {
 
-const QString countSQL = QStringLiteral("SELECT COUNT(*)\nFROM CHARGE C\nWHERE   (C.APPLIED <> 'T') AND\n"
-                                        "      (C.CHARGE_BATCH_TABLE_ID = ?)");
+const QString countSQL =
+    QStringLiteral("SELECT COUNT(*)\nFROM CHARGE C\nWHERE   (C.APPLIED <> 'T') AND\n"
+                   "      (C.CHARGE_BATCH_TABLE_ID = ?)");
 const QString batchDetailsSQL = QStringLiteral(
     "Select Count(*), Sum(Charge_Amount) \nfrom Charge\nWhere Charge_Batch_Table_ID = ?");
 const QString deleteChargeBatchSQL = QStringLiteral(
     "SELECT C.CHARGE_TABLE_ID, C.PAID_THRU_DATE, C.MEMBER_TABLE_ID, CHARGE_QUANTITY,\n"
     "                C.CHARGE_CODE\nFROM CHARGE C\nWHERE (C.APPLIED <> 'T') AND\n"
-    "      (C.CHARGE_BATCH_TABLE_ID = ?)\nORDER BY MEMBER_TABLE_ID, CHARGE_CODE, PAID_THRU_DATE DESC");
-const QString currentMPDSQL = QStringLiteral(
-    "SELECT D.Paid_Thru_Date, D.Charge_Thru_Date\nfrom Member_Payment_Date D\n"
-    "where D.Member_Table_ID=?\nand D.Charge_Code=?");
+    "      (C.CHARGE_BATCH_TABLE_ID = ?)\nORDER BY MEMBER_TABLE_ID, CHARGE_CODE, PAID_THRU_DATE "
+    "DESC");
+const QString currentMPDSQL =
+    QStringLiteral("SELECT D.Paid_Thru_Date, D.Charge_Thru_Date\nfrom Member_Payment_Date D\n"
+                   "where D.Member_Table_ID=?\nand D.Charge_Code=?");
 const QString chargeTypeSQL =
     QStringLiteral("Select Charge_Code, Paid_Thru_Flags, Date_Variable_Type from Charge_Type");
 const QString updateMPDSQL = QStringLiteral(
     "UPDATE MEMBER_PAYMENT_DATE\nSET CHARGE_THRU_DATE = ?\nWHERE (MEMBER_TABLE_ID = ?) AND\n"
     "              (CHARGE_CODE = ?)");
 // Items go with their charge through the foreign key's cascade; history rows carry no key.
-const QString deleteHistorySQL = QStringLiteral("DELETE FROM MEMBER_HISTORY WHERE CHARGE_TABLE_ID = ?");
+const QString deleteHistorySQL =
+    QStringLiteral("DELETE FROM MEMBER_HISTORY WHERE CHARGE_TABLE_ID = ?");
 const QString deleteChargeSQL = QStringLiteral("DELETE FROM CHARGE\nWHERE CHARGE_TABLE_ID = ?");
 const QString remainingSQL =
     QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_BATCH_TABLE_ID = ?");
@@ -175,7 +180,8 @@ ChargeDeletionResult ChargeBatchDeletion::DeleteBatch(int chargeBatchId)
                         chargeThru = r.asDateTime(1);
                 }
             }
-            const ChargeTypeInfo info = types.value(charge.ChargeCode, ChargeTypeInfo{true, DefaultPeriodType});
+            const ChargeTypeInfo info =
+                types.value(charge.ChargeCode, ChargeTypeInfo{true, DefaultPeriodType});
             QDateTime newChargeThru;
             if (chargeThru.isValid())
                 newChargeThru = AddPeriod(TDateTime::fromDateTime(chargeThru), info.PeriodType,
@@ -188,8 +194,9 @@ ChargeDeletionResult ChargeBatchDeletion::DeleteBatch(int chargeBatchId)
             const auto moveBack = [&] {
                 if (!charge.PaidThruDate.isValid())
                     return;
-                updateMPD.setValues({newChargeThru.isValid() ? fb::Value(newChargeThru) : fb::Value(),
-                                     charge.MemberTableId, charge.ChargeCode});
+                updateMPD.setValues(
+                    {newChargeThru.isValid() ? fb::Value(newChargeThru) : fb::Value(),
+                     charge.MemberTableId, charge.ChargeCode});
                 updateMPD.execute();
             };
             bool remove = true;

@@ -49,9 +49,9 @@ const QString typesSQL = QStringLiteral(
     "SELECT REMINDER_TYPE_CODE, DESCRIPTION, KEY_FIELD, DESCRIPTION_FIELD, FORM_NAME, "
     "SEARCH_FIELD, FORM_ACTION, REMINDER_QUERY, QUERY_FILE FROM REMINDER_TYPE WHERE "
     "REMINDER_GROUP_CODE = ? ORDER BY REMINDER_TYPE_CODE");
-const QString typeRoleSQL = QStringLiteral(
-    "SELECT COUNT(*) FROM REMINDER_TYPE_ROLE WHERE REMINDER_GROUP_CODE = ? AND "
-    "REMINDER_TYPE_CODE = ? AND USER_ROLE = ?");
+const QString typeRoleSQL =
+    QStringLiteral("SELECT COUNT(*) FROM REMINDER_TYPE_ROLE WHERE REMINDER_GROUP_CODE = ? AND "
+                   "REMINDER_TYPE_CODE = ? AND USER_ROLE = ?");
 const QString generatorsSQL = QStringLiteral(
     "SELECT GENERATOR_CODE, REMINDER_MINIMUM FROM GENERATOR_NUM ORDER BY GENERATOR_CODE");
 const QString rangesSQL = QStringLiteral(
@@ -160,8 +160,7 @@ ReminderTreeData ReminderTree::Build()
             const QString queryFile = tr.asString(8).trimmed();
             ReminderNode typeNode{description, 2, -1, {}};
             try {
-                const QString sql =
-                    QuerySQL ? QuerySQL(reminderQuery, queryFile) : reminderQuery;
+                const QString sql = QuerySQL ? QuerySQL(reminderQuery, queryFile) : reminderQuery;
                 fb::Transaction qt(m_db, reminderReadOnly());
                 fb::Statement query(m_db, qt, sql);
                 const int keyColumn = reminderColumn(query, keyField);
@@ -264,17 +263,20 @@ ReminderNode ReminderTree::GeneratorWarnings(std::vector<ReminderTarget> &target
         }
         if (!warn)
             continue;
-        ReminderTarget target{QStringLiteral("TGeneratorChoiceForm"), QStringLiteral("SELECT"),
-                              {code}};
+        ReminderTarget target{
+            QStringLiteral("TGeneratorChoiceForm"), QStringLiteral("SELECT"), {code}};
         targets.push_back(target);
         const int index = int(targets.size()) - 1;
         if (!description.isEmpty())
-            error.Children.push_back({code + QStringLiteral(" (") + description + QLatin1Char(')'), 3, index, {}});
+            error.Children.push_back(
+                {code + QStringLiteral(" (") + description + QLatin1Char(')'), 3, index, {}});
         else
-            low.Children.push_back({code + QStringLiteral(" (") +
-                                        (active ? CodesRemaining(int(available)) : SNoActiveRanges) +
-                                        QLatin1Char(')'),
-                                    3, index, {}});
+            low.Children.push_back(
+                {code + QStringLiteral(" (") +
+                     (active ? CodesRemaining(int(available)) : SNoActiveRanges) + QLatin1Char(')'),
+                 3,
+                 index,
+                 {}});
     }
     ReminderNode node{SNumberGenerator, 1, -1, {}};
     node.Children.push_back(std::move(low));

@@ -15,8 +15,8 @@ namespace {
 const QString tasksSQL = QStringLiteral(
     "SELECT TASK_TABLE_ID, MEMBER_TABLE_ID, GRIEVANCE_TABLE_ID, DIRECTORY_TABLE_ID, TASK_TITLE, "
     "STAFF_CODE, COMPLETED, DUE_DATE FROM TASK ORDER BY DUE_DATE");
-const QString rightSQL =
-    QStringLiteral("SELECT COUNT(*) FROM TASK_GROUP_ROLE WHERE TASK_GROUP_CODE = ? AND USER_ROLE = ?");
+const QString rightSQL = QStringLiteral(
+    "SELECT COUNT(*) FROM TASK_GROUP_ROLE WHERE TASK_GROUP_CODE = ? AND USER_ROLE = ?");
 
 std::optional<int> taskOptionalInt(const fb::ResultSet &r, int index)
 {
@@ -49,12 +49,16 @@ std::vector<TaskKindNode> BuildTaskTree(const std::vector<TaskRow> &tasks, const
                                         bool includeCompleted, TaskStaffFilter staff,
                                         const QString &myStaffCode)
 {
-    TaskKindNode member{SMemberTasks, QStringLiteral("TMemberForm"),
-                        QStringLiteral("MEMBER_TABLE_ID"), {}};
-    TaskKindNode grievance{SGrievanceTasks, QStringLiteral("TGrievanceForm"),
-                           QStringLiteral("GRIEVANCE_TABLE_ID"), {}};
-    TaskKindNode directory{SDirectoryTasks, QStringLiteral("TDirectoryForm"),
-                           QStringLiteral("DIRECTORY_TABLE_ID"), {}};
+    TaskKindNode member{
+        SMemberTasks, QStringLiteral("TMemberForm"), QStringLiteral("MEMBER_TABLE_ID"), {}};
+    TaskKindNode grievance{SGrievanceTasks,
+                           QStringLiteral("TGrievanceForm"),
+                           QStringLiteral("GRIEVANCE_TABLE_ID"),
+                           {}};
+    TaskKindNode directory{SDirectoryTasks,
+                           QStringLiteral("TDirectoryForm"),
+                           QStringLiteral("DIRECTORY_TABLE_ID"),
+                           {}};
     TaskKindNode misc{SMiscTasks, QString(), QString(), {}};
     for (const TaskRow &task : tasks) {
         if (!TaskPassesFilter(task, includeCompleted, staff, myStaffCode))
@@ -149,8 +153,8 @@ TaskRights TaskStore::Rights(const QString &userRole, const QString &masterRole)
 bool TaskStore::Delete(int taskTableId)
 {
     fb::Transaction t(m_db);
-    const bool gone =
-        m_db.execute(t, QStringLiteral("DELETE FROM TASK WHERE TASK_TABLE_ID = ?"), {taskTableId}) > 0;
+    const bool gone = m_db.execute(t, QStringLiteral("DELETE FROM TASK WHERE TASK_TABLE_ID = ?"),
+                                   {taskTableId}) > 0;
     t.commit();
     return gone;
 }

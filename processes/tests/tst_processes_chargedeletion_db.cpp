@@ -111,10 +111,11 @@ int ProcessesChargeDeletionDbTest::addCharge(int batch, int member, const QStrin
                                "(?, ?, ?, ?, ?, 25, ?, ?, 'O')"),
                 {id, member, batch, code, quantity, QDateTime(paidThru, QTime(0, 0)),
                  QString::fromLatin1(applied ? "T" : "F")});
-    m_a.execute(t,
-                QStringLiteral("INSERT INTO CHARGE_ITEM (CHARGE_TABLE_ID, ITEM_NUMBER, "
-                               "ITEM_AMOUNT, MEMBER_TABLE_ID, CHARGE_CODE) VALUES (?, 1, 25, ?, ?)"),
-                {id, member, code});
+    m_a.execute(
+        t,
+        QStringLiteral("INSERT INTO CHARGE_ITEM (CHARGE_TABLE_ID, ITEM_NUMBER, "
+                       "ITEM_AMOUNT, MEMBER_TABLE_ID, CHARGE_CODE) VALUES (?, 1, 25, ?, ?)"),
+        {id, member, code});
     m_a.execute(t,
                 QStringLiteral("INSERT INTO MEMBER_HISTORY (MEMBER_TABLE_ID, CHARGE_CODE, "
                                "HISTORY_DATE, FIELD_CODE, CHARGE_TABLE_ID) VALUES (?, ?, ?, "
@@ -153,16 +154,19 @@ void ProcessesChargeDeletionDbTest::unpaidChargesMoveDatesBack_data()
     QTest::addColumn<QDate>("expectedChargeThru");
     QTest::addColumn<bool>("batchDeleted");
 
-    const QList<QDate> months{deletionMonthEnd(2024, 1), deletionMonthEnd(2024, 2), deletionMonthEnd(2024, 3)};
-    QTest::newRow("three unpaid monthly") << "MON" << months << 1 << -1 << deletionMonthEnd(2023, 12)
-                                          << 3 << deletionMonthEnd(2023, 12) << true;
-    QTest::newRow("one of three paid") << "MON" << months << 1 << 0 << deletionMonthEnd(2023, 12) << 2
-                                       << deletionMonthEnd(2024, 1) << false;
-    QTest::newRow("continuous paid beyond")
-        << "MON" << months << 1 << -1 << deletionMonthEnd(2024, 3) << 0 << deletionMonthEnd(2024, 3) << false;
-    QTest::newRow("quarterly by quarters")
-        << "QTR" << QList<QDate>{deletionMonthEnd(2024, 3), deletionMonthEnd(2024, 6)} << 1 << -1 << QDate() << 2
+    const QList<QDate> months{deletionMonthEnd(2024, 1), deletionMonthEnd(2024, 2),
+                              deletionMonthEnd(2024, 3)};
+    QTest::newRow("three unpaid monthly")
+        << "MON" << months << 1 << -1 << deletionMonthEnd(2023, 12) << 3
         << deletionMonthEnd(2023, 12) << true;
+    QTest::newRow("one of three paid") << "MON" << months << 1 << 0 << deletionMonthEnd(2023, 12)
+                                       << 2 << deletionMonthEnd(2024, 1) << false;
+    QTest::newRow("continuous paid beyond")
+        << "MON" << months << 1 << -1 << deletionMonthEnd(2024, 3) << 0 << deletionMonthEnd(2024, 3)
+        << false;
+    QTest::newRow("quarterly by quarters")
+        << "QTR" << QList<QDate>{deletionMonthEnd(2024, 3), deletionMonthEnd(2024, 6)} << 1 << -1
+        << QDate() << 2 << deletionMonthEnd(2023, 12) << true;
     QTest::newRow("two quarters at once")
         << "QTR" << QList<QDate>{deletionMonthEnd(2024, 6)} << 2 << -1 << QDate() << 1
         << deletionMonthEnd(2023, 12) << true;
@@ -203,13 +207,13 @@ void ProcessesChargeDeletionDbTest::unpaidChargesMoveDatesBack()
                    batch),
              batchDeleted ? 0 : 1);
     const int remaining = int(paidThru.size()) - deleted;
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_BATCH_TABLE_ID = ?"),
-                   batch),
-             remaining);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_BATCH_TABLE_ID = ?"), batch),
+        remaining);
     // Items and history marks go with their charges, and only with them.
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE_ITEM WHERE MEMBER_TABLE_ID = ?"),
-                   member),
-             remaining);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM CHARGE_ITEM WHERE MEMBER_TABLE_ID = ?"), member),
+        remaining);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_HISTORY WHERE MEMBER_TABLE_ID = ?"),
                    member),
              remaining);
@@ -253,7 +257,8 @@ void ProcessesChargeDeletionDbTest::errorRollsBackOpenGroup()
         const int member = newMember(deletionMonthEnd(2024, 2), QDate(), QStringLiteral("MON"));
         members << member;
         for (int month = 1; month <= 2; ++month) {
-            const int charge = addCharge(batch, member, QStringLiteral("MON"), deletionMonthEnd(2024, month), 1);
+            const int charge =
+                addCharge(batch, member, QStringLiteral("MON"), deletionMonthEnd(2024, month), 1);
             if (m == 260)
                 failAt = charge;
         }
@@ -265,9 +270,9 @@ void ProcessesChargeDeletionDbTest::errorRollsBackOpenGroup()
     };
     QVERIFY_THROWS_EXCEPTION(Exception, deletion.DeleteBatch(batch));
     // The first group of 500 (250 members) stays deleted; the open group left nothing behind.
-    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_BATCH_TABLE_ID = ?"),
-                   batch),
-             100);
+    QCOMPARE(
+        count(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_BATCH_TABLE_ID = ?"), batch),
+        100);
     for (int i = 0; i < members.size(); ++i)
         QCOMPARE(chargeThru(members[i], QStringLiteral("MON")),
                  i < 250 ? deletionMonthEnd(2023, 12) : deletionMonthEnd(2024, 2));
@@ -289,9 +294,9 @@ void ProcessesChargeDeletionDbTest::chargeRunUndone()
     for (int m = 0; m < 80; ++m) {
         const QString code = codes[random.bounded(codes.size())];
         const TzbvPeriodType type = code == QStringLiteral("QTR") ? ptQuarterly : ptMonthly;
-        const QDate start =
-            AddPeriod(TDateTime::fromDate(deletionMonthEnd(2023, 12)), type, -random.bounded(6), true)
-                .toDate();
+        const QDate start = AddPeriod(TDateTime::fromDate(deletionMonthEnd(2023, 12)), type,
+                                      -random.bounded(6), true)
+                                .toDate();
         // Paid up to the start, or less.
         const QDate paid =
             AddPeriod(TDateTime::fromDate(start), type, -random.bounded(3), true).toDate();

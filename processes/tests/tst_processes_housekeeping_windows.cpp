@@ -220,8 +220,8 @@ void ProcessesHousekeepingWindowsTest::reminderWindow()
     QVERIFY(form);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
     // Seen through the master role; no administrator, so no generator node.
-    QCOMPARE(treeTexts(form->ReminderTree),
-             (QStringList{"Dues reminders", "  Late payers", "    Adams (Ann)", "    Baker (Bob)"}));
+    QCOMPARE(treeTexts(form->ReminderTree), (QStringList{"Dues reminders", "  Late payers",
+                                                         "    Adams (Ann)", "    Baker (Bob)"}));
     QCOMPARE(form->Caption(), QStringLiteral("Reminders"));
     QVERIFY(!form->EditBtn->isEnabled());
     form->ReminderTree->SetSelected(form->ReminderTree->AllNodes().at(3));

@@ -126,7 +126,8 @@ void ProcessesRemindersDbTest::rolesAndEmptyNodes()
     ReminderTree admin(m_a, QStringLiteral("CLERK"), QString(), true);
     const ReminderTreeData adminData = admin.Build();
     QCOMPARE(reminderTexts(adminData.Nodes), QStringList{remmsg::SNumberGenerator});
-    QCOMPARE(reminderTexts(adminData.Nodes[0].Children), (QStringList{remmsg::SLowCodes, remmsg::SGeneratorError}));
+    QCOMPARE(reminderTexts(adminData.Nodes[0].Children),
+             (QStringList{remmsg::SLowCodes, remmsg::SGeneratorError}));
 }
 
 void ProcessesRemindersDbTest::brokenQueryStopsTheTree()
@@ -138,7 +139,8 @@ void ProcessesRemindersDbTest::brokenQueryStopsTheTree()
     ReminderTree tree(m_a, QStringLiteral("OFFICE"), QString(), true);
     const ReminderTreeData data = tree.Build();
     QCOMPARE(data.Error, remmsg::IncorrectQuery(QStringLiteral("Broken")));
-    QCOMPARE(data.Error, QStringLiteral("Reminder Type \"Broken\" has an incorrect query statement."));
+    QCOMPARE(data.Error,
+             QStringLiteral("Reminder Type \"Broken\" has an incorrect query statement."));
     // The types before it stay; nothing after it (not even the generator node) is built.
     QCOMPARE(reminderTexts(data.Nodes), QStringList{QStringLiteral("Dues reminders")});
     QCOMPARE(reminderTexts(data.Nodes[0].Children), QStringList{QStringLiteral("Late payers")});
@@ -160,11 +162,13 @@ void ProcessesRemindersDbTest::generatorWarnings_data()
 
     const QString r1 = QStringLiteral("100;1;F;T;NEXT_90");
     const QString r2 = QStringLiteral("40;1;F;T;NEXT_10");
-    QTest::newRow("42 left of default 50") << 0 << QStringList{r1, r2}
-                                           << QStringLiteral("TAG (Only 42 codes remaining)") << "";
-    QTest::newRow("42 left of minimum 40") << 40 << QStringList{r1, r2} << "" << "";
-    QTest::newRow("restart at block end") << 0 << QStringList{QStringLiteral("100;1;T;T;NEXT_90")}
-                                          << "" << "";
+    QTest::newRow("42 left of default 50")
+        << 0 << QStringList{r1, r2} << QStringLiteral("TAG (Only 42 codes remaining)") << "";
+    QTest::newRow("42 left of minimum 40") << 40 << QStringList{r1, r2} << ""
+                                           << "";
+    QTest::newRow("restart at block end")
+        << 0 << QStringList{QStringLiteral("100;1;T;T;NEXT_90")} << ""
+        << "";
     QTest::newRow("no ranges") << 0 << QStringList{} << QStringLiteral("TAG (No Active Ranges)")
                                << "";
     QTest::newRow("inactive only") << 0 << QStringList{QStringLiteral("100;1;F;F;NEXT_90")}
@@ -216,8 +220,10 @@ void ProcessesRemindersDbTest::generatorWarnings()
     std::vector<ReminderTarget> targets;
     const ReminderNode node = tree.GeneratorWarnings(targets);
     QCOMPARE(node.Text, remmsg::SNumberGenerator);
-    QCOMPARE(reminderTexts(node.Children[0].Children), low.isEmpty() ? QStringList() : QStringList{low});
-    QCOMPARE(reminderTexts(node.Children[1].Children), error.isEmpty() ? QStringList() : QStringList{error});
+    QCOMPARE(reminderTexts(node.Children[0].Children),
+             low.isEmpty() ? QStringList() : QStringList{low});
+    QCOMPARE(reminderTexts(node.Children[1].Children),
+             error.isEmpty() ? QStringList() : QStringList{error});
     if (!low.isEmpty() || !error.isEmpty()) {
         QCOMPARE(targets.size(), size_t(1));
         QCOMPARE(targets[0].FormType, QStringLiteral("TGeneratorChoiceForm"));
@@ -259,9 +265,9 @@ void ProcessesRemindersDbTest::taskTree_data()
         << true << int(TaskStaffFilter::All) << true
         << QStringList{member + "Call back, Both kinds, Done", grievance + "Both kinds",
                        miscNode + "Order paper, Quote staff"};
-    QTest::newRow("my open tasks") << false << int(TaskStaffFilter::Mine) << true
-                                   << QStringList{member + "Both kinds", grievance + "Both kinds",
-                                                  miscNode + "Quote staff"};
+    QTest::newRow("my open tasks")
+        << false << int(TaskStaffFilter::Mine) << true
+        << QStringList{member + "Both kinds", grievance + "Both kinds", miscNode + "Quote staff"};
     QTest::newRow("unassigned") << true << int(TaskStaffFilter::Unassigned) << true
                                 << QStringList{member + "Call back", miscNode + "Order paper"};
     QTest::newRow("assigned, no misc right")
@@ -288,7 +294,8 @@ void ProcessesRemindersDbTest::taskTree()
                             "STAFF_CODE, COMPLETED, DUE_DATE) VALUES (3, 2, 'Done', ?, 'T', "
                             "'2024-01-07')"),
              {me});
-        exec(QStringLiteral("INSERT INTO TASK (TASK_TABLE_ID, TASK_TITLE) VALUES (4, 'Order paper')"));
+        exec(QStringLiteral(
+            "INSERT INTO TASK (TASK_TABLE_ID, TASK_TITLE) VALUES (4, 'Order paper')"));
         exec(QStringLiteral("INSERT INTO TASK (TASK_TABLE_ID, TASK_TITLE, STAFF_CODE, DUE_DATE) "
                             "VALUES (5, 'Quote staff', ?, '2024-01-08')"),
              {me});
@@ -301,12 +308,12 @@ void ProcessesRemindersDbTest::taskTree()
         made = true;
     }
     TaskStore store(m_a);
-    const TaskRights rights = store.Rights(QStringLiteral("CLERK"),
-                                           misc ? QStringLiteral("OFFICE") : QString());
+    const TaskRights rights =
+        store.Rights(QStringLiteral("CLERK"), misc ? QStringLiteral("OFFICE") : QString());
     QCOMPARE(rights.Misc, misc);
     QVERIFY(!rights.Directory);
-    const auto tree = BuildTaskTree(store.Load(), rights, includeCompleted,
-                                    TaskStaffFilter(staff), me);
+    const auto tree =
+        BuildTaskTree(store.Load(), rights, includeCompleted, TaskStaffFilter(staff), me);
     QStringList got;
     for (const TaskKindNode &kind : tree) {
         QStringList titles;
@@ -319,8 +326,8 @@ void ProcessesRemindersDbTest::taskTree()
         QCOMPARE(TaskSearchLine(tree[0], tree[0].Tasks[0]),
                  QStringLiteral("MEMBER_TABLE_ID=%1").arg(*tree[0].Tasks[0].MemberTableId));
     // Miscellaneous stays even with nothing under it; the other kinds go.
-    const auto empty = BuildTaskTree({}, TaskRights{true, true, true, true}, true,
-                                     TaskStaffFilter::All, me);
+    const auto empty =
+        BuildTaskTree({}, TaskRights{true, true, true, true}, true, TaskStaffFilter::All, me);
     QCOMPARE(empty.size(), size_t(1));
     QCOMPARE(empty[0].Text, taskmsg::SMiscTasks);
 }
