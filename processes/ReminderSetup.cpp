@@ -13,7 +13,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "processes/ProcessConnection.h"
+#include "processes/FormParts.h"
 
 using choiceparts::named;
 
@@ -29,38 +29,6 @@ TzbvSQLDataSet *setupDataSet(QObject *owner, const char *name, const QString &sq
     if (!table.isEmpty())
         sds->TableList().Add(table);
     return sds;
-}
-
-template <class T>
-T *setupControl(QWidget *parent, const char *name, TDataSource *source, const char *field,
-                const QString &caption, int left, int top, int width)
-{
-    auto *control = named<T>(parent, name);
-    control->SetDataSource(source);
-    control->SetDataField(QLatin1String(field));
-    control->SetBounds(left, top + 18, width, 23);
-    auto *label = named<TLabel>(parent, (QByteArray(name) + "Label").constData());
-    label->SetCaption(caption);
-    label->SetBounds(left, top, width, 16);
-    label->SetFocusControl(control);
-    return control;
-}
-
-// "description   code<TAB>code" items of a code table, for a combo that stores the code.
-QStringList setupCodeItems(const QString &sql)
-{
-    fb::Attachment &db = processes::UpdateConnection()->Attachment();
-    fb::TransactionOptions o;
-    o.readOnly = true;
-    fb::Transaction t(db, o);
-    fb::Statement q(db, t, sql);
-    fb::ResultSet r = q.openCursor();
-    QStringList items;
-    while (r.fetchNext()) {
-        const QString code = r.asString(0).trimmed();
-        items << r.asString(1).trimmed() + QStringLiteral("   ") + code + QLatin1Char('\t') + code;
-    }
-    return items;
 }
 
 } // namespace
@@ -96,36 +64,39 @@ TCustomReminderEditForm::TCustomReminderEditForm(QWidget *AOwner) : TDetailEntry
     CustomQueryMemo->SetDataField(QStringLiteral("REMINDER_QUERY"));
     QWidget *page = BasicSheet;
     TDataSource *s = DetailEditSource;
-    CodeEdit = setupControl<TDBEdit>(page, "CodeEdit", s, "REMINDER_TYPE_CODE",
-                                     QStringLiteral("Code"), 8, 8, 140);
-    GroupCombo = setupControl<TDBComboBox>(page, "GroupCombo", s, "REMINDER_GROUP_CODE",
-                                           QStringLiteral("Group"), 156, 8, 200);
+    CodeEdit = processes::LabelledControl<TDBEdit>(page, "CodeEdit", s, "REMINDER_TYPE_CODE",
+                                                   QStringLiteral("Code"), 8, 8, 140);
+    GroupCombo = processes::LabelledControl<TDBComboBox>(
+        page, "GroupCombo", s, "REMINDER_GROUP_CODE", QStringLiteral("Group"), 156, 8, 200);
     GroupCombo->SetMapList(true);
-    DescriptionEdit = setupControl<TDBEdit>(page, "DescriptionEdit", s, "DESCRIPTION",
-                                            QStringLiteral("Description"), 364, 8, 240);
-    KeyFieldEdit = setupControl<TDBEdit>(page, "KeyFieldEdit", s, "KEY_FIELD",
-                                         QStringLiteral("Key Field"), 8, 56, 140);
+    DescriptionEdit = processes::LabelledControl<TDBEdit>(
+        page, "DescriptionEdit", s, "DESCRIPTION", QStringLiteral("Description"), 364, 8, 240);
+    KeyFieldEdit = processes::LabelledControl<TDBEdit>(page, "KeyFieldEdit", s, "KEY_FIELD",
+                                                       QStringLiteral("Key Field"), 8, 56, 140);
     DescriptionFieldEdit =
-        setupControl<TDBEdit>(page, "DescriptionFieldEdit", s, "DESCRIPTION_FIELD",
-                              QStringLiteral("Description Field"), 156, 56, 200);
-    UserMatchFieldEdit = setupControl<TDBEdit>(page, "UserMatchFieldEdit", s, "USER_MATCH_FIELD",
-                                               QStringLiteral("User Match Field"), 364, 56, 240);
-    FormNameCombo = setupControl<TDBComboBox>(page, "FormNameCombo", s, "FORM_NAME",
-                                              QStringLiteral("Form Name"), 8, 104, 140);
+        processes::LabelledControl<TDBEdit>(page, "DescriptionFieldEdit", s, "DESCRIPTION_FIELD",
+                                            QStringLiteral("Description Field"), 156, 56, 200);
+    UserMatchFieldEdit =
+        processes::LabelledControl<TDBEdit>(page, "UserMatchFieldEdit", s, "USER_MATCH_FIELD",
+                                            QStringLiteral("User Match Field"), 364, 56, 240);
+    FormNameCombo = processes::LabelledControl<TDBComboBox>(
+        page, "FormNameCombo", s, "FORM_NAME", QStringLiteral("Form Name"), 8, 104, 140);
     FormNameCombo->SetItems({QStringLiteral("TMemberForm"), QStringLiteral("TBatchNGoForm")});
-    SearchFieldsEdit = setupControl<TDBEdit>(page, "SearchFieldsEdit", s, "SEARCH_FIELD",
-                                             QStringLiteral("Search Fields"), 156, 104, 200);
-    FormActionCombo = setupControl<TDBComboBox>(page, "FormActionCombo", s, "FORM_ACTION",
-                                                QStringLiteral("Form Action"), 364, 104, 240);
+    SearchFieldsEdit =
+        processes::LabelledControl<TDBEdit>(page, "SearchFieldsEdit", s, "SEARCH_FIELD",
+                                            QStringLiteral("Search Fields"), 156, 104, 200);
+    FormActionCombo = processes::LabelledControl<TDBComboBox>(
+        page, "FormActionCombo", s, "FORM_ACTION", QStringLiteral("Form Action"), 364, 104, 240);
     FormActionCombo->SetItems({QStringLiteral("SEARCH"), QStringLiteral("RECEIPT")});
 }
 
 void TCustomReminderEditForm::FormShow(TObject *Sender)
 {
     TDetailEntryForm::FormShow(Sender);
-    GroupCombo->SetItems(
-        setupCodeItems(QStringLiteral("SELECT REMINDER_GROUP_CODE, DESCRIPTION FROM REMINDER_GROUP "
-                                      "ORDER BY REMINDER_GROUP_CODE")));
+    GroupCombo->SetItems(processes::CodeItems(
+        QStringLiteral("SELECT REMINDER_GROUP_CODE, DESCRIPTION FROM REMINDER_GROUP "
+                       "ORDER BY REMINDER_GROUP_CODE"),
+        false));
     GroupCombo->SetMapList(true);
 }
 
@@ -155,21 +126,22 @@ TCustomNoticeEditForm::TCustomNoticeEditForm(QWidget *AOwner) : TDetailEntryForm
     resize(640, 520);
     QWidget *page = BasicSheet;
     TDataSource *s = DetailEditSource;
-    CodeEdit = setupControl<TDBEdit>(page, "CodeEdit", s, "NOTICE_CODE", QStringLiteral("Code"), 8,
-                                     8, 140);
-    DescriptionEdit = setupControl<TDBEdit>(page, "DescriptionEdit", s, "NOTICE_TITLE",
-                                            QStringLiteral("Description"), 156, 8, 300);
-    TypeCombo = setupControl<TDBComboBox>(page, "TypeCombo", s, "NOTICE_TYPE",
-                                          QStringLiteral("Type"), 8, 56, 140);
+    CodeEdit = processes::LabelledControl<TDBEdit>(page, "CodeEdit", s, "NOTICE_CODE",
+                                                   QStringLiteral("Code"), 8, 8, 140);
+    DescriptionEdit = processes::LabelledControl<TDBEdit>(
+        page, "DescriptionEdit", s, "NOTICE_TITLE", QStringLiteral("Description"), 156, 8, 300);
+    TypeCombo = processes::LabelledControl<TDBComboBox>(page, "TypeCombo", s, "NOTICE_TYPE",
+                                                        QStringLiteral("Type"), 8, 56, 140);
     TypeCombo->SetItems(
         {QStringLiteral("E"), QStringLiteral("L"), QStringLiteral("C"), QStringLiteral("Q")});
-    NoticeGroupCombo = setupControl<TDBComboBox>(page, "NoticeGroupCombo", s, "NOTICE_GROUP_CODE",
-                                                 QStringLiteral("Notice Group Code"), 156, 56, 200);
-    DisplayTypeCombo = setupControl<TDBComboBox>(page, "DisplayTypeCombo", s, "DISPLAY_TYPE",
-                                                 QStringLiteral("Display Type"), 364, 56, 140);
+    NoticeGroupCombo =
+        processes::LabelledControl<TDBComboBox>(page, "NoticeGroupCombo", s, "NOTICE_GROUP_CODE",
+                                                QStringLiteral("Notice Group Code"), 156, 56, 200);
+    DisplayTypeCombo = processes::LabelledControl<TDBComboBox>(
+        page, "DisplayTypeCombo", s, "DISPLAY_TYPE", QStringLiteral("Display Type"), 364, 56, 140);
     DisplayTypeCombo->SetItems({QStringLiteral("M"), QStringLiteral("P"), QStringLiteral("B")});
-    MessageTextMemo = setupControl<TDBMemo>(page, "MessageTextMemo", s, "MESSAGE_TEXT",
-                                            QStringLiteral("Message Text"), 8, 104, 600);
+    MessageTextMemo = processes::LabelledControl<TDBMemo>(
+        page, "MessageTextMemo", s, "MESSAGE_TEXT", QStringLiteral("Message Text"), 8, 104, 600);
     MessageTextMemo->setFixedHeight(60);
 
     const auto sheet = [this](const char *name, const QString &caption) {
@@ -189,16 +161,18 @@ TCustomNoticeEditForm::TCustomNoticeEditForm(QWidget *AOwner) : TDetailEntryForm
              {"LookupKeyFieldEdit", "LOOKUP_KEY_FIELD", "Lookup Key Field"},
              {"LookupMatchFieldEdit", "LOOKUP_MATCH_FIELD", "Lookup Match Field"},
              {"ComparisonTypeEdit", "COMPARISON_TYPE", "Comparison Type"}}) {
-        setupControl<TDBEdit>(LookupSheet, name, s, field, QLatin1String(caption), 8, top, 300);
+        processes::LabelledControl<TDBEdit>(LookupSheet, name, s, field, QLatin1String(caption), 8,
+                                            top, 300);
         top += 46;
     }
     ExpressionSheet = sheet("ExpressionSheet", QStringLiteral("Filter Expression"));
-    setupControl<TDBMemo>(ExpressionSheet, "FilterExpressionMemo", s, "FILTER_EXPRESSION",
-                          QStringLiteral("Filter Expression"), 8, 8, 600)
+    processes::LabelledControl<TDBMemo>(ExpressionSheet, "FilterExpressionMemo", s,
+                                        "FILTER_EXPRESSION", QStringLiteral("Filter Expression"), 8,
+                                        8, 600)
         ->setFixedHeight(120);
     ContainsSheet = sheet("ContainsSheet", QStringLiteral("Dataset Name"));
-    setupControl<TDBEdit>(ContainsSheet, "DatasetNameEdit", s, "DATASET_NAME",
-                          QStringLiteral("Dataset Name"), 8, 8, 300);
+    processes::LabelledControl<TDBEdit>(ContainsSheet, "DatasetNameEdit", s, "DATASET_NAME",
+                                        QStringLiteral("Dataset Name"), 8, 8, 300);
     // The query group moves onto its own hidden page.
     QuerySheet = sheet("QuerySheet", QStringLiteral("Query"));
     QueryGroup->setParent(QuerySheet);
@@ -214,8 +188,10 @@ TCustomNoticeEditForm::TCustomNoticeEditForm(QWidget *AOwner) : TDetailEntryForm
 void TCustomNoticeEditForm::FormShow(TObject *Sender)
 {
     TDetailEntryForm::FormShow(Sender);
-    NoticeGroupCombo->SetItems(setupCodeItems(QStringLiteral(
-        "SELECT NOTICE_GROUP_CODE, DESCRIPTION FROM NOTICE_GROUP ORDER BY NOTICE_GROUP_CODE")));
+    NoticeGroupCombo->SetItems(processes::CodeItems(
+        QStringLiteral(
+            "SELECT NOTICE_GROUP_CODE, DESCRIPTION FROM NOTICE_GROUP ORDER BY NOTICE_GROUP_CODE"),
+        false));
     NoticeGroupCombo->SetMapList(true);
     TypeChange(this);
 }

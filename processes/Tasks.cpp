@@ -19,6 +19,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "processes/FormParts.h"
 #include "processes/ProcessConnection.h"
 #include "processes/TreeFonts.h"
 #include "shell/CustMAIN.h"
@@ -38,37 +39,6 @@ TButton *taskButton(QWidget *parent, const char *name, const QString &caption, i
     button->SetCaption(caption);
     button->SetBounds(left, 8, 80, 27);
     return button;
-}
-
-template <class T>
-T *taskControl(QWidget *parent, const char *name, TDataSource *source, const char *field,
-               const QString &caption, int left, int top, int width)
-{
-    auto *control = named<T>(parent, name);
-    control->SetDataSource(source);
-    control->SetDataField(QLatin1String(field));
-    control->SetBounds(left, top + 18, width, 23);
-    auto *label = named<TLabel>(parent, (QByteArray(name) + "Label").constData());
-    label->SetCaption(caption);
-    label->SetBounds(left, top, width, 16);
-    label->SetFocusControl(control);
-    return control;
-}
-
-QStringList taskCodeItems(const QString &sql)
-{
-    fb::Attachment &db = processes::UpdateConnection()->Attachment();
-    fb::TransactionOptions o;
-    o.readOnly = true;
-    fb::Transaction t(db, o);
-    fb::Statement q(db, t, sql);
-    fb::ResultSet r = q.openCursor();
-    QStringList items;
-    while (r.fetchNext()) {
-        const QString code = r.asString(0).trimmed();
-        items << code + QStringLiteral("   ") + r.asString(1).trimmed() + QLatin1Char('\t') + code;
-    }
-    return items;
 }
 
 std::optional<int> taskFieldId(TDataSet *dataSet, const char *name)
@@ -337,31 +307,31 @@ TCustomTaskEditForm::TCustomTaskEditForm(QWidget *AOwner) : TDetailEntryForm(AOw
     QuerySourceGroup->setVisible(false);
     QWidget *page = BasicSheet;
     TDataSource *s = DetailEditSource;
-    TitleEdit = taskControl<TDBEdit>(page, "TitleEdit", s, "TASK_TITLE", QStringLiteral("Title"), 8,
-                                     8, 400);
-    DescriptionMemo = taskControl<TDBMemo>(page, "DescriptionMemo", s, "TASK_DESCRIPTION",
-                                           QStringLiteral("Description"), 8, 56, 520);
+    TitleEdit = processes::LabelledControl<TDBEdit>(page, "TitleEdit", s, "TASK_TITLE",
+                                                    QStringLiteral("Title"), 8, 8, 400);
+    DescriptionMemo = processes::LabelledControl<TDBMemo>(
+        page, "DescriptionMemo", s, "TASK_DESCRIPTION", QStringLiteral("Description"), 8, 56, 520);
     DescriptionMemo->setFixedHeight(90);
-    TypeCombo = taskControl<TDBComboBox>(page, "TypeCombo", s, "TASK_TYPE_CODE",
-                                         QStringLiteral("Type"), 8, 176, 200);
-    StaffCombo = taskControl<TDBComboBox>(page, "StaffCombo", s, "STAFF_CODE",
-                                          QStringLiteral("Staff assigned"), 216, 176, 200);
+    TypeCombo = processes::LabelledControl<TDBComboBox>(page, "TypeCombo", s, "TASK_TYPE_CODE",
+                                                        QStringLiteral("Type"), 8, 176, 200);
+    StaffCombo = processes::LabelledControl<TDBComboBox>(
+        page, "StaffCombo", s, "STAFF_CODE", QStringLiteral("Staff assigned"), 216, 176, 200);
     CompletedBox = named<TDBCheckBox>(page, "CompletedBox");
     CompletedBox->SetCaption(QStringLiteral("Completed?"));
     CompletedBox->SetDataSource(s);
     CompletedBox->SetDataField(QStringLiteral("COMPLETED"));
     CompletedBox->SetBounds(8, 232, 120, 20);
-    DueDatePicker = taskControl<TDBDateTimePicker>(page, "DueDatePicker", s, "DUE_DATE",
-                                                   QStringLiteral("Due"), 136, 224, 130);
-    CompletedDatePicker =
-        taskControl<TDBDateTimePicker>(page, "CompletedDatePicker", s, "COMPLETED_DATE",
-                                       QStringLiteral("Completed"), 276, 224, 130);
+    DueDatePicker = processes::LabelledControl<TDBDateTimePicker>(
+        page, "DueDatePicker", s, "DUE_DATE", QStringLiteral("Due"), 136, 224, 130);
+    CompletedDatePicker = processes::LabelledControl<TDBDateTimePicker>(
+        page, "CompletedDatePicker", s, "COMPLETED_DATE", QStringLiteral("Completed"), 276, 224,
+        130);
     IssuedByPanel = named<TPanel>(page, "IssuedByPanel");
     IssuedByPanel->SetBevelOuter(bvNone);
     IssuedByPanel->SetBounds(8, 272, 260, 48);
-    IssuedByCombo =
-        taskControl<TDBComboBox>(IssuedByPanel, "IssuedByCombo", s, "ISSUING_STAFF_CODE",
-                                 QStringLiteral("Issued by"), 0, 0, 200);
+    IssuedByCombo = processes::LabelledControl<TDBComboBox>(IssuedByPanel, "IssuedByCombo", s,
+                                                            "ISSUING_STAFF_CODE",
+                                                            QStringLiteral("Issued by"), 0, 0, 200);
     GoToBtn = named<TButton>(page, "GoToBtn");
     GoToBtn->SetCaption(QStringLiteral("Go to"));
     GoToBtn->SetHint(QStringLiteral("Jump to related record"));
@@ -374,12 +344,14 @@ void TCustomTaskEditForm::FormShow(TObject *Sender)
     TDetailEntryForm::FormShow(Sender);
     const QString staffSQL =
         QStringLiteral("select Staff_Code, Staff_Name from STAFF order by STAFF_CODE");
-    StaffCombo->SetItems(taskCodeItems(staffSQL));
+    StaffCombo->SetItems(processes::CodeItems(staffSQL, true));
     StaffCombo->SetMapList(true);
     IssuedByCombo->SetItems(StaffCombo->Items());
     IssuedByCombo->SetMapList(true);
-    TypeCombo->SetItems(taskCodeItems(QStringLiteral(
-        "select Task_Type_Code, Description from TASK_TYPE_CODE order by TASK_TYPE_CODE")));
+    TypeCombo->SetItems(processes::CodeItems(
+        QStringLiteral(
+            "select Task_Type_Code, Description from TASK_TYPE_CODE order by TASK_TYPE_CODE"),
+        true));
     TypeCombo->SetMapList(true);
     if (auto *list = TFormUtility::GetForm<TTaskForm>())
         DetailEditSource->SetDataSet(list->TaskSDS);
