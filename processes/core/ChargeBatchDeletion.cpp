@@ -58,7 +58,8 @@ const QString updateMPDSQL = QStringLiteral(
 // Items go with their charge through the foreign key's cascade; history rows carry no key.
 const QString deleteHistorySQL =
     QStringLiteral("DELETE FROM MEMBER_HISTORY WHERE CHARGE_TABLE_ID = ?");
-const QString deleteChargeSQL = QStringLiteral("DELETE FROM CHARGE\nWHERE CHARGE_TABLE_ID = ?");
+const QString deleteChargeSQL =
+    QStringLiteral("DELETE FROM CHARGE\nWHERE CHARGE_TABLE_ID = ? AND APPLIED <> 'T'");
 const QString remainingSQL =
     QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_BATCH_TABLE_ID = ?");
 const QString deleteBatchSQL =
@@ -200,24 +201,25 @@ ChargeDeletionResult ChargeBatchDeletion::DeleteBatch(int chargeBatchId)
                 updateMPD.execute();
             };
             bool remove = true;
+            bool move = isLatest;
             if (info.Continuous) {
                 const bool notPaidBeyond =
                     !memberPaidThru.isValid() ||
                     (newChargeThru.isValid() && memberPaidThru <= newChargeThru);
                 remove = isLatest && notPaidBeyond;
-                if (remove)
-                    moveBack();
-            } else if (isLatest) {
-                moveBack();
+                move = remove;
             }
-            if (!remove) {
+            // A charge another workstation settled since the list was read stays, and so does
+            // the member's date.
+            deleteCharge.setValues({charge.ChargeTableId});
+            if (!remove || deleteCharge.execute() == 0) {
                 ++result.Kept;
                 continue;
             }
+            if (move)
+                moveBack();
             deleteHistory.setValues({charge.ChargeTableId});
             deleteHistory.execute();
-            deleteCharge.setValues({charge.ChargeTableId});
-            deleteCharge.execute();
             ++recctr;
             ++result.Deleted;
             commitCheck();

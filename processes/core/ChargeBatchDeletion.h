@@ -39,7 +39,8 @@ struct ChargeBatchTotals
 struct ChargeDeletionResult
 {
     int Deleted = 0;
-    /// Unpaid charges left in place (a continuous code whose date could not move back).
+    /// Charges of the list left in place: a continuous code whose date could not move back, or
+    /// a charge another workstation settled after the list was read.
     int Kept = 0;
     bool BatchDeleted = false;
 };

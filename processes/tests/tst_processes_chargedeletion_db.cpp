@@ -34,6 +34,7 @@ private slots:
     void unpaidChargesMoveDatesBack();
     void commitsInGroups();
     void errorRollsBackOpenGroup();
+    void chargeSettledMeanwhileStays();
     void chargeRunUndone();
     void messages_data();
     void messages();
@@ -280,6 +281,36 @@ void ProcessesChargeDeletionDbTest::errorRollsBackOpenGroup()
                                   "CHARGE_BATCH_TABLE_ID = ?"),
                    batch),
              1);
+}
+
+// Another workstation applies the member's latest charge while the deletion runs: it stays,
+// the date stays, and the earlier charges are no longer the latest.
+void ProcessesChargeDeletionDbTest::chargeSettledMeanwhileStays()
+{
+    const int member = newMember(deletionMonthEnd(2024, 3), QDate(), QStringLiteral("MON"));
+    const int batch = newBatch();
+    addCharge(batch, member, QStringLiteral("MON"), deletionMonthEnd(2024, 2), 1);
+    const int latest =
+        addCharge(batch, member, QStringLiteral("MON"), deletionMonthEnd(2024, 3), 1);
+    ChargeBatchDeletion deletion(m_a);
+    deletion.BeforeCharge = [&](int charge) {
+        if (charge != latest)
+            return;
+        fb::Attachment other = m_db->attach();
+        fb::Transaction t(other);
+        other.execute(t,
+                      QStringLiteral("UPDATE CHARGE SET APPLIED = 'T' WHERE CHARGE_TABLE_ID = ?"),
+                      {latest});
+        t.commit();
+    };
+    const auto result = deletion.DeleteBatch(batch);
+    QCOMPARE(result.Deleted, 0);
+    QCOMPARE(result.Kept, 2);
+    QVERIFY(!result.BatchDeleted);
+    QCOMPARE(chargeThru(member, QStringLiteral("MON")), deletionMonthEnd(2024, 3));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_HISTORY WHERE MEMBER_TABLE_ID = ?"),
+                   member),
+             2);
 }
 
 // A charge run over members with seeded starting dates, codes and quantities, each member
