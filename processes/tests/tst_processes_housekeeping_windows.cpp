@@ -3,6 +3,7 @@
 // (tree by role, caption, a reminder opened at its record) and "Tasks" (tree and filter, New
 // without the miscellaneous right, the editor's completed date, Delete).
 
+#include "controls/CSPC.h"
 #include "controls/DPIUtil.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "processes/ChargesBatches.h"
 #include "processes/HousekeepingInstall.h"
+#include "processes/ReminderSetup.h"
 #include "processes/Reminders.h"
 #include "processes/Tasks.h"
 
@@ -53,6 +55,7 @@ private slots:
     void chargeDeletionWindow();
     void reminderWindow();
     void taskWindow();
+    void noticeEditorPages();
     void screenshot();
 
 private:
@@ -323,6 +326,29 @@ void ProcessesHousekeepingWindowsTest::taskWindow()
     admin->BuildTree(true);
     QVERIFY(treeTexts(admin->TaskTree).contains(QStringLiteral("Miscellaneous Tasks")));
     admin->Free();
+}
+
+// The notice editor shows the page of the notice's type; the query group only on the query page.
+void ProcessesHousekeepingWindowsTest::noticeEditorPages()
+{
+    auto *edit = qobject_cast<TCustomNoticeEditForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TNoticeEditForm")), m_main));
+    QVERIFY(edit);
+    QCOMPARE(edit->Caption(), QStringLiteral("Edit Notice Type"));
+    const std::pair<int, TcsTabSheet *> pages[] = {{0, edit->ExpressionSheet},
+                                                   {1, edit->LookupSheet},
+                                                   {2, edit->ContainsSheet},
+                                                   {3, edit->QuerySheet}};
+    for (const auto &[index, page] : pages) {
+        edit->TypeCombo->SetItemIndex(index);
+        edit->TypeChange(edit->TypeCombo);
+        QCOMPARE(edit->PageControl1->ActivePage(), page);
+        for (TcsTabSheet *sheet :
+             {edit->ExpressionSheet, edit->LookupSheet, edit->ContainsSheet, edit->QuerySheet})
+            QCOMPARE(sheet->TabVisible(), sheet == page);
+        QCOMPARE(!edit->QueryGroup->isHidden(), page == edit->QuerySheet);
+    }
+    edit->Free();
 }
 
 void ProcessesHousekeepingWindowsTest::screenshot()
