@@ -282,8 +282,16 @@ void ProcessesHousekeepingWindowsTest::taskWindow()
     QCOMPARE(treeTexts(form->TaskTree),
              (QStringList{"Member Tasks", "  Both kinds (02/01/2024)", "Grievance Tasks",
                           "  Both kinds (02/01/2024)"}));
-    form->TaskTree->SetSelected(form->TaskTree->AllNodes().at(1));
+    form->TaskTree->SetSelected(form->TaskTree->AllNodes().at(3));
     QVERIFY(form->GoToBtn->isEnabled());
+    // Go to asks the kind's form for the record; the grievance form stands in here.
+    form->Kinds[1].FormName = QStringLiteral("THousekeepingRecordForm");
+    form->GoToBtn->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(THousekeepingRecordForm::LastLines,
+             QStringList{QStringLiteral("GRIEVANCE_TABLE_ID=9")});
+    if (auto *record = m_main->findChild<THousekeepingRecordForm *>())
+        record->Free();
 
     // The editor: ticking "Completed?" keeps a date already set, fills an empty one.
     form->IncludeCompletedBox->SetChecked(true);
