@@ -26,6 +26,7 @@
 #include "processes/ProcessForm.h"
 #include "processes/AutoChargeChoice.h"
 #include "processes/AutoActivityChoice.h"
+#include "processes/HousekeepingInstall.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -116,6 +117,7 @@ int main(int argc, char *argv[])
     dues::InstallBatchReports();
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
+    InstallHousekeepingForms();
     InstallMemberDeleteAndMerge();
     InstallProcessRunner();
     InstallAutoChargeForms();

@@ -145,6 +145,7 @@ void TCustomAutoHistoryChoiceForm::CreateTBClick(TObject *)
     if (EditDataSet->RecordCount() != 1)
         return;
 
+    // The run writes through the update connection of the main database.
     TDatabase *db = processes::UpdateConnection();
     processes::HistoryProcessing history(db->Attachment());
     ChargeCode = EditDataSet->FieldByName(QStringLiteral("CHARGE_CODE"))->AsString().trimmed();

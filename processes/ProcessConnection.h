@@ -1,11 +1,13 @@
 #pragma once
 
-// The connection the automatic processes write through.
+// The connections the processes' windows write through.
 
 class TDatabase;
 
 namespace processes {
-/// The update connection of the main database where there is one, else the main database;
-/// raises when the main database is not open.
+
+/// The update connection of the main database where there is one, else the main database
+/// itself. Raises when the main database is not open.
 TDatabase *UpdateConnection();
+
 } // namespace processes
