@@ -16,6 +16,8 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "processes/ChargesBatches.h"
 #include "processes/HousekeepingInstall.h"
