@@ -222,6 +222,9 @@ bool ParseImportAmount(const QString &Text, Currency &Amount)
     const QString text = Text.trimmed();
     if (text.contains(u'(') || decimalComma.match(text).hasMatch())
         return false;
+    // Text without a digit is not an amount of 0.
+    if (!text.isEmpty() && !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+        return false;
     const QString stripped = Genutil::StripCurrencyFormattingCharacters(text);
     if (!number.match(stripped).hasMatch())
         return false;
@@ -269,12 +272,13 @@ ImportLineKind ParseImportLine(const ImportContext &Context, const QString &Text
     const QStringList columns = SplitImportLine(Text);
     if (fvox && columns.at(0).compare(QStringLiteral("MEMBER_ID"), Qt::CaseInsensitive) == 0)
         return ImportLineKind::Heading;
-    if (!fvox && !Genutil::LegitSSNString(columns.at(0)))
+    const QString key = column(columns, format == iffWeb ? 1 : 0);
+    if (!fvox && !Genutil::LegitSSNString(key))
         return ImportLineKind::Skipped;
 
-    Line.LookupText = columns.at(0);
+    Line.LookupText = key;
     if (!fvox)
-        Line.MemberID = columns.at(0).left(15);
+        Line.MemberID = key.left(15);
     Line.DivisionCode = !Context.TargetDivision.isEmpty() ? Context.TargetDivision
                         : format == iffWeb                ? column(columns, 9).left(35)
                                                           : QString();

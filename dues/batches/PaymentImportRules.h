@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -149,3 +150,5 @@ QString ReadingSummary(int LinesRead, int Rows, int Skipped, int Problems, bool 
 QString FinishSummary(int Total, int Imported, int Failed, int Skipped);
 
 } // namespace dues
+
+Q_DECLARE_METATYPE(dues::TImportFileFormat)
