@@ -277,7 +277,7 @@ void DuesImportDbTest::formatsImportAndPostOnce()
                            "PAYMENT P ON P.TRANSACTION_TABLE_ID = MT.TRANSACTION_TABLE_ID WHERE "
                            "MT.MEMBER_TABLE_ID = ? AND MT.TRANSACTION_BATCH_TABLE_ID = ?"),
             {line.MemberTableID, batch});
-        QCOMPARE(row, QStringLiteral("DCKO/DCKO/%1/T/2025-05-01").arg(line.Total().toString(4)));
+        QCOMPARE(row, QStringLiteral("DCKO/DCKO/%1/T/2025-05-01").arg(line.Total().toString(2)));
     }
     if (format == iffGovt)
         QCOMPARE(dialog->Lines().front().MemberID, QStringLiteral("001-23-4567"));
@@ -665,7 +665,7 @@ void DuesImportDbTest::batchDatesDialog()
     dialog.actUpdateExecute();
     QCOMPARE(m_fx.value(QStringLiteral("SELECT PAY_PERIOD_END FROM PAYMENT WHERE PAYMENT_TABLE_ID = ?"),
                         {payment}),
-             QStringLiteral("2025-02-28 00:00:00.0000"));
+             QStringLiteral("2025-02-28 00:00:00"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
