@@ -375,6 +375,7 @@ TImportPaymentDlg::TImportPaymentDlg(TDataForm *Module, QWidget *Owner)
     ImportGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     ImportGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     ImportGrid->verticalHeader()->setDefaultSectionSize(22);
+    ImportGrid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(ImportGrid);
     StatusLabel = new QLabel(this);
     Progress = new QProgressBar(this);
