@@ -6,6 +6,7 @@
 // no row. Prints import / prepared inserts.
 
 #include "dues/batches/PaymentImportStore.h"
+#include "dues/tests/ImportTestSupport.h"
 #include "dues/tests/TxSearchTestSupport.h"
 #include "framework/core/GenutilGovId.h"
 #include "platform/fb/Statement.h"
@@ -26,16 +27,6 @@ constexpr int ImportBatch = 801;
 constexpr int BareBatch = 802;
 constexpr int FirstMember = 100000;
 constexpr int BareFirstKey = 5000000;
-
-class PlainIds : public IGovIdService
-{
-public:
-    void CheckInitialized() const override {}
-    QString Encrypt(const QString &Value) override { return QStringLiteral("E:") + Value; }
-    QString Decrypt(const QString &Value) override { return Value.mid(2); }
-    void MakeSSNTable() override {}
-    void ClearSSNTable() override {}
-};
 
 QString memberId(int i)
 {
@@ -141,9 +132,10 @@ qint64 bareInserts(txtest::Fixture &fx)
 
 int rowsIn(txtest::Fixture &fx, int batch)
 {
-    return fx.value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_TRANSACTION WHERE "
-                                   "TRANSACTION_BATCH_TABLE_ID = ?"),
-                    {batch})
+    return fx
+        .value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_TRANSACTION WHERE "
+                              "TRANSACTION_BATCH_TABLE_ID = ?"),
+               {batch})
         .toInt();
 }
 
@@ -155,7 +147,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     txtest::Fixture fx;
     fx.setUp();
-    PlainIds ids;
+    importtest::PlainGovIds ids;
     SetGovIdService(&ids);
     makeOffice(fx);
     const QStringList text = fileLines();

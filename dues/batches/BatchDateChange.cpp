@@ -57,11 +57,10 @@ std::vector<BatchDuesRow> LoadBatchDues(TSQLConnection &Connection, int BatchID)
         r.PayPeriodEnd = dateOf(field("PAY_PERIOD_END"));
         r.FullName = field("FULL_NAME")->AsString().trimmed();
         r.MemberID = field("MEMBER_ID")->AsString().trimmed();
-        r.ChargeAmount = field("CHARGE_AMOUNT")->IsNull() ? Currency()
-                                                          : field("CHARGE_AMOUNT")->AsCurrency();
-        r.PaymentAmount = field("PAYMENT_AMOUNT")->IsNull()
-                              ? Currency()
-                              : field("PAYMENT_AMOUNT")->AsCurrency();
+        r.ChargeAmount =
+            field("CHARGE_AMOUNT")->IsNull() ? Currency() : field("CHARGE_AMOUNT")->AsCurrency();
+        r.PaymentAmount =
+            field("PAYMENT_AMOUNT")->IsNull() ? Currency() : field("PAYMENT_AMOUNT")->AsCurrency();
         r.PaymentTableID =
             field("PAYMENT_TABLE_ID")->IsNull() ? 0 : field("PAYMENT_TABLE_ID")->AsInteger();
         result.push_back(r);
@@ -140,10 +139,10 @@ public:
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
     {
         static const QStringList titles = {
-            QStringLiteral("Trans. No."),       QStringLiteral("Member ID"),
-            QStringLiteral("Name"),             QStringLiteral("Trans Date"),
-            QStringLiteral("Effective Date"),   QStringLiteral("Charge Amount"),
-            QStringLiteral("Payment Amount"),   QStringLiteral("Pay Period Start"),
+            QStringLiteral("Trans. No."),     QStringLiteral("Member ID"),
+            QStringLiteral("Name"),           QStringLiteral("Trans Date"),
+            QStringLiteral("Effective Date"), QStringLiteral("Charge Amount"),
+            QStringLiteral("Payment Amount"), QStringLiteral("Pay Period Start"),
             QStringLiteral("Pay Period End")};
         if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole)
             return {};
@@ -203,10 +202,10 @@ TfrmChangeBatchDates::TfrmChangeBatchDates(TSQLConnection &Connection, QWidget *
         connect(edit, &QDateEdit::dateChanged, this, [this] { datesChanged(); });
         return edit;
     };
-    PaidFromPicker = picker(QStringLiteral("PaidFromPicker"), QStringLiteral("Paid From"),
-                            PaidFromCheck);
-    PaidThruPicker = picker(QStringLiteral("PaidThruPicker"), QStringLiteral("Paid Thru"),
-                            PaidThruCheck);
+    PaidFromPicker =
+        picker(QStringLiteral("PaidFromPicker"), QStringLiteral("Paid From"), PaidFromCheck);
+    PaidThruPicker =
+        picker(QStringLiteral("PaidThruPicker"), QStringLiteral("Paid Thru"), PaidThruCheck);
     pickers->addStretch(1);
     btnUpdate = new QPushButton(QStringLiteral("&Update"), this);
     btnUpdate->setObjectName(QStringLiteral("actUpdate"));
@@ -267,8 +266,9 @@ void TfrmChangeBatchDates::actUpdateExecute()
 {
     const QDate begin = PaidFromPicker->date();
     const QDate end = PaidThruPicker->date();
-    if (MessageDlg(batchdates_messages::SConfirm.arg(FBatchID).arg(shortDate(begin), shortDate(end)),
-                   mtConfirmation, mbOKCancel) != mrOk)
+    if (MessageDlg(
+            batchdates_messages::SConfirm.arg(FBatchID).arg(shortDate(begin), shortDate(end)),
+            mtConfirmation, mbOKCancel) != mrOk)
         return;
     const int current = Grid->currentIndex().row();
     const int rows = static_cast<int>(Rows.size());

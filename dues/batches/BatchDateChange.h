@@ -22,7 +22,8 @@ class TSQLConnection;
 namespace batchdates_messages {
 inline const QString SCaption =
     QStringLiteral("Change Paid From/Paid Thru dates for the selected batch");
-inline const QString SNoDuesRows = QStringLiteral("No records with charge code \"A\" found in batch %1");
+inline const QString SNoDuesRows =
+    QStringLiteral("No records with charge code \"A\" found in batch %1");
 inline const QString SConfirm = QStringLiteral(
     "Please confirm that you want to change all transactions in batch %1.\n\nThe new Pay Period "
     "start date will be %2 and the new Pay Period end date will be %3");

@@ -112,20 +112,21 @@ std::vector<ImportColumn> ImportColumnsFor(TImportFileFormat Format)
     using C = ImportColumn;
     switch (Format) {
     case iffWeb:
-        return {C::TransactionId, C::TransactionDate, C::MemberId, C::Division, C::LastName,
-                C::FirstName,     C::Dues,            C::Init,     C::OrderId,  C::PaidFrom,
-                C::PaidTo,        C::Note,            C::Import,   C::Comment};
+        return {C::TransactionId, C::TransactionDate, C::MemberId, C::Division,
+                C::LastName,      C::FirstName,       C::Dues,     C::Init,
+                C::OrderId,       C::PaidFrom,        C::PaidTo,   C::Note,
+                C::Import,        C::Comment};
     case iffGovt:
-        return {C::MemberId, C::LastName, C::Dues, C::PaidFrom, C::PaidTo, C::Note, C::Import,
-                C::Comment};
+        return {C::MemberId, C::LastName, C::Dues,   C::PaidFrom,
+                C::PaidTo,   C::Note,     C::Import, C::Comment};
     case iffOffPen:
         return {C::MemberId, C::Dues, C::PaidFrom, C::PaidTo, C::Note, C::Import, C::Comment};
     case iffGenericPermit:
-        return {C::MemberId, C::Division, C::Dues,   C::Init,   C::Permit,
-                C::PaidFrom, C::PaidTo,   C::Note,   C::Import, C::Comment};
+        return {C::MemberId, C::Division, C::Dues, C::Init,   C::Permit,
+                C::PaidFrom, C::PaidTo,   C::Note, C::Import, C::Comment};
     default:
-        return {C::MemberId, C::Division, C::Dues,   C::Init,
-                C::PaidFrom, C::PaidTo,   C::Note,   C::Import, C::Comment};
+        return {C::MemberId, C::Division, C::Dues,   C::Init,   C::PaidFrom,
+                C::PaidTo,   C::Note,     C::Import, C::Comment};
     }
 }
 
@@ -312,7 +313,8 @@ TImportFileFormatDlg::TImportFileFormatDlg(TImportFileFormat Default, QWidget *P
 
 void TImportFileFormatDlg::formatPicked()
 {
-    const TImportFileFormat f = ImportListFormats().at(static_cast<size_t>(FormatList->currentRow()));
+    const TImportFileFormat f =
+        ImportListFormats().at(static_cast<size_t>(FormatList->currentRow()));
     cbAssociatesOnly->setVisible(f == iffGeneric);
     NoteEdit->setText(ImportFormat(f).Note);
 }
@@ -403,10 +405,12 @@ TImportPaymentDlg::TImportPaymentDlg(TDataForm *Module, QWidget *Owner)
             MessageDlg(e.Message(), mtError, mbOK);
         }
     };
-    connect(bbMatch, &QPushButton::clicked, this, [this, guarded] { guarded([this] { MatchCurrentLine(); }); });
+    connect(bbMatch, &QPushButton::clicked, this,
+            [this, guarded] { guarded([this] { MatchCurrentLine(); }); });
     connect(ImportGrid, &QTableView::doubleClicked, this,
             [this, guarded] { guarded([this] { MatchCurrentLine(); }); });
-    connect(bbFinish, &QPushButton::clicked, this, [this, guarded] { guarded([this] { bbFinishClick(); }); });
+    connect(bbFinish, &QPushButton::clicked, this,
+            [this, guarded] { guarded([this] { bbFinishClick(); }); });
     connect(bbClose, &QPushButton::clicked, this, &QDialog::reject);
 
     ChooseTextSource = [this] {
@@ -592,9 +596,8 @@ void TImportPaymentDlg::DoTheImport()
     m_model->Reload();
     ImportGrid->resizeColumnsToContents();
     bbMatch->setEnabled(!m_lines.empty());
-    const QString summary =
-        ReadingSummary(linesRead, static_cast<int>(m_lines.size()), skipped, ProblemChildren,
-                       IsFVOXFormat(MyFileFormat));
+    const QString summary = ReadingSummary(linesRead, static_cast<int>(m_lines.size()), skipped,
+                                           ProblemChildren, IsFVOXFormat(MyFileFormat));
     StatusLabel->setText(QString(summary).replace(u'\n', u' '));
     MessageDlg(summary, mtInformation, mbOK);
 }

@@ -17,8 +17,8 @@ const QString SCheckOffCode = QStringLiteral("DCKO");
 ImportFormatInfo checkOff(const QString &entry, const QString &note, const QString &division,
                           int minimum)
 {
-    return {entry, note, division, minimum, SCheckOffBatchType, SCheckOffCode, SCheckOffCode,
-            QStringLiteral("T")};
+    return {entry,         note,          division,           minimum, SCheckOffBatchType,
+            SCheckOffCode, SCheckOffCode, QStringLiteral("T")};
 }
 
 // Characters 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1.
@@ -223,7 +223,8 @@ bool ParseImportAmount(const QString &Text, Currency &Amount)
     if (text.contains(u'(') || decimalComma.match(text).hasMatch())
         return false;
     // Text without a digit is not an amount of 0.
-    if (!text.isEmpty() && !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
+    if (!text.isEmpty() &&
+        !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
         return false;
     const QString stripped = Genutil::StripCurrencyFormattingCharacters(text);
     if (!number.match(stripped).hasMatch())
@@ -356,7 +357,8 @@ QString ReadingSummary(int LinesRead, int Rows, int Skipped, int Problems, bool 
                        .arg(LinesRead)
                        .arg(Rows);
     if (!FVOX && Skipped > 0)
-        text += QStringLiteral("\n%1 records were skipped due to non-standard format\n").arg(Skipped);
+        text +=
+            QStringLiteral("\n%1 records were skipped due to non-standard format\n").arg(Skipped);
     if (Problems > 0)
         text += QStringLiteral("\n\nPlease review the %1 highlighted record(s) with problems.")
                     .arg(Problems);

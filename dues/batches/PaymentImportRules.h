@@ -31,8 +31,8 @@ inline const QString STooShort = QStringLiteral("Line %1 has %2 column(s); this 
 inline const QString SLineFailed = QStringLiteral("Line %1 was not posted: %2");
 inline const QString SBatchQuestion =
     QStringLiteral("The batch %1 will receive the imported payments. Continue?");
-inline const QString SNoBatchForImport = QStringLiteral(
-    "No batch for import could be found.  Please create a new batch for import.");
+inline const QString SNoBatchForImport =
+    QStringLiteral("No batch for import could be found.  Please create a new batch for import.");
 inline const QString SAlreadyMatched = QStringLiteral(
     "This record is already matched to a member record.  Do you still want to continue?");
 inline const QString SNoRecords = QStringLiteral("No records present");

@@ -74,9 +74,10 @@ void PaymentImportStore::MatchLine(ImportLine &Line, TImportFileFormat Format,
         int fvox = Line.LookupText.toInt(&ok);
         if (!ok)
             fvox = std::numeric_limits<int>::max();
-        TLiteQuery &q = Format == iffAssoc
-                            ? query(m_fvoxAssociates, import_sql::SFVOXSearch + import_sql::SFVOXAssociates)
-                            : query(m_fvoxMembers, import_sql::SFVOXSearch + import_sql::SFVOXMembers);
+        TLiteQuery &q =
+            Format == iffAssoc
+                ? query(m_fvoxAssociates, import_sql::SFVOXSearch + import_sql::SFVOXAssociates)
+                : query(m_fvoxMembers, import_sql::SFVOXSearch + import_sql::SFVOXMembers);
         q.ParamByName(QStringLiteral("fvoxId")).SetAsInteger(fvox);
         found = find(q);
         if (found.empty())
@@ -248,7 +249,8 @@ ImportPostResult PaymentImportStore::Post(std::vector<ImportLine> &Lines,
             posted.push_back(i);
         } catch (const Exception &e) {
             ++result.Failed;
-            const QString failure = import_messages::SLineFailed.arg(line.LineNumber).arg(e.Message());
+            const QString failure =
+                import_messages::SLineFailed.arg(line.LineNumber).arg(e.Message());
             result.Failures << failure;
             line.AddComment(failure);
         }

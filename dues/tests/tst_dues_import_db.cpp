@@ -3,6 +3,7 @@
 // last-four match, the duplicate guard on re-import, a failure in one line, malformed files,
 // and the pay period set on a batch's dues payments in one transaction.
 
+#include "dues/tests/ImportTestSupport.h"
 #include "dues/tests/TxSearchTestSupport.h"
 
 #include "data/core/NoBDE.h"
@@ -11,29 +12,17 @@
 #include "dues/batches/PaymentFileImport.h"
 #include "framework/core/GenutilGovId.h"
 
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTableView>
 #include <QTest>
 
 using namespace dues;
 using namespace import_messages;
-
-
-namespace {
-
-/// Government IDs "encrypted" reversibly, so that the tests can write E_MEMBER_ID in SQL.
-class FakeGovIds : public IGovIdService
-{
-public:
-    void CheckInitialized() const override {}
-    QString Encrypt(const QString &Value) override { return QStringLiteral("E:") + Value; }
-    QString Decrypt(const QString &Value) override { return Value.mid(2); }
-    void MakeSSNTable() override {}
-    void ClearSSNTable() override {}
-};
-
-} // namespace
 
 class DuesImportDbTest : public QObject
 {
@@ -57,6 +46,7 @@ private slots:
     void batchDatesUpdateOncePerPayment();
     void batchDatesFailureChangesNothing();
     void batchDatesDialog();
+    void formatDialog();
     void screenshot();
 
 private:
@@ -74,7 +64,7 @@ private:
     int paymentsOf(int member);
 
     txtest::Fixture m_fx;
-    FakeGovIds m_ids;
+    importtest::PlainGovIds m_ids;
     QTemporaryDir m_files;
     int m_nextFile = 0;
     int m_nextMember = 3000;
@@ -101,14 +91,14 @@ int DuesImportDbTest::addMember(const QString &id, const QString &division, cons
 int DuesImportDbTest::addCheckOffBatch(const QString &code, const QString &division)
 {
     const int key = ++m_nextBatch;
-    m_fx.exec(QStringLiteral(
-                  "INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, BATCH_CODE, "
-                  "BATCH_TYPE_CODE, RECONCILED, BATCH_OWNER, BATCH_DATE, BATCH_PERIOD, "
-                  "DIVISION_CODE, EMPLOYER_CODE, WORK_PERIOD_BEGIN, WORK_PERIOD_END, "
-                  "PAYMENT_RECEIVED_DATE, CHECK_AMOUNT, DEPOSIT_NUMBER) VALUES (?, ?, "
-                  "'DUES CHECK-OFF', 'F', 'BOB', '2025-06-18', '2025-06-30', ?, 'E1', "
-                  "'2025-05-01', '2025-05-31', '2025-06-17', 0, ?)"),
-              {key, code, division, key});
+    m_fx.exec(
+        QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, BATCH_CODE, "
+                       "BATCH_TYPE_CODE, RECONCILED, BATCH_OWNER, BATCH_DATE, BATCH_PERIOD, "
+                       "DIVISION_CODE, EMPLOYER_CODE, WORK_PERIOD_BEGIN, WORK_PERIOD_END, "
+                       "PAYMENT_RECEIVED_DATE, CHECK_AMOUNT, DEPOSIT_NUMBER) VALUES (?, ?, "
+                       "'DUES CHECK-OFF', 'F', 'BOB', '2025-06-18', '2025-06-30', ?, 'E1', "
+                       "'2025-05-01', '2025-05-31', '2025-06-17', 0, ?)"),
+        {key, code, division, key});
     m_fx.exec(QStringLiteral("INSERT INTO USER_TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, "
                              "RDB$USER) VALUES (?, 'BOB')"),
               {key});
@@ -136,8 +126,8 @@ std::unique_ptr<TImportPaymentDlg> DuesImportDbTest::read(const QByteArray &file
     };
     TQuery list;
     list.SetDatabaseName(MainConnectionDatabaseName);
-    list.SQL().SetText(QStringLiteral(
-        "SELECT * FROM TRANSACTION_BATCH ORDER BY TRANSACTION_BATCH_TABLE_ID"));
+    list.SQL().SetText(
+        QStringLiteral("SELECT * FROM TRANSACTION_BATCH ORDER BY TRANSACTION_BATCH_TABLE_ID"));
     list.Open();
     while (!list.Eof() &&
            list.FieldByName(QStringLiteral("TRANSACTION_BATCH_TABLE_ID"))->AsInteger() != batch)
@@ -218,24 +208,23 @@ void DuesImportDbTest::formatsImportAndPostOnce_data()
     addMember(QStringLiteral("501-00-0001"), QStringLiteral("1"));
     addMember(QStringLiteral("601-00-0001"), QStringLiteral("7"), QStringLiteral("REGULAR"), 601);
     addMember(QStringLiteral("701-00-0001"), QStringLiteral("7"), QStringLiteral("ASSOCIATE"), 701);
-    addMember(QStringLiteral("801-00-0001"), QStringLiteral("1"), QString(), 0, QStringLiteral("I"));
+    addMember(QStringLiteral("801-00-0001"), QStringLiteral("1"), QString(), 0,
+              QStringLiteral("I"));
 
     QTest::newRow("government") << iffGovt
                                 << QByteArray("1234567,DOE,45.50,x,y\n"
                                               "201-00-0001,ROE,12.00,x,y\n"
                                               "999-99-9999,NOBODY,5,x,y\n")
-                                << m_batch4
-                                << QStringList{"", "", SNoMatchingSSN} << 2;
-    QTest::newRow("offshore pension") << iffOffPen
-                                      << QByteArray("301-00-0001,20\r\n801-00-0001,7\r\n")
-                                      << m_batch1 << QStringList{"", SNonActive} << 2;
+                                << m_batch4 << QStringList{"", "", SNoMatchingSSN} << 2;
+    QTest::newRow("offshore pension")
+        << iffOffPen << QByteArray("301-00-0001,20\r\n801-00-0001,7\r\n") << m_batch1
+        << QStringList{"", SNonActive} << 2;
     QTest::newRow("generic quoted, zero") << iffGeneric
                                           << QByteArray("401-00-0001,\"1,200.00\",25\n"
                                                         "401-00-0002,0,0\n")
                                           << m_batch1 << QStringList{"", SZeroAmount} << 1;
-    QTest::newRow("generic with permit") << iffGenericPermit
-                                         << QByteArray("501-00-0001,30,0,15\n") << m_batch1
-                                         << QStringList{""} << 1;
+    QTest::newRow("generic with permit") << iffGenericPermit << QByteArray("501-00-0001,30,0,15\n")
+                                         << m_batch1 << QStringList{""} << 1;
     QTest::newRow("FVOX member with heading")
         << iffFVOX << QByteArray("Member_ID,DUES,INIT\n601,10,0\n701,10,0\n") << m_batch7
         << QStringList{"", SNoFVOXMatch.arg(701)} << 1;
@@ -257,8 +246,8 @@ void DuesImportDbTest::formatsImportAndPostOnce()
     for (const ImportLine &line : dialog->Lines())
         seen << line.ImportComment;
     QCOMPARE(seen, comments);
-    const QString inBatch =
-        QStringLiteral("SELECT COUNT(*) FROM MEMBER_TRANSACTION WHERE TRANSACTION_BATCH_TABLE_ID = ?");
+    const QString inBatch = QStringLiteral(
+        "SELECT COUNT(*) FROM MEMBER_TRANSACTION WHERE TRANSACTION_BATCH_TABLE_ID = ?");
     const int before = count(inBatch, {batch});
     finish(*dialog);
     QCOMPARE(dialog->LastPost.Imported, posted);
@@ -294,10 +283,11 @@ void DuesImportDbTest::webLinesOneBatchPerDateWithoutCheckOff()
     const int a = addMember(QStringLiteral("901-00-0001"), QStringLiteral("1"));
     const int b = addMember(QStringLiteral("901-00-0002"), QStringLiteral("1"));
     const int c = addMember(QStringLiteral("901-00-0003"), QStringLiteral("1"));
-    const QByteArray file = "11,901-00-0002,Bo,Lee,0,30.00,06/03/2025,5001,x,1,,,05/01/2025,05/31/2025\n"
-                            "12,901-00-0001,Al,Ray,10.00,30.00,06/02/2025,5002,x,1,,,05/01/2025,05/31/2025\n"
-                            "13,901-00-0003,Cy,Kay,0,30.00,06/04/2025,5003,x,1,,,05/01/2025,05/31/2025\n"
-                            "14,901-00-0001,Al,Ray,0,15.00,06/03/2025,5004,x,1,,,06/01/2025,06/30/2025\n";
+    const QByteArray file =
+        "11,901-00-0002,Bo,Lee,0,30.00,06/03/2025,5001,x,1,,,05/01/2025,05/31/2025\n"
+        "12,901-00-0001,Al,Ray,10.00,30.00,06/02/2025,5002,x,1,,,05/01/2025,05/31/2025\n"
+        "13,901-00-0003,Cy,Kay,0,30.00,06/04/2025,5003,x,1,,,05/01/2025,05/31/2025\n"
+        "14,901-00-0001,Al,Ray,0,15.00,06/03/2025,5004,x,1,,,06/01/2025,06/30/2025\n";
     const auto dialog = read(file, iffWeb, 0);
     QVERIFY(dialog);
     QCOMPARE(int(dialog->Lines().size()), 4);
@@ -305,9 +295,9 @@ void DuesImportDbTest::webLinesOneBatchPerDateWithoutCheckOff()
     QCOMPARE(dialog->Lines().front().TransactionDate, QDate(2025, 6, 2));
     finish(*dialog);
     QCOMPARE(dialog->LastPost.Imported, 4);
-    for (const QString &name : {QStringLiteral("Web payments 6/2/25"),
-                                QStringLiteral("Web payments 6/3/25"),
-                                QStringLiteral("Web payments 6/4/25")}) {
+    for (const QString &name :
+         {QStringLiteral("Web payments 6/2/25"), QStringLiteral("Web payments 6/3/25"),
+          QStringLiteral("Web payments 6/4/25")}) {
         QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_BATCH WHERE BATCH_CODE = ? "
                                       "AND BATCH_TYPE_CODE = 'WEB' AND RECONCILED = 'F'"),
                        {name}),
@@ -326,9 +316,10 @@ void DuesImportDbTest::webLinesOneBatchPerDateWithoutCheckOff()
              QStringLiteral("E/O/F"));
     // Card payers are not put on check-off.
     for (const int member : {a, b, c})
-        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_ACTIVITY WHERE MEMBER_TABLE_ID = ?"),
-                       {member}),
-                 0);
+        QCOMPARE(
+            count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_ACTIVITY WHERE MEMBER_TABLE_ID = ?"),
+                  {member}),
+            0);
 }
 
 void DuesImportDbTest::associatesFilter_data()
@@ -515,17 +506,20 @@ void DuesImportDbTest::malformedFiles_data()
         << QStringLiteral("Invalid value for DUES_PAYMENT_AMOUNT : 9");
     QTest::newRow("mixed line ends")
         << iffOffPen << QByteArray("181-00-0001,5\r\n181-00-0002,6\n\r\n") << 2 << 2 << QString();
-    QTest::newRow("BOM and UTF-8 name")
-        << iffGovt << QByteArray("\xEF\xBB\xBF" "181-00-0001,M\xC3\x9CLLER,5,x,y\n") << 1 << 0
-        << SNoMatchingSSN;
+    QTest::newRow("BOM and UTF-8 name") << iffGovt
+                                        << QByteArray("\xEF\xBB\xBF"
+                                                      "181-00-0001,M\xC3\x9CLLER,5,x,y\n")
+                                        << 1 << 0 << SNoMatchingSSN;
     QTest::newRow("Windows-1252 name")
         << iffGovt << QByteArray("181-00-0001,M\xDCLLER,5,x,y\n") << 1 << 0 << SNoMatchingSSN;
     QTest::newRow("decimal comma and brackets")
         << iffGeneric << QByteArray("181-00-0001,\"12,50\"\n181-00-0002,(5.00)\n") << 2 << 0
         << QStringLiteral("Invalid value for DUES_PAYMENT_AMOUNT : 12,50");
-    QTest::newRow("bad web date")
-        << iffWeb << QByteArray("1,181-00-0001,A,B,0,30,13/45/2025,7,x,1,,\n") << 1 << 0
-        << QStringLiteral("Invalid value for TRANSACTION_DATE : 13/45/2025");
+    QTest::newRow("bad web date") << iffWeb
+                                  << QByteArray("1,181-00-0001,A,B,0,30,13/45/2025,7,x,1,,\n") << 1
+                                  << 0
+                                  << QStringLiteral(
+                                         "Invalid value for TRANSACTION_DATE : 13/45/2025");
     QTest::newRow("truncated lines")
         << iffGenericPermit << QByteArray("181-00-0001,7,0,1\n181-00-0002\n") << 2 << 1
         << QStringLiteral("Line 2 has 1 column(s); this format needs 2");
@@ -586,12 +580,12 @@ void DuesImportDbTest::batchDatesUpdateOncePerPayment()
 {
     int nextCharge = 90000;
     const int batch = m_fx.addBatch(QStringLiteral("DATES"));
-    const int two = addDuesPayment(m_fx, addMember(QStringLiteral("191-00-0001"), QStringLiteral("1")),
-                                   batch, 2, nextCharge);
-    const int one = addDuesPayment(m_fx, addMember(QStringLiteral("191-00-0002"), QStringLiteral("1")),
-                                   batch, 1, nextCharge);
-    const int none = addDuesPayment(m_fx, addMember(QStringLiteral("191-00-0003"), QStringLiteral("1")),
-                                    batch, 0, nextCharge);
+    const int two = addDuesPayment(
+        m_fx, addMember(QStringLiteral("191-00-0001"), QStringLiteral("1")), batch, 2, nextCharge);
+    const int one = addDuesPayment(
+        m_fx, addMember(QStringLiteral("191-00-0002"), QStringLiteral("1")), batch, 1, nextCharge);
+    const int none = addDuesPayment(
+        m_fx, addMember(QStringLiteral("191-00-0003"), QStringLiteral("1")), batch, 0, nextCharge);
     TSQLConnection &connection = *m_fx.module->DatabaseYvq->GetUpdateDataBase();
     const std::vector<BatchDuesRow> rows = LoadBatchDues(connection, batch);
     QCOMPARE(int(rows.size()), 3);
@@ -618,12 +612,12 @@ void DuesImportDbTest::batchDatesFailureChangesNothing()
     TSQLConnection &connection = *m_fx.module->DatabaseYvq->GetUpdateDataBase();
     const std::vector<int> payments = BatchDuesPayments(LoadBatchDues(connection, batch));
     int statements = 0;
-    QVERIFY_THROWS_EXCEPTION(txtest::InjectedFailure,
-                             UpdateBatchPayPeriod(connection, payments, QDate(2025, 3, 1),
-                                                  QDate(2025, 3, 31), 1, [&] {
-                                                      if (++statements == 3)
-                                                          throw txtest::InjectedFailure();
-                                                  }));
+    QVERIFY_THROWS_EXCEPTION(
+        txtest::InjectedFailure,
+        UpdateBatchPayPeriod(connection, payments, QDate(2025, 3, 1), QDate(2025, 3, 31), 1, [&] {
+            if (++statements == 3)
+                throw txtest::InjectedFailure();
+        }));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PAYMENT P JOIN MEMBER_TRANSACTION MT ON "
                                   "MT.TRANSACTION_TABLE_ID = P.TRANSACTION_TABLE_ID WHERE "
                                   "MT.TRANSACTION_BATCH_TABLE_ID = ? AND P.PAY_PERIOD_BEGIN = "
@@ -647,6 +641,10 @@ void DuesImportDbTest::batchDatesDialog()
     TfrmChangeBatchDates dialog(connection);
     dialog.SetBatchID(batch);
     QCOMPARE(dialog.PaidFromPicker->date(), QDate(2025, 1, 1));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QDir().mkpath(QStringLiteral("/work/shots"));
+    QVERIFY(dialog.grab().save(QStringLiteral("/work/shots/batch_dates.png")));
     QVERIFY(!dialog.btnUpdate->isEnabled());
     dialog.PaidThruPicker->setDate(QDate(2025, 2, 28));
     QVERIFY(dialog.btnUpdate->isEnabled());
@@ -655,18 +653,39 @@ void DuesImportDbTest::batchDatesDialog()
                                                         "all transactions in batch %1.")
                                              .arg(batch));
     dialog.actUpdateExecute();
-    QVERIFY(m_fx.value(QStringLiteral("SELECT PAY_PERIOD_END FROM PAYMENT WHERE PAYMENT_TABLE_ID = ?"),
-                       {payment})
-                .startsWith(QStringLiteral("2025-01-31")));
+    QVERIFY(
+        m_fx.value(QStringLiteral("SELECT PAY_PERIOD_END FROM PAYMENT WHERE PAYMENT_TABLE_ID = ?"),
+                   {payment})
+            .startsWith(QStringLiteral("2025-01-31")));
     m_fx.prompts.expectMessage(mrOk, QStringLiteral("The new Pay Period start date will be "
                                                     "01/01/2025 and the new Pay Period end date "
                                                     "will be 02/28/2025"));
     m_fx.prompts.expectMessage(mrOk, QStringLiteral("2 Transaction(s) successfully updated."));
     dialog.actUpdateExecute();
-    QCOMPARE(m_fx.value(QStringLiteral("SELECT PAY_PERIOD_END FROM PAYMENT WHERE PAYMENT_TABLE_ID = ?"),
-                        {payment}),
-             QStringLiteral("2025-02-28 00:00:00"));
+    QCOMPARE(
+        m_fx.value(QStringLiteral("SELECT PAY_PERIOD_END FROM PAYMENT WHERE PAYMENT_TABLE_ID = ?"),
+                   {payment}),
+        QStringLiteral("2025-02-28 00:00:00"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+}
+
+void DuesImportDbTest::formatDialog()
+{
+    TImportFileFormatDlg dialog(iffGeneric);
+    QCOMPARE(dialog.FormatList->count(), 7);
+    QCOMPARE(dialog.FormatList->currentItem()->text(), QStringLiteral("Generic Payments"));
+    QVERIFY(!dialog.cbAssociatesOnly->isHidden());
+    QVERIFY(dialog.NoteEdit->text().isEmpty());
+    dialog.cbAssociatesOnly->setChecked(true);
+    QCOMPARE(dialog.Chosen(), iffGenericAssociates);
+    dialog.FormatList->setCurrentRow(5);
+    QCOMPARE(dialog.Chosen(), iffFVOX);
+    QCOMPARE(dialog.NoteEdit->text(), QStringLiteral("FVOX member payment"));
+    QVERIFY(dialog.cbAssociatesOnly->isHidden());
+    TImportFileFormatDlg web(iffWeb);
+    QCOMPARE(web.Chosen(), iffWeb);
+    QCOMPARE(web.NoteEdit->text(), QStringLiteral("Web payment"));
+    QVERIFY(web.cbAssociatesOnly->isHidden());
 }
 
 void DuesImportDbTest::screenshot()
@@ -679,6 +698,8 @@ void DuesImportDbTest::screenshot()
                              "194-00-0001,0,0\n194-00-0004,\"12,50\",0\n194-00-0005\n",
                              iffGeneric, m_batch1);
     QVERIFY(dialog);
+    QAbstractItemModelTester tester(dialog->ImportGrid->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
     QDir().mkpath(QStringLiteral("/work/shots"));

@@ -8,7 +8,6 @@
 using namespace dues;
 using namespace import_messages;
 
-
 class DuesImportRulesTest : public QObject
 {
     Q_OBJECT
@@ -138,9 +137,8 @@ void DuesImportRulesTest::decodeFile_data()
     QTest::newRow("no final break") << QByteArray("a\r\nb") << QStringList{"a", "b"};
     QTest::newRow("UTF-8 with BOM")
         << QByteArray("\xEF\xBB\xBFM\xC3\xBCller\n") << QStringList{QString::fromUtf8("Müller")};
-    QTest::newRow("Windows-1252")
-        << QByteArray("M\xFCller \x80\x96\n")
-        << QStringList{QString::fromUtf8("Müller €–")};
+    QTest::newRow("Windows-1252") << QByteArray("M\xFCller \x80\x96\n")
+                                  << QStringList{QString::fromUtf8("Müller €–")};
     QTest::newRow("NUL bytes dropped") << QByteArray("a\0b\n", 4) << QStringList{"ab"};
     QTest::newRow("empty") << QByteArray() << QStringList{};
 }
@@ -177,18 +175,17 @@ void DuesImportRulesTest::lineOfEachFormat_data()
                          << "30.00/10.00/0.00"
                          << "Lee, Jr./Ann" << QDate(2025, 6, 2) << false << "";
     QTest::newRow("web bad date") << iffWeb
-                                  << "77,123-45-6789,Ann,Lee,0,30.00,2025-06-02,9001,x,3,,"
-                                  << row << "123-45-6789"
+                                  << "77,123-45-6789,Ann,Lee,0,30.00,2025-06-02,9001,x,3,," << row
+                                  << "123-45-6789"
                                   << "3"
                                   << "30.00/0.00/0.00"
                                   << "Lee/Ann" << QDate() << true
                                   << "Invalid value for TRANSACTION_DATE : 2025-06-02";
-    QTest::newRow("web too short") << iffWeb << "77,123-45-6789,Ann,Lee,0,30.00" << row
-                                   << "123-45-6789"
-                                   << ""
-                                   << "0.00/0.00/0.00"
-                                   << "/" << QDate() << true
-                                   << "Line 4 has 6 column(s); this format needs 11";
+    QTest::newRow("web too short")
+        << iffWeb << "77,123-45-6789,Ann,Lee,0,30.00" << row << "123-45-6789"
+        << ""
+        << "0.00/0.00/0.00"
+        << "/" << QDate() << true << "Line 4 has 6 column(s); this format needs 11";
     QTest::newRow("govt") << iffGovt << "1234567,DOE,45.50,x,y" << row << "1234567"
                           << "4"
                           << "45.50/0.00/0.00"
@@ -217,16 +214,16 @@ void DuesImportRulesTest::lineOfEachFormat_data()
         << "9"
         << "0.00/0.00/0.00"
         << "/" << batchDay << true << "Invalid value for DUES_PAYMENT_AMOUNT : (5.00)";
-    QTest::newRow("generic one column") << iffGeneric << "123-45-6789" << row << "123-45-6789"
-                                        << "9"
-                                        << "0.00/0.00/0.00"
-                                        << "/" << batchDay << true
-                                        << "Line 4 has 1 column(s); this format needs 2";
-    QTest::newRow("generic permit") << iffGenericPermit << "123-45-6789,30,0,15" << row
-                                    << "123-45-6789"
-                                    << "9"
-                                    << "30.00/0.00/15.00"
-                                    << "/" << batchDay << false << "";
+    QTest::newRow("generic one column")
+        << iffGeneric << "123-45-6789" << row << "123-45-6789"
+        << "9"
+        << "0.00/0.00/0.00"
+        << "/" << batchDay << true << "Line 4 has 1 column(s); this format needs 2";
+    QTest::newRow("generic permit")
+        << iffGenericPermit << "123-45-6789,30,0,15" << row << "123-45-6789"
+        << "9"
+        << "30.00/0.00/15.00"
+        << "/" << batchDay << false << "";
     QTest::newRow("implausible ID skipped") << iffGeneric << "SSN,DUES,INIT" << skipped << ""
                                             << ""
                                             << "0.00/0.00/0.00"
@@ -248,11 +245,11 @@ void DuesImportRulesTest::lineOfEachFormat_data()
                           << "7"
                           << "12.50/0.00/0.00"
                           << "/" << batchDay << false << "";
-    QTest::newRow("FVOX too short") << iffAssoc << "4711" << row << "4711"
-                                    << "7"
-                                    << "0.00/0.00/0.00"
-                                    << "/" << batchDay << true
-                                    << "Line 4 has 1 column(s); this format needs 2";
+    QTest::newRow("FVOX too short")
+        << iffAssoc << "4711" << row << "4711"
+        << "7"
+        << "0.00/0.00/0.00"
+        << "/" << batchDay << true << "Line 4 has 1 column(s); this format needs 2";
 }
 
 void DuesImportRulesTest::lineOfEachFormat()
@@ -305,11 +302,21 @@ void DuesImportRulesTest::idNormalisation_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("lastFour");
-    QTest::newRow("seven digits") << "1234567" << "001-23-4567" << "";
-    QTest::newRow("nine digits") << "123456789" << "123-45-6789" << "";
-    QTest::newRow("dashed lost zero") << "23-45-6789" << "023-45-6789" << "";
-    QTest::newRow("last four") << "000-00-1234" << "000-00-1234" << "%1234";
-    QTest::newRow("last four undashed") << "000001234" << "000-00-1234" << "%1234";
+    QTest::newRow("seven digits") << "1234567"
+                                  << "001-23-4567"
+                                  << "";
+    QTest::newRow("nine digits") << "123456789"
+                                 << "123-45-6789"
+                                 << "";
+    QTest::newRow("dashed lost zero") << "23-45-6789"
+                                      << "023-45-6789"
+                                      << "";
+    QTest::newRow("last four") << "000-00-1234"
+                               << "000-00-1234"
+                               << "%1234";
+    QTest::newRow("last four undashed") << "000001234"
+                                        << "000-00-1234"
+                                        << "%1234";
 }
 
 void DuesImportRulesTest::idNormalisation()
