@@ -10,12 +10,14 @@
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "dues/batches/BatchDateChange.h"
 #include "dues/batches/BatchEntry.h"
 #include "dues/batches/BatchNew.h"
 #include "dues/batches/BatchOps.h"
 #include "dues/batches/BatchReports.h"
 #include "dues/batches/BatchSelection.h"
 #include "dues/batches/DuesActivity.h"
+#include "dues/batches/PaymentFileImport.h"
 #include "dues/data/Data.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/SearchTrans.h"
@@ -904,7 +906,18 @@ void TBatchNGoForm::VoidTransClick(TObject *)
 
 void TBatchNGoForm::ImportTransClick(TObject *)
 {
-    FeatureNotEnabled();
+    TDataForm *module = CentralDataForm();
+    if (!module) {
+        FeatureNotEnabled();
+        return;
+    }
+    if (!RunPaymentImport(module, BatchSDS, this))
+        return;
+    const int id = CurrentBatchID();
+    ResetBatches();
+    FindBatch(id, QDate());
+    BatchBDSScrollDelayTimer();
+    SetBtnStates();
 }
 
 void TBatchNGoForm::VoidsClick(TObject *)
@@ -951,5 +964,7 @@ void TBatchNGoForm::ChangeEmployerClick(TObject *)
 
 void TBatchNGoForm::ChangePaidDatesClick(TObject *)
 {
-    FeatureNotEnabled();
+    if (!BatchSDS->Active() || BatchSDS->IsEmpty())
+        throw Exception(batchdates_messages::SNoBatchSelected);
+    UpdateBatchDates(BatchConnection(), CurrentBatchID(), this);
 }

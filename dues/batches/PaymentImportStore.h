@@ -1,0 +1,138 @@
+#pragma once
+
+// What the payment import reads and writes: the member match of a review line, the duplicate
+// guard, and the posting of the ticked lines through the central data module's complete
+// payment, each line whole or not at all.
+
+#include "dues/batches/PaymentImportRules.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TDataForm;
+class TLiteQuery;
+
+/// Statement texts of the import.
+namespace import_sql {
+inline const QString SMemberColumns = QStringLiteral(
+    "SELECT M.MEMBER_TABLE_ID, M.MEMBER_STATUS_CODE, M.MEMBER_ID, M.DUES_CHECK_OFF, "
+    "M.EMPLOYER_CODE, E.EMPLOYER_NAME, M.LAST_NAME, M.FIRST_NAME FROM MEMBER M LEFT JOIN "
+    "EMPLOYER E ON E.EMPLOYER_CODE = M.EMPLOYER_CODE ");
+inline const QString SMemberTypeCondition = QStringLiteral(
+    " AND ((:IgnoreType = 'T') OR (:AssociatesOnly = 'T' AND M.MEMBER_TYPE_CODE CONTAINING "
+    "'ASSOCIATE') OR (:NonAssociatesOnly = 'T' AND COALESCE(M.MEMBER_TYPE_CODE, '') NOT "
+    "CONTAINING 'ASSOCIATE'))");
+inline const QString SMemberSearch =
+    SMemberColumns +
+    QStringLiteral("WHERE (M.MEMBER_ID LIKE :ThisSSN) and (M.MEMBER_DIVISION_CODE = "
+                   ":ThisDivisionCode)") +
+    SMemberTypeCondition;
+inline const QString SSecureMemberSearch =
+    SMemberColumns +
+    QStringLiteral("WHERE (M.E_MEMBER_ID = :ThisVudoriVID)  and (M.MEMBER_DIVISION_CODE = "
+                   ":ThisDivisionCode)") +
+    SMemberTypeCondition;
+inline const QString SFVOXSearch = QStringLiteral(
+    "select MEMBER.MEMBER_TABLE_ID, MEMBER.MEMBER_STATUS_CODE, MEMBER.MEMBER_ID, "
+    "MEMBER.DUES_CHECK_OFF, MEMBER.EMPLOYER_CODE, E.EMPLOYER_NAME from MEMBER  LEFT JOIN EMPLOYER "
+    "E on MEMBER.EMPLOYER_CODE = E.EMPLOYER_CODE where MEMBER.FVOX_MEMBER_ID = :fvoxId AND "
+    "(MEMBER.MEMBER_DIVISION_CODE = '7')");
+inline const QString SFVOXAssociates =
+    QStringLiteral(" AND (MEMBER.MEMBER_TYPE_CODE containing 'ASSOCIATE')");
+inline const QString SFVOXMembers =
+    QStringLiteral(" AND (COALESCE(MEMBER.MEMBER_TYPE_CODE, '') not containing 'ASSOCIATE')");
+/// A posted payment of the member, not voided, with the same date received and amounts. The
+/// member's transactions lead (their index), so the guard stays cheap as payments grow.
+inline const QString SDuplicate = QStringLiteral(
+    "SELECT COUNT(*) FROM MEMBER_TRANSACTION MT WHERE MT.MEMBER_TABLE_ID = :MTID AND "
+    "COALESCE(MT.VOIDED, 'F') <> 'T' AND MT.EFFECTIVE_DATE >= :DAY AND MT.EFFECTIVE_DATE < "
+    ":NEXT_DAY AND EXISTS (SELECT 1 FROM PAYMENT P WHERE P.TRANSACTION_TABLE_ID = "
+    "MT.TRANSACTION_TABLE_ID AND P.PAYMENT_AMOUNT = :TOTAL AND COALESCE((SELECT "
+    "SUM(C.CHARGE_AMOUNT) FROM CHARGE C WHERE C.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID AND "
+    "C.CHARGE_CODE = 'A'), 0) = :DUES AND COALESCE((SELECT SUM(C.CHARGE_AMOUNT) FROM CHARGE C "
+    "WHERE C.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID AND C.CHARGE_CODE = '2'), 0) = :INIT AND "
+    "COALESCE((SELECT SUM(C.CHARGE_AMOUNT) FROM CHARGE C WHERE C.PAYMENT_TABLE_ID = "
+    "P.PAYMENT_TABLE_ID AND C.CHARGE_CODE = '4'), 0) = :PERMIT)");
+inline const QString SEmployerName =
+    QStringLiteral("Select EMPLOYER_NAME FROM EMPLOYER WHERE EMPLOYER_CODE = :EMPLOYER_CODE");
+inline const QString SMemberByKey =
+    SMemberColumns + QStringLiteral("WHERE M.MEMBER_TABLE_ID = :MTID");
+} // namespace import_sql
+
+namespace dues {
+
+/// The member a line is matched to.
+struct ImportMember
+{
+    int MemberTableID = 0;
+    QString StatusCode, MemberID, DuesCheckOff, EmployerCode, EmployerName, LastName, FirstName;
+};
+
+/// The receiving batch, as the batch window's current record holds it.
+struct ImportReceivingBatch
+{
+    int BatchTableID = 0;
+    QString BatchCode, DivisionCode, EmployerCode;
+    QDate WorkPeriodBegin, WorkPeriodEnd, PaymentReceivedDate;
+};
+
+/// The finish options and what a Finish run needs besides the lines.
+struct ImportPostOptions
+{
+    TImportFileFormat Format = iffNone;
+    ImportReceivingBatch Batch;
+    bool DoEmployerUpdate = true;
+    bool DoCheckoffUpdate = true;
+    QString BatchEmployerName;
+    /// Called as each line's unit starts (tests fail a given line's statements through the
+    /// data module's statement hook).
+    std::function<void(int LineNumber)> LineStarted;
+    /// Called after each line with the number of lines walked so far.
+    std::function<void(int Done, int Total)> Progress;
+};
+
+struct ImportPostResult
+{
+    int Total = 0, Imported = 0, Failed = 0, Skipped = 0;
+    /// "Line n was not posted: ..." for each failed line.
+    QStringList Failures;
+};
+
+class PaymentImportStore
+{
+public:
+    explicit PaymentImportStore(TDataForm *Module);
+    ~PaymentImportStore();
+
+    /// Matches the line (by its format, division and the associates filter) and flags it:
+    /// ticked when exactly one member fits and it has an amount and no duplicate, else a comment.
+    void MatchLine(ImportLine &Line, TImportFileFormat Format, bool GenericAssociates);
+    /// A manual match: the member's ID, check-off and employer go to the line, which is ticked
+    /// (a plain "No matching SSN" comment is cleared).
+    static void ApplyManualMatch(ImportLine &Line, const ImportMember &Member);
+    /// The member by key; MemberTableID 0 when not found.
+    ImportMember Member(int MemberTableID) const;
+    /// A posted payment like the line's exists.
+    bool IsDuplicate(const ImportLine &Line);
+    QString EmployerName(const QString &EmployerCode) const;
+
+    /// Posts the ticked, matched, not yet posted lines with an amount. Each line is one unit
+    /// (complete payment, check-off and employer activities); a failing line is rolled back,
+    /// commented and counted, and the run goes on. Web lines go into one new batch per date
+    /// received. Lines are marked Imported only once the run is committed.
+    ImportPostResult Post(std::vector<ImportLine> &Lines, const ImportPostOptions &Options);
+
+private:
+    std::vector<ImportMember> find(TLiteQuery &Query);
+    TLiteQuery &query(std::unique_ptr<TLiteQuery> &Slot, const QString &Sql);
+
+    TDataForm *m_module;
+    std::unique_ptr<TLiteQuery> m_search, m_secure, m_fvoxMembers, m_fvoxAssociates, m_duplicate;
+};
+
+} // namespace dues
