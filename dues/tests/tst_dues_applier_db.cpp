@@ -49,7 +49,8 @@ void DuesApplierDbTest::initTestCase()
     m_a = m_db->attach();
     m_rows = std::make_unique<appliertest::Rows>(m_a);
     m_rows->chargeTypes();
-    m_rows->exec(QStringLiteral("INSERT INTO MEMBER_STATUS_CODE VALUES ('Z', 'Test')"));
+    m_rows->exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_STATUS_CODE (MEMBER_STATUS_CODE, "
+                                "DESCRIPTION) VALUES ('Z', 'Test') MATCHING (MEMBER_STATUS_CODE)"));
 }
 
 KrqPaymentApplier *DuesApplierDbTest::applier(dues::ApplyPaymentsRules rules)

@@ -561,7 +561,7 @@ void TestMembersDeleteMerge::mergeMovesRowsKeepsWebAccountAndNotes()
     QVERIFY(!form->DetailTableList.contains(QStringLiteral("Member_Skill")));
     QVERIFY(!form->DetailTableList.contains(QStringLiteral("STEWARD")));
     QVERIFY(form->RandomKeyDetailTableList.contains(QStringLiteral("Member_Activity")));
-    QVERIFY(!form->RandomKeyDetailTableList.contains(QStringLiteral("Task")));
+    QVERIFY(!form->RandomKeyDetailTableList.contains(QStringLiteral("Apprentice_Applicant")));
     QVERIFY(!form->DeleteCB->isHidden());
     QVERIFY(!form->DeleteCB->isEnabled());
     QVERIFY(form->DeleteCB->Checked());
