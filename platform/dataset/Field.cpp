@@ -8,12 +8,9 @@
 
 using namespace dataset_messages;
 
-namespace {
-
-/// Field names compared as the dataset layer does (case-insensitive). Every open looks names up
-/// in lists of a hundred fields or more, so names of another length are passed over at once and
-/// plain ASCII names are compared without case folding.
-bool sameFieldName(const QString &a, const QString &b)
+// Every open looks names up in lists of a hundred fields or more, so names of another length are
+// passed over at once and plain ASCII names are compared without case folding.
+bool SameFieldName(const QString &a, const QString &b)
 {
     const qsizetype n = a.size();
     if (n != b.size())
@@ -36,8 +33,6 @@ bool sameFieldName(const QString &a, const QString &b)
     }
     return true;
 }
-
-} // namespace
 
 TField::TField(QObject *AOwner) : TComponent(AOwner) {}
 
@@ -514,7 +509,7 @@ TGraphicField::TGraphicField(QObject *AOwner) : TBlobField(AOwner)
 TField *TFields::FindField(const QString &name) const
 {
     for (TField *f : m_list)
-        if (sameFieldName(f->FieldName(), name))
+        if (SameFieldName(f->FieldName(), name))
             return f;
     return nullptr;
 }
@@ -693,7 +688,7 @@ TFieldDef &TFieldDefs::AddFieldDef()
 int TFieldDefs::IndexOf(const QString &name) const
 {
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (sameFieldName(m_items[i].Name, name))
+        if (SameFieldName(m_items[i].Name, name))
             return int(i);
     return -1;
 }
