@@ -9,6 +9,8 @@
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -23,6 +25,38 @@ public:
     explicit TitleHeader(TzbvDBGrid *grid) : QHeaderView(Qt::Horizontal, grid), m_grid(grid) {}
 
 protected:
+    /// The model resets on every open and the header then measures every title again; a title
+    /// measured once keeps its size while the fonts and the style stay.
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        const QAbstractItemModel *m = model();
+        if (!m || m->headerData(logicalIndex, orientation(), Qt::SizeHintRole).isValid() ||
+            m->headerData(logicalIndex, orientation(), Qt::DecorationRole).isValid())
+            return QHeaderView::sectionSizeFromContents(logicalIndex);
+        const QVariant titleFont = m->headerData(logicalIndex, orientation(), Qt::FontRole);
+        const QFont fontUsed = titleFont.canConvert<QFont>() ? titleFont.value<QFont>() : font();
+        if (fontUsed != m_measuredFont || font() != m_headerFont || logicalDpiY() != m_dpi) {
+            m_measured.clear();
+            m_measuredFont = fontUsed;
+            m_headerFont = font();
+            m_dpi = logicalDpiY();
+        }
+        // What the header measures: the model's title and the sort indicator's room.
+        const QString key = QChar(isSortIndicatorShown() ? u'1' : u'0') +
+                            m->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        auto found = m_measured.constFind(key);
+        if (found == m_measured.constEnd())
+            found = m_measured.insert(key, QHeaderView::sectionSizeFromContents(logicalIndex));
+        return *found;
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            m_measured.clear();
+        QHeaderView::changeEvent(event);
+    }
+
     void initStyleOptionForIndex(QStyleOptionHeader *option, int logicalIndex) const override
     {
         QHeaderView::initStyleOptionForIndex(option, logicalIndex);
@@ -36,6 +70,10 @@ protected:
 
 private:
     TzbvDBGrid *m_grid;
+    mutable QHash<QString, QSize> m_measured;
+    mutable QFont m_measuredFont;
+    mutable QFont m_headerFont;
+    mutable int m_dpi = 0;
 };
 
 /// Row colours by pending change, and the focused cell in navy and yellow.

@@ -58,6 +58,16 @@ constexpr int FlashHiddenInterval = 200;
 constexpr int FlashLongPause = 8000;
 constexpr int FlashLongPauseTick = 10;
 
+/// The connection the primary dataset reads through, when it has one.
+TSQLConnection *readConnectionOf(TDataSet *dataSet)
+{
+    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(dataSet))
+        return sql->DatabaseName().isEmpty() ? nullptr : Session.FindDatabase(sql->DatabaseName());
+    if (auto *driver = qobject_cast<TSQLDataSet *>(dataSet))
+        return driver->SQLConnection();
+    return nullptr;
+}
+
 template <class T> T *named(QWidget *parent, const char *name)
 {
     auto *component = new T(parent);
@@ -702,6 +712,8 @@ void TCustomYvqMainEntryForm::GetMainRecord(TzbvDBLookupDlg *SearchDialog, const
                                             const QString &Target)
 {
     const QScopedValueRollback<bool> searching(IsSearching, true);
+    // The record and every detail and look-up its pages open read in one transaction.
+    const ReadTransactionScope reading(readConnectionOf(FPrimaryDataset));
     BeforeSearch();
     const QString action = Target.isEmpty() ? QStringLiteral("SEARCHANDGO") : Target;
     bool found = false;

@@ -27,6 +27,7 @@ class TGroupBox;
 class TLabel;
 class TMenuItem;
 class TPopupMenu;
+class TLiteQuery;
 class TQuery;
 class TScrollBox;
 class TzbvDBGrid;
@@ -391,6 +392,9 @@ protected:
     void FormClose(TObject *Sender, TCloseAction &Action) override;
 
 private:
+    /// The web account count, prepared once: it runs on every member shown.
+    TLiteQuery *FWebUserCount = nullptr;
+
     void buildComponents();
     void buildDatasets();
     void buildHeaderAndButtons();

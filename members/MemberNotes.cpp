@@ -432,8 +432,19 @@ void TMemberForm::bbAuditClick(TObject *)
 
 bool TMemberForm::HasWebUserAccount(int MemberTableID)
 {
-    return Genutil::GetGenericSQLCount(SWebUserCount, {{SMemberKey, Variant(MemberTableID)}},
-                                       MemberSDS->DatabaseName()) > 0;
+    if (!FWebUserCount) {
+        FWebUserCount = new TLiteQuery(this);
+        FWebUserCount->SetDatabaseName(MemberSDS->DatabaseName());
+        FWebUserCount->SQL().Add(SWebUserCount);
+    }
+    TLiteQuery &count = *FWebUserCount;
+    count.Close();
+    count.SetDatabaseName(MemberSDS->DatabaseName());
+    count.ParamByName(SMemberKey).SetValue(Variant(MemberTableID));
+    count.Open();
+    const bool found = !count.Eof() && count.FieldCount() > 0 && count.Fields()[0]->AsInteger() > 0;
+    count.Close();
+    return found;
 }
 
 // ---------------------------------------------------------------------------------------------

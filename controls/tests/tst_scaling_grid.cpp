@@ -87,6 +87,7 @@ private slots:
     void chooserLists();
     void showsAndEditsTenThousandRows();
     void titleClicksSortAscDescAsc();
+    void titleSizesFollowTitlesAndFont();
     void nonClientDataSetCannotSort();
     void restoresSavedLayout();
     void versionMessageUntilChooserRuns();
@@ -100,6 +101,30 @@ private slots:
 private:
     ScriptedPromptService m_prompts;
 };
+
+void TestScalingGrid::titleSizesFollowTitlesAndFont()
+{
+    GridFixture f;
+    QHeaderView *header = f.grid->horizontalHeader();
+    const int name = f.column(QStringLiteral("NAME"));
+    const int designed = header->sectionSizeHint(name);
+    const int height = header->sizeHint().height();
+    TField *field = f.dataSet.FieldByName(QStringLiteral("NAME"));
+    const QString label = field->DisplayLabel();
+    field->SetDisplayLabel(QStringLiteral("Name of the member as written on the card"));
+    QVERIFY(header->sectionSizeHint(name) > designed);
+    field->SetDisplayLabel(label);
+    QCOMPARE(header->sectionSizeHint(name), designed);
+    // A reopen resets the model: the same titles measure the same.
+    f.dataSet.Close();
+    f.dataSet.Open();
+    QCOMPARE(header->sectionSizeHint(name), designed);
+    QFont larger = header->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    header->setFont(larger);
+    QVERIFY(header->sectionSizeHint(name) > designed);
+    QVERIFY(header->sizeHint().height() > height);
+}
 
 void TestScalingGrid::init()
 {

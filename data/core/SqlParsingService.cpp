@@ -4,6 +4,7 @@
 #include "platform/core/ScopeGuards.h"
 
 #include <algorithm>
+#include <deque>
 
 using data::SelectStatement;
 using data::SqlSelect;
@@ -146,11 +147,34 @@ void TSqlParsingService::setText(const QString &text)
 {
     m_sql = text;
     m_statement.reset();
-    if (data::tokenizeSql(text).empty())
+    // A search rewrites the same few texts over and over (load, clear WHERE, add criteria):
+    // each is parsed once. Only texts that parse are kept.
+    struct Parsed
+    {
+        QString text;
+        std::shared_ptr<const SelectStatement> statement;
+    };
+    constexpr std::size_t Kept = 16;
+    thread_local std::deque<Parsed> recent;
+    const auto found = std::find_if(recent.begin(), recent.end(),
+                                    [&text](const Parsed &p) { return p.text == text; });
+    if (found != recent.end()) {
+        Parsed hit = *found;
+        recent.erase(found);
+        recent.push_front(hit);
+        m_statement = hit.statement;
         return;
-    th::ScopeGuard forgetText([this] { m_sql.clear(); });
-    m_statement = std::make_unique<SelectStatement>(data::parseSelect(text));
-    forgetText.dismiss();
+    }
+    std::shared_ptr<const SelectStatement> statement;
+    if (!data::tokenizeSql(text).empty()) {
+        th::ScopeGuard forgetText([this] { m_sql.clear(); });
+        statement = std::make_shared<const SelectStatement>(data::parseSelect(text));
+        forgetText.dismiss();
+    }
+    recent.push_front(Parsed{text, statement});
+    if (recent.size() > Kept)
+        recent.pop_back();
+    m_statement = std::move(statement);
 }
 
 void TSqlParsingService::PrepareBuilder(const QString &SQL)

@@ -160,5 +160,6 @@ private:
 
     bool FUsePrettySql = false;
     QString m_sql;
-    std::unique_ptr<data::SelectStatement> m_statement;
+    /// Shared with the cache of recently parsed texts; never changed once parsed.
+    std::shared_ptr<const data::SelectStatement> m_statement;
 };

@@ -576,6 +576,11 @@ void MembersNotesTest::webDuesFollowsAccount()
     form->GetMemberRecord(QStringLiteral("51"));
     QVERIFY(form->HasWebUserAccount(51));
     QVERIFY(form->PayWebDuesBtn->Enabled());
+    // An account opened meanwhile shows on the next look.
+    exec(QStringLiteral("INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES "
+                        "('BWALKER', 50)"));
+    form->GetMemberRecord(QStringLiteral("50"));
+    QVERIFY(form->PayWebDuesBtn->Enabled());
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
 }
 

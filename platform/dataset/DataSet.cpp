@@ -126,9 +126,18 @@ void TDataSet::BindFields()
     if (m_defaultFields)
         CreateFields();
     int calcIndex = 0;
+    // Default fields stand in the order of their definitions, so the next definition is tried
+    // first. While every field before matched its place, a match there is the first definition
+    // of that name (an earlier one of the same name would have made a duplicate field).
+    int dataIndex = 0;
+    bool inOrder = true;
     for (TField *f : m_fields) {
         if (f->FieldKind() == fkData) {
-            const int i = m_fieldDefs.IndexOf(f->FieldName());
+            int i = dataIndex++;
+            inOrder = inOrder && i < m_fieldDefs.Count() && !f->FieldName().isEmpty() &&
+                      SameFieldName(m_fieldDefs[i].Name, f->FieldName());
+            if (!inOrder)
+                i = m_fieldDefs.IndexOf(f->FieldName());
             if (i < 0)
                 throw EDatabaseError(SFieldNotFound.arg(f->FieldName()));
             TFieldDef &def = m_fieldDefs[i];

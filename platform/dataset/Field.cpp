@@ -8,6 +8,32 @@
 
 using namespace dataset_messages;
 
+// Every open looks names up in lists of a hundred fields or more, so names of another length are
+// passed over at once and plain ASCII names are compared without case folding.
+bool SameFieldName(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar *x = a.constData();
+    const QChar *y = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t c = x[i].unicode();
+        char16_t d = y[i].unicode();
+        if (c == d)
+            continue;
+        if (c >= 0x80 || d >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        if (d >= u'a' && d <= u'z')
+            d = char16_t(d - 32);
+        if (c != d)
+            return false;
+    }
+    return true;
+}
+
 TField::TField(QObject *AOwner) : TComponent(AOwner) {}
 
 TField::~TField()
@@ -483,7 +509,7 @@ TGraphicField::TGraphicField(QObject *AOwner) : TBlobField(AOwner)
 TField *TFields::FindField(const QString &name) const
 {
     for (TField *f : m_list)
-        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+        if (SameFieldName(f->FieldName(), name))
             return f;
     return nullptr;
 }
@@ -662,7 +688,7 @@ TFieldDef &TFieldDefs::AddFieldDef()
 int TFieldDefs::IndexOf(const QString &name) const
 {
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (SameFieldName(m_items[i].Name, name))
             return int(i);
     return -1;
 }
@@ -681,11 +707,17 @@ void TFieldDefs::Update()
 
 QStringList SplitFieldNames(const QString &names)
 {
+    // Called on every open and every master record change: no regular expression here.
     QStringList out;
-    for (const QString &part : names.split(QRegularExpression(QStringLiteral("[;,]")))) {
-        const QString t = part.trimmed();
+    qsizetype start = 0;
+    const qsizetype n = names.size();
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n && names[i] != QLatin1Char(';') && names[i] != QLatin1Char(','))
+            continue;
+        const QString t = names.mid(start, i - start).trimmed();
         if (!t.isEmpty())
             out << t;
+        start = i + 1;
     }
     return out;
 }

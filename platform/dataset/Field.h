@@ -550,3 +550,5 @@ private:
 
 /// Splits "A;B;C" field lists (semicolons or commas, blanks trimmed).
 QStringList SplitFieldNames(const QString &names);
+/// Whether two field names are the same name, as the dataset layer compares them (ignoring case).
+bool SameFieldName(const QString &a, const QString &b);

@@ -196,6 +196,8 @@ struct RowData
 
     /// Lays out the buffer for `meta`.
     void setup(Firebird::IMessageMetadata *meta);
+    /// Lays out the buffer as `other` is laid out (a cursor of a statement described once).
+    void setupLike(const RowData &other);
     const Column &col(int index) const;
     bool isNull(int index) const
     {

@@ -286,6 +286,14 @@ void RowData::setup(IMessageMetadata *meta)
     buffer = reinterpret_cast<unsigned char *>(storage.data());
 }
 
+void RowData::setupLike(const RowData &other)
+{
+    info = other.info;
+    columns = other.columns;
+    storage.assign(other.storage.size(), 0);
+    buffer = reinterpret_cast<unsigned char *>(storage.data());
+}
+
 const RowData::Column &RowData::col(int index) const
 {
     if (index < 0 || index >= int(columns.size()))
@@ -977,7 +985,8 @@ ResultSet Statement::openCursor()
     auto data = std::make_unique<detail::ResultSetData>();
     data->statement = d;
     data->cursor = std::move(cursor);
-    data->row.setup(d->outMeta.get());
+    // The statement's output was described when it was prepared.
+    data->row.setupLike(d->output);
     data->row.attachment = d->attachment;
     data->row.transaction = d->transaction;
     data->row.sql = d->sql;

@@ -129,6 +129,8 @@ void TSQLConnection::DoDisconnect()
 {
     for (TCustomSQLDataSet *ds : std::vector<TCustomSQLDataSet *>(m_dataSets))
         ds->disconnecting();
+    // Its cursors closed with their datasets; it must end before the attachment does.
+    m_sharedRead.reset();
     // Guards roll back what nobody committed.
     while (!m_transactions.empty()) {
         closeCursorsOf(m_transactions.back().second.get());
@@ -309,6 +311,37 @@ std::unique_ptr<fb::Transaction> TSQLConnection::StartImplicitTransaction(bool r
     } catch (const fb::Error &e) {
         TDBXError::Raise(e);
     }
+}
+
+std::shared_ptr<fb::Transaction> TSQLConnection::ReadTransaction()
+{
+    if (m_readScopes > 0 && m_sharedRead && m_sharedRead->isActive())
+        return m_sharedRead;
+    std::unique_ptr<fb::Transaction> started = StartImplicitTransaction(true);
+    std::shared_ptr<fb::Transaction> transaction(started.release(), [](fb::Transaction *t) {
+        try {
+            if (t->isActive())
+                t->commit();
+        } catch (const fb::Error &) {
+            // A read-only transaction has nothing to lose; the guard releases it.
+        }
+        delete t;
+    });
+    if (m_readScopes > 0)
+        m_sharedRead = transaction;
+    return transaction;
+}
+
+ReadTransactionScope::ReadTransactionScope(TSQLConnection *connection) : m_connection(connection)
+{
+    if (m_connection)
+        ++m_connection->m_readScopes;
+}
+
+ReadTransactionScope::~ReadTransactionScope()
+{
+    if (m_connection && --m_connection->m_readScopes == 0)
+        m_connection->m_sharedRead.reset();
 }
 
 StatementTransaction::StatementTransaction(TSQLConnection &connection, bool readOnly)

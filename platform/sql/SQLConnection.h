@@ -8,6 +8,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -236,6 +237,11 @@ public:
     /// Starts a transaction for one statement: read-only read committed for cursors, writable
     /// with the default isolation for others.
     std::unique_ptr<fb::Transaction> StartImplicitTransaction(bool readOnly);
+    /// The read-only read-committed transaction a cursor outside an explicit transaction reads
+    /// in: while a ReadTransactionScope is open on this connection, one shared by every cursor
+    /// opened in the scope; otherwise one of the cursor's own. It is committed when its last
+    /// holder lets go of it (the scope's end does not cut off cursors still open in it).
+    std::shared_ptr<fb::Transaction> ReadTransaction();
     fb::TransactionOptions TransactionOptionsFor(TTransIsolationLevel level) const;
     bool TrimFixedChar() const;
     void RegisterDataSet(TCustomSQLDataSet *dataSet);
@@ -247,6 +253,7 @@ public:
 
 protected:
     friend class TransactionScope;
+    friend class ReadTransactionScope;
     /// Starts the transaction a TransactionScope owns and returns its ID: one of its own with
     /// the default isolation here; the data layer's facade starts its user transaction.
     virtual unsigned startScopeTransaction();
@@ -273,7 +280,27 @@ private:
     std::vector<std::pair<unsigned, std::unique_ptr<fb::Transaction>>> m_transactions;
     std::vector<TCustomSQLDataSet *> m_dataSets;
     std::map<QString, QStringList> m_primaryKeys;
+    /// Open ReadTransactionScopes and the read transaction they share.
+    int m_readScopes = 0;
+    std::shared_ptr<fb::Transaction> m_sharedRead;
     /// AtTransactionEnd handlers by transaction ID.
     std::map<unsigned, std::vector<std::function<void(bool)>>> m_endHandlers;
     void runEndHandlers(unsigned id, bool committed);
+};
+
+/// Lets the cursors a piece of work opens outside an explicit transaction share one read-only
+/// read-committed transaction on `connection` instead of starting one each (a window loading a
+/// record opens dozens of datasets). Each statement still sees what was committed before it
+/// ran, as with a transaction per cursor. Scopes nest; the outermost one's end lets go of the
+/// shared transaction, which later scopes do not reuse.
+class ReadTransactionScope
+{
+public:
+    explicit ReadTransactionScope(TSQLConnection *connection);
+    ~ReadTransactionScope();
+    ReadTransactionScope(const ReadTransactionScope &) = delete;
+    ReadTransactionScope &operator=(const ReadTransactionScope &) = delete;
+
+private:
+    QPointer<TSQLConnection> m_connection;
 };

@@ -365,7 +365,7 @@ void TCustomSQLDataSet::InternalOpen()
     if (fb::Transaction *t = c->CurrentTransaction()) {
         m_cursorTransaction = t;
     } else {
-        m_ownTransaction = c->StartImplicitTransaction(true);
+        m_ownTransaction = c->ReadTransaction();
         m_cursorTransaction = m_ownTransaction.get();
     }
     prepareStatement(*m_cursorTransaction);
@@ -418,14 +418,8 @@ void TCustomSQLDataSet::OpenCursor()
 void TCustomSQLDataSet::InternalClose()
 {
     m_cursor.reset();
-    if (m_ownTransaction) {
-        try {
-            m_ownTransaction->commit();
-        } catch (const fb::Error &) {
-            // A read-only transaction has nothing to lose; the guard releases it.
-        }
-        m_ownTransaction.reset();
-    }
+    // Committed here unless other cursors still read in it.
+    m_ownTransaction.reset();
     m_cursorTransaction = nullptr;
     // The statement stays prepared for the next open of the same text (a window reopens its
     // datasets for every record); a DDL statement on the connection releases it.

@@ -143,7 +143,8 @@ private:
     int m_rowsAffected = -1;
     TMasterDataLink m_masterLink;
 
-    std::unique_ptr<fb::Transaction> m_ownTransaction;
+    /// The read transaction of a cursor opened outside an explicit transaction.
+    std::shared_ptr<fb::Transaction> m_ownTransaction;
     fb::Transaction *m_cursorTransaction = nullptr;
     bool m_transactionEnded = false;
     std::unique_ptr<fb::Statement> m_statement;

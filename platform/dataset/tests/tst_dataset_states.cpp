@@ -257,6 +257,55 @@ private slots:
         ds.Post();
     }
 
+    void fieldNamesIgnoreCase_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("same") << "MEMBER_ID" << "MEMBER_ID";
+        QTest::newRow("lower case") << "member_id" << "MEMBER_ID";
+        QTest::newRow("mixed case") << "Member_Id" << "MEMBER_ID";
+        QTest::newRow("longer name of the same start") << "MEMBER_IDX" << "";
+        QTest::newRow("shorter") << "MEMBER" << "MEMBER";
+        QTest::newRow("one letter differs") << "MEMBER_IE" << "";
+        QTest::newRow("accented, other case") << QStringLiteral(u"stra\u00dfe_\u00e9")
+                                               << QStringLiteral(u"STRA\u00dfE_\u00c9");
+        QTest::newRow("DEL is not an underscore") << "MEMBER\x7fID" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void fieldNamesIgnoreCase()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, found);
+        TClientDataSet ds;
+        for (const char *name : {"MEMBER", "MEMBER_ID"})
+            ds.FieldDefs().Add(QLatin1String(name), ftInteger);
+        ds.FieldDefs().Add(QStringLiteral(u"STRA\u00dfE_\u00c9"), ftInteger);
+        ds.CreateDataSet();
+        TField *field = ds.FindField(asked);
+        QCOMPARE(field ? field->FieldName() : QString(), found);
+        QCOMPARE(ds.FieldDefs().IndexOf(asked) >= 0, !found.isEmpty());
+    }
+
+    void fieldNameLists_data()
+    {
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QStringList>("split");
+        QTest::newRow("semicolons") << "A;B;C" << QStringList{"A", "B", "C"};
+        QTest::newRow("commas and spaces") << " A , B;C " << QStringList{"A", "B", "C"};
+        QTest::newRow("empty parts") << ";A;;B;" << QStringList{"A", "B"};
+        QTest::newRow("one") << "MEMBER_TABLE_ID" << QStringList{"MEMBER_TABLE_ID"};
+        QTest::newRow("nothing") << "" << QStringList{};
+        QTest::newRow("only separators") << " ; , " << QStringList{};
+    }
+
+    void fieldNameLists()
+    {
+        QFETCH(QString, names);
+        QFETCH(QStringList, split);
+        QCOMPARE(SplitFieldNames(names), split);
+    }
+
     void fieldTypeNumbers()
     {
         QCOMPARE(int(ftString), 1);

@@ -26,6 +26,7 @@ private slots:
     void unidirectionalMoves();
     void keptStatementsYieldToDdl();
     void cursorEndsWithItsTransaction();
+    void readScopeSharesOneTransaction();
     void scopeJoinsAndOnlyOutermostCommits();
     void scopeRollsBackUnlessCommitted();
     void savepointUndoesOnlyTheFailedUnit();
@@ -407,6 +408,61 @@ void TestSqlConnection::cursorEndsWithItsTransaction()
     c.Commit(desc);
     q.Next();
     QCOMPARE(q.Fields()[0]->AsInteger(), 2);
+}
+
+void TestSqlConnection::readScopeSharesOneTransaction()
+{
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    const auto transactionOfOpen = [&c] {
+        TSQLQuery q;
+        q.SetSQLConnection(&c);
+        q.SQL().SetText(QStringLiteral("select CURRENT_TRANSACTION from RDB$DATABASE"));
+        q.Open();
+        const qint64 id = q.Fields()[0]->AsLargeInt();
+        q.Close();
+        return id;
+    };
+    QVERIFY(transactionOfOpen() != transactionOfOpen());
+
+    TSQLQuery numbers;
+    numbers.SetSQLConnection(&c);
+    numbers.SQL().SetText(QStringLiteral("select N from NUMBERS order by N"));
+    TSQLQuery count;
+    count.SetSQLConnection(&c);
+    count.SQL().SetText(QStringLiteral("select count(*) from UNITS"));
+    qint64 shared = 0;
+    {
+        ReadTransactionScope reading(&c);
+        ReadTransactionScope nested(&c);
+        shared = transactionOfOpen();
+        QCOMPARE(transactionOfOpen(), shared);
+        count.Open();
+        QCOMPARE(count.Fields()[0]->AsInteger(), 0);
+        count.Close();
+        // Committed elsewhere meanwhile: the next open in the scope sees it.
+        sqltest::run(m_admin, QStringLiteral("insert into UNITS (ID) values (7)"));
+        count.Open();
+        QCOMPARE(count.Fields()[0]->AsInteger(), 1);
+        count.Close();
+        numbers.Open();
+        QCOMPARE(numbers.Fields()[0]->AsInteger(), 1);
+    }
+    // The cursor still open reads on after the scope; the next scope starts afresh.
+    numbers.Next();
+    QCOMPARE(numbers.Fields()[0]->AsInteger(), 2);
+    {
+        ReadTransactionScope reading(&c);
+        QVERIFY(transactionOfOpen() != shared);
+        // A disconnect inside a scope ends the shared transaction before the attachment.
+        c.Close();
+        QVERIFY(!numbers.Active());
+        c.Open();
+        const qint64 afterReconnect = transactionOfOpen();
+        QCOMPARE(transactionOfOpen(), afterReconnect);
+    }
+    cleanUnits();
 }
 
 void TestSqlConnection::scopeJoinsAndOnlyOutermostCommits()
