@@ -1,0 +1,4 @@
+# The transaction repair on a real database: paid-by and made-by lists, Save All in one
+# transaction with its audit rows, Revert, and a failing dataset that writes nothing.
+th_add_test(tst_dues_repair_db SOURCES tst_dues_repair_db.cpp
+    LIBS th_dues_core th_data_core th_testsupport LABEL db TIMEOUT 300)
