@@ -22,6 +22,7 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "processes/AutoHistoryChoice.h"
+#include "processes/GeneratorChoice.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -112,6 +113,7 @@ int main(int argc, char *argv[])
     dues::InstallBatchReports();
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
+    InstallHousekeepingForms();
     InstallMemberDeleteAndMerge();
 
     StartupSequence startup(arguments);
