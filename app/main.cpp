@@ -21,6 +21,7 @@
 #include "dues/data/MemberCorrectionsInstall.h"
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
+#include "dues/engine/TransMedic.h"
 #include "processes/AutoHistoryChoice.h"
 #include "processes/GeneratorChoice.h"
 #include "dues/engine/Payment.h"
@@ -114,6 +115,7 @@ int main(int argc, char *argv[])
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
     InstallHousekeepingForms();
+    InstallTransMedicForm();
     InstallMemberDeleteAndMerge();
 
     StartupSequence startup(arguments);

@@ -10,6 +10,7 @@
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "data/zbvDatabase.h"
 #include "dues/batches/BatchEntry.h"
 #include "dues/batches/BatchNew.h"
 #include "dues/batches/BatchOps.h"

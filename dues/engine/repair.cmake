@@ -3,3 +3,6 @@
 list(APPEND DUES_CORE_SOURCES
     engine/TransRepairSave.cpp
 )
+list(APPEND DUES_SOURCES
+    engine/TransMedic.cpp
+)

@@ -2,3 +2,7 @@
 # transaction with its audit rows, Revert, and a failing dataset that writes nothing.
 th_add_test(tst_dues_repair_db SOURCES tst_dues_repair_db.cpp
     LIBS th_dues_core th_data_core th_testsupport LABEL db TIMEOUT 300)
+# The repair window: administrators only, lists, the flag menu, Save All, Revert, a refused save
+# and the embedded console.
+th_add_test(tst_dues_repair_window SOURCES tst_dues_repair_window.cpp
+    LIBS th_dues th_testsupport LABEL ui TIMEOUT 300)
