@@ -104,6 +104,33 @@ template <class T> T *medicControl(QWidget *parent, const char *name)
     return control;
 }
 
+/// The grid captions of a list's columns, set each time it opens.
+void captions(TClientDataSet *dataset, std::vector<std::pair<const char *, const char *>> labels)
+{
+    dataset->AfterOpen = [labels = std::move(labels)](TDataSet *DataSet) {
+        for (const auto &[field, caption] : labels)
+            if (TField *f = DataSet->FindField(QLatin1String(field)))
+                f->SetDisplayLabel(QLatin1String(caption));
+    };
+}
+
+const std::vector<std::pair<const char *, const char *>> chargeCaptions{
+    {"CHARGE_CODE", "Code"},
+    {"CHARGE_DATE", "CDate"},
+    {"APPLIED", "Applied"},
+    {"PAYMENT_TABLE_ID", "Pay Table ID"},
+    {"CHARGE_QUANTITY", "Quan"},
+    {"PAID_THRU_DATE", "Paid Thru "},
+    {"CHARGE_UNIT_COST", "Unit Cost"},
+    {"CHARGE_AMOUNT", "Amount"},
+    {"CONTROL_FLAG", "Control Flags"},
+    {"CHARGE_PERIOD", "Period"},
+    {"CHARGE_SUBCODE", "Sub Code"},
+    {"MASTER_CHARGE_AMOUNT", "Master Amount"},
+    {"MASTER_CHARGE_TABLE_ID", "Master Charge ID"},
+    {"TRANSACTION_TABLE_ID", "Trans Table ID"},
+    {"CHARGE_NUMBER", "Num"}};
+
 bool editing(TDataSet *dataset)
 {
     return dataset->State() == dsEdit || dataset->State() == dsInsert;
@@ -144,6 +171,33 @@ TCustTransMedicForm::TCustTransMedicForm(QWidget *AOwner) : TScaledForm(AOwner)
         QStringLiteral("TABLE_NAME;KEY_FIELD_NAMES;KEY_FIELD_VALUES;FIELD_NAME"));
     ActivityDetailBDS = repairDataSet("ActivityDetailBDS", trsql::SActivityDetail,
                                       QStringLiteral("ACTIVITY_DETAIL_VALUE"));
+
+    captions(ChargePaidBDS, chargeCaptions);
+    captions(ChargeMadeBDS, chargeCaptions);
+    captions(ChargeItemBDS, {{"ITEM_NUMBER", "Item Number"},
+                             {"ITEM_QUANTITY", "Item Quantity"},
+                             {"ITEM_UNIT_COST", "Unit Cost"},
+                             {"ITEM_AMOUNT", "Item Amount"},
+                             {"CHARGE_CODE", "Charge Code"}});
+    captions(AuditBDS, {{"TABLE_NAME", "Table Name"},
+                        {"FIELD_NAME", "Field Name"},
+                        {"OLD_VALUE", "Old Value"},
+                        {"NEW_VALUE", "New Value"}});
+    captions(AutoAuditDetailBDS, {{"KEY_FIELD_VALUES", "Charge Code"},
+                                  {"FIELD_NAME", "Field Name"},
+                                  {"PARAMETER_STRING_OLD", "Old Value"},
+                                  {"PARAMETER_STRING_NEW", "New Value"}});
+    captions(ActivityDetailBDS,
+             {{"PARAMETER_CODE", "Parameter Code"}, {"PARAMETER_STRING", "Parameter String"}});
+    captions(PaymentBDS, {{"RECEIPT_NUMBER", "Receipt"},
+                          {"PAYMENT_TYPE_CODE", "Pay Type"},
+                          {"PAYMENT_SOURCE_CODE", "Pay Source"},
+                          {"CHECK_NUMBER", "Check #"},
+                          {"PAYMENT_AMOUNT", "Amount"},
+                          {"CREDIT_AMOUNT", "Credit"},
+                          {"APPLIED", "Applied"},
+                          {"RESTRICTED", "Restricted"},
+                          {"PAYMENT_NOTE", "Note"}});
 
     // New rows belong to the transaction and member shown.
     const auto newCharge = [this](TDataSet *DataSet) {
