@@ -514,6 +514,8 @@ void TCustTransMedicForm::ToggleChargeFlag(int Value)
         RemoveFlag(flag, Value);
     else
         SetFlag(flag, Value);
+    // The pending edit is a change: Save All posts it, Revert cancels it.
+    setChanged(true);
 }
 
 std::vector<dues::TransRepairDataset> TCustTransMedicForm::RepairDatasets()

@@ -6,3 +6,6 @@ th_add_test(tst_dues_repair_db SOURCES tst_dues_repair_db.cpp
 # and the embedded console.
 th_add_test(tst_dues_repair_window SOURCES tst_dues_repair_window.cpp
     LIBS th_dues th_testsupport LABEL ui TIMEOUT 300)
+# Save All through the central data module: the hidden audit in the repair's own transaction.
+th_add_test(tst_dues_repair_audit_db SOURCES tst_dues_repair_audit_db.cpp
+    LIBS th_dues th_testsupport LABEL db TIMEOUT 300)
