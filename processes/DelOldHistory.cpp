@@ -29,8 +29,8 @@ void SetAdministratorCheck(std::function<bool()> check)
 
 void RequireAdministrator()
 {
-    const bool admin = administratorCheck() ? administratorCheck()()
-                                            : (AppDB && AppDB->IsAdminRole());
+    const bool admin =
+        administratorCheck() ? administratorCheck()() : (AppDB && AppDB->IsAdminRole());
     if (!admin)
         throw Exception(SAdministratorsOnly);
 }
@@ -150,14 +150,12 @@ void TDelOldHistoryForm::DeleteBtnClick(TObject *)
         DeletePeriodSpinEdit->SetPeriodType(
             StrToPeriodType(GlobalOptionByName(QStringLiteral("PeriodTypeStr"))->AsString()));
     // An unreadable period raises the period edit's error before anything is deleted.
-    DeletePeriod = PeriodToDate(DeletePeriodSpinEdit->GetValue(),
-                                DeletePeriodSpinEdit->PeriodType())
-                       .toDate();
-    const QDate firstOpen = OptionExists(QStringLiteral("FirstOpenPeriod"))
-                                ? GlobalOptionByName(QStringLiteral("FirstOpenPeriod"))
-                                      ->AsDate()
-                                      .toDate()
-                                : QDate();
+    DeletePeriod =
+        PeriodToDate(DeletePeriodSpinEdit->GetValue(), DeletePeriodSpinEdit->PeriodType()).toDate();
+    const QDate firstOpen =
+        OptionExists(QStringLiteral("FirstOpenPeriod"))
+            ? GlobalOptionByName(QStringLiteral("FirstOpenPeriod"))->AsDate().toDate()
+            : QDate();
     DelPriorTo = processes::OldHistoryCutOff(DeletePeriod, firstOpen);
     const bool details = TransactionDetailsCheck->Checked();
     const bool history = MemberHistoryCheck->Checked();
@@ -170,9 +168,9 @@ void TDelOldHistoryForm::DeleteBtnClick(TObject *)
         MessageDlg(ohmsg::SNothingToDelete, mtInformation, mbOK);
         return;
     }
-    if (MessageDlg(ohmsg::Confirm(DelPriorTo, counts.DetailValues, counts.AuditRows,
-                                counts.HistoryRows),
-                   mtWarning, mbYesNo) != mrYes)
+    if (MessageDlg(
+            ohmsg::Confirm(DelPriorTo, counts.DetailValues, counts.AuditRows, counts.HistoryRows),
+            mtWarning, mbYesNo) != mrYes)
         return;
     processes::OldHistoryCounts removed;
     if (details)

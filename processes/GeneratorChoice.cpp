@@ -56,8 +56,8 @@ void generatorLabel(QWidget *parent, const char *name, const QString &text, int 
     label->SetBounds(left, top, 160, 16);
 }
 
-TButton *rangeButton(QWidget *parent, const char *name, const QString &caption,
-                     const QString &hint, int left)
+TButton *rangeButton(QWidget *parent, const char *name, const QString &caption, const QString &hint,
+                     int left)
 {
     auto *button = named<TButton>(parent, name);
     button->SetCaption(caption);
@@ -88,9 +88,9 @@ TGeneratorChoiceForm::TGeneratorChoiceForm(QWidget *AOwner) : TListChoiceEntryFo
 {
     SetCaption(gcmsg::SChoiceCaption);
     SetHelpContext(83720);
-    ViewDataSet = generatorDataSet(this, "ViewDataSet",
-                                   QStringLiteral("Select * from Generator_Num"),
-                                   QStringLiteral("GENERATOR_NUM"));
+    ViewDataSet =
+        generatorDataSet(this, "ViewDataSet", QStringLiteral("Select * from Generator_Num"),
+                         QStringLiteral("GENERATOR_NUM"));
     EditDataSet = generatorDataSet(
         this, "EditDataSet",
         QStringLiteral("Select * from Generator_Num\nWhere Generator_Code=:Generator_Code"),
@@ -143,27 +143,26 @@ TGeneratorEditForm::TGeneratorEditForm(QWidget *AOwner) : TDetailEntryForm(AOwne
     SetCaption(gcmsg::SEditCaption);
     resize(700, 420);
     BasicSheet->SetCaption(QStringLiteral("&Generator"));
-    CodeEdit = generatorControl<TDBEdit>(BasicSheet, "CodeEdit", DetailEditSource,
-                                         "GENERATOR_CODE", 8, 28, 160);
+    CodeEdit = generatorControl<TDBEdit>(BasicSheet, "CodeEdit", DetailEditSource, "GENERATOR_CODE",
+                                         8, 28, 160);
     generatorLabel(BasicSheet, "CodeLabel", QStringLiteral("Code"), 8, 10);
     DescriptionEdit = generatorControl<TDBEdit>(BasicSheet, "DescriptionEdit", DetailEditSource,
                                                 "DESCRIPTION", 176, 28, 320);
     generatorLabel(BasicSheet, "DescriptionLabel", QStringLiteral("Description"), 176, 10);
-    ReuseDiscardsCheck = generatorControl<TDBCheckBox>(BasicSheet, "ReuseDiscardsCheck",
-                                                       DetailEditSource, "REUSE_DISCARDS", 8, 64,
-                                                       160);
+    ReuseDiscardsCheck = generatorControl<TDBCheckBox>(
+        BasicSheet, "ReuseDiscardsCheck", DetailEditSource, "REUSE_DISCARDS", 8, 64, 160);
     ReuseDiscardsCheck->SetCaption(QStringLiteral("Reuse Discards?"));
-    ReminderMinimumEdit = generatorControl<TDBEdit>(BasicSheet, "ReminderMinimumEdit",
-                                                    DetailEditSource, "REMINDER_MINIMUM", 176,
-                                                    82, 100);
+    ReminderMinimumEdit = generatorControl<TDBEdit>(
+        BasicSheet, "ReminderMinimumEdit", DetailEditSource, "REMINDER_MINIMUM", 176, 82, 100);
     ReminderMinimumEdit->setToolTip(gcmsg::SReminderHint);
     generatorLabel(BasicSheet, "ReminderMinimumLabel", QStringLiteral("Reminder Threshold"), 176,
                    64);
 
-    RangesSDS = generatorDataSet(this, "RangesSDS",
-                                 QStringLiteral("Select * from Generator_Range\nWhere "
-                                                "Generator_Code=:Generator_Code\nOrder by Range_ID"),
-                                 QStringLiteral("GENERATOR_RANGE"));
+    RangesSDS =
+        generatorDataSet(this, "RangesSDS",
+                         QStringLiteral("Select * from Generator_Range\nWhere "
+                                        "Generator_Code=:Generator_Code\nOrder by Range_ID"),
+                         QStringLiteral("GENERATOR_RANGE"));
     RangesSource = new TDataSource(this);
     RangesSource->setObjectName(QStringLiteral("RangesSource"));
     RangesSource->SetDataSet(RangesSDS);
@@ -176,11 +175,13 @@ TGeneratorEditForm::TGeneratorEditForm(QWidget *AOwner) : TDetailEntryForm(AOwne
     RangesGrid = named<TzbvDBGrid>(RangesSheet, "RangesGrid");
     RangesGrid->SetDataSource(RangesSource);
     RangesGrid->SetBounds(8, 40, 660, 220);
-    RangesGrid->SetSelected(
-        {QStringLiteral("RANGE_ID\t6\tRange"), QStringLiteral("PATTERN\t16\tPattern"),
-         QStringLiteral("FIRST\t9\tFirst"), QStringLiteral("LAST\t9\tLast"),
-         QStringLiteral("INTERVAL\t7\tInterval"), QStringLiteral("RESTART_AT_BLOCK_END\t7\tRestart?"),
-         QStringLiteral("ACTIVE_RANGE\t6\tActive?"), QStringLiteral("DISABLE_DATE\t12\tDisable Date")});
+    RangesGrid->SetSelected({QStringLiteral("RANGE_ID\t6\tRange"),
+                             QStringLiteral("PATTERN\t16\tPattern"),
+                             QStringLiteral("FIRST\t9\tFirst"), QStringLiteral("LAST\t9\tLast"),
+                             QStringLiteral("INTERVAL\t7\tInterval"),
+                             QStringLiteral("RESTART_AT_BLOCK_END\t7\tRestart?"),
+                             QStringLiteral("ACTIVE_RANGE\t6\tActive?"),
+                             QStringLiteral("DISABLE_DATE\t12\tDisable Date")});
     TestPatternBtn = rangeButton(RangesSheet, "TestPatternBtn", QStringLiteral("Test Pattern"),
                                  QStringLiteral("Show the effect of the pattern"), 8);
     TestDatePatternBtn =
@@ -216,7 +217,8 @@ TGeneratorEditForm::TGeneratorEditForm(QWidget *AOwner) : TDetailEntryForm(AOwne
         DataSet->FieldByName(QStringLiteral("GENERATOR_CODE"))->SetAsString(code());
         DataSet->FieldByName(QStringLiteral("ACTIVE_RANGE"))->SetAsString(QStringLiteral("T"));
         DataSet->FieldByName(QStringLiteral("INTERVAL"))->SetAsInteger(1);
-        DataSet->FieldByName(QStringLiteral("RANGE_ID"))->SetAsInteger(RangesSDS->RecordCount() + 1);
+        DataSet->FieldByName(QStringLiteral("RANGE_ID"))
+            ->SetAsInteger(RangesSDS->RecordCount() + 1);
     };
     RangesSDS->AfterScroll = [this](TDataSet *) {
         if (!m_walking)
@@ -277,8 +279,8 @@ processes::GeneratorRangeValues TGeneratorEditForm::CurrentRange()
     r.First = optionalInt(RangesSDS->FieldByName(QStringLiteral("FIRST")));
     r.Last = optionalInt(RangesSDS->FieldByName(QStringLiteral("LAST")));
     r.Interval = RangesSDS->FieldByName(QStringLiteral("INTERVAL"))->AsInteger();
-    r.Active = RangesSDS->FieldByName(QStringLiteral("ACTIVE_RANGE"))->AsString() ==
-               QStringLiteral("T");
+    r.Active =
+        RangesSDS->FieldByName(QStringLiteral("ACTIVE_RANGE"))->AsString() == QStringLiteral("T");
     if (RangesSDS->State() != dsInsert && processes::IsValidGeneratorCode(r.Code))
         r.LastAssigned = generatorRanges().LastValue(r.Code, r.RangeId);
     return r;

@@ -85,9 +85,9 @@ public:
             return;
         }
         for (const dues::RepairAuditEntry &e : m_rows)
-            m_connection.Attachment().execute(*m_connection.CurrentTransaction(), SAuditInsert,
-                                              {m_transaction, e.Table, e.Field, e.OldValue,
-                                               e.NewValue});
+            m_connection.Attachment().execute(
+                *m_connection.CurrentTransaction(), SAuditInsert,
+                {m_transaction, e.Table, e.Field, e.OldValue, e.NewValue});
     }
 
 private:
@@ -212,7 +212,8 @@ TCustTransMedicForm::TCustTransMedicForm(QWidget *AOwner) : TScaledForm(AOwner)
         TClientDataSet *charges = CurrentChargeDataSet();
         if (charges->Active() && !charges->IsEmpty())
             DataSet->FieldByName(QStringLiteral("CHARGE_TABLE_ID"))
-                ->SetAsInteger(charges->FieldByName(QStringLiteral("CHARGE_TABLE_ID"))->AsInteger());
+                ->SetAsInteger(
+                    charges->FieldByName(QStringLiteral("CHARGE_TABLE_ID"))->AsInteger());
     };
     PaidThruBDS->OnNewRecord = [this](TDataSet *DataSet) {
         DataSet->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(memberTableID());
@@ -250,7 +251,7 @@ TClientDataSet *TCustTransMedicForm::repairDataSet(const char *name, const QStri
     // Rows are found by their key and the columns changed, so another workstation's change
     // of the same column is refused; AUTO_AUDIT has no key and is matched on every column.
     source->provider.SetUpdateMode(table == QStringLiteral("AUTO_AUDIT") ? upWhereAll
-                                                                        : upWhereChanged);
+                                                                         : upWhereChanged);
     if (readOnly)
         source->provider.SetOptions(poReadOnly);
     auto *dataset = new TClientDataSet(this);
@@ -328,8 +329,8 @@ void TCustTransMedicForm::buildPages()
         return g;
     };
     ChargesSheet = page("ChargesSheet", QStringLiteral("Charges"));
-    ChargeGrid = grid(ChargesSheet, "ChargeGrid", ChargePaidBDS,
-                      QStringLiteral("Charge and Charge Item"));
+    ChargeGrid =
+        grid(ChargesSheet, "ChargeGrid", ChargePaidBDS, QStringLiteral("Charge and Charge Item"));
     ChargeItemGrid = grid(ChargesSheet, "ChargeItemGrid", ChargeItemBDS, QString());
     PaymentsSheet = page("PaymentsSheet", QStringLiteral("Payments"));
     PaymentGrid = grid(PaymentsSheet, "PaymentGrid", PaymentBDS, QStringLiteral("Payment"));
@@ -350,8 +351,8 @@ void TCustTransMedicForm::buildPages()
     ChargeGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ChargeGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         TField *field = ChargeGrid->SelectedField();
-        if (field && field->FieldName().compare(QStringLiteral("CONTROL_FLAG"),
-                                                Qt::CaseInsensitive) == 0)
+        if (field &&
+            field->FieldName().compare(QStringLiteral("CONTROL_FLAG"), Qt::CaseInsensitive) == 0)
             ChargeFlagMenu()->popup(ChargeGrid->viewport()->mapToGlobal(at));
     });
     connect(qApp, &QApplication::focusChanged, this,
@@ -360,8 +361,8 @@ void TCustTransMedicForm::buildPages()
 
 void TCustTransMedicForm::followNavigator(QWidget *now)
 {
-    for (TDBGrid *g : {ChargeGrid, ChargeItemGrid, PaymentGrid, PaidThruGrid, MemberGrid,
-                       AuditGrid, TransGrid, ActivityDetailGrid, AuditDetailGrid}) {
+    for (TDBGrid *g : {ChargeGrid, ChargeItemGrid, PaymentGrid, PaidThruGrid, MemberGrid, AuditGrid,
+                       TransGrid, ActivityDetailGrid, AuditDetailGrid}) {
         if (g != now || (g == AuditDetailGrid && !FAuditDetailEnabled))
             continue;
         Navigator->SetDataSource(g->DataSource());

@@ -74,8 +74,8 @@ std::vector<RepairAuditEntry> RepairAuditEntries(const QString &table, const TDe
         for (size_t i = 0; i < delta.FieldDefs.size(); ++i) {
             const QString &field = delta.FieldDefs[i].Name;
             if (row.UpdateStatus == usModified && row.Changed(int(i)))
-                entries.push_back({table, field, auditText(row.OldValues[i]),
-                                   auditText(row.NewValues[i])});
+                entries.push_back(
+                    {table, field, auditText(row.OldValues[i]), auditText(row.NewValues[i])});
             else if (row.UpdateStatus == usInserted && !row.NewValues[i].isNull())
                 entries.push_back({table, field, QString(), auditText(row.NewValues[i])});
             else if (row.UpdateStatus == usDeleted && !row.OldValues[i].isNull())
@@ -104,7 +104,8 @@ void SaveAllRepairs(TSQLConnection &connection, const std::vector<TransRepairDat
         postPending(d.DataSet);
         if (!hasChanges(d.DataSet))
             continue;
-        const std::vector<RepairAuditEntry> more = RepairAuditEntries(d.TableName, d.DataSet->Delta());
+        const std::vector<RepairAuditEntry> more =
+            RepairAuditEntries(d.TableName, d.DataSet->Delta());
         entries.insert(entries.end(), more.begin(), more.end());
         changed.emplace_back(d.DataSet);
     }

@@ -8,9 +8,9 @@
 
 inline void repairFixture(const std::function<void(const QLatin1String &)> &run)
 {
-    for (const char *sql : {"DELETE FROM AUTO_AUDIT", "DELETE FROM CHARGE_ITEM", "DELETE FROM CHARGE",
-                            "DELETE FROM PAYMENT", "DELETE FROM MEMBER_TRANSACTION",
-                            "DELETE FROM MEMBER"})
+    for (const char *sql :
+         {"DELETE FROM AUTO_AUDIT", "DELETE FROM CHARGE_ITEM", "DELETE FROM CHARGE",
+          "DELETE FROM PAYMENT", "DELETE FROM MEMBER_TRANSACTION", "DELETE FROM MEMBER"})
         run(QLatin1String(sql));
     const char *const rows[] = {
         "INSERT INTO MEMBER (MEMBER_TABLE_ID) VALUES (77)",

@@ -41,10 +41,10 @@ namespace {
 // Firebird 3 names objects with at most 31 characters.
 constexpr int MaxObjectName = 31;
 
-const QString generatorCountSQL = QStringLiteral(
-    "Select Count(*) from RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
-const QString procedureCountSQL = QStringLiteral(
-    "Select Count(*) from RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?");
+const QString generatorCountSQL =
+    QStringLiteral("Select Count(*) from RDB$GENERATORS WHERE RDB$GENERATOR_NAME = ?");
+const QString procedureCountSQL =
+    QStringLiteral("Select Count(*) from RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?");
 
 QString upperCode(const QString &code)
 {
@@ -172,9 +172,8 @@ RangeRepair GeneratedCodeRanges::Repair(const GeneratorRangeValues &range,
                                 .compare(QStringLiteral("SYSDBA"), Qt::CaseInsensitive) == 0;
         t.commit();
         if (sysdba)
-            ddl(QStringLiteral("Grant Execute on Procedure ") + procedure +
-                QStringLiteral(" to ") + fb::quoteIdentifier(Grantee.toUpper()) +
-                QStringLiteral(" WITH GRANT OPTION"));
+            ddl(QStringLiteral("Grant Execute on Procedure ") + procedure + QStringLiteral(" to ") +
+                fb::quoteIdentifier(Grantee.toUpper()) + QStringLiteral(" WITH GRANT OPTION"));
     }
     return r;
 }
@@ -194,8 +193,8 @@ std::optional<qint64> GeneratedCodeRanges::LastValue(const QString &code, int ra
     const QString procedure = fb::quoteIdentifier(RangeProcedureName(code, rangeId));
     try {
         fb::Transaction t(m_db);
-        const fb::Value v =
-            m_db.queryValue(t, QStringLiteral("Select * from ") + procedure + QStringLiteral("(0)"));
+        const fb::Value v = m_db.queryValue(t, QStringLiteral("Select * from ") + procedure +
+                                                   QStringLiteral("(0)"));
         if (v.isNull())
             return std::nullopt;
         return v.toInt64();
@@ -207,19 +206,18 @@ std::optional<qint64> GeneratedCodeRanges::LastValue(const QString &code, int ra
 void GeneratedCodeRanges::SetLastValue(const QString &code, int rangeId, qint64 value)
 {
     // On Firebird 3 RESTART WITH n makes the next GEN_ID(g, 1) n + 1, as SET GENERATOR did.
-    ddl(QStringLiteral("ALTER SEQUENCE ") +
-        fb::quoteIdentifier(RangeGeneratorName(code, rangeId)) + QStringLiteral(" RESTART WITH ") +
-        QString::number(value));
+    ddl(QStringLiteral("ALTER SEQUENCE ") + fb::quoteIdentifier(RangeGeneratorName(code, rangeId)) +
+        QStringLiteral(" RESTART WITH ") + QString::number(value));
 }
 
 QStringList GeneratedCodeRanges::DropRange(const QString &code, int rangeId)
 {
     QStringList errors;
     // The procedure uses the generator, so it goes first.
-    for (const QString &sql :
-         {QStringLiteral("DROP PROCEDURE ") + fb::quoteIdentifier(RangeProcedureName(code, rangeId)),
-          QStringLiteral("DROP SEQUENCE ") +
-              fb::quoteIdentifier(RangeGeneratorName(code, rangeId))}) {
+    for (const QString &sql : {QStringLiteral("DROP PROCEDURE ") +
+                                   fb::quoteIdentifier(RangeProcedureName(code, rangeId)),
+                               QStringLiteral("DROP SEQUENCE ") +
+                                   fb::quoteIdentifier(RangeGeneratorName(code, rangeId))}) {
         try {
             ddl(sql);
         } catch (const fb::Error &e) {

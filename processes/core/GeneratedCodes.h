@@ -29,8 +29,8 @@ inline const QString SIntervalZero =
 inline const QString SPositiveInterval =
     QStringLiteral("With a positive Interval, the Last value should be greater than the First "
                    "value. Use a negative interval for codes that decrease.");
-inline const QString SNegativeInterval = QStringLiteral(
-    "With a negative Interval, the Last value should be less than the First value.");
+inline const QString SNegativeInterval =
+    QStringLiteral("With a negative Interval, the Last value should be less than the First value.");
 inline const QString SOutOfRange = QStringLiteral(
     "The next generated code value will be outside of the range of First and Last values. The "
     "First, Last, or Last Assigned Value should be changed.");

@@ -88,10 +88,10 @@ void ProcessesHousekeepingDbTest::cutOff_data()
     QTest::addColumn<QDate>("periodEnd");
     QTest::addColumn<QDate>("firstOpen");
     QTest::addColumn<QDate>("expected");
-    QTest::newRow("later period clamped") << QDate(2024, 6, 30) << QDate(2024, 3, 31)
-                                          << QDate(2024, 3, 31);
-    QTest::newRow("earlier period kept") << QDate(2023, 12, 31) << QDate(2024, 3, 31)
-                                         << QDate(2023, 12, 31);
+    QTest::newRow("later period clamped")
+        << QDate(2024, 6, 30) << QDate(2024, 3, 31) << QDate(2024, 3, 31);
+    QTest::newRow("earlier period kept")
+        << QDate(2023, 12, 31) << QDate(2024, 3, 31) << QDate(2023, 12, 31);
     QTest::newRow("no first open period") << QDate(2024, 6, 30) << QDate() << QDate(2024, 6, 30);
 }
 
@@ -123,9 +123,9 @@ void ProcessesHousekeepingDbTest::oldHistoryKeepsNewerRows()
                             "'b')"),
              {id});
     }
-    for (const QDateTime &date : {QDateTime(QDate(2023, 12, 31), QTime(0, 0)),
-                                  QDateTime(QDate(2024, 3, 31), QTime(12, 0)),
-                                  QDateTime(QDate(2024, 5, 31), QTime(0, 0))})
+    for (const QDateTime &date :
+         {QDateTime(QDate(2023, 12, 31), QTime(0, 0)), QDateTime(QDate(2024, 3, 31), QTime(12, 0)),
+          QDateTime(QDate(2024, 5, 31), QTime(0, 0))})
         exec(QStringLiteral("INSERT INTO MEMBER_HISTORY (MEMBER_TABLE_ID, CHARGE_CODE, "
                             "HISTORY_DATE, FIELD_CODE, PARAMETER_STRING) VALUES (501, 'HC', ?, "
                             "'STAT', 'A')"),
@@ -287,8 +287,8 @@ void ProcessesHousekeepingDbTest::saveWarnings_data()
         << qint64(100) << qint64(50) << -1 << true << qint64(-1) << QStringList();
     QTest::newRow("negative interval upwards")
         << qint64(50) << qint64(100) << -1 << true << qint64(-1) << QStringList{SNegativeInterval};
-    QTest::newRow("zero interval") << qint64(1) << qint64(10) << 0 << true << qint64(-1)
-                                   << QStringList{SIntervalZero};
+    QTest::newRow("zero interval")
+        << qint64(1) << qint64(10) << 0 << true << qint64(-1) << QStringList{SIntervalZero};
     QTest::newRow("exhausted") << qint64(1) << qint64(10) << 1 << true << qint64(10)
                                << QStringList{SOutOfRange};
     QTest::newRow("before first") << qint64(100) << qint64(200) << 1 << true << qint64(50)

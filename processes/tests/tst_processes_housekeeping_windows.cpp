@@ -199,7 +199,8 @@ void ProcessesHousekeepingWindowsTest::rangeMadeResetAndDropped()
 {
     run(*m_db, QStringLiteral("INSERT INTO GENERATOR_NUM (GENERATOR_CODE, DESCRIPTION) VALUES "
                               "('TAG', 'Tags')"));
-    auto *choice = qobject_cast<TGeneratorChoiceForm *>(open(QStringLiteral("TGeneratorChoiceForm")));
+    auto *choice =
+        qobject_cast<TGeneratorChoiceForm *>(open(QStringLiteral("TGeneratorChoiceForm")));
     QVERIFY(choice);
     TGeneratorEditForm *edit = openEdit(choice, QStringLiteral("TAG"));
     QVERIFY(edit);
@@ -252,7 +253,8 @@ void ProcessesHousekeepingWindowsTest::damagedRangeRepairedWhenShown()
                               "\"LAST\", \"INTERVAL\", ACTIVE_RANGE, GENERATOR_NAME, "
                               "GENERATOR_PROC) VALUES ('CARD', 2, 500, 900, 1, 'T', 'WRONG', "
                               "'WRONG_PROC')"));
-    auto *choice = qobject_cast<TGeneratorChoiceForm *>(open(QStringLiteral("TGeneratorChoiceForm")));
+    auto *choice =
+        qobject_cast<TGeneratorChoiceForm *>(open(QStringLiteral("TGeneratorChoiceForm")));
     QVERIFY(choice);
     m_prompts.expectMessage(mrOk, gcmsg::Damaged(2));
     TGeneratorEditForm *edit = openEdit(choice, QStringLiteral("CARD"));
@@ -272,7 +274,8 @@ void ProcessesHousekeepingWindowsTest::damagedRangeRepairedWhenShown()
 
 void ProcessesHousekeepingWindowsTest::codeMustBeIdentifier()
 {
-    auto *choice = qobject_cast<TGeneratorChoiceForm *>(open(QStringLiteral("TGeneratorChoiceForm")));
+    auto *choice =
+        qobject_cast<TGeneratorChoiceForm *>(open(QStringLiteral("TGeneratorChoiceForm")));
     QVERIFY(choice);
     TDataSet *definition = choice->EditDataSet;
     definition->Close();
@@ -302,7 +305,8 @@ void ProcessesHousekeepingWindowsTest::screenshot()
     history->Free();
     run(*m_db, QStringLiteral("UPDATE OR INSERT INTO GENERATOR_NUM (GENERATOR_CODE, DESCRIPTION) "
                               "VALUES ('SHOT', 'Membership cards') MATCHING (GENERATOR_CODE)"));
-    auto *choice = qobject_cast<TGeneratorChoiceForm *>(open(QStringLiteral("TGeneratorChoiceForm")));
+    auto *choice =
+        qobject_cast<TGeneratorChoiceForm *>(open(QStringLiteral("TGeneratorChoiceForm")));
     QVERIFY(choice);
     TGeneratorEditForm *edit = openEdit(choice, QStringLiteral("SHOT"));
     QVERIFY(edit);
