@@ -27,6 +27,8 @@
 #include "processes/AutoChargeChoice.h"
 #include "processes/AutoActivityChoice.h"
 #include "processes/HousekeepingInstall.h"
+#include "dues/engine/TransMedic.h"
+#include "processes/GeneratorChoice.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -118,6 +120,8 @@ int main(int argc, char *argv[])
     RegisterChargeEditForms();
     InstallHistoryProcessingForms();
     InstallHousekeepingForms();
+    InstallTransMedicForm();
+    InstallGeneratedCodeForms();
     InstallMemberDeleteAndMerge();
     InstallProcessRunner();
     InstallAutoChargeForms();

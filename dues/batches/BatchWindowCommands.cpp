@@ -11,6 +11,7 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "dues/batches/BatchDateChange.h"
+#include "data/zbvDatabase.h"
 #include "dues/batches/BatchEntry.h"
 #include "dues/batches/BatchNew.h"
 #include "dues/batches/BatchOps.h"
