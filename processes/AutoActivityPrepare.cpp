@@ -102,8 +102,8 @@ void TCustomAutoActivityPrepareForm::buildGridParts()
             });
     // The corner button removes the sort instead of selecting every cell.
     PrepareGrid->setCornerButtonEnabled(true);
-    if (auto *corner = PrepareGrid->findChild<QAbstractButton *>(QString(),
-                                                                  Qt::FindDirectChildrenOnly)) {
+    if (auto *corner =
+            PrepareGrid->findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly)) {
         corner->disconnect(PrepareGrid);
         connect(corner, &QAbstractButton::clicked, this, [this] { SortBy(QString()); });
     }
@@ -132,8 +132,7 @@ void TCustomAutoActivityPrepareForm::PrepareMenuPopup()
 
 void TCustomAutoActivityPrepareForm::OpenAsSpreadsheetClick()
 {
-    ExportGrid(PrepareGrid, false, etExcel, QString(), false, true, QString(),
-               QStringLiteral(","));
+    ExportGrid(PrepareGrid, false, etExcel, QString(), false, true, QString(), QStringLiteral(","));
 }
 
 void TCustomAutoActivityPrepareForm::ExportClick()
@@ -164,8 +163,8 @@ void TCustomAutoActivityPrepareForm::PrepareCDSAfterInsert(TDataSet *DataSet)
     NewMemberTableID = 0;
     bool chosen = false;
     try {
-        chosen = RunMemberSearch ? RunMemberSearch(*MemberSearchDlg)
-                                 : MemberSearchDlg->SearchAndGo();
+        chosen =
+            RunMemberSearch ? RunMemberSearch(*MemberSearchDlg) : MemberSearchDlg->SearchAndGo();
     } catch (...) {
         DataSet->Cancel();
         throw;
@@ -215,9 +214,9 @@ void TCustomAutoActivityPrepareForm::closeEvent(QCloseEvent *event)
 TAutoActivityPrepareForm::TAutoActivityPrepareForm(QWidget *AOwner)
     : TCustomAutoActivityPrepareForm(AOwner)
 {
-    TransferToLongTermSick1 = NewItem(this, ltsmsg::STransferItem,
-                                      QStringLiteral("TransferToLongTermSick1"),
-                                      [this](TObject *) { TransferToLongTermSickClick(); });
+    TransferToLongTermSick1 =
+        NewItem(this, ltsmsg::STransferItem, QStringLiteral("TransferToLongTermSick1"),
+                [this](TObject *) { TransferToLongTermSickClick(); });
     TransferToLongTermSick1->SetVisible(false);
     PrepareMenu->Items()->Add(TransferToLongTermSick1);
 }
@@ -278,8 +277,7 @@ void TAutoActivityPrepareForm::TransferToLongTermSickClick()
     TField *since = PrepareCDS->FindField(QStringLiteral("DUES_TYPE_EFFECTIVE_DATE"));
     if (!since || since->IsNull())
         throw Exception(ltsmsg::SNoEffectiveDate);
-    const TDateTime effective =
-        processes::activity::LongTermSickEffectiveDate(since->AsDateTime());
+    const TDateTime effective = processes::activity::LongTermSickEffectiveDate(since->AsDateTime());
     if (MessageDlg(ltsmsg::ConfirmTransfer(effective), mtConfirmation, mbYesNo) != mrYes)
         return;
     QString user;

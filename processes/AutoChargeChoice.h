@@ -109,8 +109,8 @@ public:
 class TCustomAutoChargeChoiceForm : public TListChoiceEntryForm, public IProcessListForm
 {
     Q_OBJECT
-    Q_PROPERTY(int ChargeQuantityMethod READ ChargeQuantityMethodValue WRITE
-                   SetChargeQuantityMethodValue)
+    Q_PROPERTY(
+        int ChargeQuantityMethod READ ChargeQuantityMethodValue WRITE SetChargeQuantityMethodValue)
 public:
     explicit TCustomAutoChargeChoiceForm(QWidget *AOwner = nullptr);
     ~TCustomAutoChargeChoiceForm() override;

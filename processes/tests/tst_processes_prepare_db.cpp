@@ -55,8 +55,7 @@ public:
 PreparedData sickBatch()
 {
     PreparedData d;
-    for (const auto &[name, type] :
-         std::initializer_list<std::pair<const char *, const char *>>{
+    for (const auto &[name, type] : std::initializer_list<std::pair<const char *, const char *>>{
              {"MEMBER_TABLE_ID", "integer"},
              {"MEMBER_ID", "string"},
              {"LAST_NAME", "string"},
@@ -140,9 +139,9 @@ void ProcessesPrepareDbTest::cleanupTestCase()
 
 void ProcessesPrepareDbTest::init()
 {
-    for (const char *table : {"CHARGE_ITEM", "CHARGE", "CHARGE_BATCH", "MEMBER_TRANSACTION",
-                              "MEMBER_PAYMENT_DATE", "MEMBER_CHARGE_STATUS", "MEMBER_UNION",
-                              "MEMBER", "AUTO_CHARGE"})
+    for (const char *table :
+         {"CHARGE_ITEM", "CHARGE", "CHARGE_BATCH", "MEMBER_TRANSACTION", "MEMBER_PAYMENT_DATE",
+          "MEMBER_CHARGE_STATUS", "MEMBER_UNION", "MEMBER", "AUTO_CHARGE"})
         m_rows->exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     m_prompts.clear();
 }
@@ -186,8 +185,8 @@ void ProcessesPrepareDbTest::titleClicksSort()
     clickTitle("LAST_NAME");
     QCOMPARE(form->PrepareCDS->IndexFieldNames(), QStringLiteral("LAST_NAME;FIRST_NAME"));
     QCOMPARE(form->Data().Rows.front()[0].toInt(), 2);
-    auto *corner = form->PrepareGrid->findChild<QAbstractButton *>(QString(),
-                                                                   Qt::FindDirectChildrenOnly);
+    auto *corner =
+        form->PrepareGrid->findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(corner);
     corner->click();
     QCOMPARE(form->PrepareCDS->IndexFieldNames(), QString());
@@ -222,8 +221,8 @@ void ProcessesPrepareDbTest::insertAsksForMember()
             return false;
         TzbvSQLDataSet chosen;
         chosen.SetDatabaseName(framework::MainDatabaseName);
-        chosen.SQL().SetText(
-            QStringLiteral("SELECT MEMBER_TABLE_ID, LAST_NAME FROM MEMBER WHERE MEMBER_TABLE_ID = 7"));
+        chosen.SQL().SetText(QStringLiteral(
+            "SELECT MEMBER_TABLE_ID, LAST_NAME FROM MEMBER WHERE MEMBER_TABLE_ID = 7"));
         chosen.Open();
         search.fSearchDone(&chosen);
         return true;
@@ -256,11 +255,11 @@ void ProcessesPrepareDbTest::memberButton()
     const auto restore = qScopeGuard([previous] { SetUnionWindowServices(previous); });
     std::unique_ptr<TAutoActivityPrepareForm> form = newPrepare(QStringLiteral("Other"));
     form->PrepareCDS->Last();
-    const QString member = form->PrepareCDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))
-                               ->AsString();
+    const QString member =
+        form->PrepareCDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsString();
     form->MemberButton->Click();
-    QCOMPARE(services.calls, QStringList({QStringLiteral("verify"), member,
-                                          QStringLiteral("buttons")}));
+    QCOMPARE(services.calls,
+             QStringList({QStringLiteral("verify"), member, QStringLiteral("buttons")}));
     QVERIFY(TFormUtility::GetForm(FindFormType(QStringLiteral("TMemberForm"))));
     delete TFormUtility::GetForm(FindFormType(QStringLiteral("TMemberForm")));
 }
@@ -285,8 +284,7 @@ void ProcessesPrepareDbTest::gridMenu()
     QCOMPARE(form->PrepareGrid->PopupMenu(), form->PrepareMenu);
     form->PrepareMenu->OnPopup(form->PrepareMenu);
     QStringList shown;
-    for (TMenuItem *item :
-         {form->OpenAsSpreadsheet1, form->Export1, form->TransferToLongTermSick1})
+    for (TMenuItem *item : {form->OpenAsSpreadsheet1, form->Export1, form->TransferToLongTermSick1})
         if (item->Visible())
             shown << StripHotkey(item->Caption());
     QCOMPARE(shown.join(QLatin1Char('|')), items);
@@ -347,8 +345,7 @@ void ProcessesPrepareDbTest::transferToLongTermSick()
     noDate.Columns.erase(noDate.Columns.begin() + 7);
     for (auto &row : noDate.Rows)
         row.erase(row.begin() + 7);
-    std::unique_ptr<TAutoActivityPrepareForm> other =
-        newPrepare(ltsmsg::SDefinitionCode, noDate);
+    std::unique_ptr<TAutoActivityPrepareForm> other = newPrepare(ltsmsg::SDefinitionCode, noDate);
     QVERIFY_THROWS_EXCEPTION(Exception, other->TransferToLongTermSickClick());
     try {
         other->TransferToLongTermSickClick();
@@ -361,9 +358,12 @@ void ProcessesPrepareDbTest::editionReports_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("file");
-    QTest::newRow("reimburse") << "Reimburse" << "ReimburseOtherLodge.kzw";
-    QTest::newRow("sick dues") << "Sick Dues" << "AllSickMembers.kzw";
-    QTest::newRow("sick deaths") << "Sick Deaths" << "LongTermSick.kzw";
+    QTest::newRow("reimburse") << "Reimburse"
+                               << "ReimburseOtherLodge.kzw";
+    QTest::newRow("sick dues") << "Sick Dues"
+                               << "AllSickMembers.kzw";
+    QTest::newRow("sick deaths") << "Sick Deaths"
+                                 << "LongTermSick.kzw";
 }
 
 void ProcessesPrepareDbTest::editionReports()
@@ -388,10 +388,12 @@ void ProcessesPrepareDbTest::separateCharges_data()
     const int from = int(processes::TAutoChargeMethod::cmContFromPeriod);
     const int none = int(processes::TAutoChargeMethod::cmNonDate);
     QTest::newRow("up to April from January")
-        << "DU" << up << 1 << "1@2024-02-29,1@2024-03-31,1@2024-04-30" << "2024-04-30";
+        << "DU" << up << 1 << "1@2024-02-29,1@2024-03-31,1@2024-04-30"
+        << "2024-04-30";
     QTest::newRow("two from February") << "DU" << from << 2 << "1@2024-02-29,1@2024-03-31"
                                        << "2024-03-31";
-    QTest::newRow("not period-based") << "FE" << none << 2 << "1@-,1@-" << "2024-01-31";
+    QTest::newRow("not period-based") << "FE" << none << 2 << "1@-,1@-"
+                                      << "2024-01-31";
 }
 
 void ProcessesPrepareDbTest::separateCharges()
