@@ -159,14 +159,15 @@ TCustomAutoActivityPrepareForm::TCustomAutoActivityPrepareForm(QWidget *AOwner) 
     PrepareNavigator->SetDataSource(PrepareDS);
     PrepareNavigator->SetBounds(8, 8, 330, 27);
     SummaryButton = aaButton(this, "SummaryButton", QStringLiteral("Summary"), 346);
-    ReportButton = aaButton(this, "ReportButton", QStringLiteral("Report"), 430);
-    CreateButton = aaButton(this, "CreateButton", QStringLiteral("Create"), 560,
+    MemberButton = aaButton(this, "MemberButton", QStringLiteral("&Member"), 430);
+    ReportButton = aaButton(this, "ReportButton", QStringLiteral("Report"), 514);
+    CreateButton = aaButton(this, "CreateButton", QStringLiteral("Create"), 612,
                             QStringLiteral("Create activities and payments"));
-    LeaveButton = aaButton(this, "LeaveButton", QStringLiteral("Leave"), 644,
+    LeaveButton = aaButton(this, "LeaveButton", QStringLiteral("Leave"), 696,
                            QStringLiteral("Save data and continue later"));
-    SaveButton = aaButton(this, "SaveButton", QStringLiteral("Save"), 728,
+    SaveButton = aaButton(this, "SaveButton", QStringLiteral("Save"), 780,
                           QStringLiteral("Save data and keep working"));
-    DeleteButton = aaButton(this, "DeleteButton", QStringLiteral("Delete"), 812,
+    DeleteButton = aaButton(this, "DeleteButton", QStringLiteral("Delete"), 864,
                             QStringLiteral("Delete this batch without creating transactions"));
     PrepareGrid = named<TDBGrid>(this, "PrepareGrid");
     PrepareGrid->SetDataSource(PrepareDS);
@@ -187,12 +188,17 @@ TCustomAutoActivityPrepareForm::TCustomAutoActivityPrepareForm(QWidget *AOwner) 
             OnSave();
     };
     SummaryButton->OnClick = [this](TObject *) { MessageDlg(SummaryText(), mtInformation, mbOK); };
-    ReportButton->OnClick = [this](TObject *) {
-        TPrintGrid printer(this);
-        printer.SetGridDataSource(PrepareDS);
-        printer.SetHeader(Caption());
-        printer.Print();
-    };
+    MemberButton->OnClick = [this](TObject *) { MemberButtonClick(); };
+    ReportButton->OnClick = [this](TObject *) { ReportButtonClick(); };
+    buildGridParts();
+}
+
+void TCustomAutoActivityPrepareForm::ReportButtonClick()
+{
+    TPrintGrid printer(this);
+    printer.SetGridDataSource(PrepareDS);
+    printer.SetHeader(Caption());
+    printer.Print();
 }
 
 void TCustomAutoActivityPrepareForm::Setup(const PreparedData &prepared, const QString &layout,
@@ -242,6 +248,9 @@ void TCustomAutoActivityPrepareForm::Setup(const PreparedData &prepared, const Q
     }
     PrepareCDS->SetIndexFieldNames(prepared.IndexFieldNames);
     PrepareCDS->First();
+    // Hooked only now, so that loading the rows does not open the member search.
+    PrepareCDS->AfterInsert = [this](TDataSet *DataSet) { PrepareCDSAfterInsert(DataSet); };
+    SetupCompleted();
 }
 
 PreparedData TCustomAutoActivityPrepareForm::Data() const
@@ -598,6 +607,7 @@ void TCustomAutoActivityChoiceForm::ActivityTBClick(TObject *)
                           QLatin1Char('/') + BatchName;
         if (!ReferenceNumber.trimmed().isEmpty())
             caption += QLatin1Char('/') + ReferenceNumber;
+        prepare->AutoActivityCode = AutoActivityCode;
         prepare->Setup(prepared, layout, caption, PaymentMethod == pmRefundBalance);
         prepare->OnSave = [&] {
             store.ReSave(key, prepare->Data(), prepare->Layout(), ChargeQuantity);

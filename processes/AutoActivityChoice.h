@@ -22,6 +22,10 @@ class TDBEdit;
 class TDataSource;
 class TRadioButton;
 class TDBGrid;
+class TDataSet;
+class TMenuItem;
+class TPopupMenu;
+class TzbvDBLookupDlg;
 class TzbvDBListView;
 class TzbvDBNavigator;
 class TzbvSQLDataSet;
@@ -53,30 +57,80 @@ public:
     /// Sorts by a column title ("LAST_NAME" sorts by last and first name); empty removes it.
     void SortBy(const QString &column);
 
+    /// Shows the current row's member on the member form.
+    void MemberButtonClick();
+    /// Prints the grid with the caption as header on the "Reports" printer.
+    virtual void ReportButtonClick();
+    /// The grid menu's items for the current row.
+    virtual void PrepareMenuPopup();
+    void OpenAsSpreadsheetClick();
+    void ExportClick();
+    /// The prepared data's after-insert handler while the window is shown: the member search
+    /// fills the new row, or the insert is cancelled.
+    virtual void PrepareCDSAfterInsert(TDataSet *DataSet);
+    /// Copies the member's MEMBER (else MEMBER_UNION) values into the prepared columns of the
+    /// same names, as text; false when there is no such member.
+    bool FillFromMember(int memberTableID);
+
     int CloseResult = crLeave;
+    /// The definition shown (the edition's additions depend on it).
+    QString AutoActivityCode;
     /// Saves without closing.
     std::function<void()> OnSave;
+    /// Runs the member search; true when a member was chosen (tests answer here).
+    std::function<bool(TzbvDBLookupDlg &search)> RunMemberSearch;
+    /// The key of a member made from the search's insert button (0 when none).
+    int NewMemberTableID = 0;
 
     TClientDataSet *PrepareCDS;
     TDataSource *PrepareDS;
     TDBGrid *PrepareGrid;
     TzbvDBNavigator *PrepareNavigator;
     TButton *SummaryButton;
+    TButton *MemberButton;
     TButton *ReportButton;
     TButton *CreateButton;
     TButton *LeaveButton;
     TButton *SaveButton;
     TButton *DeleteButton;
+    TPopupMenu *PrepareMenu;
+    TMenuItem *OpenAsSpreadsheet1;
+    TMenuItem *Export1;
+    TzbvDBLookupDlg *MemberSearchDlg;
+
+protected:
+    /// The end of Setup, for the edition's additions.
+    virtual void SetupCompleted() {}
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void buildGridParts();
     processes::activity::PreparedData m_shape;
+    int m_chosenMember = 0;
 };
 
+/// The edition's additions: report-writer reports for "Reimburse", "Sick Dues" and "Sick Deaths",
+/// and for "Sick Dues" the transfer of a long-sick member to the "SI" activity.
 class TAutoActivityPrepareForm : public TCustomAutoActivityPrepareForm
 {
     Q_OBJECT
 public:
-    using TCustomAutoActivityPrepareForm::TCustomAutoActivityPrepareForm;
+    explicit TAutoActivityPrepareForm(QWidget *AOwner = nullptr);
+
+    void ReportButtonClick() override;
+    void PrepareMenuPopup() override;
+    /// "Transfer To Long Term Sick" for the current row.
+    void TransferToLongTermSickClick();
+    /// Whether the current row may be transferred.
+    bool CurrentRowIsLongTermSick() const;
+
+    TMenuItem *TransferToLongTermSick1;
+    /// Runs a report-writer report (file name) on the "Reports" printer; the main window's when
+    /// unset (tests answer here).
+    std::function<void(const QString &file)> RunReport;
+
+protected:
+    void SetupCompleted() override;
 };
 
 /// The list and the run.

@@ -457,6 +457,7 @@ void TCustomAutoChargeChoiceForm::ChargeTBClick(TObject *)
         if (auto *main =
                 qobject_cast<TzbvDatabase *>(Session.FindDatabase(framework::MainDatabaseName)))
             run.UserID = main->GetCurrentUserID();
+        run.ChargeQuantityMethod = ChargeQuantityMethod;
         run.ShowProgress = [progress](const QString &text) { progress->SetComment(text); };
         run.ProcessMessages = [] { QCoreApplication::processEvents(); };
         run.GetMemberGross = [this](int member, TDateTime period) {

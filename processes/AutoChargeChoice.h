@@ -109,6 +109,8 @@ public:
 class TCustomAutoChargeChoiceForm : public TListChoiceEntryForm, public IProcessListForm
 {
     Q_OBJECT
+    Q_PROPERTY(
+        int ChargeQuantityMethod READ ChargeQuantityMethodValue WRITE SetChargeQuantityMethodValue)
 public:
     explicit TCustomAutoChargeChoiceForm(QWidget *AOwner = nullptr);
     ~TCustomAutoChargeChoiceForm() override;
@@ -121,6 +123,15 @@ public:
     TToolButton *ChargeTB;
     TzbvSQLDataSet *AutoChargeLookupSDS;
     TzbvSQLDataSet *EditDataSet;
+
+    /// One charge of the whole quantity (the default), or one charge per period.
+    processes::TChargeQuantityMethod ChargeQuantityMethod =
+        processes::TChargeQuantityMethod::cqmTogether;
+    int ChargeQuantityMethodValue() const { return int(ChargeQuantityMethod); }
+    void SetChargeQuantityMethodValue(int value)
+    {
+        ChargeQuantityMethod = processes::TChargeQuantityMethod(value);
+    }
 
     /// The last run: members processed and the error list.
     int MembersProcessed = 0;

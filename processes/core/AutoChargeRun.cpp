@@ -402,6 +402,22 @@ void AutoChargeRun::chargeMember(const AutoChargeAnswers &answers, int member, T
         }
         return;
     }
+    if (ChargeQuantityMethod == TChargeQuantityMethod::cqmSeparate) {
+        // One charge per period, each from where the one before ended.
+        TDateTime next;
+        if (m_def.Cumulative)
+            thru = next = answers.Period;
+        else if (m_def.PeriodBased)
+            next = AddPeriod(thru, p, 1, true);
+        for (int i = 0; i < quantity; ++i) {
+            computeOne(answers, pending, 1, thru, next, paidThru);
+            if (m_def.PeriodBased || m_def.Cumulative) {
+                thru = AddPeriod(thru, p, 1, true);
+                next = AddPeriod(next, p, 1, true);
+            }
+        }
+        return;
+    }
     // One charge of the whole quantity.
     TDateTime next;
     if (m_def.Cumulative)

@@ -160,6 +160,8 @@ public:
     int ChargeBatchTableID = 0;
     std::vector<AutoChargeError> Errors;
     int CommitInterval = 100;
+    /// One charge of the whole quantity per member, or one charge per period.
+    TChargeQuantityMethod ChargeQuantityMethod = TChargeQuantityMethod::cqmTogether;
     QString UserID;
     /// Today, for the schedule; the clock's date when unset.
     std::function<TDateTime()> Today;
