@@ -27,6 +27,7 @@
 #include "processes/AutoChargeChoice.h"
 #include "processes/AutoActivityChoice.h"
 #include "processes/HousekeepingInstall.h"
+#include "processes/MailingInstall.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
     InstallAutoChargeForms();
     InstallAutoActivityForms();
     InstallYearEndForms();
+    InstallMailingAndReportBatchForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

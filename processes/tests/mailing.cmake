@@ -7,3 +7,7 @@ th_add_test(tst_processes_dbase SOURCES tst_processes_dbase.cpp
 # batches run on schedule through a report manager double.
 th_add_test(tst_processes_mailing_db SOURCES tst_processes_mailing_db.cpp
     LIBS th_processes_core th_testsupport LABEL db TIMEOUT 180)
+# The mailing export and report batch windows: an export run by the process runner, Update of a
+# returned table, a tab export that keeps its date, a report batch run from its list.
+th_add_test(tst_processes_mailing_windows SOURCES tst_processes_mailing_windows.cpp
+    LIBS th_processes th_testsupport LABEL ui TIMEOUT 180)
