@@ -16,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
+#include "processes/DefinitionList.h"
 #include "processes/ProcessConnection.h"
 
 #include <QApplication>
@@ -25,15 +26,6 @@ using choiceparts::named;
 namespace mmsg = processes::mailing_messages;
 
 namespace {
-
-TzbvSQLDataSet *exportChoiceDataSet(QObject *owner, const char *name, const QString &sql)
-{
-    auto *sds = new TzbvSQLDataSet(owner);
-    sds->setObjectName(QLatin1String(name));
-    sds->SetDatabaseName(framework::MainDatabaseName);
-    sds->SQL().SetText(sql);
-    return sds;
-}
 
 QString exportOption(const QString &name)
 {
@@ -55,27 +47,25 @@ TCustomAutoExportChoiceForm::TCustomAutoExportChoiceForm(QWidget *AOwner)
     : TListChoiceEntryForm(AOwner)
 {
     SetCaption(mmsg::SCaption);
-    ViewDataSet = exportChoiceDataSet(
-        this, "ViewDataSet", QStringLiteral("SELECT * FROM AUTO_EXPORT\nORDER BY AUTO_EXPORT_CODE"));
-    EditDataSet = exportChoiceDataSet(
-        this, "EditDataSet",
-        QStringLiteral("SELECT * FROM AUTO_EXPORT\nWHERE AUTO_EXPORT_CODE=:AUTO_EXPORT_CODE"));
-    EditDataSet->TableList().Add(QStringLiteral("AUTO_EXPORT"));
-    DBListViewer->SetDataSetDescription(QStringLiteral("Export Process"));
-    DBListViewer->SetViewDataSet(ViewDataSet);
-    DBListViewer->SetEditDataSet(EditDataSet);
-    DBListViewer->SetIndexField(QStringLiteral("AUTO_EXPORT_CODE"));
-    DBListViewer->SetDisplayFields(TStringList(
-        QStringList{QStringLiteral("Description"), QStringLiteral("Next_Export_Date")}));
-    DBListViewer->SetEditFormType(QStringLiteral("TAutoExportEditForm"));
-
-    CreateTB = choiceparts::toolButton(ChoiceToolbar, "CreateTB", QStringLiteral("Export"));
-    CreateTB->SetHint(mmsg::SExportHint);
-    CreateTB->OnClick = [this](TObject *Sender) { CreateTBClick(Sender); };
+    const processes::DefinitionList list = processes::SetupDefinitionList(
+        *this, "ViewDataSet", QStringLiteral("AUTO_EXPORT"), QStringLiteral("AUTO_EXPORT_CODE"),
+        {QStringLiteral("Description"), QStringLiteral("Next_Export_Date")},
+        QStringLiteral("Export Process"), QStringLiteral("TAutoExportEditForm"));
+    ViewDataSet = list.View;
+    EditDataSet = list.Edit;
+    CreateTB = processes::AddRunButton(*this, "CreateTB", QStringLiteral("Export"),
+                                       mmsg::SExportHint, [this] { CreateTBClick(CreateTB); });
     UpdateTB = choiceparts::toolButton(ChoiceToolbar, "UpdateTB", QStringLiteral("Update"));
     UpdateTB->SetHint(mmsg::SUpdateHint);
     UpdateTB->OnClick = [this](TObject *Sender) { UpdateTBClick(Sender); };
-    DBListViewer->OnSelectItem = [this](TObject *, TListItem *, bool) { UpdateButtons(); };
+    // Update follows the selection as Export does.
+    auto exportSelect = DBListViewer->OnSelectItem;
+    DBListViewer->OnSelectItem = [this, exportSelect](TObject *Sender, TListItem *Item,
+                                                      bool Selected) {
+        if (exportSelect)
+            exportSelect(Sender, Item, Selected);
+        UpdateButtons();
+    };
     SetFormStyle(fsMDIChild);
 }
 
@@ -125,6 +115,26 @@ bool TCustomAutoExportChoiceForm::openDefinition(processes::MailingDefinition &d
     return true;
 }
 
+void TCustomAutoExportChoiceForm::withProgress(const QString &caption, int count,
+                                               processes::MailingExport &worker,
+                                               QString (*text)(int, int),
+                                               const std::function<void()> &work)
+{
+    ProgressTexts.clear();
+    auto *progress = TForm::Create<TfrmProgress>(this);
+    th::FormGuard guard(progress);
+    progress->SetCaption(caption);
+    progress->SetMax(count);
+    progress->Show();
+    ExportWaitCursor wait;
+    worker.Progress = [this, progress, text](int row, int total) {
+        ProgressTexts << text(row, total);
+        progress->SetComment(ProgressTexts.last());
+        progress->SetPosition(row);
+    };
+    work();
+}
+
 void TCustomAutoExportChoiceForm::CreateTBClick(TObject *)
 {
     processes::MailingDefinition d;
@@ -165,30 +175,10 @@ void TCustomAutoExportChoiceForm::exportTable(processes::MailingExport &exporter
 
     SetAdditionalIndices();
     SetAdditionalFieldObjects(d.ExportType, d.SourceType);
-    ProgressTexts.clear();
-    auto *progress = TForm::Create<TfrmProgress>(this);
-    {
-        th::FormGuard guard(progress);
-        progress->SetCaption(mmsg::SProgressCaption);
-        progress->SetMax(count);
-        progress->Show();
-        ExportWaitCursor wait;
-        exporter.Progress = [this, progress](int row, int total) {
-            const QString text = mmsg::CreatingProgress(row, total);
-            ProgressTexts << text;
-            progress->SetComment(text);
-            progress->SetPosition(row);
-        };
-        try {
-            RowsDone = exporter.WriteTable(sql, d.SourceType, d.ExportType, path);
-        } catch (const Exception &e) {
-            if (e.Message().startsWith(mmsg::CreateTableFailed(path))) {
-                MessageDlg(mmsg::CreateTableFailed(path), mtError, mbOK);
-                throw EAbort();
-            }
-            throw;
-        }
-    }
+    // A table that cannot be made raises "Error attempting to create table ..." with the reason.
+    withProgress(mmsg::SProgressCaption, count, exporter, mmsg::CreatingProgress, [&] {
+        RowsDone = exporter.WriteTable(sql, d.SourceType, d.ExportType, path, count);
+    });
     MessageDlg(mmsg::STableCreated, mtInformation, mbOK);
     exporter.AdvanceSchedule(d.Code, TDateTime::fromDate(Environment().now().date()));
     RefreshDataProc(this);
@@ -230,31 +220,16 @@ void TCustomAutoExportChoiceForm::UpdateTBClick(TObject *)
     processes::ReturnedMailingTable returned;
     try {
         returned = processes::MailingExport::OpenReturned(path, d.UpdateCode);
-    } catch (const Exception &) {
-        MessageDlg(mmsg::OpenTableFailed(path), mtError, mbOK);
-        throw;
+    } catch (const Exception &e) {
+        throw Exception(mmsg::OpenTableFailed(path) + QLatin1Char('\n') + e.Message());
     }
     const int count = int(returned.rows.size());
     if (MessageDlg(mmsg::ConfirmUpdate(count), mtConfirmation, mbOKCancel) != mrOk)
         return;
 
     processes::MailingExport updater(processes::UpdateConnection()->Attachment());
-    ProgressTexts.clear();
-    auto *progress = TForm::Create<TfrmProgress>(this);
-    {
-        th::FormGuard guard(progress);
-        progress->SetCaption(mmsg::SUpdatingCaption);
-        progress->SetMax(count);
-        progress->Show();
-        ExportWaitCursor wait;
-        updater.Progress = [this, progress](int row, int total) {
-            const QString text = mmsg::UpdatingProgress(row, total);
-            ProgressTexts << text;
-            progress->SetComment(text);
-            progress->SetPosition(row);
-        };
-        RowsDone = updater.UpdateMembers(returned, d.SourceType);
-    }
+    withProgress(mmsg::SUpdatingCaption, count, updater, mmsg::UpdatingProgress,
+                 [&] { RowsDone = updater.UpdateMembers(returned, d.SourceType); });
     MessageDlg(mmsg::SUpdated, mtInformation, mbOK);
 }
 

@@ -66,6 +66,9 @@ private:
                      const QString &sql, int count);
     void exportDelimited(processes::MailingExport &exporter,
                          const processes::MailingDefinition &d, const QString &sql);
+    /// Runs `work` under the progress dialog, which shows `text` of the worker's progress.
+    void withProgress(const QString &caption, int count, processes::MailingExport &worker,
+                      QString (*text)(int, int), const std::function<void()> &work);
     bool FShowAsNormal = false;
 };
 

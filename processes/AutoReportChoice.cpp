@@ -14,6 +14,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/StdCtrls.h"
+#include "processes/DefinitionList.h"
 #include "processes/ProcessConnection.h"
 #include "processes/core/ReportBatch.h"
 
@@ -23,15 +24,6 @@ using choiceparts::named;
 namespace rmsg = processes::report_batch_messages;
 
 namespace {
-
-TzbvSQLDataSet *reportChoiceDataSet(QObject *owner, const char *name, const QString &sql)
-{
-    auto *sds = new TzbvSQLDataSet(owner);
-    sds->setObjectName(QLatin1String(name));
-    sds->SetDatabaseName(framework::MainDatabaseName);
-    sds->SQL().SetText(sql);
-    return sds;
-}
 
 QString customReportDirectory()
 {
@@ -45,23 +37,14 @@ TCustomAutoReportChoiceForm::TCustomAutoReportChoiceForm(QWidget *AOwner)
     : TListChoiceEntryForm(AOwner)
 {
     SetCaption(rmsg::SCaption);
-    ViewDataSet = reportChoiceDataSet(
-        this, "ViewDataSet", QStringLiteral("SELECT * FROM AUTO_REPORT\nORDER BY AUTO_REPORT_CODE"));
-    EditDataSet = reportChoiceDataSet(
-        this, "EditDataSet",
-        QStringLiteral("SELECT * FROM AUTO_REPORT\nWHERE AUTO_REPORT_CODE=:AUTO_REPORT_CODE"));
-    EditDataSet->TableList().Add(QStringLiteral("AUTO_REPORT"));
-    DBListViewer->SetDataSetDescription(QStringLiteral("Report Batch"));
-    DBListViewer->SetViewDataSet(ViewDataSet);
-    DBListViewer->SetEditDataSet(EditDataSet);
-    DBListViewer->SetIndexField(QStringLiteral("AUTO_REPORT_CODE"));
-    DBListViewer->SetDisplayFields(TStringList(
-        QStringList{QStringLiteral("Description"), QStringLiteral("Next_Run_Date")}));
-    DBListViewer->SetEditFormType(QStringLiteral("TAutoReportEditForm"));
-
-    RunTB = choiceparts::toolButton(ChoiceToolbar, "RunTB", rmsg::SRunCaption);
-    RunTB->OnClick = [this](TObject *Sender) { RunTBClick(Sender); };
-    DBListViewer->OnSelectItem = [this](TObject *, TListItem *, bool) { UpdateRunButton(); };
+    const processes::DefinitionList list = processes::SetupDefinitionList(
+        *this, "ViewDataSet", QStringLiteral("AUTO_REPORT"), QStringLiteral("AUTO_REPORT_CODE"),
+        {QStringLiteral("Description"), QStringLiteral("Next_Run_Date")},
+        QStringLiteral("Report Batch"), QStringLiteral("TAutoReportEditForm"));
+    ViewDataSet = list.View;
+    EditDataSet = list.Edit;
+    RunTB = processes::AddRunButton(*this, "RunTB", rmsg::SRunCaption, QString(),
+                                    [this] { RunTBClick(RunTB); });
 }
 
 TCustomAutoReportChoiceForm::~TCustomAutoReportChoiceForm() = default;

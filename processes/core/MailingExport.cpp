@@ -344,7 +344,7 @@ int MailingExport::CountRows(const QString &sql)
 }
 
 int MailingExport::WriteTable(const QString &sql, QChar sourceType, QChar exportType,
-                              const QString &path)
+                              const QString &path, int total)
 {
     const std::vector<dbase::Field> layout = exportType == QLatin1Char('X')
                                                  ? ExtendedMailingLayout()
@@ -356,7 +356,8 @@ int MailingExport::WriteTable(const QString &sql, QChar sourceType, QChar export
         throw Exception(mailing_messages::CreateTableFailed(path) + QLatin1Char('\n') +
                         e.Message());
     }
-    const int total = CountRows(sql);
+    if (total < 0)
+        total = CountRows(sql);
     fb::Transaction t(m_db);
     fb::Statement q(m_db, t, sql);
     fb::ResultSet r = q.openCursor();
@@ -433,6 +434,9 @@ ReturnedMailingTable MailingExport::OpenReturned(const QString &path, const QStr
             missing << column;
     if (!missing.isEmpty())
         throw Exception(mailing_messages::MissingColumns(missing));
+    // Without an update code no row is marked for reading back.
+    if (updateCode.trimmed().isEmpty())
+        return returned;
     const int group = returned.table.indexOf(QStringLiteral("GROUP"));
     for (const dbase::Record &record : returned.table.records)
         if (!record.deleted && record.values[std::size_t(group)].toString().trimmed() == updateCode)

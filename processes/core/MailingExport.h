@@ -116,13 +116,16 @@ public:
     int CountRows(const QString &sql);
 
     /// Writes the query's rows to a new standard (E) or extended (X) table at `path`; a file
-    /// that cannot be created raises CreateTableFailed. Returns the rows written.
-    int WriteTable(const QString &sql, QChar sourceType, QChar exportType, const QString &path);
+    /// that cannot be created raises CreateTableFailed. `total` (counted when negative) is what
+    /// Progress reports against. Returns the rows written.
+    int WriteTable(const QString &sql, QChar sourceType, QChar exportType, const QString &path,
+                   int total = -1);
     /// Writes the query's rows to a tab (B) or comma (C) delimited file with a heading line,
     /// Windows-1252 and CRLF. Returns the rows written.
     int WriteDelimited(const QString &sql, QChar exportType, const QString &path);
 
-    /// Reads a returned standard table and keeps the rows whose GROUP is `updateCode`. Raises
+    /// Reads a returned standard table and keeps the rows whose GROUP is `updateCode` (none for
+    /// an empty code). Raises
     /// for a file that is no table, is truncated or lacks a column the read-back needs.
     static ReturnedMailingTable OpenReturned(const QString &path, const QString &updateCode);
     /// Rewrites the address of each row's member (the mailing address for source A, the

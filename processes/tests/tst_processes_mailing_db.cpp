@@ -285,6 +285,9 @@ void ProcessesMailingDbTest::standardAndExtendedTables()
     QCOMPARE(text(2, "ADDRESS1"), QStringLiteral("1 RIVER RD"));
     QCOMPARE(text(2, "ADDRESS2"), QStringLiteral("TROY, NY 12180"));
 
+    // Nothing is marked in a fresh export, and an empty update code marks nothing.
+    QCOMPARE(int(MailingExport::OpenReturned(path, QString()).rows.size()), 0);
+
     // No government ID leaves in the file.
     QFile raw(path);
     QVERIFY(raw.open(QIODevice::ReadOnly));
