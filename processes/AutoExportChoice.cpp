@@ -175,6 +175,15 @@ void TCustomAutoExportChoiceForm::exportTable(processes::MailingExport &exporter
 
     SetAdditionalIndices();
     SetAdditionalFieldObjects(d.ExportType, d.SourceType);
+    exporter.RowValues = [this, &d](const fb::Row &source, std::vector<QVariant> &values) {
+        CurrentSourceRow = &source;
+        CurrentValues = &values;
+        const auto clear = qScopeGuard([this] {
+            CurrentSourceRow = nullptr;
+            CurrentValues = nullptr;
+        });
+        SetAdditionalFieldValues(d.ExportType, d.SourceType);
+    };
     // A table that cannot be made raises "Error attempting to create table ..." with the reason.
     withProgress(mmsg::SProgressCaption, count, exporter, mmsg::CreatingProgress, [&] {
         RowsDone = exporter.WriteTable(sql, d.SourceType, d.ExportType, path, count);
@@ -346,8 +355,8 @@ void TCustomAutoExportEditForm::SetRequiredTablesAndFields()
     const QString format = ExportTypeCombo->CurrentValue().trimmed();
     const bool table = format == QLatin1String("E") || format == QLatin1String("X");
     const QStringList name = {"FIRST_NAME", "LAST_NAME", "MI", "NAME_SUFFIX"};
-    const QStringList address = {"ADDRESS_1", "ADDRESS_2", "CITY", "STATE", "ZIP", "PLUS_4",
-                                 "CARRIER_ROUTE"};
+    const QStringList address = {"ADDRESS_1", "ADDRESS_2", "CITY",         "STATE",
+                                 "ZIP",       "PLUS_4",    "CARRIER_ROUTE"};
     RequiredTablesAndFields.clear();
     if (source == QLatin1String("A") || source == QLatin1String("M")) {
         RequiredTablesAndFields << QStringLiteral("MEMBER");
@@ -361,8 +370,8 @@ void TCustomAutoExportEditForm::SetRequiredTablesAndFields()
     } else if (source == QLatin1String("D")) {
         RequiredTablesAndFields << QStringLiteral("DIRECTORY");
         if (table)
-            RequiredTablesAndFields << QStringLiteral("ORGANIZATION") << name.mid(0, 3)
-                                    << address << QStringLiteral("DIRECTORY_TABLE_ID");
+            RequiredTablesAndFields << QStringLiteral("ORGANIZATION") << name.mid(0, 3) << address
+                                    << QStringLiteral("DIRECTORY_TABLE_ID");
     } else if (source == QLatin1String("E")) {
         RequiredTablesAndFields << QStringLiteral("EMPLOYER");
         if (table)

@@ -50,22 +50,29 @@ public:
     virtual void SetAdditionalIndices() {}
     virtual void SetAdditionalFieldObjects(QChar ExportType, QChar SourceType)
     {
-        Q_UNUSED(ExportType) Q_UNUSED(SourceType)
+        Q_UNUSED(ExportType)
+        Q_UNUSED(SourceType)
     }
     virtual void SetAdditionalFieldValues(QChar ExportType, QChar SourceType)
     {
-        Q_UNUSED(ExportType) Q_UNUSED(SourceType)
+        Q_UNUSED(ExportType)
+        Q_UNUSED(SourceType)
     }
 
 protected:
     void FormCreate(TObject *Sender) override;
 
+    /// While SetAdditionalFieldValues runs: the query's row and the table row's values by
+    /// column, which the hook may fill.
+    const fb::Row *CurrentSourceRow = nullptr;
+    std::vector<QVariant> *CurrentValues = nullptr;
+
 private:
     bool openDefinition(processes::MailingDefinition &definition);
     void exportTable(processes::MailingExport &exporter, const processes::MailingDefinition &d,
                      const QString &sql, int count);
-    void exportDelimited(processes::MailingExport &exporter,
-                         const processes::MailingDefinition &d, const QString &sql);
+    void exportDelimited(processes::MailingExport &exporter, const processes::MailingDefinition &d,
+                         const QString &sql);
     /// Runs `work` under the progress dialog, which shows `text` of the worker's progress.
     void withProgress(const QString &caption, int count, processes::MailingExport &worker,
                       QString (*text)(int, int), const std::function<void()> &work);

@@ -81,7 +81,8 @@ QString MemoPath(const QString &tablePath)
     const QFileInfo info(tablePath);
     const QString suffix = info.suffix();
     const bool upper = !suffix.isEmpty() && suffix == suffix.toUpper();
-    const QString base = suffix.isEmpty() ? tablePath : tablePath.left(tablePath.size() - suffix.size() - 1);
+    const QString base =
+        suffix.isEmpty() ? tablePath : tablePath.left(tablePath.size() - suffix.size() - 1);
     return base + (upper ? QStringLiteral(".DBT") : QStringLiteral(".dbt"));
 }
 
@@ -180,8 +181,7 @@ QByteArray Writer::fieldBytes(const Field &field, const QVariant &value)
     switch (field.type) {
     case 'D': {
         const QDate d = value.toDate();
-        return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1()
-                           : QByteArray(8, ' ');
+        return d.isValid() ? d.toString(QStringLiteral("yyyyMMdd")).toLatin1() : QByteArray(8, ' ');
     }
     case 'L':
         return value.toBool() ? QByteArrayLiteral("T") : QByteArrayLiteral("F");
@@ -291,7 +291,8 @@ QVariant readValue(const Field &field, const QByteArray &raw, QFile *memo, int b
             return QVariant(QString());
         if (!memo)
             throw Exception(dbase_messages::SMemoMissing);
-        return QVariant(DecodeText(readMemoBlock(*memo, block, blockSize), TextEncoding::Windows1252));
+        return QVariant(
+            DecodeText(readMemoBlock(*memo, block, blockSize), TextEncoding::Windows1252));
     }
     default:
         return QVariant(trimRight(DecodeText(raw, TextEncoding::Windows1252)));
@@ -323,8 +324,8 @@ Table Table::read(const QString &tablePath)
         throw Exception(dbase_messages::STruncated);
 
     int fieldsLength = 1;
-    for (int at = dbfHeaderSize; at + dbfDescriptorSize <= t.header.headerLength &&
-                                 bytes.at(at) != dbfHeaderEnd;
+    for (int at = dbfHeaderSize;
+         at + dbfDescriptorSize <= t.header.headerLength && bytes.at(at) != dbfHeaderEnd;
          at += dbfDescriptorSize) {
         Field f;
         QByteArray name = bytes.mid(at, 11);
@@ -347,7 +348,8 @@ Table Table::read(const QString &tablePath)
 
     std::unique_ptr<QFile> memo;
     int blockSize = MemoBlockSize;
-    if (std::any_of(t.fields.begin(), t.fields.end(), [](const Field &f) { return f.type == 'M'; })) {
+    if (std::any_of(t.fields.begin(), t.fields.end(),
+                    [](const Field &f) { return f.type == 'M'; })) {
         memo = std::make_unique<QFile>(MemoPath(tablePath));
         if (!memo->open(QIODevice::ReadOnly))
             memo.reset();

@@ -32,9 +32,8 @@ QString CreateTableFailed(const QString &file)
 
 QString CreatingProgress(int row, int total)
 {
-    return QStringLiteral("Creating Export Table") + QStringLiteral(" -- ") +
-           QString::number(row) + QStringLiteral(" of ") + QString::number(total) +
-           QStringLiteral(" records");
+    return QStringLiteral("Creating Export Table") + QStringLiteral(" -- ") + QString::number(row) +
+           QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" records");
 }
 
 QString ConfirmUpdate(int count)
@@ -91,10 +90,10 @@ enum MailColumn {
 
 const QStringList &readBackColumns()
 {
-    static const QStringList columns = {
-        QStringLiteral("SEARCHNAME"), QStringLiteral("ADDRESS2"), QStringLiteral("ADDRESS3"),
-        QStringLiteral("ADDRESS4"),   QStringLiteral("ZIPCODE"),  QStringLiteral("GROUP"),
-        QStringLiteral("ZIPVALID"),   QStringLiteral("CARRIER")};
+    static const QStringList columns = {QStringLiteral("SEARCHNAME"), QStringLiteral("ADDRESS2"),
+                                        QStringLiteral("ADDRESS3"),   QStringLiteral("ADDRESS4"),
+                                        QStringLiteral("ZIPCODE"),    QStringLiteral("GROUP"),
+                                        QStringLiteral("ZIPVALID"),   QStringLiteral("CARRIER")};
     return columns;
 }
 
@@ -188,10 +187,10 @@ std::vector<dbase::Field> StandardMailingLayout()
     std::vector<dbase::Field> f = {mailC("SEARCHNAME", 21)};
     for (int i = 1; i <= 7; ++i)
         f.push_back(dbase::Field{QStringLiteral("ADDRESS%1").arg(i), 'C', 46, 0});
-    f.insert(f.end(), {mailC("ZIPCODE", 13), mailC("PHONEWK", 10), mailC("PHONEEXTWK", 4),
-                       mailC("PHONEHM", 10), mailC("PHONEEXTHM", 4), mailC("FAX", 10),
-                       mailC("GROUP", 5), mailD("DATEEM"), mailC("EMCOMMENT", 46),
-                       mailC("ZIPVALID", 1), mailC("CARRIER", 4)});
+    f.insert(f.end(),
+             {mailC("ZIPCODE", 13), mailC("PHONEWK", 10), mailC("PHONEEXTWK", 4),
+              mailC("PHONEHM", 10), mailC("PHONEEXTHM", 4), mailC("FAX", 10), mailC("GROUP", 5),
+              mailD("DATEEM"), mailC("EMCOMMENT", 46), mailC("ZIPVALID", 1), mailC("CARRIER", 4)});
     for (int i = 1; i <= 5; ++i)
         f.push_back(dbase::Field{QStringLiteral("SPARE%1").arg(i), 'C', 1, 0});
     f.push_back(dbase::Field{QStringLiteral("EM2MEMO"), 'M', 10, 0});
@@ -201,27 +200,26 @@ std::vector<dbase::Field> StandardMailingLayout()
 std::vector<dbase::Field> ExtendedMailingLayout()
 {
     std::vector<dbase::Field> f = StandardMailingLayout();
-    f.insert(f.end(), {mailC("NCOASTAT", 1), mailD("NCOADATE"), mailD("ZIPVDATE"),
-                       mailC("DELPT3", 3), mailC("STATE", 2), mailC("ZONE", 1),
-                       mailC("COUNTYNO", 3), mailC("COUNTRY", 3), mailC("CDISTRICT", 2),
-                       mailC("LACSCODE", 1), mailC("URBAN", 6), mailC("PLANET", 14),
-                       mailC("GROUPEXT", 40), mailC("PHONE4", 10), mailC("PHONE5", 10)});
+    f.insert(f.end(),
+             {mailC("NCOASTAT", 1), mailD("NCOADATE"), mailD("ZIPVDATE"), mailC("DELPT3", 3),
+              mailC("STATE", 2), mailC("ZONE", 1), mailC("COUNTYNO", 3), mailC("COUNTRY", 3),
+              mailC("CDISTRICT", 2), mailC("LACSCODE", 1), mailC("URBAN", 6), mailC("PLANET", 14),
+              mailC("GROUPEXT", 40), mailC("PHONE4", 10), mailC("PHONE5", 10)});
     for (const char *part : {"TYPE", "PFX", "EXT"})
         for (int i = 1; i <= 5; ++i)
             f.push_back(dbase::Field{QStringLiteral("PHN%1").arg(i) + QLatin1String(part), 'C',
                                      part[0] == 'T' ? 3 : 10, 0});
-    f.insert(f.end(),
-             {mailC("RECTYPE", 1),    mailC("LOT", 4),        mailC("LOTASCEND", 1),
-              mailC("LOTDP", 2),      mailC("LOTTYPE", 1),    mailC("EMAIL", 50),
-              mailC("URL", 50),       mailD("BIRTHDAY"),      mailC("DOCUID", 8),
-              mailC("TICKLER", 10),   mailC("LONGITUDE", 10), mailC("LATITUDE", 9),
-              mailC("LONGITUDE2", 10), mailC("LATITUDE2", 9), mailC("CENSUSTRCT", 6),
-              mailC("CENSUSBLK", 4),  mailC("CMSA", 4),       mailC("PMSA", 4),
-              mailC("NUMCOPIES", 4),  mailC("SUBSCRIBER", 1), mailD("ORIGENTER"),
-              mailC("SALUTATION", 35), mailC("FIRSTNAME", 35), mailC("MIDDLE", 35),
-              mailC("LASTNAME", 35),  mailC("TITLE", 35),     mailC("AMSRECTYPE", 1),
-              mailC("FOOTNOTES", 10), mailC("ENDORSEMNT", 35), mailC("TRAYNO", 6),
-              mailC("PIECENO", 6),    mailC("PACKAGEID", 3)});
+    f.insert(f.end(), {mailC("RECTYPE", 1),     mailC("LOT", 4),         mailC("LOTASCEND", 1),
+                       mailC("LOTDP", 2),       mailC("LOTTYPE", 1),     mailC("EMAIL", 50),
+                       mailC("URL", 50),        mailD("BIRTHDAY"),       mailC("DOCUID", 8),
+                       mailC("TICKLER", 10),    mailC("LONGITUDE", 10),  mailC("LATITUDE", 9),
+                       mailC("LONGITUDE2", 10), mailC("LATITUDE2", 9),   mailC("CENSUSTRCT", 6),
+                       mailC("CENSUSBLK", 4),   mailC("CMSA", 4),        mailC("PMSA", 4),
+                       mailC("NUMCOPIES", 4),   mailC("SUBSCRIBER", 1),  mailD("ORIGENTER"),
+                       mailC("SALUTATION", 35), mailC("FIRSTNAME", 35),  mailC("MIDDLE", 35),
+                       mailC("LASTNAME", 35),   mailC("TITLE", 35),      mailC("AMSRECTYPE", 1),
+                       mailC("FOOTNOTES", 10),  mailC("ENDORSEMNT", 35), mailC("TRAYNO", 6),
+                       mailC("PIECENO", 6),     mailC("PACKAGEID", 3)});
     for (int i = 1; i <= 5; ++i)
         f.push_back(dbase::Field{QStringLiteral("RESERVED%1").arg(i), 'C', 10, 0});
     f.insert(f.end(), {mailC("LOCAL", 6), mailC("SHORTNBR", 10), mailC("LEG", 4), mailC("CONG", 4),
@@ -328,8 +326,8 @@ int MailingExport::CountRows(const QString &sql)
 {
     fb::Transaction t(m_db);
     try {
-        return m_db.queryValue(t, QStringLiteral("SELECT COUNT(*) FROM (") + sql +
-                                      QStringLiteral("\n)"))
+        return m_db
+            .queryValue(t, QStringLiteral("SELECT COUNT(*) FROM (") + sql + QStringLiteral("\n)"))
             .toInt();
     } catch (const std::exception &) {
         // A query the derived table refuses (ORDER BY with a plan, ...) is counted by reading.
@@ -346,9 +344,8 @@ int MailingExport::CountRows(const QString &sql)
 int MailingExport::WriteTable(const QString &sql, QChar sourceType, QChar exportType,
                               const QString &path, int total)
 {
-    const std::vector<dbase::Field> layout = exportType == QLatin1Char('X')
-                                                 ? ExtendedMailingLayout()
-                                                 : StandardMailingLayout();
+    const std::vector<dbase::Field> layout =
+        exportType == QLatin1Char('X') ? ExtendedMailingLayout() : StandardMailingLayout();
     std::unique_ptr<dbase::Writer> writer;
     try {
         writer = std::make_unique<dbase::Writer>(path, layout);
@@ -364,7 +361,8 @@ int MailingExport::WriteTable(const QString &sql, QChar sourceType, QChar export
     const std::array<QString, scCount> names = sourceColumns(sourceType);
     std::array<int, scCount> at{};
     for (int i = 0; i < scCount; ++i)
-        at[std::size_t(i)] = names[std::size_t(i)].isEmpty() ? -1 : r.indexOf(names[std::size_t(i)]);
+        at[std::size_t(i)] =
+            names[std::size_t(i)].isEmpty() ? -1 : r.indexOf(names[std::size_t(i)]);
     const auto col = [&](MailSourceColumn c) { return rowText(r, at[std::size_t(c)]); };
 
     int row = 0;
@@ -381,6 +379,8 @@ int MailingExport::WriteTable(const QString &sql, QChar sourceType, QChar export
         values[mcZipCode] = col(scZip) + col(scPlus4) + col(scDelivery);
         values[mcComment] = col(scComment);
         values[mcCarrier] = col(scCarrier);
+        if (RowValues)
+            RowValues(r, values);
         writer->append(values);
         if (Progress && row % 100 == 0)
             Progress(row, total);
@@ -403,8 +403,8 @@ int MailingExport::WriteDelimited(const QString &sql, QChar exportType, const QS
     fb::Statement q(m_db, t, sql);
     fb::ResultSet r = q.openCursor();
     const auto writeLine = [&](const QStringList &values) {
-        const QByteArray line =
-            EncodeText(CsvLine(values, separator) + QStringLiteral("\r\n"), TextEncoding::Windows1252);
+        const QByteArray line = EncodeText(CsvLine(values, separator) + QStringLiteral("\r\n"),
+                                           TextEncoding::Windows1252);
         if (file.write(line) != line.size())
             throw Exception(file.errorString());
     };
@@ -502,8 +502,8 @@ int MailingExport::UpdateMembers(const ReturnedMailingTable &returned, QChar sou
             asParam(cutTo(zipCode.mid(5, 4).trimmed(), 4, "PLUS_4", CutValues)),
             asParam(cutTo(zipCode.mid(9, 2).trimmed(), 3, "DELIVERY_POINT", CutValues))};
         if (!mailing) {
-            const std::optional<QString> status = AddressStatusForZipValid(
-                table.text(*record, QStringLiteral("ZIPVALID")).trimmed());
+            const std::optional<QString> status =
+                AddressStatusForZipValid(table.text(*record, QStringLiteral("ZIPVALID")).trimmed());
             params.push_back(status ? fb::Value(*status) : fb::Value());
         }
         params.push_back(memberKey);

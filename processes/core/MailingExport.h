@@ -19,7 +19,8 @@
 
 namespace fb {
 class Attachment;
-}
+class Row;
+} // namespace fb
 
 namespace processes {
 
@@ -30,7 +31,8 @@ inline const QString SExportHint = QStringLiteral("Export a list");
 inline const QString SUpdateHint = QStringLiteral("Update changed records");
 inline const QString SNeedExportFormat =
     QStringLiteral("You must choose an Export Format before making a query.");
-inline const QString SNeedSource = QStringLiteral("You must choose a Source before making a query.");
+inline const QString SNeedSource =
+    QStringLiteral("You must choose a Source before making a query.");
 inline const QString SEMFilter = QStringLiteral("Envelope Manager Files (*.DBF)|*.dbf");
 inline const QString SExportTitle = QStringLiteral("Choose file name for export table");
 inline const QString STabFilter = QStringLiteral("Tab-delimited Files (*.txt)|*.txt");
@@ -136,6 +138,9 @@ public:
     /// Moves the definition's NEXT_EXPORT_DATE on by one period (methods R and A).
     void AdvanceSchedule(const QString &code, TDateTime today);
 
+    /// Called for each exported row before it is written, with the query's row and the table
+    /// row's values by column (editions fill further columns here).
+    std::function<void(const fb::Row &source, std::vector<QVariant> &values)> RowValues;
     /// Called with the row count every 100 rows (export) or 10 rows (read-back).
     std::function<void(int row, int total)> Progress;
     /// Values cut to a narrower column by the last UpdateMembers (ADDRESS_1 among them).

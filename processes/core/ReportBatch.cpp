@@ -33,8 +33,9 @@ void SetReportManagerService(IReportManagerService *service)
     reportManagerService = service;
 }
 
-std::vector<ReportBatchEntry> ReadReportBatchFile(
-    const QString &fileName, const std::function<bool(const QString &)> &knownReport)
+std::vector<ReportBatchEntry>
+ReadReportBatchFile(const QString &fileName,
+                    const std::function<bool(const QString &)> &knownReport)
 {
     std::vector<ReportBatchEntry> entries;
     if (!QFileInfo::exists(fileName))

@@ -44,8 +44,9 @@ struct ReportBatchEntry
 /// Reads a batch file: "[MAIN]" "Count" and one section "Report<n>" (n from 1) per report. A
 /// missing file is an empty batch; a missing section, an empty name or a name `knownReport`
 /// refuses raises SUnknownReports.
-std::vector<ReportBatchEntry> ReadReportBatchFile(
-    const QString &fileName, const std::function<bool(const QString &)> &knownReport);
+std::vector<ReportBatchEntry>
+ReadReportBatchFile(const QString &fileName,
+                    const std::function<bool(const QString &)> &knownReport);
 
 /// The folder option and the definition's file name joined; a folder ending in a separator
 /// ('/' or '\') gets no second one.

@@ -81,6 +81,7 @@ private slots:
     void zipValid();
     void standardAndExtendedTables_data();
     void standardAndExtendedTables();
+    void employerAndDirectorySources();
     void exportThenReadBack_data();
     void exportThenReadBack();
     void badReturnedTables_data();
@@ -124,18 +125,18 @@ void ProcessesMailingDbTest::resetMembers()
         "ADDRESS_1, ADDRESS_2, CITY, STATE, ZIP, PLUS_4, CARRIER_ROUTE, DELIVERY_POINT, "
         "BOOK_NUMBER, ADDRESS_STATUS_CODE, MAILING_ADDRESS_1, MAILING_CITY, MAILING_STATE, "
         "MAILING_ZIP) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'OLD', ?, ?, ?, ?)");
-    exec(insert, {101, "123-45-6789", "JOHN", "Q", "PUBLIC", "JR", "12 MAIN ST", "APT 4",
-                  "SPRINGFIELD", "IL", "62701", "1234", "C001", "12", "B-7", "PO BOX 9",
-                  "SPRINGFIELD", "IL", "62705"});
-    exec(insert, {102, "987-65-4321", nullptr, "M", "ÖZTÜRK", nullptr, "5 ELM AVE", nullptr,
-                  "NEW YORK", "NY", "10001", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr, nullptr});
-    exec(insert, {103, "555-11-2222", nullptr, nullptr, nullptr, nullptr, "1 RIVER RD", nullptr,
-                  "TROY", "NY", "12180", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr, nullptr});
-    exec(insert, {104, "555-33-4444", "UNTOUCHED", nullptr, "MEMBER", nullptr, "9 OAK", nullptr,
-                  "TROY", "NY", "12180", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                  nullptr, nullptr});
+    exec(insert,
+         {101, "123-45-6789", "JOHN", "Q", "PUBLIC", "JR", "12 MAIN ST", "APT 4", "SPRINGFIELD",
+          "IL", "62701", "1234", "C001", "12", "B-7", "PO BOX 9", "SPRINGFIELD", "IL", "62705"});
+    exec(insert,
+         {102, "987-65-4321", nullptr, "M", "ÖZTÜRK", nullptr, "5 ELM AVE", nullptr, "NEW YORK",
+          "NY", "10001", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    exec(insert,
+         {103, "555-11-2222", nullptr, nullptr, nullptr, nullptr, "1 RIVER RD", nullptr, "TROY",
+          "NY", "12180", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
+    exec(insert,
+         {104, "555-33-4444", "UNTOUCHED", nullptr, "MEMBER", nullptr, "9 OAK", nullptr, "TROY",
+          "NY", "12180", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr});
 }
 
 void ProcessesMailingDbTest::rewrite(
@@ -193,10 +194,18 @@ void ProcessesMailingDbTest::cityLine_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("city");
     QTest::addColumn<QString>("state");
-    QTest::newRow("comma and plus-four") << "Springfield, IL 62701-1234" << "Springfield" << "IL";
-    QTest::newRow("no comma") << "Springfield IL 62701" << "Springfield" << "IL";
-    QTest::newRow("two-word city") << "New York NY 10001" << "New York" << "NY";
-    QTest::newRow("one word") << "Springfield" << "Springfield" << "";
+    QTest::newRow("comma and plus-four") << "Springfield, IL 62701-1234"
+                                         << "Springfield"
+                                         << "IL";
+    QTest::newRow("no comma") << "Springfield IL 62701"
+                              << "Springfield"
+                              << "IL";
+    QTest::newRow("two-word city") << "New York NY 10001"
+                                   << "New York"
+                                   << "NY";
+    QTest::newRow("one word") << "Springfield"
+                              << "Springfield"
+                              << "";
 }
 
 void ProcessesMailingDbTest::cityLine()
@@ -219,7 +228,8 @@ void ProcessesMailingDbTest::zipValid_data()
     const char *const rows[][2] = {{"A", "31"}, {"B", "32"}, {"C", "22"}, {"E", "E"}, {"F", "10"},
                                    {"I", "I"},  {"N", "ND"}, {"X", "-"},  {"", "-"}};
     for (const auto &r : rows)
-        QTest::newRow(r[0][0] ? r[0] : "empty") << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
+        QTest::newRow(r[0][0] ? r[0] : "empty")
+            << QString::fromLatin1(r[0]) << QString::fromLatin1(r[1]);
 }
 
 void ProcessesMailingDbTest::zipValid()
@@ -251,8 +261,8 @@ void ProcessesMailingDbTest::standardAndExtendedTables()
     QCOMPARE(int(t.fields.size()), columns);
     QCOMPARE(t.header.recordCount, 3u);
     QCOMPARE(t.header.version, dbase::VersionWithMemo);
-    const QStringList names = {"SEARCHNAME", "ADDRESS1", "ADDRESS7", "ZIPCODE", "GROUP",
-                               "DATEEM", "EMCOMMENT", "ZIPVALID", "CARRIER", "SPARE5", "EM2MEMO"};
+    const QStringList names = {"SEARCHNAME", "ADDRESS1", "ADDRESS7", "ZIPCODE", "GROUP",  "DATEEM",
+                               "EMCOMMENT",  "ZIPVALID", "CARRIER",  "SPARE5",  "EM2MEMO"};
     const int widths[] = {21, 46, 46, 13, 5, 8, 46, 1, 4, 1, 10};
     const int positions[] = {0, 1, 7, 8, 14, 15, 16, 17, 18, 23, 24};
     for (int i = 0; i < names.size(); ++i) {
@@ -294,6 +304,34 @@ void ProcessesMailingDbTest::standardAndExtendedTables()
     const QByteArray bytes = raw.readAll();
     for (const char *id : {"123-45-6789", "987-65-4321", "555-11-2222"})
         QVERIFY2(!bytes.contains(id), id);
+}
+
+void ProcessesMailingDbTest::employerAndDirectorySources()
+{
+    // An employer without a contact person begins with the street and carries its code; a
+    // directory entry carries no id; an edition's row hook fills a further column.
+    const QString rows = QStringLiteral(
+        "SELECT 'E40' AS EMPLOYER_CODE, CAST(NULL AS VARCHAR(10)) AS CONTACT_PERSON, "
+        "'9 DOCK RD' AS ADDRESS_1, 'ERIE' AS CITY, 'PA' AS STATE, '16501' AS ZIP, "
+        "'ANN' AS FIRST_NAME, 'ACME' AS DESCRIPTION FROM RDB$DATABASE");
+    MailingExport exporter(m_a);
+    exporter.RowValues = [](const fb::Row &source, std::vector<QVariant> &values) {
+        values[25] = fb::trimTrailingBlanks(source.value(QStringLiteral("DESCRIPTION")).toString());
+    };
+    const QString employer = m_dir.filePath(QStringLiteral("employer.dbf"));
+    exporter.WriteTable(rows, QLatin1Char('E'), QLatin1Char('X'), employer);
+    const dbase::Table e = dbase::Table::read(employer);
+    QCOMPARE(e.text(e.records[0], QStringLiteral("SEARCHNAME")), QStringLiteral("E40"));
+    QCOMPARE(e.text(e.records[0], QStringLiteral("ADDRESS1")), QStringLiteral("9 DOCK RD"));
+    QCOMPARE(e.text(e.records[0], QStringLiteral("ADDRESS2")), QStringLiteral("ERIE, PA 16501"));
+    QCOMPARE(e.text(e.records[0], QStringLiteral("NCOASTAT")), QStringLiteral("A"));
+
+    exporter.RowValues = nullptr;
+    const QString directory = m_dir.filePath(QStringLiteral("directory.dbf"));
+    exporter.WriteTable(rows, QLatin1Char('D'), QLatin1Char('E'), directory);
+    const dbase::Table d = dbase::Table::read(directory);
+    QCOMPARE(d.text(d.records[0], QStringLiteral("SEARCHNAME")), QString());
+    QCOMPARE(d.text(d.records[0], QStringLiteral("ADDRESS1")), QStringLiteral("ANN"));
 }
 
 void ProcessesMailingDbTest::exportThenReadBack_data()
@@ -378,7 +416,7 @@ void ProcessesMailingDbTest::exportThenReadBack()
     QCOMPARE(col(QStringLiteral("ADDRESS_1"), 104),
              mailing ? QStringLiteral("<null>") : QStringLiteral("9 OAK"));
     QCOMPARE(value(QStringLiteral("SELECT ") + (mailing ? QString() : QStringLiteral("MAILING_")) +
-                       QStringLiteral("ADDRESS_1 FROM MEMBER WHERE MEMBER_TABLE_ID = 101")),
+                   QStringLiteral("ADDRESS_1 FROM MEMBER WHERE MEMBER_TABLE_ID = 101")),
              mailing ? QStringLiteral("12 MAIN ST") : QStringLiteral("PO BOX 9"));
 }
 
@@ -433,7 +471,7 @@ void ProcessesMailingDbTest::badReturnedTables()
         const processes::ReturnedMailingTable returned =
             MailingExport::OpenReturned(path, QStringLiteral("UPD"));
         exporter.UpdateMembers(returned, damage == QLatin1String("source") ? QLatin1Char('E')
-                                                                            : QLatin1Char('M'));
+                                                                           : QLatin1Char('M'));
         QFAIL("a bad returned table was read back");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), message);
@@ -455,7 +493,7 @@ void ProcessesMailingDbTest::reportBatchPath()
     QFETCH(QString, folder);
     const QString path = processes::ReportBatchPath(folder, QStringLiteral("Monthly.srb"));
     QCOMPARE(path, folder.endsWith(QLatin1Char('\\')) ? QStringLiteral("/srv/reports\\Monthly.srb")
-                                                     : QStringLiteral("/srv/reports/Monthly.srb"));
+                                                      : QStringLiteral("/srv/reports/Monthly.srb"));
 }
 
 void ProcessesMailingDbTest::reportBatchOnSchedule()
@@ -463,7 +501,8 @@ void ProcessesMailingDbTest::reportBatchOnSchedule()
     // Two definitions due on 15 March 2024, offered to run: one prints, one pauses.
     exec(QStringLiteral("DELETE FROM AUTO_REPORT"));
     exec(QStringLiteral("DELETE FROM PROCESS_ROLE"));
-    exec(QStringLiteral("INSERT INTO PROCESS_ROLE (PROCESS_CODE, USER_ROLE) VALUES ('R', 'CLERK')"));
+    exec(
+        QStringLiteral("INSERT INTO PROCESS_ROLE (PROCESS_CODE, USER_ROLE) VALUES ('R', 'CLERK')"));
     const QString insert = QStringLiteral(
         "INSERT INTO AUTO_REPORT (AUTO_REPORT_CODE, DESCRIPTION, BATCH_FILE, PAUSE_ON_RUN, "
         "METHOD, FREQUENCY, REMINDER_DAY, NEXT_RUN_DATE) VALUES (?, ?, ?, ?, 'A', 'M', 'First', "

@@ -94,8 +94,7 @@ QString ProcessesMailingWindowsTest::value(const QString &sql)
 
 template <class T> T *ProcessesMailingWindowsTest::openList(const char *formClass)
 {
-    auto *form =
-        qobject_cast<T *>(CreateFormOf(FindFormClass(QLatin1String(formClass)), m_main));
+    auto *form = qobject_cast<T *>(CreateFormOf(FindFormClass(QLatin1String(formClass)), m_main));
     if (!form)
         return nullptr;
     form->Show();
