@@ -29,6 +29,7 @@
 #include "processes/HousekeepingInstall.h"
 #include "dues/engine/TransMedic.h"
 #include "processes/GeneratorChoice.h"
+#include "processes/MailingInstall.h"
 #include "dues/engine/Payment.h"
 #include "dues/engine/ApplyPayments.h"
 #include "dues/setup/ChargeEdit.h"
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
     InstallAutoChargeForms();
     InstallAutoActivityForms();
     InstallYearEndForms();
+    InstallMailingAndReportBatchForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1,0 +1,10 @@
+#include "processes/MailingInstall.h"
+
+#include "processes/AutoExportChoice.h"
+#include "processes/AutoReportChoice.h"
+
+void InstallMailingAndReportBatchForms()
+{
+    InstallAutoExportForms();
+    InstallAutoReportForms();
+}
