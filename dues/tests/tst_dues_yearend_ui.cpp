@@ -17,11 +17,11 @@
 #include "dues/yearend/TaxSummary.h"
 #include "dues/yearend/TerminationProcessing.h"
 #include "dues/yearend/YearEndInstall.h"
-#include "shell/LayoutReportEngine.h"
 #include "framework/core/GenutilGovId.h"
 #include "members/core/MemberMoneyServices.h"
 #include "members/core/MemberPaymentRules.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "shell/LayoutReportEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -380,10 +380,10 @@ private slots:
         form->ReportOutput = pdfOutput(folder, QStringLiteral("proposed.pdf"));
         QTest::mouseClick(form->ReportButton, Qt::LeftButton);
         verifyPrompts();
-        QVERIFY(shows(pdfText(form->ReportOutput.File),
-                      {QStringLiteral("Inactive Balance Adjustments"),
-                       QStringLiteral("Adjustments: 1"), QStringLiteral("Doe5, Jo"),
-                       QStringLiteral("$40.00")}));
+        QVERIFY(
+            shows(pdfText(form->ReportOutput.File),
+                  {QStringLiteral("Inactive Balance Adjustments"), QStringLiteral("Adjustments: 1"),
+                   QStringLiteral("Doe5, Jo"), QStringLiteral("$40.00")}));
 
         QStringList created, amounts;
         for (int key : {5, 3}) {
@@ -401,10 +401,10 @@ private slots:
             created << pdfText(form->ReportOutput.File);
         }
         QCOMPARE(amounts.first(), QStringLiteral("$40.00"));
-        QVERIFY(shows(created[0], {QStringLiteral("Charges: 1"), QStringLiteral("Doe5, Jo"),
-                                   amounts[0]}));
-        QVERIFY(shows(created[1], {QStringLiteral("Charges: 1"), QStringLiteral("Doe3, Jo"),
-                                   amounts[1]}));
+        QVERIFY(shows(created[0],
+                      {QStringLiteral("Charges: 1"), QStringLiteral("Doe5, Jo"), amounts[0]}));
+        QVERIFY(shows(created[1],
+                      {QStringLiteral("Charges: 1"), QStringLiteral("Doe3, Jo"), amounts[1]}));
         QVERIFY(!created[1].contains(QStringLiteral("Doe5")));
     }
 
@@ -417,8 +417,9 @@ private slots:
                             "Ave', CITY = 'Springfield' WHERE MEMBER_TABLE_ID = 2"));
         exec(QStringLiteral("UPDATE MEMBER SET ADDRESS_1 = '1 Main St' WHERE MEMBER_TABLE_ID = 1"));
         exec(QStringLiteral("UPDATE MEMBER SET ADDRESS_1 = NULL WHERE MEMBER_TABLE_ID = 4"));
-        for (const char *row : {"1, 'A', 5, '2024-02-01'", "2, 'A', 10, '2024-01-01'", "2, 'A', 7, '2025-01-01'",
-                                "2, '2', 50, '2024-12-31'", "4, 'A', 30, '2024-06-01'"})
+        for (const char *row :
+             {"1, 'A', 5, '2024-02-01'", "2, 'A', 10, '2024-01-01'", "2, 'A', 7, '2025-01-01'",
+              "2, '2', 50, '2024-12-31'", "4, 'A', 30, '2024-06-01'"})
             exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
                                 "CHARGE_CODE, CHARGE_AMOUNT, CHARGE_DATE) VALUES (NEXT VALUE FOR "
                                 "CHARGE_TABLE_ID, %1)")
@@ -439,11 +440,11 @@ private slots:
             form->ReportOutput = {reportFolder(), QStringLiteral("Screen"), QString()};
             form->LookupMember = [] { return std::optional<int>(2); };
             QTest::mouseClick(form->PreviewButton, Qt::LeftButton);
-            QCOMPARE(engine.report->log,
-                     (QStringList{"load " + reportFolder() + "/TaxStatement.rtm",
-                                  "TRANSACTION_DATE_FROM=2024-01-01",
-                                  "TRANSACTION_DATE_TO=2025-01-01", "MEMBER_TABLE_ID=2",
-                                  "YearLabel=2024", "print Screen"}));
+            QCOMPARE(
+                engine.report->log,
+                (QStringList{"load " + reportFolder() + "/TaxStatement.rtm",
+                             "TRANSACTION_DATE_FROM=2024-01-01", "TRANSACTION_DATE_TO=2025-01-01",
+                             "MEMBER_TABLE_ID=2", "YearLabel=2024", "print Screen"}));
         }
 
         form->ReportOutput = pdfOutput(folder, QStringLiteral("single.pdf"));
@@ -451,10 +452,10 @@ private slots:
         verifyPrompts();
         QCOMPARE(form->TargetMemberTableID, 2);
         const QString single = pdfText(form->ReportOutput.File);
-        QVERIFY(shows(single, {QStringLiteral("Tax Statement 2024"), QStringLiteral("Doe2"),
-                               QStringLiteral("2 Oak Ave"), QStringLiteral("xxx-xx-4444"),
-                               QStringLiteral("10.00"), QStringLiteral("50.00"),
-                               QStringLiteral("60.00")}));
+        QVERIFY(shows(single,
+                      {QStringLiteral("Tax Statement 2024"), QStringLiteral("Doe2"),
+                       QStringLiteral("2 Oak Ave"), QStringLiteral("xxx-xx-4444"),
+                       QStringLiteral("10.00"), QStringLiteral("50.00"), QStringLiteral("60.00")}));
         QVERIFY2(!single.contains(QStringLiteral("7.00")), "next year's charge counted");
         QVERIFY(!single.contains(QStringLiteral("222-33")));
 
@@ -475,8 +476,8 @@ private slots:
         const QString all = pdfText(form->ReportOutput.File);
         QCOMPARE(all.count(QStringLiteral("Tax Statement 2024")), 2);
         QCOMPARE(all.count(QLatin1Char('\f')), 2);
-        QVERIFY(shows(all, {QStringLiteral("Doe1"), QStringLiteral("Doe2"),
-                            QStringLiteral("60.00")}));
+        QVERIFY(
+            shows(all, {QStringLiteral("Doe1"), QStringLiteral("Doe2"), QStringLiteral("60.00")}));
         QVERIFY2(!all.contains(QStringLiteral("Doe4")), "a member without an address");
         QVERIFY(all.indexOf(QStringLiteral("Doe1")) < all.indexOf(QStringLiteral("Doe2")));
     }

@@ -317,14 +317,13 @@ void TInactiveBalanceAdjustmentForm::AdjustClick()
     ShowMessage(SInactiveComplete);
     const std::shared_ptr<IReportPackReport> report =
         yearend::OpenYearEndReport(yearend_reports::SInactiveChargesReport, ReportOutput);
-    report->SetParameter(QStringLiteral("Charge_batch_table_id"),
-                         QString::number(LastChargeBatch));
+    report->SetParameter(QStringLiteral("Charge_batch_table_id"), QString::number(LastChargeBatch));
     yearend::ShowYearEndReport(*report, ReportOutput, QStringLiteral("Screen"));
 }
 
 void TInactiveBalanceAdjustmentForm::ReportClick()
 {
-    const std::shared_ptr<IReportPackReport> report = yearend::OpenYearEndReport(
-        yearend_reports::SInactiveBalanceAdjustmentReport, ReportOutput);
+    const std::shared_ptr<IReportPackReport> report =
+        yearend::OpenYearEndReport(yearend_reports::SInactiveBalanceAdjustmentReport, ReportOutput);
     yearend::ShowYearEndReport(*report, ReportOutput, QStringLiteral("Screen"));
 }

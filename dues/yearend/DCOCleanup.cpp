@@ -2,10 +2,10 @@
 
 #include "dues/yearend/BalanceAdjustment.h"
 #include "platform/core/PromptService.h"
+#include "platform/ui/Controls.h"
 #include "shell/MAIN.h"
 #include "shell/core/ReportLauncher.h"
 #include "shell/core/ReportServices.h"
-#include "platform/ui/Controls.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "dues/yearend/TaxForm.h"
 
+#include "framework/core/CustomForm.h"
 #include "framework/core/SearchTerms.h"
 #include "framework/zbvDBLookupDlg.h"
-#include "framework/core/CustomForm.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSet.h"
@@ -17,8 +17,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-
 
 TCustTaxForm::TCustTaxForm(QWidget *AOwner) : TForm(AOwner)
 {

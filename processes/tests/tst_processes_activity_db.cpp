@@ -667,7 +667,8 @@ void ProcessesActivityDbTest::listFormLeaveThenCreate()
 /// standard folder; the report lists every error of the definition's last run.
 void ProcessesActivityDbTest::errorReport()
 {
-    const QString standard = qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports");
+    const QString standard =
+        qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports");
     const QString shipped = standard + QLatin1Char('/') + amsg::SErrorReportTemplate;
     QTemporaryDir custom;
     QCOMPARE(ErrorReportTemplate(custom.path() + QLatin1Char('/'), standard), shipped);
@@ -690,8 +691,7 @@ void ProcessesActivityDbTest::errorReport()
                                     "AUTO_ACTIVITY_CODE, ERROR_INDEX, ERROR_MESSAGE, "
                                     "MEMBER_TABLE_ID, ERROR_DATE) VALUES (?, 'ACT', 1, ?, ?, "
                                     "'2024-02-10')"),
-                     {n, n == 30 ? longText : QStringLiteral("ID%1 / failure %1").arg(n),
-                      100 + n});
+                     {n, n == 30 ? longText : QStringLiteral("ID%1 / failure %1").arg(n), 100 + n});
     m_rows->exec(QStringLiteral("INSERT INTO AUTO_ACTIVITY_ERROR (AUTO_ACTIVITY_ERROR_ID, "
                                 "AUTO_ACTIVITY_CODE, ERROR_MESSAGE) VALUES (1, 'OTHER', "
                                 "'another definition')"));
@@ -705,11 +705,10 @@ void ProcessesActivityDbTest::errorReport()
     form->ErrorReportFile = m_folder.filePath(QStringLiteral("errors.pdf"));
     form->PrintErrorReport();
     const QString text = duesreporttest::pdfText(form->ErrorReportFile);
-    for (const QString &shown :
-         {QStringLiteral("Automatic Activity Errors for Batch payments"),
-          QStringLiteral("Errors: 30"), QStringLiteral("ID1 / failure 1"),
-          QStringLiteral("ID29 / failure 29"), QStringLiteral("129"), QStringLiteral("02/10/2024"),
-          QStringLiteral("xxxxx END OF TEXT")})
+    for (const QString &shown : {QStringLiteral("Automatic Activity Errors for Batch payments"),
+                                 QStringLiteral("Errors: 30"), QStringLiteral("ID1 / failure 1"),
+                                 QStringLiteral("ID29 / failure 29"), QStringLiteral("129"),
+                                 QStringLiteral("02/10/2024"), QStringLiteral("xxxxx END OF TEXT")})
         QVERIFY2(text.contains(shown), qPrintable(shown + " not in:\n" + text));
     QVERIFY(!text.contains(QStringLiteral("another definition")));
     QVERIFY(text.indexOf(QStringLiteral("ID3 / failure 3")) <
