@@ -308,7 +308,7 @@ private slots:
                       {QStringLiteral("No DCO payment received since ") +
                            dialog->CutoffDatePicker->date().toString(QStringLiteral("MM/dd/yyyy")),
                        QStringLiteral("Members: 2"), QStringLiteral("Dco6, Al"),
-                       QStringLiteral("Dco7, Al"), QStringLiteral("$25.00"),
+                       QStringLiteral("Dco7, Al"), QStringLiteral("-$25.00"),
                        QStringLiteral("01/01/2011")}));
         m_prompts.expectMessage(mrYes, SClearDCOQuestion);
         m_prompts.expectMessage(mrOk, SClearDCODone);
