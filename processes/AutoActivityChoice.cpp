@@ -20,6 +20,7 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/core/zbvPrinter.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -38,6 +39,7 @@
 #include "processes/core/ChargeSetupReader.h"
 #include "processes/core/QueryFieldsSQL.h"
 #include "shell/core/DebugMode.h"
+#include "shell/core/ReportServices.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -351,6 +353,8 @@ void TCustomAutoActivityChoiceForm::FormCreate(TObject *Sender)
 {
     TListChoiceEntryForm::FormCreate(Sender);
     UpdateActivityButton();
+    CustomReportDirectory = aaOption("CustomReportDirectory");
+    StandardReportDirectory = aaOption("StandardReportDirectory");
 }
 
 void TCustomAutoActivityChoiceForm::UpdateActivityButton()
@@ -500,25 +504,23 @@ bool TCustomAutoActivityChoiceForm::askCreateQuestions(QString &batchName, TDate
     return true;
 }
 
-void TCustomAutoActivityChoiceForm::showErrors(const QString &description)
+void TCustomAutoActivityChoiceForm::PrintErrorReport()
 {
-    auto *form = TForm::Create<TForm>(this);
-    th::FormGuard guard(form);
-    form->SetCaption(QStringLiteral("Automatic Activity Errors for ") + description);
-    form->resize(760, 420);
-    auto *errors = new TzbvSQLDataSet(form);
-    errors->SetDatabaseName(framework::MainDatabaseName);
-    errors->SQL().SetText(QStringLiteral(
-        "SELECT AUTO_ACTIVITY_ERROR_ID, MEMBER_TABLE_ID, ERROR_MESSAGE, ERROR_DATE FROM "
-        "AUTO_ACTIVITY_ERROR WHERE AUTO_ACTIVITY_CODE = :CODE ORDER BY AUTO_ACTIVITY_ERROR_ID"));
-    errors->QueryParams()[0].SetAsString(AutoActivityCode);
-    errors->Open();
-    auto *source = new TDataSource(form);
-    source->SetDataSet(errors);
-    auto *grid = named<TzbvDBGrid>(form, "ErrorGrid");
-    grid->SetDataSource(source);
-    grid->SetBounds(8, 8, 744, 404);
-    form->ShowModal();
+    const QString file = ErrorReportTemplate(CustomReportDirectory, StandardReportDirectory);
+    const std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
+    report->NewTemplate();
+    report->SetTemplateFileName(file);
+    report->LoadTemplate();
+    // The template's own header names the definition ("Automatic Activity Errors for ...").
+    report->CreateRBAutoHeader();
+    report->SetParameter(QStringLiteral("AUTO_ACTIVITY_CODE"), AutoActivityCode);
+    if (ErrorReportDevice.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0) {
+        report->SetTextFileName(ErrorReportFile);
+    } else if (SelectRoutedPrinter(zbv_printer_jobs::Reports, false)) {
+        report->SetPrinterName(ReportPrinting().CurrentPrinterName());
+    }
+    report->SetDeviceType(ErrorReportDevice);
+    report->Print();
 }
 
 void TCustomAutoActivityChoiceForm::ActivityTBClick(TObject *)
@@ -698,8 +700,15 @@ void TCustomAutoActivityChoiceForm::ActivityTBClick(TObject *)
     SetSelection(code);
     UpdateActivityButton();
     MessageDlg(amsg::Complete(MembersDone), mtInformation, mbOK);
-    if (ErrorCount > 0 && MessageDlg(amsg::ViewErrors(ErrorCount), mtWarning, mbYesNo) == mrYes)
-        showErrors(description);
+    if (ErrorCount > 0 && MessageDlg(amsg::ViewErrors(ErrorCount), mtWarning, mbYesNo) == mrYes) {
+        // The members are made: a report that cannot be shown must not keep the prepared batch
+        // for a second creation.
+        try {
+            PrintErrorReport();
+        } catch (const Exception &e) {
+            MessageDlg(e.Message(), mtError, mbOK);
+        }
+    }
     const QString problem = store.Delete(key);
     if (!problem.isEmpty())
         MessageDlg(problem, mtError, mbOK);

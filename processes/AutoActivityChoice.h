@@ -144,6 +144,9 @@ public:
     void ActivityTBClick(TObject *Sender);
     void run(const QString &code) override;
     void UpdateActivityButton();
+    /// Prints the last run's errors of AutoActivityCode ("AutoActivityError.rtm") on
+    /// ErrorReportDevice. Raises activity_messages::ErrorReportMissing without the template.
+    void PrintErrorReport();
 
     TToolButton *ActivityTB;
     TzbvSQLDataSet *AutoActivityLookupSDS;
@@ -161,6 +164,13 @@ public:
     QString ReferenceNumber;
     int ErrorCount = 0;
     int MembersDone = 0;
+    /// The folders of the error report, from the options CustomReportDirectory and
+    /// StandardReportDirectory at creation.
+    QString CustomReportDirectory;
+    QString StandardReportDirectory;
+    /// Where the error report goes: "Screen" (the preview), or "PDF" into ErrorReportFile.
+    QString ErrorReportDevice = QStringLiteral("Screen");
+    QString ErrorReportFile;
 
     // Seams for tests: each replaces one dialog when set.
     /// The chooser: -1 for a new batch, a stored key, or nullopt for Cancel.
@@ -187,7 +197,6 @@ private:
     std::optional<int> chooseBatch(processes::activity::PreparedBatchStore &store);
     std::optional<QString> askBatchName();
     bool askCreateQuestions(QString &batchName, TDateTime &batchPeriod, TDateTime &transDate);
-    void showErrors(const QString &description);
 };
 
 class TAutoActivityChoiceForm : public TCustomAutoActivityChoiceForm

@@ -685,8 +685,11 @@ void DuesMakerDbTest::batchErrorReport()
         QVERIFY(engine.report->dialog);
     }
 
-    // The template itself, printed by the layout engine: the batch, the count and each error
-    // with its member, ordered by name.
+    // The template itself, printed by the layout engine: the batch, the count and every error
+    // with its member, ordered by name, onto a second page when they are many.
+    maker->MemberTableID = 2;
+    for (int n = 3; n <= 60; ++n)
+        maker->RecordBatchError(QStringLiteral("Charge Error: late row %1").arg(n));
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("errors.pdf"));
     reportpack::LayoutReport report;
@@ -699,12 +702,14 @@ void DuesMakerDbTest::batchErrorReport()
     const QString text = duesreporttest::pdfText(file);
     for (const QString &shown :
          {QStringLiteral("Batch AUTO RUN 1"), QStringLiteral("Period: 02/29/2024"),
-          QStringLiteral("Errors: 2"), QStringLiteral("Charge Error: no rate for TWO"),
+          QStringLiteral("Errors: 60"), QStringLiteral("Charge Error: no rate for TWO"),
+          QStringLiteral("Charge Error: late row 21"), QStringLiteral("Charge Error: late row 60"),
           QStringLiteral("333-33-3333"), QStringLiteral("THREE, Tess"),
           QStringLiteral("222-22-2222")})
         QVERIFY2(text.contains(shown), qPrintable(shown + " not in:\n" + text));
     QVERIFY(text.indexOf(QStringLiteral("THREE, Tess")) < text.indexOf(QStringLiteral("TWO")));
     QVERIFY(!text.contains(QStringLiteral("OTHER BATCH")));
+    QCOMPARE(text.count(QStringLiteral("Batch Errors")), 3);
 }
 
 QTEST_MAIN(DuesMakerDbTest)

@@ -1,16 +1,19 @@
 // The year-end windows on an embedded database, driven as a user would: the quarterly charges
 // with only two division boxes ticked, the balance adjustment window's division and employer
-// choices, the year-end import window, and the tax summary that leaves a PDF of the year's
-// totals for the member window to e-mail. Screenshots of the windows go to /work/shots when that
-// folder exists.
+// choices, the year-end import window, the tax summary that leaves a PDF of the year's totals
+// for the member window to e-mail, the tax statements window, and the windows' reports printed
+// to PDF through the layout engine. Screenshots of the windows go to /work/shots when that folder
+// exists.
 
 #include "controls/core/zbvLibUtils.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "dues/tests/ReportTestSupport.h"
 #include "dues/tests/YearEndTestSupport.h"
 #include "dues/yearend/BalanceAdjustment.h"
 #include "dues/yearend/BatchChargesForm.h"
 #include "dues/yearend/DCOCleanup.h"
 #include "dues/yearend/ImportYearEndAdjustments.h"
+#include "dues/yearend/TaxForm.h"
 #include "dues/yearend/TaxSummary.h"
 #include "dues/yearend/TerminationProcessing.h"
 #include "dues/yearend/YearEndInstall.h"
@@ -18,6 +21,7 @@
 #include "members/core/MemberMoneyServices.h"
 #include "members/core/MemberPaymentRules.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "shell/LayoutReportEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,8 +31,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -50,13 +54,28 @@ void shoot(QWidget *widget, const QString &name)
     widget->grab().save(QStringLiteral("/work/shots/") + name + QStringLiteral(".png"));
 }
 
-QString pdfText(const QString &file)
+using duesreporttest::pdfText;
+
+QString reportFolder()
 {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!p.waitForFinished(30000))
-        return QStringLiteral("<pdftotext failed>");
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports");
+}
+
+/// Sends a window's report to a PDF file of the folder.
+TYearEndReportOutput pdfOutput(const QTemporaryDir &folder, const QString &name)
+{
+    return {reportFolder(), QStringLiteral("PDF"), folder.filePath(name)};
+}
+
+/// Whether the text shows each of the texts; names the first missing one.
+bool shows(const QString &text, const QStringList &expected)
+{
+    for (const QString &e : expected)
+        if (!text.contains(e)) {
+            qWarning().noquote() << e << "not in:\n" << text;
+            return false;
+        }
+    return true;
 }
 
 } // namespace
@@ -162,6 +181,15 @@ private slots:
         QCOMPARE(form->BalanceAdjustmentGrid->rowCount(), 1);
         QCOMPARE(form->BalanceAdjustmentGrid->item(0, 9)->text(), QStringLiteral("$75.00"));
         shoot(form.get(), QStringLiteral("yearend-balance-adjustment"));
+        // The report shows the year's proposals of every division.
+        QTemporaryDir folder;
+        form->ReportOutput = pdfOutput(folder, QStringLiteral("balance.pdf"));
+        QTest::mouseClick(form->ReportButton, Qt::LeftButton);
+        verifyPrompts();
+        QVERIFY(shows(pdfText(form->ReportOutput.File),
+                      {QStringLiteral("Year End Balance Adjustments 2024"),
+                       QStringLiteral("Year ending 12/31/2024"), QStringLiteral("Adjustments: 1"),
+                       QStringLiteral("Doe4, Jo"), QStringLiteral("$75.00")}));
         m_prompts.expectMessage(mrYes,
                                 QStringLiteral("Create balance adjustments for the year 2024 for "
                                                "Associate Division, Employer: Ninth Co?"));
@@ -271,6 +299,17 @@ private slots:
         dialog->DCOCleanupGrid->setFocus();
         QTest::keyClick(dialog->DCOCleanupGrid, Qt::Key_Delete);
         QCOMPARE(dialog->DCOCleanupGrid->rowCount(), 1);
+        // The report lists the members of the cut-off, whatever the grid still shows.
+        QTemporaryDir folder;
+        dialog->ReportOutput = pdfOutput(folder, QStringLiteral("dco.pdf"));
+        QTest::mouseClick(dialog->ReportButton, Qt::LeftButton);
+        verifyPrompts();
+        QVERIFY(shows(pdfText(dialog->ReportOutput.File),
+                      {QStringLiteral("No DCO payment received since ") +
+                           dialog->CutoffDatePicker->date().toString(QStringLiteral("MM/dd/yyyy")),
+                       QStringLiteral("Members: 2"), QStringLiteral("Dco6, Al"),
+                       QStringLiteral("Dco7, Al"), QStringLiteral("-$25.00"),
+                       QStringLiteral("01/01/2011")}));
         m_prompts.expectMessage(mrYes, SClearDCOQuestion);
         m_prompts.expectMessage(mrOk, SClearDCODone);
         QTest::mouseClick(dialog->ClearDCOButton, Qt::LeftButton);
@@ -318,6 +357,151 @@ private slots:
         QVERIFY2(!text.contains(QStringLiteral("99.00")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("123-45")), "the full ID is printed");
         QFile::remove(file);
+    }
+
+    /// The inactive window's report shows what is proposed; each "Adjust" writes a fresh charge
+    /// batch and shows only the charges written into it.
+    void inactiveAdjustmentReports()
+    {
+        const auto inactiveOwing = [this](int key, const char *amount) {
+            exec(QStringLiteral("UPDATE MEMBER SET MEMBER_STATUS_CODE = 'I' WHERE "
+                                "MEMBER_TABLE_ID = %1")
+                     .arg(key));
+            exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                                "CHARGE_CODE, CHARGE_AMOUNT, CHARGE_DATE) VALUES (NEXT VALUE FOR "
+                                "CHARGE_TABLE_ID, %1, 'A', %2, '2024-03-01')")
+                     .arg(key)
+                     .arg(QLatin1String(amount)));
+        };
+        inactiveOwing(5, "-40");
+        std::unique_ptr<TInactiveBalanceAdjustmentForm> form(
+            TForm::Create<TInactiveBalanceAdjustmentForm>());
+        QTemporaryDir folder;
+        form->ReportOutput = pdfOutput(folder, QStringLiteral("proposed.pdf"));
+        QTest::mouseClick(form->ReportButton, Qt::LeftButton);
+        verifyPrompts();
+        QVERIFY(
+            shows(pdfText(form->ReportOutput.File),
+                  {QStringLiteral("Inactive Balance Adjustments"), QStringLiteral("Adjustments: 1"),
+                   QStringLiteral("Doe5, Jo"), QStringLiteral("$40.00")}));
+
+        QStringList created, amounts;
+        for (int key : {5, 3}) {
+            if (key == 3)
+                inactiveOwing(3, "-12.5");
+            QTest::mouseClick(form->RefreshButton, Qt::LeftButton);
+            QCOMPARE(form->InactiveBalanceAdjustmentGrid->rowCount(), 1);
+            amounts << form->InactiveBalanceAdjustmentGrid->item(0, 10)->text();
+            form->ReportOutput.File = folder.filePath(QStringLiteral("created%1.pdf").arg(key));
+            m_prompts.expectMessage(mrYes,
+                                    QStringLiteral("Create balance adjustments for 1 members?"));
+            m_prompts.expectMessage(mrOk, SInactiveComplete);
+            QTest::mouseClick(form->AdjustButton, Qt::LeftButton);
+            verifyPrompts();
+            created << pdfText(form->ReportOutput.File);
+        }
+        QCOMPARE(amounts.first(), QStringLiteral("$40.00"));
+        QVERIFY(shows(created[0],
+                      {QStringLiteral("Charges: 1"), QStringLiteral("Doe5, Jo"), amounts[0]}));
+        QVERIFY(shows(created[1],
+                      {QStringLiteral("Charges: 1"), QStringLiteral("Doe3, Jo"), amounts[1]}));
+        QVERIFY(!created[1].contains(QStringLiteral("Doe5")));
+    }
+
+    /// "Preview" for one member (chosen by the search) or every member with an amount paid and
+    /// an address: one page per member, the year's transactions only; a cancelled search prints
+    /// nothing.
+    void taxStatementsWindow()
+    {
+        exec(QStringLiteral("UPDATE MEMBER SET MEMBER_ID = '222-33-4444', ADDRESS_1 = '2 Oak "
+                            "Ave', CITY = 'Springfield' WHERE MEMBER_TABLE_ID = 2"));
+        exec(QStringLiteral("UPDATE MEMBER SET ADDRESS_1 = '1 Main St' WHERE MEMBER_TABLE_ID = 1"));
+        exec(QStringLiteral("UPDATE MEMBER SET ADDRESS_1 = NULL WHERE MEMBER_TABLE_ID = 4"));
+        for (const char *row :
+             {"1, 'A', 5, '2024-02-01'", "2, 'A', 10, '2024-01-01'", "2, 'A', 7, '2025-01-01'",
+              "2, '2', 50, '2024-12-31'", "4, 'A', 30, '2024-06-01'"})
+            exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                                "CHARGE_CODE, CHARGE_AMOUNT, CHARGE_DATE) VALUES (NEXT VALUE FOR "
+                                "CHARGE_TABLE_ID, %1)")
+                     .arg(QLatin1String(row)));
+        std::unique_ptr<TTaxForm> form(TForm::Create<TTaxForm>());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Tax Statements"));
+        QCOMPARE(form->YearEdit->value(), QDate::currentDate().addDays(-365).year());
+        QVERIFY(form->SingleMemberRadio->isChecked());
+        shoot(form.get(), QStringLiteral("yearend-tax-statements"));
+        form->YearEdit->setValue(2024);
+        QTemporaryDir folder;
+
+        // The year's bounds go to the report as the transaction dates.
+        {
+            duesreporttest::FakeLayoutEngine engine;
+            SetReportPackEngine(&engine);
+            const auto restore = qScopeGuard([] { InstallLayoutReportEngine(); });
+            form->ReportOutput = {reportFolder(), QStringLiteral("Screen"), QString()};
+            form->LookupMember = [] { return std::optional<int>(2); };
+            QTest::mouseClick(form->PreviewButton, Qt::LeftButton);
+            QCOMPARE(
+                engine.report->log,
+                (QStringList{"load " + reportFolder() + "/TaxStatement.rtm",
+                             "TRANSACTION_DATE_FROM=2024-01-01", "TRANSACTION_DATE_TO=2025-01-01",
+                             "MEMBER_TABLE_ID=2", "YearLabel=2024", "print Screen"}));
+        }
+
+        form->ReportOutput = pdfOutput(folder, QStringLiteral("single.pdf"));
+        QTest::mouseClick(form->PreviewButton, Qt::LeftButton);
+        verifyPrompts();
+        QCOMPARE(form->TargetMemberTableID, 2);
+        const QString single = pdfText(form->ReportOutput.File);
+        QVERIFY(shows(single,
+                      {QStringLiteral("Tax Statement 2024"), QStringLiteral("Doe2"),
+                       QStringLiteral("2 Oak Ave"), QStringLiteral("xxx-xx-4444"),
+                       QStringLiteral("10.00"), QStringLiteral("50.00"), QStringLiteral("60.00")}));
+        QVERIFY2(!single.contains(QStringLiteral("7.00")), "next year's charge counted");
+        QVERIFY(!single.contains(QStringLiteral("222-33")));
+
+        form->ReportOutput.File = folder.filePath(QStringLiteral("cancelled.pdf"));
+        form->LookupMember = [] { return std::optional<int>(); };
+        QTest::mouseClick(form->PreviewButton, Qt::LeftButton);
+        QVERIFY(!QFile::exists(form->ReportOutput.File));
+
+        // Every member with an amount and an address, one page each; no search.
+        form->AllMembersRadio->setChecked(true);
+        form->LookupMember = [] {
+            qWarning("the member search ran for all members");
+            return std::optional<int>();
+        };
+        form->ReportOutput.File = folder.filePath(QStringLiteral("all.pdf"));
+        QTest::mouseClick(form->PreviewButton, Qt::LeftButton);
+        verifyPrompts();
+        const QString all = pdfText(form->ReportOutput.File);
+        QCOMPARE(all.count(QStringLiteral("Tax Statement 2024")), 2);
+        QCOMPARE(all.count(QLatin1Char('\f')), 2);
+        QVERIFY(
+            shows(all, {QStringLiteral("Doe1"), QStringLiteral("Doe2"), QStringLiteral("60.00")}));
+        QVERIFY2(!all.contains(QStringLiteral("Doe4")), "a member without an address");
+        QVERIFY(all.indexOf(QStringLiteral("Doe1")) < all.indexOf(QStringLiteral("Doe2")));
+    }
+
+    /// A statement template that cannot select by transaction date asks for an updated one.
+    void taxStatementsOldTemplate()
+    {
+        QTemporaryDir folder;
+        QFile old(folder.filePath(taxform_messages::STaxStatementTemplate));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("TALLYHALL-LAYOUT 1\nPARAM MEMBER_TABLE_ID integer\nTEXT 10 10 10 plain x\n");
+        old.close();
+        std::unique_ptr<TTaxForm> form(TForm::Create<TTaxForm>());
+        form->ReportOutput = {folder.path(), QStringLiteral("PDF"), folder.filePath("x.pdf")};
+        bool searched = false;
+        form->LookupMember = [&searched] {
+            searched = true;
+            return std::optional<int>(1);
+        };
+        m_prompts.expectMessage(mrOk, taxform_messages::SUpdateReport + folder.path());
+        QTest::mouseClick(form->PreviewButton, Qt::LeftButton);
+        verifyPrompts();
+        QVERIFY(!searched);
+        QVERIFY(!QFile::exists(form->ReportOutput.File));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Controls.h"
 #include "shell/CustYvqMAIN.h"
 #include "shell/core/CustYvqMAIN.h"
+#include "shell/core/ReportServices.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -68,19 +69,23 @@ QPushButton *adjustmentButton(QWidget *parent, QHBoxLayout *row, const char *nam
     return b;
 }
 
-/// The buttons both windows end with: "Adjust", "Refresh" and "Close", wired to the form.
+/// The buttons both windows end with: "Adjust", "Report", "Refresh" and "Close", wired to the
+/// form.
 template <class Form>
 void addAdjustmentButtons(Form *form, QVBoxLayout *outer, QPushButton *&adjust,
-                          QPushButton *&refresh, QPushButton *&close)
+                          QPushButton *&report, QPushButton *&refresh, QPushButton *&close)
 {
     auto *buttons = new QHBoxLayout;
     adjust = adjustmentButton(form, buttons, "AdjustButton", QStringLiteral("Adjust"));
+    report = adjustmentButton(form, buttons, "ReportButton", QStringLiteral("Report"));
     refresh = adjustmentButton(form, buttons, "RefreshButton", QStringLiteral("Refresh"));
     buttons->addStretch();
     close = adjustmentButton(form, buttons, "CloseButton", QStringLiteral("Close"));
     outer->addLayout(buttons);
     QObject::connect(adjust, &QPushButton::clicked, form,
                      [form] { RunGuarded(form, [form] { form->AdjustClick(); }); });
+    QObject::connect(report, &QPushButton::clicked, form,
+                     [form] { RunGuarded(form, [form] { form->ReportClick(); }); });
     QObject::connect(refresh, &QPushButton::clicked, form,
                      [form] { RunGuarded(form, [form] { form->RefreshClick(); }); });
     QObject::connect(close, &QPushButton::clicked, form, [form] { form->Close(); });
@@ -188,7 +193,7 @@ TBalanceAdjustmentForm::TBalanceAdjustmentForm(QWidget *AOwner) : TForm(AOwner)
     BalanceAdjustmentGrid = listGrid(this, "BalanceAdjustmentGrid", yearEndColumns);
     outer->addWidget(BalanceAdjustmentGrid, 1);
     OpenMemberOnDoubleClick(BalanceAdjustmentGrid);
-    addAdjustmentButtons(this, outer, AdjustButton, RefreshButton, CloseButton);
+    addAdjustmentButtons(this, outer, AdjustButton, ReportButton, RefreshButton, CloseButton);
     resize(980, 520);
 }
 
@@ -266,6 +271,14 @@ void TBalanceAdjustmentForm::AdjustClick()
     ShowMessage(SBalanceAdjustmentsComplete);
 }
 
+void TBalanceAdjustmentForm::ReportClick()
+{
+    const std::shared_ptr<IReportPackReport> report =
+        yearend::OpenYearEndReport(yearend_reports::SBalanceAdjustmentReport, ReportOutput);
+    report->SetParameter(QStringLiteral("ppYear"), Selection().Year.toString(Qt::ISODate));
+    yearend::ShowYearEndReport(*report, ReportOutput, QStringLiteral("Screen"));
+}
+
 // ------------------------------------------------------------------------- inactive
 
 TInactiveBalanceAdjustmentForm::TInactiveBalanceAdjustmentForm(QWidget *AOwner) : TForm(AOwner)
@@ -276,7 +289,7 @@ TInactiveBalanceAdjustmentForm::TInactiveBalanceAdjustmentForm(QWidget *AOwner) 
         listGrid(this, "InactiveBalanceAdjustmentGrid", inactiveColumns);
     outer->addWidget(InactiveBalanceAdjustmentGrid, 1);
     OpenMemberOnDoubleClick(InactiveBalanceAdjustmentGrid);
-    addAdjustmentButtons(this, outer, AdjustButton, RefreshButton, CloseButton);
+    addAdjustmentButtons(this, outer, AdjustButton, ReportButton, RefreshButton, CloseButton);
     resize(1080, 520);
 }
 
@@ -302,4 +315,15 @@ void TInactiveBalanceAdjustmentForm::AdjustClick()
     }
     RefreshClick();
     ShowMessage(SInactiveComplete);
+    const std::shared_ptr<IReportPackReport> report =
+        yearend::OpenYearEndReport(yearend_reports::SInactiveChargesReport, ReportOutput);
+    report->SetParameter(QStringLiteral("Charge_batch_table_id"), QString::number(LastChargeBatch));
+    yearend::ShowYearEndReport(*report, ReportOutput, QStringLiteral("Screen"));
+}
+
+void TInactiveBalanceAdjustmentForm::ReportClick()
+{
+    const std::shared_ptr<IReportPackReport> report =
+        yearend::OpenYearEndReport(yearend_reports::SInactiveBalanceAdjustmentReport, ReportOutput);
+    yearend::ShowYearEndReport(*report, ReportOutput, QStringLiteral("Screen"));
 }

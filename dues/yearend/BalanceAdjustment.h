@@ -3,6 +3,7 @@
 // The year-end and inactive balance adjustment windows: each lists what the database proposes
 // and, on "Adjust", writes it in one transaction through its procedure.
 
+#include "dues/yearend/YearEndReports.h"
 #include "dues/yearend/core/YearEndRules.h"
 #include "platform/ui/Forms.h"
 
@@ -46,12 +47,16 @@ public:
     void DivisionChanged();
     void RefreshClick();
     void AdjustClick();
+    /// Previews "Balance Adjustment.rtm" for the year ending in the year edit.
+    void ReportClick();
+    TYearEndReportOutput ReportOutput;
 
     QSpinBox *YearSpinEdit = nullptr;
     QComboBox *DivisionLookupCombo = nullptr;
     QComboBox *EmployerLookupCombo = nullptr;
     QTableWidget *BalanceAdjustmentGrid = nullptr;
     QPushButton *AdjustButton = nullptr;
+    QPushButton *ReportButton = nullptr;
     QPushButton *RefreshButton = nullptr;
     QPushButton *CloseButton = nullptr;
 
@@ -69,12 +74,18 @@ public:
 
     QString DatabaseName = Genutil::MainDatabaseName;
     void RefreshClick();
+    /// Writes the adjustments in a fresh charge batch, then previews the charges written
+    /// ("Inactive Balance Adjustments.rtm" for that batch).
     void AdjustClick();
+    /// Previews "Inactive Balance Adjustment.rtm", the adjustments proposed now.
+    void ReportClick();
     /// The charge batch of the last adjustment (0 before one).
     int LastChargeBatch = 0;
+    TYearEndReportOutput ReportOutput;
 
     QTableWidget *InactiveBalanceAdjustmentGrid = nullptr;
     QPushButton *AdjustButton = nullptr;
+    QPushButton *ReportButton = nullptr;
     QPushButton *RefreshButton = nullptr;
     QPushButton *CloseButton = nullptr;
 };

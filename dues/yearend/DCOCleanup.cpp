@@ -3,6 +3,9 @@
 #include "dues/yearend/BalanceAdjustment.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
+#include "shell/MAIN.h"
+#include "shell/core/ReportLauncher.h"
+#include "shell/core/ReportServices.h"
 
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -66,11 +69,14 @@ TDCOCleanupDlg::TDCOCleanupDlg(QWidget *AOwner) : TForm(AOwner)
     bottom->addWidget(CutoffDatePicker);
     bottom->addStretch();
     RefreshButton = dcoButton(this, bottom, "RefreshButton", QStringLiteral("Refresh"));
+    ReportButton = dcoButton(this, bottom, "ReportButton", QStringLiteral("Report"));
     ClearDCOButton = dcoButton(this, bottom, "ClearDCOButton", QStringLiteral("Clear DCO"));
     CloseButton = dcoButton(this, bottom, "CloseButton", QStringLiteral("Close"));
     outer->addLayout(bottom);
     connect(RefreshButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { RefreshClick(); }); });
+    connect(ReportButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { ReportClick(); }); });
     connect(ClearDCOButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { ClearDCOClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { Close(); });
@@ -90,6 +96,18 @@ void TDCOCleanupDlg::RefreshClick()
     FillYearEndGrid(DCOCleanupGrid, dcoColumns, yearend_sql::SDCOCleanup,
                     {{QStringLiteral("CutoffDate"), Variant(cutoff)}}, DatabaseName);
     MemberCountLabel->setText(QString::number(Members.size()));
+}
+
+void TDCOCleanupDlg::ReportClick()
+{
+    const std::shared_ptr<IReportPackReport> report =
+        yearend::OpenYearEndReport(yearend_reports::SDCOCleanupReport, ReportOutput);
+    report->SetParameter(QStringLiteral("CutoffDate"),
+                         CutoffDatePicker->date().toString(Qt::ISODate));
+    report->SetParameter(QStringLiteral("LocalLabel"),
+                         MainForm ? reportlauncher::LocalUnionPrefix + MainForm->LocalNumber
+                                  : QString());
+    yearend::ShowYearEndReport(*report, ReportOutput, QStringLiteral("Printer"));
 }
 
 void TDCOCleanupDlg::DeleteSelectedRows()

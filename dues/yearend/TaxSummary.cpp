@@ -1,10 +1,10 @@
 #include "dues/yearend/TaxSummary.h"
 
 #include "controls/core/zbvLibUtils.h"
+#include "dues/yearend/YearEndReports.h"
 #include "members/core/MemberPaymentRules.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Controls.h"
-#include "shell/MAIN.h"
 #include "shell/core/ReportServices.h"
 
 #include <QCheckBox>
@@ -77,18 +77,9 @@ void TKrqTaxSummaryDlg::SetTarget(int MemberTableID, const QString &MemberDivisi
 void TKrqTaxSummaryDlg::StatementClick()
 {
     EmailTaxStatement = false;
-    QString folder = !ReportFolder.isEmpty() ? ReportFolder
-                     : MainForm              ? MainForm->StandardReportPath
-                                             : QString();
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const QString templateFile = folder + STemplate;
-    if (!QFile::exists(templateFile))
-        throw Exception(SCannotLocate + templateFile);
-    std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
-    report->NewTemplate();
-    report->SetTemplateFileName(templateFile);
-    report->LoadTemplate();
+    TYearEndReportOutput output;
+    output.Folder = ReportFolder;
+    const std::shared_ptr<IReportPackReport> report = yearend::OpenYearEndReport(STemplate, output);
     report->SetParameter(QStringLiteral("MEMBER_DIVISION_CODE"), fMemberDivisionCode);
     report->SetParameter(QStringLiteral("TargetYear"),
                          QDate(YearSpinEdit->value(), 12, 31).toString(Qt::ISODate));

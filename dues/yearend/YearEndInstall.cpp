@@ -4,6 +4,7 @@
 #include "dues/yearend/BatchChargesForm.h"
 #include "dues/yearend/DCOCleanup.h"
 #include "dues/yearend/ImportYearEndAdjustments.h"
+#include "dues/yearend/TaxForm.h"
 #include "dues/yearend/TaxSummary.h"
 #include "dues/yearend/TerminationProcessing.h"
 #include "framework/Formutil.h"
@@ -20,6 +21,7 @@ void InstallYearEndForms()
     RegisterFormType<TFormImportYearEndAdjustments>();
     RegisterFormType<TfmSelectBatch>();
     RegisterFormType<TDCOCleanupDlg>();
+    RegisterFormType<TTaxForm>();
     auto services = members::GetMemberMoneyServices();
     services.GetTaxSummary = &GetTaxSummary;
     members::SetMemberMoneyServices(std::move(services));

@@ -11,5 +11,7 @@ list(APPEND DUES_SOURCES
     yearend/ImportYearEndAdjustments.cpp
     yearend/DCOCleanup.cpp
     yearend/TaxSummary.cpp
+    yearend/TaxForm.cpp
+    yearend/YearEndReports.cpp
     yearend/YearEndInstall.cpp
 )

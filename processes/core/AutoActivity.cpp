@@ -52,11 +52,31 @@ QString ViewErrors(int errors)
     return QStringLiteral("There were ") + QString::number(errors) +
            QStringLiteral(" errors. View Error Report?");
 }
+
+QString ErrorReportMissing(const QString &path)
+{
+    return QStringLiteral("Error report: ") + path + QStringLiteral(" is missing.");
+}
 } // namespace activity_messages
 
 namespace processes::activity {
 
 namespace amsg = activity_messages;
+
+QString ErrorReportTemplate(const QString &customFolder, const QString &standardFolder)
+{
+    // The custom folder option is taken as it stands, as the office has always written it.
+    const QString custom = customFolder + amsg::SErrorReportTemplate;
+    if (!customFolder.isEmpty() && QFile::exists(custom))
+        return custom;
+    QString standard = standardFolder;
+    if (!standard.endsWith(QLatin1Char('/')))
+        standard += QLatin1Char('/');
+    standard += amsg::SErrorReportTemplate;
+    if (!QFile::exists(standard))
+        throw Exception(amsg::ErrorReportMissing(standard));
+    return standard;
+}
 
 namespace {
 

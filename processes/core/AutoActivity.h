@@ -56,6 +56,9 @@ QString Progress(int done, int count, int errors);
 QString Complete(int count);
 /// "There were <e> errors. View Error Report?"
 QString ViewErrors(int errors);
+inline const QString SErrorReportTemplate = QStringLiteral("AutoActivityError.rtm");
+/// "Error report: <path> is missing."
+QString ErrorReportMissing(const QString &path);
 } // namespace activity_messages
 
 namespace processes::activity {
@@ -72,6 +75,11 @@ enum TPaymentMethod {
 };
 /// Which charges the creation makes (letters N, C, P, A, X).
 enum TChargeMethod { cmNone, cmNewCharges, cmUpToPeriod, cmAmountField, cmCustom };
+
+/// The error report's template: the custom report folder followed directly by the file name,
+/// else the standard report folder, a path delimiter and the file name. Raises
+/// ErrorReportMissing with the standard path when neither file exists.
+QString ErrorReportTemplate(const QString &customFolder, const QString &standardFolder);
 
 /// The method of a letter; an unknown letter keeps `previous`, an empty one is none.
 TPaymentMethod PaymentMethodOf(const QString &letter, TPaymentMethod previous);

@@ -1,7 +1,8 @@
 // Automatic activities on a real database: the payment-method amounts, prepared batches stored,
 // left, reloaded (rows, order, layout) and marked in use with the typed YES, the file variant,
 // the split of a typed amount, and the creation: zero charges, a failing member leaving none of
-// its rows, the error log of the last run, and the money invariants after a 200-member run.
+// its rows, the error log of the last run and its report, and the money invariants after a
+// 200-member run.
 
 #include "controls/zbvDBListView.h"
 #include "data/tests/FacadeTestSupport.h"
@@ -9,6 +10,7 @@
 #include "dues/engine/TransactionMaker.h"
 #include "dues/setup/zbvCustomCalc.h"
 #include "dues/tests/ApplierTestSupport.h"
+#include "dues/tests/ReportTestSupport.h"
 #include "framework/core/CustomForm.h"
 #include "framework/core/GlobalOptionsAdapter.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -16,6 +18,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "processes/AutoActivityChoice.h"
 #include "processes/core/AutoActivity.h"
+#include "shell/LayoutReportEngine.h"
 
 #include <QFileInfo>
 #include <QtTest>
@@ -77,6 +80,7 @@ private slots:
     void stoppedRunAndLock();
     void invariantsAfter200Members();
     void listFormLeaveThenCreate();
+    void errorReport();
 
 private:
     void members(int count, Decimal credit = Decimal());
@@ -657,6 +661,58 @@ void ProcessesActivityDbTest::listFormLeaveThenCreate()
     QCOMPARE(m_rows->value(QStringLiteral("SELECT COUNT(*) FROM AUTO_ACTIVITY_PREPARE")),
              QStringLiteral("0"));
     QCOMPARE(m_prompts.unexpectedCount(), 0);
+}
+
+/// The template is looked for in the custom folder (the option as it stands), then in the
+/// standard folder; the report lists every error of the definition's last run.
+void ProcessesActivityDbTest::errorReport()
+{
+    const QString standard =
+        qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports");
+    const QString shipped = standard + QLatin1Char('/') + amsg::SErrorReportTemplate;
+    QTemporaryDir custom;
+    QCOMPARE(ErrorReportTemplate(custom.path() + QLatin1Char('/'), standard), shipped);
+    QVERIFY(QFile::copy(shipped, custom.filePath(amsg::SErrorReportTemplate)));
+    QCOMPARE(ErrorReportTemplate(custom.path() + QLatin1Char('/'), standard),
+             custom.filePath(amsg::SErrorReportTemplate));
+    QCOMPARE(ErrorReportTemplate(custom.path(), standard + QLatin1Char('/')), shipped);
+    const QString missing = custom.filePath(QStringLiteral("none"));
+    try {
+        ErrorReportTemplate(QString(), missing);
+        QFAIL("a missing template was accepted");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(),
+                 amsg::ErrorReportMissing(missing + QLatin1Char('/') + amsg::SErrorReportTemplate));
+    }
+
+    const QString longText = QStringLiteral("x").repeated(133) + QStringLiteral(" END OF TEXT");
+    for (int n = 1; n <= 30; ++n)
+        m_rows->exec(QStringLiteral("INSERT INTO AUTO_ACTIVITY_ERROR (AUTO_ACTIVITY_ERROR_ID, "
+                                    "AUTO_ACTIVITY_CODE, ERROR_INDEX, ERROR_MESSAGE, "
+                                    "MEMBER_TABLE_ID, ERROR_DATE) VALUES (?, 'ACT', 1, ?, ?, "
+                                    "'2024-02-10')"),
+                     {n, n == 30 ? longText : QStringLiteral("ID%1 / failure %1").arg(n), 100 + n});
+    m_rows->exec(QStringLiteral("INSERT INTO AUTO_ACTIVITY_ERROR (AUTO_ACTIVITY_ERROR_ID, "
+                                "AUTO_ACTIVITY_CODE, ERROR_MESSAGE) VALUES (1, 'OTHER', "
+                                "'another definition')"));
+    InstallLayoutReportEngine();
+    auto *form = TForm::Create<TAutoActivityChoiceForm>();
+    const auto cleanup = qScopeGuard([form] { delete form; });
+    form->AutoActivityCode = QStringLiteral("ACT");
+    form->CustomReportDirectory.clear();
+    form->StandardReportDirectory = standard;
+    form->ErrorReportDevice = QStringLiteral("PDF");
+    form->ErrorReportFile = m_folder.filePath(QStringLiteral("errors.pdf"));
+    form->PrintErrorReport();
+    const QString text = duesreporttest::pdfText(form->ErrorReportFile);
+    for (const QString &shown : {QStringLiteral("Automatic Activity Errors for Batch payments"),
+                                 QStringLiteral("Errors: 30"), QStringLiteral("ID1 / failure 1"),
+                                 QStringLiteral("ID29 / failure 29"), QStringLiteral("129"),
+                                 QStringLiteral("02/10/2024"), QStringLiteral("xxxxx END OF TEXT")})
+        QVERIFY2(text.contains(shown), qPrintable(shown + " not in:\n" + text));
+    QVERIFY(!text.contains(QStringLiteral("another definition")));
+    QVERIFY(text.indexOf(QStringLiteral("ID3 / failure 3")) <
+            text.indexOf(QStringLiteral("ID29 / failure 29")));
 }
 
 QTEST_MAIN(ProcessesActivityDbTest)
