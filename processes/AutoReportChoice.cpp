@@ -1,5 +1,6 @@
 #include "processes/AutoReportChoice.h"
 
+#include "controls/CSPC.h"
 #include "controls/zbvDBListView.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
