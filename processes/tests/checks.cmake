@@ -1,0 +1,7 @@
+# Automatic checks and the check export file on a real database: the file's bytes, buffered
+# writing, selection and marking, a check added meanwhile, prepare and post.
+th_add_test(tst_processes_checks_db SOURCES tst_processes_checks_db.cpp
+    LIBS th_processes_core th_testsupport LABEL db TIMEOUT 180)
+# Address verification runs on a real database against a scripted corrector.
+th_add_test(tst_processes_verify_db SOURCES tst_processes_verify_db.cpp
+    LIBS th_processes_core th_testsupport LABEL db TIMEOUT 180)
