@@ -25,6 +25,7 @@
 #include "processes/AutoHistoryChoice.h"
 #include "processes/ProcessForm.h"
 #include "processes/AutoChargeChoice.h"
+#include "processes/AutoCheckChoice.h"
 #include "processes/AutoActivityChoice.h"
 #include "processes/HousekeepingInstall.h"
 #include "dues/engine/Payment.h"
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
     InstallMemberDeleteAndMerge();
     InstallProcessRunner();
     InstallAutoChargeForms();
+    InstallAutoCheckForms();
     InstallAutoActivityForms();
     InstallYearEndForms();
 

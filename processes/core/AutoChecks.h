@@ -38,9 +38,6 @@ inline const QString SNoChecks = QStringLiteral("No check records meet these con
 inline const QString SExportComplete = QStringLiteral("Export is complete.");
 inline const QString SSaveTitle = QStringLiteral("Save export file");
 inline const QString SSaveFilter = QStringLiteral("QuickBooks Import Files (*.iif)");
-inline const QString SNeedsCode = QStringLiteral(
-    "Choose \"One Type\" and a check code before adding a check: a check without a code is "
-    "never exported.");
 inline const QString SNotFound = QStringLiteral("Automatic check not found: ");
 /// "You are about to create <n> check records. Continue?"
 QString ConfirmCreate(int count);
