@@ -26,6 +26,7 @@
 #include "processes/ProcessForm.h"
 #include "processes/AutoChargeChoice.h"
 #include "processes/AutoCheckChoice.h"
+#include "processes/AutoVerifyChoice.h"
 #include "processes/AutoActivityChoice.h"
 #include "processes/HousekeepingInstall.h"
 #include "dues/engine/Payment.h"
@@ -123,6 +124,7 @@ int main(int argc, char *argv[])
     InstallProcessRunner();
     InstallAutoChargeForms();
     InstallAutoCheckForms();
+    InstallAutoVerifyForms();
     InstallAutoActivityForms();
     InstallYearEndForms();
 

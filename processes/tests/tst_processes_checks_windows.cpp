@@ -14,8 +14,12 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "processes/AutoCheckChoice.h"
+#include "processes/AutoVerifyChoice.h"
+#include "processes/ProcessForm.h"
 
 #include <QApplication>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QtTest>
 
 using namespace facadetest;
@@ -33,6 +37,7 @@ private slots:
     void createPostExportFromList();
     void exportFailureIsShown();
     void closeWithUnpostedBatchAsks();
+    void verificationRunFromRunner();
     void screenshot();
 
 private:
@@ -70,6 +75,8 @@ TCustomAutoCheckChoiceForm *ProcessesChecksWindowsTest::openList()
 void ProcessesChecksWindowsTest::initTestCase()
 {
     InstallAutoCheckForms();
+    InstallAutoVerifyForms();
+    QStandardPaths::setTestModeEnabled(true);
     InitializeDPIUtil();
     SetDPIVariablesUpdater({});
     TRegistry::SetStorageDirectory(m_registry.path());
@@ -210,6 +217,66 @@ void ProcessesChecksWindowsTest::closeWithUnpostedBatchAsks()
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CHECK")), QStringLiteral("0"));
     dialog->Free();
+}
+
+namespace {
+/// Verifies every address as invalid (result 0) and counts the rows it saw.
+class TRejectingCorrector : public framework::IAddressCorrector
+{
+public:
+    bool Active() const override { return m_active; }
+    void SetActive(bool Value) override { m_active = Value; }
+    framework::TVerifyOptions ProcessOptions() const override { return {}; }
+    framework::TDistrictOptions DistrictOptions() const override { return {}; }
+    framework::TEndiciaStatus EndiciaStatus() const override { return framework::esOK; }
+    bool DeleteDivisionIfNoMatch() const override { return false; }
+    int Status() const override { return 0; }
+    QString GetReturnDescription(int) const override
+    {
+        return QStringLiteral("Bad Request / Invalid Address");
+    }
+    bool GetUseGoogleAPI() const override { return false; }
+    void SetUseGoogleAPI(bool) override {}
+    void SetUseCountyLookupFromZip(bool) override {}
+    void SetDatabaseName(const QString &) override {}
+    bool DatasetAddressIsChanged(TDataSet *) override { return false; }
+    framework::TAddressVerifyResult VerifyDatasetAddress(TDataSet *) override
+    {
+        ++Rows;
+        return {0, QString()};
+    }
+    QString GetDistrictFromDatasetZip(const QString &, const QString &) override
+    {
+        return QString();
+    }
+    QString GetCounty() override { return QString(); }
+    static inline int Rows = 0;
+
+private:
+    bool m_active = false;
+};
+} // namespace
+
+void ProcessesChecksWindowsTest::verificationRunFromRunner()
+{
+    run(*m_db, QStringLiteral("INSERT INTO AUTO_VERIFY (AUTO_VERIFY_CODE, DESCRIPTION, "
+                              "TARGET_TYPE, VERIFY_ADDRESS, ZIP_OPTION, SELECT_QUERY, METHOD, "
+                              "FREQUENCY, REMINDER_DAY, NEXT_VERIFY_DATE) VALUES ('V1', "
+                              "'Residences', 'M', 'T', 'T', 'SELECT MEMBER_TABLE_ID, LAST_NAME, "
+                              "FIRST_NAME, ADDRESS_1, CITY, STATE, ZIP FROM MEMBER', 'R', 'M', "
+                              "'First', '2025-03-01')"));
+    framework::SetAddressCorrectorFactory([] { return std::make_unique<TRejectingCorrector>(); });
+    const auto restore = qScopeGuard([] { framework::SetAddressCorrectorFactory(nullptr); });
+    TRejectingCorrector::Rows = 0;
+    m_prompts.expectMessage(mrOk, autoverify_messages::ConfirmCount(2));
+    m_prompts.expectMessage(mrNo, autoverify_messages::ShowReport(2));
+    m_prompts.expectMessage(mrOk, autoverify_messages::SComplete);
+    RunTargetForm(QStringLiteral("TAutoVerifyChoiceForm"), QStringLiteral("V1"),
+                  QStringLiteral("VerifyTB"));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(TRejectingCorrector::Rows, 2);
+    QCOMPARE(value(QStringLiteral("SELECT CAST(NEXT_VERIFY_DATE AS DATE) FROM AUTO_VERIFY")),
+             QStringLiteral("2025-04-01"));
 }
 
 void ProcessesChecksWindowsTest::screenshot()
