@@ -108,12 +108,12 @@ TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(
                            [this] { SetModalResult(mrOk); });
     CancelButton = ckButton(this, "CancelButton", QStringLiteral("Cancel"), 700, 68,
                             [this] { SetModalResult(mrCancel); });
-    MemberCheckSDS = ckGridData(
-        this, "MemberCheckSDS",
-        {QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Date"),
-         QStringLiteral("Checking "), QStringLiteral("Expense"), QStringLiteral("Code"),
-         QStringLiteral("Exported"), QStringLiteral("Address 1"), QStringLiteral("Address 2"),
-         QStringLiteral("Address 3")});
+    MemberCheckSDS =
+        ckGridData(this, "MemberCheckSDS",
+                   {QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Date"),
+                    QStringLiteral("Checking "), QStringLiteral("Expense"), QStringLiteral("Code"),
+                    QStringLiteral("Exported"), QStringLiteral("Address 1"),
+                    QStringLiteral("Address 2"), QStringLiteral("Address 3")});
     auto *source = new TDataSource(this);
     source->SetDataSet(MemberCheckSDS);
     CheckGrid = named<TDBGrid>(this, "CheckGrid");
@@ -138,8 +138,8 @@ void TCustomAutoCheckExportForm::Setup(const QString &code, const QDate &start, 
     try {
         fb::Attachment &db = ckAttachment();
         fb::Transaction t(db);
-        for (const fb::Value &v : db.queryColumn(
-                 t, QStringLiteral("SELECT AUTO_CHECK_CODE FROM AUTO_CHECK ORDER BY 1")))
+        for (const fb::Value &v :
+             db.queryColumn(t, QStringLiteral("SELECT AUTO_CHECK_CODE FROM AUTO_CHECK ORDER BY 1")))
             codes << v.toString();
     } catch (const Exception &) {
         codes.clear();
@@ -254,15 +254,15 @@ TCustomAutoCheckCreateForm::TCustomAutoCheckCreateForm(QWidget *AOwner) : TForm(
                             [this] { ExportButtonClick(); });
     ResetButton = ckButton(this, "ResetButton", QStringLiteral("Reset"), 660, 48,
                            [this] { ResetButtonClick(); });
-    CloseButton = ckButton(this, "CloseButton", QStringLiteral("&Close"), 755, 48,
-                           [this] { Close(); });
-    MemberCheckBSDS = ckGridData(
-        this, "MemberCheckBSDS",
-        {QStringLiteral("Name"), QStringLiteral("Code"), QStringLiteral("Creation Date"),
-         QStringLiteral("Check Date"), QStringLiteral("Mail?"), QStringLiteral("Amount"),
-         QStringLiteral("Address 1"), QStringLiteral("Address2"), QStringLiteral("City"),
-         QStringLiteral("ST"), QStringLiteral("ZIP"), QStringLiteral("Plus 4"),
-         QStringLiteral("Notes")});
+    CloseButton =
+        ckButton(this, "CloseButton", QStringLiteral("&Close"), 755, 48, [this] { Close(); });
+    MemberCheckBSDS =
+        ckGridData(this, "MemberCheckBSDS",
+                   {QStringLiteral("Name"), QStringLiteral("Code"), QStringLiteral("Creation Date"),
+                    QStringLiteral("Check Date"), QStringLiteral("Mail?"), QStringLiteral("Amount"),
+                    QStringLiteral("Address 1"), QStringLiteral("Address2"), QStringLiteral("City"),
+                    QStringLiteral("ST"), QStringLiteral("ZIP"), QStringLiteral("Plus 4"),
+                    QStringLiteral("Notes")});
     auto *source = new TDataSource(this);
     source->SetDataSet(MemberCheckBSDS);
     CheckGrid = named<TDBGrid>(this, "CheckGrid");
@@ -386,8 +386,8 @@ bool TCustomAutoCheckChoiceForm::reopen()
     return AutoCheckSDS->RecordCount() == 1;
 }
 
-void TCustomAutoCheckChoiceForm::advance(const char *method, const char *frequency,
-                                         const char *day, const char *next)
+void TCustomAutoCheckChoiceForm::advance(const char *method, const char *frequency, const char *day,
+                                         const char *next)
 {
     const auto field = [this](const char *name) {
         return AutoCheckSDS->FieldByName(QLatin1String(name));
@@ -419,7 +419,8 @@ void TCustomAutoCheckChoiceForm::CreateTBClick()
     auto *dialog = TForm::Create<TAutoCheckCreateForm>(this);
     th::FormGuard guard(dialog);
     dialog->SetDefinition(processes::ReadAutoCheck(ckAttachment(), code.trimmed()));
-    const QString method = AutoCheckSDS->FieldByName(QStringLiteral("METHOD"))->AsString().trimmed();
+    const QString method =
+        AutoCheckSDS->FieldByName(QStringLiteral("METHOD"))->AsString().trimmed();
     TField *next = AutoCheckSDS->FieldByName(QStringLiteral("NEXT_CHECK_DATE"));
     const TDateTime today = (Today ? Today() : Date()).dateOnly();
     const TDateTime proposed =
@@ -448,12 +449,12 @@ void TCustomAutoCheckChoiceForm::ExportButtonClick()
         const QString method =
             AutoCheckSDS->FieldByName(QStringLiteral("METHOD_EXPORT"))->AsString().trimmed();
         TField *next = AutoCheckSDS->FieldByName(QStringLiteral("NEXT_CHECK_DATE_EXPORT"));
-        const QDate date = (method == QLatin1String("R") || method == QLatin1String("A")) &&
-                                   !next->IsNull()
-                               ? next->AsDateTime().toDate()
-                               : today;
-        form->Setup(AutoCheckSDS->FieldByName(QStringLiteral("AUTO_CHECK_CODE"))->AsString(),
-                    date, date);
+        const QDate date =
+            (method == QLatin1String("R") || method == QLatin1String("A")) && !next->IsNull()
+                ? next->AsDateTime().toDate()
+                : today;
+        form->Setup(AutoCheckSDS->FieldByName(QStringLiteral("AUTO_CHECK_CODE"))->AsString(), date,
+                    date);
     } else {
         form->Setup(QString(), today, today);
     }
@@ -496,8 +497,8 @@ TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEn
         control("FieldNameEdit", "FIELD_NAME", QStringLiteral("From Field:"), 244, 96, 160);
     UseMemberAddressEdit = control("UseMemberAddressEdit", "USE_MEMBER_ADDRESS",
                                    QStringLiteral("Use Member table Address"), 412, 96, 160);
-    MethodExportEdit = control("MethodExportEdit", "METHOD_EXPORT",
-                               QStringLiteral("Reminder Type"), 8, 140, 120);
+    MethodExportEdit =
+        control("MethodExportEdit", "METHOD_EXPORT", QStringLiteral("Reminder Type"), 8, 140, 120);
     FrequencyExportEdit = control("FrequencyExportEdit", "FREQUENCY_EXPORT",
                                   QStringLiteral("Frequency"), 136, 140, 120);
     DayExportEdit = control("DayExportEdit", "DAY_EXPORT", QStringLiteral("Day"), 264, 140, 80);

@@ -142,8 +142,8 @@ TCustomAutoVerifyEditForm::TCustomAutoVerifyEditForm(QWidget *AOwner) : TProcess
         return c;
     };
     CodeEdit = edit("CodeEdit", "AUTO_VERIFY_CODE", QStringLiteral("Code"), 8, 120);
-    DescriptionEdit = edit("DescriptionEdit", "DESCRIPTION", QStringLiteral("Description"), 136,
-                           260);
+    DescriptionEdit =
+        edit("DescriptionEdit", "DESCRIPTION", QStringLiteral("Description"), 136, 260);
     TargetCombo = named<TDBComboBox>(BasicSheet, "TargetCombo");
     TargetCombo->SetDataSource(DetailEditSource);
     TargetCombo->SetDataField(QStringLiteral("TARGET_TYPE"));
@@ -157,8 +157,8 @@ TCustomAutoVerifyEditForm::TCustomAutoVerifyEditForm(QWidget *AOwner) : TProcess
     TargetCombo->SetMapList(true);
     TargetCombo->SetBounds(404, 26, 250, 23);
     label(QStringLiteral("Target"), 404, 8, 120)->SetFocusControl(TargetCombo);
-    const auto check = [this](const char *name, const char *field, const QString &caption,
-                              int left, int top) {
+    const auto check = [this](const char *name, const char *field, const QString &caption, int left,
+                              int top) {
         auto *c = named<TDBCheckBox>(BasicSheet, name);
         c->SetCaption(caption);
         c->SetDataSource(DetailEditSource);
@@ -169,8 +169,8 @@ TCustomAutoVerifyEditForm::TCustomAutoVerifyEditForm(QWidget *AOwner) : TProcess
         c->OnClick = [this](TObject *) { UpdateControls(); };
         return c;
     };
-    VerifyAddressCheck = check("VerifyAddressCheck", "VERIFY_ADDRESS",
-                               QStringLiteral("Verify Address?"), 8, 60);
+    VerifyAddressCheck =
+        check("VerifyAddressCheck", "VERIFY_ADDRESS", QStringLiteral("Verify Address?"), 8, 60);
     NameCheck = check("NameCheck", "NAME_OPTION", QStringLiteral("Name"), 24, 84);
     AddressCheck = check("AddressCheck", "ADDRESS_OPTION", QStringLiteral("Address"), 24, 106);
     ZipCheck = check("ZipCheck", "ZIP_OPTION", QStringLiteral("Zip"), 24, 128);

@@ -328,17 +328,27 @@ bool AutoCheckBatch::Post()
                 if (!r.fetchNext())
                     break;
             }
-            insert.setValues({key, c.MemberTableID, c.AutoCheckCode,
-                              c.CreationDate.isValid() ? fb::Value(c.CreationDate) : fb::Value(),
-                              c.CheckDate.isValid() ? fb::Value(c.CheckDate.startOfDay())
-                                                    : fb::Value(),
-                              c.CheckAmount ? fb::Value(*c.CheckAmount) : fb::Value(),
-                              acTextOrNull(c.Exported), c.TransactionTableID,
-                              acTextOrNull(c.LastName), acTextOrNull(c.FirstName),
-                              acTextOrNull(c.MI), acTextOrNull(c.NameSuffix),
-                              acTextOrNull(c.Address1), acTextOrNull(c.Address2),
-                              acTextOrNull(c.City), acTextOrNull(c.State), acTextOrNull(c.Zip),
-                              acTextOrNull(c.Plus4), acTextOrNull(c.Mail), acTextOrNull(c.Notes)});
+            insert.setValues(
+                {key,
+                 c.MemberTableID,
+                 c.AutoCheckCode,
+                 c.CreationDate.isValid() ? fb::Value(c.CreationDate) : fb::Value(),
+                 c.CheckDate.isValid() ? fb::Value(c.CheckDate.startOfDay()) : fb::Value(),
+                 c.CheckAmount ? fb::Value(*c.CheckAmount) : fb::Value(),
+                 acTextOrNull(c.Exported),
+                 c.TransactionTableID,
+                 acTextOrNull(c.LastName),
+                 acTextOrNull(c.FirstName),
+                 acTextOrNull(c.MI),
+                 acTextOrNull(c.NameSuffix),
+                 acTextOrNull(c.Address1),
+                 acTextOrNull(c.Address2),
+                 acTextOrNull(c.City),
+                 acTextOrNull(c.State),
+                 acTextOrNull(c.Zip),
+                 acTextOrNull(c.Plus4),
+                 acTextOrNull(c.Mail),
+                 acTextOrNull(c.Notes)});
             insert.execute();
         }
         t.commit();
@@ -370,8 +380,8 @@ QStringList CheckAddressBlock(const MemberCheck &c)
     const QString addr1 = acRightTrim(c.FirstName + QLatin1Char(' ') + c.MI) + QLatin1Char(' ') +
                           acRightTrim(c.LastName + QLatin1Char(' ') + c.NameSuffix);
     // The hyphen stays even without a plus-four, as the accounting package has always read it.
-    const QString cityLine = c.City + QLatin1Char(' ') + c.State + QLatin1Char(' ') + c.Zip +
-                             QLatin1Char('-') + c.Plus4;
+    const QString cityLine =
+        c.City + QLatin1Char(' ') + c.State + QLatin1Char(' ') + c.Zip + QLatin1Char('-') + c.Plus4;
     QStringList block{addr1};
     if (!c.Address1.isEmpty())
         block << c.Address1 << c.Address2 << cityLine;
@@ -396,9 +406,10 @@ QByteArray CheckExportLines(const ExportCheck &e)
 {
     const MemberCheck &c = e.Check;
     const QString date = acDate(c.CheckDate);
-    QStringList trns{QStringLiteral("TRNS"), QStringLiteral("CHECK"), date,
-                     acClean(e.CheckingAccount), CheckPayeeName(c),
-                     acAmount(c.CheckAmount, true), QStringLiteral("Y")};
+    QStringList trns{
+        QStringLiteral("TRNS"),     QStringLiteral("CHECK"), date,
+        acClean(e.CheckingAccount), CheckPayeeName(c),       acAmount(c.CheckAmount, true),
+        QStringLiteral("Y")};
     trns << CheckAddressBlock(c) << acClean(c.Notes, 100);
     const QStringList spl{QStringLiteral("SPL"), QStringLiteral("CHECK"), date,
                           acClean(e.ExpenseAccount), acAmount(c.CheckAmount, false)};
@@ -436,12 +447,12 @@ int CheckExport::Export(const CheckExportSelection &selection, const QString &pa
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Cannot create the file %1: %2")
-                            .arg(path, file.errorString()));
+        throw Exception(
+            QStringLiteral("Cannot create the file %1: %2").arg(path, file.errorString()));
     const auto flush = [&](QByteArray &buffer) {
         if (file.write(buffer) != buffer.size() || !file.flush())
-            throw Exception(QStringLiteral("Cannot write the file %1: %2")
-                                .arg(path, file.errorString()));
+            throw Exception(
+                QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()));
         buffer.clear();
         ++Flushes;
     };

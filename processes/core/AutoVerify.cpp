@@ -323,8 +323,8 @@ void AutoVerifyRun::verifyRow(fb::Transaction &t, TDataSet &source, Row &row)
     }
     if (result != 31 && result != 32)
         ErrorLines << QStringLiteral("Error encountered ") +
-                          m_corrector.GetReturnDescription(result) +
-                          QStringLiteral(" for ") + nameAddressLine(source);
+                          m_corrector.GetReturnDescription(result) + QStringLiteral(" for ") +
+                          nameAddressLine(source);
 
     // Write back what the corrector changed, with an audit row per changed member column.
     QStringList sets;
@@ -356,11 +356,11 @@ void AutoVerifyRun::verifyRow(fb::Transaction &t, TDataSet &source, Row &row)
 void AutoVerifyRun::addOrInsert(fb::Transaction &t, int member, const QString &type,
                                 const QString &code, const QString &sourceState)
 {
-    const std::vector<fb::Value> states = m_db.queryColumn(
-        t,
-        QStringLiteral("SELECT DISTINCT STATE_CODE FROM POLITICAL_DIVISION WHERE "
-                       "DIVISION_TYPE_CODE = ?"),
-        {type});
+    const std::vector<fb::Value> states =
+        m_db.queryColumn(t,
+                         QStringLiteral("SELECT DISTINCT STATE_CODE FROM POLITICAL_DIVISION WHERE "
+                                        "DIVISION_TYPE_CODE = ?"),
+                         {type});
     const QString state = states.size() == 1 ? states.front().toString() : sourceState;
     if (state.isEmpty()) {
         if (!ErrorStringList.contains(code))
@@ -379,7 +379,7 @@ void AutoVerifyRun::addOrInsert(fb::Transaction &t, int member, const QString &t
                                                          "? AND STATE_CODE = ? AND "
                                                          "DIVISION_TYPE_CODE = ?"),
                                           {member, avCountry, state, type})
-                                .empty();
+                             .empty();
     const std::vector<fb::Value> key{member, avCountry, state, type};
     if (exists) {
         if (!code.isEmpty() && code != stored.toString()) {
@@ -465,9 +465,9 @@ void AutoVerifyRun::deleteDistricts(fb::Transaction &t, TDataSet &source, int me
 
 void AutoVerifyRun::writeLog()
 {
-    const QString folder =
-        LogFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                            : LogFolder;
+    const QString folder = LogFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               : LogFolder;
     QDir().mkpath(folder);
     LogFilePath = QDir(folder).filePath(autoverify_messages::SLogFileName);
     // Names and addresses of members: readable by the user only, from the moment it exists.
@@ -486,9 +486,9 @@ void AutoVerifyRun::advanceSchedule()
     TDateTime date = m_def.NextVerifyDate;
     if (date.value() == 0)
         date = (Today ? Today() : Date()).dateOnly();
-    const TDateTime next = NextReminderDate(
-        date, m_def.Frequency.isEmpty() ? QStringLiteral("M") : m_def.Frequency,
-        m_def.ReminderDay.isEmpty() ? QStringLiteral("First") : m_def.ReminderDay);
+    const TDateTime next =
+        NextReminderDate(date, m_def.Frequency.isEmpty() ? QStringLiteral("M") : m_def.Frequency,
+                         m_def.ReminderDay.isEmpty() ? QStringLiteral("First") : m_def.ReminderDay);
     fb::Transaction t(m_db);
     m_db.execute(t,
                  QStringLiteral("UPDATE AUTO_VERIFY SET NEXT_VERIFY_DATE = ? WHERE "
@@ -570,8 +570,8 @@ bool AutoVerifyRun::Run()
                 source.Post();
         }
         if (m_doDivision && row.Member > 0) {
-            const bool noPlus4 = row.Original[m_cols.Plus4].isEmpty() &&
-                                 avField(source, m_cols.Plus4).isEmpty();
+            const bool noPlus4 =
+                row.Original[m_cols.Plus4].isEmpty() && avField(source, m_cols.Plus4).isEmpty();
             if (!m_corrector.GetUseGoogleAPI() && noPlus4) {
                 deleteDistricts(t, source, row.Member);
             } else {

@@ -9,3 +9,6 @@ th_add_test(tst_processes_verify_db SOURCES tst_processes_verify_db.cpp
 # with an unposted batch.
 th_add_test(tst_processes_checks_windows SOURCES tst_processes_checks_windows.cpp
     LIBS th_processes th_testsupport LABEL ui TIMEOUT 180)
+# Two workstations on a Firebird server: a check added during an export stays unmarked.
+th_add_test(tst_processes_checks_server SOURCES tst_processes_checks_server.cpp
+    LIBS th_processes_core th_testsupport LABEL server TIMEOUT 180)

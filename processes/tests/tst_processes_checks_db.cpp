@@ -136,18 +136,20 @@ void ProcessesChecksDbTest::goldenFile()
     // One check with an address line 1, no plus-four, an empty memo and an accented name; one
     // without address line 1 whose notes hold a TAB and a line break.
     fb::Transaction t(m_a);
-    m_a.execute(t, QStringLiteral(
-                       "INSERT INTO MEMBER_CHECK (CHECK_TABLE_ID, MEMBER_TABLE_ID, AUTO_CHECK_CODE, "
-                       "CHECK_DATE, CHECK_AMOUNT, EXPORTED, LAST_NAME, FIRST_NAME, MI, NAME_SUFFIX, "
-                       "ADDRESS_1, ADDRESS_2, CITY, STATE, ZIP, PLUS_4, NOTES) VALUES "
-                       "(11, 1, 'REBATE', '2025-03-04', 125.50, 'F', 'Núñez', 'José', 'A', 'Jr', "
-                       "'1 Elm St', 'Apt 2', 'Springfield', 'IL', '62701', NULL, NULL)"));
-    m_a.execute(t, QStringLiteral(
-                       "INSERT INTO MEMBER_CHECK (CHECK_TABLE_ID, MEMBER_TABLE_ID, AUTO_CHECK_CODE, "
-                       "CHECK_DATE, CHECK_AMOUNT, EXPORTED, LAST_NAME, FIRST_NAME, MI, "
-                       "ADDRESS_1, ADDRESS_2, CITY, STATE, ZIP, PLUS_4, NOTES) VALUES "
-                       "(12, 2, 'REBATE', '2025-03-04', 40, NULL, 'Baker', 'Bob', NULL, NULL, "
-                       "'PO Box 9', 'New York', 'NY', '10001', '0042', ?)"),
+    m_a.execute(t,
+                QStringLiteral(
+                    "INSERT INTO MEMBER_CHECK (CHECK_TABLE_ID, MEMBER_TABLE_ID, AUTO_CHECK_CODE, "
+                    "CHECK_DATE, CHECK_AMOUNT, EXPORTED, LAST_NAME, FIRST_NAME, MI, NAME_SUFFIX, "
+                    "ADDRESS_1, ADDRESS_2, CITY, STATE, ZIP, PLUS_4, NOTES) VALUES "
+                    "(11, 1, 'REBATE', '2025-03-04', 125.50, 'F', 'Núñez', 'José', 'A', 'Jr', "
+                    "'1 Elm St', 'Apt 2', 'Springfield', 'IL', '62701', NULL, NULL)"));
+    m_a.execute(t,
+                QStringLiteral(
+                    "INSERT INTO MEMBER_CHECK (CHECK_TABLE_ID, MEMBER_TABLE_ID, AUTO_CHECK_CODE, "
+                    "CHECK_DATE, CHECK_AMOUNT, EXPORTED, LAST_NAME, FIRST_NAME, MI, "
+                    "ADDRESS_1, ADDRESS_2, CITY, STATE, ZIP, PLUS_4, NOTES) VALUES "
+                    "(12, 2, 'REBATE', '2025-03-04', 40, NULL, 'Baker', 'Bob', NULL, NULL, "
+                    "'PO Box 9', 'New York', 'NY', '10001', '0042', ?)"),
                 {QStringLiteral("Back\tpay\r\nMarch")});
     t.commit();
 
@@ -163,8 +165,10 @@ void ProcessesChecksDbTest::goldenFile()
         "New York NY 10001-0042\t\tBack pay  March\r\n"
         "SPL\tCHECK\t03/04/25\tRebates\t40\r\n"
         "ENDTRNS\r\n"
-        "TRNS\tCHECK\t03/04/25\tChecking\tN\xFA\xF1" "ez Jr, Jos\xE9 A\t-125.5\tY\t"
-        "Jos\xE9 A N\xFA\xF1" "ez Jr\t1 Elm St\tApt 2\tSpringfield IL 62701-\t\r\n"
+        "TRNS\tCHECK\t03/04/25\tChecking\tN\xFA\xF1"
+        "ez Jr, Jos\xE9 A\t-125.5\tY\t"
+        "Jos\xE9 A N\xFA\xF1"
+        "ez Jr\t1 Elm St\tApt 2\tSpringfield IL 62701-\t\r\n"
         "SPL\tCHECK\t03/04/25\tRebates\t125.5\r\n"
         "ENDTRNS\r\n";
     QCOMPARE(bytes, golden);
@@ -178,12 +182,17 @@ void ProcessesChecksDbTest::amountsAndDates_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QByteArray>("trns");
     QTest::addColumn<QByteArray>("spl");
-    QTest::newRow("whole") << "125" << "en_US" << QByteArray("-125") << QByteArray("125");
-    QTest::newRow("half") << "125.5" << "en_US" << QByteArray("-125.5") << QByteArray("125.5");
-    QTest::newRow("negative") << "-125.5" << "en_US" << QByteArray("125.5") << QByteArray("-125.5");
-    QTest::newRow("cents") << "125.25" << "en_US" << QByteArray("-125.25") << QByteArray("125.25");
+    QTest::newRow("whole") << "125"
+                           << "en_US" << QByteArray("-125") << QByteArray("125");
+    QTest::newRow("half") << "125.5"
+                          << "en_US" << QByteArray("-125.5") << QByteArray("125.5");
+    QTest::newRow("negative") << "-125.5"
+                              << "en_US" << QByteArray("125.5") << QByteArray("-125.5");
+    QTest::newRow("cents") << "125.25"
+                           << "en_US" << QByteArray("-125.25") << QByteArray("125.25");
     QTest::newRow("day first, comma decimals")
-        << "1234.5" << "de_DE" << QByteArray("-1234.5") << QByteArray("1234.5");
+        << "1234.5"
+        << "de_DE" << QByteArray("-1234.5") << QByteArray("1234.5");
 }
 
 void ProcessesChecksDbTest::amountsAndDates()
@@ -346,15 +355,20 @@ void ProcessesChecksDbTest::addressFromQueryOrMember_data()
     QTest::addColumn<QString>("query");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("city");
-    QTest::newRow("member's row") << true << "SELECT MEMBER_TABLE_ID FROM MEMBER WHERE "
-                                             "MEMBER_TABLE_ID = 2"
-                                  << "2 Oak Ave" << "Springfield";
+    QTest::newRow("member's row") << true
+                                  << "SELECT MEMBER_TABLE_ID FROM MEMBER WHERE "
+                                     "MEMBER_TABLE_ID = 2"
+                                  << "2 Oak Ave"
+                                  << "Springfield";
     QTest::newRow("query's columns")
         << false
         << "SELECT MEMBER_TABLE_ID, 'PO Box 1' AS ADDRESS_1 FROM MEMBER WHERE MEMBER_TABLE_ID = 2"
-        << "PO Box 1" << "";
+        << "PO Box 1"
+        << "";
     QTest::newRow("query without address")
-        << false << "SELECT MEMBER_TABLE_ID FROM MEMBER WHERE MEMBER_TABLE_ID = 2" << "" << "";
+        << false << "SELECT MEMBER_TABLE_ID FROM MEMBER WHERE MEMBER_TABLE_ID = 2"
+        << ""
+        << "";
 }
 
 void ProcessesChecksDbTest::addressFromQueryOrMember()
@@ -410,11 +424,13 @@ void ProcessesChecksDbTest::prepareRefusals_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("cached");
-    QTest::newRow("no query") << "" << "F" << ckmsg::SNoQuery << 0;
-    QTest::newRow("no member column") << "SELECT LAST_NAME FROM MEMBER" << "F"
-                                      << ckmsg::SNeedsMemberTableID << 0;
-    QTest::newRow("amount column missing")
-        << "SELECT MEMBER_TABLE_ID FROM MEMBER" << "D" << "Field 'PAY' not found" << 0;
+    QTest::newRow("no query") << ""
+                              << "F" << ckmsg::SNoQuery << 0;
+    QTest::newRow("no member column") << "SELECT LAST_NAME FROM MEMBER"
+                                      << "F" << ckmsg::SNeedsMemberTableID << 0;
+    QTest::newRow("amount column missing") << "SELECT MEMBER_TABLE_ID FROM MEMBER"
+                                           << "D"
+                                           << "Field 'PAY' not found" << 0;
 }
 
 void ProcessesChecksDbTest::prepareRefusals()

@@ -204,8 +204,8 @@ void ProcessesChecksWindowsTest::closeWithUnpostedBatchAsks()
 {
     auto *dialog = qobject_cast<TCustomAutoCheckCreateForm *>(
         CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckCreateForm")), m_main));
-    dialog->SetDefinition(processes::ReadAutoCheck(m_connection->Attachment(),
-                                                   QStringLiteral("REBATE")));
+    dialog->SetDefinition(
+        processes::ReadAutoCheck(m_connection->Attachment(), QStringLiteral("REBATE")));
     dialog->Show();
     m_prompts.expectMessage(mrOk);
     m_prompts.expectMessage(mrOk);
@@ -286,8 +286,8 @@ void ProcessesChecksWindowsTest::screenshot()
         QSKIP("TH_SCREENSHOT_DIR not set");
     auto *dialog = qobject_cast<TCustomAutoCheckCreateForm *>(
         CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckCreateForm")), m_main));
-    dialog->SetDefinition(processes::ReadAutoCheck(m_connection->Attachment(),
-                                                   QStringLiteral("REBATE")));
+    dialog->SetDefinition(
+        processes::ReadAutoCheck(m_connection->Attachment(), QStringLiteral("REBATE")));
     dialog->Show();
     m_prompts.expectMessage(mrOk);
     m_prompts.expectMessage(mrOk);

@@ -216,8 +216,10 @@ void ProcessesVerifyDbTest::resultsAndErrorLines()
     addMember(3, QStringLiteral("00000"));
     addMember(4, QStringLiteral("62704"));
     TScriptedBatchCorrector corrector;
-    corrector.Results = {{QStringLiteral("62701"), 31}, {QStringLiteral("62702"), 32},
-                         {QStringLiteral("00000"), 0}, {QStringLiteral("62704"), 21}};
+    corrector.Results = {{QStringLiteral("62701"), 31},
+                         {QStringLiteral("62702"), 32},
+                         {QStringLiteral("00000"), 0},
+                         {QStringLiteral("62704"), 21}};
     AutoVerifyRun run(m_a, corrector, definition(true, false, QString()));
     run.LogFolder = m_dir.filePath(QStringLiteral("logs"));
     run.EndiciaPassphrase = QStringLiteral("s3cret-phrase");
