@@ -7,6 +7,7 @@
 #include "framework/ChoiceFormParts.h"
 #include "framework/Formutil.h"
 #include "framework/core/CustomForm.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
@@ -106,6 +107,8 @@ TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(
     ExportButton->setDefault(true);
     CloseButton = ckButton(this, "CloseButton", QStringLiteral("Close"), 700, 38,
                            [this] { SetModalResult(mrOk); });
+    InsertButton = ckButton(this, "InsertButton", QStringLiteral("Insert"), 604, 68,
+                            [this] { InsertButtonClick(); });
     CancelButton = ckButton(this, "CancelButton", QStringLiteral("Cancel"), 700, 68,
                             [this] { SetModalResult(mrCancel); });
     MemberCheckSDS =
@@ -225,6 +228,34 @@ void TCustomAutoCheckExportForm::ExportButtonClick()
     }
     ShowMessage(ckmsg::SExportComplete);
     ProcessResult = 1;
+    PrepareMemberCheckDataset();
+}
+
+void TCustomAutoCheckExportForm::InsertButtonClick()
+{
+    const processes::CheckExportSelection sel = Selection();
+    if (!sel.OneType || sel.Code.isEmpty()) {
+        MessageDlg(ckmsg::SNeedsCode, mtWarning, mbOK);
+        return;
+    }
+    int member = 0;
+    if (ChooseMember) {
+        member = ChooseMember();
+    } else {
+        TzbvDBLookupDlg search(this);
+        search.SetCaption(QStringLiteral("Search for member name for check"));
+        search.SetSearchFormType(sfMember);
+        search.SetDialogType(dtModal);
+        search.SetSearchAction(saDoNothing);
+        search.OnAfterRecordSelection = [&member](TzbvDBLookupDlg *, TDataSet *result) {
+            if (TField *f = result->FindField(QStringLiteral("MEMBER_TABLE_ID")))
+                member = f->AsInteger();
+        };
+        search.Execute();
+    }
+    if (member <= 0)
+        return;
+    processes::AddCheck(ckAttachment(), member, sel.Code, (Today ? Today() : Date()).toDate());
     PrepareMemberCheckDataset();
 }
 

@@ -39,11 +39,18 @@ public:
     void PrepareMemberCheckDataset();
     /// Asks for the file and writes it; shows any failure and leaves ProcessResult as it was.
     void ExportButtonClick();
+    /// Adds a check for a member chosen in the member search, under the shown code; refused in
+    /// "All" mode, where the check would have no code and never be exported.
+    void InsertButtonClick();
 
     /// 2 until an export completed, then 1.
     int ProcessResult = 2;
     /// The export's file name without the dialog (tests); the save dialog when unset.
     std::function<QString()> ChooseFile;
+    /// The member for a new check without the search (tests); 0 cancels.
+    std::function<int()> ChooseMember;
+    /// Today, the date of a new check; the clock's date when unset.
+    std::function<TDateTime()> Today;
 
     TRadioGroup *CheckTypeRadioGroup;
     TComboBox *CodeCombo;
@@ -53,6 +60,7 @@ public:
     TButton *ExportButton;
     TButton *CloseButton;
     TButton *CancelButton;
+    TButton *InsertButton;
     TzbvClientDataSet *MemberCheckSDS;
     TDBGrid *CheckGrid;
 };

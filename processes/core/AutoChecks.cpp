@@ -78,6 +78,7 @@ const QString acMarkSQL =
     QStringLiteral("UPDATE MEMBER_CHECK SET EXPORTED = 'T' WHERE CHECK_TABLE_ID = ?");
 
 const QByteArray acCRLF = QByteArrayLiteral("\r\n");
+const QString acExistsSQL = QStringLiteral("SELECT 1 FROM MEMBER_CHECK WHERE CHECK_TABLE_ID = ?");
 
 fb::Value acTextOrNull(const QString &s)
 {
@@ -130,6 +131,30 @@ QString acAmount(const std::optional<Decimal> &amount, bool negate)
 QByteArray acLine(const QStringList &fields)
 {
     return EncodeText(fields.join(QLatin1Char('\t')), TextEncoding::Windows1252) + acCRLF;
+}
+
+std::vector<fb::Value> acInsertValues(int key, const MemberCheck &c)
+{
+    return {key,
+            c.MemberTableID,
+            c.AutoCheckCode,
+            c.CreationDate.isValid() ? fb::Value(c.CreationDate) : fb::Value(),
+            c.CheckDate.isValid() ? fb::Value(c.CheckDate.startOfDay()) : fb::Value(),
+            c.CheckAmount ? fb::Value(*c.CheckAmount) : fb::Value(),
+            acTextOrNull(c.Exported),
+            c.TransactionTableID,
+            acTextOrNull(c.LastName),
+            acTextOrNull(c.FirstName),
+            acTextOrNull(c.MI),
+            acTextOrNull(c.NameSuffix),
+            acTextOrNull(c.Address1),
+            acTextOrNull(c.Address2),
+            acTextOrNull(c.City),
+            acTextOrNull(c.State),
+            acTextOrNull(c.Zip),
+            acTextOrNull(c.Plus4),
+            acTextOrNull(c.Mail),
+            acTextOrNull(c.Notes)};
 }
 
 MemberCheck acReadCheck(const fb::Row &r)
@@ -309,6 +334,43 @@ int AutoCheckBatch::Prepare(const QDateTime &batchDate, const QDate &checkDate)
     return added;
 }
 
+namespace {
+// Check keys are random unused integers, as the check tables have always numbered them.
+int acNewCheckKey(fb::Statement &exists)
+{
+    for (;;) {
+        const int key = int(QRandomGenerator::global()->bounded(1, 2147483647));
+        exists.setValues({key});
+        fb::ResultSet r = exists.openCursor();
+        if (!r.fetchNext())
+            return key;
+    }
+}
+} // namespace
+
+int AddCheck(fb::Attachment &db, int member, const QString &code, const QDate &checkDate)
+{
+    if (code.trimmed().isEmpty())
+        throw Exception(autocheck_messages::SNeedsCode);
+    AutoCheckDefinition def;
+    def.Code = code.trimmed();
+    def.UseMemberAddress = true;
+    AutoCheckBatch batch(db, def);
+    MemberCheck c;
+    c.MemberTableID = member;
+    c.AutoCheckCode = def.Code;
+    c.CheckDate = checkDate;
+    fb::Transaction t(db);
+    batch.fillFromMember(t, c);
+    fb::Statement exists(db, t, acExistsSQL);
+    const int key = acNewCheckKey(exists);
+    fb::Statement insert(db, t, acInsertSQL);
+    insert.setValues(acInsertValues(key, c));
+    insert.execute();
+    t.commit();
+    return key;
+}
+
 bool AutoCheckBatch::Post()
 {
     namespace msg = autocheck_messages;
@@ -316,39 +378,10 @@ bool AutoCheckBatch::Post()
         return false;
     try {
         fb::Transaction t(m_db);
-        fb::Statement exists(m_db, t,
-                             QStringLiteral("SELECT 1 FROM MEMBER_CHECK WHERE CHECK_TABLE_ID = ?"));
+        fb::Statement exists(m_db, t, acExistsSQL);
         fb::Statement insert(m_db, t, acInsertSQL);
         for (const MemberCheck &c : Cache) {
-            int key = 0;
-            for (;;) {
-                key = int(QRandomGenerator::global()->bounded(1, 2147483647));
-                exists.setValues({key});
-                fb::ResultSet r = exists.openCursor();
-                if (!r.fetchNext())
-                    break;
-            }
-            insert.setValues(
-                {key,
-                 c.MemberTableID,
-                 c.AutoCheckCode,
-                 c.CreationDate.isValid() ? fb::Value(c.CreationDate) : fb::Value(),
-                 c.CheckDate.isValid() ? fb::Value(c.CheckDate.startOfDay()) : fb::Value(),
-                 c.CheckAmount ? fb::Value(*c.CheckAmount) : fb::Value(),
-                 acTextOrNull(c.Exported),
-                 c.TransactionTableID,
-                 acTextOrNull(c.LastName),
-                 acTextOrNull(c.FirstName),
-                 acTextOrNull(c.MI),
-                 acTextOrNull(c.NameSuffix),
-                 acTextOrNull(c.Address1),
-                 acTextOrNull(c.Address2),
-                 acTextOrNull(c.City),
-                 acTextOrNull(c.State),
-                 acTextOrNull(c.Zip),
-                 acTextOrNull(c.Plus4),
-                 acTextOrNull(c.Mail),
-                 acTextOrNull(c.Notes)});
+            insert.setValues(acInsertValues(acNewCheckKey(exists), c));
             insert.execute();
         }
         t.commit();

@@ -39,6 +39,9 @@ inline const QString SExportComplete = QStringLiteral("Export is complete.");
 inline const QString SSaveTitle = QStringLiteral("Save export file");
 inline const QString SSaveFilter = QStringLiteral("QuickBooks Import Files (*.iif)");
 inline const QString SNotFound = QStringLiteral("Automatic check not found: ");
+inline const QString SNeedsCode = QStringLiteral(
+    "Choose \"One Type\" and a check code before adding a check: a check without a code is "
+    "never exported.");
 /// "You are about to create <n> check records. Continue?"
 QString ConfirmCreate(int count);
 /// "Prepared check transactions have not been posted.\r\n\r\n Prepare <n> additional checks?"
@@ -117,6 +120,7 @@ public:
     std::function<QString(const QString &)> ChangeQuerySQL;
 
 private:
+    friend int AddCheck(fb::Attachment &, int, const QString &, const QDate &);
     void fillFromMember(fb::Transaction &t, MemberCheck &check);
 
     fb::Attachment &m_db;
@@ -153,6 +157,10 @@ QByteArray CheckExportLines(const ExportCheck &check);
 /// Reads the selection (ordered by last name, first name, middle initial).
 std::vector<ExportCheck> SelectChecks(fb::Attachment &db, fb::Transaction &t,
                                       const CheckExportSelection &selection);
+
+/// Adds a check by hand for `member` under `code`, dated `checkDate`, with the member's name and
+/// address, not exported, amount empty; returns its key. Raises SNeedsCode for an empty code.
+int AddCheck(fb::Attachment &db, int member, const QString &code, const QDate &checkDate);
 
 /// Writes the selected checks to a file and marks them exported.
 class CheckExport

@@ -11,6 +11,7 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "processes/AutoCheckChoice.h"
@@ -37,6 +38,7 @@ private slots:
     void createPostExportFromList();
     void exportFailureIsShown();
     void closeWithUnpostedBatchAsks();
+    void insertedCheckNeedsCode();
     void verificationRunFromRunner();
     void screenshot();
 
@@ -217,6 +219,29 @@ void ProcessesChecksWindowsTest::closeWithUnpostedBatchAsks()
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CHECK")), QStringLiteral("0"));
     dialog->Free();
+}
+
+void ProcessesChecksWindowsTest::insertedCheckNeedsCode()
+{
+    auto *form = qobject_cast<TCustomAutoCheckExportForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckExportForm")), m_main));
+    form->Today = [] { return TDateTime::fromDate(QDate(2025, 8, 1)); };
+    form->ChooseMember = [] { return 2; };
+    form->Setup(QString(), QDate(2025, 8, 1), QDate(2025, 8, 1));
+    m_prompts.expectMessage(mrOk, ckwmsg::SNeedsCode);
+    form->InsertButtonClick();
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CHECK")), QStringLiteral("0"));
+
+    form->Setup(QStringLiteral("REBATE"), QDate(2025, 8, 1), QDate(2025, 8, 1));
+    form->InsertButtonClick();
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(form->MemberCheckSDS->RecordCount(), 1);
+    QCOMPARE(form->MemberCheckSDS->FieldByName(QStringLiteral("Name"))->AsString(),
+             QStringLiteral("Baker, Bob"));
+    QCOMPARE(value(QStringLiteral("SELECT AUTO_CHECK_CODE || '/' || EXPORTED || '/' || ADDRESS_1 "
+                                  "FROM MEMBER_CHECK")),
+             QStringLiteral("REBATE/F/2 Oak Ave"));
+    form->Free();
 }
 
 namespace {
