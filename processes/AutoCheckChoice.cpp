@@ -1,5 +1,6 @@
 #include "processes/AutoCheckChoice.h"
 
+#include "controls/Prtgrid.h"
 #include "controls/frmProgress.h"
 #include "controls/zbvDBListView.h"
 #include "data/core/zbvClientDataSet.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QScopeGuard>
 
 using choiceparts::named;
@@ -276,7 +278,8 @@ TCustomAutoCheckCreateForm::TCustomAutoCheckCreateForm(QWidget *AOwner) : TForm(
     PrepareButton = ckButton(this, "PrepareButton", QStringLiteral("Prepare"), 280, 48,
                              [this] { PrepareButtonClick(); });
     PrepareButton->SetHint(QStringLiteral("Prepare tentative batch for review"));
-    ReviewButton = ckButton(this, "ReviewButton", QStringLiteral("Review"), 375, 48, [] {});
+    ReviewButton = ckButton(this, "ReviewButton", QStringLiteral("Review"), 375, 48,
+                            [this] { ReviewButtonClick(); });
     ReviewButton->SetHint(QStringLiteral("Review batch before posting"));
     PostButton = ckButton(this, "PostButton", QStringLiteral("Post"), 470, 48,
                           [this] { PostButtonClick(); });
@@ -341,6 +344,21 @@ void TCustomAutoCheckCreateForm::PrepareButtonClick()
         UpdateButtons();
     });
     m_batch->Prepare(BatchDatePicker->DateTime().toDateTime(), ckDate(CheckDatePicker));
+}
+
+void TCustomAutoCheckCreateForm::ReviewButtonClick()
+{
+    Decimal total;
+    for (const processes::MemberCheck &c : m_batch->Cache)
+        total += c.CheckAmount.value_or(Decimal());
+    TPrintGrid printer(this);
+    printer.SetGridDataSource(CheckGrid->DataSource());
+    printer.SetPrintMgrTitle(QStringLiteral("Prepared Check Report"));
+    printer.SetHeader(QStringLiteral("Prepared Checks    Number of Checks: ") +
+                      QString::number(m_batch->Cache.size()) +
+                      QStringLiteral("    Total Check Amount: ") +
+                      QLocale().toString(total.toDouble(), 'f', 2));
+    printer.PrintDialog();
 }
 
 void TCustomAutoCheckCreateForm::PostButtonClick()

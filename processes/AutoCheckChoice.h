@@ -82,6 +82,8 @@ public:
 
     void SetDefinition(const processes::AutoCheckDefinition &definition);
     void PrepareButtonClick();
+    /// Prints the prepared checks with their count and total.
+    void ReviewButtonClick();
     void PostButtonClick();
     void ExportButtonClick();
     void ResetButtonClick();
