@@ -25,6 +25,8 @@
 #include "processes/AutoHistoryChoice.h"
 #include "processes/ProcessForm.h"
 #include "processes/AutoChargeChoice.h"
+#include "processes/AutoCheckChoice.h"
+#include "processes/AutoVerifyChoice.h"
 #include "processes/AutoActivityChoice.h"
 #include "processes/HousekeepingInstall.h"
 #include "dues/engine/TransMedic.h"
@@ -126,6 +128,8 @@ int main(int argc, char *argv[])
     InstallMemberDeleteAndMerge();
     InstallProcessRunner();
     InstallAutoChargeForms();
+    InstallAutoCheckForms();
+    InstallAutoVerifyForms();
     InstallAutoActivityForms();
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();

@@ -7,6 +7,7 @@
 // active, no county is found, the label and photo commands say "Feature not enabled").
 
 #include "controls/core/zbvDatasetAssistant.h"
+#include "platform/core/Exception.h"
 
 #include <QString>
 #include <functional>
@@ -26,6 +27,22 @@ enum TVerifyOption { voAddress, voDistrict, voAudit };
 using TVerifyOptions = TzbvEnumSet<TVerifyOption>;
 enum TDistrictOption { doCongDist, doStateHouse, doStateSenate, doFIPS };
 using TDistrictOptions = TzbvEnumSet<TDistrictOption>;
+enum TAddressOption { aoName, aoAddress, aoStandardize, aoZipCode };
+using TAddressOptions = TzbvEnumSet<TAddressOption>;
+
+/// The address service refused an address ("Invalid Address: " and the address).
+class EInvalidAddress : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+/// The corrector's web service could not be reached or answered with a transport failure.
+class ESOAPHTTPException : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 /// The outcome of one address verification.
 struct TAddressVerifyResult
@@ -64,6 +81,13 @@ public:
     virtual QString GetDistrictFromDatasetZip(const QString &OfficeCode, const QString &Zip) = 0;
     /// The county of the last verification: a name, or the FIPS code in digits.
     virtual QString GetCounty() = 0;
+
+    /// Batch runs set what to verify and write back; a corrector that cannot be set ignores it.
+    virtual void SetProcessOptions(TVerifyOptions) {}
+    virtual void SetAddressOptions(TAddressOptions) {}
+    virtual void SetDistrictOptions(TDistrictOptions) {}
+    /// The postage vendor's pass phrase; kept in memory only, never logged.
+    virtual void SetEndiciaPassphrase(const QString &) {}
 
     virtual QString SourceStateFieldName() const { return QStringLiteral("STATE"); }
     virtual QString SourceZipFieldName() const { return QStringLiteral("ZIP"); }

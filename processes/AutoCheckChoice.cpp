@@ -1,0 +1,580 @@
+#include "processes/AutoCheckChoice.h"
+
+#include "controls/Prtgrid.h"
+#include "controls/frmProgress.h"
+#include "controls/zbvDBListView.h"
+#include "data/core/zbvClientDataSet.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "framework/ChoiceFormParts.h"
+#include "framework/Formutil.h"
+#include "framework/core/CustomForm.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "platform/core/PromptService.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
+#include "platform/fb/Transaction.h"
+#include "platform/sql/SQLConnection.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/StdCtrls.h"
+#include "processes/DefinitionList.h"
+#include "processes/ProcessConnection.h"
+#include "processes/core/ProcessRunner.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QScopeGuard>
+
+using choiceparts::named;
+namespace ckmsg = autocheck_messages;
+
+namespace {
+
+TLabel *ckLabel(QWidget *parent, const QString &text, int left, int top, int width = 120)
+{
+    auto *label = new TLabel(parent);
+    label->SetCaption(text);
+    label->SetBounds(left, top, width, 18);
+    return label;
+}
+
+TButton *ckButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                  const std::function<void()> &click)
+{
+    auto *b = named<TButton>(parent, name);
+    b->SetCaption(caption);
+    b->SetBounds(left, top, 90, 25);
+    b->OnClick = [click](TObject *) { click(); };
+    return b;
+}
+
+fb::Attachment &ckAttachment()
+{
+    return processes::UpdateConnection()->Attachment();
+}
+
+/// A read-only grid over a client dataset with the given string columns.
+TzbvClientDataSet *ckGridData(QWidget *owner, const char *name, const QStringList &columns)
+{
+    auto *cds = new TzbvClientDataSet(owner);
+    cds->setObjectName(QLatin1String(name));
+    for (const QString &c : columns)
+        cds->FieldDefs().Add(c, ftString, 60);
+    cds->CreateDataSet();
+    return cds;
+}
+
+void ckAppend(TzbvClientDataSet *cds, const QStringList &values)
+{
+    cds->Append();
+    for (int i = 0; i < values.size(); ++i)
+        cds->Fields()[i]->SetAsString(values.at(i));
+    cds->Post();
+}
+
+QDate ckDate(TDateTimePicker *picker)
+{
+    return picker->Date().toDate();
+}
+
+} // namespace
+
+// ---- Export ----------------------------------------------------------------------------------
+
+TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(AOwner)
+{
+    SetCaption(QStringLiteral("Edit/Export Automatic Checks"));
+    resize(820, 520);
+    CheckTypeRadioGroup = named<TRadioGroup>(this, "CheckTypeRadioGroup");
+    CheckTypeRadioGroup->SetCaption(QStringLiteral("Check Type:"));
+    CheckTypeRadioGroup->SetItems({QStringLiteral("All"), QStringLiteral("One Type")});
+    CheckTypeRadioGroup->SetBounds(8, 8, 180, 70);
+    CheckTypeRadioGroup->SetItemIndex(0);
+    CodeCombo = named<TComboBox>(this, "CodeCombo");
+    CodeCombo->SetBounds(196, 40, 160, 23);
+    ckLabel(this, QStringLiteral("Check Date Range:"), 370, 8);
+    StartDatePicker = named<TDateTimePicker>(this, "StartDatePicker");
+    StartDatePicker->SetBounds(370, 28, 120, 23);
+    EndDatePicker = named<TDateTimePicker>(this, "EndDatePicker");
+    EndDatePicker->SetBounds(500, 28, 120, 23);
+    IncludeExportedCheck = named<TCheckBox>(this, "IncludeExportedCheck");
+    IncludeExportedCheck->SetCaption(QStringLiteral("Include Previously Exported Checks"));
+    IncludeExportedCheck->SetBounds(370, 58, 260, 20);
+    ExportButton = ckButton(this, "ExportButton", QStringLiteral("Export"), 700, 8,
+                            [this] { ExportButtonClick(); });
+    ExportButton->setDefault(true);
+    CloseButton = ckButton(this, "CloseButton", QStringLiteral("Close"), 700, 38,
+                           [this] { SetModalResult(mrOk); });
+    InsertButton = ckButton(this, "InsertButton", QStringLiteral("Insert"), 604, 68,
+                            [this] { InsertButtonClick(); });
+    CancelButton = ckButton(this, "CancelButton", QStringLiteral("Cancel"), 700, 68,
+                            [this] { SetModalResult(mrCancel); });
+    MemberCheckSDS =
+        ckGridData(this, "MemberCheckSDS",
+                   {QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Date"),
+                    QStringLiteral("Checking "), QStringLiteral("Expense"), QStringLiteral("Code"),
+                    QStringLiteral("Exported"), QStringLiteral("Address 1"),
+                    QStringLiteral("Address 2"), QStringLiteral("Address 3")});
+    auto *source = new TDataSource(this);
+    source->SetDataSet(MemberCheckSDS);
+    CheckGrid = named<TDBGrid>(this, "CheckGrid");
+    CheckGrid->SetDataSource(source);
+    CheckGrid->SetReadOnly(true);
+    CheckGrid->SetBounds(8, 100, 800, 410);
+
+    const auto reselect = [this](TObject *) { PrepareMemberCheckDataset(); };
+    CheckTypeRadioGroup->OnClick = [this](TObject *) {
+        CodeCombo->SetVisible(CheckTypeRadioGroup->ItemIndex() == 1);
+        PrepareMemberCheckDataset();
+    };
+    StartDatePicker->OnExit = reselect;
+    EndDatePicker->OnExit = reselect;
+    CodeCombo->OnCloseUp = reselect;
+    IncludeExportedCheck->OnClick = reselect;
+}
+
+void TCustomAutoCheckExportForm::Setup(const QString &code, const QDate &start, const QDate &end)
+{
+    QStringList codes;
+    try {
+        fb::Attachment &db = ckAttachment();
+        fb::Transaction t(db);
+        for (const fb::Value &v :
+             db.queryColumn(t, QStringLiteral("SELECT AUTO_CHECK_CODE FROM AUTO_CHECK ORDER BY 1")))
+            codes << v.toString();
+    } catch (const Exception &) {
+        codes.clear();
+    }
+    CodeCombo->SetItems(codes);
+    CodeCombo->SetText(code);
+    CheckTypeRadioGroup->SetItemIndex(code.isEmpty() ? 0 : 1);
+    CodeCombo->SetVisible(!code.isEmpty());
+    StartDatePicker->SetDate(TDateTime::fromDate(start));
+    EndDatePicker->SetDate(TDateTime::fromDate(end));
+}
+
+processes::CheckExportSelection TCustomAutoCheckExportForm::Selection() const
+{
+    processes::CheckExportSelection sel;
+    sel.OneType = CheckTypeRadioGroup->ItemIndex() == 1;
+    sel.Code = sel.OneType ? CodeCombo->Text().trimmed() : QString();
+    sel.Start = ckDate(StartDatePicker);
+    sel.End = ckDate(EndDatePicker);
+    sel.IncludeExported = IncludeExportedCheck->Checked();
+    return sel;
+}
+
+void TCustomAutoCheckExportForm::PrepareMemberCheckDataset()
+{
+    MemberCheckSDS->EmptyDataSet();
+    fb::Attachment &db = ckAttachment();
+    fb::Transaction t(db);
+    for (const processes::ExportCheck &e : processes::SelectChecks(db, t, Selection())) {
+        const QStringList block = processes::CheckAddressBlock(e.Check);
+        ckAppend(MemberCheckSDS,
+                 {processes::CheckPayeeName(e.Check),
+                  e.Check.CheckAmount ? e.Check.CheckAmount->toString(2) : QString(),
+                  e.Check.CheckDate.toString(QStringLiteral("MM/dd/yyyy")), e.CheckingAccount,
+                  e.ExpenseAccount, e.Check.AutoCheckCode, e.Check.Exported, block.value(1),
+                  block.value(2), block.value(3)});
+    }
+    MemberCheckSDS->First();
+}
+
+void TCustomAutoCheckExportForm::ExportButtonClick()
+{
+    const processes::CheckExportSelection sel = Selection();
+    int count = 0;
+    {
+        fb::Attachment &db = ckAttachment();
+        fb::Transaction t(db);
+        count = int(processes::SelectChecks(db, t, sel).size());
+    }
+    if (count == 0) {
+        ShowMessage(ckmsg::SNoChecks);
+        return;
+    }
+    QString path = ChooseFile ? ChooseFile()
+                              : Prompts().chooseSaveFile(ckmsg::SSaveTitle, QDir::homePath(),
+                                                         ckmsg::SSaveFilter);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".iif");
+
+    auto *progress = TForm::Create<TfrmProgress>(this);
+    th::FormGuard guard(progress);
+    progress->SetMax(count);
+    progress->SetComment(QStringLiteral("Write File Headers"));
+    progress->Show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    processes::CheckExport exporter(ckAttachment());
+    exporter.ShowProgress = [progress](const QString &text, int position) {
+        progress->SetComment(text);
+        progress->SetPosition(position);
+    };
+    try {
+        exporter.Export(sel, path);
+    } catch (const Exception &e) {
+        // Nothing is marked; the user sees why and may try again.
+        QApplication::restoreOverrideCursor();
+        MessageDlg(e.Message(), mtError, mbOK);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        PrepareMemberCheckDataset();
+        return;
+    }
+    ShowMessage(ckmsg::SExportComplete);
+    ProcessResult = 1;
+    PrepareMemberCheckDataset();
+}
+
+void TCustomAutoCheckExportForm::InsertButtonClick()
+{
+    const processes::CheckExportSelection sel = Selection();
+    if (!sel.OneType || sel.Code.isEmpty()) {
+        MessageDlg(ckmsg::SNeedsCode, mtWarning, mbOK);
+        return;
+    }
+    int member = 0;
+    if (ChooseMember) {
+        member = ChooseMember();
+    } else {
+        TzbvDBLookupDlg search(this);
+        search.SetCaption(QStringLiteral("Search for member name for check"));
+        search.SetSearchFormType(sfMember);
+        search.SetDialogType(dtModal);
+        search.SetSearchAction(saDoNothing);
+        search.OnAfterRecordSelection = [&member](TzbvDBLookupDlg *, TDataSet *result) {
+            if (TField *f = result->FindField(QStringLiteral("MEMBER_TABLE_ID")))
+                member = f->AsInteger();
+        };
+        search.Execute();
+    }
+    if (member <= 0)
+        return;
+    processes::AddCheck(ckAttachment(), member, sel.Code, (Today ? Today() : Date()).toDate());
+    PrepareMemberCheckDataset();
+}
+
+// ---- Creation --------------------------------------------------------------------------------
+
+TCustomAutoCheckCreateForm::TCustomAutoCheckCreateForm(QWidget *AOwner) : TForm(AOwner)
+{
+    SetCaption(QStringLiteral("Create Automatic Check Batch"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    resize(900, 520);
+    CodeLabel = ckLabel(this, QString(), 8, 8, 200);
+    ckLabel(this, QStringLiteral("Batch Date"), 8, 32);
+    BatchDatePicker = named<TDateTimePicker>(this, "BatchDatePicker");
+    BatchDatePicker->SetBounds(8, 50, 120, 23);
+    ckLabel(this, QStringLiteral("Check Date"), 140, 32);
+    CheckDatePicker = named<TDateTimePicker>(this, "CheckDatePicker");
+    CheckDatePicker->SetBounds(140, 50, 120, 23);
+    PrepareButton = ckButton(this, "PrepareButton", QStringLiteral("Prepare"), 280, 48,
+                             [this] { PrepareButtonClick(); });
+    PrepareButton->SetHint(QStringLiteral("Prepare tentative batch for review"));
+    ReviewButton = ckButton(this, "ReviewButton", QStringLiteral("Review"), 375, 48,
+                            [this] { ReviewButtonClick(); });
+    ReviewButton->SetHint(QStringLiteral("Review batch before posting"));
+    PostButton = ckButton(this, "PostButton", QStringLiteral("Post"), 470, 48,
+                          [this] { PostButtonClick(); });
+    PostButton->SetHint(QStringLiteral("Post prepared batch to database"));
+    ExportButton = ckButton(this, "ExportButton", QStringLiteral("Export"), 565, 48,
+                            [this] { ExportButtonClick(); });
+    ResetButton = ckButton(this, "ResetButton", QStringLiteral("Reset"), 660, 48,
+                           [this] { ResetButtonClick(); });
+    CloseButton =
+        ckButton(this, "CloseButton", QStringLiteral("&Close"), 755, 48, [this] { Close(); });
+    MemberCheckBSDS =
+        ckGridData(this, "MemberCheckBSDS",
+                   {QStringLiteral("Name"), QStringLiteral("Code"), QStringLiteral("Creation Date"),
+                    QStringLiteral("Check Date"), QStringLiteral("Mail?"), QStringLiteral("Amount"),
+                    QStringLiteral("Address 1"), QStringLiteral("Address2"), QStringLiteral("City"),
+                    QStringLiteral("ST"), QStringLiteral("ZIP"), QStringLiteral("Plus 4"),
+                    QStringLiteral("Notes")});
+    auto *source = new TDataSource(this);
+    source->SetDataSet(MemberCheckBSDS);
+    CheckGrid = named<TDBGrid>(this, "CheckGrid");
+    CheckGrid->SetDataSource(source);
+    CheckGrid->SetReadOnly(true);
+    CheckGrid->SetBounds(8, 84, 880, 426);
+}
+
+TCustomAutoCheckCreateForm::~TCustomAutoCheckCreateForm() = default;
+
+void TCustomAutoCheckCreateForm::SetDefinition(const processes::AutoCheckDefinition &definition)
+{
+    m_batch = std::make_unique<processes::AutoCheckBatch>(ckAttachment(), definition);
+    CodeLabel->SetCaption(definition.Code);
+    UpdateButtons();
+}
+
+void TCustomAutoCheckCreateForm::showCache()
+{
+    MemberCheckBSDS->EmptyDataSet();
+    for (const processes::MemberCheck &c : m_batch->Cache)
+        ckAppend(MemberCheckBSDS,
+                 {processes::CheckPayeeName(c), c.AutoCheckCode,
+                  c.CreationDate.toString(QStringLiteral("MM/dd/yyyy")),
+                  c.CheckDate.toString(QStringLiteral("MM/dd/yyyy")), c.Mail,
+                  c.CheckAmount ? c.CheckAmount->toString(2) : QString(), c.Address1, c.Address2,
+                  c.City, c.State, c.Zip, c.Plus4, c.Notes});
+    MemberCheckBSDS->First();
+}
+
+void TCustomAutoCheckCreateForm::UpdateButtons()
+{
+    const int state = m_batch ? m_batch->CheckFormState : 0;
+    ReviewButton->setEnabled(state == 1);
+    PostButton->setEnabled(state == 1);
+    ExportButton->setEnabled(state == 2);
+}
+
+void TCustomAutoCheckCreateForm::PrepareButtonClick()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([this] {
+        QApplication::restoreOverrideCursor();
+        showCache();
+        UpdateButtons();
+    });
+    m_batch->Prepare(BatchDatePicker->DateTime().toDateTime(), ckDate(CheckDatePicker));
+}
+
+void TCustomAutoCheckCreateForm::ReviewButtonClick()
+{
+    Decimal total;
+    for (const processes::MemberCheck &c : m_batch->Cache)
+        total += c.CheckAmount.value_or(Decimal());
+    TPrintGrid printer(this);
+    printer.SetGridDataSource(CheckGrid->DataSource());
+    printer.SetPrintMgrTitle(QStringLiteral("Prepared Check Report"));
+    printer.SetHeader(QStringLiteral("Prepared Checks    Number of Checks: ") +
+                      QString::number(m_batch->Cache.size()) +
+                      QStringLiteral("    Total Check Amount: ") +
+                      QLocale().toString(total.toDouble(), 'f', 2));
+    printer.PrintDialog();
+}
+
+void TCustomAutoCheckCreateForm::PostButtonClick()
+{
+    const auto refresh = qScopeGuard([this] {
+        showCache();
+        UpdateButtons();
+    });
+    if (m_batch->Post())
+        CreationProcessResult = 1;
+}
+
+void TCustomAutoCheckCreateForm::ExportButtonClick()
+{
+    auto *form = TForm::Create<TAutoCheckExportForm>(this);
+    th::FormGuard guard(form);
+    const QDate date = ckDate(CheckDatePicker);
+    form->Setup(m_batch->Definition().Code, date, date);
+    form->PrepareMemberCheckDataset();
+    if (ShowExportForm)
+        ShowExportForm(*form);
+    else
+        form->ShowModal();
+    if (form->ProcessResult == 1)
+        ExportProcessResult = 1;
+    ResetButtonClick();
+}
+
+void TCustomAutoCheckCreateForm::ResetButtonClick()
+{
+    m_batch->Reset();
+    showCache();
+    UpdateButtons();
+}
+
+bool TCustomAutoCheckCreateForm::ConfirmClose()
+{
+    if (!m_batch || m_batch->CheckFormState != 1)
+        return true;
+    return MessageDlg(ckmsg::SCloseUnposted, mtConfirmation, TMsgDlgButtons(mbYes | mbCancel)) ==
+           mrYes;
+}
+
+// ---- List ------------------------------------------------------------------------------------
+
+TCustomAutoCheckChoiceForm::TCustomAutoCheckChoiceForm(QWidget *AOwner)
+    : TListChoiceEntryForm(AOwner)
+{
+    SetCaption(QStringLiteral("Automatic Checks"));
+    const processes::DefinitionList list = processes::SetupDefinitionList(
+        *this, "AutoCheckLookupSDS", QStringLiteral("AUTO_CHECK"),
+        QStringLiteral("AUTO_CHECK_CODE"),
+        {QStringLiteral("Description"), QStringLiteral("Next_Check_Date"),
+         QStringLiteral("Next_Check_Date_Export")},
+        QStringLiteral("Automatic Check"), QStringLiteral("TAutoCheckEditForm"));
+    AutoCheckLookupSDS = list.View;
+    AutoCheckSDS = list.Edit;
+    CreateTB = processes::AddRunButton(*this, "CreateTB", QStringLiteral("Create"),
+                                       QStringLiteral("Create a batch of checks"),
+                                       [this] { CreateTBClick(); });
+    ExportButton = choiceparts::toolButton(ChoiceToolbar, "ExportButton",
+                                           QStringLiteral("Export/Edit Checks"));
+    ExportButton->OnClick = [this](TObject *) { ExportButtonClick(); };
+}
+
+bool TCustomAutoCheckChoiceForm::reopen()
+{
+    TListItem *item = DBListViewer->Selected();
+    if (!item)
+        return false;
+    AutoCheckSDS->Close();
+    AutoCheckSDS->QueryParams()[0].SetAsString(item->Caption());
+    AutoCheckSDS->Open();
+    return AutoCheckSDS->RecordCount() == 1;
+}
+
+void TCustomAutoCheckChoiceForm::advance(const char *method, const char *frequency, const char *day,
+                                         const char *next)
+{
+    const auto field = [this](const char *name) {
+        return AutoCheckSDS->FieldByName(QLatin1String(name));
+    };
+    const QString m = field(method)->AsString().trimmed();
+    if (m != QLatin1String("R") && m != QLatin1String("A"))
+        return;
+    TDateTime date = field(next)->IsNull() ? TDateTime() : field(next)->AsDateTime();
+    if (date.value() == 0)
+        date = (Today ? Today() : Date()).dateOnly();
+    const QString f = field(frequency)->AsString().trimmed();
+    const QString d = field(day)->AsString().trimmed();
+    const TDateTime nextDate = processes::NextReminderDate(
+        date, f.isEmpty() ? QStringLiteral("M") : f, d.isEmpty() ? QStringLiteral("First") : d);
+    fb::Attachment &db = ckAttachment();
+    fb::Transaction t(db);
+    db.execute(t,
+               QStringLiteral("UPDATE AUTO_CHECK SET %1 = ? WHERE AUTO_CHECK_CODE = ?")
+                   .arg(QLatin1String(next)),
+               {nextDate.toDateTime(), field("AUTO_CHECK_CODE")->AsString().trimmed()});
+    t.commit();
+}
+
+void TCustomAutoCheckChoiceForm::CreateTBClick()
+{
+    if (!reopen())
+        return;
+    const QString code = AutoCheckSDS->FieldByName(QStringLiteral("AUTO_CHECK_CODE"))->AsString();
+    auto *dialog = TForm::Create<TAutoCheckCreateForm>(this);
+    th::FormGuard guard(dialog);
+    dialog->SetDefinition(processes::ReadAutoCheck(ckAttachment(), code.trimmed()));
+    const QString method =
+        AutoCheckSDS->FieldByName(QStringLiteral("METHOD"))->AsString().trimmed();
+    TField *next = AutoCheckSDS->FieldByName(QStringLiteral("NEXT_CHECK_DATE"));
+    const TDateTime today = (Today ? Today() : Date()).dateOnly();
+    const TDateTime proposed =
+        (method != QLatin1String("R") && method != QLatin1String("A")) || next->IsNull()
+            ? today
+            : next->AsDateTime();
+    dialog->BatchDatePicker->SetDate(proposed);
+    dialog->CheckDatePicker->SetDate(proposed);
+    if (ShowCreateForm)
+        ShowCreateForm(*dialog);
+    else
+        dialog->ShowModal();
+    if (dialog->CreationProcessResult == 1)
+        advance("METHOD", "FREQUENCY", "REMINDER_DAY", "NEXT_CHECK_DATE");
+    if (dialog->ExportProcessResult == 1)
+        advance("METHOD_EXPORT", "FREQUENCY_EXPORT", "DAY_EXPORT", "NEXT_CHECK_DATE_EXPORT");
+}
+
+void TCustomAutoCheckChoiceForm::ExportButtonClick()
+{
+    auto *form = TForm::Create<TAutoCheckExportForm>(this);
+    th::FormGuard guard(form);
+    const bool selected = reopen();
+    const QDate today = (Today ? Today() : Date()).toDate();
+    if (selected) {
+        const QString method =
+            AutoCheckSDS->FieldByName(QStringLiteral("METHOD_EXPORT"))->AsString().trimmed();
+        TField *next = AutoCheckSDS->FieldByName(QStringLiteral("NEXT_CHECK_DATE_EXPORT"));
+        const QDate date =
+            (method == QLatin1String("R") || method == QLatin1String("A")) && !next->IsNull()
+                ? next->AsDateTime().toDate()
+                : today;
+        form->Setup(AutoCheckSDS->FieldByName(QStringLiteral("AUTO_CHECK_CODE"))->AsString(), date,
+                    date);
+    } else {
+        form->Setup(QString(), today, today);
+    }
+    form->PrepareMemberCheckDataset();
+    if (ShowExportForm)
+        ShowExportForm(*form);
+    else
+        form->ShowModal();
+    if (selected && form->ProcessResult == 1)
+        advance("METHOD_EXPORT", "FREQUENCY_EXPORT", "DAY_EXPORT", "NEXT_CHECK_DATE_EXPORT");
+}
+
+// ---- Editor ----------------------------------------------------------------------------------
+
+TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEntryForm(AOwner)
+{
+    SetCaption(QStringLiteral("Edit Automatic Check Setup"));
+    resize(680, 620);
+    const auto control = [this](const char *name, const char *field, const QString &caption,
+                                int left, int top, int width) {
+        auto *c = named<TDBEdit>(BasicSheet, name);
+        c->SetDataSource(DetailEditSource);
+        c->SetDataField(QLatin1String(field));
+        c->SetBounds(left, top + 18, width, 23);
+        ckLabel(BasicSheet, caption, left, top, width)->SetFocusControl(c);
+        return c;
+    };
+    CodeEdit = control("CodeEdit", "AUTO_CHECK_CODE", QStringLiteral("Code"), 8, 8, 120);
+    DescriptionEdit =
+        control("DescriptionEdit", "DESCRIPTION", QStringLiteral("Description"), 136, 8, 300);
+    CheckingAccountEdit = control("CheckingAccountEdit", "CHECKING_ACCOUNT",
+                                  QStringLiteral("Checking Account Name"), 8, 52, 220);
+    ExpenseAccountEdit = control("ExpenseAccountEdit", "EXPENSE_ACCOUNT",
+                                 QStringLiteral("Expense Account Name"), 236, 52, 220);
+    CheckAmountTypeEdit = control("CheckAmountTypeEdit", "CHECK_AMOUNT_TYPE",
+                                  QStringLiteral("Check Amount: (F/D)"), 8, 96, 120);
+    CheckAmountEdit =
+        control("CheckAmountEdit", "CHECK_AMOUNT", QStringLiteral("Flat Amount:"), 136, 96, 100);
+    FieldNameEdit =
+        control("FieldNameEdit", "FIELD_NAME", QStringLiteral("From Field:"), 244, 96, 160);
+    UseMemberAddressEdit = control("UseMemberAddressEdit", "USE_MEMBER_ADDRESS",
+                                   QStringLiteral("Use Member table Address"), 412, 96, 160);
+    MethodExportEdit =
+        control("MethodExportEdit", "METHOD_EXPORT", QStringLiteral("Reminder Type"), 8, 140, 120);
+    FrequencyExportEdit = control("FrequencyExportEdit", "FREQUENCY_EXPORT",
+                                  QStringLiteral("Frequency"), 136, 140, 120);
+    DayExportEdit = control("DayExportEdit", "DAY_EXPORT", QStringLiteral("Day"), 264, 140, 80);
+    DayExportEdit->SetHint(QStringLiteral("First, Last, or a specific number"));
+    QueryGroup->SetVisible(true);
+    QueryGroup->SetBounds(8, 196, 640, 260);
+    ReminderGroup->SetBounds(8, 464, 640, 112);
+    QueryFileEdit->SetDataSource(DetailEditSource);
+    QueryFileEdit->SetDataField(QStringLiteral("QUERY_FILE"));
+    CustomQueryMemo->SetDataSource(DetailEditSource);
+    CustomQueryMemo->SetDataField(QStringLiteral("CHECK_QUERY"));
+    NextReminderDatePicker->SetDataField(QStringLiteral("NEXT_CHECK_DATE"));
+}
+
+void TCustomAutoCheckEditForm::FormShow(TObject *Sender)
+{
+    if (!DetailEditSource->DataSet()) {
+        if (auto *list = qobject_cast<TzbvDBListView *>(parent()))
+            DetailEditSource->SetDataSet(list->EditDataSet());
+    }
+    TProcessEntryForm::FormShow(Sender);
+}
+
+void InstallAutoCheckForms()
+{
+    RegisterFormType<TAutoCheckChoiceForm>();
+    RegisterFormType<TAutoCheckEditForm>();
+    RegisterFormType<TAutoCheckCreateForm>();
+    RegisterFormType<TAutoCheckExportForm>();
+}

@@ -1,0 +1,5 @@
+# Automatic checks (list, editor, creation and export dialogs) and address verification.
+list(APPEND PROCESSES_SOURCES
+    AutoCheckChoice.cpp
+    AutoVerifyChoice.cpp
+)
