@@ -8,6 +8,7 @@
 #include "dues/data/Data.h"
 #include "dues/data/Flags.h"
 #include "framework/Formutil.h"
+#include "members/core/MemberMoneyServices.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -24,6 +25,8 @@
 #include <QApplication>
 #include <QMenu>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace trmsg = dues::transrepair_messages;
 namespace trsql = dues::transrepair_sql;
@@ -641,4 +644,13 @@ bool TKrqTransMedicForm::ChangesMadeSomewhere()
 void InstallTransMedicForm()
 {
     RegisterFormType<TKrqTransMedicForm>();
+    // The member form's "TransMedic" button (shown to SYSDBA only) opens the repair of its
+    // current transaction row.
+    auto services = members::GetMemberMoneyServices();
+    services.ShowTransMedic = [](int TransactionTableID) {
+        std::unique_ptr<TKrqTransMedicForm> form(TForm::Create<TKrqTransMedicForm>(nullptr));
+        form->TransactionTableID = TransactionTableID;
+        form->ShowModal();
+    };
+    members::SetMemberMoneyServices(services);
 }

@@ -11,6 +11,7 @@
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "members/core/MemberMoneyServices.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -18,7 +19,9 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QTimer>
 #include <QtTest>
 
 using namespace facadetest;
@@ -51,6 +54,7 @@ private slots:
     void listsAndFlagSavedByTheButton();
     void revertLeavesDatabase();
     void refusedSaveKeepsChanges();
+    void memberFormSlotOpensModally();
     void screenshot();
 
 private:
@@ -219,6 +223,28 @@ void DuesRepairWindowTest::refusedSaveKeepsChanges()
              QStringLiteral("900"));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM AUTO_AUDIT")), QStringLiteral("0"));
     form->Free();
+}
+
+void DuesRepairWindowTest::memberFormSlotOpensModally()
+{
+    const auto &show = members::GetMemberMoneyServices().ShowTransMedic;
+    QVERIFY(show);
+    QString shownKey;
+    bool wasModal = false;
+    QTimer::singleShot(0, [&] {
+        auto *form = qobject_cast<TKrqTransMedicForm *>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        wasModal = true;
+        shownKey = form->TransactionTableIDEdit->Text();
+        form->close();
+    });
+    show(900);
+    QVERIFY(wasModal);
+    QCOMPARE(shownKey, QStringLiteral("900"));
+    // The window is freed when it closes.
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY(!qobject_cast<TKrqTransMedicForm *>(w));
 }
 
 void DuesRepairWindowTest::screenshot()
