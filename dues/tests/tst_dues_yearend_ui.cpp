@@ -20,6 +20,7 @@
 #include "framework/core/GenutilGovId.h"
 #include "members/core/MemberMoneyServices.h"
 #include "members/core/MemberPaymentRules.h"
+#include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "shell/LayoutReportEngine.h"
 
@@ -29,10 +30,13 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -68,6 +72,16 @@ TYearEndReportOutput pdfOutput(const QTemporaryDir &folder, const QString &name)
 }
 
 /// Whether the text shows each of the texts; names the first missing one.
+/// The rows of the grid whose first cell starts with the prefix, in grid order.
+QStringList namesStartingWith(const QTableWidget *grid, const QString &prefix)
+{
+    QStringList names;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->item(row, 0)->text().startsWith(prefix))
+            names << grid->item(row, 0)->text();
+    return names;
+}
+
 bool shows(const QString &text, const QStringList &expected)
 {
     for (const QString &e : expected)
@@ -318,6 +332,113 @@ private slots:
                      "SELECT LIST(DUES_CHECK_OFF, '') FROM (SELECT DUES_CHECK_OFF FROM MEMBER "
                      "WHERE MEMBER_TABLE_ID IN (6, 7) ORDER BY MEMBER_TABLE_ID)")),
                  QStringLiteral("TF"));
+    }
+
+    /// A click on a column title sorts by its values, then by name; the members follow their
+    /// rows, so deleting a row after sorting keeps the right member on check-off; the layout
+    /// and the sort come back in the next dialog.
+    void dcoCleanupSortsAndKeepsLayout()
+    {
+        QTemporaryDir registry;
+        TRegistry::SetStorageDirectory(registry.path());
+        const auto restore = qScopeGuard([] { TRegistry::SetStorageDirectory(QString()); });
+        exec(QStringLiteral("UPDATE OR INSERT INTO MEMBER_TYPE_CODE (MEMBER_TYPE_CODE, "
+                            "DESCRIPTION, MEMBER_DIVISION_CODE) VALUES ('MEMBER', 'Member', "
+                            "'ALL') MATCHING (MEMBER_TYPE_CODE)"));
+        // Owed: Sorta 10, Sortb 30, Sortc 20, Sortd 20. As text "-$10.00" would come first.
+        const QList<std::pair<const char *, int>> owing{
+            {"Sortb", 30}, {"Sorta", 10}, {"Sortd", 20}, {"Sortc", 20}};
+        int key = 40;
+        for (const auto &[name, owed] : owing) {
+            ++key;
+            exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, "
+                                "MEMBER_DIVISION_CODE, MEMBER_STATUS_CODE, DUES_AMOUNT, "
+                                "DUES_CHECK_OFF, MEMBER_TYPE_CODE) VALUES (%1, '%2', 'Al', "
+                                "'1', 'A', 25, 'T', 'MEMBER')")
+                     .arg(key)
+                     .arg(QLatin1String(name)));
+            exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                                "CHARGE_CODE, CHARGE_AMOUNT, CHARGE_DATE) VALUES (NEXT VALUE FOR "
+                                "CHARGE_TABLE_ID, %1, 'A', %2, '2024-01-01')")
+                     .arg(key)
+                     .arg(-owed));
+        }
+        const QString prefix = QStringLiteral("Sort");
+        const auto clickTitle = [](QTableWidget *grid, int column) {
+            QHeaderView *header = grid->horizontalHeader();
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2));
+        };
+        std::unique_ptr<TDCOCleanupDlg> dialog(TForm::Create<TDCOCleanupDlg>());
+        dialog->show();
+        QTableWidget *grid = dialog->DCOCleanupGrid;
+        QCOMPARE(namesStartingWith(grid, prefix),
+                 (QStringList{"Sorta, Al", "Sortb, Al", "Sortc, Al", "Sortd, Al"}));
+        clickTitle(grid, 5); // Dues Owed
+        QCOMPARE(dialog->SortField(), QStringLiteral("CHARGE_BALANCE"));
+        QCOMPARE(namesStartingWith(grid, prefix),
+                 (QStringList{"Sortb, Al", "Sortc, Al", "Sortd, Al", "Sorta, Al"}));
+        QCOMPARE(dialog->Members.size(), grid->rowCount());
+        for (int row = 0; row < grid->rowCount(); ++row)
+            QCOMPARE(dialog->Members[row].MemberTableID,
+                     grid->item(row, 0)->data(Qt::UserRole).toInt());
+        const int rowsBefore = grid->rowCount();
+        grid->selectRow(grid->findItems(QStringLiteral("Sortb, Al"), Qt::MatchExactly)[0]->row());
+        dialog->DeleteSelectedRows();
+        QCOMPARE(grid->rowCount(), rowsBefore - 1);
+        for (const yearend::TDCOMember &member : dialog->Members)
+            QVERIFY(member.MemberTableID != 41);
+        QCOMPARE(dialog->Members.size(), grid->rowCount());
+
+        QHeaderView *header = grid->horizontalHeader();
+        header->moveSection(header->visualIndex(3), 0); // SSN first
+        header->resizeSection(2, 177);                  // Employer
+        const QStringList layout = dialog->GridLayout();
+        QCOMPARE(layout.first().section(QLatin1Char('\t'), 0, 0), QStringLiteral("MEMBER_ID"));
+        dialog->Close();
+        dialog.reset(TForm::Create<TDCOCleanupDlg>());
+        dialog->show();
+        QCOMPARE(dialog->GridLayout(), layout);
+        QCOMPARE(dialog->DCOCleanupGrid->horizontalHeader()->sectionSize(2), 177);
+        QCOMPARE(dialog->SortField(), QStringLiteral("CHARGE_BALANCE"));
+        QCOMPARE(dialog->DCOCleanupGrid->horizontalHeader()->sortIndicatorSection(), 5);
+        QCOMPARE(namesStartingWith(dialog->DCOCleanupGrid, prefix),
+                 (QStringList{"Sortb, Al", "Sortc, Al", "Sortd, Al", "Sorta, Al"}));
+        clickTitle(dialog->DCOCleanupGrid, 0); // Name: last, first, middle initial alone
+        QCOMPARE(namesStartingWith(dialog->DCOCleanupGrid, prefix),
+                 (QStringList{"Sorta, Al", "Sortb, Al", "Sortc, Al", "Sortd, Al"}));
+    }
+
+    /// Both adjustment windows carry the member controls hidden; the inactive window also the
+    /// year-end selection.
+    void balanceAdjustmentHiddenControls()
+    {
+        std::unique_ptr<TBalanceAdjustmentForm> yearEnd(TForm::Create<TBalanceAdjustmentForm>());
+        std::unique_ptr<TInactiveBalanceAdjustmentForm> inactive(
+            TForm::Create<TInactiveBalanceAdjustmentForm>());
+        yearEnd->show();
+        inactive->show();
+        for (const TAdjustmentHiddenControls *hidden : {&yearEnd->Hidden, &inactive->Hidden}) {
+            QCOMPARE(hidden->AddButton->text(), QStringLiteral("&Add"));
+            QCOMPARE(hidden->DeleteButton->text(), QStringLiteral("&Delete"));
+            QCOMPARE(hidden->SearchButton->text(), QStringLiteral("&Search"));
+            QCOMPARE(hidden->ClearButton->text(), QStringLiteral("&Clear"));
+            QCOMPARE(hidden->NoMatchLabel->text(),
+                     QStringLiteral("No matching member with this SIN"));
+            QCOMPARE(hidden->NonZeroCheckBox->text(),
+                     QStringLiteral("Show only non-zero adjustments"));
+            for (QWidget *control : std::initializer_list<QWidget *>{
+                     hidden->SSNEdit, hidden->AddButton, hidden->DeleteButton, hidden->SearchButton,
+                     hidden->ClearButton, hidden->NoMatchLabel, hidden->NonZeroCheckBox})
+                QVERIFY(!control->isVisible());
+        }
+        QVERIFY(yearEnd->YearSpinEdit->isVisible());
+        for (QWidget *control :
+             std::initializer_list<QWidget *>{inactive->YearSpinEdit, inactive->DivisionLookupCombo,
+                                              inactive->EmployerLookupCombo})
+            QVERIFY(!control->isVisible());
     }
 
     /// The member window's tax summary writes the member's statement of the year as a PDF in

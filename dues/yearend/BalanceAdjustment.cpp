@@ -7,11 +7,14 @@
 #include "shell/core/CustYvqMAIN.h"
 #include "shell/core/ReportServices.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -91,6 +94,65 @@ void addAdjustmentButtons(Form *form, QVBoxLayout *outer, QPushButton *&adjust,
     QObject::connect(close, &QPushButton::clicked, form, [form] { form->Close(); });
 }
 
+/// The year, division and employer controls, in a panel of their own.
+QWidget *addSelectionControls(QWidget *parent, QVBoxLayout *outer, QSpinBox *&year,
+                              QComboBox *&division, QComboBox *&employer)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("SelectionPanel"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QFormLayout;
+    year = new QSpinBox(parent);
+    year->setObjectName(QStringLiteral("YearSpinEdit"));
+    year->setRange(1990, 2200);
+    form->addRow(QStringLiteral("Year Ending"), year);
+    division = new QComboBox(parent);
+    division->setObjectName(QStringLiteral("DivisionLookupCombo"));
+    form->addRow(QStringLiteral("Division"), division);
+    employer = new QComboBox(parent);
+    employer->setObjectName(QStringLiteral("EmployerLookupCombo"));
+    form->addRow(QStringLiteral("Employer"), employer);
+    row->addLayout(form);
+    row->addStretch();
+    outer->addWidget(panel);
+    return panel;
+}
+
+QPushButton *hiddenButton(QWidget *parent, QHBoxLayout *row, const char *name,
+                          const QString &caption)
+{
+    QPushButton *b = adjustmentButton(parent, row, name, caption);
+    b->hide();
+    return b;
+}
+
+/// The member controls both windows keep hidden; the check box refreshes the list.
+template <class Form>
+void addHiddenControls(Form *form, QVBoxLayout *outer, TAdjustmentHiddenControls &hidden)
+{
+    auto *row = new QHBoxLayout;
+    hidden.SSNEdit = new QLineEdit(form);
+    hidden.SSNEdit->setObjectName(QStringLiteral("SSNEdit"));
+    hidden.SSNEdit->hide();
+    row->addWidget(hidden.SSNEdit);
+    hidden.AddButton = hiddenButton(form, row, "AddButton", QStringLiteral("&Add"));
+    hidden.DeleteButton = hiddenButton(form, row, "DeleteButton", QStringLiteral("&Delete"));
+    hidden.SearchButton = hiddenButton(form, row, "SearchButton", QStringLiteral("&Search"));
+    hidden.ClearButton = hiddenButton(form, row, "ClearButton", QStringLiteral("&Clear"));
+    hidden.NoMatchLabel = new QLabel(QStringLiteral("No matching member with this SIN"), form);
+    hidden.NoMatchLabel->setObjectName(QStringLiteral("NoMatchLabel"));
+    hidden.NoMatchLabel->hide();
+    row->addWidget(hidden.NoMatchLabel);
+    hidden.NonZeroCheckBox = new QCheckBox(QStringLiteral("Show only non-zero adjustments"), form);
+    hidden.NonZeroCheckBox->setObjectName(QStringLiteral("NonZeroCheckBox"));
+    hidden.NonZeroCheckBox->hide();
+    row->addWidget(hidden.NonZeroCheckBox);
+    QObject::connect(hidden.NonZeroCheckBox, &QCheckBox::toggled, form,
+                     [form] { RunGuarded(form, [form] { form->RefreshClick(); }); });
+    outer->addLayout(row);
+}
+
 QString adjustmentMoney(TField *field)
 {
     const Decimal amount = field->IsNull() ? Decimal() : field->AsCurrency();
@@ -109,6 +171,24 @@ QString fullName(TLiteQuery &q)
     if (!mi.isEmpty())
         name += QLatin1Char(' ') + mi;
     return name;
+}
+
+/// What a cell sorts by: money by its value, a name by its parts, any other field by its value.
+QVariant sortKey(TLiteQuery &q, const QString &field, bool money)
+{
+    if (field == QStringLiteral("FULL_NAME")) {
+        QStringList parts;
+        for (const char *name : {"LAST_NAME", "FIRST_NAME", "MI"})
+            parts << q.FieldByName(QLatin1String(name))->AsString().trimmed();
+        // A separator below every printable character keeps "Doe" before "Doe-Smith".
+        return parts.join(QChar(1));
+    }
+    TField *value = q.FieldByName(field);
+    if (value->IsNull())
+        return QVariant();
+    if (money)
+        return qlonglong(value->AsCurrency().raw());
+    return value->AsVariant();
 }
 
 } // namespace
@@ -136,6 +216,7 @@ int FillYearEndGrid(QTableWidget *Grid, const QVector<TYearEndColumn> &Columns, 
             else
                 text = q.FieldByName(field)->AsString();
             auto *item = new QTableWidgetItem(text);
+            item->setData(YearEndSortRole, sortKey(q, field, Columns[c].Money));
             if (Columns[c].Money)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             Grid->setItem(row, c, item);
@@ -175,24 +256,11 @@ TBalanceAdjustmentForm::TBalanceAdjustmentForm(QWidget *AOwner) : TForm(AOwner)
 {
     SetCaption(QStringLiteral("Year End Balance Adjustment"));
     auto *outer = new QVBoxLayout(this);
-    auto *selection = new QHBoxLayout;
-    auto *form = new QFormLayout;
-    YearSpinEdit = new QSpinBox(this);
-    YearSpinEdit->setObjectName(QStringLiteral("YearSpinEdit"));
-    YearSpinEdit->setRange(1990, 2200);
-    form->addRow(QStringLiteral("Year Ending"), YearSpinEdit);
-    DivisionLookupCombo = new QComboBox(this);
-    DivisionLookupCombo->setObjectName(QStringLiteral("DivisionLookupCombo"));
-    form->addRow(QStringLiteral("Division"), DivisionLookupCombo);
-    EmployerLookupCombo = new QComboBox(this);
-    EmployerLookupCombo->setObjectName(QStringLiteral("EmployerLookupCombo"));
-    form->addRow(QStringLiteral("Employer"), EmployerLookupCombo);
-    selection->addLayout(form);
-    selection->addStretch();
-    outer->addLayout(selection);
+    addSelectionControls(this, outer, YearSpinEdit, DivisionLookupCombo, EmployerLookupCombo);
     BalanceAdjustmentGrid = listGrid(this, "BalanceAdjustmentGrid", yearEndColumns);
     outer->addWidget(BalanceAdjustmentGrid, 1);
     OpenMemberOnDoubleClick(BalanceAdjustmentGrid);
+    addHiddenControls(this, outer, Hidden);
     addAdjustmentButtons(this, outer, AdjustButton, ReportButton, RefreshButton, CloseButton);
     resize(980, 520);
 }
@@ -285,10 +353,18 @@ TInactiveBalanceAdjustmentForm::TInactiveBalanceAdjustmentForm(QWidget *AOwner) 
 {
     SetCaption(QStringLiteral("Inactive Balance Adjustment"));
     auto *outer = new QVBoxLayout(this);
+    // The selection takes no part in the inactive list.
+    addSelectionControls(this, outer, YearSpinEdit, DivisionLookupCombo, EmployerLookupCombo)
+        ->hide();
+    for (QWidget *control :
+         {static_cast<QWidget *>(YearSpinEdit), static_cast<QWidget *>(DivisionLookupCombo),
+          static_cast<QWidget *>(EmployerLookupCombo)})
+        control->hide();
     InactiveBalanceAdjustmentGrid =
         listGrid(this, "InactiveBalanceAdjustmentGrid", inactiveColumns);
     outer->addWidget(InactiveBalanceAdjustmentGrid, 1);
     OpenMemberOnDoubleClick(InactiveBalanceAdjustmentGrid);
+    addHiddenControls(this, outer, Hidden);
     addAdjustmentButtons(this, outer, AdjustButton, ReportButton, RefreshButton, CloseButton);
     resize(1080, 520);
 }

@@ -7,7 +7,10 @@
 #include "dues/yearend/core/YearEndRules.h"
 #include "platform/ui/Forms.h"
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
@@ -20,6 +23,10 @@ struct TYearEndColumn
     bool Money = false;
 };
 
+/// The role under which FillYearEndGrid keeps each cell's sort key: the field's value (money as
+/// its scaled integer, a name as last name, first name and middle initial).
+inline constexpr int YearEndSortRole = Qt::UserRole + 1;
+
 /// Fills the grid with the rows of the statement (values as parameters); answers the row count.
 int FillYearEndGrid(QTableWidget *Grid, const QVector<TYearEndColumn> &Columns, const QString &Sql,
                     const Genutil::TSQLParamValues &Params, const QString &DatabaseName);
@@ -30,6 +37,19 @@ void OpenMemberWindow(int MemberTableID);
 
 /// Double-clicking a row of the grid opens its member (the key FillYearEndGrid keeps).
 void OpenMemberOnDoubleClick(QTableWidget *Grid);
+
+/// The member controls both adjustment windows carry hidden, with no action of their own; the
+/// check box would only refresh the list.
+struct TAdjustmentHiddenControls
+{
+    QLineEdit *SSNEdit = nullptr;
+    QPushButton *AddButton = nullptr;
+    QPushButton *DeleteButton = nullptr;
+    QPushButton *SearchButton = nullptr;
+    QPushButton *ClearButton = nullptr;
+    QLabel *NoMatchLabel = nullptr;
+    QCheckBox *NonZeroCheckBox = nullptr;
+};
 
 /// "Year End Balance Adjustment": a year, a division ("ALL" or one) and an employer (none: all).
 class TBalanceAdjustmentForm : public TForm
@@ -59,6 +79,7 @@ public:
     QPushButton *ReportButton = nullptr;
     QPushButton *RefreshButton = nullptr;
     QPushButton *CloseButton = nullptr;
+    TAdjustmentHiddenControls Hidden;
 
 protected:
     void FormCreate() override;
@@ -83,9 +104,14 @@ public:
     int LastChargeBatch = 0;
     TYearEndReportOutput ReportOutput;
 
+    /// The year-end window's selection, present but hidden: the inactive list takes none.
+    QSpinBox *YearSpinEdit = nullptr;
+    QComboBox *DivisionLookupCombo = nullptr;
+    QComboBox *EmployerLookupCombo = nullptr;
     QTableWidget *InactiveBalanceAdjustmentGrid = nullptr;
     QPushButton *AdjustButton = nullptr;
     QPushButton *ReportButton = nullptr;
     QPushButton *RefreshButton = nullptr;
     QPushButton *CloseButton = nullptr;
+    TAdjustmentHiddenControls Hidden;
 };

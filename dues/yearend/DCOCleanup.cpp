@@ -1,6 +1,7 @@
 #include "dues/yearend/DCOCleanup.h"
 
 #include "dues/yearend/BalanceAdjustment.h"
+#include "framework/csPropertySaver.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
 #include "shell/MAIN.h"
@@ -9,6 +10,7 @@
 
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 
 using namespace yearend_messages;
 
@@ -30,6 +33,33 @@ const QVector<TYearEndColumn> dcoColumns{{"FULL_NAME", "Name"},
                                          {"DUES_AMOUNT", "Q. Dues Amt.", true},
                                          {"DUES_CHECK_OFF", "DCO"},
                                          {"LAST_DCO_PAYMENT_DATE", "Last DCO Payment"}};
+
+int columnOf(const QString &field)
+{
+    for (int c = 0; c < dcoColumns.size(); ++c)
+        if (QLatin1String(dcoColumns[c].Field) == field)
+            return c;
+    return -1;
+}
+
+const int nameColumn = columnOf(QStringLiteral("FULL_NAME"));
+
+/// Orders two sort keys: empty ones first, then by value (as text when they do not compare).
+int compareKeys(const QVariant &a, const QVariant &b)
+{
+    const bool aEmpty = a.isNull();
+    const bool bEmpty = b.isNull();
+    if (aEmpty || bEmpty)
+        return int(bEmpty) - int(aEmpty);
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Less)
+        return -1;
+    if (order == QPartialOrdering::Greater)
+        return 1;
+    if (order == QPartialOrdering::Equivalent)
+        return 0;
+    return a.toString().compare(b.toString());
+}
 
 QPushButton *dcoButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
 {
@@ -54,6 +84,13 @@ TDCOCleanupDlg::TDCOCleanupDlg(QWidget *AOwner) : TForm(AOwner)
     DCOCleanupGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DCOCleanupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DCOCleanupGrid->verticalHeader()->hide();
+    QHeaderView *header = DCOCleanupGrid->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int column) { RunGuarded(this, [this, column] { SortByColumn(column); }); });
     outer->addWidget(DCOCleanupGrid, 1);
     OpenMemberOnDoubleClick(DCOCleanupGrid);
     auto *bottom = new QHBoxLayout;
@@ -80,21 +117,122 @@ TDCOCleanupDlg::TDCOCleanupDlg(QWidget *AOwner) : TForm(AOwner)
     connect(ClearDCOButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { ClearDCOClick(); }); });
     connect(CloseButton, &QPushButton::clicked, this, [this] { Close(); });
+    csPropertySaver1 = new TcsPropertySaver(this);
+    csPropertySaver1->setObjectName(QStringLiteral("csPropertySaver1"));
+    csPropertySaver1->SetAppName(QStringLiteral("General"));
+    csPropertySaver1->SetAutoLoad(TcsAutoLoad::alNone);
+    csPropertySaver1->SetAutoStore(TcsAutoSave::asNone);
+    csPropertySaver1->SetItems(
+        {QStringLiteral("TDCOCleanupDlg.GridLayout"), QStringLiteral("TDCOCleanupDlg.SortField")});
     resize(1000, 520);
 }
 
 void TDCOCleanupDlg::FormCreate()
 {
     CutoffDatePicker->setDate(yearend::DefaultDCOCutoff(QDate::currentDate()));
+    csPropertySaver1->Load();
     RefreshClick();
+}
+
+void TDCOCleanupDlg::FormClose(TCloseAction &Action)
+{
+    TForm::FormClose(Action);
+    csPropertySaver1->Store();
+}
+
+QStringList TDCOCleanupDlg::GridLayout() const
+{
+    const QHeaderView *header = DCOCleanupGrid->horizontalHeader();
+    QStringList lines;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        lines << QLatin1String(dcoColumns[column].Field) + QLatin1Char('\t') +
+                     QString::number(header->sectionSize(column));
+    }
+    return lines;
+}
+
+void TDCOCleanupDlg::SetGridLayout(const QStringList &Layout)
+{
+    QHeaderView *header = DCOCleanupGrid->horizontalHeader();
+    m_keepWidths = true;
+    int visual = 0;
+    for (const QString &line : Layout) {
+        const QStringList parts = line.split(QLatin1Char('\t'));
+        const int column = columnOf(parts.value(0).trimmed());
+        if (column < 0)
+            continue;
+        header->moveSection(header->visualIndex(column), visual++);
+        bool ok = false;
+        const int width = parts.value(1).toInt(&ok);
+        if (ok && width > 0)
+            header->resizeSection(column, width);
+    }
+}
+
+void TDCOCleanupDlg::SetSortField(const QString &Field)
+{
+    m_sortField = columnOf(Field) < 0 ? QString() : Field;
+    applySort();
+}
+
+void TDCOCleanupDlg::SortByColumn(int Column)
+{
+    if (Column < 0 || Column >= dcoColumns.size())
+        return;
+    SetSortField(QLatin1String(dcoColumns[Column].Field));
+}
+
+void TDCOCleanupDlg::applySort()
+{
+    const int column = columnOf(m_sortField);
+    DCOCleanupGrid->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+    if (column < 0)
+        return;
+    const int rows = DCOCleanupGrid->rowCount();
+    auto key = [this](int row, int c) {
+        const QTableWidgetItem *item = DCOCleanupGrid->item(row, c);
+        return item ? item->data(YearEndSortRole) : QVariant();
+    };
+    QVector<int> order(rows);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const int byColumn = compareKeys(key(a, column), key(b, column));
+        return byColumn != 0 ? byColumn < 0
+                             : compareKeys(key(a, nameColumn), key(b, nameColumn)) < 0;
+    });
+    // The rows are taken out and put back in the new order; the members follow their rows.
+    QHash<int, yearend::TDCOMember> byKey;
+    for (const yearend::TDCOMember &member : Members)
+        byKey.insert(member.MemberTableID, member);
+    QVector<QVector<QTableWidgetItem *>> taken(rows);
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < dcoColumns.size(); ++c)
+            taken[row] << DCOCleanupGrid->takeItem(row, c);
+    QVector<yearend::TDCOMember> members;
+    for (int row = 0; row < rows; ++row) {
+        const QVector<QTableWidgetItem *> &items = taken[order[row]];
+        for (int c = 0; c < items.size(); ++c)
+            DCOCleanupGrid->setItem(row, c, items[c]);
+        const int memberKey = items[0] ? items[0]->data(Qt::UserRole).toInt() : 0;
+        if (byKey.contains(memberKey))
+            members << byKey.value(memberKey);
+    }
+    Members = members;
 }
 
 void TDCOCleanupDlg::RefreshClick()
 {
     const QDate cutoff = CutoffDatePicker->date();
+    // Filling fits the columns to their contents; widths the user has (or had saved) stay.
+    const QStringList layout = GridLayout();
     Members = yearend::ReadDCOCleanup(cutoff, DatabaseName);
     FillYearEndGrid(DCOCleanupGrid, dcoColumns, yearend_sql::SDCOCleanup,
                     {{QStringLiteral("CutoffDate"), Variant(cutoff)}}, DatabaseName);
+    if (m_keepWidths)
+        SetGridLayout(layout);
+    m_keepWidths = true;
+    applySort();
     MemberCountLabel->setText(QString::number(Members.size()));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Forms.h"
 
 class QDateEdit;
+class TcsPropertySaver;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -15,6 +16,8 @@ class QTableWidget;
 class TDCOCleanupDlg : public TForm
 {
     Q_OBJECT
+    Q_PROPERTY(QStringList GridLayout READ GridLayout WRITE SetGridLayout)
+    Q_PROPERTY(QString SortField READ SortField WRITE SetSortField)
 
 public:
     explicit TDCOCleanupDlg(QWidget *AOwner = nullptr);
@@ -30,6 +33,21 @@ public:
     void ClearDCOClick();
     /// Takes the selected rows off the list (the database keeps them).
     void DeleteSelectedRows();
+    /// Sorts the list by the column, then by last name, first name and middle initial (the Name
+    /// column by those alone); what a click on the column's title does.
+    void SortByColumn(int Column);
+
+    /// The grid's columns in their shown order, "FIELD<tab>width" each; kept per workstation.
+    QStringList GridLayout() const;
+    /// Puts the listed columns in that order and width; unknown fields are passed over.
+    void SetGridLayout(const QStringList &Layout);
+    /// The field the list is sorted by (empty: last name, first name, middle initial); kept per
+    /// workstation and applied to every refresh.
+    QString SortField() const { return m_sortField; }
+    void SetSortField(const QString &Field);
+
+    /// Keeps the grid's layout and sort: loaded when the dialog is created, stored on close.
+    TcsPropertySaver *csPropertySaver1 = nullptr;
 
     QTableWidget *DCOCleanupGrid = nullptr;
     QLabel *MemberCountLabel = nullptr;
@@ -41,5 +59,11 @@ public:
 
 protected:
     void FormCreate() override;
+    void FormClose(TCloseAction &Action) override;
     void keyPressEvent(QKeyEvent *Event) override;
+
+private:
+    void applySort();
+    QString m_sortField;
+    bool m_keepWidths = false;
 };

@@ -93,11 +93,13 @@ TTerminationProcessingForm::TTerminationProcessingForm(QWidget *AOwner) : TForm(
     SuspendedMembersGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     SuspendedMembersGrid->verticalHeader()->hide();
     SuspendedMembersGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The menu's export item has no action; the terminated list opens as a spreadsheet instead.
+    auto *exportToExcel = new QAction(QStringLiteral("Export To Excel"), SuspendedMembersGrid);
     auto *selectAll = new QAction(QStringLiteral("Select All"), SuspendedMembersGrid);
     connect(selectAll, &QAction::triggered, SuspendedMembersGrid, &QTableWidget::selectAll);
     auto *unselectAll = new QAction(QStringLiteral("Unselect All"), SuspendedMembersGrid);
     connect(unselectAll, &QAction::triggered, SuspendedMembersGrid, &QTableWidget::clearSelection);
-    SuspendedMembersGrid->addActions({selectAll, unselectAll});
+    SuspendedMembersGrid->addActions({exportToExcel, selectAll, unselectAll});
     outer->addWidget(SuspendedMembersGrid, 1);
     auto *bottom = new QHBoxLayout;
     CountLabel = new QLabel(this);
