@@ -308,6 +308,7 @@ private slots:
         QCOMPARE(dialog->CutoffDatePicker->date(), QDate::currentDate().addDays(-90));
         QCOMPARE(dialog->DCOCleanupGrid->rowCount(), 2);
         QCOMPARE(dialog->MemberCountLabel->text(), QStringLiteral("2"));
+        QCOMPARE(dialog->DCOCleanupGrid->item(0, 7)->checkState(), Qt::Checked);
         shoot(dialog.get(), QStringLiteral("yearend-dco-cleanup"));
         dialog->DCOCleanupGrid->selectRow(0);
         dialog->DCOCleanupGrid->setFocus();

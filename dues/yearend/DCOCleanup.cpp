@@ -61,6 +61,21 @@ int compareKeys(const QVariant &a, const QVariant &b)
     return a.toString().compare(b.toString());
 }
 
+/// The check-off column shows a tick box in place of the flag's letter; the list is read-only,
+/// so the box cannot be toggled.
+void showCheckOffAsTickBox(QTableWidget *grid, int column)
+{
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        QTableWidgetItem *item = grid->item(row, column);
+        if (!item)
+            continue;
+        item->setCheckState(item->text().trimmed() == QStringLiteral("T") ? Qt::Checked
+                                                                          : Qt::Unchecked);
+        item->setText(QString());
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+    }
+}
+
 QPushButton *dcoButton(QWidget *parent, QHBoxLayout *row, const char *name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
@@ -229,6 +244,7 @@ void TDCOCleanupDlg::RefreshClick()
     Members = yearend::ReadDCOCleanup(cutoff, DatabaseName);
     FillYearEndGrid(DCOCleanupGrid, dcoColumns, yearend_sql::SDCOCleanup,
                     {{QStringLiteral("CutoffDate"), Variant(cutoff)}}, DatabaseName);
+    showCheckOffAsTickBox(DCOCleanupGrid, columnOf(QStringLiteral("DUES_CHECK_OFF")));
     if (m_keepWidths)
         SetGridLayout(layout);
     m_keepWidths = true;
