@@ -149,8 +149,10 @@ void TCustDataSurgeryForm::buildControls()
     CommitBtn->setToolTip(QStringLiteral("Make changes permanent"));
     RollbackBtn = control<TButton>(SQLSheet, "RollbackBtn", QStringLiteral("Roll back"));
     RollbackBtn->setToolTip(QStringLiteral("Cancel changes"));
-    row(sLayout, {SubmitBtn, LiveCB, PriorBtn, SQLCountLabel, NextBtn, SaveBtn, ClearBtn,
-                  ClearAllBtn, CommitBtn, RollbackBtn});
+    row(sLayout, {SubmitBtn, LiveCB, CommitBtn, RollbackBtn});
+    row(sLayout, {PriorBtn, SQLCountLabel, NextBtn, SaveBtn, ClearBtn, ClearAllBtn});
+    for (TButton *b : {PriorBtn, NextBtn})
+        b->setMaximumWidth(40);
 
     auto *mLayout = new QVBoxLayout(MemberSheet);
     SSNEdit = control<TEdit>(MemberSheet, "SSNEdit");
@@ -194,7 +196,8 @@ void TCustDataSurgeryForm::buildControls()
     row(top, {Navigator, CountBtn, CloseBtn, RecordLabel});
 
     PageControl->SetActivePage(TablesSheet);
-    PageControl->OnChange = [this](TObject *) { activePageChanged(); };
+    // Pages changed by code (SetupForMember) switch the grid as well as those the user picks.
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] { activePageChanged(); });
     DatabaseCombo->OnChange = [this](TObject *) {
         for (TQuery *q : {DataTableQuery, DataQuery}) {
             if (q->Active() && (q->State() == dsEdit || q->State() == dsInsert))

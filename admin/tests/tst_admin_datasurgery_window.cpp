@@ -251,9 +251,11 @@ void AdminDataSurgeryWindowTest::memberPageListsKeyedTables()
 void AdminDataSurgeryWindowTest::screenshot()
 {
     TCustDataSurgeryForm *form = open();
+    form->Show();
     form->resize(1100, 700);
     submit(form, "select MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME from MEMBER");
-    form->Show();
+    QCOMPARE(form->wwDBGrid1->DataSource()->DataSet(), form->DataQuery);
+    QVERIFY(form->RecordLabel->Caption().endsWith(" Recs"));
     QCoreApplication::processEvents();
     const QString dir = qEnvironmentVariable("TH_SHOTS_DIR");
     if (!dir.isEmpty())
