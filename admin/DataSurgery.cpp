@@ -10,6 +10,13 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "controls/core/zbvLibUtils.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QSaveFile>
+#include <QUrl>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -191,9 +198,11 @@ void TCustDataSurgeryForm::buildControls()
     top->addWidget(wwDBGrid1, 2);
     buildNavigator();
     CountBtn = control<TButton>(this, "CountBtn", QStringLiteral("Count"));
+    DumpBtn = control<TButton>(this, "DumpBtn", QStringLiteral("Dump"));
+    SpreadsheetBtn = control<TButton>(this, "SpreadsheetBtn", QStringLiteral("Spreadsheet"));
     CloseBtn = control<TButton>(this, "CloseBtn", QStringLiteral("Close"));
     RecordLabel = control<TLabel>(this, "RecordLabel");
-    row(top, {Navigator, CountBtn, CloseBtn, RecordLabel});
+    row(top, {Navigator, CountBtn, DumpBtn, SpreadsheetBtn, CloseBtn, RecordLabel});
 
     PageControl->SetActivePage(TablesSheet);
     // Pages changed by code (SetupForMember) switch the grid as well as those the user picks.
@@ -247,7 +256,10 @@ void TCustDataSurgeryForm::buildControls()
         box->OnClick = [this](TObject *) { applyTableFilter(); };
     connect(TableGrid, &QTableWidget::cellDoubleClicked, this, [this] { RefreshDetailBtn->Click(); });
     CountBtn->OnClick = [this](TObject *) { GetRecordCount(); };
+    DumpBtn->OnClick = [this](TObject *) { DumpClick(); };
+    SpreadsheetBtn->OnClick = [this](TObject *) { writeDump(dtSYLK, QString(), QLatin1Char(','), true); };
     CloseBtn->OnClick = [this](TObject *) { Close(); };
+    RunDumpDialog = [](TDumpDlg &dialog) { return dialog.exec() == QDialog::Accepted; };
     refreshTransactionButtons();
     activePageChanged();
 }
@@ -646,6 +658,113 @@ void TCustDataSurgeryForm::RefreshDetail()
     SetupProviderFlags(MemberDetailQuery, table);
     DetailLabel->SetCaption(QStringLiteral("Detail Data: ") + table);
     wwDBGrid1->resizeColumnsToContents();
+}
+
+// ------------------------------------------------------------------------------------ Dump
+
+namespace {
+const QString SDumpComplete = QStringLiteral("Dump complete!");
+const QString SCannotWrite = QStringLiteral("Cannot write %1.");
+} // namespace
+
+TDumpDlg::TDumpDlg(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DumpDlg"));
+    setWindowTitle(QStringLiteral("Save as ?"));
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Dump all records into a:"), this));
+    FormatRG = control<TRadioGroup>(this, "FormatRG");
+    FormatRG->SetItems({QStringLiteral("Text File (Fixed Length)"),
+                        QStringLiteral("Text File (Delimited)"),
+                        QStringLiteral("Native Database Table"), QStringLiteral("Spreadsheet File"),
+                        QStringLiteral("HTML FIle")});
+    DelimiterRG = control<TRadioGroup>(this, "DelimiterRG");
+    DelimiterRG->SetCaption(QStringLiteral("Delimiter"));
+    DelimiterRG->SetItems(
+        {QStringLiteral("Pipe (\"|\")"), QStringLiteral("Comma"), QStringLiteral("Tab")});
+    DelimiterRG->SetItemIndex(0);
+    DelimiterRG->setEnabled(false);
+    DisplayCB = control<TCheckBox>(this, "DisplayCB", QStringLiteral("Display new file"));
+    DisplayCB->setToolTip(QStringLiteral("Check to display the new file or table"));
+    layout->addWidget(FormatRG);
+    layout->addWidget(DelimiterRG);
+    layout->addWidget(DisplayCB);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    FormatRG->OnClick = [this](TObject *) { kindChanged(); };
+}
+
+void TDumpDlg::kindChanged()
+{
+    DelimiterRG->setEnabled(Kind() == dtDelimitedText);
+    DisplayCB->setEnabled(Kind() != dtNative);
+}
+
+TDumpType TDumpDlg::Kind() const
+{
+    return TDumpType(std::clamp(FormatRG->ItemIndex(), 0, int(dtHTML)));
+}
+
+QChar TDumpDlg::Delimiter() const
+{
+    static const QChar delimiters[] = {QLatin1Char('|'), QLatin1Char(','), QLatin1Char('\t')};
+    return delimiters[std::clamp(DelimiterRG->ItemIndex(), 0, 2)];
+}
+
+void TCustDataSurgeryForm::DumpClick()
+{
+    TDumpDlg dialog(this);
+    dialog.FormatRG->SetItemIndex(DefaultDumpType);
+    if (!RunDumpDialog(dialog))
+        return;
+    CurrentDumpType = dialog.Kind();
+    if (CurrentDumpType == dtNative) {
+        // The database layer has no batch move: this raises and writes nothing.
+        TBatchMove move;
+        move.SetMode(batCopy);
+        move.Execute();
+    }
+    const admin::DumpFile file = admin::DumpFileOf(CurrentDumpType);
+    const QString fileName = Prompts().chooseSaveFile(
+        QString(), QDir(GetWindowsTempPath()).filePath(file.fileName), file.filter);
+    if (fileName.isEmpty())
+        return;
+    writeDump(CurrentDumpType, fileName, dialog.Delimiter(), dialog.DisplayCB->Checked());
+    if (!dialog.DisplayCB->Checked())
+        ShowMessage(SDumpComplete);
+}
+
+void TCustDataSurgeryForm::writeDump(TDumpType kind, QString fileName, QChar delimiter,
+                                     bool display)
+{
+    TDataSet *dataset = gridDataSet();
+    if (!dataset || !dataset->Active())
+        return;
+    TWaitCursor hourglass;
+    admin::DumpTable table;
+    for (TField *field : dataset->Fields())
+        table.headers << field->FieldName();
+    const int at = dataset->RecNo();
+    for (dataset->First(); !dataset->Eof(); dataset->Next()) {
+        QStringList values;
+        for (TField *field : dataset->Fields())
+            values << field->DisplayText();
+        table.rows.push_back(values);
+    }
+    if (at > 0)
+        dataset->SetRecNo(at);
+    if (fileName.isEmpty())
+        fileName = QDir(GetWindowsTempPath()).filePath(admin::DumpFileOf(kind).fileName);
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Exception(SCannotWrite.arg(fileName));
+    out.write(admin::DumpBytes(kind, table, delimiter));
+    if (!out.commit())
+        throw Exception(SCannotWrite.arg(fileName));
+    if (display)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }
 
 // ---------------------------------------------------------------------------------------

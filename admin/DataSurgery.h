@@ -4,7 +4,11 @@
 // transaction the user commits or rolls back, keep saved statements between runs, and look at
 // one member's rows in every table keyed by the member. A support staff tool.
 
+#include "admin/core/DataSurgerySql.h"
 #include "framework/zbvScaledForm.h"
+
+#include <QDialog>
+#include <functional>
 
 #include <QStringList>
 
@@ -31,6 +35,25 @@ inline const QString SPendingChanges =
                    "the ");
 inline const QString SEraseAll = QStringLiteral("Erase all previously saved SQL statements?");
 } // namespace admin_messages
+
+class TRadioGroup;
+
+/// "Save as ?": the dump's kind, delimiter and whether to show the new file.
+class TDumpDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDumpDlg(QWidget *parent = nullptr);
+    TDumpType Kind() const;
+    QChar Delimiter() const;
+
+    TRadioGroup *FormatRG;
+    TRadioGroup *DelimiterRG;
+    TCheckBox *DisplayCB;
+
+private:
+    void kindChanged();
+};
 
 class TCustDataSurgeryForm : public TScaledForm
 {
@@ -61,6 +84,10 @@ public:
     void SetupProviderFlags(TDataSet *DataSet, const QString &TableName);
     /// Asks about pending changes; false when the user chose Cancel.
     bool TestCommit();
+    /// Writes the grid's rows to a file of the kind chosen in the dump dialog.
+    void DumpClick();
+    /// Shows the dump dialog modally; true for OK. Tests answer it in place of the user.
+    std::function<bool(TDumpDlg &)> RunDumpDialog;
 
     /// The saved statements, and the statement editor's row (== Count(): the unsaved new row).
     const QStringList &SavedStatements() const { return m_saved; }
@@ -89,7 +116,7 @@ public:
     TDBGrid *wwDBGrid1;
     /// First, Prior, Next, Last, Insert, Delete, Post and Cancel over the grid's dataset.
     QWidget *Navigator;
-    TButton *CountBtn, *CloseBtn;
+    TButton *CountBtn, *DumpBtn, *SpreadsheetBtn, *CloseBtn;
     TLabel *RecordLabel;
 
     TQuery *DataTableQuery, *DataQuery, *MemberQuery, *MemberDetailQuery, *RecCountQuery;
@@ -104,6 +131,7 @@ protected:
 private:
     void buildControls();
     void buildNavigator();
+    void writeDump(TDumpType kind, QString fileName, QChar delimiter, bool display);
     TDataSet *gridDataSet() const;
     void activePageChanged();
     void refreshTransactionButtons();
@@ -130,6 +158,8 @@ private:
     std::vector<DetailTable> m_detailTables;
     bool m_countsShown = false;
     bool m_closed = false;
+    TDumpType DefaultDumpType = dtNative;
+    TDumpType CurrentDumpType = dtNative;
     TDataSource *m_tableSource, *m_sqlSource, *m_detailSource;
 };
 

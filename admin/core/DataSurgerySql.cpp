@@ -4,6 +4,7 @@
 #include "platform/fb/Attachment.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -139,6 +140,110 @@ void StoreSavedStatements(const QString &path, const QStringList &statements)
     file.write(QJsonDocument(QJsonArray::fromStringList(statements)).toJson());
     if (!file.commit())
         throw Exception(SCannotSave.arg(path));
+}
+
+DumpFile DumpFileOf(TDumpType kind)
+{
+    switch (kind) {
+    case dtSYLK:
+        return {".slk", "Tempwork.slk", "Spreadsheet Files (*.slk)|*.slk"};
+    case dtHTML:
+        return {".htm", "Tempwork.htm", "HTML Files (*.htm)|*.htm"};
+    case dtNative:
+        return {};
+    default:
+        return {".txt", "Tempwork.txt", "Text Files (*.txt)|*.txt"};
+    }
+}
+
+namespace {
+QString delimitedValue(const QString &value, QChar delimiter)
+{
+    if (!value.contains(delimiter) && !value.contains(QLatin1Char('"')) &&
+        !value.contains(QLatin1Char('\n')) && !value.contains(QLatin1Char('\r')))
+        return value;
+    QString inner = value;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString fixedText(const DumpTable &table)
+{
+    std::vector<int> widths;
+    for (const QString &h : table.headers)
+        widths.push_back(int(h.size()));
+    for (const QStringList &row : table.rows)
+        for (int c = 0; c < row.size() && c < int(widths.size()); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], int(row[c].size()));
+    const auto line = [&widths](const QStringList &values) {
+        QString out;
+        for (int c = 0; c < int(widths.size()); ++c)
+            out += values.value(c).leftJustified(widths[size_t(c)] + 1);
+        return out.isEmpty() ? out : out.left(out.size() - 1);
+    };
+    QString out = line(table.headers) + QStringLiteral("\r\n");
+    for (const QStringList &row : table.rows)
+        out += line(row) + QStringLiteral("\r\n");
+    return out;
+}
+
+QString htmlText(const DumpTable &table)
+{
+    QString out = QStringLiteral("<html>\r\n<body>\r\n<table border=\"1\">\r\n<tr>");
+    for (const QString &h : table.headers)
+        out += QStringLiteral("<th>") + h.toHtmlEscaped() + QStringLiteral("</th>");
+    out += QStringLiteral("</tr>\r\n");
+    for (const QStringList &row : table.rows) {
+        out += QStringLiteral("<tr>");
+        for (const QString &v : row)
+            out += QStringLiteral("<td>") + v.toHtmlEscaped() + QStringLiteral("</td>");
+        out += QStringLiteral("</tr>\r\n");
+    }
+    return out + QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
+}
+
+QString sylkText(const DumpTable &table)
+{
+    QString out = QStringLiteral("ID;PTallyhall\r\n");
+    const auto cells = [&out](int row, const QStringList &values) {
+        for (int c = 0; c < values.size(); ++c) {
+            QString text = values[c];
+            // SYLK separates fields with semicolons; a literal one is doubled.
+            text.replace(QLatin1Char(';'), QStringLiteral(";;"));
+            text.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            out += QStringLiteral("C;Y%1;X%2;K\"%3\"\r\n").arg(row).arg(c + 1).arg(text);
+        }
+    };
+    cells(1, table.headers);
+    for (int r = 0; r < int(table.rows.size()); ++r)
+        cells(r + 2, table.rows[size_t(r)]);
+    return out + QStringLiteral("E\r\n");
+}
+} // namespace
+
+QByteArray DumpBytes(TDumpType kind, const DumpTable &table, QChar delimiter)
+{
+    switch (kind) {
+    case dtFixedText:
+        return fixedText(table).toUtf8();
+    case dtHTML:
+        return htmlText(table).toUtf8();
+    case dtSYLK:
+        return sylkText(table).toUtf8();
+    default: {
+        QString out;
+        const auto line = [&out, delimiter](const QStringList &values) {
+            QStringList quoted;
+            for (const QString &v : values)
+                quoted << delimitedValue(v, delimiter);
+            out += quoted.join(delimiter) + QStringLiteral("\r\n");
+        };
+        line(table.headers);
+        for (const QStringList &row : table.rows)
+            line(row);
+        return out.toUtf8();
+    }
+    }
 }
 
 } // namespace admin

@@ -4,7 +4,12 @@
 // table and member pages build, the member page's table filter and the saved-statement file.
 
 #include <QString>
+#include <QByteArray>
 #include <QStringList>
+
+#include <vector>
+
+enum TDumpType { dtFixedText, dtDelimitedText, dtNative, dtSYLK, dtHTML };
 
 namespace admin {
 
@@ -62,5 +67,24 @@ QString SavedStatementsPath();
 QStringList LoadSavedStatements(const QString &path);
 /// Writes `statements` to `path`, readable by its owner only. Raises Exception on failure.
 void StoreSavedStatements(const QString &path, const QStringList &statements);
+
+/// The grid's rows as the dump writes them: column titles and display texts.
+struct DumpTable
+{
+    QStringList headers;
+    std::vector<QStringList> rows;
+};
+
+/// The save dialog's default extension, proposed file name and filter of a file kind.
+struct DumpFile
+{
+    QString defaultExt, fileName, filter;
+};
+DumpFile DumpFileOf(TDumpType kind);
+
+/// The file's bytes (UTF-8): fixed-width columns, delimited lines (values holding the delimiter,
+/// a double quote or a line break in double quotes), an HTML table or a SYLK sheet. Lines end in
+/// CR LF.
+QByteArray DumpBytes(TDumpType kind, const DumpTable &table, QChar delimiter = QLatin1Char(','));
 
 } // namespace admin

@@ -18,6 +18,8 @@ private slots:
     void tableQuery();
     void memberFilter();
     void savedStatementsFile();
+    void dumpFormats_data();
+    void dumpFormats();
 };
 
 void AdminDataSurgerySqlTest::queryDetection_data()
@@ -100,6 +102,30 @@ void AdminDataSurgerySqlTest::savedStatementsFile()
     garbage.write("not json");
     garbage.close();
     QVERIFY(admin::LoadSavedStatements(path).isEmpty());
+}
+
+void AdminDataSurgerySqlTest::dumpFormats_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("fixed") << int(dtFixedText) << QByteArray("ID NAME\r\n1  a;b \r\n");
+    QTest::newRow("delimited, quoted when needed")
+        << int(dtDelimitedText) << QByteArray("ID,NAME\r\n1,a;b\r\n");
+    QTest::newRow("sylk doubles semicolons")
+        << int(dtSYLK)
+        << QByteArray("ID;PTallyhall\r\nC;Y1;X1;K\"ID\"\r\nC;Y1;X2;K\"NAME\"\r\n"
+                      "C;Y2;X1;K\"1\"\r\nC;Y2;X2;K\"a;;b\"\r\nE\r\n");
+}
+
+void AdminDataSurgerySqlTest::dumpFormats()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, bytes);
+    admin::DumpTable table{{"ID", "NAME"}, {{"1", "a;b"}}};
+    QCOMPARE(admin::DumpBytes(TDumpType(kind), table), bytes);
+    table.rows.front()[1] = "x,\"y\"";
+    QCOMPARE(admin::DumpBytes(dtDelimitedText, table), QByteArray("ID,NAME\r\n1,\"x,\"\"y\"\"\"\r\n"));
+    QVERIFY(admin::DumpBytes(dtHTML, {{"<b>"}, {}}).contains("<th>&lt;b&gt;</th>"));
 }
 
 QTEST_GUILESS_MAIN(AdminDataSurgerySqlTest)

@@ -33,6 +33,7 @@ private slots:
     void savedStatementsKeptBetweenWindows();
     void oddTableNameBrowsedAndEdited();
     void memberPageListsKeyedTables();
+    void dumpWritesTheGridRows();
     void screenshot();
 
 private:
@@ -246,6 +247,33 @@ void AdminDataSurgeryWindowTest::memberPageListsKeyedTables()
     form->RefreshDetailBtn->Click();
     QCOMPARE(form->MemberDetailQuery->RecordCount(), 2);
     QCOMPARE(form->DetailLabel->Caption(), QStringLiteral("Detail Data: SURGERY_DETAIL"));
+}
+
+void AdminDataSurgeryWindowTest::dumpWritesTheGridRows()
+{
+    TCustDataSurgeryForm *form = open();
+    submit(form, "select ID, NOTE from SURGERY_DETAIL order by ID");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("rows.txt");
+    form->RunDumpDialog = [](TDumpDlg &dialog) {
+        dialog.FormatRG->SetItemIndex(dtDelimitedText);
+        dialog.DelimiterRG->SetItemIndex(0);
+        return dialog.DelimiterRG->isEnabled() && !dialog.DisplayCB->Checked();
+    };
+    m_prompts.expectFile(file);
+    m_prompts.expectMessage(mrOk, "Dump complete!");
+    form->DumpBtn->Click();
+    QVERIFY(m_errors.isEmpty());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("ID|NOTE\r\n1|a\r\n2|b\r\n"));
+    // The native table kind has no batch move to run: refused, nothing written.
+    form->RunDumpDialog = [](TDumpDlg &dialog) {
+        dialog.FormatRG->SetItemIndex(dtNative);
+        return true;
+    };
+    form->DumpBtn->Click();
+    QCOMPARE(m_errors, QStringList({"TBatchMove.Execute not implemented"}));
 }
 
 void AdminDataSurgeryWindowTest::screenshot()
