@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
@@ -143,6 +144,7 @@ void TCustDataSurgeryForm::buildControls()
     auto *sLayout = new QVBoxLayout(SQLSheet);
     SQLMemo = control<TMemo>(SQLSheet, "SQLMemo");
     SQLMemo->setMaximumHeight(140);
+    SQLMemo->installEventFilter(this);
     sLayout->addWidget(SQLMemo);
     SubmitBtn = control<TButton>(SQLSheet, "SubmitBtn", QStringLiteral("Submit"));
     LiveCB = control<TCheckBox>(SQLSheet, "LiveCB", QStringLiteral("Return Live Data if Possible"));
@@ -547,6 +549,21 @@ bool TCustDataSurgeryForm::TestCommit()
         zbvDatabase->Rollback();
     refreshTransactionButtons();
     return true;
+}
+
+bool TCustDataSurgeryForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+Enter submits the statement; the line break it would type is swallowed.
+    if (watched == SQLMemo && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers().testFlag(Qt::ControlModifier)) {
+            SubmitBtn->setFocus();
+            SubmitBtn->Click();
+            return true;
+        }
+    }
+    return TScaledForm::eventFilter(watched, event);
 }
 
 bool TCustDataSurgeryForm::CloseQuery()

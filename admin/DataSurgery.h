@@ -125,6 +125,7 @@ protected:
     void FormCreate() override;
 public:
     bool CloseQuery() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
 

@@ -183,7 +183,10 @@ void AdminDataSurgeryWindowTest::savedStatementsKeptBetweenWindows()
     form->SubmitBtn->Click();
     QCOMPARE(m_errors.size(), 1);
     QVERIFY(form->SavedStatements().isEmpty());
-    submit(form, "\n select * from MEMBER \n");
+    // Ctrl+Enter in the editor submits without adding a line break.
+    form->SQLMemo->SetText("\n select * from MEMBER \n");
+    QTest::keyClick(form->SQLMemo, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(form->DataQuery->RecordCount(), 1);
     submit(form, "select * from MEMBER");
     QCOMPARE(form->SavedStatements(), QStringList({"select * from MEMBER"}));
     // A stored statement re-run unchanged adds nothing.
