@@ -6,3 +6,6 @@ th_add_test(tst_admin_datasurgery_sql SOURCES tst_admin_datasurgery_sql.cpp
 # saved statements, a table with an odd name, the member page.
 th_add_test(tst_admin_datasurgery_window SOURCES tst_admin_datasurgery_window.cpp
     LIBS th_admin th_testsupport LABEL ui TIMEOUT 180)
+# The two-list table chooser: moves with their data, ">" with nothing selected, the buttons.
+th_add_test(tst_admin_tablechooser SOURCES tst_admin_tablechooser.cpp
+    LIBS th_admin th_testsupport LABEL ui TIMEOUT 60)
