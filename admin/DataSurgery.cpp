@@ -23,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMenu>
+#include <QTimer>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -191,6 +193,11 @@ void TCustDataSurgeryForm::buildControls()
     TableGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TableGrid->verticalHeader()->hide();
     TableGrid->setMaximumWidth(300);
+    TableGrid->installEventFilter(this);
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(1300);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { CurrentSearch.clear(); });
     lower->addWidget(TableGrid);
     DetailLabel = control<TLabel>(MemberSheet, "DetailLabel");
     lower->addWidget(DetailLabel, 1);
@@ -198,6 +205,15 @@ void TCustDataSurgeryForm::buildControls()
 
     wwDBGrid1 = control<TDBGrid>(this, "wwDBGrid1");
     top->addWidget(wwDBGrid1, 2);
+    auto *multiSelect = new QAction(QStringLiteral("Multi-Select"), wwDBGrid1);
+    multiSelect->setObjectName(QStringLiteral("MultiSelect1"));
+    multiSelect->setCheckable(true);
+    connect(multiSelect, &QAction::toggled, this, [this](bool on) {
+        wwDBGrid1->setSelectionMode(on ? QAbstractItemView::ExtendedSelection
+                                       : QAbstractItemView::SingleSelection);
+    });
+    wwDBGrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    wwDBGrid1->addAction(multiSelect);
     buildNavigator();
     CountBtn = control<TButton>(this, "CountBtn", QStringLiteral("Count"));
     DumpBtn = control<TButton>(this, "DumpBtn", QStringLiteral("Dump"));
@@ -563,6 +579,20 @@ bool TCustDataSurgeryForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // Typing in the table list moves to the nearest table; Enter shows its rows.
+    if (watched == TableGrid && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_searchTimer->stop();
+            CurrentSearch.clear();
+            RefreshDetailBtn->Click();
+            return true;
+        }
+        if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+            typeAhead(key->text());
+            return true;
+        }
+    }
     return TScaledForm::eventFilter(watched, event);
 }
 
@@ -655,6 +685,19 @@ void TCustDataSurgeryForm::applyTableFilter()
     for (int i = 0; i < int(m_detailTables.size()); ++i) {
         const auto &table = m_detailTables[size_t(i)];
         TableGrid->setRowHidden(i, !admin::MemberTableShown(table.name, table.count, filter));
+    }
+}
+
+void TCustDataSurgeryForm::typeAhead(const QString &text)
+{
+    CurrentSearch += text;
+    m_searchTimer->start();
+    const QString wanted = CurrentSearch.toUpper();
+    for (int i = 0; i < TableGrid->rowCount(); ++i) {
+        if (!TableGrid->isRowHidden(i) && TableGrid->item(i, 0)->text() >= wanted) {
+            TableGrid->setCurrentCell(i, 0);
+            return;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class QTableWidget;
+class QTimer;
 class TButton;
 class TCheckBox;
 class TComboBox;
@@ -138,6 +139,7 @@ private:
     void refreshTransactionButtons();
     void showStatement(int row);
     void applyTableFilter();
+    void typeAhead(const QString &text);
     void storeStatements();
     TQuery *query(const char *name);
     TDataSource *source(TQuery *dataset);
@@ -159,6 +161,9 @@ private:
     std::vector<DetailTable> m_detailTables;
     bool m_countsShown = false;
     bool m_closed = false;
+    /// Type-ahead buffer of the detail-table grid, cleared 1300 ms after the last key.
+    QString CurrentSearch;
+    QTimer *m_searchTimer;
     TDumpType DefaultDumpType = dtNative;
     TDumpType CurrentDumpType = dtNative;
     TDataSource *m_tableSource, *m_sqlSource, *m_detailSource;

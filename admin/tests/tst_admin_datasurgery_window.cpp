@@ -246,8 +246,10 @@ void AdminDataSurgeryWindowTest::memberPageListsKeyedTables()
         QVERIFY2(grid->isRowHidden(i) == (grid->item(i, 1)->text() == "0"),
                  qPrintable(grid->item(i, 0)->text() + " " + grid->item(i, 1)->text()));
     QVERIFY(!grid->isRowHidden(detailRow));
-    grid->setCurrentCell(detailRow, 0);
-    form->RefreshDetailBtn->Click();
+    // Typing picks the nearest table, Enter shows its rows for the member.
+    QTest::keyClicks(grid, "surg");
+    QCOMPARE(grid->currentRow(), detailRow);
+    QTest::keyClick(grid, Qt::Key_Return);
     QCOMPARE(form->MemberDetailQuery->RecordCount(), 2);
     QCOMPARE(form->DetailLabel->Caption(), QStringLiteral("Detail Data: SURGERY_DETAIL"));
 }
