@@ -8,6 +8,7 @@
 // the system's settings folder; the demo script writes one there.
 
 #include "shell/MAIN.h"
+#include "admin/DataSurgery.h"
 #include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
 #include "controls/ImageMap.h"
@@ -133,6 +134,7 @@ int main(int argc, char *argv[])
     InstallAutoActivityForms();
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
+    InstallDataSurgeryForm();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -350,7 +350,7 @@ void TCustomMainForm::ConvertEncryptedSSNClick(TObject *)
 
 void TCustomMainForm::DataSurgery1Click(TObject *)
 {
-    runModalByName(QStringLiteral("TCustDataSurgeryForm"), nullptr, [](TForm *form) {
+    runModalByName(QStringLiteral("TDataSurgeryForm"), nullptr, [](TForm *form) {
         QMetaObject::invokeMethod(form, "InitDatabase", Q_ARG(QString, Genutil::MainDatabaseName),
                                   Q_ARG(QObject *, AppDB.data()));
     });
