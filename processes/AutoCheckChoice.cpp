@@ -135,10 +135,7 @@ TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(
             MemberCheckSDS->FieldDefs().Add(name, ftString, name == QLatin1String("Notes") ? 50 : 60);
     }
     MemberCheckSDS->CreateDataSet();
-    // Only the amount and the notes are the user's to change.
-    for (TField *f : MemberCheckSDS->Fields())
-        f->SetReadOnly(f->FieldName() != QLatin1String("Amount") &&
-                       f->FieldName() != QLatin1String("Notes"));
+    lockColumns(true);
     MemberCheckSDS->FieldByName(QStringLiteral("CHECK_TABLE_ID"))->SetVisible(false);
     auto *source = new TDataSource(this);
     source->SetDataSet(MemberCheckSDS);
@@ -193,6 +190,8 @@ void TCustomAutoCheckExportForm::PrepareMemberCheckDataset()
     // A new selection must not drop what the user typed into the old one.
     ApplyChanges();
     MemberCheckSDS->EmptyDataSet();
+    lockColumns(false);
+    const auto relock = qScopeGuard([this] { lockColumns(true); });
     {
         fb::Attachment &db = ckAttachment();
         fb::Transaction t(db);
@@ -218,6 +217,14 @@ void TCustomAutoCheckExportForm::PrepareMemberCheckDataset()
         MemberCheckSDS->Post();
     }
     MemberCheckSDS->First();
+}
+
+void TCustomAutoCheckExportForm::lockColumns(bool locked)
+{
+    // Only the amount and the notes are the user's to change.
+    for (TField *f : MemberCheckSDS->Fields())
+        f->SetReadOnly(locked && f->FieldName() != QLatin1String("Amount") &&
+                       f->FieldName() != QLatin1String("Notes"));
 }
 
 std::vector<processes::CheckChange> TCustomAutoCheckExportForm::PendingChanges()

@@ -80,6 +80,7 @@ public:
     TDBGrid *CheckGrid;
 
 private:
+    void lockColumns(bool locked);
     /// The checks as read, in grid order.
     std::vector<processes::ExportCheck> m_checks;
 };
