@@ -154,6 +154,17 @@ TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(
     IncludeExportedCheck->OnClick = reselect;
 }
 
+TCustomAutoCheckExportForm::~TCustomAutoCheckExportForm()
+{
+    // Destroying the children (a radio button, a focused picker) fires their events; the
+    // selection must not be reread once this form's own members are gone.
+    CheckTypeRadioGroup->OnClick = nullptr;
+    StartDatePicker->OnExit = nullptr;
+    EndDatePicker->OnExit = nullptr;
+    CodeCombo->OnCloseUp = nullptr;
+    IncludeExportedCheck->OnClick = nullptr;
+}
+
 void TCustomAutoCheckExportForm::Setup(const QString &code, const QDate &start, const QDate &end)
 {
     QStringList codes;
@@ -777,10 +788,10 @@ TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEn
     MethodExportCombo->OnChange = [this](TObject *) { MethodExportComboChange(); };
     CheckAmountRadioGroup->OnClick = [this](TObject *) { CheckAmountRadioGroupClick(); };
     // Another definition, or the type loaded from the row: the group follows the field.
-    const TDataChangeEvent previous = DetailEditSource->OnDataChange;
-    DetailEditSource->OnDataChange = [this, previous](TObject *Sender, TField *Field) {
-        if (previous)
-            previous(Sender, Field);
+    m_previousDataChange = DetailEditSource->OnDataChange;
+    DetailEditSource->OnDataChange = [this](TObject *Sender, TField *Field) {
+        if (m_previousDataChange)
+            m_previousDataChange(Sender, Field);
         if (!Field || Field->FieldName() == QLatin1String("CHECK_AMOUNT_TYPE"))
             ShowCheckAmountType();
         if (!Field)
@@ -794,6 +805,14 @@ TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEn
     CustomQueryMemo->SetDataSource(DetailEditSource);
     CustomQueryMemo->SetDataField(QStringLiteral("CHECK_QUERY"));
     NextReminderDatePicker->SetDataField(QStringLiteral("NEXT_CHECK_DATE"));
+}
+
+TCustomAutoCheckEditForm::~TCustomAutoCheckEditForm()
+{
+    // Destroying the radio buttons changes the checked one; that must not write the type.
+    CheckAmountRadioGroup->OnClick = nullptr;
+    MethodExportCombo->OnChange = nullptr;
+    DetailEditSource->OnDataChange = m_previousDataChange;
 }
 
 void TCustomAutoCheckEditForm::FormShow(TObject *Sender)

@@ -10,6 +10,7 @@
 
 #include "framework/CustListChoiceEntry.h"
 #include "framework/ProcessEntry.h"
+#include "platform/dataset/DataSource.h"
 #include "processes/core/AutoChecks.h"
 
 #include <memory>
@@ -36,6 +37,7 @@ class TCustomAutoCheckExportForm : public TForm
     Q_OBJECT
 public:
     explicit TCustomAutoCheckExportForm(QWidget *AOwner = nullptr);
+    ~TCustomAutoCheckExportForm() override;
 
     /// "One Type" with `code`, or "All" when `code` is empty; both dates.
     void Setup(const QString &code, const QDate &start, const QDate &end);
@@ -189,6 +191,7 @@ class TCustomAutoCheckEditForm : public TProcessEntryForm
     Q_OBJECT
 public:
     explicit TCustomAutoCheckEditForm(QWidget *AOwner = nullptr);
+    ~TCustomAutoCheckEditForm() override;
 
     TDBEdit *CodeEdit;
     TDBEdit *DescriptionEdit;
@@ -211,6 +214,10 @@ public:
     void CheckAmountRadioGroupClick();
     /// The radio group and the two edits follow the definition's amount type.
     void ShowCheckAmountType();
+
+private:
+    /// The data source's handler before this form chained its own.
+    TDataChangeEvent m_previousDataChange;
 
 protected:
     void FormShow(TObject *Sender) override;

@@ -484,6 +484,18 @@ void ProcessesChecksWindowsTest::screenshot()
     form->Show();
     form->grab().save(QDir(dir).filePath(QStringLiteral("autocheck_export.png")));
     form->Free();
+    auto *list = openList();
+    list->AutoCheckSDS->Close();
+    list->AutoCheckSDS->QueryParams()[0].SetAsString(QStringLiteral("REBATE"));
+    list->AutoCheckSDS->Open();
+    auto *editor = qobject_cast<TCustomAutoCheckEditForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckEditForm")), m_main));
+    editor->DetailEditSource->SetDataSet(list->AutoCheckSDS);
+    editor->Show();
+    QCoreApplication::processEvents();
+    editor->grab().save(QDir(dir).filePath(QStringLiteral("autocheck_edit.png")));
+    editor->Free();
+    list->Free();
 }
 
 QTEST_MAIN(ProcessesChecksWindowsTest)
