@@ -368,7 +368,10 @@ void ProcessesChecksWindowsTest::reviewReportListsPreparedChecks()
     m_prompts.expectMessage(mrOk, ckwmsg::SCreated);
     dialog->PrepareButtonClick();
     QVERIFY(dialog->ReviewButton->isEnabled());
-    dialog->Batch()->Cache.front().CheckAmount = Decimal::fromString(QStringLiteral("-1234.5"));
+    // Sorted by name: Adams first. Copies of Baker's check run the list onto a second page.
+    std::vector<processes::MemberCheck> &cache = dialog->Batch()->Cache;
+    cache.front().CheckAmount = Decimal::fromString(QStringLiteral("-1234.5"));
+    cache.insert(cache.end(), 38, cache.back());
     dialog->StandardReportDirectory =
         qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports");
     dialog->ReviewDevice = QStringLiteral("PDF");
@@ -381,16 +384,25 @@ void ProcessesChecksWindowsTest::reviewReportListsPreparedChecks()
     QVERIFY(text.waitForFinished(30000));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString &expected :
-         {QStringLiteral("Prepared Checks"), QStringLiteral("Number of Checks: 2"),
-          QStringLiteral("Total Check Amount: (1,184.50)"), QStringLiteral("(1,234.50)"),
+         {QStringLiteral("Prepared Checks"), QStringLiteral("Number of Checks: 40"),
+          QStringLiteral("Total Check Amount: 715.50"), QStringLiteral("(1,234.50)"),
           QStringLiteral("50.00"), QStringLiteral("Adams"), QStringLiteral("Baker"),
-          QStringLiteral("6789"), QStringLiteral("09/15/2025"), QStringLiteral("Page 1")})
+          QStringLiteral("6789"), QStringLiteral("09/15/2025"), QStringLiteral("Page 1"),
+          QStringLiteral("Page 2")})
         QVERIFY2(out.contains(expected), qPrintable(expected + QStringLiteral(" in:\n") + out));
     QVERIFY(!out.contains(QStringLiteral("12345")));
+    const QString shots = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QFile::remove(QDir(shots).filePath(QStringLiteral("prepared_checks.pdf")));
+        QFile::copy(dialog->ReviewFile, QDir(shots).filePath(QStringLiteral("prepared_checks.pdf")));
+    }
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {dialog->ReviewFile});
     QVERIFY(info.waitForFinished(30000));
-    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("792 x 612")));
+    const QString pdf = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(pdf.contains(QStringLiteral("792 x 612")) &&
+                 pdf.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))),
+             qPrintable(pdf));
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     dialog->Batch()->Reset();
     dialog->Free();
