@@ -132,7 +132,8 @@ TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(
         else if (name == QLatin1String("CHECK_TABLE_ID"))
             MemberCheckSDS->FieldDefs().Add(name, ftInteger, 0);
         else
-            MemberCheckSDS->FieldDefs().Add(name, ftString, name == QLatin1String("Notes") ? 50 : 60);
+            MemberCheckSDS->FieldDefs().Add(name, ftString,
+                                            name == QLatin1String("Notes") ? 50 : 60);
     }
     MemberCheckSDS->CreateDataSet();
     lockColumns(true);
@@ -211,11 +212,17 @@ void TCustomAutoCheckExportForm::PrepareMemberCheckDataset()
     for (const processes::ExportCheck &e : m_checks) {
         const QStringList block = processes::CheckAddressBlock(e.Check);
         MemberCheckSDS->Append();
-        const QStringList texts = {processes::CheckPayeeName(e.Check), QString(),
+        const QStringList texts = {processes::CheckPayeeName(e.Check),
+                                   QString(),
                                    e.Check.CheckDate.toString(QStringLiteral("MM/dd/yyyy")),
-                                   e.CheckingAccount, e.ExpenseAccount, e.Check.AutoCheckCode,
-                                   e.Check.Exported, block.value(1), block.value(2),
-                                   block.value(3), e.Check.Notes};
+                                   e.CheckingAccount,
+                                   e.ExpenseAccount,
+                                   e.Check.AutoCheckCode,
+                                   e.Check.Exported,
+                                   block.value(1),
+                                   block.value(2),
+                                   block.value(3),
+                                   e.Check.Notes};
         for (int i = 0; i < texts.size(); ++i) {
             if (i != 1)
                 MemberCheckSDS->Fields()[i]->SetAsString(texts.at(i));
@@ -259,10 +266,9 @@ std::vector<processes::CheckChange> TCustomAutoCheckExportForm::PendingChanges()
         seen[size_t(i)] = true;
         const processes::MemberCheck &o = m_checks[size_t(i)].Check;
         TField *amount = MemberCheckSDS->FieldByName(QStringLiteral("Amount"));
-        processes::CheckChange c{o, false, std::nullopt,
-                                 MemberCheckSDS->FieldByName(QStringLiteral("Notes"))
-                                     ->AsString()
-                                     .trimmed()};
+        processes::CheckChange c{
+            o, false, std::nullopt,
+            MemberCheckSDS->FieldByName(QStringLiteral("Notes"))->AsString().trimmed()};
         if (!amount->IsNull())
             c.Amount = amount->AsCurrency();
         if (c.Amount != o.CheckAmount || c.Notes != o.Notes)
@@ -495,8 +501,8 @@ void TCustomAutoCheckCreateForm::FillReviewData(TzbvClientDataSet &rows)
     // The member's ID shows by its last four digits only.
     fb::Attachment &db = ckAttachment();
     fb::Transaction t(db);
-    fb::Statement memberID(db, t,
-                           QStringLiteral("SELECT MEMBER_ID FROM MEMBER WHERE MEMBER_TABLE_ID = ?"));
+    fb::Statement memberID(
+        db, t, QStringLiteral("SELECT MEMBER_ID FROM MEMBER WHERE MEMBER_TABLE_ID = ?"));
     const auto field = [&rows](const char *name) { return rows.FieldByName(QLatin1String(name)); };
     for (const processes::MemberCheck &c : m_batch->Cache) {
         memberID.setValues({c.MemberTableID});
@@ -507,7 +513,8 @@ void TCustomAutoCheckCreateForm::FillReviewData(TzbvClientDataSet &rows)
         field("LAST_NAME")->SetAsString(c.LastName);
         field("FIRST_NAME")->SetAsString(c.FirstName);
         field("MI")->SetAsString(c.MI);
-        field("SSN")->SetAsString(id.isEmpty() ? QString() : Genutil::ConvertRealMemberIDToLast4(id, false));
+        field("SSN")->SetAsString(id.isEmpty() ? QString()
+                                               : Genutil::ConvertRealMemberIDToLast4(id, false));
         if (c.CreationDate.isValid())
             field("CREATION_DATE")->SetAsDateTime(TDateTime::fromDateTime(c.CreationDate));
         if (c.CheckDate.isValid())
@@ -720,7 +727,8 @@ TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEn
                                  QStringLiteral("Expense Account Name"), 236, 52, 220);
     CheckAmountRadioGroup = named<TRadioGroup>(BasicSheet, "CheckAmountRadioGroup");
     CheckAmountRadioGroup->SetCaption(QStringLiteral("Check Amount:"));
-    CheckAmountRadioGroup->SetItems({QStringLiteral("Flat Amount:"), QStringLiteral("From Field:")});
+    CheckAmountRadioGroup->SetItems(
+        {QStringLiteral("Flat Amount:"), QStringLiteral("From Field:")});
     CheckAmountRadioGroup->SetBounds(8, 96, 120, 70);
     CheckAmountEdit = named<TDBEdit>(BasicSheet, "CheckAmountEdit");
     CheckAmountEdit->SetDataSource(DetailEditSource);
@@ -753,22 +761,21 @@ TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEn
         c->SetBounds(left, 38, 120, 23);
         return c;
     };
-    MethodExportCombo = combo(ExportReminderGroup, "MethodExportCombo", "METHOD_EXPORT",
-                              {QStringLiteral("Reminder Only\tR"),
-                               QStringLiteral("Run Automatically\tA"),
-                               QStringLiteral("No Reminder\tN")},
-                              true, 8);
+    MethodExportCombo =
+        combo(ExportReminderGroup, "MethodExportCombo", "METHOD_EXPORT",
+              {QStringLiteral("Reminder Only\tR"), QStringLiteral("Run Automatically\tA"),
+               QStringLiteral("No Reminder\tN")},
+              true, 8);
     ckLabel(ExportReminderGroup, QStringLiteral("Reminder Type"), 8, 20)
         ->SetFocusControl(MethodExportCombo);
     ExportFrequencyPanel = named<TPanel>(ExportReminderGroup, "ExportFrequencyPanel");
     ExportFrequencyPanel->SetBevelOuter(bvNone);
     ExportFrequencyPanel->SetBounds(156, 16, 436, 80);
-    FrequencyExportCombo =
-        combo(ExportFrequencyPanel, "FrequencyExportCombo", "FREQUENCY_EXPORT",
-              {QStringLiteral("Monthly\tM"), QStringLiteral("Quarterly\tQ"),
-               QStringLiteral("Yearly\tY"), QStringLiteral("Weekly\tW"),
-               QStringLiteral("Biweekly\tB"), QStringLiteral("Semimonthly\tS")},
-              true, 0);
+    FrequencyExportCombo = combo(ExportFrequencyPanel, "FrequencyExportCombo", "FREQUENCY_EXPORT",
+                                 {QStringLiteral("Monthly\tM"), QStringLiteral("Quarterly\tQ"),
+                                  QStringLiteral("Yearly\tY"), QStringLiteral("Weekly\tW"),
+                                  QStringLiteral("Biweekly\tB"), QStringLiteral("Semimonthly\tS")},
+                                 true, 0);
     FrequencyExportCombo->SetBounds(0, 22, 120, 23);
     ckLabel(ExportFrequencyPanel, QStringLiteral("Frequency"), 0, 4)
         ->SetFocusControl(FrequencyExportCombo);
@@ -835,8 +842,8 @@ void TCustomAutoCheckEditForm::MethodExportComboChange()
 void TCustomAutoCheckEditForm::ShowCheckAmountType()
 {
     TDataSet *rows = DetailEditSource->DataSet();
-    TField *field = rows && rows->Active() ? rows->FindField(QStringLiteral("CHECK_AMOUNT_TYPE"))
-                                           : nullptr;
+    TField *field =
+        rows && rows->Active() ? rows->FindField(QStringLiteral("CHECK_AMOUNT_TYPE")) : nullptr;
     const QString type = field ? field->AsString().trimmed() : QString();
     const int index = type == QLatin1String("F") ? 0 : type == QLatin1String("D") ? 1 : -1;
     if (CheckAmountRadioGroup->ItemIndex() != index)
@@ -849,8 +856,8 @@ void TCustomAutoCheckEditForm::CheckAmountRadioGroupClick()
 {
     const int index = CheckAmountRadioGroup->ItemIndex();
     TDataSet *rows = DetailEditSource->DataSet();
-    TField *field = rows && rows->Active() ? rows->FindField(QStringLiteral("CHECK_AMOUNT_TYPE"))
-                                           : nullptr;
+    TField *field =
+        rows && rows->Active() ? rows->FindField(QStringLiteral("CHECK_AMOUNT_TYPE")) : nullptr;
     const QString type = index == 0 ? QStringLiteral("F") : QStringLiteral("D");
     if (field && index >= 0 && field->AsString().trimmed() != type) {
         DetailEditSource->Edit();

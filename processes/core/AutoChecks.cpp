@@ -78,9 +78,9 @@ const QString acMarkSQL =
     QStringLiteral("UPDATE MEMBER_CHECK SET EXPORTED = 'T' WHERE CHECK_TABLE_ID = ?");
 
 // Guarded by the values read, so a row changed or exported elsewhere meanwhile is not overwritten.
-const QString acGuard = QStringLiteral(
-    " WHERE CHECK_TABLE_ID = ? AND CHECK_AMOUNT IS NOT DISTINCT FROM ? "
-    "AND COALESCE(NOTES, '') = ? AND COALESCE(EXPORTED, '') = ?");
+const QString acGuard =
+    QStringLiteral(" WHERE CHECK_TABLE_ID = ? AND CHECK_AMOUNT IS NOT DISTINCT FROM ? "
+                   "AND COALESCE(NOTES, '') = ? AND COALESCE(EXPORTED, '') = ?");
 const QString acUpdateSQL =
     QStringLiteral("UPDATE MEMBER_CHECK SET CHECK_AMOUNT = ?, NOTES = ?") + acGuard;
 const QString acDeleteSQL = QStringLiteral("DELETE FROM MEMBER_CHECK") + acGuard;

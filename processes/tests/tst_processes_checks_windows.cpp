@@ -13,8 +13,8 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
-#include "platform/dataset/Field.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -287,7 +287,8 @@ void ProcessesChecksWindowsTest::exportGridEditsApplyOnClose()
     grid->FieldByName(QStringLiteral("Amount"))->SetAsString(QStringLiteral("30"));
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CHECK")), QStringLiteral("3"));
     // Another workstation changes check 23 before this one closes.
-    run(*m_db, QStringLiteral("UPDATE MEMBER_CHECK SET CHECK_AMOUNT = 99 WHERE CHECK_TABLE_ID = 23"));
+    run(*m_db,
+        QStringLiteral("UPDATE MEMBER_CHECK SET CHECK_AMOUNT = 99 WHERE CHECK_TABLE_ID = 23"));
     m_prompts.expectMessage(mrOk, ckwmsg::SChangedElsewhere + QStringLiteral("23"));
     QTest::mouseClick(form->CloseButton, Qt::LeftButton);
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
@@ -356,7 +357,8 @@ void ProcessesChecksWindowsTest::editorFollowsAmountTypeAndExportMethod()
 /// total, page number and only the last four digits of the member's ID.
 void ProcessesChecksWindowsTest::reviewReportListsPreparedChecks()
 {
-    run(*m_db, QStringLiteral("UPDATE MEMBER SET MEMBER_ID = '123456789' WHERE MEMBER_TABLE_ID = 1"));
+    run(*m_db,
+        QStringLiteral("UPDATE MEMBER SET MEMBER_ID = '123456789' WHERE MEMBER_TABLE_ID = 1"));
     InstallLayoutReportEngine();
     auto *dialog = qobject_cast<TCustomAutoCheckCreateForm *>(
         CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckCreateForm")), m_main));
@@ -379,8 +381,8 @@ void ProcessesChecksWindowsTest::reviewReportListsPreparedChecks()
     dialog->ReviewButtonClick();
 
     QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), dialog->ReviewFile,
-                                             QStringLiteral("-")});
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), dialog->ReviewFile, QStringLiteral("-")});
     QVERIFY(text.waitForFinished(30000));
     const QString out = QString::fromUtf8(text.readAllStandardOutput());
     for (const QString &expected :
@@ -394,7 +396,8 @@ void ProcessesChecksWindowsTest::reviewReportListsPreparedChecks()
     const QString shots = qEnvironmentVariable("TH_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
         QFile::remove(QDir(shots).filePath(QStringLiteral("prepared_checks.pdf")));
-        QFile::copy(dialog->ReviewFile, QDir(shots).filePath(QStringLiteral("prepared_checks.pdf")));
+        QFile::copy(dialog->ReviewFile,
+                    QDir(shots).filePath(QStringLiteral("prepared_checks.pdf")));
     }
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {dialog->ReviewFile});

@@ -200,7 +200,8 @@ LayoutTemplate parseLayoutTemplate(const QString &text)
             inQuery = true;
         } else if (keyword == QLatin1String("PAGE")) {
             const QString orientation = words(trimmed, 2).value(1).toLower();
-            if (orientation != QLatin1String("landscape") && orientation != QLatin1String("portrait"))
+            if (orientation != QLatin1String("landscape") &&
+                orientation != QLatin1String("portrait"))
                 badLine(lineNo, QStringLiteral("PAGE needs landscape or portrait"));
             result.landscape = orientation == QLatin1String("landscape");
         } else if (keyword == QLatin1String("TEXT"))
