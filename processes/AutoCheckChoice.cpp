@@ -1,17 +1,22 @@
 #include "processes/AutoCheckChoice.h"
 
-#include "controls/Prtgrid.h"
 #include "controls/frmProgress.h"
 #include "controls/zbvDBListView.h"
 #include "data/core/zbvClientDataSet.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/ChoiceFormParts.h"
 #include "framework/Formutil.h"
+#include "framework/core/ChoiceServices.h"
 #include "framework/core/CustomForm.h"
+#include "framework/core/GenutilGovId.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
+#include "framework/core/zbvPrinter.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/sql/SQLConnection.h"
 #include "platform/ui/ComCtrls.h"
@@ -21,7 +26,9 @@
 #include "platform/ui/StdCtrls.h"
 #include "processes/DefinitionList.h"
 #include "processes/ProcessConnection.h"
+#include "processes/core/AutoActivity.h"
 #include "processes/core/ProcessRunner.h"
+#include "shell/core/ReportServices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -108,22 +115,33 @@ TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(
                             [this] { ExportButtonClick(); });
     ExportButton->setDefault(true);
     CloseButton = ckButton(this, "CloseButton", QStringLiteral("Close"), 700, 38,
-                           [this] { SetModalResult(mrOk); });
-    InsertButton = ckButton(this, "InsertButton", QStringLiteral("Insert"), 604, 68,
+                           [this] { CloseButtonClick(); });
+    InsertButton = ckButton(this, "InsertButton", QStringLiteral("Insert"), 508, 68,
                             [this] { InsertButtonClick(); });
+    DeleteButton = ckButton(this, "DeleteButton", QStringLiteral("Delete"), 604, 68,
+                            [this] { DeleteButtonClick(); });
     CancelButton = ckButton(this, "CancelButton", QStringLiteral("Cancel"), 700, 68,
                             [this] { SetModalResult(mrCancel); });
-    MemberCheckSDS =
-        ckGridData(this, "MemberCheckSDS",
-                   {QStringLiteral("Name"), QStringLiteral("Amount"), QStringLiteral("Date"),
-                    QStringLiteral("Checking "), QStringLiteral("Expense"), QStringLiteral("Code"),
-                    QStringLiteral("Exported"), QStringLiteral("Address 1"),
-                    QStringLiteral("Address 2"), QStringLiteral("Address 3")});
+    MemberCheckSDS = new TzbvClientDataSet(this);
+    MemberCheckSDS->setObjectName(QStringLiteral("MemberCheckSDS"));
+    for (const char *c : {"Name", "Amount", "Date", "Checking ", "Expense", "Code", "Exported",
+                          "Address 1", "Address 2", "Address 3", "Notes", "CHECK_TABLE_ID"}) {
+        const QString name = QLatin1String(c);
+        if (name == QLatin1String("Amount"))
+            MemberCheckSDS->FieldDefs().Add(name, ftCurrency, 0);
+        else if (name == QLatin1String("CHECK_TABLE_ID"))
+            MemberCheckSDS->FieldDefs().Add(name, ftInteger, 0);
+        else
+            MemberCheckSDS->FieldDefs().Add(name, ftString,
+                                            name == QLatin1String("Notes") ? 50 : 60);
+    }
+    MemberCheckSDS->CreateDataSet();
+    lockColumns(true);
+    MemberCheckSDS->FieldByName(QStringLiteral("CHECK_TABLE_ID"))->SetVisible(false);
     auto *source = new TDataSource(this);
     source->SetDataSet(MemberCheckSDS);
     CheckGrid = named<TDBGrid>(this, "CheckGrid");
     CheckGrid->SetDataSource(source);
-    CheckGrid->SetReadOnly(true);
     CheckGrid->SetBounds(8, 100, 800, 410);
 
     const auto reselect = [this](TObject *) { PrepareMemberCheckDataset(); };
@@ -135,6 +153,17 @@ TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(
     EndDatePicker->OnExit = reselect;
     CodeCombo->OnCloseUp = reselect;
     IncludeExportedCheck->OnClick = reselect;
+}
+
+TCustomAutoCheckExportForm::~TCustomAutoCheckExportForm()
+{
+    // Destroying the children (a radio button, a focused picker) fires their events; the
+    // selection must not be reread once this form's own members are gone.
+    CheckTypeRadioGroup->OnClick = nullptr;
+    StartDatePicker->OnExit = nullptr;
+    EndDatePicker->OnExit = nullptr;
+    CodeCombo->OnCloseUp = nullptr;
+    IncludeExportedCheck->OnClick = nullptr;
 }
 
 void TCustomAutoCheckExportForm::Setup(const QString &code, const QDate &start, const QDate &end)
@@ -170,23 +199,123 @@ processes::CheckExportSelection TCustomAutoCheckExportForm::Selection() const
 
 void TCustomAutoCheckExportForm::PrepareMemberCheckDataset()
 {
+    // A new selection must not drop what the user typed into the old one.
+    ApplyChanges();
     MemberCheckSDS->EmptyDataSet();
-    fb::Attachment &db = ckAttachment();
-    fb::Transaction t(db);
-    for (const processes::ExportCheck &e : processes::SelectChecks(db, t, Selection())) {
+    lockColumns(false);
+    const auto relock = qScopeGuard([this] { lockColumns(true); });
+    {
+        fb::Attachment &db = ckAttachment();
+        fb::Transaction t(db);
+        m_checks = processes::SelectChecks(db, t, Selection());
+    }
+    for (const processes::ExportCheck &e : m_checks) {
         const QStringList block = processes::CheckAddressBlock(e.Check);
-        ckAppend(MemberCheckSDS,
-                 {processes::CheckPayeeName(e.Check),
-                  e.Check.CheckAmount ? e.Check.CheckAmount->toString(2) : QString(),
-                  e.Check.CheckDate.toString(QStringLiteral("MM/dd/yyyy")), e.CheckingAccount,
-                  e.ExpenseAccount, e.Check.AutoCheckCode, e.Check.Exported, block.value(1),
-                  block.value(2), block.value(3)});
+        MemberCheckSDS->Append();
+        const QStringList texts = {processes::CheckPayeeName(e.Check),
+                                   QString(),
+                                   e.Check.CheckDate.toString(QStringLiteral("MM/dd/yyyy")),
+                                   e.CheckingAccount,
+                                   e.ExpenseAccount,
+                                   e.Check.AutoCheckCode,
+                                   e.Check.Exported,
+                                   block.value(1),
+                                   block.value(2),
+                                   block.value(3),
+                                   e.Check.Notes};
+        for (int i = 0; i < texts.size(); ++i) {
+            if (i != 1)
+                MemberCheckSDS->Fields()[i]->SetAsString(texts.at(i));
+        }
+        if (e.Check.CheckAmount)
+            MemberCheckSDS->FieldByName(QStringLiteral("Amount"))
+                ->SetAsCurrency(*e.Check.CheckAmount);
+        MemberCheckSDS->FieldByName(QStringLiteral("CHECK_TABLE_ID"))
+            ->SetAsInteger(e.Check.CheckTableID);
+        MemberCheckSDS->Post();
     }
     MemberCheckSDS->First();
 }
 
+void TCustomAutoCheckExportForm::lockColumns(bool locked)
+{
+    // Only the amount and the notes are the user's to change.
+    for (TField *f : MemberCheckSDS->Fields())
+        f->SetReadOnly(locked && f->FieldName() != QLatin1String("Amount") &&
+                       f->FieldName() != QLatin1String("Notes"));
+}
+
+std::vector<processes::CheckChange> TCustomAutoCheckExportForm::PendingChanges()
+{
+    if (MemberCheckSDS->State() == dsEdit || MemberCheckSDS->State() == dsInsert)
+        MemberCheckSDS->Post();
+    std::vector<processes::CheckChange> changes;
+    std::vector<bool> seen(m_checks.size(), false);
+    const auto indexOf = [this](int key) {
+        for (size_t i = 0; i < m_checks.size(); ++i) {
+            if (m_checks[i].Check.CheckTableID == key)
+                return int(i);
+        }
+        return -1;
+    };
+    for (MemberCheckSDS->First(); !MemberCheckSDS->Eof(); MemberCheckSDS->Next()) {
+        const int i =
+            indexOf(MemberCheckSDS->FieldByName(QStringLiteral("CHECK_TABLE_ID"))->AsInteger());
+        if (i < 0)
+            continue;
+        seen[size_t(i)] = true;
+        const processes::MemberCheck &o = m_checks[size_t(i)].Check;
+        TField *amount = MemberCheckSDS->FieldByName(QStringLiteral("Amount"));
+        processes::CheckChange c{
+            o, false, std::nullopt,
+            MemberCheckSDS->FieldByName(QStringLiteral("Notes"))->AsString().trimmed()};
+        if (!amount->IsNull())
+            c.Amount = amount->AsCurrency();
+        if (c.Amount != o.CheckAmount || c.Notes != o.Notes)
+            changes.push_back(c);
+    }
+    for (size_t i = 0; i < m_checks.size(); ++i) {
+        if (!seen[i])
+            changes.push_back({m_checks[i].Check, true, std::nullopt, QString()});
+    }
+    return changes;
+}
+
+void TCustomAutoCheckExportForm::ApplyChanges()
+{
+    const std::vector<processes::CheckChange> changes = PendingChanges();
+    m_checks.clear();
+    if (changes.empty())
+        return;
+    const std::vector<int> conflicts = processes::ApplyCheckChanges(ckAttachment(), changes);
+    if (conflicts.empty())
+        return;
+    QStringList keys;
+    for (int key : conflicts)
+        keys << QString::number(key);
+    MessageDlg(ckmsg::SChangedElsewhere + keys.join(QStringLiteral(", ")), mtWarning, mbOK);
+}
+
+void TCustomAutoCheckExportForm::DeleteButtonClick()
+{
+    if (!MemberCheckSDS->IsEmpty())
+        MemberCheckSDS->Delete();
+}
+
+void TCustomAutoCheckExportForm::CloseButtonClick()
+{
+    const auto close = qScopeGuard([this] { SetModalResult(mrOk); });
+    try {
+        ApplyChanges();
+    } catch (const Exception &e) {
+        MessageDlg(e.Message(), mtError, mbOK);
+    }
+}
+
 void TCustomAutoCheckExportForm::ExportButtonClick()
 {
+    // The file is written from the database, so the grid's edits go there first.
+    PrepareMemberCheckDataset();
     const processes::CheckExportSelection sel = Selection();
     int count = 0;
     {
@@ -303,6 +432,12 @@ TCustomAutoCheckCreateForm::TCustomAutoCheckCreateForm(QWidget *AOwner) : TForm(
     CheckGrid->SetDataSource(source);
     CheckGrid->SetReadOnly(true);
     CheckGrid->SetBounds(8, 84, 880, 426);
+    const auto optionText = [](const char *name) {
+        const QString option = QLatin1String(name);
+        return OptionExists(option) ? GlobalOptionByName(option)->AsString() : QString();
+    };
+    CustomReportDirectory = optionText("CustomReportDirectory");
+    StandardReportDirectory = optionText("StandardReportDirectory");
 }
 
 TCustomAutoCheckCreateForm::~TCustomAutoCheckCreateForm() = default;
@@ -346,19 +481,71 @@ void TCustomAutoCheckCreateForm::PrepareButtonClick()
     m_batch->Prepare(BatchDatePicker->DateTime().toDateTime(), ckDate(CheckDatePicker));
 }
 
-void TCustomAutoCheckCreateForm::ReviewButtonClick()
+void TCustomAutoCheckCreateForm::FillReviewData(TzbvClientDataSet &rows)
 {
+    rows.Close();
+    rows.FieldDefs().Clear();
+    for (const char *name : {"AUTO_CHECK_CODE", "LAST_NAME", "FIRST_NAME", "MI", "SSN"})
+        rows.FieldDefs().Add(QLatin1String(name), ftString, 60);
+    rows.FieldDefs().Add(QStringLiteral("CREATION_DATE"), ftDateTime, 0);
+    rows.FieldDefs().Add(QStringLiteral("CHECK_DATE"), ftDate, 0);
+    rows.FieldDefs().Add(QStringLiteral("PRINT_DATE"), ftDate, 0);
+    rows.FieldDefs().Add(QStringLiteral("CHECK_AMOUNT"), ftCurrency, 0);
+    rows.FieldDefs().Add(QStringLiteral("CHECK_TOTAL"), ftCurrency, 0);
+    rows.FieldDefs().Add(QStringLiteral("CHECK_COUNT"), ftInteger, 0);
+    rows.CreateDataSet();
+
     Decimal total;
     for (const processes::MemberCheck &c : m_batch->Cache)
         total += c.CheckAmount.value_or(Decimal());
-    TPrintGrid printer(this);
-    printer.SetGridDataSource(CheckGrid->DataSource());
-    printer.SetPrintMgrTitle(QStringLiteral("Prepared Check Report"));
-    printer.SetHeader(QStringLiteral("Prepared Checks    Number of Checks: ") +
-                      QString::number(m_batch->Cache.size()) +
-                      QStringLiteral("    Total Check Amount: ") +
-                      QLocale().toString(total.toDouble(), 'f', 2));
-    printer.PrintDialog();
+    // The member's ID shows by its last four digits only.
+    fb::Attachment &db = ckAttachment();
+    fb::Transaction t(db);
+    fb::Statement memberID(
+        db, t, QStringLiteral("SELECT MEMBER_ID FROM MEMBER WHERE MEMBER_TABLE_ID = ?"));
+    const auto field = [&rows](const char *name) { return rows.FieldByName(QLatin1String(name)); };
+    for (const processes::MemberCheck &c : m_batch->Cache) {
+        memberID.setValues({c.MemberTableID});
+        fb::ResultSet r = memberID.openCursor();
+        const QString id = r.fetchNext() && !r.isNull(0) ? r.asString(0).trimmed() : QString();
+        rows.Append();
+        field("AUTO_CHECK_CODE")->SetAsString(c.AutoCheckCode);
+        field("LAST_NAME")->SetAsString(c.LastName);
+        field("FIRST_NAME")->SetAsString(c.FirstName);
+        field("MI")->SetAsString(c.MI);
+        field("SSN")->SetAsString(id.isEmpty() ? QString()
+                                               : Genutil::ConvertRealMemberIDToLast4(id, false));
+        if (c.CreationDate.isValid())
+            field("CREATION_DATE")->SetAsDateTime(TDateTime::fromDateTime(c.CreationDate));
+        if (c.CheckDate.isValid())
+            field("CHECK_DATE")->SetAsDateTime(TDateTime::fromDate(c.CheckDate));
+        field("PRINT_DATE")->SetAsDateTime(Date());
+        if (c.CheckAmount)
+            field("CHECK_AMOUNT")->SetAsCurrency(*c.CheckAmount);
+        field("CHECK_TOTAL")->SetAsCurrency(total);
+        field("CHECK_COUNT")->SetAsInteger(int(m_batch->Cache.size()));
+        rows.Post();
+    }
+    rows.First();
+}
+
+void TCustomAutoCheckCreateForm::ReviewButtonClick()
+{
+    TzbvClientDataSet rows;
+    FillReviewData(rows);
+    const std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
+    report->NewTemplate();
+    report->SetTemplateFileName(processes::activity::ReportTemplateFile(
+        ckmsg::SReviewTemplate, CustomReportDirectory, StandardReportDirectory));
+    report->LoadTemplate();
+    report->SetDocumentName(ckmsg::SReviewDocument);
+    report->SetDataSet(&rows);
+    if (ReviewDevice.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0)
+        report->SetTextFileName(ReviewFile);
+    else if (SelectRoutedPrinter(zbv_printer_jobs::Reports, false))
+        report->SetPrinterName(ReportPrinting().CurrentPrinterName());
+    report->SetDeviceType(ReviewDevice);
+    report->Print();
 }
 
 void TCustomAutoCheckCreateForm::PostButtonClick()
@@ -521,7 +708,7 @@ void TCustomAutoCheckChoiceForm::ExportButtonClick()
 TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEntryForm(AOwner)
 {
     SetCaption(QStringLiteral("Edit Automatic Check Setup"));
-    resize(680, 620);
+    resize(680, 760);
     const auto control = [this](const char *name, const char *field, const QString &caption,
                                 int left, int top, int width) {
         auto *c = named<TDBEdit>(BasicSheet, name);
@@ -538,28 +725,101 @@ TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEn
                                   QStringLiteral("Checking Account Name"), 8, 52, 220);
     ExpenseAccountEdit = control("ExpenseAccountEdit", "EXPENSE_ACCOUNT",
                                  QStringLiteral("Expense Account Name"), 236, 52, 220);
-    CheckAmountTypeEdit = control("CheckAmountTypeEdit", "CHECK_AMOUNT_TYPE",
-                                  QStringLiteral("Check Amount: (F/D)"), 8, 96, 120);
-    CheckAmountEdit =
-        control("CheckAmountEdit", "CHECK_AMOUNT", QStringLiteral("Flat Amount:"), 136, 96, 100);
-    FieldNameEdit =
-        control("FieldNameEdit", "FIELD_NAME", QStringLiteral("From Field:"), 244, 96, 160);
-    UseMemberAddressEdit = control("UseMemberAddressEdit", "USE_MEMBER_ADDRESS",
-                                   QStringLiteral("Use Member table Address"), 412, 96, 160);
-    MethodExportEdit =
-        control("MethodExportEdit", "METHOD_EXPORT", QStringLiteral("Reminder Type"), 8, 140, 120);
-    FrequencyExportEdit = control("FrequencyExportEdit", "FREQUENCY_EXPORT",
-                                  QStringLiteral("Frequency"), 136, 140, 120);
-    DayExportEdit = control("DayExportEdit", "DAY_EXPORT", QStringLiteral("Day"), 264, 140, 80);
-    DayExportEdit->SetHint(QStringLiteral("First, Last, or a specific number"));
+    CheckAmountRadioGroup = named<TRadioGroup>(BasicSheet, "CheckAmountRadioGroup");
+    CheckAmountRadioGroup->SetCaption(QStringLiteral("Check Amount:"));
+    CheckAmountRadioGroup->SetItems(
+        {QStringLiteral("Flat Amount:"), QStringLiteral("From Field:")});
+    CheckAmountRadioGroup->SetBounds(8, 96, 120, 70);
+    CheckAmountEdit = named<TDBEdit>(BasicSheet, "CheckAmountEdit");
+    CheckAmountEdit->SetDataSource(DetailEditSource);
+    CheckAmountEdit->SetDataField(QStringLiteral("CHECK_AMOUNT"));
+    CheckAmountEdit->SetBounds(136, 112, 100, 23);
+    FieldNameEdit = named<TDBEdit>(BasicSheet, "FieldNameEdit");
+    FieldNameEdit->SetDataSource(DetailEditSource);
+    FieldNameEdit->SetDataField(QStringLiteral("FIELD_NAME"));
+    FieldNameEdit->SetBounds(136, 140, 160, 23);
+    UseMemberAddressCheck = named<TDBCheckBox>(BasicSheet, "UseMemberAddressCheck");
+    UseMemberAddressCheck->SetCaption(QStringLiteral("Use Member table Address"));
+    UseMemberAddressCheck->SetDataSource(DetailEditSource);
+    UseMemberAddressCheck->SetDataField(QStringLiteral("USE_MEMBER_ADDRESS"));
+    UseMemberAddressCheck->SetBounds(312, 112, 220, 20);
+
+    ExportReminderGroup = named<TGroupBox>(BasicSheet, "ExportReminderGroup");
+    ExportReminderGroup->SetCaption(QStringLiteral("Reminder: Check Export"));
+    ExportReminderGroup->SetBounds(8, 584, 640, 100);
+    const auto combo = [this](QWidget *parent, const char *name, const char *field,
+                              const QStringList &items, bool mapList, int left) {
+        auto *c = named<TDBComboBox>(parent, name);
+        c->SetItems(items);
+        if (mapList) {
+            // After the items: the map list splits each into its shown text and stored value.
+            c->SetMapList(true);
+            c->SetStyle(csDropDownList);
+        }
+        c->SetDataSource(DetailEditSource);
+        c->SetDataField(QLatin1String(field));
+        c->SetBounds(left, 38, 120, 23);
+        return c;
+    };
+    MethodExportCombo =
+        combo(ExportReminderGroup, "MethodExportCombo", "METHOD_EXPORT",
+              {QStringLiteral("Reminder Only\tR"), QStringLiteral("Run Automatically\tA"),
+               QStringLiteral("No Reminder\tN")},
+              true, 8);
+    ckLabel(ExportReminderGroup, QStringLiteral("Reminder Type"), 8, 20)
+        ->SetFocusControl(MethodExportCombo);
+    ExportFrequencyPanel = named<TPanel>(ExportReminderGroup, "ExportFrequencyPanel");
+    ExportFrequencyPanel->SetBevelOuter(bvNone);
+    ExportFrequencyPanel->SetBounds(156, 16, 436, 80);
+    FrequencyExportCombo = combo(ExportFrequencyPanel, "FrequencyExportCombo", "FREQUENCY_EXPORT",
+                                 {QStringLiteral("Monthly\tM"), QStringLiteral("Quarterly\tQ"),
+                                  QStringLiteral("Yearly\tY"), QStringLiteral("Weekly\tW"),
+                                  QStringLiteral("Biweekly\tB"), QStringLiteral("Semimonthly\tS")},
+                                 true, 0);
+    FrequencyExportCombo->SetBounds(0, 22, 120, 23);
+    ckLabel(ExportFrequencyPanel, QStringLiteral("Frequency"), 0, 4)
+        ->SetFocusControl(FrequencyExportCombo);
+    DayExportCombo = combo(ExportFrequencyPanel, "DayExportCombo", "DAY_EXPORT",
+                           {QStringLiteral("First"), QStringLiteral("Last")}, false, 128);
+    DayExportCombo->SetBounds(128, 22, 100, 23);
+    DayExportCombo->SetHint(QStringLiteral("First, Last, or a specific number"));
+    ckLabel(ExportFrequencyPanel, QStringLiteral("Day"), 128, 4, 100)
+        ->SetFocusControl(DayExportCombo);
+    NextExportDatePicker = named<TDBDateTimePicker>(ExportFrequencyPanel, "NextExportDatePicker");
+    NextExportDatePicker->SetDataSource(DetailEditSource);
+    NextExportDatePicker->SetDataField(QStringLiteral("NEXT_CHECK_DATE_EXPORT"));
+    NextExportDatePicker->SetBounds(236, 22, 120, 23);
+    ckLabel(ExportFrequencyPanel, QStringLiteral("Next Date"), 236, 4)
+        ->SetFocusControl(NextExportDatePicker);
+
+    MethodExportCombo->OnChange = [this](TObject *) { MethodExportComboChange(); };
+    CheckAmountRadioGroup->OnClick = [this](TObject *) { CheckAmountRadioGroupClick(); };
+    // Another definition, or the type loaded from the row: the group follows the field.
+    m_previousDataChange = DetailEditSource->OnDataChange;
+    DetailEditSource->OnDataChange = [this](TObject *Sender, TField *Field) {
+        if (m_previousDataChange)
+            m_previousDataChange(Sender, Field);
+        if (!Field || Field->FieldName() == QLatin1String("CHECK_AMOUNT_TYPE"))
+            ShowCheckAmountType();
+        if (!Field)
+            MethodExportComboChange();
+    };
     QueryGroup->SetVisible(true);
-    QueryGroup->SetBounds(8, 196, 640, 260);
+    QueryGroup->SetBounds(8, 176, 640, 280);
     ReminderGroup->SetBounds(8, 464, 640, 112);
     QueryFileEdit->SetDataSource(DetailEditSource);
     QueryFileEdit->SetDataField(QStringLiteral("QUERY_FILE"));
     CustomQueryMemo->SetDataSource(DetailEditSource);
     CustomQueryMemo->SetDataField(QStringLiteral("CHECK_QUERY"));
     NextReminderDatePicker->SetDataField(QStringLiteral("NEXT_CHECK_DATE"));
+}
+
+TCustomAutoCheckEditForm::~TCustomAutoCheckEditForm()
+{
+    // Destroying the radio buttons changes the checked one; that must not write the type.
+    CheckAmountRadioGroup->OnClick = nullptr;
+    MethodExportCombo->OnChange = nullptr;
+    DetailEditSource->OnDataChange = m_previousDataChange;
 }
 
 void TCustomAutoCheckEditForm::FormShow(TObject *Sender)
@@ -569,6 +829,43 @@ void TCustomAutoCheckEditForm::FormShow(TObject *Sender)
             DetailEditSource->SetDataSet(list->EditDataSet());
     }
     TProcessEntryForm::FormShow(Sender);
+    ShowCheckAmountType();
+    MethodExportComboChange();
+}
+
+void TCustomAutoCheckEditForm::MethodExportComboChange()
+{
+    ExportFrequencyPanel->SetVisible(
+        framework::ReminderFrequencyVisible(MethodExportCombo->CurrentValue()));
+}
+
+void TCustomAutoCheckEditForm::ShowCheckAmountType()
+{
+    TDataSet *rows = DetailEditSource->DataSet();
+    TField *field =
+        rows && rows->Active() ? rows->FindField(QStringLiteral("CHECK_AMOUNT_TYPE")) : nullptr;
+    const QString type = field ? field->AsString().trimmed() : QString();
+    const int index = type == QLatin1String("F") ? 0 : type == QLatin1String("D") ? 1 : -1;
+    if (CheckAmountRadioGroup->ItemIndex() != index)
+        CheckAmountRadioGroup->SetItemIndex(index);
+    CheckAmountEdit->setEnabled(index == 0);
+    FieldNameEdit->setEnabled(index == 1);
+}
+
+void TCustomAutoCheckEditForm::CheckAmountRadioGroupClick()
+{
+    const int index = CheckAmountRadioGroup->ItemIndex();
+    TDataSet *rows = DetailEditSource->DataSet();
+    TField *field =
+        rows && rows->Active() ? rows->FindField(QStringLiteral("CHECK_AMOUNT_TYPE")) : nullptr;
+    const QString type = index == 0 ? QStringLiteral("F") : QStringLiteral("D");
+    if (field && index >= 0 && field->AsString().trimmed() != type) {
+        DetailEditSource->Edit();
+        if (rows->State() == dsEdit || rows->State() == dsInsert)
+            field->SetAsString(type);
+    }
+    CheckAmountEdit->setEnabled(index == 0);
+    FieldNameEdit->setEnabled(index == 1);
 }
 
 void InstallAutoCheckForms()

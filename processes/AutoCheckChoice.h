@@ -10,6 +10,7 @@
 
 #include "framework/CustListChoiceEntry.h"
 #include "framework/ProcessEntry.h"
+#include "platform/dataset/DataSource.h"
 #include "processes/core/AutoChecks.h"
 
 #include <memory>
@@ -18,7 +19,12 @@ class TButton;
 class TCheckBox;
 class TComboBox;
 class TDateTimePicker;
+class TDBCheckBox;
+class TDBComboBox;
+class TDBDateTimePicker;
 class TDBEdit;
+class TGroupBox;
+class TPanel;
 class TDBGrid;
 class TLabel;
 class TRadioGroup;
@@ -31,6 +37,7 @@ class TCustomAutoCheckExportForm : public TForm
     Q_OBJECT
 public:
     explicit TCustomAutoCheckExportForm(QWidget *AOwner = nullptr);
+    ~TCustomAutoCheckExportForm() override;
 
     /// "One Type" with `code`, or "All" when `code` is empty; both dates.
     void Setup(const QString &code, const QDate &start, const QDate &end);
@@ -42,6 +49,15 @@ public:
     /// Adds a check for a member chosen in the member search, under the shown code; refused in
     /// "All" mode, where the check would have no code and never be exported.
     void InsertButtonClick();
+    /// Removes the current check from the grid; the row is deleted when the changes are applied.
+    void DeleteButtonClick();
+    /// The amounts and notes edited and the checks deleted in the grid since it was read.
+    std::vector<processes::CheckChange> PendingChanges();
+    /// Writes the grid's changes in one transaction and says which checks another workstation
+    /// changed meanwhile (those keep their stored values).
+    void ApplyChanges();
+    /// Applies the changes and closes (the form closes even when the apply fails).
+    void CloseButtonClick();
 
     /// 2 until an export completed, then 1.
     int ProcessResult = 2;
@@ -61,8 +77,14 @@ public:
     TButton *CloseButton;
     TButton *CancelButton;
     TButton *InsertButton;
+    TButton *DeleteButton;
     TzbvClientDataSet *MemberCheckSDS;
     TDBGrid *CheckGrid;
+
+private:
+    void lockColumns(bool locked);
+    /// The checks as read, in grid order.
+    std::vector<processes::ExportCheck> m_checks;
 };
 
 class TAutoCheckExportForm : public TCustomAutoCheckExportForm
@@ -82,8 +104,10 @@ public:
 
     void SetDefinition(const processes::AutoCheckDefinition &definition);
     void PrepareButtonClick();
-    /// Prints the prepared checks with their count and total.
+    /// Shows the "Prepared Checks" report of the cached rows with their count and total.
     void ReviewButtonClick();
+    /// The review report's rows: one per cached check, with the count, total and print date.
+    void FillReviewData(TzbvClientDataSet &rows);
     void PostButtonClick();
     void ExportButtonClick();
     void ResetButtonClick();
@@ -96,6 +120,12 @@ public:
     int ExportProcessResult = 2;
     /// Runs the export dialog (tests answer it); shown modally when unset.
     std::function<void(TCustomAutoCheckExportForm &)> ShowExportForm;
+    /// The report folders (options CustomReportDirectory and StandardReportDirectory).
+    QString CustomReportDirectory;
+    QString StandardReportDirectory;
+    /// Where Review prints: "Screen" (the preview), or "PDF" into ReviewFile.
+    QString ReviewDevice = QStringLiteral("Screen");
+    QString ReviewFile;
 
     TLabel *CodeLabel;
     TDateTimePicker *BatchDatePicker;
@@ -161,18 +191,33 @@ class TCustomAutoCheckEditForm : public TProcessEntryForm
     Q_OBJECT
 public:
     explicit TCustomAutoCheckEditForm(QWidget *AOwner = nullptr);
+    ~TCustomAutoCheckEditForm() override;
 
     TDBEdit *CodeEdit;
     TDBEdit *DescriptionEdit;
     TDBEdit *CheckingAccountEdit;
     TDBEdit *ExpenseAccountEdit;
-    TDBEdit *CheckAmountTypeEdit;
+    TRadioGroup *CheckAmountRadioGroup;
     TDBEdit *CheckAmountEdit;
     TDBEdit *FieldNameEdit;
-    TDBEdit *UseMemberAddressEdit;
-    TDBEdit *MethodExportEdit;
-    TDBEdit *FrequencyExportEdit;
-    TDBEdit *DayExportEdit;
+    TDBCheckBox *UseMemberAddressCheck;
+    TGroupBox *ExportReminderGroup;
+    TDBComboBox *MethodExportCombo;
+    TPanel *ExportFrequencyPanel;
+    TDBComboBox *FrequencyExportCombo;
+    TDBComboBox *DayExportCombo;
+    TDBDateTimePicker *NextExportDatePicker;
+
+    /// Shows the export frequency, day and date only for a reminder or an automatic export.
+    void MethodExportComboChange();
+    /// Writes the chosen amount type and enables the amount or the field edit to match.
+    void CheckAmountRadioGroupClick();
+    /// The radio group and the two edits follow the definition's amount type.
+    void ShowCheckAmountType();
+
+private:
+    /// The data source's handler before this form chained its own.
+    TDataChangeEvent m_previousDataChange;
 
 protected:
     void FormShow(TObject *Sender) override;

@@ -64,11 +64,14 @@ bool isNumberType(TFieldType type)
     }
 }
 
-QString fieldText(TQuery *row, const QString &name, const QString &format)
+/// Stands for the page number until the pages are known.
+const QString PageNumberMark = QStringLiteral("\uE000");
+
+QString fieldText(TDataSet *row, const QString &name, const QString &format)
 {
-    if (!row)
-        throw Exception(SUnknownField.arg(name));
-    TField *field = row->FindField(name);
+    TField *field = row ? row->FindField(name) : nullptr;
+    if (!field && name.compare(PageNumberField, Qt::CaseInsensitive) == 0)
+        return PageNumberMark;
     if (!field)
         throw Exception(SUnknownField.arg(name));
     if (row->IsEmpty() || field->IsNull())
@@ -88,7 +91,7 @@ QString fieldText(TQuery *row, const QString &name, const QString &format)
 }
 
 /// The template's items with their tokens filled from the row.
-QList<LayoutItem> resolvedItems(const LayoutTemplate &layout, TQuery *row)
+QList<LayoutItem> resolvedItems(const LayoutTemplate &layout, TDataSet *row)
 {
     QList<LayoutItem> items = layout.items;
     for (LayoutItem &item : items) {
@@ -101,9 +104,10 @@ QList<LayoutItem> resolvedItems(const LayoutTemplate &layout, TQuery *row)
     return items;
 }
 
-void setUpPage(QPagedPaintDevice &device)
+void setUpPage(QPagedPaintDevice &device, bool landscape)
 {
     device.setPageSize(QPageSize(QPageSize::Letter));
+    device.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     device.setPageMargins(QMarginsF(PageMarginMm, PageMarginMm, PageMarginMm, PageMarginMm),
                           QPageLayout::Millimeter);
 }
@@ -112,7 +116,7 @@ using LayoutPages = QList<QList<LayoutItem>>;
 
 /// The pages of a report: the items outside the band filled from the first row on every page,
 /// and one band per row placed in the band's columns and lines.
-LayoutPages resolvedPages(const LayoutTemplate &layout, TQuery *query)
+LayoutPages resolvedPages(const LayoutTemplate &layout, TDataSet *query)
 {
     const bool rowsToRead = query && query->Active();
     if (rowsToRead)
@@ -147,6 +151,17 @@ LayoutPages resolvedPages(const LayoutTemplate &layout, TQuery *query)
         ++slot;
     }
     query->First();
+    return pages;
+}
+
+/// The pages with their page numbers filled in.
+LayoutPages numberedPages(const LayoutTemplate &layout, TDataSet *query)
+{
+    LayoutPages pages = resolvedPages(layout, query);
+    for (int page = 0; page < pages.size(); ++page) {
+        for (LayoutItem &item : pages[page])
+            item.text.replace(PageNumberMark, QString::number(page + 1));
+    }
     return pages;
 }
 
@@ -234,7 +249,7 @@ void LayoutReport::SetParameter(const QString &Name, const QString &Value)
     m_parameters.insert(parameter->name, Value);
 }
 
-void LayoutReport::renderPage(QPagedPaintDevice &device, TQuery *row) const
+void LayoutReport::renderPage(QPagedPaintDevice &device, TDataSet *row) const
 {
     render(device, {resolvedItems(*m_template, row)}, m_device);
 }
@@ -256,29 +271,32 @@ void LayoutReport::Print()
         if (query)
             query->Close();
     });
+    TDataSet *rows = m_rows ? m_rows : query.get();
     if (m_device.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0)
-        printToPdf(m_textFile, query.get());
+        printToPdf(m_textFile, rows);
     else if (m_device.compare(QLatin1String("Printer"), Qt::CaseInsensitive) == 0)
-        printToPrinter(query.get());
+        printToPrinter(rows);
     else if (m_device.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0)
-        printToScreen(query.get());
+        printToScreen(rows);
     else
         throw Exception(custmain::SFeatureNotEnabled);
 }
 
-void LayoutReport::printToPdf(const QString &fileName, TQuery *row) const
+void LayoutReport::printToPdf(const QString &fileName, TDataSet *row) const
 {
     if (fileName.isEmpty())
         throw Exception(SNoOutputFile);
-    const LayoutPages items = resolvedPages(*m_template, row);
+    const LayoutPages items = numberedPages(*m_template, row);
     QPdfWriter writer(fileName);
     writer.setResolution(300);
     writer.setCreator(QStringLiteral("Tallyhall"));
-    setUpPage(writer);
+    if (!m_documentName.isEmpty())
+        writer.setTitle(m_documentName);
+    setUpPage(writer, m_template->landscape);
     render(writer, items, fileName);
 }
 
-void LayoutReport::printToPrinter(TQuery *row)
+void LayoutReport::printToPrinter(TDataSet *row)
 {
     if (m_printer.compare(reportlauncher::TallyhallPdfPrinter, Qt::CaseInsensitive) == 0) {
         // The PDF printer driver writes where the switch says, without asking.
@@ -291,7 +309,7 @@ void LayoutReport::printToPrinter(TQuery *row)
         printToPdf(target, row);
         return;
     }
-    const LayoutPages items = resolvedPages(*m_template, row);
+    const LayoutPages items = numberedPages(*m_template, row);
     QPrinter printer(QPrinter::HighResolution);
     if (!m_printer.isEmpty())
         printer.setPrinterName(m_printer);
@@ -310,7 +328,7 @@ void LayoutReport::printToPrinter(TQuery *row)
         askForPrinter = true;
     }
     printer.setFontEmbeddingEnabled(true);
-    setUpPage(printer);
+    setUpPage(printer, m_template->landscape);
     if (askForPrinter) {
         QPrintDialog dialog(&printer);
         if (dialog.exec() != QDialog::Accepted)
@@ -319,15 +337,16 @@ void LayoutReport::printToPrinter(TQuery *row)
     render(printer, items, printer.printerName());
 }
 
-void LayoutReport::printToScreen(TQuery *row) const
+void LayoutReport::printToScreen(TDataSet *row) const
 {
-    const LayoutPages items = resolvedPages(*m_template, row);
+    const LayoutPages items = numberedPages(*m_template, row);
     auto *preview = new QPrintPreviewDialog();
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setWindowTitle(m_templateFile);
+    preview->setWindowTitle(m_documentName.isEmpty() ? m_templateFile : m_documentName);
+    const bool landscape = m_template->landscape;
     QObject::connect(preview, &QPrintPreviewDialog::paintRequested, preview,
-                     [items](QPrinter *printer) {
-                         setUpPage(*printer);
+                     [items, landscape](QPrinter *printer) {
+                         setUpPage(*printer, landscape);
                          try {
                              render(*printer, items, printer->printerName());
                          } catch (const Exception &) {

@@ -13,7 +13,7 @@
 #include <optional>
 
 class QPagedPaintDevice;
-class TQuery;
+class TDataSet;
 
 namespace reportpack {
 
@@ -49,20 +49,26 @@ public:
     /// Raises layout_messages::SUnknownParameter for a name the template does not declare.
     void SetParameter(const QString &Name, const QString &Value) override;
 
+    /// Prints these rows in place of the template's query (the caller keeps them open).
+    void SetDataSet(TDataSet *Rows) override { m_rows = Rows; }
+    void SetDocumentName(const QString &Name) override { m_documentName = Name; }
+
     /// Draws the page of the query's current row on a device (in millimetres inside the
     /// margins).
-    void renderPage(QPagedPaintDevice &device, TQuery *row) const;
+    void renderPage(QPagedPaintDevice &device, TDataSet *row) const;
 
 private:
-    void printToPdf(const QString &fileName, TQuery *row) const;
-    void printToPrinter(TQuery *row);
-    void printToScreen(TQuery *row) const;
+    void printToPdf(const QString &fileName, TDataSet *row) const;
+    void printToPrinter(TDataSet *row);
+    void printToScreen(TDataSet *row) const;
 
     QString m_templateFile, m_printer, m_port, m_textFile;
     QString m_device = QStringLiteral("Screen");
     bool m_showPrintDialog = false;
     std::optional<LayoutTemplate> m_template;
     QString m_templateText;
+    QString m_documentName;
+    TDataSet *m_rows = nullptr;
     QHash<QString, QString> m_parameters;
 };
 

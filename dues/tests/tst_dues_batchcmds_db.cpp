@@ -472,6 +472,8 @@ void DuesBatchCmdsDbTest::rowsBandParsed_data()
     QTest::newRow("ENDROWS alone") << QStringLiteral("ENDROWS") << QStringLiteral("without ROWS");
     QTest::newRow("two bands") << QStringLiteral("ROWS 10 5 100\nENDROWS\nROWS 10 5 100\nENDROWS")
                                << QStringLiteral("one ROWS band");
+    QTest::newRow("unknown page orientation")
+        << QStringLiteral("PAGE sideways") << QStringLiteral("PAGE needs landscape or portrait");
 }
 
 void DuesBatchCmdsDbTest::rowsBandParsed()

@@ -63,19 +63,26 @@ namespace processes::activity {
 
 namespace amsg = activity_messages;
 
-QString ErrorReportTemplate(const QString &customFolder, const QString &standardFolder)
+QString ReportTemplateFile(const QString &fileName, const QString &customFolder,
+                           const QString &standardFolder)
 {
     // The custom folder option is taken as it stands, as the office has always written it.
-    const QString custom = customFolder + amsg::SErrorReportTemplate;
+    const QString custom = customFolder + fileName;
     if (!customFolder.isEmpty() && QFile::exists(custom))
         return custom;
     QString standard = standardFolder;
     if (!standard.endsWith(QLatin1Char('/')))
         standard += QLatin1Char('/');
-    standard += amsg::SErrorReportTemplate;
-    if (!QFile::exists(standard))
-        throw Exception(amsg::ErrorReportMissing(standard));
-    return standard;
+    return standard + fileName;
+}
+
+QString ErrorReportTemplate(const QString &customFolder, const QString &standardFolder)
+{
+    const QString file =
+        ReportTemplateFile(amsg::SErrorReportTemplate, customFolder, standardFolder);
+    if (!QFile::exists(file))
+        throw Exception(amsg::ErrorReportMissing(file));
+    return file;
 }
 
 namespace {

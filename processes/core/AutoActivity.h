@@ -76,6 +76,12 @@ enum TPaymentMethod {
 /// Which charges the creation makes (letters N, C, P, A, X).
 enum TChargeMethod { cmNone, cmNewCharges, cmUpToPeriod, cmAmountField, cmCustom };
 
+/// A report template shipped in the report folders: the custom report folder followed directly
+/// by the file name when that file exists, else the standard report folder, a path delimiter
+/// and the file name (whether or not it exists).
+QString ReportTemplateFile(const QString &fileName, const QString &customFolder,
+                           const QString &standardFolder);
+
 /// The error report's template: the custom report folder followed directly by the file name,
 /// else the standard report folder, a path delimiter and the file name. Raises
 /// ErrorReportMissing with the standard path when neither file exists.

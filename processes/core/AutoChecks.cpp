@@ -77,6 +77,14 @@ const QString acSelectSQL = QStringLiteral(
 const QString acMarkSQL =
     QStringLiteral("UPDATE MEMBER_CHECK SET EXPORTED = 'T' WHERE CHECK_TABLE_ID = ?");
 
+// Guarded by the values read, so a row changed or exported elsewhere meanwhile is not overwritten.
+const QString acGuard =
+    QStringLiteral(" WHERE CHECK_TABLE_ID = ? AND CHECK_AMOUNT IS NOT DISTINCT FROM ? "
+                   "AND COALESCE(NOTES, '') = ? AND COALESCE(EXPORTED, '') = ?");
+const QString acUpdateSQL =
+    QStringLiteral("UPDATE MEMBER_CHECK SET CHECK_AMOUNT = ?, NOTES = ?") + acGuard;
+const QString acDeleteSQL = QStringLiteral("DELETE FROM MEMBER_CHECK") + acGuard;
+
 const QByteArray acCRLF = QByteArrayLiteral("\r\n");
 const QString acExistsSQL = QStringLiteral("SELECT 1 FROM MEMBER_CHECK WHERE CHECK_TABLE_ID = ?");
 
@@ -462,6 +470,27 @@ std::vector<ExportCheck> SelectChecks(fb::Attachment &db, fb::Transaction &t,
     while (r.fetchNext())
         out.push_back({acReadCheck(r), acText(r, 20), acText(r, 21)});
     return out;
+}
+
+std::vector<int> ApplyCheckChanges(fb::Attachment &db, const std::vector<CheckChange> &changes)
+{
+    std::vector<int> conflicts;
+    if (changes.empty())
+        return conflicts;
+    fb::Transaction t(db);
+    for (const CheckChange &c : changes) {
+        const MemberCheck &o = c.Original;
+        std::vector<fb::Value> values;
+        if (!c.Deleted)
+            values = {c.Amount ? fb::Value(*c.Amount) : fb::Value(), acTextOrNull(c.Notes)};
+        values.insert(values.end(),
+                      {o.CheckTableID, o.CheckAmount ? fb::Value(*o.CheckAmount) : fb::Value(),
+                       o.Notes, o.Exported});
+        if (db.execute(t, c.Deleted ? acDeleteSQL : acUpdateSQL, values) != 1)
+            conflicts.push_back(o.CheckTableID);
+    }
+    t.commit();
+    return conflicts;
 }
 
 CheckExport::CheckExport(fb::Attachment &db) : m_db(db) {}

@@ -38,6 +38,11 @@ inline const QString SNoChecks = QStringLiteral("No check records meet these con
 inline const QString SExportComplete = QStringLiteral("Export is complete.");
 inline const QString SSaveTitle = QStringLiteral("Save export file");
 inline const QString SSaveFilter = QStringLiteral("QuickBooks Import Files (*.iif)");
+inline const QString SChangedElsewhere = QStringLiteral(
+    "These checks were changed or exported at another workstation and keep their stored "
+    "values: ");
+inline const QString SReviewTemplate = QStringLiteral("PreparedChecks.rtm");
+inline const QString SReviewDocument = QStringLiteral("Prepared Check Report");
 inline const QString SNotFound = QStringLiteral("Automatic check not found: ");
 inline const QString SNeedsCode = QStringLiteral(
     "Choose \"One Type\" and a check code before adding a check: a check without a code is "
@@ -161,6 +166,20 @@ std::vector<ExportCheck> SelectChecks(fb::Attachment &db, fb::Transaction &t,
 /// Adds a check by hand for `member` under `code`, dated `checkDate`, with the member's name and
 /// address, not exported, amount empty; returns its key. Raises SNeedsCode for an empty code.
 int AddCheck(fb::Attachment &db, int member, const QString &code, const QDate &checkDate);
+
+/// A check edited or deleted in the export grid: the row as read and, unless it was deleted,
+/// its new amount and notes.
+struct CheckChange
+{
+    MemberCheck Original;
+    bool Deleted = false;
+    std::optional<Decimal> Amount;
+    QString Notes;
+};
+
+/// Applies the grid's changes to MEMBER_CHECK in one transaction. A row that another workstation
+/// changed, exported or deleted since it was read is left alone; returns the keys of those rows.
+std::vector<int> ApplyCheckChanges(fb::Attachment &db, const std::vector<CheckChange> &changes);
 
 /// Writes the selected checks to a file and marks them exported.
 class CheckExport

@@ -3,7 +3,9 @@
 // marks nothing; closing with an unposted batch asks first.
 
 #include "controls/DPIUtil.h"
+#include "data/core/zbvClientDataSet.h"
 #include "data/core/zbvLoginSettings.h"
+#include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
@@ -11,14 +13,19 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "processes/AutoCheckChoice.h"
 #include "processes/AutoVerifyChoice.h"
 #include "processes/ProcessForm.h"
+#include "shell/LayoutReportEngine.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtTest>
@@ -39,6 +46,9 @@ private slots:
     void exportFailureIsShown();
     void closeWithUnpostedBatchAsks();
     void insertedCheckNeedsCode();
+    void exportGridEditsApplyOnClose();
+    void editorFollowsAmountTypeAndExportMethod();
+    void reviewReportListsPreparedChecks();
     void verificationRunFromRunner();
     void screenshot();
 
@@ -244,6 +254,163 @@ void ProcessesChecksWindowsTest::insertedCheckNeedsCode()
     form->Free();
 }
 
+/// Amount and notes are edited, a check deleted, and nothing reaches the database before Close;
+/// a check changed at another workstation meanwhile keeps its stored values and is named.
+void ProcessesChecksWindowsTest::exportGridEditsApplyOnClose()
+{
+    for (int key : {21, 22, 23})
+        run(*m_db, QStringLiteral("INSERT INTO MEMBER_CHECK (CHECK_TABLE_ID, MEMBER_TABLE_ID, "
+                                  "AUTO_CHECK_CODE, CHECK_DATE, CHECK_AMOUNT, EXPORTED, "
+                                  "LAST_NAME) VALUES (%1, 1, 'REBATE', '2025-07-01', 10, 'F', "
+                                  "'Name%1')")
+                       .arg(key));
+    auto *form = qobject_cast<TCustomAutoCheckExportForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckExportForm")), m_main));
+    form->Setup(QStringLiteral("REBATE"), QDate(2025, 7, 1), QDate(2025, 7, 1));
+    form->PrepareMemberCheckDataset();
+    TzbvClientDataSet *grid = form->MemberCheckSDS;
+    QCOMPARE(grid->RecordCount(), 3);
+    QVERIFY(!grid->FieldByName(QStringLiteral("Name"))->CanModify());
+    QVERIFY(!grid->FieldByName(QStringLiteral("Exported"))->CanModify());
+    const auto row = [grid](int key) {
+        QVERIFY(grid->Locate(QStringLiteral("CHECK_TABLE_ID"), key, {}));
+    };
+    row(21);
+    grid->Edit();
+    grid->FieldByName(QStringLiteral("Amount"))->SetAsString(QStringLiteral("125.5"));
+    grid->FieldByName(QStringLiteral("Notes"))->SetAsString(QStringLiteral("Back pay"));
+    grid->Post();
+    row(22);
+    QTest::mouseClick(form->DeleteButton, Qt::LeftButton);
+    row(23);
+    grid->Edit();
+    grid->FieldByName(QStringLiteral("Amount"))->SetAsString(QStringLiteral("30"));
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CHECK")), QStringLiteral("3"));
+    // Another workstation changes check 23 before this one closes.
+    run(*m_db,
+        QStringLiteral("UPDATE MEMBER_CHECK SET CHECK_AMOUNT = 99 WHERE CHECK_TABLE_ID = 23"));
+    m_prompts.expectMessage(mrOk, ckwmsg::SChangedElsewhere + QStringLiteral("23"));
+    QTest::mouseClick(form->CloseButton, Qt::LeftButton);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(form->ModalResult(), mrOk);
+    QCOMPARE(value(QStringLiteral("SELECT LIST(CHECK_TABLE_ID || ':' || CAST(CHECK_AMOUNT AS "
+                                  "NUMERIC(9,2)) || ':' || COALESCE(NOTES, ''), ' ') FROM (SELECT "
+                                  "* FROM MEMBER_CHECK ORDER BY CHECK_TABLE_ID)")),
+             QStringLiteral("21:125.50:Back pay 23:99.00:"));
+    form->Free();
+
+    // Cancel leaves the stored checks as they were.
+    form = qobject_cast<TCustomAutoCheckExportForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckExportForm")), m_main));
+    form->Setup(QStringLiteral("REBATE"), QDate(2025, 7, 1), QDate(2025, 7, 1));
+    form->PrepareMemberCheckDataset();
+    QTest::mouseClick(form->DeleteButton, Qt::LeftButton);
+    QTest::mouseClick(form->CancelButton, Qt::LeftButton);
+    QCOMPARE(form->ModalResult(), mrCancel);
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CHECK")), QStringLiteral("2"));
+    form->Free();
+}
+
+/// The amount group writes the type and enables the matching edit; the export schedule shows
+/// only for a reminder or an automatic export.
+void ProcessesChecksWindowsTest::editorFollowsAmountTypeAndExportMethod()
+{
+    auto *list = openList();
+    TzbvSQLDataSet *definition = list->AutoCheckSDS;
+    definition->Close();
+    definition->QueryParams()[0].SetAsString(QStringLiteral("REBATE"));
+    definition->Open();
+    auto *editor = qobject_cast<TCustomAutoCheckEditForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckEditForm")), m_main));
+    editor->DetailEditSource->SetDataSet(definition);
+    editor->Show();
+    QCoreApplication::processEvents();
+    QCOMPARE(editor->CheckAmountRadioGroup->ItemIndex(), 0);
+    QVERIFY(editor->CheckAmountEdit->isEnabled() && !editor->FieldNameEdit->isEnabled());
+    QVERIFY(editor->UseMemberAddressCheck->isChecked());
+    QVERIFY(!editor->ExportFrequencyPanel->isHidden());
+
+    editor->CheckAmountRadioGroup->SetItemIndex(1);
+    QCOMPARE(definition->FieldByName(QStringLiteral("CHECK_AMOUNT_TYPE"))->AsString(),
+             QStringLiteral("D"));
+    QVERIFY(!editor->CheckAmountEdit->isEnabled() && editor->FieldNameEdit->isEnabled());
+
+    const struct
+    {
+        int index;
+        QString stored;
+        bool shown;
+    } methods[] = {{2, QStringLiteral("N"), false}, {1, QStringLiteral("A"), true}};
+    for (const auto &m : methods) {
+        editor->MethodExportCombo->setCurrentIndex(m.index);
+        emit editor->MethodExportCombo->activated(m.index);
+        QCOMPARE(definition->FieldByName(QStringLiteral("METHOD_EXPORT"))->AsString(), m.stored);
+        QCOMPARE(!editor->ExportFrequencyPanel->isHidden(), m.shown);
+    }
+    definition->Cancel();
+    QCOMPARE(editor->CheckAmountRadioGroup->ItemIndex(), 0);
+    editor->Free();
+    list->Free();
+}
+
+/// Review prints the cached checks through the layout template, landscape, with their count,
+/// total, page number and only the last four digits of the member's ID.
+void ProcessesChecksWindowsTest::reviewReportListsPreparedChecks()
+{
+    run(*m_db,
+        QStringLiteral("UPDATE MEMBER SET MEMBER_ID = '123456789' WHERE MEMBER_TABLE_ID = 1"));
+    InstallLayoutReportEngine();
+    auto *dialog = qobject_cast<TCustomAutoCheckCreateForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckCreateForm")), m_main));
+    dialog->SetDefinition(
+        processes::ReadAutoCheck(m_connection->Attachment(), QStringLiteral("REBATE")));
+    dialog->CheckDatePicker->SetDate(TDateTime::fromDate(QDate(2025, 9, 15)));
+    dialog->Show();
+    m_prompts.expectMessage(mrOk, ckwmsg::ConfirmCreate(2));
+    m_prompts.expectMessage(mrOk, ckwmsg::SCreated);
+    dialog->PrepareButtonClick();
+    QVERIFY(dialog->ReviewButton->isEnabled());
+    // Sorted by name: Adams first. Copies of Baker's check run the list onto a second page.
+    std::vector<processes::MemberCheck> &cache = dialog->Batch()->Cache;
+    cache.front().CheckAmount = Decimal::fromString(QStringLiteral("-1234.5"));
+    cache.insert(cache.end(), 38, cache.back());
+    dialog->StandardReportDirectory =
+        qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports");
+    dialog->ReviewDevice = QStringLiteral("PDF");
+    dialog->ReviewFile = m_files.filePath(QStringLiteral("review.pdf"));
+    dialog->ReviewButtonClick();
+
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), dialog->ReviewFile, QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    for (const QString &expected :
+         {QStringLiteral("Prepared Checks"), QStringLiteral("Number of Checks: 40"),
+          QStringLiteral("Total Check Amount: 715.50"), QStringLiteral("(1,234.50)"),
+          QStringLiteral("50.00"), QStringLiteral("Adams"), QStringLiteral("Baker"),
+          QStringLiteral("6789"), QStringLiteral("09/15/2025"), QStringLiteral("Page 1"),
+          QStringLiteral("Page 2")})
+        QVERIFY2(out.contains(expected), qPrintable(expected + QStringLiteral(" in:\n") + out));
+    QVERIFY(!out.contains(QStringLiteral("12345")));
+    const QString shots = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QFile::remove(QDir(shots).filePath(QStringLiteral("prepared_checks.pdf")));
+        QFile::copy(dialog->ReviewFile,
+                    QDir(shots).filePath(QStringLiteral("prepared_checks.pdf")));
+    }
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {dialog->ReviewFile});
+    QVERIFY(info.waitForFinished(30000));
+    const QString pdf = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY2(pdf.contains(QStringLiteral("792 x 612")) &&
+                 pdf.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))),
+             qPrintable(pdf));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    dialog->Batch()->Reset();
+    dialog->Free();
+}
+
 namespace {
 /// Verifies every address as invalid (result 0) and counts the rows it saw.
 class TRejectingCorrector : public framework::IAddressCorrector
@@ -332,6 +499,18 @@ void ProcessesChecksWindowsTest::screenshot()
     form->Show();
     form->grab().save(QDir(dir).filePath(QStringLiteral("autocheck_export.png")));
     form->Free();
+    auto *list = openList();
+    list->AutoCheckSDS->Close();
+    list->AutoCheckSDS->QueryParams()[0].SetAsString(QStringLiteral("REBATE"));
+    list->AutoCheckSDS->Open();
+    auto *editor = qobject_cast<TCustomAutoCheckEditForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TAutoCheckEditForm")), m_main));
+    editor->DetailEditSource->SetDataSet(list->AutoCheckSDS);
+    editor->Show();
+    QCoreApplication::processEvents();
+    editor->grab().save(QDir(dir).filePath(QStringLiteral("autocheck_edit.png")));
+    editor->Free();
+    list->Free();
 }
 
 QTEST_MAIN(ProcessesChecksWindowsTest)

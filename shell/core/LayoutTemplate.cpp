@@ -198,6 +198,12 @@ LayoutTemplate parseLayoutTemplate(const QString &text)
             if (!result.sql.isEmpty() || !query.isEmpty())
                 badLine(lineNo, QStringLiteral("a template has one query"));
             inQuery = true;
+        } else if (keyword == QLatin1String("PAGE")) {
+            const QString orientation = words(trimmed, 2).value(1).toLower();
+            if (orientation != QLatin1String("landscape") &&
+                orientation != QLatin1String("portrait"))
+                badLine(lineNo, QStringLiteral("PAGE needs landscape or portrait"));
+            result.landscape = orientation == QLatin1String("landscape");
         } else if (keyword == QLatin1String("TEXT"))
             items << textLine(line.trimmed(), lineNo);
         else if (keyword == QLatin1String("LINE"))

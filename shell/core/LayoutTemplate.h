@@ -25,6 +25,8 @@
 //     TEXT 10 0 9 plain {TRANSACTION_NUMBER}
 //     ENDROWS
 //
+// "PAGE landscape" turns the letter page; {PAGE_NUMBER} stands for the page's number.
+//
 // Inside ROWS, y is measured from the top of the band and tokens stand for the band's row.
 // Bands fill the columns left to right, then go down; a band that would end below the bottom
 // starts a new page, which repeats the items outside ROWS.
@@ -37,6 +39,7 @@ namespace reportpack {
 
 /// Messages of the layout templates, byte for byte.
 namespace layout_messages {
+inline const QString PageNumberField = QStringLiteral("PAGE_NUMBER");
 inline const QString SLayoutMagic = QStringLiteral("TALLYHALL-LAYOUT 1");
 inline const QString SCannotLoad = QStringLiteral("Cannot load report template %1: %2");
 inline const QString SNotALayout = QStringLiteral("not a Tallyhall layout template");
@@ -81,6 +84,7 @@ struct LayoutTemplate
     QString sql;
     QList<LayoutItem> items;
     LayoutRows rows;
+    bool landscape = false;
 
     const LayoutParameter *parameter(const QString &name) const;
 };

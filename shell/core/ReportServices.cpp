@@ -15,6 +15,11 @@ void IReportPackReport::SetParameter(const QString &, const QString &)
     throw Exception(custmain::SFeatureNotEnabled);
 }
 
+void IReportPackReport::SetDataSet(TDataSet *)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
 IReportPackEngine::~IReportPackEngine() = default;
 ILabelWizard::~ILabelWizard() = default;
 IMergeProcessForm::~IMergeProcessForm() = default;

@@ -150,6 +150,11 @@ public:
     /// Sets the report parameter of that name; an engine without parameters raises "Feature
     /// not enabled" rather than print the report unrestricted.
     virtual void SetParameter(const QString &Name, const QString &Value);
+    /// Prints the rows of an open dataset in place of the report's own query (rows that exist
+    /// only in memory); an engine that cannot raises "Feature not enabled".
+    virtual void SetDataSet(TDataSet *Rows);
+    /// The name of the print job and of the preview window.
+    virtual void SetDocumentName(const QString &) {}
 };
 
 /// What a designer window is opened with.
