@@ -38,6 +38,35 @@ bool isDateTimeType(TFieldType t)
     return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
 }
 
+bool isIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
+           t == ftLongWord || t == ftShortint || t == ftByte;
+}
+
+bool isDecimalType(TFieldType t)
+{
+    return t == ftCurrency || t == ftBCD || t == ftFMTBcd;
+}
+
+/// A text or binary value as the statement's parameter takes it.
+Variant parameterValue(const TField *f, int binaryTagBit)
+{
+    if (isMemoType(f->DataType()) && (f->Tag() & binaryTagBit))
+        return f->IsNull() ? Variant::null() : Variant(f->AsBytes());
+    return f->Value();
+}
+
+/// How a value the statement text used to spell out travels in a kept statement.
+enum class Carrier {
+    Literal,   ///< stays in the text
+    Null,      ///< the NULL keyword
+    Value,     ///< a parameter with the field's own value (text, binary)
+    Integer,   ///< a parameter with the integer
+    Text,      ///< a parameter with the literal's text, which the engine converts as it would
+               ///< have converted the literal
+};
+
 bool hasMark(const TField *f)
 {
     return bool(f->ProviderFlags() & (pfInUpdate | pfInWhere | pfInKey));
@@ -52,32 +81,6 @@ bool inSet(const TField *f)
 {
     return f->ProviderFlags().testFlag(pfInUpdate) && !inWhere(f);
 }
-
-/// Restores the write query's connection name after a statement, also when it fails.
-class ConnectionSwitch
-{
-public:
-    ConnectionSwitch(TLiteQuery *query, const QString &target) : m_query(query)
-    {
-        m_previous = query->DatabaseName();
-        if (!target.isEmpty() && target.compare(m_previous, Qt::CaseInsensitive) != 0) {
-            query->SetDatabaseName(target);
-            m_switched = true;
-        }
-    }
-    ~ConnectionSwitch()
-    {
-        if (m_switched)
-            m_query->SetDatabaseName(m_previous);
-    }
-    ConnectionSwitch(const ConnectionSwitch &) = delete;
-    ConnectionSwitch &operator=(const ConnectionSwitch &) = delete;
-
-private:
-    TLiteQuery *m_query;
-    QString m_previous;
-    bool m_switched = false;
-};
 
 } // namespace
 
@@ -506,6 +509,127 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
     return QString();
 }
 
+QString TzbvCustomSQLWriter::keptStatementText(
+    TswState state, std::vector<std::pair<QString, Variant>> &values) const
+{
+    values.clear();
+    // Assignments take a parameter the way they take a literal: the engine converts either to
+    // the column's type. A comparison keeps the literal's own type (CAST), since comparing a
+    // column with a parameter would compare in the column's type instead.
+    const auto carrier = [this](TField *f, QString &literal) {
+        const TFieldType t = f->DataType();
+        if (f->IsNull())
+            return Carrier::Null;
+        if (isParameterType(t))
+            return Carrier::Value;
+        literal = FieldLiteral(f);
+        if (literal == QLatin1String("NULL"))
+            return Carrier::Null;
+        if (isIntegerType(t))
+            return Carrier::Integer;
+        if (isDateTimeType(t)) {
+            // The quotes go; a date or time literal holds no apostrophe.
+            literal = literal.mid(1, literal.size() - 2);
+            return Carrier::Text;
+        }
+        if (isDecimalType(t))
+            return Carrier::Text;
+        return Carrier::Literal;
+    };
+    const auto assigned = [&](TField *f) -> QString {
+        QString literal;
+        const QString name = f->FieldName();
+        switch (carrier(f, literal)) {
+        case Carrier::Null:
+            return QStringLiteral("NULL");
+        case Carrier::Literal:
+            return literal;
+        case Carrier::Value:
+            values.emplace_back(name, parameterValue(f, BinaryTagBit));
+            break;
+        case Carrier::Integer:
+            values.emplace_back(name, Variant(qint64(f->AsLargeInt())));
+            break;
+        case Carrier::Text:
+            values.emplace_back(name, Variant(literal));
+            break;
+        }
+        return u':' + name;
+    };
+    const auto where = [&]() {
+        QString clause;
+        bool first = true;
+        for (TField *f : FDataset->Fields()) {
+            if (!inWhere(f))
+                continue;
+            clause += first ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
+            first = false;
+            QString literal;
+            const QString name = f->FieldName();
+            switch (carrier(f, literal)) {
+            case Carrier::Null:
+                clause += name + QStringLiteral("=NULL");
+                break;
+            case Carrier::Literal:
+                clause += name + u'=' + literal;
+                break;
+            case Carrier::Integer:
+                clause += name + QStringLiteral(" = CAST(:") + name + QStringLiteral(" AS BIGINT)");
+                values.emplace_back(name, Variant(qint64(f->AsLargeInt())));
+                break;
+            case Carrier::Value:
+                clause += name + QStringLiteral(" = :") + name;
+                values.emplace_back(name, parameterValue(f, BinaryTagBit));
+                break;
+            case Carrier::Text:
+                if (isDateTimeType(f->DataType())) {
+                    // A quoted literal is text too: compared as the engine converts it.
+                    clause += name + QStringLiteral(" = :") + name;
+                    values.emplace_back(name, Variant(literal));
+                } else {
+                    clause += name + u'=' + literal;
+                }
+                break;
+            }
+        }
+        return clause;
+    };
+
+    switch (state) {
+    case swInsert: {
+        QString columns, row;
+        bool first = true;
+        for (TField *f : FDataset->Fields()) {
+            if (!hasMark(f))
+                continue;
+            const QString separator = first ? QStringLiteral(" ") : QStringLiteral(", ");
+            first = false;
+            columns += separator + f->FieldName();
+            row += separator + assigned(f);
+        }
+        return QStringLiteral("INSERT INTO ") + FTableName + QStringLiteral(" (") + columns +
+               QStringLiteral(") VALUES(") + row + u')';
+    }
+    case swUpdate: {
+        QString set;
+        bool first = true;
+        for (TField *f : FDataset->Fields()) {
+            if (!inSet(f))
+                continue;
+            set += first ? QStringLiteral(" SET ") : QStringLiteral(", ");
+            first = false;
+            set += f->FieldName() + QStringLiteral("= ") + assigned(f);
+        }
+        return QStringLiteral("UPDATE ") + FTableName + set + where();
+    }
+    case swDelete:
+        return QStringLiteral("DELETE FROM ") + FTableName + where();
+    case swSelect:
+        break;
+    }
+    return statementText(state);
+}
+
 QString TzbvCustomSQLWriter::InsertSQL() const
 {
     return statementText(swInsert);
@@ -592,13 +716,31 @@ void TzbvCustomSQLWriter::buildStatement()
     }
 }
 
+TLiteQuery *TzbvCustomSQLWriter::keptQuery(const QString &databaseName, const QString &text)
+{
+    const QString key = databaseName.toUpper() + u'\n' + text;
+    auto it = m_keptQueries.find(key);
+    if (it != m_keptQueries.end())
+        return it->second.get();
+    if (int(m_keptQueries.size()) >= MaxKeptQueries)
+        m_keptQueries.clear();
+    auto query = std::make_unique<TLiteQuery>();
+    query->SetDatabaseName(databaseName);
+    query->SQL().SetText(text);
+    return m_keptQueries.emplace(key, std::move(query)).first->second.get();
+}
+
 bool TzbvCustomSQLWriter::execute(TswState state)
 {
     FswState = state;
-    buildStatement();
-    TLiteQuery *q = WriteQuery();
+    const QString name = effectiveDatabaseName();
+    checkSetup();
+    // The write query names the writer's connection even when statements go elsewhere.
+    TLiteQuery *writeQuery = WriteQuery();
+    if (!writeQuery->Active())
+        writeQuery->SetDatabaseName(name);
 
-    QString target;
+    QString connectionName = name;
     if (!FIgnoreUpdateDatabase && !FUseUpdateDatabaseOnly) {
         if (m_updateConnectionFor.compare(FDBName, Qt::CaseInsensitive) != 0 ||
             m_updateConnectionName.isEmpty()) {
@@ -607,9 +749,26 @@ bool TzbvCustomSQLWriter::execute(TswState state)
             m_updateConnectionFor = FDBName;
             m_updateConnectionName = update ? update->DatabaseName() : FDBName;
         }
-        target = m_updateConnectionName;
+        if (!m_updateConnectionName.isEmpty())
+            connectionName = m_updateConnectionName;
     }
-    ConnectionSwitch onUpdateConnection(q, target);
+
+    // Values travel as parameters, so one prepared statement serves every row of the same shape.
+    std::vector<std::pair<QString, Variant>> values;
+    const QString text = keptStatementText(state, values);
+    TLiteQuery *q = keptQuery(connectionName, text);
+    TParams &params = q->Params();
+    for (auto &[paramName, value] : values) {
+        TParam *p = params.FindParam(paramName);
+        if (!p)
+            continue;
+        p->SetParamType(ptInput);
+        TField *f = FDataset->FindField(paramName);
+        const bool binary = f && isMemoType(f->DataType()) && (f->Tag() & BinaryTagBit);
+        p->SetDataType(binary ? ftBlob : f && value.kind() != Variant::String ? f->DataType()
+                                                                              : ftString);
+        p->SetValue(std::move(value));
+    }
 
     TDatabase *db = q->Database();
     std::optional<TransactionScope> transaction;
@@ -621,7 +780,7 @@ bool TzbvCustomSQLWriter::execute(TswState state)
         if (transaction)
             transaction->commit();
     } catch (Exception &e) {
-        e.SetMessage(e.Message() + SSQLText + q->SQL().Text());
+        e.SetMessage(e.Message() + SSQLText + statementText(state));
         throw;
     }
     return affected > 0;

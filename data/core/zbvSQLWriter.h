@@ -15,7 +15,9 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <map>
 #include <memory>
+#include <vector>
 
 /// Messages raised by the writer, byte for byte.
 namespace sqlwriter_messages {
@@ -63,6 +65,8 @@ class TzbvCustomSQLWriter : public QObject
 
 public:
     static constexpr int MaxSavedFlags = 100;
+    /// Statements a writer keeps prepared at most; a writer that builds more starts over.
+    static constexpr int MaxKeptQueries = 16;
     /// Bit 2 of a memo field's Tag: the content goes in as binary.
     static constexpr int BinaryTagBit = 4;
 
@@ -158,6 +162,11 @@ private:
     void checkSetup();
     void buildStatement();
     QString statementText(TswState state) const;
+    /// The statement of `state` with every value it can carry as a parameter, so that the text
+    /// stays the same from row to row; the values go to `values` by parameter name.
+    QString keptStatementText(TswState state, std::vector<std::pair<QString, Variant>> &values) const;
+    /// The query kept prepared for `text` on the connection `databaseName`.
+    TLiteQuery *keptQuery(const QString &databaseName, const QString &text);
     QString columnList() const;
     QString whereClause() const;
     bool execute(TswState state);
@@ -181,6 +190,9 @@ private:
     /// The update connection's name for the named connection, looked up once.
     QString m_updateConnectionFor;
     QString m_updateConnectionName;
+    /// Queries kept prepared by connection name and statement text. Each is a dataset of its
+    /// connection, so it drops its statement when the connection closes or runs DDL.
+    std::map<QString, std::unique_ptr<TLiteQuery>> m_keptQueries;
 };
 
 /// An in-memory row (fields defined in code, Origin naming the table column) that owns one
