@@ -756,6 +756,11 @@ bool TzbvCustomSQLWriter::execute(TswState state)
     // Values travel as parameters, so one prepared statement serves every row of the same shape.
     std::vector<std::pair<QString, Variant>> values;
     const QString text = keptStatementText(state, values);
+    if (m_keptStale) {
+        m_keptQueries.clear();
+        m_keptFor.clear();
+        m_keptStale = false;
+    }
     TLiteQuery *q = keptQuery(connectionName, text);
     TParams &params = q->Params();
     for (auto &[paramName, value] : values) {
@@ -772,8 +777,17 @@ bool TzbvCustomSQLWriter::execute(TswState state)
 
     TDatabase *db = q->Database();
     std::optional<TransactionScope> transaction;
-    if (db)
+    if (db) {
         transaction.emplace(*db);
+        const QString connectionKey = connectionName.toUpper();
+        if (!m_keptFor.contains(connectionKey)) {
+            db->AtTransactionEnd([writer = QPointer<TzbvCustomSQLWriter>(this)](bool) {
+                if (writer)
+                    writer->m_keptStale = true;
+            });
+            m_keptFor << connectionKey;
+        }
+    }
     int affected = 0;
     try {
         affected = q->ExecSQL();

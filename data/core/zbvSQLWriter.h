@@ -191,8 +191,13 @@ private:
     QString m_updateConnectionFor;
     QString m_updateConnectionName;
     /// Queries kept prepared by connection name and statement text. Each is a dataset of its
-    /// connection, so it drops its statement when the connection closes or runs DDL.
+    /// connection, so it drops its statement when the connection closes or runs DDL. They serve
+    /// one transaction: a statement prepared earlier would not fire triggers that another
+    /// attachment has committed since.
     std::map<QString, std::unique_ptr<TLiteQuery>> m_keptQueries;
+    /// Connections (upper-case names) whose transaction ends the kept queries.
+    QStringList m_keptFor;
+    bool m_keptStale = false;
 };
 
 /// An in-memory row (fields defined in code, Origin naming the table column) that owns one

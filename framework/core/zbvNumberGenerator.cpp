@@ -8,6 +8,7 @@
 #include "platform/sql/SQLDataSet.h"
 #include "platform/sql/TransactionScope.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
 #include <map>
@@ -69,9 +70,10 @@ QString checkedName(const QString &name)
     return name;
 }
 
-/// The generator's statements of one connection, kept prepared from draw to draw. Each is a
-/// dataset of the connection, so it lets go of its statement when the connection closes or runs
-/// DDL, and it goes with the connection.
+/// The generator's statements of one connection, kept prepared from draw to draw within one
+/// transaction (a statement prepared earlier would not fire triggers another attachment has
+/// committed since). Each is a dataset of the connection, so it lets go of its statement when
+/// the connection closes or runs DDL, and it goes with the connection.
 class KeptStatements : public QObject
 {
 public:
@@ -80,6 +82,26 @@ public:
         auto *kept = connection.findChild<KeptStatements *>(objectName(),
                                                             Qt::FindDirectChildrenOnly);
         return kept ? *kept : *new KeptStatements(connection);
+    }
+
+    /// Ties the kept statements to the connection's open transaction.
+    void serveTransaction()
+    {
+        if (m_stale) {
+            for (auto &[sql, q] : m_queries)
+                delete q;
+            m_queries.clear();
+            m_stale = false;
+        }
+        if (!m_armed) {
+            m_connection.AtTransactionEnd([kept = QPointer<KeptStatements>(this)](bool) {
+                if (kept) {
+                    kept->m_stale = true;
+                    kept->m_armed = false;
+                }
+            });
+            m_armed = true;
+        }
     }
 
     /// The query for `sql` ('?' marks), closed, its parameters set to `values`.
@@ -111,6 +133,8 @@ private:
 
     TSQLConnection &m_connection;
     std::map<QString, TSQLQuery *> m_queries;
+    bool m_stale = false;
+    bool m_armed = false;
 };
 
 /// Closes a query when the read is done, also when it fails.
@@ -134,6 +158,7 @@ public:
     explicit Draw(TSQLConnection &connection)
         : m_connection(connection), m_kept(KeptStatements::of(connection))
     {
+        m_kept.serveTransaction();
     }
 
     /// Whether the code reuses discards; raises when the code is unknown.
