@@ -63,8 +63,10 @@ enum class Carrier {
     Null,      ///< the NULL keyword
     Value,     ///< a parameter with the field's own value (text, binary)
     Integer,   ///< a parameter with the integer
-    Text,      ///< a parameter with the literal's text, which the engine converts as it would
-               ///< have converted the literal
+    Decimal,   ///< an exact numeric parameter with the amount (the engine converts text into an
+               ///< integer column by other rules than a numeric literal)
+    Text,      ///< a parameter with a quoted literal's text, which the engine converts as it
+               ///< would have converted the literal
 };
 
 bool hasMark(const TField *f)
@@ -510,7 +512,7 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
 }
 
 QString TzbvCustomSQLWriter::keptStatementText(
-    TswState state, std::vector<std::pair<QString, Variant>> &values) const
+    TswState state, std::vector<std::pair<TField *, Variant>> &values) const
 {
     values.clear();
     // Assignments take a parameter the way they take a literal: the engine converts either to
@@ -533,7 +535,7 @@ QString TzbvCustomSQLWriter::keptStatementText(
             return Carrier::Text;
         }
         if (isDecimalType(t))
-            return Carrier::Text;
+            return Carrier::Decimal;
         return Carrier::Literal;
     };
     const auto assigned = [&](TField *f) -> QString {
@@ -545,13 +547,16 @@ QString TzbvCustomSQLWriter::keptStatementText(
         case Carrier::Literal:
             return literal;
         case Carrier::Value:
-            values.emplace_back(name, parameterValue(f, BinaryTagBit));
+            values.emplace_back(f, parameterValue(f, BinaryTagBit));
             break;
         case Carrier::Integer:
-            values.emplace_back(name, Variant(qint64(f->AsLargeInt())));
+            values.emplace_back(f, Variant(qint64(f->AsLargeInt())));
             break;
+        case Carrier::Decimal:
+            values.emplace_back(f, Variant(f->AsCurrency()));
+            return QStringLiteral("CAST(:") + name + QStringLiteral(" AS NUMERIC(18,4))");
         case Carrier::Text:
-            values.emplace_back(name, Variant(literal));
+            values.emplace_back(f, Variant(literal));
             break;
         }
         return u':' + name;
@@ -571,21 +576,22 @@ QString TzbvCustomSQLWriter::keptStatementText(
                 clause += name + QStringLiteral("=NULL");
                 break;
             case Carrier::Literal:
+            case Carrier::Decimal:
                 clause += name + u'=' + literal;
                 break;
             case Carrier::Integer:
                 clause += name + QStringLiteral(" = CAST(:") + name + QStringLiteral(" AS BIGINT)");
-                values.emplace_back(name, Variant(qint64(f->AsLargeInt())));
+                values.emplace_back(f, Variant(qint64(f->AsLargeInt())));
                 break;
             case Carrier::Value:
                 clause += name + QStringLiteral(" = :") + name;
-                values.emplace_back(name, parameterValue(f, BinaryTagBit));
+                values.emplace_back(f, parameterValue(f, BinaryTagBit));
                 break;
             case Carrier::Text:
                 if (isDateTimeType(f->DataType())) {
                     // A quoted literal is text too: compared as the engine converts it.
                     clause += name + QStringLiteral(" = :") + name;
-                    values.emplace_back(name, Variant(literal));
+                    values.emplace_back(f, Variant(literal));
                 } else {
                     clause += name + u'=' + literal;
                 }
@@ -754,7 +760,7 @@ bool TzbvCustomSQLWriter::execute(TswState state)
     }
 
     // Values travel as parameters, so one prepared statement serves every row of the same shape.
-    std::vector<std::pair<QString, Variant>> values;
+    std::vector<std::pair<TField *, Variant>> values;
     const QString text = keptStatementText(state, values);
     if (m_keptStale) {
         m_keptQueries.clear();
@@ -763,15 +769,22 @@ bool TzbvCustomSQLWriter::execute(TswState state)
     }
     TLiteQuery *q = keptQuery(connectionName, text);
     TParams &params = q->Params();
-    for (auto &[paramName, value] : values) {
-        TParam *p = params.FindParam(paramName);
+    for (size_t i = 0; i < values.size(); ++i) {
+        TField *f = values[i].first;
+        const QString &paramName = f->FieldName();
+        // The parameters stand in the order the values were gathered, each name once.
+        TParam *p = int(i) < params.Count() && params[int(i)].Name() == paramName
+                        ? &params[int(i)]
+                        : params.FindParam(paramName);
         if (!p)
             continue;
+        Variant &value = values[i].second;
         p->SetParamType(ptInput);
-        TField *f = FDataset->FindField(paramName);
-        const bool binary = f && isMemoType(f->DataType()) && (f->Tag() & BinaryTagBit);
-        p->SetDataType(binary ? ftBlob : f && value.kind() != Variant::String ? f->DataType()
-                                                                              : ftString);
+        const bool binary = isMemoType(f->DataType()) && (f->Tag() & BinaryTagBit);
+        p->SetDataType(binary                                ? ftBlob
+                       : value.kind() == Variant::String && !isParameterType(f->DataType())
+                           ? ftString
+                           : f->DataType());
         p->SetValue(std::move(value));
     }
 

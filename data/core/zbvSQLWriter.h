@@ -163,8 +163,10 @@ private:
     void buildStatement();
     QString statementText(TswState state) const;
     /// The statement of `state` with every value it can carry as a parameter, so that the text
-    /// stays the same from row to row; the values go to `values` by parameter name.
-    QString keptStatementText(TswState state, std::vector<std::pair<QString, Variant>> &values) const;
+    /// stays the same from row to row; the values go to `values` in the order of their
+    /// parameters, each parameter named as its field.
+    QString keptStatementText(TswState state,
+                              std::vector<std::pair<TField *, Variant>> &values) const;
     /// The query kept prepared for `text` on the connection `databaseName`.
     TLiteQuery *keptQuery(const QString &databaseName, const QString &text);
     QString columnList() const;
