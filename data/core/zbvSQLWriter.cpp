@@ -59,14 +59,14 @@ Variant parameterValue(const TField *f, int binaryTagBit)
 
 /// How a value the statement text used to spell out travels in a kept statement.
 enum class Carrier {
-    Literal,   ///< stays in the text
-    Null,      ///< the NULL keyword
-    Value,     ///< a parameter with the field's own value (text, binary)
-    Integer,   ///< a parameter with the integer
-    Decimal,   ///< an exact numeric parameter with the amount (the engine converts text into an
-               ///< integer column by other rules than a numeric literal)
-    Text,      ///< a parameter with a quoted literal's text, which the engine converts as it
-               ///< would have converted the literal
+    Literal, ///< stays in the text
+    Null,    ///< the NULL keyword
+    Value,   ///< a parameter with the field's own value (text, binary)
+    Integer, ///< a parameter with the integer
+    Decimal, ///< an exact numeric parameter with the amount (the engine converts text into an
+             ///< integer column by other rules than a numeric literal)
+    Text,    ///< a parameter with a quoted literal's text, which the engine converts as it
+             ///< would have converted the literal
 };
 
 bool hasMark(const TField *f)
@@ -441,30 +441,24 @@ QString TzbvCustomSQLWriter::columnList() const
     return list;
 }
 
-QString TzbvCustomSQLWriter::whereClause() const
-{
-    QString where;
-    bool first = true;
-    for (TField *f : FDataset->Fields()) {
-        if (!inWhere(f))
-            continue;
-        where += first ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-        first = false;
-        const QString name = f->FieldName();
-        if (f->IsNull())
-            where += name + QStringLiteral("=NULL");
-        else if (isParameterType(f->DataType()))
-            where += name + QStringLiteral(" = :") + name;
-        else
-            where += name + u'=' + FieldLiteral(f);
-    }
-    return where;
-}
-
-QString TzbvCustomSQLWriter::statementText(TswState state) const
+QString
+TzbvCustomSQLWriter::composeStatement(TswState state, const std::function<QString(TField *)> &value,
+                                      const std::function<QString(TField *)> &condition) const
 {
     if (!FDataset)
         return QString();
+    // Built after the values, so that parameters come in the order of the text.
+    const auto where = [&] {
+        QString clause;
+        bool first = true;
+        for (TField *f : FDataset->Fields()) {
+            if (!inWhere(f))
+                continue;
+            clause += (first ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition(f);
+            first = false;
+        }
+        return clause;
+    };
     switch (state) {
     case swInsert: {
         QString values;
@@ -472,14 +466,8 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
         for (TField *f : FDataset->Fields()) {
             if (!hasMark(f))
                 continue;
-            values += first ? QStringLiteral(" ") : QStringLiteral(", ");
+            values += (first ? QStringLiteral(" ") : QStringLiteral(", ")) + value(f);
             first = false;
-            if (f->IsNull())
-                values += QStringLiteral("NULL");
-            else if (isParameterType(f->DataType()))
-                values += u':' + f->FieldName();
-            else
-                values += FieldLiteral(f);
         }
         return QStringLiteral("INSERT INTO ") + FTableName + QStringLiteral(" (") + columnList() +
                QStringLiteral(") VALUES(") + values + u')';
@@ -490,31 +478,49 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
         for (TField *f : FDataset->Fields()) {
             if (!inSet(f))
                 continue;
-            set += first ? QStringLiteral(" SET ") : QStringLiteral(", ");
+            const QString v = value(f);
+            set += (first ? QStringLiteral(" SET ") : QStringLiteral(", ")) + f->FieldName() +
+                   (v.startsWith(u':') ? QStringLiteral("= ") : QStringLiteral("=")) + v;
             first = false;
-            const QString name = f->FieldName();
-            if (f->IsNull())
-                set += name + QStringLiteral("=NULL");
-            else if (isParameterType(f->DataType()))
-                set += name + QStringLiteral("= :") + name;
-            else
-                set += name + u'=' + FieldLiteral(f);
         }
-        return QStringLiteral("UPDATE ") + FTableName + set + whereClause();
+        return QStringLiteral("UPDATE ") + FTableName + set + where();
     }
     case swDelete:
-        return QStringLiteral("DELETE FROM ") + FTableName + whereClause();
+        return QStringLiteral("DELETE FROM ") + FTableName + where();
     case swSelect:
         return QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + FTableName +
-               whereClause();
+               where();
     }
     return QString();
 }
 
-QString TzbvCustomSQLWriter::keptStatementText(
-    TswState state, std::vector<std::pair<TField *, Variant>> &values) const
+QString TzbvCustomSQLWriter::statementText(TswState state) const
+{
+    const auto value = [this](TField *f) {
+        if (f->IsNull())
+            return QStringLiteral("NULL");
+        if (isParameterType(f->DataType()))
+            return u':' + f->FieldName();
+        return FieldLiteral(f);
+    };
+    const auto condition = [this](TField *f) {
+        const QString name = f->FieldName();
+        if (f->IsNull())
+            return name + QStringLiteral("=NULL");
+        if (isParameterType(f->DataType()))
+            return name + QStringLiteral(" = :") + name;
+        return name + u'=' + FieldLiteral(f);
+    };
+    return composeStatement(state, value, condition);
+}
+
+QString
+TzbvCustomSQLWriter::keptStatementText(TswState state,
+                                       std::vector<std::pair<TField *, Variant>> &values) const
 {
     values.clear();
+    if (state == swSelect)
+        return statementText(state);
     // Assignments take a parameter the way they take a literal: the engine converts either to
     // the column's type. A comparison keeps the literal's own type (CAST), since comparing a
     // column with a parameter would compare in the column's type instead.
@@ -538,7 +544,7 @@ QString TzbvCustomSQLWriter::keptStatementText(
             return Carrier::Decimal;
         return Carrier::Literal;
     };
-    const auto assigned = [&](TField *f) -> QString {
+    const auto value = [&](TField *f) -> QString {
         QString literal;
         const QString name = f->FieldName();
         switch (carrier(f, literal)) {
@@ -561,79 +567,29 @@ QString TzbvCustomSQLWriter::keptStatementText(
         }
         return u':' + name;
     };
-    const auto where = [&]() {
-        QString clause;
-        bool first = true;
-        for (TField *f : FDataset->Fields()) {
-            if (!inWhere(f))
-                continue;
-            clause += first ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-            first = false;
-            QString literal;
-            const QString name = f->FieldName();
-            switch (carrier(f, literal)) {
-            case Carrier::Null:
-                clause += name + QStringLiteral("=NULL");
-                break;
-            case Carrier::Literal:
-            case Carrier::Decimal:
-                clause += name + u'=' + literal;
-                break;
-            case Carrier::Integer:
-                clause += name + QStringLiteral(" = CAST(:") + name + QStringLiteral(" AS BIGINT)");
-                values.emplace_back(f, Variant(qint64(f->AsLargeInt())));
-                break;
-            case Carrier::Value:
-                clause += name + QStringLiteral(" = :") + name;
-                values.emplace_back(f, parameterValue(f, BinaryTagBit));
-                break;
-            case Carrier::Text:
-                if (isDateTimeType(f->DataType())) {
-                    // A quoted literal is text too: compared as the engine converts it.
-                    clause += name + QStringLiteral(" = :") + name;
-                    values.emplace_back(f, Variant(literal));
-                } else {
-                    clause += name + u'=' + literal;
-                }
-                break;
-            }
+    const auto condition = [&](TField *f) -> QString {
+        QString literal;
+        const QString name = f->FieldName();
+        switch (carrier(f, literal)) {
+        case Carrier::Null:
+            return name + QStringLiteral("=NULL");
+        case Carrier::Literal:
+        case Carrier::Decimal:
+            return name + u'=' + literal;
+        case Carrier::Integer:
+            values.emplace_back(f, Variant(qint64(f->AsLargeInt())));
+            return name + QStringLiteral(" = CAST(:") + name + QStringLiteral(" AS BIGINT)");
+        case Carrier::Value:
+            values.emplace_back(f, parameterValue(f, BinaryTagBit));
+            break;
+        case Carrier::Text:
+            // A quoted literal is text too: compared as the engine converts it.
+            values.emplace_back(f, Variant(literal));
+            break;
         }
-        return clause;
+        return name + QStringLiteral(" = :") + name;
     };
-
-    switch (state) {
-    case swInsert: {
-        QString columns, row;
-        bool first = true;
-        for (TField *f : FDataset->Fields()) {
-            if (!hasMark(f))
-                continue;
-            const QString separator = first ? QStringLiteral(" ") : QStringLiteral(", ");
-            first = false;
-            columns += separator + f->FieldName();
-            row += separator + assigned(f);
-        }
-        return QStringLiteral("INSERT INTO ") + FTableName + QStringLiteral(" (") + columns +
-               QStringLiteral(") VALUES(") + row + u')';
-    }
-    case swUpdate: {
-        QString set;
-        bool first = true;
-        for (TField *f : FDataset->Fields()) {
-            if (!inSet(f))
-                continue;
-            set += first ? QStringLiteral(" SET ") : QStringLiteral(", ");
-            first = false;
-            set += f->FieldName() + QStringLiteral("= ") + assigned(f);
-        }
-        return QStringLiteral("UPDATE ") + FTableName + set + where();
-    }
-    case swDelete:
-        return QStringLiteral("DELETE FROM ") + FTableName + where();
-    case swSelect:
-        break;
-    }
-    return statementText(state);
+    return composeStatement(state, value, condition);
 }
 
 QString TzbvCustomSQLWriter::InsertSQL() const
@@ -781,7 +737,7 @@ bool TzbvCustomSQLWriter::execute(TswState state)
         Variant &value = values[i].second;
         p->SetParamType(ptInput);
         const bool binary = isMemoType(f->DataType()) && (f->Tag() & BinaryTagBit);
-        p->SetDataType(binary                                ? ftBlob
+        p->SetDataType(binary ? ftBlob
                        : value.kind() == Variant::String && !isParameterType(f->DataType())
                            ? ftString
                            : f->DataType());

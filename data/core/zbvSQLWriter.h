@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -170,7 +171,10 @@ private:
     /// The query kept prepared for `text` on the connection `databaseName`.
     TLiteQuery *keptQuery(const QString &databaseName, const QString &text);
     QString columnList() const;
-    QString whereClause() const;
+    /// The statement of `state` from the marked fields: `value` spells a field's value,
+    /// `condition` a key's comparison.
+    QString composeStatement(TswState state, const std::function<QString(TField *)> &value,
+                             const std::function<QString(TField *)> &condition) const;
     bool execute(TswState state);
     bool isKeyViolation(const std::exception &error) const;
     int InternalInsertKey(TField *Field, TzbvGeneratorType type, bool keepValue = false);

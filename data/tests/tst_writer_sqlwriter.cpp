@@ -764,7 +764,6 @@ void TestWriterSQLWriter::updateOnlyNeedsMainConnection()
     QCOMPARE(count(), 0);
 }
 
-
 void TestWriterSQLWriter::keptStatementsWriteAsTheLiteralText()
 {
     struct Case
@@ -776,7 +775,8 @@ void TestWriterSQLWriter::keptStatementsWriteAsTheLiteralText()
     const TDateTime day = TDateTime::fromDate(QDate(2025, 6, 17));
     // Rounding to the column's scale, sub-second times and midnight, negative and large numbers.
     const Case cases[] = {
-        {"1.005", TDateTime::fromDateTime(QDateTime(QDate(2025, 6, 17), QTime(10, 11, 12, 789))), 7},
+        {"1.005", TDateTime::fromDateTime(QDateTime(QDate(2025, 6, 17), QTime(10, 11, 12, 789))),
+         7},
         {"-2.345", day, -42},
         {"2.5", TDateTime::fromDateTime(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999))), 0},
         {"1234567.8951", TDateTime::fromDateTime(QDateTime(QDate(2000, 2, 29), QTime(0, 0, 1))),

@@ -79,8 +79,8 @@ class KeptStatements : public QObject
 public:
     static KeptStatements &of(TSQLConnection &connection)
     {
-        auto *kept = connection.findChild<KeptStatements *>(objectName(),
-                                                            Qt::FindDirectChildrenOnly);
+        auto *kept =
+            connection.findChild<KeptStatements *>(objectName(), Qt::FindDirectChildrenOnly);
         return kept ? *kept : *new KeptStatements(connection);
     }
 
@@ -113,9 +113,8 @@ public:
             q->SetSQLConnection(&m_connection);
             q->SQL().SetText(sql);
             while (q->Params().Count() < int(values.size()))
-                q->Params().CreateParam(ftUnknown,
-                                        QStringLiteral("P%1").arg(q->Params().Count() + 1),
-                                        ptInput);
+                q->Params().CreateParam(
+                    ftUnknown, QStringLiteral("P%1").arg(q->Params().Count() + 1), ptInput);
         }
         q->Close();
         for (int i = 0; i < int(values.size()); ++i)
@@ -216,9 +215,8 @@ public:
     {
         if (range.generatorProc.isEmpty())
             throw Exception(SProcedureMissing);
-        OpenQuery rs(
-            m_kept.query(QStringLiteral("SELECT * FROM %1(?)").arg(checkedName(range.generatorProc)),
-                         {inc}));
+        OpenQuery rs(m_kept.query(
+            QStringLiteral("SELECT * FROM %1(?)").arg(checkedName(range.generatorProc)), {inc}));
         if (rs->Eof())
             throw Exception(SProcedureMissing);
         return rs.field(0)->AsLargeInt();
@@ -257,11 +255,10 @@ public:
     {
         const QDateTime now = Environment().now();
         TSQLQuery &q = m_kept.query(
-            SInsertDiscard,
-            {code,
-             QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                         now.time().second())),
-             value});
+            SInsertDiscard, {code,
+                             QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                         now.time().second())),
+                             value});
         q.ExecSQL();
     }
 
