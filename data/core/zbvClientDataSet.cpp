@@ -566,12 +566,16 @@ QString GetFieldNameFromOrigin(const QString &Origin)
 }
 
 namespace {
-TFormatSettings sqlFormatSettings()
+// Made once: writers format a date for every row they write.
+const TFormatSettings &sqlFormatSettings()
 {
-    TFormatSettings s;
-    s.DateSeparator = u'/';
-    s.TimeSeparator = u':';
-    return s;
+    static const TFormatSettings settings = [] {
+        TFormatSettings s;
+        s.DateSeparator = u'/';
+        s.TimeSeparator = u':';
+        return s;
+    }();
+    return settings;
 }
 } // namespace
 
@@ -582,8 +586,8 @@ QString MakeInterbaseDateString(TDateTime dt)
 
 QString MakeInterbaseDateTimeString(TDateTime dt)
 {
-    QString text =
-        FormatDateTime(InterbaseDateFormat + u' ' + InterbaseTimeFormat, dt, sqlFormatSettings());
+    static const QString format = InterbaseDateFormat + u' ' + InterbaseTimeFormat;
+    QString text = FormatDateTime(format, dt, sqlFormatSettings());
     text.remove(QStringLiteral(" 00:00:00"));
     return text;
 }

@@ -38,6 +38,37 @@ bool isDateTimeType(TFieldType t)
     return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp;
 }
 
+bool isIntegerType(TFieldType t)
+{
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftAutoInc || t == ftLargeint ||
+           t == ftLongWord || t == ftShortint || t == ftByte;
+}
+
+bool isDecimalType(TFieldType t)
+{
+    return t == ftCurrency || t == ftBCD || t == ftFMTBcd;
+}
+
+/// A text or binary value as the statement's parameter takes it.
+Variant parameterValue(const TField *f, int binaryTagBit)
+{
+    if (isMemoType(f->DataType()) && (f->Tag() & binaryTagBit))
+        return f->IsNull() ? Variant::null() : Variant(f->AsBytes());
+    return f->Value();
+}
+
+/// How a value the statement text used to spell out travels in a kept statement.
+enum class Carrier {
+    Literal, ///< stays in the text
+    Null,    ///< the NULL keyword
+    Value,   ///< a parameter with the field's own value (text, binary)
+    Integer, ///< a parameter with the integer
+    Decimal, ///< an exact numeric parameter with the amount (the engine converts text into an
+             ///< integer column by other rules than a numeric literal)
+    Text,    ///< a parameter with a quoted literal's text, which the engine converts as it
+             ///< would have converted the literal
+};
+
 bool hasMark(const TField *f)
 {
     return bool(f->ProviderFlags() & (pfInUpdate | pfInWhere | pfInKey));
@@ -52,32 +83,6 @@ bool inSet(const TField *f)
 {
     return f->ProviderFlags().testFlag(pfInUpdate) && !inWhere(f);
 }
-
-/// Restores the write query's connection name after a statement, also when it fails.
-class ConnectionSwitch
-{
-public:
-    ConnectionSwitch(TLiteQuery *query, const QString &target) : m_query(query)
-    {
-        m_previous = query->DatabaseName();
-        if (!target.isEmpty() && target.compare(m_previous, Qt::CaseInsensitive) != 0) {
-            query->SetDatabaseName(target);
-            m_switched = true;
-        }
-    }
-    ~ConnectionSwitch()
-    {
-        if (m_switched)
-            m_query->SetDatabaseName(m_previous);
-    }
-    ConnectionSwitch(const ConnectionSwitch &) = delete;
-    ConnectionSwitch &operator=(const ConnectionSwitch &) = delete;
-
-private:
-    TLiteQuery *m_query;
-    QString m_previous;
-    bool m_switched = false;
-};
 
 } // namespace
 
@@ -436,30 +441,24 @@ QString TzbvCustomSQLWriter::columnList() const
     return list;
 }
 
-QString TzbvCustomSQLWriter::whereClause() const
-{
-    QString where;
-    bool first = true;
-    for (TField *f : FDataset->Fields()) {
-        if (!inWhere(f))
-            continue;
-        where += first ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ");
-        first = false;
-        const QString name = f->FieldName();
-        if (f->IsNull())
-            where += name + QStringLiteral("=NULL");
-        else if (isParameterType(f->DataType()))
-            where += name + QStringLiteral(" = :") + name;
-        else
-            where += name + u'=' + FieldLiteral(f);
-    }
-    return where;
-}
-
-QString TzbvCustomSQLWriter::statementText(TswState state) const
+QString
+TzbvCustomSQLWriter::composeStatement(TswState state, const std::function<QString(TField *)> &value,
+                                      const std::function<QString(TField *)> &condition) const
 {
     if (!FDataset)
         return QString();
+    // Built after the values, so that parameters come in the order of the text.
+    const auto where = [&] {
+        QString clause;
+        bool first = true;
+        for (TField *f : FDataset->Fields()) {
+            if (!inWhere(f))
+                continue;
+            clause += (first ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + condition(f);
+            first = false;
+        }
+        return clause;
+    };
     switch (state) {
     case swInsert: {
         QString values;
@@ -467,14 +466,8 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
         for (TField *f : FDataset->Fields()) {
             if (!hasMark(f))
                 continue;
-            values += first ? QStringLiteral(" ") : QStringLiteral(", ");
+            values += (first ? QStringLiteral(" ") : QStringLiteral(", ")) + value(f);
             first = false;
-            if (f->IsNull())
-                values += QStringLiteral("NULL");
-            else if (isParameterType(f->DataType()))
-                values += u':' + f->FieldName();
-            else
-                values += FieldLiteral(f);
         }
         return QStringLiteral("INSERT INTO ") + FTableName + QStringLiteral(" (") + columnList() +
                QStringLiteral(") VALUES(") + values + u')';
@@ -485,25 +478,118 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
         for (TField *f : FDataset->Fields()) {
             if (!inSet(f))
                 continue;
-            set += first ? QStringLiteral(" SET ") : QStringLiteral(", ");
+            const QString v = value(f);
+            set += (first ? QStringLiteral(" SET ") : QStringLiteral(", ")) + f->FieldName() +
+                   (v.startsWith(u':') ? QStringLiteral("= ") : QStringLiteral("=")) + v;
             first = false;
-            const QString name = f->FieldName();
-            if (f->IsNull())
-                set += name + QStringLiteral("=NULL");
-            else if (isParameterType(f->DataType()))
-                set += name + QStringLiteral("= :") + name;
-            else
-                set += name + u'=' + FieldLiteral(f);
         }
-        return QStringLiteral("UPDATE ") + FTableName + set + whereClause();
+        return QStringLiteral("UPDATE ") + FTableName + set + where();
     }
     case swDelete:
-        return QStringLiteral("DELETE FROM ") + FTableName + whereClause();
+        return QStringLiteral("DELETE FROM ") + FTableName + where();
     case swSelect:
         return QStringLiteral("SELECT ") + columnList() + QStringLiteral(" FROM ") + FTableName +
-               whereClause();
+               where();
     }
     return QString();
+}
+
+QString TzbvCustomSQLWriter::statementText(TswState state) const
+{
+    const auto value = [this](TField *f) {
+        if (f->IsNull())
+            return QStringLiteral("NULL");
+        if (isParameterType(f->DataType()))
+            return u':' + f->FieldName();
+        return FieldLiteral(f);
+    };
+    const auto condition = [this](TField *f) {
+        const QString name = f->FieldName();
+        if (f->IsNull())
+            return name + QStringLiteral("=NULL");
+        if (isParameterType(f->DataType()))
+            return name + QStringLiteral(" = :") + name;
+        return name + u'=' + FieldLiteral(f);
+    };
+    return composeStatement(state, value, condition);
+}
+
+QString
+TzbvCustomSQLWriter::keptStatementText(TswState state,
+                                       std::vector<std::pair<TField *, Variant>> &values) const
+{
+    values.clear();
+    if (state == swSelect)
+        return statementText(state);
+    // Assignments take a parameter the way they take a literal: the engine converts either to
+    // the column's type. A comparison keeps the literal's own type (CAST), since comparing a
+    // column with a parameter would compare in the column's type instead.
+    const auto carrier = [this](TField *f, QString &literal) {
+        const TFieldType t = f->DataType();
+        if (f->IsNull())
+            return Carrier::Null;
+        if (isParameterType(t))
+            return Carrier::Value;
+        literal = FieldLiteral(f);
+        if (literal == QLatin1String("NULL"))
+            return Carrier::Null;
+        if (isIntegerType(t))
+            return Carrier::Integer;
+        if (isDateTimeType(t)) {
+            // The quotes go; a date or time literal holds no apostrophe.
+            literal = literal.mid(1, literal.size() - 2);
+            return Carrier::Text;
+        }
+        if (isDecimalType(t))
+            return Carrier::Decimal;
+        return Carrier::Literal;
+    };
+    const auto value = [&](TField *f) -> QString {
+        QString literal;
+        const QString name = f->FieldName();
+        switch (carrier(f, literal)) {
+        case Carrier::Null:
+            return QStringLiteral("NULL");
+        case Carrier::Literal:
+            return literal;
+        case Carrier::Value:
+            values.emplace_back(f, parameterValue(f, BinaryTagBit));
+            break;
+        case Carrier::Integer:
+            values.emplace_back(f, Variant(qint64(f->AsLargeInt())));
+            break;
+        case Carrier::Decimal:
+            values.emplace_back(f, Variant(f->AsCurrency()));
+            return QStringLiteral("CAST(:") + name + QStringLiteral(" AS NUMERIC(18,4))");
+        case Carrier::Text:
+            values.emplace_back(f, Variant(literal));
+            break;
+        }
+        return u':' + name;
+    };
+    const auto condition = [&](TField *f) -> QString {
+        QString literal;
+        const QString name = f->FieldName();
+        switch (carrier(f, literal)) {
+        case Carrier::Null:
+            return name + QStringLiteral("=NULL");
+        case Carrier::Literal:
+        case Carrier::Decimal:
+            return name + u'=' + literal;
+        case Carrier::Integer:
+            values.emplace_back(f, Variant(qint64(f->AsLargeInt())));
+            return name + QStringLiteral(" = CAST(:") + name + QStringLiteral(" AS BIGINT)");
+        case Carrier::Value:
+            values.emplace_back(f, parameterValue(f, BinaryTagBit));
+            break;
+        case Carrier::Text:
+            // A quoted literal is text too: compared as the engine converts it.
+            values.emplace_back(f, Variant(literal));
+            break;
+        }
+        return name + QStringLiteral(" = :") + name;
+    };
+    return composeStatement(state, value, condition);
 }
 
 QString TzbvCustomSQLWriter::InsertSQL() const
@@ -592,13 +678,31 @@ void TzbvCustomSQLWriter::buildStatement()
     }
 }
 
+TLiteQuery *TzbvCustomSQLWriter::keptQuery(const QString &databaseName, const QString &text)
+{
+    const QString key = databaseName.toUpper() + u'\n' + text;
+    auto it = m_keptQueries.find(key);
+    if (it != m_keptQueries.end())
+        return it->second.get();
+    if (int(m_keptQueries.size()) >= MaxKeptQueries)
+        m_keptQueries.clear();
+    auto query = std::make_unique<TLiteQuery>();
+    query->SetDatabaseName(databaseName);
+    query->SQL().SetText(text);
+    return m_keptQueries.emplace(key, std::move(query)).first->second.get();
+}
+
 bool TzbvCustomSQLWriter::execute(TswState state)
 {
     FswState = state;
-    buildStatement();
-    TLiteQuery *q = WriteQuery();
+    const QString name = effectiveDatabaseName();
+    checkSetup();
+    // The write query names the writer's connection even when statements go elsewhere.
+    TLiteQuery *writeQuery = WriteQuery();
+    if (!writeQuery->Active())
+        writeQuery->SetDatabaseName(name);
 
-    QString target;
+    QString connectionName = name;
     if (!FIgnoreUpdateDatabase && !FUseUpdateDatabaseOnly) {
         if (m_updateConnectionFor.compare(FDBName, Qt::CaseInsensitive) != 0 ||
             m_updateConnectionName.isEmpty()) {
@@ -607,21 +711,59 @@ bool TzbvCustomSQLWriter::execute(TswState state)
             m_updateConnectionFor = FDBName;
             m_updateConnectionName = update ? update->DatabaseName() : FDBName;
         }
-        target = m_updateConnectionName;
+        if (!m_updateConnectionName.isEmpty())
+            connectionName = m_updateConnectionName;
     }
-    ConnectionSwitch onUpdateConnection(q, target);
+
+    // Values travel as parameters, so one prepared statement serves every row of the same shape.
+    std::vector<std::pair<TField *, Variant>> values;
+    const QString text = keptStatementText(state, values);
+    if (m_keptStale) {
+        m_keptQueries.clear();
+        m_keptFor.clear();
+        m_keptStale = false;
+    }
+    TLiteQuery *q = keptQuery(connectionName, text);
+    TParams &params = q->Params();
+    for (size_t i = 0; i < values.size(); ++i) {
+        TField *f = values[i].first;
+        const QString &paramName = f->FieldName();
+        // The parameters stand in the order the values were gathered, each name once.
+        TParam *p = int(i) < params.Count() && params[int(i)].Name() == paramName
+                        ? &params[int(i)]
+                        : params.FindParam(paramName);
+        if (!p)
+            continue;
+        Variant &value = values[i].second;
+        p->SetParamType(ptInput);
+        const bool binary = isMemoType(f->DataType()) && (f->Tag() & BinaryTagBit);
+        p->SetDataType(binary ? ftBlob
+                       : value.kind() == Variant::String && !isParameterType(f->DataType())
+                           ? ftString
+                           : f->DataType());
+        p->SetValue(std::move(value));
+    }
 
     TDatabase *db = q->Database();
     std::optional<TransactionScope> transaction;
-    if (db)
+    if (db) {
         transaction.emplace(*db);
+        const QString connectionKey = connectionName.toUpper();
+        if (!m_keptFor.contains(connectionKey)) {
+            db->AtTransactionEnd([writer = QPointer<TzbvCustomSQLWriter>(this)](bool) {
+                if (writer)
+                    writer->m_keptStale = true;
+            });
+            m_keptFor << connectionKey;
+        }
+    }
     int affected = 0;
     try {
         affected = q->ExecSQL();
         if (transaction)
             transaction->commit();
     } catch (Exception &e) {
-        e.SetMessage(e.Message() + SSQLText + q->SQL().Text());
+        e.SetMessage(e.Message() + SSQLText + statementText(state));
         throw;
     }
     return affected > 0;

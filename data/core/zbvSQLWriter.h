@@ -15,7 +15,10 @@
 #include <QPointer>
 #include <QString>
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 /// Messages raised by the writer, byte for byte.
 namespace sqlwriter_messages {
@@ -63,6 +66,8 @@ class TzbvCustomSQLWriter : public QObject
 
 public:
     static constexpr int MaxSavedFlags = 100;
+    /// Statements a writer keeps prepared at most; a writer that builds more starts over.
+    static constexpr int MaxKeptQueries = 16;
     /// Bit 2 of a memo field's Tag: the content goes in as binary.
     static constexpr int BinaryTagBit = 4;
 
@@ -158,8 +163,18 @@ private:
     void checkSetup();
     void buildStatement();
     QString statementText(TswState state) const;
+    /// The statement of `state` with every value it can carry as a parameter, so that the text
+    /// stays the same from row to row; the values go to `values` in the order of their
+    /// parameters, each parameter named as its field.
+    QString keptStatementText(TswState state,
+                              std::vector<std::pair<TField *, Variant>> &values) const;
+    /// The query kept prepared for `text` on the connection `databaseName`.
+    TLiteQuery *keptQuery(const QString &databaseName, const QString &text);
     QString columnList() const;
-    QString whereClause() const;
+    /// The statement of `state` from the marked fields: `value` spells a field's value,
+    /// `condition` a key's comparison.
+    QString composeStatement(TswState state, const std::function<QString(TField *)> &value,
+                             const std::function<QString(TField *)> &condition) const;
     bool execute(TswState state);
     bool isKeyViolation(const std::exception &error) const;
     int InternalInsertKey(TField *Field, TzbvGeneratorType type, bool keepValue = false);
@@ -181,6 +196,14 @@ private:
     /// The update connection's name for the named connection, looked up once.
     QString m_updateConnectionFor;
     QString m_updateConnectionName;
+    /// Queries kept prepared by connection name and statement text. Each is a dataset of its
+    /// connection, so it drops its statement when the connection closes or runs DDL. They serve
+    /// one transaction: a statement prepared earlier would not fire triggers that another
+    /// attachment has committed since.
+    std::map<QString, std::unique_ptr<TLiteQuery>> m_keptQueries;
+    /// Connections (upper-case names) whose transaction ends the kept queries.
+    QStringList m_keptFor;
+    bool m_keptStale = false;
 };
 
 /// An in-memory row (fields defined in code, Origin naming the table column) that owns one

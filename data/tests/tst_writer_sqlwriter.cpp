@@ -130,6 +130,8 @@ private slots:
     void connectionRouting_data();
     void connectionRouting();
     void updateOnlyNeedsMainConnection();
+    void keptStatementsWriteAsTheLiteralText();
+    void keptStatementsYieldToDdlAndSeeNewTriggers();
 
 private:
     int count(const QString &where = QString());
@@ -148,6 +150,9 @@ void TestWriterSQLWriter::initTestCase()
         QStringLiteral(
             "CREATE TABLE WT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(60), "
             "AMOUNT NUMERIC(18,4), D DATE, NOTE BLOB SUB_TYPE TEXT, LAST_NAME VARCHAR(40))"));
+    // Values whose column type differs from the field's, where the engine converts.
+    run(*m_db, QStringLiteral("CREATE TABLE WT_KEPT (ID INTEGER NOT NULL PRIMARY KEY, "
+                              "A2 NUMERIC(18,2), N INTEGER, TS TIMESTAMP, D DATE, V VARCHAR(30))"));
     run(*m_db, QStringLiteral("CREATE TABLE WT_DUP (ID INTEGER, NAME VARCHAR(60))"));
     m_c = std::make_unique<Connected>(*m_db, Db);
     m_update = std::make_unique<Connected>(*m_db, QStringLiteral("WriterUpdates"));
@@ -170,6 +175,7 @@ void TestWriterSQLWriter::init()
         m_update->database->Rollback();
     m_c->database->ExecuteDirect(QStringLiteral("delete from WT"));
     m_c->database->ExecuteDirect(QStringLiteral("delete from WT_DUP"));
+    m_c->database->ExecuteDirect(QStringLiteral("delete from WT_KEPT"));
 }
 
 int TestWriterSQLWriter::count(const QString &where)
@@ -193,6 +199,47 @@ QString TestWriterSQLWriter::nameOf(int id)
     const QString n = q.Eof() ? QStringLiteral("<no row>") : q.Fields()[0]->AsString();
     q.Close();
     return n;
+}
+
+/// A writer dataset with the columns of table WT_KEPT, each field of another type than its
+/// column where the table allows it.
+struct KeptRow
+{
+    TzbvSQLWriterDataset ds;
+    TField *id, *a2, *n, *ts, *d, *v;
+    KeptRow()
+    {
+        id = make(new TIntegerField(&ds), "ID");
+        a2 = make(new TCurrencyField(&ds), "A2");
+        n = make(new TCurrencyField(&ds), "N");
+        ts = make(new TDateTimeField(&ds), "TS");
+        d = make(new TDateField(&ds), "D");
+        v = make(new TIntegerField(&ds), "V");
+        ds.SQLWriter()->SetDBName(Db);
+        ds.SQLWriter()->SetTableName(QStringLiteral("WT_KEPT"));
+        ds.SQLWriter()->SetUseZBVDefaults(false);
+    }
+    TzbvCustomSQLWriter *w() { return ds.SQLWriter(); }
+    TField *make(TField *f, const char *name)
+    {
+        f->SetFieldName(QString::fromLatin1(name));
+        f->SetDataSet(&ds);
+        return f;
+    }
+};
+
+QString keptRowText(int id)
+{
+    TLiteQuery q;
+    q.SetDatabaseName(Db);
+    q.SQL().SetText(QStringLiteral("select A2, N, TS, D, V from WT_KEPT where ID = :ID"));
+    q.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(id);
+    q.Open();
+    QStringList values;
+    for (int i = 0; !q.Eof() && i < q.FieldCount(); ++i)
+        values << (q.Fields()[i]->IsNull() ? QStringLiteral("<null>") : q.Fields()[i]->AsString());
+    q.Close();
+    return values.isEmpty() ? QStringLiteral("<no row>") : values.join(u'|');
 }
 
 // ---------------------------------------------------------------- text
@@ -715,6 +762,103 @@ void TestWriterSQLWriter::updateOnlyNeedsMainConnection()
     }
     QVERIFY(!r.w()->UseUpdateDatabaseOnly());
     QCOMPARE(count(), 0);
+}
+
+void TestWriterSQLWriter::keptStatementsWriteAsTheLiteralText()
+{
+    struct Case
+    {
+        const char *amount;
+        TDateTime stamp;
+        int number;
+    };
+    const TDateTime day = TDateTime::fromDate(QDate(2025, 6, 17));
+    // Rounding to the column's scale, sub-second times and midnight, negative and large numbers.
+    const Case cases[] = {
+        {"1.005", TDateTime::fromDateTime(QDateTime(QDate(2025, 6, 17), QTime(10, 11, 12, 789))),
+         7},
+        {"-2.345", day, -42},
+        {"2.5", TDateTime::fromDateTime(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999))), 0},
+        {"1234567.8951", TDateTime::fromDateTime(QDateTime(QDate(2000, 2, 29), QTime(0, 0, 1))),
+         2147483647},
+    };
+    KeptRow r;
+    TzbvCustomSQLWriter *w = r.w();
+    m_c->database->StartTransaction();
+    int id = 0;
+    for (const Case &c : cases) {
+        // The writer's kept statement for one key, its literal text for the twin key.
+        w->Clear();
+        w->ClearAllFieldValues();
+        w->SetKeyField(r.id, ++id);
+        w->SetCurrencyField(r.a2, Decimal::fromString(QString::fromLatin1(c.amount)));
+        w->SetCurrencyField(r.n, Decimal::fromString(QString::fromLatin1(c.amount)));
+        w->SetField(r.ts, c.stamp);
+        w->SetField(r.d, c.stamp);
+        w->SetField(r.v, c.number, false);
+        QVERIFY(w->Insert());
+        r.id->SetAsInteger(100 + id);
+        m_c->database->ExecuteDirect(w->InsertSQL());
+        QCOMPARE(keptRowText(id), keptRowText(100 + id));
+
+        // An update by an integer key, and one by a date key, alike.
+        w->Clear();
+        w->SetKeyField(r.id, id);
+        w->SetField(r.v, c.number + 1, false);
+        w->SetField(r.ts, c.stamp);
+        QVERIFY(w->Update());
+        r.id->SetAsInteger(100 + id);
+        m_c->database->ExecuteDirect(w->UpdateSQL());
+        w->Clear();
+        w->SetKeyField(r.d, TDateTime(c.stamp.value()));
+        w->SetKeyField(r.id, id);
+        w->SetCurrencyField(r.n, Decimal::fromString(QStringLiteral("9")));
+        QVERIFY(w->Update());
+        r.id->SetAsInteger(100 + id);
+        m_c->database->ExecuteDirect(w->UpdateSQL());
+        QCOMPARE(keptRowText(id), keptRowText(100 + id));
+    }
+    m_c->database->Commit();
+}
+
+void TestWriterSQLWriter::keptStatementsYieldToDdlAndSeeNewTriggers()
+{
+    KeptRow r;
+    TzbvCustomSQLWriter *w = r.w();
+    const auto insert = [&](int id, const char *amount) {
+        w->Clear();
+        w->ClearAllFieldValues();
+        w->SetKeyField(r.id, id);
+        w->SetCurrencyField(r.a2, Decimal::fromString(QString::fromLatin1(amount)));
+        return w->Insert();
+    };
+    m_c->database->StartTransaction();
+    QVERIFY(insert(1, "1"));
+    QVERIFY(insert(2, "2"));
+    m_c->database->Commit();
+
+    // DDL on the writer's own connection: the kept statements must not hold the table.
+    TLiteQuery ddl;
+    ddl.SetDatabaseName(Db);
+    ddl.SQL().SetText(QStringLiteral("ALTER TABLE WT_KEPT ADD EXTRA INTEGER"));
+    ddl.ExecSQL();
+    ddl.SQL().SetText(QStringLiteral("ALTER TABLE WT_KEPT DROP EXTRA"));
+    ddl.ExecSQL();
+    QVERIFY(insert(3, "3"));
+
+    // A trigger another workstation commits fires for the writer's next transaction.
+    m_c->database->StartTransaction();
+    QVERIFY(insert(4, "4"));
+    m_c->database->Commit();
+    run(*m_db, QStringLiteral("CREATE EXCEPTION E_WT_KEPT 'refused'"));
+    run(*m_db, QStringLiteral("CREATE TRIGGER WT_KEPT_REFUSE FOR WT_KEPT BEFORE INSERT AS BEGIN "
+                              "IF (NEW.A2 = 5) THEN EXCEPTION E_WT_KEPT; END"));
+    m_c->database->StartTransaction();
+    QVERIFY_THROWS_EXCEPTION(Exception, insert(5, "5"));
+    m_c->database->Rollback();
+    run(*m_db, QStringLiteral("DROP TRIGGER WT_KEPT_REFUSE"));
+    run(*m_db, QStringLiteral("DROP EXCEPTION E_WT_KEPT"));
+    QCOMPARE(keptRowText(5), QStringLiteral("<no row>"));
 }
 
 QTEST_GUILESS_MAIN(TestWriterSQLWriter)

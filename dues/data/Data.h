@@ -283,6 +283,10 @@ private:
     void publishUserDetails();
     TField *writerField(TzbvSQLWriterDataset *dataset, const QString &name);
     void CreateServiceComponents();
+
+    /// Set while a complete payment's savepoint covers the charges it writes, so that each
+    /// charge needs no savepoint of its own.
+    bool m_chargesCovered = false;
 };
 
 /// The user's working batch (-5 when the user has given it up).

@@ -10,6 +10,9 @@
 #include "platform/core/ScopeGuards.h"
 #include "platform/sql/TransactionScope.h"
 
+#include <QScopedValueRollback>
+#include <optional>
+
 using namespace payment_messages;
 
 namespace {
@@ -247,7 +250,10 @@ int TDataForm::MakeMeACharge(int MTID, const QString &ThisChargeCode, Currency T
                              const QString &ChargeNote, int Control_Flag)
 {
     const int key = svcProcedureValue(spGenChargeTableID);
-    SavepointScope unit(*DatabaseYvq->GetUpdateDataBase());
+    // Inside a complete payment a failing charge undoes the whole payment anyway.
+    std::optional<SavepointScope> unit;
+    if (!m_chargesCovered)
+        unit.emplace(*DatabaseYvq->GetUpdateDataBase());
     SvcWriterUse charge(Charge_SW);
     charge->SetField(charge.field("CHARGE_TABLE_ID"), key, false);
     charge->SetField(charge.field("MEMBER_TABLE_ID"), MTID, false);
@@ -279,7 +285,8 @@ int TDataForm::MakeMeACharge(int MTID, const QString &ThisChargeCode, Currency T
         svcBeforeStatement(*this);
         note->Insert();
     }
-    unit.commit();
+    if (unit)
+        unit->commit();
     return key;
 }
 
@@ -385,6 +392,7 @@ bool TDataForm::MakeMeACompletePayment(const dues::CompletePaymentRequest &Reque
         Request.CheckNumber, Request.PaymentNote, plan.PaymentAmount, Currency(), SvcTrue, SvcFalse,
         Request.EffectiveDate, Request.ReceiptPrefix, plan.PayPeriodBegin, plan.PayPeriodEnd);
     const TDateTime today = Date();
+    QScopedValueRollback<bool> covered(m_chargesCovered, true);
     for (const dues::CompletePaymentLine &line : plan.Lines)
         MakeMeACharge(Request.MemberTableID, line.ChargeCode, line.Amount, line.ChargePeriod, today,
                       key, key, 1, Request.DivisionCode, line.PaidThruDate, line.PaidFromDate,

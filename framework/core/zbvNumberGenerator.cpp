@@ -5,9 +5,13 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/sql/SQLConnection.h"
+#include "platform/sql/SQLDataSet.h"
+#include "platform/sql/TransactionScope.h"
 
+#include <QPointer>
 #include <QRegularExpression>
 #include <QThread>
+#include <map>
 #include <optional>
 
 using namespace numgen_messages;
@@ -66,58 +70,141 @@ QString checkedName(const QString &name)
     return name;
 }
 
+/// The generator's statements of one connection, kept prepared from draw to draw within one
+/// transaction (a statement prepared earlier would not fire triggers another attachment has
+/// committed since). Each is a dataset of the connection, so it lets go of its statement when
+/// the connection closes or runs DDL, and it goes with the connection.
+class KeptStatements : public QObject
+{
+public:
+    static KeptStatements &of(TSQLConnection &connection)
+    {
+        auto *kept =
+            connection.findChild<KeptStatements *>(objectName(), Qt::FindDirectChildrenOnly);
+        return kept ? *kept : *new KeptStatements(connection);
+    }
+
+    /// Ties the kept statements to the connection's open transaction.
+    void serveTransaction()
+    {
+        if (m_stale) {
+            for (auto &[sql, q] : m_queries)
+                delete q;
+            m_queries.clear();
+            m_stale = false;
+        }
+        if (!m_armed) {
+            m_connection.AtTransactionEnd([kept = QPointer<KeptStatements>(this)](bool) {
+                if (kept) {
+                    kept->m_stale = true;
+                    kept->m_armed = false;
+                }
+            });
+            m_armed = true;
+        }
+    }
+
+    /// The query for `sql` ('?' marks), closed, its parameters set to `values`.
+    TSQLQuery &query(const QString &sql, const std::vector<Variant> &values)
+    {
+        TSQLQuery *&q = m_queries[sql];
+        if (!q) {
+            q = new TSQLQuery(this);
+            q->SetSQLConnection(&m_connection);
+            q->SQL().SetText(sql);
+            while (q->Params().Count() < int(values.size()))
+                q->Params().CreateParam(
+                    ftUnknown, QStringLiteral("P%1").arg(q->Params().Count() + 1), ptInput);
+        }
+        q->Close();
+        for (int i = 0; i < int(values.size()); ++i)
+            q->Params()[i].SetValue(values[size_t(i)]);
+        return *q;
+    }
+
+private:
+    explicit KeptStatements(TSQLConnection &connection)
+        : QObject(&connection), m_connection(connection)
+    {
+        setObjectName(objectName());
+    }
+    static QString objectName() { return QStringLiteral("NumberGeneratorStatements"); }
+
+    TSQLConnection &m_connection;
+    std::map<QString, TSQLQuery *> m_queries;
+    bool m_stale = false;
+    bool m_armed = false;
+};
+
+/// Closes a query when the read is done, also when it fails.
+class OpenQuery
+{
+public:
+    explicit OpenQuery(TSQLQuery &query) : m_query(query) { m_query.Open(); }
+    ~OpenQuery() { m_query.Close(); }
+    OpenQuery(const OpenQuery &) = delete;
+    OpenQuery &operator=(const OpenQuery &) = delete;
+    TSQLQuery *operator->() const { return &m_query; }
+    TField *field(int i) const { return m_query.Fields()[i]; }
+
+private:
+    TSQLQuery &m_query;
+};
+
 class Draw
 {
 public:
-    Draw(TSQLConnection &connection, fb::Transaction &transaction)
-        : m_attachment(connection.Attachment()), m_transaction(transaction)
+    explicit Draw(TSQLConnection &connection)
+        : m_connection(connection), m_kept(KeptStatements::of(connection))
     {
+        m_kept.serveTransaction();
     }
 
     /// Whether the code reuses discards; raises when the code is unknown.
     bool findCode(const QString &code)
     {
-        fb::Statement s(m_attachment, m_transaction, SFindCode);
-        s.setValues({code});
-        fb::ResultSet rs = s.openCursor();
-        if (!rs.fetchNext())
+        OpenQuery rs(m_kept.query(SFindCode, {code}));
+        if (rs->Eof())
             throw Exception(SCodeNotFound.arg(code));
-        const QString reuse = rs.asString(0);
+        const QString reuse = rs.field(0)->AsString();
         return reuse.startsWith(u'T') || reuse.startsWith(u't');
     }
 
     std::optional<QString> reuse(const QString &code)
     {
-        fb::Statement s(m_attachment, m_transaction, SGetReuse);
-        s.setValues({code});
-        s.execute();
-        if (s.outputRow().isNull(0))
-            return std::nullopt;
-        return s.outputRow().asString(0).trimmed();
+        TSQLQuery &q = m_kept.query(SGetReuse, {code});
+        q.ExecSQL();
+        for (int i = 0; i < q.Params().Count(); ++i) {
+            const TParam &p = q.Params()[i];
+            if (p.ParamType() != ptOutput)
+                continue;
+            if (p.IsNull())
+                return std::nullopt;
+            return p.AsString().trimmed();
+        }
+        return std::nullopt;
     }
 
     std::vector<Range> activeRanges(const QString &code)
     {
-        fb::Statement s(m_attachment, m_transaction, SActiveRanges);
-        s.setValues({code});
-        fb::ResultSet rs = s.openCursor();
+        OpenQuery rs(m_kept.query(SActiveRanges, {code}));
         std::vector<Range> ranges;
-        while (rs.fetchNext()) {
+        for (; !rs->Eof(); rs->Next()) {
             Range r;
-            r.rangeId = rs.asInt(0);
-            r.pattern = rs.asString(1);
-            if (!rs.isNull(2))
-                r.first = rs.asInt64(2);
-            if (!rs.isNull(3))
-                r.last = rs.asInt64(3);
-            r.interval = rs.asInt64(4);
-            r.restart = rs.asString(5) == QStringLiteral("T");
-            r.active = rs.asString(6) == QStringLiteral("T");
-            if (!rs.isNull(7))
-                r.disableDate = rs.asDate(7);
-            r.generatorName = rs.asString(8).trimmed();
-            r.generatorProc = rs.asString(9).trimmed();
-            r.version = rs.asInt(10);
+            r.rangeId = rs.field(0)->AsInteger();
+            r.pattern = rs.field(1)->AsString();
+            if (!rs.field(2)->IsNull())
+                r.first = rs.field(2)->AsLargeInt();
+            if (!rs.field(3)->IsNull())
+                r.last = rs.field(3)->AsLargeInt();
+            r.interval = rs.field(4)->AsLargeInt();
+            r.restart = rs.field(5)->AsString() == QStringLiteral("T");
+            r.active = rs.field(6)->AsString() == QStringLiteral("T");
+            if (!rs.field(7)->IsNull())
+                r.disableDate = rs.field(7)->AsDateTime().toDate();
+            r.generatorName = rs.field(8)->AsString().trimmed();
+            r.generatorProc = rs.field(9)->AsString().trimmed();
+            r.version = rs.field(10)->AsInteger();
             ranges.push_back(r);
         }
         return ranges;
@@ -128,14 +215,11 @@ public:
     {
         if (range.generatorProc.isEmpty())
             throw Exception(SProcedureMissing);
-        fb::Statement s(
-            m_attachment, m_transaction,
-            QStringLiteral("SELECT * FROM %1(?)").arg(checkedName(range.generatorProc)));
-        s.setValues({inc});
-        fb::ResultSet rs = s.openCursor();
-        if (!rs.fetchNext())
+        OpenQuery rs(m_kept.query(
+            QStringLiteral("SELECT * FROM %1(?)").arg(checkedName(range.generatorProc)), {inc}));
+        if (rs->Eof())
             throw Exception(SProcedureMissing);
-        return rs.asInt64(0);
+        return rs.field(0)->AsLargeInt();
     }
 
     enum class Verdict { Keep, Close, Restarted };
@@ -156,22 +240,26 @@ public:
             return close(code, range);
         guarded(SClaimRestart, code, range);
         const qint64 first = range.first.value_or(0);
-        m_attachment.executeImmediate(m_transaction, QStringLiteral("SET GENERATOR %1 TO %2")
-                                                         .arg(checkedName(range.generatorName))
-                                                         .arg(first));
+        // Statements kept prepared must not hold the generator's procedure while it is reset.
+        m_connection.ReleaseIdleStatements();
+        fb::Transaction *transaction = m_connection.CurrentTransaction();
+        m_connection.Attachment().executeImmediate(*transaction,
+                                                   QStringLiteral("SET GENERATOR %1 TO %2")
+                                                       .arg(checkedName(range.generatorName))
+                                                       .arg(first));
         value = first;
         return Verdict::Restarted;
     }
 
     void discard(const QString &code, const QString &value)
     {
-        fb::Statement s(m_attachment, m_transaction, SInsertDiscard);
         const QDateTime now = Environment().now();
-        s.setValues({code,
-                     QDateTime(now.date(),
-                               QTime(now.time().hour(), now.time().minute(), now.time().second())),
-                     value});
-        s.execute();
+        TSQLQuery &q = m_kept.query(
+            SInsertDiscard, {code,
+                             QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                         now.time().second())),
+                             value});
+        q.ExecSQL();
     }
 
 private:
@@ -187,20 +275,19 @@ private:
 
     void guarded(const QString &sql, const QString &code, const Range &range)
     {
-        fb::Statement s(m_attachment, m_transaction, sql);
-        s.setValues({code, range.rangeId, range.version});
+        TSQLQuery &q = m_kept.query(sql, {code, range.rangeId, range.version});
         try {
-            if (s.execute() != 1)
+            if (q.ExecSQL() != 1)
                 throw RaceLost();
-        } catch (const fb::Error &e) {
-            if (e.isLockConflict())
+        } catch (const TDBXError &e) {
+            if (e.IsLockConflict())
                 throw RaceLost();
             throw;
         }
     }
 
-    fb::Attachment &m_attachment;
-    fb::Transaction &m_transaction;
+    TSQLConnection &m_connection;
+    KeptStatements &m_kept;
 };
 
 /// Runs `body` in the connection's open transaction, or in one of its own that is committed;
@@ -210,8 +297,10 @@ template <class Body> auto inTransaction(TSQLConnection &connection, Body body)
 {
     for (int attempt = 1;; ++attempt) {
         try {
-            StatementTransaction transaction(connection, false);
-            Draw draw(connection, *transaction);
+            // The kept statements run in the connection's transaction: the caller's, or one
+            // of the draw's own.
+            TransactionScope transaction(connection);
+            Draw draw(connection);
             auto result = body(draw);
             transaction.commit();
             return result;
@@ -219,8 +308,13 @@ template <class Body> auto inTransaction(TSQLConnection &connection, Body body)
             if (attempt >= MaxAttempts)
                 throw Exception(QStringLiteral("The number generator could not claim a range"));
             QThread::yieldCurrentThread();
+        } catch (const TDBXError &e) {
+            // Two workstations taking one discard at once.
+            if (!e.IsLockConflict() || attempt >= MaxAttempts)
+                throw;
+            QThread::yieldCurrentThread();
         } catch (const fb::Error &e) {
-            // Two workstations taking one discard, or closing one range, at once.
+            // Two workstations resetting one generator at once.
             if (!e.isLockConflict() || attempt >= MaxAttempts)
                 throw;
             QThread::yieldCurrentThread();
