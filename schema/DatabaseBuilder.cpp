@@ -888,40 +888,37 @@ void loadDemoRemindersAndTasks(fb::Attachment &attachment, fb::Transaction &tran
     for (const char *row : rows)
         attachment.execute(transaction, QString::fromLatin1(row));
 
-    // Both roles see the dues and office groups; only the administrator the credentials group.
-    const std::pair<const char *, const char *> reminderTypes[] = {
-        {"DUES", "LATEFEE"}, {"CREDENTIALS", "LICENSE"}, {"OFFICE", "OVERDUE"}};
+    // Both roles see the dues and office groups; only the administrator the credentials group,
+    // the dispatch notices and the grievance and directory tasks.
+    const auto grant = [&](const char *table, const char *columns, const char *role,
+                           std::initializer_list<const char *> codes) {
+        std::vector<fb::Value> values{QString::fromLatin1(role)};
+        for (const char *code : codes)
+            values.emplace_back(QString::fromLatin1(code));
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO %1 (USER_ROLE, %2) VALUES (?, ?%3)")
+                               .arg(QLatin1String(table), QLatin1String(columns),
+                                    codes.size() > 1 ? QStringLiteral(", ?") : QString()),
+                           values);
+    };
     for (const char *role : {"CLERK", "ADM"}) {
         const bool admin = qstrcmp(role, "ADM") == 0;
-        for (const auto &[group, type] : reminderTypes) {
+        for (const auto &[group, type] : {std::pair{"DUES", "LATEFEE"},
+                                          std::pair{"CREDENTIALS", "LICENSE"},
+                                          std::pair{"OFFICE", "OVERDUE"}}) {
             if (!admin && qstrcmp(group, "CREDENTIALS") == 0)
                 continue;
-            attachment.execute(transaction,
-                               QStringLiteral("INSERT INTO REMINDER_GROUP_ROLE (USER_ROLE, "
-                                              "REMINDER_GROUP_CODE) VALUES (?, ?)"),
-                               {QString::fromLatin1(role), QString::fromLatin1(group)});
-            attachment.execute(transaction,
-                               QStringLiteral("INSERT INTO REMINDER_TYPE_ROLE (USER_ROLE, "
-                                              "REMINDER_GROUP_CODE, REMINDER_TYPE_CODE) VALUES "
-                                              "(?, ?, ?)"),
-                               {QString::fromLatin1(role), QString::fromLatin1(group),
-                                QString::fromLatin1(type)});
+            grant("REMINDER_GROUP_ROLE", "REMINDER_GROUP_CODE", role, {group});
+            grant("REMINDER_TYPE_ROLE", "REMINDER_GROUP_CODE, REMINDER_TYPE_CODE", role,
+                  {group, type});
         }
         for (const char *group : {"DUES", "MEMBER", "DISPATCH"}) {
-            if (!admin && qstrcmp(group, "DISPATCH") == 0)
-                continue;
-            attachment.execute(transaction,
-                               QStringLiteral("INSERT INTO NOTICE_GROUP_ROLE (USER_ROLE, "
-                                              "NOTICE_GROUP_CODE) VALUES (?, ?)"),
-                               {QString::fromLatin1(role), QString::fromLatin1(group)});
+            if (admin || qstrcmp(group, "DISPATCH") != 0)
+                grant("NOTICE_GROUP_ROLE", "NOTICE_GROUP_CODE", role, {group});
         }
         for (const char *group : {"M", "G", "D", "X"}) {
-            if (!admin && (*group == 'G' || *group == 'D'))
-                continue;
-            attachment.execute(transaction,
-                               QStringLiteral("INSERT INTO TASK_GROUP_ROLE (USER_ROLE, "
-                                              "TASK_GROUP_CODE) VALUES (?, ?)"),
-                               {QString::fromLatin1(role), QString::fromLatin1(group)});
+            if (admin || *group == 'M' || *group == 'X')
+                grant("TASK_GROUP_ROLE", "TASK_GROUP_CODE", role, {group});
         }
     }
 
