@@ -690,6 +690,445 @@ void loadDemoShowcase(fb::Attachment &attachment, fb::Transaction &transaction,
                         QString::fromLatin1(OffshoreDivision)});
 }
 
+/// The first day of the month after `day`: the demo's schedules start there, so the start-up scan
+/// offers nothing on the day the office is made.
+QDate firstOfNextMonth(const QDate &day)
+{
+    return QDate(day.year(), day.month(), 1).addMonths(1);
+}
+
+/// The saved automatic processes of the office, one kind after the other: automatic charges and
+/// activities, history processing, checks, address verification, mailing exports and report
+/// batches. Each kind has a scheduled definition (remind or offer to run, from the first of next
+/// month) and one run by hand; the member queries are plain SQL over the demo's divisions.
+void loadDemoProcessDefinitions(fb::Attachment &attachment, fb::Transaction &transaction)
+{
+    const QDateTime next(firstOfNextMonth(QDate::currentDate()), QTime(0, 0));
+    const fb::Value none;
+    const auto row = [&](const char *sql, std::vector<fb::Value> values) {
+        attachment.execute(transaction, QString::fromLatin1(sql), values);
+    };
+    const auto text = [](const char *s) { return fb::Value(QString::fromLatin1(s)); };
+
+    const char *const charge =
+        "INSERT INTO AUTO_CHARGE (AUTO_CHARGE_CODE, DESCRIPTION, CHARGE_CODE, CHARGE_QUERY, "
+        "METHOD, FREQUENCY, REMINDER_DAY, NEXT_CHARGE_DATE) VALUES (?, ?, ?, ?, ?, 'M', 'First', "
+        "?)";
+    row(charge, {text("PERMITS"), text("Associate permit fees"), text("4"),
+                 text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM MEMBER "
+                      "M WHERE M.MEMBER_DIVISION_CODE = '9' AND M.MEMBER_STATUS_CODE = 'A' AND "
+                      "M.INACTIVE_RECORD = 'F'"),
+                 text("A"), next});
+    row(charge, {text("VACATION"), text("Vacation dues, affiliated group"), text("V"),
+                 text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME, "
+                      "M.EMPLOYER_CODE FROM MEMBER M WHERE M.MEMBER_DIVISION_CODE = '7' AND "
+                      "M.MEMBER_STATUS_CODE = 'A' AND M.INACTIVE_RECORD = 'F'"),
+                 text("R"), next});
+    row(charge, {text("LATEFEE"), text("Late fees, offshore members behind on dues"), text("1"),
+                 text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM MEMBER "
+                      "M JOIN MEMBER_CHARGE_STATUS S ON S.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID AND "
+                      "S.CHARGE_CODE = 'A' WHERE M.MEMBER_DIVISION_CODE = '1' AND "
+                      "M.MEMBER_STATUS_CODE = 'A' AND S.CHARGE_BALANCE < 0"),
+                 text("N"), none});
+
+    const char *const activity =
+        "INSERT INTO AUTO_ACTIVITY (AUTO_ACTIVITY_CODE, ACTIVITY_CODE, DESCRIPTION, "
+        "ACTIVITY_QUERY, INCLUDE_PAYMENT, PAYMENT_METHOD, CHARGE_METHOD, CHARGE_CODE, "
+        "CHARGE_QUANTITY, METHOD, FREQUENCY, REMINDER_DAY, NEXT_ACTIVITY_DATE) VALUES (?, ?, ?, "
+        "?, ?, ?, ?, ?, ?, ?, 'M', 'First', ?)";
+    row(activity, {text("PACTANK"), text("X"), text("Pacific Tanker check-off payments"),
+                   text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM "
+                        "MEMBER M WHERE M.EMPLOYER_CODE = 'PACTANK' AND M.DUES_CHECK_OFF = 'T' AND "
+                        "M.MEMBER_STATUS_CODE = 'A'"),
+                   text("T"), text("T"), text("N"), text("A"), none, text("A"), next});
+    row(activity, {text("INACTIVE"), text("CN-IR"), text("Make deceased members' records inactive"),
+                   text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM "
+                        "MEMBER M WHERE M.MEMBER_STATUS_CODE = 'D' AND M.INACTIVE_RECORD = 'F'"),
+                   text("F"), text("N"), text("N"), none, none, text("R"), next});
+    row(activity, {text("INITIATE"), text("N"), text("Initiation of applicants"),
+                   text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM "
+                        "MEMBER M WHERE M.MEMBER_TYPE_CODE = 'APPLICANT' AND "
+                        "M.MEMBER_STATUS_CODE = 'A'"),
+                   text("T"), text("C"), text("C"), text("2"), 1, text("N"), none});
+
+    // History processing records the hourly rate the vacation dues are figured from.
+    row("INSERT INTO MEMBER_HISTORY_STRUCTURE (FIELD_CODE, CHARGE_CODE, TABLE_NAME, FIELD_NAME, "
+        "DESCRIPTION, FIELD_ORDER, CALC_FIELD, INTERACTIVE) VALUES ('RATE', 'V', 'MEMBER_WORK', "
+        "'RATE', 'Hourly rate', 1, 'F', 'F')",
+        {});
+    row("UPDATE CHARGE_TYPE SET DATE_VARIABLE_TYPE = 'M' WHERE CHARGE_CODE = 'V' AND "
+        "DATE_VARIABLE_TYPE IS NULL",
+        {});
+    const char *const history =
+        "INSERT INTO AUTO_MEMBER_HISTORY (AUTO_HISTORY_CODE, DESCRIPTION, CHARGE_CODE, "
+        "SELECT_QUERY, FREQUENCY, METHOD, REMINDER_DAY, NEXT_CHARGE_DATE) VALUES (?, ?, 'V', ?, "
+        "'M', ?, 'First', ?)";
+    const char *const rateQuery =
+        "SELECT M.MEMBER_TABLE_ID, M.LAST_NAME, M.FIRST_NAME, W.RATE FROM MEMBER M JOIN "
+        "MEMBER_WORK W ON W.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID WHERE M.MEMBER_DIVISION_CODE = "
+        "'%1' AND M.MEMBER_STATUS_CODE = 'A'";
+    row(history, {text("RATES7"), text("Hourly rates, affiliated group"),
+                  QString::fromLatin1(rateQuery).arg(QLatin1String(AffiliatedDivision)), text("R"),
+                  next});
+    row(history, {text("RATES3"), text("Hourly rates, inland division"),
+                  QString::fromLatin1(rateQuery).arg(QLatin1String(InlandDivision)), text("N"),
+                  none});
+
+    const char *const check =
+        "INSERT INTO AUTO_CHECK (AUTO_CHECK_CODE, DESCRIPTION, CHECKING_ACCOUNT, EXPENSE_ACCOUNT, "
+        "CHECK_AMOUNT_TYPE, CHECK_AMOUNT, FIELD_NAME, USE_MEMBER_ADDRESS, CHECK_QUERY, METHOD, "
+        "FREQUENCY, REMINDER_DAY, NEXT_CHECK_DATE, METHOD_EXPORT, FREQUENCY_EXPORT, DAY_EXPORT, "
+        "NEXT_CHECK_DATE_EXPORT) VALUES (?, ?, '1010', ?, ?, ?, ?, 'T', ?, ?, ?, 'First', ?, ?, "
+        "'M', 'First', ?)";
+    row(check, {text("PENSION"), text("Pensioners' holiday bonus"), text("6150"), text("F"),
+                Decimal(50), none,
+                text("SELECT M.MEMBER_TABLE_ID, M.LAST_NAME, M.FIRST_NAME FROM MEMBER M WHERE "
+                     "M.PENSIONER = 'T' AND M.MEMBER_STATUS_CODE = 'R'"),
+                text("R"), text("Y"), next, text("R"), next});
+    row(check, {text("RELIEF"), text("Strike relief, inland division"), text("6200"), text("D"),
+                none, text("RELIEF_AMOUNT"),
+                text("SELECT M.MEMBER_TABLE_ID, M.LAST_NAME, M.FIRST_NAME, CAST(75 AS "
+                     "NUMERIC(9,2)) AS RELIEF_AMOUNT FROM MEMBER M WHERE "
+                     "M.MEMBER_DIVISION_CODE = '3' AND M.MEMBER_STATUS_CODE = 'A'"),
+                text("N"), text("M"), none, text("N"), none});
+
+    const char *const verify =
+        "INSERT INTO AUTO_VERIFY (AUTO_VERIFY_CODE, DESCRIPTION, TARGET_TYPE, VERIFY_ADDRESS, "
+        "ADDRESS_OPTION, ZIP_OPTION, STANDARDIZE_OPTION, VERIFY_DISTRICT, CONG_OPTION, "
+        "STATE_LEG_OPTION, SELECT_QUERY, METHOD, FREQUENCY, REMINDER_DAY, NEXT_VERIFY_DATE) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'M', 'First', ?)";
+    row(verify, {text("RETURNED"), text("Returned mail, active members"), text("M"), text("T"),
+                 text("T"), text("T"), text("T"), text("F"), text("F"), text("F"),
+                 text("SELECT * FROM MEMBER WHERE BAD_ADDRESS = 'T' AND MEMBER_STATUS_CODE = 'A'"),
+                 text("R"), next});
+    row(verify, {text("DISTRICTS"), text("Voting districts of registered voters"), text("M"),
+                 text("F"), text("F"), text("F"), text("F"), text("T"), text("T"), text("T"),
+                 text("SELECT M.* FROM MEMBER M WHERE EXISTS (SELECT 1 FROM MEMBER_CODE C WHERE "
+                      "C.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID AND C.CATEGORY_CODE = 'VOTER')"),
+                 text("N"), none});
+    row(verify, {text("EMPLOYERS"), text("Employer addresses"), text("E"), text("T"), text("T"),
+                 text("T"), text("F"), text("F"), text("F"), text("F"),
+                 text("SELECT * FROM EMPLOYER WHERE INACTIVE_RECORD = 'F'"), text("N"), none});
+
+    const char *const mailing =
+        "INSERT INTO AUTO_EXPORT (AUTO_EXPORT_CODE, DESCRIPTION, SOURCE_TYPE, EXPORT_TYPE, "
+        "UPDATE_CODE, SELECT_QUERY, METHOD, FREQUENCY, REMINDER_DAY, NEXT_EXPORT_DATE) VALUES "
+        "(?, ?, ?, ?, ?, ?, ?, ?, 'First', ?)";
+    row(mailing, {text("NEWSLETTER"), text("Newsletter by post"), text("A"), text("E"),
+                  text("NEWSLETTER"),
+                  text("SELECT M.* FROM MEMBER M WHERE M.NO_MAIL = 'F' AND M.BAD_ADDRESS = 'F' "
+                       "AND EXISTS (SELECT 1 FROM MEMBER_CODE C WHERE C.MEMBER_TABLE_ID = "
+                       "M.MEMBER_TABLE_ID AND C.CATEGORY_CODE = 'NEWSLETTER')"),
+                  text("R"), text("Q"), next});
+    row(mailing, {text("ACTIVE"), text("Active members, home addresses"), text("M"), text("C"),
+                  none,
+                  text("SELECT * FROM MEMBER WHERE MEMBER_STATUS_CODE = 'A' AND NO_MAIL = 'F'"),
+                  text("N"), text("M"), none});
+    row(mailing, {text("EMPLOYERS"), text("Employers"), text("E"), text("B"), none,
+                  text("SELECT * FROM EMPLOYER WHERE INACTIVE_RECORD = 'F'"), text("N"), text("M"),
+                  none});
+
+    const char *const report =
+        "INSERT INTO AUTO_REPORT (AUTO_REPORT_CODE, DESCRIPTION, BATCH_FILE, PAUSE_ON_RUN, METHOD, "
+        "FREQUENCY, REMINDER_DAY, NEXT_RUN_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+    row(report, {text("MONTHEND"), text("Month-end dues reports"), text("MonthEnd.srb"),
+                 text("F"), text("R"), text("M"), text("First"), next});
+    row(report, {text("YEAREND"), text("Year-end statements"), text("YearEnd.srb"), text("T"),
+                 text("N"), text("Y"), text("Last"), none});
+
+    // The clerk is reminded of the day-to-day runs; the administrator of every kind.
+    for (const char *process : {"A", "C", "R", "X"})
+        row("INSERT INTO PROCESS_ROLE (PROCESS_CODE, USER_ROLE) VALUES (?, 'CLERK')",
+            {text(process)});
+    for (const char *process : {"A", "H", "C", "K", "E", "R", "X", "V"})
+        row("INSERT INTO PROCESS_ROLE (PROCESS_CODE, USER_ROLE) VALUES (?, 'ADM')",
+            {text(process)});
+}
+
+/// Reminders, notices and tasks: the groups and types the roles may use, and a few tasks on the
+/// showcase members and the office.
+void loadDemoRemindersAndTasks(fb::Attachment &attachment, fb::Transaction &transaction,
+                               const DemoOptions &options)
+{
+    const char *const rows[] = {
+        "INSERT INTO REMINDER_GROUP VALUES ('DUES', 'Dues follow-up')",
+        "INSERT INTO REMINDER_GROUP VALUES ('CREDENTIALS', 'Credentials')",
+        "INSERT INTO REMINDER_GROUP VALUES ('OFFICE', 'Office tasks')",
+        "INSERT INTO REMINDER_TYPE (REMINDER_TYPE_CODE, REMINDER_GROUP_CODE, DESCRIPTION, "
+        "KEY_FIELD, DESCRIPTION_FIELD, FORM_NAME, SEARCH_FIELD, FORM_ACTION, REMINDER_QUERY) "
+        "VALUES ('LATEFEE', 'DUES', 'Members owing a late fee', 'MEMBER_NAME', 'MEMBER_ID', "
+        "'TMemberForm', 'MEMBER_TABLE_ID', 'SEARCH', 'SELECT FIRST 50 M.MEMBER_TABLE_ID, "
+        "M.MEMBER_ID, M.LAST_NAME || '', '' || M.FIRST_NAME AS MEMBER_NAME FROM MEMBER M JOIN "
+        "MEMBER_CHARGE_STATUS S ON S.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID AND S.CHARGE_CODE = ''1'' "
+        "WHERE S.CHARGE_BALANCE <> 0 ORDER BY 3')",
+        "INSERT INTO REMINDER_TYPE (REMINDER_TYPE_CODE, REMINDER_GROUP_CODE, DESCRIPTION, "
+        "KEY_FIELD, DESCRIPTION_FIELD, FORM_NAME, SEARCH_FIELD, FORM_ACTION, REMINDER_QUERY) "
+        "VALUES ('LICENSE', 'CREDENTIALS', 'Licenses expiring within four months', "
+        "'MEMBER_NAME', 'LICENSE', 'TMemberForm', 'MEMBER_TABLE_ID', 'SEARCH', 'SELECT FIRST 50 "
+        "M.MEMBER_TABLE_ID, M.LAST_NAME || '', '' || M.FIRST_NAME AS MEMBER_NAME, "
+        "L.LICENSE_TYPE || '' '' || L.RATING_CODE AS LICENSE FROM MEMBER_LICENSE L JOIN MEMBER M "
+        "ON M.MEMBER_TABLE_ID = L.MEMBER_TABLE_ID WHERE L.EXPIRATION_DATE BETWEEN CURRENT_DATE "
+        "AND CURRENT_DATE + 120 ORDER BY L.EXPIRATION_DATE')",
+        "INSERT INTO REMINDER_TYPE (REMINDER_TYPE_CODE, REMINDER_GROUP_CODE, DESCRIPTION, "
+        "KEY_FIELD, DESCRIPTION_FIELD, USER_MATCH_FIELD, REMINDER_QUERY) VALUES ('OVERDUE', "
+        "'OFFICE', 'Overdue tasks', 'TASK_TITLE', 'STAFF_CODE', 'STAFF_CODE', 'SELECT "
+        "TASK_TABLE_ID, TASK_TITLE, STAFF_CODE FROM TASK WHERE COMPLETED = ''F'' AND DUE_DATE < "
+        "CURRENT_DATE ORDER BY DUE_DATE')",
+        "INSERT INTO NOTICE_GROUP VALUES ('DUES', 'Dues notices')",
+        "INSERT INTO NOTICE_GROUP VALUES ('MEMBER', 'Member record notices')",
+        "INSERT INTO NOTICE_GROUP VALUES ('DISPATCH', 'Dispatch notices')",
+        "INSERT INTO TASK_GROUP VALUES ('M', 'Member tasks')",
+        "INSERT INTO TASK_GROUP VALUES ('G', 'Grievance tasks')",
+        "INSERT INTO TASK_GROUP VALUES ('D', 'Directory tasks')",
+        "INSERT INTO TASK_GROUP VALUES ('X', 'Miscellaneous tasks')",
+        "INSERT INTO TASK_TYPE_CODE VALUES ('CALL', 'Phone call')",
+        "INSERT INTO TASK_TYPE_CODE VALUES ('LETTER', 'Letter to send')",
+        "INSERT INTO TASK_TYPE_CODE VALUES ('FOLLOWUP', 'Follow-up')",
+        "INSERT INTO TASK_TYPE_CODE VALUES ('ORDER', 'Order supplies')"};
+    for (const char *row : rows)
+        attachment.execute(transaction, QString::fromLatin1(row));
+
+    // Both roles see the dues and office groups; only the administrator the credentials group,
+    // the dispatch notices and the grievance and directory tasks.
+    const auto grant = [&](const char *table, const char *columns, const char *role,
+                           std::initializer_list<const char *> codes) {
+        std::vector<fb::Value> values{QString::fromLatin1(role)};
+        for (const char *code : codes)
+            values.emplace_back(QString::fromLatin1(code));
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO %1 (USER_ROLE, %2) VALUES (?, ?%3)")
+                               .arg(QLatin1String(table), QLatin1String(columns),
+                                    codes.size() > 1 ? QStringLiteral(", ?") : QString()),
+                           values);
+    };
+    for (const char *role : {"CLERK", "ADM"}) {
+        const bool admin = qstrcmp(role, "ADM") == 0;
+        for (const auto &[group, type] : {std::pair{"DUES", "LATEFEE"},
+                                          std::pair{"CREDENTIALS", "LICENSE"},
+                                          std::pair{"OFFICE", "OVERDUE"}}) {
+            if (!admin && qstrcmp(group, "CREDENTIALS") == 0)
+                continue;
+            grant("REMINDER_GROUP_ROLE", "REMINDER_GROUP_CODE", role, {group});
+            grant("REMINDER_TYPE_ROLE", "REMINDER_GROUP_CODE, REMINDER_TYPE_CODE", role,
+                  {group, type});
+        }
+        for (const char *group : {"DUES", "MEMBER", "DISPATCH"}) {
+            if (admin || qstrcmp(group, "DISPATCH") != 0)
+                grant("NOTICE_GROUP_ROLE", "NOTICE_GROUP_CODE", role, {group});
+        }
+        for (const char *group : {"M", "G", "D", "X"}) {
+            if (admin || *group == 'M' || *group == 'X')
+                grant("TASK_GROUP_ROLE", "TASK_GROUP_CODE", role, {group});
+        }
+    }
+
+    // Tasks keep the small keys; the task window draws large random ones for new tasks.
+    struct Task
+    {
+        int member;
+        const char *title;
+        const char *type;
+        const char *staff;
+        int dueInDays;
+        bool completed;
+    };
+    const Task tasks[] = {
+        {LateFeeMember, "Call about the late fee", "CALL", "DEMO", 7, false},
+        {LateFeeMember, "Send a copy of the contract", "LETTER", "DEMO", -12, true},
+        {7, "Confirm the mailing address", "FOLLOWUP", nullptr, 3, false},
+        {CheckOffMember, "Check the check-off deduction with the employer", "FOLLOWUP", "DEMO", -2,
+         false},
+        {0, "Order membership cards", "ORDER", "DEMO", 14, false},
+        {0, "Book the hall for the next meeting", "CALL", nullptr, 21, false}};
+    const QDate today = QDate::currentDate();
+    fb::Statement task(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO TASK (TASK_TABLE_ID, MEMBER_TABLE_ID, TASK_TITLE, "
+                       "TASK_DESCRIPTION, TASK_TYPE_CODE, STAFF_CODE, ISSUING_STAFF_CODE, "
+                       "COMPLETED, DUE_DATE, COMPLETED_DATE) VALUES (?, ?, ?, ?, ?, ?, 'DEMO', ?, "
+                       "?, ?)"));
+    int key = 0;
+    for (const Task &t : tasks) {
+        if (t.member > options.members)
+            continue;
+        const QDateTime due(today.addDays(t.dueInDays), QTime(17, 0));
+        task.setValues({++key, t.member ? fb::Value(t.member) : fb::Value(),
+                        QString::fromLatin1(t.title), QString::fromLatin1(t.title) + u'.',
+                        QString::fromLatin1(t.type),
+                        t.staff ? fb::Value(QString::fromLatin1(t.staff)) : fb::Value(),
+                        QString(t.completed ? u'T' : u'F'), due,
+                        t.completed ? fb::Value(due.addDays(-1)) : fb::Value()});
+        task.execute();
+    }
+}
+
+/// Rows the processes leave behind: the holiday bonus checks of the pensioners (last year's
+/// exported, this year's waiting for export), two vacation dues batches of open items the
+/// "Delete Charges & Batches" window can take back, and letters of recommendation. A fixed few
+/// whatever the office's size.
+void loadDemoProcessResults(fb::Attachment &attachment, fb::Transaction &transaction,
+                            const DemoOptions &options)
+{
+    const QDate today = QDate::currentDate();
+    std::vector<int> pensioners;
+    for (const fb::Value &v : attachment.queryColumn(
+             transaction, QStringLiteral("SELECT FIRST 5 MEMBER_TABLE_ID FROM MEMBER WHERE "
+                                         "PENSIONER = 'T' AND MEMBER_STATUS_CODE = 'R' ORDER BY "
+                                         "MEMBER_TABLE_ID")))
+        pensioners.push_back(v.toInt());
+    fb::Statement check(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO MEMBER_CHECK (CHECK_TABLE_ID, MEMBER_TABLE_ID, "
+                       "AUTO_CHECK_CODE, CREATION_DATE, CHECK_DATE, CHECK_AMOUNT, EXPORTED, "
+                       "LAST_NAME, FIRST_NAME, MI, NAME_SUFFIX, ADDRESS_1, CITY, STATE, ZIP, "
+                       "PLUS_4, MAIL) SELECT CAST(? AS INTEGER), M.MEMBER_TABLE_ID, 'PENSION', CAST(? AS "
+                       "TIMESTAMP), CAST(? AS TIMESTAMP), 50, CAST(? AS VARCHAR(1)), "
+                       "M.LAST_NAME, M.FIRST_NAME, M.MI, M.NAME_SUFFIX, M.ADDRESS_1, M.CITY, "
+                       "M.STATE, M.ZIP, M.PLUS_4, 'T' FROM MEMBER M WHERE M.MEMBER_TABLE_ID = ?"));
+    int checkKey = 0;
+    for (const bool exported : {true, false}) {
+        const QDate made = exported ? today.addYears(-1) : today.addDays(-3);
+        for (const int member : pensioners) {
+            check.setValues({++checkKey, QDateTime(made, QTime(10, 0)),
+                             QDateTime(made.addDays(2), QTime(0, 0)),
+                             QString(exported ? u'T' : u'F'), member});
+            check.execute();
+        }
+    }
+
+    std::vector<std::pair<int, QString>> affiliated;
+    {
+        fb::Statement pick(attachment, transaction,
+                           QStringLiteral("SELECT FIRST 6 MEMBER_TABLE_ID, EMPLOYER_CODE FROM "
+                                          "MEMBER WHERE MEMBER_DIVISION_CODE = ? AND "
+                                          "MEMBER_STATUS_CODE = 'A' ORDER BY MEMBER_TABLE_ID"));
+        pick.setValues({QString::fromLatin1(AffiliatedDivision)});
+        fb::ResultSet r = pick.openCursor();
+        while (r.fetchNext())
+            affiliated.emplace_back(r.asInt(0), r.isNull(1) ? QString() : r.asString(1));
+    }
+    fb::Statement batch(attachment, transaction,
+                        QStringLiteral("INSERT INTO CHARGE_BATCH (CHARGE_BATCH_TABLE_ID, "
+                                       "BATCH_CODE, BATCH_DATE, BATCH_PERIOD, BATCH_OWNER, "
+                                       "RECONCILED) VALUES (NEXT VALUE FOR CHARGE_BATCH_TABLE_ID, "
+                                       "?, ?, ?, 'DEMO', 'F') RETURNING CHARGE_BATCH_TABLE_ID"));
+    fb::Statement charge(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                       "CHARGE_BATCH_TABLE_ID, CHARGE_CODE, CHARGE_SUBCODE, CHARGE_QUANTITY, "
+                       "CHARGE_AMOUNT, CHARGE_DATE, CHARGE_PERIOD, PAID_FROM_DATE, "
+                       "PAID_THRU_DATE, APPLIED, CONTROL_FLAG, EMPLOYER_CODE, CHARGE_ORIGIN) "
+                       "VALUES (NEXT VALUE FOR CHARGE_TABLE_ID, ?, ?, 'V', ?, 1, 18, ?, ?, ?, "
+                       "?, 'F', 0, ?, 'O')"));
+    // The two months before this one, older first; each member is charged through the last.
+    const QDate thisMonth(today.year(), today.month(), 1);
+    for (const int monthsBack : {2, 1}) {
+        if (affiliated.empty())
+            break;
+        const QDate from = thisMonth.addMonths(-monthsBack);
+        const QDate thru = from.addMonths(1).addDays(-1);
+        const QDateTime made(from.addMonths(1), QTime(8, 30));
+        batch.setValues({QStringLiteral("Vacation dues ") +
+                             thru.toString(QStringLiteral("M/yyyy")),
+                         made, thru});
+        batch.execute();
+        const int batchId = batch.outputRow().asInt(0);
+        for (const auto &[member, employer] : affiliated) {
+            charge.setValues({member, batchId, QString::fromLatin1(AffiliatedDivision), made, thru,
+                              from, thru,
+                              employer.isEmpty() ? fb::Value() : fb::Value(employer)});
+            charge.execute();
+        }
+    }
+    const QDate chargedThru = thisMonth.addDays(-1);
+    for (const auto &[member, employer] : affiliated)
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO MEMBER_PAYMENT_DATE (MEMBER_TABLE_ID, "
+                                          "CHARGE_CODE, CHARGE_THRU_DATE) VALUES (?, 'V', ?)"),
+                           {member, QDateTime(chargedThru, QTime(0, 0))});
+
+    // Letters from the vessels the affiliated and associate showcase members sailed on.
+    struct Letter
+    {
+        int member;
+        int monthsAgo;
+        int days;
+        const char *type;
+        const char *note;
+    };
+    const Letter letters[] = {
+        {3, 20, 90, "QUALIFIED", "Tug Alpha, deckhand"},
+        {3, 9, 120, "QUALIFIED", "Tug Alpha, relief mate"},
+        {3, 4, 30, "NON-QUALIFIED", "Tug Bravo, short trip"},
+        {5, 6, 60, "NOT RECOMMENDED", "MV Sound: late for watch"},
+        {5, 2, 45, "QUALIFIED", "MV Sound, oiler"}};
+    for (const Letter &l : letters) {
+        if (l.member > options.members)
+            continue;
+        const QDate start = today.addMonths(-l.monthsAgo);
+        const QDate end = start.addDays(l.days - 1);
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO MEMBER_LETTER (ID, MEMBER_TABLE_ID, "
+                                          "LETTER_DATE, START_DATE, END_DATE, DURATION, "
+                                          "LETTER_TYPE, NOTES) VALUES (NEXT VALUE FOR "
+                                          "GEN_MEMBER_LETTER_ID, ?, ?, ?, ?, ?, ?, ?)"),
+                           {l.member, end.addDays(3), start, end, l.days + 1,
+                            QString::fromLatin1(l.type), QString::fromLatin1(l.note)});
+    }
+}
+
+/// A generated code of the office: membership card numbers, an old range used up and closed and
+/// the range in use, which has handed out the demo members' cards. Each range counts with its
+/// own generator through a small procedure, named as the generated-code window names them, so
+/// the window finds them whole. The engine uses new metadata only after a commit, so each piece
+/// of DDL is committed on its own after the office's rows.
+void loadDemoCodeRanges(fb::Attachment &attachment, const DemoOptions &options)
+{
+    struct Range
+    {
+        int id;
+        int first;
+        int last;
+        int lastAssigned;
+        bool active;
+    };
+    const Range ranges[] = {{1, 1, 19999, 19999, false},
+                            {2, 20001, 499999, 20000 + options.members, true}};
+    {
+        fb::Transaction transaction(attachment);
+        attachment.execute(transaction,
+                           QStringLiteral("INSERT INTO GENERATOR_NUM (GENERATOR_CODE, DESCRIPTION, "
+                                          "REUSE_DISCARDS, REMINDER_MINIMUM) VALUES ('CARD', "
+                                          "'Membership card numbers', 'T', 100)"));
+        for (const Range &r : ranges) {
+            attachment.execute(
+                transaction,
+                QStringLiteral("INSERT INTO GENERATOR_RANGE (GENERATOR_CODE, RANGE_ID, \"FIRST\", "
+                               "\"LAST\", \"INTERVAL\", RESTART_AT_BLOCK_END, ACTIVE_RANGE, "
+                               "DISABLE_DATE, GENERATOR_NAME, GENERATOR_PROC) VALUES ('CARD', ?, "
+                               "?, ?, 1, 'F', ?, ?, ?, ?)"),
+                {r.id, r.first, r.last, QString(r.active ? u'T' : u'F'),
+                 r.active ? fb::Value() : fb::Value(QDate::currentDate().addYears(-1)),
+                 QStringLiteral("CARD_GEN%1").arg(r.id),
+                 QStringLiteral("CARD_GEN%1_PROC").arg(r.id)});
+        }
+        transaction.commit();
+    }
+    for (const Range &r : ranges) {
+        const QString generator = QStringLiteral("CARD_GEN%1").arg(r.id);
+        for (const QString &ddl :
+             {QString(QStringLiteral("CREATE SEQUENCE ") + generator),
+              QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(generator).arg(r.lastAssigned),
+              QStringLiteral("CREATE PROCEDURE %1_PROC (INC INTEGER) RETURNS (NEXT_VALUE INTEGER) "
+                             "AS BEGIN NEXT_VALUE = GEN_ID(%1, :INC); SUSPEND; END")
+                  .arg(generator)}) {
+            fb::Transaction transaction(attachment);
+            attachment.executeImmediate(transaction, ddl);
+            transaction.commit();
+        }
+    }
+}
+
 } // namespace
 
 void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
@@ -926,6 +1365,9 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
         port.execute();
     }
     loadDemoMoney(attachment, transaction, options.seed);
+    loadDemoProcessDefinitions(attachment, transaction);
+    loadDemoRemindersAndTasks(attachment, transaction, options);
+    loadDemoProcessResults(attachment, transaction, options);
 
     // The office's open financial periods follow the machine's clock (month ends, as period
     // options are kept), so the demo works in the current period: the last three months are open.
@@ -975,6 +1417,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
         right.execute();
     }
     transaction.commit();
+    loadDemoCodeRanges(attachment, options);
 }
 
 namespace {

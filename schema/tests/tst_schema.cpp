@@ -19,6 +19,7 @@ private slots:
     void demoDataRepeatsForTheSameSeed();
     void demoOfficeCoversTheMemberWindow();
     void demoPairSharesTheEncryptedId();
+    void demoOfficeHasProcessesNoneDue();
     void duesAmountFromTheStructure_data();
     void duesAmountFromTheStructure();
     void initiationPaid_data();
@@ -269,6 +270,53 @@ void TestSchema::demoPairSharesTheEncryptedId()
                                                          "'/' || COUNT(E_MEMBER_ID) FROM MEMBER"))
                  .toString(),
              QStringLiteral("1/2"));
+}
+
+void TestSchema::demoOfficeHasProcessesNoneDue()
+{
+    fb::Attachment attachment = m_db->attach();
+    fb::Transaction transaction(attachment);
+    const auto count = [&](const QString &sql) {
+        return attachment.queryValue(transaction, sql).toInt64();
+    };
+    for (const char *table :
+         {"AUTO_CHARGE", "AUTO_ACTIVITY", "AUTO_MEMBER_HISTORY", "AUTO_CHECK", "MEMBER_CHECK",
+          "AUTO_VERIFY", "AUTO_EXPORT", "AUTO_REPORT", "PROCESS_ROLE", "REMINDER_GROUP",
+          "REMINDER_TYPE", "REMINDER_GROUP_ROLE", "REMINDER_TYPE_ROLE", "NOTICE_GROUP",
+          "NOTICE_GROUP_ROLE", "TASK", "TASK_GROUP", "TASK_GROUP_ROLE", "TASK_TYPE_CODE",
+          "GENERATOR_RANGE", "CHARGE_BATCH", "MEMBER_LETTER", "LETTER_TYPE"})
+        QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) > 0,
+                 table);
+    // Both demo roles may run processes; nothing scheduled is due on the day the office is made
+    // (an empty next date counts as due), so the start-up scan stays quiet.
+    QVERIFY(count(QStringLiteral("SELECT COUNT(DISTINCT USER_ROLE) FROM PROCESS_ROLE WHERE "
+                                 "USER_ROLE IN ('CLERK', 'ADM')")) == 2);
+    qint64 scheduled = 0;
+    for (const auto &[table, method, next] :
+         {std::tuple{"AUTO_CHARGE", "METHOD", "NEXT_CHARGE_DATE"},
+          std::tuple{"AUTO_ACTIVITY", "METHOD", "NEXT_ACTIVITY_DATE"},
+          std::tuple{"AUTO_MEMBER_HISTORY", "METHOD", "NEXT_CHARGE_DATE"},
+          std::tuple{"AUTO_CHECK", "METHOD", "NEXT_CHECK_DATE"},
+          std::tuple{"AUTO_CHECK", "METHOD_EXPORT", "NEXT_CHECK_DATE_EXPORT"},
+          std::tuple{"AUTO_VERIFY", "METHOD", "NEXT_VERIFY_DATE"},
+          std::tuple{"AUTO_EXPORT", "METHOD", "NEXT_EXPORT_DATE"},
+          std::tuple{"AUTO_REPORT", "METHOD", "NEXT_RUN_DATE"}}) {
+        const QString where = QStringLiteral("FROM %1 WHERE TRIM(%2) IN ('R', 'A')")
+                                  .arg(QLatin1String(table), QLatin1String(method));
+        scheduled += count(QStringLiteral("SELECT COUNT(*) ") + where);
+        QVERIFY2(count(QStringLiteral("SELECT COUNT(*) %1 AND (%2 IS NULL OR %2 < CURRENT_DATE "
+                                      "+ 1)")
+                           .arg(where, QLatin1String(next))) == 0,
+                 table);
+    }
+    QVERIFY(scheduled >= 8);
+    // The generated code's range counts through its own procedure from the last card handed out.
+    QCOMPARE(count(QStringLiteral("SELECT NEXT_VALUE FROM CARD_GEN2_PROC(0)")), 20300);
+    // Each charge batch holds unpaid charges to take back.
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CHARGE_BATCH B WHERE NOT EXISTS (SELECT "
+                                  "1 FROM CHARGE C WHERE C.CHARGE_BATCH_TABLE_ID = "
+                                  "B.CHARGE_BATCH_TABLE_ID AND C.APPLIED = 'F')")),
+             0);
 }
 
 void TestSchema::duesAmountFromTheStructure_data()
