@@ -331,6 +331,30 @@ void TestSqlConnection::parametersByNameAndOrder()
     QVERIFY(u.Prepared());
     u.ParamByName(QStringLiteral("N")).SetAsInteger(1);
     QCOMPARE(u.ExecSQL(), 1);
+
+    // A query switched back and forth between two texts binds each text's own parameters in
+    // that text's order and reads that text's columns.
+    const QString byLabel =
+        QStringLiteral("select N from NUMBERS where LABEL = :LABEL and N <= :HIGH");
+    const QString byRange =
+        QStringLiteral("select LABEL, N from NUMBERS where N <= :HIGH and N >= :LOW order by N");
+    for (int round = 0; round < 2; ++round) {
+        q.SQL().SetText(byLabel);
+        q.ParamByName(QStringLiteral("LABEL")).SetAsString(QStringLiteral("n3"));
+        q.ParamByName(QStringLiteral("HIGH")).SetAsInteger(5);
+        q.Open();
+        QCOMPARE(q.FieldCount(), 1);
+        QCOMPARE(q.Fields()[0]->AsInteger(), 3);
+        q.Close();
+        q.SQL().SetText(byRange);
+        q.ParamByName(QStringLiteral("LOW")).SetAsInteger(2 + round);
+        q.ParamByName(QStringLiteral("HIGH")).SetAsInteger(3 + round);
+        q.Open();
+        QCOMPARE(q.FieldCount(), 2);
+        QCOMPARE(q.Fields()[1]->AsInteger(), 2 + round);
+        QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("n%1").arg(2 + round));
+        q.Close();
+    }
 }
 
 void TestSqlConnection::unidirectionalMoves()
