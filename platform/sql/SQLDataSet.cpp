@@ -200,14 +200,22 @@ void TCustomSQLDataSet::setStatementAside()
 {
     m_cursor.reset();
     if (m_statement) {
-        m_spareStatement = std::move(m_statement);
-        m_spareSql = m_preparedSql;
-        m_spareParamOrder = m_paramOrder;
+        // Two slots: the statement just used goes aside and the one set aside before comes
+        // back, so a query switched between two texts prepares neither of them again.
+        const bool olderFits = m_spareStatement && m_spareParamCheck == m_paramCheck;
+        std::swap(m_statement, m_spareStatement);
+        std::swap(m_preparedSql, m_spareSql);
+        std::swap(m_paramOrder, m_spareParamOrder);
         m_spareParamCheck = m_paramCheck;
+        if (!olderFits) {
+            m_statement.reset();
+            m_preparedSql.clear();
+        }
+    } else {
+        m_preparedSql.clear();
     }
     m_psStatements.clear();
     m_prepared = false;
-    m_preparedSql.clear();
 }
 
 void TCustomSQLDataSet::releaseIdleStatement()
