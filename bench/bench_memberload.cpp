@@ -48,7 +48,10 @@
 
 namespace {
 
-constexpr int MemberCount = 100000;
+// TH_BENCH_MEMBERLOAD_MEMBERS sets a smaller office for a quick look (a profiler run).
+const int MemberCount = qEnvironmentVariableIsSet("TH_BENCH_MEMBERLOAD_MEMBERS")
+                            ? qEnvironmentVariableIntValue("TH_BENCH_MEMBERLOAD_MEMBERS")
+                            : 100000;
 /// Keys loaded per case, drawn once so both cases load the same members in the same order.
 constexpr int KeyCount = 4096;
 

@@ -232,11 +232,11 @@ void TzbvDBGrid::applyLayout()
     const int charWidth = fontMetrics().averageCharWidth();
     int visual = 0;
     QList<bool> placed(columns, false);
-    for (const QString &line : std::as_const(m_selected)) {
-        const QString name = controls::SelectedFieldName(line);
+    for (const SelectedColumn &column : selectedColumns()) {
         for (int c = 0; c < columns; ++c) {
             TField *field = Model()->fieldAt(c);
-            if (placed[c] || !field || field->FieldName().compare(name, Qt::CaseInsensitive) != 0)
+            if (placed[c] || !field ||
+                field->FieldName().compare(column.name, Qt::CaseInsensitive) != 0)
                 continue;
             placed[c] = true;
             header->setSectionHidden(c, false);
@@ -244,9 +244,8 @@ void TzbvDBGrid::applyLayout()
             if (from != visual)
                 header->moveSection(from, visual);
             ++visual;
-            const int width = controls::SelectedWidth(line);
-            if (width > 0)
-                setColumnWidth(c, width * charWidth + 8);
+            if (column.width > 0)
+                setColumnWidth(c, column.width * charWidth + 8);
             break;
         }
     }
@@ -255,6 +254,18 @@ void TzbvDBGrid::applyLayout()
     header->viewport()->update();
     m_applying = false;
     flushGeometry();
+}
+
+const std::vector<TzbvDBGrid::SelectedColumn> &TzbvDBGrid::selectedColumns()
+{
+    if (m_selectedColumns.size() != size_t(m_selected.size()) || m_parsedSelected != m_selected) {
+        m_selectedColumns.clear();
+        for (const QString &line : std::as_const(m_selected))
+            m_selectedColumns.push_back(
+                {controls::SelectedFieldName(line), controls::SelectedWidth(line)});
+        m_parsedSelected = m_selected;
+    }
+    return m_selectedColumns;
 }
 
 void TzbvDBGrid::Loaded()

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QStringList>
 
+#include <vector>
+
 /// The program's data grid: the platform grid with a per-user column layout and its version,
 /// a column chooser (Shift + right click), sorting by title clicks through client-dataset
 /// indexes, posting when the grid loses focus, change colours and read-only Insert/Delete.
@@ -120,6 +122,16 @@ private:
     double fRecordToTitleFontRatio = 0;
     QStringList fOriginalSelected;
     QStringList m_selected;
+    /// Each Selected line's field name and width, read once per list: the layout is put back
+    /// after every reset of the model.
+    struct SelectedColumn
+    {
+        QString name;
+        int width = 0;
+    };
+    const std::vector<SelectedColumn> &selectedColumns();
+    QStringList m_parsedSelected;
+    std::vector<SelectedColumn> m_selectedColumns;
     bool m_loaded = false;
     bool m_applying = false;
     /// While the model resets and the layout is put back, the view's geometry (and the

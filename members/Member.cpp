@@ -675,8 +675,9 @@ void TMemberForm::applyLookupFilters(const QString &division)
         // The filters read the member's division: applying them again is enough, the rows
         // themselves need not be read again for every member.
         if (list->Filtered())
-            list->SetFiltered(false);
-        list->SetFiltered(true);
+            list->Refilter();
+        else
+            list->SetFiltered(true);
     }
 }
 

@@ -1032,6 +1032,14 @@ void TDataSet::SetFiltered(bool value)
         FilterChanged();
 }
 
+void TDataSet::Refilter()
+{
+    if (!m_filtered || !Active())
+        return;
+    CheckBrowseMode();
+    FilterChanged();
+}
+
 void TDataSet::SetFilterOptions(TFilterOptions options)
 {
     if (options == m_filterOptions)

@@ -222,6 +222,9 @@ public:
     void SetFilter(const QString &text);
     bool Filtered() const { return m_filtered; }
     void SetFiltered(bool value);
+    /// Applies the filter again, for a filter whose condition reads values that changed;
+    /// nothing while unfiltered or closed.
+    void Refilter();
     TFilterOptions FilterOptions() const { return m_filterOptions; }
     void SetFilterOptions(TFilterOptions options);
     bool AutoCalcFields() const { return m_autoCalcFields; }

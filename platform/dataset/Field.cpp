@@ -61,6 +61,8 @@ void TField::SetFieldName(const QString &name)
     if (m_dataSet && m_dataSet->FindField(name) && m_dataSet->FindField(name) != this)
         throw EDatabaseError(SDuplicateFieldName.arg(name));
     m_fieldName = name;
+    if (m_dataSet)
+        m_dataSet->Fields().NameChanged();
 }
 
 int TField::DisplayWidth() const
@@ -506,8 +508,70 @@ TGraphicField::TGraphicField(QObject *AOwner) : TBlobField(AOwner)
 
 // ---- lists ----
 
+namespace {
+
+/// Lists shorter than this are searched in order.
+constexpr size_t IndexedFieldCount = 16;
+
+/// A hash that ignores the case of ASCII letters; false when the name is not all ASCII.
+bool AsciiNameHash(const QString &name, quint32 &hash)
+{
+    quint32 h = 2166136261u;
+    for (const QChar ch : name) {
+        char16_t c = ch.unicode();
+        if (c >= 0x80)
+            return false;
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        h = (h ^ c) * 16777619u;
+    }
+    hash = h;
+    return true;
+}
+
+} // namespace
+
+void TFields::buildIndex() const
+{
+    m_indexValid = true;
+    m_indexUnusable = false;
+    size_t buckets = 64;
+    while (buckets < m_list.size() * 2)
+        buckets *= 2;
+    m_index.assign(buckets, {0u, -1});
+    for (size_t i = 0; i < m_list.size(); ++i) {
+        quint32 hash = 0;
+        if (!AsciiNameHash(m_list[i]->FieldName(), hash)) {
+            m_indexUnusable = true;
+            return;
+        }
+        size_t b = hash & (buckets - 1);
+        while (m_index[b].second >= 0)
+            b = (b + 1) & (buckets - 1);
+        m_index[b] = {hash, int(i)};
+    }
+}
+
 TField *TFields::FindField(const QString &name) const
 {
+    if (m_list.size() >= IndexedFieldCount) {
+        if (!m_indexValid)
+            buildIndex();
+        quint32 hash = 0;
+        if (!m_indexUnusable && AsciiNameHash(name, hash)) {
+            // Equal names probe the same chain in the order they were entered, so the first
+            // match is the earliest field of that name, as the plain search finds it.
+            const size_t mask = m_index.size() - 1;
+            for (size_t b = hash & mask; m_index[b].second >= 0; b = (b + 1) & mask) {
+                if (m_index[b].first != hash)
+                    continue;
+                TField *f = m_list[size_t(m_index[b].second)];
+                if (SameFieldName(f->FieldName(), name))
+                    return f;
+            }
+            return nullptr;
+        }
+    }
     for (TField *f : m_list)
         if (SameFieldName(f->FieldName(), name))
             return f;
@@ -541,13 +605,29 @@ int TFields::IndexOf(const TField *field) const
 void TFields::Add(TField *field)
 {
     m_list.push_back(field);
+    if (!m_indexValid || m_indexUnusable)
+        return;
+    // Datasets add their fields one by one, looking each name up first: the index grows with
+    // the list rather than being made again.
+    quint32 hash = 0;
+    if (m_list.size() * 2 > m_index.size() || !AsciiNameHash(field->FieldName(), hash)) {
+        m_indexValid = false;
+        return;
+    }
+    const size_t mask = m_index.size() - 1;
+    size_t b = hash & mask;
+    while (m_index[b].second >= 0)
+        b = (b + 1) & mask;
+    m_index[b] = {hash, int(m_list.size() - 1)};
 }
 
 void TFields::Remove(TField *field)
 {
     const int i = IndexOf(field);
-    if (i >= 0)
+    if (i >= 0) {
         m_list.erase(m_list.begin() + i);
+        m_indexValid = false;
+    }
 }
 
 void TFields::Move(TField *field, int index)
@@ -558,6 +638,7 @@ void TFields::Move(TField *field, int index)
     m_list.erase(m_list.begin() + from);
     index = std::clamp(index, 0, int(m_list.size()));
     m_list.insert(m_list.begin() + index, field);
+    m_indexValid = false;
 }
 
 TField *CreateFieldOfType(TFieldType type, QObject *owner)

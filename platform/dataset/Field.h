@@ -486,12 +486,26 @@ public:
     void Remove(TField *field);
     /// Moves `field` to `index`, limited to the list's range.
     void Move(TField *field, int index);
-    void Clear() { m_list.clear(); }
+    void Clear()
+    {
+        m_list.clear();
+        m_indexValid = false;
+    }
+    /// A field of the list was renamed: the name index is made again at the next look-up.
+    void NameChanged() { m_indexValid = false; }
     auto begin() const { return m_list.begin(); }
     auto end() const { return m_list.end(); }
 
 private:
+    void buildIndex() const;
+
     std::vector<TField *> m_list;
+    // Long lists (a member row has about two hundred columns) are searched by name many times
+    // per record: an open-addressed table of (case-blind hash, place) pairs, made on demand.
+    mutable std::vector<std::pair<quint32, int>> m_index;
+    mutable bool m_indexValid = false;
+    // Some name is not plain ASCII: its case folding is left to the plain search.
+    mutable bool m_indexUnusable = false;
 };
 
 /// The description of one column as the data source reports it.

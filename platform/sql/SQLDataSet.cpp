@@ -145,6 +145,7 @@ TCustomSQLDataSet::~TCustomSQLDataSet()
         // Closing a cursor on a lost connection can fail; the handles go away regardless.
     }
     m_statement.reset();
+    m_spareStatement.reset();
     m_psStatements.clear();
     if (m_connection)
         m_connection->UnregisterDataSet(this);
@@ -188,13 +189,39 @@ void TCustomSQLDataSet::releaseStatements()
 {
     m_cursor.reset();
     m_statement.reset();
+    m_spareStatement.reset();
+    m_spareSql.clear();
     m_psStatements.clear();
     m_prepared = false;
     m_preparedSql.clear();
 }
 
+void TCustomSQLDataSet::setStatementAside()
+{
+    m_cursor.reset();
+    if (m_statement) {
+        // Two slots: the statement just used goes aside and the one set aside before comes
+        // back, so a query switched between two texts prepares neither of them again.
+        const bool olderFits = m_spareStatement && m_spareParamCheck == m_paramCheck;
+        std::swap(m_statement, m_spareStatement);
+        std::swap(m_preparedSql, m_spareSql);
+        std::swap(m_paramOrder, m_spareParamOrder);
+        m_spareParamCheck = m_paramCheck;
+        if (!olderFits) {
+            m_statement.reset();
+            m_preparedSql.clear();
+        }
+    } else {
+        m_preparedSql.clear();
+    }
+    m_psStatements.clear();
+    m_prepared = false;
+}
+
 void TCustomSQLDataSet::releaseIdleStatement()
 {
+    m_spareStatement.reset();
+    m_spareSql.clear();
     if (!m_cursorOpen && !m_prepared) {
         m_statement.reset();
         m_psStatements.clear();
@@ -208,6 +235,16 @@ void TCustomSQLDataSet::prepareStatement(fb::Transaction &transaction)
     if (text.trimmed().isEmpty())
         throw EDatabaseError(SNoSQLStatement);
     if (m_statement && m_preparedSql == text) {
+        m_statement->setTransaction(transaction);
+        return;
+    }
+    if (m_spareStatement && m_spareSql == text && m_spareParamCheck == m_paramCheck) {
+        std::swap(m_statement, m_spareStatement);
+        std::swap(m_preparedSql, m_spareSql);
+        std::swap(m_paramOrder, m_spareParamOrder);
+        m_spareParamCheck = m_paramCheck;
+        if (!m_spareStatement)
+            m_spareSql.clear();
         m_statement->setTransaction(transaction);
         return;
     }
@@ -574,8 +611,11 @@ int TCustomSQLDataSet::ExecSQL(bool ExecDirect)
     }
     prepareStatement(*t);
     const bool ddl = m_statement->type() == fb::StatementType::Ddl;
-    if (ddl)
+    if (ddl) {
         c->ReleaseIdleStatements(this);
+        m_spareStatement.reset();
+        m_spareSql.clear();
+    }
     bindParams();
     try {
         m_rowsAffected = int(m_statement->execute());
@@ -674,7 +714,7 @@ void TSQLQuery::sqlChanged()
     Close();
     // Setting the same text again (a search that did not change) keeps the prepared statement.
     if (GetCommandText() != preparedText())
-        releaseStatements();
+        setStatementAside();
     RefreshParams(m_sql.Text());
 }
 

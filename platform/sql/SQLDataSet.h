@@ -105,6 +105,9 @@ protected:
     void releaseIdleStatement();
     /// The text of the statement kept prepared (empty when none).
     const QString &preparedText() const { return m_preparedSql; }
+    /// The command text changed: drops the prepared statements but keeps the last one aside, so
+    /// a dataset switched back and forth between two texts prepares neither again.
+    void setStatementAside();
 
     void InternalOpen() override;
     void InternalClose() override;
@@ -158,6 +161,11 @@ private:
     bool m_cursorOpen = false;
     bool m_replayFirst = false;
     std::map<QString, std::unique_ptr<fb::Statement>> m_psStatements;
+    /// The statement of the previous command text, with what its preparation worked out.
+    std::unique_ptr<fb::Statement> m_spareStatement;
+    QString m_spareSql;
+    std::vector<QString> m_spareParamOrder;
+    bool m_spareParamCheck = true;
     int m_recNo = 0;
     bool m_prepared = false;
 };

@@ -224,6 +224,20 @@ private slots:
         };
         ds.SetFiltered(true);
         QCOMPARE(column(ds, "ID"), (QStringList{"1", "3", "5"}));
+        // A condition reading outside values is applied again on request.
+        int remainder = 0;
+        ds.OnFilterRecord = [&remainder](TDataSet *d, bool &accept) {
+            accept = d->FieldByName("ID")->AsInteger() % 2 == remainder;
+        };
+        QCOMPARE(column(ds, "ID"), (QStringList{"1", "3", "5"}));
+        ds.Refilter();
+        QCOMPARE(column(ds, "ID"), (QStringList{"2", "4"}));
+        ds.SetFiltered(false);
+        remainder = 1;
+        ds.Refilter();
+        QCOMPARE(ds.RecordCount(), 5);
+        ds.SetFiltered(true);
+        QCOMPARE(column(ds, "ID"), (QStringList{"1", "3", "5"}));
         ds.OnFilterRecord = nullptr;
         ds.SetFilter("CITY = 'Oslo' or [NAME] like 'A%'");
         ds.SetFiltered(false);

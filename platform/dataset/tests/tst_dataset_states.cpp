@@ -277,14 +277,48 @@ private slots:
     {
         QFETCH(QString, asked);
         QFETCH(QString, found);
+        // A short list is searched in order, a long one through its name index.
+        for (const int padding : {0, 40}) {
+            TClientDataSet ds;
+            for (const char *name : {"MEMBER", "MEMBER_ID"})
+                ds.FieldDefs().Add(QLatin1String(name), ftInteger);
+            for (int i = 0; i < padding; ++i)
+                ds.FieldDefs().Add(QStringLiteral("COLUMN_%1").arg(i), ftInteger);
+            ds.FieldDefs().Add(QStringLiteral(u"STRA\u00dfE_\u00c9"), ftInteger);
+            ds.CreateDataSet();
+            TField *field = ds.FindField(asked);
+            QCOMPARE(field ? field->FieldName() : QString(), found);
+            QCOMPARE(ds.FieldDefs().IndexOf(asked) >= 0, !found.isEmpty());
+        }
+    }
+
+    void longFieldListFollowsItsChanges()
+    {
         TClientDataSet ds;
-        for (const char *name : {"MEMBER", "MEMBER_ID"})
-            ds.FieldDefs().Add(QLatin1String(name), ftInteger);
-        ds.FieldDefs().Add(QStringLiteral(u"STRA\u00dfE_\u00c9"), ftInteger);
-        ds.CreateDataSet();
-        TField *field = ds.FindField(asked);
-        QCOMPARE(field ? field->FieldName() : QString(), found);
-        QCOMPARE(ds.FieldDefs().IndexOf(asked) >= 0, !found.isEmpty());
+        const auto add = [&ds](const QString &name) {
+            auto *f = new TIntegerField(&ds);
+            f->SetFieldName(name);
+            f->SetDataSet(&ds);
+            return f;
+        };
+        for (int i = 0; i < 40; ++i)
+            add(QStringLiteral("COLUMN_%1").arg(i));
+        TField *renamed = ds.FieldByName(QStringLiteral("column_7"));
+        renamed->SetFieldName(QStringLiteral("RENAMED"));
+        QCOMPARE(ds.FindField(QStringLiteral("renamed")), renamed);
+        QVERIFY(!ds.FindField(QStringLiteral("COLUMN_7")));
+
+        TField *moved = ds.FieldByName(QStringLiteral("COLUMN_30"));
+        moved->SetIndex(0);
+        QCOMPARE(ds.FindField(QStringLiteral("COLUMN_30")), moved);
+        QCOMPARE(ds.FindField(QStringLiteral("COLUMN_0")), ds.Fields()[1]);
+
+        TField *added = add(QStringLiteral("ADDED"));
+        QCOMPARE(ds.FindField(QStringLiteral("Added")), added);
+        added->SetDataSet(nullptr);
+        QVERIFY(!ds.FindField(QStringLiteral("ADDED")));
+        QCOMPARE(ds.FindField(QStringLiteral("COLUMN_39")), ds.Fields()[39]);
+        delete added;
     }
 
     void fieldNameLists_data()

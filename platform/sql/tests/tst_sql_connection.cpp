@@ -331,6 +331,54 @@ void TestSqlConnection::parametersByNameAndOrder()
     QVERIFY(u.Prepared());
     u.ParamByName(QStringLiteral("N")).SetAsInteger(1);
     QCOMPARE(u.ExecSQL(), 1);
+
+    // A query switched back and forth between two texts binds each text's own parameters in
+    // that text's order and reads that text's columns.
+    const QString byLabel =
+        QStringLiteral("select N from NUMBERS where LABEL = :LABEL and N <= :HIGH");
+    const QString byRange =
+        QStringLiteral("select LABEL, N from NUMBERS where N <= :HIGH and N >= :LOW order by N");
+    // The engine lists each prepared statement with an id of its own: a text prepared again
+    // would show a new id.
+    TSQLQuery monitor;
+    monitor.SetSQLConnection(q.SQLConnection());
+    monitor.SQL().SetText(QStringLiteral(
+        "select MON$STATEMENT_ID from MON$STATEMENTS where MON$ATTACHMENT_ID = "
+        "CURRENT_CONNECTION and MON$SQL_TEXT starting with :TEXT"));
+    auto statementId = [&monitor](const QString &text) {
+        monitor.ParamByName(QStringLiteral("TEXT")).SetAsString(text.left(30));
+        monitor.Open();
+        const qint64 id = monitor.IsEmpty() ? -1 : monitor.Fields()[0]->AsLargeInt();
+        monitor.Close();
+        return id;
+    };
+    qint64 firstIds[2] = {-1, -1};
+    for (int round = 0; round < 2; ++round) {
+        q.SQL().SetText(byLabel);
+        q.ParamByName(QStringLiteral("LABEL")).SetAsString(QStringLiteral("n3"));
+        q.ParamByName(QStringLiteral("HIGH")).SetAsInteger(5);
+        q.Open();
+        QCOMPARE(q.FieldCount(), 1);
+        QCOMPARE(q.Fields()[0]->AsInteger(), 3);
+        q.Close();
+        q.SQL().SetText(byRange);
+        q.ParamByName(QStringLiteral("LOW")).SetAsInteger(2 + round);
+        q.ParamByName(QStringLiteral("HIGH")).SetAsInteger(3 + round);
+        q.Open();
+        QCOMPARE(q.FieldCount(), 2);
+        QCOMPARE(q.Fields()[1]->AsInteger(), 2 + round);
+        QCOMPARE(q.Fields()[0]->AsString(), QStringLiteral("n%1").arg(2 + round));
+        q.Close();
+        const qint64 ids[2] = {statementId(byLabel), statementId(byRange)};
+        QVERIFY(ids[0] > 0 && ids[1] > 0);
+        if (round == 0) {
+            firstIds[0] = ids[0];
+            firstIds[1] = ids[1];
+        } else {
+            QCOMPARE(ids[0], firstIds[0]);
+            QCOMPARE(ids[1], firstIds[1]);
+        }
+    }
 }
 
 void TestSqlConnection::unidirectionalMoves()
