@@ -166,7 +166,17 @@ TCustomChargesBatchesForm::TCustomChargesBatchesForm(QWidget *AOwner) : TEntryFo
     SetClientHeight(480);
 }
 
-TCustomChargesBatchesForm::~TCustomChargesBatchesForm() = default;
+TCustomChargesBatchesForm::~TCustomChargesBatchesForm()
+{
+    // The datasets close while the window's children go; their handlers must not reach this
+    // half-destroyed window.
+    if (ChargeBatchSDS) {
+        ChargeBatchSDS->AfterScroll = {};
+        ChargeBatchSDS->AfterOpen = {};
+        ChargeBatchSDS->AfterClose = {};
+        ChargeBatchSDS->AfterDelete = {};
+    }
+}
 
 void TCustomChargesBatchesForm::FormCreate(TObject *Sender)
 {
