@@ -559,6 +559,16 @@ void DuesImportDbTest::malformedFiles()
 
 namespace {
 
+// Screenshots go to the folder TH_SCREENSHOT_DIR names, when it is set.
+void saveShot(QWidget &widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QVERIFY(widget.grab().save(QDir(dir).filePath(name)));
+}
+
 int addDuesPayment(txtest::Fixture &fx, int member, int batch, int duesLines, int &nextCharge)
 {
     const int payment = fx.addPayment(member, batch, QStringLiteral("N%1").arg(member), 0);
@@ -643,8 +653,7 @@ void DuesImportDbTest::batchDatesDialog()
     QCOMPARE(dialog.PaidFromPicker->date(), QDate(2025, 1, 1));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    QVERIFY(dialog.grab().save(QStringLiteral("/work/shots/batch_dates.png")));
+    saveShot(dialog, QStringLiteral("batch_dates.png"));
     QVERIFY(!dialog.btnUpdate->isEnabled());
     dialog.PaidThruPicker->setDate(QDate(2025, 2, 28));
     QVERIFY(dialog.btnUpdate->isEnabled());
@@ -702,8 +711,7 @@ void DuesImportDbTest::screenshot()
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    QDir().mkpath(QStringLiteral("/work/shots"));
-    QVERIFY(dialog->grab().save(QStringLiteral("/work/shots/import_review.png")));
+    saveShot(*dialog, QStringLiteral("import_review.png"));
     dialog->hide();
 }
 

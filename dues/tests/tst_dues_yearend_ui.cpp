@@ -2,8 +2,8 @@
 // with only two division boxes ticked, the balance adjustment window's division and employer
 // choices, the year-end import window, the tax summary that leaves a PDF of the year's totals
 // for the member window to e-mail, the tax statements window, and the windows' reports printed
-// to PDF through the layout engine. Screenshots of the windows go to /work/shots when that folder
-// exists.
+// to PDF through the layout engine. Screenshots of the windows go to the folder TH_SCREENSHOT_DIR
+// names, when it is set.
 
 #include "controls/core/zbvLibUtils.h"
 #include "data/tests/FacadeTestSupport.h"
@@ -51,11 +51,14 @@ namespace {
 
 void shoot(QWidget *widget, const QString &name)
 {
-    if (!QDir(QStringLiteral("/work/shots")).exists())
-        return;
+    // Shown whether or not a picture is kept: the cases go on with the window on screen.
     widget->show();
     QApplication::processEvents();
-    widget->grab().save(QStringLiteral("/work/shots/") + name + QStringLiteral(".png"));
+    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    widget->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
 using duesreporttest::pdfText;
