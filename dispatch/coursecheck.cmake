@@ -1,0 +1,1 @@
+list(APPEND DISPATCH_SOURCES CourseRequirementCheck.cpp)
