@@ -1,4 +1,5 @@
 #include "schema/DatabaseBuilder.h"
+#include "schema/demo/DemoGroups.h"
 
 #include "platform/core/Decimal.h"
 #include "platform/fb/Error.h"
@@ -1418,6 +1419,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     }
     transaction.commit();
     loadDemoCodeRanges(attachment, options);
+    // The later subsystems' groups (schema/demo/), one line each.
 }
 
 namespace {

@@ -1,0 +1,10 @@
+#pragma once
+
+// The demo office's rows of the later subsystems, one loader per group, each run by loadDemoData
+// after the members, money and processes are in place (in its own transaction).
+
+#include "schema/DatabaseBuilder.h"
+
+namespace schema::demo {
+
+} // namespace schema::demo
