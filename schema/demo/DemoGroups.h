@@ -7,4 +7,7 @@
 
 namespace schema::demo {
 
+/// Dispatch lists, trade routes and the employers' open job requests.
+void loadDemoJobs(fb::Attachment &attachment, const DemoOptions &options);
+
 } // namespace schema::demo

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the registration, dispatch and port relief dialogs share: combo boxes of code and display
+// text read from a query, date edits that can be empty, values moved between a row copy and the
+// controls, and the sort popup of the employer and vessel combos, remembered per user.
+
+#include "members/core/DispatchServices.h"
+
+#include <QString>
+#include <QVariant>
+
+class QAction;
+class QDateTimeEdit;
+class QWidget;
+class TComboBox;
+
+namespace dispatch {
+
+/// Fills a combo with one item per row: the display column shown, the code column kept beside
+/// it. An empty first item is added when `AllowEmpty`.
+void FillCodeCombo(TComboBox *Combo, const QList<members::TDispatchRow> &Rows,
+                   const QString &DisplayColumn, const QString &CodeColumn, bool AllowEmpty);
+/// The code of the chosen item (empty for none).
+QString ComboCode(const TComboBox *Combo);
+/// Chooses the item of a code (none when the code is not listed).
+void SetComboCode(TComboBox *Combo, const QString &Code);
+
+/// A date (or date and time) edit that shows nothing for an empty value.
+QDateTimeEdit *NewDateEdit(QWidget *Parent, const QString &Name, bool WithTime);
+void SetDateValue(QDateTimeEdit *Edit, const QVariant &Value);
+/// The edit's value, null when it shows nothing.
+QVariant DateValue(const QDateTimeEdit *Edit);
+
+/// A row value as text (empty for null).
+QString RowText(const members::TDispatchRow &Row, const QString &Column);
+/// Text for a row: null when empty.
+QVariant TextOrNull(const QString &Text);
+
+/// "Sort By Code" and "Sort By Description" on a combo's context menu: checkable, one ticked,
+/// remembered per user under `Key`. `Changed` runs after a click with the new choice.
+struct TSortPopup
+{
+    QAction *ByCode = nullptr;
+    QAction *ByDescription = nullptr;
+    bool byCode() const;
+};
+TSortPopup AddSortPopup(QWidget *Combo, const QString &Key, bool DefaultByCode,
+                        const std::function<void(bool ByCode)> &Changed);
+
+} // namespace dispatch
