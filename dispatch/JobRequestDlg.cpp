@@ -172,6 +172,7 @@ TJobDispatchDlg::TJobDispatchDlg(QWidget *AOwner) : TEntryForm(AOwner)
                           QStringLiteral("JOB_REQUEST_ID\t8\tRequest ID"),
                           QStringLiteral("JOB_NOTES\t30\tRemarks")});
     for (TzbvDBGrid *grid : {JobGrid, PROGrid}) {
+        grid->SetDataSource(JobRequestSource);
         grid->SetReadOnly(true);
         grid->SetSortButtons(false);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
