@@ -11,6 +11,7 @@
 #include "dispatch/core/RegistrationRules.h"
 #include "framework/core/GenutilSql.h"
 #include "platform/core/Exception.h"
+#include "platform/fb/Transaction.h"
 
 #include <QTest>
 
@@ -69,6 +70,7 @@ private slots:
     void watchColumns();
     void lastWatchClosesRequest();
     void fullRequestRefused();
+    void twoTakersOfTheLastPosition();
 
     void vesselFilter_data();
     void vesselFilter();
@@ -437,6 +439,33 @@ void DispJobsDbTest::fullRequestRefused()
     QCOMPARE(value("select count(*) from PRO_ASSIGNMENTS where JOB_REQUEST_TABLE_ID = 30"),
              QStringLiteral("1"));
     QVERIFY(!CountWatches(30, Genutil::MainDatabaseName).AnyRoom());
+}
+
+void DispJobsDbTest::twoTakersOfTheLastPosition()
+{
+    exec("INSERT INTO JOB_REQUEST (JOB_REQUEST_TABLE_ID, REQUEST_STATUS_CODE, PRO_FLAG, "
+         "FIRST_WATCH, SECOND_WATCH, DAY_WATCH) VALUES (50, 'ACTIVE', 'T', 1, 0, 0)");
+    const QString take = QStringLiteral(
+        "INSERT INTO PRO_ASSIGNMENTS (PRO_ASSIGNMENTS_TABLE_ID, MEMBER_TABLE_ID, "
+        "JOB_REQUEST_TABLE_ID, FIRST_WATCH) VALUES (%1, %1, 50, 'T')");
+    fb::Attachment first = m_db->attach();
+    fb::Attachment second = m_db->attach();
+    fb::Transaction firstUnit(first);
+    fb::Transaction secondUnit(second);
+    first.executeImmediate(firstUnit, take.arg(501));
+    bool secondRefused = false;
+    try {
+        second.executeImmediate(secondUnit, take.arg(502));
+    } catch (...) {
+        secondRefused = true;
+    }
+    QVERIFY(secondRefused);
+    secondUnit.rollback();
+    firstUnit.commit();
+    QCOMPARE(value("select count(*) from PRO_ASSIGNMENTS where JOB_REQUEST_TABLE_ID = 50"),
+             QStringLiteral("1"));
+    QCOMPARE(value("select REQUEST_STATUS_CODE from JOB_REQUEST where JOB_REQUEST_TABLE_ID = 50"),
+             QStringLiteral("CLOSED"));
 }
 
 // ---------------------------------------------------------------------------------------------
