@@ -7,6 +7,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
+#include "dispatch/DispatchMember.h"
 #include "dispatch/JobRequestDlg.h"
 #include "dispatch/ProDispatch.h"
 #include "dispatch/RegistrationDetail.h"
@@ -83,6 +84,7 @@ private slots:
     void watchChooser();
     void takingAFullRequestIsRefused();
     void registrationOkChecks();
+    void dispatchByHandAndFromAJobOrder();
     void screenshot();
 
 private:
@@ -128,6 +130,14 @@ void DispJobsDialogsTest::initTestCase()
              "('ACME', 'OCEAN STAR', 'Ocean Star')",
              "INSERT INTO BOOK_NAME (BOOK_NAME, BOOK_DESCRIPTION, INACTIVE_RECORD, EXPIRE_MONTHS) "
              "VALUES ('CE', 'Company employees', 'F', 12)",
+             "INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE, "
+             "COMPANY_REQUEST_REQUIRED) VALUES ('ORDERS', 'Orders Only Lines', '1', 'T')",
+             "INSERT INTO EMPLOYER_VESSEL (EMPLOYER_CODE, VESSEL_CODE, VESSEL_DESCRIPTION) VALUES "
+             "('ORDERS', 'SEA LION', 'Sea Lion')",
+             "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, DISPATCH_LEVEL, "
+             "ALWAYS_DISPLAY) VALUES ('UNL', 'AB', 2, 'T')",
+             "INSERT INTO OFFSHORE_RATINGS (LICENSE_TYPE, RATING_CODE, DISPATCH_LEVEL, "
+             "ALWAYS_DISPLAY) VALUES ('UNL', 'BOSUN', 3, 'T')",
              "INSERT INTO BOOK_NAME (BOOK_NAME, BOOK_DESCRIPTION, INACTIVE_RECORD, EXPIRE_MONTHS) "
              "VALUES ('OTB', 'General', 'F', 0)",
          })
@@ -434,6 +444,70 @@ void DispJobsDialogsTest::registrationOkChecks()
     QCOMPARE(stored.value(QStringLiteral("BOOK_NAME")).toString(), QStringLiteral("CE"));
     QCOMPARE(stored.value(QStringLiteral("REGISTRATION_STATUS_CODE")).toString(),
              QStringLiteral("I"));
+    dialog->Free();
+}
+
+void DispJobsDialogsTest::dispatchByHandAndFromAJobOrder()
+{
+    auto *dialog = TForm::Create<TDispatchMemberDlg>(m_main);
+    const QDateTime payStart(QDate::currentDate().addDays(7), QTime(0, 0));
+    members::TDispatchRow row{{QStringLiteral("MEMBER_TABLE_ID"), 1},
+                              {QStringLiteral("RATING_CODE"), QStringLiteral("AB")},
+                              {QStringLiteral("START_DATE"), payStart},
+                              {QStringLiteral("ASSIGNMENT_DAYS"), 30}};
+    members::TDispatchDialogRequest request;
+    request.Row = &row;
+    request.MemberLicenseRating = QStringLiteral("AB");
+    request.LoadCompanyRequests = true;
+    dialog->Load(request);
+    dialog->Show();
+
+    // By hand to an employer that takes job orders only: told at the pick, refused at OK.
+    m_prompts.expectMessage(mrOk, QStringLiteral("Active Job Order"));
+    dialog->EmployerCombo->SetItemIndex(dialog->EmployerCombo->findText(QStringLiteral("Orders"),
+                                                                        Qt::MatchContains));
+    dialog->EmployerPicked();
+    dialog->VesselCombo->SetItemIndex(1);
+    m_prompts.expectMessage(mrOk, QStringLiteral("Active Job Order"));
+    dialog->OKBtn->Click();
+    QCOMPARE(m_prompts.messageTexts(),
+             (QStringList{dispatch::dispatch_messages::SUseJobOrder,
+                          dispatch::dispatch_messages::SUseJobOrder}));
+    QCOMPARE(dialog->ModalResult(), mrNone);
+
+    // A rating above the licence is refused.
+    dispatch::TJobOrder order;
+    order.JobRequestTableId = 3;
+    order.EmployerCode = QStringLiteral("ACME");
+    order.EmployerName = QStringLiteral("Acme Marine");
+    order.VesselCode = QStringLiteral("OCEAN STAR");
+    order.VesselDescription = QStringLiteral("Ocean Star");
+    order.RatingCode = QStringLiteral("BOSUN");
+    order.JobTypeCode = QStringLiteral("LOA");
+    order.PayStarts = payStart;
+    order.Duration = 45;
+    dialog->TakeJobOrder(order);
+    m_errors.clear();
+    dialog->OKBtn->Click();
+    QCOMPARE(m_errors, QStringList{dispatch::RatingNotAllowedMessage(QStringLiteral("AB"),
+                                                                     QStringLiteral("BOSUN"))});
+    QCOMPARE(dialog->ModalResult(), mrNone);
+
+    dialog->RatingCombo->SetItemIndex(dialog->RatingCombo->IndexOf(QStringLiteral("AB")));
+    m_errors.clear();
+    dialog->OKBtn->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(dialog->ModalResult(), mrOk);
+    members::TDispatchRow stored = row;
+    dialog->Store(stored);
+    QCOMPARE(stored.value(QStringLiteral("EMPLOYER_NAME")).toString(), QStringLiteral("Acme Marine"));
+    QCOMPARE(stored.value(QStringLiteral("VESSEL_DESCRIPTION")).toString(),
+             QStringLiteral("Ocean Star"));
+    QVERIFY(stored.value(QStringLiteral("ASSIGNMENT_TYPE_CODE")).isNull());
+    QCOMPARE(stored.value(QStringLiteral("TERMINATION_REASON_CODE")).toString(),
+             QStringLiteral("LOA"));
+    QCOMPARE(stored.value(QStringLiteral("ASSIGNMENT_DAYS")).toInt(), 45);
+    QCOMPARE(stored.value(QStringLiteral("JOB_REQUEST_TABLE_ID")).toInt(), 3);
     dialog->Free();
 }
 
