@@ -55,9 +55,12 @@ const QStringList AssignmentTypeNames{QStringLiteral("Company Employee"), QStrin
 const QStringList AssignmentTypeCodes{QStringLiteral("COMPANY"), QStringLiteral("PIERHD"),
                                       QStringLiteral("ROTARY"), QStringLiteral("RELIEF"),
                                       QStringLiteral("PERMANENT")};
-const QStringList ReasonNames{QStringLiteral("Assignment Complete"), QStringLiteral("Emergency"),
-                              QStringLiteral("LOA"),      QStringLiteral("Vacation"),
-                              QStringLiteral("Resigned"), QStringLiteral("Quit"),
+const QStringList ReasonNames{QStringLiteral("Assignment Complete"),
+                              QStringLiteral("Emergency"),
+                              QStringLiteral("LOA"),
+                              QStringLiteral("Vacation"),
+                              QStringLiteral("Resigned"),
+                              QStringLiteral("Quit"),
                               QStringLiteral("Discharge")};
 const QStringList ReasonCodes{QStringLiteral("AC"), QStringLiteral("E"), QStringLiteral("LOA"),
                               QStringLiteral("V"),  QStringLiteral("R"), QStringLiteral("Q"),
@@ -392,8 +395,7 @@ void TDispatchMemberDlg::okClick()
         return;
     }
     switch (CheckDispatch(DurationSpin->value(), ComboCode(AssignmentTypeCombo),
-                          RelievingEdit->text(), DateValue(PayStartPicker),
-                          Date().toDate())) {
+                          RelievingEdit->text(), DateValue(PayStartPicker), Date().toDate())) {
     case TDispatchCheck::DurationMissing:
         failCheck(DurationSpin, dmsg::SDurationRequired);
     case TDispatchCheck::RelievingMissing:

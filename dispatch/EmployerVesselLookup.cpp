@@ -20,9 +20,9 @@ namespace vmsg = dispatch::vessel_messages;
 
 namespace {
 
-const QString SCompanies = QStringLiteral(
-    "select EMPLOYER_CODE, EMPLOYER_NAME, UPPER(EMPLOYER_CODE) as UPPER_EMPLOYER, "
-    "COALESCE(INACTIVE_RECORD,'F') as INACTIVE_RECORD from EMPLOYER order by 3");
+const QString SCompanies =
+    QStringLiteral("select EMPLOYER_CODE, EMPLOYER_NAME, UPPER(EMPLOYER_CODE) as UPPER_EMPLOYER, "
+                   "COALESCE(INACTIVE_RECORD,'F') as INACTIVE_RECORD from EMPLOYER order by 3");
 
 /// Enter in the search edit filters at once and goes no further.
 class SearchEnterFilter : public QObject
@@ -120,7 +120,8 @@ TEmployerVesselLookupDlg::TEmployerVesselLookupDlg(QWidget *AOwner) : TScaledFor
     layout->addWidget(InactiveCB);
     layout->addLayout(buttons);
 
-    connect(SearchTimer, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { FilterVessels(); }); });
+    connect(SearchTimer, &QTimer::timeout, this,
+            [this] { RunGuarded(this, [this] { FilterVessels(); }); });
     SearchEdit->installEventFilter(new SearchEnterFilter(this, [this] { FilterVessels(); }));
     connect(SearchEdit, &QLineEdit::textEdited, this, [this] { SearchTimer->start(); });
     ClearSearchBtn->OnClick = [this](TObject *) {
@@ -168,8 +169,8 @@ void TEmployerVesselLookupDlg::Load(const QString &VesselCode, bool AllowSeaTime
     m_filter = TVesselFilter{true, false, QString(), QString()};
     fillCompanies();
     showVessels(VesselCode);
-    if (!VesselCode.isEmpty() && (!CurrentVessel() || CurrentVessel()->upperVessel() !=
-                                                          VesselCode.toUpper()))
+    if (!VesselCode.isEmpty() &&
+        (!CurrentVessel() || CurrentVessel()->upperVessel() != VesselCode.toUpper()))
         VesselGrid->setCurrentCell(-1, -1);
 }
 
@@ -210,8 +211,9 @@ void TEmployerVesselLookupDlg::SetDisplayInactive(bool ShowInactive)
     const TVesselRow *current = CurrentVessel();
     const QString remembered = current ? current->VesselCode : QString();
     m_companyFilterOn = !ShowInactive;
-    m_filter.Filtered = !ShowInactive && (!m_filter.FirstFilteringDone || !m_filter.Company.isEmpty() ||
-                                     !m_filter.Search.isEmpty());
+    m_filter.Filtered =
+        !ShowInactive &&
+        (!m_filter.FirstFilteringDone || !m_filter.Company.isEmpty() || !m_filter.Search.isEmpty());
     fillCompanies();
     showVessels(remembered);
 }
@@ -270,8 +272,7 @@ bool dispatch::GetEmployerVessel(QString &EmployerCode, QString &VesselCode,
     return true;
 }
 
-bool dispatch::PickEmployerAndVessel(QObject *, bool WithVessel, QString &Employer,
-                                     QString &Vessel)
+bool dispatch::PickEmployerAndVessel(QObject *, bool WithVessel, QString &Employer, QString &Vessel)
 {
     QString employerCode;
     QString vesselCode;

@@ -79,7 +79,8 @@ protected:
         const TField *field = model->fieldAt(index.column());
         const bool selected = option->state & QStyle::State_Selected;
         if (field && field->FieldName() == QLatin1String("JOB_AVAILABILITY_STATUS")) {
-            option->backgroundBrush = QBrush(ColorToQColor(AvailabilityColor(value(field->FieldName()))));
+            option->backgroundBrush =
+                QBrush(ColorToQColor(AvailabilityColor(value(field->FieldName()))));
             option->state &= ~QStyle::State_Selected;
             option->palette.setColor(QPalette::Text, Qt::black);
         } else if (value(QStringLiteral("FLY_OUT")) == QLatin1String("T")) {
@@ -144,33 +145,30 @@ TJobDispatchDlg::TJobDispatchDlg(QWidget *AOwner) : TEntryForm(AOwner)
 
     JobGrid = new TzbvDBGrid(this);
     JobGrid->setObjectName(QStringLiteral("JobGrid"));
-    JobGrid->SetSelected({QStringLiteral("EMPLOYER_NAME\t20\tCompany"),
-                          QStringLiteral("VESSEL_DESCRIPTION\t18\tVessel"),
-                          QStringLiteral("RATING_DESCRIPTION\t16\tRating"),
-                          QStringLiteral("PORT_DESCRIPTION\t12\tPort"),
-                          QStringLiteral("START_DATE\t10\tPay Starts"),
-                          QStringLiteral("JOB_DURATION\t6\tDuration"),
-                          QStringLiteral("JOB_TYPE_CODE\t10\tType"),
-                          QStringLiteral("JOB_AVAILABILITY_STATUS\t10\tAvailability"),
-                          QStringLiteral("REQUEST_DATE\t10\tRequested"),
-                          QStringLiteral("JOB_REQUEST_ID\t8\tRequest ID"),
-                          QStringLiteral("PERSON_REPLACED\t14\tRelieving"),
-                          QStringLiteral("TRADE_ROUTE_DESCRIPTION\t12\tTrade Route"),
-                          QStringLiteral("JOB_NOTES\t30\tRemarks")});
+    JobGrid->SetSelected(
+        {QStringLiteral("EMPLOYER_NAME\t20\tCompany"),
+         QStringLiteral("VESSEL_DESCRIPTION\t18\tVessel"),
+         QStringLiteral("RATING_DESCRIPTION\t16\tRating"),
+         QStringLiteral("PORT_DESCRIPTION\t12\tPort"), QStringLiteral("START_DATE\t10\tPay Starts"),
+         QStringLiteral("JOB_DURATION\t6\tDuration"), QStringLiteral("JOB_TYPE_CODE\t10\tType"),
+         QStringLiteral("JOB_AVAILABILITY_STATUS\t10\tAvailability"),
+         QStringLiteral("REQUEST_DATE\t10\tRequested"),
+         QStringLiteral("JOB_REQUEST_ID\t8\tRequest ID"),
+         QStringLiteral("PERSON_REPLACED\t14\tRelieving"),
+         QStringLiteral("TRADE_ROUTE_DESCRIPTION\t12\tTrade Route"),
+         QStringLiteral("JOB_NOTES\t30\tRemarks")});
     PROGrid = new TzbvDBGrid(this);
     PROGrid->setObjectName(QStringLiteral("PROGrid"));
-    PROGrid->SetSelected({QStringLiteral("EMPLOYER_NAME\t20\tCompany"),
-                          QStringLiteral("VESSEL_DESCRIPTION\t18\tVessel"),
-                          QStringLiteral("PORT_DESCRIPTION\t12\tPort"),
-                          QStringLiteral("DOCK\t16\tDock"),
-                          QStringLiteral("VESSEL_LOCATION\t14\tVessel Location"),
-                          QStringLiteral("ETA_DOCK\t14\tETA Dock"), QStringLiteral("ETD\t14\tETD"),
-                          QStringLiteral("START_DATE\t10\tPay Starts"),
-                          QStringLiteral("FIRST_WATCH\t5\tFirst"),
-                          QStringLiteral("SECOND_WATCH\t5\tSecond"),
-                          QStringLiteral("DAY_WATCH\t5\tDay"),
-                          QStringLiteral("JOB_REQUEST_ID\t8\tRequest ID"),
-                          QStringLiteral("JOB_NOTES\t30\tRemarks")});
+    PROGrid->SetSelected(
+        {QStringLiteral("EMPLOYER_NAME\t20\tCompany"),
+         QStringLiteral("VESSEL_DESCRIPTION\t18\tVessel"),
+         QStringLiteral("PORT_DESCRIPTION\t12\tPort"), QStringLiteral("DOCK\t16\tDock"),
+         QStringLiteral("VESSEL_LOCATION\t14\tVessel Location"),
+         QStringLiteral("ETA_DOCK\t14\tETA Dock"), QStringLiteral("ETD\t14\tETD"),
+         QStringLiteral("START_DATE\t10\tPay Starts"), QStringLiteral("FIRST_WATCH\t5\tFirst"),
+         QStringLiteral("SECOND_WATCH\t5\tSecond"), QStringLiteral("DAY_WATCH\t5\tDay"),
+         QStringLiteral("JOB_REQUEST_ID\t8\tRequest ID"),
+         QStringLiteral("JOB_NOTES\t30\tRemarks")});
     for (TzbvDBGrid *grid : {JobGrid, PROGrid}) {
         grid->SetDataSource(JobRequestSource);
         grid->SetReadOnly(true);
@@ -287,8 +285,8 @@ void TJobDispatchDlg::FormShow(TObject *Sender)
     JobRequestSDS->Open();
     if (PortCombo->isVisibleTo(this) && !FUserPort.isEmpty() &&
         PortSDS->Locate(QStringLiteral("PORT_CODE"), Variant(FUserPort)))
-        PortCombo->SetItemIndex(
-            PortCombo->IndexOf(PortSDS->FieldByName(QStringLiteral("PORT_DESCRIPTION"))->AsString()));
+        PortCombo->SetItemIndex(PortCombo->IndexOf(
+            PortSDS->FieldByName(QStringLiteral("PORT_DESCRIPTION"))->AsString()));
     ApplyFilter();
     ApplySort();
     const bool admin = members::MainDatabaseRole().trimmed() == QLatin1String("SUPER_ADMIN") ||
@@ -405,8 +403,7 @@ void TJobDispatchDlg::ApplySort()
         return;
     const QString first = lines[0].section(QLatin1Char('\t'), 0, 0);
     const QString second = lines[1].section(QLatin1Char('\t'), 0, 0);
-    JobRequestSDS->zbvSQLSort(first, m_descending.value(first), second,
-                              m_descending.value(second));
+    JobRequestSDS->zbvSQLSort(first, m_descending.value(first), second, m_descending.value(second));
 }
 
 void TJobDispatchDlg::sortTitleClicked(TzbvDBGrid *grid, int column)
@@ -538,7 +535,8 @@ void TJobDispatchDlg::RunReport(TReportAction Action, bool One)
     }
     // The PDF goes to a folder of its own that only this user can read and that is removed
     // after the message is handed over, so workstations never share or leave a member's data.
-    QTemporaryDir temporary(QDir(GetWindowsTempPath()).filePath(QStringLiteral("tallyhall-XXXXXX")));
+    QTemporaryDir temporary(
+        QDir(GetWindowsTempPath()).filePath(QStringLiteral("tallyhall-XXXXXX")));
     if (!temporary.isValid())
         throw Exception(temporary.errorString());
     const QString pdf = temporary.filePath(JobReportPdfName(templateName));
@@ -583,7 +581,8 @@ TJobAvailabilityDlg::TJobAvailabilityDlg(QWidget *AOwner) : TScaledForm(AOwner)
 
 QString dispatch::ChangeAvailabilityStatus(const QString &OriginatingPort,
                                            const QString &OriginatingPortDescription,
-                                           const QString &, const QString &CurrentAvailabilityStatus)
+                                           const QString &,
+                                           const QString &CurrentAvailabilityStatus)
 {
     if (!AvailabilityChangeAllowed(members::DispatchUserPort(), OriginatingPort)) {
         ShowMessage(jmsg::SCannotChangeAvailability);

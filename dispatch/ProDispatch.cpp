@@ -232,8 +232,7 @@ TPRODispatchMemberDlg::TPRODispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwn
     RemarksEdit = new TEdit(this);
     RemarksEdit->setObjectName(QStringLiteral("RemarksEdit"));
     RemarksEdit->setMaxLength(250);
-    CompanyRequestsBtn =
-        proButton(this, "CompanyRequestsBtn", pmsg::SCompanyRequests, mrNone);
+    CompanyRequestsBtn = proButton(this, "CompanyRequestsBtn", pmsg::SCompanyRequests, mrNone);
     OKBtn = proButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
     OKBtn->SetDefault(true);
     CancelBtn = proButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);

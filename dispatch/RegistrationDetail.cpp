@@ -24,13 +24,13 @@ namespace registration_sql {
 const QString SActiveBooks = QStringLiteral(
     "select BOOK_NAME, BOOK_NAME || ' - ' || COALESCE(BOOK_DESCRIPTION, '') DISPLAY_NAME, "
     "EXPIRE_MONTHS from BOOK_NAME where INACTIVE_RECORD = 'F' order by BOOK_DESCRIPTION");
-const QString SDivisionPorts = QStringLiteral(
-    "select PORT_CODE, PORT_CODE || ' - ' || COALESCE(PORT_DESCRIPTION, '') || "
-    "COALESCE(' (' || CITY || ', ' || STATE || ')', '') DISPLAY_NAME from PORT_CODE "
-    "where MEMBER_DIVISION_CODE = '1' order by PORT_CODE");
-const QString SClassifications = QStringLiteral(
-    "select distinct CLASSIFICATION_CODE from JOB_REFERRAL_REGISTRATION "
-    "where CLASSIFICATION_CODE is not null");
+const QString SDivisionPorts =
+    QStringLiteral("select PORT_CODE, PORT_CODE || ' - ' || COALESCE(PORT_DESCRIPTION, '') || "
+                   "COALESCE(' (' || CITY || ', ' || STATE || ')', '') DISPLAY_NAME from PORT_CODE "
+                   "where MEMBER_DIVISION_CODE = '1' order by PORT_CODE");
+const QString SClassifications =
+    QStringLiteral("select distinct CLASSIFICATION_CODE from JOB_REFERRAL_REGISTRATION "
+                   "where CLASSIFICATION_CODE is not null");
 QString employers(bool byCode)
 {
     return QStringLiteral("select EMPLOYER_CODE, EMPLOYER_NAME,\n") + EmployerDisplayLine(byCode) +
@@ -153,8 +153,9 @@ TRegistrationDetailDlg::TRegistrationDetailDlg(QWidget *AOwner) : TScaledForm(AO
     layout->addWidget(ClassificationCombo);
     layout->addLayout(buttons);
 
-    const TSortPopup sort = AddSortPopup(EmployerCombo, QStringLiteral("RegistrationEmployer"), false,
-                                         [this](bool byCode) { SetEmployerSortByCode(byCode); });
+    const TSortPopup sort =
+        AddSortPopup(EmployerCombo, QStringLiteral("RegistrationEmployer"), false,
+                     [this](bool byCode) { SetEmployerSortByCode(byCode); });
     ClearEmployerItem = new QAction(rmsg::SClearEmployerCode, EmployerCombo);
     ClearEmployerItem->setObjectName(QStringLiteral("ClearEmployerItem"));
     EmployerCombo->addAction(ClearEmployerItem);
@@ -197,7 +198,8 @@ void TRegistrationDetailDlg::Load(const members::TRegistrationDialogRequest &Req
     FillCodeCombo(PortCombo, registrationRows(registration_sql::SDivisionPorts),
                   QStringLiteral("DISPLAY_NAME"), QStringLiteral("PORT_CODE"), true);
     FillCodeCombo(ClassificationCombo, registrationRows(registration_sql::SClassifications),
-                  QStringLiteral("CLASSIFICATION_CODE"), QStringLiteral("CLASSIFICATION_CODE"), true);
+                  QStringLiteral("CLASSIFICATION_CODE"), QStringLiteral("CLASSIFICATION_CODE"),
+                  true);
 
     const bool inserting = m_inserting;
     m_inserting = false; // the row's own dates are shown as they are
@@ -233,7 +235,8 @@ void TRegistrationDetailDlg::Store(TDispatchRow &Row) const
     const QString employer = ComboCode(EmployerCombo);
     Row.insert(QStringLiteral("REGISTERED_EMPLOYER_CODE"), TextOrNull(employer));
     const int index = EmployerCombo->ItemIndex();
-    QString name = index > 0 ? EmployerCombo->itemData(index, Qt::UserRole + 7).toString() : QString();
+    QString name =
+        index > 0 ? EmployerCombo->itemData(index, Qt::UserRole + 7).toString() : QString();
     Row.insert(QStringLiteral("REGISTERED_EMPLOYER_NAME"), TextOrNull(name));
 }
 

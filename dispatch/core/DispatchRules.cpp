@@ -51,9 +51,8 @@ void ValidRating(const QString &ChosenRating, const QString &LicensedRating,
                        "where RATING_CODE = :MEMBER_RATING"),
         {{QStringLiteral("MEMBER_RATING"), Variant(LicensedRating)}}, DatabaseName);
     // A rating without a level, or a licence the table does not know, ranks as level 0.
-    const int licensedLevel = licensed.isEmpty()
-                                  ? 0
-                                  : licensed.first().value(QStringLiteral("DISPATCH_LEVEL")).toInt();
+    const int licensedLevel =
+        licensed.isEmpty() ? 0 : licensed.first().value(QStringLiteral("DISPATCH_LEVEL")).toInt();
     const int chosenLevel = chosen.first().value(QStringLiteral("DISPATCH_LEVEL")).toInt();
     if (chosenLevel > licensedLevel)
         throw Exception(RatingNotAllowedMessage(LicensedRating, ChosenRating));

@@ -8,9 +8,10 @@ QList<TVesselRow> ReadVessels(const QString &DatabaseName)
 {
     QList<TVesselRow> vessels;
     const QList<members::TDispatchRow> rows = members::DispatchQuery(
-        QStringLiteral("SELECT EV.*, UPPER(EV.VESSEL_CODE) UPPER_VESSEL, UPPER(EV.EMPLOYER_CODE) "
-                       "UPPER_EMPLOYER,\nCOALESCE(EV.INACTIVE_VESSEL,'F') INACTIVE_VESSEL_CALC\n"
-                       "FROM EMPLOYER_VESSEL EV\nORDER BY UPPER(EV.VESSEL_CODE), UPPER(EV.EMPLOYER_CODE)"),
+        QStringLiteral(
+            "SELECT EV.*, UPPER(EV.VESSEL_CODE) UPPER_VESSEL, UPPER(EV.EMPLOYER_CODE) "
+            "UPPER_EMPLOYER,\nCOALESCE(EV.INACTIVE_VESSEL,'F') INACTIVE_VESSEL_CALC\n"
+            "FROM EMPLOYER_VESSEL EV\nORDER BY UPPER(EV.VESSEL_CODE), UPPER(EV.EMPLOYER_CODE)"),
         {}, DatabaseName);
     for (const members::TDispatchRow &row : rows) {
         TVesselRow vessel;
@@ -19,8 +20,8 @@ QList<TVesselRow> ReadVessels(const QString &DatabaseName)
         vessel.Description = row.value(QStringLiteral("VESSEL_DESCRIPTION")).toString();
         vessel.PropulsionType = row.value(QStringLiteral("PROPULSION_TYPE")).toString();
         vessel.PassThru = row.value(QStringLiteral("KRQ_PASS_THRU")).toString();
-        vessel.Inactive = row.value(QStringLiteral("INACTIVE_VESSEL_CALC")).toString() !=
-                          QLatin1String("F");
+        vessel.Inactive =
+            row.value(QStringLiteral("INACTIVE_VESSEL_CALC")).toString() != QLatin1String("F");
         vessels << vessel;
     }
     return vessels;

@@ -9,7 +9,8 @@ const QString SJobRequestList = QStringLiteral(
     "SELECT JR.JOB_REQUEST_TABLE_ID, JR.JOB_REQUEST_ID, JR.EMPLOYER_CODE, JR.REQUEST_DATE,\n"
     "  JR.START_DATE, JR.JOB_DURATION, JR.POSITIONS_REQUESTED, JR.POSITIONS_FILLED,\n"
     "  JR.REQUEST_STATUS_CODE, JR.JOB_TYPE_CODE, JR.PORT_CODE, JR.RATING_CODE, JR.VESSEL_CODE,\n"
-    "  JR.FLY_OUT, JR.EMPLOYER_CONTACT_TABLE_ID, JR.JOB_NOTES, COALESCE(JR.PRO_FLAG, 'F') PRO_FLAG,\n"
+    "  JR.FLY_OUT, JR.EMPLOYER_CONTACT_TABLE_ID, JR.JOB_NOTES, COALESCE(JR.PRO_FLAG, 'F') "
+    "PRO_FLAG,\n"
     "  JR.VESSEL_LOCATION, JR.ETA_DOCK, JR.ETD, JR.DATE_OF_FLIGHT, JR.FIRST_WATCH,\n"
     "  JR.SECOND_WATCH, JR.DAY_WATCH, JR.DOCK, JR.REPORT_IN_TIME, JR.PERSON_REPLACED,\n"
     "  JR.TERMINATION_REASON_CODE, JR.TYPE_OF_WORK, JR.JOB_AVAILABILITY_STATUS,\n"
@@ -138,8 +139,7 @@ void SetJobAvailability(int JobRequestTableId, const QString &Status, const QStr
                  JobRequestTableId, Status, DatabaseName);
 }
 
-void SetJobRequestStatus(int JobRequestTableId, const QString &Status,
-                         const QString &DatabaseName)
+void SetJobRequestStatus(int JobRequestTableId, const QString &Status, const QString &DatabaseName)
 {
     writeRequest(QStringLiteral("update JOB_REQUEST set REQUEST_STATUS_CODE = :VALUE "
                                 "where JOB_REQUEST_TABLE_ID = :JRTID"),

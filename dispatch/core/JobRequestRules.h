@@ -20,8 +20,8 @@ inline const QString SHomePortOnly = QStringLiteral("Home Port Only (");
 inline const QString SNoPortData = QStringLiteral("Unable to locate Port data");
 inline const QString SCannotChangeAvailability =
     QStringLiteral("You cannot change the availability status for this job");
-inline const QString SCloseJobProblem = QStringLiteral(
-    "There was a problem closing the job. Contact Yvq support with this message: ");
+inline const QString SCloseJobProblem =
+    QStringLiteral("There was a problem closing the job. Contact Yvq support with this message: ");
 inline const QString SReportNotFound = QStringLiteral("The report file could not be found: ");
 inline const QString SCannotSetPrinter = QStringLiteral("Cannot set report printer.");
 inline const QString SPickInstruction = QStringLiteral(
@@ -67,7 +67,6 @@ QString JobReportPdfName(const QString &TemplateName);
 /// Writes a request's availability; raises when the request is not there.
 void SetJobAvailability(int JobRequestTableId, const QString &Status, const QString &DatabaseName);
 /// Writes a request's status ("CLOSED" or "ACTIVE"); raises when the request is not there.
-void SetJobRequestStatus(int JobRequestTableId, const QString &Status,
-                         const QString &DatabaseName);
+void SetJobRequestStatus(int JobRequestTableId, const QString &Status, const QString &DatabaseName);
 
 } // namespace dispatch

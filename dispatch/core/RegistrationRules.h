@@ -20,7 +20,8 @@ inline const QString SRegisteredEmployerRequired =
 inline const QString SWaitingPeriod =
     QStringLiteral("Warning: member is participant of other shipping list (10 day waiting period "
                    "may apply).  Do you want to continue?");
-inline const QString SInvalidActualDates = QStringLiteral("Invalid or missing actual start/end dates");
+inline const QString SInvalidActualDates =
+    QStringLiteral("Invalid or missing actual start/end dates");
 inline const QString SActualStartAfterDischarge =
     QStringLiteral("Actual start date should not exceed Actual dispcharge date");
 inline const QString SReviewNote = QStringLiteral(

@@ -160,13 +160,34 @@ void DispJobsDbTest::registrationChecks_data()
     QTest::addColumn<int>("expected");
     const QVariant day = at(2025, 5, 1);
     using C = TRegistrationCheck;
-    QTest::newRow("no discharge date") << QVariant() << "OTB" << "" << "A" << "" << int(C::LastDischargeMissing);
-    QTest::newRow("CE active without employer") << day << "CE" << "" << "A" << "" << int(C::RegisteredEmployerMissing);
-    QTest::newRow("CE inactive without employer") << day << "CE" << "" << "I" << "" << int(C::Ok);
-    QTest::newRow("CE active with employer") << day << "CE" << "ACME - Acme" << "A" << "" << int(C::Ok);
-    QTest::newRow("OTB after CE asks") << day << "OTB" << "" << "A" << "CE" << int(C::AskWaitingPeriod);
-    QTest::newRow("OTB after OTB") << day << "OTB" << "" << "A" << "OTB" << int(C::Ok);
-    QTest::newRow("CE after OTB") << day << "CE" << "X" << "A" << "OTB" << int(C::Ok);
+    QTest::newRow("no discharge date") << QVariant() << "OTB"
+                                       << ""
+                                       << "A"
+                                       << "" << int(C::LastDischargeMissing);
+    QTest::newRow("CE active without employer") << day << "CE"
+                                                << ""
+                                                << "A"
+                                                << "" << int(C::RegisteredEmployerMissing);
+    QTest::newRow("CE inactive without employer") << day << "CE"
+                                                  << ""
+                                                  << "I"
+                                                  << "" << int(C::Ok);
+    QTest::newRow("CE active with employer") << day << "CE"
+                                             << "ACME - Acme"
+                                             << "A"
+                                             << "" << int(C::Ok);
+    QTest::newRow("OTB after CE asks") << day << "OTB"
+                                       << ""
+                                       << "A"
+                                       << "CE" << int(C::AskWaitingPeriod);
+    QTest::newRow("OTB after OTB") << day << "OTB"
+                                   << ""
+                                   << "A"
+                                   << "OTB" << int(C::Ok);
+    QTest::newRow("CE after OTB") << day << "CE"
+                                  << "X"
+                                  << "A"
+                                  << "OTB" << int(C::Ok);
 }
 
 void DispJobsDbTest::registrationChecks()
@@ -188,10 +209,10 @@ void DispJobsDbTest::reviewDates_data()
     QTest::newRow("equal dates pass") << at(2025, 3, 1) << at(2025, 3, 1) << "";
     QTest::newRow("discharge a day early")
         << at(2025, 3, 2) << at(2025, 3, 1) << registration_messages::SActualStartAfterDischarge;
-    QTest::newRow("missing start") << QVariant() << at(2025, 3, 1)
-                                   << registration_messages::SInvalidActualDates;
-    QTest::newRow("before serial 10000") << at(1927, 5, 17) << at(2025, 3, 1)
-                                         << registration_messages::SInvalidActualDates;
+    QTest::newRow("missing start")
+        << QVariant() << at(2025, 3, 1) << registration_messages::SInvalidActualDates;
+    QTest::newRow("before serial 10000")
+        << at(1927, 5, 17) << at(2025, 3, 1) << registration_messages::SInvalidActualDates;
 }
 
 void DispJobsDbTest::reviewDates()
@@ -210,12 +231,20 @@ void DispJobsDbTest::ratingLevel_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("licensed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("same level") << "AB3" << "AB" << "";
-    QTest::newRow("lower level") << "OS" << "AB" << "";
+    QTest::newRow("same level") << "AB3"
+                                << "AB"
+                                << "";
+    QTest::newRow("lower level") << "OS"
+                                 << "AB"
+                                 << "";
     QTest::newRow("higher level refused")
-        << "BOSUN" << "AB" << RatingNotAllowedMessage(QStringLiteral("AB"), QStringLiteral("BOSUN"));
-    QTest::newRow("licensed rating without a level") << "CADET" << "CADET" << "";
-    QTest::newRow("unknown rating") << "PILOT" << "AB" << dispatch_messages::SNoRatingRecord;
+        << "BOSUN"
+        << "AB" << RatingNotAllowedMessage(QStringLiteral("AB"), QStringLiteral("BOSUN"));
+    QTest::newRow("licensed rating without a level") << "CADET"
+                                                     << "CADET"
+                                                     << "";
+    QTest::newRow("unknown rating") << "PILOT"
+                                    << "AB" << dispatch_messages::SNoRatingRecord;
 }
 
 void DispJobsDbTest::ratingLevel()
@@ -256,11 +285,16 @@ void DispJobsDbTest::dispatchChecks_data()
     QTest::addColumn<int>("expected");
     using C = TDispatchCheck;
     const QVariant today = at(2025, 6, 2);
-    QTest::newRow("no duration") << 0 << "ROTARY" << "" << today << int(C::DurationMissing);
-    QTest::newRow("relief with blank name") << 30 << "RELIEF" << "   " << today << int(C::RelievingMissing);
-    QTest::newRow("no pay start") << 30 << "ROTARY" << "" << QVariant() << int(C::PayStartMissing);
-    QTest::newRow("pay start today asks nothing") << 30 << "RELIEF" << "J. Doe" << at(2025, 6, 2, 15) << int(C::Ok);
-    QTest::newRow("pay start yesterday asks") << 30 << "ROTARY" << "" << at(2025, 6, 1) << int(C::AskPayStartInPast);
+    QTest::newRow("no duration") << 0 << "ROTARY"
+                                 << "" << today << int(C::DurationMissing);
+    QTest::newRow("relief with blank name") << 30 << "RELIEF"
+                                            << "   " << today << int(C::RelievingMissing);
+    QTest::newRow("no pay start") << 30 << "ROTARY"
+                                  << "" << QVariant() << int(C::PayStartMissing);
+    QTest::newRow("pay start today asks nothing") << 30 << "RELIEF"
+                                                  << "J. Doe" << at(2025, 6, 2, 15) << int(C::Ok);
+    QTest::newRow("pay start yesterday asks") << 30 << "ROTARY"
+                                              << "" << at(2025, 6, 1) << int(C::AskPayStartInPast);
 }
 
 void DispJobsDbTest::dispatchChecks()
@@ -285,7 +319,8 @@ void DispJobsDbTest::loaJobOrder()
     members::TDispatchRow row;
     TakeJobOrder(order, row);
     QVERIFY(row.value(QStringLiteral("ASSIGNMENT_TYPE_CODE")).isNull());
-    QCOMPARE(row.value(QStringLiteral("TERMINATION_REASON_CODE")).toString(), QStringLiteral("LOA"));
+    QCOMPARE(row.value(QStringLiteral("TERMINATION_REASON_CODE")).toString(),
+             QStringLiteral("LOA"));
     QCOMPARE(row.value(QStringLiteral("START_COMMENT")).toString().size(), 250);
     QCOMPARE(row.value(QStringLiteral("ASSIGNMENT_DAYS")).toInt(), 45);
     QCOMPARE(row.value(QStringLiteral("JOB_REQUEST_TABLE_ID")).toInt(), 7);
@@ -315,8 +350,9 @@ void DispJobsDbTest::jobFilter_data()
     QTest::newRow("board, other requests")
         << "ORF" << int(TJobListKind::JobRequests) << true
         << "(PORT_CODE = 'ORF') AND (PRO_FLAG <> 'T') AND NOT " + company;
-    QTest::newRow("board, company requests") << "" << int(TJobListKind::Company) << true
-                                             << "(JOB_REQUEST_ID is not null) AND (PRO_FLAG <> 'T') AND " + company;
+    QTest::newRow("board, company requests")
+        << "" << int(TJobListKind::Company) << true
+        << "(JOB_REQUEST_ID is not null) AND (PRO_FLAG <> 'T') AND " + company;
     QTest::newRow("port relief") << "HOU" << int(TJobListKind::ProRequests) << true
                                  << "(PORT_CODE = 'HOU') AND (PRO_FLAG = 'T')";
     QTest::newRow("a quote in a port code stays a literal")
@@ -375,9 +411,12 @@ void DispJobsDbTest::watchColumns_data()
     QTest::addColumn<QTime>("end");
     QTest::addColumn<QString>("endText");
     QTest::addColumn<QString>("flag");
-    QTest::newRow("first") << int(TWatch::First) << QTime(16, 0) << QTime(0, 0) << "24:00" << "FIRST_WATCH";
-    QTest::newRow("second") << int(TWatch::Second) << QTime(0, 0) << QTime(8, 0) << "08:00" << "SECOND_WATCH";
-    QTest::newRow("day") << int(TWatch::Day) << QTime(8, 0) << QTime(16, 0) << "16:00" << "DAY_WATCH";
+    QTest::newRow("first") << int(TWatch::First) << QTime(16, 0) << QTime(0, 0) << "24:00"
+                           << "FIRST_WATCH";
+    QTest::newRow("second") << int(TWatch::Second) << QTime(0, 0) << QTime(8, 0) << "08:00"
+                            << "SECOND_WATCH";
+    QTest::newRow("day") << int(TWatch::Day) << QTime(8, 0) << QTime(16, 0) << "16:00"
+                         << "DAY_WATCH";
 }
 
 void DispJobsDbTest::watchColumns()
@@ -445,9 +484,9 @@ void DispJobsDbTest::twoTakersOfTheLastPosition()
 {
     exec("INSERT INTO JOB_REQUEST (JOB_REQUEST_TABLE_ID, REQUEST_STATUS_CODE, PRO_FLAG, "
          "FIRST_WATCH, SECOND_WATCH, DAY_WATCH) VALUES (50, 'ACTIVE', 'T', 1, 0, 0)");
-    const QString take = QStringLiteral(
-        "INSERT INTO PRO_ASSIGNMENTS (PRO_ASSIGNMENTS_TABLE_ID, MEMBER_TABLE_ID, "
-        "JOB_REQUEST_TABLE_ID, FIRST_WATCH) VALUES (%1, %1, 50, 'T')");
+    const QString take =
+        QStringLiteral("INSERT INTO PRO_ASSIGNMENTS (PRO_ASSIGNMENTS_TABLE_ID, MEMBER_TABLE_ID, "
+                       "JOB_REQUEST_TABLE_ID, FIRST_WATCH) VALUES (%1, %1, 50, 'T')");
     fb::Attachment first = m_db->attach();
     fb::Attachment second = m_db->attach();
     fb::Transaction firstUnit(first);
@@ -477,15 +516,19 @@ void DispJobsDbTest::vesselFilter_data()
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("search");
     QTest::addColumn<QStringList>("shown");
-    QTest::newRow("opened: active vessels") << false << "" << ""
-                                            << QStringList{"Beta Star", "O'NEIL", "OCEAN STAR"};
-    QTest::newRow("search inside the code") << true << "" << "STAR"
-                                            << QStringList{"Beta Star", "OCEAN STAR", "OLD STAR"};
-    QTest::newRow("a quote in the search") << true << "" << "O'N" << QStringList{"O'NEIL"};
-    QTest::newRow("company narrows") << true << "BETA" << "STAR"
-                                     << QStringList{"Beta Star", "OLD STAR"};
+    QTest::newRow("opened: active vessels")
+        << false << ""
+        << "" << QStringList{"Beta Star", "O'NEIL", "OCEAN STAR"};
+    QTest::newRow("search inside the code")
+        << true << ""
+        << "STAR" << QStringList{"Beta Star", "OCEAN STAR", "OLD STAR"};
+    QTest::newRow("a quote in the search") << true << ""
+                                           << "O'N" << QStringList{"O'NEIL"};
+    QTest::newRow("company narrows") << true << "BETA"
+                                     << "STAR" << QStringList{"Beta Star", "OLD STAR"};
     QTest::newRow("both cleared shows all")
-        << true << "" << "" << QStringList{"Beta Star", "O'NEIL", "OCEAN STAR", "OLD STAR"};
+        << true << ""
+        << "" << QStringList{"Beta Star", "O'NEIL", "OCEAN STAR", "OLD STAR"};
 }
 
 void DispJobsDbTest::vesselFilter()

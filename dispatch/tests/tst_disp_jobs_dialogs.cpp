@@ -179,11 +179,11 @@ void DispJobsDialogsTest::init()
         const char *port, *type, *pro, *status, *flyOut;
         int day;
     };
-    for (const Row &r : {Row{1, "ORF", "COMPANY", "F", "ACTIVE", "F", 0},
-                         Row{2, "ORF", "ROTARY", "F", "PENDING", "T", 0},
-                         Row{3, "HOU", "LOA", "F", "ACTIVE", "F", 0},
-                         Row{4, "ORF", "PRO", "T", "ACTIVE", "F", 1},
-                         Row{5, "ORF", "ROTARY", "F", "CLOSED", "F", 0}})
+    for (const Row &r :
+         {Row{1, "ORF", "COMPANY", "F", "ACTIVE", "F", 0},
+          Row{2, "ORF", "ROTARY", "F", "PENDING", "T", 0},
+          Row{3, "HOU", "LOA", "F", "ACTIVE", "F", 0}, Row{4, "ORF", "PRO", "T", "ACTIVE", "F", 1},
+          Row{5, "ORF", "ROTARY", "F", "CLOSED", "F", 0}})
         run(*m_db, QStringLiteral("INSERT INTO JOB_REQUEST (JOB_REQUEST_TABLE_ID, JOB_REQUEST_ID, "
                                   "EMPLOYER_CODE, VESSEL_CODE, RATING_CODE, PORT_CODE, "
                                   "JOB_TYPE_CODE, PRO_FLAG, REQUEST_STATUS_CODE, FLY_OUT, "
@@ -225,13 +225,16 @@ void DispJobsDialogsTest::listsByKindAndPort_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("port");
     QTest::addColumn<QList<int>>("ids");
-    QTest::newRow("board: other job requests of every port")
-        << false << "JobRequestsRB" << "All Ports" << QList<int>{2, 3};
-    QTest::newRow("board: company requests") << false << "CompanyRB" << "All Ports" << QList<int>{1};
-    QTest::newRow("board: port relief") << false << "PRORequestsRB" << "All Ports" << QList<int>{4};
-    QTest::newRow("board: one port") << false << "JobRequestsRB" << "Houston" << QList<int>{3};
-    QTest::newRow("picker: every kind but port relief")
-        << true << "JobRequestsRB" << "" << QList<int>{1, 2, 3};
+    QTest::newRow("board: other job requests of every port") << false << "JobRequestsRB"
+                                                             << "All Ports" << QList<int>{2, 3};
+    QTest::newRow("board: company requests") << false << "CompanyRB"
+                                             << "All Ports" << QList<int>{1};
+    QTest::newRow("board: port relief") << false << "PRORequestsRB"
+                                        << "All Ports" << QList<int>{4};
+    QTest::newRow("board: one port") << false << "JobRequestsRB"
+                                     << "Houston" << QList<int>{3};
+    QTest::newRow("picker: every kind but port relief") << true << "JobRequestsRB"
+                                                        << "" << QList<int>{1, 2, 3};
 }
 
 void DispJobsDialogsTest::listsByKindAndPort()
@@ -308,12 +311,14 @@ void DispJobsDialogsTest::availabilitySameStatusWritesNothing()
     jobs->AvailabilityBtn->Click();
     QCOMPARE(homeCaption, QStringLiteral("Home Port Only (Norfolk)"));
     QVERIFY(!allPreselected);
-    QCOMPARE(value("select JOB_AVAILABILITY_STATUS from JOB_REQUEST where JOB_REQUEST_TABLE_ID = 2"),
-             QStringLiteral("UNAPPROVED"));
+    QCOMPARE(
+        value("select JOB_AVAILABILITY_STATUS from JOB_REQUEST where JOB_REQUEST_TABLE_ID = 2"),
+        QStringLiteral("UNAPPROVED"));
     answer(true);
     jobs->AvailabilityBtn->Click();
-    QCOMPARE(value("select JOB_AVAILABILITY_STATUS from JOB_REQUEST where JOB_REQUEST_TABLE_ID = 2"),
-             QStringLiteral("ALL"));
+    QCOMPARE(
+        value("select JOB_AVAILABILITY_STATUS from JOB_REQUEST where JOB_REQUEST_TABLE_ID = 2"),
+        QStringLiteral("ALL"));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
     jobs->Free();
 }
@@ -403,10 +408,10 @@ void DispJobsDialogsTest::takingAFullRequestIsRefused()
 void DispJobsDialogsTest::registrationOkChecks()
 {
     auto *dialog = TForm::Create<TRegistrationDetailDlg>(m_main);
-    members::TDispatchRow row{{QStringLiteral("BOOK_NAME"), QStringLiteral("OTB")},
-                              {QStringLiteral("REGISTRATION_DATE"),
-                               QDateTime(QDate(2025, 8, 31), QTime(10, 30))},
-                              {QStringLiteral("REGISTRATION_STATUS_CODE"), QStringLiteral("A")}};
+    members::TDispatchRow row{
+        {QStringLiteral("BOOK_NAME"), QStringLiteral("OTB")},
+        {QStringLiteral("REGISTRATION_DATE"), QDateTime(QDate(2025, 8, 31), QTime(10, 30))},
+        {QStringLiteral("REGISTRATION_STATUS_CODE"), QStringLiteral("A")}};
     members::TRegistrationDialogRequest request;
     request.Row = &row;
     request.Inserting = true;
@@ -426,10 +431,12 @@ void DispJobsDialogsTest::registrationOkChecks()
     QCOMPARE(dialog->ModalResult(), mrNone);
 
     // Picking CE shows the employer, sets the expiry from the list's months, and asks for one.
-    dialog->BookCombo->SetItemIndex(dialog->BookCombo->findText(QStringLiteral("CE"), Qt::MatchStartsWith));
+    dialog->BookCombo->SetItemIndex(
+        dialog->BookCombo->findText(QStringLiteral("CE"), Qt::MatchStartsWith));
     dialog->BookCombo->OnSelect(dialog->BookCombo);
     QVERIFY(dialog->EmployerCombo->isVisible());
-    QCOMPARE(dialog->ExpirationDatePicker->dateTime(), QDateTime(QDate(2026, 8, 31), QTime(10, 30)));
+    QCOMPARE(dialog->ExpirationDatePicker->dateTime(),
+             QDateTime(QDate(2026, 8, 31), QTime(10, 30)));
     m_errors.clear();
     dialog->OKBtn->Click();
     QCOMPARE(m_errors, QStringList{dispatch::registration_messages::SRegisteredEmployerRequired});
@@ -464,15 +471,14 @@ void DispJobsDialogsTest::dispatchByHandAndFromAJobOrder()
 
     // By hand to an employer that takes job orders only: told at the pick, refused at OK.
     m_prompts.expectMessage(mrOk, QStringLiteral("Active Job Order"));
-    dialog->EmployerCombo->SetItemIndex(dialog->EmployerCombo->findText(QStringLiteral("Orders"),
-                                                                        Qt::MatchContains));
+    dialog->EmployerCombo->SetItemIndex(
+        dialog->EmployerCombo->findText(QStringLiteral("Orders"), Qt::MatchContains));
     dialog->EmployerPicked();
     dialog->VesselCombo->SetItemIndex(1);
     m_prompts.expectMessage(mrOk, QStringLiteral("Active Job Order"));
     dialog->OKBtn->Click();
-    QCOMPARE(m_prompts.messageTexts(),
-             (QStringList{dispatch::dispatch_messages::SUseJobOrder,
-                          dispatch::dispatch_messages::SUseJobOrder}));
+    QCOMPARE(m_prompts.messageTexts(), (QStringList{dispatch::dispatch_messages::SUseJobOrder,
+                                                    dispatch::dispatch_messages::SUseJobOrder}));
     QCOMPARE(dialog->ModalResult(), mrNone);
 
     // A rating above the licence is refused.
@@ -500,7 +506,8 @@ void DispJobsDialogsTest::dispatchByHandAndFromAJobOrder()
     QCOMPARE(dialog->ModalResult(), mrOk);
     members::TDispatchRow stored = row;
     dialog->Store(stored);
-    QCOMPARE(stored.value(QStringLiteral("EMPLOYER_NAME")).toString(), QStringLiteral("Acme Marine"));
+    QCOMPARE(stored.value(QStringLiteral("EMPLOYER_NAME")).toString(),
+             QStringLiteral("Acme Marine"));
     QCOMPARE(stored.value(QStringLiteral("VESSEL_DESCRIPTION")).toString(),
              QStringLiteral("Ocean Star"));
     QVERIFY(stored.value(QStringLiteral("ASSIGNMENT_TYPE_CODE")).isNull());
