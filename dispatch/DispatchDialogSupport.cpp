@@ -1,16 +1,24 @@
 #include "dispatch/DispatchDialogSupport.h"
 
+#include "dispatch/core/RegistrationRules.h"
+#include "framework/core/GenutilSql.h"
+#include "members/core/MemberDispatchRules.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QSettings>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace dispatch {
 
 namespace {
 const QDateTime EmptyDate(QDate(1900, 1, 1), QTime(0, 0));
+
+const int NameRole = Qt::UserRole + 7;
 
 QString sortSettingKey(const QString &key)
 {
@@ -114,6 +122,100 @@ TSortPopup AddSortPopup(QWidget *Combo, const QString &Key, bool DefaultByCode,
     QObject::connect(popup.ByCode, &QAction::triggered, Combo, flip);
     QObject::connect(popup.ByDescription, &QAction::triggered, Combo, flip);
     return popup;
+}
+
+TButton *NewDialogButton(QWidget *Parent, const char *Name, const QString &Caption,
+                         TModalResult Result)
+{
+    auto *button = new TButton(Parent);
+    button->setObjectName(QString::fromLatin1(Name));
+    button->SetCaption(Caption);
+    button->SetModalResult(Result);
+    button->SetDefault(Result == mrOk);
+    button->SetCancel(Result == mrCancel);
+    return button;
+}
+
+TLabel *NewNameLabel(QWidget *Parent)
+{
+    auto *label = new TLabel(Parent);
+    label->setObjectName(QStringLiteral("NameLabel"));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    return label;
+}
+
+void LayOutDialog(QWidget *Dialog, const QList<QWidget *> &Top, QFormLayout *Form,
+                  const QList<QWidget *> &Left, const QList<QWidget *> &Right)
+{
+    auto *buttons = new QHBoxLayout;
+    for (QWidget *button : Left)
+        buttons->addWidget(button);
+    buttons->addStretch();
+    for (QWidget *button : Right)
+        buttons->addWidget(button);
+    auto *layout = new QVBoxLayout(Dialog);
+    for (QWidget *widget : Top)
+        layout->addWidget(widget);
+    layout->addLayout(Form);
+    layout->addLayout(buttons);
+}
+
+void FillRegistrationStatuses(TComboBox *Combo)
+{
+    const QStringList names{QStringLiteral("Active"), QStringLiteral("Dispatched"),
+                            QStringLiteral("Inactive"), QStringLiteral("Not Fit For Duty")};
+    const QStringList codes{QStringLiteral("A"), QStringLiteral("D"), QStringLiteral("I"),
+                            QStringLiteral("N")};
+    for (int i = 0; i < names.size(); ++i)
+        Combo->SetItemValue(Combo->AddItem(names[i]), codes[i]);
+}
+
+namespace {
+void keepNames(TComboBox *combo, const QList<members::TDispatchRow> &rows, const QString &column)
+{
+    // Item 0 is the empty choice.
+    for (int i = 1; i < combo->count() && i - 1 < rows.size(); ++i)
+        combo->setItemData(i, RowText(rows[i - 1], column), NameRole);
+}
+} // namespace
+
+QHash<QString, QString> LoadEmployerCombo(TComboBox *Combo, bool SortByCode)
+{
+    const QList<members::TDispatchRow> rows = members::DispatchQuery(
+        QStringLiteral("select EMPLOYER_CODE, EMPLOYER_NAME, COMPANY_REQUEST_REQUIRED,\n") +
+            EmployerDisplayLine(SortByCode) +
+            QStringLiteral("\nfrom EMPLOYER where COALESCE(INACTIVE_RECORD,'F') = 'F' and "
+                           "DIVISION_CODE = '1' order by 4"),
+        {}, Genutil::MainDatabaseName);
+    FillCodeCombo(Combo, rows, QStringLiteral("DISPLAY_NAME"), QStringLiteral("EMPLOYER_CODE"),
+                  true);
+    keepNames(Combo, rows, QStringLiteral("EMPLOYER_NAME"));
+    QHash<QString, QString> required;
+    for (const members::TDispatchRow &row : rows)
+        required.insert(RowText(row, QStringLiteral("EMPLOYER_CODE")),
+                        RowText(row, QStringLiteral("COMPANY_REQUEST_REQUIRED")));
+    return required;
+}
+
+void LoadVesselCombo(TComboBox *Combo, const QString &EmployerCode, bool SortByCode)
+{
+    // The employer travels as a parameter, never inside the statement.
+    const QList<members::TDispatchRow> rows = members::DispatchQuery(
+        QStringLiteral("select VESSEL_CODE, VESSEL_DESCRIPTION,\n") +
+            VesselDisplayLine(SortByCode) +
+            QStringLiteral("\nfrom EMPLOYER_VESSEL where EMPLOYER_CODE = :EMPLOYER_CODE and "
+                           "COALESCE(INACTIVE_VESSEL,'F') = 'F' order by 3"),
+        {{QStringLiteral("EMPLOYER_CODE"), Variant(EmployerCode)}}, Genutil::MainDatabaseName);
+    FillCodeCombo(Combo, rows, QStringLiteral("DISPLAY_NAME"), QStringLiteral("VESSEL_CODE"), true);
+    keepNames(Combo, rows, QStringLiteral("VESSEL_DESCRIPTION"));
+}
+
+QVariant ComboName(const TComboBox *Combo)
+{
+    const int index = Combo->ItemIndex();
+    return index > 0 ? TextOrNull(Combo->itemData(index, NameRole).toString()) : QVariant();
 }
 
 } // namespace dispatch

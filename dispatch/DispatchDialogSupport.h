@@ -6,13 +6,19 @@
 
 #include "members/core/DispatchServices.h"
 
+#include "platform/core/PromptService.h"
+
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
 class QAction;
 class QDateTimeEdit;
+class QFormLayout;
 class QWidget;
+class TButton;
 class TComboBox;
+class TLabel;
 
 namespace dispatch {
 
@@ -46,5 +52,25 @@ struct TSortPopup
 };
 TSortPopup AddSortPopup(QWidget *Combo, const QString &Key, bool DefaultByCode,
                         const std::function<void(bool ByCode)> &Changed);
+
+/// A button of a dialog that closes it with `Result` (mrNone: stays open).
+TButton *NewDialogButton(QWidget *Parent, const char *Name, const QString &Caption,
+                         TModalResult Result);
+/// The label with the member's name in bold.
+TLabel *NewNameLabel(QWidget *Parent);
+/// Lays a dialog out: the top widgets, the form rows, then a row of buttons (`Left` before a
+/// stretch, `Right` after it).
+void LayOutDialog(QWidget *Dialog, const QList<QWidget *> &Top, QFormLayout *Form,
+                  const QList<QWidget *> &Left, const QList<QWidget *> &Right);
+/// The registration statuses: "Active" A, "Dispatched" D, "Inactive" I, "Not Fit For Duty" N.
+void FillRegistrationStatuses(TComboBox *Combo);
+
+/// The active employers of division '1', code or name first; the names are kept beside the
+/// codes. Answers each employer's COMPANY_REQUEST_REQUIRED.
+QHash<QString, QString> LoadEmployerCombo(TComboBox *Combo, bool SortByCode);
+/// The active vessels of an employer (a parameter), code or description first.
+void LoadVesselCombo(TComboBox *Combo, const QString &EmployerCode, bool SortByCode);
+/// The name kept beside the chosen code (null for none).
+QVariant ComboName(const TComboBox *Combo);
 
 } // namespace dispatch

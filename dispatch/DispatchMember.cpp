@@ -24,20 +24,6 @@ using members::TDispatchRow;
 namespace dmsg = dispatch::dispatch_messages;
 
 namespace dispatchmember_sql {
-QString employers(bool byCode)
-{
-    return QStringLiteral("select EMPLOYER_CODE, EMPLOYER_NAME, COMPANY_REQUEST_REQUIRED,\n") +
-           EmployerDisplayLine(byCode) +
-           QStringLiteral("\nfrom EMPLOYER where COALESCE(INACTIVE_RECORD,'F') = 'F' and "
-                          "DIVISION_CODE = '1' order by 4");
-}
-QString vessels(bool byCode)
-{
-    // The employer travels as a parameter, never inside the statement.
-    return QStringLiteral("select VESSEL_CODE, VESSEL_DESCRIPTION,\n") + VesselDisplayLine(byCode) +
-           QStringLiteral("\nfrom EMPLOYER_VESSEL where EMPLOYER_CODE = :EMPLOYER_CODE and "
-                          "COALESCE(INACTIVE_VESSEL,'F') = 'F' order by 3");
-}
 const QString SRatings = QStringLiteral(
     "select RATING_CODE, MAX(RATING_DESCRIPTION) RATING_DESCRIPTION, MAX(ALWAYS_DISPLAY) "
     "ALWAYS_DISPLAY, MIN(WEB_SORT_ORDER) WEB_SORT_ORDER from OFFSHORE_RATINGS group by "
@@ -89,14 +75,6 @@ void showCode(TComboBox *combo, const QString &code)
     }
 }
 
-TButton *memberButton(QWidget *parent, const char *name, const QString &caption)
-{
-    auto *button = new TButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetCaption(caption);
-    return button;
-}
-
 } // namespace
 
 TDispatchMemberDlg::TDispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwner)
@@ -107,11 +85,7 @@ TDispatchMemberDlg::TDispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwner)
     TopLabel = new TLabel(this);
     TopLabel->setObjectName(QStringLiteral("TopLabel"));
     TopLabel->SetCaption(dmsg::SDispatchAssignmentFor);
-    NameLabel = new TLabel(this);
-    NameLabel->setObjectName(QStringLiteral("NameLabel"));
-    QFont bold = NameLabel->font();
-    bold.setBold(true);
-    NameLabel->setFont(bold);
+    NameLabel = NewNameLabel(this);
     EmployerCombo = listCombo(this, "EmployerCombo");
     VesselCombo = listCombo(this, "VesselCombo");
     RatingCombo = listCombo(this, "RatingCombo");
@@ -140,14 +114,11 @@ TDispatchMemberDlg::TDispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwner)
     for (int i = 0; i < ReasonNames.size(); ++i)
         ReasonCombo->SetItemValue(ReasonCombo->AddItem(ReasonNames[i]), ReasonCodes[i]);
     ActiveJobOrdersBtn =
-        memberButton(this, "ActiveJobOrdersBtn", QStringLiteral("Active Job Orders"));
-    CourseCheckBtn = memberButton(this, "CourseCheckBtn", QStringLiteral("Course Check"));
-    OKBtn = memberButton(this, "OKBtn", QStringLiteral("OK"));
-    OKBtn->SetModalResult(mrOk);
-    OKBtn->SetDefault(true);
-    CancelBtn = memberButton(this, "CancelBtn", QStringLiteral("Cancel"));
-    CancelBtn->SetModalResult(mrCancel);
-    CancelBtn->SetCancel(true);
+        NewDialogButton(this, "ActiveJobOrdersBtn", QStringLiteral("Active Job Orders"), mrNone);
+    CourseCheckBtn =
+        NewDialogButton(this, "CourseCheckBtn", QStringLiteral("Course Check"), mrNone);
+    OKBtn = NewDialogButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
+    CancelBtn = NewDialogButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Company"), EmployerCombo);
@@ -162,17 +133,8 @@ TDispatchMemberDlg::TDispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwner)
     form->addRow(QStringLiteral("Relieving"), RelievingEdit);
     form->addRow(QStringLiteral("Reason for Leave"), ReasonCombo);
     form->addRow(QStringLiteral("Remarks"), RemarksEdit);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(ActiveJobOrdersBtn);
-    buttons->addWidget(CourseCheckBtn);
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(TopLabel);
-    layout->addWidget(NameLabel);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutDialog(this, {TopLabel, NameLabel}, form, {ActiveJobOrdersBtn, CourseCheckBtn},
+                 {OKBtn, CancelBtn});
 
     const TSortPopup employerSort =
         AddSortPopup(EmployerCombo, QStringLiteral("DispatchEmployer"), false, [this](bool byCode) {
@@ -224,28 +186,12 @@ TDispatchMemberDlg::TDispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwner)
 
 void TDispatchMemberDlg::loadEmployers(bool ByCode)
 {
-    const QList<TDispatchRow> rows = lookupRows(dispatchmember_sql::employers(ByCode));
-    m_companyRequestRequired.clear();
-    for (const TDispatchRow &row : rows)
-        m_companyRequestRequired.insert(RowText(row, QStringLiteral("EMPLOYER_CODE")),
-                                        RowText(row, QStringLiteral("COMPANY_REQUEST_REQUIRED")));
-    FillCodeCombo(EmployerCombo, rows, QStringLiteral("DISPLAY_NAME"),
-                  QStringLiteral("EMPLOYER_CODE"), true);
-    for (int i = 1; i < EmployerCombo->count(); ++i)
-        EmployerCombo->setItemData(i, RowText(rows[i - 1], QStringLiteral("EMPLOYER_NAME")),
-                                   Qt::UserRole + 7);
+    m_companyRequestRequired = LoadEmployerCombo(EmployerCombo, ByCode);
 }
 
 void TDispatchMemberDlg::loadVessels()
 {
-    const QList<TDispatchRow> rows =
-        lookupRows(dispatchmember_sql::vessels(m_vesselsByCode),
-                   {{QStringLiteral("EMPLOYER_CODE"), Variant(ComboCode(EmployerCombo))}});
-    FillCodeCombo(VesselCombo, rows, QStringLiteral("DISPLAY_NAME"), QStringLiteral("VESSEL_CODE"),
-                  true);
-    for (int i = 1; i < VesselCombo->count(); ++i)
-        VesselCombo->setItemData(i, RowText(rows[i - 1], QStringLiteral("VESSEL_DESCRIPTION")),
-                                 Qt::UserRole + 7);
+    LoadVesselCombo(VesselCombo, ComboCode(EmployerCombo), m_vesselsByCode);
 }
 
 void TDispatchMemberDlg::loadRatings()
@@ -312,14 +258,10 @@ void TDispatchMemberDlg::showRow()
 
 void TDispatchMemberDlg::Store(TDispatchRow &Row) const
 {
-    auto comboText = [](const TComboBox *combo, int role) {
-        const int index = combo->ItemIndex();
-        return index > 0 ? TextOrNull(combo->itemData(index, role).toString()) : QVariant();
-    };
     Row.insert(QStringLiteral("EMPLOYER_CODE"), TextOrNull(ComboCode(EmployerCombo)));
-    Row.insert(QStringLiteral("EMPLOYER_NAME"), comboText(EmployerCombo, Qt::UserRole + 7));
+    Row.insert(QStringLiteral("EMPLOYER_NAME"), ComboName(EmployerCombo));
     Row.insert(QStringLiteral("VESSEL_CODE"), TextOrNull(ComboCode(VesselCombo)));
-    Row.insert(QStringLiteral("VESSEL_DESCRIPTION"), comboText(VesselCombo, Qt::UserRole + 7));
+    Row.insert(QStringLiteral("VESSEL_DESCRIPTION"), ComboName(VesselCombo));
     Row.insert(QStringLiteral("RATING_CODE"), TextOrNull(ComboCode(RatingCombo)));
     Row.insert(QStringLiteral("DISPATCH_DATE"), DateValue(DispatchDatePicker));
     Row.insert(QStringLiteral("PORT_CODE"), TextOrNull(ComboCode(PortToCombo)));

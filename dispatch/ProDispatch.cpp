@@ -22,48 +22,7 @@ using members::TDispatchRow;
 namespace pmsg = dispatch::pro_messages;
 namespace dmsg = dispatch::dispatch_messages;
 
-namespace prodispatch_sql {
-QString employers(bool byCode)
-{
-    return QStringLiteral("select EMPLOYER_CODE, EMPLOYER_NAME,\n") + EmployerDisplayLine(byCode) +
-           QStringLiteral("\nfrom EMPLOYER where COALESCE(INACTIVE_RECORD,'F') = 'F' and "
-                          "DIVISION_CODE = '1' order by 3");
-}
-QString vessels(bool byCode)
-{
-    return QStringLiteral("select VESSEL_CODE, VESSEL_DESCRIPTION,\n") + VesselDisplayLine(byCode) +
-           QStringLiteral("\nfrom EMPLOYER_VESSEL where EMPLOYER_CODE = :EMPLOYER_CODE and "
-                          "COALESCE(INACTIVE_VESSEL,'F') = 'F' order by 3");
-}
-} // namespace prodispatch_sql
-
 namespace {
-
-const int NameRole = Qt::UserRole + 7;
-
-QList<TDispatchRow> proRows(const QString &sql, const Genutil::TSQLParamValues &params = {})
-{
-    return members::DispatchQuery(sql, params, Genutil::MainDatabaseName);
-}
-
-TButton *proButton(QWidget *parent, const char *name, const QString &caption, TModalResult result)
-{
-    auto *button = new TButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetCaption(caption);
-    button->SetModalResult(result);
-    return button;
-}
-
-TLabel *boldName(QWidget *parent)
-{
-    auto *label = new TLabel(parent);
-    label->setObjectName(QStringLiteral("NameLabel"));
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    return label;
-}
 
 QDateTime timeOnDay(const QTime &time)
 {
@@ -81,7 +40,7 @@ TPRORegistrationDetailDlg::TPRORegistrationDetailDlg(QWidget *AOwner) : TScaledF
     SetPosition(poMainFormCenter);
     TopLabel = new TLabel(this);
     TopLabel->setObjectName(QStringLiteral("TopLabel"));
-    NameLabel = boldName(this);
+    NameLabel = NewNameLabel(this);
     ContactPhoneEdit = new TEdit(this);
     ContactPhoneEdit->setObjectName(QStringLiteral("ContactPhoneEdit"));
     ContactPhoneEdit->setMaxLength(20);
@@ -91,34 +50,19 @@ TPRORegistrationDetailDlg::TPRORegistrationDetailDlg(QWidget *AOwner) : TScaledF
     StatusCombo = new TComboBox(this);
     StatusCombo->setObjectName(QStringLiteral("StatusCombo"));
     StatusCombo->SetStyle(csDropDownList);
-    const QStringList names{QStringLiteral("Active"), QStringLiteral("Dispatched"),
-                            QStringLiteral("Inactive"), QStringLiteral("Not Fit For Duty")};
-    const QStringList codes{QStringLiteral("A"), QStringLiteral("D"), QStringLiteral("I"),
-                            QStringLiteral("N")};
-    for (int i = 0; i < names.size(); ++i)
-        StatusCombo->SetItemValue(StatusCombo->AddItem(names[i]), codes[i]);
+    FillRegistrationStatuses(StatusCombo);
     RemarksEdit = new TEdit(this);
     RemarksEdit->setObjectName(QStringLiteral("RemarksEdit"));
     RemarksEdit->setMaxLength(50);
-    OKBtn = proButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
-    OKBtn->SetDefault(true);
-    CancelBtn = proButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
-    CancelBtn->SetCancel(true);
+    OKBtn = NewDialogButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
+    CancelBtn = NewDialogButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Contact Phone #"), ContactPhoneEdit);
     form->addRow(QStringLiteral("Registration Date"), RegistrationDatePicker);
     form->addRow(QStringLiteral("Expiration Date"), ExpirationDatePicker);
     form->addRow(QStringLiteral("Registration Status"), StatusCombo);
     form->addRow(QStringLiteral("Remarks"), RemarksEdit);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(TopLabel);
-    layout->addWidget(NameLabel);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutDialog(this, {TopLabel, NameLabel}, form, {}, {OKBtn, CancelBtn});
 }
 
 void TPRORegistrationDetailDlg::Load(const members::TProDialogRequest &Request)
@@ -166,8 +110,7 @@ TWhichShiftDlg::TWhichShiftDlg(QWidget *AOwner) : TScaledForm(AOwner)
     FirstWatchLabel = label("FirstWatchLabel");
     SecondWatchLabel = label("SecondWatchLabel");
     DayWatchLabel = label("DayWatchLabel");
-    OKBtn = proButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
-    OKBtn->SetDefault(true);
+    OKBtn = NewDialogButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
     auto *grid = new QGridLayout(this);
     grid->addWidget(FirstWatchRB, 0, 0);
     grid->addWidget(FirstWatchLabel, 0, 1);
@@ -212,7 +155,7 @@ TPRODispatchMemberDlg::TPRODispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwn
     TopLabel = new TLabel(this);
     TopLabel->setObjectName(QStringLiteral("TopLabel"));
     TopLabel->SetCaption(dmsg::SDispatchAssignmentFor);
-    NameLabel = boldName(this);
+    NameLabel = NewNameLabel(this);
     EmployerCombo = new TComboBox(this);
     EmployerCombo->setObjectName(QStringLiteral("EmployerCombo"));
     VesselCombo = new TComboBox(this);
@@ -232,11 +175,10 @@ TPRODispatchMemberDlg::TPRODispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwn
     RemarksEdit = new TEdit(this);
     RemarksEdit->setObjectName(QStringLiteral("RemarksEdit"));
     RemarksEdit->setMaxLength(250);
-    CompanyRequestsBtn = proButton(this, "CompanyRequestsBtn", pmsg::SCompanyRequests, mrNone);
-    OKBtn = proButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
-    OKBtn->SetDefault(true);
-    CancelBtn = proButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
-    CancelBtn->SetCancel(true);
+    CompanyRequestsBtn =
+        NewDialogButton(this, "CompanyRequestsBtn", pmsg::SCompanyRequests, mrNone);
+    OKBtn = NewDialogButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
+    CancelBtn = NewDialogButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Company"), EmployerCombo);
     form->addRow(QStringLiteral("Vessel"), VesselCombo);
@@ -245,16 +187,7 @@ TPRODispatchMemberDlg::TPRODispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwn
     form->addRow(QStringLiteral("Start Time"), StartTimeEdit);
     form->addRow(QStringLiteral("End Time"), EndTimeEdit);
     form->addRow(QStringLiteral("Remarks"), RemarksEdit);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(CompanyRequestsBtn);
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(TopLabel);
-    layout->addWidget(NameLabel);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutDialog(this, {TopLabel, NameLabel}, form, {CompanyRequestsBtn}, {OKBtn, CancelBtn});
 
     const TSortPopup employerSort =
         AddSortPopup(EmployerCombo, QStringLiteral("ProEmployer"), false, [this](bool byCode) {
@@ -293,24 +226,12 @@ TPRODispatchMemberDlg::TPRODispatchMemberDlg(QWidget *AOwner) : TScaledForm(AOwn
 
 void TPRODispatchMemberDlg::loadEmployers(bool ByCode)
 {
-    const QList<TDispatchRow> rows = proRows(prodispatch_sql::employers(ByCode));
-    FillCodeCombo(EmployerCombo, rows, QStringLiteral("DISPLAY_NAME"),
-                  QStringLiteral("EMPLOYER_CODE"), true);
-    for (int i = 1; i < EmployerCombo->count(); ++i)
-        EmployerCombo->setItemData(i, RowText(rows[i - 1], QStringLiteral("EMPLOYER_NAME")),
-                                   NameRole);
+    LoadEmployerCombo(EmployerCombo, ByCode);
 }
 
 void TPRODispatchMemberDlg::loadVessels()
 {
-    const QList<TDispatchRow> rows =
-        proRows(prodispatch_sql::vessels(m_vesselsByCode),
-                {{QStringLiteral("EMPLOYER_CODE"), Variant(ComboCode(EmployerCombo))}});
-    FillCodeCombo(VesselCombo, rows, QStringLiteral("DISPLAY_NAME"), QStringLiteral("VESSEL_CODE"),
-                  true);
-    for (int i = 1; i < VesselCombo->count(); ++i)
-        VesselCombo->setItemData(i, RowText(rows[i - 1], QStringLiteral("VESSEL_DESCRIPTION")),
-                                 NameRole);
+    LoadVesselCombo(VesselCombo, ComboCode(EmployerCombo), m_vesselsByCode);
 }
 
 void TPRODispatchMemberDlg::Load(const members::TProDialogRequest &Request)
@@ -336,14 +257,10 @@ void TPRODispatchMemberDlg::Store(TDispatchRow &Row) const
 {
     for (auto it = m_row.cbegin(); it != m_row.cend(); ++it)
         Row.insert(it.key(), it.value());
-    auto name = [](const TComboBox *combo) {
-        const int index = combo->ItemIndex();
-        return index > 0 ? TextOrNull(combo->itemData(index, NameRole).toString()) : QVariant();
-    };
     Row.insert(QStringLiteral("EMPLOYER_CODE"), TextOrNull(ComboCode(EmployerCombo)));
-    Row.insert(QStringLiteral("EMPLOYER_NAME"), name(EmployerCombo));
+    Row.insert(QStringLiteral("EMPLOYER_NAME"), ComboName(EmployerCombo));
     Row.insert(QStringLiteral("VESSEL_CODE"), TextOrNull(ComboCode(VesselCombo)));
-    Row.insert(QStringLiteral("VESSEL_DESCRIPTION"), name(VesselCombo));
+    Row.insert(QStringLiteral("VESSEL_DESCRIPTION"), ComboName(VesselCombo));
     Row.insert(QStringLiteral("BERTH"), TextOrNull(BerthEdit->text()));
     Row.insert(QStringLiteral("START_DATE"), DateValue(EffectiveDatePicker));
     Row.insert(QStringLiteral("START_TIME"), timeOnDay(StartTimeEdit->time()));
@@ -386,12 +303,6 @@ void TPRODispatchMemberDlg::TakeRequest(const TJobOrder &Order)
     m_row.insert(QStringLiteral("REMARKS"), TextOrNull(Order.Notes.left(250)));
     JobRequestID = counts.Complete() ? Order.JobRequestTableId : 0;
     showRow();
-    // A vessel the employer no longer lists as active still comes with the request.
-    if (VesselCombo->ItemIndex() < 0 && !Order.VesselCode.isEmpty()) {
-        VesselCombo->SetItemValue(VesselCombo->AddItem(Order.VesselDescription), Order.VesselCode);
-        VesselCombo->setItemData(VesselCombo->count() - 1, Order.VesselDescription, NameRole);
-        SetComboCode(VesselCombo, Order.VesselCode);
-    }
 }
 
 void TPRODispatchMemberDlg::okClick()

@@ -31,35 +31,13 @@ const QString SDivisionPorts =
 const QString SClassifications =
     QStringLiteral("select distinct CLASSIFICATION_CODE from JOB_REFERRAL_REGISTRATION "
                    "where CLASSIFICATION_CODE is not null");
-QString employers(bool byCode)
-{
-    return QStringLiteral("select EMPLOYER_CODE, EMPLOYER_NAME,\n") + EmployerDisplayLine(byCode) +
-           QStringLiteral("\nfrom EMPLOYER where COALESCE(INACTIVE_RECORD,'F') = 'F' and "
-                          "DIVISION_CODE = '1' order by 3");
-}
 } // namespace registration_sql
 
 namespace {
 
-const QStringList RegistrationStatusNames{QStringLiteral("Active"), QStringLiteral("Dispatched"),
-                                          QStringLiteral("Inactive"),
-                                          QStringLiteral("Not Fit For Duty")};
-const QStringList RegistrationStatusCodes{QStringLiteral("A"), QStringLiteral("D"),
-                                          QStringLiteral("I"), QStringLiteral("N")};
-
 QList<TDispatchRow> registrationRows(const QString &sql)
 {
     return members::DispatchQuery(sql, {}, Genutil::MainDatabaseName);
-}
-
-TButton *dialogButton(QWidget *parent, const char *name, const QString &caption,
-                      TModalResult result)
-{
-    auto *button = new TButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetCaption(caption);
-    button->SetModalResult(result);
-    return button;
 }
 
 /// Runs an OK check; a failure keeps the dialog open with the user's entries.
@@ -92,11 +70,7 @@ TRegistrationDetailDlg::TRegistrationDetailDlg(QWidget *AOwner) : TScaledForm(AO
     SetBorderIcons({});
     TopLabel = new TLabel(this);
     TopLabel->setObjectName(QStringLiteral("TopLabel"));
-    NameLabel = new TLabel(this);
-    NameLabel->setObjectName(QStringLiteral("NameLabel"));
-    QFont bold = NameLabel->font();
-    bold.setBold(true);
-    NameLabel->setFont(bold);
+    NameLabel = NewNameLabel(this);
 
     auto combo = [this](const char *name) {
         auto *box = new TComboBox(this);
@@ -116,9 +90,7 @@ TRegistrationDetailDlg::TRegistrationDetailDlg(QWidget *AOwner) : TScaledForm(AO
     ReturnToUSAPicker = NewDateEdit(this, QStringLiteral("ReturnToUSAPicker"), false);
     LastDischargePicker = NewDateEdit(this, QStringLiteral("LastDischargePicker"), false);
     StatusCombo = combo("StatusCombo");
-    for (int i = 0; i < RegistrationStatusNames.size(); ++i)
-        StatusCombo->SetItemValue(StatusCombo->AddItem(RegistrationStatusNames[i]),
-                                  RegistrationStatusCodes[i]);
+    FillRegistrationStatuses(StatusCombo);
     RemarksEdit = new TEdit(this);
     RemarksEdit->setObjectName(QStringLiteral("RemarksEdit"));
     RemarksEdit->setMaxLength(50);
@@ -126,10 +98,8 @@ TRegistrationDetailDlg::TRegistrationDetailDlg(QWidget *AOwner) : TScaledForm(AO
     EmployerLabel->setObjectName(QStringLiteral("EmployerLabel"));
     EmployerLabel->SetCaption(QStringLiteral("Registered Employer"));
     EmployerCombo = combo("EmployerCombo");
-    OKBtn = dialogButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
-    OKBtn->SetDefault(true);
-    CancelBtn = dialogButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
-    CancelBtn->SetCancel(true);
+    OKBtn = NewDialogButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
+    CancelBtn = NewDialogButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("List"), BookCombo);
@@ -142,16 +112,7 @@ TRegistrationDetailDlg::TRegistrationDetailDlg(QWidget *AOwner) : TScaledForm(AO
     form->addRow(QStringLiteral("Registration Status"), StatusCombo);
     form->addRow(QStringLiteral("Remarks"), RemarksEdit);
     form->addRow(EmployerLabel, EmployerCombo);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(TopLabel);
-    layout->addWidget(NameLabel);
-    layout->addLayout(form);
-    layout->addWidget(ClassificationCombo);
-    layout->addLayout(buttons);
+    LayOutDialog(this, {TopLabel, NameLabel, ClassificationCombo}, form, {}, {OKBtn, CancelBtn});
 
     const TSortPopup sort =
         AddSortPopup(EmployerCombo, QStringLiteral("RegistrationEmployer"), false,
@@ -232,12 +193,8 @@ void TRegistrationDetailDlg::Store(TDispatchRow &Row) const
     Row.insert(QStringLiteral("LAST_DISCHARGE_DATE"), DateValue(LastDischargePicker));
     Row.insert(QStringLiteral("REGISTRATION_STATUS_CODE"), TextOrNull(ComboCode(StatusCombo)));
     Row.insert(QStringLiteral("REGISTRATION_COMMENT"), TextOrNull(RemarksEdit->text()));
-    const QString employer = ComboCode(EmployerCombo);
-    Row.insert(QStringLiteral("REGISTERED_EMPLOYER_CODE"), TextOrNull(employer));
-    const int index = EmployerCombo->ItemIndex();
-    QString name =
-        index > 0 ? EmployerCombo->itemData(index, Qt::UserRole + 7).toString() : QString();
-    Row.insert(QStringLiteral("REGISTERED_EMPLOYER_NAME"), TextOrNull(name));
+    Row.insert(QStringLiteral("REGISTERED_EMPLOYER_CODE"), TextOrNull(ComboCode(EmployerCombo)));
+    Row.insert(QStringLiteral("REGISTERED_EMPLOYER_NAME"), ComboName(EmployerCombo));
 }
 
 void TRegistrationDetailDlg::UpdateExpirationDate(const QString &BookName)
@@ -257,12 +214,7 @@ void TRegistrationDetailDlg::UpdateEmployerVisibility()
 
 void TRegistrationDetailDlg::SetEmployerSortByCode(bool ByCode)
 {
-    const QList<TDispatchRow> rows = registrationRows(registration_sql::employers(ByCode));
-    FillCodeCombo(EmployerCombo, rows, QStringLiteral("DISPLAY_NAME"),
-                  QStringLiteral("EMPLOYER_CODE"), true);
-    for (int i = 1; i < EmployerCombo->count() && i - 1 < rows.size(); ++i)
-        EmployerCombo->setItemData(i, RowText(rows[i - 1], QStringLiteral("EMPLOYER_NAME")),
-                                   Qt::UserRole + 7);
+    LoadEmployerCombo(EmployerCombo, ByCode);
 }
 
 void TRegistrationDetailDlg::bookPicked()
@@ -320,23 +272,14 @@ TReviewAssignmentDatesDlg::TReviewAssignmentDatesDlg(QWidget *AOwner) : TScaledF
         edit->setReadOnly(true);
     ActualStartPicker = NewDateEdit(this, QStringLiteral("ActualStartPicker"), false);
     ActualDischargePicker = NewDateEdit(this, QStringLiteral("ActualDischargePicker"), false);
-    OKBtn = dialogButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
-    OKBtn->SetDefault(true);
-    CancelBtn = dialogButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
-    CancelBtn->SetCancel(true);
+    OKBtn = NewDialogButton(this, "OKBtn", QStringLiteral("OK"), mrOk);
+    CancelBtn = NewDialogButton(this, "CancelBtn", QStringLiteral("Cancel"), mrCancel);
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Original Pay Start Date"), OriginalStartPicker);
     form->addRow(QStringLiteral("Original Discharge Date"), OriginalDischargePicker);
     form->addRow(QStringLiteral("Actual Dispatch Start Date"), ActualStartPicker);
     form->addRow(QStringLiteral("Actual Discharge Date"), ActualDischargePicker);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(NoteLabel);
-    layout->addLayout(form);
-    layout->addLayout(buttons);
+    LayOutDialog(this, {NoteLabel}, form, {}, {OKBtn, CancelBtn});
     OKBtn->OnClick = [this](TObject *) {
         keepOpenOnFailure(this, [this] {
             CheckReviewDates(DateValue(ActualStartPicker), DateValue(ActualDischargePicker));
