@@ -7,6 +7,7 @@
 #include "members/core/DispatchServices.h"
 
 #include "platform/core/PromptService.h"
+#include "platform/ui/FormGuard.h"
 
 #include <QHash>
 #include <QString>
@@ -72,5 +73,22 @@ QHash<QString, QString> LoadEmployerCombo(TComboBox *Combo, bool SortByCode);
 void LoadVesselCombo(TComboBox *Combo, const QString &EmployerCode, bool SortByCode);
 /// The name kept beside the chosen code (null for none).
 QVariant ComboName(const TComboBox *Combo);
+
+/// Shows a dialog over a copy of the member window's row for one use: loads the request, shows
+/// it modally and, on OK, stores the controls into the row. `BeforeShow` runs after the load.
+template <class Dialog, class Request>
+bool RunRowDialog(Request &request, const std::function<void(Dialog *)> &BeforeShow = {})
+{
+    auto *dialog = TForm::Create<Dialog>(nullptr);
+    const th::FormGuard guard(dialog);
+    dialog->Load(request);
+    if (BeforeShow)
+        BeforeShow(dialog);
+    if (dialog->ShowModal() != mrOk)
+        return false;
+    if (request.Row)
+        dialog->Store(*request.Row);
+    return true;
+}
 
 } // namespace dispatch

@@ -357,14 +357,9 @@ void TDispatchMemberDlg::okClick()
 
 bool dispatch::RunDispatchMember(members::TDispatchDialogRequest &Request)
 {
-    auto *dialog = TForm::Create<TDispatchMemberDlg>(nullptr);
-    const th::FormGuard guard(dialog);
-    dialog->Load(Request);
-    if (Request.LoadCompanyRequests)
-        dialog->ActiveJobOrdersClick();
-    if (dialog->ShowModal() != mrOk)
-        return false;
-    if (Request.Row)
-        dialog->Store(*Request.Row);
-    return true;
+    // A new dispatch starts with the pick of a job order.
+    return RunRowDialog<TDispatchMemberDlg>(Request, [&Request](TDispatchMemberDlg *Dialog) {
+        if (Request.LoadCompanyRequests)
+            Dialog->ActiveJobOrdersClick();
+    });
 }

@@ -330,24 +330,10 @@ void TPRODispatchMemberDlg::okClick()
 
 bool dispatch::RunPRORegistrationDetail(members::TProDialogRequest &Request)
 {
-    auto *dialog = TForm::Create<TPRORegistrationDetailDlg>(nullptr);
-    const th::FormGuard guard(dialog);
-    dialog->Load(Request);
-    if (dialog->ShowModal() != mrOk)
-        return false;
-    if (Request.Row)
-        dialog->Store(*Request.Row);
-    return true;
+    return RunRowDialog<TPRORegistrationDetailDlg>(Request);
 }
 
 bool dispatch::RunPRODispatchMember(members::TProDialogRequest &Request)
 {
-    auto *dialog = TForm::Create<TPRODispatchMemberDlg>(nullptr);
-    const th::FormGuard guard(dialog);
-    dialog->Load(Request);
-    if (dialog->ShowModal() != mrOk)
-        return false;
-    if (Request.Row)
-        dialog->Store(*Request.Row);
-    return true;
+    return RunRowDialog<TPRODispatchMemberDlg>(Request);
 }

@@ -306,14 +306,7 @@ void TReviewAssignmentDatesDlg::Store(TDispatchRow &Assignment) const
 
 bool dispatch::RunRegistrationDetail(members::TRegistrationDialogRequest &Request)
 {
-    auto *dialog = TForm::Create<TRegistrationDetailDlg>(nullptr);
-    const th::FormGuard guard(dialog);
-    dialog->Load(Request);
-    if (dialog->ShowModal() != mrOk)
-        return false;
-    if (Request.Row)
-        dialog->Store(*Request.Row);
-    return true;
+    return RunRowDialog<TRegistrationDetailDlg>(Request);
 }
 
 bool dispatch::RunReviewAssignmentDates(QObject *, TDispatchRow &Assignment)
