@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -281,6 +282,13 @@ void TJobDispatchDlg::FormCreate(TObject *Sender)
 void TJobDispatchDlg::FormShow(TObject *Sender)
 {
     TEntryForm::FormShow(Sender);
+    // The sort directions the user chose last time.
+    for (TzbvDBGrid *grid : {JobGrid, PROGrid})
+        for (const QString &line : grid->Selected().mid(0, 2)) {
+            const QString field = line.section(QLatin1Char('\t'), 0, 0);
+            m_descending[field] =
+                QSettings().value(QStringLiteral("Dispatch/JobSortDescending/") + field).toBool();
+        }
     JobRequestSDS->Close();
     JobRequestSDS->Open();
     if (PortCombo->isVisibleTo(this) && !FUserPort.isEmpty() &&
@@ -413,6 +421,8 @@ void TJobDispatchDlg::sortTitleClicked(TzbvDBGrid *grid, int column)
         return;
     const QString field = lines[column].section(QLatin1Char('\t'), 0, 0);
     m_descending[field] = !m_descending.value(field);
+    QSettings().setValue(QStringLiteral("Dispatch/JobSortDescending/") + field,
+                         m_descending.value(field));
     ApplySort();
 }
 
@@ -527,6 +537,12 @@ void TJobDispatchDlg::RunReport(TReportAction Action, bool One)
     report->LoadTemplate();
     report->SetDataSet(JobRequestSDS);
     report->SetDocumentName(templateName);
+    if (Action != TReportAction::Email && members::MainDebugModeOn()) {
+        TRBDesignRequest design;
+        design.ReportFile = path;
+        ReportPackEngine().OpenDesigner(design);
+        return;
+    }
     if (Action != TReportAction::Email) {
         report->SetDeviceType(Action == TReportAction::Print ? QStringLiteral("Printer")
                                                              : QStringLiteral("Screen"));

@@ -8,6 +8,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "dispatch/DispatchMember.h"
+#include "dispatch/EmployerVesselLookup.h"
 #include "dispatch/JobRequestDlg.h"
 #include "dispatch/ProDispatch.h"
 #include "dispatch/RegistrationDetail.h"
@@ -85,6 +86,7 @@ private slots:
     void takingAFullRequestIsRefused();
     void registrationOkChecks();
     void dispatchByHandAndFromAJobOrder();
+    void vesselLookup();
     void screenshot();
 
 private:
@@ -516,6 +518,47 @@ void DispJobsDialogsTest::dispatchByHandAndFromAJobOrder()
     QCOMPARE(stored.value(QStringLiteral("ASSIGNMENT_DAYS")).toInt(), 45);
     QCOMPARE(stored.value(QStringLiteral("JOB_REQUEST_TABLE_ID")).toInt(), 3);
     dialog->Free();
+}
+
+void DispJobsDialogsTest::vesselLookup()
+{
+    QStringList shown;
+    bool boxesVisible = true;
+    auto answer = [&](const QString &search, bool various, bool ok) {
+        QTimer::singleShot(0, [&, search, various, ok] {
+            auto *dialog =
+                qobject_cast<TEmployerVesselLookupDlg *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            boxesVisible = dialog->VariousCB->isVisible();
+            QTest::keyClicks(dialog->SearchEdit, search);
+            QTest::keyClick(dialog->SearchEdit, Qt::Key_Return);
+            shown.clear();
+            for (const dispatch::TVesselRow *vessel : dialog->ShownVessels())
+                shown << vessel->VesselCode;
+            if (various)
+                dialog->VariousCB->SetChecked(true);
+            (ok ? dialog->OKBtn : dialog->CancelBtn)->Click();
+        });
+    };
+    QString employer = QStringLiteral("none");
+    QString vessel = QStringLiteral("none");
+    answer(QStringLiteral("lio"), true, true);
+    QVERIFY(dispatch::GetEmployerVessel(employer, vessel, true));
+    QCOMPARE(shown, QStringList{QStringLiteral("SEA LION")});
+    QVERIFY(boxesVisible);
+    QCOMPARE(vessel, QStringLiteral("Various"));
+    QCOMPARE(employer, QStringLiteral("ORDERS"));
+
+    answer(QStringLiteral("OCEAN"), true, true);
+    QVERIFY(dispatch::GetEmployerVessel(employer, vessel, false));
+    QVERIFY(!boxesVisible);
+    QCOMPARE(vessel, QStringLiteral("OCEAN STAR"));
+    QCOMPARE(employer, QStringLiteral("ACME"));
+
+    answer(QStringLiteral("LION"), false, false);
+    QVERIFY(!dispatch::GetEmployerVessel(employer, vessel, false));
+    QCOMPARE(vessel, QStringLiteral("OCEAN STAR"));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
 }
 
 void DispJobsDialogsTest::screenshot()
