@@ -61,7 +61,9 @@ QTableWidget *readOnlyGrid(QWidget *parent, const char *name, const QStringList 
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     return grid;
 }

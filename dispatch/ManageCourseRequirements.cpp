@@ -35,35 +35,43 @@ const QString SVesselSortByCode = QStringLiteral("VesselSortByCode");
 
 // The look-ups; the display text puts first what the list is sorted on.
 const QString SEmployersByCode = QStringLiteral(
-    "SELECT EMPLOYER_CODE, EMPLOYER_CODE || ' - ' || COALESCE(EMPLOYER_NAME, '') FROM EMPLOYER "
+    "SELECT EMPLOYER_CODE, EMPLOYER_CODE || ' - ' || COALESCE(EMPLOYER_NAME, ''), EMPLOYER_NAME "
+    "FROM EMPLOYER "
     "WHERE COALESCE(INACTIVE_RECORD, 'F') = 'F' AND DIVISION_CODE = '1' ORDER BY EMPLOYER_CODE");
 const QString SEmployersByName = QStringLiteral(
-    "SELECT EMPLOYER_CODE, COALESCE(EMPLOYER_NAME, '') || ' - ' || EMPLOYER_CODE FROM EMPLOYER "
+    "SELECT EMPLOYER_CODE, COALESCE(EMPLOYER_NAME, '') || ' - ' || EMPLOYER_CODE, EMPLOYER_NAME "
+    "FROM EMPLOYER "
     "WHERE COALESCE(INACTIVE_RECORD, 'F') = 'F' AND DIVISION_CODE = '1' ORDER BY EMPLOYER_NAME, "
     "EMPLOYER_CODE");
 const QString SVesselsByCode = QStringLiteral(
-    "SELECT VESSEL_CODE, VESSEL_CODE || ' - ' || COALESCE(VESSEL_DESCRIPTION, '') FROM "
+    "SELECT VESSEL_CODE, VESSEL_CODE || ' - ' || COALESCE(VESSEL_DESCRIPTION, ''), "
+    "VESSEL_DESCRIPTION FROM "
     "EMPLOYER_VESSEL WHERE EMPLOYER_CODE = ? AND COALESCE(INACTIVE_VESSEL, 'F') = 'F' ORDER BY "
     "VESSEL_CODE");
 const QString SVesselsByDescription = QStringLiteral(
-    "SELECT VESSEL_CODE, COALESCE(VESSEL_DESCRIPTION, '') || ' - ' || VESSEL_CODE FROM "
+    "SELECT VESSEL_CODE, COALESCE(VESSEL_DESCRIPTION, '') || ' - ' || VESSEL_CODE, "
+    "VESSEL_DESCRIPTION FROM "
     "EMPLOYER_VESSEL WHERE EMPLOYER_CODE = ? AND COALESCE(INACTIVE_VESSEL, 'F') = 'F' ORDER BY "
     "VESSEL_DESCRIPTION, VESSEL_CODE");
 const QString SCommonRatings = QStringLiteral(
-    "SELECT DISTINCT RATING_CODE, RATING_CODE FROM OFFSHORE_RATINGS WHERE ALWAYS_DISPLAY = 'T' "
+    "SELECT DISTINCT RATING_CODE, RATING_CODE, RATING_CODE FROM OFFSHORE_RATINGS WHERE "
+    "ALWAYS_DISPLAY = 'T' "
     "ORDER BY 1");
-const QString SAllRatings =
-    QStringLiteral("SELECT DISTINCT RATING_CODE, RATING_CODE FROM OFFSHORE_RATINGS ORDER BY 1");
+const QString SAllRatings = QStringLiteral(
+    "SELECT DISTINCT RATING_CODE, RATING_CODE, RATING_CODE FROM OFFSHORE_RATINGS ORDER BY 1");
 const QString SLists =
-    QStringLiteral("SELECT BOOK_NAME, BOOK_NAME FROM BOOK_NAME ORDER BY BOOK_NAME");
+    QStringLiteral("SELECT BOOK_NAME, BOOK_NAME, BOOK_NAME FROM BOOK_NAME ORDER BY 1");
 const QString SCourses =
-    QStringLiteral("SELECT COURSE_CODE, COURSE_CODE FROM COURSE_CODE ORDER BY COURSE_CODE");
+    QStringLiteral("SELECT COURSE_CODE, COURSE_CODE, COURSE_CODE FROM COURSE_CODE ORDER BY 1");
 const QString SCourseRows = QStringLiteral(
     "SELECT COURSE_CODE, TRIM(COURSE_DESCRIPTION) FROM COURSE_CODE ORDER BY COURSE_CODE");
 
 const QColor Cream(255, 251, 240);
 
-/// Fills a combo with an empty first entry and (code, text) rows.
+/// The item role of an entry's plain name (employer name, vessel description).
+constexpr int PlainNameRole = Qt::UserRole + 1;
+
+/// Fills a combo with an empty first entry and (code, text shown, plain name) rows.
 void fillCombo(QComboBox *combo, fb::Attachment &attachment, const QString &sql,
                const std::vector<fb::Value> &params = {})
 {
@@ -76,8 +84,10 @@ void fillCombo(QComboBox *combo, fb::Attachment &attachment, const QString &sql,
     fb::Statement query(attachment, transaction, sql);
     query.setValues(params);
     fb::ResultSet r = query.openCursor();
-    while (r.fetchNext())
+    while (r.fetchNext()) {
         combo->addItem(r.asString(1).trimmed(), r.asString(0).trimmed());
+        combo->setItemData(combo->count() - 1, r.asString(2).trimmed(), PlainNameRole);
+    }
     const int keep = combo->findData(current);
     combo->setCurrentIndex(keep < 0 ? 0 : keep);
 }
@@ -100,7 +110,9 @@ QTableWidget *requirementGrid(QWidget *parent, const char *name, const QStringLi
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(false);
     grid->setToolTip(managecourse_messages::SEditHint);
     grid->setStyleSheet(
         QStringLiteral("QTableWidget::item:selected { background: yellow; color: black; }"));
@@ -467,9 +479,9 @@ void TManageCourseRequirementsDlg::AddBtnClick()
             filter.RatingCode.isEmpty() || (equivalents && filter.CourseCode.isEmpty()))
             throw Exception(equivalents ? SAddEquivalentNeedsFilters : SAddRequirementNeedsFilters);
         row.EmployerCode = filter.EmployerCode;
-        row.EmployerName = EmployerCombo->currentText();
+        row.EmployerName = EmployerCombo->currentData(PlainNameRole).toString();
         row.VesselCode = filter.VesselCode;
-        row.VesselDescription = VesselCombo->currentText();
+        row.VesselDescription = VesselCombo->currentData(PlainNameRole).toString();
         row.RatingCode = filter.RatingCode;
         row.DispatchList = filter.DispatchList;
         row.CourseCode = equivalents ? filter.CourseCode : QString();
