@@ -15,6 +15,7 @@
 #include "controls/MultipleInstances.h"
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
+#include "dispatch/CourseInstall.h"
 #include "dues/batches/BatchNGo.h"
 #include "dues/batches/BatchReportEngines.h"
 #include "dues/data/Data.h"
@@ -135,6 +136,7 @@ int main(int argc, char *argv[])
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
+    InstallCourseForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -7,4 +7,6 @@
 
 namespace schema::demo {
 
+void loadDemoCourses(fb::Attachment &attachment, const DemoOptions &options);
+
 } // namespace schema::demo
