@@ -5,6 +5,8 @@
 // the form; and a screenshot of the requirements dialog.
 
 #include "controls/DPIUtil.h"
+#include "controls/frmValidatedPopup.h"
+#include "controls/zbvDBLookupComboDlg.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
@@ -100,6 +102,7 @@ private slots:
     void overrideFlow();
     void reviewModeListsAll();
     void addRequirement();
+    void copyShipThroughQuestion();
     void importFormClearNeedsYes();
     void importThroughForm();
     void screenshot();
@@ -360,6 +363,36 @@ void DispCoursesWindowsTest::addRequirement()
     m_prompts.expectMessage(mrNo, dispatch::course_messages::SDeleteRequirement);
     dialog->RemoveBtn->click();
     QCOMPARE(dialog->RequirementGrid->rowCount(), 2);
+}
+
+void DispCoursesWindowsTest::copyShipThroughQuestion()
+{
+    auto *dialog = TForm::Create<TManageCourseRequirementsDlg>(m_main);
+    const QScopedPointer<TManageCourseRequirementsDlg> free(dialog);
+    dialog->show();
+    onModal<TfrmValidatedPopup>([](TfrmValidatedPopup *popup) {
+        auto *employer = popup->findChild<QComboBox *>(QStringLiteral("CopyEmployerCombo"));
+        auto *source = popup->findChild<QComboBox *>(QStringLiteral("CopySourceVesselCombo"));
+        auto *target = popup->findChild<QComboBox *>(QStringLiteral("CopyTargetVesselCombo"));
+        auto *ratings =
+            popup->findChild<TzbvDBLookupComboDlg *>(QStringLiteral("CopyRatingLookup"));
+        QVERIFY(employer && source && target && ratings);
+        employer->setCurrentIndex(employer->findData(QStringLiteral("MSC")));
+        source->setCurrentIndex(source->findData(QStringLiteral("V1")));
+        target->setCurrentIndex(target->findData(QStringLiteral("V2")));
+        ratings->SetText(QStringLiteral("AB,OS"));
+        popup->btnOK->Click();
+    });
+    m_prompts.expectMessage(mrOk, QStringLiteral("2 required course records added to "));
+    m_prompts.expectMessage(mrOk, QStringLiteral("0 course equivalency records added to "));
+    dialog->CopyShipBtn->click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM DISPATCH_COURSE_REQUIREMENTS WHERE "
+                                  "VESSEL_CODE = 'V2'")),
+             2);
+    // The borrowed controls are gone with the question.
+    QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("CopyEmployerCombo")));
 }
 
 void DispCoursesWindowsTest::importFormClearNeedsYes()
