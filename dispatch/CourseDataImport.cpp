@@ -14,8 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-using namespace dispatch;
-namespace cim = dispatch::course_import_messages;
+namespace courseimport_cim = dispatch::course_import_messages;
 
 namespace course_data_import {
 
@@ -43,22 +42,20 @@ IGovIdService &govIdService()
 
 } // namespace course_data_import
 
-using namespace course_data_import;
-
 TCourseDataImportForm::TCourseDataImportForm(QWidget *AOwner) : TScaledForm(AOwner)
 {
     setObjectName(QStringLiteral("CourseDataImportForm"));
-    SetCaption(cim::SCaption);
+    SetCaption(courseimport_cim::SCaption);
     SetPosition(poScreenCenter);
     auto *layout = new QVBoxLayout(this);
-    ImportMemberCoursesBtn = importButton(this, layout, "ImportMemberCoursesBtn",
-                                          QStringLiteral("Import Member Courses"));
-    ImportCourseDescriptionsBtn = importButton(this, layout, "ImportCourseDescriptionsBtn",
-                                               QStringLiteral("Import Course Descriptions"));
-    ClearMemberCoursesBtn =
-        importButton(this, layout, "ClearMemberCoursesBtn", QStringLiteral("Clear Member Courses"));
-    ClearCourseDescriptionsBtn = importButton(this, layout, "ClearCourseDescriptionsBtn",
-                                              QStringLiteral("Clear Course Descriptions"));
+    ImportMemberCoursesBtn = course_data_import::importButton(
+        this, layout, "ImportMemberCoursesBtn", QStringLiteral("Import Member Courses"));
+    ImportCourseDescriptionsBtn = course_data_import::importButton(
+        this, layout, "ImportCourseDescriptionsBtn", QStringLiteral("Import Course Descriptions"));
+    ClearMemberCoursesBtn = course_data_import::importButton(
+        this, layout, "ClearMemberCoursesBtn", QStringLiteral("Clear Member Courses"));
+    ClearCourseDescriptionsBtn = course_data_import::importButton(
+        this, layout, "ClearCourseDescriptionsBtn", QStringLiteral("Clear Course Descriptions"));
     Gauge = new QProgressBar(this);
     Gauge->setObjectName(QStringLiteral("Gauge"));
     Gauge->setRange(0, 100);
@@ -87,15 +84,16 @@ QString TCourseDataImportForm::chooseFile(const QString &Which)
 {
     TRegistry registry;
     QString last;
-    if (registry.OpenKeyReadOnly(SImportSettingsKey))
+    if (registry.OpenKeyReadOnly(course_data_import::SImportSettingsKey))
         last = registry.ReadString(Which);
-    const QString file = Prompts().chooseOpenFile(cim::SCaption, last, SFileFilter);
-    if (!file.isEmpty() && registry.OpenKey(SImportSettingsKey, true))
+    const QString file =
+        Prompts().chooseOpenFile(courseimport_cim::SCaption, last, course_data_import::SFileFilter);
+    if (!file.isEmpty() && registry.OpenKey(course_data_import::SImportSettingsKey, true))
         registry.WriteString(Which, QFileInfo(file).absoluteFilePath());
     return file;
 }
 
-TCourseImportProgress TCourseDataImportForm::progress()
+dispatch::TCourseImportProgress TCourseDataImportForm::progress()
 {
     return [this](int Percent, const QString &ShownLine) {
         Gauge->setValue(Percent);
@@ -121,15 +119,15 @@ void TCourseDataImportForm::ImportCourseDescriptionsClick()
 
 QString TCourseDataImportForm::ImportMemberCourses(const QString &FileName)
 {
-    IGovIdService &ids = govIdService();
+    IGovIdService &ids = course_data_import::govIdService();
     const QStringList lines = edition_imports::ReadImportFile(FileName);
     Gauge->setValue(0);
     Gauge->show();
-    const TCourseImportResult result = ImportMemberCourseLines(
-        CourseAttachment(DatabaseName), lines,
+    const dispatch::TCourseImportResult result = dispatch::ImportMemberCourseLines(
+        dispatch::CourseAttachment(DatabaseName), lines,
         [&ids](const QString &PlainId) { return ids.Encrypt(PlainId); }, progress());
     LineLabel->clear();
-    const QString summary = CourseImportSummary(result);
+    const QString summary = dispatch::CourseImportSummary(result);
     ShowMessage(summary);
     return summary;
 }
@@ -139,28 +137,30 @@ QString TCourseDataImportForm::ImportCourseDescriptions(const QString &FileName)
     const QStringList lines = edition_imports::ReadImportFile(FileName);
     Gauge->setValue(0);
     Gauge->show();
-    const TCourseImportResult result =
-        ImportCourseDescriptionLines(CourseAttachment(DatabaseName), lines, progress());
+    const dispatch::TCourseImportResult result = dispatch::ImportCourseDescriptionLines(
+        dispatch::CourseAttachment(DatabaseName), lines, progress());
     LineLabel->clear();
-    const QString summary = CourseImportSummary(result);
+    const QString summary = dispatch::CourseImportSummary(result);
     ShowMessage(summary);
     return summary;
 }
 
 void TCourseDataImportForm::ClearMemberCoursesClick()
 {
-    if (!ConfirmByTyping(cim::SCaption, cim::SClearMemberCourses + cim::STypeYes,
+    if (!ConfirmByTyping(courseimport_cim::SCaption,
+                         courseimport_cim::SClearMemberCourses + courseimport_cim::STypeYes,
                          QStringLiteral("YES")))
         return;
-    ClearMemberCourses(CourseAttachment(DatabaseName));
-    ShowMessage(cim::SClearingComplete);
+    dispatch::ClearMemberCourses(dispatch::CourseAttachment(DatabaseName));
+    ShowMessage(courseimport_cim::SClearingComplete);
 }
 
 void TCourseDataImportForm::ClearCourseDescriptionsClick()
 {
-    if (!ConfirmByTyping(cim::SCaption, cim::SClearCourseDescriptions + cim::STypeYes,
+    if (!ConfirmByTyping(courseimport_cim::SCaption,
+                         courseimport_cim::SClearCourseDescriptions + courseimport_cim::STypeYes,
                          QStringLiteral("YES")))
         return;
-    ClearCourseDescriptions(CourseAttachment(DatabaseName));
-    ShowMessage(cim::SClearingComplete);
+    dispatch::ClearCourseDescriptions(dispatch::CourseAttachment(DatabaseName));
+    ShowMessage(courseimport_cim::SClearingComplete);
 }

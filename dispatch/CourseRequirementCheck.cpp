@@ -17,7 +17,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace ccm = dispatch::coursecheck_messages;
+namespace coursecheck_ccm = dispatch::coursecheck_messages;
 
 namespace dispatch {
 
@@ -94,29 +94,28 @@ int rememberedSortColumn()
 
 } // namespace course_requirement_check
 
-using namespace course_requirement_check;
-
 TValidateCourseRequirementsDlg::TValidateCourseRequirementsDlg(QWidget *AOwner)
     : TScaledForm(AOwner)
 {
     setObjectName(QStringLiteral("ValidateCourseRequirementsDlg"));
-    SetCaption(ccm::SCaption);
+    SetCaption(coursecheck_ccm::SCaption);
     SetPosition(poOwnerFormCenter);
     auto *layout = new QVBoxLayout(this);
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    RequirementGrid =
-        readOnlyGrid(this, "RequirementGrid",
-                     {QStringLiteral("Required Course"), QStringLiteral("Member's Course")});
-    MemberCourseGrid = readOnlyGrid(this, "MemberCourseGrid",
-                                    {QStringLiteral("Exp. Date"), QStringLiteral("Course Code"),
-                                     QStringLiteral("Description"), QStringLiteral("Location")});
+    RequirementGrid = course_requirement_check::readOnlyGrid(
+        this, "RequirementGrid",
+        {QStringLiteral("Required Course"), QStringLiteral("Member's Course")});
+    MemberCourseGrid = course_requirement_check::readOnlyGrid(
+        this, "MemberCourseGrid",
+        {QStringLiteral("Exp. Date"), QStringLiteral("Course Code"), QStringLiteral("Description"),
+         QStringLiteral("Location")});
     PageControl->addTab(RequirementGrid, QStringLiteral("Required Courses"));
     PageControl->addTab(MemberCourseGrid, QStringLiteral("All Member Courses"));
     layout->addWidget(PageControl, 1);
 
-    ShowAllAction = new QAction(ccm::SShowAll, this);
+    ShowAllAction = new QAction(coursecheck_ccm::SShowAll, this);
     ShowAllAction->setObjectName(QStringLiteral("ShowAllAction"));
     ShowAllAction->setCheckable(true);
     RequirementGrid->addAction(ShowAllAction);
@@ -142,11 +141,15 @@ TValidateCourseRequirementsDlg::TValidateCourseRequirementsDlg(QWidget *AOwner)
     OverrideBtn->SetDefault(true);
     OverrideBtn->OnClick = [this](TObject *) { OverrideBtnClick(); };
     buttons->addWidget(OverrideBtn);
-    CancelBtn = dialogButton(this, buttons, "CancelBtn", QStringLiteral("Cancel"), mrAbort);
+    CancelBtn = course_requirement_check::dialogButton(this, buttons, "CancelBtn",
+                                                       QStringLiteral("Cancel"), mrAbort);
     CancelBtn->SetCancel(true);
-    OkBtn = dialogButton(this, buttons, "OkBtn", QStringLiteral("Ok"), mrOk);
-    YesBtn = dialogButton(this, buttons, "YesBtn", QStringLiteral("&Yes"), mrYes);
-    NoBtn = dialogButton(this, buttons, "NoBtn", QStringLiteral("&No"), mrNo);
+    OkBtn =
+        course_requirement_check::dialogButton(this, buttons, "OkBtn", QStringLiteral("Ok"), mrOk);
+    YesBtn = course_requirement_check::dialogButton(this, buttons, "YesBtn", QStringLiteral("&Yes"),
+                                                    mrYes);
+    NoBtn =
+        course_requirement_check::dialogButton(this, buttons, "NoBtn", QStringLiteral("&No"), mrNo);
     YesBtn->hide();
     NoBtn->hide();
     layout->addLayout(buttons);
@@ -164,11 +167,11 @@ void TValidateCourseRequirementsDlg::Load(int MemberTableID,
     ShowAllAction->setChecked(true);
     fillRequirements();
     fillMemberCourses();
-    SortMemberCourses(rememberedSortColumn());
+    SortMemberCourses(course_requirement_check::rememberedSortColumn());
     OverrideBtn->setVisible(!ReviewMode);
     CancelBtn->setVisible(!ReviewMode);
     OkBtn->setVisible(ReviewMode);
-    HeadingLabel->setText(ReviewMode ? QString() : ccm::SMissingHeading);
+    HeadingLabel->setText(ReviewMode ? QString() : coursecheck_ccm::SMissingHeading);
 }
 
 void TValidateCourseRequirementsDlg::SetShowAllRequirements(bool ShowAll)
@@ -186,8 +189,8 @@ void TValidateCourseRequirementsDlg::fillRequirements()
             continue;
         const int row = RequirementGrid->rowCount();
         RequirementGrid->insertRow(row);
-        RequirementGrid->setItem(row, 0, cell(course.RequiredCourseCode));
-        QTableWidgetItem *held = cell(course.MemberCourseCode);
+        RequirementGrid->setItem(row, 0, course_requirement_check::cell(course.RequiredCourseCode));
+        QTableWidgetItem *held = course_requirement_check::cell(course.MemberCourseCode);
         if (course.MemberCourseCode.isEmpty())
             held->setBackground(Qt::red);
         RequirementGrid->setItem(row, 1, held);
@@ -205,11 +208,11 @@ void TValidateCourseRequirementsDlg::fillMemberCourses()
         if (course.ExpiryDate.isValid())
             expiry->setData(Qt::DisplayRole, course.ExpiryDate.date());
         if (dispatch::CourseExpired(course.ExpiryDate, now))
-            expiry->setBackground(Tomato);
+            expiry->setBackground(course_requirement_check::Tomato);
         MemberCourseGrid->setItem(row, 0, expiry);
-        MemberCourseGrid->setItem(row, 1, cell(course.CourseCode));
-        MemberCourseGrid->setItem(row, 2, cell(course.Description));
-        MemberCourseGrid->setItem(row, 3, cell(course.LocationCode));
+        MemberCourseGrid->setItem(row, 1, course_requirement_check::cell(course.CourseCode));
+        MemberCourseGrid->setItem(row, 2, course_requirement_check::cell(course.Description));
+        MemberCourseGrid->setItem(row, 3, course_requirement_check::cell(course.LocationCode));
     }
 }
 
@@ -222,8 +225,8 @@ void TValidateCourseRequirementsDlg::SortMemberCourses(int Column)
         MemberCourseGrid->horizontalHeaderItem(c)->setBackground(c == Column ? QColor(Qt::cyan)
                                                                              : QColor());
     TRegistry registry;
-    if (registry.OpenKey(SSortKey, true))
-        registry.WriteInteger(SSortValue, Column);
+    if (registry.OpenKey(course_requirement_check::SSortKey, true))
+        registry.WriteInteger(course_requirement_check::SSortValue, Column);
 }
 
 void TValidateCourseRequirementsDlg::OverrideBtnClick()
@@ -233,7 +236,7 @@ void TValidateCourseRequirementsDlg::OverrideBtnClick()
     // A note of blanks says nothing about the approval; it counts as no note.
     while ((result = overrideDialog.ShowModal()) != mrCancel &&
            overrideDialog.Note().trimmed().isEmpty())
-        ShowMessage(ccm::SMustEnterNote);
+        ShowMessage(coursecheck_ccm::SMustEnterNote);
     if (result != mrOk || overrideDialog.Note().trimmed().isEmpty()) {
         SetModalResult(mrAbort);
         return;
@@ -243,6 +246,6 @@ void TValidateCourseRequirementsDlg::OverrideBtnClick()
         user = main->GetCurrentUserID();
     // Raises "Cannot save note: ..." and leaves this dialog open when the note is not written.
     Genutil::AddMemberNote(FMemberTableID, overrideDialog.Note(), user, DatabaseName,
-                           ccm::SOverrideNoteType);
+                           coursecheck_ccm::SOverrideNoteType);
     SetModalResult(mrYes);
 }

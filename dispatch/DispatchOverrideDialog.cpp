@@ -22,8 +22,6 @@ const QStringList SInstructions{
 
 } // namespace dispatch_override_dialog
 
-using namespace dispatch_override_dialog;
-
 TDispatchOverrideDialogForm::TDispatchOverrideDialogForm(QWidget *AOwner) : TForm(AOwner)
 {
     setObjectName(QStringLiteral("DispatchOverrideDialogForm"));
@@ -41,7 +39,7 @@ TDispatchOverrideDialogForm::TDispatchOverrideDialogForm(QWidget *AOwner) : TFor
     QFont bold = InstructionsMemo->font();
     bold.setBold(true);
     InstructionsMemo->setFont(bold);
-    InstructionsMemo->setPlainText(SInstructions.join(QLatin1Char('\n')));
+    InstructionsMemo->setPlainText(dispatch_override_dialog::SInstructions.join(QLatin1Char('\n')));
     QTextCursor all(InstructionsMemo->document());
     all.select(QTextCursor::Document);
     QTextBlockFormat centred;

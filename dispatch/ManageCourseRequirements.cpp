@@ -23,8 +23,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-using namespace dispatch;
-using namespace dispatch::course_messages;
+namespace managecourse_dcm = dispatch::course_messages;
 
 namespace manage_course_requirements {
 
@@ -156,8 +155,6 @@ QStringList tickedCodes(const TzbvDBLookupComboDlg *lookup)
 
 } // namespace manage_course_requirements
 
-using namespace manage_course_requirements;
-
 // ------------------------------------------------------------------------- course chooser
 
 TCourseChooserDlg::TCourseChooserDlg(QWidget *AOwner) : TScaledForm(AOwner)
@@ -166,8 +163,8 @@ TCourseChooserDlg::TCourseChooserDlg(QWidget *AOwner) : TScaledForm(AOwner)
     SetCaption(managecourse_messages::SChooserCaption);
     SetPosition(poOwnerFormCenter);
     auto *layout = new QVBoxLayout(this);
-    CourseGrid = requirementGrid(this, "CourseGrid",
-                                 {QStringLiteral("Course Code"), QStringLiteral("Description")});
+    CourseGrid = manage_course_requirements::requirementGrid(
+        this, "CourseGrid", {QStringLiteral("Course Code"), QStringLiteral("Description")});
     CourseGrid->setToolTip(QString());
     layout->addWidget(CourseGrid, 1);
     auto *buttons = new QHBoxLayout;
@@ -187,11 +184,11 @@ TCourseChooserDlg::TCourseChooserDlg(QWidget *AOwner) : TScaledForm(AOwner)
 
 void TCourseChooserDlg::Load(const QString &DatabaseName, const QString &CurrentCourse)
 {
-    fb::Attachment &attachment = CourseAttachment(DatabaseName);
+    fb::Attachment &attachment = dispatch::CourseAttachment(DatabaseName);
     fb::TransactionOptions options;
     options.readOnly = true;
     fb::Transaction transaction(attachment, options);
-    fb::Statement query(attachment, transaction, SCourseRows);
+    fb::Statement query(attachment, transaction, manage_course_requirements::SCourseRows);
     fb::ResultSet r = query.openCursor();
     CourseGrid->setRowCount(0);
     while (r.fetchNext()) {
@@ -222,7 +219,7 @@ TManageCourseRequirementsDlg::TManageCourseRequirementsDlg(QWidget *AOwner) : TS
     auto *filters = new QGridLayout;
     auto addFilter = [this, filters](QComboBox *&combo, const char *name, const QString &caption,
                                      int row, int column) {
-        combo = filterCombo(this, name);
+        combo = manage_course_requirements::filterCombo(this, name);
         auto *label = new QLabel(caption, this);
         label->setBuddy(combo);
         filters->addWidget(label, row, column * 2);
@@ -240,36 +237,42 @@ TManageCourseRequirementsDlg::TManageCourseRequirementsDlg(QWidget *AOwner) : TS
     for (QComboBox *combo : {EmployerCombo, VesselCombo})
         combo->setContextMenuPolicy(Qt::ActionsContextMenu);
     RatingCombo->setContextMenuPolicy(Qt::ActionsContextMenu);
-    EmployerSortByCode =
-        popupItem(EmployerCombo, "EmployerSortByCode", QStringLiteral("Sort By Code"));
-    EmployerSortByDescription = popupItem(EmployerCombo, "EmployerSortByDescription",
-                                          QStringLiteral("Sort By Description"));
-    VesselSortByCode = popupItem(VesselCombo, "VesselSortByCode", QStringLiteral("Sort By Code"));
-    VesselSortByDescription =
-        popupItem(VesselCombo, "VesselSortByDescription", QStringLiteral("Sort By Description"));
-    ShowAllRatings = popupItem(RatingCombo, "ShowAllRatings", QStringLiteral("Show all ratings"));
-    ShowCommonRatings = popupItem(RatingCombo, "ShowCommonRatings",
-                                  QStringLiteral("Show only commonly used ratings"));
+    EmployerSortByCode = manage_course_requirements::popupItem(EmployerCombo, "EmployerSortByCode",
+                                                               QStringLiteral("Sort By Code"));
+    EmployerSortByDescription = manage_course_requirements::popupItem(
+        EmployerCombo, "EmployerSortByDescription", QStringLiteral("Sort By Description"));
+    VesselSortByCode = manage_course_requirements::popupItem(VesselCombo, "VesselSortByCode",
+                                                             QStringLiteral("Sort By Code"));
+    VesselSortByDescription = manage_course_requirements::popupItem(
+        VesselCombo, "VesselSortByDescription", QStringLiteral("Sort By Description"));
+    ShowAllRatings = manage_course_requirements::popupItem(RatingCombo, "ShowAllRatings",
+                                                           QStringLiteral("Show all ratings"));
+    ShowCommonRatings = manage_course_requirements::popupItem(
+        RatingCombo, "ShowCommonRatings", QStringLiteral("Show only commonly used ratings"));
 
     PageControl = new QTabWidget(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    RequirementGrid = requirementGrid(this, "RequirementGrid",
-                                      {QStringLiteral("Employer"), QStringLiteral("Vessel"),
-                                       QStringLiteral("Rating"), QStringLiteral("Dispatch List"),
-                                       QStringLiteral("Course")});
-    EquivalentGrid = requirementGrid(this, "EquivalentGrid",
-                                     {QStringLiteral("Employer"), QStringLiteral("Vessel"),
-                                      QStringLiteral("Rating"), QStringLiteral("Dispatch List"),
-                                      QStringLiteral("Course"), QStringLiteral("Alternative")});
+    RequirementGrid = manage_course_requirements::requirementGrid(
+        this, "RequirementGrid",
+        {QStringLiteral("Employer"), QStringLiteral("Vessel"), QStringLiteral("Rating"),
+         QStringLiteral("Dispatch List"), QStringLiteral("Course")});
+    EquivalentGrid = manage_course_requirements::requirementGrid(
+        this, "EquivalentGrid",
+        {QStringLiteral("Employer"), QStringLiteral("Vessel"), QStringLiteral("Rating"),
+         QStringLiteral("Dispatch List"), QStringLiteral("Course"), QStringLiteral("Alternative")});
     PageControl->addTab(RequirementGrid, QStringLiteral("Required Courses"));
     PageControl->addTab(EquivalentGrid, QStringLiteral("Course Equivalents"));
     layout->addWidget(PageControl, 1);
 
     auto *buttons = new QHBoxLayout;
-    AddBtn = commandButton(this, buttons, "AddBtn", QStringLiteral("Add"));
-    RemoveBtn = commandButton(this, buttons, "RemoveBtn", QStringLiteral("Remove"));
-    EditBtn = commandButton(this, buttons, "EditBtn", QStringLiteral("Edit"));
-    CopyShipBtn = commandButton(this, buttons, "CopyShipBtn", QStringLiteral("Copy Ship"));
+    AddBtn =
+        manage_course_requirements::commandButton(this, buttons, "AddBtn", QStringLiteral("Add"));
+    RemoveBtn = manage_course_requirements::commandButton(this, buttons, "RemoveBtn",
+                                                          QStringLiteral("Remove"));
+    EditBtn =
+        manage_course_requirements::commandButton(this, buttons, "EditBtn", QStringLiteral("Edit"));
+    CopyShipBtn = manage_course_requirements::commandButton(this, buttons, "CopyShipBtn",
+                                                            QStringLiteral("Copy Ship"));
     buttons->addStretch();
     CloseBtn = new TBitBtn(this);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
@@ -309,13 +312,13 @@ TManageCourseRequirementsDlg::TManageCourseRequirementsDlg(QWidget *AOwner) : TS
         connect(combo, &QComboBox::currentIndexChanged, this,
                 [this, guarded] { guarded (&TManageCourseRequirementsDlg::RefreshLists)(); });
     connect(EmployerSortByCode, &QAction::triggered, this,
-            [this] { setSortByCode(SEmployerSortByCode, true); });
+            [this] { setSortByCode(manage_course_requirements::SEmployerSortByCode, true); });
     connect(EmployerSortByDescription, &QAction::triggered, this,
-            [this] { setSortByCode(SEmployerSortByCode, false); });
+            [this] { setSortByCode(manage_course_requirements::SEmployerSortByCode, false); });
     connect(VesselSortByCode, &QAction::triggered, this,
-            [this] { setSortByCode(SVesselSortByCode, true); });
+            [this] { setSortByCode(manage_course_requirements::SVesselSortByCode, true); });
     connect(VesselSortByDescription, &QAction::triggered, this,
-            [this] { setSortByCode(SVesselSortByCode, false); });
+            [this] { setSortByCode(manage_course_requirements::SVesselSortByCode, false); });
     connect(ShowAllRatings, &QAction::triggered, this, [this] {
         FAllRatings = true;
         RunGuarded(this, [this] { loadRatings(); });
@@ -331,16 +334,20 @@ void TManageCourseRequirementsDlg::FormCreate()
 {
     TScaledForm::FormCreate();
     const QScopedValueRollback<bool> loading(FLoading, true);
-    fb::Attachment &attachment = CourseAttachment(DatabaseName);
-    EmployerSortByCode->setChecked(readSortByCode(SEmployerSortByCode));
+    fb::Attachment &attachment = dispatch::CourseAttachment(DatabaseName);
+    EmployerSortByCode->setChecked(manage_course_requirements::readSortByCode(
+        manage_course_requirements::SEmployerSortByCode));
     EmployerSortByDescription->setChecked(!EmployerSortByCode->isChecked());
-    VesselSortByCode->setChecked(readSortByCode(SVesselSortByCode));
+    VesselSortByCode->setChecked(
+        manage_course_requirements::readSortByCode(manage_course_requirements::SVesselSortByCode));
     VesselSortByDescription->setChecked(!VesselSortByCode->isChecked());
     loadEmployers(EmployerCombo);
     loadVessels(VesselCombo, QString());
     loadRatings();
-    fillCombo(ListCombo, attachment, SLists);
-    fillCombo(CourseCombo, attachment, SCourses);
+    manage_course_requirements::fillCombo(ListCombo, attachment,
+                                          manage_course_requirements::SLists);
+    manage_course_requirements::fillCombo(CourseCombo, attachment,
+                                          manage_course_requirements::SCourses);
     pageChanged();
     FLoading = false;
     RefreshLists();
@@ -348,14 +355,19 @@ void TManageCourseRequirementsDlg::FormCreate()
 
 void TManageCourseRequirementsDlg::loadEmployers(QComboBox *combo) const
 {
-    fillCombo(combo, CourseAttachment(DatabaseName),
-              EmployerSortByCode->isChecked() ? SEmployersByCode : SEmployersByName);
+    manage_course_requirements::fillCombo(combo, dispatch::CourseAttachment(DatabaseName),
+                                          EmployerSortByCode->isChecked()
+                                              ? manage_course_requirements::SEmployersByCode
+                                              : manage_course_requirements::SEmployersByName);
 }
 
 void TManageCourseRequirementsDlg::loadVessels(QComboBox *combo, const QString &employer) const
 {
-    fillCombo(combo, CourseAttachment(DatabaseName),
-              VesselSortByCode->isChecked() ? SVesselsByCode : SVesselsByDescription, {employer});
+    manage_course_requirements::fillCombo(combo, dispatch::CourseAttachment(DatabaseName),
+                                          VesselSortByCode->isChecked()
+                                              ? manage_course_requirements::SVesselsByCode
+                                              : manage_course_requirements::SVesselsByDescription,
+                                          {employer});
 }
 
 void TManageCourseRequirementsDlg::loadRatings()
@@ -363,16 +375,17 @@ void TManageCourseRequirementsDlg::loadRatings()
     ShowAllRatings->setChecked(FAllRatings);
     ShowCommonRatings->setChecked(!FAllRatings);
     const QScopedValueRollback<bool> loading(FLoading, true);
-    fillCombo(RatingCombo, CourseAttachment(DatabaseName),
-              FAllRatings ? SAllRatings : SCommonRatings);
+    manage_course_requirements::fillCombo(RatingCombo, dispatch::CourseAttachment(DatabaseName),
+                                          FAllRatings ? manage_course_requirements::SAllRatings
+                                                      : manage_course_requirements::SCommonRatings);
 }
 
 void TManageCourseRequirementsDlg::setSortByCode(const QString &value, bool byCode)
 {
     TRegistry registry;
-    if (registry.OpenKey(SManageSettingsKey, true))
+    if (registry.OpenKey(manage_course_requirements::SManageSettingsKey, true))
         registry.WriteBool(value, byCode);
-    const bool employer = value == SEmployerSortByCode;
+    const bool employer = value == manage_course_requirements::SEmployerSortByCode;
     (employer ? EmployerSortByCode : VesselSortByCode)->setChecked(byCode);
     (employer ? EmployerSortByDescription : VesselSortByDescription)->setChecked(!byCode);
     RunGuarded(this, [this, employer] {
@@ -406,9 +419,9 @@ bool TManageCourseRequirementsDlg::EquivalentsPageShown() const
     return PageControl->currentWidget() == EquivalentGrid;
 }
 
-TCourseFilter TManageCourseRequirementsDlg::Filter() const
+dispatch::TCourseFilter TManageCourseRequirementsDlg::Filter() const
 {
-    TCourseFilter filter;
+    dispatch::TCourseFilter filter;
     filter.EmployerCode = EmployerCombo->currentData().toString();
     filter.VesselCode = VesselCombo->currentData().toString();
     filter.RatingCode = RatingCombo->currentData().toString();
@@ -421,22 +434,23 @@ void TManageCourseRequirementsDlg::RefreshLists()
 {
     if (FLoading)
         return;
-    fb::Attachment &attachment = CourseAttachment(DatabaseName);
-    const TCourseFilter filter = Filter();
-    FRequirements = LoadCourseRequirements(attachment, filter);
-    FEquivalents = LoadCourseEquivalents(attachment, filter);
+    fb::Attachment &attachment = dispatch::CourseAttachment(DatabaseName);
+    const dispatch::TCourseFilter filter = Filter();
+    FRequirements = dispatch::LoadCourseRequirements(attachment, filter);
+    FEquivalents = dispatch::LoadCourseEquivalents(attachment, filter);
     fillGrid(RequirementGrid, FRequirements, false);
     EquivalentGrid->setUpdatesEnabled(false);
     fillGrid(EquivalentGrid, FEquivalents, true);
     EquivalentGrid->setUpdatesEnabled(true);
 }
 
-void TManageCourseRequirementsDlg::fillGrid(QTableWidget *grid, const TCourseRequirementRows &rows,
+void TManageCourseRequirementsDlg::fillGrid(QTableWidget *grid,
+                                            const dispatch::TCourseRequirementRows &rows,
                                             bool equivalents)
 {
     const int current = std::max(0, grid->currentRow());
     grid->setRowCount(0);
-    for (const TCourseRequirementRow &r : rows) {
+    for (const dispatch::TCourseRequirementRow &r : rows) {
         const int row = grid->rowCount();
         grid->insertRow(row);
         const QStringList texts{r.EmployerName.isEmpty() ? r.EmployerCode : r.EmployerName,
@@ -448,16 +462,16 @@ void TManageCourseRequirementsDlg::fillGrid(QTableWidget *grid, const TCourseReq
         for (int c = 0; c < grid->columnCount(); ++c)
             grid->setItem(row, c, new QTableWidgetItem(texts[c]));
         // The column Edit changes.
-        grid->item(row, equivalents ? 5 : 4)->setBackground(Cream);
+        grid->item(row, equivalents ? 5 : 4)->setBackground(manage_course_requirements::Cream);
     }
     if (grid->rowCount() > 0)
         grid->selectRow(std::min(current, grid->rowCount() - 1));
 }
 
-const TCourseRequirementRow *TManageCourseRequirementsDlg::currentRow() const
+const dispatch::TCourseRequirementRow *TManageCourseRequirementsDlg::currentRow() const
 {
     const bool equivalents = EquivalentsPageShown();
-    const TCourseRequirementRows &rows = equivalents ? FEquivalents : FRequirements;
+    const dispatch::TCourseRequirementRows &rows = equivalents ? FEquivalents : FRequirements;
     if (rows.empty())
         return nullptr;
     const int row = (equivalents ? EquivalentGrid : RequirementGrid)->currentRow();
@@ -467,85 +481,91 @@ const TCourseRequirementRow *TManageCourseRequirementsDlg::currentRow() const
 void TManageCourseRequirementsDlg::AddBtnClick()
 {
     const bool equivalents = EquivalentsPageShown();
-    TCourseRequirementRow row;
-    if (const TCourseRequirementRow *current = currentRow()) {
+    dispatch::TCourseRequirementRow row;
+    if (const dispatch::TCourseRequirementRow *current = currentRow()) {
         row = *current;
         row.AltCourseCode.clear();
         if (!equivalents)
             row.CourseCode.clear();
     } else {
-        const TCourseFilter filter = Filter();
+        const dispatch::TCourseFilter filter = Filter();
         if (filter.EmployerCode.isEmpty() || filter.VesselCode.isEmpty() ||
             filter.RatingCode.isEmpty() || (equivalents && filter.CourseCode.isEmpty()))
-            throw Exception(equivalents ? SAddEquivalentNeedsFilters : SAddRequirementNeedsFilters);
+            throw Exception(equivalents ? managecourse_dcm::SAddEquivalentNeedsFilters
+                                        : managecourse_dcm::SAddRequirementNeedsFilters);
         row.EmployerCode = filter.EmployerCode;
-        row.EmployerName = EmployerCombo->currentData(PlainNameRole).toString();
+        row.EmployerName =
+            EmployerCombo->currentData(manage_course_requirements::PlainNameRole).toString();
         row.VesselCode = filter.VesselCode;
-        row.VesselDescription = VesselCombo->currentData(PlainNameRole).toString();
+        row.VesselDescription =
+            VesselCombo->currentData(manage_course_requirements::PlainNameRole).toString();
         row.RatingCode = filter.RatingCode;
         row.DispatchList = filter.DispatchList;
         row.CourseCode = equivalents ? filter.CourseCode : QString();
     }
     const QString question =
-        equivalents ? AddEquivalentQuestion(row.EmployerName, row.VesselDescription, row.RatingCode,
-                                            row.DispatchList, row.CourseCode)
-                    : AddRequirementQuestion(row.EmployerName, row.VesselDescription,
-                                             row.RatingCode, row.DispatchList);
+        equivalents
+            ? managecourse_dcm::AddEquivalentQuestion(row.EmployerName, row.VesselDescription,
+                                                      row.RatingCode, row.DispatchList,
+                                                      row.CourseCode)
+            : managecourse_dcm::AddRequirementQuestion(row.EmployerName, row.VesselDescription,
+                                                       row.RatingCode, row.DispatchList);
     if (MessageDlg(question, mtConfirmation, mbYesNo) != mrYes)
         return;
     QString course;
     if (!ChooseCourse || !ChooseCourse(course))
         return;
-    fb::Attachment &attachment = CourseAttachment(DatabaseName);
+    fb::Attachment &attachment = dispatch::CourseAttachment(DatabaseName);
     if (equivalents) {
         row.AltCourseCode = course;
-        AddCourseEquivalent(attachment, row);
+        dispatch::AddCourseEquivalent(attachment, row);
     } else {
         row.CourseCode = course;
-        AddCourseRequirement(attachment, row);
+        dispatch::AddCourseRequirement(attachment, row);
     }
     RefreshLists();
 }
 
 void TManageCourseRequirementsDlg::RemoveBtnClick()
 {
-    const TCourseRequirementRow *current = currentRow();
+    const dispatch::TCourseRequirementRow *current = currentRow();
     if (!current)
-        throw Exception(SNothingToRemove);
+        throw Exception(managecourse_dcm::SNothingToRemove);
     const bool equivalents = EquivalentsPageShown();
-    if (MessageDlg(equivalents ? SDeleteEquivalent : SDeleteRequirement, mtConfirmation, mbYesNo) !=
-        mrYes)
+    if (MessageDlg(equivalents ? managecourse_dcm::SDeleteEquivalent
+                               : managecourse_dcm::SDeleteRequirement,
+                   mtConfirmation, mbYesNo) != mrYes)
         return;
-    fb::Attachment &attachment = CourseAttachment(DatabaseName);
+    fb::Attachment &attachment = dispatch::CourseAttachment(DatabaseName);
     if (equivalents)
-        RemoveCourseEquivalent(attachment, current->Id);
+        dispatch::RemoveCourseEquivalent(attachment, current->Id);
     else
-        RemoveCourseRequirement(attachment, *current);
+        dispatch::RemoveCourseRequirement(attachment, *current);
     RefreshLists();
 }
 
 void TManageCourseRequirementsDlg::EditBtnClick()
 {
-    const TCourseRequirementRow *current = currentRow();
+    const dispatch::TCourseRequirementRow *current = currentRow();
     if (!current)
-        throw Exception(SNothingToEdit);
+        throw Exception(managecourse_dcm::SNothingToEdit);
     const bool equivalents = EquivalentsPageShown();
     QString course = equivalents ? current->AltCourseCode : current->CourseCode;
     if (!ChooseCourse || !ChooseCourse(course))
         return;
-    fb::Attachment &attachment = CourseAttachment(DatabaseName);
+    fb::Attachment &attachment = dispatch::CourseAttachment(DatabaseName);
     if (equivalents)
-        ChangeEquivalentCourse(attachment, current->Id, course);
+        dispatch::ChangeEquivalentCourse(attachment, current->Id, course);
     else
-        ChangeRequirementCourse(attachment, *current, course);
+        dispatch::ChangeRequirementCourse(attachment, *current, course);
     RefreshLists();
 }
 
 void TManageCourseRequirementsDlg::CopyShipBtnClick()
 {
-    auto *employer = filterCombo(this, "CopyEmployerCombo");
-    auto *source = filterCombo(this, "CopySourceVesselCombo");
-    auto *target = filterCombo(this, "CopyTargetVesselCombo");
+    auto *employer = manage_course_requirements::filterCombo(this, "CopyEmployerCombo");
+    auto *source = manage_course_requirements::filterCombo(this, "CopySourceVesselCombo");
+    auto *target = manage_course_requirements::filterCombo(this, "CopyTargetVesselCombo");
     auto *ratings = new TzbvDBLookupComboDlg(this);
     ratings->setObjectName(QStringLiteral("CopyRatingLookup"));
     ratings->SetDatabaseName(DatabaseName);
@@ -575,7 +595,7 @@ void TManageCourseRequirementsDlg::CopyShipBtnClick()
     source->setCurrentIndex(std::max(0, source->findData(VesselCombo->currentData())));
     connect(employer, &QComboBox::currentIndexChanged, this, refillVessels);
 
-    TCopyShipRequest request;
+    dispatch::TCopyShipRequest request;
     {
         auto *popup = TForm::Create<TfrmValidatedPopup>(this);
         th::FormGuard guard(popup);
@@ -589,15 +609,16 @@ void TManageCourseRequirementsDlg::CopyShipBtnClick()
         request.EmployerCode = employer->currentData().toString();
         request.SourceVesselCode = source->currentData().toString();
         request.TargetVesselCode = target->currentData().toString();
-        request.RatingCodes = tickedCodes(ratings);
+        request.RatingCodes = manage_course_requirements::tickedCodes(ratings);
         request.EmployerText = employer->currentText();
         request.SourceVesselText = source->currentText();
         request.TargetVesselText = target->currentText();
     }
-    const TCopyShipResult result = CopyShip(CourseAttachment(DatabaseName), request);
-    ShowMessage(
-        RequirementsCopied(result.Requirements, request.EmployerText, request.TargetVesselText));
-    ShowMessage(
-        EquivalentsCopied(result.Equivalents, request.EmployerText, request.TargetVesselText));
+    const dispatch::TCopyShipResult result =
+        dispatch::CopyShip(dispatch::CourseAttachment(DatabaseName), request);
+    ShowMessage(managecourse_dcm::RequirementsCopied(result.Requirements, request.EmployerText,
+                                                     request.TargetVesselText));
+    ShowMessage(managecourse_dcm::EquivalentsCopied(result.Equivalents, request.EmployerText,
+                                                    request.TargetVesselText));
     RefreshLists();
 }

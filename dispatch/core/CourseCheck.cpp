@@ -26,14 +26,12 @@ fb::TransactionOptions readOnly()
 
 } // namespace course_check_detail
 
-using namespace course_check_detail;
-
 TRequiredCourses MemberCourseRequirements(fb::Attachment &Attachment, int MemberTableID,
                                           const QString &EmployerCode, const QString &VesselCode,
                                           const QString &RatingCode, const QString &DispatchList)
 {
-    fb::Transaction transaction(Attachment, readOnly());
-    fb::Statement query(Attachment, transaction, SMemberCourseRequirements);
+    fb::Transaction transaction(Attachment, course_check_detail::readOnly());
+    fb::Statement query(Attachment, transaction, course_check_detail::SMemberCourseRequirements);
     query.setValues({MemberTableID, EmployerCode, VesselCode, RatingCode, DispatchList});
     fb::ResultSet r = query.openCursor();
     TRequiredCourses courses;
@@ -44,8 +42,8 @@ TRequiredCourses MemberCourseRequirements(fb::Attachment &Attachment, int Member
 
 TMemberCourses AllMemberCourses(fb::Attachment &Attachment, int MemberTableID)
 {
-    fb::Transaction transaction(Attachment, readOnly());
-    fb::Statement query(Attachment, transaction, SAllMemberCourses);
+    fb::Transaction transaction(Attachment, course_check_detail::readOnly());
+    fb::Statement query(Attachment, transaction, course_check_detail::SAllMemberCourses);
     query.setValues({MemberTableID});
     fb::ResultSet r = query.openCursor();
     TMemberCourses courses;

@@ -139,8 +139,6 @@ void inBatches(fb::Transaction &transaction, const QStringList &lines, Line each
 
 } // namespace course_import_detail
 
-using namespace course_import_detail;
-
 QString NormalizeCourseGovId(const QString &RawId)
 {
     QString digits = Genutil::StripNonNumericCharacters(RawId);
@@ -157,13 +155,13 @@ TCourseImportResult ImportMemberCourseLines(fb::Attachment &Attachment, const QS
 {
     TCourseImportResult result;
     fb::Transaction transaction(Attachment);
-    const MemberIndex members(Attachment, transaction);
-    QSet<QString> existing = existingMemberCourses(Attachment, transaction);
-    fb::Statement insert(Attachment, transaction, SInsertMemberCourse);
+    const course_import_detail::MemberIndex members(Attachment, transaction);
+    QSet<QString> existing = course_import_detail::existingMemberCourses(Attachment, transaction);
+    fb::Statement insert(Attachment, transaction, course_import_detail::SInsertMemberCourse);
 
-    inBatches(transaction, Lines, [&](int i) {
+    course_import_detail::inBatches(transaction, Lines, [&](int i) {
         ++result.Processed;
-        const QStringList fields = fieldsOf(Lines[i]);
+        const QStringList fields = course_import_detail::fieldsOf(Lines[i]);
         const QString id = fields.isEmpty() ? QString() : NormalizeCourseGovId(fields[0]);
         const QString course = fields.value(3);
         std::optional<int> member;
@@ -175,7 +173,7 @@ TCourseImportResult ImportMemberCourseLines(fb::Attachment &Attachment, const QS
                 result.BadDateLines << i + 1;
             } else {
                 const QDateTime date = completed.toDateTime();
-                const QString key = courseKey(*member, course, date);
+                const QString key = course_import_detail::courseKey(*member, course, date);
                 if (!existing.contains(key)) {
                     const QString location = fields.value(4);
                     insert.setValues({*member, course, date,
@@ -187,7 +185,8 @@ TCourseImportResult ImportMemberCourseLines(fb::Attachment &Attachment, const QS
             }
         }
         if (Progress)
-            Progress(percentOf(i + 1, int(Lines.size())), shownLine(Lines[i], id));
+            Progress(course_import_detail::percentOf(i + 1, int(Lines.size())),
+                     course_import_detail::shownLine(Lines[i], id));
     });
     return result;
 }
@@ -198,12 +197,12 @@ TCourseImportResult ImportCourseDescriptionLines(fb::Attachment &Attachment,
 {
     TCourseImportResult result;
     fb::Transaction transaction(Attachment);
-    QSet<QString> existing = existingCourseCodes(Attachment, transaction);
-    fb::Statement insert(Attachment, transaction, SInsertCourseCode);
+    QSet<QString> existing = course_import_detail::existingCourseCodes(Attachment, transaction);
+    fb::Statement insert(Attachment, transaction, course_import_detail::SInsertCourseCode);
 
-    inBatches(transaction, Lines, [&](int i) {
+    course_import_detail::inBatches(transaction, Lines, [&](int i) {
         ++result.Processed;
-        const QStringList fields = fieldsOf(Lines[i]);
+        const QStringList fields = course_import_detail::fieldsOf(Lines[i]);
         const QString code = fields.value(1).trimmed();
         if (fields.size() >= 2 && !code.isEmpty() && !existing.contains(code)) {
             insert.setValues({code, fields[0]});
@@ -212,7 +211,7 @@ TCourseImportResult ImportCourseDescriptionLines(fb::Attachment &Attachment,
             ++result.Inserted;
         }
         if (Progress)
-            Progress(percentOf(i + 1, int(Lines.size())), Lines[i]);
+            Progress(course_import_detail::percentOf(i + 1, int(Lines.size())), Lines[i]);
     });
     return result;
 }
@@ -235,7 +234,7 @@ QString CourseImportSummary(const TCourseImportResult &Result)
 int ClearMemberCourses(fb::Attachment &Attachment)
 {
     fb::Transaction transaction(Attachment);
-    const auto count = Attachment.execute(transaction, SDeleteMemberCourses);
+    const auto count = Attachment.execute(transaction, course_import_detail::SDeleteMemberCourses);
     transaction.commit();
     return int(count);
 }
@@ -243,7 +242,7 @@ int ClearMemberCourses(fb::Attachment &Attachment)
 int ClearCourseDescriptions(fb::Attachment &Attachment)
 {
     fb::Transaction transaction(Attachment);
-    const auto count = Attachment.execute(transaction, SDeleteCourseCodes);
+    const auto count = Attachment.execute(transaction, course_import_detail::SDeleteCourseCodes);
     transaction.commit();
     return int(count);
 }

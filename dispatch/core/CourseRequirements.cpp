@@ -193,27 +193,32 @@ std::int64_t write(fb::Attachment &attachment, const QString &sql,
 
 } // namespace course_requirements_detail
 
-using namespace course_requirements_detail;
-
 TCourseRequirementRows LoadCourseRequirements(fb::Attachment &Attachment,
                                               const TCourseFilter &Filter)
 {
     std::vector<fb::Value> params;
-    const QString where = filterConditions(Filter, false, params);
-    return loadRows(Attachment, SRequirementSelect + where + SOrderWithList, params);
+    const QString where = course_requirements_detail::filterConditions(Filter, false, params);
+    return course_requirements_detail::loadRows(Attachment,
+                                                course_requirements_detail::SRequirementSelect +
+                                                    where +
+                                                    course_requirements_detail::SOrderWithList,
+                                                params);
 }
 
 TCourseRequirementRows LoadCourseEquivalents(fb::Attachment &Attachment,
                                              const TCourseFilter &Filter)
 {
     std::vector<fb::Value> params;
-    const QString where = filterConditions(Filter, true, params);
+    const QString where = course_requirements_detail::filterConditions(Filter, true, params);
     const bool byCourse = !Filter.EmployerCode.isEmpty() && !Filter.VesselCode.isEmpty() &&
                           !Filter.RatingCode.isEmpty() && Filter.DispatchList.isEmpty() &&
                           !Filter.CourseCode.isEmpty();
-    return loadRows(Attachment,
-                    SEquivalentSelect + where + (byCourse ? SOrderByCourse : SOrderWithList),
-                    params);
+    return course_requirements_detail::loadRows(
+        Attachment,
+        course_requirements_detail::SEquivalentSelect + where +
+            (byCourse ? course_requirements_detail::SOrderByCourse
+                      : course_requirements_detail::SOrderWithList),
+        params);
 }
 
 void AddCourseRequirement(fb::Attachment &Attachment, const TCourseRequirementRow &Row)
@@ -221,15 +226,17 @@ void AddCourseRequirement(fb::Attachment &Attachment, const TCourseRequirementRo
     TCourseRequirementRow row = Row;
     if (row.DispatchList.isEmpty())
         row.DispatchList = course_messages::SAllLists;
-    write(Attachment, SInsertRequirement, requirementKey(row));
+    course_requirements_detail::write(Attachment, course_requirements_detail::SInsertRequirement,
+                                      course_requirements_detail::requirementKey(row));
 }
 
 int AddCourseEquivalent(fb::Attachment &Attachment, const TCourseRequirementRow &Row)
 {
     fb::Transaction transaction(Attachment);
-    fb::Statement insert(Attachment, transaction, SInsertEquivalent);
+    fb::Statement insert(Attachment, transaction, course_requirements_detail::SInsertEquivalent);
     insert.setValues({Row.EmployerCode, Row.VesselCode, Row.RatingCode,
-                      textOrNull(Row.DispatchList), Row.CourseCode, Row.AltCourseCode});
+                      course_requirements_detail::textOrNull(Row.DispatchList), Row.CourseCode,
+                      Row.AltCourseCode});
     insert.execute();
     const int id = insert.outputRow().asInt(0);
     transaction.commit();
@@ -238,26 +245,31 @@ int AddCourseEquivalent(fb::Attachment &Attachment, const TCourseRequirementRow 
 
 void RemoveCourseRequirement(fb::Attachment &Attachment, const TCourseRequirementRow &Row)
 {
-    write(Attachment, SDeleteRequirement, requirementKey(Row));
+    course_requirements_detail::write(Attachment, course_requirements_detail::SDeleteRequirement,
+                                      course_requirements_detail::requirementKey(Row));
 }
 
 void RemoveCourseEquivalent(fb::Attachment &Attachment, int Id)
 {
-    write(Attachment, SDeleteEquivalent, {Id});
+    course_requirements_detail::write(Attachment, course_requirements_detail::SDeleteEquivalent,
+                                      {Id});
 }
 
 bool ChangeRequirementCourse(fb::Attachment &Attachment, const TCourseRequirementRow &Row,
                              const QString &CourseCode)
 {
     std::vector<fb::Value> params{CourseCode};
-    for (fb::Value &value : requirementKey(Row))
+    for (fb::Value &value : course_requirements_detail::requirementKey(Row))
         params.push_back(std::move(value));
-    return write(Attachment, SUpdateRequirementCourse, params) > 0;
+    return course_requirements_detail::write(
+               Attachment, course_requirements_detail::SUpdateRequirementCourse, params) > 0;
 }
 
 bool ChangeEquivalentCourse(fb::Attachment &Attachment, int Id, const QString &AltCourseCode)
 {
-    return write(Attachment, SUpdateEquivalentCourse, {AltCourseCode, Id}) > 0;
+    return course_requirements_detail::write(Attachment,
+                                             course_requirements_detail::SUpdateEquivalentCourse,
+                                             {AltCourseCode, Id}) > 0;
 }
 
 TCopyShipResult CopyShip(fb::Attachment &Attachment, const TCopyShipRequest &Request)
@@ -275,13 +287,17 @@ TCopyShipResult CopyShip(fb::Attachment &Attachment, const TCopyShipRequest &Req
     // Both copies and both checks in one transaction: a failure leaves the target as it was.
     fb::Transaction transaction(Attachment);
     std::vector<fb::Value> source{Request.EmployerCode, Request.SourceVesselCode};
-    const QString ratings = ratingCondition(Request.RatingCodes, source);
+    const QString ratings =
+        course_requirements_detail::ratingCondition(Request.RatingCodes, source);
     const int sourceCount =
-        Attachment.queryValue(transaction, SVesselHasRequirements + ratings, source).toInt();
+        Attachment
+            .queryValue(transaction, course_requirements_detail::SVesselHasRequirements + ratings,
+                        source)
+            .toInt();
     if (sourceCount == 0)
         throw Exception(NoSourceRequirements(Request.EmployerText, Request.SourceVesselText));
     if (Attachment
-            .queryValue(transaction, SVesselHasRequirements,
+            .queryValue(transaction, course_requirements_detail::SVesselHasRequirements,
                         {Request.EmployerCode, Request.TargetVesselCode})
             .toInt() > 0)
         throw Exception(TargetHasRequirements(Request.EmployerText, Request.TargetVesselText));
@@ -289,8 +305,10 @@ TCopyShipResult CopyShip(fb::Attachment &Attachment, const TCopyShipRequest &Req
     std::vector<fb::Value> copy{Request.TargetVesselCode};
     copy.insert(copy.end(), source.begin(), source.end());
     TCopyShipResult result;
-    result.Requirements = int(Attachment.execute(transaction, SCopyRequirements + ratings, copy));
-    result.Equivalents = int(Attachment.execute(transaction, SCopyEquivalents + ratings, copy));
+    result.Requirements = int(Attachment.execute(
+        transaction, course_requirements_detail::SCopyRequirements + ratings, copy));
+    result.Equivalents = int(Attachment.execute(
+        transaction, course_requirements_detail::SCopyEquivalents + ratings, copy));
     transaction.commit();
     return result;
 }
