@@ -4,6 +4,7 @@
 // the vessel, rating and list the member lacks, with the user's choice to cancel or override.
 
 #include "dispatch/core/CourseCheck.h"
+#include "framework/core/GenutilSql.h"
 #include "framework/zbvScaledForm.h"
 
 #include <QString>
@@ -58,7 +59,7 @@ public:
     /// Sorts the member's courses on a column and remembers it for the user.
     void SortMemberCourses(int Column);
 
-    QString DatabaseName;
+    QString DatabaseName = Genutil::MainDatabaseName;
     QTabWidget *PageControl = nullptr;
     QTableWidget *RequirementGrid = nullptr;
     QTableWidget *MemberCourseGrid = nullptr;

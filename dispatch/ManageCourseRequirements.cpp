@@ -196,8 +196,10 @@ void TCourseChooserDlg::Load(const QString &DatabaseName, const QString &Current
         CourseGrid->insertRow(row);
         CourseGrid->setItem(row, 0, new QTableWidgetItem(r.asString(0).trimmed()));
         CourseGrid->setItem(row, 1, new QTableWidgetItem(r.asString(1)));
-        if (r.asString(0).trimmed() == CurrentCourse || row == 0)
+        if (r.asString(0).trimmed() == CurrentCourse || row == 0) {
             CourseGrid->selectRow(row);
+            CourseGrid->scrollToItem(CourseGrid->item(row, 0));
+        }
     }
 }
 
