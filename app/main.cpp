@@ -16,6 +16,7 @@
 #include "data/ConcurrencyErrorForm.h"
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "dispatch/DispatchInstall.h"
+#include "dispatch/CourseInstall.h"
 #include "dues/batches/BatchNGo.h"
 #include "dues/batches/BatchReportEngines.h"
 #include "dues/data/Data.h"
@@ -137,6 +138,7 @@ int main(int argc, char *argv[])
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
     InstallDispatchForms();
+    InstallCourseForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1421,6 +1421,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     loadDemoCodeRanges(attachment, options);
     // The later subsystems' groups (schema/demo/), one line each.
     demo::loadDemoJobs(attachment, options);
+    demo::loadDemoCourses(attachment, options);
 }
 
 namespace {

@@ -9,5 +9,6 @@ namespace schema::demo {
 
 /// Dispatch lists, trade routes and the employers' open job requests.
 void loadDemoJobs(fb::Attachment &attachment, const DemoOptions &options);
+void loadDemoCourses(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo
