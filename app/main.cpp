@@ -29,6 +29,7 @@
 #include "processes/AutoCheckChoice.h"
 #include "processes/AutoVerifyChoice.h"
 #include "processes/AutoActivityChoice.h"
+#include "organisation/EmployerInstall.h"
 #include "processes/HousekeepingInstall.h"
 #include "dues/engine/TransMedic.h"
 #include "processes/GeneratorChoice.h"
@@ -135,6 +136,7 @@ int main(int argc, char *argv[])
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
+    InstallEmployerForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

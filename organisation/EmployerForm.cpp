@@ -370,7 +370,7 @@ void TAdvancedEmployerForm::buildBasicPage()
     CheckoffCB->SetDataField(QStringLiteral("CHECKOFF"));
 
     TGroupBox *address =
-        formBox(page, "AddressBox", QStringLiteral("Main Office"), 350, 0, 520, 150);
+        formBox(page, "AddressBox", QStringLiteral("Main Office"), 350, 0, 536, 150);
     formEdit(address, "Address1Edit", MainEmployerOfficeSource, "ADDRESS_1",
              QStringLiteral("Address"), 8, 20, 140);
     formEdit(address, "Address2Edit", MainEmployerOfficeSource, "ADDRESS_2", QString(), 8, 46, 140);
@@ -386,12 +386,12 @@ void TAdvancedEmployerForm::buildBasicPage()
     zip->SetDataField(QStringLiteral("ZIP"));
     formEdit(address, "CountyEdit", MainEmployerOfficeSource, "COUNTY", QStringLiteral("County"), 8,
              98, 140);
-    formEdit(address, "PhoneEdit", MainEmployerOfficeSource, "PHONE", QStringLiteral("Phone"), 266,
-             20, 130);
-    formEdit(address, "FaxEdit", MainEmployerOfficeSource, "OFFICE_FAX", QStringLiteral("Fax"), 266,
-             46, 130);
+    formEdit(address, "PhoneEdit", MainEmployerOfficeSource, "PHONE", QStringLiteral("Phone"), 318,
+             20, 96);
+    formEdit(address, "FaxEdit", MainEmployerOfficeSource, "OFFICE_FAX", QStringLiteral("Fax"), 318,
+             46, 96);
     formEdit(address, "ContactEdit", MainEmployerOfficeSource, "CONTACT", QStringLiteral("Contact"),
-             266, 72, 130);
+             318, 72, 96);
 
     TGroupBox *personnel =
         formBox(page, "PersonnelBox", QStringLiteral("Personnel"), 350, 154, 520, 150);

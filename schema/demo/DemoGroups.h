@@ -7,4 +7,6 @@
 
 namespace schema::demo {
 
+/// Employer offices, personnel, contracts with bonds and variants, flags, notes and aliases.
+void loadDemoEmployers(fb::Attachment &attachment, const DemoOptions &options);
 } // namespace schema::demo
