@@ -8,10 +8,12 @@
 #include "data/zbvDatabase.h"
 #include "framework/ChoiceFormParts.h"
 #include "framework/Formutil.h"
+#include "framework/core/ChoiceServices.h"
 #include "framework/core/CustomForm.h"
 #include "framework/core/FormRegistry.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/core/zbvPrinter.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/LetterNoteEditor.h"
 #include "members/MemberExternalPanels.h"
@@ -27,16 +29,20 @@
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
+#include "shell/core/ReportLauncher.h"
 #include "shell/core/ReportServices.h"
 
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QUrl>
@@ -111,6 +117,12 @@ QString formText(TDataSet *dataSet, const char *field)
         return QString();
     TField *f = dataSet->FindField(QLatin1String(field));
     return f ? f->AsString().trimmed() : QString();
+}
+
+fb::Value dateValue(TDataSet *dataSet, const char *field)
+{
+    TField *f = dataSet->FieldByName(QLatin1String(field));
+    return f->IsNull() ? fb::Value() : fb::Value(f->AsDateTime().toDate());
 }
 
 bool formEditing(TDataSet *dataSet)
@@ -198,6 +210,7 @@ TAdvancedEmployerForm::TAdvancedEmployerForm(QWidget *AOwner) : TMainEntryForm(A
         TTableListItem *bond =
             EmployerContractSDS->TableList().Add(QStringLiteral("EMPLOYER_BOND"));
         bond->SetInsertOnJoinUpdate(true);
+        bond->SetInsertRules(irNever);
         bond->SetDeleteRules(drNever);
     }
     EmployerJobClassSDS = detail(
@@ -278,6 +291,41 @@ TAdvancedEmployerForm::TAdvancedEmployerForm(QWidget *AOwner) : TMainEntryForm(A
         ds->OnNewRecord = [this](TDataSet *DataSet) {
             DataSet->FieldByName(employerCodeField)->SetAsString(EmployerCode());
         };
+    // A new contract's bond is inserted right after it: the dataset writes a joined table on
+    // insert only from the columns that come from it, and the bond's key comes from the contract.
+    EmployerContractSDS->BeforePost = [this](TDataSet *DataSet) {
+        m_pendingBond.clear();
+        if (DataSet->State() != dsInsert)
+            return;
+        bool any = false;
+        for (const char *name :
+             {"BOND_NUMBER", "BOND_START_DATE", "BOND_EXPIRATION_DATE", "BOND_TYPE_CODE"})
+            any = any || !DataSet->FieldByName(QLatin1String(name))->IsNull();
+        if (any)
+            m_pendingBond = {
+                DataSet->FieldByName(QStringLiteral("BOND_NUMBER"))->AsString(),
+                DataSet->FieldByName(QStringLiteral("BOND_START_DATE"))->AsString(),
+                DataSet->FieldByName(QStringLiteral("BOND_EXPIRATION_DATE"))->AsString(),
+                DataSet->FieldByName(QStringLiteral("BOND_TYPE_CODE"))->AsString()};
+    };
+    EmployerContractSDS->AfterPost = [this](TDataSet *DataSet) {
+        if (m_pendingBond.isEmpty())
+            return;
+        const QStringList bond = std::exchange(m_pendingBond, {});
+        const auto valueOf = [](const QString &text) {
+            return text.isEmpty() ? fb::Value() : fb::Value(text);
+        };
+        fb::Attachment &db = employerDatabase()->Attachment();
+        fb::Transaction t(db);
+        db.execute(t,
+                   QStringLiteral("INSERT INTO EMPLOYER_BOND (EMPLOYER_CODE, CONTRACT_CODE, "
+                                  "BOND_NUMBER, BOND_START_DATE, BOND_EXPIRATION_DATE, "
+                                  "BOND_TYPE_CODE) VALUES (?, ?, ?, ?, ?, ?)"),
+                   {EmployerCode(), formText(DataSet, "CONTRACT_CODE"), valueOf(bond[0]),
+                    dateValue(DataSet, "BOND_START_DATE"),
+                    dateValue(DataSet, "BOND_EXPIRATION_DATE"), valueOf(bond[3])});
+        t.commit();
+    };
     EmployerContractSDS->BeforeDelete = [](TDataSet *) {
         if (MessageDlg(empmsg::SContractDelete, mtConfirmation, mbYesNo) != mrYes)
             Abort();
@@ -298,10 +346,27 @@ TAdvancedEmployerForm::TAdvancedEmployerForm(QWidget *AOwner) : TMainEntryForm(A
     FindButton->SetCaption(QStringLiteral("Find"));
     LetterButton = formColumnButton(Panel1, "LetterButton", QStringLiteral("Letter"));
     MergeButton = formColumnButton(Panel1, "MergeButton", QStringLiteral("Merge"));
+    LabelButton = formColumnButton(Panel1, "LabelButton", QStringLiteral("Label"));
     EmailButton = formColumnButton(Panel1, "EmailButton", QStringLiteral("E-mail"));
 
     ChooseEmployeeHandling = [this] { return askEmployeeHandling(); };
     ShowChangeContract = [](TChangeContractForm &Wizard) { return Wizard.ShowModal() == mrOk; };
+    ChooseMember = [this](TDocumentMember &Member) {
+        TzbvDBLookupDlg search(this);
+        search.SetCaption(QStringLiteral("Member Search"));
+        search.SetDataBaseName(framework::MainDatabaseName);
+        search.SetSearchFormType(sfMember);
+        search.SetSearchAction(saDoNothing);
+        bool chosen = false;
+        search.OnAfterRecordSelection = [&](TzbvDBLookupDlg *, TDataSet *Result) {
+            Member.MemberTableId = formText(Result, "MEMBER_TABLE_ID").toInt();
+            Member.LastName = formText(Result, "LAST_NAME");
+            Member.FirstName = formText(Result, "FIRST_NAME");
+            Member.MiddleInitial = formText(Result, "MI");
+            chosen = Member.MemberTableId != 0;
+        };
+        return search.Execute() && chosen;
+    };
     EditContactNote = [this](QString &Note) {
         TLetterNoteEditorForm editor(this);
         editor.Memo1->SetText(Note);
@@ -495,6 +560,13 @@ void TAdvancedEmployerForm::buildOtherPages()
     VesselGrid->SetAlign(alClient);
 
     DocumentsSheet = formSheet(MainPageControl, "DocumentsSheet", QStringLiteral("Documents"));
+    auto *documentsTop = named<TPanel>(DocumentsSheet, "DocumentsTopPanel");
+    documentsTop->SetAlign(alTop);
+    documentsTop->SetHeight(34);
+    documentsTop->SetBevelOuter(bvNone);
+    MoveDocumentBtn = named<TBitBtn>(documentsTop, "MoveDocumentBtn");
+    MoveDocumentBtn->SetCaption(QStringLiteral("Move document to Member"));
+    MoveDocumentBtn->SetBounds(8, 4, 180, 25);
     DocumentsPanel = CreateMemberDocumentsPanel(DocumentsSheet);
     DocumentsPanel->SetAlign(alClient);
 
@@ -522,6 +594,8 @@ void TAdvancedEmployerForm::FormCreate(TObject *Sender)
     MergeButton->OnClick = guarded(&TAdvancedEmployerForm::MergeClick);
     LetterButton->OnClick = guarded(&TAdvancedEmployerForm::LetterClick);
     EmailButton->OnClick = guarded(&TAdvancedEmployerForm::EmailClick);
+    LabelButton->OnClick = guarded(&TAdvancedEmployerForm::LabelClick);
+    MoveDocumentBtn->OnClick = guarded(&TAdvancedEmployerForm::MoveDocumentClick);
     EmployeeReportBtn->OnClick = guarded(&TAdvancedEmployerForm::ReportClick);
     ChangeCodeBtn->OnClick = guarded(&TAdvancedEmployerForm::ChangeCodeClick);
     ChangeContractBtn->OnClick = guarded(&TAdvancedEmployerForm::ChangeContractClick);
@@ -529,15 +603,7 @@ void TAdvancedEmployerForm::FormCreate(TObject *Sender)
     PersonnelCombo->OnChange = guarded(&TAdvancedEmployerForm::PersonnelComboChange);
     MainPageControl->OnChange = guarded(&TAdvancedEmployerForm::MainPageChange);
     EmployeeGrid->OnDblClick = [this](TObject *) {
-        RunGuarded(this, [this] {
-            const QString id = formText(EmployerMemberSDS, "MEMBER_TABLE_ID");
-            const TFormType type = FindFormType(QStringLiteral("TMemberForm"));
-            if (id.isEmpty() || !type)
-                return;
-            TForm *form = TFormUtility::ShowForm(type);
-            if (form)
-                QMetaObject::invokeMethod(form, "GetMemberRecord", Q_ARG(QString, id));
-        });
+        RunGuarded(this, [this] { EmployeeGridDblClick(); });
     };
     for (TDataSource *source :
          {MainEmployerOfficeSource, EmployerFlagSource, EmployerNotesSource, EmployerContractSource,
@@ -728,7 +794,7 @@ void TAdvancedEmployerForm::UpdateButtonState()
     }
     const bool loaded = EmployerSDS->Active() && !EmployerSDS->IsEmpty();
     DeleteButton->SetEnabled(loaded && EmployerSDS->State() == dsBrowse);
-    for (TBitBtn *button : {MergeButton, LetterButton, EmailButton})
+    for (TBitBtn *button : {MergeButton, LetterButton, LabelButton, EmailButton})
         button->SetEnabled(loaded && EmployerSDS->State() != dsInsert);
 }
 
@@ -860,6 +926,63 @@ void TAdvancedEmployerForm::EmailClick()
 {
     const QString email = formText(AllContactSDS, "EMAIL");
     QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + email));
+}
+
+void TAdvancedEmployerForm::EmployeeGridDblClick()
+{
+    const QString id = formText(EmployerMemberSDS, "MEMBER_TABLE_ID");
+    if (id.isEmpty())
+        return;
+    const auto &getMemberRecord = framework::GetChoiceServices().GetMemberRecord;
+    const TFormType type = FindFormType(QStringLiteral("TMemberForm"));
+    if (!getMemberRecord || !type)
+        throw Exception(custmain::SFeatureNotEnabled);
+    if (TForm *form = TFormUtility::ShowForm(type))
+        getMemberRecord(form, id.toInt());
+}
+
+void TAdvancedEmployerForm::LabelClick()
+{
+    SaveClick();
+    const QString name = employerOption("QuickEmployerLabelReport");
+    const QString file = employerOption("LabelTemplateDirectory") + name;
+    if (name.isEmpty() || !QFile::exists(file))
+        throw Exception(empmsg::SLabelFileMissing);
+    auto *main = qobject_cast<TCustomMainForm *>(Application->MainForm());
+    if (!main)
+        throw Exception(custmain::SFeatureNotEnabled);
+    main->LoadReportBuilderReport(file);
+    // The code reaches the template's SQL as a quoted literal, never as it was typed.
+    main->EditRBSQL(11, QStringLiteral("AND (EMPLOYER_OFFICE_1.EMPLOYER_CODE = ") +
+                            QuotedStr(EmployerCode()) + QLatin1Char(')'));
+    if (!SelectRoutedPrinter(zbv_printer_jobs::IndividualLabels, false))
+        throw Exception(empmsg::SNoLabelPrinter);
+    main->ppReport1->SetShowPrintDialog(false);
+    main->ppReport1->SetPrinterName(ReportPrinting().CurrentPrinterName());
+    main->PrintReportBuilderReport(main->cbDebug && main->cbDebug->Checked() ? raPreview : raPrint,
+                                   QString());
+}
+
+void TAdvancedEmployerForm::MoveDocumentClick()
+{
+    TDataSet *documents = DocumentsPanel->DocumentTable();
+    if (!documents || !documents->Active() || documents->IsEmpty())
+        throw Exception(empmsg::SNoDocument);
+    if (!ChooseMember)
+        throw Exception(custmain::SFeatureNotEnabled);
+    TDocumentMember member;
+    if (!ChooseMember(member))
+        return;
+    if (MessageDlg(empmsg::SMoveDocument + member.LastName + QStringLiteral(", ") +
+                       member.FirstName + QLatin1Char(' ') + member.MiddleInitial +
+                       QLatin1Char('?'),
+                   mtConfirmation, mbYesNo) != mrYes)
+        return;
+    if (documents->State() == dsBrowse)
+        documents->Edit();
+    documents->FieldByName(QStringLiteral("Member_Table_ID"))->SetAsInteger(member.MemberTableId);
+    documents->FieldByName(QStringLiteral("Employer_Code"))->Clear();
+    documents->Post();
 }
 
 void TAdvancedEmployerForm::ReportClick()

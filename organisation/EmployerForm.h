@@ -22,6 +22,15 @@ class TzbvSQLDataSet;
 class TChangeContractForm;
 class TEmployerContactWebUserEditorForm;
 
+/// The member a document is moved to.
+struct TDocumentMember
+{
+    int MemberTableId = 0;
+    QString LastName;
+    QString FirstName;
+    QString MiddleInitial;
+};
+
 /// How the delete command handles the employees of the employer it deletes.
 enum class TEmployeeHandling { Cancel, Blank, MoveToAnotherEmployer };
 
@@ -50,6 +59,10 @@ public:
     void LetterClick();
     void EmailClick();
     void ReportClick();
+    void LabelClick();
+    void EmployeeGridDblClick();
+    /// "Move document to Member": the current document goes to a member the user chooses.
+    void MoveDocumentClick();
     void ChangeCodeClick();
     /// The contract box's "Change": the wizard, then the change in one transaction.
     void ChangeContractClick();
@@ -66,6 +79,8 @@ public:
     std::function<bool(TChangeContractForm &Wizard)> ShowChangeContract;
     /// Edits a contact note; true to keep the new text. The note editor by default.
     std::function<bool(QString &Note)> EditContactNote;
+    /// Lets the user choose the member a document moves to.
+    std::function<bool(TDocumentMember &Member)> ChooseMember;
 
     // Datasets, each following the employer through EMPLOYER_CODE.
     TzbvSQLDataSet *EmployerSDS;
@@ -122,7 +137,9 @@ public:
     TMemberDocumentsPanel *DocumentsPanel;
     TComboBox *PersonnelCombo;
     TEmployerContactWebUserEditorForm *WebUserEditor;
+    TBitBtn *MoveDocumentBtn;
     TBitBtn *LetterButton;
+    TBitBtn *LabelButton;
     TBitBtn *MergeButton;
     TBitBtn *EmailButton;
 
@@ -148,6 +165,8 @@ private:
     bool m_pagesEnabled = false;
     bool m_weMadeForm = false;
     bool m_syncingWeb = false;
+    /// Bond values of a contract being inserted, written after it.
+    QStringList m_pendingBond;
 };
 
 /// Registers the employer form by class name.

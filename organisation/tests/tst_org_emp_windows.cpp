@@ -25,6 +25,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QRegularExpression>
@@ -80,6 +81,9 @@ private slots:
     void changeContractWizard();
     void changeCodeCarriesMembers();
     void webAccountOfContact();
+    void newEmployerWithContract();
+    void contractDeleteAsks();
+    void refusalsWithoutNeighbours();
     void screenshot();
 
 private:
@@ -397,6 +401,73 @@ void OrgEmpWindowsTest::webAccountOfContact()
     QCOMPARE(value(QStringLiteral("SELECT WEB_USER_NAME FROM WEB_USER WHERE "
                                   "EMPLOYER_CONTACT_TABLE_ID = 11")),
              QStringLiteral("CORA@ACME.TEST"));
+}
+
+void OrgEmpWindowsTest::newEmployerWithContract()
+{
+    auto *form = openForm(QStringLiteral("ACME"));
+    form->NewClick();
+    QVERIFY(form->PagesEnabled());
+    QVERIFY(!form->EmployerCodeEdit->ReadOnly());
+    form->EmployerSDS->FieldByName(QStringLiteral("EMPLOYER_CODE"))
+        ->SetAsString(QStringLiteral("NEWCO"));
+    form->EmployerSDS->FieldByName(QStringLiteral("EMPLOYER_NAME"))
+        ->SetAsString(QStringLiteral("New Co"));
+    form->SaveClick();
+    QVERIFY(form->EmployerCodeEdit->ReadOnly());
+    QCOMPARE(
+        value(QStringLiteral("SELECT INACTIVE_RECORD FROM EMPLOYER WHERE EMPLOYER_CODE = 'NEWCO'")),
+        QStringLiteral("F"));
+    QCOMPARE(
+        value(QStringLiteral("SELECT COUNT(*) FROM EMPLOYER_OFFICE WHERE EMPLOYER_CODE = 'NEWCO' "
+                             "AND OFFICE_TYPE_CODE = 'MAIN'")),
+        QStringLiteral("1"));
+    // Without contracts, "Change" starts a new contract row; its bond is written with it.
+    form->ChangeContractClick();
+    QCOMPARE(form->EmployerContractSDS->State(), dsInsert);
+    form->EmployerContractSDS->FieldByName(QStringLiteral("CONTRACT_CODE"))
+        ->SetAsString(QStringLiteral("DECK"));
+    form->EmployerContractSDS->FieldByName(QStringLiteral("BOND_NUMBER"))
+        ->SetAsString(QStringLiteral("B-9"));
+    QVERIFY(form->SaveButton->isEnabled());
+    form->SaveClick();
+    QCOMPARE(value(QStringLiteral(
+                 "SELECT B.BOND_NUMBER FROM EMPLOYER_CONTRACT C JOIN EMPLOYER_BOND B ON "
+                 "B.EMPLOYER_CODE = C.EMPLOYER_CODE AND B.CONTRACT_CODE = "
+                 "C.CONTRACT_CODE WHERE C.EMPLOYER_CODE = 'NEWCO'")),
+             QStringLiteral("B-9"));
+}
+
+void OrgEmpWindowsTest::contractDeleteAsks()
+{
+    auto *form = openForm(QStringLiteral("ACME"));
+    m_prompts.expectMessage(mrNo, employer_messages::SContractDelete);
+    QVERIFY_THROWS_EXCEPTION(EAbort, form->ContractDeleteClick());
+    QCOMPARE(form->EmployerContractSDS->RecordCount(), 1);
+    m_prompts.expectMessage(mrYes, employer_messages::SContractDelete);
+    form->ContractDeleteClick();
+    QCOMPARE(value(QStringLiteral(
+                 "SELECT COUNT(*) FROM EMPLOYER_CONTRACT WHERE EMPLOYER_CODE = 'ACME'")),
+             QStringLiteral("0"));
+    // The contract's notes go with it.
+    QCOMPARE(
+        value(QStringLiteral("SELECT COUNT(*) FROM EMPLOYER_NOTE WHERE EMPLOYER_CODE = 'ACME'")),
+        QStringLiteral("0"));
+}
+
+void OrgEmpWindowsTest::refusalsWithoutNeighbours()
+{
+    auto *form = openForm(QStringLiteral("ACME"));
+    const auto messageOf = [](const std::function<void()> &work) {
+        try {
+            work();
+        } catch (const Exception &e) {
+            return e.Message();
+        }
+        return QString();
+    };
+    QCOMPARE(messageOf([&] { form->LabelClick(); }), employer_messages::SLabelFileMissing);
+    QCOMPARE(messageOf([&] { form->MoveDocumentClick(); }), employer_messages::SNoDocument);
 }
 
 void OrgEmpWindowsTest::screenshot()
