@@ -102,6 +102,19 @@ TGroupBox *formBox(QWidget *parent, const char *name, const QString &caption, in
     return b;
 }
 
+/// A button on a strip across the top of `page`.
+TBitBtn *formTopButton(QWidget *page, const char *name, const QString &caption, int left, int width)
+{
+    auto *strip = new TPanel(page);
+    strip->SetAlign(alTop);
+    strip->SetHeight(34);
+    strip->SetBevelOuter(bvNone);
+    auto *button = named<TBitBtn>(strip, name);
+    button->SetCaption(caption);
+    button->SetBounds(left, 4, width, 25);
+    return button;
+}
+
 TBitBtn *formColumnButton(QWidget *parent, const char *name, const QString &caption)
 {
     auto *button = named<TBitBtn>(parent, name);
@@ -422,7 +435,7 @@ void TAdvancedEmployerForm::buildBasicPage()
     formEdit(page, "DivisionEdit", PrimaryDataSource, "DIVISION_CODE", QStringLiteral("Division"),
              8, 176, 150);
     formEdit(page, "WorkCompEdit", PrimaryDataSource, "WORK_COMP_EXPIRE_DATE",
-             QStringLiteral("Work Comp. Expires"), 8, 204, 100);
+             QStringLiteral("Work Comp. Exp."), 8, 204, 100);
     InactiveCB = named<TDBCheckBox>(page, "InactiveCB");
     InactiveCB->SetCaption(QStringLiteral("Inactive"));
     InactiveCB->SetBounds(120, 234, 90, 20);
@@ -517,15 +530,10 @@ void TAdvancedEmployerForm::buildOtherPages()
     JobClassGrid->SetAlign(alClient);
 
     EmployeesSheet = formSheet(MainPageControl, "EmployeesSheet", QStringLiteral("Employees"));
-    auto *employeeTop = named<TPanel>(EmployeesSheet, "EmployeeTopPanel");
-    employeeTop->SetAlign(alTop);
-    employeeTop->SetHeight(34);
-    employeeTop->SetBevelOuter(bvNone);
-    EmployeeCountLabel = named<TLabel>(employeeTop, "EmployeeCountLabel");
+    EmployeeReportBtn =
+        formTopButton(EmployeesSheet, "EmployeeReportBtn", QStringLiteral("Report"), 260, 88);
+    EmployeeCountLabel = named<TLabel>(EmployeeReportBtn->parentWidget(), "EmployeeCountLabel");
     EmployeeCountLabel->SetBounds(8, 8, 240, 18);
-    EmployeeReportBtn = named<TBitBtn>(employeeTop, "EmployeeReportBtn");
-    EmployeeReportBtn->SetCaption(QStringLiteral("Report"));
-    EmployeeReportBtn->SetBounds(260, 4, 88, 25);
     EmployeeGrid = formGrid(
         EmployeesSheet, "EmployeeGrid", EmployerMemberSource,
         {QStringLiteral("LAST_NAME\t14\tLast Name"), QStringLiteral("FIRST_NAME\t12\tFirst Name"),
@@ -560,13 +568,8 @@ void TAdvancedEmployerForm::buildOtherPages()
     VesselGrid->SetAlign(alClient);
 
     DocumentsSheet = formSheet(MainPageControl, "DocumentsSheet", QStringLiteral("Documents"));
-    auto *documentsTop = named<TPanel>(DocumentsSheet, "DocumentsTopPanel");
-    documentsTop->SetAlign(alTop);
-    documentsTop->SetHeight(34);
-    documentsTop->SetBevelOuter(bvNone);
-    MoveDocumentBtn = named<TBitBtn>(documentsTop, "MoveDocumentBtn");
-    MoveDocumentBtn->SetCaption(QStringLiteral("Move document to Member"));
-    MoveDocumentBtn->SetBounds(8, 4, 180, 25);
+    MoveDocumentBtn = formTopButton(DocumentsSheet, "MoveDocumentBtn",
+                                    QStringLiteral("Move document to Member"), 8, 180);
     DocumentsPanel = CreateMemberDocumentsPanel(DocumentsSheet);
     DocumentsPanel->SetAlign(alClient);
 
@@ -775,11 +778,15 @@ void TAdvancedEmployerForm::PersonnelComboChange()
     WebUserEditor->LoadEmployerContact(id, email);
 }
 
+std::vector<TzbvSQLDataSet *> TAdvancedEmployerForm::editableDetails() const
+{
+    return {MainEmployerOfficeSDS, EmployerOfficeSDS,   AllContactSDS,    EmployerFlagSDS,
+            EmployerNotesSDS,      EmployerContractSDS, EmployerAliasSDS, EmployerVesselSDS};
+}
+
 bool TAdvancedEmployerForm::detailEditing() const
 {
-    for (TzbvSQLDataSet *ds :
-         {MainEmployerOfficeSDS, EmployerOfficeSDS, AllContactSDS, EmployerFlagSDS,
-          EmployerNotesSDS, EmployerContractSDS, EmployerAliasSDS, EmployerVesselSDS})
+    for (TzbvSQLDataSet *ds : editableDetails())
         if (formEditing(ds))
             return true;
     return WebUserEditor->Editing();
@@ -817,9 +824,7 @@ void TAdvancedEmployerForm::SaveClick()
 {
     if (formEditing(EmployerSDS))
         EmployerSDS->Post();
-    for (TzbvSQLDataSet *ds :
-         {MainEmployerOfficeSDS, EmployerOfficeSDS, AllContactSDS, EmployerFlagSDS,
-          EmployerNotesSDS, EmployerContractSDS, EmployerAliasSDS, EmployerVesselSDS})
+    for (TzbvSQLDataSet *ds : editableDetails())
         if (formEditing(ds))
             ds->Post();
     WebUserEditor->SaveBtnClick();
@@ -829,9 +834,7 @@ void TAdvancedEmployerForm::SaveClick()
 void TAdvancedEmployerForm::RevertClick()
 {
     WebUserEditor->RevertBtnClick();
-    for (TzbvSQLDataSet *ds :
-         {MainEmployerOfficeSDS, EmployerOfficeSDS, AllContactSDS, EmployerFlagSDS,
-          EmployerNotesSDS, EmployerContractSDS, EmployerAliasSDS, EmployerVesselSDS})
+    for (TzbvSQLDataSet *ds : editableDetails())
         if (formEditing(ds))
             ds->Cancel();
     const bool wasInserting = EmployerSDS->State() == dsInsert;

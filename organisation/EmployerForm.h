@@ -8,6 +8,7 @@
 #include "framework/MainEntry.h"
 
 #include <functional>
+#include <vector>
 
 class TComboBox;
 class TDBCheckBox;
@@ -161,6 +162,8 @@ private:
     void reloadContractLists();
     TEmployeeHandling askEmployeeHandling();
     bool detailEditing() const;
+    /// The detail lists the user edits, saved and reverted with the employer.
+    std::vector<TzbvSQLDataSet *> editableDetails() const;
 
     bool m_pagesEnabled = false;
     bool m_weMadeForm = false;
