@@ -90,12 +90,17 @@ TEmployerMergeDlg::TEmployerMergeDlg(QWidget *AOwner) : TForm(AOwner)
 
 TEmployerMergeDlg::~TEmployerMergeDlg() = default;
 
-bool TEmployerMergeDlg::searchSurvivor(QString &Survivor)
+void TEmployerMergeDlg::PrepareSurvivorSearch()
 {
     if (TargetDatabase)
         EmployerSearchDlg->SetDataBaseName(TargetDatabase->DatabaseName());
     EmployerSearchDlg->ExtraFieldValues().Clear();
     EmployerSearchDlg->ExtraFieldValues().Add(QStringLiteral("EMPLOYER_CODE ! ") + BadEmployer);
+}
+
+bool TEmployerMergeDlg::searchSurvivor(QString &Survivor)
+{
+    PrepareSurvivorSearch();
     QString chosen;
     EmployerSearchDlg->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *, TDataSet *Result) {
         if (TField *code = Result->FindField(QStringLiteral("EMPLOYER_CODE")))

@@ -38,6 +38,8 @@ public:
 
     /// OK: choose the survivor, confirm, merge; closes with OK only after a successful merge.
     void OKBtnClick();
+    /// Sets the employer search up so that it never offers BadEmployer.
+    void PrepareSurvivorSearch();
 
     QString BadEmployer;
     QString GoodEmployer;

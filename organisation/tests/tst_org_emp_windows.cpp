@@ -7,12 +7,16 @@
 #include "controls/CSPC.h"
 #include "controls/DPIUtil.h"
 #include "data/core/zbvLoginSettings.h"
+#include "data/core/zbvQuery.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
+#include "framework/SearchFormClasses.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "framework/zbvEmployerSearch.h"
 #include "organisation/ChangeContractDlg.h"
 #include "organisation/EmployerContactWebUserEditor.h"
 #include "organisation/EmployerForm.h"
@@ -78,6 +82,7 @@ private slots:
     void deleteWithEmployees();
     void deleteRefusedWithHistory();
     void mergeFromForm();
+    void survivorSearchLeavesOutTheEliminated();
     void changeContractWizard();
     void changeCodeCarriesMembers();
     void webAccountOfContact();
@@ -122,6 +127,7 @@ TAdvancedEmployerForm *OrgEmpWindowsTest::openForm(const QString &code)
 void OrgEmpWindowsTest::initTestCase()
 {
     InstallEmployerForms();
+    RegisterFrameworkSearchForms();
     QStandardPaths::setTestModeEnabled(true);
     InitializeDPIUtil();
     SetDPIVariablesUpdater({});
@@ -282,6 +288,31 @@ void OrgEmpWindowsTest::mergeFromForm()
     QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM EMPLOYER")), QStringLiteral("1"));
     QCOMPARE(form->EmployerAliasSDS->RecordCount(), 2);
     QCOMPARE(form->AllContactSDS->RecordCount(), 2);
+}
+
+void OrgEmpWindowsTest::survivorSearchLeavesOutTheEliminated()
+{
+    TEmployerMergeDlg dialog(m_main);
+    dialog.BadEmployer = QStringLiteral("ACME");
+    dialog.TargetDatabase = m_connection.get();
+    auto *search =
+        static_cast<TzbvEmployerSearchForm *>(dialog.EmployerSearchDlg->PrepareSearchForm());
+    dialog.EmployerSearchDlg->SetDataSet(search->LocalSearchQuery);
+    const auto found = [search] {
+        search->SearchAllcbx->SetChecked(true);
+        search->rgSearchContainLogic->SetItemIndex(1);
+        search->wwDBEdit1->SetText(QStringLiteral("i"));
+        search->SearchBtnClick(nullptr);
+        QStringList codes;
+        TzbvQuery *result = search->LocalSearchQuery;
+        for (result->First(); result->Active() && !result->Eof(); result->Next())
+            codes << result->FieldByName(QStringLiteral("EMPLOYER_CODE"))->AsString().trimmed();
+        codes.sort();
+        return codes;
+    };
+    QCOMPARE(found(), (QStringList{QStringLiteral("ACME"), QStringLiteral("BOLT")}));
+    dialog.PrepareSurvivorSearch();
+    QCOMPARE(found(), QStringList{QStringLiteral("BOLT")});
 }
 
 void OrgEmpWindowsTest::changeContractWizard()
