@@ -89,7 +89,6 @@ private slots:
     void newEmployerWithContract();
     void contractDeleteAsks();
     void refusalsWithoutNeighbours();
-    void screenshot();
 
 private:
     QString value(const QString &sql);
@@ -499,17 +498,6 @@ void OrgEmpWindowsTest::refusalsWithoutNeighbours()
     };
     QCOMPARE(messageOf([&] { form->LabelClick(); }), employer_messages::SLabelFileMissing);
     QCOMPARE(messageOf([&] { form->MoveDocumentClick(); }), employer_messages::SNoDocument);
-}
-
-void OrgEmpWindowsTest::screenshot()
-{
-    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        QSKIP("TH_SCREENSHOT_DIR not set");
-    auto *form = openForm(QStringLiteral("ACME"));
-    form->resize(1100, 720);
-    QCoreApplication::processEvents();
-    form->grab().save(QDir(dir).filePath(QStringLiteral("emp.png")));
 }
 
 QTEST_MAIN(OrgEmpWindowsTest)
