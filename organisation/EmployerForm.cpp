@@ -5,7 +5,6 @@
 #include "controls/zbvDBNav.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
-#include "data/zbvDatabase.h"
 #include "framework/ChoiceFormParts.h"
 #include "framework/Formutil.h"
 #include "framework/core/ChoiceServices.h"
@@ -27,6 +26,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/fb/Attachment.h"
@@ -45,6 +45,7 @@
 #include <QFile>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -101,6 +102,39 @@ TGroupBox *formBox(QWidget *parent, const char *name, const QString &caption, in
     b->SetBounds(left, top, width, height);
     return b;
 }
+
+/// Inactive contracts show on the button face; a contract with an inactive date has its code in
+/// red.
+class ContractColourDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ContractColourDelegate(TzbvDBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        DataSetTableModel *model = m_grid->Model();
+        if (!model)
+            return;
+        const auto text = [&](const char *name) {
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (TField *field = model->fieldAt(column);
+                    field && field->FieldName() == QLatin1String(name))
+                    return index.sibling(index.row(), column).data().toString().trimmed();
+            return QString();
+        };
+        if (text("INACTIVE_CONTRACT") == QStringLiteral("T"))
+            option->backgroundBrush = m_grid->palette().color(QPalette::Button);
+        TField *field = model->fieldAt(index.column());
+        if (field && field->FieldName() == QStringLiteral("CONTRACT_CODE") &&
+            !text("INACTIVE_DATE").isEmpty())
+            option->palette.setColor(QPalette::Text, Qt::red);
+    }
+
+private:
+    TzbvDBGrid *m_grid;
+};
 
 /// A button on a strip across the top of `page`.
 TBitBtn *formTopButton(QWidget *page, const char *name, const QString &caption, int left, int width)
@@ -392,8 +426,19 @@ TAdvancedEmployerForm::TAdvancedEmployerForm(QWidget *AOwner) : TMainEntryForm(A
 
 TAdvancedEmployerForm::~TAdvancedEmployerForm()
 {
+    // The datasets and sources go later, with the form's children; their last events must not
+    // reach this part of the form, which is gone by then.
     EmployerSDS->AfterPost = nullptr;
     EmployerAliasSDS->OnFilterRecord = nullptr;
+    EmployerContractSDS->BeforePost = nullptr;
+    EmployerContractSDS->AfterPost = nullptr;
+    for (TDataSource *source :
+         {MainEmployerOfficeSource, EmployerFlagSource, EmployerNotesSource, EmployerContractSource,
+          AllContactSource, EmployerOfficeSource, EmployerAliasSource, EmployerVesselSource,
+          WebUserEditor->WebUserSource}) {
+        source->OnStateChange = nullptr;
+        source->OnDataChange = nullptr;
+    }
 }
 
 TzbvSQLDataSet *TAdvancedEmployerForm::detail(const char *name, const QString &sql,
@@ -513,6 +558,7 @@ void TAdvancedEmployerForm::buildBasicPage()
          QStringLiteral("BOND_EXPIRATION_DATE\t10\tBond Expires"),
          QStringLiteral("BOND_TYPE_CODE\t8\tBond Type")});
     ContractGrid->SetBounds(8, 20, 760, 112);
+    ContractGrid->setItemDelegate(new ContractColourDelegate(ContractGrid));
     ChangeContractBtn = named<TBitBtn>(contracts, "ChangeContractBtn");
     ChangeContractBtn->SetCaption(QStringLiteral("Change"));
     ChangeContractBtn->SetBounds(774, 20, 80, 25);
@@ -734,10 +780,7 @@ void TAdvancedEmployerForm::followCurrentContact()
 void TAdvancedEmployerForm::refreshWebPage()
 {
     const QScopedValueRollback<bool> syncing(m_syncingWeb, true);
-    auto *database =
-        qobject_cast<TzbvDatabase *>(Session.FindDatabase(framework::MainDatabaseName));
     // The password is never shown, whatever the role: only its hash is kept.
-    Q_UNUSED(database);
     const QString current = formText(AllContactSDS, "EMPLOYER_CONTACT_TABLE_ID");
     PersonnelCombo->blockSignals(true);
     PersonnelCombo->Clear();
@@ -795,6 +838,9 @@ bool TAdvancedEmployerForm::detailEditing() const
 void TAdvancedEmployerForm::UpdateButtonState()
 {
     TMainEntryForm::UpdateButtonState();
+    // The base form asks while this form's own buttons are still being made.
+    if (!EmailButton)
+        return;
     if (detailEditing()) {
         SaveButton->SetEnabled(true);
         CancelButton->SetEnabled(true);

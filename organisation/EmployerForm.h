@@ -137,12 +137,12 @@ public:
     TzbvDBGrid *VesselGrid;
     TMemberDocumentsPanel *DocumentsPanel;
     TComboBox *PersonnelCombo;
-    TEmployerContactWebUserEditorForm *WebUserEditor;
-    TBitBtn *MoveDocumentBtn;
-    TBitBtn *LetterButton;
-    TBitBtn *LabelButton;
-    TBitBtn *MergeButton;
-    TBitBtn *EmailButton;
+    TEmployerContactWebUserEditorForm *WebUserEditor = nullptr;
+    TBitBtn *MoveDocumentBtn = nullptr;
+    TBitBtn *LetterButton = nullptr;
+    TBitBtn *LabelButton = nullptr;
+    TBitBtn *MergeButton = nullptr;
+    TBitBtn *EmailButton = nullptr;
 
 protected:
     void FormCreate(TObject *Sender) override;

@@ -445,6 +445,15 @@ void OrgEmpWindowsTest::newEmployerWithContract()
         ->SetAsString(QStringLiteral("New Co"));
     form->SaveClick();
     QVERIFY(form->EmployerCodeEdit->ReadOnly());
+    // A new note is dated today and keyed from the generator, past the keys in use.
+    form->EmployerNotesSDS->Insert();
+    form->EmployerNotesSDS->FieldByName(QStringLiteral("EMPLOYER_NOTE"))
+        ->SetAsString(QStringLiteral("First call"));
+    form->SaveClick();
+    QCOMPARE(value(QStringLiteral("SELECT CAST(NOTE_DATE AS DATE) FROM EMPLOYER_NOTE WHERE "
+                                  "EMPLOYER_CODE = 'NEWCO'")),
+             QStringLiteral("2026-06-01"));
+    QCOMPARE(value(QStringLiteral("SELECT COUNT(*) FROM EMPLOYER_NOTE")), QStringLiteral("2"));
     QCOMPARE(
         value(QStringLiteral("SELECT INACTIVE_RECORD FROM EMPLOYER WHERE EMPLOYER_CODE = 'NEWCO'")),
         QStringLiteral("F"));
