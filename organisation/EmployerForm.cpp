@@ -203,6 +203,23 @@ TAdvancedEmployerForm::TAdvancedEmployerForm(QWidget *AOwner) : TMainEntryForm(A
     SetClientWidth(1000);
     SetClientHeight(640);
 
+    buildDatasets();
+    buildDatasetEvents();
+    buildBasicPage();
+    buildOtherPages();
+
+    InsertButton->SetCaption(QStringLiteral("New"));
+    FindButton->SetCaption(QStringLiteral("Find"));
+    LetterButton = formColumnButton(Panel1, "LetterButton", QStringLiteral("Letter"));
+    MergeButton = formColumnButton(Panel1, "MergeButton", QStringLiteral("Merge"));
+    LabelButton = formColumnButton(Panel1, "LabelButton", QStringLiteral("Label"));
+    EmailButton = formColumnButton(Panel1, "EmailButton", QStringLiteral("E-mail"));
+
+    setDefaultDialogs();
+}
+
+void TAdvancedEmployerForm::buildDatasets()
+{
     EmployerSDS = new TzbvSQLDataSet(this);
     EmployerSDS->setObjectName(QStringLiteral("EmployerSDS"));
     EmployerSDS->SetDatabaseName(framework::MainDatabaseName);
@@ -293,7 +310,10 @@ TAdvancedEmployerForm::TAdvancedEmployerForm(QWidget *AOwner) : TMainEntryForm(A
     for (TzbvSQLDataSet *keyed : {MainEmployerOfficeSDS, EmployerOfficeSDS, AllContactSDS,
                                   EmployerFlagSDS, EmployerNotesSDS})
         keyed->TableList().Items(0)->SetGeneratorType(gtPositiveGenerator);
+}
 
+void TAdvancedEmployerForm::buildDatasetEvents()
+{
     auto *notification = new TDateField(EmployerContractSDS);
     notification->setObjectName(QStringLiteral("EmployerContractSDSNOTIFICATION_DATE"));
     notification->SetFieldName(QStringLiteral("NOTIFICATION_DATE"));
@@ -385,17 +405,10 @@ TAdvancedEmployerForm::TAdvancedEmployerForm(QWidget *AOwner) : TMainEntryForm(A
         }
         EmployerCodeEdit->SetReadOnly(true);
     };
+}
 
-    buildBasicPage();
-    buildOtherPages();
-
-    InsertButton->SetCaption(QStringLiteral("New"));
-    FindButton->SetCaption(QStringLiteral("Find"));
-    LetterButton = formColumnButton(Panel1, "LetterButton", QStringLiteral("Letter"));
-    MergeButton = formColumnButton(Panel1, "MergeButton", QStringLiteral("Merge"));
-    LabelButton = formColumnButton(Panel1, "LabelButton", QStringLiteral("Label"));
-    EmailButton = formColumnButton(Panel1, "EmailButton", QStringLiteral("E-mail"));
-
+void TAdvancedEmployerForm::setDefaultDialogs()
+{
     ChooseEmployeeHandling = [this] { return askEmployeeHandling(); };
     ShowChangeContract = [](TChangeContractForm &Wizard) { return Wizard.ShowModal() == mrOk; };
     ChooseMember = [this](TDocumentMember &Member) {

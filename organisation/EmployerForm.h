@@ -149,6 +149,9 @@ protected:
     void FormClose(TObject *Sender, TCloseAction &Action) override;
 
 private:
+    void buildDatasets();
+    void buildDatasetEvents();
+    void setDefaultDialogs();
     void buildBasicPage();
     void buildOtherPages();
     TzbvSQLDataSet *detail(const char *name, const QString &sql, const QString &table,
