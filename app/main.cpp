@@ -31,6 +31,7 @@
 #include "processes/AutoCheckChoice.h"
 #include "processes/AutoVerifyChoice.h"
 #include "processes/AutoActivityChoice.h"
+#include "organisation/EmployerInstall.h"
 #include "processes/HousekeepingInstall.h"
 #include "dues/engine/TransMedic.h"
 #include "processes/GeneratorChoice.h"
@@ -139,6 +140,7 @@ int main(int argc, char *argv[])
     InstallDataSurgeryForm();
     InstallDispatchForms();
     InstallCourseForms();
+    InstallEmployerForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1422,6 +1422,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     // The later subsystems' groups (schema/demo/), one line each.
     demo::loadDemoJobs(attachment, options);
     demo::loadDemoCourses(attachment, options);
+    demo::loadDemoEmployers(attachment, options);
 }
 
 namespace {

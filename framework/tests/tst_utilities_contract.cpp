@@ -35,27 +35,22 @@ private:
 void TestUtilitiesContract::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral("CREATE TABLE EMPLOYER_CONTRACT (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
-                              "CONTRACT_CODE VARCHAR(10) NOT NULL, CONTRACT_EXPIRE_DATE DATE, "
-                              "INACTIVE_CONTRACT CHAR(1), INACTIVE_DATE DATE, "
-                              "PRIMARY KEY (EMPLOYER_CODE, CONTRACT_CODE))"));
-    run(*m_db, QStringLiteral("CREATE TABLE EMPLOYER_BOND (EMPLOYER_CODE VARCHAR(10) NOT NULL, "
-                              "CONTRACT_CODE VARCHAR(10) NOT NULL, BOND_EXPIRATION_DATE DATE)"));
+    const QString contract =
+        QStringLiteral("INSERT INTO EMPLOYER_CONTRACT (EMPLOYER_CODE, CONTRACT_CODE, "
+                       "CONTRACT_EXPIRE_DATE, INACTIVE_CONTRACT, INACTIVE_DATE) VALUES ");
     const QStringList rows{
         QStringLiteral(
             "INSERT INTO EMPLOYER (EMPLOYER_CODE, INACTIVE_RECORD) VALUES ('ACME', 'F')"),
         QStringLiteral(
             "INSERT INTO EMPLOYER (EMPLOYER_CODE, INACTIVE_RECORD) VALUES ('SLEEPY', 'T')"),
-        QStringLiteral(
-            "INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'IW', '2025-01-01', 'F', NULL)"),
-        QStringLiteral(
-            "INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'OLD', '2024-03-01', 'F', NULL)"),
-        QStringLiteral(
-            "INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'SOON', NULL, 'F', '2024-04-01')"),
-        QStringLiteral("INSERT INTO EMPLOYER_CONTRACT VALUES ('ACME', 'BONDED', NULL, 'F', NULL)"),
-        QStringLiteral("INSERT INTO EMPLOYER_BOND VALUES ('ACME', 'BONDED', '2024-03-05')"),
-        QStringLiteral("INSERT INTO EMPLOYER_CONTRACT VALUES ('SLEEPY', 'IW', NULL, 'F', NULL)"),
-        QStringLiteral("INSERT INTO EMPLOYER_CONTRACT VALUES ('GHOST', 'IW', NULL, 'F', NULL)"),
+        contract + QStringLiteral("('ACME', 'IW', '2025-01-01', 'F', NULL)"),
+        contract + QStringLiteral("('ACME', 'OLD', '2024-03-01', 'F', NULL)"),
+        contract + QStringLiteral("('ACME', 'SOON', NULL, 'F', '2024-04-01')"),
+        contract + QStringLiteral("('ACME', 'BONDED', NULL, 'F', NULL)"),
+        QStringLiteral("INSERT INTO EMPLOYER_BOND (EMPLOYER_CODE, CONTRACT_CODE, "
+                       "BOND_EXPIRATION_DATE) VALUES ('ACME', 'BONDED', '2024-03-05')"),
+        contract + QStringLiteral("('SLEEPY', 'IW', NULL, 'F', NULL)"),
+        contract + QStringLiteral("('GHOST', 'IW', NULL, 'F', NULL)"),
     };
     for (const QString &sql : rows)
         run(*m_db, sql);

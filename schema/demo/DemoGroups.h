@@ -11,4 +11,6 @@ namespace schema::demo {
 void loadDemoJobs(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCourses(fb::Attachment &attachment, const DemoOptions &options);
 
+/// Employer offices, personnel, contracts with bonds and variants, flags, notes and aliases.
+void loadDemoEmployers(fb::Attachment &attachment, const DemoOptions &options);
 } // namespace schema::demo

@@ -1,0 +1,8 @@
+#include "organisation/EmployerInstall.h"
+
+#include "organisation/EmployerForm.h"
+
+void InstallEmployerForms()
+{
+    RegisterEmployerForm();
+}

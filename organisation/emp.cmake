@@ -1,0 +1,10 @@
+# Employer records: the employer form, its merge dialog, the contract wizard and the contacts'
+# web-account editor.
+list(APPEND ORGANISATION_SOURCES
+    EmployerForm.cpp
+    EmployerMerge.cpp
+    ChangeContractDlg.cpp
+    EmployerContactWebUserEditor.cpp
+    EmployerInstall.cpp
+)
+list(APPEND ORGANISATION_DEPENDS th_members th_shell)
