@@ -43,6 +43,7 @@
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
 #include "members/MergeMember.h"
+#include "organisation/CodeGroupInstall.h"
 #include "members/NewMemberEnter.h"
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
@@ -135,6 +136,7 @@ int main(int argc, char *argv[])
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
+    InstallCodeGroupForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

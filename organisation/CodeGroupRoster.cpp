@@ -1,0 +1,171 @@
+#include "organisation/CodeGroupRoster.h"
+
+#include "controls/zbvDBListView.h"
+#include "data/core/DMLookup.h"
+#include "data/core/NoBDE.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "framework/core/CustomForm.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/DBCtrls.h"
+#include "shell/MAIN.h"
+
+#include <QScopedValueRollback>
+
+namespace organisation {
+
+namespace {
+
+QString optionValue(const QString &Name)
+{
+    return OptionExists(Name) ? GlobalOptionByName(Name)->AsString().trimmed() : QString();
+}
+
+} // namespace
+
+TDatabase &CodeGroupConnection()
+{
+    TDatabase *db = Session.FindDatabase(framework::MainDatabaseName);
+    if (!db)
+        throw Exception(sqldataset_messages::SNoDataBaseFor + framework::MainDatabaseName);
+    if (auto *main = qobject_cast<TzbvDatabase *>(db); main && main->GetUpdateDataBase())
+        return *main->GetUpdateDataBase();
+    return *db;
+}
+
+TzbvSQLDataSet *NewCodeGroupDataSet(QObject *Owner, const char *Name, const QString &SQL,
+                                    const QString &Table, TDataSource *Master,
+                                    const QString &MasterFields)
+{
+    auto *sds = new TzbvSQLDataSet(Owner);
+    sds->setObjectName(QLatin1String(Name));
+    sds->SetDatabaseName(framework::MainDatabaseName);
+    sds->SQL().SetText(SQL);
+    if (!Table.isEmpty())
+        sds->TableList().Add(Table);
+    if (Master) {
+        sds->SetMasterSource(Master);
+        sds->SetMasterFields(MasterFields);
+    }
+    return sds;
+}
+
+void BindToListWindow(TDataSource *Detail, QWidget *Editor, const QString &ListClass)
+{
+    // The list view that opened the editor owns it; otherwise the open list window is asked.
+    if (auto *list = qobject_cast<TzbvDBListView *>(Editor->parent())) {
+        Detail->SetDataSet(list->EditDataSet());
+        return;
+    }
+    if (TForm *form = TFormUtility::GetForm(ListClass))
+        if (auto *view = form->findChild<TzbvDBListView *>(QStringLiteral("DBListViewer")))
+            Detail->SetDataSet(view->EditDataSet());
+}
+
+TDBLookupComboBox *NewCodeLookupCombo(QWidget *Parent, const char *Name, TDataSource *Source,
+                                      const QString &Field, const QString &LookupName,
+                                      const QString &KeyField)
+{
+    auto *combo = new TDBLookupComboBox(Parent);
+    combo->setObjectName(QLatin1String(Name));
+    if (DMLookup)
+        if (TzbvCustomSQLDataset *lookup = DMLookup->LookupDataSet(LookupName)) {
+            auto *listSource = new TDataSource(combo);
+            listSource->SetDataSet(lookup);
+            combo->SetKeyField(KeyField);
+            combo->SetListField(QStringLiteral("DESCRIPTION"));
+            combo->SetListSource(listSource);
+            if (!lookup->Active()) {
+                try {
+                    lookup->Open();
+                } catch (const Exception &) {
+                    // A missing code table leaves the drop-down empty; the field stays editable.
+                }
+            }
+        }
+    combo->SetDataSource(Source);
+    combo->SetDataField(Field);
+    return combo;
+}
+
+void InstallMemberInsertA(TDataSet *Roster, TzbvDBLookupDlg *Lookup, const QStringList &CopyFields,
+                          std::function<void(TDataSet *Roster)> AfterCopy)
+{
+    Lookup->SetSearchAction(saDoNothing);
+    Lookup->OnAfterRecordSelection = [Roster, CopyFields, AfterCopy](TzbvDBLookupDlg *,
+                                                                     TDataSet *Chosen) {
+        for (const QString &name : CopyFields) {
+            TField *from = Chosen->FindField(name);
+            TField *to = Roster->FindField(name);
+            if (from && to)
+                to->SetValue(from->Value());
+        }
+        if (AfterCopy)
+            AfterCopy(Roster);
+    };
+    Roster->AfterInsert = [Lookup](TDataSet *DataSet) {
+        if (!Lookup->Execute())
+            DataSet->Cancel();
+    };
+}
+
+void InstallMemberInsertB(TDataSet *RosterDataSet, TzbvDBLookupDlg *Lookup,
+                          const RosterTable &Roster, std::function<Variant()> GroupKey)
+{
+    Lookup->SetSearchAction(saDoNothing);
+    Lookup->OnAfterRecordSelection = [RosterDataSet, Roster, GroupKey](TzbvDBLookupDlg *,
+                                                                       TDataSet *Chosen) {
+        TField *member = Chosen->FindField(QStringLiteral("MEMBER_TABLE_ID"));
+        if (!member)
+            return;
+        if (AddRosterRow(CodeGroupConnection(), Roster, GroupKey(), member->AsInteger()) ==
+            RosterAddResult::Duplicate)
+            MessageDlg(roster_messages::SMemberAlreadyAdded, mtError, mbOK);
+        RefreshDataSet(RosterDataSet);
+    };
+    RosterDataSet->BeforeInsert = [Lookup](TDataSet *) {
+        // The search stays in use until the user is done; each choice is written at once.
+        while (Lookup->Execute()) {
+        }
+        throw EAbort();
+    };
+}
+
+void ClearRosterList(TDataSet *RosterDataSet, const RosterTable &Roster, const Variant &GroupKey,
+                     const QString &Question, bool Directory)
+{
+    if (!RosterDataSet->Active() || RosterDataSet->IsEmpty())
+        throw Exception(roster_messages::SNothingToClear);
+    if (MessageDlg(Question, mtConfirmation, mbYesNo, mbNo) != mrYes)
+        return;
+    const int removed = ClearRoster(CodeGroupConnection(), Roster, GroupKey);
+    RefreshDataSet(RosterDataSet);
+    ShowMessage(RosterClearedText(removed, Directory));
+}
+
+void PrintRosterLabels(TDataSet *DataSet, const QString &TemplateOption, bool Single,
+                       bool ShowChoice)
+{
+    if (!MainForm) {
+        ShowMessage(QStringLiteral("Feature not enabled"));
+        return;
+    }
+    MainForm->RunIndLabel(DataSet, Single, false, ShowChoice, optionValue(TemplateOption));
+}
+
+void RefreshDataSet(TDataSet *DataSet)
+{
+    if (!DataSet->Active())
+        return;
+    DataSet->Close();
+    DataSet->Open();
+}
+
+} // namespace organisation
