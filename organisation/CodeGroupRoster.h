@@ -28,8 +28,7 @@ TDatabase &CodeGroupConnection();
 /// A dataset on the main database with the statement and, when `Table` is given, the table it
 /// writes. With a master source it follows the master's record through `MasterFields`.
 TzbvSQLDataSet *NewCodeGroupDataSet(QObject *Owner, const char *Name, const QString &SQL,
-                                    const QString &Table = QString(),
-                                    TDataSource *Master = nullptr,
+                                    const QString &Table = QString(), TDataSource *Master = nullptr,
                                     const QString &MasterFields = QString());
 
 /// Makes `Detail` show the edit dataset of the open list window of class `ListClass` (the

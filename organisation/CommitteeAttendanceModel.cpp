@@ -5,9 +5,7 @@
 
 namespace organisation {
 
-CommitteeAttendanceModel::CommitteeAttendanceModel(QObject *Parent) : QAbstractTableModel(Parent)
-{
-}
+CommitteeAttendanceModel::CommitteeAttendanceModel(QObject *Parent) : QAbstractTableModel(Parent) {}
 
 void CommitteeAttendanceModel::Reset(CommitteeAttendance *Attendance)
 {
@@ -23,9 +21,8 @@ int CommitteeAttendanceModel::rowCount(const QModelIndex &Parent) const
 
 int CommitteeAttendanceModel::columnCount(const QModelIndex &Parent) const
 {
-    return Parent.isValid() || !m_attendance
-               ? 0
-               : FixedColumns + int(m_attendance->Meetings().size());
+    return Parent.isValid() || !m_attendance ? 0
+                                             : FixedColumns + int(m_attendance->Meetings().size());
 }
 
 QVariant CommitteeAttendanceModel::data(const QModelIndex &Index, int Role) const
@@ -77,8 +74,7 @@ bool CommitteeAttendanceModel::setData(const QModelIndex &Index, const QVariant 
     if (!m_attendance || Role != Qt::EditRole || Index.column() < FixedColumns)
         return false;
     const bool written = RunGuarded(this, [&] {
-        m_attendance->SetValue(Index.row(), Index.column() - FixedColumns,
-                               Value.toString());
+        m_attendance->SetValue(Index.row(), Index.column() - FixedColumns, Value.toString());
     });
     if (written)
         emit dataChanged(Index, Index);

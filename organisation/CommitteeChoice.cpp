@@ -89,8 +89,7 @@ TCustomCommitteeChoiceForm::TCustomCommitteeChoiceForm(QWidget *AOwner)
     DBListViewer->SetEditFormType(QStringLiteral("TCommitteeEditForm"));
 }
 
-TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner)
-    : TDetailRosterEntryForm(AOwner)
+TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner) : TDetailRosterEntryForm(AOwner)
 {
     SetCaption(QStringLiteral("Edit Committee"));
     resize(760, 560);
@@ -107,9 +106,9 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner)
         QStringLiteral("SELECT * FROM MEETING WHERE COMMITTEE_CODE = :COMMITTEE_CODE ORDER BY "
                        "MEETING_DATE DESC"),
         QStringLiteral("MEETING"), DetailEditSource, SCommitteeCode);
-    CommitteeMemberSDS = NewCodeGroupDataSet(this, "CommitteeMemberSDS", SRosterSQL,
-                                             QStringLiteral("MEMBER_COMMITTEE"), DetailEditSource,
-                                             SCommitteeCode);
+    CommitteeMemberSDS =
+        NewCodeGroupDataSet(this, "CommitteeMemberSDS", SRosterSQL,
+                            QStringLiteral("MEMBER_COMMITTEE"), DetailEditSource, SCommitteeCode);
     CommitteeMemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
     addFullName(CommitteeMemberSDS);
     RosterSource->SetDataSet(CommitteeMemberSDS);
@@ -127,10 +126,9 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner)
                                                    QStringLiteral("Code"), 8, 8, 150);
     DescriptionEdit = processes::LabelledControl<TDBEdit>(
         page, "DescriptionEdit", s, "DESCRIPTION", QStringLiteral("Description"), 166, 8, 300);
-    CommitteeTypeCombo = NewCodeLookupCombo(page, "CommitteeTypeCombo", s,
-                                            QStringLiteral("COMMITTEE_TYPE_CODE"),
-                                            QStringLiteral("CommitteeTypeSDS"),
-                                            QStringLiteral("COMMITTEE_TYPE_CODE"));
+    CommitteeTypeCombo = NewCodeLookupCombo(
+        page, "CommitteeTypeCombo", s, QStringLiteral("COMMITTEE_TYPE_CODE"),
+        QStringLiteral("CommitteeTypeSDS"), QStringLiteral("COMMITTEE_TYPE_CODE"));
     CommitteeTypeCombo->SetBounds(474, 26, 200, 23);
     auto *typeLabel = named<TLabel>(page, "CommitteeTypeLabel");
     typeLabel->SetCaption(QStringLiteral("CommitteeType"));
@@ -145,10 +143,9 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner)
     officersLabel->SetBounds(8, 132, 200, 16);
     OfficersGrid = named<TzbvDBGrid>(page, "OfficersGrid");
     OfficersGrid->SetDataSource(OfficerSource);
-    OfficersGrid->SetSelected({QStringLiteral("OFFICE_CODE\t10\tCode"),
-                               QStringLiteral("DESCRIPTION\t20\tDescription"),
-                               QStringLiteral("TERM\t10\tTerm"),
-                               QStringLiteral("NO_OCCUPANTS\t8\tNo. of Occupants")});
+    OfficersGrid->SetSelected(
+        {QStringLiteral("OFFICE_CODE\t10\tCode"), QStringLiteral("DESCRIPTION\t20\tDescription"),
+         QStringLiteral("TERM\t10\tTerm"), QStringLiteral("NO_OCCUPANTS\t8\tNo. of Occupants")});
     OfficersGrid->SetBounds(8, 150, 440, 250);
     auto *meetingsLabel = named<TLabel>(page, "MeetingsLabel");
     meetingsLabel->SetCaption(QStringLiteral("Meetings"));
@@ -251,9 +248,9 @@ void TCustomCommitteeEditForm::FormShow(TObject *Sender)
     if (!DetailEditSource->DataSet())
         BindToListWindow(DetailEditSource, this, QStringLiteral("TCommitteeChoiceForm"));
     TDetailRosterEntryForm::FormShow(Sender);
-    for (TDataSet *detail : {static_cast<TDataSet *>(CommitteeOfficerSDS),
-                             static_cast<TDataSet *>(MeetingSDS),
-                             static_cast<TDataSet *>(CommitteeMemberSDS)})
+    for (TDataSet *detail :
+         {static_cast<TDataSet *>(CommitteeOfficerSDS), static_cast<TDataSet *>(MeetingSDS),
+          static_cast<TDataSet *>(CommitteeMemberSDS)})
         if (!detail->Active() && DetailEditSource->DataSet())
             detail->Open();
 }
@@ -316,8 +313,7 @@ void TCustomCommitteeEditForm::AddButtonClick(TObject *)
     SetupAttendanceTable();
     if (!m_attendance || m_attendance->Meetings().isEmpty())
         throw Exception(cmsg::SNoMeetings);
-    if (MessageDlg(cmsg::SAddFromRoster, mtConfirmation, TMsgDlgButtons(mbYes | mbCancel)) !=
-        mrYes)
+    if (MessageDlg(cmsg::SAddFromRoster, mtConfirmation, TMsgDlgButtons(mbYes | mbCancel)) != mrYes)
         return;
     bool erase = false;
     if (!m_attendance->Rows().isEmpty()) {

@@ -87,9 +87,11 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
 {
     SetCaption(dmsg::SCaption);
     resize(760, 520);
-    DirectorySDS = NewCodeGroupDataSet(this, "DirectorySDS",
-                                       QStringLiteral("SELECT Directory.* FROM DIRECTORY Directory"));
-    DirectorySDS->TableList().Add(QStringLiteral("DIRECTORY"))->SetGeneratorType(gtPositiveGenerator);
+    DirectorySDS = NewCodeGroupDataSet(
+        this, "DirectorySDS", QStringLiteral("SELECT Directory.* FROM DIRECTORY Directory"));
+    DirectorySDS->TableList()
+        .Add(QStringLiteral("DIRECTORY"))
+        ->SetGeneratorType(gtPositiveGenerator);
     auto *displayName = new TStringField(DirectorySDS);
     displayName->setObjectName(QStringLiteral("DirectorySDSDisplayName"));
     displayName->SetFieldName(QStringLiteral("DisplayName"));
@@ -105,15 +107,16 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
                                                text("LISTING_DESCRIPTION"), text("ORGANIZATION")));
     };
     DirectorySDS->OnNewRecord = [](TDataSet *DataSet) {
-        DataSet->FieldByName(QStringLiteral("UNLISTED_VOICE_PHONE"))->SetAsString(QStringLiteral("F"));
+        DataSet->FieldByName(QStringLiteral("UNLISTED_VOICE_PHONE"))
+            ->SetAsString(QStringLiteral("F"));
     };
     PrimaryDataSource->SetDataSet(DirectorySDS);
 
-    DirectoryNoteSDS = detailDataSet(
-        this, "DirectoryNoteSDS",
-        QStringLiteral("SELECT * FROM DIRECTORY_NOTE WHERE DIRECTORY_TABLE_ID = "
-                       ":DIRECTORY_TABLE_ID ORDER BY NOTE_DATE"),
-        QStringLiteral("DIRECTORY_NOTE"), PrimaryDataSource, true);
+    DirectoryNoteSDS =
+        detailDataSet(this, "DirectoryNoteSDS",
+                      QStringLiteral("SELECT * FROM DIRECTORY_NOTE WHERE DIRECTORY_TABLE_ID = "
+                                     ":DIRECTORY_TABLE_ID ORDER BY NOTE_DATE"),
+                      QStringLiteral("DIRECTORY_NOTE"), PrimaryDataSource, true);
     ContactSDS = detailDataSet(this, "ContactSDS",
                                QStringLiteral("SELECT * FROM CONTACT WHERE DIRECTORY_TABLE_ID = "
                                               ":DIRECTORY_TABLE_ID ORDER BY CONTACT_DATE DESC"),
@@ -157,10 +160,9 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     };
     edit(page, "ListingCodeEdit", "LISTING_CODE", "Directory Code", 8, 8, 150);
     edit(page, "ListingDescriptionEdit", "LISTING_DESCRIPTION", "Description", 166, 8, 250);
-    TDBLookupComboBox *type =
-        NewCodeLookupCombo(page, "TypeCombo", s, QStringLiteral("DIRECTORY_TYPE_CODE"),
-                           QStringLiteral("DirectoryTypeLookupSDS"),
-                           QStringLiteral("DIRECTORY_TYPE_CODE"));
+    TDBLookupComboBox *type = NewCodeLookupCombo(
+        page, "TypeCombo", s, QStringLiteral("DIRECTORY_TYPE_CODE"),
+        QStringLiteral("DirectoryTypeLookupSDS"), QStringLiteral("DIRECTORY_TYPE_CODE"));
     type->SetBounds(424, 26, 200, 23);
     named<TLabel>(page, "TypeLabel")->SetCaption(QStringLiteral("Type"));
     page->findChild<TLabel *>(QStringLiteral("TypeLabel"))->SetBounds(424, 8, 100, 16);
@@ -175,8 +177,8 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     codesLabel->SetBounds(8, 152, 100, 16);
     CodesGrid = named<TzbvDBGrid>(page, "CodesGrid");
     CodesGrid->SetDataSource(CodeSource);
-    CodesGrid->SetSelected(
-        {QStringLiteral("CATEGORY_CODE\t12\tCode"), QStringLiteral("DESCRIPTION\t25\tDescription")});
+    CodesGrid->SetSelected({QStringLiteral("CATEGORY_CODE\t12\tCode"),
+                            QStringLiteral("DESCRIPTION\t25\tDescription")});
     CodesGrid->SetBounds(8, 170, 406, 160);
 
     // Address/Phone
@@ -224,7 +226,8 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
         auto *sheet = new TcsTabSheet(MainPageControl);
         sheet->setObjectName(QLatin1String(Name));
         sheet->SetCaption(QLatin1String(Caption));
-        auto *navigator = named<TzbvDBNavigator>(sheet, (QByteArray(Name) + "Navigator").constData());
+        auto *navigator =
+            named<TzbvDBNavigator>(sheet, (QByteArray(Name) + "Navigator").constData());
         navigator->SetDataSource(Source);
         navigator->SetAlign(alBottom);
         navigator->SetHeight(25);
@@ -270,21 +273,23 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
 
     EmailPopup = new TPopupMenu(this);
     EmailPopup->setObjectName(QStringLiteral("EmailPopup"));
-    EmailPerson1 = NewItem(this, QStringLiteral("E-mail this person"), QStringLiteral("EmailPerson1"),
-                           [this](TObject *) { EmailEntries(false, false); });
+    EmailPerson1 =
+        NewItem(this, QStringLiteral("E-mail this person"), QStringLiteral("EmailPerson1"),
+                [this](TObject *) { EmailEntries(false, false); });
     EmailList1 = NewItem(this, QStringLiteral("E-mail entire list"), QStringLiteral("EmailList1"),
                          [this](TObject *) { EmailEntries(true, false); });
     EmailPersonNote1 = NewItem(this, QStringLiteral("E-mail this person (add note)"),
                                QStringLiteral("EmailPersonNote1"),
                                [this](TObject *) { EmailEntries(false, true); });
-    EmailListNotes1 = NewItem(this, QStringLiteral("E-mail entire list (add notes)"),
-                              QStringLiteral("EmailListNotes1"),
-                              [this](TObject *) { EmailEntries(true, true); });
+    EmailListNotes1 =
+        NewItem(this, QStringLiteral("E-mail entire list (add notes)"),
+                QStringLiteral("EmailListNotes1"), [this](TObject *) { EmailEntries(true, true); });
     for (TMenuItem *item : {EmailPerson1, EmailList1, EmailPersonNote1, EmailListNotes1})
         EmailPopup->Items()->Add(item);
     MainGrid->SetPopupMenu(EmailPopup);
     MainGrid->SetSelected(
-        {QStringLiteral("LISTING_CODE\t10\tCode"), QStringLiteral("LISTING_DESCRIPTION\t18\tDescription"),
+        {QStringLiteral("LISTING_CODE\t10\tCode"),
+         QStringLiteral("LISTING_DESCRIPTION\t18\tDescription"),
          QStringLiteral("DIRECTORY_TYPE_CODE\t6\tType"), QStringLiteral("LAST_NAME\t15\tLast Name"),
          QStringLiteral("FIRST_NAME\t12\tFirst Name"), QStringLiteral("MI\t2\tMI"),
          QStringLiteral("ORGANIZATION\t20\tOrganization"), QStringLiteral("VOICE_PHONE\t14\tPhone"),
@@ -321,9 +326,9 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     for (TDataSource *detail : {NoteSource, TaskSource, CodeSource})
         detail->OnStateChange = [this](TObject *) { UpdateButtonState(); };
     DirectorySDS->BeforePost = [this](TDataSet *DataSet) {
-        if (optionOn("InteractiveAddressEnabled") && optionText("InteractiveAddressMode") ==
-                                                         QLatin1String("0") &&
-            m_corrector && m_corrector->DatasetAddressIsChanged(DataSet)) {
+        if (optionOn("InteractiveAddressEnabled") &&
+            optionText("InteractiveAddressMode") == QLatin1String("0") && m_corrector &&
+            m_corrector->DatasetAddressIsChanged(DataSet)) {
             if (!m_corrector->Active())
                 m_corrector->SetActive(true);
             if (m_corrector->Active())
@@ -391,10 +396,9 @@ void TCustomDirectoryForm::GetDirectoryRecord(const QString &TargetID)
         DirectoryClauser->ApplySQLSearch();
     }
     MainPageControl->SetEnabled(DirectorySDS->Active());
-    for (TDataSet *detail : {static_cast<TDataSet *>(DirectoryNoteSDS),
-                             static_cast<TDataSet *>(ContactSDS),
-                             static_cast<TDataSet *>(DirectoryTaskSDS),
-                             static_cast<TDataSet *>(DirectoryCodeSDS)})
+    for (TDataSet *detail :
+         {static_cast<TDataSet *>(DirectoryNoteSDS), static_cast<TDataSet *>(ContactSDS),
+          static_cast<TDataSet *>(DirectoryTaskSDS), static_cast<TDataSet *>(DirectoryCodeSDS)})
         if (DirectorySDS->Active() && !detail->Active())
             detail->Open();
     UpdateButtonState();

@@ -89,10 +89,9 @@ bool TCustDirectoryMergeForm::choose(int &Key, TMemo *Summary, int OtherKey)
     QString summary;
     DirectoryLookupDlg->OnAfterRecordSelection = [&](TzbvDBLookupDlg *, TDataSet *Result) {
         chosen = Result->FieldByName(QStringLiteral("DIRECTORY_TABLE_ID"))->AsInteger();
-        summary = DirectoryMergeSummary(fieldText(Result, "ORGANIZATION"),
-                                        fieldText(Result, "ADDRESS_1"),
-                                        fieldText(Result, "ADDRESS_2"), fieldText(Result, "CITY"),
-                                        fieldText(Result, "STATE"));
+        summary = DirectoryMergeSummary(
+            fieldText(Result, "ORGANIZATION"), fieldText(Result, "ADDRESS_1"),
+            fieldText(Result, "ADDRESS_2"), fieldText(Result, "CITY"), fieldText(Result, "STATE"));
     };
     if (!DirectoryLookupDlg->Execute() || chosen == 0)
         return false;

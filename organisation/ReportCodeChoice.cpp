@@ -88,9 +88,9 @@ TCustomCodeEditForm::TCustomCodeEditForm(QWidget *AOwner) : TDetailRosterEntryFo
     resize(700, 500);
     DBText1->SetDataField(SCategoryCode);
     DBText2->SetDataField(QStringLiteral("DESCRIPTION"));
-    CodeMemberSDS = NewCodeGroupDataSet(this, "CodeMemberSDS", SMemberRosterSQL,
-                                        QStringLiteral("MEMBER_CODE"), DetailEditSource,
-                                        SCategoryCode);
+    CodeMemberSDS =
+        NewCodeGroupDataSet(this, "CodeMemberSDS", SMemberRosterSQL, QStringLiteral("MEMBER_CODE"),
+                            DetailEditSource, SCategoryCode);
     CodeMemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
     auto *name = new TStringField(CodeMemberSDS);
     name->setObjectName(QStringLiteral("CodeMemberSDSFullName"));
@@ -100,9 +100,9 @@ TCustomCodeEditForm::TCustomCodeEditForm(QWidget *AOwner) : TDetailRosterEntryFo
     name->SetDataSet(CodeMemberSDS);
     CodeMemberSDS->OnCalcFields = [](TDataSet *DataSet) { Genutil::CalcFullMemberName(*DataSet); };
     RosterSource->SetDataSet(CodeMemberSDS);
-    DirectoryCodeSDS = NewCodeGroupDataSet(this, "DirectoryCodeSDS", SDirectoryRosterSQL,
-                                           QStringLiteral("DIRECTORY_CODE"), DetailEditSource,
-                                           SCategoryCode);
+    DirectoryCodeSDS =
+        NewCodeGroupDataSet(this, "DirectoryCodeSDS", SDirectoryRosterSQL,
+                            QStringLiteral("DIRECTORY_CODE"), DetailEditSource, SCategoryCode);
     DirectoryCodeSDS->TableList().Add(QStringLiteral("DIRECTORY"))->SetIgnoreTable(true);
     DirectoryCodeSource = new TDataSource(this);
     DirectoryCodeSource->setObjectName(QStringLiteral("DirectoryCodeSource"));
@@ -125,8 +125,8 @@ TCustomCodeEditForm::TCustomCodeEditForm(QWidget *AOwner) : TDetailRosterEntryFo
     MemberButton->SetVisible(true);
     RosterGrid->SetSelected(
         {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("FullName\t30\tName")});
-    RosterNavigator->SetVisible({nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost,
-                                 nbCancel});
+    RosterNavigator->SetVisible(
+        {nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost, nbCancel});
     LabelButton = button(RosterPanel, "LabelButton", QStringLiteral("&Label"),
                          QStringLiteral("Print a label for this record"), 418);
     ClearListButton = button(RosterPanel, "ClearListButton", QStringLiteral("Clear List"),
@@ -155,18 +155,17 @@ TCustomCodeEditForm::TCustomCodeEditForm(QWidget *AOwner) : TDetailRosterEntryFo
                                   QStringLiteral("Print a label for this record"), 516);
     DirectoryPopup = new TPopupMenu(this);
     DirectoryPopup->setObjectName(QStringLiteral("DirectoryPopup"));
-    ShowDirectoryInfo1 = NewItem(this, QStringLiteral("Show Directory Info"),
-                                 QStringLiteral("ShowDirectoryInfo1"),
-                                 [this](TObject *Sender) { DirectoryInfoClick(Sender); });
-    DirectoryEmailPerson1 = NewItem(this, QStringLiteral("E-mail this person"),
-                                    QStringLiteral("DirectoryEmailPerson1"), [this](TObject *Sender) {
-                                        SendEmail(Sender, remSingle, SEmailField,
-                                                  DirectoryCodeSource);
-                                    });
-    DirectoryEmailList1 = NewItem(this, QStringLiteral("E-mail entire list"),
-                                  QStringLiteral("DirectoryEmailList1"), [this](TObject *Sender) {
-                                      SendEmail(Sender, remList, SEmailField, DirectoryCodeSource);
-                                  });
+    ShowDirectoryInfo1 =
+        NewItem(this, QStringLiteral("Show Directory Info"), QStringLiteral("ShowDirectoryInfo1"),
+                [this](TObject *Sender) { DirectoryInfoClick(Sender); });
+    DirectoryEmailPerson1 =
+        NewItem(this, QStringLiteral("E-mail this person"), QStringLiteral("DirectoryEmailPerson1"),
+                [this](TObject *Sender) {
+                    SendEmail(Sender, remSingle, SEmailField, DirectoryCodeSource);
+                });
+    DirectoryEmailList1 = NewItem(
+        this, QStringLiteral("E-mail entire list"), QStringLiteral("DirectoryEmailList1"),
+        [this](TObject *Sender) { SendEmail(Sender, remList, SEmailField, DirectoryCodeSource); });
     for (TMenuItem *item : {ShowDirectoryInfo1, DirectoryEmailPerson1, DirectoryEmailList1})
         DirectoryPopup->Items()->Add(item);
     DirectoryGrid = named<TzbvDBGrid>(DirectorySheet, "DirectoryGrid");
@@ -204,8 +203,8 @@ void TCustomCodeEditForm::FormShow(TObject *Sender)
         BindToListWindow(DetailEditSource, this, QStringLiteral("TCodeChoiceForm"));
     TDetailRosterEntryForm::FormShow(Sender);
     if (DetailEditSource->DataSet())
-        for (TDataSet *roster : {static_cast<TDataSet *>(CodeMemberSDS),
-                                 static_cast<TDataSet *>(DirectoryCodeSDS)})
+        for (TDataSet *roster :
+             {static_cast<TDataSet *>(CodeMemberSDS), static_cast<TDataSet *>(DirectoryCodeSDS)})
             if (!roster->Active())
                 roster->Open();
 }
@@ -249,7 +248,8 @@ void TCustomCodeEditForm::DirectoryInfoClick(TObject *)
 {
     if (!hasRows(DirectoryCodeSDS))
         return;
-    const QString key = DirectoryCodeSDS->FieldByName(QStringLiteral("DIRECTORY_TABLE_ID"))->AsString();
+    const QString key =
+        DirectoryCodeSDS->FieldByName(QStringLiteral("DIRECTORY_TABLE_ID"))->AsString();
     const TFormType type = FindFormType(QStringLiteral("TDirectoryForm"));
     if (!type) {
         ShowMessage(QStringLiteral("Feature not enabled"));

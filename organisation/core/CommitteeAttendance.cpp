@@ -30,8 +30,8 @@ const QString SDeleteCell = QStringLiteral(
 const QString SOtherRows = QStringLiteral(
     "SELECT COUNT(*) FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C AND MEMBER_TABLE_ID = :M AND "
     "MEETING_DATE <> :D");
-const QString SDeleteMember = QStringLiteral(
-    "DELETE FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C AND MEMBER_TABLE_ID = :M");
+const QString SDeleteMember =
+    QStringLiteral("DELETE FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C AND MEMBER_TABLE_ID = :M");
 const QString SDeleteAll = QStringLiteral("DELETE FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C");
 const QString SListed = QStringLiteral(
     "SELECT COUNT(*) FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C AND MEMBER_TABLE_ID = :M");

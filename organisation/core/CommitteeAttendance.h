@@ -20,13 +20,13 @@ inline const QString SNoMeetings =
     QStringLiteral("You must enter meetings before adding members to the list.");
 inline const QString SAddFromRoster = QStringLiteral(
     "You are about to add members from the committee roster to the attendance list. Continue?");
-inline const QString SEraseExisting = QStringLiteral(
-    "The list already contains members. Delete any existing members from the list?");
-inline const QString SDeletePrompt = QStringLiteral("Enter \"YES\" to delete this attendance record");
+inline const QString SEraseExisting =
+    QStringLiteral("The list already contains members. Delete any existing members from the list?");
+inline const QString SDeletePrompt =
+    QStringLiteral("Enter \"YES\" to delete this attendance record");
 inline const QString SDeleteCaption = QStringLiteral("Confirm Delete");
 inline const QString SDeleteAnswer = QStringLiteral("YES");
-inline const QString SAddSearchCaption =
-    QStringLiteral("Search for member to add to committee");
+inline const QString SAddSearchCaption = QStringLiteral("Search for member to add to committee");
 } // namespace committee_messages
 
 /// Only the exact answer "YES" deletes an attendance row.

@@ -12,8 +12,8 @@ namespace {
 
 const QString SEntryCount =
     QStringLiteral("SELECT COUNT(*) FROM DIRECTORY WHERE DIRECTORY_TABLE_ID IN (:S, :D)");
-const QString SDocumentTable = QStringLiteral(
-    "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'DOCUMENT'");
+const QString SDocumentTable =
+    QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'DOCUMENT'");
 const QString SDropSharedCodes = QStringLiteral(
     "DELETE FROM DIRECTORY_CODE S WHERE S.DIRECTORY_TABLE_ID = :S AND EXISTS (SELECT 1 FROM "
     "DIRECTORY_CODE D WHERE D.DIRECTORY_TABLE_ID = :D AND D.CATEGORY_CODE = S.CATEGORY_CODE)");
@@ -59,9 +59,8 @@ QString DirectoryDisplayName(const QString &LastName, const QString &FirstName,
 QString DirectoryMergeSummary(const QString &Organization, const QString &Address1,
                               const QString &Address2, const QString &City, const QString &State)
 {
-    return Organization + QLatin1Char('\n') +
-           (Address1 + QLatin1Char(' ') + Address2).trimmed() + QStringLiteral(", ") + City +
-           QLatin1Char(' ') + State;
+    return Organization + QLatin1Char('\n') + (Address1 + QLatin1Char(' ') + Address2).trimmed() +
+           QStringLiteral(", ") + City + QLatin1Char(' ') + State;
 }
 
 void MergeDirectoryEntries(TSQLConnection &Connection, int Source, int Destination,

@@ -26,7 +26,6 @@ template <class F> QString raised(F &&action)
 
 } // namespace tst_org_codes_db
 
-
 class OrgCodesDbTest : public QObject
 {
     Q_OBJECT
@@ -109,10 +108,9 @@ void OrgCodesDbTest::cleanupTestCase()
 
 void OrgCodesDbTest::init()
 {
-    for (const char *table :
-         {"MEMBER_MEETING", "MEETING", "MEMBER_COMMITTEE", "COMMITTEE", "MEMBER_CODE",
-          "DIRECTORY_CODE", "CATEGORY_CODE", "DIRECTORY_NOTE", "CONTACT", "TASK", "DIRECTORY",
-          "MEMBER"})
+    for (const char *table : {"MEMBER_MEETING", "MEETING", "MEMBER_COMMITTEE", "COMMITTEE",
+                              "MEMBER_CODE", "DIRECTORY_CODE", "CATEGORY_CODE", "DIRECTORY_NOTE",
+                              "CONTACT", "TASK", "DIRECTORY", "MEMBER"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     addMember(1, QStringLiteral("Adams"), QStringLiteral("Ann"));
     addMember(2, QStringLiteral("Baker"), QStringLiteral("Bob"));
@@ -139,7 +137,8 @@ void OrgCodesDbTest::rosterAddDuplicateClear()
     const QList<int> items = directory ? QList<int>{10, 20} : QList<int>{1, 2};
     const QString pac = QStringLiteral("PAC");
 
-    QCOMPARE(tst_org_codes_db::raised([&] { ClearRoster(c, roster, pac); }), roster_messages::SNothingToClear);
+    QCOMPARE(tst_org_codes_db::raised([&] { ClearRoster(c, roster, pac); }),
+             roster_messages::SNothingToClear);
     QVERIFY(AddRosterRow(c, roster, pac, items[0]) == RosterAddResult::Added);
     QVERIFY(AddRosterRow(c, roster, pac, items[1]) == RosterAddResult::Added);
     QVERIFY(AddRosterRow(c, roster, pac, items[0]) == RosterAddResult::Duplicate);
@@ -184,19 +183,16 @@ void OrgCodesDbTest::columnTitles_data()
     QTest::newRow("Tuesdays of one month")
         << QList<QDate>{{2024, 3, 26}, {2024, 3, 19}, {2024, 3, 12}, {2024, 3, 5}}
         << QStringList{"Mar '24~Tue 26", "~Tue 19", "~Tue 12", "~Tue 5"};
-    QTest::newRow("Tuesday then Thursday")
-        << QList<QDate>{{2024, 3, 14}, {2024, 3, 12}}
-        << QStringList{"Mar '24~Thu 14", "Mar '24~Tue 12"};
+    QTest::newRow("Tuesday then Thursday") << QList<QDate>{{2024, 3, 14}, {2024, 3, 12}}
+                                           << QStringList{"Mar '24~Thu 14", "Mar '24~Tue 12"};
     QTest::newRow("Thursday then Tuesday")
-        << QList<QDate>{{2024, 3, 12}, {2024, 3, 7}}
-        << QStringList{"Mar '24~Tue 12", "~Thu 7"};
+        << QList<QDate>{{2024, 3, 12}, {2024, 3, 7}} << QStringList{"Mar '24~Tue 12", "~Thu 7"};
     QTest::newRow("month and year change")
         << QList<QDate>{{2024, 1, 2}, {2023, 12, 26}, {2023, 11, 28}}
         << QStringList{"Jan '24~Tue 2", "Dec '23~Tue 26", "Nov '23~Tue 28"};
     // Sunday counts as day 1, so a Saturday followed by a Sunday keeps the short title.
     QTest::newRow("Sunday after Saturday")
-        << QList<QDate>{{2024, 6, 9}, {2024, 6, 8}}
-        << QStringList{"Jun '24~Sun 9", "~Sat 8"};
+        << QList<QDate>{{2024, 6, 9}, {2024, 6, 8}} << QStringList{"Jun '24~Sun 9", "~Sat 8"};
 }
 
 void OrgCodesDbTest::columnTitles()
@@ -223,8 +219,8 @@ void OrgCodesDbTest::attendanceWriteBack()
     QVERIFY(a.AddMember(2));
     QVERIFY(!a.AddMember(2));
     QCOMPARE(a.Rows().size(), 1);
-    const QString cell = QStringLiteral(
-        "SELECT ATTENDANCE_CODE FROM MEMBER_MEETING WHERE MEMBER_TABLE_ID = 2 AND MEETING_DATE = ?");
+    const QString cell = QStringLiteral("SELECT ATTENDANCE_CODE FROM MEMBER_MEETING WHERE "
+                                        "MEMBER_TABLE_ID = 2 AND MEETING_DATE = ?");
     const auto code = [&](const QDate &d) {
         fb::Transaction t(m_admin);
         return m_admin.queryValue(t, cell, {d}).toString();
@@ -296,7 +292,8 @@ void OrgCodesDbTest::addWithoutMeetingsRefused()
     AddRosterRow(c, MemberCommitteeRoster(), QStringLiteral("SAFETY"), 1);
     CommitteeAttendance a(c, QStringLiteral("SAFETY"));
     a.Load();
-    QCOMPARE(tst_org_codes_db::raised([&] { a.AddFromRoster(false); }), committee_messages::SNoMeetings);
+    QCOMPARE(tst_org_codes_db::raised([&] { a.AddFromRoster(false); }),
+             committee_messages::SNoMeetings);
     QCOMPARE(tst_org_codes_db::raised([&] { a.AddMember(1); }), committee_messages::SNoMeetings);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_MEETING")), 0);
 }
@@ -380,8 +377,9 @@ void OrgCodesDbTest::mergeMovesEverything()
              QStringLiteral("DIRECTORY.10=0 DIRECTORY.20=1 TASK.10=0 TASK.20=1 CONTACT.10=0 "
                             "CONTACT.20=1 DIRECTORY_CODE.10=0 DIRECTORY_CODE.20=2 "
                             "DIRECTORY_NOTE.10=0 DIRECTORY_NOTE.20=1"));
-    QCOMPARE(tst_org_codes_db::raised([&] { MergeDirectoryEntries(*m_connected->database, 20, 20); }),
-             directory_messages::SSameRecord);
+    QCOMPARE(
+        tst_org_codes_db::raised([&] { MergeDirectoryEntries(*m_connected->database, 20, 20); }),
+        directory_messages::SSameRecord);
 }
 
 void OrgCodesDbTest::mergeFailureChangesNothing_data()
@@ -402,7 +400,8 @@ void OrgCodesDbTest::mergeFailureChangesNothing()
         if (table == failAfter)
             throw Exception(QStringLiteral("injected failure"));
     };
-    QCOMPARE(tst_org_codes_db::raised([&] { MergeDirectoryEntries(*m_connected->database, 10, 20, hooks); }),
+    QCOMPARE(tst_org_codes_db::raised(
+                 [&] { MergeDirectoryEntries(*m_connected->database, 10, 20, hooks); }),
              QStringLiteral("injected failure"));
     QCOMPARE(mergeSnapshot(), before);
 }

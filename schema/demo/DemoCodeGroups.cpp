@@ -51,14 +51,9 @@ void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &)
           "INSERT INTO COMMITTEE_OFFICE VALUES ('SAFETY', 'SECRETARY', 'Secretary', '2 years', 1)",
           "UPDATE CATEGORY_CODE SET CATEGORY_TYPE_CODE = 'MAIL'"})
         run(attachment, t, QString::fromLatin1(sql));
-    for (const char *sql :
-         {"INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION, CATEGORY_TYPE_CODE) VALUES "
-          "('NEWSLETTER', 'Newsletter list', 'MAIL')",
-          "INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION, CATEGORY_TYPE_CODE) VALUES "
-          "('PAC', 'Political action contacts', 'POL')"})
-        run(attachment, t,
-            QString::fromLatin1(sql).replace(QStringLiteral("INSERT INTO"),
-                                             QStringLiteral("UPDATE OR INSERT INTO")));
+    run(attachment, t,
+        QStringLiteral("UPDATE CATEGORY_CODE SET CATEGORY_TYPE_CODE = 'POL' WHERE CATEGORY_CODE = "
+                       "'PAC'"));
 
     // Meetings on the second Tuesday of the last four months.
     const QDate today = QDate::currentDate();
@@ -87,8 +82,7 @@ void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &)
             run(attachment, t,
                 QStringLiteral("INSERT INTO MEMBER_MEETING (COMMITTEE_CODE, MEMBER_TABLE_ID, "
                                "MEETING_DATE, ATTENDANCE_CODE) VALUES ('SAFETY', ?, ?, ?)"),
-                {members[i], meetings[m],
-                 QString::fromLatin1(attendance[(i + size_t(m)) % 4])});
+                {members[i], meetings[m], QString::fromLatin1(attendance[(i + size_t(m)) % 4])});
     }
     for (size_t i = 8; i < members.size() && i < 20; ++i)
         run(attachment, t,
@@ -101,8 +95,8 @@ void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &)
         const char *listing, *type, *last, *first, *organization, *phone, *mail, *city;
     };
     static const Entry entries[] = {
-        {"MAYOR", "GOV", "HARTLEY", "JOAN", "CITY OF PORTSIDE", "5550101200", "MAYOR@PORTSIDE.EXAMPLE",
-         "PORTSIDE"},
+        {"MAYOR", "GOV", "HARTLEY", "JOAN", "CITY OF PORTSIDE", "5550101200",
+         "MAYOR@PORTSIDE.EXAMPLE", "PORTSIDE"},
         {"LABOR DESK", "PRESS", "OKAFOR", "DANIEL", "PORTSIDE DAILY NEWS", "5550104410",
          "LABORDESK@DAILY.EXAMPLE", "PORTSIDE"},
         {"PRINTER", "VENDOR", "LINDQVIST", "MARTA", "HARBOUR PRINT SHOP", "5550107781", "",
@@ -116,10 +110,11 @@ void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &)
     for (const Entry &e : entries) {
         ++key;
         run(attachment, t,
-            QStringLiteral("INSERT INTO DIRECTORY (DIRECTORY_TABLE_ID, LISTING_CODE, "
-                           "DIRECTORY_TYPE_CODE, LAST_NAME, FIRST_NAME, ORGANIZATION, VOICE_PHONE, "
-                           "E_MAIL, ADDRESS_1, CITY, STATE, ZIP, UNLISTED_VOICE_PHONE) VALUES (?, ?, "
-                           "?, ?, ?, ?, ?, ?, ?, ?, 'CA', '94000', 'F')"),
+            QStringLiteral(
+                "INSERT INTO DIRECTORY (DIRECTORY_TABLE_ID, LISTING_CODE, "
+                "DIRECTORY_TYPE_CODE, LAST_NAME, FIRST_NAME, ORGANIZATION, VOICE_PHONE, "
+                "E_MAIL, ADDRESS_1, CITY, STATE, ZIP, UNLISTED_VOICE_PHONE) VALUES (?, ?, "
+                "?, ?, ?, ?, ?, ?, ?, ?, 'CA', '94000', 'F')"),
             {key, QString::fromLatin1(e.listing), QString::fromLatin1(e.type),
              QString::fromLatin1(e.last), QString::fromLatin1(e.first),
              QString::fromLatin1(e.organization), QString::fromLatin1(e.phone),
@@ -136,13 +131,15 @@ void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &)
                            "DIRECTORY_NOTE_TABLE_ID, ?, ?, 'Added to the contact list.')"),
             {key, QDateTime(today.addDays(-key * 9), QTime(10, 0))});
         run(attachment, t,
-            QStringLiteral("INSERT INTO CONTACT (CONTACT_TABLE_ID, DIRECTORY_TABLE_ID, "
-                           "MEMBER_TABLE_ID, GRIEVANCE_TABLE_ID, CONTACT_TYPE_CODE, CONTACT_DATE, "
-                           "CONTACT_NOTE) VALUES (NEXT VALUE FOR CONTACT_TABLE_ID, ?, 0, 0, 'CALL', "
-                           "?, 'Introductory call.')"),
+            QStringLiteral(
+                "INSERT INTO CONTACT (CONTACT_TABLE_ID, DIRECTORY_TABLE_ID, "
+                "MEMBER_TABLE_ID, GRIEVANCE_TABLE_ID, CONTACT_TYPE_CODE, CONTACT_DATE, "
+                "CONTACT_NOTE) VALUES (NEXT VALUE FOR CONTACT_TABLE_ID, ?, 0, 0, 'CALL', "
+                "?, 'Introductory call.')"),
             {key, QDateTime(today.addDays(-key * 5), QTime(14, 30))});
     }
-    run(attachment, t, QStringLiteral("ALTER SEQUENCE DIRECTORY_TABLE_ID RESTART WITH %1").arg(key));
+    run(attachment, t,
+        QStringLiteral("ALTER SEQUENCE DIRECTORY_TABLE_ID RESTART WITH %1").arg(key));
     t.commit();
 }
 
