@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QTableView>
+#include <QVBoxLayout>
 
 using choiceparts::named;
 using namespace organisation;
@@ -187,9 +188,15 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner) : TDetailRos
                                     roster_messages::SRosterInsertHint, 100, 4, 30);
     DeleteAttendanceButton = button(attendancePanel, "DeleteAttendanceButton", QStringLiteral("-"),
                                     QString(), 134, 4, 30);
-    auto *grid = named<TControl<QTableView>>(AttendanceSheet, "AttendanceGrid");
-    grid->SetAlign(alClient);
-    grid->SetHint(roster_messages::SRosterInsertHint);
+    // The grid of one column per meeting sits in a panel that fills the page.
+    auto *gridPanel = named<TPanel>(AttendanceSheet, "AttendanceGridPanel");
+    gridPanel->SetAlign(alClient);
+    gridPanel->SetBevelOuter(bvNone);
+    auto *gridLayout = new QVBoxLayout(gridPanel);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    auto *grid = named<QTableView>(gridPanel, "AttendanceGrid");
+    gridLayout->addWidget(grid);
+    grid->setToolTip(roster_messages::SRosterInsertHint);
     grid->setWordWrap(true);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     AttendanceGrid = grid;
@@ -289,6 +296,13 @@ void TCustomCommitteeEditForm::reloadAttendance()
     m_attendance->Load();
     AfterSetupStructureTable();
     m_model->Reset(m_attendance.get());
+    // Widths in characters: SSN 12, names 20 and 15, MI 2, each meeting 6.
+    const int ch = AttendanceGrid->fontMetrics().averageCharWidth();
+    const int fixed[] = {12, 20, 15, 2};
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        AttendanceGrid->setColumnWidth(
+            column,
+            (column < CommitteeAttendanceModel::FixedColumns ? fixed[column] : 6) * ch + 2 * ch);
     AttendanceGrid->setColumnHidden(0, FHideAttendanceSSN);
 }
 
