@@ -23,6 +23,7 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -208,6 +209,11 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner) : TDetailRos
     AttendanceLookupDlg->SetSearchAction(saDoNothing);
     AttendanceLookupDlg->SetCaption(cmsg::SAddSearchCaption);
     AttendanceLookupDlg->SetDataBaseName(framework::MainDatabaseName);
+    FindLookupDlg = new TzbvDBLookupDlg(this);
+    FindLookupDlg->setObjectName(QStringLiteral("FindLookupDlg"));
+    FindLookupDlg->SetSearchFormClassName(QStringLiteral("TzbvMemberCommitteeSearchForm"));
+    FindLookupDlg->SetSearchAction(saDoNothing);
+    FindLookupDlg->SetDataBaseName(framework::MainDatabaseName);
 
     // The roster's own navigator insert is a plain insert; protocol A takes it from there.
     RosterNavigator->OnNavBtnClick = [](QObject *, TzbvNavigateBtn) {};
@@ -352,6 +358,8 @@ void TCustomCommitteeEditForm::InsertAttendanceClick(TObject *)
         if (TField *key = Result->FindField(QStringLiteral("MEMBER_TABLE_ID")))
             chosen = key->AsInteger();
     };
+    const auto forget =
+        qScopeGuard([this] { AttendanceLookupDlg->OnAfterRecordSelection = nullptr; });
     if (!AttendanceLookupDlg->Execute() || chosen == 0)
         return;
     m_model->Reset(nullptr);
@@ -381,18 +389,15 @@ void TCustomCommitteeEditForm::LabelButtonClick(TObject *)
 
 void TCustomCommitteeEditForm::FindButtonClick(TObject *)
 {
-    auto *find = new TzbvDBLookupDlg(this);
-    find->SetSearchFormType(sfMember);
-    find->SetSearchAction(saDoNothing);
-    find->SetDataBaseName(framework::MainDatabaseName);
+    FindLookupDlg->ExtraFieldValues().Clear();
+    FindLookupDlg->ExtraFieldValues().Add(QStringLiteral("Committee_Code=") + CommitteeCode());
     int chosen = 0;
-    find->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *, TDataSet *Result) {
+    FindLookupDlg->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *, TDataSet *Result) {
         if (TField *key = Result->FindField(QStringLiteral("MEMBER_TABLE_ID")))
             chosen = key->AsInteger();
     };
-    const bool found = find->Execute();
-    find->deleteLater();
-    if (found && chosen != 0)
+    const auto forget = qScopeGuard([this] { FindLookupDlg->OnAfterRecordSelection = nullptr; });
+    if (FindLookupDlg->Execute() && chosen != 0)
         CommitteeMemberSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), {Variant(chosen)});
 }
 

@@ -92,6 +92,8 @@ public:
     TDataSource *OfficerSource;
     TDataSource *MeetingSource;
     TzbvDBLookupDlg *AttendanceLookupDlg;
+    /// The member-in-committee search of Find.
+    TzbvDBLookupDlg *FindLookupDlg;
 
     TAttendanceEntryMode AttendanceEntryMode = aemNone;
     bool UseCheckboxForAttendance = false;

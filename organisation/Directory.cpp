@@ -87,8 +87,8 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
 {
     SetCaption(dmsg::SCaption);
     resize(760, 520);
-    DirectorySDS = NewCodeGroupDataSet(
-        this, "DirectorySDS", QStringLiteral("SELECT D.* FROM DIRECTORY D"));
+    DirectorySDS =
+        NewCodeGroupDataSet(this, "DirectorySDS", QStringLiteral("SELECT D.* FROM DIRECTORY D"));
     DirectorySDS->TableList()
         .Add(QStringLiteral("DIRECTORY"))
         ->SetGeneratorType(gtPositiveGenerator);

@@ -93,6 +93,8 @@ bool TCustDirectoryMergeForm::choose(int &Key, TMemo *Summary, int OtherKey)
             fieldText(Result, "ORGANIZATION"), fieldText(Result, "ADDRESS_1"),
             fieldText(Result, "ADDRESS_2"), fieldText(Result, "CITY"), fieldText(Result, "STATE"));
     };
+    const auto forget =
+        qScopeGuard([this] { DirectoryLookupDlg->OnAfterRecordSelection = nullptr; });
     if (!DirectoryLookupDlg->Execute() || chosen == 0)
         return false;
     Key = chosen;

@@ -8,8 +8,11 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
+#include "framework/SearchFormReg.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "members/zbvSearchMember.h"
 #include "organisation/CodeGroupInstall.h"
 #include "organisation/CommitteeAttendanceModel.h"
 #include "organisation/CommitteeChoice.h"
@@ -24,7 +27,9 @@
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace facadetest;
@@ -40,11 +45,60 @@ template <class F> QString raised(F &&action)
 {
     try {
         action();
+    } catch (const EAbort &) {
+        return QStringLiteral("<abort>");
     } catch (const Exception &E) {
         return E.Message();
     }
     return QString();
 }
+
+/// The member search with plain options (no sound-alike search, no masks).
+class TCodesTestMemberSearchForm : public TzbvMemberSearchForm
+{
+public:
+    using TzbvMemberSearchForm::TzbvMemberSearchForm;
+
+protected:
+    TMemberSearchOptions SearchOptions() const override { return TMemberSearchOptions(); }
+};
+
+/// Drives the search form of `Dialog` each time it shows: the next action of the queue runs on
+/// the shown form (a search for a last name, or a cancel).
+class SearchScript : public QObject
+{
+public:
+    explicit SearchScript(TzbvDBLookupDlg *Dialog) : m_dialog(Dialog)
+    {
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+        m_timer.start();
+    }
+    /// Searches for `LastName` (empty: cancels the form).
+    void add(const QString &LastName) { m_names << LastName; }
+    int pending() const { return int(m_names.size()); }
+
+private:
+    void tick()
+    {
+        TzbvSearchForm *form = m_dialog->SearchForm();
+        if (m_names.isEmpty() || !form || !form->isVisible() || form->ModalResult() != mrNone)
+            return;
+        const QString name = m_names.takeFirst();
+        if (name.isEmpty()) {
+            form->BitBtn1->click();
+            return;
+        }
+        auto *edit = form->findChild<QLineEdit *>(QStringLiteral("LastnameEdit"));
+        edit->clear();
+        QTest::keyClicks(edit, name);
+        QTest::mouseClick(form->SearchBtn, Qt::LeftButton);
+    }
+
+    TzbvDBLookupDlg *m_dialog;
+    QStringList m_names;
+    QTimer m_timer;
+};
 
 } // namespace tst_org_codes_windows
 
@@ -58,6 +112,7 @@ private slots:
     void init();
     void cleanup();
     void committeeAttendance();
+    void rosterInsertProtocols();
     void codeClearLists();
     void directoryByKey();
     void mergeDialog();
@@ -94,6 +149,8 @@ void OrgCodesWindowsTest::exec(const QString &sql)
 void OrgCodesWindowsTest::initTestCase()
 {
     InstallCodeGroupForms();
+    RegisterSearchFormClass<tst_org_codes_windows::TCodesTestMemberSearchForm>(
+        QStringLiteral("TzbvMemberSearchForm"));
     InitializeDPIUtil();
     SetDPIVariablesUpdater({});
     TRegistry::SetStorageDirectory(m_registry.path());
@@ -229,6 +286,44 @@ void OrgCodesWindowsTest::committeeAttendance()
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_MEETING WHERE MEMBER_TABLE_ID = 1")),
              0);
+}
+
+void OrgCodesWindowsTest::rosterInsertProtocols()
+{
+    // Protocol A (committee): a cancelled search leaves the roster as it was.
+    auto *committees =
+        qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCommitteeChoiceForm")));
+    QVERIFY(committees);
+    auto *committee = openEdit<TCommitteeEditForm>(committees, QStringLiteral("SAFETY"));
+    QVERIFY(committee);
+    {
+        tst_org_codes_windows::SearchScript script(committee->MemberLookupDlg);
+        script.add(QString());
+        committee->CommitteeMemberSDS->Insert();
+        QCOMPARE(script.pending(), 0);
+    }
+    QCOMPARE(committee->CommitteeMemberSDS->State(), dsBrowse);
+    QCOMPARE(committee->CommitteeMemberSDS->RecordCount(), 2);
+
+    // Protocol B (codes): the search stays in use; the same member twice is written once.
+    auto *codes = qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCodeChoiceForm")));
+    QVERIFY(codes);
+    auto *code = openEdit<TCodeEditForm>(codes, QStringLiteral("PAC"));
+    QVERIFY(code);
+    m_prompts.expectMessage(mrOk, rmsg::SMemberAlreadyAdded);
+    {
+        tst_org_codes_windows::SearchScript script(code->MemberLookupDlg);
+        for (const char *name : {"Clark", "Adams", "Clark", ""})
+            script.add(QLatin1String(name));
+        // The plain insert gives way to the search silently.
+        QCOMPARE(tst_org_codes_windows::raised([&] { code->CodeMemberSDS->Insert(); }),
+                 QStringLiteral("<abort>"));
+        QCOMPARE(script.pending(), 0);
+    }
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CODE WHERE CATEGORY_CODE = 'PAC'")),
+             2);
+    QCOMPARE(code->CodeMemberSDS->RecordCount(), 2);
+    QCOMPARE(code->CodeMemberSDS->State(), dsBrowse);
 }
 
 void OrgCodesWindowsTest::codeClearLists()
