@@ -8,7 +8,9 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
+#include "framework/SearchFormClasses.h"
 #include "framework/SearchFormReg.h"
+#include "framework/core/ChoiceServices.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "framework/zbvDBLookupDlg.h"
@@ -28,6 +30,8 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -115,6 +119,7 @@ private slots:
     void rosterInsertProtocols();
     void codeClearLists();
     void directoryByKey();
+    void directoryEmailNotes();
     void mergeDialog();
     void screenshot();
 
@@ -149,6 +154,7 @@ void OrgCodesWindowsTest::exec(const QString &sql)
 void OrgCodesWindowsTest::initTestCase()
 {
     InstallCodeGroupForms();
+    RegisterFrameworkSearchForms();
     RegisterSearchFormClass<tst_org_codes_windows::TCodesTestMemberSearchForm>(
         QStringLiteral("TzbvMemberSearchForm"));
     InitializeDPIUtil();
@@ -379,6 +385,39 @@ void OrgCodesWindowsTest::directoryByKey()
     directory->GetFormRecord(QStringLiteral("search"), &values);
     QCOMPARE(directory->DirectorySDS->FieldByName(QStringLiteral("LAST_NAME"))->AsString(),
              QStringLiteral("EVANS"));
+}
+
+void OrgCodesWindowsTest::directoryEmailNotes()
+{
+    exec(QStringLiteral("UPDATE DIRECTORY SET E_MAIL = 'ANN@CITY.EXAMPLE' WHERE "
+                        "DIRECTORY_TABLE_ID = 10"));
+    QStringList sentTo;
+    framework::SetChoiceSendEmail(
+        [&sentTo](const QString &Addresses, const QString &, bool,
+                  std::function<void(const QString &, const QString &, const QString &,
+                                     const QString &)>) { sentTo << Addresses; });
+    const auto restore = qScopeGuard([] { framework::SetChoiceSendEmail({}); });
+    auto *directory = qobject_cast<TCustomDirectoryForm *>(open(QStringLiteral("TDirectoryForm")));
+    QVERIFY(directory);
+    directory->DirectorySDS->Open(); // every entry, as a filter that lists all would
+    QCOMPARE(directory->DirectorySDS->RecordCount(), 2);
+
+    m_prompts.expectInput(QStringLiteral("Invited to the rally"));
+    directory->EmailEntries(true, true);
+    QCOMPARE(sentTo, QStringList{QStringLiteral("ANN@CITY.EXAMPLE")});
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM DIRECTORY_NOTE WHERE DIRECTORY_TABLE_ID = "
+                                  "10 AND NOTE = 'Invited to the rally'")),
+             1);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM DIRECTORY_NOTE")), 1);
+
+    // The search-and-go start that ends without an entry closes the window again.
+    QPointer<TForm> second = open(QStringLiteral("TDirectoryForm"));
+    auto *searchAndGo = qobject_cast<TCustomDirectoryForm *>(second.data());
+    tst_org_codes_windows::SearchScript script(searchAndGo->DirectoryLookupDlg);
+    script.add(QString());
+    searchAndGo->GetDirectoryRecord(QStringLiteral("SEARCHANDGO"));
+    QCoreApplication::processEvents();
+    QVERIFY(!second || !second->isVisible());
 }
 
 void OrgCodesWindowsTest::mergeDialog()
