@@ -317,6 +317,7 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     DirectoryClauser->SetDataSet(DirectorySDS);
 
     FindButton->OnClick = [this](TObject *Sender) { FindButtonClick(Sender); };
+    SaveButton->OnClick = [this](TObject *Sender) { SaveAllClick(Sender); };
     LabelButton->OnClick = [this](TObject *Sender) { LabelButtonClick(Sender); };
     MergeButton->OnClick = [this](TObject *Sender) { MergeButtonClick(Sender); };
     VerifyAddressButton->OnClick = [this](TObject *Sender) { VerifyAddressClick(Sender); };
@@ -425,6 +426,17 @@ void TCustomDirectoryForm::UpdateButtonState()
         SaveButton->SetEnabled(true);
         CancelButton->SetEnabled(true);
     }
+}
+
+void TCustomDirectoryForm::SaveAllClick(TObject *Sender)
+{
+    SaveButtonClick(Sender);
+    for (TDataSet *detail : {static_cast<TDataSet *>(DirectoryCodeSDS),
+                             static_cast<TDataSet *>(DirectoryTaskSDS),
+                             static_cast<TDataSet *>(DirectoryNoteSDS)})
+        if (editing(detail))
+            detail->Post();
+    UpdateButtonState();
 }
 
 void TCustomDirectoryForm::FindButtonClick(TObject *)

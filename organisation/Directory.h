@@ -46,6 +46,8 @@ public:
     /// The main entry form's rule; Save and Revert also while codes, tasks or notes are edited.
     void UpdateButtonState() override;
 
+    /// The main entry form's save, then pending edits of the codes, tasks and notes.
+    void SaveAllClick(TObject *Sender);
     void FindButtonClick(TObject *Sender);
     void LabelButtonClick(TObject *Sender);
     void MergeButtonClick(TObject *Sender);

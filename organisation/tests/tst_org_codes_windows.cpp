@@ -336,8 +336,13 @@ void OrgCodesWindowsTest::codeClearLists()
 {
     auto *choice = qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCodeChoiceForm")));
     QVERIFY(choice);
-    auto *edit = openEdit<TCodeEditForm>(choice, QStringLiteral("PAC"));
+    // A double-click opens the editor on its member roster.
+    QVERIFY(choice->SetSelection(QStringLiteral("PAC")));
+    choice->DBListViewer->NewDblClick(choice->DBListViewer);
+    QCoreApplication::processEvents();
+    auto *edit = m_main->findChild<TCodeEditForm *>();
     QVERIFY(edit);
+    QCOMPARE(edit->PageControl1->ActivePage(), edit->MemberSheet);
     QCOMPARE(tst_org_codes_windows::raised([&] { edit->ClearMembersClick(nullptr); }),
              rmsg::SNothingToClear);
 
