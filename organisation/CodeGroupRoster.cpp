@@ -1,5 +1,6 @@
 #include "organisation/CodeGroupRoster.h"
 
+#include "controls/zbvDBGrid.h"
 #include "controls/zbvDBListView.h"
 #include "data/core/DMLookup.h"
 #include "data/core/NoBDE.h"
@@ -12,16 +13,99 @@
 #include "framework/zbvDBLookupDlg.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
+#include "platform/sql/SQLDataSet.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DBCtrls.h"
 #include "shell/MAIN.h"
 
+#include <QComboBox>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace organisation {
 
 namespace {
+
+/// Offers codes in a drop-down for the picked fields; every other cell is painted and edited by
+/// the grid's own delegate.
+class CodePickerDelegate : public QStyledItemDelegate
+{
+public:
+    CodePickerDelegate(TzbvDBGrid *Grid, QAbstractItemDelegate *Previous)
+        : QStyledItemDelegate(Grid), m_grid(Grid), m_previous(Previous)
+    {
+    }
+
+    QMap<QString, std::function<CodeList()>> Pickers;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        m_previous->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        return m_previous->sizeHint(option, index);
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        const auto picker = pickerFor(index);
+        if (!picker)
+            return m_previous->createEditor(parent, option, index);
+        auto *combo = new QComboBox(parent);
+        combo->addItem(QString(), QString());
+        CodeList codes;
+        RunGuarded(m_grid, [&] { codes = picker(); });
+        for (const auto &[code, description] : codes)
+            combo->addItem(code + QStringLiteral("   ") + description, code);
+        return combo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        if (!combo || !pickerFor(index)) {
+            m_previous->setEditorData(editor, index);
+            return;
+        }
+        combo->setCurrentIndex(std::max(0, combo->findData(index.data(Qt::EditRole).toString())));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        auto *combo = qobject_cast<QComboBox *>(editor);
+        if (!combo || !pickerFor(index)) {
+            m_previous->setModelData(editor, model, index);
+            return;
+        }
+        model->setData(index, combo->currentData(), Qt::EditRole);
+    }
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override
+    {
+        m_previous->updateEditorGeometry(editor, option, index);
+    }
+
+private:
+    std::function<CodeList()> pickerFor(const QModelIndex &index) const
+    {
+        TField *field = m_grid->Model() ? m_grid->Model()->fieldAt(index.column()) : nullptr;
+        if (!field)
+            return {};
+        for (auto it = Pickers.cbegin(); it != Pickers.cend(); ++it)
+            if (it.key().compare(field->FieldName(), Qt::CaseInsensitive) == 0)
+                return it.value();
+        return {};
+    }
+
+    TzbvDBGrid *m_grid;
+    QAbstractItemDelegate *m_previous;
+};
 
 QString optionValue(const QString &Name)
 {
@@ -158,6 +242,30 @@ void PrintRosterLabels(TDataSet *DataSet, const QString &TemplateOption, bool Si
         return;
     }
     MainForm->RunIndLabel(DataSet, Single, false, ShowChoice, optionValue(TemplateOption));
+}
+
+CodeList QueryCodes(const QString &SQL, const Variant &Param)
+{
+    TSQLQuery q;
+    q.SetSQLConnection(&CodeGroupConnection());
+    q.SQL().SetText(SQL);
+    if (!Param.isNull())
+        q.ParamByName(QStringLiteral("P")).SetValue(Param);
+    CodeList codes;
+    for (q.Open(); !q.Eof(); q.Next())
+        codes << qMakePair(q.Fields().Fields(0)->AsString().trimmed(),
+                           q.Fields().Fields(1)->AsString().trimmed());
+    return codes;
+}
+
+void AddGridCodePicker(TzbvDBGrid *Grid, const QString &FieldName, std::function<CodeList()> Codes)
+{
+    auto *picker = dynamic_cast<CodePickerDelegate *>(Grid->itemDelegate());
+    if (!picker) {
+        picker = new CodePickerDelegate(Grid, Grid->itemDelegate());
+        Grid->setItemDelegate(picker);
+    }
+    picker->Pickers.insert(FieldName, std::move(Codes));
 }
 
 void RefreshDataSet(TDataSet *DataSet)

@@ -6,6 +6,8 @@
 
 #include "organisation/core/CodeGroupRosters.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -18,6 +20,7 @@ class TDBLookupComboBox;
 class TDatabase;
 class TzbvDBLookupDlg;
 class TzbvSQLDataSet;
+class TzbvDBGrid;
 
 namespace organisation {
 
@@ -63,6 +66,17 @@ void ClearRosterList(TDataSet *RosterDataSet, const RosterTable &Roster, const V
 /// Prints labels over `DataSet` with the label template named by option `TemplateOption`.
 void PrintRosterLabels(TDataSet *DataSet, const QString &TemplateOption, bool Single,
                        bool ShowChoice);
+
+/// Code and description pairs for a drop-down.
+using CodeList = QList<QPair<QString, QString>>;
+
+/// The first two columns (code, description) of every row of `SQL`, with `Param` bound to the
+/// statement's parameter :P when given.
+CodeList QueryCodes(const QString &SQL, const Variant &Param = Variant());
+
+/// Editing a cell of `FieldName` in `Grid` offers the codes `Codes` returns (read when the
+/// drop-down opens; an empty first item clears the cell). Other columns edit as before.
+void AddGridCodePicker(TzbvDBGrid *Grid, const QString &FieldName, std::function<CodeList()> Codes);
 
 /// Reads a dataset again, keeping it closed when it was.
 void RefreshDataSet(TDataSet *DataSet);

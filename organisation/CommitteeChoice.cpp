@@ -215,6 +215,19 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner) : TDetailRos
     FindLookupDlg->SetSearchAction(saDoNothing);
     FindLookupDlg->SetDataBaseName(framework::MainDatabaseName);
 
+    AddGridCodePicker(RosterGrid, QStringLiteral("COMMITTEE_STATUS_CODE"), [] {
+        return QueryCodes(QStringLiteral("SELECT COMMITTEE_STATUS_CODE, DESCRIPTION FROM "
+                                         "COMMITTEE_STATUS_CODE ORDER BY 1"));
+    });
+    AddGridCodePicker(RosterGrid, QStringLiteral("OFFICE_CODE"), [this] {
+        return QueryCodes(QStringLiteral("SELECT OFFICE_CODE, DESCRIPTION FROM COMMITTEE_OFFICE "
+                                         "WHERE COMMITTEE_CODE = :P ORDER BY OFFICE_CODE"),
+                          CommitteeCode());
+    });
+    AddGridCodePicker(MeetingsGrid, QStringLiteral("LOCATION_CODE"), [] {
+        return QueryCodes(
+            QStringLiteral("SELECT LOCATION_CODE, DESCRIPTION FROM MEETING_LOCATION ORDER BY 1"));
+    });
     // The roster's own navigator insert is a plain insert; protocol A takes it from there.
     RosterNavigator->OnNavBtnClick = [](QObject *, TzbvNavigateBtn) {};
     InstallMemberInsertA(CommitteeMemberSDS, MemberLookupDlg,

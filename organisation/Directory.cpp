@@ -260,6 +260,23 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     DocumentsPanel = CreateMemberDocumentsPanel(DocumentsSheet);
     DocumentsPanel->SetAlign(alClient);
 
+    AddGridCodePicker(CodesGrid, QStringLiteral("CATEGORY_CODE"), [] {
+        return QueryCodes(
+            QStringLiteral("SELECT CATEGORY_CODE, DESCRIPTION FROM CATEGORY_CODE ORDER BY 1"));
+    });
+    AddGridCodePicker(ContactsGrid, QStringLiteral("CONTACT_TYPE_CODE"), [] {
+        return QueryCodes(QStringLiteral(
+            "SELECT CONTACT_TYPE_CODE, DESCRIPTION FROM CONTACT_TYPE_CODE ORDER BY 1"));
+    });
+    AddGridCodePicker(TasksGrid, QStringLiteral("TASK_TYPE_CODE"), [] {
+        return QueryCodes(
+            QStringLiteral("SELECT TASK_TYPE_CODE, DESCRIPTION FROM TASK_TYPE_CODE ORDER BY 1"));
+    });
+    AddGridCodePicker(TasksGrid, QStringLiteral("STAFF_CODE"), [] {
+        return QueryCodes(
+            QStringLiteral("SELECT STAFF_CODE, STAFF_NAME FROM STAFF ORDER BY STAFF_CODE"));
+    });
+
     LabelButton = named<TBitBtn>(Panel1, "LabelButton");
     LabelButton->SetCaption(QStringLiteral("&Label"));
     LabelButton->SetHint(QStringLiteral("Print a label for this record"));
@@ -431,9 +448,9 @@ void TCustomDirectoryForm::UpdateButtonState()
 void TCustomDirectoryForm::SaveAllClick(TObject *Sender)
 {
     SaveButtonClick(Sender);
-    for (TDataSet *detail : {static_cast<TDataSet *>(DirectoryCodeSDS),
-                             static_cast<TDataSet *>(DirectoryTaskSDS),
-                             static_cast<TDataSet *>(DirectoryNoteSDS)})
+    for (TDataSet *detail :
+         {static_cast<TDataSet *>(DirectoryCodeSDS), static_cast<TDataSet *>(DirectoryTaskSDS),
+          static_cast<TDataSet *>(DirectoryNoteSDS)})
         if (editing(detail))
             detail->Post();
     UpdateButtonState();

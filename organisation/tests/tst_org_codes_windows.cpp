@@ -2,6 +2,7 @@
 
 #include "controls/CSPC.h"
 #include "controls/DPIUtil.h"
+#include "controls/zbvDBGrid.h"
 #include "controls/zbvDBListView.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -26,12 +27,15 @@
 #include "organisation/core/DirectoryRecords.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -258,6 +262,34 @@ void OrgCodesWindowsTest::committeeAttendance()
     auto *edit = openEdit<TCommitteeEditForm>(choice, QStringLiteral("SAFETY"));
     QVERIFY(edit);
     QCOMPARE(edit->CommitteeMemberSDS->RecordCount(), 2);
+    // The roster's office is chosen from this committee's offices only.
+    exec(QStringLiteral("INSERT INTO COMMITTEE (COMMITTEE_CODE) VALUES ('OTHER')"));
+    exec(QStringLiteral("INSERT INTO COMMITTEE_OFFICE (COMMITTEE_CODE, OFFICE_CODE, DESCRIPTION) "
+                        "VALUES ('SAFETY', 'CHAIR', 'Chair')"));
+    exec(QStringLiteral("INSERT INTO COMMITTEE_OFFICE (COMMITTEE_CODE, OFFICE_CODE) VALUES "
+                        "('OTHER', 'TREASURER')"));
+    int officeColumn = -1;
+    for (int c = 0; c < edit->RosterGrid->Model()->columnCount(); ++c)
+        if (TField *f = edit->RosterGrid->Model()->fieldAt(c);
+            f && f->FieldName() == QLatin1String("OFFICE_CODE"))
+            officeColumn = c;
+    QVERIFY(officeColumn >= 0);
+    const QModelIndex office = edit->RosterGrid->Model()->index(0, officeColumn);
+    std::unique_ptr<QWidget> editor(edit->RosterGrid->itemDelegate()->createEditor(
+        edit->RosterGrid, QStyleOptionViewItem(), office));
+    auto *combo = qobject_cast<QComboBox *>(editor.get());
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemData(1).toString(), QStringLiteral("CHAIR"));
+    combo->setCurrentIndex(1);
+    edit->RosterGrid->itemDelegate()->setModelData(combo, edit->RosterGrid->Model(), office);
+    QCOMPARE(edit->CommitteeMemberSDS->FieldByName(QStringLiteral("OFFICE_CODE"))->AsString(),
+             QStringLiteral("CHAIR"));
+    edit->CommitteeMemberSDS->Post();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_COMMITTEE WHERE OFFICE_CODE = "
+                                  "'CHAIR'")),
+             1);
+
     edit->PageControl1->SetActivePage(edit->AttendanceSheet);
     edit->SetupAttendanceTable();
     organisation::CommitteeAttendanceModel *model = edit->AttendanceModel();
@@ -310,6 +342,24 @@ void OrgCodesWindowsTest::rosterInsertProtocols()
     }
     QCOMPARE(committee->CommitteeMemberSDS->State(), dsBrowse);
     QCOMPARE(committee->CommitteeMemberSDS->RecordCount(), 2);
+    // A chosen member fills the row, which waits in insert state until it is posted.
+    {
+        tst_org_codes_windows::SearchScript script(committee->MemberLookupDlg);
+        script.add(QStringLiteral("Clark"));
+        committee->CommitteeMemberSDS->Insert();
+        QCOMPARE(script.pending(), 0);
+    }
+    TDataSet *roster = committee->CommitteeMemberSDS;
+    QCOMPARE(roster->State(), dsInsert);
+    QCOMPARE(roster->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger(), 3);
+    QCOMPARE(roster->FieldByName(QStringLiteral("LAST_NAME"))->AsString(), QStringLiteral("CLARK"));
+    QCOMPARE(roster->FieldByName(QStringLiteral("MEMBER_DATE"))->AsDateTime().toDate(),
+             QDate::currentDate());
+    QVERIFY(committee->RosterInsert);
+    roster->Post();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_COMMITTEE WHERE COMMITTEE_CODE = "
+                                  "'SAFETY' AND MEMBER_TABLE_ID = 3")),
+             1);
 
     // Protocol B (codes): the search stays in use; the same member twice is written once.
     auto *codes = qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCodeChoiceForm")));
