@@ -3,6 +3,7 @@
 #include "controls/CSPC.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
+#include "controls/zbvDBPhoneEdits.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/core/zbvTableList.h"
 #include "framework/ChoiceFormParts.h"
@@ -13,6 +14,7 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/zbvDBLookupDlg.h"
+#include "framework/zbvOptions.h"
 #include "members/MemberExternalPanels.h"
 #include "organisation/CodeGroupRoster.h"
 #include "organisation/DirectoryMerge.h"
@@ -186,10 +188,17 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     AddressSheet->setObjectName(QStringLiteral("AddressSheet"));
     AddressSheet->SetCaption(QStringLiteral("&Address/Phone"));
     page = AddressSheet;
-    edit(page, "PhoneEdit", "VOICE_PHONE", "Phone", 8, 8, 150);
-    edit(page, "FaxEdit", "FAX", "Fax", 166, 8, 130);
-    edit(page, "PagerEdit", "PAGER", "Pager", 304, 8, 130);
-    edit(page, "CellPhoneEdit", "CELL_PHONE", "Cell Phone", 442, 8, 130);
+    const auto phone = [&](const char *Name, const char *Field, const char *Caption, int Left,
+                           int Width, bool Extension) {
+        auto *box = processes::LabelledControl<TzbvDBPhoneMaskEdit>(
+            page, Name, s, Field, QLatin1String(Caption), Left, 8, Width);
+        box->SetUseExtension(Extension);
+        PhoneEdits << box;
+    };
+    phone("PhoneEdit", "VOICE_PHONE", "Phone", 8, 150, true);
+    phone("FaxEdit", "FAX", "Fax", 166, 130, false);
+    phone("PagerEdit", "PAGER", "Pager", 304, 130, false);
+    phone("CellPhoneEdit", "CELL_PHONE", "Cell Phone", 442, 130, false);
     edit(page, "EmailEdit", "E_MAIL", "E-mail", 8, 56, 300)->SetCharCase(ecUpperCase);
     auto *unlisted = named<TDBCheckBox>(page, "UnlistedCheck");
     unlisted->SetCaption(QStringLiteral("Unlisted?"));
@@ -202,8 +211,14 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     edit(page, "Address2Edit", "ADDRESS_2", "Address2", 316, 104, 256);
     edit(page, "CityEdit", "CITY", "City", 8, 152, 200);
     edit(page, "StateEdit", "STATE", "State", 216, 152, 40);
-    edit(page, "ZipEdit", "ZIP", "Zip", 264, 152, 90);
-    edit(page, "Plus4Edit", "PLUS_4", "", 358, 152, 50);
+    ZipEdit = named<TzbvDBPostalEdit>(page, "ZipEdit");
+    ZipEdit->SetDataSource(s);
+    ZipEdit->SetDataFieldPostalCode(QStringLiteral("ZIP"));
+    ZipEdit->SetDataFieldPlusFour(QStringLiteral("PLUS_4"));
+    ZipEdit->SetBounds(264, 170, 144, 23);
+    auto *zipLabel = named<TLabel>(page, "ZipLabel");
+    zipLabel->SetCaption(QStringLiteral("Zip"));
+    zipLabel->SetBounds(264, 152, 100, 16);
     edit(page, "CountryEdit", "COUNTRY", "Country", 416, 152, 156);
     edit(page, "CREdit", "CARRIER_ROUTE", "CR", 8, 200, 60);
     edit(page, "DPEdit", "DELIVERY_POINT", "DP", 76, 200, 50);
@@ -384,6 +399,13 @@ void TCustomDirectoryForm::FormShow(TObject *Sender)
     VerifyAddressButton->SetVisible(verify);
     VerifyAddressButton->SetEnabled(verify);
     MergeButton->SetVisible(DeleteButton->Visible());
+    // The phone and postal options come with the options form, which a window made on its own
+    // lacks.
+    if (OptionExists(QStringLiteral("AreaCodeMode")))
+        for (TzbvDBPhoneMaskEdit *box : PhoneEdits)
+            SetPhoneMaskEditProps(box);
+    if (OptionExists(QStringLiteral("PostalCodeMode")))
+        SetPostalEditProps(ZipEdit);
 }
 
 void TCustomDirectoryForm::FormClose(TObject *Sender, TCloseAction &Action)

@@ -6,6 +6,8 @@
 
 #include "framework/MainEntry.h"
 
+#include <QList>
+
 #include <memory>
 
 class QDialog;
@@ -16,6 +18,8 @@ class TMemberDocumentsPanel;
 class TMenuItem;
 class TPopupMenu;
 class TzbvDBLookupDlg;
+class TzbvDBPhoneMaskEdit;
+class TzbvDBPostalEdit;
 class TzbvSQLClauser;
 class TzbvSQLDataSet;
 
@@ -72,6 +76,8 @@ public:
     TcsTabSheet *ContactsSheet;
     TcsTabSheet *TasksSheet;
     TcsTabSheet *DocumentsSheet;
+    QList<TzbvDBPhoneMaskEdit *> PhoneEdits;
+    TzbvDBPostalEdit *ZipEdit;
     TzbvDBGrid *CodesGrid;
     TzbvDBGrid *NotesGrid;
     TzbvDBGrid *ContactsGrid;

@@ -522,6 +522,9 @@ void OrgCodesWindowsTest::screenshot()
     directory->resize(900, 520);
     QCoreApplication::processEvents();
     directory->grab().save(QDir(dir).filePath(QStringLiteral("codes-directory.png")));
+    directory->MainPageControl->SetActivePage(directory->AddressSheet);
+    QCoreApplication::processEvents();
+    directory->grab().save(QDir(dir).filePath(QStringLiteral("codes-directory-address.png")));
 }
 
 QTEST_MAIN(OrgCodesWindowsTest)
