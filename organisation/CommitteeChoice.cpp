@@ -357,8 +357,8 @@ void TCustomCommitteeEditForm::AddButtonClick(TObject *)
     }
     const TWaitCursor wait;
     m_model->Reset(nullptr);
+    const auto show = qScopeGuard([this] { m_model->Reset(m_attendance.get()); });
     m_attendance->AddFromRoster(erase);
-    m_model->Reset(m_attendance.get());
 }
 
 void TCustomCommitteeEditForm::InsertAttendanceClick(TObject *)
@@ -376,8 +376,9 @@ void TCustomCommitteeEditForm::InsertAttendanceClick(TObject *)
     if (!AttendanceLookupDlg->Execute() || chosen == 0)
         return;
     m_model->Reset(nullptr);
-    m_attendance->AddMember(chosen);
-    m_model->Reset(m_attendance.get());
+    const auto show = qScopeGuard([this] { m_model->Reset(m_attendance.get()); });
+    if (!m_attendance->AddMember(chosen))
+        MessageDlg(roster_messages::SMemberAlreadyAdded, mtError, mbOK);
 }
 
 void TCustomCommitteeEditForm::DeleteAttendanceClick(TObject *)
@@ -388,8 +389,8 @@ void TCustomCommitteeEditForm::DeleteAttendanceClick(TObject *)
     if (!ConfirmByTyping(cmsg::SDeleteCaption, cmsg::SDeletePrompt, cmsg::SDeleteAnswer))
         return;
     m_model->Reset(nullptr);
+    const auto show = qScopeGuard([this] { m_model->Reset(m_attendance.get()); });
     m_attendance->DeleteRow(current.row());
-    m_model->Reset(m_attendance.get());
 }
 
 void TCustomCommitteeEditForm::LabelButtonClick(TObject *)
