@@ -107,7 +107,7 @@ private:
     QAbstractItemDelegate *m_previous;
 };
 
-QString optionValue(const QString &Name)
+QString rosterOptionValue(const QString &Name)
 {
     return OptionExists(Name) ? GlobalOptionByName(Name)->AsString().trimmed() : QString();
 }
@@ -241,7 +241,7 @@ void PrintRosterLabels(TDataSet *DataSet, const QString &TemplateOption, bool Si
         ShowMessage(QStringLiteral("Feature not enabled"));
         return;
     }
-    MainForm->RunIndLabel(DataSet, Single, false, ShowChoice, optionValue(TemplateOption));
+    MainForm->RunIndLabel(DataSet, Single, false, ShowChoice, rosterOptionValue(TemplateOption));
 }
 
 CodeList QueryCodes(const QString &SQL, const Variant &Param)

@@ -35,7 +35,7 @@ namespace {
 
 const QString SCommitteeCode = QStringLiteral("COMMITTEE_CODE");
 
-const QString SRosterSQL = QStringLiteral(
+const QString SCommitteeRosterSQL = QStringLiteral(
     "SELECT MC.*, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME, M.MI, M.NAME_SUFFIX, M.ADDRESS_1, "
     "M.ADDRESS_2, M.CITY, M.STATE, M.ZIP, M.PLUS_4, M.CARRIER_ROUTE, M.DELIVERY_POINT, "
     "M.HOME_E_MAIL FROM MEMBER_COMMITTEE MC LEFT JOIN MEMBER M ON M.MEMBER_TABLE_ID = "
@@ -43,7 +43,7 @@ const QString SRosterSQL = QStringLiteral(
     "M.FIRST_NAME");
 
 /// A calculated FullName (50) filled with the member's full name, empty without a last name.
-void addFullName(TDataSet *Roster)
+void addCommitteeFullName(TDataSet *Roster)
 {
     auto *name = new TStringField(Roster);
     name->setObjectName(Roster->objectName() + QStringLiteral("FullName"));
@@ -59,8 +59,8 @@ void addFullName(TDataSet *Roster)
     };
 }
 
-TButton *button(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint,
-                int Left, int Top, int Width = 90)
+TButton *committeeButton(QWidget *Parent, const char *Name, const QString &Caption,
+                         const QString &Hint, int Left, int Top, int Width = 90)
 {
     auto *b = named<TButton>(Parent, Name);
     b->SetCaption(Caption);
@@ -109,10 +109,10 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner) : TDetailRos
                        "MEETING_DATE DESC"),
         QStringLiteral("MEETING"), DetailEditSource, SCommitteeCode);
     CommitteeMemberSDS =
-        NewCodeGroupDataSet(this, "CommitteeMemberSDS", SRosterSQL,
+        NewCodeGroupDataSet(this, "CommitteeMemberSDS", SCommitteeRosterSQL,
                             QStringLiteral("MEMBER_COMMITTEE"), DetailEditSource, SCommitteeCode);
     CommitteeMemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
-    addFullName(CommitteeMemberSDS);
+    addCommitteeFullName(CommitteeMemberSDS);
     RosterSource->SetDataSet(CommitteeMemberSDS);
     OfficerSource = new TDataSource(this);
     OfficerSource->setObjectName(QStringLiteral("OfficerSource"));
@@ -169,9 +169,10 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner) : TDetailRos
          QStringLiteral("SORT_ORDER\t5\tSort"), QStringLiteral("COMMITTEE_STATUS_CODE\t10\tStatus"),
          QStringLiteral("OFFICE_CODE\t10\tOffice")});
     RosterGrid->SetHint(roster_messages::SRosterInsertHint);
-    LabelButton = button(RosterPanel, "LabelButton", QStringLiteral("&Label"),
-                         QStringLiteral("Print labels for this committee"), 418, 4);
-    FindButton = button(RosterPanel, "FindButton", QStringLiteral("&Find"),
+    LabelButton = committeeButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
+                                  QStringLiteral("Print labels for this committee"), 418, 4);
+    FindButton =
+        committeeButton(RosterPanel, "FindButton", QStringLiteral("&Find"),
                         QStringLiteral("Search for existing member committee record"), 516, 4);
     MemberLookupDlg->SetCaption(QStringLiteral("Search for member"));
     MemberLookupDlg->SetDataBaseName(framework::MainDatabaseName);
@@ -183,12 +184,13 @@ TCustomCommitteeEditForm::TCustomCommitteeEditForm(QWidget *AOwner) : TDetailRos
     auto *attendancePanel = named<TPanel>(AttendanceSheet, "AttendancePanel");
     attendancePanel->SetAlign(alBottom);
     attendancePanel->SetHeight(33);
-    AddButton = button(attendancePanel, "AddButton", QStringLiteral("Add"),
-                       QStringLiteral("Add all names from committee roster"), 4, 4);
-    InsertAttendanceButton = button(attendancePanel, "InsertAttendanceButton", QStringLiteral("+"),
-                                    roster_messages::SRosterInsertHint, 100, 4, 30);
-    DeleteAttendanceButton = button(attendancePanel, "DeleteAttendanceButton", QStringLiteral("-"),
-                                    QString(), 134, 4, 30);
+    AddButton = committeeButton(attendancePanel, "AddButton", QStringLiteral("Add"),
+                                QStringLiteral("Add all names from committee roster"), 4, 4);
+    InsertAttendanceButton =
+        committeeButton(attendancePanel, "InsertAttendanceButton", QStringLiteral("+"),
+                        roster_messages::SRosterInsertHint, 100, 4, 30);
+    DeleteAttendanceButton = committeeButton(attendancePanel, "DeleteAttendanceButton",
+                                             QStringLiteral("-"), QString(), 134, 4, 30);
     // The grid of one column per meeting sits in a panel that fills the page.
     auto *gridPanel = named<TPanel>(AttendanceSheet, "AttendanceGridPanel");
     gridPanel->SetAlign(alClient);

@@ -42,26 +42,26 @@ namespace dmsg = organisation::directory_messages;
 
 namespace {
 
-const QString SKey = QStringLiteral("DIRECTORY_TABLE_ID");
-const QString SEmail = QStringLiteral("E_MAIL");
+const QString SDirectoryKey = QStringLiteral("DIRECTORY_TABLE_ID");
+const QString SDirectoryEmail = QStringLiteral("E_MAIL");
 
-bool optionOn(const char *Name)
+bool directoryOptionOn(const char *Name)
 {
     const QString name = QLatin1String(Name);
     return OptionExists(name) && GlobalOptionByName(name)->AsString().trimmed().compare(
                                      QStringLiteral("True"), Qt::CaseInsensitive) == 0;
 }
 
-QString optionText(const char *Name)
+QString directoryOptionText(const char *Name)
 {
     const QString name = QLatin1String(Name);
     return OptionExists(name) ? GlobalOptionByName(name)->AsString().trimmed() : QString();
 }
 
-TzbvSQLDataSet *detailDataSet(QObject *Owner, const char *Name, const QString &SQL,
-                              const QString &Table, TDataSource *Master, bool Generated)
+TzbvSQLDataSet *directoryDetail(QObject *Owner, const char *Name, const QString &SQL,
+                                const QString &Table, TDataSource *Master, bool Generated)
 {
-    TzbvSQLDataSet *sds = NewCodeGroupDataSet(Owner, Name, SQL, QString(), Master, SKey);
+    TzbvSQLDataSet *sds = NewCodeGroupDataSet(Owner, Name, SQL, QString(), Master, SDirectoryKey);
     TTableListItem *table = sds->TableList().Add(Table);
     if (Generated)
         table->SetGeneratorType(gtPositiveGenerator);
@@ -70,7 +70,7 @@ TzbvSQLDataSet *detailDataSet(QObject *Owner, const char *Name, const QString &S
     return sds;
 }
 
-TDataSource *sourceOf(QObject *Owner, const char *Name, TDataSet *DataSet)
+TDataSource *directorySource(QObject *Owner, const char *Name, TDataSet *DataSet)
 {
     auto *source = new TDataSource(Owner);
     source->setObjectName(QLatin1String(Name));
@@ -78,7 +78,7 @@ TDataSource *sourceOf(QObject *Owner, const char *Name, TDataSet *DataSet)
     return source;
 }
 
-bool editing(TDataSet *DataSet)
+bool directoryEditing(TDataSet *DataSet)
 {
     return DataSet->Active() && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
 }
@@ -115,21 +115,21 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     PrimaryDataSource->SetDataSet(DirectorySDS);
 
     DirectoryNoteSDS =
-        detailDataSet(this, "DirectoryNoteSDS",
-                      QStringLiteral("SELECT * FROM DIRECTORY_NOTE WHERE DIRECTORY_TABLE_ID = "
-                                     ":DIRECTORY_TABLE_ID ORDER BY NOTE_DATE"),
-                      QStringLiteral("DIRECTORY_NOTE"), PrimaryDataSource, true);
-    ContactSDS = detailDataSet(this, "ContactSDS",
-                               QStringLiteral("SELECT * FROM CONTACT WHERE DIRECTORY_TABLE_ID = "
-                                              ":DIRECTORY_TABLE_ID ORDER BY CONTACT_DATE DESC"),
-                               QStringLiteral("CONTACT"), PrimaryDataSource, true);
+        directoryDetail(this, "DirectoryNoteSDS",
+                        QStringLiteral("SELECT * FROM DIRECTORY_NOTE WHERE DIRECTORY_TABLE_ID = "
+                                       ":DIRECTORY_TABLE_ID ORDER BY NOTE_DATE"),
+                        QStringLiteral("DIRECTORY_NOTE"), PrimaryDataSource, true);
+    ContactSDS = directoryDetail(this, "ContactSDS",
+                                 QStringLiteral("SELECT * FROM CONTACT WHERE DIRECTORY_TABLE_ID = "
+                                                ":DIRECTORY_TABLE_ID ORDER BY CONTACT_DATE DESC"),
+                                 QStringLiteral("CONTACT"), PrimaryDataSource, true);
     ContactSDS->OnNewRecord = [](TDataSet *DataSet) {
         DataSet->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(0);
         DataSet->FieldByName(QStringLiteral("GRIEVANCE_TABLE_ID"))->SetAsInteger(0);
         DataSet->FieldByName(QStringLiteral("CONTACT_TYPE_CODE"))->Clear();
     };
     // Tasks keep the key scheme the task list gives them.
-    DirectoryTaskSDS = detailDataSet(
+    DirectoryTaskSDS = directoryDetail(
         this, "DirectoryTaskSDS",
         QStringLiteral("SELECT * FROM TASK WHERE DIRECTORY_TABLE_ID = :DIRECTORY_TABLE_ID"),
         QStringLiteral("TASK"), PrimaryDataSource, false);
@@ -138,12 +138,12 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
         QStringLiteral("SELECT DC.*, C.DESCRIPTION, C.CATEGORY_TYPE_CODE FROM DIRECTORY_CODE DC "
                        "LEFT JOIN CATEGORY_CODE C ON C.CATEGORY_CODE = DC.CATEGORY_CODE WHERE "
                        "DC.DIRECTORY_TABLE_ID = :DIRECTORY_TABLE_ID ORDER BY DC.CATEGORY_CODE"),
-        QStringLiteral("DIRECTORY_CODE"), PrimaryDataSource, SKey);
+        QStringLiteral("DIRECTORY_CODE"), PrimaryDataSource, SDirectoryKey);
     DirectoryCodeSDS->TableList().Add(QStringLiteral("CATEGORY_CODE"))->SetIgnoreTable(true);
-    NoteSource = sourceOf(this, "NoteSource", DirectoryNoteSDS);
-    ContactSource = sourceOf(this, "ContactSource", ContactSDS);
-    TaskSource = sourceOf(this, "TaskSource", DirectoryTaskSDS);
-    CodeSource = sourceOf(this, "CodeSource", DirectoryCodeSDS);
+    NoteSource = directorySource(this, "NoteSource", DirectoryNoteSDS);
+    ContactSource = directorySource(this, "ContactSource", ContactSDS);
+    TaskSource = directorySource(this, "TaskSource", DirectoryTaskSDS);
+    CodeSource = directorySource(this, "CodeSource", DirectoryCodeSDS);
 
     TopPanel->SetHeight(24);
     DisplayNameText = named<TDBText>(TopPanel, "DisplayNameText");
@@ -334,7 +334,7 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     DirectoryLookupDlg->SetDefaultMatchType(dmtBeginning);
     DirectoryLookupDlg->SetSearchAction(saQuery);
     DirectoryLookupDlg->SetDataSource(PrimaryDataSource);
-    DirectoryLookupDlg->SetDataField(SKey);
+    DirectoryLookupDlg->SetDataField(SDirectoryKey);
     DirectoryLookupDlg->SetDataBaseName(framework::MainDatabaseName);
     DirectoryLookupDlg->OnNewFilterBtnClick = [this](TObject *) {
         QueryCB->SetChecked(true);
@@ -359,8 +359,8 @@ TCustomDirectoryForm::TCustomDirectoryForm(QWidget *AOwner) : TMainEntryForm(AOw
     for (TDataSource *detail : {NoteSource, TaskSource, CodeSource})
         detail->OnStateChange = [this](TObject *) { UpdateButtonState(); };
     DirectorySDS->BeforePost = [this](TDataSet *DataSet) {
-        if (optionOn("InteractiveAddressEnabled") &&
-            optionText("InteractiveAddressMode") == QLatin1String("0") && m_corrector &&
+        if (directoryOptionOn("InteractiveAddressEnabled") &&
+            directoryOptionText("InteractiveAddressMode") == QLatin1String("0") && m_corrector &&
             m_corrector->DatasetAddressIsChanged(DataSet)) {
             if (!m_corrector->Active())
                 m_corrector->SetActive(true);
@@ -381,9 +381,9 @@ void TCustomDirectoryForm::FormCreate(TObject *Sender)
     TMainEntryForm::FormCreate(Sender);
     m_corrector = framework::CreateAddressCorrector();
     TMemberDocumentsSettings documents;
-    documents.SearchDirectory = optionText("DocumentSearchDirectory");
-    documents.StorageDirectory = optionText("DocumentStorageDirectory");
-    documents.CentralDocuments = optionOn("CentralDocs");
+    documents.SearchDirectory = directoryOptionText("DocumentSearchDirectory");
+    documents.StorageDirectory = directoryOptionText("DocumentStorageDirectory");
+    documents.CentralDocuments = directoryOptionOn("CentralDocs");
     RunGuarded(this, [&] {
         DocumentsPanel->Configure(documents);
         DocumentsPanel->SetActive(true);
@@ -395,7 +395,7 @@ void TCustomDirectoryForm::FormShow(TObject *Sender)
     TMainEntryForm::FormShow(Sender);
     FormBtnClick(FormBtn);
     MainPageControl->SetActivePage(TabSheet1);
-    const bool verify = optionOn("InteractiveAddressEnabled");
+    const bool verify = directoryOptionOn("InteractiveAddressEnabled");
     VerifyAddressButton->SetVisible(verify);
     VerifyAddressButton->SetEnabled(verify);
     MergeButton->SetVisible(DeleteButton->Visible());
@@ -448,7 +448,7 @@ void TCustomDirectoryForm::GetFormRecord(const QString &Action, TStrings *ValueL
 {
     if (Action.toUpper() != QLatin1String("SEARCH"))
         return;
-    const QString key = ValueList ? ValueList->Values(SKey).trimmed() : QString();
+    const QString key = ValueList ? ValueList->Values(SDirectoryKey).trimmed() : QString();
     if (key.isEmpty()) {
         MessageDlg(dmsg::SMissingSearchField, mtError, mbOK);
         return;
@@ -461,7 +461,8 @@ void TCustomDirectoryForm::UpdateButtonState()
     TMainEntryForm::UpdateButtonState();
     if (!DirectoryCodeSDS)
         return;
-    if (editing(DirectoryCodeSDS) || editing(DirectoryTaskSDS) || editing(DirectoryNoteSDS)) {
+    if (directoryEditing(DirectoryCodeSDS) || directoryEditing(DirectoryTaskSDS) ||
+        directoryEditing(DirectoryNoteSDS)) {
         SaveButton->SetEnabled(true);
         CancelButton->SetEnabled(true);
     }
@@ -473,14 +474,14 @@ void TCustomDirectoryForm::SaveAllClick(TObject *Sender)
     for (TDataSet *detail :
          {static_cast<TDataSet *>(DirectoryCodeSDS), static_cast<TDataSet *>(DirectoryTaskSDS),
           static_cast<TDataSet *>(DirectoryNoteSDS)})
-        if (editing(detail))
+        if (directoryEditing(detail))
             detail->Post();
     UpdateButtonState();
 }
 
 void TCustomDirectoryForm::FindButtonClick(TObject *)
 {
-    if (editing(DirectorySDS))
+    if (directoryEditing(DirectorySDS))
         DirectorySDS->Post();
     GetDirectoryRecord(QStringLiteral("SEARCH"));
 }
@@ -511,7 +512,8 @@ void TCustomDirectoryForm::VerifyAddressClick(TObject *)
 void TCustomDirectoryForm::EmailPopupPopup(TObject *)
 {
     const bool rows = DirectorySDS->Active() && !DirectorySDS->IsEmpty();
-    const bool person = rows && !DirectorySDS->FieldByName(SEmail)->AsString().trimmed().isEmpty();
+    const bool person =
+        rows && !DirectorySDS->FieldByName(SDirectoryEmail)->AsString().trimmed().isEmpty();
     EmailPerson1->SetEnabled(person);
     EmailPersonNote1->SetEnabled(person);
     EmailList1->SetEnabled(rows);
@@ -525,10 +527,10 @@ void TCustomDirectoryForm::EmailEntries(bool WholeList, bool AddNotes)
     QStringList addresses;
     QList<int> entries;
     const auto take = [&] {
-        const QString address = DirectorySDS->FieldByName(SEmail)->AsString().trimmed();
+        const QString address = DirectorySDS->FieldByName(SDirectoryEmail)->AsString().trimmed();
         if (!address.isEmpty()) {
             addresses << address;
-            entries << DirectorySDS->FieldByName(SKey)->AsInteger();
+            entries << DirectorySDS->FieldByName(SDirectoryKey)->AsInteger();
         }
     };
     if (WholeList) {
@@ -550,7 +552,7 @@ void TCustomDirectoryForm::EmailEntries(bool WholeList, bool AddNotes)
         ShowMessage(QStringLiteral("Feature not enabled"));
         return;
     }
-    send(addresses.join(QLatin1Char(',')), optionText("EMailFrom"), FUseBCCMode,
+    send(addresses.join(QLatin1Char(',')), directoryOptionText("EMailFrom"), FUseBCCMode,
          [](const QString &Address, const QString &Message, const QString &Status,
             const QString &Name) {
              MessageDlg(framework::RosterEmailErrorText(Address, Message, Status, Name), mtError,

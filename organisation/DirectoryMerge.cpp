@@ -19,18 +19,18 @@ namespace dmsg = organisation::directory_messages;
 
 namespace {
 
-const QString SExplanation = QStringLiteral(
+const QString SMergeExplanation = QStringLiteral(
     "The Source Record (Incorrect) will be merged into the Destination Record (Correct). The "
     "destination keeps its name and address; all history, notes and details of the source move "
     "to the destination, and the source record is deleted.");
 
-QString fieldText(TDataSet *DataSet, const char *Name)
+QString mergeFieldText(TDataSet *DataSet, const char *Name)
 {
     TField *field = DataSet->FindField(QLatin1String(Name));
     return field ? field->AsString().trimmed() : QString();
 }
 
-TMemo *summaryBox(QWidget *Parent, const char *Name, const QString &Caption, int Top)
+TMemo *mergeSummaryBox(QWidget *Parent, const char *Name, const QString &Caption, int Top)
 {
     auto *label = named<TLabel>(Parent, (QByteArray(Name) + "Label").constData());
     label->SetCaption(Caption);
@@ -51,11 +51,12 @@ TCustDirectoryMergeForm::TCustDirectoryMergeForm(QWidget *AOwner) : TForm(AOwner
     resize(450, 300);
     ExplanationMemo = named<TMemo>(this, "ExplanationMemo");
     ExplanationMemo->SetReadOnly(true);
-    ExplanationMemo->SetText(SExplanation);
+    ExplanationMemo->SetText(SMergeExplanation);
     ExplanationMemo->SetBounds(8, 8, 434, 70);
-    SourceMemo = summaryBox(this, "SourceMemo", QStringLiteral("Source Record (Incorrect):"), 86);
-    DestinationMemo =
-        summaryBox(this, "DestinationMemo", QStringLiteral("Destination Record (Correct):"), 156);
+    SourceMemo =
+        mergeSummaryBox(this, "SourceMemo", QStringLiteral("Source Record (Incorrect):"), 86);
+    DestinationMemo = mergeSummaryBox(this, "DestinationMemo",
+                                      QStringLiteral("Destination Record (Correct):"), 156);
     SourceSearchButton = named<TButton>(this, "SourceSearchButton");
     SourceSearchButton->SetCaption(QStringLiteral("Search..."));
     SourceSearchButton->SetBounds(346, 104, 90, 25);
@@ -90,8 +91,9 @@ bool TCustDirectoryMergeForm::choose(int &Key, TMemo *Summary, int OtherKey)
     DirectoryLookupDlg->OnAfterRecordSelection = [&](TzbvDBLookupDlg *, TDataSet *Result) {
         chosen = Result->FieldByName(QStringLiteral("DIRECTORY_TABLE_ID"))->AsInteger();
         summary = DirectoryMergeSummary(
-            fieldText(Result, "ORGANIZATION"), fieldText(Result, "ADDRESS_1"),
-            fieldText(Result, "ADDRESS_2"), fieldText(Result, "CITY"), fieldText(Result, "STATE"));
+            mergeFieldText(Result, "ORGANIZATION"), mergeFieldText(Result, "ADDRESS_1"),
+            mergeFieldText(Result, "ADDRESS_2"), mergeFieldText(Result, "CITY"),
+            mergeFieldText(Result, "STATE"));
     };
     const auto forget =
         qScopeGuard([this] { DirectoryLookupDlg->OnAfterRecordSelection = nullptr; });

@@ -26,7 +26,7 @@ using namespace organisation;
 namespace {
 
 const QString SCategoryCode = QStringLiteral("CATEGORY_CODE");
-const QString SEmailField = QStringLiteral("E_MAIL");
+const QString SCodeEmailField = QStringLiteral("E_MAIL");
 
 const QString SMemberRosterSQL = QStringLiteral(
     "SELECT MC.CATEGORY_CODE, MC.MEMBER_TABLE_ID, M.FIRST_NAME, M.LAST_NAME, M.MI, "
@@ -42,8 +42,8 @@ const QString SDirectoryRosterSQL = QStringLiteral(
     "DC.DIRECTORY_TABLE_ID WHERE DC.CATEGORY_CODE = :CATEGORY_CODE ORDER BY D.LAST_NAME, "
     "D.FIRST_NAME");
 
-TButton *button(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint,
-                int Left)
+TButton *codeButton(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint,
+                    int Left)
 {
     auto *b = named<TButton>(Parent, Name);
     b->SetCaption(Caption);
@@ -52,7 +52,7 @@ TButton *button(QWidget *Parent, const char *Name, const QString &Caption, const
     return b;
 }
 
-bool hasRows(TDataSet *DataSet)
+bool codeRosterHasRows(TDataSet *DataSet)
 {
     return DataSet->Active() && !DataSet->IsEmpty();
 }
@@ -127,10 +127,10 @@ TCustomCodeEditForm::TCustomCodeEditForm(QWidget *AOwner) : TDetailRosterEntryFo
         {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("FullName\t30\tName")});
     RosterNavigator->SetVisible(
         {nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost, nbCancel});
-    LabelButton = button(RosterPanel, "LabelButton", QStringLiteral("&Label"),
-                         QStringLiteral("Print a label for this record"), 418);
-    ClearListButton = button(RosterPanel, "ClearListButton", QStringLiteral("Clear List"),
-                             QStringLiteral("Clear all members from this Code"), 516);
+    LabelButton = codeButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
+                             QStringLiteral("Print a label for this record"), 418);
+    ClearListButton = codeButton(RosterPanel, "ClearListButton", QStringLiteral("Clear List"),
+                                 QStringLiteral("Clear all members from this Code"), 516);
     MemberLookupDlg->SetCaption(QStringLiteral("Search for member to add to code list"));
     MemberLookupDlg->SetDataBaseName(framework::MainDatabaseName);
     MemberLookupDlg->SetShowStyleChoice(true);
@@ -147,12 +147,13 @@ TCustomCodeEditForm::TCustomCodeEditForm(QWidget *AOwner) : TDetailRosterEntryFo
     DirectoryNavigator = named<TzbvDBNavigator>(panel, "DirectoryNavigator");
     DirectoryNavigator->SetDataSource(DirectoryCodeSource);
     DirectoryNavigator->SetBounds(4, 4, 300, 25);
-    DirectoryInfoButton = button(panel, "DirectoryInfoButton", QStringLiteral("Directory Info"),
-                                 QStringLiteral("Show Directory form"), 320);
-    DirectoryClearButton = button(panel, "DirectoryClearButton", QStringLiteral("Clear List"),
-                                  QStringLiteral("Clear all directory names from this Code"), 418);
-    DirectoryLabelButton = button(panel, "DirectoryLabelButton", QStringLiteral("&Label"),
-                                  QStringLiteral("Print a label for this record"), 516);
+    DirectoryInfoButton = codeButton(panel, "DirectoryInfoButton", QStringLiteral("Directory Info"),
+                                     QStringLiteral("Show Directory form"), 320);
+    DirectoryClearButton =
+        codeButton(panel, "DirectoryClearButton", QStringLiteral("Clear List"),
+                   QStringLiteral("Clear all directory names from this Code"), 418);
+    DirectoryLabelButton = codeButton(panel, "DirectoryLabelButton", QStringLiteral("&Label"),
+                                      QStringLiteral("Print a label for this record"), 516);
     DirectoryPopup = new TPopupMenu(this);
     DirectoryPopup->setObjectName(QStringLiteral("DirectoryPopup"));
     ShowDirectoryInfo1 =
@@ -161,11 +162,13 @@ TCustomCodeEditForm::TCustomCodeEditForm(QWidget *AOwner) : TDetailRosterEntryFo
     DirectoryEmailPerson1 =
         NewItem(this, QStringLiteral("E-mail this person"), QStringLiteral("DirectoryEmailPerson1"),
                 [this](TObject *Sender) {
-                    SendEmail(Sender, remSingle, SEmailField, DirectoryCodeSource);
+                    SendEmail(Sender, remSingle, SCodeEmailField, DirectoryCodeSource);
                 });
-    DirectoryEmailList1 = NewItem(
-        this, QStringLiteral("E-mail entire list"), QStringLiteral("DirectoryEmailList1"),
-        [this](TObject *Sender) { SendEmail(Sender, remList, SEmailField, DirectoryCodeSource); });
+    DirectoryEmailList1 =
+        NewItem(this, QStringLiteral("E-mail entire list"), QStringLiteral("DirectoryEmailList1"),
+                [this](TObject *Sender) {
+                    SendEmail(Sender, remList, SCodeEmailField, DirectoryCodeSource);
+                });
     for (TMenuItem *item : {ShowDirectoryInfo1, DirectoryEmailPerson1, DirectoryEmailList1})
         DirectoryPopup->Items()->Add(item);
     DirectoryGrid = named<TzbvDBGrid>(DirectorySheet, "DirectoryGrid");
@@ -234,7 +237,7 @@ void TCustomCodeEditForm::ClearDirectoryClick(TObject *)
 
 void TCustomCodeEditForm::LabelButtonClick(TObject *)
 {
-    const int rows = hasRows(CodeMemberSDS) ? CodeMemberSDS->RecordCount() : 0;
+    const int rows = codeRosterHasRows(CodeMemberSDS) ? CodeMemberSDS->RecordCount() : 0;
     PrintRosterLabels(CodeMemberSDS, QStringLiteral("MemberLabelReport"),
                       !LabelListOptionsOffered(rows), true);
 }
@@ -246,7 +249,7 @@ void TCustomCodeEditForm::DirectoryLabelClick(TObject *)
 
 void TCustomCodeEditForm::DirectoryInfoClick(TObject *)
 {
-    if (!hasRows(DirectoryCodeSDS))
+    if (!codeRosterHasRows(DirectoryCodeSDS))
         return;
     const QString key =
         DirectoryCodeSDS->FieldByName(QStringLiteral("DIRECTORY_TABLE_ID"))->AsString();
@@ -261,11 +264,11 @@ void TCustomCodeEditForm::DirectoryInfoClick(TObject *)
 
 void TCustomCodeEditForm::DirectoryPopupPopup(TObject *)
 {
-    const bool rows = hasRows(DirectoryCodeSDS);
-    const bool email = DirectoryCodeSDS->Active() && DirectoryCodeSDS->FindField(SEmailField);
+    const bool rows = codeRosterHasRows(DirectoryCodeSDS);
+    const bool email = DirectoryCodeSDS->Active() && DirectoryCodeSDS->FindField(SCodeEmailField);
     ShowDirectoryInfo1->SetEnabled(rows);
     DirectoryEmailPerson1->SetEnabled(
-        rows && email && !DirectoryCodeSDS->FieldByName(SEmailField)->AsString().isEmpty());
+        rows && email && !DirectoryCodeSDS->FieldByName(SCodeEmailField)->AsString().isEmpty());
     DirectoryEmailList1->SetEnabled(email);
 }
 

@@ -15,12 +15,12 @@ namespace organisation {
 
 namespace {
 
-QString id(const QString &Name)
+QString rosterIdentifier(const QString &Name)
 {
     return fb::quoteIdentifier(Name.toUpper());
 }
 
-std::unique_ptr<TSQLQuery> statement(TSQLConnection &Connection, const QString &SQL)
+std::unique_ptr<TSQLQuery> rosterStatement(TSQLConnection &Connection, const QString &SQL)
 {
     auto query = std::make_unique<TSQLQuery>();
     query->SetSQLConnection(&Connection);
@@ -28,7 +28,7 @@ std::unique_ptr<TSQLQuery> statement(TSQLConnection &Connection, const QString &
     return query;
 }
 
-bool isDuplicateKey()
+bool rosterDuplicateKey()
 {
     const fb::Error *error = engineError(std::current_exception());
     return error && error->isUniqueViolation();
@@ -63,15 +63,17 @@ RosterAddResult AddRosterRow(TSQLConnection &Connection, const RosterTable &Rost
                              const Variant &GroupKey, const Variant &ItemKey,
                              const RosterColumns &Extra)
 {
-    QStringList columns{id(Roster.GroupKeyField), id(Roster.ItemKeyField)};
+    QStringList columns{rosterIdentifier(Roster.GroupKeyField),
+                        rosterIdentifier(Roster.ItemKeyField)};
     QStringList params{QStringLiteral(":P0"), QStringLiteral(":P1")};
     for (int i = 0; i < Extra.size(); ++i) {
-        columns << id(Extra[i].first);
+        columns << rosterIdentifier(Extra[i].first);
         params << QStringLiteral(":P%1").arg(i + 2);
     }
-    auto query = statement(Connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(id(Roster.Table), columns.join(QLatin1Char(',')),
-                                                params.join(QLatin1Char(','))));
+    auto query = rosterStatement(Connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(rosterIdentifier(Roster.Table),
+                                                      columns.join(QLatin1Char(',')),
+                                                      params.join(QLatin1Char(','))));
     query->ParamByName(QStringLiteral("P0")).SetValue(GroupKey);
     query->ParamByName(QStringLiteral("P1")).SetValue(ItemKey);
     for (int i = 0; i < Extra.size(); ++i)
@@ -80,7 +82,7 @@ RosterAddResult AddRosterRow(TSQLConnection &Connection, const RosterTable &Rost
     try {
         query->ExecSQL();
     } catch (...) {
-        if (isDuplicateKey())
+        if (rosterDuplicateKey())
             return RosterAddResult::Duplicate;
         throw;
     }
@@ -90,8 +92,9 @@ RosterAddResult AddRosterRow(TSQLConnection &Connection, const RosterTable &Rost
 
 int CountRosterRows(TSQLConnection &Connection, const RosterTable &Roster, const Variant &GroupKey)
 {
-    auto query = statement(Connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :G")
-                                           .arg(id(Roster.Table), id(Roster.GroupKeyField)));
+    auto query = rosterStatement(Connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :G")
+                                                 .arg(rosterIdentifier(Roster.Table),
+                                                      rosterIdentifier(Roster.GroupKeyField)));
     query->ParamByName(QStringLiteral("G")).SetValue(GroupKey);
     query->Open();
     return query->Fields().Fields(0)->AsInteger();
@@ -103,8 +106,9 @@ int ClearRoster(TSQLConnection &Connection, const RosterTable &Roster, const Var
     const int rows = CountRosterRows(Connection, Roster, GroupKey);
     if (rows == 0)
         throw Exception(roster_messages::SNothingToClear);
-    auto query = statement(Connection, QStringLiteral("DELETE FROM %1 WHERE %2 = :G")
-                                           .arg(id(Roster.Table), id(Roster.GroupKeyField)));
+    auto query = rosterStatement(Connection, QStringLiteral("DELETE FROM %1 WHERE %2 = :G")
+                                                 .arg(rosterIdentifier(Roster.Table),
+                                                      rosterIdentifier(Roster.GroupKeyField)));
     query->ParamByName(QStringLiteral("G")).SetValue(GroupKey);
     const int removed = query->ExecSQL();
     unit.commit();

@@ -13,46 +13,47 @@ namespace organisation {
 
 namespace {
 
-const QString SMeetings = QStringLiteral(
+const QString SAttendanceMeetings = QStringLiteral(
     "SELECT MEETING_DATE FROM MEETING WHERE COMMITTEE_CODE = :C ORDER BY MEETING_DATE DESC");
-const QString SRows = QStringLiteral(
+const QString SAttendanceRows = QStringLiteral(
     "SELECT MM.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME, M.MI, MM.MEETING_DATE, "
     "MM.ATTENDANCE_CODE FROM MEMBER_MEETING MM JOIN MEMBER M ON M.MEMBER_TABLE_ID = "
     "MM.MEMBER_TABLE_ID WHERE MM.COMMITTEE_CODE = :C ORDER BY M.LAST_NAME, M.FIRST_NAME, "
     "MM.MEMBER_TABLE_ID");
-const QString SUpsert = QStringLiteral(
+const QString SAttendanceUpsert = QStringLiteral(
     "UPDATE OR INSERT INTO MEMBER_MEETING (COMMITTEE_CODE, MEMBER_TABLE_ID, MEETING_DATE, "
     "ATTENDANCE_CODE) VALUES (:C, :M, :D, :A) MATCHING (COMMITTEE_CODE, MEMBER_TABLE_ID, "
     "MEETING_DATE)");
-const QString SDeleteCell = QStringLiteral(
+const QString SAttendanceDeleteCell = QStringLiteral(
     "DELETE FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C AND MEMBER_TABLE_ID = :M AND "
     "MEETING_DATE = :D");
-const QString SOtherRows = QStringLiteral(
+const QString SAttendanceOtherRows = QStringLiteral(
     "SELECT COUNT(*) FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C AND MEMBER_TABLE_ID = :M AND "
     "MEETING_DATE <> :D");
-const QString SDeleteMember =
+const QString SAttendanceDeleteMember =
     QStringLiteral("DELETE FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C AND MEMBER_TABLE_ID = :M");
-const QString SDeleteAll = QStringLiteral("DELETE FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C");
-const QString SListed = QStringLiteral(
+const QString SAttendanceDeleteAll =
+    QStringLiteral("DELETE FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C");
+const QString SAttendanceListed = QStringLiteral(
     "SELECT COUNT(*) FROM MEMBER_MEETING WHERE COMMITTEE_CODE = :C AND MEMBER_TABLE_ID = :M");
-const QString SPlaceholder = QStringLiteral(
+const QString SAttendancePlaceholder = QStringLiteral(
     "INSERT INTO MEMBER_MEETING (COMMITTEE_CODE, MEMBER_TABLE_ID, MEETING_DATE) VALUES (:C, :M, "
     ":D)");
-const QString SRosterMembers = QStringLiteral(
+const QString SAttendanceRosterMembers = QStringLiteral(
     "SELECT MC.MEMBER_TABLE_ID FROM MEMBER_COMMITTEE MC JOIN MEMBER M ON M.MEMBER_TABLE_ID = "
     "MC.MEMBER_TABLE_ID WHERE MC.COMMITTEE_CODE = :C AND NOT EXISTS (SELECT 1 FROM MEMBER_MEETING "
     "MM WHERE MM.COMMITTEE_CODE = MC.COMMITTEE_CODE AND MM.MEMBER_TABLE_ID = MC.MEMBER_TABLE_ID) "
     "ORDER BY M.LAST_NAME, M.FIRST_NAME");
 
-class Query
+class AttendanceQuery
 {
 public:
-    Query(TSQLConnection &Connection, const QString &SQL)
+    AttendanceQuery(TSQLConnection &Connection, const QString &SQL)
     {
         m_q.SetSQLConnection(&Connection);
         m_q.SQL().SetText(SQL);
     }
-    Query &set(const char *Name, const Variant &Value)
+    AttendanceQuery &set(const char *Name, const Variant &Value)
     {
         m_q.ParamByName(QLatin1String(Name)).SetValue(Value);
         return *this;
@@ -69,18 +70,18 @@ private:
     TSQLQuery m_q;
 };
 
-QString text(TSQLQuery &Q, const char *Field)
+QString attendanceText(TSQLQuery &Q, const char *Field)
 {
     return Q.FieldByName(QLatin1String(Field))->AsString().trimmed();
 }
 
-QDate date(TSQLQuery &Q, const char *Field)
+QDate attendanceDate(TSQLQuery &Q, const char *Field)
 {
     return Q.FieldByName(QLatin1String(Field))->AsDateTime().toDate();
 }
 
 /// Sunday 1 .. Saturday 7, as the column-title rule counts weekdays.
-int weekdayNumber(const QDate &Date)
+int attendanceWeekday(const QDate &Date)
 {
     return Date.dayOfWeek() % 7 + 1;
 }
@@ -100,7 +101,7 @@ QString AttendanceColumnTitle(const QList<QDate> &NewestFirst, int Index)
     if (Index > 0) {
         const QDate later = NewestFirst.at(Index - 1);
         if (later.year() == d.year() && later.month() == d.month() &&
-            weekdayNumber(later) <= weekdayNumber(d))
+            attendanceWeekday(later) <= attendanceWeekday(d))
             return QLatin1Char('~') + day;
     }
     return c.toString(d, QStringLiteral("MMM ''yy")) + QLatin1Char('~') + day;
@@ -115,26 +116,26 @@ void CommitteeAttendance::Load()
 {
     m_meetings.clear();
     m_rows.clear();
-    Query meetings(m_c, SMeetings);
+    AttendanceQuery meetings(m_c, SAttendanceMeetings);
     meetings.set("C", m_committee).q().Open();
     for (; !meetings.q().Eof(); meetings.q().Next())
-        m_meetings << date(meetings.q(), "MEETING_DATE");
-    Query rows(m_c, SRows);
+        m_meetings << attendanceDate(meetings.q(), "MEETING_DATE");
+    AttendanceQuery rows(m_c, SAttendanceRows);
     TSQLQuery &q = rows.set("C", m_committee).q();
     for (q.Open(); !q.Eof(); q.Next()) {
         const int member = q.FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
         if (m_rows.isEmpty() || m_rows.last().MemberTableId != member) {
             AttendanceRow row;
             row.MemberTableId = member;
-            row.MemberId = text(q, "MEMBER_ID");
-            row.LastName = text(q, "LAST_NAME");
-            row.FirstName = text(q, "FIRST_NAME");
-            row.Mi = text(q, "MI");
+            row.MemberId = attendanceText(q, "MEMBER_ID");
+            row.LastName = attendanceText(q, "LAST_NAME");
+            row.FirstName = attendanceText(q, "FIRST_NAME");
+            row.Mi = attendanceText(q, "MI");
             m_rows << row;
         }
-        const QString code = text(q, "ATTENDANCE_CODE");
+        const QString code = attendanceText(q, "ATTENDANCE_CODE");
         if (!code.isEmpty())
-            m_rows.last().Values.insert(date(q, "MEETING_DATE"), code);
+            m_rows.last().Values.insert(attendanceDate(q, "MEETING_DATE"), code);
     }
 }
 
@@ -153,22 +154,22 @@ void CommitteeAttendance::SetValue(int Row, int Meeting, const QString &Code)
     const QString code = Code.trimmed();
     TransactionScope unit(m_c);
     if (!code.isEmpty()) {
-        Query(m_c, SUpsert)
+        AttendanceQuery(m_c, SAttendanceUpsert)
             .set("C", m_committee)
             .set("M", row.MemberTableId)
             .set("D", meeting)
             .set("A", code)
             .exec();
     } else {
-        Query others(m_c, SOtherRows);
+        AttendanceQuery others(m_c, SAttendanceOtherRows);
         if (others.set("C", m_committee).set("M", row.MemberTableId).set("D", meeting).count() > 0)
-            Query(m_c, SDeleteCell)
+            AttendanceQuery(m_c, SAttendanceDeleteCell)
                 .set("C", m_committee)
                 .set("M", row.MemberTableId)
                 .set("D", meeting)
                 .exec();
         else
-            Query(m_c, SUpsert)
+            AttendanceQuery(m_c, SAttendanceUpsert)
                 .set("C", m_committee)
                 .set("M", row.MemberTableId)
                 .set("D", meeting)
@@ -185,7 +186,10 @@ void CommitteeAttendance::SetValue(int Row, int Meeting, const QString &Code)
 void CommitteeAttendance::DeleteRow(int Row)
 {
     TransactionScope unit(m_c);
-    Query(m_c, SDeleteMember).set("C", m_committee).set("M", m_rows.at(Row).MemberTableId).exec();
+    AttendanceQuery(m_c, SAttendanceDeleteMember)
+        .set("C", m_committee)
+        .set("M", m_rows.at(Row).MemberTableId)
+        .exec();
     unit.commit();
     m_rows.removeAt(Row);
 }
@@ -198,7 +202,7 @@ void CommitteeAttendance::requireMeetings() const
 
 void CommitteeAttendance::insertPlaceholder(int MemberTableId)
 {
-    Query(m_c, SPlaceholder)
+    AttendanceQuery(m_c, SAttendancePlaceholder)
         .set("C", m_committee)
         .set("M", MemberTableId)
         .set("D", m_meetings.first())
@@ -209,7 +213,10 @@ bool CommitteeAttendance::AddMember(int MemberTableId)
 {
     requireMeetings();
     TransactionScope unit(m_c);
-    if (Query(m_c, SListed).set("C", m_committee).set("M", MemberTableId).count() > 0)
+    if (AttendanceQuery(m_c, SAttendanceListed)
+            .set("C", m_committee)
+            .set("M", MemberTableId)
+            .count() > 0)
         return false;
     insertPlaceholder(MemberTableId);
     unit.commit();
@@ -222,8 +229,8 @@ int CommitteeAttendance::AddFromRoster(bool EraseExisting)
     requireMeetings();
     TransactionScope unit(m_c);
     if (EraseExisting)
-        Query(m_c, SDeleteAll).set("C", m_committee).exec();
-    Query roster(m_c, SRosterMembers);
+        AttendanceQuery(m_c, SAttendanceDeleteAll).set("C", m_committee).exec();
+    AttendanceQuery roster(m_c, SAttendanceRosterMembers);
     TSQLQuery &q = roster.set("C", m_committee).q();
     QList<int> members;
     for (q.Open(); !q.Eof(); q.Next())

@@ -10,23 +10,24 @@ namespace organisation {
 
 namespace {
 
-const QString SEntryCount =
+const QString SMergeEntryCount =
     QStringLiteral("SELECT COUNT(*) FROM DIRECTORY WHERE DIRECTORY_TABLE_ID IN (:S, :D)");
-const QString SDocumentTable =
+const QString SMergeDocumentTable =
     QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'DOCUMENT'");
-const QString SDropSharedCodes = QStringLiteral(
+const QString SMergeDropSharedCodes = QStringLiteral(
     "DELETE FROM DIRECTORY_CODE S WHERE S.DIRECTORY_TABLE_ID = :S AND EXISTS (SELECT 1 FROM "
     "DIRECTORY_CODE D WHERE D.DIRECTORY_TABLE_ID = :D AND D.CATEGORY_CODE = S.CATEGORY_CODE)");
-const QString SDeleteSource = QStringLiteral("DELETE FROM DIRECTORY WHERE DIRECTORY_TABLE_ID = :S");
+const QString SMergeDeleteSource =
+    QStringLiteral("DELETE FROM DIRECTORY WHERE DIRECTORY_TABLE_ID = :S");
 
-QString moveStatement(const QString &Table)
+QString mergeMoveStatement(const QString &Table)
 {
     return QStringLiteral("UPDATE %1 SET DIRECTORY_TABLE_ID = :D WHERE DIRECTORY_TABLE_ID = :S")
         .arg(Table);
 }
 
-int run(TSQLConnection &Connection, const QString &SQL, int Source, int Destination,
-        bool Select = false)
+int runMergeStatement(TSQLConnection &Connection, const QString &SQL, int Source, int Destination,
+                      bool Select = false)
 {
     TSQLQuery q;
     q.SetSQLConnection(&Connection);
@@ -69,28 +70,33 @@ void MergeDirectoryEntries(TSQLConnection &Connection, int Source, int Destinati
     if (Source == Destination)
         throw Exception(directory_messages::SSameRecord);
     TransactionScope unit(Connection);
-    if (run(Connection, SEntryCount, Source, Destination, true) != 2)
+    if (runMergeStatement(Connection, SMergeEntryCount, Source, Destination, true) != 2)
         throw Exception(QStringLiteral("Directory record not found."));
-    const bool documents = run(Connection, SDocumentTable, Source, Destination, true) > 0;
+    const bool documents =
+        runMergeStatement(Connection, SMergeDocumentTable, Source, Destination, true) > 0;
     const auto moved = [&](const QString &Table) {
         if (Hooks.AfterTable)
             Hooks.AfterTable(Table);
     };
     for (const char *table : {"TASK", "CONTACT"}) {
-        run(Connection, moveStatement(QLatin1String(table)), Source, Destination);
+        runMergeStatement(Connection, mergeMoveStatement(QLatin1String(table)), Source,
+                          Destination);
         moved(QLatin1String(table));
     }
     // A code the destination already holds would break its key: the source's copy goes.
-    run(Connection, SDropSharedCodes, Source, Destination);
-    run(Connection, moveStatement(QStringLiteral("DIRECTORY_CODE")), Source, Destination);
+    runMergeStatement(Connection, SMergeDropSharedCodes, Source, Destination);
+    runMergeStatement(Connection, mergeMoveStatement(QStringLiteral("DIRECTORY_CODE")), Source,
+                      Destination);
     moved(QStringLiteral("DIRECTORY_CODE"));
     if (documents) {
-        run(Connection, moveStatement(QStringLiteral("DOCUMENT")), Source, Destination);
+        runMergeStatement(Connection, mergeMoveStatement(QStringLiteral("DOCUMENT")), Source,
+                          Destination);
         moved(QStringLiteral("DOCUMENT"));
     }
-    run(Connection, moveStatement(QStringLiteral("DIRECTORY_NOTE")), Source, Destination);
+    runMergeStatement(Connection, mergeMoveStatement(QStringLiteral("DIRECTORY_NOTE")), Source,
+                      Destination);
     moved(QStringLiteral("DIRECTORY_NOTE"));
-    run(Connection, SDeleteSource, Source, Destination);
+    runMergeStatement(Connection, SMergeDeleteSource, Source, Destination);
     unit.commit();
 }
 
