@@ -76,7 +76,9 @@ protected:
 class SearchScript : public QObject
 {
 public:
-    explicit SearchScript(TzbvDBLookupDlg *Dialog) : m_dialog(Dialog)
+    explicit SearchScript(TzbvDBLookupDlg *Dialog,
+                          const QString &EditName = QStringLiteral("LastnameEdit"))
+        : m_dialog(Dialog), m_editName(EditName)
     {
         m_timer.setInterval(5);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
@@ -97,13 +99,14 @@ private:
             form->BitBtn1->click();
             return;
         }
-        auto *edit = form->findChild<QLineEdit *>(QStringLiteral("LastnameEdit"));
+        auto *edit = form->findChild<QLineEdit *>(m_editName);
         edit->clear();
         QTest::keyClicks(edit, name);
         QTest::mouseClick(form->SearchBtn, Qt::LeftButton);
     }
 
     TzbvDBLookupDlg *m_dialog;
+    QString m_editName;
     QStringList m_names;
     QTimer m_timer;
 };
@@ -380,6 +383,27 @@ void OrgCodesWindowsTest::rosterInsertProtocols()
              2);
     QCOMPARE(code->CodeMemberSDS->RecordCount(), 2);
     QCOMPARE(code->CodeMemberSDS->State(), dsBrowse);
+
+    // A directory entry is chosen in the directory search and written when posted; the same
+    // entry again is refused by the database.
+    TDataSet *entries = code->DirectoryCodeSDS;
+    for (int round = 0; round < 2; ++round) {
+        tst_org_codes_windows::SearchScript script(code->DirectoryLookupDlg,
+                                                   QStringLiteral("LastNameEdit"));
+        script.add(QStringLiteral("EVANS"));
+        entries->Insert();
+        QCOMPARE(script.pending(), 0);
+        QCOMPARE(entries->FieldByName(QStringLiteral("DIRECTORY_TABLE_ID"))->AsInteger(), 20);
+        QCOMPARE(entries->FieldByName(QStringLiteral("ORGANIZATION"))->AsString(),
+                 QStringLiteral("DAILY NEWS"));
+        const QString error = tst_org_codes_windows::raised([&] { entries->Post(); });
+        QCOMPARE(error.isEmpty(), round == 0);
+        if (!error.isEmpty())
+            entries->Cancel();
+    }
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM DIRECTORY_CODE WHERE CATEGORY_CODE = "
+                                  "'PAC' AND DIRECTORY_TABLE_ID = 20")),
+             1);
 }
 
 void OrgCodesWindowsTest::codeClearLists()
