@@ -46,6 +46,7 @@
 #include "framework/SearchFormClasses.h"
 #include "framework/core/zbvFastDirExist.h"
 #include "members/MergeMember.h"
+#include "organisation/CodeGroupInstall.h"
 #include "members/NewMemberEnter.h"
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
@@ -141,6 +142,7 @@ int main(int argc, char *argv[])
     InstallDispatchForms();
     InstallCourseForms();
     InstallEmployerForms();
+    InstallCodeGroupForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -559,10 +559,14 @@ void loadDemoCodeTables(fb::Attachment &attachment, fb::Transaction &transaction
         "INSERT INTO NOTE_TYPE_CODE (NOTE_TYPE_CODE, DESCRIPTION) VALUES ('DUES', 'Dues')",
         "INSERT INTO NOTE_TYPE_CODE (NOTE_TYPE_CODE, DESCRIPTION) VALUES ('DISPATCH', "
         "'Dispatch')",
-        "INSERT INTO CATEGORY_CODE VALUES ('VOTER', 'Registered voter')",
-        "INSERT INTO CATEGORY_CODE VALUES ('VOLUNTEER', 'Volunteer')",
-        "INSERT INTO CATEGORY_CODE VALUES ('NEWSLETTER', 'Newsletter by post')",
-        "INSERT INTO CATEGORY_CODE VALUES ('PAC', 'Political action fund')",
+        "INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) VALUES ('VOTER', "
+        "'Registered voter')",
+        "INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) VALUES ('VOLUNTEER', "
+        "'Volunteer')",
+        "INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) VALUES ('NEWSLETTER', "
+        "'Newsletter by post')",
+        "INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) VALUES ('PAC', "
+        "'Political action fund')",
         // The dues the structure sets match what the office charges (see the dues types).
         "INSERT INTO DUES_STRUCTURE (DUES_STRUCTURE_TABLE_ID, DUES_TYPE_CODE, DUES_AMOUNT) "
         "VALUES (1, 'REGULAR', 45)",
@@ -1423,6 +1427,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoJobs(attachment, options);
     demo::loadDemoCourses(attachment, options);
     demo::loadDemoEmployers(attachment, options);
+    demo::loadDemoCodeGroups(attachment, options);
 }
 
 namespace {

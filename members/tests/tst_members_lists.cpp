@@ -506,7 +506,8 @@ void MembersListsTest::groupRemovalIsAtomic()
     for (int id : {10, 11})
         addMember(id, QStringLiteral("000-00-00%1").arg(id), QStringLiteral("MEMBER"), QString(),
                   QStringLiteral("1 Dock St"));
-    exec(QStringLiteral("INSERT INTO CATEGORY_CODE VALUES ('VOL', 'Volunteers')"));
+    exec(QStringLiteral(
+        "INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) VALUES ('VOL', 'Volunteers')"));
     exec(QStringLiteral("INSERT INTO MEMBER_CODE VALUES (10, 'VOL')"));
     exec(QStringLiteral("INSERT INTO MEMBER_CODE VALUES (11, 'VOL')"));
     auto *form = makeForm<TReportCodeGroupForm>();
@@ -584,7 +585,8 @@ void MembersListsTest::selectionTitleSort()
 void MembersListsTest::groupTitleSortColourAndSaved()
 {
     addSortMembers();
-    exec(QStringLiteral("INSERT INTO CATEGORY_CODE VALUES ('VOL', 'Volunteers')"));
+    exec(QStringLiteral(
+        "INSERT INTO CATEGORY_CODE (CATEGORY_CODE, DESCRIPTION) VALUES ('VOL', 'Volunteers')"));
     for (int id : {10, 11, 12})
         exec(QStringLiteral("INSERT INTO MEMBER_CODE VALUES (%1, 'VOL')").arg(id));
     const QString byName = QStringLiteral("CATEGORY_CODE;Last_Name; First_Name; MI");
