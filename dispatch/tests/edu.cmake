@@ -1,0 +1,4 @@
+# The education records on a real database: foreign-key rules, class maker codes and counts, code
+# checks, the read-only rule, session generation, schedule descriptions and the stored day table.
+th_add_test(tst_disp_edu_rules_db SOURCES tst_disp_edu_rules_db.cpp
+    LIBS th_dispatch_core th_testsupport LABEL db TIMEOUT 300)
