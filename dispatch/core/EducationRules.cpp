@@ -38,6 +38,8 @@ QString codeCharactersOf(const QString &text)
     return kept;
 }
 
+const QString SSequences =
+    QStringLiteral("SELECT SEQUENCE_CODE, DESCRIPTION FROM SEQUENCE ORDER BY SEQUENCE_CODE");
 const QString SClassTypesOfSequence =
     QStringLiteral("SELECT CLASS_TYPE_CODE FROM CLASS_TYPE WHERE SEQUENCE_CODE = ? "
                    "ORDER BY CLASS_TYPE_CODE");
@@ -93,6 +95,19 @@ bool ClassIsReadOnly(bool administrator, const QString &gradesComplete)
     return !administrator && gradesComplete.trimmed() == QLatin1String("T");
 }
 
+QList<QPair<QString, QString>> SequenceChoices(fb::Attachment &attachment)
+{
+    fb::Transaction transaction(attachment, {fb::TransactionOptions::Isolation::ReadCommitted,
+                                             false, 0, true});
+    fb::Statement select(attachment, transaction, SSequences);
+    fb::ResultSet rows = select.openCursor();
+    QList<QPair<QString, QString>> choices;
+    while (rows.fetchNext())
+        choices.append({rows.asString(0).trimmed(), rows.isNull(1) ? QString() : rows.asString(1)});
+    rows.close();
+    return choices;
+}
+
 QList<ClassMakerRow> ClassMakerRows(fb::Attachment &attachment, const QString &sequence)
 {
     fb::Transaction transaction(attachment, {fb::TransactionOptions::Isolation::ReadCommitted,
@@ -106,7 +121,8 @@ QList<ClassMakerRow> ClassMakerRows(fb::Attachment &attachment, const QString &s
 }
 
 ClassMakerResult CreateClasses(fb::Attachment &attachment, const QList<ClassMakerRow> &rows,
-                               const QString &suffix, const std::optional<QDate> &period)
+                               const QString &suffix, const std::optional<QDate> &period,
+                               const ClassCodeMaker &makeCode)
 {
     ClassMakerResult result;
     fb::Transaction transaction(attachment);
@@ -114,7 +130,8 @@ ClassMakerResult CreateClasses(fb::Attachment &attachment, const QList<ClassMake
     for (const ClassMakerRow &row : rows) {
         if (!row.Create)
             continue;
-        const QString code = MakeClassCode(row.ClassType, suffix);
+        const QString code =
+            makeCode ? makeCode(row.ClassType, suffix) : MakeClassCode(row.ClassType, suffix);
         const bool exists = attachment
                                 .queryValue(transaction, SClassExists,
                                             {row.Sequence, row.ClassType, code})

@@ -5,9 +5,11 @@
 
 #include <QDate>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace fb {
@@ -99,14 +101,22 @@ struct ClassMakerResult
     QStringList Skipped; ///< codes of classes that existed already
 };
 
+/// The sequences as (code, description), ordered by code.
+QList<QPair<QString, QString>> SequenceChoices(fb::Attachment &attachment);
+
 /// The class types of a sequence, ordered by code, each unticked.
 QList<ClassMakerRow> ClassMakerRows(fb::Attachment &attachment, const QString &sequence);
 
-/// Inserts one CLASS row per ticked row, in list order, with the made code and the period's end
-/// date (NULL without a period); GRADES_COMPLETE is 'F', nothing else is set. Classes that exist
-/// already are skipped. All rows are written in one transaction: a failure writes none.
+/// Makes a class code from a class type and a suffix.
+using ClassCodeMaker = std::function<QString(const QString &classType, const QString &suffix)>;
+
+/// Inserts one CLASS row per ticked row, in list order, with the made code (MakeClassCode unless
+/// another maker is given) and the period's end date (NULL without a period); GRADES_COMPLETE is
+/// 'F', nothing else is set. Classes that exist already are skipped. All rows are written in one
+/// transaction: a failure writes none.
 ClassMakerResult CreateClasses(fb::Attachment &attachment, const QList<ClassMakerRow> &rows,
-                               const QString &suffix, const std::optional<QDate> &period);
+                               const QString &suffix, const std::optional<QDate> &period,
+                               const ClassCodeMaker &makeCode = {});
 
 /// The text the maker shows after a run.
 QString ClassMakerReport(const ClassMakerResult &result);

@@ -1,0 +1,11 @@
+#include "dispatch/EducationInstall.h"
+
+#include "dispatch/ClassSession.h"
+#include "dispatch/EducationTree.h"
+#include "framework/Formutil.h"
+
+void InstallEducationForms()
+{
+    RegisterFormType<TEducationTreeForm>();
+    RegisterFormType<TClassSessionForm>();
+}
