@@ -23,6 +23,7 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/yearend/YearEndInstall.h"
+#include "dispatch/EducationInstall.h"
 #include "processes/AutoHistoryChoice.h"
 #include "processes/ProcessForm.h"
 #include "processes/AutoChargeChoice.h"
@@ -135,6 +136,7 @@ int main(int argc, char *argv[])
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
+    InstallEducationForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -7,4 +7,6 @@
 
 namespace schema::demo {
 
+void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &options);
+
 } // namespace schema::demo
