@@ -79,11 +79,6 @@ QString fieldText(TDataSet *DataSet, const char *name)
     return field ? field->AsString().trimmed() : QString();
 }
 
-bool editing(const TDataSet *DataSet)
-{
-    return DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
-}
-
 std::optional<QTime> parseTime(const QString &text)
 {
     const QString trimmed = text.trimmed();
@@ -531,9 +526,9 @@ void TCustomClassSessionForm::SetReadOnly(TField *Field)
         control->setEnabled(writable);
     // The tick stays open to the user who set it until it is posted: an administrator only
     // can take it back once it is stored.
-    GradesCompleteCheck->setEnabled(writable || editing(ClassDS));
+    GradesCompleteCheck->setEnabled(writable || edu::IsEditing(ClassDS));
     for (TzbvSQLDataSet *dataSet : {SessionSDS, MemberRosterSDS}) {
-        if (editing(dataSet) && IsReadOnly)
+        if (edu::IsEditing(dataSet) && IsReadOnly)
             dataSet->Cancel();
         dataSet->SetReadOnly(IsReadOnly);
     }
@@ -562,12 +557,12 @@ void TCustomClassSessionForm::PageControl1Change(TObject *)
     }
     // Only the open page's datasets stay open, so that a page shows fresh rows when entered.
     if (page != SessionSheet && SessionSDS->Active()) {
-        if (editing(SessionSDS))
+        if (edu::IsEditing(SessionSDS))
             SessionSDS->Post();
         SessionSDS->Close();
     }
     if (page != RosterSheet && MemberRosterSDS->Active()) {
-        if (editing(MemberRosterSDS))
+        if (edu::IsEditing(MemberRosterSDS))
             MemberRosterSDS->Post();
         MemberRosterSDS->Close();
     }
@@ -583,9 +578,9 @@ void TCustomClassSessionForm::FormCloseQuery(TObject *Sender, bool &CanClose)
     TDetailEntryForm::FormCloseQuery(Sender, CanClose);
     if (!CanClose || !ClassDS || ModalResult() != mrNone)
         return;
-    if (editing(ClassDS))
+    if (edu::IsEditing(ClassDS))
         ClassDS->UpdateRecord();
-    if (editing(ClassDS) && fieldText(ClassDS, "CLASS_CODE").isEmpty()) {
+    if (edu::IsEditing(ClassDS) && fieldText(ClassDS, "CLASS_CODE").isEmpty()) {
         MessageDlg(edumsg::SMustHaveClassCode, mtError, mbOK);
         CanClose = false;
         PageControl1->SetActivePage(BasicSheet);
@@ -596,7 +591,7 @@ void TCustomClassSessionForm::FormCloseQuery(TObject *Sender, bool &CanClose)
     if (FSessionDaysLoaded)
         SaveSessionCDS();
     for (TzbvSQLDataSet *dataSet : {SessionSDS, MemberRosterSDS})
-        if (editing(dataSet))
+        if (edu::IsEditing(dataSet))
             dataSet->Post();
 }
 
@@ -610,7 +605,7 @@ void TCustomClassSessionForm::FormDestroy(TObject *Sender)
 
 void TCustomClassSessionForm::postClass()
 {
-    if (editing(ClassDS))
+    if (edu::IsEditing(ClassDS))
         ClassDS->Post();
 }
 
@@ -623,7 +618,7 @@ edu::ClassKey TCustomClassSessionForm::classKey() const
 void TCustomClassSessionForm::reopen(TDataSet *DataSet)
 {
     if (DataSet->Active()) {
-        if (editing(DataSet))
+        if (edu::IsEditing(DataSet))
             DataSet->Post();
         DataSet->Close();
     }
@@ -652,7 +647,7 @@ void TCustomClassSessionForm::adminSequenceChosen()
     const QString sequence = SequenceCombo->Text();
     if (sequence.isEmpty() || sequence == fieldText(ClassDS, "SEQUENCE_CODE"))
         return;
-    if (!editing(ClassDS))
+    if (!edu::IsEditing(ClassDS))
         ClassDS->Edit();
     ClassDS->FieldByName(QStringLiteral("SEQUENCE_CODE"))->SetAsString(sequence);
     ClassDS->FieldByName(QStringLiteral("CLASS_TYPE_CODE"))->Clear();
@@ -663,7 +658,7 @@ void TCustomClassSessionForm::adminClassTypeChosen()
 {
     if (!ClassDS || IsReadOnly || ClassTypeCombo->Text().isEmpty())
         return;
-    if (!editing(ClassDS))
+    if (!edu::IsEditing(ClassDS))
         ClassDS->Edit();
     ClassDS->FieldByName(QStringLiteral("CLASS_TYPE_CODE"))->SetAsString(ClassTypeCombo->Text());
 }
@@ -703,7 +698,7 @@ void TCustomClassSessionForm::SaveSessionCDS()
         return;
     // Written through the class record itself, so that a later post of it cannot put back the
     // table it read before.
-    if (!editing(ClassDS))
+    if (!edu::IsEditing(ClassDS))
         ClassDS->Edit();
     blob->SetAsBytes(packed);
     ClassDS->Post();
@@ -841,7 +836,7 @@ void TCustomClassSessionForm::GenerateSessions()
         throw Exception(schedmsg::SInvalidDates);
     const bool deleteExisting =
         MessageDlg(schedmsg::SDeleteExisting, mtConfirmation, mbYesNo) == mrYes;
-    if (editing(SessionSDS))
+    if (edu::IsEditing(SessionSDS))
         SessionSDS->Post();
     edu::GenerationOptions options;
     options.SkipHolidays = SkipHolidaysCheck->Checked();
@@ -862,7 +857,7 @@ void TCustomClassSessionForm::GenerateSessions()
         target = ClassDS->FindField(QStringLiteral("CLASS_SCHEDULE"));
     if (!target)
         return;
-    if (!editing(ClassDS))
+    if (!edu::IsEditing(ClassDS))
         ClassDS->Edit();
     target->SetAsString(description);
 }
@@ -894,7 +889,7 @@ void TCustomClassSessionForm::CopySessionsFromClassType(bool ClearOld)
     if (!ClassDS)
         return;
     postClass();
-    if (editing(SessionSDS))
+    if (edu::IsEditing(SessionSDS))
         SessionSDS->Post();
     edu::CopySessionsFromClassType(edu::EducationAttachment(), classKey(), ClearOld);
     reopen(SessionSDS);

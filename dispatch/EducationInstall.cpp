@@ -1,6 +1,7 @@
 #include "dispatch/EducationInstall.h"
 
 #include "dispatch/ClassSession.h"
+#include "dispatch/ClassType.h"
 #include "dispatch/EducationTree.h"
 #include "framework/Formutil.h"
 
@@ -8,4 +9,6 @@ void InstallEducationForms()
 {
     RegisterFormType<TEducationTreeForm>();
     RegisterFormType<TClassSessionForm>();
+    RegisterFormType<TClassTypeForm>();
+    RegisterFormType<TSequenceForm>();
 }

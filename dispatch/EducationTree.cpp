@@ -37,6 +37,11 @@ void SetAdministratorCheck(std::function<bool()> check)
     administratorCheck() = std::move(check);
 }
 
+bool IsEditing(const TDataSet *DataSet)
+{
+    return DataSet && (DataSet->State() == dsEdit || DataSet->State() == dsInsert);
+}
+
 fb::Attachment &EducationAttachment()
 {
     TDatabase *db = Session.FindDatabase(framework::MainDatabaseName);

@@ -23,6 +23,8 @@ namespace dispatch::education {
 bool UserIsAdministrator();
 /// Replaces the administrator check (tests); an empty function restores the role check.
 void SetAdministratorCheck(std::function<bool()> check);
+/// True while the dataset is in edit or insert state.
+bool IsEditing(const TDataSet *DataSet);
 /// The attachment that takes the main database's writes.
 fb::Attachment &EducationAttachment();
 } // namespace dispatch::education

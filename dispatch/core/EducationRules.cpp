@@ -95,6 +95,39 @@ bool ClassIsReadOnly(bool administrator, const QString &gradesComplete)
     return !administrator && gradesComplete.trimmed() == QLatin1String("T");
 }
 
+QString EvaluationItemCode(const QString &evaluationType, const QString &itemNumber)
+{
+    const QString number = itemNumber.trimmed();
+    return evaluationType + (number.toInt() < 10 ? QStringLiteral("0") : QString()) + number;
+}
+
+bool HasParentheses(const QString &code)
+{
+    return code.contains(QLatin1Char('(')) || code.contains(QLatin1Char(')'));
+}
+
+const QList<QPair<QString, QString>> &WeightingMethods()
+{
+    static const QList<QPair<QString, QString>> methods{
+        {QStringLiteral("T"), QStringLiteral("By Eval Type (%)")},
+        {QStringLiteral("I"), QStringLiteral("By Eval Item (%)")},
+        {QStringLiteral("B"), QStringLiteral("By Eval Type (Pts)")},
+        {QStringLiteral("A"), QStringLiteral("By Points Overall")}};
+    return methods;
+}
+
+WeightColumns WeightColumnsFor(const QString &weightingMethod)
+{
+    const QString method = weightingMethod.trimmed();
+    WeightColumns columns;
+    columns.TypeWeightShown = method == QLatin1String("T") || method == QLatin1String("B");
+    columns.ItemWeightShown = method != QLatin1String("T");
+    columns.ItemWeightTitle = method == QLatin1String("A") || method == QLatin1String("B")
+                                  ? QStringLiteral("Total Points")
+                                  : QStringLiteral("Weight (%)");
+    return columns;
+}
+
 QList<QPair<QString, QString>> SequenceChoices(fb::Attachment &attachment)
 {
     fb::Transaction transaction(attachment, {fb::TransactionOptions::Isolation::ReadCommitted,

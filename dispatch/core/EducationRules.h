@@ -78,6 +78,25 @@ QString ClassMakerSuffix(const QString &periodText, const QDate &today);
 /// administrator.
 bool ClassIsReadOnly(bool administrator, const QString &gradesComplete);
 
+/// A class type's default evaluation item code: the type, "0" when the item number is below 10
+/// (an empty number counting as 0), then the number as typed (QZ and 3 give QZ03).
+QString EvaluationItemCode(const QString &evaluationType, const QString &itemNumber);
+
+/// True when a class type code holds a parenthesis.
+bool HasParentheses(const QString &code);
+
+/// The evaluation weighting methods: (stored letter, caption), in list order.
+const QList<QPair<QString, QString>> &WeightingMethods();
+
+/// Which weight columns the evaluation set-up shows for a weighting method.
+struct WeightColumns
+{
+    bool TypeWeightShown = false;
+    bool ItemWeightShown = false;
+    QString ItemWeightTitle;
+};
+WeightColumns WeightColumnsFor(const QString &weightingMethod);
+
 /// The key of one class.
 struct ClassKey
 {

@@ -76,6 +76,10 @@ private slots:
     void copyDefaultSessions();
     void regenerateDescriptions();
     void stewardRuleLooksUpEarlierClass();
+    void evaluationItemCodes_data();
+    void evaluationItemCodes();
+    void weightColumns_data();
+    void weightColumns();
 
 private:
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -603,6 +607,49 @@ void DispEduRulesDbTest::stewardRuleLooksUpEarlierClass()
     QVERIFY(MemberHasClassOfType(m_a, 501, QStringLiteral("G"), QStringLiteral("ST"), &code));
     QCOMPARE(code, QStringLiteral("ST.2025"));
     QVERIFY(!MemberHasClassOfType(m_a, 502, QStringLiteral("G"), QStringLiteral("ST")));
+}
+
+void DispEduRulesDbTest::evaluationItemCodes_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("one digit") << "LAB" << "7" << "LAB07";
+    QTest::newRow("type changed") << "EXAM" << "7" << "EXAM07";
+    QTest::newRow("two digits") << "QZ" << "12" << "QZ12";
+    QTest::newRow("no number") << "QZ" << "" << "QZ0";
+}
+
+void DispEduRulesDbTest::evaluationItemCodes()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, item);
+    QFETCH(QString, code);
+    QCOMPARE(EvaluationItemCode(type, item), code);
+}
+
+void DispEduRulesDbTest::weightColumns_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("typeWeight");
+    QTest::addColumn<bool>("itemWeight");
+    QTest::addColumn<QString>("itemTitle");
+    QTest::newRow("by type") << "T" << true << false << "Weight (%)";
+    QTest::newRow("by item") << "I" << false << true << "Weight (%)";
+    QTest::newRow("by type, points") << "B" << true << true << "Total Points";
+    QTest::newRow("points overall") << "A" << false << true << "Total Points";
+}
+
+void DispEduRulesDbTest::weightColumns()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, typeWeight);
+    QFETCH(bool, itemWeight);
+    QFETCH(QString, itemTitle);
+    const WeightColumns columns = WeightColumnsFor(method);
+    QCOMPARE(columns.TypeWeightShown, typeWeight);
+    QCOMPARE(columns.ItemWeightShown, itemWeight);
+    QCOMPARE(columns.ItemWeightTitle, itemTitle);
 }
 
 QTEST_GUILESS_MAIN(DispEduRulesDbTest)

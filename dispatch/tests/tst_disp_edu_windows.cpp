@@ -13,6 +13,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "dispatch/ClassSession.h"
+#include "dispatch/ClassType.h"
 #include "dispatch/EducationClassMaker.h"
 #include "dispatch/EducationInstall.h"
 #include "dispatch/EducationTree.h"
@@ -83,6 +84,11 @@ private slots:
     void closeWithoutClassCodeRefused();
     void generateFromForm();
     void unreadableDayTableReplaced();
+    void classTypeItemCodes();
+    void classTypeSequenceForAdministrators_data();
+    void classTypeSequenceForAdministrators();
+    void classTypeWithParenthesisNotClosed();
+    void sequenceFormEditsTreeRecord();
     void screenshot();
 
 private:
@@ -90,6 +96,7 @@ private:
     int count(const QString &sql);
     TCustomEducationTreeForm *openTree();
     TClassSessionForm *openClass(TCustomEducationTreeForm *tree, const QString &path);
+    TForm *openClassType(TCustomEducationTreeForm *tree, const QString &path);
     TzbvSQLDataSet *memberRow(int memberTableId);
 
     std::unique_ptr<TestDatabase> m_db;
@@ -160,7 +167,8 @@ void DispEduWindowsTest::cleanupTestCase()
 
 void DispEduWindowsTest::init()
 {
-    for (const char *table : {"MEMBER_CLASS", "SESSION", "CLASS", "CLASS_TYPE", "SEQUENCE"})
+    for (const char *table : {"MEMBER_CLASS", "SESSION", "CLASS", "CLASS_TYPE_EVALUATION",
+                              "CLASS_TYPE", "SEQUENCE"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     for (const char *sql :
          {"INSERT INTO SEQUENCE (SEQUENCE_CODE, DESCRIPTION, SORT_ORDER) VALUES ('S1', 'First', 1)",
@@ -215,6 +223,15 @@ TClassSessionForm *DispEduWindowsTest::openClass(TCustomEducationTreeForm *tree,
     tree->TreeView()->NewDblClick(tree->TreeView());
     QCoreApplication::processEvents();
     return qobject_cast<TClassSessionForm *>(tree->TreeView()->DetailForm());
+}
+
+TForm *DispEduWindowsTest::openClassType(TCustomEducationTreeForm *tree, const QString &path)
+{
+    tree->TreeView()->FullExpand();
+    tree->TreeView()->SetSelected(treeNode(tree->TreeView(), path));
+    tree->TreeView()->NewDblClick(tree->TreeView());
+    QCoreApplication::processEvents();
+    return tree->TreeView()->DetailForm();
 }
 
 TzbvSQLDataSet *DispEduWindowsTest::memberRow(int memberTableId)
@@ -476,6 +493,91 @@ void DispEduWindowsTest::unreadableDayTableReplaced()
                                                 "= 'C1'"))
                      .toBytes()),
              edu::NewSessionDayTable());
+}
+
+void DispEduWindowsTest::classTypeItemCodes()
+{
+    TCustomEducationTreeForm *tree = openTree();
+    auto *form = qobject_cast<TClassTypeForm *>(openClassType(tree, "S1/A"));
+    QVERIFY(form);
+    QCOMPARE(form->DetailEditSource->DataSet(), static_cast<TDataSet *>(tree->ClassTypeSDS));
+    form->PageControl1->SetActivePage(form->EvaluationSheet);
+    TzbvSQLDataSet *items = form->EvaluationSetupSDS;
+    items->Append();
+    QCOMPARE(items->FieldByName(QStringLiteral("SORT_ORDER"))->AsInteger(), 10);
+    items->FieldByName(QStringLiteral("EVALUATION_TYPE_NUMBER"))->SetAsInteger(7);
+    items->FieldByName(QStringLiteral("EVALUATION_TYPE_CODE"))->SetAsString(QStringLiteral("LAB"));
+    QCOMPARE(items->FieldByName(QStringLiteral("EVALUATION_CODE"))->AsString(),
+             QStringLiteral("LAB07"));
+    items->FieldByName(QStringLiteral("EVALUATION_TYPE_CODE"))->SetAsString(QStringLiteral("EXAM"));
+    QCOMPARE(items->FieldByName(QStringLiteral("EVALUATION_CODE"))->AsString(),
+             QStringLiteral("EXAM07"));
+    items->Post();
+    items->Append();
+    QCOMPARE(items->FieldByName(QStringLiteral("SORT_ORDER"))->AsInteger(), 20);
+    items->Cancel();
+    form->BitBtn2->click();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CLASS_TYPE_EVALUATION WHERE "
+                                  "EVALUATION_CODE = 'EXAM07' AND SEQUENCE_CODE = 'S1' AND "
+                                  "CLASS_TYPE_CODE = 'A'")),
+             1);
+}
+
+void DispEduWindowsTest::classTypeSequenceForAdministrators_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("clerk") << false;
+    QTest::newRow("administrator") << true;
+}
+
+void DispEduWindowsTest::classTypeSequenceForAdministrators()
+{
+    QFETCH(bool, admin);
+    m_admin = admin;
+    auto *form = qobject_cast<TClassTypeForm *>(openClassType(openTree(), "S1/B"));
+    QVERIFY(form);
+    QVERIFY(form->SequenceCodeEdit->ReadOnly());
+    QCOMPARE(form->SequenceCombo->isVisibleTo(form), admin);
+    if (!admin)
+        return;
+    form->SequenceCombo->SetItemIndex(1);
+    emit form->SequenceCombo->activated(1);
+    form->BitBtn2->click();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CLASS_TYPE WHERE SEQUENCE_CODE = 'S2' "
+                                  "AND CLASS_TYPE_CODE = 'B'")),
+             1);
+}
+
+void DispEduWindowsTest::classTypeWithParenthesisNotClosed()
+{
+    exec(QStringLiteral("INSERT INTO CLASS_TYPE (SEQUENCE_CODE, CLASS_TYPE_CODE) VALUES ('S2', "
+                        "'WELD(A)')"));
+    TCustomEducationTreeForm *tree = openTree();
+    TForm *form = openClassType(tree, "S2/WELD(A)");
+    QVERIFY(form);
+    m_prompts.expectMessage(mrOk, edu::messages::SClassTypeParentheses);
+    qobject_cast<TClassTypeForm *>(form)->BitBtn2->click();
+    QVERIFY(form->isVisible());
+    // Typing a parenthesis into a code is refused at once.
+    tree->ClassTypeSDS->Edit();
+    QVERIFY_THROWS_EXCEPTION(Exception, tree->ClassTypeSDS->FieldByName(
+                                            QStringLiteral("CLASS_TYPE_CODE"))
+                                            ->SetAsString(QStringLiteral("RIG(B)")));
+    tree->ClassTypeSDS->Cancel();
+}
+
+void DispEduWindowsTest::sequenceFormEditsTreeRecord()
+{
+    TCustomEducationTreeForm *tree = openTree();
+    auto *form = qobject_cast<TSequenceForm *>(openClassType(tree, "S2"));
+    QVERIFY(form);
+    QCOMPARE(form->Caption(), QStringLiteral("Sequences"));
+    QCOMPARE(form->DescriptionEdit->Text(), QStringLiteral("Second"));
+    form->InactiveCheck->click();
+    form->BitBtn2->click();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SEQUENCE WHERE SEQUENCE_CODE = 'S2' AND "
+                                  "INACTIVE_SEQUENCE = 'T'")),
+             1);
 }
 
 void DispEduWindowsTest::screenshot()
