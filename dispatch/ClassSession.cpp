@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QTableWidget>
 
 namespace edu = dispatch::education;
@@ -140,7 +141,8 @@ TCustomClassSessionForm::TCustomClassSessionForm(QWidget *AOwner) : TDetailEntry
                               QStringLiteral("SELECT * FROM Session\nWHERE ") + SClassKeyWhere);
     SessionSDS->TableList().Add(QStringLiteral("SESSION"));
     // A detail's order starts with the fields that link it to its master.
-    SessionSDS->SetIndexFieldNames(SClassKeyFields + QStringLiteral(";SESSION_DATE;SESSION_NUMBER"));
+    SessionSDS->SetIndexFieldNames(SClassKeyFields +
+                                   QStringLiteral(";SESSION_DATE;SESSION_NUMBER"));
     SessionSDS->SetMasterSource(DetailEditSource);
     SessionSDS->SetMasterFields(SClassKeyFields);
     SessionSource->SetDataSet(SessionSDS);
@@ -213,11 +215,11 @@ void TCustomClassSessionForm::buildBasicPage()
     ClassCodeLabel = classLabel(BasicSheet, "ClassCodeLabel", "Class Code", 12, 74);
     ClassCodeEdit = edit("ClassCodeEdit", "CLASS_CODE", 185, 70, 220);
     LocationLabel = classLabel(BasicSheet, "LocationLabel", "Location Code", 12, 104);
-    LocationCombo = lookup("LocationCombo", "LOCATION_CODE", LocationLookupSDS, "LOCATION_CODE",
-                           100);
+    LocationCombo =
+        lookup("LocationCombo", "LOCATION_CODE", LocationLookupSDS, "LOCATION_CODE", 100);
     InstructorLabel = classLabel(BasicSheet, "InstructorLabel", "Instructor Name", 12, 134);
-    InstructorCombo = lookup("InstructorCombo", "INSTRUCTOR_NAME", InstructorLookupSDS,
-                             "INSTRUCTOR_NAME", 130);
+    InstructorCombo =
+        lookup("InstructorCombo", "INSTRUCTOR_NAME", InstructorLookupSDS, "INSTRUCTOR_NAME", 130);
     Instructor2Label = classLabel(BasicSheet, "Instructor2Label", "Other Instructor", 12, 164);
     Instructor2Combo = lookup("Instructor2Combo", "INSTRUCTOR_NAME_2", InstructorLookupSDS,
                               "INSTRUCTOR_NAME", 160);
@@ -289,8 +291,9 @@ void TCustomClassSessionForm::buildSessionPage()
     for (int column = 0; column < 5; ++column)
         DayGrid->setColumnWidth(column, QList<int>{100, 90, 100, 100, 60}.at(column));
     DayGrid->horizontalHeader()->setFixedHeight(34);
-    connect(DayGrid, &QTableWidget::cellChanged, this,
-            [this](int row, int column) { RunGuarded(this, [&] { dayGridChanged(row, column); }); });
+    connect(DayGrid, &QTableWidget::cellChanged, this, [this](int row, int column) {
+        RunGuarded(this, [&] { dayGridChanged(row, column); });
+    });
 
     SkipHolidaysCheck = classControl<TCheckBox>(SessionSheet, "SkipHolidaysCheck");
     SkipHolidaysCheck->SetCaption(QStringLiteral("Skip Holidays"));
@@ -316,13 +319,11 @@ void TCustomClassSessionForm::buildSessionPage()
 
     SessionGrid = classControl<TzbvDBGrid>(SessionSheet, "SessionGrid");
     SessionGrid->SetDataSource(SessionSource);
-    SessionGrid->SetSelected({QStringLiteral("SESSION_NUMBER\t8\tSession #"),
-                              QStringLiteral("ROOM_NUMBER\t8\tRoom #"),
-                              QStringLiteral("SESSION_DATE\t14\tDate"),
-                              QStringLiteral("START_TIME\t10\tStart Time"),
-                              QStringLiteral("END_TIME\t10\tEnd Time"),
-                              QStringLiteral("SESSION_HOURS\t7\tHours"),
-                              QStringLiteral("SESSION_NOTES\t30\tNotes")});
+    SessionGrid->SetSelected(
+        {QStringLiteral("SESSION_NUMBER\t8\tSession #"), QStringLiteral("ROOM_NUMBER\t8\tRoom #"),
+         QStringLiteral("SESSION_DATE\t14\tDate"), QStringLiteral("START_TIME\t10\tStart Time"),
+         QStringLiteral("END_TIME\t10\tEnd Time"), QStringLiteral("SESSION_HOURS\t7\tHours"),
+         QStringLiteral("SESSION_NOTES\t30\tNotes")});
     SessionGrid->setGeometry(12, 240, 700, 200);
     SessionNavigator = classControl<TzbvDBNavigator>(SessionSheet, "SessionNavigator");
     SessionNavigator->SetDataSource(SessionSource);
@@ -364,12 +365,12 @@ void TCustomClassSessionForm::buildRosterPage()
 
     RosterPopupMenu = new TPopupMenu(this);
     RosterPopupMenu->setObjectName(QStringLiteral("RosterPopupMenu"));
-    Emailthisperson1 = NewItem(this, QStringLiteral("E-mail this person"),
-                               QStringLiteral("Emailthisperson1"),
-                               [this](TObject *Sender) { SendEmail(Sender); });
-    Emailentirelist1 = NewItem(this, QStringLiteral("E-mail entire list"),
-                               QStringLiteral("Emailentirelist1"),
-                               [this](TObject *Sender) { SendEmail(Sender); });
+    Emailthisperson1 =
+        NewItem(this, QStringLiteral("E-mail this person"), QStringLiteral("Emailthisperson1"),
+                [this](TObject *Sender) { SendEmail(Sender); });
+    Emailentirelist1 =
+        NewItem(this, QStringLiteral("E-mail entire list"), QStringLiteral("Emailentirelist1"),
+                [this](TObject *Sender) { SendEmail(Sender); });
     Cut1 = NewItem(this, QStringLiteral("Cut"), QStringLiteral("Cut1"),
                    [this](TObject *) { clipboardAction(24); });
     Copy1 = NewItem(this, QStringLiteral("Copy"), QStringLiteral("Copy1"),
@@ -458,6 +459,8 @@ void TCustomClassSessionForm::buildRosterPage()
                 field->SetDisplayFormat(QStringLiteral("##0.00"));
     };
     MemberRosterSource->OnDataChange = [this](TObject *, TField *) { updateRosterCount(); };
+    MemberRosterSDS->BeforeInsert = [this](TDataSet *DataSet) { rosterBeforeInsert(DataSet); };
+    MemberRosterSDS->BeforeDelete = [this](TDataSet *DataSet) { rosterBeforeDelete(DataSet); };
 }
 
 TcsTabSheet *TCustomClassSessionForm::shellPage(const char *name, const QString &caption)
@@ -513,16 +516,15 @@ void TCustomClassSessionForm::bindToTree()
 
 void TCustomClassSessionForm::SetReadOnly(TField *Field)
 {
-    IsReadOnly = edu::ClassIsReadOnly(edu::UserIsAdministrator(),
-                                      Field ? Field->AsString() : QString());
+    IsReadOnly =
+        edu::ClassIsReadOnly(edu::UserIsAdministrator(), Field ? Field->AsString() : QString());
     const bool writable = !IsReadOnly;
-    for (QWidget *control :
-         std::initializer_list<QWidget *>{ClassCodeEdit, LocationCombo, InstructorCombo,
-                                          Instructor2Combo, PeriodEdit, ClassHoursEdit,
-                                          ClassSizeEdit, ScheduleNotesEdit, ScheduleDescEdit,
-                                          NotesMemo, SequenceCombo, ClassTypeCombo,
-                                          StartDatePicker, EndDatePicker, DayGrid, RoomEdit,
-                                          TimeSlotCombo, CopyBtn, GenerateBtn, SessionDefaultBtn})
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             ClassCodeEdit,    LocationCombo,  InstructorCombo, Instructor2Combo,
+             PeriodEdit,       ClassHoursEdit, ClassSizeEdit,   ScheduleNotesEdit,
+             ScheduleDescEdit, NotesMemo,      SequenceCombo,   ClassTypeCombo,
+             StartDatePicker,  EndDatePicker,  DayGrid,         RoomEdit,
+             TimeSlotCombo,    CopyBtn,        GenerateBtn,     SessionDefaultBtn})
         control->setEnabled(writable);
     // The tick stays open to the user who set it until it is posted: an administrator only
     // can take it back once it is stored.
@@ -551,8 +553,7 @@ void TCustomClassSessionForm::PageControl1Change(TObject *)
             CreateOrLoadSessionCDS();
     } else if (page == RosterSheet) {
         reopen(MemberRosterSDS);
-    } else if (page == AttendanceSheet || page == EvaluationSheet ||
-               page == EvaluationSetupSheet) {
+    } else if (page == AttendanceSheet || page == EvaluationSheet || page == EvaluationSetupSheet) {
         postClass();
     }
     // Only the open page's datasets stay open, so that a page shows fresh rows when entered.
@@ -725,9 +726,9 @@ void TCustomClassSessionForm::fillDayGrid()
         DayGrid->setItem(row, 1, meets);
         DayGrid->setItem(row, 2, new QTableWidgetItem(shownTime(day.StartTime)));
         DayGrid->setItem(row, 3, new QTableWidgetItem(shownTime(day.EndTime)));
-        DayGrid->setItem(row, 4, new QTableWidgetItem(day.LunchMinutes
-                                                          ? QString::number(*day.LunchMinutes)
-                                                          : QString()));
+        DayGrid->setItem(row, 4,
+                         new QTableWidgetItem(day.LunchMinutes ? QString::number(*day.LunchMinutes)
+                                                               : QString()));
     }
     FFillingDayGrid = false;
 }
@@ -923,7 +924,10 @@ void TCustomClassSessionForm::RosterMemberChosen(TDataSet *Member)
         return;
     if (!MemberRosterSDS->Active())
         MemberRosterSDS->Open();
-    MemberRosterSDS->Insert();
+    {
+        const QScopedValueRollback<bool> adding(FAddingRosterMember, true);
+        MemberRosterSDS->Insert();
+    }
     MemberRosterSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(memberTableId);
     for (const char *name : {"LAST_NAME", "FIRST_NAME", "MI", "NAME_SUFFIX", "MEMBER_ID"}) {
         TField *source = Member->FindField(QLatin1String(name));
@@ -958,12 +962,31 @@ void TCustomClassSessionForm::DeleteRosterMember()
 {
     if (IsReadOnly || !MemberRosterSDS->Active() || MemberRosterSDS->IsEmpty())
         return;
-    const QString question = edumsg::ConfirmRosterDelete(fieldText(MemberRosterSDS, "LAST_NAME"),
-                                                         fieldText(MemberRosterSDS, "FIRST_NAME"));
-    if (MessageDlg(question, mtConfirmation, mbOKCancel, mbCancel) != mrOk)
-        return;
-    MemberRosterSDS->Delete();
+    try {
+        MemberRosterSDS->Delete();
+    } catch (const EAbort &) {
+        // Not confirmed: the row stays.
+    }
     updateRosterCount();
+}
+
+void TCustomClassSessionForm::rosterBeforeDelete(TDataSet *DataSet)
+{
+    if (IsReadOnly)
+        Abort();
+    const QString question = edumsg::ConfirmRosterDelete(fieldText(DataSet, "LAST_NAME"),
+                                                         fieldText(DataSet, "FIRST_NAME"));
+    if (MessageDlg(question, mtConfirmation, mbOKCancel, mbCancel) != mrOk)
+        Abort();
+}
+
+void TCustomClassSessionForm::rosterBeforeInsert(TDataSet *)
+{
+    if (FAddingRosterMember)
+        return;
+    // A row typed straight into the grid would have no member: the search chooses one instead.
+    AddRosterMember();
+    Abort();
 }
 
 QString TCustomClassSessionForm::RosterCountText() const

@@ -197,11 +197,14 @@ private:
     void fillClassTypeCombo(const QString &Sequence);
     void rosterPostError(TDataSet *DataSet, EDatabaseError &E, int &Action);
     void updateRosterCount();
+    void rosterBeforeInsert(TDataSet *DataSet);
+    void rosterBeforeDelete(TDataSet *DataSet);
     void clipboardAction(int Which);
 
     dispatch::education::SessionDayTable FSessionDays;
     bool FSessionDaysLoaded = false;
     bool FFillingDayGrid = false;
+    bool FAddingRosterMember = false;
     QList<std::pair<std::optional<QTime>, std::optional<QTime>>> FTimeSlots;
     QPointer<TField> FGradesCompleteField;
 };

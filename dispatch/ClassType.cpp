@@ -114,7 +114,8 @@ TCustomClassTypeForm::TCustomClassTypeForm(QWidget *AOwner) : TDetailEntryForm(A
                                     QStringLiteral("SORT_ORDER;EVALUATION_CODE"), DetailEditSource);
 
     SequenceCodeLabel = typeLabel(BasicSheet, "SequenceCodeLabel", "Sequence Code", 12, 14);
-    SequenceCodeEdit = typeEdit(BasicSheet, "SequenceCodeEdit", DetailEditSource, "SEQUENCE_CODE", 10);
+    SequenceCodeEdit =
+        typeEdit(BasicSheet, "SequenceCodeEdit", DetailEditSource, "SEQUENCE_CODE", 10);
     SequenceCodeEdit->SetReadOnly(true);
     SequenceCombo = typeControl<TComboBox>(BasicSheet, "SequenceCombo");
     SequenceCombo->SetBounds(150, 10, 220, 23);
@@ -144,11 +145,10 @@ TCustomClassTypeForm::TCustomClassTypeForm(QWidget *AOwner) : TDetailEntryForm(A
     TDataSource *sessions = sourceOf(this, ClassTypeSessionSDS);
     SessionGrid = typeControl<TzbvDBGrid>(SessionSheet, "SessionGrid");
     SessionGrid->SetDataSource(sessions);
-    SessionGrid->SetSelected({QStringLiteral("SESSION_NUMBER\t5\t#"),
-                              QStringLiteral("START_TIME\t10\tStart TIme"),
-                              QStringLiteral("END_TIME\t10\tEnd Time"),
-                              QStringLiteral("ROOM_NUMBER\t12\tRoom Number"),
-                              QStringLiteral("SESSION_HOURS\t7\tHours")});
+    SessionGrid->SetSelected(
+        {QStringLiteral("SESSION_NUMBER\t5\t#"), QStringLiteral("START_TIME\t10\tStart TIme"),
+         QStringLiteral("END_TIME\t10\tEnd Time"), QStringLiteral("ROOM_NUMBER\t12\tRoom Number"),
+         QStringLiteral("SESSION_HOURS\t7\tHours")});
     SessionGrid->setGeometry(8, 28, 600, 330);
     SessionNavigator = typeControl<TzbvDBNavigator>(SessionSheet, "SessionNavigator");
     SessionNavigator->SetDataSource(sessions);
@@ -163,7 +163,8 @@ TCustomClassTypeForm::TCustomClassTypeForm(QWidget *AOwner) : TDetailEntryForm(A
     EvaluationTypeGrid = typeControl<TzbvDBGrid>(EvaluationSheet, "EvaluationTypeGrid");
     EvaluationTypeGrid->SetDataSource(types);
     EvaluationTypeGrid->setGeometry(8, 28, 260, 130);
-    EvaluationTypeNavigator = typeControl<TzbvDBNavigator>(EvaluationSheet, "EvaluationTypeNavigator");
+    EvaluationTypeNavigator =
+        typeControl<TzbvDBNavigator>(EvaluationSheet, "EvaluationTypeNavigator");
     EvaluationTypeNavigator->SetDataSource(types);
     TzbvButtonSet typeButtons = TzbvButtonSet::range(nbFirst, nbCancel);
     typeButtons.remove(nbEdit);
@@ -189,7 +190,8 @@ TCustomClassTypeForm::TCustomClassTypeForm(QWidget *AOwner) : TDetailEntryForm(A
     EvaluationItemGrid = typeControl<TzbvDBGrid>(EvaluationSheet, "EvaluationItemGrid");
     EvaluationItemGrid->SetDataSource(items);
     EvaluationItemGrid->setGeometry(8, 216, 680, 180);
-    EvaluationItemNavigator = typeControl<TzbvDBNavigator>(EvaluationSheet, "EvaluationItemNavigator");
+    EvaluationItemNavigator =
+        typeControl<TzbvDBNavigator>(EvaluationSheet, "EvaluationItemNavigator");
     EvaluationItemNavigator->SetDataSource(items);
     EvaluationItemNavigator->SetVisible(TzbvButtonSet::range(nbFirst, nbCancel));
     EvaluationItemNavigator->SetBounds(8, 400, 300, 25);
@@ -206,7 +208,8 @@ TCustomClassTypeForm::TCustomClassTypeForm(QWidget *AOwner) : TDetailEntryForm(A
         FItemsBeforeInsert = DataSet->RecordCount();
     };
     EvaluationSetupSDS->OnNewRecord = [this](TDataSet *DataSet) {
-        DataSet->FieldByName(QStringLiteral("SORT_ORDER"))->SetAsInteger(FItemsBeforeInsert * 10 + 10);
+        DataSet->FieldByName(QStringLiteral("SORT_ORDER"))
+            ->SetAsInteger(FItemsBeforeInsert * 10 + 10);
     };
     EvaluationSetupSDS->AfterOpen = [this](TDataSet *DataSet) {
         for (const char *name : {"EVALUATION_TYPE_CODE", "EVALUATION_TYPE_NUMBER"})
@@ -348,9 +351,7 @@ void TCustomClassTypeForm::FormCloseQuery(TObject *Sender, bool &CanClose)
             detail->Post();
 }
 
-TClassTypeForm::TClassTypeForm(QWidget *AOwner) : TCustomClassTypeForm(AOwner)
-{
-}
+TClassTypeForm::TClassTypeForm(QWidget *AOwner) : TCustomClassTypeForm(AOwner) {}
 
 TCustomSequenceForm::TCustomSequenceForm(QWidget *AOwner) : TDetailEntryForm(AOwner)
 {
@@ -382,6 +383,4 @@ void TCustomSequenceForm::FormShow(TObject *Sender)
         DetailEditSource->SetDataSet(tree->SequenceSDS);
 }
 
-TSequenceForm::TSequenceForm(QWidget *AOwner) : TCustomSequenceForm(AOwner)
-{
-}
+TSequenceForm::TSequenceForm(QWidget *AOwner) : TCustomSequenceForm(AOwner) {}

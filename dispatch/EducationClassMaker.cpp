@@ -64,7 +64,9 @@ TCustomEducationClassMakerForm::TCustomEducationClassMakerForm(QWidget *AOwner) 
     SequenceCombo->OnChange = [this](TObject *Sender) {
         RunGuarded(this, [this, Sender] { SequenceComboChange(Sender); });
     };
-    SequenceCombo->OnDropDown = [this](TObject *) { RunGuarded(this, [this] { loadSequences(); }); };
+    SequenceCombo->OnDropDown = [this](TObject *) {
+        RunGuarded(this, [this] { loadSequences(); });
+    };
     CreateBtn->OnClick = [this](TObject *Sender) {
         RunGuarded(this, [this, Sender] { CreateBtnClick(Sender); });
     };
@@ -88,15 +90,14 @@ void TCustomEducationClassMakerForm::FormShow()
 void TCustomEducationClassMakerForm::loadSequences()
 {
     const QString current = chosenSequence();
-    const QList<QPair<QString, QString>> choices =
-        edu::SequenceChoices(edu::EducationAttachment());
+    const QList<QPair<QString, QString>> choices = edu::SequenceChoices(edu::EducationAttachment());
     QStringList items;
     m_sequenceCodes.clear();
     for (const auto &choice : choices) {
         m_sequenceCodes.append(choice.first);
-        items.append(choice.second.isEmpty() ? choice.first
-                                             : choice.first + QStringLiteral(" - ") +
-                                                   choice.second);
+        items.append(choice.second.isEmpty()
+                         ? choice.first
+                         : choice.first + QStringLiteral(" - ") + choice.second);
     }
     const QSignalBlocker quiet(SequenceCombo);
     SequenceCombo->SetItems(items);
@@ -153,11 +154,9 @@ void TCustomEducationClassMakerForm::CreateBtnClick(TObject *)
         period = PeriodEdit->GetDate().toDate();
     const QString suffix = edu::ClassMakerSuffix(periodText, QDate::currentDate());
     // The code comes through the form, so that an edition can name its classes its own way.
-    const edu::ClassMakerResult result =
-        edu::CreateClasses(edu::EducationAttachment(), ClassListRows(), suffix, period,
-                           [this](const QString &type, const QString &tail) {
-                               return MakeClassCode(type, tail);
-                           });
+    const edu::ClassMakerResult result = edu::CreateClasses(
+        edu::EducationAttachment(), ClassListRows(), suffix, period,
+        [this](const QString &type, const QString &tail) { return MakeClassCode(type, tail); });
     ShowMessage(edu::ClassMakerReport(result));
     const QSignalBlocker quiet(SequenceCombo);
     SequenceCombo->SetItemIndex(-1);

@@ -119,8 +119,8 @@ TCustomEducationTreeForm::TCustomEducationTreeForm(QWidget *AOwner) : TTreeChoic
             code->OnValidate = [this](TField *Sender) { codePictureValidate(Sender); };
     };
 
-    NewClassesTB = choiceparts::toolButton(ChoiceToolbar, "NewClassesTB",
-                                           QStringLiteral("New Classes"));
+    NewClassesTB =
+        choiceparts::toolButton(ChoiceToolbar, "NewClassesTB", QStringLiteral("New Classes"));
     NewClassesTB->SetHint(edumsg::SNewClassesHint);
     NewClassesTB->OnClick = [this](TObject *Sender) {
         RunGuarded(this, [this, Sender] { NewClassesTBClick(Sender); });
@@ -202,12 +202,9 @@ void TCustomEducationTreeForm::codePictureValidate(TField *Sender)
 
 void TCustomEducationTreeForm::NewClassesTBClick(TObject *)
 {
-    std::unique_ptr<TEducationClassMakerForm> maker(
-        TForm::Create<TEducationClassMakerForm>(this));
+    std::unique_ptr<TEducationClassMakerForm> maker(TForm::Create<TEducationClassMakerForm>(this));
     if (maker->ShowModal() == mrOk)
         TreeView()->RefreshData(true);
 }
 
-TEducationTreeForm::TEducationTreeForm(QWidget *AOwner) : TCustomEducationTreeForm(AOwner)
-{
-}
+TEducationTreeForm::TEducationTreeForm(QWidget *AOwner) : TCustomEducationTreeForm(AOwner) {}

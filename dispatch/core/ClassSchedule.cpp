@@ -50,9 +50,9 @@ const QString SCopyDefaults = QStringLiteral(
     "WHERE D.SEQUENCE_CODE = ? AND D.CLASS_TYPE_CODE = ? AND NOT EXISTS (SELECT 1 FROM SESSION S "
     "WHERE S.SEQUENCE_CODE = D.SEQUENCE_CODE AND S.CLASS_TYPE_CODE = D.CLASS_TYPE_CODE AND "
     "S.CLASS_CODE = ? AND S.SESSION_NUMBER = D.SESSION_NUMBER) ORDER BY D.SESSION_NUMBER");
-const QString SBulkClasses = QStringLiteral(
-    "SELECT SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE, SESSION_DATA FROM CLASS "
-    "WHERE CLASS_PERIOD > ?");
+const QString SBulkClasses =
+    QStringLiteral("SELECT SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE, SESSION_DATA FROM CLASS "
+                   "WHERE CLASS_PERIOD > ?");
 const QString SSetDescription =
     QStringLiteral("UPDATE CLASS SET CLASS_SCHEDULE_DESC = ? WHERE SEQUENCE_CODE = ? AND "
                    "CLASS_TYPE_CODE = ? AND CLASS_CODE = ?");
@@ -253,9 +253,8 @@ QList<PlannedSession> PlanSessions(const QDate &start, const QDate &end, Session
 }
 
 QList<PlannedSession> GenerateSessions(fb::Attachment &attachment, const ClassKey &key,
-                                       const QDate &start, const QDate &end,
-                                       SessionDayTable &table, const GenerationOptions &options,
-                                       bool deleteExisting)
+                                       const QDate &start, const QDate &end, SessionDayTable &table,
+                                       const GenerationOptions &options, bool deleteExisting)
 {
     if (!start.isValid() || !end.isValid() || end < start)
         throw Exception(msg::SInvalidDates);
@@ -326,8 +325,8 @@ int RegenerateScheduleDescriptions(fb::Attachment &attachment)
     }
     fb::Statement update(attachment, transaction, SSetDescription);
     for (const Found &change : changes) {
-        update.setValues({change.Description, change.Key.Sequence, change.Key.ClassType,
-                          change.Key.Class});
+        update.setValues(
+            {change.Description, change.Key.Sequence, change.Key.ClassType, change.Key.Class});
         update.execute();
     }
     transaction.commit();

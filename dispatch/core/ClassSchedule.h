@@ -25,8 +25,8 @@ inline const QString SInvalidDates = QStringLiteral("You must enter valid start 
 inline const QString SUnusableDayTable =
     QStringLiteral("Saved session setup data is not usable. A blank table will be created");
 inline const QString SDeleteExisting = QStringLiteral("Delete existing sessions?");
-inline const QString SCopyDefaults = QStringLiteral(
-    "You are about to copy default sessions. Erase existing sessions first?");
+inline const QString SCopyDefaults =
+    QStringLiteral("You are about to copy default sessions. Erase existing sessions first?");
 inline const QString SRegenerateAll = QStringLiteral(
     "By pressing ctrl and clicking this button you have requested to regenerate all Class "
     "Schedule Descriptions. This is a long process and will affect the whole database.  \r\n"
@@ -110,9 +110,8 @@ QList<PlannedSession> PlanSessions(const QDate &start, const QDate &end, Session
 /// after the highest existing one, reads the holidays, inserts the planned rows. Returns the rows
 /// written. Raises SInvalidDates before touching anything.
 QList<PlannedSession> GenerateSessions(fb::Attachment &attachment, const ClassKey &key,
-                                       const QDate &start, const QDate &end,
-                                       SessionDayTable &table, const GenerationOptions &options,
-                                       bool deleteExisting);
+                                       const QDate &start, const QDate &end, SessionDayTable &table,
+                                       const GenerationOptions &options, bool deleteExisting);
 
 /// Copies the class type's default sessions into the class in one transaction, erasing its
 /// sessions first when asked; a default whose number the class already has is left out. Hours

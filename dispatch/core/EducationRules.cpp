@@ -43,8 +43,8 @@ const QString SSequences =
 const QString SClassTypesOfSequence =
     QStringLiteral("SELECT CLASS_TYPE_CODE FROM CLASS_TYPE WHERE SEQUENCE_CODE = ? "
                    "ORDER BY CLASS_TYPE_CODE");
-const QString SClassExists = QStringLiteral(
-    "SELECT COUNT(*) FROM CLASS WHERE SEQUENCE_CODE = ? AND CLASS_TYPE_CODE = ? AND CLASS_CODE = ?");
+const QString SClassExists = QStringLiteral("SELECT COUNT(*) FROM CLASS WHERE SEQUENCE_CODE = ? "
+                                            "AND CLASS_TYPE_CODE = ? AND CLASS_CODE = ?");
 const QString SInsertClass =
     QStringLiteral("INSERT INTO CLASS (SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE, CLASS_PERIOD, "
                    "GRADES_COMPLETE) VALUES (?, ?, ?, ?, 'F')");
@@ -130,8 +130,8 @@ WeightColumns WeightColumnsFor(const QString &weightingMethod)
 
 QList<QPair<QString, QString>> SequenceChoices(fb::Attachment &attachment)
 {
-    fb::Transaction transaction(attachment, {fb::TransactionOptions::Isolation::ReadCommitted,
-                                             false, 0, true});
+    fb::Transaction transaction(attachment,
+                                {fb::TransactionOptions::Isolation::ReadCommitted, false, 0, true});
     fb::Statement select(attachment, transaction, SSequences);
     fb::ResultSet rows = select.openCursor();
     QList<QPair<QString, QString>> choices;
@@ -143,11 +143,11 @@ QList<QPair<QString, QString>> SequenceChoices(fb::Attachment &attachment)
 
 QList<ClassMakerRow> ClassMakerRows(fb::Attachment &attachment, const QString &sequence)
 {
-    fb::Transaction transaction(attachment, {fb::TransactionOptions::Isolation::ReadCommitted,
-                                             false, 0, true});
+    fb::Transaction transaction(attachment,
+                                {fb::TransactionOptions::Isolation::ReadCommitted, false, 0, true});
     QList<ClassMakerRow> rows;
-    for (const fb::Value &type : attachment.queryColumn(transaction, SClassTypesOfSequence,
-                                                        {sequence}))
+    for (const fb::Value &type :
+         attachment.queryColumn(transaction, SClassTypesOfSequence, {sequence}))
         rows.append({sequence, type.toString(), false});
     transaction.commit();
     return rows;
@@ -165,10 +165,9 @@ ClassMakerResult CreateClasses(fb::Attachment &attachment, const QList<ClassMake
             continue;
         const QString code =
             makeCode ? makeCode(row.ClassType, suffix) : MakeClassCode(row.ClassType, suffix);
-        const bool exists = attachment
-                                .queryValue(transaction, SClassExists,
-                                            {row.Sequence, row.ClassType, code})
-                                .toInt() > 0;
+        const bool exists =
+            attachment.queryValue(transaction, SClassExists, {row.Sequence, row.ClassType, code})
+                .toInt() > 0;
         if (exists) {
             result.Skipped.append(code);
             continue;
@@ -194,10 +193,10 @@ QString ClassMakerReport(const ClassMakerResult &result)
 bool MemberHasClassOfType(fb::Attachment &attachment, int memberTableId, const QString &sequence,
                           const QString &classType, QString *classCode)
 {
-    fb::Transaction transaction(attachment, {fb::TransactionOptions::Isolation::ReadCommitted,
-                                             false, 0, true});
-    const fb::Value found =
-        attachment.queryValue(transaction, SMemberClassOfType, {memberTableId, sequence, classType});
+    fb::Transaction transaction(attachment,
+                                {fb::TransactionOptions::Isolation::ReadCommitted, false, 0, true});
+    const fb::Value found = attachment.queryValue(transaction, SMemberClassOfType,
+                                                  {memberTableId, sequence, classType});
     transaction.commit();
     if (found.isNull())
         return false;

@@ -29,7 +29,8 @@ inline const QString SClassCodeCharacters =
 inline const QString SMustHaveClassCode = QStringLiteral("This record must have a class code.");
 inline const QString SRecordNotFound = QStringLiteral("Record could not be found.");
 inline const QString SClassesCreated = QStringLiteral(" classes created");
-inline const QString SClassesSkipped = QStringLiteral(" already existed and were left as they were");
+inline const QString SClassesSkipped =
+    QStringLiteral(" already existed and were left as they were");
 inline const QString STreeCaption = QStringLiteral("Classes");
 inline const QString SMakerCaption = QStringLiteral("Create Classes");
 inline const QString SNewClassesHint = QStringLiteral("Create new groups of classes");

@@ -166,8 +166,8 @@ void DispEduRulesDbTest::makeClassRows(const ClassKey &key)
 }
 
 namespace tst_disp_edu_rules_db {
-const char *const ClassDetailTables[] = {"SESSION",         "MEMBER_CLASS",
-                                         "MEMBER_SESSION",  "CLASS_EVALUATION_TYPE",
+const char *const ClassDetailTables[] = {"SESSION",          "MEMBER_CLASS",
+                                         "MEMBER_SESSION",   "CLASS_EVALUATION_TYPE",
                                          "CLASS_EVALUATION", "MEMBER_CLASS_EVALUATION"};
 }
 
@@ -192,7 +192,7 @@ void DispEduRulesDbTest::classRenameCarriesItsRows()
     exec(QStringLiteral("UPDATE CLASS SET CLASS_CODE = 'W2' WHERE CLASS_CODE = ?"), {Weld.Class});
     for (const char *table : ClassDetailTables)
         QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table) +
-                           QStringLiteral(" WHERE CLASS_CODE = 'W2'")) == 1,
+                       QStringLiteral(" WHERE CLASS_CODE = 'W2'")) == 1,
                  table);
     // A class type's new code reaches its classes and their rows too.
     exec(QStringLiteral("UPDATE CLASS_TYPE SET CLASS_TYPE_CODE = 'WELD9' WHERE CLASS_TYPE_CODE = "
@@ -223,8 +223,7 @@ void DispEduRulesDbTest::classCodeChecks_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("error");
     QTest::newRow("31 characters") << QString(31, QLatin1Char('A')) << QString();
-    QTest::newRow("32 characters") << QString(32, QLatin1Char('A'))
-                                   << messages::SClassCodeTooLong;
+    QTest::newRow("32 characters") << QString(32, QLatin1Char('A')) << messages::SClassCodeTooLong;
     QTest::newRow("empty") << QString() << messages::SClassCodeBlank;
     QTest::newRow("blanks") << QStringLiteral("   ") << messages::SClassCodeBlank;
     QTest::newRow("short") << QStringLiteral("W") << QString();
@@ -248,12 +247,17 @@ void DispEduRulesDbTest::madeCodes_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("code");
-    QTest::newRow("period") << "WELD1" << "2026" << "WELD1.2026";
-    QTest::newRow("date") << "WELD1" << "12/15/2026" << "WELD1.12/15/2026";
+    QTest::newRow("period") << "WELD1"
+                            << "2026"
+                            << "WELD1.2026";
+    QTest::newRow("date") << "WELD1"
+                          << "12/15/2026"
+                          << "WELD1.12/15/2026";
     QTest::newRow("35-character type")
         << QString(35, QLatin1Char('X')) << "2026" << QString(26, QLatin1Char('X')) + ".2026";
-    QTest::newRow("blanks and refused characters dropped")
-        << "WELD (A)_1" << " 2026" << "WELDA1.2026";
+    QTest::newRow("blanks and refused characters dropped") << "WELD (A)_1"
+                                                           << " 2026"
+                                                           << "WELDA1.2026";
 }
 
 void DispEduRulesDbTest::madeCodes()
@@ -358,10 +362,10 @@ void DispEduRulesDbTest::planTable_data()
     const QDate sun14(2026, 6, 14);
     QTest::newRow("two weeks") << mon1 << sun14 << QList<QDate>{} << true << 10
                                << QDate(2026, 6, 12);
-    QTest::newRow("holiday skipped") << mon1 << sun14 << QList<QDate>{QDate(2026, 6, 3)} << true
-                                     << 9 << QDate(2026, 6, 12);
-    QTest::newRow("holiday kept") << mon1 << sun14 << QList<QDate>{QDate(2026, 6, 3)} << false
-                                  << 10 << QDate(2026, 6, 12);
+    QTest::newRow("holiday skipped")
+        << mon1 << sun14 << QList<QDate>{QDate(2026, 6, 3)} << true << 9 << QDate(2026, 6, 12);
+    QTest::newRow("holiday kept") << mon1 << sun14 << QList<QDate>{QDate(2026, 6, 3)} << false << 10
+                                  << QDate(2026, 6, 12);
     QTest::newRow("weekend only") << QDate(2026, 6, 6) << QDate(2026, 6, 7) << QList<QDate>{}
                                   << true << 0 << QDate();
     QTest::newRow("one day") << mon1 << mon1 << QList<QDate>{} << true << 1 << mon1;
@@ -379,8 +383,7 @@ void DispEduRulesDbTest::planTable()
     GenerationOptions options;
     options.SkipHolidays = skipHolidays;
     const QSet<QDate> holidaySet(holidays.begin(), holidays.end());
-    const QList<PlannedSession> planned =
-        PlanSessions(start, end, table, holidaySet, options, 0);
+    const QList<PlannedSession> planned = PlanSessions(start, end, table, holidaySet, options, 0);
     QCOMPARE(planned.size(), sessions);
     for (int i = 0; i < planned.size(); ++i)
         QCOMPARE(planned.at(i).Number, i + 1);
@@ -487,8 +490,8 @@ void DispEduRulesDbTest::descriptions_data()
         << pattern({2, 4}, QTime(18, 0), QTime(21, 0))
         << "Mondays 6:00p-9:00p & Wednesdays 6:00p-9:00p";
     QTest::newRow("no times") << pattern({1, 7}) << "Sundays  & Saturdays ";
-    QTest::newRow("noon and midnight") << pattern({3}, QTime(0, 15), QTime(12, 5))
-                                       << "Tuesdays 12:15a-12:05p";
+    QTest::newRow("noon and midnight")
+        << pattern({3}, QTime(0, 15), QTime(12, 5)) << "Tuesdays 12:15a-12:05p";
     QTest::newRow("no day meets") << pattern({}, QTime(8, 0), QTime(9, 0)) << "";
 }
 
@@ -529,11 +532,12 @@ void DispEduRulesDbTest::unreadableDayTable_data()
     QTest::newRow("another program's packet") << QByteArray("\x96\x19\xe0\xbd\x01\x00", 6);
     QTest::newRow("other JSON") << QByteArray("{\"days\": []}");
     QTest::newRow("a day twice") << SaveSessionDayTable(NewSessionDayTable())
-                                     .replace("{\"Class Meets\":false,\"Day\":\"Saturday\"",
-                                              "{\"Class Meets\":false,\"Day\":\"X\",\"DayNo\":1},"
-                                              "{\"Class Meets\":false,\"Day\":\"Saturday\"");
-    QTest::newRow("bad time") << SaveSessionDayTable(pattern({2}, QTime(8, 0)))
-                                     .replace("08:00:00", "8 o'clock");
+                                        .replace(
+                                            "{\"Class Meets\":false,\"Day\":\"Saturday\"",
+                                            "{\"Class Meets\":false,\"Day\":\"X\",\"DayNo\":1},"
+                                            "{\"Class Meets\":false,\"Day\":\"Saturday\"");
+    QTest::newRow("bad time")
+        << SaveSessionDayTable(pattern({2}, QTime(8, 0))).replace("08:00:00", "8 o'clock");
 }
 
 void DispEduRulesDbTest::unreadableDayTable()
@@ -614,10 +618,18 @@ void DispEduRulesDbTest::evaluationItemCodes_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("code");
-    QTest::newRow("one digit") << "LAB" << "7" << "LAB07";
-    QTest::newRow("type changed") << "EXAM" << "7" << "EXAM07";
-    QTest::newRow("two digits") << "QZ" << "12" << "QZ12";
-    QTest::newRow("no number") << "QZ" << "" << "QZ0";
+    QTest::newRow("one digit") << "LAB"
+                               << "7"
+                               << "LAB07";
+    QTest::newRow("type changed") << "EXAM"
+                                  << "7"
+                                  << "EXAM07";
+    QTest::newRow("two digits") << "QZ"
+                                << "12"
+                                << "QZ12";
+    QTest::newRow("no number") << "QZ"
+                               << ""
+                               << "QZ0";
 }
 
 void DispEduRulesDbTest::evaluationItemCodes()

@@ -96,7 +96,8 @@ private:
     int count(const QString &sql);
     TCustomEducationTreeForm *openTree();
     TClassSessionForm *openClass(TCustomEducationTreeForm *tree, const QString &path);
-    TForm *openClassType(TCustomEducationTreeForm *tree, const QString &path);
+    /// Double-clicks the node at `path` and answers the editor it opened.
+    TForm *openNode(TCustomEducationTreeForm *tree, const QString &path);
     TzbvSQLDataSet *memberRow(int memberTableId);
 
     std::unique_ptr<TestDatabase> m_db;
@@ -167,8 +168,8 @@ void DispEduWindowsTest::cleanupTestCase()
 
 void DispEduWindowsTest::init()
 {
-    for (const char *table : {"MEMBER_CLASS", "SESSION", "CLASS", "CLASS_TYPE_EVALUATION",
-                              "CLASS_TYPE", "SEQUENCE"})
+    for (const char *table :
+         {"MEMBER_CLASS", "SESSION", "CLASS", "CLASS_TYPE_EVALUATION", "CLASS_TYPE", "SEQUENCE"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     for (const char *sql :
          {"INSERT INTO SEQUENCE (SEQUENCE_CODE, DESCRIPTION, SORT_ORDER) VALUES ('S1', 'First', 1)",
@@ -218,14 +219,10 @@ TCustomEducationTreeForm *DispEduWindowsTest::openTree()
 TClassSessionForm *DispEduWindowsTest::openClass(TCustomEducationTreeForm *tree,
                                                  const QString &path)
 {
-    tree->TreeView()->FullExpand();
-    tree->TreeView()->SetSelected(treeNode(tree->TreeView(), path));
-    tree->TreeView()->NewDblClick(tree->TreeView());
-    QCoreApplication::processEvents();
-    return qobject_cast<TClassSessionForm *>(tree->TreeView()->DetailForm());
+    return qobject_cast<TClassSessionForm *>(openNode(tree, path));
 }
 
-TForm *DispEduWindowsTest::openClassType(TCustomEducationTreeForm *tree, const QString &path)
+TForm *DispEduWindowsTest::openNode(TCustomEducationTreeForm *tree, const QString &path)
 {
     tree->TreeView()->FullExpand();
     tree->TreeView()->SetSelected(treeNode(tree->TreeView(), path));
@@ -238,9 +235,10 @@ TzbvSQLDataSet *DispEduWindowsTest::memberRow(int memberTableId)
 {
     auto row = std::make_unique<TzbvSQLDataSet>();
     row->SetDatabaseName(framework::MainDatabaseName);
-    row->SQL().SetText(QStringLiteral("SELECT MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, MI, "
-                                      "NAME_SUFFIX, MEMBER_ID FROM MEMBER WHERE MEMBER_TABLE_ID = ") +
-                       QString::number(memberTableId));
+    row->SQL().SetText(
+        QStringLiteral("SELECT MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, MI, "
+                       "NAME_SUFFIX, MEMBER_ID FROM MEMBER WHERE MEMBER_TABLE_ID = ") +
+        QString::number(memberTableId));
     row->Open();
     m_members.push_back(std::move(row));
     return m_members.back().get();
@@ -370,6 +368,10 @@ void DispEduWindowsTest::duplicateRosterMemberRefused()
     m_prompts.expectMessage(mrCancel, QStringLiteral("Click OK to delete "));
     form->DeleteRosterMember();
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CLASS")), 2);
+    m_prompts.expectMessage(mrOk, QStringLiteral("Click OK to delete "));
+    form->DeleteRosterMember();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_CLASS")), 1);
+    QCOMPARE(form->RosterCountText(), QStringLiteral("Count: 1"));
 }
 
 void DispEduWindowsTest::stewardQuestion_data()
@@ -498,7 +500,7 @@ void DispEduWindowsTest::unreadableDayTableReplaced()
 void DispEduWindowsTest::classTypeItemCodes()
 {
     TCustomEducationTreeForm *tree = openTree();
-    auto *form = qobject_cast<TClassTypeForm *>(openClassType(tree, "S1/A"));
+    auto *form = qobject_cast<TClassTypeForm *>(openNode(tree, "S1/A"));
     QVERIFY(form);
     QCOMPARE(form->DetailEditSource->DataSet(), static_cast<TDataSet *>(tree->ClassTypeSDS));
     form->PageControl1->SetActivePage(form->EvaluationSheet);
@@ -534,7 +536,7 @@ void DispEduWindowsTest::classTypeSequenceForAdministrators()
 {
     QFETCH(bool, admin);
     m_admin = admin;
-    auto *form = qobject_cast<TClassTypeForm *>(openClassType(openTree(), "S1/B"));
+    auto *form = qobject_cast<TClassTypeForm *>(openNode(openTree(), "S1/B"));
     QVERIFY(form);
     QVERIFY(form->SequenceCodeEdit->ReadOnly());
     QCOMPARE(form->SequenceCombo->isVisibleTo(form), admin);
@@ -553,23 +555,23 @@ void DispEduWindowsTest::classTypeWithParenthesisNotClosed()
     exec(QStringLiteral("INSERT INTO CLASS_TYPE (SEQUENCE_CODE, CLASS_TYPE_CODE) VALUES ('S2', "
                         "'WELD(A)')"));
     TCustomEducationTreeForm *tree = openTree();
-    TForm *form = openClassType(tree, "S2/WELD(A)");
+    TForm *form = openNode(tree, "S2/WELD(A)");
     QVERIFY(form);
     m_prompts.expectMessage(mrOk, edu::messages::SClassTypeParentheses);
     qobject_cast<TClassTypeForm *>(form)->BitBtn2->click();
     QVERIFY(form->isVisible());
     // Typing a parenthesis into a code is refused at once.
     tree->ClassTypeSDS->Edit();
-    QVERIFY_THROWS_EXCEPTION(Exception, tree->ClassTypeSDS->FieldByName(
-                                            QStringLiteral("CLASS_TYPE_CODE"))
-                                            ->SetAsString(QStringLiteral("RIG(B)")));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             tree->ClassTypeSDS->FieldByName(QStringLiteral("CLASS_TYPE_CODE"))
+                                 ->SetAsString(QStringLiteral("RIG(B)")));
     tree->ClassTypeSDS->Cancel();
 }
 
 void DispEduWindowsTest::sequenceFormEditsTreeRecord()
 {
     TCustomEducationTreeForm *tree = openTree();
-    auto *form = qobject_cast<TSequenceForm *>(openClassType(tree, "S2"));
+    auto *form = qobject_cast<TSequenceForm *>(openNode(tree, "S2"));
     QVERIFY(form);
     QCOMPARE(form->Caption(), QStringLiteral("Sequences"));
     QCOMPARE(form->DescriptionEdit->Text(), QStringLiteral("Second"));

@@ -45,10 +45,9 @@ void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &)
           std::pair{"YARD", "Training yard"}})
         run("INSERT INTO MEETING_LOCATION (LOCATION_CODE, DESCRIPTION) VALUES (?, ?)",
             {code, description});
-    for (const auto &[name, city, phone] :
-         {std::tuple{"Ruth Calder", "Harbour City", "555-0141"},
-          std::tuple{"Owen Pryce", "Harbour City", "555-0178"},
-          std::tuple{"Lena Marsh", "Eastport", "555-0193"}})
+    for (const auto &[name, city, phone] : {std::tuple{"Ruth Calder", "Harbour City", "555-0141"},
+                                            std::tuple{"Owen Pryce", "Harbour City", "555-0178"},
+                                            std::tuple{"Lena Marsh", "Eastport", "555-0193"}})
         run("INSERT INTO INSTRUCTOR (INSTRUCTOR_NAME, CITY, PHONE) VALUES (?, ?, ?)",
             {name, city, phone});
     for (const auto &[code, description, start, end] :
@@ -99,10 +98,10 @@ void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &)
          "Mondays 6:00p-9:00p & Wednesdays 6:00p-9:00p", "YARD", "Owen Pryce", true},
         {"APP", "RIG1", "RIG1.FALL", 9, 6, 2, 4, QTime(18, 0), QTime(21, 0),
          "Tuesdays 6:00p-9:00p & Thursdays 6:00p-9:00p", "HALL-B", "Lena Marsh", false},
-        {"APP", "SAFE", "SAFE.MAY", 5, 1, 6, 6, QTime(8, 0), QTime(16, 30),
-         "Saturdays 8:00a-4:30p", "HALL-A", "Ruth Calder", false},
-        {"G", "ST", "ST.SPRING", 3, 4, 4, 4, QTime(18, 0), QTime(21, 0),
-         "Thursdays 6:00p-9:00p", "HALL-A", "Ruth Calder", true},
+        {"APP", "SAFE", "SAFE.MAY", 5, 1, 6, 6, QTime(8, 0), QTime(16, 30), "Saturdays 8:00a-4:30p",
+         "HALL-A", "Ruth Calder", false},
+        {"G", "ST", "ST.SPRING", 3, 4, 4, 4, QTime(18, 0), QTime(21, 0), "Thursdays 6:00p-9:00p",
+         "HALL-A", "Ruth Calder", true},
     };
     const std::vector<fb::Value> members =
         attachment.queryColumn(transaction, QStringLiteral("SELECT FIRST 24 MEMBER_TABLE_ID FROM "
@@ -114,15 +113,16 @@ void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &)
         run("INSERT INTO CLASS (SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE, LOCATION_CODE, "
             "INSTRUCTOR_NAME, START_DATE, END_DATE, CLASS_PERIOD, CLASS_SCHEDULE_DESC, "
             "CLASS_SIZE, GRADES_COMPLETE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 12, ?)",
-            {c.sequence, c.type, c.code, c.location, c.instructor, first, last,
-             QDate(year, 12, 31), c.schedule, c.complete ? "T" : "F"});
+            {c.sequence, c.type, c.code, c.location, c.instructor, first, last, QDate(year, 12, 31),
+             c.schedule, c.complete ? "T" : "F"});
         int number = 0;
         for (QDate day = first; day <= last; day = day.addDays(1)) {
             if (day.dayOfWeek() != c.weekday && day.dayOfWeek() != c.secondWeekday)
                 continue;
             const double lunch = c.end.hour() - c.start.hour() > 6 ? 0.5 : 0.0;
             run("INSERT INTO SESSION (SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE, SESSION_NUMBER, "
-                "SESSION_DATE, START_TIME, END_TIME, SESSION_HOURS) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                "SESSION_DATE, START_TIME, END_TIME, SESSION_HOURS) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                "?)",
                 {c.sequence, c.type, c.code, std::int16_t(++number), day, c.start, c.end,
                  c.start.secsTo(c.end) / 3600.0 - lunch});
         }
