@@ -186,6 +186,9 @@ void DispEduWindowsTest::init()
           "INSERT INTO CLASS (SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE, GRADES_COMPLETE) VALUES "
           "('S1', 'A', 'DONE', 'T')"})
         exec(QString::fromLatin1(sql));
+    exec(QStringLiteral("DELETE FROM TIME_SLOT"));
+    exec(QStringLiteral("INSERT INTO TIME_SLOT (TIME_SLOT_CODE, DESCRIPTION, START_TIME, END_TIME) "
+                        "VALUES ('AM', 'Morning', '08:00', '11:30')"));
     m_admin = false;
     INIForm = new TINIForm();
     FormUtility = new TFormUtility();
@@ -428,6 +431,11 @@ void DispEduWindowsTest::closeWithoutClassCodeRefused()
     QVERIFY(form->isVisible());
     QCOMPARE(form->PageControl1->ActivePage(), form->BasicSheet);
     QCOMPARE(tree->ClassSDS->State(), dsInsert);
+    // Codes too long or with blanks are refused as they are entered.
+    TField *code = tree->ClassSDS->FieldByName(QStringLiteral("CLASS_CODE"));
+    QVERIFY_THROWS_EXCEPTION(Exception, code->SetAsString(QString(32, QLatin1Char('X'))));
+    QVERIFY_THROWS_EXCEPTION(Exception, code->SetAsString(QStringLiteral("B 1")));
+    QVERIFY(code->IsNull());
     // A code typed, the class is kept with its defaults.
     QTest::keyClicks(form->ClassCodeEdit, QStringLiteral("B1"));
     form->BitBtn2->click();
@@ -454,6 +462,16 @@ void DispEduWindowsTest::generateFromForm()
     form->CopyBtn->click();
     QCOMPARE(form->SessionDays().at(3).StartTime, std::optional<QTime>(QTime(18, 0)));
     QCOMPARE(form->SessionDays().at(2).StartTime, std::optional<QTime>());
+    // A time slot sets the meeting days' times too.
+    QCOMPARE(form->TimeSlotCombo->Items().size(), 1);
+    form->TimeSlotCombo->SetItemIndex(0);
+    form->TimeSlotComboCloseUp(form->TimeSlotCombo);
+    QCOMPARE(form->SessionDays().at(1).EndTime, std::optional<QTime>(QTime(11, 30)));
+    form->DayGrid->setCurrentCell(1, 2);
+    form->CopyBtn->click();
+    form->DayGrid->item(1, 2)->setText(QStringLiteral("06:00 PM"));
+    form->DayGrid->item(1, 3)->setText(QStringLiteral("09:00 PM"));
+    form->CopyBtn->click();
     m_prompts.expectMessage(mrYes, edu::schedule_messages::SDeleteExisting);
     form->GenerateBtn->click();
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SESSION")), 4);
