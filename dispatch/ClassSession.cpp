@@ -395,11 +395,11 @@ void TCustomClassSessionForm::buildRosterPage()
     RosterGrid->SetSelected(
         {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("LAST_NAME\t16\tLast"),
          QStringLiteral("NAME_SUFFIX\t3\tS"), QStringLiteral("FIRST_NAME\t14\tFirst"),
-         QStringLiteral("MI\t2\tMI"), QStringLiteral("CURRENT_SCORE\t8\tCurrent Score"),
-         QStringLiteral("CURRENT_GRADE\t8\tCurrent Grade"),
-         QStringLiteral("FINAL_SCORE\t8\tFinal Score"),
-         QStringLiteral("FINAL_GRADE\t8\tFinal Grade"), QStringLiteral("RANK\t5\tRank"),
-         QStringLiteral("MEMBER_NOTE\t25\tNote")});
+         QStringLiteral("MI\t2\tMI"), QStringLiteral("CURRENT_SCORE\t12\tCurrent Score"),
+         QStringLiteral("CURRENT_GRADE\t12\tCurrent Grade"),
+         QStringLiteral("FINAL_SCORE\t11\tFinal Score"),
+         QStringLiteral("FINAL_GRADE\t11\tFinal Grade"), QStringLiteral("RANK\t5\tRank"),
+         QStringLiteral("MEMBER_NOTE\t18\tNote")});
     RosterGrid->SetPopupMenu(RosterPopupMenu);
     RosterGrid->setGeometry(8, 8, 730, 390);
     RosterNavigator = classControl<TzbvDBNavigator>(RosterSheet, "RosterNavigator");
@@ -544,6 +544,18 @@ void TCustomClassSessionForm::SetReadOnly(TField *Field)
 
 void TCustomClassSessionForm::PageControl1Change(TObject *)
 {
+    try {
+        pageChanged();
+    } catch (const Exception &) {
+        // A class that cannot be saved yet is finished on the Basic page.
+        if (PageControl1->ActivePage() != BasicSheet)
+            PageControl1->SetActivePage(BasicSheet);
+        throw;
+    }
+}
+
+void TCustomClassSessionForm::pageChanged()
+{
     TcsTabSheet *page = PageControl1->ActivePage();
     if (page == SessionSheet) {
         postClass();
@@ -606,8 +618,15 @@ void TCustomClassSessionForm::FormDestroy(TObject *Sender)
 
 void TCustomClassSessionForm::postClass()
 {
-    if (edu::IsEditing(ClassDS))
-        ClassDS->Post();
+    if (!edu::IsEditing(ClassDS))
+        return;
+    ClassDS->UpdateRecord();
+    if (fieldText(ClassDS, "CLASS_CODE").isEmpty())
+        throw Exception(edumsg::SMustHaveClassCode);
+    ClassDS->Post();
+    // A new or renamed class keeps the day table read for it.
+    if (FSessionDaysLoaded)
+        FSessionDaysClass = classKey();
 }
 
 edu::ClassKey TCustomClassSessionForm::classKey() const
@@ -684,12 +703,19 @@ void TCustomClassSessionForm::CreateOrLoadSessionCDS()
         MessageDlg(schedmsg::SUnusableDayTable, mtError, mbOK);
     }
     FSessionDaysLoaded = true;
+    FSessionDaysClass = classKey();
     fillDayGrid();
 }
 
 void TCustomClassSessionForm::SaveSessionCDS()
 {
-    if (!ClassDS || !ClassDS->Active())
+    if (!ClassDS || !ClassDS->Active() || ClassDS->IsEmpty())
+        return;
+    // A cancelled new class leaves the record on another class, which keeps its own table.
+    const edu::ClassKey current = classKey();
+    if (current.Sequence != FSessionDaysClass.Sequence ||
+        current.ClassType != FSessionDaysClass.ClassType ||
+        current.Class != FSessionDaysClass.Class)
         return;
     TField *blob = ClassDS->FindField(QStringLiteral("SESSION_DATA"));
     if (!blob)
@@ -709,6 +735,7 @@ void TCustomClassSessionForm::SetSessionDays(const edu::SessionDayTable &Days)
 {
     FSessionDays = Days;
     FSessionDaysLoaded = true;
+    FSessionDaysClass = classKey();
     fillDayGrid();
 }
 

@@ -186,6 +186,8 @@ private:
     void buildRosterPage();
     TcsTabSheet *shellPage(const char *name, const QString &caption);
     void bindToTree();
+    void pageChanged();
+    /// Posts the class record; one without a class code raises SMustHaveClassCode.
     void postClass();
     dispatch::education::ClassKey classKey() const;
     void reopen(TDataSet *DataSet);
@@ -203,6 +205,8 @@ private:
 
     dispatch::education::SessionDayTable FSessionDays;
     bool FSessionDaysLoaded = false;
+    /// The class whose record the day table was read from.
+    dispatch::education::ClassKey FSessionDaysClass;
     bool FFillingDayGrid = false;
     bool FAddingRosterMember = false;
     QList<std::pair<std::optional<QTime>, std::optional<QTime>>> FTimeSlots;

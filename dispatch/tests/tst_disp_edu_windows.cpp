@@ -82,6 +82,7 @@ private slots:
     void stewardQuestion_data();
     void stewardQuestion();
     void closeWithoutClassCodeRefused();
+    void cancelledNewClassLeavesOthersAlone();
     void generateFromForm();
     void unreadableDayTableReplaced();
     void classTypeItemCodes();
@@ -444,6 +445,25 @@ void DispEduWindowsTest::closeWithoutClassCodeRefused()
              1);
 }
 
+void DispEduWindowsTest::cancelledNewClassLeavesOthersAlone()
+{
+    TCustomEducationTreeForm *tree = openTree();
+    tree->TreeView()->FullExpand();
+    tree->TreeView()->AddNewDetail(2, treeNode(tree->TreeView(), "S1/A"));
+    QCoreApplication::processEvents();
+    auto *form = qobject_cast<TClassSessionForm *>(tree->TreeView()->DetailForm());
+    QVERIFY(form);
+    // Another page before a code is typed: the class cannot be saved yet.
+    form->PageControl1->SetActivePage(form->SessionSheet);
+    QCOMPARE(m_errors, QStringList{edu::messages::SMustHaveClassCode});
+    QCOMPARE(form->PageControl1->ActivePage(), form->BasicSheet);
+    m_errors.clear();
+    form->SetSessionDays(edu::SessionDayTable{});
+    form->BitBtn1->click();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CLASS WHERE SESSION_DATA IS NOT NULL")), 0);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM CLASS")), 2);
+}
+
 void DispEduWindowsTest::generateFromForm()
 {
     exec(QStringLiteral("UPDATE CLASS SET START_DATE = '2026-06-01', END_DATE = '2026-06-14' "
@@ -624,6 +644,11 @@ void DispEduWindowsTest::screenshot()
     form->PageControl1->SetActivePage(form->BasicSheet);
     QCoreApplication::processEvents();
     QVERIFY(m_main->grab().save(QDir(folder).filePath(QStringLiteral("edu-basic.png"))));
+    form->PageControl1->SetActivePage(form->RosterSheet);
+    form->RosterMemberChosen(memberRow(501));
+    form->RosterMemberChosen(memberRow(502));
+    QCoreApplication::processEvents();
+    QVERIFY(m_main->grab().save(QDir(folder).filePath(QStringLiteral("edu-roster.png"))));
 }
 
 QTEST_MAIN(DispEduWindowsTest)
