@@ -25,6 +25,7 @@
 #include "dues/data/MemberDuesInstall.h"
 #include "dues/engine/TransactionDialogsInstall.h"
 #include "dues/yearend/YearEndInstall.h"
+#include "dispatch/EducationInstall.h"
 #include "processes/AutoHistoryChoice.h"
 #include "processes/ProcessForm.h"
 #include "processes/AutoChargeChoice.h"
@@ -143,6 +144,7 @@ int main(int argc, char *argv[])
     InstallCourseForms();
     InstallEmployerForms();
     InstallCodeGroupForms();
+    InstallEducationForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

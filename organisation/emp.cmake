@@ -8,3 +8,5 @@ list(APPEND ORGANISATION_SOURCES
     EmployerInstall.cpp
 )
 list(APPEND ORGANISATION_DEPENDS th_members th_shell)
+# The main window's header and the name helpers both declare the header-type enumeration.
+set_source_files_properties(EmployerForm.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1428,6 +1428,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoCourses(attachment, options);
     demo::loadDemoEmployers(attachment, options);
     demo::loadDemoCodeGroups(attachment, options);
+    demo::loadDemoEducation(attachment, options);
 }
 
 namespace {

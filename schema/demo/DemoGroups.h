@@ -14,5 +14,6 @@ void loadDemoCourses(fb::Attachment &attachment, const DemoOptions &options);
 /// Employer offices, personnel, contracts with bonds and variants, flags, notes and aliases.
 void loadDemoEmployers(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &options);
+void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo

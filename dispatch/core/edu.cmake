@@ -1,0 +1,1 @@
+list(APPEND DISPATCH_CORE_SOURCES core/EducationRules.cpp core/ClassSchedule.cpp)

@@ -1,0 +1,2 @@
+list(APPEND DISPATCH_SOURCES EducationTree.cpp EducationClassMaker.cpp ClassSession.cpp ClassType.cpp
+    EducationInstall.cpp)
