@@ -8,11 +8,7 @@
    placeholder rows (session 0, evaluation "000") and rows of members not on the roster, so they
    hang on the class, not on a session, an item or the roster. */
 
-CREATE TABLE MEETING_LOCATION (
-    LOCATION_CODE VARCHAR(35) NOT NULL,
-    DESCRIPTION VARCHAR(50),
-    CONSTRAINT PK_MEETING_LOCATION PRIMARY KEY (LOCATION_CODE)
-);
+/* MEETING_LOCATION (the class's location) is made with the committees' code tables. */
 
 CREATE TABLE INSTRUCTOR (
     INSTRUCTOR_NAME VARCHAR(35) NOT NULL,
