@@ -43,12 +43,8 @@ void TestModulesLookup::initTestCase()
 {
     m_db = std::make_unique<TestDatabase>();
     // The schema holds only some code tables: the tests make the ones they read.
-    for (const char *ddl :
-         {"CREATE TABLE SUFFIX (SUFFIX VARCHAR(10) NOT NULL PRIMARY KEY, DESCRIPTION VARCHAR(40))",
-          "CREATE TABLE DIRECTORY (DIRECTORY_ID INTEGER NOT NULL PRIMARY KEY, DIRECTORY_TYPE_CODE "
-          "VARCHAR(5), "
-          "FIRST_NAME VARCHAR(20), MI VARCHAR(1), LAST_NAME VARCHAR(20))"})
-        run(*m_db, QString::fromLatin1(ddl));
+    run(*m_db, QStringLiteral("CREATE TABLE SUFFIX (SUFFIX VARCHAR(10) NOT NULL PRIMARY KEY, "
+                              "DESCRIPTION VARCHAR(40))"));
     for (const char *dml :
          {"insert into MEMBER_STATUS_CODE values ('ZTEST', 'Test status')",
           "insert into PAYMENT_TYPE (PAYMENT_TYPE_CODE, DESCRIPTION, GROUP_CODE) "
@@ -58,9 +54,12 @@ void TestModulesLookup::initTestCase()
           "insert into WORKSITE (EMPLOYER_CODE, WORKSITE_CODE) values ('E1', 'W1')",
           "insert into BUILDING (EMPLOYER_CODE, WORKSITE_CODE, BUILDING_CODE) "
           "values ('E1', 'W1', 'B1')",
-          "insert into DIRECTORY values (1, 'UA', 'Ann', null, 'Lee')",
-          "insert into DIRECTORY values (2, 'UA', 'Bob', 'Q', 'Ray')",
-          "insert into DIRECTORY values (3, 'A', 'Cy', null, 'Arb')"})
+          "insert into DIRECTORY (DIRECTORY_TABLE_ID, DIRECTORY_TYPE_CODE, FIRST_NAME, MI, "
+          "LAST_NAME) values (1, 'UA', 'Ann', null, 'Lee')",
+          "insert into DIRECTORY (DIRECTORY_TABLE_ID, DIRECTORY_TYPE_CODE, FIRST_NAME, MI, "
+          "LAST_NAME) values (2, 'UA', 'Bob', 'Q', 'Ray')",
+          "insert into DIRECTORY (DIRECTORY_TABLE_ID, DIRECTORY_TYPE_CODE, FIRST_NAME, MI, "
+          "LAST_NAME) values (3, 'A', 'Cy', null, 'Arb')"})
         run(*m_db, QString::fromLatin1(dml));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
@@ -183,10 +182,10 @@ void TestModulesLookup::directoryFullName()
     TzbvCustomSQLDataset *attorneys = ds("UnionAttnyLookupSDS");
     attorneys->Open();
     QCOMPARE(attorneys->RecordCount(), 2);
-    QVERIFY(attorneys->Locate(QStringLiteral("DIRECTORY_ID"), Variant(1)));
+    QVERIFY(attorneys->Locate(QStringLiteral("DIRECTORY_TABLE_ID"), Variant(1)));
     QCOMPARE(attorneys->FieldByName(QStringLiteral("FullName"))->AsString(),
              QStringLiteral("Ann  Lee"));
-    QVERIFY(attorneys->Locate(QStringLiteral("DIRECTORY_ID"), Variant(2)));
+    QVERIFY(attorneys->Locate(QStringLiteral("DIRECTORY_TABLE_ID"), Variant(2)));
     QCOMPARE(attorneys->FieldByName(QStringLiteral("FullName"))->AsString(),
              QStringLiteral("Bob Q Ray"));
     ds("ArbitratorLookupSDS")->Open();

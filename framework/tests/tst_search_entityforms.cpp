@@ -28,16 +28,13 @@ using namespace entitysearch_texts;
 
 namespace {
 
-const QStringList fixtureDdl{
-    "CREATE TABLE GRIEVANCE (GRIEVANCE_TABLE_ID INTEGER NOT NULL PRIMARY KEY, "
-    "INITIAL_GRIEVANCE_CODE VARCHAR(20), FORMAL_GRIEVANCE_CODE VARCHAR(20), "
-    "GRIEVANCE_CODE VARCHAR(20), MAIN_GRIEVANT_MEMBER_TABLE_ID INTEGER, FILING_DATE DATE, "
-    "VIOLATION_TIMESTAMP TIMESTAMP)",
-    "CREATE TABLE DIRECTORY (LISTING_CODE VARCHAR(20) NOT NULL PRIMARY KEY, "
-    "LAST_NAME VARCHAR(50), FIRST_NAME VARCHAR(35), MI VARCHAR(2), ORGANIZATION VARCHAR(60), "
-    "LISTING_TYPE_CODE VARCHAR(10), ADDRESS_1 VARCHAR(50), ADDRESS_2 VARCHAR(50), "
-    "CITY VARCHAR(35), STATE VARCHAR(2), ZIP VARCHAR(10), PLUS_4 VARCHAR(4), "
-    "COUNTRY VARCHAR(35))",
+// Tables the schema may not hold yet (each is made only when it is missing).
+const QList<QPair<QString, QString>> fixtureDdl{
+    {"GRIEVANCE",
+     "CREATE TABLE GRIEVANCE (GRIEVANCE_TABLE_ID INTEGER NOT NULL PRIMARY KEY, "
+     "INITIAL_GRIEVANCE_CODE VARCHAR(20), FORMAL_GRIEVANCE_CODE VARCHAR(20), "
+     "GRIEVANCE_CODE VARCHAR(20), MAIN_GRIEVANT_MEMBER_TABLE_ID INTEGER, FILING_DATE DATE, "
+     "VIOLATION_TIMESTAMP TIMESTAMP)"},
 };
 
 const QStringList fixtureRows{
@@ -61,8 +58,8 @@ const QStringList fixtureRows{
     "VALUES (2, 'CLERK')",
     "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, MAIN_GRIEVANT_MEMBER_TABLE_ID) "
     "VALUES (1, 'G-1', 1)",
-    "INSERT INTO DIRECTORY (LISTING_CODE, LAST_NAME, ORGANIZATION) "
-    "VALUES ('D1', 'WHITE', 'CITY HALL')",
+    "INSERT INTO DIRECTORY (DIRECTORY_TABLE_ID, LISTING_CODE, LAST_NAME, ORGANIZATION) "
+    "VALUES (1, 'D1', 'WHITE', 'CITY HALL')",
     "INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, INACTIVE_RECORD) "
     "VALUES ('E1', 'ACME TOOLS', 'F')",
     "INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, INACTIVE_RECORD) "
@@ -150,7 +147,12 @@ private slots:
         RegisterFrameworkSearchForms();
 
         m_db = std::make_unique<testsupport::TestDatabase>();
-        for (const QString &sql : fixtureDdl + fixtureRows)
+        for (const auto &[table, ddl] : fixtureDdl)
+            facadetest::run(*m_db, QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 "
+                                                  "FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = "
+                                                  "'%1')) THEN EXECUTE STATEMENT '%2'; END")
+                                       .arg(table, ddl));
+        for (const QString &sql : fixtureRows)
             facadetest::run(*m_db, sql);
         m_c = std::make_unique<facadetest::Connected>(*m_db);
         m_optionTable = optionstest::optionTable();
