@@ -4,8 +4,12 @@
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbUtil.h"
 
+#include "platform/core/EnvironmentService.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cmath>
 #include <QSaveFile>
 #include <memory>
 #include <mutex>
@@ -15,6 +19,18 @@ namespace {
 bool sameModelText(const QString &a, const QString &b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+TkqbHelpViewer &helpViewer()
+{
+    static TkqbHelpViewer viewer;
+    return viewer;
+}
+
+std::function<void(TkqbModel *)> &aboutWindow()
+{
+    static std::function<void(TkqbModel *)> window;
+    return window;
 }
 
 } // namespace
@@ -454,6 +470,111 @@ bool TkqbModel::LoadFromFile(const QString &fileName)
         return false;
     }
     return true;
+}
+
+bool TkqbModel::AutoLoad(const QString &databaseName, bool includeSystemTables, bool showErrors,
+                         const QStringList &excludeList, const TkqbAutoLoadEvent &progress)
+{
+    QStringList names;
+    QStringList errors;
+    int loaded = 0;
+    bool forceErrors = false;
+    ShowError = false;
+    try {
+        GetTableNames(databaseName, QString(), true, includeSystemTables, names);
+        for (int i = 0; i < names.size(); ++i) {
+            if (excludeList.contains(names.at(i), Qt::CaseInsensitive))
+                continue;
+            if (AddTable(databaseName, names.at(i), false) < 0)
+                errors << QStringLiteral("Error: ") + ErrorMessage;
+            else
+                ++loaded;
+            if (progress)
+                progress(TkqbPercent(std::nearbyint(double(i + 1) / double(names.size()) * 100.0)));
+        }
+    } catch (const std::exception &error) {
+        errors << QStringLiteral("Error: ") + QString::fromUtf8(error.what());
+        forceErrors = true;
+    }
+    ShowError = true;
+    if (loaded == 0)
+        errors << QStringLiteral("Error: 0 tables loaded");
+    if (loaded == 0 || showErrors || forceErrors)
+        ShowErrorList(errors, QStringLiteral("AutoLoad"));
+    return loaded > 0;
+}
+
+TkqbHelpRequest TkqbModel::HelpRequest(TkqbHelpMode mode, int topic) const
+{
+    TkqbHelpRequest request;
+    request.command = topic == -1 ? TkqbHelpRequest::KeywordSearch
+        : topic == 0              ? TkqbHelpRequest::Contents
+                                  : TkqbHelpRequest::Context;
+    request.context = topic;
+    QString file = m_about->GetHelpFile();
+    if (IsBlank(file))
+        file = QStringLiteral("KQBUSER.CHM;KZWUSER.CHM");
+    const int separator = int(file.indexOf(u';'));
+    if (separator >= 0)
+        file = mode == kqbHelpQuery ? file.left(separator) : file.mid(separator + 1);
+    if (!QFileInfo::exists(file)) {
+        const QString beside = QDir(Environment().programDirectory()).filePath(file);
+        if (QFileInfo::exists(beside))
+            file = beside;
+    }
+    request.file = file.left(255);
+    request.htmlHelp = request.file.toUpper().contains(QStringLiteral(".CHM"));
+    return request;
+}
+
+void TkqbModel::ShowHelp(TkqbHelpMode mode, int topic)
+{
+    if (const TkqbHelpViewer &viewer = helpViewer())
+        viewer(HelpRequest(mode, topic));
+}
+
+void TkqbModel::ShowAbout()
+{
+    if (const auto &window = aboutWindow())
+        window(this);
+}
+
+bool TkqbModel::ExportQuery(TDataSet *query, QString &tableName, TkqbExportType exportType,
+                            bool)
+{
+    const auto refuse = [](const QString &message) {
+        MsgBox(message, mtError, TMsgDlgButtons(mbOK));
+        return false;
+    };
+    if (!query)
+        return refuse(QStringLiteral("Error: cQuery parameter of ExportQuery method cannot be blank."));
+    switch (exportType) {
+    case kqbExportAdvantage:
+    case kqbExportClipper:
+    case kqbExportDbase:
+    case kqbExportDbisam:
+    case kqbExportParadox:
+    case kqbExportPDF:
+        break;
+    default:
+        return refuse(QStringLiteral("Error: The ExportTable method does not support file type %1.")
+                          .arg(int(exportType)));
+    }
+    if (IsBlank(tableName))
+        return refuse(QStringLiteral("Error: Table Name cannot be blank."));
+    if (!tableName.contains(u'/') && !tableName.contains(u'\\'))
+        tableName = QDir(Environment().programDirectory()).filePath(tableName);
+    return true;
+}
+
+void SetHelpViewer(TkqbHelpViewer viewer)
+{
+    helpViewer() = std::move(viewer);
+}
+
+void SetAboutWindow(std::function<void(TkqbModel *)> window)
+{
+    aboutWindow() = std::move(window);
 }
 
 int TkqbModel::AddTable(const QString &, const QString &, bool)

@@ -7,7 +7,28 @@
 #include <QStringList>
 #include <functional>
 
+class TDataSet;
 class TkqbModel;
+
+/// A progress report of AutoLoad, 0 to 100.
+using TkqbPercent = int;
+using TkqbAutoLoadEvent = std::function<void(TkqbPercent percent)>;
+
+/// A help request of the tool: `file` is the help file found for the mode; a compiled HTML
+/// help file (".CHM") is shown by the HTML help viewer, any other by the plain help viewer.
+struct TkqbHelpRequest
+{
+    enum Command { KeywordSearch, Contents, Context };
+    QString file;
+    bool htmlHelp = false;
+    Command command = Contents;
+    int context = 0;
+};
+using TkqbHelpViewer = std::function<void(const TkqbHelpRequest &request)>;
+/// Installs what shows help files (nothing is shown until one is installed).
+void SetHelpViewer(TkqbHelpViewer viewer);
+/// Installs the about window; it is given the model whose texts it shows.
+void SetAboutWindow(std::function<void(TkqbModel *model)> window);
 
 /// A field of a data-model table.
 class TkqbDataModelField : public TkqbField
@@ -167,6 +188,23 @@ public:
     /// Reads a data-model file and assigns it to this model. A missing, damaged or foreign
     /// file is shown in an error message box and gives false; this model is then unchanged.
     bool LoadFromFile(const QString &fileName);
+
+    /// Adds every table of the database (system tables when asked) but those in `excludeList`
+    /// through the bound model's AddTable, reporting progress; failures are collected and shown
+    /// in the "AutoLoad" message list. True when at least one table was loaded.
+    bool AutoLoad(const QString &databaseName, bool includeSystemTables, bool showErrors,
+                  const QStringList &excludeList, const TkqbAutoLoadEvent &progress);
+    /// Opens the help file of queries or of reports (About.HelpFile, "queries;reports") at
+    /// `topic`: -1 keyword search, 0 contents, else that context.
+    void ShowHelp(TkqbHelpMode mode, int topic);
+    /// The request ShowHelp hands to the help viewer.
+    TkqbHelpRequest HelpRequest(TkqbHelpMode mode, int topic) const;
+    void ShowAbout();
+    /// Checks an export to a table file: a dataset, a table format, and a table name, which
+    /// gets the program's folder when it has none. Reports a failed check and gives false.
+    bool ExportQuery(TDataSet *query, QString &tableName, TkqbExportType exportType,
+                     bool showResult);
+    virtual void ExplorerSetMaster(bool) {}
 
     /// Derived bound models fill these in; here they give nothing.
     virtual int AddTable(const QString &databaseName, const QString &tableName, bool hasParams);

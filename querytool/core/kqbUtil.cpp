@@ -18,6 +18,38 @@ bool IsBlank(const QString &text)
     return true;
 }
 
+namespace {
+
+TkqbErrorListHandler &errorListHandler()
+{
+    static TkqbErrorListHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void SetErrorListHandler(TkqbErrorListHandler handler)
+{
+    errorListHandler() = std::move(handler);
+}
+
+bool ShowErrorList(QStringList &list, const QString &subject)
+{
+    const QString caption = subject + QStringLiteral(" Messages");
+    const TkqbErrorListHandler &handler = errorListHandler();
+    if (list.isEmpty()) {
+        if (handler)
+            handler({}, caption);
+        return false;
+    }
+    if (handler)
+        handler(list, caption);
+    else
+        Prompts().messageDlg(caption, list.join(u'\n'), mtError, TMsgDlgButtons(mbOK), mbOK);
+    list.clear();
+    return true;
+}
+
 QString GetShow(TkqbShow show)
 {
     static const char *const words[] = {"Show",         "Group",        "Sum",

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // ---- Messages --------------------------------------------------------------------------------
 
@@ -13,6 +14,14 @@
 TModalResult MsgBox(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons);
 /// True when every character is a space (code 32); an empty text is blank.
 bool IsBlank(const QString &text);
+
+/// Shows collected messages together under the caption `subject` + " Messages" without
+/// waiting, empties `list` and returns true; an empty list hides the messages and gives false.
+bool ShowErrorList(QStringList &list, const QString &subject);
+/// Shows (or, with no lines, hides) the tool's messages window. Until the window is
+/// installed, the lines are shown in one error message box.
+using TkqbErrorListHandler = std::function<void(const QStringList &lines, const QString &caption)>;
+void SetErrorListHandler(TkqbErrorListHandler handler);
 
 // ---- Words for the designer's grids ----------------------------------------------------------
 

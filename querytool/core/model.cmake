@@ -9,3 +9,4 @@ list(APPEND QUERYTOOL_CORE_SOURCES
     core/kqbModel.cpp
     core/kqbQuery.cpp
 )
+list(APPEND QUERYTOOL_CORE_DEPENDS th_dataset)

@@ -1,5 +1,14 @@
 #include "QueryModelFixture.h"
 
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/core/SettableEnvironment.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "querytool/core/kqbUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <QTest>
 
 namespace tst_qt_schema {
@@ -19,6 +28,41 @@ QStringList listValues(const TkqbQuery &step)
     step.ListValues(list);
     return list;
 }
+
+/// A bound model whose database holds the given tables; tables named FAIL* cannot be added.
+class LoadingModel : public TkqbModel
+{
+public:
+    QStringList tables;
+
+    void GetTableNames(const QString &, const QString &, bool, bool, QStringList &list) override
+    {
+        list = tables;
+    }
+    int AddTable(const QString &databaseName, const QString &tableName, bool hasParams) override
+    {
+        if (tableName.startsWith("FAIL")) {
+            ErrorMessage = tableName + " has no columns";
+            return -1;
+        }
+        return CreateTable(databaseName, tableName, "", hasParams);
+    }
+};
+
+/// Collects what the messages window would show.
+struct ErrorListRecorder
+{
+    QStringList lines;
+    QString caption;
+    ErrorListRecorder()
+    {
+        SetErrorListHandler([this](const QStringList &shown, const QString &title) {
+            lines = shown;
+            caption = title;
+        });
+    }
+    ~ErrorListRecorder() { SetErrorListHandler(nullptr); }
+};
 
 } // namespace tst_qt_schema
 
@@ -47,6 +91,12 @@ private slots:
     void presets_data();
     void presets();
     void modelAssignKeepsOwnSettings();
+    void autoLoad_data();
+    void autoLoad();
+    void helpFiles_data();
+    void helpFiles();
+    void exportChecks_data();
+    void exportChecks();
 
     void filterText();
     void addFilterReusesSlots();
@@ -354,6 +404,150 @@ void SchemaTest::modelAssignKeepsOwnSettings()
     QCOMPARE(target.About()->GetHelpFile(), "KQBUSER.CHM;KZWUSER.CHM");
     target.About()->SetHelpFile("qxvuser.chm");
     QCOMPARE(target.About()->GetHelpFile(), "qxvuser.chm");
+}
+
+void SchemaTest::autoLoad_data()
+{
+    QTest::addColumn<QStringList>("tables");
+    QTest::addColumn<QStringList>("exclude");
+    QTest::addColumn<bool>("showErrors");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("loaded");
+    QTest::addColumn<QList<int>>("progress");
+    QTest::addColumn<QStringList>("shown");
+    const QStringList three{"MEMBER", "FAIL_VIEW", "DUES"};
+    QTest::newRow("one fails, errors not asked")
+        << three << QStringList() << false << true << QStringList{"Member", "Dues"}
+        << QList<int>{33, 67, 100} << QStringList();
+    QTest::newRow("one fails, errors asked")
+        << three << QStringList() << true << true << QStringList{"Member", "Dues"}
+        << QList<int>{33, 67, 100} << QStringList{"Error: FAIL_VIEW has no columns"};
+    QTest::newRow("excluded ignoring case")
+        << three << QStringList{"member", "fail_view"} << false << true << QStringList{"Dues"}
+        << QList<int>{100} << QStringList();
+    QTest::newRow("everything excluded")
+        << three << three << false << false << QStringList() << QList<int>()
+        << QStringList{"Error: 0 tables loaded"};
+    QTest::newRow("half rounds to even")
+        << QStringList{"A", "B", "C", "D", "E", "F", "G", "H"} << QStringList() << false << true
+        << QStringList{"A", "B", "C", "D", "E", "F", "G", "H"}
+        << QList<int>{12, 25, 38, 50, 62, 75, 88, 100} << QStringList();
+}
+
+void SchemaTest::autoLoad()
+{
+    QFETCH(QStringList, tables);
+    QFETCH(QStringList, exclude);
+    QFETCH(bool, showErrors);
+    QFETCH(QStringList, loaded);
+    QFETCH(QList<int>, progress);
+    QFETCH(QStringList, shown);
+    ErrorListRecorder recorder;
+    LoadingModel model;
+    model.tables = tables;
+    QList<int> reported;
+    QTEST(model.AutoLoad("TALLY", false, showErrors, exclude,
+                         [&](TkqbPercent percent) { reported << percent; }),
+          "result");
+    QStringList aliases;
+    model.ListTables(aliases);
+    QCOMPARE(aliases, loaded);
+    QCOMPARE(reported, progress);
+    QCOMPARE(recorder.lines, shown);
+    if (!shown.isEmpty())
+        QCOMPARE(recorder.caption, "AutoLoad Messages");
+    QVERIFY(model.ShowError);
+}
+
+void SchemaTest::helpFiles_data()
+{
+    QTest::addColumn<QString>("helpFile");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("topic");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("html");
+    QTest::addColumn<int>("command");
+    QTest::newRow("queries") << "KQBUSER.CHM;KZWUSER.CHM" << int(kqbHelpQuery) << 0
+                             << "KQBUSER.CHM" << true << int(TkqbHelpRequest::Contents);
+    QTest::newRow("reports") << "KQBUSER.CHM;KZWUSER.CHM" << int(kqbHelpReport) << 12
+                             << "KZWUSER.CHM" << true << int(TkqbHelpRequest::Context);
+    QTest::newRow("one file for both") << "tool.hlp" << int(kqbHelpReport) << -1 << "tool.hlp"
+                                       << false << int(TkqbHelpRequest::KeywordSearch);
+    QTest::newRow("blank setting") << "  " << int(kqbHelpReport) << 0 << "KZWUSER.CHM" << true
+                                   << int(TkqbHelpRequest::Contents);
+    QTest::newRow("beside the program") << "local.chm;x" << int(kqbHelpQuery) << 0
+                                        << "<program>/local.chm" << true
+                                        << int(TkqbHelpRequest::Contents);
+}
+
+void SchemaTest::helpFiles()
+{
+    QFETCH(QString, helpFile);
+    QFETCH(int, mode);
+    QFETCH(int, topic);
+    QFETCH(QString, file);
+    QTemporaryDir program;
+    QFile beside(program.filePath("local.chm"));
+    QVERIFY(beside.open(QIODevice::WriteOnly));
+    beside.close();
+    SettableEnvironment environment;
+    environment.setProgramFile(program.filePath("tallyhall"));
+    EnvironmentScope scope(environment);
+    TkqbModel model;
+    model.About()->SetHelpFile(helpFile);
+    QList<TkqbHelpRequest> shown;
+    SetHelpViewer([&](const TkqbHelpRequest &request) { shown << request; });
+    model.ShowHelp(TkqbHelpMode(mode), topic);
+    SetHelpViewer(nullptr);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.first().file, QString(file).replace("<program>", program.path()));
+    QTEST(shown.first().htmlHelp, "html");
+    QTEST(int(shown.first().command), "command");
+    QCOMPARE(shown.first().context, topic);
+}
+
+void SchemaTest::exportChecks_data()
+{
+    QTest::addColumn<bool>("dataset");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("no dataset") << false << int(kqbExportParadox) << "x"
+                                << "Error: cQuery parameter of ExportQuery method cannot be blank."
+                                << "";
+    QTest::newRow("text format") << true << int(kqbExportComma) << "x"
+                                 << "Error: The ExportTable method does not support file type 3."
+                                 << "";
+    QTest::newRow("blank name") << true << int(kqbExportDbase) << " "
+                                << "Error: Table Name cannot be blank." << "";
+    QTest::newRow("name gets the program folder") << true << int(kqbExportDbase) << "out.dbf"
+                                                  << "" << "/opt/th/out.dbf";
+    QTest::newRow("name with a folder") << true << int(kqbExportPDF) << "/tmp/out.pdf" << ""
+                                        << "/tmp/out.pdf";
+}
+
+void SchemaTest::exportChecks()
+{
+    QFETCH(bool, dataset);
+    QFETCH(int, type);
+    QFETCH(QString, table);
+    QFETCH(QString, message);
+    QFETCH(QString, target);
+    SettableEnvironment environment;
+    environment.setProgramFile("/opt/th/tallyhall");
+    EnvironmentScope scope(environment);
+    ScriptedPromptService prompts;
+    SetPromptService(&prompts);
+    TClientDataSet query;
+    TkqbModel model;
+    const bool accepted =
+        model.ExportQuery(dataset ? &query : nullptr, table, TkqbExportType(type), false);
+    SetPromptService(nullptr);
+    QCOMPARE(accepted, message.isEmpty());
+    QCOMPARE(prompts.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    if (accepted)
+        QCOMPARE(table, target);
 }
 
 void SchemaTest::filterText()
