@@ -44,6 +44,12 @@ QHash<int, QStringList> &enumRegistry()
     return registry;
 }
 
+QHash<int, QStringList> &setRegistry()
+{
+    static QHash<int, QStringList> registry;
+    return registry;
+}
+
 // Enumerations reach us as QVariants of their own metatype; their ordinal is read from the
 // stored bytes so that no conversion needs registering.
 qint64 enumOrdinal(const QVariant &value)
@@ -85,6 +91,11 @@ QVariant enumVariant(QMetaType type, qint64 ordinal)
 bool isEnum(QMetaType type)
 {
     return enumRegistry().contains(type.id());
+}
+
+bool isSet(QMetaType type)
+{
+    return setRegistry().contains(type.id());
 }
 
 bool isNestedObject(const QMetaProperty &property)
@@ -153,9 +164,25 @@ QString formatValue(const QVariant &value, const QString &pad)
         return ordinal >= 0 && ordinal < names.size() ? names.at(int(ordinal))
                                                       : QString::number(ordinal);
     }
+    if (isSet(type)) {
+        const QStringList names = setRegistry().value(type.id());
+        const qint64 bits = enumOrdinal(value);
+        QStringList members;
+        for (int i = 0; i < names.size() && i < 63; ++i) {
+            if (bits & (qint64(1) << i))
+                members << names.at(i);
+        }
+        return u'[' + members.join(QStringLiteral(", ")) + u']';
+    }
     switch (type.id()) {
     case QMetaType::QString:
         return formatString(value.toString(), pad);
+    case QMetaType::QStringList: {
+        QString result = QStringLiteral("(");
+        for (const QString &line : value.toStringList())
+            result += QStringLiteral("\r\n") + pad + QStringLiteral("  ") + quoteString(line);
+        return result + u')';
+    }
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
@@ -172,7 +199,7 @@ QString formatValue(const QVariant &value, const QString &pad)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    if (isEnum(a.metaType()))
+    if (isEnum(a.metaType()) || isSet(a.metaType()))
         return a.metaType() == b.metaType() && enumOrdinal(a) == enumOrdinal(b);
     return a == b;
 }
@@ -186,7 +213,7 @@ std::map<QString, std::unique_ptr<QObject>> &prototypes()
 // A freshly made object of the class holds the defaults; nullptr when the class cannot be made.
 const QObject *prototypeOf(const QObject *object)
 {
-    const QString className = QString::fromLatin1(object->metaObject()->className());
+    const QString className = ObjectTextClasses::StreamClassName(object->metaObject());
     auto &cache = prototypes();
     auto found = cache.find(className);
     if (found == cache.end())
@@ -219,6 +246,8 @@ void writeProperties(QString &out, const QObject *object, const QObject *prototy
         bool stored = false;
         if (value.metaType().id() == QMetaType::QString)
             stored = !value.toString().isEmpty() || always.contains(name);
+        else if (value.metaType().id() == QMetaType::QStringList)
+            stored = !value.toStringList().isEmpty() || always.contains(name);
         else
             stored = always.contains(name) || !prototype
                 || !sameValue(value, property.read(prototype));
@@ -231,7 +260,7 @@ void writeProperties(QString &out, const QObject *object, const QObject *prototy
 void writeObject(QString &out, const QObject *object, int depth)
 {
     const QString pad(depth * 2, u' ');
-    const QString className = QString::fromLatin1(object->metaObject()->className());
+    const QString className = ObjectTextClasses::StreamClassName(object->metaObject());
     const QString name = object->objectName();
     out += pad + QStringLiteral("object ")
         + (name.isEmpty() ? className : name + QStringLiteral(": ") + className)
@@ -471,8 +500,45 @@ QVariant convertValue(Parser &parser, const Token &token, const QMetaProperty &p
     return value;
 }
 
-void skipUnsupportedValue(Parser &parser, const Token &open, const QString &name)
+// "[a, b]" for a set property, "('x' 'y')" for a string list; nothing else is read.
+QVariant readListValue(Parser &parser, const Token &open, const QMetaProperty &property,
+                       const QString &name)
 {
+    const QMetaType type = property.metaType();
+    if (open.text == u"[" && isSet(type)) {
+        const QStringList names = setRegistry().value(type.id());
+        qint64 bits = 0;
+        Token token = parser.next();
+        while (!(token.kind == Token::Symbol && token.text == u"]")) {
+            if (token.kind == Token::Symbol && token.text == u",") {
+                token = parser.next();
+                continue;
+            }
+            int member = -1;
+            for (int i = 0; i < names.size() && token.kind == Token::Identifier; ++i) {
+                if (names.at(i).compare(token.text, Qt::CaseInsensitive) == 0)
+                    member = i;
+            }
+            if (member < 0)
+                parser.fail(QStringLiteral("Invalid value %1 for property %2").arg(token.text, name),
+                            token.line);
+            bits |= qint64(1) << member;
+            token = parser.next();
+        }
+        return enumVariant(type, bits);
+    }
+    if (open.text == u"(" && type.id() == QMetaType::QStringList) {
+        QStringList lines;
+        Token token = parser.next();
+        while (!(token.kind == Token::Symbol && token.text == u")")) {
+            if (token.kind != Token::String)
+                parser.fail(QStringLiteral("A text is expected in property %1").arg(name),
+                            token.line);
+            lines << token.text;
+            token = parser.next();
+        }
+        return lines;
+    }
     parser.fail(QStringLiteral("Unsupported value for property %1").arg(name), open.line);
 }
 
@@ -486,8 +552,6 @@ void readProperty(ReadContext &context, QObject *object, const Token &nameToken)
     const Token value = parser.next();
     if (value.kind == Token::End)
         parser.fail(QStringLiteral("Value expected for property %1").arg(nameToken.text));
-    if (value.kind == Token::Symbol)
-        skipUnsupportedValue(parser, value, nameToken.text);
 
     // A dotted name walks through nested persistent objects (About.HelpFile).
     const QStringList path = nameToken.text.split(u'.');
@@ -500,7 +564,7 @@ void readProperty(ReadContext &context, QObject *object, const Token &nameToken)
         if (!next)
             parser.fail(QStringLiteral("Property %1 does not exist in %2")
                             .arg(nameToken.text,
-                                 QString::fromLatin1(object->metaObject()->className())),
+                                 ObjectTextClasses::StreamClassName(object->metaObject())),
                         nameToken.line);
         target = next;
     }
@@ -508,14 +572,25 @@ void readProperty(ReadContext &context, QObject *object, const Token &nameToken)
     if (!property.isValid() || !property.isWritable() || isNestedObject(property))
         parser.fail(QStringLiteral("Property %1 does not exist in %2")
                         .arg(nameToken.text,
-                             QString::fromLatin1(object->metaObject()->className())),
+                             ObjectTextClasses::StreamClassName(object->metaObject())),
                     nameToken.line);
-    const QVariant converted = convertValue(parser, value, property, nameToken.text);
+    const QVariant converted = value.kind == Token::Symbol
+        ? readListValue(parser, value, property, nameToken.text)
+        : convertValue(parser, value, property, nameToken.text);
     try {
         property.write(target, converted);
     } catch (const Exception &error) {
         parser.fail(error.Message(), nameToken.line);
     }
+}
+
+bool isOfClass(const QMetaObject *meta, const QString &className)
+{
+    for (; meta; meta = meta->superClass()) {
+        if (ObjectTextClasses::StreamClassName(meta).compare(className, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool isObjectKeyword(const Token &token)
@@ -563,12 +638,9 @@ QObject *readObject(ReadContext &context, QObject *parent, QObject *into)
         if (!made)
             parser.fail(QStringLiteral("Class %1 not found").arg(className), first.line);
         object = made.get();
-    } else if (!object->inherits(className.toLatin1().constData())
-               && QString::fromLatin1(object->metaObject()->className())
-                      .compare(className, Qt::CaseInsensitive)
-                   != 0) {
+    } else if (!isOfClass(object->metaObject(), className)) {
         parser.fail(QStringLiteral("The text holds a %1, not a %2")
-                        .arg(className, QString::fromLatin1(object->metaObject()->className())),
+                        .arg(className, ObjectTextClasses::StreamClassName(object->metaObject())),
                     first.line);
     }
     if (!name.isEmpty()) {
@@ -621,6 +693,12 @@ QObject *readObject(ReadContext &context, QObject *parent, QObject *into)
 
 namespace ObjectTextClasses {
 
+QString StreamClassName(const QMetaObject *meta)
+{
+    const QString name = QString::fromLatin1(meta->className());
+    return name.mid(name.lastIndexOf(u':') + 1);
+}
+
 void Register(const QString &className, Factory factory)
 {
     classRegistry().insert(className.toUpper(), std::move(factory));
@@ -649,6 +727,11 @@ void Register(QMetaType type, const QStringList &names)
 QStringList Names(QMetaType type)
 {
     return enumRegistry().value(type.id());
+}
+
+void RegisterSet(QMetaType type, const QStringList &names)
+{
+    setRegistry().insert(type.id(), names);
 }
 
 } // namespace ObjectTextEnums

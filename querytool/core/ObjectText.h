@@ -16,6 +16,10 @@
 ///       Prop = 'text'              strings in single quotes, '' inside, #13 for control codes
 ///       Nested.Prop = 12           properties of a nested persistent object
 ///       Flag = True                enumerations and Booleans by identifier
+///       Style = [fsBold, fsItalic] sets
+///       Lines.Strings = (          string lists, one text a line
+///         'first'
+///         'second')
 ///       object TChild
 ///         ...
 ///       end
@@ -57,10 +61,12 @@ public:
 namespace ObjectTextClasses {
 using Factory = std::function<QObject *()>;
 void Register(const QString &className, Factory factory);
+/// The class name files give a class: its C++ name without any namespace.
+QString StreamClassName(const QMetaObject *meta);
 template <class T>
 void Register()
 {
-    Register(QString::fromLatin1(T::staticMetaObject.className()), [] { return new T; });
+    Register(StreamClassName(&T::staticMetaObject), [] { return new T; });
 }
 bool IsRegistered(const QString &className);
 /// A new object of the class, or nullptr when the class is not registered.
@@ -77,6 +83,14 @@ void Register(const QStringList &names)
 }
 /// The names registered for `type`; empty when none.
 QStringList Names(QMetaType type);
+/// A set type written as "[a, b]": QFlags of an enumeration whose values are the bits 1 << n,
+/// n being the position of the value's name in `names`.
+void RegisterSet(QMetaType type, const QStringList &names);
+template <class F>
+void RegisterSet(const QStringList &names)
+{
+    RegisterSet(QMetaType::fromType<F>(), names);
+}
 } // namespace ObjectTextEnums
 
 /// The object text of `root` and its children, lines ending in CR LF as the class library

@@ -249,8 +249,5 @@ QString CheckTableName(const QString &name, TkqbDatabase database, TkqbQuoteType
     default:
         break;
     }
-    QStringList parts = name.split(u'.');
-    for (QString &part : parts)
-        part = CheckName(part, quoteType);
-    return parts.join(u'.');
+    return MapNameParts(name, [&](const QString &part) { return CheckName(part, quoteType); });
 }

@@ -1,10 +1,9 @@
 #include "querytool/core/kqbModel.h"
 
+#include "platform/core/EnvironmentService.h"
 #include "platform/core/SysUtils.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbUtil.h"
-
-#include "platform/core/EnvironmentService.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +14,6 @@
 #include <mutex>
 
 namespace {
-
-bool sameModelText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 TkqbHelpViewer &helpViewer()
 {
@@ -99,7 +93,7 @@ bool TkqbDataModelTable::IsFieldIndex(int index) const
 int TkqbDataModelTable::GetFieldNameIndex(const QString &name) const
 {
     for (int i = 0; i < fFields.size(); ++i) {
-        if (!fFields.at(i)->IsDeleted && sameModelText(fFields.at(i)->FieldName(), name))
+        if (!fFields.at(i)->IsDeleted && SameText(fFields.at(i)->FieldName(), name))
             return i;
     }
     if (ShowError)
@@ -110,7 +104,7 @@ int TkqbDataModelTable::GetFieldNameIndex(const QString &name) const
 int TkqbDataModelTable::GetFieldAliasIndex(const QString &alias) const
 {
     for (int i = 0; i < fFields.size(); ++i) {
-        if (!fFields.at(i)->IsDeleted && sameModelText(fFields.at(i)->FieldAlias(), alias))
+        if (!fFields.at(i)->IsDeleted && SameText(fFields.at(i)->FieldAlias(), alias))
             return i;
     }
     if (ShowError)
@@ -132,12 +126,10 @@ TkqbField *TkqbDataModelTable::FieldByName(const QString &name) const
 
 void TkqbDataModelTable::LoadField(TkqbField *field)
 {
-    try {
+    AttachReadObject([&] {
         field->fParent = this;
         fFields.append(field);
-    } catch (const std::exception &error) {
-        throw EkqbError(QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
-    }
+    });
 }
 
 int TkqbDataModelTable::CreateField(const QString &fieldName, const QString &fieldAlias,
@@ -321,7 +313,7 @@ void TkqbModel::SetDatabases(int index, const QString &name)
 int TkqbModel::GetDatabaseIndex(const QString &name)
 {
     for (int i = 0; i < fDatabases.size(); ++i) {
-        if (sameModelText(fDatabases.at(i), name))
+        if (SameText(fDatabases.at(i), name))
             return i;
     }
     fDatabases << name;
@@ -363,7 +355,7 @@ bool TkqbModel::RenameField(int tableIndex, int fieldIndex, const QString &newAl
     const QString oldAlias = field->FieldAlias();
     if (newAlias == oldAlias)
         return true;
-    if (!sameModelText(newAlias, oldAlias)
+    if (!SameText(newAlias, oldAlias)
         && WithoutErrors(*table, [&] { return table->GetFieldAliasIndex(newAlias); }) >= 0)
         throw EkqbError(QStringLiteral("Error: Field Alias [%1] already exists").arg(newAlias));
     field->SetFieldAlias(newAlias);
@@ -371,17 +363,17 @@ bool TkqbModel::RenameField(int tableIndex, int fieldIndex, const QString &newAl
     for (TkqbJoin *join : std::as_const(fJoins)) {
         if (join->IsDeleted)
             continue;
-        const bool left = sameModelText(join->GetLeftTableAlias(), tableAlias);
-        if (!left && !sameModelText(join->GetRightTableAlias(), tableAlias))
+        const bool left = SameText(join->GetLeftTableAlias(), tableAlias);
+        if (!left && !SameText(join->GetRightTableAlias(), tableAlias))
             continue;
         for (TkqbJoinField *pair : std::as_const(join->fFields)) {
             if (pair->IsDeleted)
                 continue;
-            if (left && sameModelText(pair->GetLeftFieldAlias(), oldAlias)) {
+            if (left && SameText(pair->GetLeftFieldAlias(), oldAlias)) {
                 pair->SetLeftFieldAlias(newAlias);
                 break;
             }
-            if (!left && sameModelText(pair->GetRightFieldAlias(), oldAlias)) {
+            if (!left && SameText(pair->GetRightFieldAlias(), oldAlias)) {
                 pair->SetRightFieldAlias(newAlias);
                 break;
             }

@@ -1,28 +1,10 @@
 #include "querytool/core/kqbQuery.h"
 
+#include "platform/core/SysUtils.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbUtil.h"
 
 #include <memory>
-
-namespace {
-
-bool sameQueryText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-template <class Attach>
-void attachingToQuery(Attach attach)
-{
-    try {
-        attach();
-    } catch (const std::exception &error) {
-        throw EkqbError(QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
-    }
-}
-
-} // namespace
 
 querytool::QueryOwner::~QueryOwner() = default;
 
@@ -227,7 +209,7 @@ void TkqbQueryValue::DeleteFilters()
 
 void TkqbQueryValue::LoadFilter(TkqbQueryFilter *filter)
 {
-    attachingToQuery([&] {
+    AttachReadObject([&] {
         filter->fParent = this;
         fFilters.append(filter);
     });
@@ -330,7 +312,7 @@ void TkqbQuery::AutoJoinTables(const QString &dataModelTableAlias, const QString
         if (modelIndex < 0)
             continue;
         const TkqbJoin *modelJoin = model->fJoins.at(modelIndex);
-        const bool otherOnLeft = sameQueryText(modelJoin->GetLeftTableAlias(), other->TableName());
+        const bool otherOnLeft = SameText(modelJoin->GetLeftTableAlias(), other->TableName());
         const QString left = otherOnLeft ? other->TableAlias() : newTableAlias;
         const QString right = otherOnLeft ? newTableAlias : other->TableAlias();
         TkqbJoin *join = GetJoins(AddJoin(left, modelJoin->JoinType(), right, 0,
@@ -351,7 +333,7 @@ bool TkqbQuery::RemoveTable(const QString &alias)
     if (!TkqbSchema::RemoveTable(alias))
         return false;
     for (TkqbQueryValue *value : std::as_const(fValues)) {
-        if (sameQueryText(value->TableAlias(), alias))
+        if (SameText(value->TableAlias(), alias))
             value->IsDeleted = true;
     }
     return true;
@@ -368,7 +350,7 @@ bool TkqbQuery::RenameTable(int tableIndex, const QString &newAlias)
     if (oldAlias == newAlias)
         return true;
     for (TkqbQueryValue *value : std::as_const(fValues)) {
-        if (!value->IsDeleted && sameQueryText(value->TableAlias(), oldAlias))
+        if (!value->IsDeleted && SameText(value->TableAlias(), oldAlias))
             value->SetTableAlias(newAlias);
     }
     return true;
@@ -390,7 +372,7 @@ QString TkqbQuery::GetUniqueValueAlias(const QString &header)
 int TkqbQuery::GetValueAliasIndex(const QString &header) const
 {
     for (int i = 0; i < fValues.size(); ++i) {
-        if (!fValues.at(i)->IsDeleted && sameQueryText(fValues.at(i)->ValueAlias(), header))
+        if (!fValues.at(i)->IsDeleted && SameText(fValues.at(i)->ValueAlias(), header))
             return i;
     }
     if (ShowError)
@@ -486,7 +468,7 @@ void TkqbQuery::Assign(const QObject *source)
 
 void TkqbQuery::LoadValue(TkqbQueryValue *value)
 {
-    attachingToQuery([&] {
+    AttachReadObject([&] {
         value->fParent = this;
         fValues.append(value);
     });

@@ -1,28 +1,13 @@
 #include "querytool/core/kqbSchema.h"
 
+#include "platform/core/SysUtils.h"
 #include "querytool/core/kqbUtil.h"
 
 namespace {
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-[[noreturn]] void raise(const QString &message)
+[[noreturn]] void raiseError(const QString &message)
 {
     throw EkqbError(message);
-}
-
-// Failures while attaching a read object are reported as the tool's own errors.
-template <class Attach>
-void attaching(Attach attach)
-{
-    try {
-        attach();
-    } catch (const std::exception &error) {
-        raise(QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
-    }
 }
 
 } // namespace
@@ -34,14 +19,14 @@ TkqbField::TkqbField(QObject *AOwner) : TComponent(AOwner) {}
 void TkqbField::SetFieldAlias(const QString &value)
 {
     if (IsBlank(value))
-        raise(QStringLiteral("Error: Field Alias cannot be blank."));
+        raiseError(QStringLiteral("Error: Field Alias cannot be blank."));
     m_fieldAlias = value;
 }
 
 void TkqbField::SetFieldName(const QString &value)
 {
     if (IsBlank(value))
-        raise(QStringLiteral("Error: Field Name cannot be blank."));
+        raiseError(QStringLiteral("Error: Field Name cannot be blank."));
     m_fieldName = value;
 }
 
@@ -52,14 +37,14 @@ TkqbTable::TkqbTable(QObject *AOwner) : TComponent(AOwner) {}
 void TkqbTable::SetTableAlias(const QString &value)
 {
     if (value.isEmpty())
-        raise(QStringLiteral("Error: Table Alias cannot be blank."));
+        raiseError(QStringLiteral("Error: Table Alias cannot be blank."));
     m_tableAlias = value;
 }
 
 void TkqbTable::SetTableName(const QString &value)
 {
     if (value.isEmpty())
-        raise(QStringLiteral("Error: Table Name cannot be blank."));
+        raiseError(QStringLiteral("Error: Table Name cannot be blank."));
     m_tableName = value;
 }
 
@@ -90,7 +75,7 @@ bool TkqbJoin::IsFieldIndex(int index) const
     if (index >= 0 && index <= GetFieldCount() - 1)
         return true;
     if (ShowError)
-        raise(QStringLiteral("Error: Join Field Index [%1] does not exist").arg(index));
+        raiseError(QStringLiteral("Error: Join Field Index [%1] does not exist").arg(index));
     return false;
 }
 
@@ -125,12 +110,12 @@ int TkqbJoin::GetFieldIndex(const QString &leftFieldAlias, const QString &rightF
             continue;
         const QString left = field->GetLeftFieldAlias();
         const QString right = field->GetRightFieldAlias();
-        if ((sameText(left, leftFieldAlias) && sameText(right, rightFieldAlias))
-            || (sameText(left, rightFieldAlias) && sameText(right, leftFieldAlias)))
+        if ((SameText(left, leftFieldAlias) && SameText(right, rightFieldAlias))
+            || (SameText(left, rightFieldAlias) && SameText(right, leftFieldAlias)))
             return i;
     }
     if (ShowError)
-        raise(QStringLiteral("Error: Join fields between [%1] and [%2] does not exist")
+        raiseError(QStringLiteral("Error: Join fields between [%1] and [%2] does not exist")
                   .arg(leftFieldAlias, rightFieldAlias));
     return -1;
 }
@@ -150,7 +135,7 @@ void TkqbJoin::RemoveJoinField(int index)
 
 void TkqbJoin::LoadField(TkqbJoinField *field)
 {
-    attaching([&] {
+    AttachReadObject([&] {
         field->fParent = this;
         fFields.append(field);
     });
@@ -208,7 +193,7 @@ bool TkqbSchema::IsTableIndex(int index) const
     if (index >= 0 && index <= GetTableCount() - 1)
         return true;
     if (ShowError)
-        raise(QStringLiteral("Error: Table Index [%1] does not exist").arg(index));
+        raiseError(QStringLiteral("Error: Table Index [%1] does not exist").arg(index));
     return false;
 }
 
@@ -217,7 +202,7 @@ bool TkqbSchema::IsJoinIndex(int index) const
     if (index >= 0 && index <= GetJoinCount() - 1)
         return true;
     if (ShowError)
-        raise(QStringLiteral("Error: Join Index [%1] does not exist").arg(index));
+        raiseError(QStringLiteral("Error: Join Index [%1] does not exist").arg(index));
     return false;
 }
 
@@ -246,22 +231,22 @@ void TkqbSchema::SetJoins(int index, TkqbJoin *join)
 int TkqbSchema::GetTableNameIndex(const QString &name) const
 {
     for (int i = 0; i < fTables.size(); ++i) {
-        if (!fTables.at(i)->IsDeleted && sameText(fTables.at(i)->TableName(), name))
+        if (!fTables.at(i)->IsDeleted && SameText(fTables.at(i)->TableName(), name))
             return i;
     }
     if (ShowError)
-        raise(QStringLiteral("Error: Table Name [%1] does not exist").arg(name));
+        raiseError(QStringLiteral("Error: Table Name [%1] does not exist").arg(name));
     return -1;
 }
 
 int TkqbSchema::GetTableAliasIndex(const QString &alias) const
 {
     for (int i = 0; i < fTables.size(); ++i) {
-        if (!fTables.at(i)->IsDeleted && sameText(fTables.at(i)->TableAlias(), alias))
+        if (!fTables.at(i)->IsDeleted && SameText(fTables.at(i)->TableAlias(), alias))
             return i;
     }
     if (ShowError)
-        raise(QStringLiteral("Error: Table Alias [%1] does not exist").arg(alias));
+        raiseError(QStringLiteral("Error: Table Alias [%1] does not exist").arg(alias));
     return -1;
 }
 
@@ -285,12 +270,12 @@ int TkqbSchema::GetJoinIndex(const QString &leftTableAlias, const QString &right
             continue;
         const QString left = join->GetLeftTableAlias();
         const QString right = join->GetRightTableAlias();
-        if ((sameText(left, leftTableAlias) && sameText(right, rightTableAlias))
-            || (sameText(left, rightTableAlias) && sameText(right, leftTableAlias)))
+        if ((SameText(left, leftTableAlias) && SameText(right, rightTableAlias))
+            || (SameText(left, rightTableAlias) && SameText(right, leftTableAlias)))
             return i;
     }
     if (ShowError)
-        raise(QStringLiteral("Error: Join between [%1] and [%2] does not exist")
+        raiseError(QStringLiteral("Error: Join between [%1] and [%2] does not exist")
                   .arg(leftTableAlias, rightTableAlias));
     return -1;
 }
@@ -404,7 +389,7 @@ bool TkqbSchema::RemoveTable(const QString &alias)
         return false;
     table->IsDeleted = true;
     for (TkqbJoin *join : std::as_const(fJoins)) {
-        if (sameText(join->GetLeftTableAlias(), alias) || sameText(join->GetRightTableAlias(), alias))
+        if (SameText(join->GetLeftTableAlias(), alias) || SameText(join->GetRightTableAlias(), alias))
             join->IsDeleted = true;
     }
     return true;
@@ -419,16 +404,16 @@ bool TkqbSchema::RenameTable(int tableIndex, const QString &newAlias)
     if (newAlias == oldAlias)
         return true;
     // A change of letter case alone must not find the table itself.
-    if (!sameText(newAlias, oldAlias)
+    if (!SameText(newAlias, oldAlias)
         && WithoutErrors(*this, [&] { return GetTableAliasIndex(newAlias); }) >= 0)
-        raise(QStringLiteral("Error: Table Alias [%1] already exists").arg(newAlias));
+        raiseError(QStringLiteral("Error: Table Alias [%1] already exists").arg(newAlias));
     table->SetTableAlias(newAlias);
     for (TkqbJoin *join : std::as_const(fJoins)) {
         if (join->IsDeleted)
             continue;
-        if (sameText(join->GetLeftTableAlias(), oldAlias))
+        if (SameText(join->GetLeftTableAlias(), oldAlias))
             join->SetLeftTableAlias(newAlias);
-        else if (sameText(join->GetRightTableAlias(), oldAlias))
+        else if (SameText(join->GetRightTableAlias(), oldAlias))
             join->SetRightTableAlias(newAlias);
     }
     return true;
@@ -496,7 +481,7 @@ void TkqbSchema::Assign(const QObject *source)
 
 void TkqbSchema::LoadTable(TkqbTable *table)
 {
-    attaching([&] {
+    AttachReadObject([&] {
         table->fParent = this;
         fTables.append(table);
     });
@@ -504,7 +489,7 @@ void TkqbSchema::LoadTable(TkqbTable *table)
 
 void TkqbSchema::LoadJoin(TkqbJoin *join)
 {
-    attaching([&] {
+    AttachReadObject([&] {
         join->fParent = this;
         fJoins.append(join);
     });

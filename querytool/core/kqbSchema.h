@@ -313,6 +313,18 @@ protected:
 /// MEMBER becomes Member, member_dues Member_dues; text with both cases or no letter stays.
 QString ProperCaseAlias(const QString &text);
 
+/// Runs `attach`, the step that hangs an object read from a file into its parent's list; any
+/// failure is raised again as EkqbError with "Error: " before its message.
+template <class Attach>
+void AttachReadObject(Attach attach)
+{
+    try {
+        attach();
+    } catch (const std::exception &error) {
+        throw EkqbError(QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
+    }
+}
+
 /// Runs `probe` with `object.ShowError` off and switches it back on afterwards.
 template <class Object, class Probe>
 auto WithoutErrors(Object &object, Probe probe)

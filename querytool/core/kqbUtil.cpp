@@ -268,9 +268,14 @@ QString QuoteTableName(const QString &name, TkqbDatabase database, TkqbQuoteType
     default:
         break;
     }
+    return MapNameParts(name, [&](const QString &part) { return QuoteValue(part, quoteType); });
+}
+
+QString MapNameParts(const QString &name, const std::function<QString(const QString &)> &apply)
+{
     QStringList parts = name.split(u'.');
     for (QString &part : parts)
-        part = QuoteValue(part, quoteType);
+        part = apply(part);
     return parts.join(u'.');
 }
 

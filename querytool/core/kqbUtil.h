@@ -58,6 +58,8 @@ bool IsDate(TFieldType type);
 /// none: as is; single: in single quotes, inner ones doubled; double: in double quotes;
 /// bracket: in "[" and "]".
 QString QuoteValue(const QString &text, TkqbQuoteType quoteType);
+/// The name with `apply` done to each "."-separated part, the dots kept.
+QString MapNameParts(const QString &name, const std::function<QString(const QString &)> &apply);
 /// Sybase quotes nothing; file dialects quote the whole name; others each "."-separated part.
 QString QuoteTableName(const QString &name, TkqbDatabase database, TkqbQuoteType quoteType);
 /// The date text between the quote specification's parts: "a;b" puts a before and b after,

@@ -55,6 +55,36 @@ std::unique_ptr<TkqbModel> richModel()
     return model;
 }
 
+enum TSampleStyle { fsBold = 0x1, fsItalic = 0x2, fsUnderline = 0x4, fsStrikeOut = 0x8 };
+Q_DECLARE_FLAGS(TSampleStyles, TSampleStyle)
+
+/// A component with the value kinds the query files hold beside the tool's own: sets, string
+/// lists and numbers with a fraction.
+class TStreamSample : public TComponent, public querytool::Streamed
+{
+    Q_OBJECT
+    Q_PROPERTY(TSampleStyles Style MEMBER Style)
+    Q_PROPERTY(QStringList Lines MEMBER Lines)
+    Q_PROPERTY(double Margin MEMBER Margin)
+
+public:
+    using TComponent::TComponent;
+    TSampleStyles Style;
+    QStringList Lines;
+    double Margin = 0.3;
+};
+
+/// The message of the object-text error `action` raises; empty when it raises none.
+QString readErrorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const querytool::EObjectTextError &error) {
+        return error.Message();
+    }
+    return QString();
+}
+
 } // namespace tst_qt_files
 
 using namespace tst_qt_files;
@@ -76,6 +106,7 @@ private slots:
     void damagedFiles();
     void missingFile();
     void queryStepRoundTrip();
+    void setsListsAndNumbers();
 
 private:
     ScriptedPromptService m_prompts;
@@ -352,6 +383,51 @@ void FilesTest::queryStepRoundTrip()
     QVERIFY(copy->IsDistinct());
     step.GetTables(1)->SetTop(0);
     QCOMPARE(querytool::WriteObjectText(copy), querytool::WriteObjectText(&step));
+}
+
+void FilesTest::setsListsAndNumbers()
+{
+    querytool::ObjectTextClasses::Register<TStreamSample>();
+    querytool::ObjectTextEnums::RegisterSet<TSampleStyles>(
+        {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+    TStreamSample sample;
+    sample.SetName("Title");
+    sample.Style = TSampleStyles(fsBold) | fsUnderline;
+    sample.Lines = {"select *", "from x 'y'"};
+    sample.Margin = 1.5;
+    const QString text = querytool::WriteObjectText(&sample);
+    QCOMPARE(text, "object Title: TStreamSample\r\n"
+                   "  Style = [fsBold, fsUnderline]\r\n"
+                   "  Lines = (\r\n"
+                   "    'select *'\r\n"
+                   "    'from x ''y''')\r\n"
+                   "  Margin = 1.5\r\n"
+                   "end\r\n");
+    std::unique_ptr<QObject> read(querytool::ReadObjectText(text));
+    auto *copy = qobject_cast<TStreamSample *>(read.get());
+    QVERIFY(copy);
+    QCOMPARE(copy->Name(), "Title");
+    QCOMPARE(copy->Style, sample.Style);
+    QCOMPARE(copy->Lines, sample.Lines);
+    QCOMPARE(copy->Margin, 1.5);
+
+    // The older writer's spellings: long floats, texts joined with "+", character codes.
+    TStreamSample older;
+    querytool::ReadObjectText("object TStreamSample\r\n  Margin = 0.250000000000000000\r\n"
+                              "  Lines = (\r\n    'ab' +\r\n    'c'#9'd'\r\n    '')\r\n"
+                              "  Style = []\r\nend",
+                              &older);
+    QCOMPARE(older.Margin, 0.25);
+    QCOMPARE(older.Lines, (QStringList{"abc\td", ""}));
+    QCOMPARE(older.Style, TSampleStyles());
+    QCOMPARE(readErrorOf([&] {
+                 querytool::ReadObjectText("object TStreamSample\n  Style = [fsWide]\nend", &older);
+             }),
+             "Line 2: Invalid value fsWide for property Style");
+    QCOMPARE(readErrorOf([&] {
+                 querytool::ReadObjectText("object TStreamSample\n  Lines = ('a'", &older);
+             }),
+             "Line 2: A text is expected in property Lines");
 }
 
 QTEST_APPLESS_MAIN(FilesTest)
