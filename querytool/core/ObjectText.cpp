@@ -147,8 +147,8 @@ QString formatString(const QString &text, const QString &pad)
     // Long texts go on lines of their own joined by "+", as the class library writes them.
     QString result;
     for (int at = 0; at < text.size(); at += kLineLength) {
-        result += QStringLiteral("\r\n") + pad + QStringLiteral("  ")
-            + quoteString(text.mid(at, kLineLength));
+        result += QStringLiteral("\r\n") + pad + QStringLiteral("  ") +
+                  quoteString(text.mid(at, kLineLength));
         if (at + kLineLength < text.size())
             result += QStringLiteral(" +");
     }
@@ -249,11 +249,11 @@ void writeProperties(QString &out, const QObject *object, const QObject *prototy
         else if (value.metaType().id() == QMetaType::QStringList)
             stored = !value.toStringList().isEmpty() || always.contains(name);
         else
-            stored = always.contains(name) || !prototype
-                || !sameValue(value, property.read(prototype));
+            stored =
+                always.contains(name) || !prototype || !sameValue(value, property.read(prototype));
         if (stored)
-            out += pad + prefix + name + QStringLiteral(" = ") + formatValue(value, pad)
-                + QStringLiteral("\r\n");
+            out += pad + prefix + name + QStringLiteral(" = ") + formatValue(value, pad) +
+                   QStringLiteral("\r\n");
     }
 }
 
@@ -262,9 +262,9 @@ void writeObject(QString &out, const QObject *object, int depth)
     const QString pad(depth * 2, u' ');
     const QString className = ObjectTextClasses::StreamClassName(object->metaObject());
     const QString name = object->objectName();
-    out += pad + QStringLiteral("object ")
-        + (name.isEmpty() ? className : name + QStringLiteral(": ") + className)
-        + QStringLiteral("\r\n");
+    out += pad + QStringLiteral("object ") +
+           (name.isEmpty() ? className : name + QStringLiteral(": ") + className) +
+           QStringLiteral("\r\n");
     writeProperties(out, object, prototypeOf(object), QString(), pad + QStringLiteral("  "));
     if (const auto *streamed = dynamic_cast<const Streamed *>(object)) {
         for (const QObject *child : streamed->StreamChildren())
@@ -314,9 +314,8 @@ public:
         const QChar ch = m_text.at(m_pos);
         if (ch.isLetter() || ch == u'_') {
             token.kind = Token::Identifier;
-            while (m_pos < m_text.size()
-                   && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == u'_'
-                       || m_text.at(m_pos) == u'.'))
+            while (m_pos < m_text.size() && (m_text.at(m_pos).isLetterOrNumber() ||
+                                             m_text.at(m_pos) == u'_' || m_text.at(m_pos) == u'.'))
                 token.text += m_text.at(m_pos++);
             return token;
         }
@@ -329,10 +328,10 @@ public:
             }
             token.kind = Token::Number;
             token.text += m_text.at(m_pos++);
-            while (m_pos < m_text.size()
-                   && (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == u'.'
-                       || ((m_text.at(m_pos) == u'-' || m_text.at(m_pos) == u'+')
-                           && m_text.at(m_pos - 1).toUpper() == u'E')))
+            while (m_pos < m_text.size() &&
+                   (m_text.at(m_pos).isLetterOrNumber() || m_text.at(m_pos) == u'.' ||
+                    ((m_text.at(m_pos) == u'-' || m_text.at(m_pos) == u'+') &&
+                     m_text.at(m_pos - 1).toUpper() == u'E')))
                 token.text += m_text.at(m_pos++);
             return token;
         }
@@ -373,8 +372,8 @@ private:
             if (m_pos < m_text.size() && m_text.at(m_pos) == u'+') {
                 ++m_pos;
                 skipBlanks();
-                if (m_pos < m_text.size()
-                    && (m_text.at(m_pos) == u'\'' || m_text.at(m_pos) == u'#'))
+                if (m_pos < m_text.size() &&
+                    (m_text.at(m_pos) == u'\'' || m_text.at(m_pos) == u'#'))
                     continue;
                 fail(QStringLiteral("A text is expected after \"+\""));
             }
@@ -436,8 +435,8 @@ QMetaProperty findProperty(const QObject *object, const QString &name)
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (!skippedProperty(property)
-            && QString::fromLatin1(property.name()).compare(name, Qt::CaseInsensitive) == 0)
+        if (!skippedProperty(property) &&
+            QString::fromLatin1(property.name()).compare(name, Qt::CaseInsensitive) == 0)
             return property;
     }
     return {};
@@ -467,10 +466,11 @@ QVariant convertValue(Parser &parser, const Token &token, const QMetaProperty &p
             return bad();
         return token.text;
     case QMetaType::Bool:
-        if (token.kind == Token::Identifier && token.text.compare(u"True", Qt::CaseInsensitive) == 0)
+        if (token.kind == Token::Identifier &&
+            token.text.compare(u"True", Qt::CaseInsensitive) == 0)
             return true;
-        if (token.kind == Token::Identifier
-            && token.text.compare(u"False", Qt::CaseInsensitive) == 0)
+        if (token.kind == Token::Identifier &&
+            token.text.compare(u"False", Qt::CaseInsensitive) == 0)
             return false;
         return bad();
     case QMetaType::Double:
@@ -520,8 +520,9 @@ QVariant readListValue(Parser &parser, const Token &open, const QMetaProperty &p
                     member = i;
             }
             if (member < 0)
-                parser.fail(QStringLiteral("Invalid value %1 for property %2").arg(token.text, name),
-                            token.line);
+                parser.fail(
+                    QStringLiteral("Invalid value %1 for property %2").arg(token.text, name),
+                    token.line);
             bits |= qint64(1) << member;
             token = parser.next();
         }
@@ -547,8 +548,7 @@ void readProperty(ReadContext &context, QObject *object, const Token &nameToken)
     Parser &parser = context.parser;
     const Token equals = parser.next();
     if (equals.kind != Token::Symbol || equals.text != u"=")
-        parser.fail(QStringLiteral("\"=\" expected after %1").arg(nameToken.text),
-                    equals.line);
+        parser.fail(QStringLiteral("\"=\" expected after %1").arg(nameToken.text), equals.line);
     const Token value = parser.next();
     if (value.kind == Token::End)
         parser.fail(QStringLiteral("Value expected for property %1").arg(nameToken.text));
@@ -559,24 +559,24 @@ void readProperty(ReadContext &context, QObject *object, const Token &nameToken)
     for (int i = 0; i + 1 < path.size(); ++i) {
         const QMetaProperty nested = findProperty(target, path.at(i));
         QObject *next = nested.isValid() && isNestedObject(nested)
-            ? nested.read(target).value<QObject *>()
-            : nullptr;
+                            ? nested.read(target).value<QObject *>()
+                            : nullptr;
         if (!next)
-            parser.fail(QStringLiteral("Property %1 does not exist in %2")
-                            .arg(nameToken.text,
-                                 ObjectTextClasses::StreamClassName(object->metaObject())),
-                        nameToken.line);
+            parser.fail(
+                QStringLiteral("Property %1 does not exist in %2")
+                    .arg(nameToken.text, ObjectTextClasses::StreamClassName(object->metaObject())),
+                nameToken.line);
         target = next;
     }
     const QMetaProperty property = findProperty(target, path.constLast());
     if (!property.isValid() || !property.isWritable() || isNestedObject(property))
-        parser.fail(QStringLiteral("Property %1 does not exist in %2")
-                        .arg(nameToken.text,
-                             ObjectTextClasses::StreamClassName(object->metaObject())),
-                    nameToken.line);
+        parser.fail(
+            QStringLiteral("Property %1 does not exist in %2")
+                .arg(nameToken.text, ObjectTextClasses::StreamClassName(object->metaObject())),
+            nameToken.line);
     const QVariant converted = value.kind == Token::Symbol
-        ? readListValue(parser, value, property, nameToken.text)
-        : convertValue(parser, value, property, nameToken.text);
+                                   ? readListValue(parser, value, property, nameToken.text)
+                                   : convertValue(parser, value, property, nameToken.text);
     try {
         property.write(target, converted);
     } catch (const Exception &error) {
@@ -595,10 +595,10 @@ bool isOfClass(const QMetaObject *meta, const QString &className)
 
 bool isObjectKeyword(const Token &token)
 {
-    return token.kind == Token::Identifier
-        && (token.text.compare(u"object", Qt::CaseInsensitive) == 0
-            || token.text.compare(u"inherited", Qt::CaseInsensitive) == 0
-            || token.text.compare(u"inline", Qt::CaseInsensitive) == 0);
+    return token.kind == Token::Identifier &&
+           (token.text.compare(u"object", Qt::CaseInsensitive) == 0 ||
+            token.text.compare(u"inherited", Qt::CaseInsensitive) == 0 ||
+            token.text.compare(u"inline", Qt::CaseInsensitive) == 0);
 }
 
 void markReading(QObject *object, bool on)
@@ -662,8 +662,10 @@ QObject *readObject(ReadContext &context, QObject *parent, QObject *into)
     for (;;) {
         const Token token = parser.peek();
         if (token.kind == Token::End)
-            parser.fail(QStringLiteral("\"end\" expected for the object of class %1").arg(className));
-        if (token.kind == Token::Identifier && token.text.compare(u"end", Qt::CaseInsensitive) == 0) {
+            parser.fail(
+                QStringLiteral("\"end\" expected for the object of class %1").arg(className));
+        if (token.kind == Token::Identifier &&
+            token.text.compare(u"end", Qt::CaseInsensitive) == 0) {
             parser.next();
             break;
         }

@@ -26,9 +26,9 @@
 ///     end
 ///
 /// Published properties are the objects' Q_PROPERTYs. A string is written when it is not
-/// empty or the class lists it as always stored; any other value when the class lists it as always stored or when it differs from a
-/// freshly made object of the class (its default). Reading creates each object from the class
-/// registry by the class name the file gives.
+/// empty or the class lists it as always stored; any other value when the class lists it as always
+/// stored or when it differs from a freshly made object of the class (its default). Reading creates
+/// each object from the class registry by the class name the file gives.
 namespace querytool {
 
 /// Raised for text that cannot be read: the message names the line.
@@ -63,8 +63,7 @@ using Factory = std::function<QObject *()>;
 void Register(const QString &className, Factory factory);
 /// The class name files give a class: its C++ name without any namespace.
 QString StreamClassName(const QMetaObject *meta);
-template <class T>
-void Register()
+template <class T> void Register()
 {
     Register(StreamClassName(&T::staticMetaObject), [] { return new T; });
 }
@@ -76,8 +75,7 @@ QObject *Create(const QString &className);
 /// Enumerations written by the names of their values (in ordinal order).
 namespace ObjectTextEnums {
 void Register(QMetaType type, const QStringList &names);
-template <class E>
-void Register(const QStringList &names)
+template <class E> void Register(const QStringList &names)
 {
     Register(QMetaType::fromType<E>(), names);
 }
@@ -86,8 +84,7 @@ QStringList Names(QMetaType type);
 /// A set type written as "[a, b]": QFlags of an enumeration whose values are the bits 1 << n,
 /// n being the position of the value's name in `names`.
 void RegisterSet(QMetaType type, const QStringList &names);
-template <class F>
-void RegisterSet(const QStringList &names)
+template <class F> void RegisterSet(const QStringList &names)
 {
     RegisterSet(QMetaType::fromType<F>(), names);
 }

@@ -7,6 +7,7 @@
 namespace {
 
 // The keyword resource's 364 records in record order (position = record number - 1).
+// clang-format off
 const char *const kResourceKeywords[] = {
     " ", "<", "=", ">", "(", ")", ",", ".", "[", "]", "\"", "'", "@", ":", "+", "-",
     "*", "/", "!", "#", "$", "%", "&", ";", "?", "\\", "^", "{", "}", "|", "~", "<=",
@@ -55,14 +56,26 @@ const char *const kResourceKeywords[] = {
     "TRANSLATION", "UNCOMMITTED", "RETURN_VALUE", "AUTHORIZATION", "CORRESPONDING",
     "SMALLDATETIME"
 };
+// clang-format on
 static_assert(sizeof(kResourceKeywords) / sizeof(kResourceKeywords[0]) == kqbResourceKeywordCount);
 
 // Entries the tool adds after the resource, in this order.
-const char *const kAddedKeywords[] = {
-    "@BLANK",        "@NULL",          "@BLANK_OR_NULL", "IS DISTINCT FROM", "IS NOT DISTINCT FROM",
-    "@FIELD(",       "@LITERAL(",      "CUSTOM: ",       "TOMORROW",         "YESTERDAY",
-    "NOT CONTAINING", "STARTING WITH", "NOT STARTING WITH", "SIMILAR TO",    "NOT SIMILAR TO",
-    "@EMPTY"};
+const char *const kAddedKeywords[] = {"@BLANK",
+                                      "@NULL",
+                                      "@BLANK_OR_NULL",
+                                      "IS DISTINCT FROM",
+                                      "IS NOT DISTINCT FROM",
+                                      "@FIELD(",
+                                      "@LITERAL(",
+                                      "CUSTOM: ",
+                                      "TOMORROW",
+                                      "YESTERDAY",
+                                      "NOT CONTAINING",
+                                      "STARTING WITH",
+                                      "NOT STARTING WITH",
+                                      "SIMILAR TO",
+                                      "NOT SIMILAR TO",
+                                      "@EMPTY"};
 
 constexpr int kTokenizerSymbols = 24;  // entries 0 to 23
 constexpr int kQuotingCharacters = 31; // entries 0 to 30
@@ -170,8 +183,8 @@ int Tokenize(const QStringList &lines, TkqbTokenList &tokens)
             }
             const QChar c = line.at(p - 1);
             const QChar next = p < length ? line.at(p) : QChar(u' ');
-            if ((inQuote && c != u'"') || (inNumber && (c == u',' || c == u'.'))
-                || (inField && c != u']')) {
+            if ((inQuote && c != u'"') || (inNumber && (c == u',' || c == u'.')) ||
+                (inField && c != u']')) {
                 buffer += c;
                 continue;
             }

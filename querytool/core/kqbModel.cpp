@@ -8,8 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cmath>
 #include <QSaveFile>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -190,11 +190,11 @@ TkqbModel::~TkqbModel()
 
 QStringList TkqbModel::AlwaysStored() const
 {
-    return {QStringLiteral("AutoJoin"),      QStringLiteral("AliasAs"),
-            QStringLiteral("AliasByTable"),  QStringLiteral("BooleanQuote"),
-            QStringLiteral("DatabaseType"),  QStringLiteral("NameQuote"),
-            QStringLiteral("StringQuote"),   QStringLiteral("GroupBySelect"),
-            QStringLiteral("JoinMethod"),    QStringLiteral("OrderByAlias"),
+    return {QStringLiteral("AutoJoin"),     QStringLiteral("AliasAs"),
+            QStringLiteral("AliasByTable"), QStringLiteral("BooleanQuote"),
+            QStringLiteral("DatabaseType"), QStringLiteral("NameQuote"),
+            QStringLiteral("StringQuote"),  QStringLiteral("GroupBySelect"),
+            QStringLiteral("JoinMethod"),   QStringLiteral("OrderByAlias"),
             QStringLiteral("VerifyNames")};
 }
 
@@ -235,53 +235,76 @@ void TkqbModel::loadPresets(TkqbDatabase database)
     const auto preset = [&]() -> Preset {
         switch (database) {
         case kqbAccess:
-            return {true, false, kqbQuoteNone, kqbQuoteBracket, kqbQuoteSingle, local, "#", true,
-                    kqbJoinFrom, false, true};
+            return {true,           false, kqbQuoteNone, kqbQuoteBracket,
+                    kqbQuoteSingle, local, "#",          true,
+                    kqbJoinFrom,    false, true};
         case kqbAdvantage:
-            return {false, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteSingle, "yyyy-mm-dd", "'",
-                    false, kqbJoinWhere, false, true};
+            return {false,          false,        kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteSingle, "yyyy-mm-dd", "'",          false,
+                    kqbJoinWhere,   false,        true};
         case kqbAnywhere:
-            return {false, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteDouble, local, "\"", false,
-                    kqbJoinFrom, false, true};
+            return {false,          false, kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteDouble, local, "\"",         false,
+                    kqbJoinFrom,    false, true};
         case kqbApollo:
-            return {true, false, kqbQuoteSingle, kqbQuoteBracket, kqbQuoteDouble, slashes, "#",
-                    true, kqbJoinFrom, false, true};
+            return {true,    false, kqbQuoteSingle, kqbQuoteBracket, kqbQuoteDouble,
+                    slashes, "#",   true,           kqbJoinFrom,     false,
+                    true};
         case kqbBtrieve:
-            return {false, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteDouble, local, "\"", true,
-                    kqbJoinWhere, false, true};
+            return {false,          false, kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteDouble, local, "\"",         true,
+                    kqbJoinWhere,   false, true};
         case kqbDB2:
-            return {false, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteDouble, local, "'", false,
-                    kqbJoinFrom, true, true};
+            return {false,          false, kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteDouble, local, "'",          false,
+                    kqbJoinFrom,    true,  true};
         case kqbDBISAM:
-            return {false, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteDouble, slashes, "\"",
-                    true, kqbJoinFrom, true, true};
+            return {false,          false,   kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteDouble, slashes, "\"",         true,
+                    kqbJoinFrom,    true,    true};
         case kqbFlashFiler:
-            return {true, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteSingle, "yyyy-mm-dd",
-                    "DATE';'", true, kqbJoinWhere, true, true};
+            return {true,           false,        kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteSingle, "yyyy-mm-dd", "DATE';'",    true,
+                    kqbJoinWhere,   true,         true};
         case kqbInformix:
-            return {false, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteDouble, local, "\"", false,
-                    kqbJoinMixed, false, true};
+            return {false,          false, kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteDouble, local, "\"",         false,
+                    kqbJoinMixed,   false, true};
         case kqbInterBase:
-            return {false, false, kqbQuoteNone, kqbQuoteNone, kqbQuoteSingle, local, "\"", false,
-                    kqbJoinFrom, false, false};
+            return {false, false, kqbQuoteNone, kqbQuoteNone, kqbQuoteSingle, local,
+                    "\"",  false, kqbJoinFrom,  false,        false};
         case kqbMSSQL:
-            return {true, false, kqbQuoteNone, kqbQuoteBracket, kqbQuoteSingle, local, "'", true,
-                    kqbJoinFrom, false, true};
+            return {true,           false, kqbQuoteNone, kqbQuoteBracket,
+                    kqbQuoteSingle, local, "'",          true,
+                    kqbJoinFrom,    false, true};
         case kqbOracle:
-            return {false, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteSingle, "dd-mmm-yyyy",
-                    "TO_DATE(';', 'dd-mon-yyyy')", false, kqbJoinWhere, false, true};
+            return {false,
+                    false,
+                    kqbQuoteNone,
+                    kqbQuoteDouble,
+                    kqbQuoteSingle,
+                    "dd-mmm-yyyy",
+                    "TO_DATE(';', 'dd-mon-yyyy')",
+                    false,
+                    kqbJoinWhere,
+                    false,
+                    true};
         case kqbSybase:
-            return {true, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteDouble, local, "\"", true,
-                    kqbJoinFrom, false, true};
+            return {true,           false, kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteDouble, local, "\"",         true,
+                    kqbJoinFrom,    false, true};
         case kqbTurboDB:
-            return {true, false, kqbQuoteNone, kqbQuoteDouble, kqbQuoteDouble, slashes, "\"", true,
-                    kqbJoinFrom, true, true};
+            return {true,           false,   kqbQuoteNone, kqbQuoteDouble,
+                    kqbQuoteDouble, slashes, "\"",         true,
+                    kqbJoinFrom,    true,    true};
         case kqbXQuery:
-            return {false, false, kqbQuoteNone, kqbQuoteBracket, kqbQuoteDouble, slashes, "#",
-                    true, kqbJoinFrom, true, true};
+            return {false,          false,   kqbQuoteNone, kqbQuoteBracket,
+                    kqbQuoteDouble, slashes, "#",          true,
+                    kqbJoinFrom,    true,    true};
         default: // unknown, dBase, Paradox
-            return {true, true, kqbQuoteDouble, kqbQuoteDouble, kqbQuoteDouble, slashes, "\"",
-                    false, kqbJoinFrom, true, true};
+            return {true,    true, kqbQuoteDouble, kqbQuoteDouble, kqbQuoteDouble,
+                    slashes, "\"", false,          kqbJoinFrom,    true,
+                    true};
         }
     }();
     AliasAs = preset.aliasAs;
@@ -355,8 +378,8 @@ bool TkqbModel::RenameField(int tableIndex, int fieldIndex, const QString &newAl
     const QString oldAlias = field->FieldAlias();
     if (newAlias == oldAlias)
         return true;
-    if (!SameText(newAlias, oldAlias)
-        && WithoutErrors(*table, [&] { return table->GetFieldAliasIndex(newAlias); }) >= 0)
+    if (!SameText(newAlias, oldAlias) &&
+        WithoutErrors(*table, [&] { return table->GetFieldAliasIndex(newAlias); }) >= 0)
         throw EkqbError(QStringLiteral("Error: Field Alias [%1] already exists").arg(newAlias));
     field->SetFieldAlias(newAlias);
     const QString tableAlias = table->TableAlias();
@@ -440,19 +463,18 @@ bool TkqbModel::LoadFromFile(const QString &fileName)
             throw EkqbError(QStringLiteral("Error: The %1 file could not be read: %2")
                                 .arg(fileName, file.errorString()));
         const QByteArray bytes = file.readAll();
-        const QString text = DecodeText(
-            bytes, IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252);
+        const QString text =
+            DecodeText(bytes, IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252);
         std::unique_ptr<QObject> read;
         try {
             read.reset(querytool::ReadObjectText(text));
         } catch (const Exception &error) {
-            throw EkqbError(
-                QStringLiteral("Error reading %1: %2").arg(fileName, error.Message()));
+            throw EkqbError(QStringLiteral("Error reading %1: %2").arg(fileName, error.Message()));
         }
         const auto *model = qobject_cast<TkqbModel *>(read.get());
         if (!model)
-            throw EkqbError(QStringLiteral("Error: The %1 file does not hold a data model")
-                                .arg(fileName));
+            throw EkqbError(
+                QStringLiteral("Error: The %1 file does not hold a data model").arg(fileName));
         // Built aside first, so a model that cannot be taken over leaves this one as it was.
         TkqbModel copy;
         copy.Assign(model);
@@ -499,9 +521,9 @@ bool TkqbModel::AutoLoad(const QString &databaseName, bool includeSystemTables, 
 TkqbHelpRequest TkqbModel::HelpRequest(TkqbHelpMode mode, int topic) const
 {
     TkqbHelpRequest request;
-    request.command = topic == -1 ? TkqbHelpRequest::KeywordSearch
-        : topic == 0              ? TkqbHelpRequest::Contents
-                                  : TkqbHelpRequest::Context;
+    request.command = topic == -1  ? TkqbHelpRequest::KeywordSearch
+                      : topic == 0 ? TkqbHelpRequest::Contents
+                                   : TkqbHelpRequest::Context;
     request.context = topic;
     QString file = m_about->GetHelpFile();
     if (IsBlank(file))
@@ -531,15 +553,15 @@ void TkqbModel::ShowAbout()
         window(this);
 }
 
-bool TkqbModel::ExportQuery(TDataSet *query, QString &tableName, TkqbExportType exportType,
-                            bool)
+bool TkqbModel::ExportQuery(TDataSet *query, QString &tableName, TkqbExportType exportType, bool)
 {
     const auto refuse = [](const QString &message) {
         MsgBox(message, mtError, TMsgDlgButtons(mbOK));
         return false;
     };
     if (!query)
-        return refuse(QStringLiteral("Error: cQuery parameter of ExportQuery method cannot be blank."));
+        return refuse(
+            QStringLiteral("Error: cQuery parameter of ExportQuery method cannot be blank."));
     switch (exportType) {
     case kqbExportAdvantage:
     case kqbExportClipper:

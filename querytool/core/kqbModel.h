@@ -208,8 +208,12 @@ public:
 
     /// Derived bound models fill these in; here they give nothing.
     virtual int AddTable(const QString &databaseName, const QString &tableName, bool hasParams);
-    virtual void GetTableNames(const QString &databaseName, const QString &pattern,
-                               bool extensions, bool systemTables, QStringList &list);
+    virtual void GetTableNames(const QString &databaseName, const QString &pattern, bool extensions,
+                               bool systemTables, QStringList &list);
+    virtual void GetDatabaseNames(QStringList &list) { list.clear(); }
+    /// What goes before a table name of that database in SQL (nothing for a server database).
+    virtual QString LookupDatabaseName(const QString &) { return QString(); }
+    virtual void ListExportFormats(QStringList &list) { list.clear(); }
 
     QStringList AlwaysStored() const override;
 

@@ -304,8 +304,8 @@ void TkqbQuery::AutoJoinTables(const QString &dataModelTableAlias, const QString
     for (const TkqbTable *other : std::as_const(fTables)) {
         if (other->IsDeleted || other->TableAlias() == newTableAlias)
             continue;
-        if (WithoutErrors(*this, [&] { return GetJoinIndex(newTableAlias, other->TableAlias()); })
-            >= 0)
+        if (WithoutErrors(*this,
+                          [&] { return GetJoinIndex(newTableAlias, other->TableAlias()); }) >= 0)
             continue;
         const int modelIndex = WithoutErrors(
             *model, [&] { return model->GetJoinIndex(dataModelTableAlias, other->TableName()); });
@@ -315,9 +315,9 @@ void TkqbQuery::AutoJoinTables(const QString &dataModelTableAlias, const QString
         const bool otherOnLeft = SameText(modelJoin->GetLeftTableAlias(), other->TableName());
         const QString left = otherOnLeft ? other->TableAlias() : newTableAlias;
         const QString right = otherOnLeft ? newTableAlias : other->TableAlias();
-        TkqbJoin *join = GetJoins(AddJoin(left, modelJoin->JoinType(), right, 0,
-                                          modelJoin->AddedJoinCondition(),
-                                          modelJoin->NoDefaultJoinCondition()));
+        TkqbJoin *join =
+            GetJoins(AddJoin(left, modelJoin->JoinType(), right, 0, modelJoin->AddedJoinCondition(),
+                             modelJoin->NoDefaultJoinCondition()));
         if (!join)
             continue;
         for (const TkqbJoinField *pair : modelJoin->fFields) {
@@ -380,8 +380,7 @@ int TkqbQuery::GetValueAliasIndex(const QString &header) const
     return -1;
 }
 
-int TkqbQuery::AddValue(const QString &tableAlias, const QString &expression,
-                        const QString &header)
+int TkqbQuery::AddValue(const QString &tableAlias, const QString &expression, const QString &header)
 {
     const bool freeExpression = IsBlank(tableAlias);
     const TkqbField *field = nullptr;

@@ -110,13 +110,13 @@ int TkqbJoin::GetFieldIndex(const QString &leftFieldAlias, const QString &rightF
             continue;
         const QString left = field->GetLeftFieldAlias();
         const QString right = field->GetRightFieldAlias();
-        if ((SameText(left, leftFieldAlias) && SameText(right, rightFieldAlias))
-            || (SameText(left, rightFieldAlias) && SameText(right, leftFieldAlias)))
+        if ((SameText(left, leftFieldAlias) && SameText(right, rightFieldAlias)) ||
+            (SameText(left, rightFieldAlias) && SameText(right, leftFieldAlias)))
             return i;
     }
     if (ShowError)
         raiseError(QStringLiteral("Error: Join fields between [%1] and [%2] does not exist")
-                  .arg(leftFieldAlias, rightFieldAlias));
+                       .arg(leftFieldAlias, rightFieldAlias));
     return -1;
 }
 
@@ -270,13 +270,13 @@ int TkqbSchema::GetJoinIndex(const QString &leftTableAlias, const QString &right
             continue;
         const QString left = join->GetLeftTableAlias();
         const QString right = join->GetRightTableAlias();
-        if ((SameText(left, leftTableAlias) && SameText(right, rightTableAlias))
-            || (SameText(left, rightTableAlias) && SameText(right, leftTableAlias)))
+        if ((SameText(left, leftTableAlias) && SameText(right, rightTableAlias)) ||
+            (SameText(left, rightTableAlias) && SameText(right, leftTableAlias)))
             return i;
     }
     if (ShowError)
         raiseError(QStringLiteral("Error: Join between [%1] and [%2] does not exist")
-                  .arg(leftTableAlias, rightTableAlias));
+                       .arg(leftTableAlias, rightTableAlias));
     return -1;
 }
 
@@ -364,8 +364,7 @@ QString TkqbSchema::uniqueAlias(const QString &tableName, bool bareNameFirst)
     return WithoutErrors(*this, [&] {
         int suffix = bareNameFirst ? 0 : 1;
         for (;; ++suffix) {
-            const QString candidate =
-                suffix == 0 ? name : name + u'_' + QString::number(suffix);
+            const QString candidate = suffix == 0 ? name : name + u'_' + QString::number(suffix);
             if (GetTableAliasIndex(candidate) < 0)
                 return candidate;
         }
@@ -389,7 +388,8 @@ bool TkqbSchema::RemoveTable(const QString &alias)
         return false;
     table->IsDeleted = true;
     for (TkqbJoin *join : std::as_const(fJoins)) {
-        if (SameText(join->GetLeftTableAlias(), alias) || SameText(join->GetRightTableAlias(), alias))
+        if (SameText(join->GetLeftTableAlias(), alias) ||
+            SameText(join->GetRightTableAlias(), alias))
             join->IsDeleted = true;
     }
     return true;
@@ -404,8 +404,8 @@ bool TkqbSchema::RenameTable(int tableIndex, const QString &newAlias)
     if (newAlias == oldAlias)
         return true;
     // A change of letter case alone must not find the table itself.
-    if (!SameText(newAlias, oldAlias)
-        && WithoutErrors(*this, [&] { return GetTableAliasIndex(newAlias); }) >= 0)
+    if (!SameText(newAlias, oldAlias) &&
+        WithoutErrors(*this, [&] { return GetTableAliasIndex(newAlias); }) >= 0)
         raiseError(QStringLiteral("Error: Table Alias [%1] already exists").arg(newAlias));
     table->SetTableAlias(newAlias);
     for (TkqbJoin *join : std::as_const(fJoins)) {
@@ -466,8 +466,8 @@ void TkqbSchema::Assign(const QObject *source)
         if (sourceJoin->IsDeleted)
             continue;
         TkqbJoin *join = GetJoins(AddJoin(sourceJoin->GetLeftTableAlias(), sourceJoin->JoinType(),
-                                          sourceJoin->GetRightTableAlias(),
-                                          sourceJoin->Sequence(), sourceJoin->AddedJoinCondition(),
+                                          sourceJoin->GetRightTableAlias(), sourceJoin->Sequence(),
+                                          sourceJoin->AddedJoinCondition(),
                                           sourceJoin->NoDefaultJoinCondition()));
         if (!join)
             continue;

@@ -129,8 +129,8 @@ public:
     virtual int GetFieldNameIndex(const QString &name) const = 0;
     virtual int GetFieldAliasIndex(const QString &alias) const = 0;
     virtual void LoadField(TkqbField *field) = 0;
-    virtual int CreateField(const QString &fieldName, const QString &fieldAlias, TFieldType dataType,
-                            int dataSize) = 0;
+    virtual int CreateField(const QString &fieldName, const QString &fieldAlias,
+                            TFieldType dataType, int dataSize) = 0;
 
     bool HasParent() const { return true; }
     QObject *GetParentComponent() const { return fParent; }
@@ -195,8 +195,8 @@ class TkqbJoin : public TComponent, public querytool::Streamed
     Q_PROPERTY(TkqbJoinType JoinType READ JoinType WRITE SetJoinType)
     Q_PROPERTY(int Sequence READ Sequence WRITE SetSequence)
     Q_PROPERTY(QString AddedJoinCondition READ AddedJoinCondition WRITE SetAddedJoinCondition)
-    Q_PROPERTY(bool NoDefaultJoinCondition READ NoDefaultJoinCondition WRITE
-                   SetNoDefaultJoinCondition)
+    Q_PROPERTY(
+        bool NoDefaultJoinCondition READ NoDefaultJoinCondition WRITE SetNoDefaultJoinCondition)
 
 public:
     explicit TkqbJoin(QObject *AOwner = nullptr);
@@ -315,8 +315,7 @@ QString ProperCaseAlias(const QString &text);
 
 /// Runs `attach`, the step that hangs an object read from a file into its parent's list; any
 /// failure is raised again as EkqbError with "Error: " before its message.
-template <class Attach>
-void AttachReadObject(Attach attach)
+template <class Attach> void AttachReadObject(Attach attach)
 {
     try {
         attach();
@@ -326,8 +325,7 @@ void AttachReadObject(Attach attach)
 }
 
 /// Runs `probe` with `object.ShowError` off and switches it back on afterwards.
-template <class Object, class Probe>
-auto WithoutErrors(Object &object, Probe probe)
+template <class Object, class Probe> auto WithoutErrors(Object &object, Probe probe)
 {
     object.ShowError = false;
     struct Restore

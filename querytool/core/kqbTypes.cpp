@@ -9,10 +9,11 @@ void RegisterKqbEnums()
                             "kqbBtrieve", "kqbDB2", "kqbDbase", "kqbDBISAM", "kqbFlashFiler",
                             "kqbInformix", "kqbInterBase", "kqbMSSQL", "kqbParadox", "kqbOracle",
                             "kqbSybase", "kqbTurboDB", "kqbXQuery"});
-    Register<TkqbQuoteType>({"kqbQuoteNone", "kqbQuoteSingle", "kqbQuoteDouble", "kqbQuoteBracket"});
+    Register<TkqbQuoteType>(
+        {"kqbQuoteNone", "kqbQuoteSingle", "kqbQuoteDouble", "kqbQuoteBracket"});
     Register<TkqbJoinMethod>({"kqbJoinFrom", "kqbJoinWhere", "kqbJoinMixed"});
-    Register<TkqbJoinOper>({"kqbJoinEqual", "kqbJoinGT", "kqbJoinGE", "kqbJoinLT", "kqbJoinLE",
-                            "kqbJoinNotEqual"});
+    Register<TkqbJoinOper>(
+        {"kqbJoinEqual", "kqbJoinGT", "kqbJoinGE", "kqbJoinLT", "kqbJoinLE", "kqbJoinNotEqual"});
     Register<TkqbJoinType>({"kqbJoinInner", "kqbJoinLeft", "kqbJoinRight"});
     Register<TkqbFilterOper>(
         {"kqbFilterEqual", "kqbFilterBetween", "kqbFilterGT", "kqbFilterGE", "kqbFilterLT",

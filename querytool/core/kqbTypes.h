@@ -87,7 +87,15 @@ enum TkqbShow {
 
 enum TkqbSort { kqbSortNone, kqbSortAscending, kqbSortDescending };
 
-enum TkqbQueryType { kqbSelect, kqbInsert, kqbUpdate, kqbDelete, kqbCreate, kqbTabulate, kqbScript };
+enum TkqbQueryType {
+    kqbSelect,
+    kqbInsert,
+    kqbUpdate,
+    kqbDelete,
+    kqbCreate,
+    kqbTabulate,
+    kqbScript
+};
 
 enum TkqbHelpMode { kqbHelpQuery, kqbHelpReport };
 

@@ -52,11 +52,10 @@ bool ShowErrorList(QStringList &list, const QString &subject)
 
 QString GetShow(TkqbShow show)
 {
-    static const char *const words[] = {"Show",         "Group",        "Sum",
-                                        "Count",        "Min",          "Max",
-                                        "Average",      "Hide",         "Group (Hide)",
-                                        "Sum (Hide)",   "Count (Hide)", "Min (Hide)",
-                                        "Max (Hide)",   "Average (Hide)", "List"};
+    static const char *const words[] = {
+        "Show",         "Group",      "Sum",        "Count",          "Min",
+        "Max",          "Average",    "Hide",       "Group (Hide)",   "Sum (Hide)",
+        "Count (Hide)", "Min (Hide)", "Max (Hide)", "Average (Hide)", "List"};
     const int index = int(show);
     return QString::fromLatin1(index >= 0 && index <= int(kqbShowList) ? words[index] : words[0]);
 }
@@ -314,8 +313,8 @@ void CheckDate(const QString &dateFormat, const QString &dateTimeFormat, const Q
             DecodeDate(value, year, month, day);
             // Only a year typed with two digits is moved back: 60 means 1960, 2060 stays.
             if (year >= 2050 && typedShortYear(date))
-                value = TDateTime(double(IncMonth(value.dateOnly(), -1200))
-                                  + double(value.timeOnly()));
+                value =
+                    TDateTime(double(IncMonth(value.dateOnly(), -1200)) + double(value.timeOnly()));
             const bool hasTime = double(value.dateOnly()) != double(value);
             result = FormatDateTime(hasTime ? dateTimeFormat : dateFormat, value);
         } catch (const Exception &error) {

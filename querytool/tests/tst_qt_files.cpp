@@ -32,7 +32,8 @@ void writeText(const QString &path, const QString &text)
 std::unique_ptr<TkqbModel> richModel()
 {
     auto model = makeModel();
-    TkqbTable *branch = model->GetTables(model->CreateTable("/srv/branch.fdb", "OFFICE", "Office", true));
+    TkqbTable *branch =
+        model->GetTables(model->CreateTable("/srv/branch.fdb", "OFFICE", "Office", true));
     addField(branch, "OFFICE_CODE", "Office Code", ftFixedChar, 4, 0);
     TkqbField *code = branch->GetFields(0);
     code->SetIsKey(true);
@@ -44,9 +45,9 @@ std::unique_ptr<TkqbModel> richModel()
     branch->SetHeight(200);
     branch->SetSorted(true);
     branch->SetParameterList("(:FROM_DATE, :TO_DATE)");
-    TkqbJoin *join = model->GetJoins(model->AddJoin("Member", kqbJoinRight, "Office", 7,
-                                                    "Office.ACTIVE = 'T'\r\nAND Office.REGION <> ''",
-                                                    true));
+    TkqbJoin *join =
+        model->GetJoins(model->AddJoin("Member", kqbJoinRight, "Office", 7,
+                                       "Office.ACTIVE = 'T'\r\nAND Office.REGION <> ''", true));
     join->AddField("Member Id", kqbJoinGE, "Office Code");
     model->GetTables(0)->GetFields(2)->SetFormat(QString(100, u'x') + "'end");
     model->GetTables(1)->GetFields(1)->IsDeleted = true;
@@ -135,66 +136,65 @@ void FilesTest::writtenText()
     model.CreateTable("TALLY", "DUES", "Dues", false);
     model.GetJoins(model.AddJoin("Member", kqbJoinInner, "Dues", 0, "A = 'x'\r\nB", false))
         ->AddField("Member Id", kqbJoinEqual, "Member Id");
-    const QString expected = QStringLiteral(
-        "object TkqbModel\r\n"
-        "  About.HelpContext = 0\r\n"
-        "  About.HelpCaption = '&Help'\r\n"
-        "  About.HelpFile = 'KQBUSER.CHM;KZWUSER.CHM'\r\n"
-        "  About.ProgramTitle = 'Zorvan'\r\n"
-        "  About.ProgramVersion = 'Version 4.0'\r\n"
-        "  Display.FormatCurrency = '$#,#.00'\r\n"
-        "  Display.FormatDate = 'ddddd'\r\n"
-        "  Display.FormatDateTime = 'c'\r\n"
-        "  Display.FormatFloat = '#,#.00'\r\n"
-        "  Display.FormatTime = 't'\r\n"
-        "  AutoJoin = True\r\n"
-        "  AliasAs = False\r\n"
-        "  AliasByTable = False\r\n"
-        "  BooleanQuote = kqbQuoteNone\r\n"
-        "  DatabaseType = kqbInterBase\r\n"
-        "  DateFormat = 'mm/dd/yyyy'\r\n"
-        "  DateTimeFormat = 'mm/dd/yyyy hh:nn:ss'\r\n"
-        "  DateQuote = '\"'\r\n"
-        "  DefaultExtension = 'kqb;kzw'\r\n"
-        "  ModelName = 'Office'\r\n"
-        "  NameQuote = kqbQuoteNone\r\n"
-        "  StringQuote = kqbQuoteSingle\r\n"
-        "  GroupBySelect = False\r\n"
-        "  JoinMethod = kqbJoinFrom\r\n"
-        "  OrderByAlias = False\r\n"
-        "  VerifyNames = False\r\n"
-        "  object TkqbDataModelTable\r\n"
-        "    TableAlias = 'Member'\r\n"
-        "    TableName = 'MEMBER'\r\n"
-        "    DatabaseName = 'TALLY'\r\n"
-        "    object TkqbDataModelField\r\n"
-        "      FieldAlias = 'Member Id'\r\n"
-        "      FieldName = 'MEMBER_ID'\r\n"
-        "      DataType = ftInteger\r\n"
-        "      DataSize = 4\r\n"
-        "      IsKey = True\r\n"
-        "      Position = 0\r\n"
-        "    end\r\n"
-        "  end\r\n"
-        "  object TkqbDataModelTable\r\n"
-        "    TableAlias = 'Dues'\r\n"
-        "    TableName = 'DUES'\r\n"
-        "    DatabaseName = 'TALLY'\r\n"
-        "  end\r\n"
-        "  object TkqbJoin\r\n"
-        "    LeftTableAlias = 'Member'\r\n"
-        "    RightTableAlias = 'Dues'\r\n"
-        "    JoinType = kqbJoinInner\r\n"
-        "    Sequence = 0\r\n"
-        "    AddedJoinCondition = 'A = ''x'''#13#10'B'\r\n"
-        "    NoDefaultJoinCondition = False\r\n"
-        "    object TkqbJoinField\r\n"
-        "      LeftFieldAlias = 'Member Id'\r\n"
-        "      RightFieldAlias = 'Member Id'\r\n"
-        "      JoinOper = kqbJoinEqual\r\n"
-        "    end\r\n"
-        "  end\r\n"
-        "end\r\n");
+    const QString expected = QStringLiteral("object TkqbModel\r\n"
+                                            "  About.HelpContext = 0\r\n"
+                                            "  About.HelpCaption = '&Help'\r\n"
+                                            "  About.HelpFile = 'KQBUSER.CHM;KZWUSER.CHM'\r\n"
+                                            "  About.ProgramTitle = 'Zorvan'\r\n"
+                                            "  About.ProgramVersion = 'Version 4.0'\r\n"
+                                            "  Display.FormatCurrency = '$#,#.00'\r\n"
+                                            "  Display.FormatDate = 'ddddd'\r\n"
+                                            "  Display.FormatDateTime = 'c'\r\n"
+                                            "  Display.FormatFloat = '#,#.00'\r\n"
+                                            "  Display.FormatTime = 't'\r\n"
+                                            "  AutoJoin = True\r\n"
+                                            "  AliasAs = False\r\n"
+                                            "  AliasByTable = False\r\n"
+                                            "  BooleanQuote = kqbQuoteNone\r\n"
+                                            "  DatabaseType = kqbInterBase\r\n"
+                                            "  DateFormat = 'mm/dd/yyyy'\r\n"
+                                            "  DateTimeFormat = 'mm/dd/yyyy hh:nn:ss'\r\n"
+                                            "  DateQuote = '\"'\r\n"
+                                            "  DefaultExtension = 'kqb;kzw'\r\n"
+                                            "  ModelName = 'Office'\r\n"
+                                            "  NameQuote = kqbQuoteNone\r\n"
+                                            "  StringQuote = kqbQuoteSingle\r\n"
+                                            "  GroupBySelect = False\r\n"
+                                            "  JoinMethod = kqbJoinFrom\r\n"
+                                            "  OrderByAlias = False\r\n"
+                                            "  VerifyNames = False\r\n"
+                                            "  object TkqbDataModelTable\r\n"
+                                            "    TableAlias = 'Member'\r\n"
+                                            "    TableName = 'MEMBER'\r\n"
+                                            "    DatabaseName = 'TALLY'\r\n"
+                                            "    object TkqbDataModelField\r\n"
+                                            "      FieldAlias = 'Member Id'\r\n"
+                                            "      FieldName = 'MEMBER_ID'\r\n"
+                                            "      DataType = ftInteger\r\n"
+                                            "      DataSize = 4\r\n"
+                                            "      IsKey = True\r\n"
+                                            "      Position = 0\r\n"
+                                            "    end\r\n"
+                                            "  end\r\n"
+                                            "  object TkqbDataModelTable\r\n"
+                                            "    TableAlias = 'Dues'\r\n"
+                                            "    TableName = 'DUES'\r\n"
+                                            "    DatabaseName = 'TALLY'\r\n"
+                                            "  end\r\n"
+                                            "  object TkqbJoin\r\n"
+                                            "    LeftTableAlias = 'Member'\r\n"
+                                            "    RightTableAlias = 'Dues'\r\n"
+                                            "    JoinType = kqbJoinInner\r\n"
+                                            "    Sequence = 0\r\n"
+                                            "    AddedJoinCondition = 'A = ''x'''#13#10'B'\r\n"
+                                            "    NoDefaultJoinCondition = False\r\n"
+                                            "    object TkqbJoinField\r\n"
+                                            "      LeftFieldAlias = 'Member Id'\r\n"
+                                            "      RightFieldAlias = 'Member Id'\r\n"
+                                            "      JoinOper = kqbJoinEqual\r\n"
+                                            "    end\r\n"
+                                            "  end\r\n"
+                                            "end\r\n");
     const QString path = m_dir.filePath("model");
     QVERIFY(model.SaveToFile(path));
     QCOMPARE(readText(path + ".kdm"), expected);
@@ -227,9 +227,12 @@ void FilesTest::fileNames_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("written");
-    QTest::newRow("no extension") << "model" << "model.kdm";
-    QTest::newRow("own extension") << "model.txt" << "model.txt";
-    QTest::newRow("dot in a folder") << "v1.2/model" << "v1.2/model.kdm";
+    QTest::newRow("no extension") << "model"
+                                  << "model.kdm";
+    QTest::newRow("own extension") << "model.txt"
+                                   << "model.txt";
+    QTest::newRow("dot in a folder") << "v1.2/model"
+                                     << "v1.2/model.kdm";
 }
 
 void FilesTest::fileNames()
@@ -288,11 +291,10 @@ void FilesTest::damagedFiles_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     const QString head = "object TkqbModel\r\n  AutoJoin = True\r\n";
-    QTest::newRow("unknown property")
-        << head + "  Colour = 3\r\nend\r\n" << "Line 3: Property Colour does not exist in TkqbModel";
-    QTest::newRow("unknown value")
-        << head + "  DatabaseType = kqbFirebird\r\nend\r\n"
-        << "Line 3: Invalid value kqbFirebird for property DatabaseType";
+    QTest::newRow("unknown property") << head + "  Colour = 3\r\nend\r\n"
+                                      << "Line 3: Property Colour does not exist in TkqbModel";
+    QTest::newRow("unknown value") << head + "  DatabaseType = kqbFirebird\r\nend\r\n"
+                                   << "Line 3: Invalid value kqbFirebird for property DatabaseType";
     QTest::newRow("text for a number")
         << head + "  object TkqbDataModelTable\r\n    Left = 'x'\r\n  end\r\nend\r\n"
         << "Line 4: Invalid value x for property Left";
@@ -303,15 +305,16 @@ void FilesTest::damagedFiles_data()
     QTest::newRow("unknown class") << head + "  object TGrid\r\n  end\r\nend\r\n"
                                    << "Line 3: Class TGrid not found";
     QTest::newRow("refused value")
-        << head
-               + "  object TkqbDataModelTable\r\n    TableAlias = 'M'\r\n    TableName = 'M'\r\n"
-                 "    DatabaseName = 'D'\r\n    object TkqbDataModelField\r\n"
-                 "      FieldAlias = '  '\r\n    end\r\n  end\r\nend\r\n"
+        << head + "  object TkqbDataModelTable\r\n    TableAlias = 'M'\r\n    TableName = 'M'\r\n"
+                  "    DatabaseName = 'D'\r\n    object TkqbDataModelField\r\n"
+                  "      FieldAlias = '  '\r\n    end\r\n  end\r\nend\r\n"
         << "Line 8: Error: Field Alias cannot be blank.";
     QTest::newRow("no equals sign") << head + "  ModelName 'x'\r\nend\r\n"
                                     << "Line 3: \"=\" expected after ModelName";
-    QTest::newRow("not a model") << "object TkqbJoin\r\nend\r\n" << "does not hold a data model";
-    QTest::newRow("empty file") << "" << "Line 1: \"object\" expected";
+    QTest::newRow("not a model") << "object TkqbJoin\r\nend\r\n"
+                                 << "does not hold a data model";
+    QTest::newRow("empty file") << ""
+                                << "Line 1: \"object\" expected";
 }
 
 void FilesTest::damagedFiles()

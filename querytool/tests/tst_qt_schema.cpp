@@ -113,12 +113,18 @@ void SchemaTest::properCase_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("alias");
-    QTest::newRow("upper") << "MEMBER" << "Member";
-    QTest::newRow("lower") << "member_dues" << "Member_dues";
-    QTest::newRow("mixed") << "MemberDues" << "MemberDues";
-    QTest::newRow("digits") << "1999" << "1999";
-    QTest::newRow("digit first") << "2ND_SHIFT" << "2nd_shift";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("upper") << "MEMBER"
+                           << "Member";
+    QTest::newRow("lower") << "member_dues"
+                           << "Member_dues";
+    QTest::newRow("mixed") << "MemberDues"
+                           << "MemberDues";
+    QTest::newRow("digits") << "1999"
+                            << "1999";
+    QTest::newRow("digit first") << "2ND_SHIFT"
+                                 << "2nd_shift";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void SchemaTest::properCase()
@@ -141,8 +147,8 @@ void SchemaTest::uniqueTableAlias_data()
     QTest::newRow("owner prefix") << QStringList() << "SYSDBA.MEMBER_DUES" << false
                                   << "Member_dues";
     QTest::newRow("data file in a folder") << QStringList() << "DATA.DB" << false << "Data";
-    QTest::newRow("query variant on empty schema") << QStringList() << "MEMBERS" << true
-                                                   << "Members_1";
+    QTest::newRow("query variant on empty schema")
+        << QStringList() << "MEMBERS" << true << "Members_1";
 }
 
 void SchemaTest::uniqueTableAlias()
@@ -154,8 +160,7 @@ void SchemaTest::uniqueTableAlias()
     TkqbModel model;
     for (const QString &taken : existing)
         model.CreateTable("DB", "T", taken, false);
-    QCOMPARE(query ? model.GetUniqueQueryTableAlias(name) : model.GetUniqueTableAlias(name),
-             alias);
+    QCOMPARE(query ? model.GetUniqueQueryTableAlias(name) : model.GetUniqueTableAlias(name), alias);
     QVERIFY(model.ShowError);
 }
 
@@ -248,7 +253,8 @@ void SchemaTest::selectedJoin()
 {
     auto model = makeModel();
     model->CreateTable("TALLY", "STEWARD", "Steward", false);
-    TkqbJoin *second = model->GetJoins(model->AddJoin("Member", kqbJoinInner, "Steward", 0, "", false));
+    TkqbJoin *second =
+        model->GetJoins(model->AddJoin("Member", kqbJoinInner, "Steward", 0, "", false));
     second->AddField("Member Id", kqbJoinEqual, "Member Id");
     second->AddField("Last Name", kqbJoinEqual, "Last Name");
     QCOMPARE(model->GetSelectedJoin(false), QPoint(-1, -1));
@@ -352,20 +358,25 @@ void SchemaTest::presets_data()
     QTest::addColumn<int>("joinMethod");
     QTest::addColumn<bool>("verifyNames");
     QTest::newRow("InterBase") << int(kqbInterBase) << false << int(kqbQuoteNone)
-                               << int(kqbQuoteSingle) << "mm/dd/yyyy" << "mm/dd/yyyy hh:nn:ss"
+                               << int(kqbQuoteSingle) << "mm/dd/yyyy"
+                               << "mm/dd/yyyy hh:nn:ss"
                                << "\"" << int(kqbJoinFrom) << false;
     QTest::newRow("unknown") << int(kqbUnknown) << true << int(kqbQuoteDouble)
-                             << int(kqbQuoteDouble) << "mm\"/\"dd\"/\"yyyy" << "mm/dd/yyyy"
+                             << int(kqbQuoteDouble) << "mm\"/\"dd\"/\"yyyy"
+                             << "mm/dd/yyyy"
                              << "\"" << int(kqbJoinFrom) << true;
-    QTest::newRow("Oracle") << int(kqbOracle) << false << int(kqbQuoteDouble)
-                            << int(kqbQuoteSingle) << "dd-mmm-yyyy" << "mm/dd/yyyy"
+    QTest::newRow("Oracle") << int(kqbOracle) << false << int(kqbQuoteDouble) << int(kqbQuoteSingle)
+                            << "dd-mmm-yyyy"
+                            << "mm/dd/yyyy"
                             << "TO_DATE(';', 'dd-mon-yyyy')" << int(kqbJoinWhere) << true;
-    QTest::newRow("Access") << int(kqbAccess) << true << int(kqbQuoteBracket)
-                            << int(kqbQuoteSingle) << "mm/dd/yyyy" << "mm/dd/yyyy" << "#"
-                            << int(kqbJoinFrom) << true;
+    QTest::newRow("Access") << int(kqbAccess) << true << int(kqbQuoteBracket) << int(kqbQuoteSingle)
+                            << "mm/dd/yyyy"
+                            << "mm/dd/yyyy"
+                            << "#" << int(kqbJoinFrom) << true;
     QTest::newRow("Informix") << int(kqbInformix) << false << int(kqbQuoteDouble)
-                              << int(kqbQuoteDouble) << "mm/dd/yyyy" << "mm/dd/yyyy" << "\""
-                              << int(kqbJoinMixed) << true;
+                              << int(kqbQuoteDouble) << "mm/dd/yyyy"
+                              << "mm/dd/yyyy"
+                              << "\"" << int(kqbJoinMixed) << true;
 }
 
 void SchemaTest::presets()
@@ -425,9 +436,8 @@ void SchemaTest::autoLoad_data()
     QTest::newRow("excluded ignoring case")
         << three << QStringList{"member", "fail_view"} << false << true << QStringList{"Dues"}
         << QList<int>{100} << QStringList();
-    QTest::newRow("everything excluded")
-        << three << three << false << false << QStringList() << QList<int>()
-        << QStringList{"Error: 0 tables loaded"};
+    QTest::newRow("everything excluded") << three << three << false << false << QStringList()
+                                         << QList<int>() << QStringList{"Error: 0 tables loaded"};
     QTest::newRow("half rounds to even")
         << QStringList{"A", "B", "C", "D", "E", "F", "G", "H"} << QStringList() << false << true
         << QStringList{"A", "B", "C", "D", "E", "F", "G", "H"}
@@ -467,17 +477,17 @@ void SchemaTest::helpFiles_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("html");
     QTest::addColumn<int>("command");
-    QTest::newRow("queries") << "KQBUSER.CHM;KZWUSER.CHM" << int(kqbHelpQuery) << 0
-                             << "KQBUSER.CHM" << true << int(TkqbHelpRequest::Contents);
+    QTest::newRow("queries") << "KQBUSER.CHM;KZWUSER.CHM" << int(kqbHelpQuery) << 0 << "KQBUSER.CHM"
+                             << true << int(TkqbHelpRequest::Contents);
     QTest::newRow("reports") << "KQBUSER.CHM;KZWUSER.CHM" << int(kqbHelpReport) << 12
                              << "KZWUSER.CHM" << true << int(TkqbHelpRequest::Context);
     QTest::newRow("one file for both") << "tool.hlp" << int(kqbHelpReport) << -1 << "tool.hlp"
                                        << false << int(TkqbHelpRequest::KeywordSearch);
     QTest::newRow("blank setting") << "  " << int(kqbHelpReport) << 0 << "KZWUSER.CHM" << true
                                    << int(TkqbHelpRequest::Contents);
-    QTest::newRow("beside the program") << "local.chm;x" << int(kqbHelpQuery) << 0
-                                        << "<program>/local.chm" << true
-                                        << int(TkqbHelpRequest::Contents);
+    QTest::newRow("beside the program")
+        << "local.chm;x" << int(kqbHelpQuery) << 0 << "<program>/local.chm" << true
+        << int(TkqbHelpRequest::Contents);
 }
 
 void SchemaTest::helpFiles()
@@ -520,10 +530,13 @@ void SchemaTest::exportChecks_data()
                                  << "Error: The ExportTable method does not support file type 3."
                                  << "";
     QTest::newRow("blank name") << true << int(kqbExportDbase) << " "
-                                << "Error: Table Name cannot be blank." << "";
+                                << "Error: Table Name cannot be blank."
+                                << "";
     QTest::newRow("name gets the program folder") << true << int(kqbExportDbase) << "out.dbf"
-                                                  << "" << "/opt/th/out.dbf";
-    QTest::newRow("name with a folder") << true << int(kqbExportPDF) << "/tmp/out.pdf" << ""
+                                                  << ""
+                                                  << "/opt/th/out.dbf";
+    QTest::newRow("name with a folder") << true << int(kqbExportPDF) << "/tmp/out.pdf"
+                                        << ""
                                         << "/tmp/out.pdf";
 }
 
@@ -711,8 +724,8 @@ void SchemaTest::queryTableWithoutModel()
     QCOMPARE(table->GetFieldCount(), 3);
     QCOMPARE(table->FieldByAlias("first name")->FieldName(), "FIRST_NAME");
     QCOMPARE(table->GetDatabaseName(), "TALLY");
-    TkqbQueryTable *stale = qobject_cast<TkqbQueryTable *>(
-        step.GetTables(step.AddTable("Gone", "", false)));
+    TkqbQueryTable *stale =
+        qobject_cast<TkqbQueryTable *>(step.GetTables(step.AddTable("Gone", "", false)));
     QCOMPARE(errorOf([&] { stale->SetupTable(); }), "Error: Table Alias [Gone] does not exist");
 }
 

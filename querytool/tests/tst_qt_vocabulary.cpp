@@ -102,8 +102,7 @@ void VocabularyTest::filterOperators_data()
     QTest::newRow("custom") << int(kqbFilterCustom) << 0 << "CUSTOM: ";
     QTest::newRow("not equal elsewhere") << int(kqbFilterNotEqual) << 0 << "<>";
     QTest::newRow("not equal on old engine") << int(kqbFilterNotEqual) << 1 << "<>";
-    QTest::newRow("not equal on Firebird 3") << int(kqbFilterNotEqual) << 307
-                                             << "IS DISTINCT FROM";
+    QTest::newRow("not equal on Firebird 3") << int(kqbFilterNotEqual) << 307 << "IS DISTINCT FROM";
     QTest::newRow("not distinct") << int(kqbFilterNotDistinctFrom) << 0 << "IS NOT DISTINCT FROM";
 }
 
@@ -143,12 +142,16 @@ void VocabularyTest::quoteValue_data()
     QTest::addColumn<int>("quote");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("none") << int(kqbQuoteNone) << "O'Brien" << "O'Brien";
+    QTest::newRow("none") << int(kqbQuoteNone) << "O'Brien"
+                          << "O'Brien";
     QTest::newRow("single doubles apostrophes") << int(kqbQuoteSingle) << "O'Brien"
                                                 << "'O''Brien'";
-    QTest::newRow("single, several") << int(kqbQuoteSingle) << "''" << "''''''";
-    QTest::newRow("double") << int(kqbQuoteDouble) << "Last Name" << "\"Last Name\"";
-    QTest::newRow("bracket") << int(kqbQuoteBracket) << "Last Name" << "[Last Name]";
+    QTest::newRow("single, several") << int(kqbQuoteSingle) << "''"
+                                     << "''''''";
+    QTest::newRow("double") << int(kqbQuoteDouble) << "Last Name"
+                            << "\"Last Name\"";
+    QTest::newRow("bracket") << int(kqbQuoteBracket) << "Last Name"
+                             << "[Last Name]";
 }
 
 void VocabularyTest::quoteValue()
@@ -164,12 +167,12 @@ void VocabularyTest::quoteTableName_data()
     QTest::addColumn<int>("database");
     QTest::addColumn<int>("quote");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("server: each part") << int(kqbOracle) << int(kqbQuoteSingle)
-                                       << "'SYSDBA'.'MEMBER'";
-    QTest::newRow("Paradox: whole name") << int(kqbParadox) << int(kqbQuoteSingle)
-                                         << "'SYSDBA.MEMBER'";
-    QTest::newRow("TurboDB: whole name") << int(kqbTurboDB) << int(kqbQuoteDouble)
-                                         << "\"SYSDBA.MEMBER\"";
+    QTest::newRow("server: each part")
+        << int(kqbOracle) << int(kqbQuoteSingle) << "'SYSDBA'.'MEMBER'";
+    QTest::newRow("Paradox: whole name")
+        << int(kqbParadox) << int(kqbQuoteSingle) << "'SYSDBA.MEMBER'";
+    QTest::newRow("TurboDB: whole name")
+        << int(kqbTurboDB) << int(kqbQuoteDouble) << "\"SYSDBA.MEMBER\"";
     QTest::newRow("Sybase: none") << int(kqbSybase) << int(kqbQuoteDouble) << "SYSDBA.MEMBER";
 }
 
@@ -178,18 +181,19 @@ void VocabularyTest::quoteTableName()
     QFETCH(int, database);
     QFETCH(int, quote);
     QFETCH(QString, quoted);
-    QCOMPARE(QuoteTableName("SYSDBA.MEMBER", TkqbDatabase(database), TkqbQuoteType(quote)),
-             quoted);
+    QCOMPARE(QuoteTableName("SYSDBA.MEMBER", TkqbDatabase(database), TkqbQuoteType(quote)), quoted);
 }
 
 void VocabularyTest::quoteDate_data()
 {
     QTest::addColumn<QString>("quote");
     QTest::addColumn<QString>("quoted");
-    QTest::newRow("both sides") << "\"" << "\"12/31/1999\"";
+    QTest::newRow("both sides") << "\""
+                                << "\"12/31/1999\"";
     QTest::newRow("before and after") << "TO_DATE(';', 'dd-mon-yyyy')"
                                       << "TO_DATE('12/31/1999', 'dd-mon-yyyy')";
-    QTest::newRow("empty") << "" << "12/31/1999";
+    QTest::newRow("empty") << ""
+                           << "12/31/1999";
 }
 
 void VocabularyTest::quoteDate()
@@ -203,13 +207,20 @@ void VocabularyTest::checkDate_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("literal");
-    QTest::newRow("word kept") << " today " << "' today '";
-    QTest::newRow("yesterday") << "YESTERDAY" << "'YESTERDAY'";
-    QTest::newRow("four-digit year") << "2/3/1999" << "'02/03/1999'";
-    QTest::newRow("two-digit year 60 is 1960") << "12/31/60" << "'12/31/1960'";
-    QTest::newRow("four-digit 2060 stays") << "12/31/2060" << "'12/31/2060'";
-    QTest::newRow("time of day") << "1/5/2024 10:30" << "'01/05/2024 10:30:00'";
-    QTest::newRow("two-digit year with a time") << "1/5/75 10:30" << "'01/05/1975 10:30:00'";
+    QTest::newRow("word kept") << " today "
+                               << "' today '";
+    QTest::newRow("yesterday") << "YESTERDAY"
+                               << "'YESTERDAY'";
+    QTest::newRow("four-digit year") << "2/3/1999"
+                                     << "'02/03/1999'";
+    QTest::newRow("two-digit year 60 is 1960") << "12/31/60"
+                                               << "'12/31/1960'";
+    QTest::newRow("four-digit 2060 stays") << "12/31/2060"
+                                           << "'12/31/2060'";
+    QTest::newRow("time of day") << "1/5/2024 10:30"
+                                 << "'01/05/2024 10:30:00'";
+    QTest::newRow("two-digit year with a time") << "1/5/75 10:30"
+                                                << "'01/05/1975 10:30:00'";
 }
 
 void VocabularyTest::checkDate()
@@ -264,14 +275,29 @@ void VocabularyTest::translateDate_data()
     QTest::addColumn<QString>("localFormat");
     QTest::addColumn<QString>("localSeparator");
     QTest::addColumn<QString>("translated");
-    QTest::newRow("mdy to dmy") << "12/31/1999" << 0 << "dd.mm.yyyy" << "." << "31.12.1999";
-    QTest::newRow("mdy to ymd") << "12/31/1999" << 0 << "yyyy-mm-dd" << "-" << "1999-12-31";
-    QTest::newRow("dmy to mdy") << "31/12/1999" << 1 << "mm/dd/yyyy" << "/" << "12/31/1999";
-    QTest::newRow("dmy to ymd") << "31/12/1999" << 1 << "yyyy-mm-dd" << "-" << "1999-12-31";
-    QTest::newRow("ymd to mdy") << "1999/12/31" << 2 << "mm/dd/yyyy" << "/" << "12/31/1999";
-    QTest::newRow("ymd to dmy") << "1999/12/31" << 2 << "dd.mm.yyyy" << "." << "31.12.1999";
-    QTest::newRow("same order") << "12/31/1999" << 0 << "mm/dd/yyyy" << "/" << "12/31/1999";
-    QTest::newRow("time dropped") << "12/31/1999 10:30" << 0 << "dd.mm.yyyy" << "."
+    QTest::newRow("mdy to dmy") << "12/31/1999" << 0 << "dd.mm.yyyy"
+                                << "."
+                                << "31.12.1999";
+    QTest::newRow("mdy to ymd") << "12/31/1999" << 0 << "yyyy-mm-dd"
+                                << "-"
+                                << "1999-12-31";
+    QTest::newRow("dmy to mdy") << "31/12/1999" << 1 << "mm/dd/yyyy"
+                                << "/"
+                                << "12/31/1999";
+    QTest::newRow("dmy to ymd") << "31/12/1999" << 1 << "yyyy-mm-dd"
+                                << "-"
+                                << "1999-12-31";
+    QTest::newRow("ymd to mdy") << "1999/12/31" << 2 << "mm/dd/yyyy"
+                                << "/"
+                                << "12/31/1999";
+    QTest::newRow("ymd to dmy") << "1999/12/31" << 2 << "dd.mm.yyyy"
+                                << "."
+                                << "31.12.1999";
+    QTest::newRow("same order") << "12/31/1999" << 0 << "mm/dd/yyyy"
+                                << "/"
+                                << "12/31/1999";
+    QTest::newRow("time dropped") << "12/31/1999 10:30" << 0 << "dd.mm.yyyy"
+                                  << "."
                                   << "31.12.1999";
 }
 
