@@ -242,10 +242,12 @@ QString QuoteValue(const QString &text, TkqbQuoteType quoteType)
     switch (quoteType) {
     case kqbQuoteSingle:
         return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+    // A closing delimiter inside the text is doubled, so a value can never end the quoted
+    // text early and run on as SQL.
     case kqbQuoteDouble:
-        return u'"' + text + u'"';
+        return u'"' + QString(text).replace(u'"', QStringLiteral("\"\"")) + u'"';
     case kqbQuoteBracket:
-        return u'[' + text + u']';
+        return u'[' + QString(text).replace(u']', QStringLiteral("]]")) + u']';
     default:
         return text;
     }
@@ -281,9 +283,14 @@ QString MapNameParts(const QString &name, const std::function<QString(const QStr
 QString QuoteDate(const QString &date, const QString &quote)
 {
     const int separator = int(quote.indexOf(u';'));
-    if (separator >= 0)
-        return quote.left(separator) + date + quote.mid(separator + 1);
-    return quote + date + quote;
+    const QString before = separator >= 0 ? quote.left(separator) : quote;
+    const QString after = separator >= 0 ? quote.mid(separator + 1) : quote;
+    // Text that is no date is kept as typed; a quote that would close the literal is doubled.
+    QString text = date;
+    const QChar closing = after.isEmpty() ? QChar() : after.at(0);
+    if (closing == u'\'' || closing == u'"')
+        text.replace(closing, QString(2, closing));
+    return before + text + after;
 }
 
 namespace {

@@ -55,15 +55,16 @@ bool IsDate(TFieldType type);
 
 // ---- Quoting ---------------------------------------------------------------------------------
 
-/// none: as is; single: in single quotes, inner ones doubled; double: in double quotes;
-/// bracket: in "[" and "]".
+/// none: as is; single: in single quotes, inner ones doubled; double: in double quotes, inner
+/// ones doubled; bracket: in "[" and "]", inner "]" doubled.
 QString QuoteValue(const QString &text, TkqbQuoteType quoteType);
 /// The name with `apply` done to each "."-separated part, the dots kept.
 QString MapNameParts(const QString &name, const std::function<QString(const QString &)> &apply);
 /// Sybase quotes nothing; file dialects quote the whole name; others each "."-separated part.
 QString QuoteTableName(const QString &name, TkqbDatabase database, TkqbQuoteType quoteType);
 /// The date text between the quote specification's parts: "a;b" puts a before and b after,
-/// anything else goes on both sides.
+/// anything else goes on both sides. A single or double quote that closes the literal is
+/// doubled inside the text.
 QString QuoteDate(const QString &date, const QString &quote);
 /// A date typed by the user as the dialect's date literal in `result`: NOW, TODAY, TOMORROW
 /// and YESTERDAY stay words; other text is read as a date and written with `dateFormat`, or

@@ -35,6 +35,7 @@ private slots:
     void quoteTableName();
     void quoteDate_data();
     void quoteDate();
+    void quoteDateDoublesClosingQuote();
     void checkDate_data();
     void checkDate();
     void checkDateRefusesText();
@@ -152,6 +153,10 @@ void VocabularyTest::quoteValue_data()
                             << "\"Last Name\"";
     QTest::newRow("bracket") << int(kqbQuoteBracket) << "Last Name"
                              << "[Last Name]";
+    QTest::newRow("double, inner quote doubled") << int(kqbQuoteDouble) << "a\" OR \"1\"=\"1"
+                                                 << "\"a\"\" OR \"\"1\"\"=\"\"1\"";
+    QTest::newRow("bracket, inner bracket doubled") << int(kqbQuoteBracket) << "a]b"
+                                                    << "[a]]b]";
 }
 
 void VocabularyTest::quoteValue()
@@ -194,6 +199,14 @@ void VocabularyTest::quoteDate_data()
                                       << "TO_DATE('12/31/1999', 'dd-mon-yyyy')";
     QTest::newRow("empty") << ""
                            << "12/31/1999";
+}
+
+void VocabularyTest::quoteDateDoublesClosingQuote()
+{
+    QCOMPARE(QuoteDate("1/1' OR '1'='1", "'"), "'1/1'' OR ''1''=''1'");
+    QCOMPARE(QuoteDate("x\"y", "\""), "\"x\"\"y\"");
+    QCOMPARE(QuoteDate("x'y", "TO_DATE(';', 'dd-mon-yyyy')"), "TO_DATE('x''y', 'dd-mon-yyyy')");
+    QCOMPARE(QuoteDate("x'y", "#"), "#x'y#");
 }
 
 void VocabularyTest::quoteDate()
