@@ -86,6 +86,18 @@ QString readErrorOf(const std::function<void()> &action)
     return QString();
 }
 
+/// A query component stand-in that files can name: it holds the steps read into it.
+class TStepHolder : public QObject, public querytool::QueryOwner
+{
+    Q_OBJECT
+
+public:
+    TkqbModel *model = nullptr;
+    std::vector<std::unique_ptr<TkqbQuery>> steps;
+    TkqbModel *QueryDataModel() const override { return model; }
+    void LoadQuery(TkqbQuery *query) override { steps.emplace_back(query); }
+};
+
 } // namespace tst_qt_files
 
 using namespace tst_qt_files;
@@ -108,6 +120,7 @@ private slots:
     void missingFile();
     void queryStepRoundTrip();
     void setsListsAndNumbers();
+    void stepsAttachToTheirComponent();
 
 private:
     ScriptedPromptService m_prompts;
@@ -431,6 +444,35 @@ void FilesTest::setsListsAndNumbers()
                  querytool::ReadObjectText("object TStreamSample\n  Lines = ('a'", &older);
              }),
              "Line 2: A text is expected in property Lines");
+}
+
+void FilesTest::stepsAttachToTheirComponent()
+{
+    auto model = makeModel();
+    TStepHolder holder;
+    holder.model = model.get();
+    RegisterKqbClasses();
+    querytool::ReadObjectText("object TStepHolder\r\n"
+                              "  object TkqbQuery\r\n"
+                              "    QueryName = 'Step 1'\r\n"
+                              "    QueryType = kqbSelect\r\n"
+                              "    object TkqbQueryTable\r\n"
+                              "      TableAlias = 'Member_1'\r\n"
+                              "      TableName = 'Member'\r\n"
+                              "    end\r\n"
+                              "    object TkqbQueryFilter\r\n"
+                              "      Filter = 'stray'\r\n"
+                              "    end\r\n"
+                              "  end\r\n"
+                              "end\r\n",
+                              &holder);
+    QCOMPARE(holder.steps.size(), size_t(1));
+    TkqbQuery *step = holder.steps.front().get();
+    QCOMPARE(step->DataModel(), model.get());
+    // A filter outside a value is read but belongs nowhere.
+    QCOMPARE(step->GetValueCount(), 0);
+    QCOMPARE(step->AddValue("Member_1", "First Name", ""), 0);
+    QCOMPARE(step->GetValues(0)->Width(), 20);
 }
 
 QTEST_APPLESS_MAIN(FilesTest)
