@@ -62,7 +62,7 @@ QString QuoteValue(const QString &text, TkqbQuoteType quoteType);
 QString MapNameParts(const QString &name, const std::function<QString(const QString &)> &apply);
 /// Sybase quotes nothing; file dialects quote the whole name; others each "."-separated part.
 QString QuoteTableName(const QString &name, TkqbDatabase database, TkqbQuoteType quoteType);
-/// The date text between the quote specification's parts: "a;b" puts a before and b after,
+/// The date text between the date quote's parts: "a;b" puts a before and b after,
 /// anything else goes on both sides. A single or double quote that closes the literal is
 /// doubled inside the text.
 QString QuoteDate(const QString &date, const QString &quote);
