@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/core/Exception.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+/// The class library's component object text: the text form in which query, report and
+/// data-model files hold a tree of components.
+///
+///     object Name: TClass          (or "object TClass" for an unnamed component)
+///       Prop = 'text'              strings in single quotes, '' inside, #13 for control codes
+///       Nested.Prop = 12           properties of a nested persistent object
+///       Flag = True                enumerations and Booleans by identifier
+///       Style = [fsBold, fsItalic] sets
+///       Lines.Strings = (          string lists, one text a line
+///         'first'
+///         'second')
+///       object TChild
+///         ...
+///       end
+///     end
+///
+/// Published properties are the objects' Q_PROPERTYs. A string is written when it is not
+/// empty or the class lists it as always stored; any other value when the class lists it as always
+/// stored or when it differs from a freshly made object of the class (its default). Reading creates
+/// each object from the class registry by the class name the file gives.
+namespace querytool {
+
+/// Raised for text that cannot be read: the message names the line.
+class EObjectTextError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+/// What a component tells the streaming layer beyond its properties.
+class Streamed
+{
+public:
+    virtual ~Streamed();
+
+    /// The objects written as nested "object" blocks, in order.
+    virtual QList<QObject *> StreamChildren() const;
+    /// Properties written whatever their value (the class library's "always written").
+    virtual QStringList AlwaysStored() const;
+    /// Called on a newly made child before its properties are read, with the object it is
+    /// nested in (the class library's SetParentComponent).
+    virtual void SetParentComponent(QObject *parent);
+    /// Called once the child's properties and children are read: the child attaches itself to
+    /// `parent` (the class library's ReadState). False when it did not attach; the reader then
+    /// frees it.
+    virtual bool ReadState(QObject *parent);
+};
+
+/// Classes that files may name, by class name.
+namespace ObjectTextClasses {
+using Factory = std::function<QObject *()>;
+void Register(const QString &className, Factory factory);
+/// The class name files give a class: its C++ name without any namespace.
+QString StreamClassName(const QMetaObject *meta);
+template <class T> void Register()
+{
+    Register(StreamClassName(&T::staticMetaObject), [] { return new T; });
+}
+bool IsRegistered(const QString &className);
+/// A new object of the class, or nullptr when the class is not registered.
+QObject *Create(const QString &className);
+} // namespace ObjectTextClasses
+
+/// Enumerations written by the names of their values (in ordinal order).
+namespace ObjectTextEnums {
+void Register(QMetaType type, const QStringList &names);
+template <class E> void Register(const QStringList &names)
+{
+    Register(QMetaType::fromType<E>(), names);
+}
+/// The names registered for `type`; empty when none.
+QStringList Names(QMetaType type);
+/// A set type written as "[a, b]": QFlags of an enumeration whose values are the bits 1 << n,
+/// n being the position of the value's name in `names`.
+void RegisterSet(QMetaType type, const QStringList &names);
+template <class F> void RegisterSet(const QStringList &names)
+{
+    RegisterSet(QMetaType::fromType<F>(), names);
+}
+} // namespace ObjectTextEnums
+
+/// The object text of `root` and its children, lines ending in CR LF as the class library
+/// writes them.
+QString WriteObjectText(const QObject *root);
+
+/// Reads the first object of `text`. With `root` given, its properties and children are read
+/// into it (the class in the text must be its class); otherwise the object is created from the
+/// registry and returned, owned by the caller. Components read are marked csReading while the
+/// read lasts and get Loaded() at the end. Raises EObjectTextError naming the line on any fault
+/// (unknown class, unknown property, bad value, missing "end"); nothing made is leaked.
+QObject *ReadObjectText(const QString &text, QObject *root = nullptr);
+
+/// A value as the text form writes it ('it''s', #13, True, kqbJoinInner, 12).
+QString ObjectTextValue(const QVariant &value);
+
+} // namespace querytool

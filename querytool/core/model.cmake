@@ -1,0 +1,12 @@
+# Query model: vocabulary, keyword table and tokenizer, object-text files, schema, data model
+# and query steps.
+list(APPEND QUERYTOOL_CORE_SOURCES
+    core/ObjectText.cpp
+    core/kqbTypes.cpp
+    core/kqbKeywords.cpp
+    core/kqbUtil.cpp
+    core/kqbSchema.cpp
+    core/kqbModel.cpp
+    core/kqbQuery.cpp
+)
+list(APPEND QUERYTOOL_CORE_DEPENDS th_dataset)
