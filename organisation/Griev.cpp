@@ -1,0 +1,841 @@
+#include "organisation/Griev.h"
+
+#include "controls/CSPC.h"
+#include "controls/zbvDBGrid.h"
+#include "controls/zbvDBNav.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "framework/Formutil.h"
+#include "framework/NumGen.h"
+#include "framework/core/CustomForm.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "members/MemberExternalPanels.h"
+#include "members/MemberWindowServices.h"
+#include "organisation/GrievFormParts.h"
+#include "platform/core/PromptService.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/sql/SQLConnection.h"
+#include "platform/sql/TransactionScope.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+
+using namespace organisation;
+namespace gm = grievance_messages;
+
+namespace {
+
+const QString SKeyField = QStringLiteral("GRIEVANCE_TABLE_ID");
+
+const QString SGrievanceSQL = QStringLiteral(
+    "SELECT GRIEVANCE.*, M.LAST_NAME, M.FIRST_NAME, M.MI, M.NAME_SUFFIX, M.ADDRESS_1, "
+    "M.ADDRESS_2, M.CITY, M.STATE, M.ZIP, M.PLUS_4, M.MEMBER_TABLE_ID, "
+    "S.LAST_NAME AS STEW_LAST_NAME, S.FIRST_NAME AS STEW_FIRST_NAME, S.MI AS STEW_MI, "
+    "E.EMPLOYER_NAME, E.DIVISION_CODE\n"
+    "FROM GRIEVANCE\n"
+    "LEFT JOIN MEMBER M ON M.MEMBER_TABLE_ID = GRIEVANCE.MAIN_GRIEVANT_MEMBER_TABLE_ID\n"
+    "LEFT JOIN MEMBER S ON S.MEMBER_TABLE_ID = GRIEVANCE.STEWARD_MEMBER_TABLE_ID\n"
+    "LEFT JOIN EMPLOYER E ON E.EMPLOYER_CODE = GRIEVANCE.EMPLOYER_CODE\n"
+    "ORDER BY GRIEVANCE.GRIEVANCE_TABLE_ID");
+
+const QString SEventsSQL = QStringLiteral(
+    "SELECT GE.*, CG.EVENT_SEQUENCE_NUMBER, CG.CHOICE_NUMBER, CG.CHOICE_FLAG, CG.DESCRIPTION, "
+    "CG.STEP_NUMBER, CG.REFERENCE_STEP_NUMBER, CG.REFERENCE_SEQUENCE_NUMBER, CG.EVENT_TYPE_CODE, "
+    "CG.DEADLINE, CG.DEADLINE_NOTES, ES.DESCRIPTION AS EVENT_STATUS\n"
+    "FROM GRIEVANCE_EVENT GE\n"
+    "LEFT OUTER JOIN CONTR_GRIEV_EVENT_TYPE CG ON CG.EVENT_CODE = GE.EVENT_CODE AND "
+    "CG.CONTRACT_CODE = GE.CONTRACT_CODE\n"
+    "LEFT OUTER JOIN GRIEVANCE_EVENT_STATUS ES ON ES.GRIEVANCE_EVENT_STATUS_CODE = "
+    "GE.GRIEVANCE_EVENT_STATUS\n"
+    "WHERE GE.GRIEVANCE_TABLE_ID = :GRIEVANCE_TABLE_ID\n"
+    "ORDER BY CG.STEP_NUMBER, CG.EVENT_SEQUENCE_NUMBER");
+
+int intOf(TDataSet *ds, const char *field)
+{
+    TField *f = ds ? ds->FindField(QLatin1String(field)) : nullptr;
+    return f && !f->IsNull() ? f->AsInteger() : 0;
+}
+
+QString textOf(TDataSet *ds, const char *field)
+{
+    TField *f = ds ? ds->FindField(QLatin1String(field)) : nullptr;
+    return f ? f->AsString().trimmed() : QString();
+}
+
+std::optional<int> optionalOf(TDataSet *ds, const char *field)
+{
+    TField *f = ds->FindField(QLatin1String(field));
+    if (!f || f->IsNull())
+        return std::nullopt;
+    return f->AsInteger();
+}
+
+QDateTime dateOf(TDataSet *ds, const char *field)
+{
+    TField *f = ds->FindField(QLatin1String(field));
+    if (!f || f->IsNull())
+        return QDateTime();
+    return f->AsDateTime().toDateTime();
+}
+
+bool editing(TDataSet *ds)
+{
+    return ds && ds->Active() && (ds->State() == dsEdit || ds->State() == dsInsert);
+}
+
+/// Whether a failed write means that another workstation holds the value (unique key or lock
+/// conflict), so that the next number can be tried.
+bool valueTaken(const std::exception &e)
+{
+    if (const auto *engine = dynamic_cast<const EDBEngineError *>(&e))
+        if (const fb::Error *fe = engine->EngineError())
+            return fe->isUniqueViolation() || fe->isLockConflict();
+    if (const auto *dbx = dynamic_cast<const TDBXError *>(&e))
+        return dbx->IsUniqueViolation() || dbx->IsLockConflict();
+    if (const auto *fe = dynamic_cast<const fb::Error *>(&e))
+        return fe->isUniqueViolation() || fe->isLockConflict();
+    return false;
+}
+
+TzbvSQLDataSet *detail(QObject *owner, const char *name, const QString &sql, const QString &table,
+                       TDataSource *master, TzbvGeneratorType generator = gtNoGenerator)
+{
+    TzbvSQLDataSet *sds = GrievDataSet(owner, name, sql, table);
+    sds->TableList()[0]->SetGeneratorType(generator);
+    sds->SetMasterSource(master);
+    sds->SetMasterFields(SKeyField);
+    return sds;
+}
+
+TcsTabSheet *tab(TcsPageControl *pages, const char *name, const QString &caption)
+{
+    auto *sheet = new TcsTabSheet(pages);
+    sheet->setObjectName(QLatin1String(name));
+    sheet->SetCaption(caption);
+    return sheet;
+}
+
+TDBEdit *edit(QWidget *parent, const char *name, TDataSource *source, const char *field,
+              const QString &caption, int left, int top, int width, bool readOnly = false)
+{
+    auto *control = new TDBEdit(parent);
+    control->setObjectName(QLatin1String(name));
+    control->SetDataSource(source);
+    control->SetDataField(QLatin1String(field));
+    control->SetBounds(left + 110, top, width, 23);
+    control->SetReadOnly(readOnly);
+    auto *label = new TLabel(parent);
+    label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
+    label->SetCaption(caption);
+    label->SetBounds(left, top + 4, 106, 16);
+    label->SetFocusControl(control);
+    return control;
+}
+
+TDBMemo *memo(QWidget *parent, const char *name, TDataSource *source, const char *field)
+{
+    auto *control = new TDBMemo(parent);
+    control->setObjectName(QLatin1String(name));
+    control->SetDataSource(source);
+    control->SetDataField(QLatin1String(field));
+    control->SetAlign(alClient);
+    return control;
+}
+
+} // namespace
+
+TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOwner)
+{
+    SetCaption(QStringLiteral("Grievances"));
+    resize(980, 680);
+
+    GrievanceSDS = GrievDataSet(this, "GrievanceSDS", SGrievanceSQL, QStringLiteral("GRIEVANCE"));
+    GrievanceSDS->TableList()[0]->SetGeneratorType(gtPositiveGenerator);
+    GrievanceSDS->OnNewRecord = [](TDataSet *ds) {
+        ds->FieldByName(QStringLiteral("CREATE_DATE"))->SetAsDateTime(Date());
+    };
+    GrievanceSDS->BeforePost = [](TDataSet *ds) {
+        ds->FieldByName(QStringLiteral("MODIFY_DATE"))->SetAsDateTime(Date());
+    };
+    PrimaryDataSource->SetDataSet(GrievanceSDS);
+
+    GrievClauser = new TzbvSQLClauser(this);
+    GrievClauser->setObjectName(QStringLiteral("GrievClauser"));
+    GrievClauser->SetDataSet(GrievanceSDS);
+
+    EventsSDS = detail(this, "EventsSDS", SEventsSQL, QStringLiteral("GRIEVANCE_EVENT"),
+                       PrimaryDataSource, gtPositiveGenerator);
+    ParticipantsSDS = detail(
+        this, "ParticipantsSDS",
+        QStringLiteral("SELECT GR.GRIEVANCE_TABLE_ID, GR.MEMBER_TABLE_ID, M.LAST_NAME, "
+                       "M.FIRST_NAME, M.MI\nFROM GRIEVANT GR\nLEFT JOIN MEMBER M ON "
+                       "M.MEMBER_TABLE_ID = GR.MEMBER_TABLE_ID\nWHERE GR.GRIEVANCE_TABLE_ID = "
+                       ":GRIEVANCE_TABLE_ID\nORDER BY M.LAST_NAME, M.FIRST_NAME, M.MI"),
+        QStringLiteral("GRIEVANT"), PrimaryDataSource);
+    WitnessSDS = detail(this, "WitnessSDS",
+                        QStringLiteral("SELECT * FROM GRIEVANCE_WITNESS\nWHERE GRIEVANCE_TABLE_ID "
+                                       "= :GRIEVANCE_TABLE_ID\nORDER BY WITNESS_NAME"),
+                        QStringLiteral("GRIEVANCE_WITNESS"), PrimaryDataSource);
+    CategorySDS = detail(
+        this, "CategorySDS",
+        QStringLiteral("SELECT GC.GRIEVANCE_TABLE_ID, GC.GRIEVANCE_CATEGORY_CODE, C.DESCRIPTION\n"
+                       "FROM GRIEVANCE_CATEGORY GC\nLEFT JOIN GRIEV_CAT_CODE C ON "
+                       "C.GRIEVANCE_CATEGORY_CODE = GC.GRIEVANCE_CATEGORY_CODE\nWHERE "
+                       "GC.GRIEVANCE_TABLE_ID = :GRIEVANCE_TABLE_ID\nORDER BY "
+                       "GC.GRIEVANCE_CATEGORY_CODE"),
+        QStringLiteral("GRIEVANCE_CATEGORY"), PrimaryDataSource);
+    ArticleSectionSDS = detail(
+        this, "ArticleSectionSDS",
+        QStringLiteral(
+            "SELECT GAS.*, A.DESCRIPTION AS ARTICLE_DESCRIPTION, S.DESCRIPTION AS "
+            "SECTION_DESCRIPTION\nFROM GRIEVANCE_ARTICLE_SECTION GAS\nLEFT OUTER JOIN "
+            "GRIEV_ARTICLE_CODE A ON A.CONTRACT_CODE = GAS.CONTRACT_CODE AND "
+            "A.GRIEVANCE_ARTICLE_CODE = GAS.GRIEVANCE_ARTICLE_CODE\nLEFT OUTER JOIN "
+            "GRIEV_SECTION_CODE S ON S.CONTRACT_CODE = GAS.CONTRACT_CODE AND "
+            "S.GRIEVANCE_ARTICLE_CODE = GAS.GRIEVANCE_ARTICLE_CODE AND "
+            "S.GRIEVANCE_SECTION_CODE = GAS.GRIEVANCE_SECTION_CODE\nWHERE GAS.GRIEVANCE_TABLE_ID "
+            "= :GRIEVANCE_TABLE_ID"),
+        QStringLiteral("GRIEVANCE_ARTICLE_SECTION"), PrimaryDataSource);
+    // Note keys come from the table's generator, not from random numbers.
+    NotesSDS = detail(this, "NotesSDS",
+                      QStringLiteral("SELECT * FROM GRIEVANCE_NOTE\nWHERE GRIEVANCE_TABLE_ID = "
+                                     ":GRIEVANCE_TABLE_ID\nORDER BY NOTE_DATE"),
+                      QStringLiteral("GRIEVANCE_NOTE"), PrimaryDataSource, gtPositiveGenerator);
+    const auto keyOfGrievance = [this](TDataSet *ds) {
+        ds->FieldByName(SKeyField)->SetAsInteger(GrievanceId());
+    };
+    for (TzbvSQLDataSet *ds : {ParticipantsSDS, WitnessSDS, CategorySDS})
+        ds->OnNewRecord = keyOfGrievance;
+    ArticleSectionSDS->OnNewRecord = [this, keyOfGrievance](TDataSet *ds) {
+        keyOfGrievance(ds);
+        ds->FieldByName(QStringLiteral("CONTRACT_CODE"))
+            ->SetAsString(ProcedureContractCode(FGrievanceMode,
+                                                textOf(GrievanceSDS, "CONTRACT_CODE")));
+    };
+    NotesSDS->OnNewRecord = [this, keyOfGrievance](TDataSet *ds) {
+        keyOfGrievance(ds);
+        ds->FieldByName(QStringLiteral("NOTE_DATE"))->SetAsDateTime(Date().dateOnly());
+        ds->FieldByName(QStringLiteral("NOTE_AUTHOR"))->SetAsString(MainStaffCode());
+    };
+    // A participant already listed: the key violation of the engine, not a message text.
+    ParticipantsSDS->OnPostError = [](TDataSet *ds, EDatabaseError &E, TDataAction &Action) {
+        if (!valueTaken(E))
+            return;
+        const QString name = textOf(ds, "LAST_NAME") + QStringLiteral(", ") +
+                             textOf(ds, "FIRST_NAME") + QLatin1Char(' ') + textOf(ds, "MI");
+        MessageDlg(gm::SDuplicateEntry + QStringLiteral("\r\n\r\n\"") + name.trimmed() +
+                       QLatin1Char('"') + gm::SDuplicateParticipant,
+                   mtError, mbOK);
+        ds->Cancel();
+        Action = daAbort;
+    };
+    WitnessSDS->OnPostError = [](TDataSet *ds, EDatabaseError &E, TDataAction &Action) {
+        if (!valueTaken(E))
+            return;
+        MessageDlg(gm::SDuplicateEntry + QStringLiteral("\r\n\r\n\"") +
+                       textOf(ds, "WITNESS_NAME") + QLatin1Char('"') + gm::SDuplicateWitness,
+                   mtError, mbOK);
+        ds->Cancel();
+        Action = daAbort;
+    };
+
+    GrievanceSearchDlg = new TzbvDBLookupDlg(this);
+    GrievanceSearchDlg->setObjectName(QStringLiteral("GrievanceSearchDlg"));
+    GrievanceSearchDlg->SetCaption(QStringLiteral("Grievance Search"));
+    GrievanceSearchDlg->SetDataBaseName(framework::MainDatabaseName);
+    GrievanceSearchDlg->SetSearchFormClassName(QStringLiteral("TzbvGrievSearchForm"));
+    GrievanceSearchDlg->SetDataSource(PrimaryDataSource);
+    GrievanceSearchDlg->SetSearchAction(saQuery);
+    GrievanceSearchDlg->OnInsertBtnClick = [this](TObject *) { InsertButtonClick(InsertButton); };
+    PrimaryGrievantSearchDlg = new TzbvDBLookupDlg(this);
+    PrimaryGrievantSearchDlg->setObjectName(QStringLiteral("PrimaryGrievantSearchDlg"));
+    PrimaryGrievantSearchDlg->SetCaption(QStringLiteral("Primary Grievant Name Lookup"));
+    PrimaryGrievantSearchDlg->SetDataBaseName(framework::MainDatabaseName);
+    PrimaryGrievantSearchDlg->SetSearchAction(saDoNothing);
+    ParticipantSearchDlg = new TzbvDBLookupDlg(this);
+    ParticipantSearchDlg->setObjectName(QStringLiteral("ParticipantSearchDlg"));
+    ParticipantSearchDlg->SetCaption(QStringLiteral("Grievance Participant Lookup"));
+    ParticipantSearchDlg->SetDataBaseName(framework::MainDatabaseName);
+    ParticipantSearchDlg->SetSearchAction(saDoNothing);
+
+    buildTabs();
+
+    const auto handler = [this](void (TCustomGrievanceForm::*method)(TObject *)) {
+        return [this, method](TObject *Sender) {
+            RunGuarded(this, [&] { (this->*method)(Sender); });
+        };
+    };
+    InsertButton->OnClick = handler(&TCustomGrievanceForm::InsertButtonClick);
+    SaveButton->OnClick = handler(&TCustomGrievanceForm::SaveButtonClick);
+    CancelButton->OnClick = handler(&TCustomGrievanceForm::CancelButtonClick);
+    CancelButton->SetCaption(QStringLiteral("Re&vert"));
+    DeleteButton->OnClick = handler(&TCustomGrievanceForm::DeleteButtonClick);
+    FindButton->OnClick = handler(&TCustomGrievanceForm::FindButtonClick);
+    AddEventsButton->OnClick = handler(&TCustomGrievanceForm::AddEventsButtonClick);
+    RecalcButton->OnClick = handler(&TCustomGrievanceForm::RecalcButtonClick);
+    for (TDataSource *source : {EventsSource, ParticipantsSource, WitnessSource, CategorySource,
+                                ArticleSectionSource, NotesSource})
+        source->OnStateChange = [this](TObject *) { UpdateButtonState(); };
+}
+
+void TCustomGrievanceForm::buildTabs()
+{
+    TabSheet1->SetCaption(QStringLiteral("Main"));
+    EventsSheet = tab(MainPageControl, "EventsSheet", QStringLiteral("Events/Steps"));
+    ParticipantsSheet =
+        tab(MainPageControl, "ParticipantsSheet", QStringLiteral("Participants/Witnesses"));
+    NotesSheet = tab(MainPageControl, "NotesSheet", QStringLiteral("Notes/Contacts"));
+    DocumentsSheet = tab(MainPageControl, "DocumentsSheet", QStringLiteral("Documents"));
+    ProblemSheet = tab(MainPageControl, "ProblemSheet", QStringLiteral("Problem"));
+    ViolationSheet = tab(MainPageControl, "ViolationSheet", QStringLiteral("Violation"));
+    RemedySheet = tab(MainPageControl, "RemedySheet", QStringLiteral("Remedy"));
+    OutcomeSheet = tab(MainPageControl, "OutcomeSheet", QStringLiteral("Outcome"));
+
+    TDataSource *g = PrimaryDataSource;
+    TopPanel->SetHeight(64);
+    GrievanceCodeEdit = edit(TopPanel, "GrievanceCodeEdit", g, "GRIEVANCE_CODE",
+                             QStringLiteral("Griev #:"), 8, 6, 130, true);
+    GrievantNameEdit = edit(TopPanel, "GrievantNameEdit", g, "LAST_NAME",
+                            QStringLiteral("Primary Grievant:"), 8, 34, 130, true);
+    StatusEdit = edit(TopPanel, "StatusEdit", g, "GRIEVANCE_STATUS_CODE",
+                      QStringLiteral("Status:"), 270, 6, 110);
+    ContractEdit = edit(TopPanel, "ContractEdit", g, "CONTRACT_CODE", QStringLiteral("Contract:"),
+                        270, 34, 110, true);
+    ViolationTypeEdit = edit(TopPanel, "ViolationTypeEdit", g, "GRIEVANCE_VIOLATION_CODE",
+                             QStringLiteral("Violation Type:"), 500, 6, 110);
+    GrievanceTypeEdit = edit(TopPanel, "GrievanceTypeEdit", g, "GRIEVANCE_TYPE_CODE",
+                             QStringLiteral("Grievance Type:"), 500, 34, 110);
+
+    ViolationDateEdit = edit(TabSheet1, "ViolationDateEdit", g, "VIOLATION_TIMESTAMP",
+                             QStringLiteral("Violation Date"), 8, 10, 150);
+    ReportedDateEdit = edit(TabSheet1, "ReportedDateEdit", g, "FILING_DATE",
+                            QStringLiteral("Reported Date"), 8, 40, 150);
+    BusinessRepEdit = edit(TabSheet1, "BusinessRepEdit", g, "REP_NAME_2",
+                           QStringLiteral("Business Rep.:"), 8, 70, 200);
+    OutcomeEdit = edit(TabSheet1, "OutcomeEdit", g, "GRIEVANCE_OUTCOME_CODE",
+                       QStringLiteral("Outcome"), 8, 100, 150);
+    CurrentStepEdit = edit(TabSheet1, "CurrentStepEdit", g, "CURRENT_STEP",
+                           QStringLiteral("Current Step"), 8, 130, 60, true);
+    EmployerEdit = edit(TabSheet1, "EmployerEdit", g, "EMPLOYER_CODE",
+                        QStringLiteral("Employer"), 8, 160, 150);
+    edit(TabSheet1, "CreateDateEdit", g, "CREATE_DATE", QStringLiteral("Record Create Date"), 340,
+         10, 150, true);
+    edit(TabSheet1, "ModifyDateEdit", g, "MODIFY_DATE", QStringLiteral("Record Modify Date"), 340,
+         40, 150, true);
+
+    EventsSource = GrievSource(this, "EventsSource", EventsSDS);
+    auto *eventButtons = new TPanel(EventsSheet);
+    eventButtons->setObjectName(QStringLiteral("EventButtonPanel"));
+    eventButtons->SetAlign(alTop);
+    eventButtons->SetHeight(34);
+    eventButtons->SetBevelOuter(bvNone);
+    AddEventsButton = GrievButton(eventButtons, "AddEventsButton",
+                                  QStringLiteral("Add Grievance Events"), 8, 4, 150);
+    RecalcButton = GrievButton(eventButtons, "RecalcButton", QStringLiteral("Recalc"), 166, 4);
+    RecalcButton->SetHint(QStringLiteral("Recalculate deadlines and current step"));
+    EventsGrid = GrievGrid(EventsSheet, "EventsGrid", EventsSource,
+                           {"DESCRIPTION\t24\tEvent", "STEP_NUMBER\t5\tStep",
+                            "GRIEVANCE_EVENT_DATE\t12\tDate",
+                            "GRIEVANCE_EVENT_DEADLINE\t12\tDeadline", "DEADLINE_TYPE\t6\tType",
+                            "GRIEVANCE_EVENT_STATUS\t4\tStatus", "DEADLINE\t5\tDays",
+                            "REFERENCE_STEP_NUMBER\t5\tRef Step",
+                            "REFERENCE_SEQUENCE_NUMBER\t5\tRef Seq"});
+
+    ParticipantsSource = GrievSource(this, "ParticipantsSource", ParticipantsSDS);
+    WitnessSource = GrievSource(this, "WitnessSource", WitnessSDS);
+    auto *participantsBox = new TGroupBox(ParticipantsSheet);
+    participantsBox->setObjectName(QStringLiteral("ParticipantsBox"));
+    participantsBox->SetCaption(QStringLiteral("Participants"));
+    participantsBox->SetAlign(alLeft);
+    participantsBox->SetWidth(300);
+    ParticipantsGrid = GrievGrid(participantsBox, "ParticipantsGrid", ParticipantsSource,
+                                 {"LAST_NAME\t16\tName", "FIRST_NAME\t12\tFirst", "MI\t3\tMI"});
+    auto *witnessBox = new TGroupBox(ParticipantsSheet);
+    witnessBox->setObjectName(QStringLiteral("WitnessBox"));
+    witnessBox->SetCaption(QStringLiteral("Witnesses"));
+    witnessBox->SetAlign(alClient);
+    WitnessGrid = GrievGrid(witnessBox, "WitnessGrid", WitnessSource,
+                            {"WITNESS_NAME\t20\tName", "HOME_PHONE\t12\tHome Phone",
+                             "HOME_ADDRESS_1\t16\tAddress1", "HOME_ADDRESS_2\t10\tAddress2",
+                             "CITY\t10\tCITY", "STATE\t3\tSTATE", "ZIPCODE\t6\tZip"});
+
+    NotesSource = GrievSource(this, "NotesSource", NotesSDS);
+    NotesGrid = GrievGrid(NotesSheet, "NotesGrid", NotesSource,
+                          {"NOTE\t40\tNote", "NOTE_DATE\t10\tDate", "NOTE_AUTHOR\t8\tAuthor",
+                           "CONTACT_PERSON\t14\tContact Person",
+                           "CONTACT_TYPE_CODE\t10\tContact Type"});
+
+    DocumentManager = CreateMemberDocumentsPanel(DocumentsSheet);
+    DocumentManager->setObjectName(QStringLiteral("DocumentManager"));
+    DocumentManager->SetAlign(alClient);
+
+    memo(ProblemSheet, "ProblemMemo", g, "PROBLEM_DESCRIPTION");
+    CategorySource = GrievSource(this, "CategorySource", CategorySDS);
+    ArticleSectionSource = GrievSource(this, "ArticleSectionSource", ArticleSectionSDS);
+    auto *categoryBox = new TGroupBox(ViolationSheet);
+    categoryBox->setObjectName(QStringLiteral("CategoryBox"));
+    categoryBox->SetCaption(QStringLiteral("Categories"));
+    categoryBox->SetAlign(alTop);
+    categoryBox->setFixedHeight(120);
+    CategoryGrid = GrievGrid(categoryBox, "CategoryGrid", CategorySource,
+                             {"GRIEVANCE_CATEGORY_CODE\t12\tCode", "DESCRIPTION\t30\tDescription"});
+    auto *articleBox = new TGroupBox(ViolationSheet);
+    articleBox->setObjectName(QStringLiteral("ArticleBox"));
+    articleBox->SetCaption(QStringLiteral("Articles and Sections violated"));
+    articleBox->SetAlign(alTop);
+    articleBox->setFixedHeight(150);
+    ArticleSectionGrid = GrievGrid(articleBox, "ArticleSectionGrid", ArticleSectionSource,
+                                   {"GRIEVANCE_ARTICLE_CODE\t8\tArticle",
+                                    "GRIEVANCE_SECTION_CODE\t8\tSection",
+                                    "ARTICLE_DESCRIPTION\t20\tArticle Title",
+                                    "SECTION_DESCRIPTION\t20\tSection Title", "NOTES\t20\tNotes"});
+    memo(ViolationSheet, "ViolationMemo", g, "VIOLATION_DESCRIPTION");
+    memo(RemedySheet, "RemedyMemo", g, "REMEDY_DESCRIPTION");
+    memo(OutcomeSheet, "OutcomeMemo", g, "OUTCOME_DESCRIPTION");
+}
+
+void TCustomGrievanceForm::FormCreate(TObject *Sender)
+{
+    TMainEntryForm::FormCreate(Sender);
+    GrievanceSDS->SetUseGeneratorKey(true);
+    EventsSDS->SetUseGeneratorKey(true);
+    NotesSDS->SetUseGeneratorKey(true);
+    PrimaryGrievantSearchDlg->OnShow = [](TObject *, TzbvSearchForm *) {};
+}
+
+void TCustomGrievanceForm::FormShow(TObject *Sender)
+{
+    TMainEntryForm::FormShow(Sender);
+    InInsert = false;
+    FGrievanceMode = CurrentGrievanceMode();
+    GenCode = GrievanceOption(QStringLiteral("GrievanceGeneratorCode"), QStringLiteral("G"));
+    ContractEdit->SetVisible(FGrievanceMode == gmMultiple);
+    if (QWidget *label = findChild<QWidget *>(QStringLiteral("ContractEditLabel")))
+        label->setVisible(FGrievanceMode == gmMultiple);
+}
+
+int TCustomGrievanceForm::GrievanceId() const
+{
+    if (!GrievanceSDS->Active() || GrievanceSDS->IsEmpty())
+        return 0;
+    return intOf(GrievanceSDS, "GRIEVANCE_TABLE_ID");
+}
+
+std::vector<TDataSet *> TCustomGrievanceForm::detailDataSets() const
+{
+    return {EventsSDS, NotesSDS, ParticipantsSDS, WitnessSDS, ArticleSectionSDS, CategorySDS};
+}
+
+void TCustomGrievanceForm::openDetails()
+{
+    for (TDataSet *ds : detailDataSets()) {
+        if (ds->Active())
+            ds->Refresh();
+        else
+            ds->Open();
+    }
+}
+
+void TCustomGrievanceForm::closeDetails()
+{
+    for (TDataSet *ds : detailDataSets())
+        ds->Close();
+}
+
+void TCustomGrievanceForm::GetGrievanceRecord(const QString &TargetID)
+{
+    const QScopedValueRollback<bool> searching(IsSearching, true);
+    if (TargetID == QLatin1String("SEARCH")) {
+        GrievanceSearchDlg->Execute();
+    } else if (TargetID == QLatin1String("SEARCHANDGO")) {
+        if (!GrievanceSearchDlg->SearchAndGo() && !editing(GrievanceSDS)) {
+            Close();
+            return;
+        }
+    } else {
+        bool ok = false;
+        const int key = TargetID.toInt(&ok);
+        const QString value = TargetID == QLatin1String("NONE") || !ok
+                                  ? QStringLiteral("-999")
+                                  : QString::number(key);
+        GrievClauser->FieldValuesList().Clear();
+        GrievClauser->FieldValuesList().Add(QStringLiteral("GRIEVANCE.GRIEVANCE_TABLE_ID=") +
+                                            value);
+        GrievClauser->ApplySQLSearch();
+    }
+    if (GrievanceSDS->Active()) {
+        openDetails();
+        if (GrievanceSDS->IsEmpty())
+            SetFormInactive();
+        else
+            SetFormActive();
+    }
+    MainPageControl->SetEnabled(GrievanceSDS->Active());
+    TopPanel->SetEnabled(GrievanceSDS->Active());
+    UpdateButtonState();
+}
+
+void TCustomGrievanceForm::GetFormRecord(const QString &Action, TStrings *ValueList)
+{
+    if (Action.toUpper() != QLatin1String("SEARCH"))
+        return;
+    const QString key = ValueList ? ValueList->Values(SKeyField).trimmed() : QString();
+    if (key.isEmpty()) {
+        MessageDlg(gm::SMissingSearchField, mtError, mbOK);
+        return;
+    }
+    GetGrievanceRecord(key);
+}
+
+void TCustomGrievanceForm::UpdateButtonState()
+{
+    TMainEntryForm::UpdateButtonState();
+    bool pending = editing(GrievanceSDS);
+    for (TDataSet *ds : detailDataSets())
+        pending = pending || editing(ds);
+    SaveButton->SetEnabled(pending);
+    CancelButton->SetEnabled(pending);
+    InsertButton->SetEnabled(true);
+    DeleteButton->SetEnabled(GrievanceSDS->Active() &&
+                             (editing(GrievanceSDS) || !GrievanceSDS->IsEmpty()));
+    if (AddEventsButton)
+        AddEventsButton->SetEnabled(GrievanceId() != 0 && EventsSDS->Active() &&
+                                    EventsSDS->IsEmpty());
+}
+
+QString TCustomGrievanceForm::GetContractCode()
+{
+    return FGrievanceMode == gmSingle ? QStringLiteral("*") : QString();
+}
+
+QString TGrievanceForm::GetContractCode()
+{
+    // This office files every grievance under its one contract; in single mode the procedure
+    // stored under "*" serves it.
+    return FGrievanceMode == gmSingle ? QStringLiteral("*") : QStringLiteral("OFFSHORE");
+}
+
+bool TCustomGrievanceForm::TestRequiredFields()
+{
+    if (MessageStr.isEmpty())
+        return true;
+    MessageDlg(MessageStr + QStringLiteral("\r\n\r\n") + gm::SIncomplete, mtError, mbOK);
+    MessageStr.clear();
+    return false;
+}
+
+void TCustomGrievanceForm::FindButtonClick(TObject *)
+{
+    if (editing(GrievanceSDS))
+        SaveButtonClick(SaveButton);
+    if (!FormActive() || TestRequiredFields())
+        GetGrievanceRecord(QStringLiteral("SEARCH"));
+}
+
+void TCustomGrievanceForm::InsertButtonClick(TObject *Sender)
+{
+    InInsert = true;
+    const auto done = qScopeGuard([this] { InInsert = false; });
+    if (GrievanceSDS->Active()) {
+        if (SaveButton->Enabled())
+            SaveButtonClick(SaveButton);
+    } else {
+        GetGrievanceRecord(QStringLiteral("NONE"));
+    }
+    if (FormActive() && !GrievanceSDS->IsEmpty() && !TestRequiredFields())
+        return;
+    closeDetails();
+    TMainEntryForm::InsertButtonClick(Sender);
+    int chosen = -1;
+    PrimaryGrievantSearchDlg->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *,
+                                                                 TDataSet *result) {
+        chosen = result && !result->IsEmpty() ? intOf(result, "MEMBER_TABLE_ID") : 0;
+    };
+    {
+        const QScopedValueRollback<bool> searching(IsSearching, true);
+        PrimaryGrievantSearchDlg->Execute();
+    }
+    if (chosen < 0) {
+        GrievanceSDS->Cancel();
+        if (GrievanceSDS->IsEmpty())
+            SetFormInactive();
+        UpdateButtonState();
+        return;
+    }
+    GrievantChosen(chosen);
+}
+
+void TCustomGrievanceForm::GrievantChosen(int MemberTableId)
+{
+    if (!editing(GrievanceSDS))
+        GrievanceSDS->Edit();
+    TField *grievant = GrievanceSDS->FieldByName(QStringLiteral("MAIN_GRIEVANT_MEMBER_TABLE_ID"));
+    // No main grievant is an empty key, not member 0.
+    if (MemberTableId > 0)
+        grievant->SetAsInteger(MemberTableId);
+    else
+        grievant->Clear();
+    const QString contract = GetContractCode();
+    if (contract.isEmpty()) {
+        GrievanceSDS->Cancel();
+        MainPageControl->SetEnabled(false);
+        TopPanel->SetEnabled(false);
+        SetFormInactive();
+        Abort();
+    }
+    GrievanceSDS->FieldByName(QStringLiteral("CONTRACT_CODE"))->SetAsString(contract);
+    if (GrievanceSDS->State() != dsInsert) {
+        GrievanceSDS->Post();
+        return;
+    }
+    const int key = intOf(GrievanceSDS, "GRIEVANCE_TABLE_ID");
+    writeNewGrievance(contract);
+    GetGrievanceRecord(QString::number(key));
+    if (GrievanceId() != key)
+        MessageDlg(gm::SErrorSavingNew, mtError, mbOK);
+    MainPageControl->SetActivePage(TabSheet1);
+}
+
+void TCustomGrievanceForm::writeNewGrievance(const QString &contractCode)
+{
+    TSQLConnection &connection = GrievConnection();
+    const int key = intOf(GrievanceSDS, "GRIEVANCE_TABLE_ID");
+    TEventCreation events = TEventCreation::Created;
+    {
+        TransactionScope scope(connection);
+        WriteWithDayCode(connection.Attachment(), Date().toDate(), key,
+                         [this](const QString &code) {
+                             GrievanceSDS->FieldByName(QStringLiteral("GRIEVANCE_CODE"))
+                                 ->SetAsString(code);
+                             try {
+                                 GrievanceSDS->Post();
+                                 return TDayCodeWrite::Written;
+                             } catch (const std::exception &e) {
+                                 if (valueTaken(e))
+                                     return TDayCodeWrite::Taken;
+                                 throw;
+                             }
+                         });
+        events = CreateGrievanceEvents(connection.Attachment(), *connection.CurrentTransaction(),
+                                       key, contractCode);
+        scope.commit();
+    }
+    if (events == TEventCreation::NoEventTypes)
+        MessageDlg(gm::SNoEventsSetUp, mtInformation, mbOK);
+}
+
+void TCustomGrievanceForm::SaveButtonClick(TObject *)
+{
+    std::vector<TDataSet *> order{GrievanceSDS};
+    for (TDataSet *ds : detailDataSets())
+        order.push_back(ds);
+    std::vector<TDataSet *> posted;
+    try {
+        TransactionScope scope(GrievConnection());
+        for (TDataSet *ds : order)
+            if (editing(ds)) {
+                ds->Post();
+                posted.push_back(ds);
+            }
+        scope.commit();
+    } catch (...) {
+        // Nothing was written: what the posted datasets show must come back from the database,
+        // while the dataset that failed keeps its edit for the user to correct.
+        for (TDataSet *ds : posted)
+            if (ds->Active())
+                ds->Refresh();
+        UpdateButtonState();
+        throw;
+    }
+    UpdateButtonState();
+}
+
+void TCustomGrievanceForm::CancelButtonClick(TObject *)
+{
+    for (TDataSet *ds : detailDataSets())
+        if (editing(ds))
+            ds->Cancel();
+    if (GrievanceSDS->Active() && GrievanceSDS->State() == dsEdit)
+        GrievanceSDS->Cancel();
+    UpdateButtonState();
+}
+
+void TCustomGrievanceForm::DeleteButtonClick(TObject *)
+{
+    const int key = GrievanceId();
+    if (!key)
+        return;
+    QStringList kinds;
+    {
+        fb::Attachment &db = GrievAttachment();
+        fb::TransactionOptions o;
+        o.readOnly = true;
+        fb::Transaction t(db, o);
+        kinds = GrievanceDetailKinds(db, t, key);
+    }
+    if (MessageDlg(GrievanceDeleteQuestion(kinds), mtConfirmation, mbYesNo) != mrYes) {
+        ShowMessage(gm::SNotDeleted);
+        return;
+    }
+    QString answer;
+    if (!InputQuery(gm::SConfirmation, gm::SDeletePrompt, answer)) {
+        ShowMessage(gm::SNotDeleted);
+        return;
+    }
+    if (answer != QLatin1String("YES")) {
+        ShowMessage(gm::STypeYes);
+        return;
+    }
+    const QScopedValueRollback<bool> deleting(IsDeleting, true);
+    for (TDataSet *ds : detailDataSets())
+        if (editing(ds))
+            ds->Cancel();
+    if (editing(GrievanceSDS))
+        GrievanceSDS->Cancel();
+    const QString code = textOf(GrievanceSDS, "GRIEVANCE_CODE");
+    {
+        TSQLConnection &connection = GrievConnection();
+        TransactionScope scope(connection);
+        // A number from the generator goes back for reuse; a day code is never handed out twice
+        // and stays out of the generator's pool.
+        if (!code.isEmpty() && DayCodeIndex(code.left(10), code) < 0)
+            NumGen_Discard(GenCode, code);
+        DeleteGrievanceWithDetails(connection.Attachment(), *connection.CurrentTransaction(), key);
+        scope.commit();
+    }
+    closeDetails();
+    if (!TableMode()) {
+        SetFormInactive();
+    } else {
+        GrievanceSDS->Refresh();
+        if (GrievanceSDS->IsEmpty())
+            SetFormInactive();
+        else
+            openDetails();
+    }
+    UpdateButtonState();
+    ShowMessage(gm::SDeleted);
+}
+
+bool TCustomGrievanceForm::AddGrievEvents()
+{
+    const QString contract = textOf(GrievanceSDS, "CONTRACT_CODE");
+    if (contract.isEmpty())
+        throw Exception(gm::SContractBlank);
+    const int key = GrievanceId();
+    if (editing(GrievanceSDS))
+        SaveButtonClick(SaveButton);
+    EventsSDS->Refresh();
+    if (!EventsSDS->IsEmpty() &&
+        MessageDlg(gm::SEventsExist, mtConfirmation, TMsgDlgButtons(mbYes | mbCancel)) != mrYes) {
+        ShowMessage(gm::SEventsNotChanged);
+        return false;
+    }
+    TEventCreation result = TEventCreation::Created;
+    {
+        TSQLConnection &connection = GrievConnection();
+        TransactionScope scope(connection);
+        result = CreateGrievanceEvents(connection.Attachment(), *connection.CurrentTransaction(),
+                                       key, contract);
+        scope.commit();
+    }
+    EventsSDS->Refresh();
+    UpdateButtonState();
+    if (result == TEventCreation::NoEventTypes) {
+        ShowMessage(gm::SNoEventsSetUp);
+        return false;
+    }
+    return true;
+}
+
+void TCustomGrievanceForm::AddEventsButtonClick(TObject *)
+{
+    AddGrievEvents();
+}
+
+void TCustomGrievanceForm::RecalcButtonClick(TObject *)
+{
+    RecalcEvents();
+}
+
+void TCustomGrievanceForm::RecalcEvents()
+{
+    if (!GrievanceId() || !EventsSDS->Active())
+        return;
+    if (editing(EventsSDS))
+        EventsSDS->Post();
+    std::vector<GrievanceEventRow> rows;
+    std::vector<int> keys;
+    EventsSDS->DisableControls();
+    const auto enable = qScopeGuard([this] { EventsSDS->EnableControls(); });
+    const int current = intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID");
+    for (EventsSDS->First(); !EventsSDS->Eof(); EventsSDS->Next()) {
+        GrievanceEventRow row;
+        row.StepNumber = intOf(EventsSDS, "STEP_NUMBER");
+        row.SequenceNumber = intOf(EventsSDS, "EVENT_SEQUENCE_NUMBER");
+        row.DeadlineDays = optionalOf(EventsSDS, "DEADLINE");
+        row.ReferenceStep = optionalOf(EventsSDS, "REFERENCE_STEP_NUMBER");
+        row.ReferenceSequence = optionalOf(EventsSDS, "REFERENCE_SEQUENCE_NUMBER");
+        row.EventDate = dateOf(EventsSDS, "GRIEVANCE_EVENT_DATE");
+        row.Deadline = dateOf(EventsSDS, "GRIEVANCE_EVENT_DEADLINE");
+        rows.push_back(row);
+        keys.push_back(intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID"));
+    }
+    const std::vector<GrievanceEventRow> before = rows;
+    const int step = RecalcDeadlines(rows, dateOf(GrievanceSDS, "VIOLATION_TIMESTAMP"));
+    // The new deadlines and the step are written together.
+    TransactionScope scope(GrievConnection());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].Deadline == before[i].Deadline)
+            continue;
+        if (!EventsSDS->Locate(QStringLiteral("GRIEVANCE_EVENT_TABLE_ID"), {Variant(keys[i])}))
+            continue;
+        EventsSDS->Edit();
+        EventsSDS->FieldByName(QStringLiteral("GRIEVANCE_EVENT_DEADLINE"))
+            ->SetAsDateTime(TDateTime::fromDateTime(rows[i].Deadline));
+        EventsSDS->Post();
+    }
+    if (!editing(GrievanceSDS))
+        GrievanceSDS->Edit();
+    GrievanceSDS->FieldByName(QStringLiteral("CURRENT_STEP"))->SetAsInteger(step);
+    GrievanceSDS->Post();
+    scope.commit();
+    EventsSDS->Locate(QStringLiteral("GRIEVANCE_EVENT_TABLE_ID"), {Variant(current)});
+    UpdateButtonState();
+}
+
+void TCustomGrievanceForm::AddParticipant(int MemberTableId)
+{
+    if (!GrievanceId())
+        return;
+    if (!ParticipantsSDS->Active())
+        ParticipantsSDS->Open();
+    ParticipantsSDS->Append();
+    ParticipantsSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(MemberTableId);
+    {
+        fb::Attachment &db = GrievAttachment();
+        fb::TransactionOptions o;
+        o.readOnly = true;
+        fb::Transaction t(db, o);
+        fb::Statement q(db, t,
+                        QStringLiteral("SELECT LAST_NAME, FIRST_NAME, MI FROM MEMBER WHERE "
+                                       "MEMBER_TABLE_ID = ?"));
+        q.setValues({MemberTableId});
+        fb::ResultSet r = q.openCursor();
+        if (r.fetchNext()) {
+            const char *fields[] = {"LAST_NAME", "FIRST_NAME", "MI"};
+            for (int i = 0; i < 3; ++i)
+                ParticipantsSDS->FieldByName(QLatin1String(fields[i]))
+                    ->SetAsString(r.asString(i).trimmed());
+        }
+    }
+    ParticipantsSDS->Post();
+    UpdateButtonState();
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// What the grievance windows share: the procedure mode from the options, their datasets, grids
+// and buttons built in code, and the connection their own statements run on.
+
+#include "organisation/core/GrievanceRules.h"
+
+#include <QStringList>
+
+class QWidget;
+class TBitBtn;
+class TDataSource;
+class TDataSet;
+class TzbvBatchSQLDataset;
+class TzbvDBGrid;
+class TzbvSQLDataSet;
+class TSQLConnection;
+
+namespace fb {
+class Attachment;
+}
+
+namespace organisation {
+
+/// The mode of the option "GrievanceMode" (gmSingle while no options are loaded).
+TGrievanceMode CurrentGrievanceMode();
+/// The text option `name`, or `fallback` while no options are loaded.
+QString GrievanceOption(const QString &name, const QString &fallback);
+
+/// A dataset on the main database that writes each post at once to `table` (none: read only).
+TzbvSQLDataSet *GrievDataSet(QObject *owner, const char *name, const QString &sql,
+                             const QString &table = QString());
+/// A dataset that keeps its changes until they are applied, written to `table` without keys
+/// from a generator.
+TzbvBatchSQLDataset *GrievBatchDataSet(QObject *owner, const char *name, const QString &sql,
+                                       const QString &table);
+/// A data source named `name` over `dataSet`.
+TDataSource *GrievSource(QObject *owner, const char *name, TDataSet *dataSet);
+/// A grid filling `parent`, showing `selected` ("FIELD<TAB>WIDTH<TAB>Title" lines).
+TzbvDBGrid *GrievGrid(QWidget *parent, const char *name, TDataSource *source,
+                      const QStringList &selected);
+/// A captioned button.
+TBitBtn *GrievButton(QWidget *parent, const char *name, const QString &caption, int left,
+                     int top, int width = 90);
+
+/// The connection the grievance windows write through (the main database's update connection).
+TSQLConnection &GrievConnection();
+/// Its attachment.
+fb::Attachment &GrievAttachment();
+
+} // namespace organisation
