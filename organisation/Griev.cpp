@@ -104,11 +104,20 @@ bool valueTaken(const std::exception &e)
     return false;
 }
 
+/// Joined tables are read only: they are listed as ignored so that no write reaches them.
+void ignoreTables(TzbvSQLDataSet *sds, const QStringList &tables)
+{
+    for (const QString &table : tables)
+        sds->TableList().Add(table)->SetIgnoreTable(true);
+}
+
 TzbvSQLDataSet *detail(QObject *owner, const char *name, const QString &sql, const QString &table,
-                       TDataSource *master, TzbvGeneratorType generator = gtNoGenerator)
+                       TDataSource *master, TzbvGeneratorType generator = gtNoGenerator,
+                       const QStringList &joined = {})
 {
     TzbvSQLDataSet *sds = GrievDataSet(owner, name, sql, table);
     sds->TableList()[0]->SetGeneratorType(generator);
+    ignoreTables(sds, joined);
     sds->SetMasterSource(master);
     sds->SetMasterFields(SKeyField);
     return sds;
@@ -158,6 +167,7 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
 
     GrievanceSDS = GrievDataSet(this, "GrievanceSDS", SGrievanceSQL, QStringLiteral("GRIEVANCE"));
     GrievanceSDS->TableList()[0]->SetGeneratorType(gtPositiveGenerator);
+    ignoreTables(GrievanceSDS, {QStringLiteral("MEMBER"), QStringLiteral("EMPLOYER")});
     GrievanceSDS->OnNewRecord = [](TDataSet *ds) {
         ds->FieldByName(QStringLiteral("CREATE_DATE"))->SetAsDateTime(Date());
     };
@@ -171,14 +181,16 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     GrievClauser->SetDataSet(GrievanceSDS);
 
     EventsSDS = detail(this, "EventsSDS", SEventsSQL, QStringLiteral("GRIEVANCE_EVENT"),
-                       PrimaryDataSource, gtPositiveGenerator);
+                       PrimaryDataSource, gtPositiveGenerator,
+                       {QStringLiteral("CONTR_GRIEV_EVENT_TYPE"),
+                        QStringLiteral("GRIEVANCE_EVENT_STATUS")});
     ParticipantsSDS = detail(
         this, "ParticipantsSDS",
         QStringLiteral("SELECT GR.GRIEVANCE_TABLE_ID, GR.MEMBER_TABLE_ID, M.LAST_NAME, "
                        "M.FIRST_NAME, M.MI\nFROM GRIEVANT GR\nLEFT JOIN MEMBER M ON "
                        "M.MEMBER_TABLE_ID = GR.MEMBER_TABLE_ID\nWHERE GR.GRIEVANCE_TABLE_ID = "
                        ":GRIEVANCE_TABLE_ID\nORDER BY M.LAST_NAME, M.FIRST_NAME, M.MI"),
-        QStringLiteral("GRIEVANT"), PrimaryDataSource);
+        QStringLiteral("GRIEVANT"), PrimaryDataSource, gtNoGenerator, {QStringLiteral("MEMBER")});
     WitnessSDS = detail(this, "WitnessSDS",
                         QStringLiteral("SELECT * FROM GRIEVANCE_WITNESS\nWHERE GRIEVANCE_TABLE_ID "
                                        "= :GRIEVANCE_TABLE_ID\nORDER BY WITNESS_NAME"),
@@ -190,7 +202,8 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
                        "C.GRIEVANCE_CATEGORY_CODE = GC.GRIEVANCE_CATEGORY_CODE\nWHERE "
                        "GC.GRIEVANCE_TABLE_ID = :GRIEVANCE_TABLE_ID\nORDER BY "
                        "GC.GRIEVANCE_CATEGORY_CODE"),
-        QStringLiteral("GRIEVANCE_CATEGORY"), PrimaryDataSource);
+        QStringLiteral("GRIEVANCE_CATEGORY"), PrimaryDataSource, gtNoGenerator,
+        {QStringLiteral("GRIEV_CAT_CODE")});
     ArticleSectionSDS = detail(
         this, "ArticleSectionSDS",
         QStringLiteral(
@@ -202,7 +215,8 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
             "S.GRIEVANCE_ARTICLE_CODE = GAS.GRIEVANCE_ARTICLE_CODE AND "
             "S.GRIEVANCE_SECTION_CODE = GAS.GRIEVANCE_SECTION_CODE\nWHERE GAS.GRIEVANCE_TABLE_ID "
             "= :GRIEVANCE_TABLE_ID"),
-        QStringLiteral("GRIEVANCE_ARTICLE_SECTION"), PrimaryDataSource);
+        QStringLiteral("GRIEVANCE_ARTICLE_SECTION"), PrimaryDataSource, gtNoGenerator,
+        {QStringLiteral("GRIEV_ARTICLE_CODE"), QStringLiteral("GRIEV_SECTION_CODE")});
     // Note keys come from the table's generator, not from random numbers.
     NotesSDS = detail(this, "NotesSDS",
                       QStringLiteral("SELECT * FROM GRIEVANCE_NOTE\nWHERE GRIEVANCE_TABLE_ID = "
@@ -222,7 +236,7 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     NotesSDS->OnNewRecord = [this, keyOfGrievance](TDataSet *ds) {
         keyOfGrievance(ds);
         ds->FieldByName(QStringLiteral("NOTE_DATE"))->SetAsDateTime(Date().dateOnly());
-        ds->FieldByName(QStringLiteral("NOTE_AUTHOR"))->SetAsString(MainStaffCode());
+        ds->FieldByName(QStringLiteral("NOTE_AUTHOR"))->SetAsString(members::MainStaffCode());
     };
     // A participant already listed: the key violation of the engine, not a message text.
     ParticipantsSDS->OnPostError = [](TDataSet *ds, EDatabaseError &E, TDataAction &Action) {
@@ -283,6 +297,14 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     for (TDataSource *source : {EventsSource, ParticipantsSource, WitnessSource, CategorySource,
                                 ArticleSectionSource, NotesSource})
         source->OnStateChange = [this](TObject *) { UpdateButtonState(); };
+}
+
+TCustomGrievanceForm::~TCustomGrievanceForm()
+{
+    // The datasets close after the buttons are gone; their state changes must not reach them.
+    for (TDataSource *source : {EventsSource, ParticipantsSource, WitnessSource, CategorySource,
+                                ArticleSectionSource, NotesSource})
+        source->OnStateChange = nullptr;
 }
 
 void TCustomGrievanceForm::buildTabs()
@@ -472,9 +494,7 @@ void TCustomGrievanceForm::GetGrievanceRecord(const QString &TargetID)
     }
     if (GrievanceSDS->Active()) {
         openDetails();
-        if (GrievanceSDS->IsEmpty())
-            SetFormInactive();
-        else
+        if (!GrievanceSDS->IsEmpty())
             SetFormActive();
     }
     MainPageControl->SetEnabled(GrievanceSDS->Active());
@@ -539,10 +559,8 @@ void TCustomGrievanceForm::FindButtonClick(TObject *)
         GetGrievanceRecord(QStringLiteral("SEARCH"));
 }
 
-void TCustomGrievanceForm::InsertButtonClick(TObject *Sender)
+bool TCustomGrievanceForm::BeginInsert()
 {
-    InInsert = true;
-    const auto done = qScopeGuard([this] { InInsert = false; });
     if (GrievanceSDS->Active()) {
         if (SaveButton->Enabled())
             SaveButtonClick(SaveButton);
@@ -550,9 +568,18 @@ void TCustomGrievanceForm::InsertButtonClick(TObject *Sender)
         GetGrievanceRecord(QStringLiteral("NONE"));
     }
     if (FormActive() && !GrievanceSDS->IsEmpty() && !TestRequiredFields())
-        return;
+        return false;
     closeDetails();
-    TMainEntryForm::InsertButtonClick(Sender);
+    TMainEntryForm::InsertButtonClick(InsertButton);
+    return GrievanceSDS->State() == dsInsert;
+}
+
+void TCustomGrievanceForm::InsertButtonClick(TObject *)
+{
+    InInsert = true;
+    const auto done = qScopeGuard([this] { InInsert = false; });
+    if (!BeginInsert())
+        return;
     int chosen = -1;
     PrimaryGrievantSearchDlg->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *,
                                                                  TDataSet *result) {
@@ -836,6 +863,10 @@ void TCustomGrievanceForm::AddParticipant(int MemberTableId)
                     ->SetAsString(r.asString(i).trimmed());
         }
     }
-    ParticipantsSDS->Post();
+    try {
+        ParticipantsSDS->Post();
+    } catch (const EAbort &) {
+        // The duplicate was reported and the row dropped.
+    }
     UpdateButtonState();
 }

@@ -25,6 +25,7 @@ class TCustomGrievanceForm : public TMainEntryForm
 
 public:
     explicit TCustomGrievanceForm(QWidget *AOwner = nullptr);
+    ~TCustomGrievanceForm() override;
 
     /// "SEARCH", "SEARCHANDGO" (closes the window when nothing is chosen), "NONE" (an empty
     /// selection) or a grievance key.
@@ -43,6 +44,9 @@ public:
     /// The main grievant chosen for the grievance being inserted (0: none, stored as NULL);
     /// numbers, writes and gives events to the new grievance.
     void GrievantChosen(int MemberTableId);
+    /// Saves what is pending and starts a new grievance row (before the grievant is chosen);
+    /// false when the window refused.
+    bool BeginInsert();
     void InsertButtonClick(TObject *Sender);
     void SaveButtonClick(TObject *Sender);
     void CancelButtonClick(TObject *Sender);

@@ -311,6 +311,14 @@ TCustomGrievSetupForm::TCustomGrievSetupForm(QWidget *AOwner) : TEntryForm(AOwne
     SetButtonStates();
 }
 
+TCustomGrievSetupForm::~TCustomGrievSetupForm()
+{
+    // The datasets close after the buttons are gone; their state changes must not reach them.
+    for (TDataSource *source : {StepTypeSource, EventTypeSource, FieldTypeSource, StepsSource,
+                                EventsSource, FieldsSource, ArticlesSource, SectionsSource})
+        source->OnStateChange = nullptr;
+}
+
 void TCustomGrievSetupForm::wireDerivedFields()
 {
     StepsBDS->AfterOpen = [this](TDataSet *ds) {
@@ -435,8 +443,7 @@ void TCustomGrievSetupForm::openCatalogues()
 
 void TCustomGrievSetupForm::SetupForGrievanceMode(TGrievanceMode NewMode)
 {
-    Q_UNUSED(NewMode);
-    FGrievanceMode = CurrentGrievanceMode();
+    FGrievanceMode = NewMode;
     for (TDataSet *ds : std::initializer_list<TDataSet *>{FieldsBDS, EventsBDS, StepsBDS,
                                                           SectionsBDS, ArticlesBDS})
         ds->Close();

@@ -27,9 +27,10 @@ class TCustomGrievSetupForm : public TEntryForm
 
 public:
     explicit TCustomGrievSetupForm(QWidget *AOwner = nullptr);
+    ~TCustomGrievSetupForm() override;
 
-    /// Arranges the window for the mode (the option "GrievanceMode" decides, the argument is the
-    /// caller's guess) and opens the datasets.
+    /// Arranges the window for the mode and opens the datasets; the show passes the mode of the
+    /// option "GrievanceMode".
     virtual void SetupForGrievanceMode(TGrievanceMode NewMode);
     TGrievanceMode GrievanceMode() const { return FGrievanceMode; }
 

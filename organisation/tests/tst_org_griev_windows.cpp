@@ -1,0 +1,472 @@
+// The grievance windows on a real database. Set-up: one procedure under "*" with the contract
+// panels hidden, or per contract; the derived event codes and field names; Save writes all
+// pending changes or none; an event code grievances use cannot be renamed. Grievance window: a new
+// grievance gets the day code and its procedure's events, "no main grievant" is stored empty,
+// Save is all or nothing when a detail table refuses its row, Delete needs the exact typed YES
+// and removes every detail, a duplicate participant is refused by the key, Recalc fills the
+// deadlines and the current step.
+
+#include "controls/CSPC.h"
+#include "controls/DPIUtil.h"
+#include "controls/core/zbvDatasetAssistant.h"
+#include "data/core/zbvLoginSettings.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "framework/core/Ini.h"
+#include "framework/tests/EntryTestSupport.h"
+#include "organisation/Griev.h"
+#include "organisation/GrievSetup.h"
+#include "organisation/GrievanceInstall.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/core/TDateTime.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QtTest>
+
+using namespace facadetest;
+using testsupport::TestDatabase;
+namespace gm = grievance_messages;
+
+namespace tst_org_griev_windows {
+
+void setText(TDataSet *ds, const char *field, const QString &value)
+{
+    ds->FieldByName(QLatin1String(field))->SetAsString(value);
+}
+
+void setInt(TDataSet *ds, const char *field, int value)
+{
+    ds->FieldByName(QLatin1String(field))->SetAsInteger(value);
+}
+
+} // namespace tst_org_griev_windows
+
+using namespace tst_org_griev_windows;
+
+class OrgGrievWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void setupSingleProcedure();
+    void setupPerContract();
+    void setupSaveAllOrNothing();
+    void setupInUseEventNotRenamed();
+    void newGrievanceNumberedWithEvents();
+    void noMainGrievantStoredEmpty();
+    void saveAllOrNothing();
+    void deleteNeedsExactYes_data();
+    void deleteNeedsExactYes();
+    void duplicateParticipant();
+    void recalcDeadlines();
+    void screenshot();
+
+private:
+    TForm *open(const QString &className);
+    TGrievSetupForm *openSetup(TGrievanceMode mode);
+    TGrievanceForm *newGrievance(int memberId);
+    QString value(const QString &sql);
+    void procedure();
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ProgramFolder> m_folder;
+    TLoginSettings m_settings;
+    QObject m_owner;
+    std::unique_ptr<TzbvDatabase> m_connection;
+    QTemporaryDir m_registry;
+    ScriptedPromptService m_prompts;
+    QStringList m_errors;
+    TForm *m_main = nullptr;
+};
+
+QString OrgGrievWindowsTest::value(const QString &sql)
+{
+    fb::Attachment a = m_db->attach();
+    fb::Transaction t(a);
+    return a.queryValue(t, sql).toString().trimmed();
+}
+
+void OrgGrievWindowsTest::initTestCase()
+{
+    InstallGrievanceForms();
+    InitializeDPIUtil();
+    SetDPIVariablesUpdater({});
+    TRegistry::SetStorageDirectory(m_registry.path());
+    SetPromptService(&m_prompts);
+    Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };
+
+    m_db = std::make_unique<TestDatabase>();
+    m_folder = std::make_unique<ProgramFolder>();
+    m_connection = std::make_unique<TzbvDatabase>(&m_owner);
+    entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
+    for (const char *sql :
+         {"INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, MI) VALUES (1, 'DOE', "
+          "'JANE', 'Q')",
+          "INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, MI) VALUES (2, 'ROE', "
+          "'RICHARD', '')",
+          "INSERT INTO CONTRACT (CONTRACT_CODE, DESCRIPTION) VALUES ('OFFSHORE', 'Offshore')",
+          "INSERT INTO CONTRACT (CONTRACT_CODE, DESCRIPTION) VALUES ('HARBOR', 'Harbor')",
+          "INSERT INTO GRIEVANCE_EVENT_TYPE VALUES ('F', 'Filing', 10)",
+          "INSERT INTO GRIEVANCE_EVENT_TYPE VALUES ('H', 'Hearing', 5)",
+          "INSERT INTO GRIEVANCE_DETAIL_STRUCTURE VALUES ('Notes', 16, 'Notes')"})
+        run(*m_db, QLatin1String(sql));
+
+    m_main = new TForm();
+    m_main->setObjectName(QStringLiteral("MainFrame"));
+    m_main->SetFormStyle(fsMDIForm);
+    m_main->resize(1100, 780);
+    m_main->DoCreate();
+    Application->SetMainForm(m_main);
+    m_main->Show();
+}
+
+void OrgGrievWindowsTest::cleanupTestCase()
+{
+    Application->SetMainForm(nullptr);
+    delete m_main;
+    m_connection->Close();
+    m_connection.reset();
+    SetLoginSettingsOverride(nullptr);
+    SetPromptService(nullptr);
+    TRegistry::SetStorageDirectory(QString());
+}
+
+void OrgGrievWindowsTest::init()
+{
+    INIForm = new TINIForm();
+    FormUtility = new TFormUtility();
+    m_prompts.clear();
+    m_errors.clear();
+    for (const char *table :
+         {"GRIEVANCE_EVENT", "GRIEVANCE_DETAIL_VALUE", "GRIEVANT", "GRIEVANCE_WITNESS",
+          "GRIEVANCE_CATEGORY", "GRIEVANCE_ARTICLE_SECTION", "GRIEVANCE_NOTE", "GRIEVANCE",
+          "CONTR_GRIEV_DETAIL_STRUCTURE", "CONTR_GRIEV_EVENT_TYPE", "CONTR_GRIEV_STEP_TYPE",
+          "GRIEV_SECTION_CODE", "GRIEV_ARTICLE_CODE"})
+        run(*m_db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+}
+
+TForm *OrgGrievWindowsTest::open(const QString &className)
+{
+    TForm *form = CreateFormOf(FindFormClass(className), m_main);
+    if (!form)
+        return nullptr;
+    form->Show();
+    QCoreApplication::processEvents();
+    return form;
+}
+
+TGrievSetupForm *OrgGrievWindowsTest::openSetup(TGrievanceMode mode)
+{
+    auto *form = qobject_cast<TGrievSetupForm *>(open(QStringLiteral("TGrievSetupForm")));
+    if (form && mode != form->GrievanceMode())
+        form->SetupForGrievanceMode(mode);
+    return form;
+}
+
+void OrgGrievWindowsTest::procedure()
+{
+    for (const char *sql :
+         {"INSERT INTO CONTR_GRIEV_STEP_TYPE VALUES ('*', 1, 'S1', 'Step one')",
+          "INSERT INTO CONTR_GRIEV_EVENT_TYPE (CONTRACT_CODE, EVENT_CODE, STEP_NUMBER, "
+          "EVENT_SEQUENCE_NUMBER, EVENT_TYPE_CODE, DESCRIPTION, DEADLINE) VALUES ('*', 'Step 1 F', "
+          "1, 1, 'F', 'Step 1 Filing', 10)",
+          "INSERT INTO CONTR_GRIEV_EVENT_TYPE (CONTRACT_CODE, EVENT_CODE, STEP_NUMBER, "
+          "EVENT_SEQUENCE_NUMBER, EVENT_TYPE_CODE, DESCRIPTION, DEADLINE) VALUES ('*', 'Step 1 H', "
+          "1, 2, 'H', 'Step 1 Hearing', 5)"})
+        run(*m_db, QLatin1String(sql));
+}
+
+TGrievanceForm *OrgGrievWindowsTest::newGrievance(int memberId)
+{
+    auto *form = m_main->findChild<TGrievanceForm *>();
+    if (!form)
+        form = qobject_cast<TGrievanceForm *>(open(QStringLiteral("TGrievanceForm")));
+    if (!form) {
+        qWarning("no form");
+        return nullptr;
+    }
+    if (!form->BeginInsert()) {
+        qWarning("insert refused, state %d active %d", int(form->GrievanceSDS->State()),
+                 int(form->GrievanceSDS->Active()));
+        return nullptr;
+    }
+    form->GrievantChosen(memberId);
+    return form;
+}
+
+void OrgGrievWindowsTest::setupSingleProcedure()
+{
+    TGrievSetupForm *form = openSetup(gmSingle);
+    QVERIFY(form);
+    QVERIFY(!form->ContractPanel->isVisible());
+    QVERIFY(!form->ArticleContractPanel->isVisible());
+    form->StepsBDS->Append();
+    setInt(form->StepsBDS, "STEP_NUMBER", 2);
+    form->StepsBDS->Post();
+    form->EventsBDS->Append();
+    setText(form->EventsBDS, "EVENT_TYPE_CODE", QStringLiteral("H"));
+    QCOMPARE(form->EventsBDS->FieldByName(QStringLiteral("EVENT_CODE"))->AsString(),
+             QStringLiteral("Step 2 H"));
+    QCOMPARE(form->EventsBDS->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
+             QStringLiteral("Step 2 Hearing"));
+    QCOMPARE(form->EventsBDS->FieldByName(QStringLiteral("DEADLINE"))->AsInteger(), 5);
+    form->EventsBDS->Post();
+    form->FieldsBDS->Append();
+    setText(form->FieldsBDS, "DETAIL_CODE", QStringLiteral("Notes"));
+    QCOMPARE(form->FieldsBDS->FieldByName(QStringLiteral("FIELDNAME"))->AsString(),
+             QStringLiteral("Step 2 H Notes"));
+    form->FieldsBDS->Post();
+    form->ArticlesBDS->Append();
+    setText(form->ArticlesBDS, "GRIEVANCE_ARTICLE_CODE", QStringLiteral("12"));
+    form->ArticlesBDS->Post();
+    QVERIFY(form->SaveButton->Enabled());
+    form->SaveButtonClick(form->SaveButton);
+    QVERIFY(!form->SaveButton->Enabled());
+    QCOMPARE(value("SELECT CONTRACT_CODE || '/' || STEP_NUMBER FROM CONTR_GRIEV_STEP_TYPE"),
+             QStringLiteral("*/2"));
+    QCOMPARE(value("SELECT CONTRACT_CODE || '/' || FIELDNAME || '/' || PARAMETER_DATATYPE FROM "
+                   "CONTR_GRIEV_DETAIL_STRUCTURE"),
+             QStringLiteral("*/Step 2 H Notes/16"));
+    QCOMPARE(value("SELECT CONTRACT_CODE FROM GRIEV_ARTICLE_CODE"), QStringLiteral("*"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::setupPerContract()
+{
+    TGrievSetupForm *form = openSetup(gmMultiple);
+    QVERIFY(form);
+    QVERIFY(form->ContractPanel->isVisible());
+    QVERIFY(form->ContractCombo->Items().contains(QStringLiteral("HARBOR")));
+    form->ContractCombo->SetText(QStringLiteral("HARBOR"));
+    form->ContractComboChange(form->ContractCombo);
+    form->StepsBDS->Append();
+    setInt(form->StepsBDS, "STEP_NUMBER", 1);
+    form->StepsBDS->Post();
+    form->SaveButtonClick(form->SaveButton);
+    QCOMPARE(value("SELECT CONTRACT_CODE FROM CONTR_GRIEV_STEP_TYPE"), QStringLiteral("HARBOR"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::setupSaveAllOrNothing()
+{
+    run(*m_db, QStringLiteral("INSERT INTO CONTR_GRIEV_STEP_TYPE VALUES ('*', 1, 'S1', 'One')"));
+    TGrievSetupForm *form = openSetup(gmSingle);
+    QVERIFY(form);
+    form->ArticlesBDS->Append();
+    setText(form->ArticlesBDS, "GRIEVANCE_ARTICLE_CODE", QStringLiteral("7"));
+    form->ArticlesBDS->Post();
+    // The same step number again: the key refuses it, and the article goes unwritten with it.
+    form->StepsBDS->Append();
+    setInt(form->StepsBDS, "STEP_NUMBER", 1);
+    form->StepsBDS->Post();
+    bool raised = false;
+    try {
+        form->SaveButtonClick(form->SaveButton);
+    } catch (const Exception &) {
+        raised = true;
+    }
+    QVERIFY(raised);
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEV_ARTICLE_CODE"), QStringLiteral("0"));
+    QVERIFY(form->HasPendingChanges());
+    // Closing with changes and answering Cancel keeps the window and the changes.
+    m_prompts.expectMessage(mrCancel, QStringLiteral("You have unsaved setup changes."));
+    QVERIFY(!form->CloseQuery());
+    QVERIFY(form->HasPendingChanges());
+    form->SetupAssistant->CancelUpdates();
+    form->Free();
+}
+
+void OrgGrievWindowsTest::setupInUseEventNotRenamed()
+{
+    procedure();
+    run(*m_db, QStringLiteral("INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, CONTRACT_CODE) VALUES "
+                              "(900, '*')"));
+    run(*m_db, QStringLiteral("INSERT INTO GRIEVANCE_EVENT (GRIEVANCE_EVENT_TABLE_ID, "
+                              "GRIEVANCE_TABLE_ID, CONTRACT_CODE, EVENT_CODE) VALUES (900, 900, "
+                              "'*', 'Step 1 H')"));
+    TGrievSetupForm *form = openSetup(gmSingle);
+    QVERIFY(form);
+    QVERIFY(form->EventsBDS->Locate(QStringLiteral("EVENT_CODE"),
+                                    Variant(QStringLiteral("Step 1 H"))));
+    form->EventsBDS->Edit();
+    setText(form->EventsBDS, "EVENT_TYPE_CODE", QStringLiteral("F2"));
+    QVERIFY_THROWS_EXCEPTION(Exception, form->EventsBDS->Post());
+    form->EventsBDS->Cancel();
+    QVERIFY_THROWS_EXCEPTION(Exception, form->EventsBDS->Delete());
+    // An event no grievance uses can go.
+    QVERIFY(form->EventsBDS->Locate(QStringLiteral("EVENT_CODE"),
+                                    Variant(QStringLiteral("Step 1 F"))));
+    form->EventsBDS->Delete();
+    form->SaveButtonClick(form->SaveButton);
+    QCOMPARE(value("SELECT LIST(EVENT_CODE) FROM CONTR_GRIEV_EVENT_TYPE"),
+             QStringLiteral("Step 1 H"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::newGrievanceNumberedWithEvents()
+{
+    procedure();
+    const QString day = organisation::DayCodeBase(Date().toDate());
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY2(form, qPrintable(m_errors.join('\n')));
+    QCOMPARE(form->GrievanceSDS->FieldByName(QStringLiteral("GRIEVANCE_CODE"))->AsString(), day);
+    QCOMPARE(form->EventsSDS->RecordCount(), 2);
+    QVERIFY(newGrievance(2));
+    QCOMPARE(form->GrievanceSDS->FieldByName(QStringLiteral("GRIEVANCE_CODE"))->AsString(),
+             day + "-A");
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE_EVENT"), QStringLiteral("4"));
+    QCOMPARE(value("SELECT LIST(DISTINCT CONTRACT_CODE) FROM GRIEVANCE"), QStringLiteral("*"));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::noMainGrievantStoredEmpty()
+{
+    m_prompts.expectMessage(mrOk, gm::SNoEventsSetUp);
+    TGrievanceForm *form = newGrievance(0);
+    QVERIFY(form);
+    QCOMPARE(value("SELECT COALESCE(MAIN_GRIEVANT_MEMBER_TABLE_ID, -1) FROM GRIEVANCE"),
+             QStringLiteral("-1"));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::saveAllOrNothing()
+{
+    procedure();
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    run(*m_db, QStringLiteral("CREATE EXCEPTION E_WITNESS_TEST 'refused'"));
+    run(*m_db, QStringLiteral("CREATE TRIGGER T_WITNESS_TEST FOR GRIEVANCE_WITNESS BEFORE INSERT "
+                              "AS BEGIN EXCEPTION E_WITNESS_TEST; END"));
+    form->GrievanceSDS->Edit();
+    setText(form->GrievanceSDS, "GRIEVANCE_STATUS_CODE", QStringLiteral("OPEN"));
+    form->WitnessSDS->Append();
+    setText(form->WitnessSDS, "WITNESS_NAME", QStringLiteral("SMITH, A"));
+    bool raised = false;
+    try {
+        form->SaveButtonClick(form->SaveButton);
+    } catch (const std::exception &) {
+        raised = true;
+    }
+    run(*m_db, QStringLiteral("DROP TRIGGER T_WITNESS_TEST"));
+    run(*m_db, QStringLiteral("DROP EXCEPTION E_WITNESS_TEST"));
+    QVERIFY(raised);
+    QCOMPARE(value("SELECT COALESCE(GRIEVANCE_STATUS_CODE, '-') FROM GRIEVANCE"),
+             QStringLiteral("-"));
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE_WITNESS"), QStringLiteral("0"));
+    // The refused row is still there to correct; saved again, both are written.
+    QCOMPARE(form->WitnessSDS->State(), dsInsert);
+    form->GrievanceSDS->Edit();
+    setText(form->GrievanceSDS, "GRIEVANCE_STATUS_CODE", QStringLiteral("OPEN"));
+    form->SaveButtonClick(form->SaveButton);
+    QCOMPARE(value("SELECT GRIEVANCE_STATUS_CODE FROM GRIEVANCE"), QStringLiteral("OPEN"));
+    QCOMPARE(value("SELECT WITNESS_NAME FROM GRIEVANCE_WITNESS"), QStringLiteral("SMITH, A"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::deleteNeedsExactYes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("lower case") << "yes" << false;
+    QTest::newRow("mixed case") << "Yes" << false;
+    QTest::newRow("exact") << "YES" << true;
+}
+
+void OrgGrievWindowsTest::deleteNeedsExactYes()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, deleted);
+    procedure();
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    form->AddParticipant(2);
+    m_prompts.clear();
+    m_prompts.expectMessage(mrYes, QStringLiteral("Detail records exist for events, "
+                                                  "participants. Do you want to continue?"));
+    m_prompts.expectInput(typed);
+    m_prompts.expectMessage(mrOk, deleted ? gm::SDeleted : gm::STypeYes);
+    form->DeleteButtonClick(form->DeleteButton);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE"), deleted ? QStringLiteral("0")
+                                                              : QStringLiteral("1"));
+    QCOMPARE(value("SELECT (SELECT COUNT(*) FROM GRIEVANCE_EVENT) + (SELECT COUNT(*) FROM "
+                   "GRIEVANT) FROM RDB$DATABASE"),
+             deleted ? QStringLiteral("0") : QStringLiteral("3"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::duplicateParticipant()
+{
+    m_prompts.expectMessage(mrOk, gm::SNoEventsSetUp);
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    form->AddParticipant(2);
+    m_prompts.expectMessage(mrOk, QStringLiteral("Duplicate entry.\r\n\r\n\"ROE, RICHARD\"") +
+                                      gm::SDuplicateParticipant);
+    form->AddParticipant(2);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANT"), QStringLiteral("1"));
+    QCOMPARE(form->ParticipantsSDS->State(), dsBrowse);
+    form->Free();
+}
+
+void OrgGrievWindowsTest::recalcDeadlines()
+{
+    procedure();
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    form->GrievanceSDS->Edit();
+    form->GrievanceSDS->FieldByName(QStringLiteral("VIOLATION_TIMESTAMP"))
+        ->SetAsDateTime(TDateTime::fromDate(QDate(2026, 3, 1)));
+    form->SaveButtonClick(form->SaveButton);
+    QVERIFY(form->EventsSDS->Locate(QStringLiteral("EVENT_CODE"),
+                                    Variant(QStringLiteral("Step 1 F"))));
+    form->EventsSDS->Edit();
+    form->EventsSDS->FieldByName(QStringLiteral("GRIEVANCE_EVENT_DATE"))
+        ->SetAsDateTime(TDateTime::fromDate(QDate(2026, 3, 4)));
+    form->EventsSDS->Post();
+    form->RecalcEvents();
+    QCOMPARE(value("SELECT LIST(CAST(GRIEVANCE_EVENT_DEADLINE AS DATE), ',') FROM (SELECT "
+                   "GRIEVANCE_EVENT_DEADLINE FROM GRIEVANCE_EVENT ORDER BY EVENT_CODE)"),
+             QStringLiteral("2026-03-11,2026-03-09"));
+    QCOMPARE(value("SELECT CURRENT_STEP FROM GRIEVANCE"), QStringLiteral("1"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::screenshot()
+{
+    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("TH_SCREENSHOT_DIR not set");
+    procedure();
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    form->GrievanceSDS->Edit();
+    setText(form->GrievanceSDS, "GRIEVANCE_STATUS_CODE", QStringLiteral("OPEN"));
+    setText(form->GrievanceSDS, "REP_NAME_2", QStringLiteral("Pat Rivera"));
+    form->SaveButtonClick(form->SaveButton);
+    form->MainPageControl->SetActivePage(form->EventsSheet);
+    QCoreApplication::processEvents();
+    form->grab().save(QDir(dir).filePath(QStringLiteral("griev.png")));
+    form->Free();
+    TGrievSetupForm *setup = openSetup(gmSingle);
+    QVERIFY(setup);
+    QCoreApplication::processEvents();
+    setup->grab().save(QDir(dir).filePath(QStringLiteral("griev_setup.png")));
+    setup->Free();
+}
+
+QTEST_MAIN(OrgGrievWindowsTest)
+#include "tst_org_griev_windows.moc"
