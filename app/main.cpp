@@ -49,6 +49,7 @@
 #include "members/lists/MemberListsInstall.h"
 #include "members/core/DispatchServices.h"
 #include "members/zbvSearchMember.h"
+#include "organisation/GrievanceInstall.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -135,6 +136,7 @@ int main(int argc, char *argv[])
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
+    InstallGrievanceForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -29,7 +29,7 @@ public:
 
     /// "SEARCH", "SEARCHANDGO" (closes the window when nothing is chosen), "NONE" (an empty
     /// selection) or a grievance key.
-    virtual void GetGrievanceRecord(const QString &TargetID);
+    Q_INVOKABLE virtual void GetGrievanceRecord(const QString &TargetID);
     void GetFormRecord(const QString &Action, TStrings *ValueList) override;
     void UpdateButtonState() override;
     /// The contract a new grievance's procedure comes from: "*" in gmSingle.

@@ -7,4 +7,6 @@
 
 namespace schema::demo {
 
+void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options);
+
 } // namespace schema::demo
