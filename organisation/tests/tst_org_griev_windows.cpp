@@ -27,6 +27,8 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "schema/DatabaseBuilder.h"
+#include "schema/demo/DemoGroups.h"
 
 #include <QtTest>
 
@@ -450,16 +452,30 @@ void OrgGrievWindowsTest::screenshot()
     const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
     if (dir.isEmpty())
         QSKIP("TH_SCREENSHOT_DIR not set");
-    procedure();
-    TGrievanceForm *form = newGrievance(1);
+    // The demo office's grievances over a few members.
+    const char *names[] = {"GARCIA", "NGUYEN", "OLSEN", "PATEL", "QUINN", "RIVERA", "SATO",
+                           "TANAKA", "URIBE", "VOSS", "WALSH", "YOUNG", "ZHANG"};
+    for (int i = 0; i < 13; ++i)
+        run(*m_db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, MI) "
+                                  "VALUES (%1, '%2', 'ALEX', 'M')")
+                       .arg(10 + i)
+                       .arg(QLatin1String(names[i])));
+    for (const char *table : {"GRIEVANCE_STATUS_CODE", "GRIEVANCE_EVENT_TYPE",
+                              "GRIEVANCE_DETAIL_STRUCTURE"})
+        run(*m_db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    {
+        fb::Attachment a = m_db->attach();
+        schema::demo::loadDemoGrievances(a, schema::DemoOptions());
+    }
+    auto *form = qobject_cast<TGrievanceForm *>(open(QStringLiteral("TGrievanceForm")));
     QVERIFY(form);
-    form->GrievanceSDS->Edit();
-    setText(form->GrievanceSDS, "GRIEVANCE_STATUS_CODE", QStringLiteral("OPEN"));
-    setText(form->GrievanceSDS, "REP_NAME_2", QStringLiteral("Pat Rivera"));
-    form->SaveButtonClick(form->SaveButton);
+    form->GetGrievanceRecord(QStringLiteral("2"));
     form->MainPageControl->SetActivePage(form->EventsSheet);
     QCoreApplication::processEvents();
     form->grab().save(QDir(dir).filePath(QStringLiteral("griev.png")));
+    form->MainPageControl->SetActivePage(form->TabSheet1);
+    QCoreApplication::processEvents();
+    form->grab().save(QDir(dir).filePath(QStringLiteral("griev_main.png")));
     form->Free();
     TGrievSetupForm *setup = openSetup(gmSingle);
     QVERIFY(setup);

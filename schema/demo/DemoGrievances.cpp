@@ -153,7 +153,7 @@ void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options)
              QDateTime(filed, QTime(0, 0)), QDateTime(filed, QTime(0, 0))});
         // Events up to the grievance's step are dated; the next one is pending with a deadline.
         QDate last = violation;
-        int n = 0;
+        bool nextDue = true;
         for (const Event &e : events) {
             const QString eventCode =
                 QStringLiteral("Step %1 %2").arg(e.Step).arg(QLatin1String(e.Type));
@@ -168,11 +168,12 @@ void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options)
                                "GRIEVANCE_EVENT_STATUS, DEADLINE_TYPE) VALUES "
                                "(GEN_ID(GRIEVANCE_EVENT_TABLE_ID, 1), ?, '*', ?, ?, ?, ?, ?)"),
                 {id, eventCode, done ? fb::Value(QDateTime(happened, QTime(0, 0))) : fb::Value(),
-                 n == 0 || done ? fb::Value(QDateTime(deadline, QTime(0, 0))) : fb::Value(),
+                 done || nextDue ? fb::Value(QDateTime(deadline, QTime(0, 0))) : fb::Value(),
                  done ? QStringLiteral("C") : QStringLiteral("P"), QString::fromLatin1(e.Who)});
             if (done)
                 last = happened;
-            ++n;
+            else
+                nextDue = false;
         }
         if (i % 3 == 0)
             attachment.execute(t, QStringLiteral("INSERT INTO GRIEVANT VALUES (?, ?)"),
