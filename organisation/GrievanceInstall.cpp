@@ -3,9 +3,11 @@
 #include "framework/Formutil.h"
 #include "organisation/GrievSetup.h"
 #include "organisation/Griev.h"
+#include "organisation/GrievanceSummary.h"
 
 void InstallGrievanceForms()
 {
     RegisterFormType<TGrievSetupForm>();
     RegisterFormType<TGrievanceForm>();
+    RegisterFormType<TGrievanceSummaryForm>();
 }

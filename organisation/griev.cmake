@@ -4,6 +4,7 @@ list(APPEND ORGANISATION_SOURCES
     GrievSetup.cpp
     Griev.cpp
     GrievanceInstall.cpp
+    GrievanceSummary.cpp
 )
 list(APPEND ORGANISATION_DEPENDS th_processes th_members)
 list(APPEND ORGANISATION_CORE_DEPENDS th_fb)

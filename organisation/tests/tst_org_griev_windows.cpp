@@ -19,6 +19,7 @@
 #include "organisation/Griev.h"
 #include "organisation/GrievSetup.h"
 #include "organisation/GrievanceInstall.h"
+#include "organisation/GrievanceSummary.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/TDateTime.h"
@@ -71,6 +72,7 @@ private slots:
     void deleteNeedsExactYes();
     void duplicateParticipant();
     void recalcDeadlines();
+    void summaryFilters();
     void screenshot();
 
 private:
@@ -447,6 +449,46 @@ void OrgGrievWindowsTest::recalcDeadlines()
     form->Free();
 }
 
+void OrgGrievWindowsTest::summaryFilters()
+{
+    for (const char *sql :
+         {"INSERT INTO GRIEVANCE_STATUS_CODE VALUES ('OPEN', 'Open')",
+          "INSERT INTO GRIEVANCE_STATUS_CODE VALUES ('O''PEN', 'Quoted')",
+          "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, MAIN_GRIEVANT_MEMBER_TABLE_ID, "
+          "GRIEVANCE_STATUS_CODE, FILING_DATE, PROBLEM_DESCRIPTION) VALUES (801, 'S1', 1, 'OPEN', "
+          "'2026-03-05 15:30', 'Pay owed to O''Brien')",
+          "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, MAIN_GRIEVANT_MEMBER_TABLE_ID, "
+          "GRIEVANCE_STATUS_CODE, FILING_DATE, PROBLEM_DESCRIPTION) VALUES (802, 'S2', 2, 'O''PEN', "
+          "'2026-03-06', 'Rest period')"})
+        run(*m_db, QLatin1String(sql));
+    auto *form =
+        qobject_cast<TGrievanceSummaryForm *>(open(QStringLiteral("TGrievanceSummaryForm")));
+    QVERIFY(form);
+    QCOMPARE(form->ListSDS->RecordCount(), 2);
+    QCOMPARE(form->CountLabel->Caption(), QStringLiteral("Count: 2"));
+    // No generator "G" in this database: the label stays empty and the window opens.
+    QCOMPARE(form->LastAssignedLabel->Caption(), QStringLiteral("Last Assigned #: "));
+    const auto codes = [form] {
+        QStringList list;
+        for (form->ListSDS->First(); !form->ListSDS->Eof(); form->ListSDS->Next())
+            list << form->ListSDS->FieldByName(QStringLiteral("GRIEVANCE_CODE"))->AsString();
+        return list;
+    };
+    form->StatusCombo->SetText(QStringLiteral("O'PEN"));
+    form->FilterRecords();
+    QCOMPARE(codes(), QStringList{QStringLiteral("S2")});
+    form->ClearButtonClick(form->ClearButton);
+    form->KeywordsEdit->SetText(QStringLiteral("o'brien"));
+    form->InProblemCB->SetChecked(true);
+    form->FilingToEdit->SetText(QStringLiteral("03/05/2026"));
+    form->FilterRecords();
+    QCOMPARE(codes(), QStringList{QStringLiteral("S1")});
+    form->ClearButtonClick(form->ClearButton);
+    QCOMPARE(form->ListSDS->RecordCount(), 2);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    form->Free();
+}
+
 void OrgGrievWindowsTest::screenshot()
 {
     const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
@@ -482,6 +524,12 @@ void OrgGrievWindowsTest::screenshot()
     QCoreApplication::processEvents();
     setup->grab().save(QDir(dir).filePath(QStringLiteral("griev_setup.png")));
     setup->Free();
+    auto *summary =
+        qobject_cast<TGrievanceSummaryForm *>(open(QStringLiteral("TGrievanceSummaryForm")));
+    QVERIFY(summary);
+    QCoreApplication::processEvents();
+    summary->grab().save(QDir(dir).filePath(QStringLiteral("griev_summary.png")));
+    summary->Free();
 }
 
 QTEST_MAIN(OrgGrievWindowsTest)
