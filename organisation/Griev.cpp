@@ -2,6 +2,7 @@
 
 #include "controls/CSPC.h"
 #include "controls/zbvDBGrid.h"
+#include "controls/zbvDBLookupComboDlg.h"
 #include "controls/zbvDBNav.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/Formutil.h"
@@ -279,7 +280,26 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     ParticipantSearchDlg->SetDataBaseName(framework::MainDatabaseName);
     ParticipantSearchDlg->SetSearchAction(saDoNothing);
 
+    CategoryDlg = new TzbvDBLookupComboDlg(this);
+    CategoryDlg->setObjectName(QStringLiteral("CategoryDlg"));
+    CategoryDlg->SetVisible(false);
+    CategoryDlg->SetCaption(QStringLiteral("Select Category Code(s)"));
+    CategoryDlg->SetDatabaseName(framework::MainDatabaseName);
+    CategoryDlg->SetTableName(QStringLiteral("GRIEV_CAT_CODE"));
+    CategoryDlg->SetKeyFieldName(QStringLiteral("Grievance_Category_Code"));
+    CategoryDlg->SetDescriptionFieldName(QStringLiteral("Description"));
+    // Category rows are never edited directly: the checklist decides them.
+    const auto viaChecklist = [this](TDataSet *) {
+        if (InCategoryUpdate)
+            return;
+        EditCategories();
+        Abort();
+    };
+    CategorySDS->BeforeInsert = viaChecklist;
+    CategorySDS->BeforeEdit = viaChecklist;
+
     buildTabs();
+    wireArticleSections();
 
     const auto handler = [this](void (TCustomGrievanceForm::*method)(TObject *)) {
         return [this, method](TObject *Sender) {
@@ -785,6 +805,129 @@ bool TCustomGrievanceForm::AddGrievEvents()
 void TCustomGrievanceForm::AddEventsButtonClick(TObject *)
 {
     AddGrievEvents();
+}
+
+void TCustomGrievanceForm::ChoiceDecision(const QString &ChoiceText)
+{
+    const int key = GrievanceId();
+    if (!key || !EventsSDS->Active() || EventsSDS->IsEmpty())
+        return;
+    if (MessageDlg(gm::SChoiceQuestion.arg(ChoiceText), mtConfirmation,
+                   TMsgDlgButtons(mbYes | mbCancel)) != mrYes) {
+        ShowMessage(gm::SNoEventsDeleted);
+        return;
+    }
+    if (SaveButton->Enabled())
+        SaveButtonClick(SaveButton);
+    const ChoiceEvent current{intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID"),
+                              intOf(EventsSDS, "STEP_NUMBER"),
+                              intOf(EventsSDS, "EVENT_SEQUENCE_NUMBER"),
+                              intOf(EventsSDS, "CHOICE_FLAG")};
+    const int choiceNumber = intOf(EventsSDS, "CHOICE_NUMBER");
+    const QString eventCode = textOf(EventsSDS, "EVENT_CODE");
+    std::vector<ChoiceEvent> events;
+    {
+        EventsSDS->DisableControls();
+        const auto enable = qScopeGuard([this] { EventsSDS->EnableControls(); });
+        for (EventsSDS->First(); !EventsSDS->Eof(); EventsSDS->Next())
+            events.push_back({intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID"),
+                              intOf(EventsSDS, "STEP_NUMBER"),
+                              intOf(EventsSDS, "EVENT_SEQUENCE_NUMBER"),
+                              intOf(EventsSDS, "CHOICE_FLAG")});
+    }
+    const bool follow = ChoiceText.trimmed() == QLatin1String("Follow Step 3");
+    // The removal and the record of the choice are one unit: neither without the other.
+    {
+        TSQLConnection &connection = GrievConnection();
+        TransactionScope scope(connection);
+        ConfirmChoice(connection.Attachment(), *connection.CurrentTransaction(), key,
+                      textOf(GrievanceSDS, "CONTRACT_CODE"), eventCode, ChoiceText,
+                      EventsRemovedByChoice(events, current, choiceNumber, follow));
+        scope.commit();
+    }
+    EventsSDS->Refresh();
+    EventsSDS->Locate(QStringLiteral("GRIEVANCE_EVENT_TABLE_ID"), Variant(current.Id));
+    UpdateButtonState();
+    ShowMessage(gm::SEventsChanged);
+}
+
+void TCustomGrievanceForm::EditCategories()
+{
+    if (!GrievanceId())
+        return;
+    {
+        fb::Attachment &db = GrievAttachment();
+        fb::TransactionOptions o;
+        o.readOnly = true;
+        fb::Transaction t(db, o);
+        if (db.queryValue(t, QStringLiteral("SELECT COUNT(*) FROM GRIEV_CAT_CODE")).toInt() == 0) {
+            ShowMessage(gm::SNoCategories);
+            return;
+        }
+    }
+    CategoryDlg->SetActive(true);
+    CategoryDlg->SetLookupTableFromDataset(CategorySDS, QStringLiteral("GRIEVANCE_CATEGORY_CODE"));
+    CategoryDlg->DropDown();
+    if (CategoryDlg->Canceled())
+        return;
+    const QScopedValueRollback<bool> updating(InCategoryUpdate, true);
+    TransactionScope scope(GrievConnection());
+    CategoryDlg->UpdateDatasetFromDlg(CategorySDS, QStringLiteral("Grievance_Category_Code"),
+                                      QStringLiteral("Description"));
+    scope.commit();
+}
+
+void TCustomGrievanceForm::wireArticleSections()
+{
+    // The descriptions follow the codes; a section chosen first brings its own article.
+    ArticleSectionSDS->AfterOpen = [this](TDataSet *ds) {
+        TField *article = ds->FindField(QStringLiteral("GRIEVANCE_ARTICLE_CODE"));
+        TField *section = ds->FindField(QStringLiteral("GRIEVANCE_SECTION_CODE"));
+        if (!article || !section)
+            return;
+        const auto lookup = [ds](const QString &articleCode, const QString &sectionCode) {
+            fb::Attachment &db = GrievAttachment();
+            fb::TransactionOptions o;
+            o.readOnly = true;
+            fb::Transaction t(db, o);
+            const QString contract = textOf(ds, "CONTRACT_CODE");
+            if (sectionCode.isEmpty()) {
+                ArticleSection a;
+                a.ArticleCode = articleCode;
+                a.ArticleDescription =
+                    db.queryValue(t,
+                                  QStringLiteral("SELECT DESCRIPTION FROM GRIEV_ARTICLE_CODE WHERE "
+                                                 "CONTRACT_CODE = ? AND GRIEVANCE_ARTICLE_CODE = ?"),
+                                  {contract, articleCode})
+                        .toString()
+                        .trimmed();
+                return a;
+            }
+            return LookupSection(db, t, contract, articleCode, sectionCode);
+        };
+        article->OnChange = [this, ds, lookup](TField *Sender) {
+            if (m_settingArticle)
+                return;
+            const QScopedValueRollback<bool> busy(m_settingArticle, true);
+            const ArticleSection a = lookup(Sender->AsString().trimmed(), QString());
+            ds->FieldByName(QStringLiteral("ARTICLE_DESCRIPTION"))->SetAsString(a.ArticleDescription);
+            ds->FieldByName(QStringLiteral("GRIEVANCE_SECTION_CODE"))->SetAsString(QString());
+            ds->FieldByName(QStringLiteral("SECTION_DESCRIPTION"))->Clear();
+        };
+        section->OnChange = [this, ds, lookup](TField *Sender) {
+            if (m_settingArticle)
+                return;
+            const QScopedValueRollback<bool> busy(m_settingArticle, true);
+            const QString code = Sender->AsString().trimmed();
+            const ArticleSection a = lookup(textOf(ds, "GRIEVANCE_ARTICLE_CODE"), code);
+            ds->FieldByName(QStringLiteral("SECTION_DESCRIPTION"))->SetAsString(a.SectionDescription);
+            if (textOf(ds, "GRIEVANCE_ARTICLE_CODE").isEmpty() && !a.ArticleCode.isEmpty()) {
+                ds->FieldByName(QStringLiteral("GRIEVANCE_ARTICLE_CODE"))->SetAsString(a.ArticleCode);
+                ds->FieldByName(QStringLiteral("ARTICLE_DESCRIPTION"))
+                    ->SetAsString(a.ArticleDescription);
+            }
+        };
+    };
 }
 
 void TCustomGrievanceForm::RecalcButtonClick(TObject *)

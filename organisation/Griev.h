@@ -15,6 +15,7 @@ class TDataSource;
 class TGroupBox;
 class TMemberDocumentsPanel;
 class TzbvDBGrid;
+class TzbvDBLookupComboDlg;
 class TzbvDBLookupDlg;
 class TzbvSQLClauser;
 class TzbvSQLDataSet;
@@ -55,6 +56,11 @@ public:
     /// Adds a participant for the member; a member already listed gives the duplicate message.
     void AddParticipant(int MemberTableId);
     void AddEventsButtonClick(TObject *Sender);
+    /// Confirms the process choice of the current event ("Follow Step 3" or "Skip Step 3 "):
+    /// asks, then removes the events the choice rules out and records the choice, together.
+    void ChoiceDecision(const QString &ChoiceText);
+    /// The category checklist, run instead of editing category rows directly.
+    void EditCategories();
     void RecalcButtonClick(TObject *Sender);
 
     /// The key of the grievance shown, or 0.
@@ -78,6 +84,7 @@ public:
     TzbvDBLookupDlg *GrievanceSearchDlg;
     TzbvDBLookupDlg *PrimaryGrievantSearchDlg;
     TzbvDBLookupDlg *ParticipantSearchDlg;
+    TzbvDBLookupComboDlg *CategoryDlg;
 
     TDBEdit *GrievanceCodeEdit;
     TDBEdit *GrievantNameEdit;
@@ -118,10 +125,13 @@ protected:
     bool IsSearching = false;
     bool IsDeleting = false;
     bool InInsert = false;
+    bool InCategoryUpdate = false;
+    bool m_settingArticle = false;
     QString MessageStr;
 
 private:
     void buildTabs();
+    void wireArticleSections();
     void openDetails();
     void closeDetails();
     /// Posts the new grievance under the day's next free code, with its events, in one

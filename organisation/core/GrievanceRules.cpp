@@ -208,6 +208,66 @@ TEventCreation CreateGrievanceEvents(fb::Attachment &db, fb::Transaction &transa
     return TEventCreation::Created;
 }
 
+std::vector<int> EventsRemovedByChoice(const std::vector<ChoiceEvent> &events,
+                                       const ChoiceEvent &current, int choiceNumber, bool follow)
+{
+    const int flag = ChoiceRemovalFlag(choiceNumber, follow);
+    std::vector<int> removed;
+    for (const ChoiceEvent &e : events)
+        if (e.StepNumber == current.StepNumber && e.SequenceNumber != current.SequenceNumber &&
+            IsChoiceFlagSet(e.ChoiceFlag, flag))
+            removed.push_back(e.Id);
+    return removed;
+}
+
+void ConfirmChoice(fb::Attachment &db, fb::Transaction &transaction, int grievanceId,
+                   const QString &contractCode, const QString &eventCode,
+                   const QString &choiceText, const std::vector<int> &removedEvents)
+{
+    for (int id : removedEvents)
+        db.execute(transaction,
+                   QStringLiteral("DELETE FROM GRIEVANCE_EVENT WHERE GRIEVANCE_EVENT_TABLE_ID = ? "
+                                  "AND GRIEVANCE_TABLE_ID = ?"),
+                   {id, grievanceId});
+    const std::pair<QString, QString> values[] = {
+        {SetupFieldName(eventCode, QStringLiteral("Choice")), choiceText},
+        {SetupFieldName(eventCode, QStringLiteral("Confirmed")), QStringLiteral("True")}};
+    for (const auto &[field, value] : values) {
+        const std::int64_t updated = db.execute(
+            transaction,
+            QStringLiteral("UPDATE GRIEVANCE_DETAIL_VALUE SET PARAMETER_STRING = ? WHERE "
+                           "GRIEVANCE_TABLE_ID = ? AND FIELDNAME = ?"),
+            {value, grievanceId, field});
+        if (updated == 0)
+            db.execute(transaction,
+                       QStringLiteral("INSERT INTO GRIEVANCE_DETAIL_VALUE "
+                                      "(GRIEVANCE_DETAIL_TABLE_ID, CONTRACT_CODE, "
+                                      "GRIEVANCE_TABLE_ID, FIELDNAME, PARAMETER_STRING) VALUES "
+                                      "(GEN_ID(GRIEVANCE_DETAIL_TABLE_ID, 1), ?, ?, ?, ?)"),
+                       {contractCode, grievanceId, field, value});
+    }
+}
+
+ArticleSection LookupSection(fb::Attachment &db, fb::Transaction &transaction,
+                             const QString &contractCode, const QString &articleCode,
+                             const QString &sectionCode)
+{
+    fb::Statement q(db, transaction,
+                    QStringLiteral("SELECT S.GRIEVANCE_ARTICLE_CODE, A.DESCRIPTION, S.DESCRIPTION "
+                                   "FROM GRIEV_SECTION_CODE S LEFT JOIN GRIEV_ARTICLE_CODE A ON "
+                                   "A.CONTRACT_CODE = S.CONTRACT_CODE AND "
+                                   "A.GRIEVANCE_ARTICLE_CODE = S.GRIEVANCE_ARTICLE_CODE "
+                                   "WHERE S.CONTRACT_CODE = ? AND S.GRIEVANCE_SECTION_CODE = ? "
+                                   "AND (CAST(? AS VARCHAR(35)) = '' OR S.GRIEVANCE_ARTICLE_CODE = ?) "
+                                   "ORDER BY S.GRIEVANCE_ARTICLE_CODE"));
+    q.setValues({contractCode, sectionCode, articleCode, articleCode});
+    fb::ResultSet r = q.openCursor();
+    ArticleSection result;
+    if (r.fetchNext())
+        result = {r.asString(0).trimmed(), r.asString(1).trimmed(), r.asString(2).trimmed()};
+    return result;
+}
+
 // ---------------------------------------------------------------- deleting
 
 namespace {

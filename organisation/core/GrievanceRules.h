@@ -133,6 +133,38 @@ int ChoiceRemovalFlag(int choiceNumber, bool follow);
 /// Whether `flags` holds every bit of `flag`.
 bool IsChoiceFlagSet(int flags, int flag);
 
+/// One event as the process choice sees it.
+struct ChoiceEvent
+{
+    int Id = 0;
+    int StepNumber = 0;
+    int SequenceNumber = 0;
+    int ChoiceFlag = 0;
+};
+/// The events that confirming choice n at `current` removes: the other events of its step whose
+/// CHOICE_FLAG holds the choice's bit.
+std::vector<int> EventsRemovedByChoice(const std::vector<ChoiceEvent> &events,
+                                       const ChoiceEvent &current, int choiceNumber, bool follow);
+/// Deletes the events and records the confirmed choice as the grievance's detail values
+/// (`eventCode` + " Choice" and + " Confirmed"), in `transaction`.
+void ConfirmChoice(fb::Attachment &db, fb::Transaction &transaction, int grievanceId,
+                   const QString &contractCode, const QString &eventCode,
+                   const QString &choiceText, const std::vector<int> &removedEvents);
+
+/// An article and section as a grievance cites them.
+struct ArticleSection
+{
+    QString ArticleCode;
+    QString ArticleDescription;
+    QString SectionDescription;
+};
+/// The article of a section chosen before its article (looked up by the section's own article,
+/// not by whatever article row happens to be current), with both descriptions; empty when the
+/// contract has no such section. With `articleCode` given, only that article's section counts.
+ArticleSection LookupSection(fb::Attachment &db, fb::Transaction &transaction,
+                             const QString &contractCode, const QString &articleCode,
+                             const QString &sectionCode);
+
 /// What creating a grievance's events did.
 enum class TEventCreation { Created, NoEventTypes };
 /// Replaces the grievance's events by one per event type of the contract, in `transaction`. The

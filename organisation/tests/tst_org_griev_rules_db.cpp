@@ -61,6 +61,10 @@ private slots:
     void deadlines_data();
     void deadlines();
     void choiceFlags();
+    void choiceRemoves_data();
+    void choiceRemoves();
+    void confirmedChoiceWrittenTogether();
+    void sectionBeforeArticle();
     void eventsFromContract();
     void contractWithoutEventsKeepsEvents();
     void deleteQuestion();
@@ -271,6 +275,69 @@ void OrgGrievRulesDbTest::choiceFlags()
     QCOMPARE(ChoiceRemovalFlag(1, false), 4);
     QVERIFY(IsChoiceFlagSet(12, 8));
     QVERIFY(!IsChoiceFlagSet(4, 8));
+}
+
+void OrgGrievRulesDbTest::choiceRemoves_data()
+{
+    QTest::addColumn<bool>("follow");
+    QTest::addColumn<Ints>("removed");
+    // Step 3 of a procedure: the choice event (1), an event gone on "follow" (bit 3 = 8), one
+    // gone on "skip" (bit 2 = 4), one kept either way, and one of another step with both bits.
+    QTest::newRow("follow removes bit 3") << true << Ints{2};
+    QTest::newRow("skip removes bit 2") << false << Ints{3};
+}
+
+void OrgGrievRulesDbTest::choiceRemoves()
+{
+    QFETCH(bool, follow);
+    QFETCH(Ints, removed);
+    const std::vector<ChoiceEvent> events = {
+        {1, 3, 1, 0}, {2, 3, 2, 8}, {3, 3, 3, 4}, {4, 3, 4, 0}, {5, 4, 1, 12}};
+    const std::vector<int> got = EventsRemovedByChoice(events, events[0], 1, follow);
+    QCOMPARE(Ints(got.begin(), got.end()), removed);
+}
+
+void OrgGrievRulesDbTest::confirmedChoiceWrittenTogether()
+{
+    const int id = addGrievance(QStringLiteral("G6"));
+    fb::Transaction t(m_a);
+    CreateGrievanceEvents(m_a, t, id, QStringLiteral("OFFSHORE"));
+    const int first = m_a.queryValue(t, QStringLiteral("SELECT MIN(GRIEVANCE_EVENT_TABLE_ID) FROM "
+                                                       "GRIEVANCE_EVENT WHERE GRIEVANCE_TABLE_ID = "
+                                                       "?"),
+                                     {id})
+                          .toInt();
+    ConfirmChoice(m_a, t, id, QStringLiteral("OFFSHORE"), QStringLiteral("Step 1 H"),
+                  QStringLiteral("Follow Step 3"), {first});
+    t.commit();
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GRIEVANCE_EVENT WHERE GRIEVANCE_TABLE_ID "
+                                  "= ?"),
+                   {id}),
+             2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GRIEVANCE_DETAIL_VALUE WHERE "
+                                  "GRIEVANCE_TABLE_ID = ? AND ((FIELDNAME = 'Step 1 H Confirmed' "
+                                  "AND PARAMETER_STRING = 'True') OR (FIELDNAME = 'Step 1 H "
+                                  "Choice' AND PARAMETER_STRING = 'Follow Step 3'))"),
+                   {id}),
+             2);
+}
+
+void OrgGrievRulesDbTest::sectionBeforeArticle()
+{
+    for (const char *sql : {"INSERT INTO GRIEV_ARTICLE_CODE VALUES ('*', '12', 'Hours')",
+                            "INSERT INTO GRIEV_ARTICLE_CODE VALUES ('*', '18', 'Discipline')",
+                            "INSERT INTO GRIEV_SECTION_CODE VALUES ('*', '18', '18.1', 'Just "
+                            "cause')",
+                            "INSERT INTO GRIEV_SECTION_CODE VALUES ('*', '12', '1', 'Day')",
+                            "INSERT INTO GRIEV_SECTION_CODE VALUES ('*', '18', '1', 'Notice')"})
+        exec(QString::fromUtf8(sql));
+    fb::Transaction t(m_a);
+    const ArticleSection first = LookupSection(m_a, t, "*", QString(), "18.1");
+    QCOMPARE(first.ArticleCode, QStringLiteral("18"));
+    QCOMPARE(first.ArticleDescription, QStringLiteral("Discipline"));
+    QCOMPARE(first.SectionDescription, QStringLiteral("Just cause"));
+    QCOMPARE(LookupSection(m_a, t, "*", "18", "1").SectionDescription, QStringLiteral("Notice"));
+    QVERIFY(LookupSection(m_a, t, "OFFSHORE", QString(), "18.1").ArticleCode.isEmpty());
 }
 
 void OrgGrievRulesDbTest::eventsFromContract()

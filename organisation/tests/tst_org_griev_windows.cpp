@@ -72,6 +72,10 @@ private slots:
     void deleteNeedsExactYes();
     void duplicateParticipant();
     void recalcDeadlines();
+    void processChoice_data();
+    void processChoice();
+    void sectionFirstFillsArticle();
+    void noCategoryCodes();
     void summaryFilters();
     void screenshot();
 
@@ -446,6 +450,96 @@ void OrgGrievWindowsTest::recalcDeadlines()
                    "GRIEVANCE_EVENT_DEADLINE FROM GRIEVANCE_EVENT ORDER BY EVENT_CODE)"),
              QStringLiteral("2026-03-11,2026-03-09"));
     QCOMPARE(value("SELECT CURRENT_STEP FROM GRIEVANCE"), QStringLiteral("1"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::processChoice_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("follow") << "Follow Step 3" << int(mrYes) << "Step 3 C,Step 3 K,Step 3 S";
+    QTest::newRow("skip") << "Skip Step 3 " << int(mrYes) << "Step 3 C,Step 3 F,Step 3 K";
+    QTest::newRow("cancelled") << "Follow Step 3" << int(mrCancel)
+                               << "Step 3 C,Step 3 F,Step 3 K,Step 3 S";
+}
+
+void OrgGrievWindowsTest::processChoice()
+{
+    QFETCH(QString, choice);
+    QFETCH(int, answer);
+    QFETCH(QString, left);
+    for (const char *sql :
+         {"INSERT INTO CONTR_GRIEV_EVENT_TYPE (CONTRACT_CODE, EVENT_CODE, STEP_NUMBER, "
+          "EVENT_SEQUENCE_NUMBER, CHOICE_NUMBER, CHOICE_FLAG) VALUES ('*', 'Step 3 C', 3, 1, 1, 0)",
+          "INSERT INTO CONTR_GRIEV_EVENT_TYPE (CONTRACT_CODE, EVENT_CODE, STEP_NUMBER, "
+          "EVENT_SEQUENCE_NUMBER, CHOICE_FLAG) VALUES ('*', 'Step 3 F', 3, 2, 8)",
+          "INSERT INTO CONTR_GRIEV_EVENT_TYPE (CONTRACT_CODE, EVENT_CODE, STEP_NUMBER, "
+          "EVENT_SEQUENCE_NUMBER, CHOICE_FLAG) VALUES ('*', 'Step 3 S', 3, 3, 4)",
+          "INSERT INTO CONTR_GRIEV_EVENT_TYPE (CONTRACT_CODE, EVENT_CODE, STEP_NUMBER, "
+          "EVENT_SEQUENCE_NUMBER, CHOICE_FLAG) VALUES ('*', 'Step 3 K', 3, 4, 0)"})
+        run(*m_db, QLatin1String(sql));
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    QVERIFY(form->EventsSDS->Locate(QStringLiteral("EVENT_CODE"),
+                                    Variant(QStringLiteral("Step 3 C"))));
+    m_prompts.expectMessage(TModalResult(answer),
+                            QStringLiteral("You are ready to set up events for ") + choice);
+    m_prompts.expectMessage(mrOk, answer == mrYes ? gm::SEventsChanged : gm::SNoEventsDeleted);
+    form->ChoiceDecision(choice);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(value("SELECT LIST(EVENT_CODE, ',') FROM (SELECT EVENT_CODE FROM GRIEVANCE_EVENT "
+                   "ORDER BY EVENT_CODE)"),
+             left);
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE_DETAIL_VALUE WHERE FIELDNAME = 'Step 3 C "
+                   "Confirmed'"),
+             answer == mrYes ? QStringLiteral("1") : QStringLiteral("0"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::sectionFirstFillsArticle()
+{
+    procedure();
+    for (const char *sql : {"INSERT INTO GRIEV_ARTICLE_CODE VALUES ('*', '12', 'Hours')",
+                            "INSERT INTO GRIEV_ARTICLE_CODE VALUES ('*', '18', 'Discipline')",
+                            "INSERT INTO GRIEV_SECTION_CODE VALUES ('*', '18', '18.1', 'Just "
+                            "cause')"})
+        run(*m_db, QLatin1String(sql));
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    TDataSet *gas = form->ArticleSectionSDS;
+    gas->Append();
+    setText(gas, "GRIEVANCE_SECTION_CODE", QStringLiteral("18.1"));
+    QCOMPARE(gas->FieldByName(QStringLiteral("GRIEVANCE_ARTICLE_CODE"))->AsString(),
+             QStringLiteral("18"));
+    QCOMPARE(gas->FieldByName(QStringLiteral("ARTICLE_DESCRIPTION"))->AsString(),
+             QStringLiteral("Discipline"));
+    QCOMPARE(gas->FieldByName(QStringLiteral("SECTION_DESCRIPTION"))->AsString(),
+             QStringLiteral("Just cause"));
+    form->SaveButtonClick(form->SaveButton);
+    QCOMPARE(value("SELECT CONTRACT_CODE || '/' || GRIEVANCE_ARTICLE_CODE || '/' || "
+                   "GRIEVANCE_SECTION_CODE FROM GRIEVANCE_ARTICLE_SECTION"),
+             QStringLiteral("*/18/18.1"));
+    // Another article clears the section.
+    gas->Edit();
+    setText(gas, "GRIEVANCE_ARTICLE_CODE", QStringLiteral("12"));
+    QCOMPARE(gas->FieldByName(QStringLiteral("GRIEVANCE_SECTION_CODE"))->AsString(), QString());
+    QCOMPARE(gas->FieldByName(QStringLiteral("ARTICLE_DESCRIPTION"))->AsString(),
+             QStringLiteral("Hours"));
+    gas->Cancel();
+    form->Free();
+}
+
+void OrgGrievWindowsTest::noCategoryCodes()
+{
+    m_prompts.expectMessage(mrOk, gm::SNoEventsSetUp);
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    m_prompts.expectMessage(mrOk, gm::SNoCategories);
+    QVERIFY_THROWS_EXCEPTION(EAbort, form->CategorySDS->Append());
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(form->CategorySDS->State(), dsBrowse);
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE_CATEGORY"), QStringLiteral("0"));
     form->Free();
 }
 
