@@ -12,6 +12,9 @@
 #include "members/MemberExternalPanels.h"
 #include "members/MemberWindowServices.h"
 #include "organisation/GrievFormParts.h"
+#include "framework/core/MemberStyleServices.h"
+#include "shell/MAIN.h"
+#include "shell/core/ReportServices.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
@@ -25,6 +28,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QMenu>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 
@@ -159,7 +163,32 @@ TDBMemo *memo(QWidget *parent, const char *name, TDataSource *source, const char
     return control;
 }
 
+std::function<int(const QString &)> &memberChooser()
+{
+    static std::function<int(const QString &)> chooser;
+    return chooser;
+}
+
 } // namespace
+
+void SetGrievanceMemberChooser(std::function<int(const QString &Caption)> Chooser)
+{
+    memberChooser() = std::move(Chooser);
+}
+
+int TCustomGrievanceForm::chooseMember(TzbvDBLookupDlg *Dialog)
+{
+    const QScopedValueRollback<bool> searching(IsSearching, true);
+    if (memberChooser())
+        return memberChooser()(Dialog->Caption());
+    int chosen = -1;
+    Dialog->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *, TDataSet *result) {
+        chosen = result && !result->IsEmpty() ? intOf(result, "MEMBER_TABLE_ID") : 0;
+    };
+    Dialog->Execute();
+    Dialog->OnAfterRecordSelection = nullptr;
+    return chosen;
+}
 
 TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOwner)
 {
@@ -279,6 +308,16 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     ParticipantSearchDlg->SetCaption(QStringLiteral("Grievance Participant Lookup"));
     ParticipantSearchDlg->SetDataBaseName(framework::MainDatabaseName);
     ParticipantSearchDlg->SetSearchAction(saDoNothing);
+    StewardSearchDlg = new TzbvDBLookupDlg(this);
+    StewardSearchDlg->setObjectName(QStringLiteral("StewardSearchDlg"));
+    StewardSearchDlg->SetCaption(QStringLiteral("Steward Name Lookup "));
+    StewardSearchDlg->SetDataBaseName(framework::MainDatabaseName);
+    StewardSearchDlg->SetSearchAction(saDoNothing);
+    WitnessSearchDlg = new TzbvDBLookupDlg(this);
+    WitnessSearchDlg->setObjectName(QStringLiteral("WitnessSearchDlg"));
+    WitnessSearchDlg->SetCaption(QStringLiteral("Grievance Witness Lookup"));
+    WitnessSearchDlg->SetDataBaseName(framework::MainDatabaseName);
+    WitnessSearchDlg->SetSearchAction(saDoNothing);
 
     CategoryDlg = new TzbvDBLookupComboDlg(this);
     CategoryDlg->setObjectName(QStringLiteral("CategoryDlg"));
@@ -314,6 +353,34 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     FindButton->OnClick = handler(&TCustomGrievanceForm::FindButtonClick);
     AddEventsButton->OnClick = handler(&TCustomGrievanceForm::AddEventsButtonClick);
     RecalcButton->OnClick = handler(&TCustomGrievanceForm::RecalcButtonClick);
+    LetterButton->OnClick = handler(&TCustomGrievanceForm::LetterButtonClick);
+    LabelButton->OnClick = handler(&TCustomGrievanceForm::LabelButtonClick);
+    MemberInfoButton->OnClick = handler(&TCustomGrievanceForm::MemberInfoButtonClick);
+    StewardClearButton->OnClick = [this](TObject *) {
+        RunGuarded(this, [this] { StewardChosen(0); });
+    };
+    StewardButton->OnClick = [this](TObject *) {
+        RunGuarded(this, [this] {
+            if (const int chosen = chooseMember(StewardSearchDlg); chosen > 0)
+                StewardChosen(chosen);
+        });
+    };
+    // A new witness row starts with the member search; a witness typed by hand is entered in
+    // the grid.
+    WitnessSDS->AfterInsert = [this](TDataSet *ds) {
+        if (IsSearching)
+            return;
+        if (const int chosen = chooseMember(WitnessSearchDlg); chosen > 0)
+            InitializeWitnessFields(chosen);
+        else
+            ds->Cancel();
+    };
+    ReportedDateEdit->OnEnter = [this](TObject *) {
+        FilingDate = dateOf(GrievanceSDS, "FILING_DATE");
+    };
+    ReportedDateEdit->OnExit = [this](TObject *) {
+        RunGuarded(this, [this] { FilingDateChanged(); });
+    };
     for (TDataSource *source : {EventsSource, ParticipantsSource, WitnessSource, CategorySource,
                                 ArticleSectionSource, NotesSource})
         source->OnStateChange = [this](TObject *) { UpdateButtonState(); };
@@ -354,6 +421,34 @@ void TCustomGrievanceForm::buildTabs()
                              QStringLiteral("Violation Type:"), 500, 6, 110);
     GrievanceTypeEdit = edit(TopPanel, "GrievanceTypeEdit", g, "GRIEVANCE_TYPE_CODE",
                              QStringLiteral("Grievance Type:"), 500, 34, 110);
+
+    auto *stewardLabel = new TLabel(TopPanel);
+    stewardLabel->SetCaption(QStringLiteral("Rep:"));
+    stewardLabel->SetBounds(740, 10, 30, 16);
+    auto *stewardName = new TDBEdit(TopPanel);
+    stewardName->setObjectName(QStringLiteral("StewardNameEdit"));
+    stewardName->SetDataSource(g);
+    stewardName->SetDataField(QStringLiteral("STEW_LAST_NAME"));
+    stewardName->SetReadOnly(true);
+    stewardName->SetBounds(772, 6, 110, 23);
+    StewardButton = GrievButton(TopPanel, "StewardButton", QStringLiteral("..."), 886, 6, 26);
+    StewardClearButton = GrievButton(TopPanel, "StewardClearButton", QStringLiteral("Clear"), 772,
+                                     34, 60);
+    StewardClearButton->SetHint(QStringLiteral("Clear Steward info from this record"));
+    const auto panelButton = [this](const char *name, const QString &text, const QString &hint) {
+        auto *button = new TBitBtn(Panel1);
+        button->setObjectName(QLatin1String(name));
+        button->SetCaption(text);
+        button->SetHint(hint);
+        button->SetAlign(alTop);
+        button->SetHeight(25);
+        return button;
+    };
+    LabelButton = panelButton("LabelButton", QStringLiteral("&Label"),
+                              QStringLiteral("Print a label for this record"));
+    LetterButton = panelButton("LetterButton", QStringLiteral("Lette&r"),
+                               QStringLiteral("Print a form letter for this record"));
+    MemberInfoButton = panelButton("MemberInfoButton", QStringLiteral("Member Info"), QString());
 
     ViolationDateEdit = edit(TabSheet1, "ViolationDateEdit", g, "VIOLATION_TIMESTAMP",
                              QStringLiteral("Violation Date"), 8, 10, 150);
@@ -439,7 +534,28 @@ void TCustomGrievanceForm::buildTabs()
                                     "ARTICLE_DESCRIPTION\t20\tArticle Title",
                                     "SECTION_DESCRIPTION\t20\tSection Title", "NOTES\t20\tNotes"});
     memo(ViolationSheet, "ViolationMemo", g, "VIOLATION_DESCRIPTION");
-    memo(RemedySheet, "RemedyMemo", g, "REMEDY_DESCRIPTION");
+    RemedyMemo = memo(RemedySheet, "RemedyMemo", g, "REMEDY_DESCRIPTION");
+    RemedyMemo->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(RemedyMemo, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu menu;
+        const std::pair<const char *, const char *> texts[] = {
+            {"Insert Termination text",
+             "To be reinstated with no loss of pay, benefits, or accruals.  Removal of this record "
+             "of discipline from all files and in all ways to be made whole."},
+            {"Insert Suspension text",
+             "Removal of this record of discipline from all files with no loss of pay, benefits, "
+             "or accruals and in all ways to be made whole."},
+            {"Insert Letter text",
+             "Removal of this record of discipline from all files and in all ways be made whole."},
+            {"Insert Contract Violation text", "To cease and desist, and in all ways be made whole."}};
+        for (const auto &[caption, text] : texts) {
+            const QString insert = QString::fromUtf8(text);
+            menu.addAction(QString::fromUtf8(caption), this, [this, insert] {
+                RunGuarded(this, [&] { InsertRemedyText(insert); });
+            });
+        }
+        menu.exec(RemedyMemo->mapToGlobal(at));
+    });
     memo(OutcomeSheet, "OutcomeMemo", g, "OUTCOME_DESCRIPTION");
 }
 
@@ -600,15 +716,7 @@ void TCustomGrievanceForm::InsertButtonClick(TObject *)
     const auto done = qScopeGuard([this] { InInsert = false; });
     if (!BeginInsert())
         return;
-    int chosen = -1;
-    PrimaryGrievantSearchDlg->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *,
-                                                                 TDataSet *result) {
-        chosen = result && !result->IsEmpty() ? intOf(result, "MEMBER_TABLE_ID") : 0;
-    };
-    {
-        const QScopedValueRollback<bool> searching(IsSearching, true);
-        PrimaryGrievantSearchDlg->Execute();
-    }
+    const int chosen = chooseMember(PrimaryGrievantSearchDlg);
     if (chosen < 0) {
         GrievanceSDS->Cancel();
         if (GrievanceSDS->IsEmpty())
@@ -928,6 +1036,150 @@ void TCustomGrievanceForm::wireArticleSections()
             }
         };
     };
+}
+
+void TCustomGrievanceForm::StewardChosen(int MemberTableId)
+{
+    if (!GrievanceId())
+        return;
+    if (!editing(GrievanceSDS))
+        GrievanceSDS->Edit();
+    TField *steward = GrievanceSDS->FieldByName(QStringLiteral("STEWARD_MEMBER_TABLE_ID"));
+    if (MemberTableId > 0)
+        steward->SetAsInteger(MemberTableId);
+    else
+        steward->Clear();
+    UpdateButtonState();
+}
+
+void TCustomGrievanceForm::InitializeWitnessFields(int MemberTableId)
+{
+    fb::Attachment &db = GrievAttachment();
+    fb::TransactionOptions o;
+    o.readOnly = true;
+    fb::Transaction t(db, o);
+    fb::Statement q(db, t,
+                    QStringLiteral("SELECT LAST_NAME, FIRST_NAME, MI, HOME_PHONE, ADDRESS_1, "
+                                   "ADDRESS_2, CITY, STATE, ZIP FROM MEMBER M WHERE "
+                                   "M.MEMBER_TABLE_ID = ?"));
+    q.setValues({MemberTableId});
+    fb::ResultSet r = q.openCursor();
+    if (!r.fetchNext())
+        return;
+    if (!editing(WitnessSDS))
+        WitnessSDS->Edit();
+    const auto put = [this](const char *field, const QString &value) {
+        if (TField *f = WitnessSDS->FindField(QLatin1String(field)))
+            f->SetAsString(value);
+    };
+    put("WITNESS_NAME", (r.asString(0).trimmed() + QStringLiteral(", ") + r.asString(1).trimmed() +
+                         QLatin1Char(' ') + r.asString(2).trimmed())
+                            .trimmed());
+    // The government ID stays on the member record; a witness row never carries a copy.
+    put("HOME_PHONE", r.asString(3).trimmed());
+    put("HOME_ADDRESS_1", r.asString(4).trimmed());
+    put("HOME_ADDRESS_2", r.asString(5).trimmed());
+    put("CITY", r.asString(6).trimmed());
+    put("STATE", r.asString(7).trimmed());
+    put("ZIPCODE", r.asString(8).trimmed());
+}
+
+void TCustomGrievanceForm::InsertRemedyText(const QString &Text)
+{
+    if (!GrievanceId())
+        return;
+    if (!editing(GrievanceSDS))
+        GrievanceSDS->Edit();
+    const QString current = RemedyMemo->toPlainText();
+    QTextCursor cursor = RemedyMemo->textCursor();
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    const QString text = current.left(start) + Text + current.mid(end);
+    GrievanceSDS->FieldByName(QStringLiteral("REMEDY_DESCRIPTION"))->SetAsString(text);
+    RemedyMemo->setPlainText(text);
+    cursor = RemedyMemo->textCursor();
+    cursor.setPosition(start + int(Text.size()));
+    RemedyMemo->setTextCursor(cursor);
+}
+
+void TCustomGrievanceForm::FilingDateChanged()
+{
+    if (!GrievanceId() || !EventsSDS->Active())
+        return;
+    const QDateTime filed = dateOf(GrievanceSDS, "FILING_DATE");
+    if (filed == FilingDate)
+        return;
+    FilingDate = filed;
+    const int current = intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID");
+    for (EventsSDS->First(); !EventsSDS->Eof(); EventsSDS->Next()) {
+        if (textOf(EventsSDS, "EVENT_TYPE_CODE") != QLatin1String("Filing"))
+            continue;
+        EventsSDS->Edit();
+        TField *date = EventsSDS->FieldByName(QStringLiteral("GRIEVANCE_EVENT_DATE"));
+        if (filed.isValid())
+            date->SetAsDateTime(TDateTime::fromDateTime(filed));
+        else
+            date->Clear();
+        EventsSDS->Post();
+        break;
+    }
+    EventsSDS->Locate(QStringLiteral("GRIEVANCE_EVENT_TABLE_ID"), Variant(current));
+}
+
+void TCustomGrievanceForm::LetterButtonClick(TObject *)
+{
+    const int key = GrievanceId();
+    if (!key)
+        return;
+    if (!MergeProcessForm) {
+        if (MainForm)
+            MainForm->InitializeMergeForm(true);
+        else
+            MergeProcessForm = LettersLabelsEngine().CreateMergeForm();
+        FWeMadeForm = bool(MergeProcessForm);
+    }
+    if (SaveButton->Enabled())
+        SaveButtonClick(SaveButton);
+    // The condition is built from the key alone.
+    MergeProcessForm->ChooseAndPrintAutoLetter(
+        QStringLiteral("G"), QStringLiteral("Grievance.Grievance_Table_ID=") + QString::number(key),
+        DocumentManager, false, false);
+}
+
+void TCustomGrievanceForm::LabelButtonClick(TObject *)
+{
+    if (!GrievanceId())
+        return;
+    if (auto run = framework::GetMemberStyleMainServices().RunIndLabel)
+        run(GrievanceSDS);
+    else
+        ShowMessage(custmain::SFeatureNotEnabled);
+}
+
+void TCustomGrievanceForm::MemberInfoButtonClick(TObject *)
+{
+    int key = 0;
+    if (ParticipantsGrid->hasFocus() && ParticipantsSDS->Active() && !ParticipantsSDS->IsEmpty())
+        key = intOf(ParticipantsSDS, "MEMBER_TABLE_ID");
+    else
+        key = intOf(GrievanceSDS, "MAIN_GRIEVANT_MEMBER_TABLE_ID");
+    const TFormType type = FindFormType(QStringLiteral("TMemberForm"));
+    if (!key || !type)
+        return;
+    if (TForm *form = TFormUtility::ShowForm(type))
+        QMetaObject::invokeMethod(form, "GetMemberRecord", Q_ARG(QString, QString::number(key)));
+}
+
+void TCustomGrievanceForm::FormClose(TObject *Sender, TCloseAction &Action)
+{
+    TMainEntryForm::FormClose(Sender, Action);
+    if (FWeMadeForm && MergeProcessForm) {
+        if (MainForm)
+            MainForm->FreeMergeForm();
+        else
+            MergeProcessForm.reset();
+        FWeMadeForm = false;
+    }
 }
 
 void TCustomGrievanceForm::RecalcButtonClick(TObject *)

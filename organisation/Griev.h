@@ -61,6 +61,18 @@ public:
     void ChoiceDecision(const QString &ChoiceText);
     /// The category checklist, run instead of editing category rows directly.
     void EditCategories();
+    /// Sets (0: clears) the steward of the grievance.
+    void StewardChosen(int MemberTableId);
+    /// Fills the current witness row from a member: name, phone and address, never the
+    /// member's government ID.
+    virtual void InitializeWitnessFields(int MemberTableId);
+    /// Puts one of the fixed remedy texts at the caret of the Remedy memo.
+    void InsertRemedyText(const QString &Text);
+    /// A changed "Reported Date" becomes the date of the first "Filing" event.
+    void FilingDateChanged();
+    void LetterButtonClick(TObject *Sender);
+    void LabelButtonClick(TObject *Sender);
+    void MemberInfoButtonClick(TObject *Sender);
     void RecalcButtonClick(TObject *Sender);
 
     /// The key of the grievance shown, or 0.
@@ -113,6 +125,14 @@ public:
     TzbvDBGrid *ArticleSectionGrid;
     TzbvDBGrid *NotesGrid;
     TBitBtn *AddEventsButton;
+    TBitBtn *LetterButton;
+    TBitBtn *LabelButton;
+    TBitBtn *MemberInfoButton;
+    TBitBtn *StewardButton;
+    TBitBtn *StewardClearButton;
+    TDBMemo *RemedyMemo;
+    TzbvDBLookupDlg *StewardSearchDlg;
+    TzbvDBLookupDlg *WitnessSearchDlg;
     TBitBtn *RecalcButton;
     TMemberDocumentsPanel *DocumentManager;
 
@@ -129,9 +149,16 @@ protected:
     bool m_settingArticle = false;
     QString MessageStr;
 
+    bool FWeMadeForm = false;
+    QDateTime FilingDate;
+
+    void FormClose(TObject *Sender, TCloseAction &Action) override;
+
 private:
     void buildTabs();
     void wireArticleSections();
+    /// Runs a member search; the member key, 0 for an empty choice, -1 when cancelled.
+    int chooseMember(TzbvDBLookupDlg *Dialog);
     void openDetails();
     void closeDetails();
     /// Posts the new grievance under the day's next free code, with its events, in one
@@ -139,6 +166,11 @@ private:
     void writeNewGrievance(const QString &contractCode);
     std::vector<TDataSet *> detailDataSets() const;
 };
+
+/// Replaces the member searches of the grievance window (tests): the chooser gets the search's
+/// caption and answers the member key, 0 for "no main grievant" or -1 for no choice. An empty
+/// function restores the searches.
+void SetGrievanceMemberChooser(std::function<int(const QString &Caption)> Chooser);
 
 class TGrievanceForm : public TCustomGrievanceForm
 {

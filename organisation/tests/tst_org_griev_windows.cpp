@@ -28,6 +28,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "platform/ui/DBCtrls.h"
 #include "schema/DatabaseBuilder.h"
 #include "schema/demo/DemoGroups.h"
 
@@ -76,6 +77,11 @@ private slots:
     void processChoice();
     void sectionFirstFillsArticle();
     void noCategoryCodes();
+    void insertFromButton_data();
+    void insertFromButton();
+    void witnessFilledWithoutId();
+    void filingDateDatesFilingEvent();
+    void remedyTextAtCaret();
     void summaryFilters();
     void screenshot();
 
@@ -95,6 +101,8 @@ private:
     ScriptedPromptService m_prompts;
     QStringList m_errors;
     TForm *m_main = nullptr;
+    /// The member each search answers, by its caption (none: cancelled).
+    QMap<QString, int> m_choices;
 };
 
 QString OrgGrievWindowsTest::value(const QString &sql)
@@ -107,6 +115,9 @@ QString OrgGrievWindowsTest::value(const QString &sql)
 void OrgGrievWindowsTest::initTestCase()
 {
     InstallGrievanceForms();
+    SetGrievanceMemberChooser([this](const QString &caption) {
+        return m_choices.value(caption, -1);
+    });
     InitializeDPIUtil();
     SetDPIVariablesUpdater({});
     TRegistry::SetStorageDirectory(m_registry.path());
@@ -146,6 +157,7 @@ void OrgGrievWindowsTest::cleanupTestCase()
     m_connection.reset();
     SetLoginSettingsOverride(nullptr);
     SetPromptService(nullptr);
+    SetGrievanceMemberChooser({});
     TRegistry::SetStorageDirectory(QString());
 }
 
@@ -155,6 +167,7 @@ void OrgGrievWindowsTest::init()
     FormUtility = new TFormUtility();
     m_prompts.clear();
     m_errors.clear();
+    m_choices.clear();
     for (const char *table :
          {"GRIEVANCE_EVENT", "GRIEVANCE_DETAIL_VALUE", "GRIEVANT", "GRIEVANCE_WITNESS",
           "GRIEVANCE_CATEGORY", "GRIEVANCE_ARTICLE_SECTION", "GRIEVANCE_NOTE", "GRIEVANCE",
@@ -359,6 +372,7 @@ void OrgGrievWindowsTest::saveAllOrNothing()
                               "AS BEGIN EXCEPTION E_WITNESS_TEST; END"));
     form->GrievanceSDS->Edit();
     setText(form->GrievanceSDS, "GRIEVANCE_STATUS_CODE", QStringLiteral("OPEN"));
+    m_choices[QStringLiteral("Grievance Witness Lookup")] = 2;
     form->WitnessSDS->Append();
     setText(form->WitnessSDS, "WITNESS_NAME", QStringLiteral("SMITH, A"));
     bool raised = false;
@@ -540,6 +554,106 @@ void OrgGrievWindowsTest::noCategoryCodes()
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(form->CategorySDS->State(), dsBrowse);
     QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE_CATEGORY"), QStringLiteral("0"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::insertFromButton_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("grievants");
+    QTest::newRow("member chosen") << 1 << "1";
+    QTest::newRow("no main grievant") << 0 << "-1";
+    QTest::newRow("search cancelled") << -1 << "";
+}
+
+void OrgGrievWindowsTest::insertFromButton()
+{
+    QFETCH(int, chosen);
+    QFETCH(QString, grievants);
+    procedure();
+    auto *form = qobject_cast<TGrievanceForm *>(open(QStringLiteral("TGrievanceForm")));
+    QVERIFY(form);
+    m_choices[QStringLiteral("Primary Grievant Name Lookup")] = chosen;
+    form->InsertButton->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(value("SELECT LIST(COALESCE(MAIN_GRIEVANT_MEMBER_TABLE_ID, -1)) FROM GRIEVANCE"),
+             grievants);
+    QCOMPARE(form->GrievanceId() != 0, chosen >= 0);
+    QCOMPARE(form->FormActive(), chosen >= 0);
+    form->Free();
+}
+
+void OrgGrievWindowsTest::witnessFilledWithoutId()
+{
+    run(*m_db, QStringLiteral("UPDATE MEMBER SET MEMBER_ID = '123-45-6789', HOME_PHONE = "
+                              "'5550100', CITY = 'Portland' WHERE MEMBER_TABLE_ID = 2"));
+    m_prompts.expectMessage(mrOk, gm::SNoEventsSetUp);
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    m_choices[QStringLiteral("Grievance Witness Lookup")] = 2;
+    form->WitnessSDS->Append();
+    form->SaveButtonClick(form->SaveButton);
+    QCOMPARE(value("SELECT WITNESS_NAME || '/' || HOME_PHONE || '/' || CITY || '/' || "
+                   "COALESCE(WITNESS_ID, '-') FROM GRIEVANCE_WITNESS"),
+             QStringLiteral("ROE, RICHARD/5550100/Portland/-"));
+    // A search without a choice drops the new row.
+    m_choices.clear();
+    form->WitnessSDS->Append();
+    QCOMPARE(form->WitnessSDS->State(), dsBrowse);
+    QCOMPARE(form->WitnessSDS->RecordCount(), 1);
+    form->Free();
+}
+
+void OrgGrievWindowsTest::filingDateDatesFilingEvent()
+{
+    procedure();
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    form->ReportedDateEdit->OnEnter(form->ReportedDateEdit);
+    form->GrievanceSDS->Edit();
+    form->GrievanceSDS->FieldByName(QStringLiteral("FILING_DATE"))
+        ->SetAsDateTime(TDateTime::fromDate(QDate(2026, 4, 2)));
+    form->FilingDateChanged();
+    form->SaveButtonClick(form->SaveButton);
+    QCOMPARE(value("SELECT LIST(EVENT_CODE || '=' || COALESCE(CAST(CAST(GRIEVANCE_EVENT_DATE AS "
+                   "DATE) AS VARCHAR(10)), '-'), ',') FROM (SELECT * FROM GRIEVANCE_EVENT ORDER "
+                   "BY EVENT_CODE)"),
+             QStringLiteral("Step 1 F=-,Step 1 H=-"));
+    // Only an event of type "Filing" takes the date.
+    run(*m_db, QStringLiteral("UPDATE CONTR_GRIEV_EVENT_TYPE SET EVENT_TYPE_CODE = 'Filing' "
+                              "WHERE EVENT_CODE = 'Step 1 H'"));
+    form->EventsSDS->Refresh();
+    form->ReportedDateEdit->OnEnter(form->ReportedDateEdit);
+    form->GrievanceSDS->Edit();
+    form->GrievanceSDS->FieldByName(QStringLiteral("FILING_DATE"))
+        ->SetAsDateTime(TDateTime::fromDate(QDate(2026, 4, 3)));
+    form->FilingDateChanged();
+    form->SaveButtonClick(form->SaveButton);
+    QCOMPARE(value("SELECT LIST(EVENT_CODE || '=' || COALESCE(CAST(CAST(GRIEVANCE_EVENT_DATE AS "
+                   "DATE) AS VARCHAR(10)), '-'), ',') FROM (SELECT * FROM GRIEVANCE_EVENT ORDER "
+                   "BY EVENT_CODE)"),
+             QStringLiteral("Step 1 F=-,Step 1 H=2026-04-03"));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::remedyTextAtCaret()
+{
+    m_prompts.expectMessage(mrOk, gm::SNoEventsSetUp);
+    TGrievanceForm *form = newGrievance(1);
+    QVERIFY(form);
+    form->GrievanceSDS->Edit();
+    setText(form->GrievanceSDS, "REMEDY_DESCRIPTION", QStringLiteral("Ask: XX now"));
+    QCoreApplication::processEvents();
+    QTextCursor cursor = form->RemedyMemo->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    form->RemedyMemo->setTextCursor(cursor);
+    form->InsertRemedyText(QStringLiteral("To cease and desist, and in all ways be made whole."));
+    QCOMPARE(form->GrievanceSDS->FieldByName(QStringLiteral("REMEDY_DESCRIPTION"))->AsString(),
+             QStringLiteral("Ask: To cease and desist, and in all ways be made whole. now"));
+    QCOMPARE(form->RemedyMemo->textCursor().position(), 56);
+    QVERIFY(!form->RemedyMemo->textCursor().hasSelection());
+    form->CancelButtonClick(form->CancelButton);
     form->Free();
 }
 
