@@ -375,6 +375,16 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
         else
             ds->Cancel();
     };
+    // Every new participant row starts with the participant search.
+    ParticipantsSDS->AfterInsert = [this](TDataSet *ds) {
+        if (IsSearching || m_addingParticipant)
+            return;
+        const int chosen = chooseMember(ParticipantSearchDlg);
+        if (chosen > 0)
+            fillParticipant(chosen);
+        else
+            ds->Cancel();
+    };
     ReportedDateEdit->OnEnter = [this](TObject *) {
         FilingDate = dateOf(GrievanceSDS, "FILING_DATE");
     };
@@ -397,6 +407,18 @@ TCustomGrievanceForm::~TCustomGrievanceForm()
 void TCustomGrievanceForm::buildTabs()
 {
     TabSheet1->SetCaption(QStringLiteral("Main"));
+    MainGrid->SetSelected(
+        {"GRIEVANCE_CODE\t12\tGriev #", "LAST_NAME\t16\tGrievant Name",
+         "CONTRACT_CODE\t10\tContract", "GRIEVANCE_STATUS_CODE\t8\tStatus",
+         "GRIEVANCE_VIOLATION_CODE\t8\tViolation Code", "GRIEVANCE_TYPE_CODE\t6\tType Code",
+         "VIOLATION_TIMESTAMP\t10\tViolation Date", "FILING_DATE\t10\tReport Date",
+         "EMPLOYER_CODE\t8\tEmployer Code", "WORKSITE_CODE\t8\tLocation Code",
+         "JOB_CLASS_CODE\t8\tJob Class Code", "CURRENT_STEP\t5\tCurrent Step",
+         "PROBLEM_DESCRIPTION\t20\tProblem Description",
+         "VIOLATION_DESCRIPTION\t20\tVIolation Description",
+         "REMEDY_DESCRIPTION\t20\tRemedy Description", "GRIEVANCE_REMEDY_CODE\t8\tRemedy Code",
+         "OUTCOME_DESCRIPTION\t20\tOutcome Description",
+         "GRIEVANCE_OUTCOME_CODE\t8\tOutcome code"});
     EventsSheet = tab(MainPageControl, "EventsSheet", QStringLiteral("Events/Steps"));
     ParticipantsSheet =
         tab(MainPageControl, "ParticipantsSheet", QStringLiteral("Participants/Witnesses"));
@@ -568,9 +590,29 @@ void TCustomGrievanceForm::FormCreate(TObject *Sender)
     PrimaryGrievantSearchDlg->OnShow = [](TObject *, TzbvSearchForm *) {};
 }
 
+void TCustomGrievanceForm::FormCloseQuery(TObject *Sender, bool &CanClose)
+{
+    if (FormActive() && GrievanceSDS->Active() && !TestRequiredFields()) {
+        CanClose = false;
+        return;
+    }
+    TMainEntryForm::FormCloseQuery(Sender, CanClose);
+}
+
 void TCustomGrievanceForm::FormShow(TObject *Sender)
 {
     TMainEntryForm::FormShow(Sender);
+    TMemberDocumentsSettings documents;
+    documents.SearchDirectory = GrievanceOption(QStringLiteral("DocumentSearchDirectory"), {});
+    documents.StorageDirectory = GrievanceOption(QStringLiteral("DocumentStorageDirectory"), {});
+    documents.CentralDocuments =
+        GrievanceOption(QStringLiteral("CentralDocs"), {}).compare(QLatin1String("True"),
+                                                                  Qt::CaseInsensitive) == 0;
+    try {
+        DocumentManager->Configure(documents);
+    } catch (const Exception &) {
+        // Without documents the rest of the window works; the panel says what is missing.
+    }
     InInsert = false;
     FGrievanceMode = CurrentGrievanceMode();
     GenCode = GrievanceOption(QStringLiteral("GrievanceGeneratorCode"), QStringLiteral("G"));
@@ -1233,31 +1275,37 @@ void TCustomGrievanceForm::RecalcEvents()
     UpdateButtonState();
 }
 
+void TCustomGrievanceForm::fillParticipant(int MemberTableId)
+{
+    ParticipantsSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(MemberTableId);
+    fb::Attachment &db = GrievAttachment();
+    fb::TransactionOptions o;
+    o.readOnly = true;
+    fb::Transaction t(db, o);
+    fb::Statement q(db, t,
+                    QStringLiteral("SELECT LAST_NAME, FIRST_NAME, MI FROM MEMBER WHERE "
+                                   "MEMBER_TABLE_ID = ?"));
+    q.setValues({MemberTableId});
+    fb::ResultSet r = q.openCursor();
+    if (r.fetchNext()) {
+        const char *fields[] = {"LAST_NAME", "FIRST_NAME", "MI"};
+        for (int i = 0; i < 3; ++i)
+            ParticipantsSDS->FieldByName(QLatin1String(fields[i]))
+                ->SetAsString(r.asString(i).trimmed());
+    }
+}
+
 void TCustomGrievanceForm::AddParticipant(int MemberTableId)
 {
     if (!GrievanceId())
         return;
     if (!ParticipantsSDS->Active())
         ParticipantsSDS->Open();
-    ParticipantsSDS->Append();
-    ParticipantsSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsInteger(MemberTableId);
     {
-        fb::Attachment &db = GrievAttachment();
-        fb::TransactionOptions o;
-        o.readOnly = true;
-        fb::Transaction t(db, o);
-        fb::Statement q(db, t,
-                        QStringLiteral("SELECT LAST_NAME, FIRST_NAME, MI FROM MEMBER WHERE "
-                                       "MEMBER_TABLE_ID = ?"));
-        q.setValues({MemberTableId});
-        fb::ResultSet r = q.openCursor();
-        if (r.fetchNext()) {
-            const char *fields[] = {"LAST_NAME", "FIRST_NAME", "MI"};
-            for (int i = 0; i < 3; ++i)
-                ParticipantsSDS->FieldByName(QLatin1String(fields[i]))
-                    ->SetAsString(r.asString(i).trimmed());
-        }
+        const QScopedValueRollback<bool> adding(m_addingParticipant, true);
+        ParticipantsSDS->Append();
     }
+    fillParticipant(MemberTableId);
     try {
         ParticipantsSDS->Post();
     } catch (const EAbort &) {

@@ -147,18 +147,21 @@ protected:
     bool InInsert = false;
     bool InCategoryUpdate = false;
     bool m_settingArticle = false;
+    bool m_addingParticipant = false;
     QString MessageStr;
 
     bool FWeMadeForm = false;
     QDateTime FilingDate;
 
     void FormClose(TObject *Sender, TCloseAction &Action) override;
+    void FormCloseQuery(TObject *Sender, bool &CanClose) override;
 
 private:
     void buildTabs();
     void wireArticleSections();
     /// Runs a member search; the member key, 0 for an empty choice, -1 when cancelled.
     int chooseMember(TzbvDBLookupDlg *Dialog);
+    void fillParticipant(int MemberTableId);
     void openDetails();
     void closeDetails();
     /// Posts the new grievance under the day's next free code, with its events, in one

@@ -3,6 +3,7 @@
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/Formutil.h"
+#include "framework/csPropertySaver.h"
 #include "framework/NumGen.h"
 #include "organisation/Griev.h"
 #include "organisation/GrievFormParts.h"
@@ -210,6 +211,30 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     GrievanceFormButton->OnClick = handler(&TCustomGrievanceSummaryForm::GrievanceFormClick);
     RefreshButton->OnClick = handler(&TCustomGrievanceSummaryForm::RefreshButtonClick);
 
+    SaveFilterCB = new TCheckBox(buttons);
+    SaveFilterCB->setObjectName(QStringLiteral("SaveFilterCB"));
+    SaveFilterCB->SetCaption(QStringLiteral("Save Filter"));
+    SaveFilterCB->SetHint(QStringLiteral("Save filter on close and load filter on open"));
+    SaveFilterCB->SetChecked(true);
+    SaveFilterCB->SetVisible(false);
+    FilterSaver = new TcsPropertySaver(this);
+    FilterSaver->setObjectName(QStringLiteral("FilterSaver"));
+    FilterSaver->SetAutoLoad(TcsAutoLoad::alNone);
+    FilterSaver->SetAutoStore(TcsAutoSave::asNone);
+    QStringList items;
+    for (const char *name :
+         {"StatusCombo", "Rep1Combo", "Rep2Combo", "CategoryCombo", "OutcomeCombo", "TypeCombo",
+          "ContractCombo", "ArticleCombo", "SectionCombo", "StepCombo", "EmployerCombo",
+          "GrievantNameEdit", "StewardNameEdit", "CurrentStepEdit", "ViolationFromEdit",
+          "ViolationToEdit", "FilingFromEdit", "FilingToEdit", "DeadlineDaysEdit",
+          "HearingDaysEdit", "DeadlineTypeEdit", "KeywordsEdit"})
+        items << QLatin1String(name) + QStringLiteral(".Text");
+    for (const char *name : {"InProblemCB", "InViolationCB", "InRemedyCB", "InOutcomeCB",
+                             "InNotesCB", "SaveFilterCB"})
+        items << QLatin1String(name) + QStringLiteral(".Checked");
+    items << QStringLiteral("TForm.GrievantMTIDSave") << QStringLiteral("TForm.StewardMTIDSave");
+    FilterSaver->SetItems(items);
+
     ListSDS = GrievDataSet(this, "ListSDS", SummarySelectSql() + SummaryOrderSql());
     ListSource = GrievSource(this, "ListSource", ListSDS);
     ListGrid = GrievGrid(this, "ListGrid", ListSource,
@@ -411,10 +436,34 @@ void TCustomGrievanceSummaryForm::GrievanceFormClick(TObject *)
         form->GetGrievanceRecord(QStringLiteral("SEARCHANDGO"));
 }
 
+void TCustomGrievanceSummaryForm::SaveFilterValues()
+{
+    FilterSaver->Store();
+}
+
+void TCustomGrievanceSummaryForm::LoadFilterValues()
+{
+    const QScopedValueRollback<bool> loading(Loading, true);
+    FilterSaver->Load();
+    // Numbers that read 0 show as empty boxes.
+    for (TEdit *e : {CurrentStepEdit, DeadlineDaysEdit, HearingDaysEdit})
+        if (e->Text().trimmed() == QLatin1String("0"))
+            e->SetText(QString());
+}
+
 void TCustomGrievanceSummaryForm::FormShow(TObject *Sender)
 {
     TEntryForm::FormShow(Sender);
     OpenLookupDatasets();
+    if (SaveFilterCB->Checked())
+        LoadFilterValues();
     FilterRecords();
     ShowLastAssigned();
+}
+
+void TCustomGrievanceSummaryForm::FormClose(TObject *Sender, TCloseAction &Action)
+{
+    TEntryForm::FormClose(Sender, Action);
+    m_filterTimer->stop();
+    SaveFilterValues();
 }

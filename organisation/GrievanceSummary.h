@@ -21,9 +21,13 @@ class TRadioGroup;
 class TzbvDBGrid;
 class TzbvSQLDataSet;
 
+class TcsPropertySaver;
+
 class TCustomGrievanceSummaryForm : public TEntryForm
 {
     Q_OBJECT
+    Q_PROPERTY(int GrievantMTIDSave READ GrievantMTIDSave WRITE SetGrievantMTIDSave)
+    Q_PROPERTY(int StewardMTIDSave READ StewardMTIDSave WRITE SetStewardMTIDSave)
 
 public:
     explicit TCustomGrievanceSummaryForm(QWidget *AOwner = nullptr);
@@ -45,6 +49,14 @@ public:
     /// Sets the grievant or steward filter (0 clears it).
     void SetGrievantFilter(int MemberTableId, const QString &Name);
     void SetStewardFilter(int MemberTableId, const QString &Name);
+
+    /// Keeps the filter values for the next opening (per user).
+    virtual void SaveFilterValues();
+    virtual void LoadFilterValues();
+    int GrievantMTIDSave() const { return m_grievantId; }
+    void SetGrievantMTIDSave(int value) { m_grievantId = value; }
+    int StewardMTIDSave() const { return m_stewardId; }
+    void SetStewardMTIDSave(int value) { m_stewardId = value; }
 
     bool FAutoFilter = true;
     bool ForceFilter = false;
@@ -89,9 +101,12 @@ public:
     TBitBtn *ClearButton;
     TBitBtn *GrievanceFormButton;
     TBitBtn *RefreshButton;
+    TCheckBox *SaveFilterCB;
+    TcsPropertySaver *FilterSaver;
 
 protected:
     void FormShow(TObject *Sender) override;
+    void FormClose(TObject *Sender, TCloseAction &Action) override;
     /// Fills the code lists.
     virtual void OpenLookupDatasets();
     /// "Last Assigned #: " and the generator's last number (empty when it cannot be read).

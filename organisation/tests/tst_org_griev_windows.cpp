@@ -82,6 +82,7 @@ private slots:
     void witnessFilledWithoutId();
     void filingDateDatesFilingEvent();
     void remedyTextAtCaret();
+    void formRecordByKey();
     void summaryFilters();
     void screenshot();
 
@@ -434,7 +435,10 @@ void OrgGrievWindowsTest::duplicateParticipant()
     m_prompts.expectMessage(mrOk, gm::SNoEventsSetUp);
     TGrievanceForm *form = newGrievance(1);
     QVERIFY(form);
-    form->AddParticipant(2);
+    // A new row runs the participant search; the chosen member fills it.
+    m_choices[QStringLiteral("Grievance Participant Lookup")] = 2;
+    form->ParticipantsSDS->Append();
+    form->SaveButtonClick(form->SaveButton);
     m_prompts.expectMessage(mrOk, QStringLiteral("Duplicate entry.\r\n\r\n\"ROE, RICHARD\"") +
                                       gm::SDuplicateParticipant);
     form->AddParticipant(2);
@@ -657,6 +661,26 @@ void OrgGrievWindowsTest::remedyTextAtCaret()
     form->Free();
 }
 
+void OrgGrievWindowsTest::formRecordByKey()
+{
+    run(*m_db, QStringLiteral("INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE) VALUES "
+                              "(700, 'K1')"));
+    auto *form = qobject_cast<TGrievanceForm *>(open(QStringLiteral("TGrievanceForm")));
+    QVERIFY(form);
+    TStringList values;
+    m_prompts.expectMessage(mrOk, gm::SMissingSearchField);
+    form->GetFormRecord(QStringLiteral("SEARCH"), &values);
+    QCOMPARE(form->GrievanceId(), 0);
+    values.Add(QStringLiteral("GRIEVANCE_TABLE_ID=700"));
+    form->GetFormRecord(QStringLiteral("search"), &values);
+    QCOMPARE(form->GrievanceId(), 700);
+    form->GetGrievanceRecord(QStringLiteral("NONE"));
+    QVERIFY(form->GrievanceSDS->Active());
+    QVERIFY(form->GrievanceSDS->IsEmpty());
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    form->Free();
+}
+
 void OrgGrievWindowsTest::summaryFilters()
 {
     for (const char *sql :
@@ -690,6 +714,14 @@ void OrgGrievWindowsTest::summaryFilters()
     form->InProblemCB->SetChecked(true);
     form->FilingToEdit->SetText(QStringLiteral("03/05/2026"));
     form->FilterRecords();
+    QCOMPARE(codes(), QStringList{QStringLiteral("S1")});
+    // The filter comes back on the next opening.
+    form->Close();
+    QCoreApplication::processEvents();
+    form = qobject_cast<TGrievanceSummaryForm *>(open(QStringLiteral("TGrievanceSummaryForm")));
+    QVERIFY(form);
+    QCOMPARE(form->KeywordsEdit->Text(), QStringLiteral("o'brien"));
+    QVERIFY(form->InProblemCB->Checked());
     QCOMPARE(codes(), QStringList{QStringLiteral("S1")});
     form->ClearButtonClick(form->ClearButton);
     QCOMPARE(form->ListSDS->RecordCount(), 2);
