@@ -163,31 +163,12 @@ TDBMemo *memo(QWidget *parent, const char *name, TDataSource *source, const char
     return control;
 }
 
-std::function<int(const QString &)> &memberChooser()
-{
-    static std::function<int(const QString &)> chooser;
-    return chooser;
-}
-
 } // namespace
-
-void SetGrievanceMemberChooser(std::function<int(const QString &Caption)> Chooser)
-{
-    memberChooser() = std::move(Chooser);
-}
 
 int TCustomGrievanceForm::chooseMember(TzbvDBLookupDlg *Dialog)
 {
     const QScopedValueRollback<bool> searching(IsSearching, true);
-    if (memberChooser())
-        return memberChooser()(Dialog->Caption());
-    int chosen = -1;
-    Dialog->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *, TDataSet *result) {
-        chosen = result && !result->IsEmpty() ? intOf(result, "MEMBER_TABLE_ID") : 0;
-    };
-    Dialog->Execute();
-    Dialog->OnAfterRecordSelection = nullptr;
-    return chosen;
+    return ChooseGrievanceMember(Dialog);
 }
 
 TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOwner)
@@ -298,26 +279,10 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     GrievanceSearchDlg->SetDataSource(PrimaryDataSource);
     GrievanceSearchDlg->SetSearchAction(saQuery);
     GrievanceSearchDlg->OnInsertBtnClick = [this](TObject *) { InsertButtonClick(InsertButton); };
-    PrimaryGrievantSearchDlg = new TzbvDBLookupDlg(this);
-    PrimaryGrievantSearchDlg->setObjectName(QStringLiteral("PrimaryGrievantSearchDlg"));
-    PrimaryGrievantSearchDlg->SetCaption(QStringLiteral("Primary Grievant Name Lookup"));
-    PrimaryGrievantSearchDlg->SetDataBaseName(framework::MainDatabaseName);
-    PrimaryGrievantSearchDlg->SetSearchAction(saDoNothing);
-    ParticipantSearchDlg = new TzbvDBLookupDlg(this);
-    ParticipantSearchDlg->setObjectName(QStringLiteral("ParticipantSearchDlg"));
-    ParticipantSearchDlg->SetCaption(QStringLiteral("Grievance Participant Lookup"));
-    ParticipantSearchDlg->SetDataBaseName(framework::MainDatabaseName);
-    ParticipantSearchDlg->SetSearchAction(saDoNothing);
-    StewardSearchDlg = new TzbvDBLookupDlg(this);
-    StewardSearchDlg->setObjectName(QStringLiteral("StewardSearchDlg"));
-    StewardSearchDlg->SetCaption(QStringLiteral("Steward Name Lookup "));
-    StewardSearchDlg->SetDataBaseName(framework::MainDatabaseName);
-    StewardSearchDlg->SetSearchAction(saDoNothing);
-    WitnessSearchDlg = new TzbvDBLookupDlg(this);
-    WitnessSearchDlg->setObjectName(QStringLiteral("WitnessSearchDlg"));
-    WitnessSearchDlg->SetCaption(QStringLiteral("Grievance Witness Lookup"));
-    WitnessSearchDlg->SetDataBaseName(framework::MainDatabaseName);
-    WitnessSearchDlg->SetSearchAction(saDoNothing);
+    PrimaryGrievantSearchDlg = GrievMemberSearch(this, "PrimaryGrievantSearchDlg", QStringLiteral("Primary Grievant Name Lookup"));
+    ParticipantSearchDlg = GrievMemberSearch(this, "ParticipantSearchDlg", QStringLiteral("Grievance Participant Lookup"));
+    StewardSearchDlg = GrievMemberSearch(this, "StewardSearchDlg", QStringLiteral("Steward Name Lookup "));
+    WitnessSearchDlg = GrievMemberSearch(this, "WitnessSearchDlg", QStringLiteral("Grievance Witness Lookup"));
 
     CategoryDlg = new TzbvDBLookupComboDlg(this);
     CategoryDlg->setObjectName(QStringLiteral("CategoryDlg"));

@@ -5,7 +5,10 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "organisation/Griev.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
 #include "processes/ProcessConnection.h"
 
@@ -78,6 +81,40 @@ TBitBtn *GrievButton(QWidget *parent, const char *name, const QString &caption, 
     return button;
 }
 
+namespace {
+
+std::function<int(const QString &)> &memberChooser()
+{
+    static std::function<int(const QString &)> chooser;
+    return chooser;
+}
+
+} // namespace
+
+int ChooseGrievanceMember(TzbvDBLookupDlg *Dialog)
+{
+    if (memberChooser())
+        return memberChooser()(Dialog->Caption());
+    int chosen = -1;
+    Dialog->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *, TDataSet *result) {
+        TField *key = result ? result->FindField(QStringLiteral("MEMBER_TABLE_ID")) : nullptr;
+        chosen = key && !result->IsEmpty() ? key->AsInteger() : 0;
+    };
+    Dialog->Execute();
+    Dialog->OnAfterRecordSelection = nullptr;
+    return chosen;
+}
+
+TzbvDBLookupDlg *GrievMemberSearch(QObject *owner, const char *name, const QString &caption)
+{
+    auto *dialog = new TzbvDBLookupDlg(owner);
+    dialog->setObjectName(QLatin1String(name));
+    dialog->SetCaption(caption);
+    dialog->SetDataBaseName(framework::MainDatabaseName);
+    dialog->SetSearchAction(saDoNothing);
+    return dialog;
+}
+
 TSQLConnection &GrievConnection()
 {
     return *processes::UpdateConnection();
@@ -89,3 +126,8 @@ fb::Attachment &GrievAttachment()
 }
 
 } // namespace organisation
+
+void SetGrievanceMemberChooser(std::function<int(const QString &Caption)> Chooser)
+{
+    organisation::memberChooser() = std::move(Chooser);
+}

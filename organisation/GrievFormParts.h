@@ -6,12 +6,14 @@
 #include "organisation/core/GrievanceRules.h"
 
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 class TBitBtn;
 class TDataSource;
 class TDataSet;
 class TzbvBatchSQLDataset;
+class TzbvDBLookupDlg;
 class TzbvDBGrid;
 class TzbvSQLDataSet;
 class TSQLConnection;
@@ -42,6 +44,12 @@ TzbvDBGrid *GrievGrid(QWidget *parent, const char *name, TDataSource *source,
 /// A captioned button.
 TBitBtn *GrievButton(QWidget *parent, const char *name, const QString &caption, int left,
                      int top, int width = 90);
+
+/// Runs a member search of the grievance windows: the member key, 0 for an empty choice ("no
+/// main grievant"), -1 when nothing was chosen.
+int ChooseGrievanceMember(TzbvDBLookupDlg *Dialog);
+/// A member search the grievance windows (and their dialogs) make, captioned `caption`.
+TzbvDBLookupDlg *GrievMemberSearch(QObject *owner, const char *name, const QString &caption);
 
 /// The connection the grievance windows write through (the main database's update connection).
 TSQLConnection &GrievConnection();

@@ -4,6 +4,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/Formutil.h"
 #include "framework/csPropertySaver.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "framework/NumGen.h"
 #include "organisation/Griev.h"
 #include "organisation/GrievFormParts.h"
@@ -122,7 +123,7 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     CurrentStepEdit = edit("CurrentStepEdit", QStringLiteral("Current Step"), 8, 176, 50);
     GrievantNameEdit = edit("GrievantNameEdit", QStringLiteral("Primary Grievant"), 8, 204, 150);
     GrievantNameEdit->SetReadOnly(true);
-    StewardNameEdit = edit("StewardNameEdit", QStringLiteral("Rep"), 290, 204, 150);
+    StewardNameEdit = edit("StewardNameEdit", QStringLiteral("Rep"), 330, 204, 110);
     StewardNameEdit->SetReadOnly(true);
     // Dates.
     ViolationFromEdit = edit("ViolationFromEdit", QStringLiteral("Violation Date from:"), 290, 8);
@@ -153,6 +154,49 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     InRemedyCB = box("InRemedyCB", QStringLiteral("in Remedy"), 760);
     InOutcomeCB = box("InOutcomeCB", QStringLiteral("in Outcome"), 860);
     InNotesCB = box("InNotesCB", QStringLiteral("in Notes"), 960);
+    // The grievant and steward filters take a member from the member search.
+    GrievantSearchDlg = GrievMemberSearch(this, "GrievantSearchDlg",
+                                          QStringLiteral("Primary Grievant Name Lookup"));
+    StewardSearchDlg =
+        GrievMemberSearch(this, "StewardSearchDlg", QStringLiteral("Steward Name Lookup "));
+    GrievantButton = GrievButton(p, "GrievantButton", QStringLiteral("..."), 274, 204, 24);
+    GrievantClearButton = GrievButton(p, "GrievantClearButton", QStringLiteral("X"), 300, 204, 24);
+    StewardButton = GrievButton(p, "StewardButton", QStringLiteral("..."), 556, 204, 24);
+    StewardClearButton = GrievButton(p, "StewardClearButton", QStringLiteral("X"), 582, 204, 24);
+    const auto memberName = [](int key) {
+        fb::Attachment &db = GrievAttachment();
+        fb::TransactionOptions o;
+        o.readOnly = true;
+        fb::Transaction t(db, o);
+        fb::Statement q(db, t,
+                        QStringLiteral("SELECT LAST_NAME, FIRST_NAME, MI FROM MEMBER WHERE "
+                                       "MEMBER_TABLE_ID = ?"));
+        q.setValues({key});
+        fb::ResultSet r = q.openCursor();
+        if (!r.fetchNext())
+            return QString();
+        return (r.asString(0).trimmed() + QStringLiteral(", ") + r.asString(1).trimmed() +
+                QLatin1Char(' ') + r.asString(2).trimmed())
+            .trimmed();
+    };
+    GrievantButton->OnClick = [this, memberName](TObject *) {
+        RunGuarded(this, [&] {
+            if (const int key = ChooseGrievanceMember(GrievantSearchDlg); key > 0)
+                SetGrievantFilter(key, memberName(key));
+        });
+    };
+    StewardButton->OnClick = [this, memberName](TObject *) {
+        RunGuarded(this, [&] {
+            if (const int key = ChooseGrievanceMember(StewardSearchDlg); key > 0)
+                SetStewardFilter(key, memberName(key));
+        });
+    };
+    GrievantClearButton->OnClick = [this](TObject *) {
+        RunGuarded(this, [this] { SetGrievantFilter(0, QString()); });
+    };
+    StewardClearButton->OnClick = [this](TObject *) {
+        RunGuarded(this, [this] { SetStewardFilter(0, QString()); });
+    };
     FilterTypeGroup = new TRadioGroup(p);
     FilterTypeGroup->setObjectName(QStringLiteral("FilterTypeGroup"));
     FilterTypeGroup->SetCaption(QStringLiteral("Filter Type:"));

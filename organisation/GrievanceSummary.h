@@ -19,6 +19,7 @@ class TLabel;
 class TPanel;
 class TRadioGroup;
 class TzbvDBGrid;
+class TzbvDBLookupDlg;
 class TzbvSQLDataSet;
 
 class TcsPropertySaver;
@@ -101,6 +102,12 @@ public:
     TBitBtn *ClearButton;
     TBitBtn *GrievanceFormButton;
     TBitBtn *RefreshButton;
+    TBitBtn *GrievantButton;
+    TBitBtn *GrievantClearButton;
+    TBitBtn *StewardButton;
+    TBitBtn *StewardClearButton;
+    TzbvDBLookupDlg *GrievantSearchDlg;
+    TzbvDBLookupDlg *StewardSearchDlg;
     TCheckBox *SaveFilterCB;
     TcsPropertySaver *FilterSaver;
 

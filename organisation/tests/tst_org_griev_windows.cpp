@@ -710,6 +710,12 @@ void OrgGrievWindowsTest::summaryFilters()
     form->FilterRecords();
     QCOMPARE(codes(), QStringList{QStringLiteral("S2")});
     form->ClearButtonClick(form->ClearButton);
+    m_choices[QStringLiteral("Primary Grievant Name Lookup")] = 2;
+    form->GrievantButton->Click();
+    QCOMPARE(form->GrievantNameEdit->Text(), QStringLiteral("ROE, RICHARD"));
+    QCOMPARE(codes(), QStringList{QStringLiteral("S2")});
+    form->GrievantClearButton->Click();
+    QCOMPARE(form->ListSDS->RecordCount(), 2);
     form->KeywordsEdit->SetText(QStringLiteral("o'brien"));
     form->InProblemCB->SetChecked(true);
     form->FilingToEdit->SetText(QStringLiteral("03/05/2026"));
