@@ -319,6 +319,16 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     AddEventsButton->OnClick = handler(&TCustomGrievanceForm::AddEventsButtonClick);
     RecalcButton->OnClick = handler(&TCustomGrievanceForm::RecalcButtonClick);
     LetterButton->OnClick = handler(&TCustomGrievanceForm::LetterButtonClick);
+    ConfirmChoiceButton->OnClick = [this](TObject *) {
+        RunGuarded(this, [this] { ChoiceDecision(ChoiceEdit->Text()); });
+    };
+    QObject::connect(ChoiceEdit, &QComboBox::currentIndexChanged, this, [this] {
+        ConfirmChoiceButton->SetEnabled(ChoiceEdit->ItemIndex() >= 0 && !ConfirmedCB->Checked());
+    });
+    EventsSource->OnDataChange = [this](TObject *, TField *Field) {
+        if (!Field)
+            ChoiceInitialize();
+    };
     LabelButton->OnClick = handler(&TCustomGrievanceForm::LabelButtonClick);
     MemberInfoButton->OnClick = handler(&TCustomGrievanceForm::MemberInfoButtonClick);
     StewardClearButton->OnClick = [this](TObject *) {
@@ -367,6 +377,7 @@ TCustomGrievanceForm::~TCustomGrievanceForm()
     for (TDataSource *source : {EventsSource, ParticipantsSource, WitnessSource, CategorySource,
                                 ArticleSectionSource, NotesSource})
         source->OnStateChange = nullptr;
+    EventsSource->OnDataChange = nullptr;
 }
 
 void TCustomGrievanceForm::buildTabs()
@@ -464,6 +475,23 @@ void TCustomGrievanceForm::buildTabs()
                                   QStringLiteral("Add Grievance Events"), 8, 4, 150);
     RecalcButton = GrievButton(eventButtons, "RecalcButton", QStringLiteral("Recalc"), 166, 4);
     RecalcButton->SetHint(QStringLiteral("Recalculate deadlines and current step"));
+    auto *choiceLabel = new TLabel(eventButtons);
+    choiceLabel->setObjectName(QStringLiteral("ChoiceLabel"));
+    choiceLabel->SetCaption(QStringLiteral("Process Choice:"));
+    choiceLabel->SetBounds(290, 8, 100, 16);
+    ChoiceEdit = new TComboBox(eventButtons);
+    ChoiceEdit->setObjectName(QStringLiteral("ChoiceEdit"));
+    ChoiceEdit->SetItems({QStringLiteral("Follow Step 3"), QStringLiteral("Skip Step 3 ")});
+    ChoiceEdit->SetStyle(csDropDownList);
+    ChoiceEdit->SetBounds(392, 5, 130, 23);
+    ConfirmChoiceButton = GrievButton(eventButtons, "ConfirmChoiceButton",
+                                      QStringLiteral("Confirm Choice"), 530, 4, 120);
+    ConfirmChoiceButton->SetHint(QStringLiteral("Press to set up events"));
+    ConfirmedCB = new TCheckBox(eventButtons);
+    ConfirmedCB->setObjectName(QStringLiteral("ConfirmedCB"));
+    ConfirmedCB->SetCaption(QStringLiteral("Confirmed"));
+    ConfirmedCB->SetBounds(660, 6, 100, 20);
+    ConfirmedCB->setEnabled(false);
     EventsGrid = GrievGrid(EventsSheet, "EventsGrid", EventsSource,
                            {"DESCRIPTION\t24\tEvent", "STEP_NUMBER\t5\tStep",
                             "GRIEVANCE_EVENT_DATE\t12\tDate",
@@ -962,8 +990,48 @@ void TCustomGrievanceForm::ChoiceDecision(const QString &ChoiceText)
     }
     EventsSDS->Refresh();
     EventsSDS->Locate(QStringLiteral("GRIEVANCE_EVENT_TABLE_ID"), Variant(current.Id));
+    ChoiceInitialize();
     UpdateButtonState();
     ShowMessage(gm::SEventsChanged);
+}
+
+void TCustomGrievanceForm::ChoiceInitialize()
+{
+    const bool choice = EventsSDS->Active() && !EventsSDS->IsEmpty() &&
+                        intOf(EventsSDS, "CHOICE_NUMBER") > 0;
+    for (QWidget *w : std::initializer_list<QWidget *>{ChoiceEdit, ConfirmChoiceButton, ConfirmedCB})
+        w->setVisible(choice);
+    if (QWidget *label = findChild<QWidget *>(QStringLiteral("ChoiceLabel")))
+        label->setVisible(choice);
+    if (!choice)
+        return;
+    // The stored choice and its confirmation are detail values of the grievance.
+    QString chosen;
+    bool confirmed = false;
+    {
+        fb::Attachment &db = GrievAttachment();
+        fb::TransactionOptions o;
+        o.readOnly = true;
+        fb::Transaction t(db, o);
+        fb::Statement q(db, t,
+                        QStringLiteral("SELECT FIELDNAME, PARAMETER_STRING FROM "
+                                       "GRIEVANCE_DETAIL_VALUE WHERE GRIEVANCE_TABLE_ID = ? AND "
+                                       "FIELDNAME IN (?, ?)"));
+        const QString code = textOf(EventsSDS, "EVENT_CODE");
+        q.setValues({GrievanceId(), SetupFieldName(code, QStringLiteral("Choice")),
+                     SetupFieldName(code, QStringLiteral("Confirmed"))});
+        fb::ResultSet r = q.openCursor();
+        while (r.fetchNext()) {
+            if (r.asString(0).trimmed().endsWith(QLatin1String(" Confirmed")))
+                confirmed = r.asString(1).trimmed() == QLatin1String("True");
+            else
+                chosen = r.asString(1);
+        }
+    }
+    ChoiceEdit->SetItemIndex(ChoiceEdit->Items().indexOf(chosen));
+    ConfirmedCB->SetChecked(confirmed);
+    ChoiceEdit->setEnabled(!confirmed);
+    ConfirmChoiceButton->SetEnabled(!confirmed && ChoiceEdit->ItemIndex() >= 0);
 }
 
 void TCustomGrievanceForm::EditCategories()

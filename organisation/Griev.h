@@ -9,6 +9,8 @@
 #include "framework/MainEntry.h"
 #include "organisation/core/GrievanceRules.h"
 
+class TCheckBox;
+class TComboBox;
 class TDBEdit;
 class TDBMemo;
 class TDataSource;
@@ -59,6 +61,9 @@ public:
     /// Confirms the process choice of the current event ("Follow Step 3" or "Skip Step 3 "):
     /// asks, then removes the events the choice rules out and records the choice, together.
     void ChoiceDecision(const QString &ChoiceText);
+    /// The choice controls follow the current event: shown for an event with a choice number,
+    /// editable until the choice is confirmed.
+    void ChoiceInitialize();
     /// The category checklist, run instead of editing category rows directly.
     void EditCategories();
     /// Sets (0: clears) the steward of the grievance.
@@ -125,6 +130,9 @@ public:
     TzbvDBGrid *ArticleSectionGrid;
     TzbvDBGrid *NotesGrid;
     TBitBtn *AddEventsButton;
+    TComboBox *ChoiceEdit;
+    TBitBtn *ConfirmChoiceButton;
+    TCheckBox *ConfirmedCB;
     TBitBtn *LetterButton;
     TBitBtn *LabelButton;
     TBitBtn *MemberInfoButton;

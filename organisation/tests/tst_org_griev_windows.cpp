@@ -501,11 +501,17 @@ void OrgGrievWindowsTest::processChoice()
     QVERIFY(form);
     QVERIFY(form->EventsSDS->Locate(QStringLiteral("EVENT_CODE"),
                                     Variant(QStringLiteral("Step 3 C"))));
+    QVERIFY(!form->ConfirmedCB->isHidden());
+    QVERIFY(!form->ConfirmChoiceButton->Enabled());
+    form->ChoiceEdit->SetItemIndex(form->ChoiceEdit->Items().indexOf(choice));
+    QVERIFY(form->ConfirmChoiceButton->Enabled());
     m_prompts.expectMessage(TModalResult(answer),
                             QStringLiteral("You are ready to set up events for ") + choice);
     m_prompts.expectMessage(mrOk, answer == mrYes ? gm::SEventsChanged : gm::SNoEventsDeleted);
-    form->ChoiceDecision(choice);
+    form->ConfirmChoiceButton->Click();
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(form->ConfirmedCB->Checked(), answer == mrYes);
+    QCOMPARE(form->ConfirmChoiceButton->Enabled(), answer != mrYes);
     QCOMPARE(value("SELECT LIST(EVENT_CODE, ',') FROM (SELECT EVENT_CODE FROM GRIEVANCE_EVENT "
                    "ORDER BY EVENT_CODE)"),
              left);
