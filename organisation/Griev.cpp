@@ -143,12 +143,12 @@ TDBEdit *edit(QWidget *parent, const char *name, TDataSource *source, const char
     control->setObjectName(QLatin1String(name));
     control->SetDataSource(source);
     control->SetDataField(QLatin1String(field));
-    control->SetBounds(left + 110, top, width, 23);
+    control->SetBounds(left + 126, top, width, 23);
     control->SetReadOnly(readOnly);
     auto *label = new TLabel(parent);
     label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
     label->SetCaption(caption);
-    label->SetBounds(left, top + 4, 106, 16);
+    label->SetBounds(left, top + 4, 122, 16);
     label->SetFocusControl(control);
     return control;
 }
@@ -412,25 +412,25 @@ void TCustomGrievanceForm::buildTabs()
     GrievantNameEdit = edit(TopPanel, "GrievantNameEdit", g, "LAST_NAME",
                             QStringLiteral("Primary Grievant:"), 8, 34, 130, true);
     StatusEdit = edit(TopPanel, "StatusEdit", g, "GRIEVANCE_STATUS_CODE",
-                      QStringLiteral("Status:"), 270, 6, 110);
+                      QStringLiteral("Status:"), 280, 6, 100);
     ContractEdit = edit(TopPanel, "ContractEdit", g, "CONTRACT_CODE", QStringLiteral("Contract:"),
-                        270, 34, 110, true);
+                        280, 34, 100, true);
     ViolationTypeEdit = edit(TopPanel, "ViolationTypeEdit", g, "GRIEVANCE_VIOLATION_CODE",
-                             QStringLiteral("Violation Type:"), 500, 6, 110);
+                             QStringLiteral("Violation Type:"), 520, 6, 90);
     GrievanceTypeEdit = edit(TopPanel, "GrievanceTypeEdit", g, "GRIEVANCE_TYPE_CODE",
-                             QStringLiteral("Grievance Type:"), 500, 34, 110);
+                             QStringLiteral("Grievance Type:"), 520, 34, 90);
 
     auto *stewardLabel = new TLabel(TopPanel);
     stewardLabel->SetCaption(QStringLiteral("Rep:"));
-    stewardLabel->SetBounds(740, 10, 30, 16);
+    stewardLabel->SetBounds(744, 10, 30, 16);
     auto *stewardName = new TDBEdit(TopPanel);
     stewardName->setObjectName(QStringLiteral("StewardNameEdit"));
     stewardName->SetDataSource(g);
     stewardName->SetDataField(QStringLiteral("STEW_LAST_NAME"));
     stewardName->SetReadOnly(true);
-    stewardName->SetBounds(772, 6, 110, 23);
-    StewardButton = GrievButton(TopPanel, "StewardButton", QStringLiteral("..."), 886, 6, 26);
-    StewardClearButton = GrievButton(TopPanel, "StewardClearButton", QStringLiteral("Clear"), 772,
+    stewardName->SetBounds(776, 6, 100, 23);
+    StewardButton = GrievButton(TopPanel, "StewardButton", QStringLiteral("..."), 878, 6, 24);
+    StewardClearButton = GrievButton(TopPanel, "StewardClearButton", QStringLiteral("Clear"), 776,
                                      34, 60);
     StewardClearButton->SetHint(QStringLiteral("Clear Steward info from this record"));
     const auto panelButton = [this](const char *name, const QString &text, const QString &hint) {
@@ -460,9 +460,9 @@ void TCustomGrievanceForm::buildTabs()
                            QStringLiteral("Current Step"), 8, 130, 60, true);
     EmployerEdit = edit(TabSheet1, "EmployerEdit", g, "EMPLOYER_CODE",
                         QStringLiteral("Employer"), 8, 160, 150);
-    edit(TabSheet1, "CreateDateEdit", g, "CREATE_DATE", QStringLiteral("Record Create Date"), 340,
+    edit(TabSheet1, "CreateDateEdit", g, "CREATE_DATE", QStringLiteral("Record Create Date"), 360,
          10, 150, true);
-    edit(TabSheet1, "ModifyDateEdit", g, "MODIFY_DATE", QStringLiteral("Record Modify Date"), 340,
+    edit(TabSheet1, "ModifyDateEdit", g, "MODIFY_DATE", QStringLiteral("Record Modify Date"), 360,
          40, 150, true);
 
     EventsSource = GrievSource(this, "EventsSource", EventsSDS);
