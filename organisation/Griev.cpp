@@ -233,6 +233,28 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
                       QStringLiteral("SELECT * FROM GRIEVANCE_NOTE\nWHERE GRIEVANCE_TABLE_ID = "
                                      ":GRIEVANCE_TABLE_ID\nORDER BY NOTE_DATE"),
                       QStringLiteral("GRIEVANCE_NOTE"), PrimaryDataSource, gtPositiveGenerator);
+    // The main grievant's own grievance notes, kept on the member record.
+    MemberNotesSDS = GrievDataSet(this, "MemberNotesSDS",
+                                  QStringLiteral("SELECT * FROM MEMBER_NOTE\nWHERE MEMBER_TABLE_ID "
+                                                 "= :MEMBER_TABLE_ID\nAND NOTE_TYPE_CODE = "
+                                                 "'GRV'\nORDER BY NOTE_DATE DESC"),
+                                  QStringLiteral("MEMBER_NOTE"));
+    MemberNotesSDS->TableList()[0]->SetRandomIntegerKey(true);
+    MemberNotesSDS->SetMasterSource(PrimaryDataSource);
+    MemberNotesSDS->SetMasterFields(QStringLiteral("MEMBER_TABLE_ID"));
+    MemberNotesSDS->BeforeInsert = [this](TDataSet *) {
+        if (!intOf(GrievanceSDS, "MAIN_GRIEVANT_MEMBER_TABLE_ID"))
+            Abort();
+    };
+    MemberNotesSDS->OnNewRecord = [this](TDataSet *ds) {
+        ds->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))
+            ->SetAsInteger(intOf(GrievanceSDS, "MAIN_GRIEVANT_MEMBER_TABLE_ID"));
+        ds->FieldByName(QStringLiteral("NOTE_TYPE_CODE"))->SetAsString(QStringLiteral("GRV"));
+        ds->FieldByName(QStringLiteral("NOTE_DATE"))->SetAsDateTime(Now());
+        ds->FieldByName(QStringLiteral("STAFF_CODE"))->SetAsString(members::MainStaffCode());
+        ds->FieldByName(QStringLiteral("PRIORITY"))->SetAsString(QStringLiteral("F"));
+        ds->FieldByName(QStringLiteral("HOT"))->SetAsString(QStringLiteral("F"));
+    };
     const auto keyOfGrievance = [this](TDataSet *ds) {
         ds->FieldByName(SKeyField)->SetAsInteger(GrievanceId());
     };
@@ -367,7 +389,7 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
         RunGuarded(this, [this] { FilingDateChanged(); });
     };
     for (TDataSource *source : {EventsSource, ParticipantsSource, WitnessSource, CategorySource,
-                                ArticleSectionSource, NotesSource})
+                                ArticleSectionSource, NotesSource, MemberNotesSource})
         source->OnStateChange = [this](TObject *) { UpdateButtonState(); };
 }
 
@@ -375,7 +397,7 @@ TCustomGrievanceForm::~TCustomGrievanceForm()
 {
     // The datasets close after the buttons are gone; their state changes must not reach them.
     for (TDataSource *source : {EventsSource, ParticipantsSource, WitnessSource, CategorySource,
-                                ArticleSectionSource, NotesSource})
+                                ArticleSectionSource, NotesSource, MemberNotesSource})
         source->OnStateChange = nullptr;
     EventsSource->OnDataChange = nullptr;
 }
@@ -524,6 +546,17 @@ void TCustomGrievanceForm::buildTabs()
                            "CONTACT_PERSON\t14\tContact Person",
                            "CONTACT_TYPE_CODE\t10\tContact Type"});
 
+    MemberNotesSource = GrievSource(this, "MemberNotesSource", MemberNotesSDS);
+    auto *memberNotesBox = new TGroupBox(NotesSheet);
+    memberNotesBox->setObjectName(QStringLiteral("MemberNotesBox"));
+    memberNotesBox->SetCaption(QStringLiteral("Member Record Grievance Notes"));
+    memberNotesBox->SetAlign(alBottom);
+    memberNotesBox->setFixedHeight(180);
+    MemberNotesGrid = GrievGrid(memberNotesBox, "MemberNotesGrid", MemberNotesSource,
+                                {"NOTE_DATE\t14\tDate", "NOTE\t40\tNote",
+                                 "STAFF_CODE\t8\tAuthor", "PRIORITY\t4\tPRIORITY",
+                                 "HOT\t4\tHOT"});
+
     DocumentManager = CreateMemberDocumentsPanel(DocumentsSheet);
     DocumentManager->setObjectName(QStringLiteral("DocumentManager"));
     DocumentManager->SetAlign(alClient);
@@ -623,7 +656,8 @@ int TCustomGrievanceForm::GrievanceId() const
 
 std::vector<TDataSet *> TCustomGrievanceForm::detailDataSets() const
 {
-    return {EventsSDS, NotesSDS, ParticipantsSDS, WitnessSDS, ArticleSectionSDS, CategorySDS};
+    return {EventsSDS,         NotesSDS,    ParticipantsSDS, WitnessSDS,
+            ArticleSectionSDS, CategorySDS, MemberNotesSDS};
 }
 
 void TCustomGrievanceForm::openDetails()

@@ -91,12 +91,14 @@ public:
     TzbvSQLDataSet *CategorySDS;
     TzbvSQLDataSet *ArticleSectionSDS;
     TzbvSQLDataSet *NotesSDS;
+    TzbvSQLDataSet *MemberNotesSDS;
     TDataSource *EventsSource;
     TDataSource *ParticipantsSource;
     TDataSource *WitnessSource;
     TDataSource *CategorySource;
     TDataSource *ArticleSectionSource;
     TDataSource *NotesSource;
+    TDataSource *MemberNotesSource;
     TzbvSQLClauser *GrievClauser;
     TzbvDBLookupDlg *GrievanceSearchDlg;
     TzbvDBLookupDlg *PrimaryGrievantSearchDlg;
@@ -129,6 +131,7 @@ public:
     TzbvDBGrid *CategoryGrid;
     TzbvDBGrid *ArticleSectionGrid;
     TzbvDBGrid *NotesGrid;
+    TzbvDBGrid *MemberNotesGrid;
     TBitBtn *AddEventsButton;
     TComboBox *ChoiceEdit;
     TBitBtn *ConfirmChoiceButton;

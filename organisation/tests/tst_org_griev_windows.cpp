@@ -606,6 +606,17 @@ void OrgGrievWindowsTest::witnessFilledWithoutId()
     QCOMPARE(value("SELECT WITNESS_NAME || '/' || HOME_PHONE || '/' || CITY || '/' || "
                    "COALESCE(WITNESS_ID, '-') FROM GRIEVANCE_WITNESS"),
              QStringLiteral("ROE, RICHARD/5550100/Portland/-"));
+    // A grievance note and a note on the main grievant's record.
+    form->NotesSDS->Append();
+    setText(form->NotesSDS, "NOTE", QStringLiteral("Called the port captain"));
+    form->MemberNotesSDS->Append();
+    setText(form->MemberNotesSDS, "NOTE", QStringLiteral("Prefers e-mail"));
+    form->SaveButtonClick(form->SaveButton);
+    QCOMPARE(value("SELECT CAST(NOTE AS VARCHAR(40)) FROM GRIEVANCE_NOTE"),
+             QStringLiteral("Called the port captain"));
+    QCOMPARE(value("SELECT MEMBER_TABLE_ID || '/' || NOTE_TYPE_CODE FROM MEMBER_NOTE"),
+             QStringLiteral("1/GRV"));
+    run(*m_db, QStringLiteral("DELETE FROM MEMBER_NOTE"));
     // A search without a choice drops the new row.
     m_choices.clear();
     form->WitnessSDS->Append();
