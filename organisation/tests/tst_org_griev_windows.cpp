@@ -346,7 +346,17 @@ void OrgGrievWindowsTest::newGrievanceNumberedWithEvents()
     QVERIFY(newGrievance(2));
     QCOMPARE(form->GrievanceSDS->FieldByName(QStringLiteral("GRIEVANCE_CODE"))->AsString(),
              day + "-A");
+    // Asked again and cancelled, the events stay as they are.
+    m_prompts.expectMessage(mrCancel, gm::SEventsExist);
+    m_prompts.expectMessage(mrOk, gm::SEventsNotChanged);
+    QVERIFY(!form->AddGrievEvents());
+    // Confirmed, they are made afresh from the procedure.
+    run(*m_db, QStringLiteral("UPDATE GRIEVANCE_EVENT SET GRIEVANCE_EVENT_STATUS = 'C'"));
+    m_prompts.expectMessage(mrYes, gm::SEventsExist);
+    QVERIFY(form->AddGrievEvents());
     QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE_EVENT"), QStringLiteral("4"));
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE_EVENT WHERE GRIEVANCE_EVENT_STATUS IS NULL"),
+             QStringLiteral("2"));
     QCOMPARE(value("SELECT LIST(DISTINCT CONTRACT_CODE) FROM GRIEVANCE"), QStringLiteral("*"));
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     form->Free();
@@ -738,6 +748,12 @@ void OrgGrievWindowsTest::summaryFilters()
     form->FilingToEdit->SetText(QStringLiteral("03/05/2026"));
     form->FilterRecords();
     QCOMPARE(codes(), QStringList{QStringLiteral("S1")});
+    // "Show Grievance" opens the grievance window on the listed grievance.
+    form->ShowGrievanceButton->Click();
+    auto *grievance = m_main->findChild<TGrievanceForm *>();
+    QVERIFY(grievance);
+    QCOMPARE(grievance->GrievanceId(), 801);
+    grievance->Free();
     // The filter comes back on the next opening.
     form->Close();
     QCoreApplication::processEvents();
