@@ -616,6 +616,13 @@ void TCustomGrievanceForm::FormCreate(TObject *Sender)
     PrimaryGrievantSearchDlg->OnShow = [](TObject *, TzbvSearchForm *) {};
 }
 
+void TCustomGrievanceForm::FormDeactivate()
+{
+    TMainEntryForm::FormDeactivate();
+    if (!IsDeleting && !IsSearching && SaveButton->Enabled())
+        SaveButtonClick(SaveButton);
+}
+
 void TCustomGrievanceForm::FormCloseQuery(TObject *Sender, bool &CanClose)
 {
     if (FormActive() && GrievanceSDS->Active() && !TestRequiredFields()) {

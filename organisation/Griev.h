@@ -166,6 +166,8 @@ protected:
 
     void FormClose(TObject *Sender, TCloseAction &Action) override;
     void FormCloseQuery(TObject *Sender, bool &CanClose) override;
+    /// Leaving the window saves what is pending, except while a search or a delete runs.
+    void FormDeactivate() override;
 
 private:
     void buildTabs();
