@@ -183,11 +183,6 @@ private:
     std::vector<TDataSet *> detailDataSets() const;
 };
 
-/// Replaces the member searches of the grievance window (tests): the chooser gets the search's
-/// caption and answers the member key, 0 for "no main grievant" or -1 for no choice. An empty
-/// function restores the searches.
-void SetGrievanceMemberChooser(std::function<int(const QString &Caption)> Chooser);
-
 class TGrievanceForm : public TCustomGrievanceForm
 {
     Q_OBJECT

@@ -6,7 +6,6 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/zbvDBLookupDlg.h"
-#include "organisation/Griev.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"

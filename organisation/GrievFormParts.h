@@ -57,3 +57,8 @@ TSQLConnection &GrievConnection();
 fb::Attachment &GrievAttachment();
 
 } // namespace organisation
+
+/// Replaces the member searches of the grievance windows (tests): the chooser gets the search's
+/// caption and answers the member key, 0 for "no main grievant" or -1 for no choice. An empty
+/// function restores the searches.
+void SetGrievanceMemberChooser(std::function<int(const QString &Caption)> Chooser);

@@ -17,6 +17,7 @@
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "organisation/Griev.h"
+#include "organisation/GrievFormParts.h"
 #include "organisation/GrievSetup.h"
 #include "organisation/GrievanceInstall.h"
 #include "organisation/GrievanceSummary.h"
