@@ -936,7 +936,7 @@ void TCustomGrievanceForm::DeleteButtonClick(TObject *)
         TransactionScope scope(connection);
         // A number from the generator goes back for reuse; a day code is never handed out twice
         // and stays out of the generator's pool.
-        if (!code.isEmpty() && DayCodeIndex(code.left(10), code) < 0)
+        if (!code.isEmpty() && !IsDayCode(code))
             NumGen_Discard(GenCode, code);
         DeleteGrievanceWithDetails(connection.Attachment(), *connection.CurrentTransaction(), key);
         scope.commit();

@@ -71,6 +71,13 @@ int DayCodeIndex(const QString &base, const QString &code)
     return index;
 }
 
+bool IsDayCode(const QString &code)
+{
+    const QString c = code.trimmed();
+    const QDate day = QDate::fromString(c.left(10), QStringLiteral("MM-dd-yyyy"));
+    return day.isValid() && DayCodeIndex(DayCodeBase(day), c) >= 0;
+}
+
 QString NextDayCode(const QString &base, const QStringList &taken)
 {
     int highest = -1;

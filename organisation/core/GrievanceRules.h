@@ -88,6 +88,9 @@ QString DayCodeBase(const QDate &day);
 QString DayCode(const QString &base, int index);
 /// The index DayCode would give `code` for `base`, or -1 when the code is not one of that day.
 int DayCodeIndex(const QString &base, const QString &code);
+/// Whether `code` is a day code (a date "mm-DD-YYYY" with or without a letter suffix) rather than
+/// a number from the number generator.
+bool IsDayCode(const QString &code);
 /// The code after the highest one of the day in `taken` (so a deleted code in the middle is never
 /// handed out again while a later one exists).
 QString NextDayCode(const QString &base, const QStringList &taken);

@@ -57,6 +57,7 @@ private slots:
     void derivedCodes();
     void dayCodes_data();
     void dayCodes();
+    void generatorNumbersAreNotDayCodes();
     void twoWorkstationsNumberApart();
     void deadlines_data();
     void deadlines();
@@ -177,6 +178,13 @@ void OrgGrievRulesDbTest::dayCodes()
     QFETCH(QString, next);
     QCOMPARE(DayCodeBase(QDate(2026, 3, 5)), QStringLiteral("03-05-2026"));
     QCOMPARE(NextDayCode(QStringLiteral("03-05-2026"), taken), next);
+    QVERIFY(IsDayCode(next));
+}
+
+void OrgGrievRulesDbTest::generatorNumbersAreNotDayCodes()
+{
+    for (const char *code : {"000123", "G-2026-0001", "13-40-2026", "03-05-2026-a", ""})
+        QVERIFY2(!IsDayCode(QLatin1String(code)), code);
 }
 
 void OrgGrievRulesDbTest::twoWorkstationsNumberApart()
