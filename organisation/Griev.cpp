@@ -8,13 +8,11 @@
 #include "framework/Formutil.h"
 #include "framework/NumGen.h"
 #include "framework/core/CustomForm.h"
+#include "framework/core/MemberStyleServices.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/MemberExternalPanels.h"
 #include "members/MemberWindowServices.h"
 #include "organisation/GrievFormParts.h"
-#include "framework/core/MemberStyleServices.h"
-#include "shell/MAIN.h"
-#include "shell/core/ReportServices.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
@@ -27,6 +25,8 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/MAIN.h"
+#include "shell/core/ReportServices.h"
 
 #include <QMenu>
 #include <QScopeGuard>
@@ -191,10 +191,10 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     GrievClauser->setObjectName(QStringLiteral("GrievClauser"));
     GrievClauser->SetDataSet(GrievanceSDS);
 
-    EventsSDS = detail(this, "EventsSDS", SEventsSQL, QStringLiteral("GRIEVANCE_EVENT"),
-                       PrimaryDataSource, gtPositiveGenerator,
-                       {QStringLiteral("CONTR_GRIEV_EVENT_TYPE"),
-                        QStringLiteral("GRIEVANCE_EVENT_STATUS")});
+    EventsSDS = detail(
+        this, "EventsSDS", SEventsSQL, QStringLiteral("GRIEVANCE_EVENT"), PrimaryDataSource,
+        gtPositiveGenerator,
+        {QStringLiteral("CONTR_GRIEV_EVENT_TYPE"), QStringLiteral("GRIEVANCE_EVENT_STATUS")});
     ParticipantsSDS = detail(
         this, "ParticipantsSDS",
         QStringLiteral("SELECT GR.GRIEVANCE_TABLE_ID, GR.MEMBER_TABLE_ID, M.LAST_NAME, "
@@ -263,8 +263,8 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     ArticleSectionSDS->OnNewRecord = [this, keyOfGrievance](TDataSet *ds) {
         keyOfGrievance(ds);
         ds->FieldByName(QStringLiteral("CONTRACT_CODE"))
-            ->SetAsString(ProcedureContractCode(FGrievanceMode,
-                                                textOf(GrievanceSDS, "CONTRACT_CODE")));
+            ->SetAsString(
+                ProcedureContractCode(FGrievanceMode, textOf(GrievanceSDS, "CONTRACT_CODE")));
     };
     NotesSDS->OnNewRecord = [this, keyOfGrievance](TDataSet *ds) {
         keyOfGrievance(ds);
@@ -286,8 +286,8 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     WitnessSDS->OnPostError = [](TDataSet *ds, EDatabaseError &E, TDataAction &Action) {
         if (!valueTaken(E))
             return;
-        MessageDlg(gm::SDuplicateEntry + QStringLiteral("\r\n\r\n\"") +
-                       textOf(ds, "WITNESS_NAME") + QLatin1Char('"') + gm::SDuplicateWitness,
+        MessageDlg(gm::SDuplicateEntry + QStringLiteral("\r\n\r\n\"") + textOf(ds, "WITNESS_NAME") +
+                       QLatin1Char('"') + gm::SDuplicateWitness,
                    mtError, mbOK);
         ds->Cancel();
         Action = daAbort;
@@ -301,10 +301,14 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     GrievanceSearchDlg->SetDataSource(PrimaryDataSource);
     GrievanceSearchDlg->SetSearchAction(saQuery);
     GrievanceSearchDlg->OnInsertBtnClick = [this](TObject *) { InsertButtonClick(InsertButton); };
-    PrimaryGrievantSearchDlg = GrievMemberSearch(this, "PrimaryGrievantSearchDlg", QStringLiteral("Primary Grievant Name Lookup"));
-    ParticipantSearchDlg = GrievMemberSearch(this, "ParticipantSearchDlg", QStringLiteral("Grievance Participant Lookup"));
-    StewardSearchDlg = GrievMemberSearch(this, "StewardSearchDlg", QStringLiteral("Steward Name Lookup "));
-    WitnessSearchDlg = GrievMemberSearch(this, "WitnessSearchDlg", QStringLiteral("Grievance Witness Lookup"));
+    PrimaryGrievantSearchDlg = GrievMemberSearch(this, "PrimaryGrievantSearchDlg",
+                                                 QStringLiteral("Primary Grievant Name Lookup"));
+    ParticipantSearchDlg = GrievMemberSearch(this, "ParticipantSearchDlg",
+                                             QStringLiteral("Grievance Participant Lookup"));
+    StewardSearchDlg =
+        GrievMemberSearch(this, "StewardSearchDlg", QStringLiteral("Steward Name Lookup "));
+    WitnessSearchDlg =
+        GrievMemberSearch(this, "WitnessSearchDlg", QStringLiteral("Grievance Witness Lookup"));
 
     CategoryDlg = new TzbvDBLookupComboDlg(this);
     CategoryDlg->setObjectName(QStringLiteral("CategoryDlg"));
@@ -328,9 +332,8 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     wireArticleSections();
 
     const auto handler = [this](void (TCustomGrievanceForm::*method)(TObject *)) {
-        return [this, method](TObject *Sender) {
-            RunGuarded(this, [&] { (this->*method)(Sender); });
-        };
+        return
+            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
     };
     InsertButton->OnClick = handler(&TCustomGrievanceForm::InsertButtonClick);
     SaveButton->OnClick = handler(&TCustomGrievanceForm::SaveButtonClick);
@@ -433,8 +436,8 @@ void TCustomGrievanceForm::buildTabs()
                              QStringLiteral("Griev #:"), 8, 6, 130, true);
     GrievantNameEdit = edit(TopPanel, "GrievantNameEdit", g, "LAST_NAME",
                             QStringLiteral("Primary Grievant:"), 8, 34, 130, true);
-    StatusEdit = edit(TopPanel, "StatusEdit", g, "GRIEVANCE_STATUS_CODE",
-                      QStringLiteral("Status:"), 280, 6, 100);
+    StatusEdit = edit(TopPanel, "StatusEdit", g, "GRIEVANCE_STATUS_CODE", QStringLiteral("Status:"),
+                      280, 6, 100);
     ContractEdit = edit(TopPanel, "ContractEdit", g, "CONTRACT_CODE", QStringLiteral("Contract:"),
                         280, 34, 100, true);
     ViolationTypeEdit = edit(TopPanel, "ViolationTypeEdit", g, "GRIEVANCE_VIOLATION_CODE",
@@ -452,8 +455,8 @@ void TCustomGrievanceForm::buildTabs()
     stewardName->SetReadOnly(true);
     stewardName->SetBounds(776, 6, 100, 23);
     StewardButton = GrievButton(TopPanel, "StewardButton", QStringLiteral("..."), 878, 6, 24);
-    StewardClearButton = GrievButton(TopPanel, "StewardClearButton", QStringLiteral("Clear"), 776,
-                                     34, 60);
+    StewardClearButton =
+        GrievButton(TopPanel, "StewardClearButton", QStringLiteral("Clear"), 776, 34, 60);
     StewardClearButton->SetHint(QStringLiteral("Clear Steward info from this record"));
     const auto panelButton = [this](const char *name, const QString &text, const QString &hint) {
         auto *button = new TBitBtn(Panel1);
@@ -480,8 +483,8 @@ void TCustomGrievanceForm::buildTabs()
                        QStringLiteral("Outcome"), 8, 100, 150);
     CurrentStepEdit = edit(TabSheet1, "CurrentStepEdit", g, "CURRENT_STEP",
                            QStringLiteral("Current Step"), 8, 130, 60, true);
-    EmployerEdit = edit(TabSheet1, "EmployerEdit", g, "EMPLOYER_CODE",
-                        QStringLiteral("Employer"), 8, 160, 150);
+    EmployerEdit = edit(TabSheet1, "EmployerEdit", g, "EMPLOYER_CODE", QStringLiteral("Employer"),
+                        8, 160, 150);
     edit(TabSheet1, "CreateDateEdit", g, "CREATE_DATE", QStringLiteral("Record Create Date"), 360,
          10, 150, true);
     edit(TabSheet1, "ModifyDateEdit", g, "MODIFY_DATE", QStringLiteral("Record Modify Date"), 360,
@@ -514,13 +517,12 @@ void TCustomGrievanceForm::buildTabs()
     ConfirmedCB->SetCaption(QStringLiteral("Confirmed"));
     ConfirmedCB->SetBounds(660, 6, 100, 20);
     ConfirmedCB->setEnabled(false);
-    EventsGrid = GrievGrid(EventsSheet, "EventsGrid", EventsSource,
-                           {"DESCRIPTION\t24\tEvent", "STEP_NUMBER\t5\tStep",
-                            "GRIEVANCE_EVENT_DATE\t12\tDate",
-                            "GRIEVANCE_EVENT_DEADLINE\t12\tDeadline", "DEADLINE_TYPE\t6\tType",
-                            "GRIEVANCE_EVENT_STATUS\t4\tStatus", "DEADLINE\t5\tDays",
-                            "REFERENCE_STEP_NUMBER\t5\tRef Step",
-                            "REFERENCE_SEQUENCE_NUMBER\t5\tRef Seq"});
+    EventsGrid = GrievGrid(
+        EventsSheet, "EventsGrid", EventsSource,
+        {"DESCRIPTION\t24\tEvent", "STEP_NUMBER\t5\tStep", "GRIEVANCE_EVENT_DATE\t12\tDate",
+         "GRIEVANCE_EVENT_DEADLINE\t12\tDeadline", "DEADLINE_TYPE\t6\tType",
+         "GRIEVANCE_EVENT_STATUS\t4\tStatus", "DEADLINE\t5\tDays",
+         "REFERENCE_STEP_NUMBER\t5\tRef Step", "REFERENCE_SEQUENCE_NUMBER\t5\tRef Seq"});
 
     ParticipantsSource = GrievSource(this, "ParticipantsSource", ParticipantsSDS);
     WitnessSource = GrievSource(this, "WitnessSource", WitnessSDS);
@@ -541,10 +543,10 @@ void TCustomGrievanceForm::buildTabs()
                              "CITY\t10\tCITY", "STATE\t3\tSTATE", "ZIPCODE\t6\tZip"});
 
     NotesSource = GrievSource(this, "NotesSource", NotesSDS);
-    NotesGrid = GrievGrid(NotesSheet, "NotesGrid", NotesSource,
-                          {"NOTE\t40\tNote", "NOTE_DATE\t10\tDate", "NOTE_AUTHOR\t8\tAuthor",
-                           "CONTACT_PERSON\t14\tContact Person",
-                           "CONTACT_TYPE_CODE\t10\tContact Type"});
+    NotesGrid =
+        GrievGrid(NotesSheet, "NotesGrid", NotesSource,
+                  {"NOTE\t40\tNote", "NOTE_DATE\t10\tDate", "NOTE_AUTHOR\t8\tAuthor",
+                   "CONTACT_PERSON\t14\tContact Person", "CONTACT_TYPE_CODE\t10\tContact Type"});
 
     MemberNotesSource = GrievSource(this, "MemberNotesSource", MemberNotesSDS);
     auto *memberNotesBox = new TGroupBox(NotesSheet);
@@ -553,9 +555,8 @@ void TCustomGrievanceForm::buildTabs()
     memberNotesBox->SetAlign(alBottom);
     memberNotesBox->setFixedHeight(180);
     MemberNotesGrid = GrievGrid(memberNotesBox, "MemberNotesGrid", MemberNotesSource,
-                                {"NOTE_DATE\t14\tDate", "NOTE\t40\tNote",
-                                 "STAFF_CODE\t8\tAuthor", "PRIORITY\t4\tPRIORITY",
-                                 "HOT\t4\tHOT"});
+                                {"NOTE_DATE\t14\tDate", "NOTE\t40\tNote", "STAFF_CODE\t8\tAuthor",
+                                 "PRIORITY\t4\tPRIORITY", "HOT\t4\tHOT"});
 
     DocumentManager = CreateMemberDocumentsPanel(DocumentsSheet);
     DocumentManager->setObjectName(QStringLiteral("DocumentManager"));
@@ -576,11 +577,11 @@ void TCustomGrievanceForm::buildTabs()
     articleBox->SetCaption(QStringLiteral("Articles and Sections violated"));
     articleBox->SetAlign(alTop);
     articleBox->setFixedHeight(150);
-    ArticleSectionGrid = GrievGrid(articleBox, "ArticleSectionGrid", ArticleSectionSource,
-                                   {"GRIEVANCE_ARTICLE_CODE\t8\tArticle",
-                                    "GRIEVANCE_SECTION_CODE\t8\tSection",
-                                    "ARTICLE_DESCRIPTION\t20\tArticle Title",
-                                    "SECTION_DESCRIPTION\t20\tSection Title", "NOTES\t20\tNotes"});
+    ArticleSectionGrid =
+        GrievGrid(articleBox, "ArticleSectionGrid", ArticleSectionSource,
+                  {"GRIEVANCE_ARTICLE_CODE\t8\tArticle", "GRIEVANCE_SECTION_CODE\t8\tSection",
+                   "ARTICLE_DESCRIPTION\t20\tArticle Title",
+                   "SECTION_DESCRIPTION\t20\tSection Title", "NOTES\t20\tNotes"});
     memo(ViolationSheet, "ViolationMemo", g, "VIOLATION_DESCRIPTION");
     RemedyMemo = memo(RemedySheet, "RemedyMemo", g, "REMEDY_DESCRIPTION");
     RemedyMemo->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -595,12 +596,12 @@ void TCustomGrievanceForm::buildTabs()
              "or accruals and in all ways to be made whole."},
             {"Insert Letter text",
              "Removal of this record of discipline from all files and in all ways be made whole."},
-            {"Insert Contract Violation text", "To cease and desist, and in all ways be made whole."}};
+            {"Insert Contract Violation text",
+             "To cease and desist, and in all ways be made whole."}};
         for (const auto &[caption, text] : texts) {
             const QString insert = QString::fromUtf8(text);
-            menu.addAction(QString::fromUtf8(caption), this, [this, insert] {
-                RunGuarded(this, [&] { InsertRemedyText(insert); });
-            });
+            menu.addAction(QString::fromUtf8(caption), this,
+                           [this, insert] { RunGuarded(this, [&] { InsertRemedyText(insert); }); });
         }
         menu.exec(RemedyMemo->mapToGlobal(at));
     });
@@ -638,9 +639,8 @@ void TCustomGrievanceForm::FormShow(TObject *Sender)
     TMemberDocumentsSettings documents;
     documents.SearchDirectory = GrievanceOption(QStringLiteral("DocumentSearchDirectory"), {});
     documents.StorageDirectory = GrievanceOption(QStringLiteral("DocumentStorageDirectory"), {});
-    documents.CentralDocuments =
-        GrievanceOption(QStringLiteral("CentralDocs"), {}).compare(QLatin1String("True"),
-                                                                  Qt::CaseInsensitive) == 0;
+    documents.CentralDocuments = GrievanceOption(QStringLiteral("CentralDocs"), {})
+                                     .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     try {
         DocumentManager->Configure(documents);
     } catch (const Exception &) {
@@ -696,9 +696,8 @@ void TCustomGrievanceForm::GetGrievanceRecord(const QString &TargetID)
     } else {
         bool ok = false;
         const int key = TargetID.toInt(&ok);
-        const QString value = TargetID == QLatin1String("NONE") || !ok
-                                  ? QStringLiteral("-999")
-                                  : QString::number(key);
+        const QString value = TargetID == QLatin1String("NONE") || !ok ? QStringLiteral("-999")
+                                                                       : QString::number(key);
         GrievClauser->FieldValuesList().Clear();
         GrievClauser->FieldValuesList().Add(QStringLiteral("GRIEVANCE.GRIEVANCE_TABLE_ID=") +
                                             value);
@@ -841,19 +840,18 @@ void TCustomGrievanceForm::writeNewGrievance(const QString &contractCode)
     TEventCreation events = TEventCreation::Created;
     {
         TransactionScope scope(connection);
-        WriteWithDayCode(connection.Attachment(), Date().toDate(), key,
-                         [this](const QString &code) {
-                             GrievanceSDS->FieldByName(QStringLiteral("GRIEVANCE_CODE"))
-                                 ->SetAsString(code);
-                             try {
-                                 GrievanceSDS->Post();
-                                 return TDayCodeWrite::Written;
-                             } catch (const std::exception &e) {
-                                 if (valueTaken(e))
-                                     return TDayCodeWrite::Taken;
-                                 throw;
-                             }
-                         });
+        WriteWithDayCode(
+            connection.Attachment(), Date().toDate(), key, [this](const QString &code) {
+                GrievanceSDS->FieldByName(QStringLiteral("GRIEVANCE_CODE"))->SetAsString(code);
+                try {
+                    GrievanceSDS->Post();
+                    return TDayCodeWrite::Written;
+                } catch (const std::exception &e) {
+                    if (valueTaken(e))
+                        return TDayCodeWrite::Taken;
+                    throw;
+                }
+            });
         events = CreateGrievanceEvents(connection.Attachment(), *connection.CurrentTransaction(),
                                        key, contractCode);
         scope.commit();
@@ -1003,10 +1001,9 @@ void TCustomGrievanceForm::ChoiceDecision(const QString &ChoiceText)
     }
     if (SaveButton->Enabled())
         SaveButtonClick(SaveButton);
-    const ChoiceEvent current{intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID"),
-                              intOf(EventsSDS, "STEP_NUMBER"),
-                              intOf(EventsSDS, "EVENT_SEQUENCE_NUMBER"),
-                              intOf(EventsSDS, "CHOICE_FLAG")};
+    const ChoiceEvent current{
+        intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID"), intOf(EventsSDS, "STEP_NUMBER"),
+        intOf(EventsSDS, "EVENT_SEQUENCE_NUMBER"), intOf(EventsSDS, "CHOICE_FLAG")};
     const int choiceNumber = intOf(EventsSDS, "CHOICE_NUMBER");
     const QString eventCode = textOf(EventsSDS, "EVENT_CODE");
     std::vector<ChoiceEvent> events;
@@ -1014,10 +1011,9 @@ void TCustomGrievanceForm::ChoiceDecision(const QString &ChoiceText)
         EventsSDS->DisableControls();
         const auto enable = qScopeGuard([this] { EventsSDS->EnableControls(); });
         for (EventsSDS->First(); !EventsSDS->Eof(); EventsSDS->Next())
-            events.push_back({intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID"),
-                              intOf(EventsSDS, "STEP_NUMBER"),
-                              intOf(EventsSDS, "EVENT_SEQUENCE_NUMBER"),
-                              intOf(EventsSDS, "CHOICE_FLAG")});
+            events.push_back(
+                {intOf(EventsSDS, "GRIEVANCE_EVENT_TABLE_ID"), intOf(EventsSDS, "STEP_NUMBER"),
+                 intOf(EventsSDS, "EVENT_SEQUENCE_NUMBER"), intOf(EventsSDS, "CHOICE_FLAG")});
     }
     const bool follow = ChoiceText.trimmed() == QLatin1String("Follow Step 3");
     // The removal and the record of the choice are one unit: neither without the other.
@@ -1038,9 +1034,10 @@ void TCustomGrievanceForm::ChoiceDecision(const QString &ChoiceText)
 
 void TCustomGrievanceForm::ChoiceInitialize()
 {
-    const bool choice = EventsSDS->Active() && !EventsSDS->IsEmpty() &&
-                        intOf(EventsSDS, "CHOICE_NUMBER") > 0;
-    for (QWidget *w : std::initializer_list<QWidget *>{ChoiceEdit, ConfirmChoiceButton, ConfirmedCB})
+    const bool choice =
+        EventsSDS->Active() && !EventsSDS->IsEmpty() && intOf(EventsSDS, "CHOICE_NUMBER") > 0;
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{ChoiceEdit, ConfirmChoiceButton, ConfirmedCB})
         w->setVisible(choice);
     if (QWidget *label = findChild<QWidget *>(QStringLiteral("ChoiceLabel")))
         label->setVisible(choice);
@@ -1119,10 +1116,11 @@ void TCustomGrievanceForm::wireArticleSections()
                 ArticleSection a;
                 a.ArticleCode = articleCode;
                 a.ArticleDescription =
-                    db.queryValue(t,
-                                  QStringLiteral("SELECT DESCRIPTION FROM GRIEV_ARTICLE_CODE WHERE "
-                                                 "CONTRACT_CODE = ? AND GRIEVANCE_ARTICLE_CODE = ?"),
-                                  {contract, articleCode})
+                    db.queryValue(
+                          t,
+                          QStringLiteral("SELECT DESCRIPTION FROM GRIEV_ARTICLE_CODE WHERE "
+                                         "CONTRACT_CODE = ? AND GRIEVANCE_ARTICLE_CODE = ?"),
+                          {contract, articleCode})
                         .toString()
                         .trimmed();
                 return a;
@@ -1134,7 +1132,8 @@ void TCustomGrievanceForm::wireArticleSections()
                 return;
             const QScopedValueRollback<bool> busy(m_settingArticle, true);
             const ArticleSection a = lookup(Sender->AsString().trimmed(), QString());
-            ds->FieldByName(QStringLiteral("ARTICLE_DESCRIPTION"))->SetAsString(a.ArticleDescription);
+            ds->FieldByName(QStringLiteral("ARTICLE_DESCRIPTION"))
+                ->SetAsString(a.ArticleDescription);
             ds->FieldByName(QStringLiteral("GRIEVANCE_SECTION_CODE"))->SetAsString(QString());
             ds->FieldByName(QStringLiteral("SECTION_DESCRIPTION"))->Clear();
         };
@@ -1144,9 +1143,11 @@ void TCustomGrievanceForm::wireArticleSections()
             const QScopedValueRollback<bool> busy(m_settingArticle, true);
             const QString code = Sender->AsString().trimmed();
             const ArticleSection a = lookup(textOf(ds, "GRIEVANCE_ARTICLE_CODE"), code);
-            ds->FieldByName(QStringLiteral("SECTION_DESCRIPTION"))->SetAsString(a.SectionDescription);
+            ds->FieldByName(QStringLiteral("SECTION_DESCRIPTION"))
+                ->SetAsString(a.SectionDescription);
             if (textOf(ds, "GRIEVANCE_ARTICLE_CODE").isEmpty() && !a.ArticleCode.isEmpty()) {
-                ds->FieldByName(QStringLiteral("GRIEVANCE_ARTICLE_CODE"))->SetAsString(a.ArticleCode);
+                ds->FieldByName(QStringLiteral("GRIEVANCE_ARTICLE_CODE"))
+                    ->SetAsString(a.ArticleCode);
                 ds->FieldByName(QStringLiteral("ARTICLE_DESCRIPTION"))
                     ->SetAsString(a.ArticleDescription);
             }

@@ -22,8 +22,8 @@ QString GrievanceOption(const QString &name, const QString &fallback)
 
 TGrievanceMode CurrentGrievanceMode()
 {
-    return GrievanceModeFromOption(GrievanceOption(QStringLiteral("GrievanceMode"),
-                                                   QStringLiteral("0")));
+    return GrievanceModeFromOption(
+        GrievanceOption(QStringLiteral("GrievanceMode"), QStringLiteral("0")));
 }
 
 TzbvSQLDataSet *GrievDataSet(QObject *owner, const char *name, const QString &sql,
@@ -70,8 +70,8 @@ TzbvDBGrid *GrievGrid(QWidget *parent, const char *name, TDataSource *source,
     return grid;
 }
 
-TBitBtn *GrievButton(QWidget *parent, const char *name, const QString &caption, int left,
-                     int top, int width)
+TBitBtn *GrievButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                     int width)
 {
     auto *button = new TBitBtn(parent);
     button->setObjectName(QLatin1String(name));

@@ -42,8 +42,8 @@ TDataSource *GrievSource(QObject *owner, const char *name, TDataSet *dataSet);
 TzbvDBGrid *GrievGrid(QWidget *parent, const char *name, TDataSource *source,
                       const QStringList &selected);
 /// A captioned button.
-TBitBtn *GrievButton(QWidget *parent, const char *name, const QString &caption, int left,
-                     int top, int width = 90);
+TBitBtn *GrievButton(QWidget *parent, const char *name, const QString &caption, int left, int top,
+                     int width = 90);
 
 /// Runs a member search of the grievance windows: the member key, 0 for an empty choice ("no
 /// main grievant"), -1 when nothing was chosen.

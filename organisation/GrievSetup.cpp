@@ -144,8 +144,8 @@ TCustomGrievSetupForm::TCustomGrievSetupForm(QWidget *AOwner) : TEntryForm(AOwne
     ArticleContractSDS =
         GrievDataSet(this, "ArticleContractSDS",
                      QStringLiteral("SELECT * FROM CONTRACT ORDER BY CONTRACT_CODE"));
-    StepsBDS = GrievBatchDataSet(this, "StepsBDS", QString(),
-                                 QStringLiteral("CONTR_GRIEV_STEP_TYPE"));
+    StepsBDS =
+        GrievBatchDataSet(this, "StepsBDS", QString(), QStringLiteral("CONTR_GRIEV_STEP_TYPE"));
     EventsBDS = GrievBatchDataSet(
         this, "EventsBDS",
         QStringLiteral("SELECT * FROM CONTR_GRIEV_EVENT_TYPE WHERE CONTRACT_CODE = :CONTRACT_CODE "
@@ -157,8 +157,8 @@ TCustomGrievSetupForm::TCustomGrievSetupForm(QWidget *AOwner) : TEntryForm(AOwne
                        ":CONTRACT_CODE AND STEP_NUMBER = :STEP_NUMBER AND EVENT_CODE = "
                        ":EVENT_CODE ORDER BY FIELDNAME"),
         QStringLiteral("CONTR_GRIEV_DETAIL_STRUCTURE"));
-    ArticlesBDS = GrievBatchDataSet(this, "ArticlesBDS", QString(),
-                                    QStringLiteral("GRIEV_ARTICLE_CODE"));
+    ArticlesBDS =
+        GrievBatchDataSet(this, "ArticlesBDS", QString(), QStringLiteral("GRIEV_ARTICLE_CODE"));
     SectionsBDS = GrievBatchDataSet(
         this, "SectionsBDS",
         QStringLiteral("SELECT * FROM GRIEV_SECTION_CODE WHERE CONTRACT_CODE = :CONTRACT_CODE "
@@ -195,10 +195,10 @@ TCustomGrievSetupForm::TCustomGrievSetupForm(QWidget *AOwner) : TEntryForm(AOwne
             group->SetWidth(width);
         return group;
     };
-    StepTypesGrid = GrievGrid(box(GeneralSheet, "StepTypesBox", QStringLiteral("StepTypes"),
-                                  alLeft, 280),
-                              "StepTypesGrid", StepTypeSource,
-                              {"STEP_CODE\t12\tStep Code", "DESCRIPTION\t22\tDescription"});
+    StepTypesGrid =
+        GrievGrid(box(GeneralSheet, "StepTypesBox", QStringLiteral("StepTypes"), alLeft, 280),
+                  "StepTypesGrid", StepTypeSource,
+                  {"STEP_CODE\t12\tStep Code", "DESCRIPTION\t22\tDescription"});
     EventTypesGrid =
         GrievGrid(box(GeneralSheet, "EventTypesBox", QStringLiteral("EventTypes"), alLeft, 330),
                   "EventTypesGrid", EventTypeSource,
@@ -224,17 +224,15 @@ TCustomGrievSetupForm::TCustomGrievSetupForm(QWidget *AOwner) : TEntryForm(AOwne
     ContractCombo->setObjectName(QStringLiteral("ContractCombo"));
     ContractCombo->SetBounds(72, 6, 220, 23);
     ContractCombo->OnChange = [this](TObject *Sender) { ContractComboChange(Sender); };
-    StepsGrid = GrievGrid(box(ContractSheet, "StepsBox", QStringLiteral("Steps"), alTop, 0),
-                          "StepsGrid", StepsSource,
-                          {"STEP_NUMBER\t7\tStep No.", "STEP_CODE\t12\tStep Code",
-                           "DESCRIPTION\t30\tDescription"});
+    StepsGrid = GrievGrid(
+        box(ContractSheet, "StepsBox", QStringLiteral("Steps"), alTop, 0), "StepsGrid", StepsSource,
+        {"STEP_NUMBER\t7\tStep No.", "STEP_CODE\t12\tStep Code", "DESCRIPTION\t30\tDescription"});
     StepsGrid->parentWidget()->setFixedHeight(150);
     EventsGrid =
         GrievGrid(box(ContractSheet, "EventsBox", QStringLiteral("Events in Step"), alTop, 0),
                   "EventsGrid", EventsSource,
-                  {"EVENT_SEQUENCE_NUMBER\t6\tSequence No.",
-                   "EVENT_TYPE_CODE\t10\tEvent Type Code", "EVENT_CODE\t14\tCode",
-                   "DESCRIPTION\t20\tDescription", "DEADLINE\t5\tDays",
+                  {"EVENT_SEQUENCE_NUMBER\t6\tSequence No.", "EVENT_TYPE_CODE\t10\tEvent Type Code",
+                   "EVENT_CODE\t14\tCode", "DESCRIPTION\t20\tDescription", "DEADLINE\t5\tDays",
                    "DEADLINE_TYPE\t6\tType", "DEADLINE_NOTES\t16\tDeadline Notes",
                    "CHOICE_NUMBER\t5\tChoice #", "CHOICE_FLAG\t5\tChoice Flag",
                    "REFERENCE_STEP_NUMBER\t6\tReference Step #",
@@ -262,22 +260,20 @@ TCustomGrievSetupForm::TCustomGrievSetupForm(QWidget *AOwner) : TEntryForm(AOwne
     ArticleContractCombo->OnChange = [this](TObject *Sender) {
         ArticleContractComboChange(Sender);
     };
-    ArticlesGrid = GrievGrid(box(ArticleSheet, "ArticlesBox", QStringLiteral("Contract Articles"),
-                                 alLeft, 380),
-                             "ArticlesGrid", ArticlesSource,
-                             {"GRIEVANCE_ARTICLE_CODE\t10\tArticle",
-                              "DESCRIPTION\t30\tDescription"});
-    SectionsGrid =
-        GrievGrid(box(ArticleSheet, "SectionsBox", QStringLiteral("Sections"), alClient, 0),
-                  "SectionsGrid", SectionsSource,
-                  {"GRIEVANCE_SECTION_CODE\t10\tSection", "DESCRIPTION\t30\tDescription"});
+    ArticlesGrid = GrievGrid(
+        box(ArticleSheet, "ArticlesBox", QStringLiteral("Contract Articles"), alLeft, 380),
+        "ArticlesGrid", ArticlesSource,
+        {"GRIEVANCE_ARTICLE_CODE\t10\tArticle", "DESCRIPTION\t30\tDescription"});
+    SectionsGrid = GrievGrid(
+        box(ArticleSheet, "SectionsBox", QStringLiteral("Sections"), alClient, 0), "SectionsGrid",
+        SectionsSource, {"GRIEVANCE_SECTION_CODE\t10\tSection", "DESCRIPTION\t30\tDescription"});
 
     SetupAssistant = new TzbvDatasetAssistant(this);
     SetupAssistant->setObjectName(QStringLiteral("SetupAssistant"));
     SetupAssistant->SetDataset(ArticleContractSDS);
-    for (TDataSet *ds : std::initializer_list<TDataSet *>{ArticlesBDS, SectionsBDS, StepsBDS,
-                                                          StepTypeBDS, FieldsBDS, FieldTypeBDS,
-                                                          EventsBDS, EventTypeBDS})
+    for (TDataSet *ds :
+         std::initializer_list<TDataSet *>{ArticlesBDS, SectionsBDS, StepsBDS, StepTypeBDS,
+                                           FieldsBDS, FieldTypeBDS, EventsBDS, EventTypeBDS})
         SetupAssistant->DetailDatasets().Add(ds);
 
     // New rows take their keys from their master.
@@ -340,8 +336,8 @@ void TCustomGrievSetupForm::wireDerivedFields()
                                        .toString()
                                        .trimmed()));
                 setField(ds, "EVENT_CODE", SetupEventCode(step, type));
-                setField(ds, "DEADLINE", catalogue(EventTypeBDS, "EVENT_TYPE_CODE", type,
-                                                   "DEADLINE"));
+                setField(ds, "DEADLINE",
+                         catalogue(EventTypeBDS, "EVENT_TYPE_CODE", type, "DEADLINE"));
             };
     };
     FieldsBDS->AfterOpen = [this](TDataSet *ds) {
@@ -399,8 +395,7 @@ void TCustomGrievSetupForm::wireInUseChecks()
     };
     EventsBDS->BeforePost = [=](TDataSet *ds) {
         if (ds->State() == dsEdit && oldText(ds, "EVENT_CODE") != text(ds, "EVENT_CODE") &&
-            inUse(TSetupRowKind::Event, oldText(ds, "CONTRACT_CODE"), 0,
-                  oldText(ds, "EVENT_CODE")))
+            inUse(TSetupRowKind::Event, oldText(ds, "CONTRACT_CODE"), 0, oldText(ds, "EVENT_CODE")))
             refuse(QStringLiteral("Event"), oldText(ds, "EVENT_CODE"));
     };
     EventsBDS->BeforeDelete = [=](TDataSet *ds) {
@@ -409,8 +404,7 @@ void TCustomGrievSetupForm::wireInUseChecks()
     };
     FieldsBDS->BeforePost = [=](TDataSet *ds) {
         if (ds->State() == dsEdit && oldText(ds, "FIELDNAME") != text(ds, "FIELDNAME") &&
-            inUse(TSetupRowKind::Field, oldText(ds, "CONTRACT_CODE"), 0,
-                  oldText(ds, "FIELDNAME")))
+            inUse(TSetupRowKind::Field, oldText(ds, "CONTRACT_CODE"), 0, oldText(ds, "FIELDNAME")))
             refuse(QStringLiteral("Field"), oldText(ds, "FIELDNAME"));
     };
     FieldsBDS->BeforeDelete = [=](TDataSet *ds) {
@@ -435,8 +429,8 @@ QStringList TCustomGrievSetupForm::contractCodes() const
 
 void TCustomGrievSetupForm::openCatalogues()
 {
-    for (TDataSet *ds : std::initializer_list<TDataSet *>{StepTypeBDS, EventTypeBDS,
-                                                          FieldTypeBDS, ArticleContractSDS})
+    for (TDataSet *ds : std::initializer_list<TDataSet *>{StepTypeBDS, EventTypeBDS, FieldTypeBDS,
+                                                          ArticleContractSDS})
         if (!ds->Active())
             ds->Open();
 }

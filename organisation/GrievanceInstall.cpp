@@ -1,8 +1,8 @@
 #include "organisation/GrievanceInstall.h"
 
 #include "framework/Formutil.h"
-#include "organisation/GrievSetup.h"
 #include "organisation/Griev.h"
+#include "organisation/GrievSetup.h"
 #include "organisation/GrievanceSummary.h"
 
 void InstallGrievanceForms()

@@ -3,9 +3,9 @@
 #include "controls/zbvDBGrid.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/Formutil.h"
+#include "framework/NumGen.h"
 #include "framework/csPropertySaver.h"
 #include "framework/zbvDBLookupDlg.h"
-#include "framework/NumGen.h"
 #include "organisation/Griev.h"
 #include "organisation/GrievFormParts.h"
 #include "platform/core/TDateTime.h"
@@ -83,9 +83,8 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     m_filterTimer = new QTimer(this);
     m_filterTimer->setSingleShot(true);
     m_filterTimer->setInterval(FilterPauseMs);
-    connect(m_filterTimer, &QTimer::timeout, this, [this] {
-        RunGuarded(this, [this] { FilterRecords(); });
-    });
+    connect(m_filterTimer, &QTimer::timeout, this,
+            [this] { RunGuarded(this, [this] { FilterRecords(); }); });
 
     FilterPanel = new TPanel(this);
     FilterPanel->setObjectName(QStringLiteral("FilterPanel"));
@@ -225,16 +224,16 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     buttons->SetAlign(alBottom);
     buttons->SetHeight(38);
     buttons->SetBevelOuter(bvNone);
-    ShowGrievanceButton = GrievButton(buttons, "ShowGrievanceButton",
-                                      QStringLiteral("Show Grievance"), 8, 6, 120);
+    ShowGrievanceButton =
+        GrievButton(buttons, "ShowGrievanceButton", QStringLiteral("Show Grievance"), 8, 6, 120);
     ShowGrievanceButton->SetHint(QStringLiteral("Show Grievance Form for highlighted grievance"));
-    ShowMemberButton = GrievButton(buttons, "ShowMemberButton", QStringLiteral("Show Member"),
-                                   136, 6, 110);
+    ShowMemberButton =
+        GrievButton(buttons, "ShowMemberButton", QStringLiteral("Show Member"), 136, 6, 110);
     ShowMemberButton->SetHint(QStringLiteral("Show member form for main grievant"));
     ClearButton = GrievButton(buttons, "ClearButton", QStringLiteral("Clear"), 254, 6, 80);
     ClearButton->SetHint(QStringLiteral("Clear Filtering"));
-    GrievanceFormButton = GrievButton(buttons, "GrievanceFormButton",
-                                      QStringLiteral("Grievance Form"), 342, 6, 120);
+    GrievanceFormButton =
+        GrievButton(buttons, "GrievanceFormButton", QStringLiteral("Grievance Form"), 342, 6, 120);
     GrievanceFormButton->SetHint(QStringLiteral("Show Grievance Form for insert or search"));
     RefreshButton = GrievButton(buttons, "RefreshButton", QStringLiteral("Refresh"), 470, 6, 80);
     RefreshButton->SetHint(QStringLiteral("Refresh grievance data and filter again"));
@@ -245,9 +244,8 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     LastAssignedLabel->setObjectName(QStringLiteral("LastAssignedLabel"));
     LastAssignedLabel->SetBounds(720, 10, 240, 16);
     const auto handler = [this](void (TCustomGrievanceSummaryForm::*method)(TObject *)) {
-        return [this, method](TObject *Sender) {
-            RunGuarded(this, [&] { (this->*method)(Sender); });
-        };
+        return
+            [this, method](TObject *Sender) { RunGuarded(this, [&] { (this->*method)(Sender); }); };
     };
     ShowGrievanceButton->OnClick = handler(&TCustomGrievanceSummaryForm::ShowGrievanceClick);
     ShowMemberButton->OnClick = handler(&TCustomGrievanceSummaryForm::ShowMemberClick);
@@ -267,33 +265,31 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     FilterSaver->SetAutoStore(TcsAutoSave::asNone);
     QStringList items;
     for (const char *name :
-         {"StatusCombo", "Rep1Combo", "Rep2Combo", "CategoryCombo", "OutcomeCombo", "TypeCombo",
-          "ContractCombo", "ArticleCombo", "SectionCombo", "StepCombo", "EmployerCombo",
-          "GrievantNameEdit", "StewardNameEdit", "CurrentStepEdit", "ViolationFromEdit",
-          "ViolationToEdit", "FilingFromEdit", "FilingToEdit", "DeadlineDaysEdit",
-          "HearingDaysEdit", "DeadlineTypeEdit", "KeywordsEdit"})
+         {"StatusCombo",      "Rep1Combo",       "Rep2Combo",         "CategoryCombo",
+          "OutcomeCombo",     "TypeCombo",       "ContractCombo",     "ArticleCombo",
+          "SectionCombo",     "StepCombo",       "EmployerCombo",     "GrievantNameEdit",
+          "StewardNameEdit",  "CurrentStepEdit", "ViolationFromEdit", "ViolationToEdit",
+          "FilingFromEdit",   "FilingToEdit",    "DeadlineDaysEdit",  "HearingDaysEdit",
+          "DeadlineTypeEdit", "KeywordsEdit"})
         items << QLatin1String(name) + QStringLiteral(".Text");
-    for (const char *name : {"InProblemCB", "InViolationCB", "InRemedyCB", "InOutcomeCB",
-                             "InNotesCB", "SaveFilterCB"})
+    for (const char *name :
+         {"InProblemCB", "InViolationCB", "InRemedyCB", "InOutcomeCB", "InNotesCB", "SaveFilterCB"})
         items << QLatin1String(name) + QStringLiteral(".Checked");
     items << QStringLiteral("TForm.GrievantMTIDSave") << QStringLiteral("TForm.StewardMTIDSave");
     FilterSaver->SetItems(items);
 
     ListSDS = GrievDataSet(this, "ListSDS", SummarySelectSql() + SummaryOrderSql());
     ListSource = GrievSource(this, "ListSource", ListSDS);
-    ListGrid = GrievGrid(this, "ListGrid", ListSource,
-                         {"LAST_NAME\t14\tName", "FIRST_NAME\t10\tFirst",
-                          "GRIEVANCE_CODE\t12\tGriev #", "FILING_DATE\t10\tFiling Date",
-                          "GRIEVANCE_STATUS_CODE\t8\tStatus", "STEW_LAST_NAME\t12\tRep Name",
-                          "NEXT_DEADLINE\t10\tNext Deadline",
-                          "NEXT_DEADLINE_TYPE\t6\tDeadline Type",
-                          "NEXT_HEARING\t10\tNext Hearing",
-                          "GRIEVANCE_OUTCOME_CODE\t8\tOutcome Code",
-                          "VIOLATION_TIMESTAMP\t10\tViolation Date",
-                          "GRIEVANCE_VIOLATION_CODE\t8\tViolation Code",
-                          "GRIEVANCE_REMEDY_CODE\t8\tRemedy Code", "EMPLOYER_NAME\t14\tEmployer",
-                          "JOB_CLASS_CODE\t8\tJob Class", "CURRENT_STEP\t5\tCurrent Step",
-                          "GRIEVANCE_TYPE_CODE\t6\tType"});
+    ListGrid = GrievGrid(
+        this, "ListGrid", ListSource,
+        {"LAST_NAME\t14\tName", "FIRST_NAME\t10\tFirst", "GRIEVANCE_CODE\t12\tGriev #",
+         "FILING_DATE\t10\tFiling Date", "GRIEVANCE_STATUS_CODE\t8\tStatus",
+         "STEW_LAST_NAME\t12\tRep Name", "NEXT_DEADLINE\t10\tNext Deadline",
+         "NEXT_DEADLINE_TYPE\t6\tDeadline Type", "NEXT_HEARING\t10\tNext Hearing",
+         "GRIEVANCE_OUTCOME_CODE\t8\tOutcome Code", "VIOLATION_TIMESTAMP\t10\tViolation Date",
+         "GRIEVANCE_VIOLATION_CODE\t8\tViolation Code", "GRIEVANCE_REMEDY_CODE\t8\tRemedy Code",
+         "EMPLOYER_NAME\t14\tEmployer", "JOB_CLASS_CODE\t8\tJob Class",
+         "CURRENT_STEP\t5\tCurrent Step", "GRIEVANCE_TYPE_CODE\t6\tType"});
     ListGrid->SetReadOnly(true);
     ListGrid->SetHint(
         QStringLiteral("Double-Click to see grievance, Shift Rt-click for grid setup."));
@@ -414,9 +410,9 @@ void TCustomGrievanceSummaryForm::ClearButtonClick(TObject *)
 {
     {
         const QScopedValueRollback<bool> loading(Loading, true);
-        for (TComboBox *c : {StatusCombo, Rep1Combo, Rep2Combo, CategoryCombo, OutcomeCombo,
-                             TypeCombo, ContractCombo, ArticleCombo, SectionCombo, StepCombo,
-                             EmployerCombo})
+        for (TComboBox *c :
+             {StatusCombo, Rep1Combo, Rep2Combo, CategoryCombo, OutcomeCombo, TypeCombo,
+              ContractCombo, ArticleCombo, SectionCombo, StepCombo, EmployerCombo})
             c->SetItemIndex(0);
         for (TEdit *e : {GrievantNameEdit, StewardNameEdit, CurrentStepEdit, ViolationFromEdit,
                          ViolationToEdit, FilingFromEdit, FilingToEdit, DeadlineDaysEdit,

@@ -228,8 +228,8 @@ std::vector<int> EventsRemovedByChoice(const std::vector<ChoiceEvent> &events,
 }
 
 void ConfirmChoice(fb::Attachment &db, fb::Transaction &transaction, int grievanceId,
-                   const QString &contractCode, const QString &eventCode,
-                   const QString &choiceText, const std::vector<int> &removedEvents)
+                   const QString &contractCode, const QString &eventCode, const QString &choiceText,
+                   const std::vector<int> &removedEvents)
 {
     for (int id : removedEvents)
         db.execute(transaction,
@@ -259,14 +259,15 @@ ArticleSection LookupSection(fb::Attachment &db, fb::Transaction &transaction,
                              const QString &contractCode, const QString &articleCode,
                              const QString &sectionCode)
 {
-    fb::Statement q(db, transaction,
-                    QStringLiteral("SELECT S.GRIEVANCE_ARTICLE_CODE, A.DESCRIPTION, S.DESCRIPTION "
-                                   "FROM GRIEV_SECTION_CODE S LEFT JOIN GRIEV_ARTICLE_CODE A ON "
-                                   "A.CONTRACT_CODE = S.CONTRACT_CODE AND "
-                                   "A.GRIEVANCE_ARTICLE_CODE = S.GRIEVANCE_ARTICLE_CODE "
-                                   "WHERE S.CONTRACT_CODE = ? AND S.GRIEVANCE_SECTION_CODE = ? "
-                                   "AND (CAST(? AS VARCHAR(35)) = '' OR S.GRIEVANCE_ARTICLE_CODE = ?) "
-                                   "ORDER BY S.GRIEVANCE_ARTICLE_CODE"));
+    fb::Statement q(
+        db, transaction,
+        QStringLiteral("SELECT S.GRIEVANCE_ARTICLE_CODE, A.DESCRIPTION, S.DESCRIPTION "
+                       "FROM GRIEV_SECTION_CODE S LEFT JOIN GRIEV_ARTICLE_CODE A ON "
+                       "A.CONTRACT_CODE = S.CONTRACT_CODE AND "
+                       "A.GRIEVANCE_ARTICLE_CODE = S.GRIEVANCE_ARTICLE_CODE "
+                       "WHERE S.CONTRACT_CODE = ? AND S.GRIEVANCE_SECTION_CODE = ? "
+                       "AND (CAST(? AS VARCHAR(35)) = '' OR S.GRIEVANCE_ARTICLE_CODE = ?) "
+                       "ORDER BY S.GRIEVANCE_ARTICLE_CODE"));
     q.setValues({contractCode, sectionCode, articleCode, articleCode});
     fb::ResultSet r = q.openCursor();
     ArticleSection result;
@@ -302,11 +303,11 @@ QStringList GrievanceDetailKinds(fb::Attachment &db, fb::Transaction &transactio
 {
     QStringList kinds;
     for (const DetailTable &d : DetailTables) {
-        const fb::Value n = db.queryValue(
-            transaction,
-            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GRIEVANCE_TABLE_ID = ?")
-                .arg(QLatin1String(d.Table)),
-            {grievanceId});
+        const fb::Value n =
+            db.queryValue(transaction,
+                          QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GRIEVANCE_TABLE_ID = ?")
+                              .arg(QLatin1String(d.Table)),
+                          {grievanceId});
         if (n.toInt() > 0)
             kinds << QLatin1String(d.Words);
     }
@@ -341,9 +342,10 @@ bool SetupRowInUse(fb::Attachment &db, fb::Transaction &transaction, TSetupRowKi
     std::vector<fb::Value> params;
     switch (kind) {
     case TSetupRowKind::Step:
-        sql = QStringLiteral("SELECT COUNT(*) FROM GRIEVANCE_EVENT GE JOIN CONTR_GRIEV_EVENT_TYPE C "
-                             "ON C.CONTRACT_CODE = GE.CONTRACT_CODE AND C.EVENT_CODE = GE.EVENT_CODE "
-                             "WHERE C.CONTRACT_CODE = ? AND C.STEP_NUMBER = ?");
+        sql =
+            QStringLiteral("SELECT COUNT(*) FROM GRIEVANCE_EVENT GE JOIN CONTR_GRIEV_EVENT_TYPE C "
+                           "ON C.CONTRACT_CODE = GE.CONTRACT_CODE AND C.EVENT_CODE = GE.EVENT_CODE "
+                           "WHERE C.CONTRACT_CODE = ? AND C.STEP_NUMBER = ?");
         params = {contractCode, stepNumber};
         break;
     case TSetupRowKind::Event:

@@ -22,20 +22,23 @@ enum TGrievanceMode { gmSingle = 0, gmMultiple = 1 };
 
 namespace grievance_messages {
 inline const QString SContractBlank = QStringLiteral("Contract Code must not be blank.");
-inline const QString SEventsExist = QStringLiteral(
-    "Events have already been created. Delete these events and create new ones?");
+inline const QString SEventsExist =
+    QStringLiteral("Events have already been created. Delete these events and create new ones?");
 inline const QString SEventsNotChanged = QStringLiteral("Events were not changed.");
-inline const QString SNoEventsSetUp = QStringLiteral("No Events have been set up for this contract.");
+inline const QString SNoEventsSetUp =
+    QStringLiteral("No Events have been set up for this contract.");
 inline const QString SEventsChanged = QStringLiteral("Events were changed.");
 inline const QString SNoEventsDeleted = QStringLiteral("No events were deleted");
-inline const QString SDeleteMaster = QStringLiteral("This will delete the Grievance master record. ");
+inline const QString SDeleteMaster =
+    QStringLiteral("This will delete the Grievance master record. ");
 inline const QString SDetailRecordsExist = QStringLiteral("Detail records exist for %1. ");
 inline const QString SDoYouWantToContinue = QStringLiteral("Do you want to continue?");
 inline const QString SNotDeleted = QStringLiteral("Record was not deleted.");
 inline const QString SDeletePrompt =
     QStringLiteral("Delete Grievance and all detail records (YES to confirm)");
 inline const QString SConfirmation = QStringLiteral("Confirmation");
-inline const QString STypeYes = QStringLiteral("You must type uppercase YES to delete this record.");
+inline const QString STypeYes =
+    QStringLiteral("You must type uppercase YES to delete this record.");
 inline const QString SDeleted = QStringLiteral("Record was deleted.");
 inline const QString SErrorSavingNew =
     QStringLiteral("Error saving new grievance.  Contact Support.");
@@ -58,8 +61,8 @@ inline const QString SSetupUnsaved = QStringLiteral(
     "You have unsaved setup changes. Save the changes?\r\n\r\nChoose Yes to save the changes, No "
     "to abandon the changes.");
 /// Raised when a set-up row that grievances use would be renamed or deleted.
-inline const QString SSetupCodeInUse = QStringLiteral(
-    "%1 \"%2\" is used by existing grievances and cannot be changed or deleted.");
+inline const QString SSetupCodeInUse =
+    QStringLiteral("%1 \"%2\" is used by existing grievances and cannot be changed or deleted.");
 inline const QString SDayCodesExhausted =
     QStringLiteral("No free grievance number is left for %1.");
 } // namespace grievance_messages
@@ -151,8 +154,8 @@ std::vector<int> EventsRemovedByChoice(const std::vector<ChoiceEvent> &events,
 /// Deletes the events and records the confirmed choice as the grievance's detail values
 /// (`eventCode` + " Choice" and + " Confirmed"), in `transaction`.
 void ConfirmChoice(fb::Attachment &db, fb::Transaction &transaction, int grievanceId,
-                   const QString &contractCode, const QString &eventCode,
-                   const QString &choiceText, const std::vector<int> &removedEvents);
+                   const QString &contractCode, const QString &eventCode, const QString &choiceText,
+                   const std::vector<int> &removedEvents);
 
 /// An article and section as a grievance cites them.
 struct ArticleSection

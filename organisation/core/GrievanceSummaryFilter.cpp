@@ -34,8 +34,9 @@ const std::pair<QString, QString> &wordBounds(int i)
                          dot = QStringLiteral("."), comma = QStringLiteral(","),
                          q = QStringLiteral("?");
     static const std::pair<QString, QString> pairs[] = {
-        {b, b},  {b, dot},  {b, comma},  {b, q},  {b, cr},  {t, b},   {t, dot},  {t, comma}, {t, q},
-        {t, cr}, {t, t},    {lf, b},     {lf, dot}, {lf, comma}, {lf, q}, {lf, cr}, {lf, t}};
+        {b, b},    {b, dot},    {b, comma}, {b, q},   {b, cr}, {t, b},
+        {t, dot},  {t, comma},  {t, q},     {t, cr},  {t, t},  {lf, b},
+        {lf, dot}, {lf, comma}, {lf, q},    {lf, cr}, {lf, t}};
     return pairs[i];
 }
 constexpr int WordBoundCount = 17;
@@ -191,11 +192,10 @@ SqlWithParams BuildSummaryWhere(const GrievanceSummaryFilter &f, const QDate &to
             out.Sql += QStringLiteral("))");
             done << QString();
         }
-        const std::pair<bool, const char *> fields[] = {
-            {f.InProblem, "G.PROBLEM_DESCRIPTION"},
-            {f.InViolation, "G.VIOLATION_DESCRIPTION"},
-            {f.InRemedy, "G.REMEDY_DESCRIPTION"},
-            {f.InOutcome, "G.OUTCOME_DESCRIPTION"}};
+        const std::pair<bool, const char *> fields[] = {{f.InProblem, "G.PROBLEM_DESCRIPTION"},
+                                                        {f.InViolation, "G.VIOLATION_DESCRIPTION"},
+                                                        {f.InRemedy, "G.REMEDY_DESCRIPTION"},
+                                                        {f.InOutcome, "G.OUTCOME_DESCRIPTION"}};
         for (const auto &[ticked, field] : fields) {
             if (!ticked)
                 continue;

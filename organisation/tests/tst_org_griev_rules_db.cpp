@@ -100,7 +100,7 @@ int OrgGrievRulesDbTest::addGrievance(const QString &code)
 {
     fb::Transaction t(m_a);
     const int id = m_a.queryValue(t, QStringLiteral("SELECT GEN_ID(GRIEVANCE_TABLE_ID, 1) FROM "
-                                                     "RDB$DATABASE"))
+                                                    "RDB$DATABASE"))
                        .toInt();
     m_a.execute(t,
                 QStringLiteral("INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, "
@@ -131,9 +131,9 @@ void OrgGrievRulesDbTest::initTestCase()
 
 void OrgGrievRulesDbTest::init()
 {
-    for (const char *table : {"GRIEVANCE_EVENT", "GRIEVANCE_DETAIL_VALUE", "GRIEVANT",
-                              "GRIEVANCE_WITNESS", "GRIEVANCE_CATEGORY",
-                              "GRIEVANCE_ARTICLE_SECTION", "GRIEVANCE_NOTE", "GRIEVANCE"})
+    for (const char *table :
+         {"GRIEVANCE_EVENT", "GRIEVANCE_DETAIL_VALUE", "GRIEVANT", "GRIEVANCE_WITNESS",
+          "GRIEVANCE_CATEGORY", "GRIEVANCE_ARTICLE_SECTION", "GRIEVANCE_NOTE", "GRIEVANCE"})
         exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
 }
 
@@ -159,8 +159,7 @@ void OrgGrievRulesDbTest::dayCodes_data()
     QTest::newRow("first of the day") << QStringList() << d;
     QTest::newRow("second") << QStringList{d} << d + "-A";
     QTest::newRow("third") << QStringList{d, d + "-A"} << d + "-B";
-    QTest::newRow("a deleted one in between is not reused")
-        << QStringList{d, d + "-B"} << d + "-C";
+    QTest::newRow("a deleted one in between is not reused") << QStringList{d, d + "-B"} << d + "-C";
     QTest::newRow("the bare date deleted") << QStringList{d + "-A"} << d + "-B";
     QTest::newRow("other days ignored")
         << QStringList{QStringLiteral("03-04-2026-C"), QStringLiteral("03-05-20266")} << d;
@@ -195,8 +194,9 @@ void OrgGrievRulesDbTest::twoWorkstationsNumberApart()
     const int idA = addGrievance(QString());
     const int idB = addGrievance(QString());
     fb::Transaction ta(m_a);
-    m_a.execute(ta, QStringLiteral("UPDATE GRIEVANCE SET GRIEVANCE_CODE = ? WHERE "
-                                   "GRIEVANCE_TABLE_ID = ?"),
+    m_a.execute(ta,
+                QStringLiteral("UPDATE GRIEVANCE SET GRIEVANCE_CODE = ? WHERE "
+                               "GRIEVANCE_TABLE_ID = ?"),
                 {d, idA});
 
     fb::Attachment b = m_db->attach();
@@ -225,10 +225,9 @@ void OrgGrievRulesDbTest::twoWorkstationsNumberApart()
                    {d}),
              2);
     // A write that is always refused stops with a message instead of looping.
-    QVERIFY_THROWS_EXCEPTION(Exception, WriteWithDayCode(
-                                            b, day, idB,
-                                            [](const QString &) { return TDayCodeWrite::Taken; },
-                                            3));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception, WriteWithDayCode(
+                       b, day, idB, [](const QString &) { return TDayCodeWrite::Taken; }, 3));
 }
 
 void OrgGrievRulesDbTest::deadlines_data()
@@ -243,8 +242,7 @@ void OrgGrievRulesDbTest::deadlines_data()
         << 1;
     QTest::newRow("predecessor without a date gives no deadline")
         << std::vector{row(1, 1, 10), row(1, 2, 5)} << true << Ints{10, -1} << 1;
-    QTest::newRow("-1 is the violation date")
-        << std::vector{row(1, 1, -1)} << true << Ints{0} << 1;
+    QTest::newRow("-1 is the violation date") << std::vector{row(1, 1, -1)} << true << Ints{0} << 1;
     QTest::newRow("reference to a dated event")
         << std::vector{row(1, 1, 10, 3), row(1, 2, 5, 8), row(2, 1, 7, -1, -1, 1, 1)} << true
         << Ints{10, 8, 10} << 1;
@@ -310,9 +308,10 @@ void OrgGrievRulesDbTest::confirmedChoiceWrittenTogether()
     const int id = addGrievance(QStringLiteral("G6"));
     fb::Transaction t(m_a);
     CreateGrievanceEvents(m_a, t, id, QStringLiteral("OFFSHORE"));
-    const int first = m_a.queryValue(t, QStringLiteral("SELECT MIN(GRIEVANCE_EVENT_TABLE_ID) FROM "
-                                                       "GRIEVANCE_EVENT WHERE GRIEVANCE_TABLE_ID = "
-                                                       "?"),
+    const int first = m_a.queryValue(t,
+                                     QStringLiteral("SELECT MIN(GRIEVANCE_EVENT_TABLE_ID) FROM "
+                                                    "GRIEVANCE_EVENT WHERE GRIEVANCE_TABLE_ID = "
+                                                    "?"),
                                      {id})
                           .toInt();
     ConfirmChoice(m_a, t, id, QStringLiteral("OFFSHORE"), QStringLiteral("Step 1 H"),
@@ -413,21 +412,25 @@ void OrgGrievRulesDbTest::deleteAllOrNothing()
         fb::Transaction t(m_a);
         CreateGrievanceEvents(m_a, t, g, QStringLiteral("OFFSHORE"));
         m_a.execute(t, QStringLiteral("INSERT INTO GRIEVANT VALUES (?, 7)"), {g});
-        m_a.execute(t, QStringLiteral("INSERT INTO GRIEVANCE_WITNESS (GRIEVANCE_TABLE_ID, "
-                                      "WITNESS_NAME) VALUES (?, 'DOE, J')"),
+        m_a.execute(t,
+                    QStringLiteral("INSERT INTO GRIEVANCE_WITNESS (GRIEVANCE_TABLE_ID, "
+                                   "WITNESS_NAME) VALUES (?, 'DOE, J')"),
                     {g});
         m_a.execute(t, QStringLiteral("INSERT INTO GRIEVANCE_CATEGORY VALUES (?, 'PAY')"), {g});
-        m_a.execute(t, QStringLiteral("INSERT INTO GRIEVANCE_ARTICLE_SECTION (GRIEVANCE_TABLE_ID, "
-                                      "CONTRACT_CODE, GRIEVANCE_ARTICLE_CODE) VALUES (?, '*', "
-                                      "'A1')"),
+        m_a.execute(t,
+                    QStringLiteral("INSERT INTO GRIEVANCE_ARTICLE_SECTION (GRIEVANCE_TABLE_ID, "
+                                   "CONTRACT_CODE, GRIEVANCE_ARTICLE_CODE) VALUES (?, '*', "
+                                   "'A1')"),
                     {g});
-        m_a.execute(t, QStringLiteral("INSERT INTO GRIEVANCE_NOTE (GRIEVANCE_NOTE_TABLE_ID, "
-                                      "GRIEVANCE_TABLE_ID) VALUES (GEN_ID(GRIEVANCE_NOTE_TABLE_ID, "
-                                      "1), ?)"),
+        m_a.execute(t,
+                    QStringLiteral("INSERT INTO GRIEVANCE_NOTE (GRIEVANCE_NOTE_TABLE_ID, "
+                                   "GRIEVANCE_TABLE_ID) VALUES (GEN_ID(GRIEVANCE_NOTE_TABLE_ID, "
+                                   "1), ?)"),
                     {g});
-        m_a.execute(t, QStringLiteral("INSERT INTO GRIEVANCE_DETAIL_VALUE "
-                                      "(GRIEVANCE_DETAIL_TABLE_ID, GRIEVANCE_TABLE_ID, FIELDNAME) "
-                                      "VALUES (GEN_ID(GRIEVANCE_DETAIL_TABLE_ID, 1), ?, 'X')"),
+        m_a.execute(t,
+                    QStringLiteral("INSERT INTO GRIEVANCE_DETAIL_VALUE "
+                                   "(GRIEVANCE_DETAIL_TABLE_ID, GRIEVANCE_TABLE_ID, FIELDNAME) "
+                                   "VALUES (GEN_ID(GRIEVANCE_DETAIL_TABLE_ID, 1), ?, 'X')"),
                     {g});
         t.commit();
     };
@@ -435,9 +438,9 @@ void OrgGrievRulesDbTest::deleteAllOrNothing()
     fill(id);
     const auto rows = [this](int g) {
         int n = 0;
-        for (const char *table : {"GRIEVANCE", "GRIEVANCE_EVENT", "GRIEVANT", "GRIEVANCE_WITNESS",
-                                  "GRIEVANCE_CATEGORY", "GRIEVANCE_ARTICLE_SECTION",
-                                  "GRIEVANCE_NOTE", "GRIEVANCE_DETAIL_VALUE"})
+        for (const char *table :
+             {"GRIEVANCE", "GRIEVANCE_EVENT", "GRIEVANT", "GRIEVANCE_WITNESS", "GRIEVANCE_CATEGORY",
+              "GRIEVANCE_ARTICLE_SECTION", "GRIEVANCE_NOTE", "GRIEVANCE_DETAIL_VALUE"})
             n += count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE GRIEVANCE_TABLE_ID = ?")
                            .arg(QLatin1String(table)),
                        {g});
@@ -471,11 +474,12 @@ void OrgGrievRulesDbTest::setupRowsInUse()
     {
         fb::Transaction t(m_a);
         CreateGrievanceEvents(m_a, t, id, QStringLiteral("OFFSHORE"));
-        m_a.execute(t, QStringLiteral("INSERT INTO GRIEVANCE_DETAIL_VALUE "
-                                      "(GRIEVANCE_DETAIL_TABLE_ID, CONTRACT_CODE, "
-                                      "GRIEVANCE_TABLE_ID, FIELDNAME) VALUES "
-                                      "(GEN_ID(GRIEVANCE_DETAIL_TABLE_ID, 1), 'OFFSHORE', ?, "
-                                      "'Step 1 H Notes')"),
+        m_a.execute(t,
+                    QStringLiteral("INSERT INTO GRIEVANCE_DETAIL_VALUE "
+                                   "(GRIEVANCE_DETAIL_TABLE_ID, CONTRACT_CODE, "
+                                   "GRIEVANCE_TABLE_ID, FIELDNAME) VALUES "
+                                   "(GEN_ID(GRIEVANCE_DETAIL_TABLE_ID, 1), 'OFFSHORE', ?, "
+                                   "'Step 1 H Notes')"),
                     {id});
         t.commit();
     }
@@ -496,15 +500,16 @@ void OrgGrievRulesDbTest::keywordCondition_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QStringList>("params");
     QTest::newRow("two words, second excluded")
-        << "late -pay" << "((F CONTAINING ?) AND (F NOT CONTAINING ?))"
-        << QStringList{"LATE", "PAY"};
+        << "late -pay"
+        << "((F CONTAINING ?) AND (F NOT CONTAINING ?))" << QStringList{"LATE", "PAY"};
     QTest::newRow("OR joins") << "late pay or"
                               << "((F CONTAINING ?) OR (F CONTAINING ?))"
                               << QStringList{"LATE", "PAY"};
     QTest::newRow("AND word dropped, quotes group")
-        << "\"o'brien shift\", and x" << "((F CONTAINING ?) AND (F CONTAINING ?))"
-        << QStringList{"O'BRIEN SHIFT", "X"};
-    QTest::newRow("connector words only match nothing") << "and" << "(1=0)" << QStringList{};
+        << "\"o'brien shift\", and x"
+        << "((F CONTAINING ?) AND (F CONTAINING ?))" << QStringList{"O'BRIEN SHIFT", "X"};
+    QTest::newRow("connector words only match nothing") << "and"
+                                                        << "(1=0)" << QStringList{};
 }
 
 void OrgGrievRulesDbTest::keywordCondition()
@@ -537,11 +542,12 @@ void OrgGrievRulesDbTest::summaryFilters()
                   QStringLiteral("Smith \"Big\" Jo'e"), a});
     exec(update, {"CLOSED", at(2026, 3, 6), "PAY late", "Jones", b});
     exec(update, {"O'PEN", at(2026, 3, 4), "payroll", fb::Value(), c});
-    exec(QStringLiteral("INSERT INTO GRIEVANCE_EVENT (GRIEVANCE_EVENT_TABLE_ID, GRIEVANCE_TABLE_ID, "
-                        "EVENT_CODE, GRIEVANCE_EVENT_DATE, GRIEVANCE_EVENT_DEADLINE, "
-                        "GRIEVANCE_EVENT_STATUS, DEADLINE_TYPE) VALUES (GEN_ID("
-                        "GRIEVANCE_EVENT_TABLE_ID, 1), ?, 'Step 1 Hearing', ?, ?, 'P', 'M')"),
-         {a, at(2026, 3, 12), at(2026, 3, 13, 9, 0)});
+    exec(
+        QStringLiteral("INSERT INTO GRIEVANCE_EVENT (GRIEVANCE_EVENT_TABLE_ID, GRIEVANCE_TABLE_ID, "
+                       "EVENT_CODE, GRIEVANCE_EVENT_DATE, GRIEVANCE_EVENT_DEADLINE, "
+                       "GRIEVANCE_EVENT_STATUS, DEADLINE_TYPE) VALUES (GEN_ID("
+                       "GRIEVANCE_EVENT_TABLE_ID, 1), ?, 'Step 1 Hearing', ?, ?, 'P', 'M')"),
+        {a, at(2026, 3, 12), at(2026, 3, 13, 9, 0)});
     exec(QStringLiteral("INSERT INTO GRIEVANCE_NOTE (GRIEVANCE_NOTE_TABLE_ID, GRIEVANCE_TABLE_ID, "
                         "NOTE) VALUES (GEN_ID(GRIEVANCE_NOTE_TABLE_ID, 1), ?, 'called O''Brien')"),
          {b});
@@ -552,11 +558,14 @@ void OrgGrievRulesDbTest::summaryFilters()
         {"nothing filters", [](auto &) {}, {"A1", "B1", "C1"}},
         {"status with a quote", [](auto &f) { f.Status = QStringLiteral("O'PEN"); }, {"C1"}},
         {"rep with both quotes",
-         [](auto &f) { f.Rep2 = QStringLiteral("Smith \"Big\" Jo'e"); }, {"A1"}},
+         [](auto &f) { f.Rep2 = QStringLiteral("Smith \"Big\" Jo'e"); },
+         {"A1"}},
         {"filing to includes the whole day",
-         [](auto &f) { f.FilingTo = QDate(2026, 3, 5); }, {"A1", "C1"}},
+         [](auto &f) { f.FilingTo = QDate(2026, 3, 5); },
+         {"A1", "C1"}},
         {"filing from", [](auto &f) { f.FilingFrom = QDate(2026, 3, 6); }, {"B1"}},
-        {"deadline within 3 days (due later that day)", [](auto &f) { f.DeadlineDays = 3; },
+        {"deadline within 3 days (due later that day)",
+         [](auto &f) { f.DeadlineDays = 3; },
          {"A1"}},
         {"deadline within 2 days", [](auto &f) { f.DeadlineDays = 2; }, {}},
         {"deadline type",
@@ -592,7 +601,8 @@ void OrgGrievRulesDbTest::summaryFilters()
          },
          {"A1", "B1"}},
         {"keywords without a box do not filter",
-         [](auto &f) { f.Keywords = QStringLiteral("zzz"); }, {"A1", "B1", "C1"}},
+         [](auto &f) { f.Keywords = QStringLiteral("zzz"); },
+         {"A1", "B1", "C1"}},
         {"category", [](auto &f) { f.Category = QStringLiteral("PAY"); }, {"C1"}},
         {"any of status and category",
          [](auto &f) {

@@ -27,9 +27,9 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "platform/ui/DBCtrls.h"
 #include "schema/DatabaseBuilder.h"
 #include "schema/demo/DemoGroups.h"
 
@@ -117,9 +117,8 @@ QString OrgGrievWindowsTest::value(const QString &sql)
 void OrgGrievWindowsTest::initTestCase()
 {
     InstallGrievanceForms();
-    SetGrievanceMemberChooser([this](const QString &caption) {
-        return m_choices.value(caption, -1);
-    });
+    SetGrievanceMemberChooser(
+        [this](const QString &caption) { return m_choices.value(caption, -1); });
     InitializeDPIUtil();
     SetDPIVariablesUpdater({});
     TRegistry::SetStorageDirectory(m_registry.path());
@@ -319,16 +318,16 @@ void OrgGrievWindowsTest::setupInUseEventNotRenamed()
                               "'*', 'Step 1 H')"));
     TGrievSetupForm *form = openSetup(gmSingle);
     QVERIFY(form);
-    QVERIFY(form->EventsBDS->Locate(QStringLiteral("EVENT_CODE"),
-                                    Variant(QStringLiteral("Step 1 H"))));
+    QVERIFY(
+        form->EventsBDS->Locate(QStringLiteral("EVENT_CODE"), Variant(QStringLiteral("Step 1 H"))));
     form->EventsBDS->Edit();
     setText(form->EventsBDS, "EVENT_TYPE_CODE", QStringLiteral("F2"));
     QVERIFY_THROWS_EXCEPTION(Exception, form->EventsBDS->Post());
     form->EventsBDS->Cancel();
     QVERIFY_THROWS_EXCEPTION(Exception, form->EventsBDS->Delete());
     // An event no grievance uses can go.
-    QVERIFY(form->EventsBDS->Locate(QStringLiteral("EVENT_CODE"),
-                                    Variant(QStringLiteral("Step 1 F"))));
+    QVERIFY(
+        form->EventsBDS->Locate(QStringLiteral("EVENT_CODE"), Variant(QStringLiteral("Step 1 F"))));
     form->EventsBDS->Delete();
     form->SaveButtonClick(form->SaveButton);
     QCOMPARE(value("SELECT LIST(EVENT_CODE) FROM CONTR_GRIEV_EVENT_TYPE"),
@@ -433,8 +432,8 @@ void OrgGrievWindowsTest::deleteNeedsExactYes()
     m_prompts.expectMessage(mrOk, deleted ? gm::SDeleted : gm::STypeYes);
     form->DeleteButtonClick(form->DeleteButton);
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
-    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE"), deleted ? QStringLiteral("0")
-                                                              : QStringLiteral("1"));
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE"),
+             deleted ? QStringLiteral("0") : QStringLiteral("1"));
     QCOMPARE(value("SELECT (SELECT COUNT(*) FROM GRIEVANCE_EVENT) + (SELECT COUNT(*) FROM "
                    "GRIEVANT) FROM RDB$DATABASE"),
              deleted ? QStringLiteral("0") : QStringLiteral("3"));
@@ -468,8 +467,8 @@ void OrgGrievWindowsTest::recalcDeadlines()
     form->GrievanceSDS->FieldByName(QStringLiteral("VIOLATION_TIMESTAMP"))
         ->SetAsDateTime(TDateTime::fromDate(QDate(2026, 3, 1)));
     form->SaveButtonClick(form->SaveButton);
-    QVERIFY(form->EventsSDS->Locate(QStringLiteral("EVENT_CODE"),
-                                    Variant(QStringLiteral("Step 1 F"))));
+    QVERIFY(
+        form->EventsSDS->Locate(QStringLiteral("EVENT_CODE"), Variant(QStringLiteral("Step 1 F"))));
     form->EventsSDS->Edit();
     form->EventsSDS->FieldByName(QStringLiteral("GRIEVANCE_EVENT_DATE"))
         ->SetAsDateTime(TDateTime::fromDate(QDate(2026, 3, 4)));
@@ -510,8 +509,8 @@ void OrgGrievWindowsTest::processChoice()
         run(*m_db, QLatin1String(sql));
     TGrievanceForm *form = newGrievance(1);
     QVERIFY(form);
-    QVERIFY(form->EventsSDS->Locate(QStringLiteral("EVENT_CODE"),
-                                    Variant(QStringLiteral("Step 3 C"))));
+    QVERIFY(
+        form->EventsSDS->Locate(QStringLiteral("EVENT_CODE"), Variant(QStringLiteral("Step 3 C"))));
     QVERIFY(!form->ConfirmedCB->isHidden());
     QVERIFY(!form->ConfirmChoiceButton->Enabled());
     form->ChoiceEdit->SetItemIndex(form->ChoiceEdit->Items().indexOf(choice));
@@ -714,11 +713,14 @@ void OrgGrievWindowsTest::summaryFilters()
     for (const char *sql :
          {"INSERT INTO GRIEVANCE_STATUS_CODE VALUES ('OPEN', 'Open')",
           "INSERT INTO GRIEVANCE_STATUS_CODE VALUES ('O''PEN', 'Quoted')",
-          "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, MAIN_GRIEVANT_MEMBER_TABLE_ID, "
+          "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, "
+          "MAIN_GRIEVANT_MEMBER_TABLE_ID, "
           "GRIEVANCE_STATUS_CODE, FILING_DATE, PROBLEM_DESCRIPTION) VALUES (801, 'S1', 1, 'OPEN', "
           "'2026-03-05 15:30', 'Pay owed to O''Brien')",
-          "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, MAIN_GRIEVANT_MEMBER_TABLE_ID, "
-          "GRIEVANCE_STATUS_CODE, FILING_DATE, PROBLEM_DESCRIPTION) VALUES (802, 'S2', 2, 'O''PEN', "
+          "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, "
+          "MAIN_GRIEVANT_MEMBER_TABLE_ID, "
+          "GRIEVANCE_STATUS_CODE, FILING_DATE, PROBLEM_DESCRIPTION) VALUES (802, 'S2', 2, "
+          "'O''PEN', "
           "'2026-03-06', 'Rest period')"})
         run(*m_db, QLatin1String(sql));
     auto *form =
@@ -776,14 +778,14 @@ void OrgGrievWindowsTest::screenshot()
         QSKIP("TH_SCREENSHOT_DIR not set");
     // The demo office's grievances over a few members.
     const char *names[] = {"GARCIA", "NGUYEN", "OLSEN", "PATEL", "QUINN", "RIVERA", "SATO",
-                           "TANAKA", "URIBE", "VOSS", "WALSH", "YOUNG", "ZHANG"};
+                           "TANAKA", "URIBE",  "VOSS",  "WALSH", "YOUNG", "ZHANG"};
     for (int i = 0; i < 13; ++i)
         run(*m_db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, MI) "
                                   "VALUES (%1, '%2', 'ALEX', 'M')")
                        .arg(10 + i)
                        .arg(QLatin1String(names[i])));
-    for (const char *table : {"GRIEVANCE_STATUS_CODE", "GRIEVANCE_EVENT_TYPE",
-                              "GRIEVANCE_DETAIL_STRUCTURE"})
+    for (const char *table :
+         {"GRIEVANCE_STATUS_CODE", "GRIEVANCE_EVENT_TYPE", "GRIEVANCE_DETAIL_STRUCTURE"})
         run(*m_db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     {
         fb::Attachment a = m_db->attach();

@@ -78,8 +78,9 @@ void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options)
                             {3, 1, "Hearing", "Hearing", 30, "O"}};
     const char *steps[] = {"Informal step", "Formal step", "Arbitration"};
     for (int s = 1; s <= 3; ++s)
-        attachment.execute(t, QStringLiteral("INSERT INTO CONTR_GRIEV_STEP_TYPE VALUES ('*', ?, ?, "
-                                             "?)"),
+        attachment.execute(t,
+                           QStringLiteral("INSERT INTO CONTR_GRIEV_STEP_TYPE VALUES ('*', ?, ?, "
+                                          "?)"),
                            {s, s == 3 ? QStringLiteral("ARB") : QStringLiteral("S%1").arg(s),
                             QString::fromLatin1(steps[s - 1])});
     for (const Event &e : events) {
@@ -138,17 +139,17 @@ void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options)
                            "GRIEVANCE_VIOLATION_CODE, GRIEVANCE_TYPE_CODE, REP_NAME_2, "
                            "CREATE_DATE, MODIFY_DATE) VALUES (?, ?, '*', ?, ?, ?, ?, ?, ?, ?, ?, "
                            "'IND', ?, ?, ?)"),
-            {id, attachment.queryValue(t,
-                                       QStringLiteral("SELECT COUNT(*) FROM GRIEVANCE WHERE "
-                                                      "GRIEVANCE_CODE STARTING WITH ?"),
-                                       {code})
+            {id,
+             attachment.queryValue(t,
+                                   QStringLiteral("SELECT COUNT(*) FROM GRIEVANCE WHERE "
+                                                  "GRIEVANCE_CODE STARTING WITH ?"),
+                                   {code})
                          .toInt() == 0
-                     ? code
-                     : code + QStringLiteral("-A"),
-             members[size_t(i)], members.back(), 1 + i % 3,
-             QDateTime(violation, QTime(9, 30)), QDateTime(filed, QTime(0, 0)),
-             QString::fromLatin1(problems[i % 5]), QString::fromLatin1(statuses[i % 6]),
-             QString::fromLatin1(violations[i % 4]),
+                 ? code
+                 : code + QStringLiteral("-A"),
+             members[size_t(i)], members.back(), 1 + i % 3, QDateTime(violation, QTime(9, 30)),
+             QDateTime(filed, QTime(0, 0)), QString::fromLatin1(problems[i % 5]),
+             QString::fromLatin1(statuses[i % 6]), QString::fromLatin1(violations[i % 4]),
              i % 2 ? QStringLiteral("Pat Rivera") : QStringLiteral("Kim Okafor"),
              QDateTime(filed, QTime(0, 0)), QDateTime(filed, QTime(0, 0))});
         // Events up to the grievance's step are dated; the next one is pending with a deadline.
@@ -159,7 +160,8 @@ void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options)
                 QStringLiteral("Step %1 %2").arg(e.Step).arg(QLatin1String(e.Type));
             const bool done = e.Step <= 1 + i % 3 && !(e.Step == 1 + i % 3 && e.Sequence == 2);
             const QDate deadline = last.addDays(e.Days);
-            const QDate happened = done ? last.addDays(int(random.bounded(1, e.Days + 1))) : QDate();
+            const QDate happened =
+                done ? last.addDays(int(random.bounded(1, e.Days + 1))) : QDate();
             attachment.execute(
                 t,
                 QStringLiteral("INSERT INTO GRIEVANCE_EVENT (GRIEVANCE_EVENT_TABLE_ID, "
