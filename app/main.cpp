@@ -54,6 +54,7 @@
 #include "members/lists/MemberListsInstall.h"
 #include "members/core/DispatchServices.h"
 #include "members/zbvSearchMember.h"
+#include "organisation/GrievanceInstall.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -145,6 +146,7 @@ int main(int argc, char *argv[])
     InstallEmployerForms();
     InstallCodeGroupForms();
     InstallEducationForms();
+    InstallGrievanceForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
