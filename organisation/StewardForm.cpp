@@ -11,6 +11,7 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/GenutilNames.h"
 #include "framework/zbvDBLookupDlg.h"
+#include "organisation/StewardMainWindow.h"
 #include "organisation/core/StewardReimbursement.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"
@@ -22,8 +23,6 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/CustMAIN.h"
-#include "shell/core/ReportServices.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>
@@ -87,14 +86,6 @@ TButton *stewardButton(QWidget *parent, const char *name, const QString &caption
     return button;
 }
 
-TCustomMainForm *stewardMainForm()
-{
-    auto *main = qobject_cast<TCustomMainForm *>(Application->MainForm());
-    if (!main)
-        throw Exception(framework::choice_messages::SFeatureNotEnabled);
-    return main;
-}
-
 } // namespace
 
 // ---- Month chooser ----------------------------------------------------------------------------
@@ -114,7 +105,6 @@ TStewardExceptionDlg::TStewardExceptionDlg(QWidget *AOwner) : TForm(AOwner)
     ExceptionCDS->CreateDataSet();
     ExceptionCDS->FieldByName(QStringLiteral("EXCEPTION_MONTH"))
         ->SetDisplayLabel(QStringLiteral("MONTH"));
-    ExceptionCDS->FieldByName(QStringLiteral("EXCEPTION_MONTH"))->SetReadOnly(true);
     ExceptionDS = new TDataSource(this);
     ExceptionDS->setObjectName(QStringLiteral("ExceptionDS"));
     ExceptionDS->SetDataSet(ExceptionCDS);
@@ -136,6 +126,8 @@ TStewardExceptionDlg::TStewardExceptionDlg(QWidget *AOwner) : TForm(AOwner)
 
 void TStewardExceptionDlg::SetMonths(const QList<QDate> &Months, const QList<bool> &Ticked)
 {
+    TField *month = ExceptionCDS->FieldByName(QStringLiteral("EXCEPTION_MONTH"));
+    month->SetReadOnly(false);
     ExceptionCDS->EmptyDataSet();
     for (int i = 0; i < Months.size(); ++i) {
         ExceptionCDS->Append();
@@ -144,6 +136,8 @@ void TStewardExceptionDlg::SetMonths(const QList<QDate> &Months, const QList<boo
         ExceptionCDS->FieldByName(QStringLiteral("INCLUDE"))->SetAsBoolean(Ticked.value(i));
         ExceptionCDS->Post();
     }
+    // Only the tick is the user's to change.
+    month->SetReadOnly(true);
     ExceptionCDS->First();
 }
 
@@ -189,7 +183,7 @@ TKrqStewardForm::TKrqStewardForm(QWidget *AOwner) : TForm(AOwner)
     SetCaption(QStringLiteral("Shop Steward Manager"));
     SetFormStyle(fsMDIChild);
     SetPosition(poScreenCenter);
-    SetClientWidth(1000);
+    SetClientWidth(1280);
     SetClientHeight(520);
 
     StewardSDS = new TzbvSQLDataSet(this);
@@ -254,16 +248,16 @@ TKrqStewardForm::TKrqStewardForm(QWidget *AOwner) : TForm(AOwner)
     StewardGrid->SetAlign(alClient);
     StewardGrid->SetDataSource(StewardDS);
     StewardGrid->SetSelected({QStringLiteral("FullName\t24\tNAME"),
-                              QStringLiteral("ACTIVE_STEWARD\t6\tACTIVE"),
+                              QStringLiteral("ACTIVE_STEWARD\t7\tACTIVE"),
                               QStringLiteral("EMPLOYER_NAME\t20\tEMPLOYER"),
-                              QStringLiteral("EFFECTIVE_DATE\t11\tEFFECTIVE DATE"),
-                              QStringLiteral("STATUS_NOTE\t20\tNOTE"),
-                              QStringLiteral("PAID_TO_DATE\t10\tREIMBURSED TO"),
-                              QStringLiteral("MONTHS_OWED\t8\tMONTHS OWED"),
-                              QStringLiteral("GENDER\t6\tGENDER"),
-                              QStringLiteral("MEMBER_TYPE_CODE\t8\tSHOP/FLD"),
-                              QStringLiteral("ADDITIONAL_AMOUNT\t9\tADD'L AMT."),
-                              QStringLiteral("TERMINATION_DATE\t11\tTERM. DATE"),
+                              QStringLiteral("EFFECTIVE_DATE\t15\tEFFECTIVE DATE"),
+                              QStringLiteral("STATUS_NOTE\t16\tNOTE"),
+                              QStringLiteral("PAID_TO_DATE\t15\tREIMBURSED TO"),
+                              QStringLiteral("MONTHS_OWED\t14\tMONTHS OWED"),
+                              QStringLiteral("GENDER\t8\tGENDER"),
+                              QStringLiteral("MEMBER_TYPE_CODE\t10\tSHOP/FLD"),
+                              QStringLiteral("ADDITIONAL_AMOUNT\t11\tADD'L AMT."),
+                              QStringLiteral("TERMINATION_DATE\t12\tTERM. DATE"),
                               QStringLiteral("EXCEPTION_MONTHS\t24\tEXCEPTION MONTHS")});
 
     StewardPopupMenu = new TPopupMenu(this);
@@ -462,29 +456,15 @@ void TKrqStewardForm::AddStewardBtnClick(TObject *)
 void TKrqStewardForm::StewardListBtnClick(TObject *)
 {
     postPending();
-    TCustomMainForm *main = stewardMainForm();
-    if (main->InitializeZorvanReport(smsg::SActiveStewardsReport, false, false,
-                                     QStringLiteral("Reports")))
-        main->DisplayOrPrintKZWReport(true, false, false, false, false);
+    organisation::ShowActiveStewardsReport();
 }
 
 void TKrqStewardForm::mergeLetter(std::optional<int> MemberTableId)
 {
     postPending();
-    TCustomMainForm *main = stewardMainForm();
-    bool made = false;
-    if (!MergeProcessForm) {
-        main->InitializeMergeForm(true);
-        made = true;
-    }
-    const auto free = qScopeGuard([main, made] {
-        if (made)
-            main->FreeMergeForm();
-    });
     const organisation::StewardLetterQuery query =
         organisation::StewardLetterSQL(TargetEnd(), MemberTableId);
-    MergeProcessForm->PrintAutoLetterCustom(smsg::SStewardLetter, query.SQL,
-                                            {{QStringLiteral("AS_OF"), query.AsOf}}, true);
+    organisation::MergeStewardLetter(query.SQL, query.AsOf);
 }
 
 void TKrqStewardForm::MergeLetterBtnClick(TObject *)
@@ -531,10 +511,7 @@ void TKrqStewardForm::StewardGridDblClick(TObject *)
     if (!member || !memberForm || !getMemberRecord)
         throw Exception(framework::choice_messages::SFeatureNotEnabled);
     TForm *form = nullptr;
-    if (auto *main = qobject_cast<TCustomMainForm *>(Application->MainForm()))
-        form = main->ShowForm(memberForm);
-    else
-        form = TFormUtility::ShowForm(memberForm);
+    form = TFormUtility::ShowForm(memberForm);
     if (form)
         getMemberRecord(form, member);
 }

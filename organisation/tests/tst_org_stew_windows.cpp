@@ -1,0 +1,344 @@
+// The steward window on a real database: months owed and exception months as the grid shows
+// them for a target month, the month chooser's answer stored and shown, the not-eligible refusal,
+// adding a steward with the employer question, the bulk paid-to update, the active filter.
+
+#include "controls/DPIUtil.h"
+#include "controls/zbvDBPeriodSpin.h"
+#include "data/core/zbvLoginSettings.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "framework/core/Ini.h"
+#include "framework/tests/EntryTestSupport.h"
+#include "organisation/StewardForm.h"
+#include "organisation/StewardInstall.h"
+#include "organisation/core/StewardReimbursement.h"
+#include "platform/core/Registry.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QtTest>
+
+using namespace facadetest;
+using testsupport::TestDatabase;
+namespace smsg = organisation::steward_messages;
+
+namespace tst_org_stew_windows {
+
+struct StewardRow
+{
+    int Owed = 0;
+    QString Exceptions;
+};
+
+} // namespace tst_org_stew_windows
+
+using tst_org_stew_windows::StewardRow;
+
+class OrgStewWindowsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void monthsOwedForTarget_data();
+    void monthsOwedForTarget();
+    void chooserStoresExceptions();
+    void notEligibleRefused();
+    void addSteward();
+    void updatePaidToDates();
+    void activeFilter();
+    void screenshot();
+
+private:
+    TStewardForm *open(const QDate &target);
+    StewardRow row(TStewardForm *form, int member);
+    QString value(const QString &sql);
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<ProgramFolder> m_folder;
+    TLoginSettings m_settings;
+    QObject m_owner;
+    std::unique_ptr<TzbvDatabase> m_connection;
+    QTemporaryDir m_registry;
+    ScriptedPromptService m_prompts;
+    QStringList m_errors;
+    TForm *m_main = nullptr;
+};
+
+QString OrgStewWindowsTest::value(const QString &sql)
+{
+    fb::Attachment a = m_db->attach();
+    fb::Transaction t(a);
+    return a.queryValue(t, sql).toString().trimmed();
+}
+
+void OrgStewWindowsTest::initTestCase()
+{
+    InstallStewardForms();
+    InitializeDPIUtil();
+    SetDPIVariablesUpdater({});
+    TRegistry::SetStorageDirectory(m_registry.path());
+    SetPromptService(&m_prompts);
+    Application->OnException = [this](TObject *, Exception &E) { m_errors.append(E.Message()); };
+
+    m_db = std::make_unique<TestDatabase>();
+    m_folder = std::make_unique<ProgramFolder>();
+    m_connection = std::make_unique<TzbvDatabase>(&m_owner);
+    entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
+
+    run(*m_db, QStringLiteral("insert into EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) values "
+                              "('ACME', 'Acme Shipping')"));
+    const char *names[] = {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS", "FOX"};
+    for (int i = 0; i < 6; ++i)
+        run(*m_db, QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME, FIRST_NAME, "
+                                  "EMPLOYER_CODE) values (%1, '%2', 'ANN', %3)")
+                       .arg(21 + i)
+                       .arg(QLatin1String(names[i]))
+                       .arg(i == 4 ? QStringLiteral("null") : QStringLiteral("'ACME'")));
+
+    m_main = new TForm();
+    m_main->setObjectName(QStringLiteral("MainFrame"));
+    m_main->SetFormStyle(fsMDIForm);
+    m_main->resize(1100, 700);
+    m_main->DoCreate();
+    Application->SetMainForm(m_main);
+    m_main->Show();
+}
+
+void OrgStewWindowsTest::cleanupTestCase()
+{
+    Application->SetMainForm(nullptr);
+    delete m_main;
+    m_connection->Close();
+    m_connection.reset();
+    SetLoginSettingsOverride(nullptr);
+    SetPromptService(nullptr);
+    TRegistry::SetStorageDirectory(QString());
+}
+
+void OrgStewWindowsTest::init()
+{
+    INIForm = new TINIForm();
+    FormUtility = new TFormUtility();
+    m_prompts.clear();
+    m_errors.clear();
+    run(*m_db, QStringLiteral("delete from STEWARD"));
+    // 21: reimbursed to January; 22: to February; 23: terminated mid-February; 24: inactive.
+    for (const char *sql :
+         {"insert into STEWARD (MEMBER_TABLE_ID, ACTIVE_STEWARD, PAID_TO_DATE) values (21, 'T', "
+          "'2026-01-31')",
+          "insert into STEWARD (MEMBER_TABLE_ID, ACTIVE_STEWARD, PAID_TO_DATE) values (22, 'T', "
+          "'2026-02-28')",
+          "insert into STEWARD (MEMBER_TABLE_ID, ACTIVE_STEWARD, PAID_TO_DATE, TERMINATION_DATE) "
+          "values (23, 'T', '2026-01-31', '2026-02-15')",
+          "insert into STEWARD (MEMBER_TABLE_ID, ACTIVE_STEWARD, PAID_TO_DATE) values (24, 'F', "
+          "'2025-12-31')"})
+        run(*m_db, QLatin1String(sql));
+}
+
+void OrgStewWindowsTest::cleanup()
+{
+    for (TStewardForm *form : m_main->findChildren<TStewardForm *>())
+        form->Free();
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+}
+
+TStewardForm *OrgStewWindowsTest::open(const QDate &target)
+{
+    auto *form =
+        qobject_cast<TStewardForm *>(CreateFormOf(FindFormClass(QStringLiteral("TStewardForm")),
+                                                  m_main));
+    if (!form)
+        return nullptr;
+    form->Show();
+    QCoreApplication::processEvents();
+    form->NextPaymentThruSpin->SetDate(TDateTime::fromDate(target));
+    return form;
+}
+
+StewardRow OrgStewWindowsTest::row(TStewardForm *form, int member)
+{
+    StewardRow r;
+    if (!form->StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(member)))
+        return {-99, QStringLiteral("not listed")};
+    r.Owed = form->StewardSDS->FieldByName(QStringLiteral("MONTHS_OWED"))->AsInteger();
+    r.Exceptions = form->StewardSDS->FieldByName(QStringLiteral("EXCEPTION_MONTHS"))->AsString();
+    return r;
+}
+
+void OrgStewWindowsTest::monthsOwedForTarget_data()
+{
+    QTest::addColumn<QDate>("target");
+    QTest::addColumn<int>("member");
+    QTest::addColumn<int>("owed");
+    QTest::newRow("January to March") << QDate(2026, 3, 10) << 21 << 2;
+    QTest::newRow("February to March") << QDate(2026, 3, 10) << 22 << 1;
+    QTest::newRow("terminated, target April") << QDate(2026, 4, 30) << 23 << 1;
+    QTest::newRow("target before the paid-to date") << QDate(2026, 1, 1) << 22 << -1;
+}
+
+void OrgStewWindowsTest::monthsOwedForTarget()
+{
+    QFETCH(QDate, target);
+    QFETCH(int, member);
+    QFETCH(int, owed);
+    TStewardForm *form = open(target);
+    QVERIFY(form);
+    QCOMPARE(form->Caption(), QStringLiteral("Stewards"));
+    QCOMPARE(row(form, member).Owed, owed);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+}
+
+void OrgStewWindowsTest::chooserStoresExceptions()
+{
+    TStewardForm *form = open(QDate(2026, 3, 1));
+    QVERIFY(form);
+    QVERIFY(form->StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(21)));
+    QList<QDate> listed;
+    QList<bool> ticked;
+    form->ExecuteExceptionDlg = [&](TStewardExceptionDlg *dialog) {
+        listed = dialog->Months();
+        ticked = dialog->Ticked();
+        dialog->SetTicked(1, false);
+        return true;
+    };
+    form->ChooseMonths();
+    QCOMPARE(listed, (QList<QDate>{QDate(2026, 2, 28), QDate(2026, 3, 31)}));
+    QCOMPARE(ticked, (QList<bool>{true, true}));
+    StewardRow r = row(form, 21);
+    QCOMPARE(r.Owed, 1);
+    QCOMPARE(r.Exceptions, QStringLiteral("Feb 2026"));
+
+    // The chooser opens with the stored choice, and ticking everything removes it again.
+    form->ExecuteExceptionDlg = [&](TStewardExceptionDlg *dialog) {
+        ticked = dialog->Ticked();
+        dialog->SetTicked(1, true);
+        return true;
+    };
+    form->ChooseMonths();
+    QCOMPARE(ticked, (QList<bool>{true, false}));
+    r = row(form, 21);
+    QCOMPARE(r.Owed, 2);
+    QCOMPARE(r.Exceptions, QString());
+    QCOMPARE(value(QStringLiteral("select count(*) from STEWARD_EXCEPTION")), QStringLiteral("0"));
+
+    // OK with nothing ticked stays open with the message; Cancel changes nothing.
+    form->ExecuteExceptionDlg = [&](TStewardExceptionDlg *dialog) {
+        dialog->SetTicked(0, false);
+        dialog->SetTicked(1, false);
+        m_prompts.expectMessage(mrOk, smsg::SAtLeastOneChecked);
+        dialog->OKBtn->Click();
+        return dialog->ModalResult() == mrOk;
+    };
+    form->ChooseMonths();
+    QCOMPARE(value(QStringLiteral("select count(*) from STEWARD_EXCEPTION")), QStringLiteral("0"));
+}
+
+void OrgStewWindowsTest::notEligibleRefused()
+{
+    TStewardForm *form = open(QDate(2026, 3, 1));
+    QVERIFY(form);
+    bool shown = false;
+    form->ExecuteExceptionDlg = [&](TStewardExceptionDlg *) { return shown = true; };
+    QVERIFY(form->StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(22)));
+    try {
+        form->ChooseMonths();
+        QFAIL("not refused");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), smsg::SNotEligible);
+    }
+    QVERIFY(!shown);
+}
+
+void OrgStewWindowsTest::addSteward()
+{
+    TStewardForm *form = open(QDate(2026, 3, 1));
+    QVERIFY(form);
+    int chosen = 25;
+    form->ChooseMember = [&] { return chosen; };
+    m_prompts.expectMessage(mrNo, smsg::SNoEmployer);
+    form->AddStewardBtn->Click();
+    QCOMPARE(value(QStringLiteral("select count(*) from STEWARD where MEMBER_TABLE_ID = 25")),
+             QStringLiteral("0"));
+
+    chosen = 26;
+    m_prompts.expectMessage(mrYes, smsg::WorkingFor(QStringLiteral("Acme Shipping")));
+    form->AddStewardBtn->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(value(QStringLiteral("select ACTIVE_STEWARD from STEWARD where MEMBER_TABLE_ID = "
+                                  "26")),
+             QStringLiteral("T"));
+    QCOMPARE(form->StewardSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger(), 26);
+    QCOMPARE(form->StewardSDS->FieldByName(QStringLiteral("EMPLOYER_NAME"))->AsString().trimmed(),
+             QStringLiteral("Acme Shipping"));
+
+    // A member who already is a steward is refused before any question.
+    form->AddStewardBtn->Click();
+    QCOMPARE(m_errors, QStringList{smsg::SAlreadySteward});
+}
+
+void OrgStewWindowsTest::updatePaidToDates()
+{
+    TStewardForm *form = open(QDate(2026, 2, 1));
+    QVERIFY(form);
+    m_prompts.expectMessage(mrNo, QStringLiteral("to be February 2026 if"));
+    form->UpdatePTDBtn->Click();
+    QCOMPARE(value(QStringLiteral("select cast(PAID_TO_DATE as date) from STEWARD where "
+                                  "MEMBER_TABLE_ID = 21")),
+             QStringLiteral("2026-01-31"));
+    m_prompts.expectMessage(mrYes, QStringLiteral("to be February 2026 if"));
+    form->UpdatePTDBtn->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(value(QStringLiteral("select list(MEMBER_TABLE_ID || '=' || cast(PAID_TO_DATE as "
+                                  "date)) from (select * from STEWARD order by MEMBER_TABLE_ID)")),
+             QStringLiteral("21=2026-02-28,22=2026-02-28,23=2026-02-28,24=2025-12-31"));
+    // The list shows the moved dates.
+    QVERIFY(form->StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(21)));
+    QCOMPARE(form->StewardSDS->FieldByName(QStringLiteral("PAID_TO_DATE"))->AsDateTime().toDate(),
+             QDate(2026, 2, 28));
+}
+
+void OrgStewWindowsTest::activeFilter()
+{
+    TStewardForm *form = open(QDate(2026, 3, 1));
+    QVERIFY(form);
+    QCOMPARE(row(form, 24).Owed, -99);
+    form->ShowOnlyActiveStewards1->Click();
+    QVERIFY(!form->ShowOnlyActiveStewards1->Checked());
+    QCOMPARE(row(form, 24).Owed, 0);
+    form->ShowOnlyActiveStewards1->Click();
+    QVERIFY(form->ShowOnlyActiveStewards1->Checked());
+    QCOMPARE(row(form, 24).Owed, -99);
+    // The employer title sorts by employer; another title back by name.
+    form->SortByTitle(QStringLiteral("Employer"));
+    QCOMPARE(form->StewardSDS->IndexFieldNames(),
+             QStringLiteral("EMPLOYER_NAME;LAST_NAME;FIRST_NAME;MI"));
+    form->SortByTitle(QStringLiteral("NAME"));
+    QCOMPARE(form->StewardSDS->IndexFieldNames(), QStringLiteral("LAST_NAME;FIRST_NAME;MI"));
+}
+
+void OrgStewWindowsTest::screenshot()
+{
+    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        QSKIP("TH_SCREENSHOT_DIR not set");
+    run(*m_db, QStringLiteral("insert into STEWARD_EXCEPTION values (23, '2026-02-28')"));
+    TStewardForm *form = open(QDate(2026, 4, 1));
+    QVERIFY(form);
+    form->ShowOnlyActiveStewards1->Click();
+    QCoreApplication::processEvents();
+    m_main->grab().save(QDir(dir).filePath(QStringLiteral("stew.png")));
+}
+
+QTEST_MAIN(OrgStewWindowsTest)
+#include "tst_org_stew_windows.moc"
