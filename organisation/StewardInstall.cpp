@@ -1,9 +1,11 @@
 #include "organisation/StewardInstall.h"
 
 #include "framework/Formutil.h"
+#include "organisation/KrqRepresentatives.h"
 #include "organisation/StewardForm.h"
 
 void InstallStewardForms()
 {
     RegisterFormType<TStewardForm>();
+    RegisterFormType<TKrqRepresentativesDlg>();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/core/Exception.h"
 #include "platform/fb/Attachment.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 
 namespace organisation {
@@ -46,6 +47,72 @@ QString JurisdictionCalcAssigned(const RepresentativeName &Name)
         return rmsg::SNotAssigned;
     return Name.LastNameMixed.trimmed() + QStringLiteral(", ") + RepresentativeFirstName(Name) +
            QLatin1Char(' ') + Name.Mi.trimmed();
+}
+
+namespace {
+
+const QString representativeColumns =
+    QStringLiteral("coalesce(J.MEMBER_TABLE_ID, 0), RM.LAST_NAME_MIXED, RM.FIRST_NAME_MIXED, "
+                   "RM.MI, RM.NICKNAME");
+
+const QString statesSQL = QStringLiteral(
+    "select distinct M.STATE, M.STATE, %1\n"
+    "from MEMBER M\n"
+    "left join VEKRQ_JURISDICTION J on J.STATE_CODE = M.STATE and J.DIVISION_CODE = ?\n"
+    "left join MEMBER RM on RM.MEMBER_TABLE_ID = J.MEMBER_TABLE_ID\n"
+    "where M.MEMBER_DIVISION_CODE = '1' and M.MEMBER_STATUS_CODE in ('A','P','R') and "
+    "coalesce(M.STATE, '') <> ''\n"
+    "order by 1");
+
+const QString employersSQL = QStringLiteral(
+    "select E.EMPLOYER_CODE as EMP_EMPLOYER_CODE, E.EMPLOYER_NAME, %1\n"
+    "from EMPLOYER E\n"
+    "left join VEKRQ_JURISDICTION J on J.EMPLOYER_CODE = E.EMPLOYER_CODE and J.DIVISION_CODE = ?\n"
+    "left join MEMBER RM on RM.MEMBER_TABLE_ID = J.MEMBER_TABLE_ID\n"
+    "where E.DIVISION_CODE = ? and COALESCE(E.INACTIVE_RECORD,'F') <> 'T'\n"
+    "order by E.EMPLOYER_NAME, E.EMPLOYER_CODE");
+
+const QString divisionWideSQL = QStringLiteral(
+    "select J.JURISDICTION_CODE, J.JURISDICTION_CODE, %1\n"
+    "from VEKRQ_JURISDICTION J\n"
+    "left join MEMBER RM on RM.MEMBER_TABLE_ID = J.MEMBER_TABLE_ID\n"
+    "where J.DIVISION_CODE = ? and J.DIVISION_CODE = ?\n"
+    "order by 1");
+
+} // namespace
+
+std::vector<JurisdictionRow> RepresentativeStore::Jurisdictions(const QString &DivisionCode)
+{
+    const JurisdictionList list = JurisdictionListFor(DivisionCode);
+    QString sql;
+    std::vector<fb::Value> params{DivisionCode};
+    switch (list.Kind) {
+    case JurisdictionKind::None:
+        return {};
+    case JurisdictionKind::States:
+        sql = statesSQL;
+        break;
+    case JurisdictionKind::Employers:
+        sql = employersSQL;
+        params.push_back(list.Parameter);
+        break;
+    case JurisdictionKind::DivisionWide:
+        sql = divisionWideSQL;
+        params.push_back(list.Parameter);
+        break;
+    }
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    fb::Transaction t(m_db, options);
+    fb::Statement q(m_db, t, sql.arg(representativeColumns));
+    q.setValues(params);
+    fb::ResultSet r = q.openCursor();
+    std::vector<JurisdictionRow> rows;
+    while (r.fetchNext())
+        rows.push_back({r.asString(0).trimmed(), r.asString(1).trimmed(),
+                        {r.asInt(2), r.asString(3).trimmed(), r.asString(4).trimmed(),
+                         r.asString(5).trimmed(), r.asString(6).trimmed()}});
+    return rows;
 }
 
 bool RepresentativeStore::IsRepresentative(int MemberTableId)

@@ -4,7 +4,7 @@
 // list of jurisdictions a division shows, the names the grids show, and the writes of the dialog.
 
 #include <QString>
-#include <optional>
+#include <vector>
 
 namespace fb {
 class Attachment;
@@ -49,6 +49,16 @@ QString RepresentativeCalcName(const RepresentativeName &Name);
 /// "Last, First MI"; "Not Assigned" for member 0.
 QString JurisdictionCalcAssigned(const RepresentativeName &Name);
 
+/// One jurisdiction of a division's list: its code (the state, the employer's code, the
+/// jurisdiction code of a division-wide row), what the list shows for it, and the representative
+/// assigned (member 0: none).
+struct JurisdictionRow
+{
+    QString Code;
+    QString Description;
+    RepresentativeName Representative;
+};
+
 /// The representative tables written through one attachment, each call in one transaction.
 class RepresentativeStore
 {
@@ -65,6 +75,10 @@ public:
     void Assign(const QString &DivisionCode, JurisdictionKind Kind, const QString &Code,
                 int MemberTableId);
     bool IsRepresentative(int MemberTableId);
+    /// The jurisdiction list of the division: the states where active, pending or retired
+    /// members of division "1" live, the active employers of the list's division, or the
+    /// division's own rows. Assignments are matched within the division. One query.
+    std::vector<JurisdictionRow> Jurisdictions(const QString &DivisionCode);
 
 private:
     fb::Attachment &m_db;

@@ -46,6 +46,7 @@ private slots:
     void activeStewardsOnDate();
     void addSteward();
     void assignJurisdictions();
+    void jurisdictionLists();
     void representativeNames_data();
     void representativeNames();
     void giftAmountLeft_data();
@@ -316,6 +317,49 @@ void OrgStewDbTest::assignJurisdictions()
     QCOMPARE(value(QStringLiteral("select list(MEMBER_TABLE_ID) from (select MEMBER_TABLE_ID "
                                   "from VEKRQ_REPRESENTATIVE order by 1)")),
              QStringLiteral("11,13"));
+}
+
+void OrgStewDbTest::jurisdictionLists()
+{
+    exec(QStringLiteral("insert into EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE, "
+                        "INACTIVE_RECORD) values ('OLD', 'Old Lines', '4', 'T')"));
+    exec(QStringLiteral("insert into EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE) "
+                        "values ('BAY', 'Bay Tugs', '2')"));
+    // Members of division 1: active in TX and LA, retired in LA, deceased in MS, one without a
+    // state; a member of division 2 in FL.
+    const char *members[][3] = {{"TX", "A", "1"}, {"LA", "A", "1"}, {"LA", "R", "1"},
+                                {"MS", "D", "1"}, {"", "A", "1"},   {"FL", "A", "2"}};
+    int id = 40;
+    for (const auto &m : members)
+        exec(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, STATE, MEMBER_STATUS_CODE, "
+                            "MEMBER_DIVISION_CODE) values (?, ?, ?, ?)"),
+             {id++, QString::fromLatin1(m[0]), QString::fromLatin1(m[1]),
+              QString::fromLatin1(m[2])});
+    exec(QStringLiteral("update MEMBER set NICKNAME = 'Annie', MI = 'Q' where MEMBER_TABLE_ID = 11"));
+    RepresentativeStore store(m_a);
+    // Another division's row with the same state code is not division 1's assignment.
+    store.Assign(QStringLiteral("7"), JurisdictionKind::States, QStringLiteral("LA"), 12);
+    store.Assign(QStringLiteral("1"), JurisdictionKind::States, QStringLiteral("TX"), 11);
+    auto text = [&](const QString &division) {
+        QStringList out;
+        for (const JurisdictionRow &row : store.Jurisdictions(division))
+            out << row.Code + QLatin1Char('/') + row.Description + QLatin1Char('/') +
+                       JurisdictionCalcAssigned(row.Representative);
+        return out.join(QLatin1Char('|'));
+    };
+    QCOMPARE(text(QStringLiteral("1")),
+             QStringLiteral("LA/LA/Not Assigned|TX/TX/Last11, Annie Q"));
+    // Division 2 lists the active employers of division 4.
+    QCOMPARE(text(QStringLiteral("2")), QStringLiteral("ACME/Acme Shipping/Not Assigned"));
+    store.Assign(QStringLiteral("2"), JurisdictionKind::Employers, QStringLiteral("ACME"), 12);
+    QCOMPARE(text(QStringLiteral("2")), QStringLiteral("ACME/Acme Shipping/Last12, Ann "));
+    QCOMPARE(text(QStringLiteral("4")), QString());
+    store.Assign(QStringLiteral("4"), JurisdictionKind::DivisionWide, QString(), 11);
+    QCOMPARE(text(QStringLiteral("4")), QStringLiteral("NONE/NONE/Last11, Annie Q"));
+    QCOMPARE(text(QStringLiteral("9")), QString());
+    exec(QStringLiteral("delete from MEMBER where MEMBER_TABLE_ID >= 40"));
+    exec(QStringLiteral("delete from EMPLOYER where EMPLOYER_CODE in ('OLD', 'BAY')"));
+    exec(QStringLiteral("update MEMBER set NICKNAME = null, MI = null where MEMBER_TABLE_ID = 11"));
 }
 
 void OrgStewDbTest::representativeNames_data()

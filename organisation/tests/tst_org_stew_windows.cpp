@@ -1,6 +1,8 @@
 // The steward window on a real database: months owed and exception months as the grid shows
 // them for a target month, the month chooser's answer stored and shown, the not-eligible refusal,
-// adding a steward with the employer question, the bulk paid-to update, the active filter.
+// adding a steward with the employer question, the bulk paid-to update, the active filter. The
+// representatives dialog: a division's list, representatives added through the member search
+// (and not when it is cancelled), assignment, the refusal without representatives.
 
 #include "controls/DPIUtil.h"
 #include "controls/zbvDBPeriodSpin.h"
@@ -11,7 +13,11 @@
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "controls/zbvDBGrid.h"
+#include "controls/zbvDBNav.h"
+#include "organisation/KrqRepresentatives.h"
 #include "organisation/StewardForm.h"
+#include "organisation/core/KrqRepresentativeRules.h"
 #include "organisation/StewardInstall.h"
 #include "organisation/core/StewardReimbursement.h"
 #include "platform/core/Registry.h"
@@ -56,6 +62,7 @@ private slots:
     void addSteward();
     void updatePaidToDates();
     void activeFilter();
+    void representatives();
     void screenshot();
 
 private:
@@ -104,6 +111,17 @@ void OrgStewWindowsTest::initTestCase()
                        .arg(21 + i)
                        .arg(QLatin1String(names[i]))
                        .arg(i == 4 ? QStringLiteral("null") : QStringLiteral("'ACME'")));
+
+    run(*m_db, QStringLiteral("insert into MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
+                              "DIVISION_DESCRIPTION) values ('2', 'Inland')"));
+    run(*m_db, QStringLiteral("insert into MEMBER_DIVISION_CODE (MEMBER_DIVISION_CODE, "
+                              "DIVISION_DESCRIPTION) values ('4', 'Harbor')"));
+    run(*m_db, QStringLiteral("insert into EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE) "
+                              "values ('HBR', 'Harbor Lines', '4')"));
+    run(*m_db, QStringLiteral("update MEMBER set LAST_NAME_MIXED = 'Adams', FIRST_NAME_MIXED = "
+                              "'Ann', NICKNAME = 'Annie' where MEMBER_TABLE_ID = 21"));
+    run(*m_db, QStringLiteral("update MEMBER set LAST_NAME_MIXED = 'Baker', FIRST_NAME_MIXED = "
+                              "'Ann', MI = 'J' where MEMBER_TABLE_ID = 22"));
 
     m_main = new TForm();
     m_main->setObjectName(QStringLiteral("MainFrame"));
@@ -327,6 +345,62 @@ void OrgStewWindowsTest::activeFilter()
     QCOMPARE(form->StewardSDS->IndexFieldNames(), QStringLiteral("LAST_NAME;FIRST_NAME;MI"));
 }
 
+void OrgStewWindowsTest::representatives()
+{
+    auto *dialog = new TKrqRepresentativesDlg(m_main);
+    dialog->Show();
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog->DivisionCode(), QStringLiteral("1"));
+    dialog->SelectDivision(QStringLiteral("4"));
+    QVERIFY(!dialog->AssignBtn->isVisible());
+    try {
+        dialog->AssignBtnClick(nullptr);
+        QFAIL("assigned without representatives");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), organisation::representative_messages::SNoRepresentatives);
+    }
+
+    // A cancelled search leaves no row.
+    dialog->ChooseMember = [] { return 0; };
+    dialog->RepresentativeNavigator->Button(nbInsert)->click();
+    QCoreApplication::processEvents();
+    QVERIFY(!dialog->HasRepresentatives());
+    dialog->ChooseMember = [] { return 21; };
+    dialog->RepresentativeNavigator->Button(nbInsert)->click();
+    QCoreApplication::processEvents();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QVERIFY(dialog->HasRepresentatives());
+    QVERIFY(dialog->AssignBtn->isVisible());
+    QCOMPARE(dialog->KrqRepresentativeSDS->FieldByName(QStringLiteral("CALC_NAME"))->AsString(),
+             QStringLiteral("Annie Adams"));
+    QCOMPARE(value(QStringLiteral("select DIVISION_CODE from VEKRQ_REPRESENTATIVE where "
+                                  "MEMBER_TABLE_ID = 21")),
+             QStringLiteral("4"));
+
+    // Division-wide: the first assignment makes the row.
+    QVERIFY(dialog->JurisdictionCDS->IsEmpty());
+    dialog->AssignBtn->Click();
+    QCOMPARE(dialog->JurisdictionCDS->RecordCount(), 1);
+    QCOMPARE(dialog->JurisdictionCDS->FieldByName(QStringLiteral("CALC_ASSIGNED"))->AsString(),
+             QStringLiteral("Adams, Annie "));
+
+    // Division 2 lists the employers of division 4, unassigned until assigned.
+    dialog->SelectDivision(QStringLiteral("2"));
+    QCOMPARE(dialog->JurisdictionCDS->FieldByName(QStringLiteral("JURISDICTION"))->AsString(),
+             QStringLiteral("Harbor Lines"));
+    QCOMPARE(dialog->JurisdictionCDS->FieldByName(QStringLiteral("CALC_ASSIGNED"))->AsString(),
+             organisation::representative_messages::SNotAssigned);
+    dialog->ChooseMember = [] { return 22; };
+    dialog->NameButtonClick();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    dialog->AssignBtn->Click();
+    QCOMPARE(value(QStringLiteral("select EMPLOYER_CODE || ':' || MEMBER_TABLE_ID from "
+                                  "VEKRQ_JURISDICTION where DIVISION_CODE = '2'")),
+             QStringLiteral("HBR:22"));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    dialog->Free();
+}
+
 void OrgStewWindowsTest::screenshot()
 {
     const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
@@ -338,6 +412,13 @@ void OrgStewWindowsTest::screenshot()
     form->ShowOnlyActiveStewards1->Click();
     QCoreApplication::processEvents();
     m_main->grab().save(QDir(dir).filePath(QStringLiteral("stew.png")));
+    auto *dialog = new TKrqRepresentativesDlg(m_main);
+    dialog->Show();
+    QCoreApplication::processEvents();
+    dialog->SelectDivision(QStringLiteral("2"));
+    QCoreApplication::processEvents();
+    dialog->grab().save(QDir(dir).filePath(QStringLiteral("stew-representatives.png")));
+    dialog->Free();
 }
 
 QTEST_MAIN(OrgStewWindowsTest)
