@@ -4,6 +4,7 @@ list(APPEND ORGANISATION_SOURCES
     StewardMainWindow.cpp
     StewardInstall.cpp
     KrqRepresentatives.cpp
+    PcfGiftLookup.cpp
 )
 # The main window's header and the name routines declare the same enumeration.
 set_source_files_properties(StewardMainWindow.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -4,6 +4,7 @@
 // size and colour computed in the query itself) and the pictures of a gift.
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 
 namespace fb {
@@ -18,10 +19,13 @@ inline const QString SImageFilter = QStringLiteral("Image Files (*.bmp;*.jpg;*.p
 
 /// The gift list; the parameter SHOW_INACTIVE ('T' or 'F') lets inactive gifts in.
 extern const QString SGiftListSQL;
-/// The sizes and colours of the gift PCF_GIFT_TABLE_ID with CALC_AMOUNT, the amount left: the
-/// counted quantity less the gifts handed out after the inventory date (the same rule as the
-/// dues subsystem's inventory count); SHOW_INACTIVE as above.
+/// The sizes and colours of the gift PCF_GIFT_TABLE_ID; SHOW_INACTIVE as above.
 extern const QString SGiftSizeColorSQL;
+
+/// The amount left of every size and colour of a gift, by key, in one query: the counted
+/// quantity less the gifts handed out after the inventory date (the rule of the dues
+/// subsystem's inventory count).
+QHash<int, int> GiftAmountsLeft(fb::Attachment &Attachment, int GiftTableId);
 
 /// Which picture of a gift.
 enum class GiftImage { Small, Large };

@@ -418,15 +418,8 @@ void OrgStewDbTest::giftAmountLeft()
         exec(QStringLiteral("insert into PCF_RECEIPT (PCF_RECEIPT_TABLE_ID, MEMBER_TABLE_ID, "
                             "RECEIPT_DATE, PCF_GIFT_SIZE_COLOR_TABLE_ID) values (?, 11, ?, 10)"),
              {key++, date.isNull() ? fb::Value() : fb::Value(date.toDateTime())});
-    fb::Transaction t(m_a);
-    fb::Statement q(m_a, t,
-                    QString(SGiftSizeColorSQL)
-                        .replace(QStringLiteral(":PCF_GIFT_TABLE_ID"), QStringLiteral("?"))
-                        .replace(QStringLiteral(":SHOW_INACTIVE"), QStringLiteral("?")));
-    q.setValues({1, QStringLiteral("F")});
-    fb::ResultSet r = q.openCursor();
-    QVERIFY(r.fetchNext());
-    QCOMPARE(r.asInt(r.indexOf(QStringLiteral("CALC_AMOUNT"))), left);
+    QCOMPARE(GiftAmountsLeft(m_a, 1).value(10, -99), left);
+    QVERIFY(GiftAmountsLeft(m_a, 2).isEmpty());
 }
 
 void OrgStewDbTest::giftInactiveRowsAndImages()

@@ -2,7 +2,9 @@
 // them for a target month, the month chooser's answer stored and shown, the not-eligible refusal,
 // adding a steward with the employer question, the bulk paid-to update, the active filter. The
 // representatives dialog: a division's list, representatives added through the member search
-// (and not when it is cancelled), assignment, the refusal without representatives.
+// (and not when it is cancelled), assignment, the refusal without representatives. The gift
+// catalogue: amount left, inactive rows shown and hidden, new rows with their keys and amount,
+// the recount after a stored inventory change, pictures loaded, refused and cleared.
 
 #include "controls/DPIUtil.h"
 #include "controls/zbvDBPeriodSpin.h"
@@ -16,6 +18,7 @@
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
 #include "organisation/KrqRepresentatives.h"
+#include "organisation/PcfGiftLookup.h"
 #include "organisation/StewardForm.h"
 #include "organisation/core/KrqRepresentativeRules.h"
 #include "organisation/StewardInstall.h"
@@ -63,6 +66,8 @@ private slots:
     void updatePaidToDates();
     void activeFilter();
     void representatives();
+    void giftCatalogue();
+    void giftImages();
     void screenshot();
 
 private:
@@ -401,6 +406,155 @@ void OrgStewWindowsTest::representatives()
     dialog->Free();
 }
 
+namespace tst_org_stew_windows {
+
+void giftFixture(const TestDatabase &db)
+{
+    for (const char *sql :
+         {"delete from PCF_RECEIPT", "delete from PCF_GIFT",
+          "insert into PCF_GIFT (PCF_GIFT_TABLE_ID, GIFT_NAME, INACTIVE_GIFT) values (1, 'Mug', "
+          "'F')",
+          "insert into PCF_GIFT (PCF_GIFT_TABLE_ID, GIFT_NAME, INACTIVE_GIFT) values (2, 'Cap', "
+          "'T')",
+          "insert into PCF_GIFT_SIZE_COLOR (PCF_GIFT_SIZE_COLOR_TABLE_ID, PCF_GIFT_TABLE_ID, "
+          "PCF_GIFT_SIZE, PCF_GIFT_COLOR, INVENTORY_QUANTITY, INVENTORY_DATE, INACTIVE_RECORD) "
+          "values (10, 1, 'L', 'Blue', 10, '2026-03-01', 'F')",
+          "insert into PCF_GIFT_SIZE_COLOR (PCF_GIFT_SIZE_COLOR_TABLE_ID, PCF_GIFT_TABLE_ID, "
+          "PCF_GIFT_SIZE, PCF_GIFT_COLOR, INVENTORY_QUANTITY, INACTIVE_RECORD) values (11, 1, "
+          "'S', 'Red', 4, 'T')",
+          "alter sequence PCF_GIFT_GEN restart with 2",
+          "alter sequence PCF_GIFT_SIZE_COLOR_GEN restart with 11"})
+        run(db, QLatin1String(sql));
+    int key = 500;
+    for (const char *date : {"'2026-03-02'", "'2026-04-01'", "'2026-03-05'", "'2026-02-27'",
+                             "'2026-01-05'", "null"})
+        run(db, QStringLiteral("insert into PCF_RECEIPT (PCF_RECEIPT_TABLE_ID, MEMBER_TABLE_ID, "
+                               "RECEIPT_DATE, PCF_GIFT_SIZE_COLOR_TABLE_ID) values (%1, 21, %2, "
+                               "10)")
+                    .arg(key++)
+                    .arg(QLatin1String(date)));
+}
+
+QStringList names(TDataSet *ds, const char *field)
+{
+    QStringList list;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        list << ds->FieldByName(QLatin1String(field))->AsString().trimmed();
+    ds->First();
+    return list;
+}
+
+} // namespace tst_org_stew_windows
+
+void OrgStewWindowsTest::giftCatalogue()
+{
+    using namespace tst_org_stew_windows;
+    giftFixture(*m_db);
+    auto *form = qobject_cast<TPCFLookupForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TPCFLookupForm")), m_main));
+    QVERIFY(form);
+    form->Show();
+    QCoreApplication::processEvents();
+    QCOMPARE(names(form->GiftSDS, "GIFT_NAME"), QStringList{QStringLiteral("Mug")});
+    QCOMPARE(names(form->GiftSizeColorSDS, "PCF_GIFT_COLOR"), QStringList{QStringLiteral("Blue")});
+    QCOMPARE(form->GiftSizeColorSDS->FieldByName(QStringLiteral("CALC_AMOUNT"))->AsInteger(), 7);
+
+    form->ShowInactiveGifts1->Click();
+    QCOMPARE(names(form->GiftSDS, "GIFT_NAME"),
+             (QStringList{QStringLiteral("Cap"), QStringLiteral("Mug")}));
+    form->ShowInactiveGifts1->Click();
+    QCOMPARE(names(form->GiftSDS, "GIFT_NAME"), QStringList{QStringLiteral("Mug")});
+    form->ShowInactiveSizes1->Click();
+    QCOMPARE(names(form->GiftSizeColorSDS, "PCF_GIFT_COLOR"),
+             (QStringList{QStringLiteral("Blue"), QStringLiteral("Red")}));
+    QVERIFY(form->ShowInactiveSizes1->Checked());
+
+    // A stored inventory change is counted against the receipts since the inventory date.
+    QVERIFY(form->GiftSizeColorSDS->Locate(QStringLiteral("PCF_GIFT_SIZE_COLOR_TABLE_ID"),
+                                           Variant(10)));
+    form->GiftSizeColorSDS->Edit();
+    form->GiftSizeColorSDS->FieldByName(QStringLiteral("INVENTORY_QUANTITY"))->SetAsInteger(12);
+    form->GiftSizeColorSDS->Post();
+    QCOMPARE(form->GiftSizeColorSDS->FieldByName(QStringLiteral("PCF_GIFT_SIZE_COLOR_TABLE_ID"))
+                 ->AsInteger(),
+             10);
+    QCOMPARE(form->GiftSizeColorSDS->FieldByName(QStringLiteral("CALC_AMOUNT"))->AsInteger(), 9);
+
+    // New rows take their keys from the catalogue's generators; a size starts at 0.00.
+    form->GiftSizeColorSDS->Append();
+    form->GiftSizeColorSDS->FieldByName(QStringLiteral("PCF_GIFT_COLOR"))
+        ->SetAsString(QStringLiteral("Green"));
+    form->GiftSizeColorSDS->Post();
+    QCOMPARE(value(QStringLiteral("select PCF_GIFT_TABLE_ID || ':' || MINIMUM_AMOUNT || ':' || "
+                                  "INACTIVE_RECORD || ':' || IS_ACTIVE || ':' || "
+                                  "iif(PCF_GIFT_SIZE_COLOR_TABLE_ID = gen_id(PCF_GIFT_SIZE_COLOR_GEN, "
+                                  "0), 'true', 'false') from PCF_GIFT_SIZE_COLOR where PCF_GIFT_COLOR = 'Green'")),
+             QStringLiteral("1:0.00:F:T:true"));
+    form->GiftSDS->Append();
+    form->GiftSDS->FieldByName(QStringLiteral("GIFT_NAME"))->SetAsString(QStringLiteral("Pen"));
+    form->GiftSDS->Post();
+    QCOMPARE(value(QStringLiteral("select INACTIVE_GIFT || ':' || iif(PCF_GIFT_TABLE_ID = "
+                                  "gen_id(PCF_GIFT_GEN, 0), 'true', 'false') from PCF_GIFT where GIFT_NAME = "
+                                  "'Pen'")),
+             QStringLiteral("F:true"));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    form->Free();
+}
+
+void OrgStewWindowsTest::giftImages()
+{
+    using namespace tst_org_stew_windows;
+    giftFixture(*m_db);
+    QTemporaryDir pictures;
+    const QString png = QDir(pictures.path()).filePath(QStringLiteral("mug.png"));
+    QImage picture(6, 4, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QVERIFY(picture.save(png));
+    const QString broken = QDir(pictures.path()).filePath(QStringLiteral("broken.jpg"));
+    QFile file(broken);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not a picture");
+    file.close();
+
+    auto *form = qobject_cast<TPCFLookupForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TPCFLookupForm")), m_main));
+    QVERIFY(form);
+    form->Show();
+    QCoreApplication::processEvents();
+    m_prompts.expectFile(png);
+    form->LoadSmallImage1->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(form->GiftSDS->FieldByName(QStringLiteral("SMALL_IMAGE"))->AsString(),
+             QStringLiteral("mug.png"));
+    fb::Attachment a = m_db->attach();
+    QByteArray stored;
+    {
+        fb::Transaction t(a);
+        stored = a.queryValue(t, QStringLiteral("select SMALL_IMAGE_BINARY from PCF_GIFT where "
+                                                "PCF_GIFT_TABLE_ID = 1"))
+                     .toBytes();
+    }
+    QVERIFY(stored.startsWith("BM"));
+    QImage back;
+    QVERIFY(back.loadFromData(stored, "BMP"));
+    QCOMPARE(back.size(), QSize(6, 4));
+
+    // A file the loader cannot read stores nothing.
+    m_prompts.expectFile(broken);
+    form->LoadLargeImage1->Click();
+    QCOMPARE(m_errors.size(), 1);
+    QCOMPARE(value(QStringLiteral("select coalesce(LARGE_IMAGE, '-') from PCF_GIFT where "
+                                  "PCF_GIFT_TABLE_ID = 1")),
+             QStringLiteral("-"));
+
+    form->ClearSmallImage1->Click();
+    QCOMPARE(value(QStringLiteral("select coalesce(SMALL_IMAGE, '-') || ':' || "
+                                  "coalesce(octet_length(SMALL_IMAGE_BINARY), 0) from PCF_GIFT "
+                                  "where PCF_GIFT_TABLE_ID = 1")),
+             QStringLiteral("-:0"));
+    form->Free();
+}
+
 void OrgStewWindowsTest::screenshot()
 {
     const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
@@ -419,6 +573,14 @@ void OrgStewWindowsTest::screenshot()
     QCoreApplication::processEvents();
     dialog->grab().save(QDir(dir).filePath(QStringLiteral("stew-representatives.png")));
     dialog->Free();
+    tst_org_stew_windows::giftFixture(*m_db);
+    auto *gifts = qobject_cast<TPCFLookupForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TPCFLookupForm")), m_main));
+    QVERIFY(gifts);
+    gifts->Show();
+    QCoreApplication::processEvents();
+    m_main->grab().save(QDir(dir).filePath(QStringLiteral("stew-gifts.png")));
+    gifts->Free();
 }
 
 QTEST_MAIN(OrgStewWindowsTest)

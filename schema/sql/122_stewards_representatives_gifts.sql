@@ -68,6 +68,16 @@ CREATE INDEX IX_PCF_RECEIPT_GIFT ON PCF_RECEIPT (PCF_GIFT_SIZE_COLOR_TABLE_ID);
 
 SET TERM ^ ;
 
+/* The catalogue's keys come from these generators from now on; they start past the keys on file. */
+EXECUTE BLOCK AS
+DECLARE VARIABLE N INTEGER;
+BEGIN
+    SELECT COALESCE(MAX(PCF_GIFT_TABLE_ID), 0) FROM PCF_GIFT INTO :N;
+    EXECUTE STATEMENT 'ALTER SEQUENCE PCF_GIFT_GEN RESTART WITH ' || N;
+    SELECT COALESCE(MAX(PCF_GIFT_SIZE_COLOR_TABLE_ID), 0) FROM PCF_GIFT_SIZE_COLOR INTO :N;
+    EXECUTE STATEMENT 'ALTER SEQUENCE PCF_GIFT_SIZE_COLOR_GEN RESTART WITH ' || N;
+END^
+
 /* The stewards active on AS_OF: flagged active, in office by then (an effective date at or before
    the day) and not terminated before it. Dates up to 9 January 1900 count as not set. */
 CREATE PROCEDURE GET_ACTIVE_STEWARDS (AS_OF DATE)
