@@ -50,6 +50,7 @@
 #include "members/core/DispatchServices.h"
 #include "members/zbvSearchMember.h"
 #include "members/query/GeneralMemberQuery.h"
+#include "organisation/StewardInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -135,6 +136,7 @@ int main(int argc, char *argv[])
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
+    InstallStewardForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1420,6 +1420,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     transaction.commit();
     loadDemoCodeRanges(attachment, options);
     // The later subsystems' groups (schema/demo/), one line each.
+    demo::loadDemoStewards(attachment, options);
 }
 
 namespace {

@@ -565,7 +565,8 @@ void OrgStewWindowsTest::screenshot()
     QVERIFY(form);
     form->ShowOnlyActiveStewards1->Click();
     QCoreApplication::processEvents();
-    m_main->grab().save(QDir(dir).filePath(QStringLiteral("stew.png")));
+    form->grab().save(QDir(dir).filePath(QStringLiteral("stew.png")));
+    form->Free();
     auto *dialog = new TKrqRepresentativesDlg(m_main);
     dialog->Show();
     QCoreApplication::processEvents();
@@ -579,7 +580,7 @@ void OrgStewWindowsTest::screenshot()
     QVERIFY(gifts);
     gifts->Show();
     QCoreApplication::processEvents();
-    m_main->grab().save(QDir(dir).filePath(QStringLiteral("stew-gifts.png")));
+    gifts->grab().save(QDir(dir).filePath(QStringLiteral("stew-gifts.png")));
     gifts->Free();
 }
 

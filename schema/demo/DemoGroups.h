@@ -7,4 +7,7 @@
 
 namespace schema::demo {
 
+/// Stewards with months owed, division representatives and the gift catalogue with its stock.
+void loadDemoStewards(fb::Attachment &attachment, const DemoOptions &options);
+
 } // namespace schema::demo
