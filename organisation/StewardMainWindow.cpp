@@ -32,12 +32,13 @@ void ShowActiveStewardsReport()
 
 void MergeStewardLetter(const QString &SQL, const QDate &AsOf)
 {
-    TCustomMainForm *main = stewardMainForm();
-    bool made = false;
+    // A merge form already open is used as it is; one made here goes again afterwards.
+    TCustomMainForm *main = nullptr;
     if (!MergeProcessForm) {
+        main = stewardMainForm();
         main->InitializeMergeForm(true);
-        made = true;
     }
+    const bool made = main != nullptr;
     const auto free = qScopeGuard([main, made] {
         if (made)
             main->FreeMergeForm();

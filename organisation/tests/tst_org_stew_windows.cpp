@@ -30,6 +30,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/core/ReportServices.h"
 
 #include <QtTest>
 
@@ -43,6 +44,28 @@ struct StewardRow
 {
     int Owed = 0;
     QString Exceptions;
+};
+
+/// Records the custom merges asked of it.
+class MergeFormDouble : public IMergeProcessForm
+{
+public:
+    void SetMergeMethod(TMergeMethod) override {}
+    void SetDocumentdirectory(const QString &) override {}
+    void SetQueryDirectory(const QString &) override {}
+    void SetNoteStaffCode(const QString &) override {}
+    void setDatabaseName(const QString &) override {}
+    void SetLetterTableName(const QString &) override {}
+    void PrintAutoLetterCustom(const QString &LetterCode, const QString &SQL,
+                               const QList<QPair<QString, QVariant>> &Params,
+                               bool Preview) override
+    {
+        Merges << QStringList{LetterCode, SQL,
+                              Params.value(0).first + QLatin1Char('=') +
+                                  Params.value(0).second.toDate().toString(Qt::ISODate),
+                              Preview ? QStringLiteral("preview") : QStringLiteral("print")};
+    }
+    QList<QStringList> Merges;
 };
 
 } // namespace tst_org_stew_windows
@@ -65,6 +88,7 @@ private slots:
     void addSteward();
     void updatePaidToDates();
     void activeFilter();
+    void mergeLetters();
     void representatives();
     void giftCatalogue();
     void giftImages();
@@ -348,6 +372,27 @@ void OrgStewWindowsTest::activeFilter()
              QStringLiteral("EMPLOYER_NAME;LAST_NAME;FIRST_NAME;MI"));
     form->SortByTitle(QStringLiteral("NAME"));
     QCOMPARE(form->StewardSDS->IndexFieldNames(), QStringLiteral("LAST_NAME;FIRST_NAME;MI"));
+}
+
+void OrgStewWindowsTest::mergeLetters()
+{
+    TStewardForm *form = open(QDate(2026, 3, 14));
+    QVERIFY(form);
+    auto merge = std::make_shared<tst_org_stew_windows::MergeFormDouble>();
+    MergeProcessForm = merge;
+    const auto reset = qScopeGuard([] { MergeProcessForm.reset(); });
+    form->MergeLetterBtn->Click();
+    QVERIFY(form->StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(22)));
+    form->PrintSingleMergeLetter1->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    const QString sql = QStringLiteral("SELECT * FROM GET_ACTIVE_STEWARDS (:AS_OF) %1ORDER BY "
+                                       "LAST_NAME, FIRST_NAME, MIDDLE_INIT");
+    QCOMPARE(merge->Merges,
+             (QList<QStringList>{
+                 {QStringLiteral("STEW"), sql.arg(QString()), QStringLiteral("AS_OF=2026-03-31"),
+                  QStringLiteral("preview")},
+                 {QStringLiteral("STEW"), sql.arg(QStringLiteral("WHERE MEMBER_TABLE_ID = 22 ")),
+                  QStringLiteral("AS_OF=2026-03-31"), QStringLiteral("preview")}}));
 }
 
 void OrgStewWindowsTest::representatives()
