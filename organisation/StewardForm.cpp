@@ -17,6 +17,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
@@ -282,9 +283,12 @@ TKrqStewardForm::TKrqStewardForm(QWidget *AOwner) : TForm(AOwner)
     RefreshBtn->OnClick = [this](TObject *) { RefreshList(); };
     CloseBtn->OnClick = [this](TObject *) { Close(); };
     StewardGrid->OnDblClick = [this](TObject *S) { StewardGridDblClick(S); };
+    // The titles sort: the employer's by employer, the others by name.
+    StewardGrid->horizontalHeader()->setSectionsClickable(true);
     connect(StewardGrid->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) {
-                RunGuarded(this, [&] { SortByTitle(StewardGrid->ColumnTitle(column)); });
+                TField *field = StewardGrid->Model()->fieldAt(column);
+                RunGuarded(this, [&] { SortByTitle(field ? field->FieldName() : QString()); });
             });
 
     StewardSDS->AfterOpen = [](TDataSet *DataSet) {
@@ -516,11 +520,12 @@ void TKrqStewardForm::StewardGridDblClick(TObject *)
         getMemberRecord(form, member);
 }
 
-void TKrqStewardForm::SortByTitle(const QString &Title)
+void TKrqStewardForm::SortByTitle(const QString &FieldName)
 {
     const QString fields =
-        Title.compare(QStringLiteral("EMPLOYER"), Qt::CaseInsensitive) == 0 ? employerIndex
-                                                                            : nameIndex;
+        FieldName.compare(QStringLiteral("EMPLOYER_NAME"), Qt::CaseInsensitive) == 0
+            ? employerIndex
+            : nameIndex;
     StewardSDS->SetIndexFieldNames(fields);
 }
 

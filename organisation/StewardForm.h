@@ -74,8 +74,8 @@ public:
     void UpdatePTDBtnClick(TObject *Sender);
     void ShowOnlyActiveClick(TObject *Sender);
     void StewardGridDblClick(TObject *Sender);
-    /// Clicking the EMPLOYER title sorts by employer, any other title by name.
-    void SortByTitle(const QString &Title);
+    /// Clicking the EMPLOYER title (its field) sorts by employer, any other title by name.
+    void SortByTitle(const QString &FieldName);
 
     /// The member search "Add Steward" (tests set it): the chosen member's key, 0 when none.
     std::function<int()> ChooseMember;

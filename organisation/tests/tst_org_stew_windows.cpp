@@ -26,12 +26,14 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/core/ReportServices.h"
 
+#include <QHeaderView>
 #include <QtTest>
 
 using namespace facadetest;
@@ -367,10 +369,18 @@ void OrgStewWindowsTest::activeFilter()
     QVERIFY(form->ShowOnlyActiveStewards1->Checked());
     QCOMPARE(row(form, 24).Owed, -99);
     // The employer title sorts by employer; another title back by name.
-    form->SortByTitle(QStringLiteral("Employer"));
+    QHeaderView *header = form->StewardGrid->horizontalHeader();
+    int employer = -1;
+    for (int c = 0; c < header->count(); ++c)
+        if (TField *field = form->StewardGrid->Model()->fieldAt(c);
+            field && field->FieldName() == QLatin1String("EMPLOYER_NAME"))
+            employer = c;
+    QVERIFY(employer >= 0 && !header->isSectionHidden(employer));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(employer) + 5, header->height() / 2));
     QCOMPARE(form->StewardSDS->IndexFieldNames(),
              QStringLiteral("EMPLOYER_NAME;LAST_NAME;FIRST_NAME;MI"));
-    form->SortByTitle(QStringLiteral("NAME"));
+    form->SortByTitle(QStringLiteral("FullName"));
     QCOMPARE(form->StewardSDS->IndexFieldNames(), QStringLiteral("LAST_NAME;FIRST_NAME;MI"));
 }
 
