@@ -7,6 +7,7 @@
 #include "data/zbvDatabase.h"
 #include "framework/core/CustomForm.h"
 #include "framework/core/GenutilSql.h"
+#include "organisation/StewardGridTicks.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSource.h"
@@ -164,6 +165,7 @@ TPCFLookupForm::TPCFLookupForm(QWidget *AOwner) : TForm(AOwner)
                            QStringLiteral("INACTIVE_GIFT\t8\tInactive"),
                            QStringLiteral("SMALL_IMAGE\t18\tSmall Image"),
                            QStringLiteral("LARGE_IMAGE\t18\tLarge Image")});
+    new StewardGridTicks(GiftGrid, {QStringLiteral("INACTIVE_GIFT")});
 
     GiftSizeColorNavigator =
         giftNavigator(giftBar(this, "SizeColorBar"), "GiftSizeColorNavigator", GiftSizeColorDS);
@@ -178,6 +180,7 @@ TPCFLookupForm::TPCFLookupForm(QWidget *AOwner) : TForm(AOwner)
                                     QStringLiteral("INVENTORY_QUANTITY\t12\tInventory Qty"),
                                     QStringLiteral("INVENTORY_DATE\t14\tInventory Date"),
                                     QStringLiteral("INACTIVE_RECORD\t8\tInactive")});
+    new StewardGridTicks(GiftSizeColorGrid, {QStringLiteral("INACTIVE_RECORD")});
 
     GiftPopupMenu = new TPopupMenu(this);
     GiftPopupMenu->setObjectName(QStringLiteral("GiftPopupMenu"));

@@ -11,6 +11,7 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/GenutilNames.h"
 #include "framework/zbvDBLookupDlg.h"
+#include "organisation/StewardGridTicks.h"
 #include "organisation/StewardMainWindow.h"
 #include "organisation/core/StewardReimbursement.h"
 #include "platform/core/EnvironmentService.h"
@@ -113,6 +114,7 @@ TStewardExceptionDlg::TStewardExceptionDlg(QWidget *AOwner) : TForm(AOwner)
     ExceptionGrid->setObjectName(QStringLiteral("ExceptionGrid"));
     ExceptionGrid->SetBounds(8, 8, 284, 284);
     ExceptionGrid->SetDataSource(ExceptionDS);
+    new StewardGridTicks(ExceptionGrid, {QStringLiteral("INCLUDE")});
     OKBtn = new TBitBtn(this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     OKBtn->SetKind(bkOK);
@@ -260,6 +262,8 @@ TKrqStewardForm::TKrqStewardForm(QWidget *AOwner) : TForm(AOwner)
                               QStringLiteral("ADDITIONAL_AMOUNT\t11\tADD'L AMT."),
                               QStringLiteral("TERMINATION_DATE\t12\tTERM. DATE"),
                               QStringLiteral("EXCEPTION_MONTHS\t24\tEXCEPTION MONTHS")});
+
+    new StewardGridTicks(StewardGrid, {QStringLiteral("ACTIVE_STEWARD")});
 
     StewardPopupMenu = new TPopupMenu(this);
     StewardPopupMenu->setObjectName(QStringLiteral("StewardPopupMenu"));

@@ -1,6 +1,7 @@
 # The steward window, the representatives dialog and the gift catalogue.
 list(APPEND ORGANISATION_SOURCES
     StewardForm.cpp
+    StewardGridTicks.cpp
     StewardMainWindow.cpp
     StewardInstall.cpp
     KrqRepresentatives.cpp

@@ -258,7 +258,16 @@ void OrgStewWindowsTest::chooserStoresExceptions()
     form->ExecuteExceptionDlg = [&](TStewardExceptionDlg *dialog) {
         listed = dialog->Months();
         ticked = dialog->Ticked();
-        dialog->SetTicked(1, false);
+        // March unticked with a click on its box.
+        dialog->show();
+        QCoreApplication::processEvents();
+        DataSetTableModel *model = dialog->ExceptionGrid->Model();
+        int include = -1;
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->fieldAt(c)->FieldName() == QLatin1String("INCLUDE"))
+                include = c;
+        const QRect cell = dialog->ExceptionGrid->visualRect(model->index(1, include));
+        QTest::mouseClick(dialog->ExceptionGrid->viewport(), Qt::LeftButton, {}, cell.center());
         return true;
     };
     form->ChooseMonths();
@@ -615,12 +624,20 @@ void OrgStewWindowsTest::screenshot()
     const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
     if (dir.isEmpty())
         QSKIP("TH_SCREENSHOT_DIR not set");
-    run(*m_db, QStringLiteral("insert into STEWARD_EXCEPTION values (23, '2026-02-28')"));
+    run(*m_db, QStringLiteral("insert into STEWARD_EXCEPTION values (21, '2026-03-31')"));
     TStewardForm *form = open(QDate(2026, 4, 1));
     QVERIFY(form);
     form->ShowOnlyActiveStewards1->Click();
     QCoreApplication::processEvents();
     form->grab().save(QDir(dir).filePath(QStringLiteral("stew.png")));
+    QVERIFY(form->StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(21)));
+    form->ExecuteExceptionDlg = [&](TStewardExceptionDlg *chooser) {
+        chooser->show();
+        QCoreApplication::processEvents();
+        chooser->grab().save(QDir(dir).filePath(QStringLiteral("stew-months.png")));
+        return false;
+    };
+    form->ChooseMonths();
     form->Free();
     auto *dialog = new TKrqRepresentativesDlg(m_main);
     dialog->Show();
