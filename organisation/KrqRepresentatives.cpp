@@ -8,6 +8,7 @@
 #include "data/zbvDatabase.h"
 #include "framework/core/CustomForm.h"
 #include "framework/zbvDBLookupDlg.h"
+#include "organisation/StewardConnection.h"
 #include "organisation/core/KrqRepresentativeRules.h"
 #include "platform/core/Exception.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -40,20 +41,10 @@ const QString representativeSQL = QStringLiteral(
     "ORDER BY M.LAST_NAME_MIXED, M.FIRST_NAME_MIXED");
 const QString assignedTitle = QStringLiteral("Assigned Krq Representative");
 
-fb::Attachment &representativeAttachment()
-{
-    TDatabase *db = Session.FindDatabase(framework::MainDatabaseName);
-    if (!db)
-        throw Exception(sqldataset_messages::SNoDataBaseFor + framework::MainDatabaseName);
-    if (auto *main = qobject_cast<TzbvDatabase *>(db); main && main->GetUpdateDataBase())
-        return main->GetUpdateDataBase()->Attachment();
-    return db->Attachment();
-}
-
 // Two columns of a read-only list: "display<TAB>code" items for a combo box.
 QStringList representativeItems(const QString &sql, bool codeOnly)
 {
-    fb::Attachment &db = representativeAttachment();
+    fb::Attachment &db = organisation::StewardUpdateAttachment();
     fb::TransactionOptions options;
     options.readOnly = true;
     fb::Transaction t(db, options);
@@ -365,7 +356,7 @@ void TKrqRepresentativesDlg::LoadJurisdictions()
     JurisdictionCDS->DisableControls();
     JurisdictionCDS->EmptyDataSet();
     for (const organisation::JurisdictionRow &jurisdiction :
-         RepresentativeStore(representativeAttachment()).Jurisdictions(DivisionCode())) {
+         RepresentativeStore(organisation::StewardUpdateAttachment()).Jurisdictions(DivisionCode())) {
         JurisdictionCDS->Append();
         JurisdictionCDS->FieldByName(QStringLiteral("JURISDICTION"))
             ->SetAsString(jurisdiction.Description);
@@ -414,7 +405,7 @@ void TKrqRepresentativesDlg::AssignBtnClick(TObject *)
         KrqRepresentativeSDS->Post();
     const int member =
         KrqRepresentativeSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
-    RepresentativeStore(representativeAttachment()).Assign(DivisionCode(), list.Kind, code, member);
+    RepresentativeStore(organisation::StewardUpdateAttachment()).Assign(DivisionCode(), list.Kind, code, member);
     LoadJurisdictions();
 }
 
@@ -443,7 +434,7 @@ void TKrqRepresentativesDlg::InsertRepresentative()
     const int member = chooseMember();
     if (member <= 0)
         return;
-    RepresentativeStore(representativeAttachment()).AddRepresentative(member, DivisionCode());
+    RepresentativeStore(organisation::StewardUpdateAttachment()).AddRepresentative(member, DivisionCode());
     LoadRepresentatives();
     KrqRepresentativeSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(member));
 }
@@ -461,7 +452,7 @@ void TKrqRepresentativesDlg::NameButtonClick()
         KrqRepresentativeSDS->Post();
     const int current =
         KrqRepresentativeSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
-    RepresentativeStore(representativeAttachment()).ChangeRepresentativeMember(current, member);
+    RepresentativeStore(organisation::StewardUpdateAttachment()).ChangeRepresentativeMember(current, member);
     LoadRepresentatives();
     KrqRepresentativeSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(member));
 }

@@ -7,6 +7,7 @@
 #include "data/zbvDatabase.h"
 #include "framework/core/CustomForm.h"
 #include "framework/core/GenutilSql.h"
+#include "organisation/StewardConnection.h"
 #include "organisation/StewardGridTicks.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -25,16 +26,6 @@
 using organisation::GiftImage;
 
 namespace {
-
-fb::Attachment &giftAttachment()
-{
-    TDatabase *db = Session.FindDatabase(framework::MainDatabaseName);
-    if (!db)
-        throw Exception(sqldataset_messages::SNoDataBaseFor + framework::MainDatabaseName);
-    if (auto *main = qobject_cast<TzbvDatabase *>(db); main && main->GetUpdateDataBase())
-        return main->GetUpdateDataBase()->Attachment();
-    return db->Attachment();
-}
 
 TzbvSQLDataSet *giftDataSet(QObject *owner, const char *name, const QString &sql,
                             const char *table)
@@ -276,7 +267,7 @@ void TPCFLookupForm::RefreshSizes()
     GiftSizeColorSDS->DisableControls();
     const auto enable = qScopeGuard([this] { GiftSizeColorSDS->EnableControls(); });
     GiftSizeColorSDS->Close();
-    m_amountsLeft = organisation::GiftAmountsLeft(giftAttachment(), currentGift());
+    m_amountsLeft = organisation::GiftAmountsLeft(organisation::StewardUpdateAttachment(), currentGift());
     GiftSizeColorSDS->QueryParams()
         .ParamByName(QStringLiteral("PCF_GIFT_TABLE_ID"))
         .SetAsInteger(currentGift());
@@ -296,7 +287,7 @@ void TPCFLookupForm::LoadImage(GiftImage Which)
     const QByteArray bitmap = GiftImageBitmap(file);
     if (GiftSDS->State() == dsEdit || GiftSDS->State() == dsInsert)
         GiftSDS->Post();
-    organisation::GiftImageStore(giftAttachment()).Store(gift, Which, bitmap, file);
+    organisation::GiftImageStore(organisation::StewardUpdateAttachment()).Store(gift, Which, bitmap, file);
     reopenGifts(gift);
 }
 
@@ -307,7 +298,7 @@ void TPCFLookupForm::ClearImage(GiftImage Which)
         return;
     if (GiftSDS->State() == dsEdit || GiftSDS->State() == dsInsert)
         GiftSDS->Post();
-    organisation::GiftImageStore(giftAttachment()).Clear(gift, Which);
+    organisation::GiftImageStore(organisation::StewardUpdateAttachment()).Clear(gift, Which);
     reopenGifts(gift);
 }
 

@@ -11,6 +11,7 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/GenutilNames.h"
 #include "framework/zbvDBLookupDlg.h"
+#include "organisation/StewardConnection.h"
 #include "organisation/StewardGridTicks.h"
 #include "organisation/StewardMainWindow.h"
 #include "organisation/core/StewardReimbursement.h"
@@ -44,16 +45,6 @@ const QString stewardSQL = QStringLiteral(
 const QString nameIndex = QStringLiteral("LAST_NAME;FIRST_NAME;MI");
 const QString employerIndex = QStringLiteral("EMPLOYER_NAME;LAST_NAME;FIRST_NAME;MI");
 const QString activeFilter = QStringLiteral("ACTIVE_STEWARD = 'T'");
-
-fb::Attachment &stewardAttachment()
-{
-    TDatabase *db = Session.FindDatabase(framework::MainDatabaseName);
-    if (!db)
-        throw Exception(sqldataset_messages::SNoDataBaseFor + framework::MainDatabaseName);
-    if (auto *main = qobject_cast<TzbvDatabase *>(db); main && main->GetUpdateDataBase())
-        return main->GetUpdateDataBase()->Attachment();
-    return db->Attachment();
-}
 
 QDate stewardDate(TDataSet *DataSet, const char *name)
 {
@@ -369,7 +360,7 @@ void TKrqStewardForm::RefreshList()
     const auto enable = qScopeGuard([this] { StewardSDS->EnableControls(); });
     const int member = currentMember();
     StewardSDS->Close();
-    m_exceptionMonths = StewardStore(stewardAttachment()).AllExceptionMonths();
+    m_exceptionMonths = StewardStore(organisation::StewardUpdateAttachment()).AllExceptionMonths();
     StewardSDS->Open();
     if (member)
         StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(member));
@@ -382,7 +373,7 @@ void TKrqStewardForm::RecalcExceptions()
         return;
     // The row keeps all of its member's months; the range is applied when the row is calculated,
     // so a changed paid-to or termination date needs no new read.
-    m_exceptionMonths[member] = StewardStore(stewardAttachment())
+    m_exceptionMonths[member] = StewardStore(organisation::StewardUpdateAttachment())
                                     .ExceptionMonths(member, QDate(1899, 12, 30), QDate(9999, 12, 31));
     if (StewardSDS->State() == dsBrowse)
         StewardSDS->Refresh();
@@ -408,7 +399,7 @@ void TKrqStewardForm::ChooseMonths()
     if (months.isEmpty())
         throw Exception(smsg::SNotEligible);
     postPending();
-    StewardStore store(stewardAttachment());
+    StewardStore store(organisation::StewardUpdateAttachment());
     const QList<QDate> existing = store.ExceptionMonths(member, paidTo, end);
     QList<bool> ticked;
     for (const QDate &month : months)
@@ -447,7 +438,7 @@ void TKrqStewardForm::AddStewardBtnClick(TObject *)
     }
     if (member <= 0)
         return;
-    StewardStore store(stewardAttachment());
+    StewardStore store(organisation::StewardUpdateAttachment());
     // Adding a member twice would only meet the table's key.
     if (store.IsSteward(member))
         throw Exception(smsg::SAlreadySteward);
@@ -494,7 +485,7 @@ void TKrqStewardForm::UpdatePTDBtnClick(TObject *)
     postPending();
     // One statement moves every active steward, so an error leaves no steward half done.
     const auto reload = qScopeGuard([this] { RefreshList(); });
-    StewardStore(stewardAttachment()).UpdatePaidToDates(target);
+    StewardStore(organisation::StewardUpdateAttachment()).UpdatePaidToDates(target);
 }
 
 void TKrqStewardForm::ShowOnlyActiveClick(TObject *)

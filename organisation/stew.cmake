@@ -1,5 +1,6 @@
 # The steward window, the representatives dialog and the gift catalogue.
 list(APPEND ORGANISATION_SOURCES
+    StewardConnection.cpp
     StewardForm.cpp
     StewardGridTicks.cpp
     StewardMainWindow.cpp
