@@ -78,8 +78,9 @@ void loadDemoRepresentatives(fb::Attachment &attachment, fb::Transaction &transa
          {std::pair{"BA", "Business Agent"}, std::pair{"PA", "Patrolman"},
           std::pair{"ORG", "Organizer"}, std::pair{"VP", "Vice President"}})
         attachment.execute(transaction,
-                           QStringLiteral("INSERT INTO OFFICE_TITLE (TITLE_POSITION_CODE, "
-                                          "DESCRIPTION) VALUES (?, ?)"),
+                           QStringLiteral("UPDATE OR INSERT INTO OFFICE_TITLE (TITLE_POSITION_CODE, "
+                                          "DESCRIPTION) VALUES (?, ?) MATCHING "
+                                          "(TITLE_POSITION_CODE)"),
                            {QString::fromLatin1(code), QString::fromLatin1(description)});
     fb::Statement representative(
         attachment, transaction,
