@@ -25,10 +25,12 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 
 namespace smsg = organisation::steward_messages;
 using organisation::StewardStore;
@@ -78,6 +80,51 @@ TButton *stewardButton(QWidget *parent, const char *name, const QString &caption
     button->SetBounds(left, 8, 96, 27);
     return button;
 }
+
+/// "REIMBURSED TO" is edited a month at a time: the cell's editor is a monthly period spin and
+/// the field gets the end of the chosen month.
+class StewardMonthEditor : public QStyledItemDelegate
+{
+public:
+    explicit StewardMonthEditor(TzbvDBGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        auto *spin = new TzbvDBPeriodSpin(parent);
+        spin->setObjectName(QStringLiteral("PaidToPeriodSpin"));
+        spin->SetPeriodType(ptMonthly);
+        return spin;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        TField *field = m_grid->Model()->fieldAt(index.column());
+        auto *spin = static_cast<TzbvDBPeriodSpin *>(editor);
+        spin->SetDate(field && !field->IsNull() ? field->AsDateTime()
+                                                : TDateTime::fromDate(Environment().now().date()));
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *,
+                      const QModelIndex &index) const override
+    {
+        TField *field = m_grid->Model()->fieldAt(index.column());
+        auto *spin = static_cast<TzbvDBPeriodSpin *>(editor);
+        if (!field)
+            return;
+        const QDate month = organisation::MonthEnd(spin->GetDate().toDate());
+        if (!field->IsNull() && field->AsDateTime().toDate() == month)
+            return;
+        RunGuarded(m_grid, [&] {
+            if (field->DataSet()->State() == dsBrowse)
+                field->DataSet()->Edit();
+            field->SetAsDateTime(TDateTime::fromDate(month));
+        });
+    }
+
+private:
+    TzbvDBGrid *m_grid;
+};
 
 } // namespace
 
@@ -301,6 +348,10 @@ TKrqStewardForm::TKrqStewardForm(QWidget *AOwner) : TForm(AOwner)
     StewardSDS->SetFilter(activeFilter);
     StewardSDS->SetFiltered(true);
     RefreshList();
+    for (int column = 0; column < StewardGrid->Model()->columnCount(); ++column)
+        if (TField *field = StewardGrid->Model()->fieldAt(column);
+            field && field->FieldName() == QLatin1String("PAID_TO_DATE"))
+            StewardGrid->setItemDelegateForColumn(column, new StewardMonthEditor(StewardGrid));
     // Every row's end date follows the target month.
     NextPaymentThruSpin->OnChange = [this](TObject *) {
         if (StewardSDS->Active())

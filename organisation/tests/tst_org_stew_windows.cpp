@@ -90,6 +90,7 @@ private slots:
     void addSteward();
     void updatePaidToDates();
     void activeFilter();
+    void paidToEditedByMonth();
     void mergeLetters();
     void representatives();
     void giftCatalogue();
@@ -391,6 +392,35 @@ void OrgStewWindowsTest::activeFilter()
              QStringLiteral("EMPLOYER_NAME;LAST_NAME;FIRST_NAME;MI"));
     form->SortByTitle(QStringLiteral("FullName"));
     QCOMPARE(form->StewardSDS->IndexFieldNames(), QStringLiteral("LAST_NAME;FIRST_NAME;MI"));
+}
+
+void OrgStewWindowsTest::paidToEditedByMonth()
+{
+    TStewardForm *form = open(QDate(2026, 3, 1));
+    QVERIFY(form);
+    QVERIFY(form->StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(21)));
+    DataSetTableModel *model = form->StewardGrid->Model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->fieldAt(c)->FieldName() == QLatin1String("PAID_TO_DATE"))
+            column = c;
+    const QModelIndex cell = model->index(model->currentRow(), column);
+    form->StewardGrid->setCurrentIndex(cell);
+    static_cast<QAbstractItemView *>(form->StewardGrid)->edit(cell);
+    auto *spin = form->StewardGrid->findChild<TzbvDBPeriodSpin *>(QStringLiteral("PaidToPeriodSpin"));
+    QVERIFY(spin);
+    QCOMPARE(spin->GetValue(), QStringLiteral("01/2026"));
+    spin->SetDate(TDateTime::fromDate(QDate(2026, 2, 10)));
+    // The view commits a Return on its next turn of the event loop.
+    QTest::keyClick(spin, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    form->StewardSDS->Post();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(value(QStringLiteral("select cast(PAID_TO_DATE as date) from STEWARD where "
+                                  "MEMBER_TABLE_ID = 21")),
+             QStringLiteral("2026-02-28"));
+    // One month owed now, up to the March target.
+    QCOMPARE(row(form, 21).Owed, 1);
 }
 
 void OrgStewWindowsTest::mergeLetters()
