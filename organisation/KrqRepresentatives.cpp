@@ -158,7 +158,8 @@ TKrqRepresentativesDlg::TKrqRepresentativesDlg(QWidget *AOwner) : TForm(AOwner)
     // A new representative comes from the member search, written at once; the search runs once
     // the grid's insert is over, since nothing may be raised through the navigator.
     KrqRepresentativeSDS->AfterInsert = [this](TDataSet *) {
-        QTimer::singleShot(0, this, [this] { RunGuarded(this, [this] { InsertRepresentative(); }); });
+        QTimer::singleShot(0, this,
+                           [this] { RunGuarded(this, [this] { InsertRepresentative(); }); });
     };
     KrqRepresentativeDS = new TDataSource(this);
     KrqRepresentativeDS->setObjectName(QStringLiteral("KrqRepresentativeDS"));
@@ -215,11 +216,10 @@ TKrqRepresentativesDlg::TKrqRepresentativesDlg(QWidget *AOwner) : TForm(AOwner)
     RepresentativeGrid->setObjectName(QStringLiteral("RepresentativeGrid"));
     RepresentativeGrid->SetBounds(8, 34, 884, 190);
     RepresentativeGrid->SetDataSource(KrqRepresentativeDS);
-    RepresentativeGrid->SetSelected({QStringLiteral("CALC_NAME\t30\tName"),
-                                     QStringLiteral("TITLE\t24\tTitle"),
-                                     QStringLiteral("POSITION_CODE\t14\tPosition"),
-                                     QStringLiteral("PHONE\t16\tOffice Phone"),
-                                     QStringLiteral("EMAIL\t28\tE-Mail")});
+    RepresentativeGrid->SetSelected(
+        {QStringLiteral("CALC_NAME\t30\tName"), QStringLiteral("TITLE\t24\tTitle"),
+         QStringLiteral("POSITION_CODE\t14\tPosition"), QStringLiteral("PHONE\t16\tOffice Phone"),
+         QStringLiteral("EMAIL\t28\tE-Mail")});
     RepresentativeGrid->setItemDelegate(
         new RepresentativeColours(RepresentativeGrid, QStringLiteral("Name"), false));
 
@@ -245,9 +245,9 @@ TKrqRepresentativesDlg::TKrqRepresentativesDlg(QWidget *AOwner) : TForm(AOwner)
     jurisdictionBar->SetAlign(alTop);
     jurisdictionBar->SetHeight(32);
     jurisdictionBar->SetBevelOuter(bvNone);
-    JurisdictionNavigator = representativeNavigator(jurisdictionBar, "JurisdictionNavigator",
-                                                    JurisdictionDS,
-                                                    {nbFirst, nbPrior, nbNext, nbLast});
+    JurisdictionNavigator =
+        representativeNavigator(jurisdictionBar, "JurisdictionNavigator", JurisdictionDS,
+                                {nbFirst, nbPrior, nbNext, nbLast});
     JurisdictionNavigator->SetBounds(8, 2, 120, 26);
     JurisdictionGrid = new TzbvDBGrid(this);
     JurisdictionGrid->setObjectName(QStringLiteral("JurisdictionGrid"));
@@ -345,7 +345,8 @@ void TKrqRepresentativesDlg::SelectDivision(const QString &Code)
 void TKrqRepresentativesDlg::LoadRepresentatives()
 {
     KrqRepresentativeSDS->Close();
-    KrqRepresentativeSDS->QueryParams().ParamByName(QStringLiteral("ThisDivisionCode"))
+    KrqRepresentativeSDS->QueryParams()
+        .ParamByName(QStringLiteral("ThisDivisionCode"))
         .SetAsString(DivisionCode());
     KrqRepresentativeSDS->Open();
 }
@@ -356,7 +357,8 @@ void TKrqRepresentativesDlg::LoadJurisdictions()
     JurisdictionCDS->DisableControls();
     JurisdictionCDS->EmptyDataSet();
     for (const organisation::JurisdictionRow &jurisdiction :
-         RepresentativeStore(organisation::StewardUpdateAttachment()).Jurisdictions(DivisionCode())) {
+         RepresentativeStore(organisation::StewardUpdateAttachment())
+             .Jurisdictions(DivisionCode())) {
         JurisdictionCDS->Append();
         JurisdictionCDS->FieldByName(QStringLiteral("JURISDICTION"))
             ->SetAsString(jurisdiction.Description);
@@ -392,8 +394,7 @@ void TKrqRepresentativesDlg::AssignBtnClick(TObject *)
 {
     if (!HasRepresentatives())
         throw Exception(rmsg::SNoRepresentatives);
-    const organisation::JurisdictionList list =
-        organisation::JurisdictionListFor(DivisionCode());
+    const organisation::JurisdictionList list = organisation::JurisdictionListFor(DivisionCode());
     if (list.Kind == organisation::JurisdictionKind::None)
         return;
     QString code;
@@ -405,7 +406,8 @@ void TKrqRepresentativesDlg::AssignBtnClick(TObject *)
         KrqRepresentativeSDS->Post();
     const int member =
         KrqRepresentativeSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
-    RepresentativeStore(organisation::StewardUpdateAttachment()).Assign(DivisionCode(), list.Kind, code, member);
+    RepresentativeStore(organisation::StewardUpdateAttachment())
+        .Assign(DivisionCode(), list.Kind, code, member);
     LoadJurisdictions();
 }
 
@@ -434,7 +436,8 @@ void TKrqRepresentativesDlg::InsertRepresentative()
     const int member = chooseMember();
     if (member <= 0)
         return;
-    RepresentativeStore(organisation::StewardUpdateAttachment()).AddRepresentative(member, DivisionCode());
+    RepresentativeStore(organisation::StewardUpdateAttachment())
+        .AddRepresentative(member, DivisionCode());
     LoadRepresentatives();
     KrqRepresentativeSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(member));
 }
@@ -452,7 +455,8 @@ void TKrqRepresentativesDlg::NameButtonClick()
         KrqRepresentativeSDS->Post();
     const int current =
         KrqRepresentativeSDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
-    RepresentativeStore(organisation::StewardUpdateAttachment()).ChangeRepresentativeMember(current, member);
+    RepresentativeStore(organisation::StewardUpdateAttachment())
+        .ChangeRepresentativeMember(current, member);
     LoadRepresentatives();
     KrqRepresentativeSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(member));
 }

@@ -27,8 +27,7 @@ using organisation::GiftImage;
 
 namespace {
 
-TzbvSQLDataSet *giftDataSet(QObject *owner, const char *name, const QString &sql,
-                            const char *table)
+TzbvSQLDataSet *giftDataSet(QObject *owner, const char *name, const QString &sql, const char *table)
 {
     auto *ds = new TzbvSQLDataSet(owner);
     ds->setObjectName(QLatin1String(name));
@@ -43,8 +42,7 @@ TzbvDBNavigator *giftNavigator(QWidget *parent, const char *name, TDataSource *s
     auto *navigator = new TzbvDBNavigator(parent);
     navigator->setObjectName(QLatin1String(name));
     navigator->SetDataSource(source);
-    navigator->SetVisible(
-        {nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbPost, nbCancel, nbDelete});
+    navigator->SetVisible({nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbPost, nbCancel, nbDelete});
     navigator->SetConfirmDelete(true);
     navigator->SetBounds(8, 4, 240, 26);
     return navigator;
@@ -132,7 +130,8 @@ TPCFLookupForm::TPCFLookupForm(QWidget *AOwner) : TForm(AOwner)
     };
     GiftSizeColorSDS->OnNewRecord = [this](TDataSet *DataSet) {
         DataSet->FieldByName(QStringLiteral("PCF_GIFT_SIZE_COLOR_TABLE_ID"))
-            ->SetAsInteger(Genutil::GetNextGeneratedValue(QStringLiteral("PCF_GIFT_SIZE_COLOR_GEN")));
+            ->SetAsInteger(
+                Genutil::GetNextGeneratedValue(QStringLiteral("PCF_GIFT_SIZE_COLOR_GEN")));
         DataSet->FieldByName(QStringLiteral("PCF_GIFT_TABLE_ID"))->SetAsInteger(currentGift());
         DataSet->FieldByName(QStringLiteral("MINIMUM_AMOUNT"))->SetAsString(QStringLiteral("0"));
         DataSet->FieldByName(QStringLiteral("INACTIVE_RECORD"))->SetAsString(QStringLiteral("F"));
@@ -164,13 +163,12 @@ TPCFLookupForm::TPCFLookupForm(QWidget *AOwner) : TForm(AOwner)
     GiftSizeColorGrid->setObjectName(QStringLiteral("GiftSizeColorGrid"));
     GiftSizeColorGrid->SetAlign(alClient);
     GiftSizeColorGrid->SetDataSource(GiftSizeColorDS);
-    GiftSizeColorGrid->SetSelected({QStringLiteral("CALC_AMOUNT\t9\tAmt Left"),
-                                    QStringLiteral("PCF_GIFT_SIZE\t14\tSize"),
-                                    QStringLiteral("PCF_GIFT_COLOR\t14\tColor"),
-                                    QStringLiteral("MINIMUM_AMOUNT\t10\tAmount"),
-                                    QStringLiteral("INVENTORY_QUANTITY\t12\tInventory Qty"),
-                                    QStringLiteral("INVENTORY_DATE\t14\tInventory Date"),
-                                    QStringLiteral("INACTIVE_RECORD\t8\tInactive")});
+    GiftSizeColorGrid->SetSelected(
+        {QStringLiteral("CALC_AMOUNT\t9\tAmt Left"), QStringLiteral("PCF_GIFT_SIZE\t14\tSize"),
+         QStringLiteral("PCF_GIFT_COLOR\t14\tColor"), QStringLiteral("MINIMUM_AMOUNT\t10\tAmount"),
+         QStringLiteral("INVENTORY_QUANTITY\t12\tInventory Qty"),
+         QStringLiteral("INVENTORY_DATE\t14\tInventory Date"),
+         QStringLiteral("INACTIVE_RECORD\t8\tInactive")});
     new StewardGridTicks(GiftSizeColorGrid, {QStringLiteral("INACTIVE_RECORD")});
 
     GiftPopupMenu = new TPopupMenu(this);
@@ -267,7 +265,8 @@ void TPCFLookupForm::RefreshSizes()
     GiftSizeColorSDS->DisableControls();
     const auto enable = qScopeGuard([this] { GiftSizeColorSDS->EnableControls(); });
     GiftSizeColorSDS->Close();
-    m_amountsLeft = organisation::GiftAmountsLeft(organisation::StewardUpdateAttachment(), currentGift());
+    m_amountsLeft =
+        organisation::GiftAmountsLeft(organisation::StewardUpdateAttachment(), currentGift());
     GiftSizeColorSDS->QueryParams()
         .ParamByName(QStringLiteral("PCF_GIFT_TABLE_ID"))
         .SetAsInteger(currentGift());
@@ -287,7 +286,8 @@ void TPCFLookupForm::LoadImage(GiftImage Which)
     const QByteArray bitmap = GiftImageBitmap(file);
     if (GiftSDS->State() == dsEdit || GiftSDS->State() == dsInsert)
         GiftSDS->Post();
-    organisation::GiftImageStore(organisation::StewardUpdateAttachment()).Store(gift, Which, bitmap, file);
+    organisation::GiftImageStore(organisation::StewardUpdateAttachment())
+        .Store(gift, Which, bitmap, file);
     reopenGifts(gift);
 }
 

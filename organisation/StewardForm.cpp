@@ -23,9 +23,9 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
-#include "platform/ui/Controls.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QHeaderView>
@@ -186,7 +186,8 @@ QList<QDate> TStewardExceptionDlg::Months() const
 {
     QList<QDate> months;
     for (ExceptionCDS->First(); !ExceptionCDS->Eof(); ExceptionCDS->Next())
-        months << ExceptionCDS->FieldByName(QStringLiteral("EXCEPTION_MONTH"))->AsDateTime().toDate();
+        months
+            << ExceptionCDS->FieldByName(QStringLiteral("EXCEPTION_MONTH"))->AsDateTime().toDate();
     return months;
 }
 
@@ -288,27 +289,24 @@ TKrqStewardForm::TKrqStewardForm(QWidget *AOwner) : TForm(AOwner)
     StewardGrid->setObjectName(QStringLiteral("StewardGrid"));
     StewardGrid->SetAlign(alClient);
     StewardGrid->SetDataSource(StewardDS);
-    StewardGrid->SetSelected({QStringLiteral("FullName\t24\tNAME"),
-                              QStringLiteral("ACTIVE_STEWARD\t7\tACTIVE"),
-                              QStringLiteral("EMPLOYER_NAME\t20\tEMPLOYER"),
-                              QStringLiteral("EFFECTIVE_DATE\t17\tEFFECTIVE DATE"),
-                              QStringLiteral("STATUS_NOTE\t16\tNOTE"),
-                              QStringLiteral("PAID_TO_DATE\t17\tREIMBURSED TO"),
-                              QStringLiteral("MONTHS_OWED\t16\tMONTHS OWED"),
-                              QStringLiteral("GENDER\t8\tGENDER"),
-                              QStringLiteral("MEMBER_TYPE_CODE\t10\tSHOP/FLD"),
-                              QStringLiteral("ADDITIONAL_AMOUNT\t11\tADD'L AMT."),
-                              QStringLiteral("TERMINATION_DATE\t12\tTERM. DATE"),
-                              QStringLiteral("EXCEPTION_MONTHS\t24\tEXCEPTION MONTHS")});
+    StewardGrid->SetSelected(
+        {QStringLiteral("FullName\t24\tNAME"), QStringLiteral("ACTIVE_STEWARD\t7\tACTIVE"),
+         QStringLiteral("EMPLOYER_NAME\t20\tEMPLOYER"),
+         QStringLiteral("EFFECTIVE_DATE\t17\tEFFECTIVE DATE"),
+         QStringLiteral("STATUS_NOTE\t16\tNOTE"), QStringLiteral("PAID_TO_DATE\t17\tREIMBURSED TO"),
+         QStringLiteral("MONTHS_OWED\t16\tMONTHS OWED"), QStringLiteral("GENDER\t8\tGENDER"),
+         QStringLiteral("MEMBER_TYPE_CODE\t10\tSHOP/FLD"),
+         QStringLiteral("ADDITIONAL_AMOUNT\t11\tADD'L AMT."),
+         QStringLiteral("TERMINATION_DATE\t12\tTERM. DATE"),
+         QStringLiteral("EXCEPTION_MONTHS\t24\tEXCEPTION MONTHS")});
 
     new StewardGridTicks(StewardGrid, {QStringLiteral("ACTIVE_STEWARD")});
 
     StewardPopupMenu = new TPopupMenu(this);
     StewardPopupMenu->setObjectName(QStringLiteral("StewardPopupMenu"));
-    ShowOnlyActiveStewards1 =
-        NewItem(this, QStringLiteral("Show Only Active Stewards"),
-                QStringLiteral("ShowOnlyActiveStewards1"),
-                [this](TObject *Sender) { ShowOnlyActiveClick(Sender); });
+    ShowOnlyActiveStewards1 = NewItem(this, QStringLiteral("Show Only Active Stewards"),
+                                      QStringLiteral("ShowOnlyActiveStewards1"),
+                                      [this](TObject *Sender) { ShowOnlyActiveClick(Sender); });
     ShowOnlyActiveStewards1->SetChecked(true);
     PrintSingleMergeLetter1 =
         NewItem(this, QStringLiteral("Print Single Merge Letter"),
@@ -424,8 +422,9 @@ void TKrqStewardForm::RecalcExceptions()
         return;
     // The row keeps all of its member's months; the range is applied when the row is calculated,
     // so a changed paid-to or termination date needs no new read.
-    m_exceptionMonths[member] = StewardStore(organisation::StewardUpdateAttachment())
-                                    .ExceptionMonths(member, QDate(1899, 12, 30), QDate(9999, 12, 31));
+    m_exceptionMonths[member] =
+        StewardStore(organisation::StewardUpdateAttachment())
+            .ExceptionMonths(member, QDate(1899, 12, 30), QDate(9999, 12, 31));
     if (StewardSDS->State() == dsBrowse)
         StewardSDS->Refresh();
 }
@@ -443,9 +442,9 @@ void TKrqStewardForm::ChooseMonths()
         return;
     const QDate paidTo = stewardDate(StewardSDS, "PAID_TO_DATE");
     const QDate end = EndDateOfCurrent();
-    const bool active = StewardSDS->FieldByName(QStringLiteral("ACTIVE_STEWARD"))
-                            ->AsString()
-                            .trimmed() == QLatin1String("T");
+    const bool active =
+        StewardSDS->FieldByName(QStringLiteral("ACTIVE_STEWARD"))->AsString().trimmed() ==
+        QLatin1String("T");
     const QList<QDate> months = organisation::StewardChooserMonths(paidTo, active, end);
     if (months.isEmpty())
         throw Exception(smsg::SNotEligible);
@@ -458,8 +457,7 @@ void TKrqStewardForm::ChooseMonths()
 
     TStewardExceptionDlg dialog(this);
     dialog.SetMonths(months, ticked);
-    const bool ok = ExecuteExceptionDlg ? ExecuteExceptionDlg(&dialog)
-                                        : dialog.ShowModal() == mrOk;
+    const bool ok = ExecuteExceptionDlg ? ExecuteExceptionDlg(&dialog) : dialog.ShowModal() == mrOk;
     if (!ok)
         return;
     const organisation::StewardExceptionPlan plan =
@@ -569,9 +567,8 @@ void TKrqStewardForm::StewardGridDblClick(TObject *)
 void TKrqStewardForm::SortByTitle(const QString &FieldName)
 {
     const QString fields =
-        FieldName.compare(QStringLiteral("EMPLOYER_NAME"), Qt::CaseInsensitive) == 0
-            ? employerIndex
-            : nameIndex;
+        FieldName.compare(QStringLiteral("EMPLOYER_NAME"), Qt::CaseInsensitive) == 0 ? employerIndex
+                                                                                     : nameIndex;
     StewardSDS->SetIndexFieldNames(fields);
 }
 

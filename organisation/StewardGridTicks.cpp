@@ -33,8 +33,7 @@ bool StewardGridTicks::isTick(const QModelIndex &index) const
     return field && m_fields.contains(field->FieldName(), Qt::CaseInsensitive);
 }
 
-void StewardGridTicks::initStyleOption(QStyleOptionViewItem *option,
-                                       const QModelIndex &index) const
+void StewardGridTicks::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     if (!isTick(index))

@@ -72,12 +72,12 @@ const QString employersSQL = QStringLiteral(
     "where E.DIVISION_CODE = ? and COALESCE(E.INACTIVE_RECORD,'F') <> 'T'\n"
     "order by E.EMPLOYER_NAME, E.EMPLOYER_CODE");
 
-const QString divisionWideSQL = QStringLiteral(
-    "select J.JURISDICTION_CODE, J.JURISDICTION_CODE, %1\n"
-    "from VEKRQ_JURISDICTION J\n"
-    "left join MEMBER RM on RM.MEMBER_TABLE_ID = J.MEMBER_TABLE_ID\n"
-    "where J.DIVISION_CODE = ? and J.DIVISION_CODE = ?\n"
-    "order by 1");
+const QString divisionWideSQL =
+    QStringLiteral("select J.JURISDICTION_CODE, J.JURISDICTION_CODE, %1\n"
+                   "from VEKRQ_JURISDICTION J\n"
+                   "left join MEMBER RM on RM.MEMBER_TABLE_ID = J.MEMBER_TABLE_ID\n"
+                   "where J.DIVISION_CODE = ? and J.DIVISION_CODE = ?\n"
+                   "order by 1");
 
 } // namespace
 
@@ -109,7 +109,8 @@ std::vector<JurisdictionRow> RepresentativeStore::Jurisdictions(const QString &D
     fb::ResultSet r = q.openCursor();
     std::vector<JurisdictionRow> rows;
     while (r.fetchNext())
-        rows.push_back({r.asString(0).trimmed(), r.asString(1).trimmed(),
+        rows.push_back({r.asString(0).trimmed(),
+                        r.asString(1).trimmed(),
                         {r.asInt(2), r.asString(3).trimmed(), r.asString(4).trimmed(),
                          r.asString(5).trimmed(), r.asString(6).trimmed()}});
     return rows;

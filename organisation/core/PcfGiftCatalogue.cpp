@@ -8,21 +8,21 @@
 
 namespace organisation {
 
-const QString SGiftListSQL = QStringLiteral(
-    "select p.PCF_GIFT_TABLE_ID, p.GIFT_NAME, p.GIFT_DESCRIPTION, p.INACTIVE_GIFT, "
-    "p.SMALL_IMAGE, p.LARGE_IMAGE\n"
-    "from PCF_GIFT p\n"
-    "where (coalesce(p.inactive_gift, 'F') = 'F' or :SHOW_INACTIVE = 'T')\n"
-    "order by p.GIFT_NAME");
+const QString SGiftListSQL =
+    QStringLiteral("select p.PCF_GIFT_TABLE_ID, p.GIFT_NAME, p.GIFT_DESCRIPTION, p.INACTIVE_GIFT, "
+                   "p.SMALL_IMAGE, p.LARGE_IMAGE\n"
+                   "from PCF_GIFT p\n"
+                   "where (coalesce(p.inactive_gift, 'F') = 'F' or :SHOW_INACTIVE = 'T')\n"
+                   "order by p.GIFT_NAME");
 
-const QString SGiftSizeColorSQL = QStringLiteral(
-    "select p.PCF_GIFT_SIZE_COLOR_TABLE_ID, p.PCF_GIFT_TABLE_ID, p.PCF_GIFT_SIZE, "
-    "p.PCF_GIFT_COLOR, p.MINIMUM_AMOUNT, p.INVENTORY_QUANTITY, p.INVENTORY_DATE, "
-    "p.INACTIVE_RECORD\n"
-    "from PCF_GIFT_SIZE_COLOR p\n"
-    "where p.PCF_GIFT_TABLE_ID = :PCF_GIFT_TABLE_ID\n"
-    "and (coalesce(p.inactive_record, 'F') = 'F' or :SHOW_INACTIVE = 'T')\n"
-    "order by p.PCF_GIFT_SIZE, p.PCF_GIFT_COLOR");
+const QString SGiftSizeColorSQL =
+    QStringLiteral("select p.PCF_GIFT_SIZE_COLOR_TABLE_ID, p.PCF_GIFT_TABLE_ID, p.PCF_GIFT_SIZE, "
+                   "p.PCF_GIFT_COLOR, p.MINIMUM_AMOUNT, p.INVENTORY_QUANTITY, p.INVENTORY_DATE, "
+                   "p.INACTIVE_RECORD\n"
+                   "from PCF_GIFT_SIZE_COLOR p\n"
+                   "where p.PCF_GIFT_TABLE_ID = :PCF_GIFT_TABLE_ID\n"
+                   "and (coalesce(p.inactive_record, 'F') = 'F' or :SHOW_INACTIVE = 'T')\n"
+                   "order by p.PCF_GIFT_SIZE, p.PCF_GIFT_COLOR");
 
 QHash<int, int> GiftAmountsLeft(fb::Attachment &Attachment, int GiftTableId)
 {
@@ -51,8 +51,8 @@ namespace {
 
 QString giftImageColumn(GiftImage which, bool binary)
 {
-    const QString base = which == GiftImage::Small ? QStringLiteral("SMALL_IMAGE")
-                                                   : QStringLiteral("LARGE_IMAGE");
+    const QString base =
+        which == GiftImage::Small ? QStringLiteral("SMALL_IMAGE") : QStringLiteral("LARGE_IMAGE");
     return binary ? base + QStringLiteral("_BINARY") : base;
 }
 

@@ -37,8 +37,7 @@ public:
     explicit GiftImageStore(fb::Attachment &Attachment) : m_db(Attachment) {}
 
     /// Stores the bitmap and the file's name without its folder.
-    void Store(int GiftTableId, GiftImage Which, const QByteArray &Bitmap,
-               const QString &FileName);
+    void Store(int GiftTableId, GiftImage Which, const QByteArray &Bitmap, const QString &FileName);
     /// Clears the picture and its file name.
     void Clear(int GiftTableId, GiftImage Which);
     QByteArray Bitmap(int GiftTableId, GiftImage Which);

@@ -144,8 +144,7 @@ QHash<int, QList<QDate>> StewardStore::AllExceptionMonths()
     return months;
 }
 
-QList<QDate> StewardStore::ExceptionMonths(int MemberTableId, const QDate &After,
-                                           const QDate &UpTo)
+QList<QDate> StewardStore::ExceptionMonths(int MemberTableId, const QDate &After, const QDate &UpTo)
 {
     fb::TransactionOptions options;
     options.readOnly = true;
@@ -199,8 +198,7 @@ int StewardStore::UpdatePaidToDates(const QDate &TargetEnd)
 bool StewardStore::IsSteward(int MemberTableId)
 {
     fb::Transaction t(m_db);
-    return !m_db.queryValue(t,
-                            QStringLiteral("select 1 from STEWARD where MEMBER_TABLE_ID = ?"),
+    return !m_db.queryValue(t, QStringLiteral("select 1 from STEWARD where MEMBER_TABLE_ID = ?"),
                             {MemberTableId})
                 .isNull();
 }

@@ -102,10 +102,10 @@ void OrgStewDbTest::monthsOwed_data()
     QTest::addColumn<QDate>("termination");
     QTest::addColumn<int>("exceptions");
     QTest::addColumn<int>("owed");
-    QTest::newRow("January to March") << d(2026, 1, 31) << true << d(2026, 3, 1) << QDate() << 0
-                                      << 2;
-    QTest::newRow("February to March") << d(2026, 2, 28) << true << d(2026, 3, 15) << QDate()
-                                       << 0 << 1;
+    QTest::newRow("January to March")
+        << d(2026, 1, 31) << true << d(2026, 3, 1) << QDate() << 0 << 2;
+    QTest::newRow("February to March")
+        << d(2026, 2, 28) << true << d(2026, 3, 15) << QDate() << 0 << 1;
     QTest::newRow("terminated in February, target April")
         << d(2026, 1, 31) << true << d(2026, 4, 1) << d(2026, 2, 10) << 0 << 1;
     QTest::newRow("termination after the target")
@@ -115,13 +115,12 @@ void OrgStewDbTest::monthsOwed_data()
     QTest::newRow("inactive") << d(2026, 1, 31) << false << d(2026, 3, 1) << QDate() << 0 << 0;
     QTest::newRow("inactive with exceptions")
         << d(2026, 1, 31) << false << d(2026, 3, 1) << QDate() << 1 << 1;
-    QTest::newRow("exceptions win") << d(2026, 1, 31) << true << d(2026, 6, 1) << QDate() << 2
-                                    << 2;
+    QTest::newRow("exceptions win") << d(2026, 1, 31) << true << d(2026, 6, 1) << QDate() << 2 << 2;
     QTest::newRow("no paid-to date") << QDate() << true << d(2026, 3, 1) << QDate() << 0 << 0;
-    QTest::newRow("reimbursed ahead") << d(2026, 5, 31) << true << d(2026, 3, 1) << QDate() << 0
-                                      << -2;
-    QTest::newRow("across the year") << d(2025, 11, 30) << true << d(2026, 2, 1) << QDate() << 0
-                                     << 3;
+    QTest::newRow("reimbursed ahead")
+        << d(2026, 5, 31) << true << d(2026, 3, 1) << QDate() << 0 << -2;
+    QTest::newRow("across the year")
+        << d(2025, 11, 30) << true << d(2026, 2, 1) << QDate() << 0 << 3;
 }
 
 void OrgStewDbTest::monthsOwed()
@@ -143,17 +142,15 @@ void OrgStewDbTest::chooserMonths_data()
     QTest::addColumn<QDate>("end");
     QTest::addColumn<QList<QDate>>("months");
     QTest::newRow("January to March")
-        << d(2026, 1, 31) << true << d(2026, 3, 31)
-        << QList<QDate>{d(2026, 2, 28), d(2026, 3, 31)};
+        << d(2026, 1, 31) << true << d(2026, 3, 31) << QList<QDate>{d(2026, 2, 28), d(2026, 3, 31)};
     // One month owed leaves nothing to choose between: the chooser refuses.
-    QTest::newRow("February to March") << d(2026, 2, 28) << true << d(2026, 3, 31)
-                                       << QList<QDate>{};
+    QTest::newRow("February to March")
+        << d(2026, 2, 28) << true << d(2026, 3, 31) << QList<QDate>{};
     QTest::newRow("inactive") << d(2026, 1, 31) << false << d(2026, 3, 31) << QList<QDate>{};
-    QTest::newRow("terminated mid-month")
-        << d(2025, 12, 31) << true << d(2026, 3, 10)
-        << QList<QDate>{d(2026, 1, 31), d(2026, 2, 28)};
-    QTest::newRow("leap February") << d(2028, 1, 31) << true << d(2028, 3, 31)
-                                   << QList<QDate>{d(2028, 2, 29), d(2028, 3, 31)};
+    QTest::newRow("terminated mid-month") << d(2025, 12, 31) << true << d(2026, 3, 10)
+                                          << QList<QDate>{d(2026, 1, 31), d(2026, 2, 28)};
+    QTest::newRow("leap February")
+        << d(2028, 1, 31) << true << d(2028, 3, 31) << QList<QDate>{d(2028, 2, 29), d(2028, 3, 31)};
 }
 
 void OrgStewDbTest::chooserMonths()
@@ -335,7 +332,8 @@ void OrgStewDbTest::jurisdictionLists()
                             "MEMBER_DIVISION_CODE) values (?, ?, ?, ?)"),
              {id++, QString::fromLatin1(m[0]), QString::fromLatin1(m[1]),
               QString::fromLatin1(m[2])});
-    exec(QStringLiteral("update MEMBER set NICKNAME = 'Annie', MI = 'Q' where MEMBER_TABLE_ID = 11"));
+    exec(QStringLiteral(
+        "update MEMBER set NICKNAME = 'Annie', MI = 'Q' where MEMBER_TABLE_ID = 11"));
     RepresentativeStore store(m_a);
     // Another division's row with the same state code is not division 1's assignment.
     store.Assign(QStringLiteral("7"), JurisdictionKind::States, QStringLiteral("LA"), 12);
@@ -347,8 +345,7 @@ void OrgStewDbTest::jurisdictionLists()
                        JurisdictionCalcAssigned(row.Representative);
         return out.join(QLatin1Char('|'));
     };
-    QCOMPARE(text(QStringLiteral("1")),
-             QStringLiteral("LA/LA/Not Assigned|TX/TX/Last11, Annie Q"));
+    QCOMPARE(text(QStringLiteral("1")), QStringLiteral("LA/LA/Not Assigned|TX/TX/Last11, Annie Q"));
     // Division 2 lists the active employers of division 4.
     QCOMPARE(text(QStringLiteral("2")), QStringLiteral("ACME/Acme Shipping/Not Assigned"));
     store.Assign(QStringLiteral("2"), JurisdictionKind::Employers, QStringLiteral("ACME"), 12);
@@ -369,11 +366,26 @@ void OrgStewDbTest::representativeNames_data()
     QTest::addColumn<QString>("nickname");
     QTest::addColumn<QString>("calcName");
     QTest::addColumn<QString>("assigned");
-    QTest::newRow("plain") << 5 << "Q" << "" << "Ann Q Last" << "Last, Ann Q";
-    QTest::newRow("no middle initial") << 5 << "" << "" << "Ann Last" << "Last, Ann ";
-    QTest::newRow("nickname") << 5 << "Q" << "Annie" << "Annie Q Last" << "Last, Annie Q";
-    QTest::newRow("blank nickname") << 5 << "" << "  " << "Ann Last" << "Last, Ann ";
-    QTest::newRow("nobody") << 0 << "" << "" << "Not Assigned" << "Not Assigned";
+    QTest::newRow("plain") << 5 << "Q"
+                           << ""
+                           << "Ann Q Last"
+                           << "Last, Ann Q";
+    QTest::newRow("no middle initial") << 5 << ""
+                                       << ""
+                                       << "Ann Last"
+                                       << "Last, Ann ";
+    QTest::newRow("nickname") << 5 << "Q"
+                              << "Annie"
+                              << "Annie Q Last"
+                              << "Last, Annie Q";
+    QTest::newRow("blank nickname") << 5 << ""
+                                    << "  "
+                                    << "Ann Last"
+                                    << "Last, Ann ";
+    QTest::newRow("nobody") << 0 << ""
+                            << ""
+                            << "Not Assigned"
+                            << "Not Assigned";
 }
 
 void OrgStewDbTest::representativeNames()
@@ -410,10 +422,10 @@ void OrgStewDbTest::giftAmountLeft()
          {inventoryDate.isNull() ? fb::Value() : fb::Value(inventoryDate.toDateTime())});
     int key = 100;
     // Three after the count, two before it, one without a date.
-    const QList<QVariant> dates{QDateTime(d(2026, 3, 2), QTime()), QDateTime(d(2026, 4, 1), QTime()),
-                                QDateTime(d(2026, 3, 1), QTime(10, 0)),
-                                QDateTime(d(2026, 2, 27), QTime()),
-                                QDateTime(d(2026, 1, 5), QTime()), QVariant()};
+    const QList<QVariant> dates{
+        QDateTime(d(2026, 3, 2), QTime()),      QDateTime(d(2026, 4, 1), QTime()),
+        QDateTime(d(2026, 3, 1), QTime(10, 0)), QDateTime(d(2026, 2, 27), QTime()),
+        QDateTime(d(2026, 1, 5), QTime()),      QVariant()};
     for (const QVariant &date : dates)
         exec(QStringLiteral("insert into PCF_RECEIPT (PCF_RECEIPT_TABLE_ID, MEMBER_TABLE_ID, "
                             "RECEIPT_DATE, PCF_GIFT_SIZE_COLOR_TABLE_ID) values (?, 11, ?, 10)"),
@@ -431,9 +443,9 @@ void OrgStewDbTest::giftInactiveRowsAndImages()
                         "values (2, 'Cap', 'T')"));
     auto names = [this](const QString &show) {
         fb::Transaction t(m_a);
-        fb::Statement q(m_a, t,
-                        QString(SGiftListSQL).replace(QStringLiteral(":SHOW_INACTIVE"),
-                                                      QStringLiteral("?")));
+        fb::Statement q(
+            m_a, t,
+            QString(SGiftListSQL).replace(QStringLiteral(":SHOW_INACTIVE"), QStringLiteral("?")));
         q.setValues({show});
         fb::ResultSet r = q.openCursor();
         QStringList list;
@@ -442,7 +454,8 @@ void OrgStewDbTest::giftInactiveRowsAndImages()
         return list;
     };
     QCOMPARE(names(QStringLiteral("F")), QStringList{QStringLiteral("Mug")});
-    QCOMPARE(names(QStringLiteral("T")), (QStringList{QStringLiteral("Cap"), QStringLiteral("Mug")}));
+    QCOMPARE(names(QStringLiteral("T")),
+             (QStringList{QStringLiteral("Cap"), QStringLiteral("Mug")}));
 
     GiftImageStore images(m_a);
     const QByteArray bitmap("BM\x00\x01\x02", 5);

@@ -7,6 +7,8 @@
 // the recount after a stored inventory change, pictures loaded, refused and cleared.
 
 #include "controls/DPIUtil.h"
+#include "controls/zbvDBGrid.h"
+#include "controls/zbvDBNav.h"
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -15,13 +17,11 @@
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
-#include "controls/zbvDBGrid.h"
-#include "controls/zbvDBNav.h"
 #include "organisation/KrqRepresentatives.h"
 #include "organisation/PcfGiftLookup.h"
 #include "organisation/StewardForm.h"
-#include "organisation/core/KrqRepresentativeRules.h"
 #include "organisation/StewardInstall.h"
+#include "organisation/core/KrqRepresentativeRules.h"
 #include "organisation/core/StewardReimbursement.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -59,8 +59,7 @@ public:
     void setDatabaseName(const QString &) override {}
     void SetLetterTableName(const QString &) override {}
     void PrintAutoLetterCustom(const QString &LetterCode, const QString &SQL,
-                               const QList<QPair<QString, QVariant>> &Params,
-                               bool Preview) override
+                               const QList<QPair<QString, QVariant>> &Params, bool Preview) override
     {
         Merges << QStringList{LetterCode, SQL,
                               Params.value(0).first + QLatin1Char('=') +
@@ -205,9 +204,8 @@ void OrgStewWindowsTest::cleanup()
 
 TStewardForm *OrgStewWindowsTest::open(const QDate &target)
 {
-    auto *form =
-        qobject_cast<TStewardForm *>(CreateFormOf(FindFormClass(QStringLiteral("TStewardForm")),
-                                                  m_main));
+    auto *form = qobject_cast<TStewardForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TStewardForm")), m_main));
     if (!form)
         return nullptr;
     form->Show();
@@ -407,7 +405,8 @@ void OrgStewWindowsTest::paidToEditedByMonth()
     const QModelIndex cell = model->index(model->currentRow(), column);
     form->StewardGrid->setCurrentIndex(cell);
     static_cast<QAbstractItemView *>(form->StewardGrid)->edit(cell);
-    auto *spin = form->StewardGrid->findChild<TzbvDBPeriodSpin *>(QStringLiteral("PaidToPeriodSpin"));
+    auto *spin =
+        form->StewardGrid->findChild<TzbvDBPeriodSpin *>(QStringLiteral("PaidToPeriodSpin"));
     QVERIFY(spin);
     QCOMPARE(spin->GetValue(), QStringLiteral("01/2026"));
     spin->SetDate(TDateTime::fromDate(QDate(2026, 2, 10)));
@@ -437,11 +436,11 @@ void OrgStewWindowsTest::mergeLetters()
     const QString sql = QStringLiteral("SELECT * FROM GET_ACTIVE_STEWARDS (:AS_OF) %1ORDER BY "
                                        "LAST_NAME, FIRST_NAME, MIDDLE_INIT");
     QCOMPARE(merge->Merges,
-             (QList<QStringList>{
-                 {QStringLiteral("STEW"), sql.arg(QString()), QStringLiteral("AS_OF=2026-03-31"),
-                  QStringLiteral("preview")},
-                 {QStringLiteral("STEW"), sql.arg(QStringLiteral("WHERE MEMBER_TABLE_ID = 22 ")),
-                  QStringLiteral("AS_OF=2026-03-31"), QStringLiteral("preview")}}));
+             (QList<QStringList>{{QStringLiteral("STEW"), sql.arg(QString()),
+                                  QStringLiteral("AS_OF=2026-03-31"), QStringLiteral("preview")},
+                                 {QStringLiteral("STEW"),
+                                  sql.arg(QStringLiteral("WHERE MEMBER_TABLE_ID = 22 ")),
+                                  QStringLiteral("AS_OF=2026-03-31"), QStringLiteral("preview")}}));
 }
 
 void OrgStewWindowsTest::representatives()
@@ -520,8 +519,8 @@ void giftFixture(const TestDatabase &db)
           "alter sequence PCF_GIFT_SIZE_COLOR_GEN restart with 11"})
         run(db, QLatin1String(sql));
     int key = 500;
-    for (const char *date : {"'2026-03-02'", "'2026-04-01'", "'2026-03-05'", "'2026-02-27'",
-                             "'2026-01-05'", "null"})
+    for (const char *date :
+         {"'2026-03-02'", "'2026-04-01'", "'2026-03-05'", "'2026-02-27'", "'2026-01-05'", "null"})
         run(db, QStringLiteral("insert into PCF_RECEIPT (PCF_RECEIPT_TABLE_ID, MEMBER_TABLE_ID, "
                                "RECEIPT_DATE, PCF_GIFT_SIZE_COLOR_TABLE_ID) values (%1, 21, %2, "
                                "10)")
@@ -579,17 +578,19 @@ void OrgStewWindowsTest::giftCatalogue()
     form->GiftSizeColorSDS->FieldByName(QStringLiteral("PCF_GIFT_COLOR"))
         ->SetAsString(QStringLiteral("Green"));
     form->GiftSizeColorSDS->Post();
-    QCOMPARE(value(QStringLiteral("select PCF_GIFT_TABLE_ID || ':' || MINIMUM_AMOUNT || ':' || "
-                                  "INACTIVE_RECORD || ':' || IS_ACTIVE || ':' || "
-                                  "iif(PCF_GIFT_SIZE_COLOR_TABLE_ID = gen_id(PCF_GIFT_SIZE_COLOR_GEN, "
-                                  "0), 'true', 'false') from PCF_GIFT_SIZE_COLOR where PCF_GIFT_COLOR = 'Green'")),
+    QCOMPARE(value(QStringLiteral(
+                 "select PCF_GIFT_TABLE_ID || ':' || MINIMUM_AMOUNT || ':' || "
+                 "INACTIVE_RECORD || ':' || IS_ACTIVE || ':' || "
+                 "iif(PCF_GIFT_SIZE_COLOR_TABLE_ID = gen_id(PCF_GIFT_SIZE_COLOR_GEN, "
+                 "0), 'true', 'false') from PCF_GIFT_SIZE_COLOR where PCF_GIFT_COLOR = 'Green'")),
              QStringLiteral("1:0.00:F:T:true"));
     form->GiftSDS->Append();
     form->GiftSDS->FieldByName(QStringLiteral("GIFT_NAME"))->SetAsString(QStringLiteral("Pen"));
     form->GiftSDS->Post();
-    QCOMPARE(value(QStringLiteral("select INACTIVE_GIFT || ':' || iif(PCF_GIFT_TABLE_ID = "
-                                  "gen_id(PCF_GIFT_GEN, 0), 'true', 'false') from PCF_GIFT where GIFT_NAME = "
-                                  "'Pen'")),
+    QCOMPARE(value(QStringLiteral(
+                 "select INACTIVE_GIFT || ':' || iif(PCF_GIFT_TABLE_ID = "
+                 "gen_id(PCF_GIFT_GEN, 0), 'true', 'false') from PCF_GIFT where GIFT_NAME = "
+                 "'Pen'")),
              QStringLiteral("F:true"));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
     form->Free();

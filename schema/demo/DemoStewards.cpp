@@ -50,8 +50,8 @@ void loadDemoStewardRows(fb::Attachment &attachment, fb::Transaction &transactio
     // Months behind on the reimbursement, one per steward; the eighth has left, the ninth is no
     // longer a steward.
     const int behind[] = {1, 1, 2, 3, 1, 4, 2, 3, 6, 1};
-    const std::vector<int> members = demoStewardMembers(attachment, transaction,
-                                                        QStringLiteral("7"), 10);
+    const std::vector<int> members =
+        demoStewardMembers(attachment, transaction, QStringLiteral("7"), 10);
     for (size_t i = 0; i < members.size(); ++i) {
         const bool left = i == 7;
         const bool inactive = i == 8;
@@ -77,11 +77,12 @@ void loadDemoRepresentatives(fb::Attachment &attachment, fb::Transaction &transa
     for (const auto &[code, description] :
          {std::pair{"BA", "Business Agent"}, std::pair{"PA", "Patrolman"},
           std::pair{"ORG", "Organizer"}, std::pair{"VP", "Vice President"}})
-        attachment.execute(transaction,
-                           QStringLiteral("UPDATE OR INSERT INTO OFFICE_TITLE (TITLE_POSITION_CODE, "
-                                          "DESCRIPTION) VALUES (?, ?) MATCHING "
-                                          "(TITLE_POSITION_CODE)"),
-                           {QString::fromLatin1(code), QString::fromLatin1(description)});
+        attachment.execute(
+            transaction,
+            QStringLiteral("UPDATE OR INSERT INTO OFFICE_TITLE (TITLE_POSITION_CODE, "
+                           "DESCRIPTION) VALUES (?, ?) MATCHING "
+                           "(TITLE_POSITION_CODE)"),
+            {QString::fromLatin1(code), QString::fromLatin1(description)});
     fb::Statement representative(
         attachment, transaction,
         QStringLiteral("INSERT INTO VEKRQ_REPRESENTATIVE (MEMBER_TABLE_ID, DIVISION_CODE, TITLE, "
@@ -148,11 +149,11 @@ void loadDemoGifts(fb::Attachment &attachment, fb::Transaction &transaction)
                           {3, "", "Natural", "25.00", 5}};
     int giftKeys[4] = {};
     for (int g = 0; g < 4; ++g) {
-        giftKeys[g] = attachment
-                          .queryValue(transaction,
-                                      QStringLiteral("SELECT NEXT VALUE FOR PCF_GIFT_GEN FROM "
-                                                     "RDB$DATABASE"))
-                          .toInt();
+        giftKeys[g] =
+            attachment
+                .queryValue(transaction, QStringLiteral("SELECT NEXT VALUE FOR PCF_GIFT_GEN FROM "
+                                                        "RDB$DATABASE"))
+                .toInt();
         attachment.execute(transaction,
                            QStringLiteral("INSERT INTO PCF_GIFT (PCF_GIFT_TABLE_ID, GIFT_NAME, "
                                           "GIFT_DESCRIPTION, INACTIVE_GIFT) VALUES (?, ?, ?, ?)"),
