@@ -415,20 +415,6 @@ void TKrqStewardForm::RefreshList()
         StewardSDS->Locate(QStringLiteral("MEMBER_TABLE_ID"), Variant(member));
 }
 
-void TKrqStewardForm::RecalcExceptions()
-{
-    const int member = currentMember();
-    if (!member)
-        return;
-    // The row keeps all of its member's months; the range is applied when the row is calculated,
-    // so a changed paid-to or termination date needs no new read.
-    m_exceptionMonths[member] =
-        StewardStore(organisation::StewardUpdateAttachment())
-            .ExceptionMonths(member, QDate(1899, 12, 30), QDate(9999, 12, 31));
-    if (StewardSDS->State() == dsBrowse)
-        StewardSDS->Refresh();
-}
-
 void TKrqStewardForm::postPending()
 {
     if (StewardSDS->State() == dsEdit || StewardSDS->State() == dsInsert)

@@ -63,8 +63,6 @@ public:
     QDate EndDateOfCurrent() const;
     /// Reloads the list and every steward's exception months (one query each).
     void RefreshList();
-    /// Recomputes the current steward's exception months from the database.
-    void RecalcExceptions();
     /// The month chooser for the current steward.
     void ChooseMonths();
     void AddStewardBtnClick(TObject *Sender);

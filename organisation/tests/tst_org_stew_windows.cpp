@@ -475,6 +475,17 @@ void OrgStewWindowsTest::representatives()
                                   "MEMBER_TABLE_ID = 21")),
              QStringLiteral("4"));
 
+    // The representative's own columns are edited in the grid; the member's are left alone.
+    dialog->KrqRepresentativeSDS->Edit();
+    dialog->KrqRepresentativeSDS->FieldByName(QStringLiteral("TITLE"))
+        ->SetAsString(QStringLiteral("Port Agent"));
+    dialog->KrqRepresentativeSDS->FieldByName(QStringLiteral("POSITION_CODE"))
+        ->SetAsString(QStringLiteral("BA"));
+    dialog->KrqRepresentativeSDS->Post();
+    QCOMPARE(value(QStringLiteral("select TITLE || ':' || POSITION_CODE from "
+                                  "VEKRQ_REPRESENTATIVE where MEMBER_TABLE_ID = 21")),
+             QStringLiteral("Port Agent:BA"));
+
     // Division-wide: the first assignment makes the row.
     QVERIFY(dialog->JurisdictionCDS->IsEmpty());
     dialog->AssignBtn->Click();
