@@ -56,6 +56,7 @@
 #include "members/zbvSearchMember.h"
 #include "organisation/GrievanceInstall.h"
 #include "members/query/GeneralMemberQuery.h"
+#include "organisation/StewardInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -147,6 +148,7 @@ int main(int argc, char *argv[])
     InstallCodeGroupForms();
     InstallEducationForms();
     InstallGrievanceForms();
+    InstallStewardForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

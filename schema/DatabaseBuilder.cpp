@@ -1430,6 +1430,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoCodeGroups(attachment, options);
     demo::loadDemoEducation(attachment, options);
     demo::loadDemoGrievances(attachment, options);
+    demo::loadDemoStewards(attachment, options);
 }
 
 namespace {

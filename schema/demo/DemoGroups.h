@@ -16,5 +16,7 @@ void loadDemoEmployers(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options);
+/// Stewards with months owed, division representatives and the gift catalogue with its stock.
+void loadDemoStewards(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo

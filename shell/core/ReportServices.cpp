@@ -35,6 +35,12 @@ void IMergeProcessForm::PrintAutoLetter(const QString &, const QString &, bool, 
     throw Exception(custmain::SFeatureNotEnabled);
 }
 
+void IMergeProcessForm::PrintAutoLetterCustom(const QString &, const QString &,
+                                              const QList<QPair<QString, QVariant>> &, bool)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
 QString IMergeProcessForm::AutoLetterCode() const
 {
     return QString();

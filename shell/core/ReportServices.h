@@ -12,6 +12,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QList>
+#include <QPair>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -246,6 +249,12 @@ public:
     /// letting the user edit it with AllowUserEdit.
     virtual void PrintAutoLetter(const QString &LetterCode, const QString &Condition, bool Preview,
                                  bool SaveToDocuments, bool AllowUserEdit);
+    /// Merges the letter `LetterCode` over the rows of the query `SQL`, whose named parameters
+    /// take `Params` (name without the colon, value), as a preview with Preview. A merge form
+    /// that cannot merge raises "Feature not enabled".
+    virtual void PrintAutoLetterCustom(const QString &LetterCode, const QString &SQL,
+                                       const QList<QPair<QString, QVariant>> &Params,
+                                       bool Preview);
     /// The automatic letter currently chosen in the form.
     virtual QString AutoLetterCode() const;
 };
