@@ -52,6 +52,7 @@ private slots:
     void giftAmountLeft_data();
     void giftAmountLeft();
     void giftInactiveRowsAndImages();
+    void sizeActivityFlagsAgree();
 
 private:
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -469,6 +470,31 @@ void OrgStewDbTest::giftInactiveRowsAndImages()
     QCOMPARE(value(QStringLiteral("select coalesce(LARGE_IMAGE, '-') from PCF_GIFT where "
                                   "PCF_GIFT_TABLE_ID = 1")),
              QStringLiteral("-"));
+}
+
+// The receipt's gift chooser reads IS_ACTIVE and the catalogue writes INACTIVE_RECORD: whichever
+// is written, the other follows.
+void OrgStewDbTest::sizeActivityFlagsAgree()
+{
+    exec(QStringLiteral("delete from PCF_GIFT"));
+    exec(QStringLiteral("insert into PCF_GIFT (PCF_GIFT_TABLE_ID, GIFT_NAME) values (1, 'Mug')"));
+    exec(QStringLiteral("insert into PCF_GIFT_SIZE_COLOR (PCF_GIFT_SIZE_COLOR_TABLE_ID, "
+                        "PCF_GIFT_TABLE_ID, PCF_GIFT_SIZE, INACTIVE_RECORD) values (1, 1, 'S', 'T')"));
+    exec(QStringLiteral("insert into PCF_GIFT_SIZE_COLOR (PCF_GIFT_SIZE_COLOR_TABLE_ID, "
+                        "PCF_GIFT_TABLE_ID, PCF_GIFT_SIZE) values (2, 1, 'M')"));
+    const auto flags = [this](int id) {
+        return value(QStringLiteral("select INACTIVE_RECORD || IS_ACTIVE from PCF_GIFT_SIZE_COLOR "
+                                    "where PCF_GIFT_SIZE_COLOR_TABLE_ID = ?"),
+                     {id});
+    };
+    QCOMPARE(flags(1), QStringLiteral("TF"));
+    QCOMPARE(flags(2), QStringLiteral("FT"));
+    exec(QStringLiteral("update PCF_GIFT_SIZE_COLOR set INACTIVE_RECORD = 'T' where "
+                        "PCF_GIFT_SIZE_COLOR_TABLE_ID = 2"));
+    QCOMPARE(flags(2), QStringLiteral("TF"));
+    exec(QStringLiteral("update PCF_GIFT_SIZE_COLOR set IS_ACTIVE = 'T' where "
+                        "PCF_GIFT_SIZE_COLOR_TABLE_ID = 1"));
+    QCOMPARE(flags(1), QStringLiteral("FT"));
 }
 
 QTEST_GUILESS_MAIN(OrgStewDbTest)

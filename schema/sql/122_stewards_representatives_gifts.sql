@@ -106,3 +106,27 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+/* A size or colour has two activity flags: the receipt's gift chooser reads IS_ACTIVE, the
+   catalogue edits INACTIVE_RECORD. The one written keeps the other in step, so a size the
+   catalogue retires is no longer offered on a receipt. */
+SET TERM ^ ;
+
+CREATE TRIGGER PCF_GIFT_SIZE_COLOR_ACTIVE FOR PCF_GIFT_SIZE_COLOR
+ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+BEGIN
+    IF (INSERTING) THEN
+    BEGIN
+        IF (NEW.INACTIVE_RECORD = 'T') THEN
+            NEW.IS_ACTIVE = 'F';
+        ELSE IF (NEW.IS_ACTIVE = 'F') THEN
+            NEW.INACTIVE_RECORD = 'T';
+    END
+    ELSE IF (NEW.INACTIVE_RECORD IS DISTINCT FROM OLD.INACTIVE_RECORD) THEN
+        NEW.IS_ACTIVE = IIF(NEW.INACTIVE_RECORD = 'T', 'F', 'T');
+    ELSE IF (NEW.IS_ACTIVE IS DISTINCT FROM OLD.IS_ACTIVE) THEN
+        NEW.INACTIVE_RECORD = IIF(NEW.IS_ACTIVE = 'F', 'T', 'F');
+END^
+
+SET TERM ; ^
