@@ -9,6 +9,7 @@
 
 #include "shell/MAIN.h"
 #include "admin/DataSurgery.h"
+#include "comms/CommunicationsInstall.h"
 #include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
 #include "controls/ImageMap.h"
@@ -119,6 +120,7 @@ int main(int argc, char *argv[])
     RegisterMemberListForms();
     InstallMemberQueryForms();
     InstallMailServices();
+    InstallCommunicationsServices();
     InstallPaymentForm();
     InstallPcfReceiptServices();
     InstallDuesStructureForms();

@@ -1,0 +1,17 @@
+# The communications framework: message model, gateways and their registry, loggers, adapters
+# and the service.
+list(APPEND COMMS_CORE_SOURCES
+    core/CommunicationsException.h
+    core/CommunicationsClasses.cpp core/CommunicationsClasses.h
+    core/CommunicationsRecipient.cpp core/CommunicationsRecipient.h
+    core/CommunicationsMessage.cpp core/CommunicationsMessage.h
+    core/EmailCommunicationsMessage.cpp core/EmailCommunicationsMessage.h
+    core/CommunicationsGateway.cpp core/CommunicationsGateway.h
+    core/CommunicationsDatabase.h
+    core/zbvDBLogger.cpp core/zbvDBLogger.h
+    core/CommunicationsAdapter.cpp core/CommunicationsAdapter.h
+    core/DBCommunicationsAdapter.cpp core/DBCommunicationsAdapter.h
+    core/AutoLetterCommunicationsAdapter.cpp core/AutoLetterCommunicationsAdapter.h
+    core/CustSMSCommunicationsAdapter.cpp core/CustSMSCommunicationsAdapter.h
+    core/CommunicationsService.cpp core/CommunicationsService.h
+)
