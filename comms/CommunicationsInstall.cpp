@@ -38,10 +38,9 @@ void notifyBulkText(const members::TBulkTextRequest &request)
     recipients.FieldDefs().Add(QStringLiteral("HOME_MOBILE_PHONE"), ftString, 20);
     recipients.CreateDataSet();
     for (qsizetype i = 0; i < request.Phones.size(); ++i)
-        recipients.AppendRecord({i < request.MemberTableIds.size()
-                                     ? Variant(request.MemberTableIds[i])
-                                     : Variant(),
-                                 Variant(request.Phones[i])});
+        recipients.AppendRecord(
+            {i < request.MemberTableIds.size() ? Variant(request.MemberTableIds[i]) : Variant(),
+             Variant(request.Phones[i])});
     auto adapter = TCustSMSCommunicationsAdapter::CreateWithDataset(
         &recipients, request.Text, request.UserName, request.DatabaseAlias);
     adapter->SetDestinationFieldname(QStringLiteral("HOME_MOBILE_PHONE"));

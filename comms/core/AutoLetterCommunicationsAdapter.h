@@ -20,8 +20,8 @@ public:
 
     TAutoLetterCommunicationsAdapter(TDataSet *letterDS, const QString &user,
                                      const QString &databaseName,
-                                     TCommunicationsChannelType channelType,
-                                     TDataSet *recipientDS, TRecipientType recipientType);
+                                     TCommunicationsChannelType channelType, TDataSet *recipientDS,
+                                     TRecipientType recipientType);
 
     /// E-mail: body = message_text; text: subject = message_text; push: subject =
     /// EMAIL_SUBJECT_LINE and body = message_text. Then template, query file, user and SQL.

@@ -106,8 +106,8 @@ TCommunicationsXmlDocument CreateXmlDocument(const QString &configuration)
     return doc;
 }
 
-QString ConfigurationXml(const QString &rootName, const QString &typeText,
-                         const QString &className, const QList<TConfigurationElement> &elements)
+QString ConfigurationXml(const QString &rootName, const QString &typeText, const QString &className,
+                         const QList<TConfigurationElement> &elements)
 {
     QString xml = QLatin1Char('<') + rootName + QLatin1String(" type='") + typeText +
                   QLatin1String("' class='") + className + QLatin1String("'>");
@@ -205,8 +205,7 @@ std::unique_ptr<TCommunicationsGateway> CreateGateway(const QString &configurati
 
 std::unique_ptr<TCommunicationsGateway> FindGateway(const QString &friendlyName)
 {
-    for (const QList<TGatewayClass> *list :
-         {&registry().sms, &registry().push, &registry().email})
+    for (const QList<TGatewayClass> *list : {&registry().sms, &registry().push, &registry().email})
         for (const TGatewayClass &c : *list)
             if (c.FriendlyName == friendlyName)
                 return c.Create();

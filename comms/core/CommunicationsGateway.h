@@ -59,8 +59,8 @@ struct TConfigurationElement
 /// The configuration text "<root type='..' class='..'>" + the settings + "</root>", with no
 /// declaration and no white space. A CDATA value holding "]]>" is split over two sections and
 /// plain text has "&", "<" and ">" escaped, so every value reads back as written.
-QString ConfigurationXml(const QString &rootName, const QString &typeText,
-                         const QString &className, const QList<TConfigurationElement> &elements);
+QString ConfigurationXml(const QString &rootName, const QString &typeText, const QString &className,
+                         const QList<TConfigurationElement> &elements);
 
 using TProgressProc = std::function<void(int aCurrent, int aTotal, const QString &aProgressMsg)>;
 class TCommunicationsGateway;

@@ -89,8 +89,7 @@ void TCommunicationsMessage::SetUser(const QString &v)
     FUser = v;
 }
 
-TSMSCommunicationsMessage::TSMSCommunicationsMessage()
-    : TCommunicationsMessage(cctSMS, SSmsPhrase)
+TSMSCommunicationsMessage::TSMSCommunicationsMessage() : TCommunicationsMessage(cctSMS, SSmsPhrase)
 {
 }
 

@@ -23,14 +23,20 @@ public:
     /// Appends a recipient; the message owns it.
     void AddRecipient(std::unique_ptr<TCommunicationsRecipient> recipient);
     void ClearRecipients();
-    TCommunicationsRecipient *GetRecipient(int index) const { return FRecipients.at(size_t(index)).get(); }
+    TCommunicationsRecipient *GetRecipient(int index) const
+    {
+        return FRecipients.at(size_t(index)).get();
+    }
     TCommunicationsRecipient *Recipient(int index) const { return GetRecipient(index); }
     int GetRecipientCount() const { return int(FRecipients.size()); }
     int RecipientCount() const { return GetRecipientCount(); }
 
     const QString &Source() const { return FSource; }
     void SetSource(const QString &v) { FSource = v; }
-    TCommunicationsChannelType CommunicationChannelType() const { return FCommunicationChannelType; }
+    TCommunicationsChannelType CommunicationChannelType() const
+    {
+        return FCommunicationChannelType;
+    }
     const QString &CommunicationSource() const { return FCommunicationSource; }
     void SetCommunicationSource(const QString &v) { FCommunicationSource = v; }
     const QString &DebugMessage() const { return FDebugMessage; }

@@ -9,31 +9,32 @@ QString withoutDoubleQuotes(QString text)
 
 } // namespace
 
-TCommunicationsRecipient::TCommunicationsRecipient(const QString &key,
-                                                   TRecipientType recipientType)
+TCommunicationsRecipient::TCommunicationsRecipient(const QString &key, TRecipientType recipientType)
     : FId(key), FRecipientType(recipientType)
 {
 }
 
-std::unique_ptr<TCommunicationsRecipient> TCommunicationsRecipient::createWithEmail(const QString &key,
-                                                                    const QString &email,
-                                                                    TRecipientType recipientType)
+std::unique_ptr<TCommunicationsRecipient>
+TCommunicationsRecipient::createWithEmail(const QString &key, const QString &email,
+                                          TRecipientType recipientType)
 {
     auto r = std::make_unique<TCommunicationsRecipient>(key, recipientType);
     r->SetEmail(email);
     return r;
 }
 
-std::unique_ptr<TCommunicationsRecipient> TCommunicationsRecipient::createWithPhoneNumber(
-    const QString &key, const QString &phone, TRecipientType recipientType)
+std::unique_ptr<TCommunicationsRecipient>
+TCommunicationsRecipient::createWithPhoneNumber(const QString &key, const QString &phone,
+                                                TRecipientType recipientType)
 {
     auto r = std::make_unique<TCommunicationsRecipient>(key, recipientType);
     r->SetPhoneNumber(phone);
     return r;
 }
 
-std::unique_ptr<TCommunicationsRecipient> TCommunicationsRecipient::createWithEntityId(
-    const QString &key, const QString &entityId, TRecipientType recipientType)
+std::unique_ptr<TCommunicationsRecipient>
+TCommunicationsRecipient::createWithEntityId(const QString &key, const QString &entityId,
+                                             TRecipientType recipientType)
 {
     auto r = std::make_unique<TCommunicationsRecipient>(key, recipientType);
     r->SetEntityId(entityId);

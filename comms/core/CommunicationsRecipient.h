@@ -12,14 +12,12 @@ public:
     /// `key` names the record the recipient came from (a member_table_id as digits, an
     /// employer_code, or empty for a test recipient).
     TCommunicationsRecipient(const QString &key, TRecipientType recipientType);
-    static std::unique_ptr<TCommunicationsRecipient> createWithEmail(const QString &key, const QString &email,
-                                                     TRecipientType recipientType);
-    static std::unique_ptr<TCommunicationsRecipient> createWithPhoneNumber(const QString &key,
-                                                           const QString &phone,
-                                                           TRecipientType recipientType);
-    static std::unique_ptr<TCommunicationsRecipient> createWithEntityId(const QString &key,
-                                                        const QString &entityId,
-                                                        TRecipientType recipientType);
+    static std::unique_ptr<TCommunicationsRecipient>
+    createWithEmail(const QString &key, const QString &email, TRecipientType recipientType);
+    static std::unique_ptr<TCommunicationsRecipient>
+    createWithPhoneNumber(const QString &key, const QString &phone, TRecipientType recipientType);
+    static std::unique_ptr<TCommunicationsRecipient>
+    createWithEntityId(const QString &key, const QString &entityId, TRecipientType recipientType);
 
     const QString &Id() const { return FId; }
     const QString &Identifier() const { return FIdentifier; }

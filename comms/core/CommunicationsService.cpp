@@ -23,15 +23,15 @@ QString &currentDatabaseName()
     return name;
 }
 
-const QString SChannelMappings = QStringLiteral(
-    "select csc.COMMUNICATION_SOURCE,cc.COMMUNICATION_CHANNEL_CONFIG from "
-    "COMMUNICATION_SOURCE_CHANNEL  csc inner join COMMUNICATION_CHANNEL cc on "
-    "csc.COMMUNICATION_CHANNEL_CODE = CC.COMMUNICATION_CHANNEL_CODE");
+const QString SChannelMappings =
+    QStringLiteral("select csc.COMMUNICATION_SOURCE,cc.COMMUNICATION_CHANNEL_CONFIG from "
+                   "COMMUNICATION_SOURCE_CHANNEL  csc inner join COMMUNICATION_CHANNEL cc on "
+                   "csc.COMMUNICATION_CHANNEL_CODE = CC.COMMUNICATION_CHANNEL_CODE");
 const QString SNextBatch =
     QStringLiteral("select gen_id(communication_batch_id,1) from rdb$database");
-const QString SBatchColumns = QStringLiteral(
-    "select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = "
-    "'COMMUNICATION_BATCH'");
+const QString SBatchColumns =
+    QStringLiteral("select trim(rdb$field_name) from rdb$relation_fields where rdb$relation_name = "
+                   "'COMMUNICATION_BATCH'");
 
 /// Columns that older databases may lack, with their widths.
 struct OptionalColumn
@@ -87,8 +87,8 @@ void RegisterCommunicationSource(const QString &sourceName,
 
 TCommunicationsService::TCommunicationsService(std::unique_ptr<TzbvCommunicationsLogger> logger,
                                                const QString &databaseName, QObject *owner)
-    : QObject(owner), FLogger(logger ? std::move(logger)
-                                     : std::make_unique<TzbvCommunicationsLogger>()),
+    : QObject(owner),
+      FLogger(logger ? std::move(logger) : std::make_unique<TzbvCommunicationsLogger>()),
       FDatabaseName(databaseName)
 {
     currentDatabaseName() = databaseName;
@@ -180,7 +180,8 @@ int TCommunicationsService::writeBatchRow(const TCommunicationsMessage &message,
     insert.SQL().SetText(QStringLiteral("insert into COMMUNICATION_BATCH (%1) values (%2)")
                              .arg(names.join(QLatin1Char(',')), markers.join(QLatin1Char(','))));
     insert.ParamByName(QStringLiteral("COMMUNICATION_BATCH_ID")).SetAsInteger(batch);
-    insert.ParamByName(QStringLiteral("COMMUNICATION_SOURCE")).SetAsString(source.left(SourceWidth));
+    insert.ParamByName(QStringLiteral("COMMUNICATION_SOURCE"))
+        .SetAsString(source.left(SourceWidth));
     insert.ParamByName(QStringLiteral("MESSAGE_SUBJECT"))
         .SetAsString(message.MessageSubject().left(SubjectWidth));
     for (const OptionalColumn &c : optionalColumns)

@@ -97,12 +97,11 @@ void TDBCommunicationsAdapter::lookUpRecipients(TCommunicationsMessage &message)
     for (FRecipientDS->First(); !FRecipientDS->Eof(); FRecipientDS->Next())
         keys << keyField->AsString();
 
-    const QString select = QStringLiteral("select %1,%2 from %3 where %4 in (%5)")
-                               .arg(checkedIdentifier(FKeyFieldname),
-                                    checkedIdentifier(FDestinationFieldname),
-                                    member ? QStringLiteral("member") : QStringLiteral("employer"),
-                                    member ? QStringLiteral("member_table_id")
-                                           : QStringLiteral("employer_code"));
+    const QString select =
+        QStringLiteral("select %1,%2 from %3 where %4 in (%5)")
+            .arg(checkedIdentifier(FKeyFieldname), checkedIdentifier(FDestinationFieldname),
+                 member ? QStringLiteral("member") : QStringLiteral("employer"),
+                 member ? QStringLiteral("member_table_id") : QStringLiteral("employer_code"));
     FLookupQuery = std::make_unique<TLiteQuery>();
     FLookupQuery->SetDatabaseName(DatabaseName());
     for (qsizetype start = 0; start < keys.size(); start += LookupBatchSize) {
@@ -126,9 +125,8 @@ void TDBCommunicationsAdapter::lookUpRecipients(TCommunicationsMessage &message)
     FRecipientDS = FLookupQuery.get();
 }
 
-void TDBCommunicationsAdapter::CreateRecipients(TCommunicationsMessage &message,
-                                                TDataSet &dataset, const QString &status,
-                                                const QString &statusMessage)
+void TDBCommunicationsAdapter::CreateRecipients(TCommunicationsMessage &message, TDataSet &dataset,
+                                                const QString &status, const QString &statusMessage)
 {
     TField *keyField = FKeyFieldname.isEmpty() ? nullptr : dataset.FindField(FKeyFieldname);
     TField *destination =

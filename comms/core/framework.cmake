@@ -15,3 +15,9 @@ list(APPEND COMMS_CORE_SOURCES
     core/CustSMSCommunicationsAdapter.cpp core/CustSMSCommunicationsAdapter.h
     core/CommunicationsService.cpp core/CommunicationsService.h
 )
+# The JSON document model and routines of the web-service clients.
+list(APPEND COMMS_CORE_SOURCES
+    core/JsonValue.cpp core/JsonValue.h
+    core/JsonEscapeString.cpp core/JsonEscapeString.h
+    core/JsonUtils.cpp core/JsonUtils.h
+)

@@ -1,7 +1,7 @@
 #include "comms/core/zbvDBLogger.h"
 
-#include "comms/core/CommunicationsMessage.h"
 #include "comms/core/CommunicationsDatabase.h"
+#include "comms/core/CommunicationsMessage.h"
 #include "platform/sql/TransactionScope.h"
 
 namespace {

@@ -18,15 +18,13 @@ void TFakeSmsGateway::SetFromXML(const TCommunicationsXmlDocument &document)
 
 QString TFakeSmsGateway::ToXML() const
 {
-    return ConfigurationXml(StorableFriendlyName(), QStringLiteral("SMS"),
-                            QStringLiteral("TFakeSmsGateway"),
-                            {{QStringLiteral("AuthId"), AuthId},
-                             {QStringLiteral("Password"), Password},
-                             {QStringLiteral("Port"), QString::number(Port), false},
-                             {QStringLiteral("UseHTML"), UseHTML ? QStringLiteral("1")
-                                                                 : QStringLiteral("0"),
-                              false},
-                             {QStringLiteral("DefaultFrom"), DefaultFrom, false}});
+    return ConfigurationXml(
+        StorableFriendlyName(), QStringLiteral("SMS"), QStringLiteral("TFakeSmsGateway"),
+        {{QStringLiteral("AuthId"), AuthId},
+         {QStringLiteral("Password"), Password},
+         {QStringLiteral("Port"), QString::number(Port), false},
+         {QStringLiteral("UseHTML"), UseHTML ? QStringLiteral("1") : QStringLiteral("0"), false},
+         {QStringLiteral("DefaultFrom"), DefaultFrom, false}});
 }
 
 void TFakeSmsGateway::Send(TCommunicationsMessage &message)

@@ -58,10 +58,15 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
-        QTest::newRow("e-mail") << int(cctEmail) << "Bulk Email" << "" << "The text";
-        QTest::newRow("text") << int(cctSMS) << "Bulk Text" << "The text" << "";
+        QTest::newRow("e-mail") << int(cctEmail) << "Bulk Email"
+                                << ""
+                                << "The text";
+        QTest::newRow("text") << int(cctSMS) << "Bulk Text"
+                              << "The text"
+                              << "";
         QTest::newRow("push") << int(cctPushNotification) << "Bulk Push Notification"
-                              << "The subject" << "The text";
+                              << "The subject"
+                              << "The text";
     }
     void templateByChannel()
     {
@@ -70,10 +75,9 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(QString, body);
         const auto letterRow = letter(QStringLiteral("M"));
-        const auto members = rows({"member_table_id", "home_e_mail", "home_mobile_phone",
-                                   "entity_id"},
-                                  {{"5", "a@x.org", "555-000-0005", "ent5"},
-                                   {"6", "bad", "555-000-006", "ent6"}});
+        const auto members =
+            rows({"member_table_id", "home_e_mail", "home_mobile_phone", "entity_id"},
+                 {{"5", "a@x.org", "555-000-0005", "ent5"}, {"6", "bad", "555-000-006", "ent6"}});
         auto adapter = TAutoLetterCommunicationsAdapter::CreateWithDatasets(
             letterRow.get(), QStringLiteral("CLERK"), QStringLiteral("DB"),
             TCommunicationsChannelType(channel), members.get());
@@ -133,9 +137,9 @@ private slots:
     {
         const auto bad = rows({"message_text"}, {{"x"}});
         const auto members = rows({"member_table_id"}, {});
-        QVERIFY_THROWS_EXCEPTION(Exception, TAutoLetterCommunicationsAdapter::CreateWithDatasets(
-                                                bad.get(), QString(), QStringLiteral("DB"),
-                                                cctSMS, members.get()));
+        QVERIFY_THROWS_EXCEPTION(
+            Exception, TAutoLetterCommunicationsAdapter::CreateWithDatasets(
+                           bad.get(), QString(), QStringLiteral("DB"), cctSMS, members.get()));
     }
 
     void lookUpRefusesOddFieldNames()
@@ -149,7 +153,8 @@ private slots:
             adapter->GetMessage();
             QFAIL("no error");
         } catch (const Exception &e) {
-            QVERIFY2(e.Message().contains(QStringLiteral("is not a valid")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("is not a valid")),
+                     qPrintable(e.Message()));
         }
     }
 };

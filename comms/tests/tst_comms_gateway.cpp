@@ -91,10 +91,11 @@ private slots:
         g.Password = QStringLiteral("pw");
         g.DefaultFrom = QStringLiteral("a&b@x.org");
         g.Port = 25;
-        QCOMPARE(g.ToXML(),
-                 QStringLiteral("<FakeSMSRelay type='SMS' class='TFakeSmsGateway'><AuthId><![CDATA[id]]>"
-                                "</AuthId><Password><![CDATA[pw]]></Password><Port>25</Port><UseHTML>0"
-                                "</UseHTML><DefaultFrom>a&amp;b@x.org</DefaultFrom></FakeSMSRelay>"));
+        QCOMPARE(
+            g.ToXML(),
+            QStringLiteral("<FakeSMSRelay type='SMS' class='TFakeSmsGateway'><AuthId><![CDATA[id]]>"
+                           "</AuthId><Password><![CDATA[pw]]></Password><Port>25</Port><UseHTML>0"
+                           "</UseHTML><DefaultFrom>a&amp;b@x.org</DefaultFrom></FakeSMSRelay>"));
         // A stored text as written elsewhere: settings read by name, missing ones empty.
         const auto loaded = CreateGateway(QStringLiteral(
             "<FakeSMSRelay type='SMS' class='TFakeSmsGateway'><Port>9</Port><UseHTML>true</UseHTML>"
@@ -114,13 +115,17 @@ private slots:
             << "<Smtp type='EMail' class='TSMTPGateway'></Smtp>"
             << SClassNotFound.arg(QStringLiteral("TSMTPGateway"));
         QTest::newRow("existing but unregistered class")
-            << "<X type='SMS' class='QObject'></X>" << SClassNotFound.arg(QStringLiteral("QObject"));
-        QTest::newRow("no class attribute") << "<X type='SMS'></X>" << SClassNotFound.arg(QString());
+            << "<X type='SMS' class='QObject'></X>"
+            << SClassNotFound.arg(QStringLiteral("QObject"));
+        QTest::newRow("no class attribute")
+            << "<X type='SMS'></X>" << SClassNotFound.arg(QString());
         QTest::newRow("setting that does not convert")
             << "<FakeSMSRelay type='SMS' class='TFakeSmsGateway'><Port></Port></FakeSMSRelay>"
             << "";
-        QTest::newRow("malformed") << "<FakeSMSRelay class='TFakeSmsGateway'><Port>" << "";
-        QTest::newRow("two roots") << "<a class='TFakeSmsGateway'/><b/>" << "";
+        QTest::newRow("malformed") << "<FakeSMSRelay class='TFakeSmsGateway'><Port>"
+                                   << "";
+        QTest::newRow("two roots") << "<a class='TFakeSmsGateway'/><b/>"
+                                   << "";
     }
     void badConfigurations()
     {
@@ -158,8 +163,7 @@ private slots:
             QVERIFY2(g.IsMaskedProperty(QString::fromLatin1(masked)), masked);
         for (const char *plain : {"AuthorizationKey", "AuthId", "Passwords", ""})
             QVERIFY2(!g.IsMaskedProperty(QString::fromLatin1(plain)), plain);
-        QCOMPARE(g.ConvertDestination(QStringLiteral("5551234567")),
-                 QStringLiteral("5551234567"));
+        QCOMPARE(g.ConvertDestination(QStringLiteral("5551234567")), QStringLiteral("5551234567"));
     }
 };
 

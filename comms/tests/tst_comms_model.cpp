@@ -28,13 +28,20 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("parentheses, blank, dash") << "(555) 123-4567" << "5551234567";
-        QTest::newRow("plain ten digits") << "5551234567" << "5551234567";
-        QTest::newRow("points between groups") << "555.123.4567" << "";
-        QTest::newRow("leading country code") << "+1 555 123 4567" << "";
-        QTest::newRow("country code without plus") << "1-555-123-4567" << "";
-        QTest::newRow("seven digits") << "123-4567" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("parentheses, blank, dash") << "(555) 123-4567"
+                                                  << "5551234567";
+        QTest::newRow("plain ten digits") << "5551234567"
+                                          << "5551234567";
+        QTest::newRow("points between groups") << "555.123.4567"
+                                               << "";
+        QTest::newRow("leading country code") << "+1 555 123 4567"
+                                              << "";
+        QTest::newRow("country code without plus") << "1-555-123-4567"
+                                                   << "";
+        QTest::newRow("seven digits") << "123-4567"
+                                      << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void phoneNumbers()
     {

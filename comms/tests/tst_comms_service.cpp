@@ -123,29 +123,31 @@ private slots:
     {
         QCOMPARE(m_service->CurrentDatabaseName(), DatabaseName);
         QCOMPARE(m_service->ChannelMappings().size(), 1);
-        const auto members = memberRows(
-            {{101, "(555) 201-0001"}, {102, "555.201.0002"}, {103, "555 201 0003"}});
+        const auto members =
+            memberRows({{101, "(555) 201-0001"}, {102, "555.201.0002"}, {103, "555 201 0003"}});
         auto adapter = TCustSMSCommunicationsAdapter::CreateWithDataset(
             members.get(), QStringLiteral("Meeting moved to Hall B, O'Brien presiding"),
             QStringLiteral("CLERK"), DatabaseName);
         m_service->Notify(*adapter);
 
         QCOMPARE(TFakeSmsGateway::LastSource, QStringLiteral("Bulk Text"));
-        const auto batches = rows(*m_db, QStringLiteral(
-            "select COMMUNICATION_BATCH_ID, COMMUNICATION_SOURCE, MESSAGE_SUBJECT, USER_CODE, "
-            "TEMPLATE_NAME, BATCH_DATE from COMMUNICATION_BATCH"));
+        const auto batches = rows(
+            *m_db,
+            QStringLiteral(
+                "select COMMUNICATION_BATCH_ID, COMMUNICATION_SOURCE, MESSAGE_SUBJECT, USER_CODE, "
+                "TEMPLATE_NAME, BATCH_DATE from COMMUNICATION_BATCH"));
         QCOMPARE(batches.size(), 1);
         const QString batch = batches[0][0];
-        QCOMPARE(batches[0].mid(1, 4),
-                 (QStringList{"Bulk Text", "Meeting moved to Hall B, O'Brien presiding", "CLERK",
-                              ""}));
+        QCOMPARE(
+            batches[0].mid(1, 4),
+            (QStringList{"Bulk Text", "Meeting moved to Hall B, O'Brien presiding", "CLERK", ""}));
         QVERIFY(batches[0][5] != Null);
 
         const QString text = QStringLiteral("Meeting moved to Hall B, O'Brien presiding");
         const auto log = rows(*m_db, SLogRows);
         QCOMPARE(log.size(), 3);
-        QCOMPARE(log[0], (QStringList{"101", Null, batch, "Bulk Text", "SMS", "KEY-1", "Queued",
-                                      "", "5552010001", text, text}));
+        QCOMPARE(log[0], (QStringList{"101", Null, batch, "Bulk Text", "SMS", "KEY-1", "Queued", "",
+                                      "5552010001", text, text}));
         QCOMPARE(log[1].mid(0, 9),
                  (QStringList{"102", Null, batch, "Bulk Text", "SMS", "KEY-2", "Queued", "", ""}));
         QCOMPARE(log[2][0], QStringLiteral("103"));
@@ -248,8 +250,8 @@ private slots:
     void longTextMessage()
     {
         // The 2048th character is a blank, so the logged body is one shorter after trimming.
-        const QString text = QString(2047, QLatin1Char('a')) + QLatin1Char(' ') +
-                             QString(952, QLatin1Char('b'));
+        const QString text =
+            QString(2047, QLatin1Char('a')) + QLatin1Char(' ') + QString(952, QLatin1Char('b'));
         TSMSCommunicationsMessage message;
         message.SetMessageSubject(text);
         for (const char *id : {"1", "2", "3"})
@@ -313,9 +315,11 @@ private slots:
         message.SetMessageSubject(QStringLiteral("O'Brien ") + QString(300, QLatin1Char('s')));
         message.AddRecipient(recipient(QStringLiteral("1"), rtMember, "5550001111"));
         m_service->Notify(message, comms_sources::SBulkText);
-        const auto batch = rows(*m_db, QStringLiteral(
-            "select COMMUNICATION_BATCH_ID, MESSAGE_SUBJECT from COMMUNICATION_BATCH"));
-        QCOMPARE(batch[0][1], (QStringLiteral("O'Brien ") + QString(300, QLatin1Char('s'))).left(255));
+        const auto batch = rows(
+            *m_db, QStringLiteral(
+                       "select COMMUNICATION_BATCH_ID, MESSAGE_SUBJECT from COMMUNICATION_BATCH"));
+        QCOMPARE(batch[0][1],
+                 (QStringLiteral("O'Brien ") + QString(300, QLatin1Char('s'))).left(255));
         QCOMPARE(QString::number(message.Batch()), batch[0][0]);
     }
 
@@ -331,7 +335,8 @@ private slots:
         const auto message = adapter.GetMessage();
         QCOMPARE(message->GetKeyFieldCommaText(), QStringLiteral("301,302"));
         QCOMPARE(message->GetCommaText(), QStringLiteral("5550300001,5550300002"));
-        QVERIFY(message->QuerySQL().contains(QStringLiteral("from member where member_table_id in")));
+        QVERIFY(
+            message->QuerySQL().contains(QStringLiteral("from member where member_table_id in")));
     }
 
     // Last: it changes the table.
