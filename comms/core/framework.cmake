@@ -7,6 +7,7 @@ list(APPEND COMMS_CORE_SOURCES
     core/CommunicationsMessage.cpp core/CommunicationsMessage.h
     core/EmailCommunicationsMessage.cpp core/EmailCommunicationsMessage.h
     core/CommunicationsGateway.cpp core/CommunicationsGateway.h
+    core/ChannelConfiguration.cpp core/ChannelConfiguration.h
     core/CommunicationsDatabase.h
     core/zbvDBLogger.cpp core/zbvDBLogger.h
     core/CommunicationsAdapter.cpp core/CommunicationsAdapter.h

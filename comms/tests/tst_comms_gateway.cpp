@@ -1,6 +1,8 @@
 // Gateways: the registry's lists and look-ups, the stored configuration format read back into a
-// gateway, and the errors of a configuration that cannot make one.
+// gateway, each gateway kind's stored settings, and the errors of a configuration that cannot
+// make one.
 
+#include "comms/core/ChannelConfiguration.h"
 #include "comms/core/CommunicationsGateway.h"
 #include "comms/tests/FakeGateway.h"
 
@@ -150,6 +152,105 @@ private slots:
         } catch (const ECommunicationsException &e) {
             QCOMPARE(e.Message(), SNoGatewayConfigured);
         }
+    }
+
+    void gatewayKindsStoredFormat()
+    {
+        const TPlivoChannelSettings plivo{"id", "key", "+15550001111"};
+        QCOMPARE(plivo.ToXML(),
+                 QStringLiteral("<PlivoSMS type='SMS' class='TPlivoGateway'><AuthId><![CDATA[id]]>"
+                                "</AuthId><AuthKey><![CDATA[key]]></AuthKey><SourcePhone><![CDATA["
+                                "+15550001111]]></SourcePhone></PlivoSMS>"));
+        TExchangeChannelSettings exchange{"u", "p", "mail.local", 587, true};
+        QCOMPARE(exchange.ToXML(),
+                 QStringLiteral("<ExchangeServer type='EMail' class='TExchangeGateway'><UserId><!"
+                                "[CDATA[u]]></UserId><Password><![CDATA[p]]></Password><Host><![CD"
+                                "ATA[mail.local]]></Host><Port>587</Port><Encryption>True</Encrypt"
+                                "ion></ExchangeServer>"));
+        TSmtpChannelSettings smtp;
+        smtp.UserId = QStringLiteral("u");
+        smtp.Password = QStringLiteral("p");
+        smtp.DefaultFrom = QStringLiteral("office@local.org");
+        smtp.UseHTML = true;
+        QCOMPARE(
+            smtp.GMailXML(),
+            QStringLiteral("<GMail type='EMail' class='TGMailGateway'><UserId><![CDATA[u]]></"
+                           "UserId><Password><![CDATA[p]]></Password><DefaultFrom>office@loca"
+                           "l.org</DefaultFrom><UseHTML>1</UseHTML><ReadReceipt>0</ReadReceip"
+                           "t><DeliveryReceipt>0</DeliveryReceipt><BCCMode>0</BCCMode></GMail>"));
+        smtp.ReplyToName = QStringLiteral("Local 7 & Co");
+        QVERIFY(smtp.ZbvEmailXML().startsWith(
+            QStringLiteral("<ZbvEmail type='EMail' class='TAwsSmtpGateway'>")));
+        QVERIFY(smtp.ZbvEmailXML().endsWith(
+            QStringLiteral("<ReplyToEMail></ReplyToEMail><ReplyToName>Local 7 &amp; "
+                           "Co</ReplyToName></ZbvEmail>")));
+        const TSmtpChannelSettings back =
+            TSmtpChannelSettings::FromXML(CreateXmlDocument(smtp.ZbvEmailXML()));
+        QCOMPARE(back.ReplyToName, smtp.ReplyToName);
+        QVERIFY(back.UseHTML && !back.ReadReceipt && !back.BCCMode);
+        const TExchangeChannelSettings exchangeBack =
+            TExchangeChannelSettings::FromXML(CreateXmlDocument(exchange.ToXML()));
+        QCOMPARE(exchangeBack.Port, 587);
+        QVERIFY(exchangeBack.Encryption);
+    }
+
+    void secretsAreStoredEncrypted()
+    {
+        const TZbvSmsChannelSettings sms{"union-local-7", "s3cret-Key", "  5550001111 "};
+        const QString smsXml = sms.ToXML();
+        QVERIFY(
+            smsXml.startsWith(QStringLiteral("<TallyhallSMS type='SMS' class='TZbvSmsGateway'>")));
+        QVERIFY(!smsXml.contains(QStringLiteral("s3cret-Key")));
+        QVERIFY(!smsXml.contains(QStringLiteral("union-local-7")));
+        QVERIFY(smsXml.contains(QStringLiteral("<NumberFrom><![CDATA[5550001111]]></NumberFrom>")));
+        const TZbvSmsChannelSettings smsBack =
+            TZbvSmsChannelSettings::FromXML(CreateXmlDocument(smsXml));
+        QCOMPARE(smsBack.AuthId, sms.AuthId);
+        QCOMPARE(smsBack.AuthKey, sms.AuthKey);
+        QCOMPARE(smsBack.NumberFrom, QStringLiteral("5550001111"));
+
+        const TPushChannelSettings push{"hub-user", "hub-Pass", " sender-1 ", " https://hub/ "};
+        const QString pushXml = push.ToXML();
+        QVERIFY(!pushXml.contains(QStringLiteral("hub-Pass")));
+        QVERIFY(pushXml.contains(QStringLiteral("<UserName><![CDATA[hub-user]]></UserName>")));
+        const TPushChannelSettings pushBack =
+            TPushChannelSettings::FromXML(CreateXmlDocument(pushXml));
+        QCOMPARE(pushBack.Password, push.Password);
+        QCOMPARE(pushBack.MessageSenderId, QStringLiteral("sender-1"));
+        QCOMPARE(pushBack.BaseUrl, QStringLiteral("https://hub/"));
+
+        const TZbvSmsChannelSettings noNumber = TZbvSmsChannelSettings::FromXML(CreateXmlDocument(
+            QStringLiteral("<TallyhallSMS type='SMS' class='TZbvSmsGateway'></TallyhallSMS>")));
+        QCOMPARE(noNumber.NumberFrom, QString());
+    }
+
+    void settingsThatDoNotConvert_data()
+    {
+        QTest::addColumn<QString>("configuration");
+        QTest::newRow("empty port") << "<ExchangeServer><Port></Port><Encryption>True</Encryption>"
+                                       "</ExchangeServer>";
+        QTest::newRow("port words") << "<ExchangeServer><Port>smtp</Port><Encryption>False"
+                                       "</Encryption></ExchangeServer>";
+        QTest::newRow("encryption yes") << "<ExchangeServer><Port>25</Port><Encryption>yes"
+                                           "</Encryption></ExchangeServer>";
+        QTest::newRow("encryption missing") << "<ExchangeServer><Port>25</Port></ExchangeServer>";
+    }
+    void settingsThatDoNotConvert()
+    {
+        QFETCH(QString, configuration);
+        QVERIFY_THROWS_EXCEPTION(
+            EConvertError, TExchangeChannelSettings::FromXML(CreateXmlDocument(configuration)));
+    }
+
+    void smtpFlagsReadOnlyOne()
+    {
+        const TSmtpChannelSettings s = TSmtpChannelSettings::FromXML(CreateXmlDocument(
+            QStringLiteral("<GMail><UseHTML>true</UseHTML><ReadReceipt>1</ReadReceipt>"
+                           "<BCCMode>TRUE</BCCMode></GMail>")));
+        QVERIFY(!s.UseHTML);
+        QVERIFY(s.ReadReceipt);
+        QVERIFY(!s.DeliveryReceipt);
+        QVERIFY(!s.BCCMode);
     }
 
     void publishedSettings()
