@@ -1,16 +1,20 @@
 // The communications service on a fresh database with a fake gateway: a send through the
 // channel assigned to its source writes one COMMUNICATION_BATCH row and one communication_log
 // row per recipient with the gateway's result; failures, empty sends, the log's rules for keys,
-// long texts and odd characters, the adapters' address look-up, and an older batch table.
+// long texts and odd characters, the adapters' address look-up, the service the main window
+// starts as the member query's texts reach it, and an older batch table.
 
+#include "comms/CommunicationsInstall.h"
 #include "comms/core/AutoLetterCommunicationsAdapter.h"
 #include "comms/core/CommunicationsService.h"
 #include "comms/core/CustSMSCommunicationsAdapter.h"
 #include "comms/core/EmailCommunicationsMessage.h"
 #include "comms/tests/FakeGateway.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "members/query/core/MemberQueryServices.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/fb/Statement.h"
+#include "shell/CustMAIN.h"
 
 #include <QtTest>
 
@@ -337,6 +341,46 @@ private slots:
         QCOMPARE(message->GetCommaText(), QStringLiteral("5550300001,5550300002"));
         QVERIFY(
             message->QuerySQL().contains(QStringLiteral("from member where member_table_id in")));
+    }
+
+    void mainWindowServiceSendsMemberQueryTexts()
+    {
+        InstallCommunicationsServices();
+        QVERIFY(!members::GetMemberQueryServices().CommunicationsServiceRunning());
+        auto owner = std::make_unique<QObject>();
+        QObject *made =
+            MainWindowServices()->CreateCommunicationsService(DatabaseName, owner.get());
+        QVERIFY(qobject_cast<TCommunicationsService *>(made));
+        QCOMPARE(RunningCommunicationsService(), made);
+        const members::MemberQueryServices services = members::GetMemberQueryServices();
+        QVERIFY(services.CommunicationsServiceRunning());
+
+        members::TBulkTextRequest request;
+        request.Phones = QStringList{"555-000-9001", "5550009002"};
+        request.MemberTableIds = {901, 902};
+        request.Text = QStringLiteral("Strike vote Thursday");
+        request.UserName = QStringLiteral("CLERK");
+        request.DatabaseAlias = DatabaseName;
+        request.QuerySql = QStringLiteral("SELECT MEMBER_TABLE_ID FROM MEMBER");
+        services.NotifyBulkText(request);
+        const auto batch =
+            rows(*m_db,
+                 QStringLiteral(
+                     "select COMMUNICATION_SOURCE, USER_CODE, QUERY_SQL from COMMUNICATION_BATCH"));
+        QCOMPARE(batch, (QList<QStringList>{{"Bulk Text", "CLERK", request.QuerySql}}));
+        const auto log = rows(*m_db, SLogRows);
+        QCOMPARE(log.size(), 2);
+        QCOMPARE((QStringList{log[0][0], log[0][8], log[1][0], log[1][8]}),
+                 (QStringList{"901", "5550009001", "902", "5550009002"}));
+
+        owner.reset();
+        QVERIFY(!services.CommunicationsServiceRunning());
+        try {
+            services.NotifyBulkText(request);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), comms_service_messages::SServiceMustBeEnabled);
+        }
     }
 
     // Last: it changes the table.
