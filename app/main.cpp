@@ -9,6 +9,7 @@
 
 #include "shell/MAIN.h"
 #include "admin/DataSurgery.h"
+#include "comms/CommunicationsInstall.h"
 #include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
 #include "controls/ImageMap.h"
@@ -121,6 +122,7 @@ int main(int argc, char *argv[])
     RegisterMemberListForms();
     InstallMemberQueryForms();
     InstallMailServices();
+    InstallCommunicationsServices();
     InstallPaymentForm();
     InstallPcfReceiptServices();
     InstallDuesStructureForms();

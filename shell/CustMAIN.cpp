@@ -73,9 +73,20 @@ bool TMainWindowServices::OptionsFileChanged(TForm *)
 {
     return false;
 }
-QObject *TMainWindowServices::CreateCommunicationsService(const QString &, QObject *)
+namespace {
+TCommunicationsServiceFactory communicationsServiceFactory;
+} // namespace
+
+void SetCommunicationsServiceFactory(TCommunicationsServiceFactory factory)
 {
-    return nullptr;
+    communicationsServiceFactory = std::move(factory);
+}
+
+QObject *TMainWindowServices::CreateCommunicationsService(const QString &DatabaseName,
+                                                          QObject *Owner)
+{
+    return communicationsServiceFactory ? communicationsServiceFactory(DatabaseName, Owner)
+                                        : nullptr;
 }
 void TMainWindowServices::InitializeSSNHelper(const QString &, const QString &) {}
 void TMainWindowServices::SetupHiddenAudit() {}

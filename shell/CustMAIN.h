@@ -89,6 +89,11 @@ using TMailHeaderTextsHandler =
     std::function<void(const QString &Union, const QString &LocalNumber, const QString &AppAgent,
                        const QString &SenderEmail)>;
 void SetMailHeaderTextsHandler(TMailHeaderTextsHandler handler);
+/// Makes the communications service (the base CreateCommunicationsService calls it); the
+/// communications subsystem installs it at start-up.
+using TCommunicationsServiceFactory =
+    std::function<QObject *(const QString &DatabaseName, QObject *Owner)>;
+void SetCommunicationsServiceFactory(TCommunicationsServiceFactory factory);
 
 /// The services in force (never nullptr: the do-nothing default until one is set). Not owned.
 TMainWindowServices *MainWindowServices();

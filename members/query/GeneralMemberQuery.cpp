@@ -734,8 +734,10 @@ void TGeneralMemberQueryForm::TextClick()
         request.UserName = database->GetCurrentUserID();
     for (int row = 0; row < Model->rowCount(); ++row)
         if (const QString phone = Model->Text(row, QStringLiteral("HOME_MOBILE_PHONE"));
-            !phone.trimmed().isEmpty())
+            !phone.trimmed().isEmpty()) {
             request.Phones << phone.trimmed();
+            request.MemberTableIds << Model->Text(row, QStringLiteral("MEMBER_TABLE_ID")).toInt();
+        }
     services.NotifyBulkText(request);
 }
 

@@ -4,6 +4,7 @@
 // subsystem, filled at start-up by the subsystem that sends. Until then sending raises
 // "Feature not enabled" and the communications service counts as not running.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,8 @@ struct TMemberMail
 struct TBulkTextRequest
 {
     QStringList Phones;
+    /// The member of each number in Phones, in the same order.
+    QList<int> MemberTableIds;
     QString Text;
     QString UserName;
     QString DatabaseAlias;

@@ -1,0 +1,401 @@
+// The communications service on a fresh database with a fake gateway: a send through the
+// channel assigned to its source writes one COMMUNICATION_BATCH row and one communication_log
+// row per recipient with the gateway's result; failures, empty sends, the log's rules for keys,
+// long texts and odd characters, the adapters' address look-up, the service the main window
+// starts as the member query's texts reach it, and an older batch table.
+
+#include "comms/CommunicationsInstall.h"
+#include "comms/core/AutoLetterCommunicationsAdapter.h"
+#include "comms/core/CommunicationsService.h"
+#include "comms/core/CustSMSCommunicationsAdapter.h"
+#include "comms/core/EmailCommunicationsMessage.h"
+#include "comms/tests/FakeGateway.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "members/query/core/MemberQueryServices.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/fb/Statement.h"
+#include "shell/CustMAIN.h"
+
+#include <QtTest>
+
+namespace tst_comms_service {
+
+const QString DatabaseName = QStringLiteral("Tallyhall32Q");
+const QString Null = QStringLiteral("<null>");
+
+QList<QStringList> rows(const testsupport::TestDatabase &db, const QString &sql)
+{
+    fb::Attachment a = db.attach();
+    fb::Transaction t(a);
+    fb::Statement s(a, t, sql);
+    fb::ResultSet c = s.openCursor();
+    QList<QStringList> result;
+    while (c.fetchNext()) {
+        QStringList row;
+        for (int i = 0; i < c.columnCount(); ++i)
+            row << (c.isNull(i) ? Null : c.asString(i));
+        result << row;
+    }
+    return result;
+}
+
+const QString SLogRows = QStringLiteral(
+    "select member_table_id, employer_code, communication_batch_id, communication_source, "
+    "communication_channel, provider_key, status, status_message, communication_address, "
+    "message_subject, message_body from communication_log order by communication_log_id");
+
+/// Members (key and mobile number) as a dataset of the member query.
+std::unique_ptr<TClientDataSet> memberRows(const QList<QPair<int, QString>> &members,
+                                           bool withPhone = true)
+{
+    auto ds = std::make_unique<TClientDataSet>();
+    ds->FieldDefs().Add(QStringLiteral("MEMBER_TABLE_ID"), ftInteger);
+    if (withPhone)
+        ds->FieldDefs().Add(QStringLiteral("HOME_MOBILE_PHONE"), ftString, 20);
+    ds->CreateDataSet();
+    for (const auto &[id, phone] : members)
+        ds->AppendRecord(withPhone ? TVariantArray{Variant(id), Variant(phone)}
+                                   : TVariantArray{Variant(id)});
+    return ds;
+}
+
+std::unique_ptr<TCommunicationsRecipient> recipient(const QString &key, TRecipientType type,
+                                                    const QString &phone = {})
+{
+    auto r = TCommunicationsRecipient::createWithPhoneNumber(key, phone, type);
+    r->SetStatus(QStringLiteral("Queued"));
+    return r;
+}
+
+} // namespace tst_comms_service
+
+using namespace tst_comms_service;
+
+class CommsServiceTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<testsupport::TestDatabase> m_db;
+    std::unique_ptr<facadetest::Connected> m_c;
+    std::unique_ptr<TCommunicationsService> m_service;
+
+    void exec(const QString &sql) { facadetest::run(*m_db, sql); }
+    int count(const QString &table)
+    {
+        return rows(*m_db, QStringLiteral("select count(*) from ") + table).first().first().toInt();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_db = std::make_unique<testsupport::TestDatabase>();
+        m_c = std::make_unique<facadetest::Connected>(*m_db, DatabaseName);
+        RegisterGateway<TFakeSmsGateway>();
+        if (!IsCommunicationSourceRegistered(comms_sources::SBulkText))
+            RegisterCommunicationSource(comms_sources::SBulkText, {cctSMS});
+        fb::Attachment a = m_db->attach();
+        fb::Transaction t(a);
+        a.execute(t,
+                  QStringLiteral("insert into COMMUNICATION_CHANNEL (COMMUNICATION_CHANNEL_CODE, "
+                                 "COMMUNICATION_CHANNEL_TYPE, COMMUNICATION_CHANNEL_CONFIG) "
+                                 "values ('TEXTS', 'SMS', ?)"),
+                  {fakegateway::Configuration()});
+        // Assigned under another spelling: sources match ignoring case.
+        a.executeImmediate(t, QStringLiteral("insert into COMMUNICATION_SOURCE_CHANNEL "
+                                             "values ('TEXTS', 'BULK TEXT')"));
+        t.commit();
+        m_service = std::make_unique<TCommunicationsService>(
+            std::make_unique<TzbvDBLogger>(DatabaseName), DatabaseName);
+    }
+
+    void cleanupTestCase()
+    {
+        m_service.reset();
+        m_c.reset();
+        m_db.reset();
+    }
+
+    void init()
+    {
+        exec(QStringLiteral("delete from communication_log"));
+        exec(QStringLiteral("delete from COMMUNICATION_BATCH"));
+        TFakeSmsGateway::NextOutcome = TFakeSmsGateway::Outcome::Queued;
+        TFakeSmsGateway::SendCount = 0;
+    }
+
+    void bulkTextEndToEnd()
+    {
+        QCOMPARE(m_service->CurrentDatabaseName(), DatabaseName);
+        QCOMPARE(m_service->ChannelMappings().size(), 1);
+        const auto members =
+            memberRows({{101, "(555) 201-0001"}, {102, "555.201.0002"}, {103, "555 201 0003"}});
+        auto adapter = TCustSMSCommunicationsAdapter::CreateWithDataset(
+            members.get(), QStringLiteral("Meeting moved to Hall B, O'Brien presiding"),
+            QStringLiteral("CLERK"), DatabaseName);
+        m_service->Notify(*adapter);
+
+        QCOMPARE(TFakeSmsGateway::LastSource, QStringLiteral("Bulk Text"));
+        const auto batches = rows(
+            *m_db,
+            QStringLiteral(
+                "select COMMUNICATION_BATCH_ID, COMMUNICATION_SOURCE, MESSAGE_SUBJECT, USER_CODE, "
+                "TEMPLATE_NAME, BATCH_DATE from COMMUNICATION_BATCH"));
+        QCOMPARE(batches.size(), 1);
+        const QString batch = batches[0][0];
+        QCOMPARE(
+            batches[0].mid(1, 4),
+            (QStringList{"Bulk Text", "Meeting moved to Hall B, O'Brien presiding", "CLERK", ""}));
+        QVERIFY(batches[0][5] != Null);
+
+        const QString text = QStringLiteral("Meeting moved to Hall B, O'Brien presiding");
+        const auto log = rows(*m_db, SLogRows);
+        QCOMPARE(log.size(), 3);
+        QCOMPARE(log[0], (QStringList{"101", Null, batch, "Bulk Text", "SMS", "KEY-1", "Queued", "",
+                                      "5552010001", text, text}));
+        QCOMPARE(log[1].mid(0, 9),
+                 (QStringList{"102", Null, batch, "Bulk Text", "SMS", "KEY-2", "Queued", "", ""}));
+        QCOMPARE(log[2][0], QStringLiteral("103"));
+        QCOMPARE(log[2][8], QStringLiteral("5552010003"));
+    }
+
+    void gatewayErrorsAreLoggedPerRecipient()
+    {
+        TFakeSmsGateway::NextOutcome = TFakeSmsGateway::Outcome::ErrorPerRecipient;
+        const auto members = memberRows({{201, "5550000201"}, {202, "5550000202"}});
+        auto adapter = TCustSMSCommunicationsAdapter::CreateWithDataset(
+            members.get(), QStringLiteral("Dues reminder"), QString(), DatabaseName);
+        m_service->Notify(*adapter);
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 1);
+        const auto log = rows(*m_db, SLogRows);
+        QCOMPARE(log.size(), 2);
+        for (const QStringList &row : log) {
+            QCOMPARE(row[6], QStringLiteral("Error"));
+            QCOMPARE(row[7], fakegateway::SProviderDown);
+            QCOMPARE(row[5], QString());
+        }
+    }
+
+    void failedSendWritesNothing()
+    {
+        TFakeSmsGateway::NextOutcome = TFakeSmsGateway::Outcome::Raise;
+        TSMSCommunicationsMessage message;
+        message.AddRecipient(recipient(QStringLiteral("1"), rtMember, "5550000001"));
+        QVERIFY_THROWS_EXCEPTION(ESMSCommunicationsException,
+                                 m_service->Notify(message, comms_sources::SBulkText));
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 0);
+        QCOMPARE(count(QStringLiteral("communication_log")), 0);
+        QCOMPARE(message.Batch(), 0);
+    }
+
+    void emptySendReachesGatewayOnly()
+    {
+        const auto members = memberRows({});
+        auto adapter = TCustSMSCommunicationsAdapter::CreateWithDataset(
+            members.get(), QStringLiteral("Nobody"), QString(), DatabaseName);
+        m_service->Notify(*adapter);
+        QCOMPARE(TFakeSmsGateway::SendCount, 1);
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 0);
+        QCOMPARE(count(QStringLiteral("communication_log")), 0);
+    }
+
+    void sourceErrors()
+    {
+        TEmailCommunicationsMessage message;
+        try {
+            m_service->Notify(message, QStringLiteral("Bulk Email"));
+            QFAIL("no error");
+        } catch (const ECommunicationsException &e) {
+            QCOMPARE(e.Message(), comms_gateway_messages::SNoGatewayConfigured);
+        }
+        try {
+            RegisterCommunicationSource(QStringLiteral("bulk text"), {cctSMS});
+            QFAIL("no error");
+        } catch (const ECommunicationsException &e) {
+            QCOMPARE(e.Message(), QStringLiteral("bulk text has already been registered."));
+        }
+        QStringList texts;
+        m_service->LoadRegisteredSources(texts, {cctSMS});
+        QVERIFY(texts.contains(comms_sources::SBulkText));
+        QStringList mails;
+        m_service->LoadRegisteredSources(mails, {cctEmail});
+        QVERIFY(!mails.contains(comms_sources::SBulkText));
+    }
+
+    void logKeysAndBatch_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("batch");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("member") << int(rtMember) << "42" << 7 << QStringList{"42", Null, "7"};
+        QTest::newRow("employer with a quote")
+            << int(rtEmployer) << "O'NEIL CO" << 7 << QStringList{Null, "O'NEIL CO", "7"};
+        QTest::newRow("test recipient, no batch")
+            << int(rtUnspecified) << "" << 0 << QStringList{Null, Null, Null};
+        QTest::newRow("member key that is no number")
+            << int(rtMember) << "1 or 1=1" << 7 << QStringList{Null, Null, "7"};
+    }
+    void logKeysAndBatch()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, key);
+        QFETCH(int, batch);
+        QFETCH(QStringList, expected);
+        TSMSCommunicationsMessage message;
+        message.SetBatch(batch);
+        message.SetMessageSubject(QStringLiteral("Hi"));
+        message.AddRecipient(recipient(key, TRecipientType(type), "5550001111"));
+        TzbvDBLogger(DatabaseName).LogMessage(message);
+        const auto log = rows(*m_db, SLogRows);
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].mid(0, 3), expected);
+    }
+
+    void longTextMessage()
+    {
+        // The 2048th character is a blank, so the logged body is one shorter after trimming.
+        const QString text =
+            QString(2047, QLatin1Char('a')) + QLatin1Char(' ') + QString(952, QLatin1Char('b'));
+        TSMSCommunicationsMessage message;
+        message.SetMessageSubject(text);
+        for (const char *id : {"1", "2", "3"})
+            message.AddRecipient(recipient(QString::fromLatin1(id), rtMember, "5550001111"));
+        message.GetRecipient(1)->SetStatusMessage(QString(3000, QLatin1Char('x')));
+        TzbvDBLogger(DatabaseName).LogMessage(message);
+        const auto log = rows(*m_db, SLogRows);
+        QCOMPARE(log.size(), 3);
+        for (const QStringList &row : log) {
+            QCOMPARE(row[10], QString(2047, QLatin1Char('a')));
+            QCOMPARE(row[9], QString(255, QLatin1Char('a')));
+        }
+        QCOMPARE(log[1][7].size(), 1024);
+        QCOMPARE(message.MessageSubject().size(), 255);
+    }
+
+    void loggedTextRules()
+    {
+        TEmailCommunicationsMessage email;
+        email.SetCommunicationSource(QStringLiteral("Bulk Email"));
+        email.SetMessageSubject(QStringLiteral("The \"big\" meeting"));
+        email.SetMessageBody(QStringLiteral("Line one\r\nLine 'two'"));
+        email.AddRecipient(TCommunicationsRecipient::createWithEmail("9", "m@x.org", rtMember));
+        TzbvDBLogger(DatabaseName).LogMessage(email);
+        TPushCommunicationsMessage push;
+        push.SetMessageSubject(QStringLiteral("Push"));
+        push.AddRecipient(TCommunicationsRecipient::createWithEntityId("9", "ent-9", rtMember));
+        TzbvDBLogger(DatabaseName).LogMessage(push);
+        TSMSCommunicationsMessage none;
+        TzbvDBLogger(DatabaseName).LogMessage(none);
+
+        const auto log = rows(*m_db, SLogRows);
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log[0][4], QStringLiteral("Email"));
+        QCOMPARE(log[0][8], QStringLiteral("m@x.org"));
+        QCOMPARE(log[0][9], QStringLiteral("The big meeting"));
+        QCOMPARE(log[0][10], QStringLiteral("Line one\\nLine 'two'"));
+        QCOMPARE(log[1][4], QStringLiteral("PUSH"));
+        QCOMPARE(log[1][8], QString());
+    }
+
+    void baseLoggerRefuses()
+    {
+        TCommunicationsService bare(nullptr, DatabaseName);
+        TSMSCommunicationsMessage message;
+        message.AddRecipient(recipient(QStringLiteral("1"), rtMember, "5550001111"));
+        try {
+            bare.Notify(message, comms_sources::SBulkText);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QVERIFY(e.Message().startsWith(QStringLiteral(
+                "No Logging Mechinism Defined: Attempted to log the following message:\n\r")));
+            QVERIFY(e.Message().endsWith(QStringLiteral(" SMS message sent to: 5550001111")));
+        }
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 1);
+    }
+
+    void batchSubjectIsStoredAsTyped()
+    {
+        TSMSCommunicationsMessage message;
+        message.SetMessageSubject(QStringLiteral("O'Brien ") + QString(300, QLatin1Char('s')));
+        message.AddRecipient(recipient(QStringLiteral("1"), rtMember, "5550001111"));
+        m_service->Notify(message, comms_sources::SBulkText);
+        const auto batch = rows(
+            *m_db, QStringLiteral(
+                       "select COMMUNICATION_BATCH_ID, MESSAGE_SUBJECT from COMMUNICATION_BATCH"));
+        QCOMPARE(batch[0][1],
+                 (QStringLiteral("O'Brien ") + QString(300, QLatin1Char('s'))).left(255));
+        QCOMPARE(QString::number(message.Batch()), batch[0][0]);
+    }
+
+    void addressesLookedUpByKey()
+    {
+        exec(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_STATUS_CODE, "
+                            "HOME_MOBILE_PHONE) values (301, 'A', '555-030-0001')"));
+        exec(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_STATUS_CODE, "
+                            "HOME_MOBILE_PHONE) values (302, 'A', '555-030-0002')"));
+        const auto members = memberRows({{301, {}}, {302, {}}, {399, {}}}, false);
+        TCustSMSCommunicationsAdapter adapter(members.get(), QStringLiteral("Hello"), QString(),
+                                              DatabaseName);
+        const auto message = adapter.GetMessage();
+        QCOMPARE(message->GetKeyFieldCommaText(), QStringLiteral("301,302"));
+        QCOMPARE(message->GetCommaText(), QStringLiteral("5550300001,5550300002"));
+        QVERIFY(
+            message->QuerySQL().contains(QStringLiteral("from member where member_table_id in")));
+    }
+
+    void mainWindowServiceSendsMemberQueryTexts()
+    {
+        InstallCommunicationsServices();
+        QVERIFY(!members::GetMemberQueryServices().CommunicationsServiceRunning());
+        auto owner = std::make_unique<QObject>();
+        QObject *made =
+            MainWindowServices()->CreateCommunicationsService(DatabaseName, owner.get());
+        QVERIFY(qobject_cast<TCommunicationsService *>(made));
+        QCOMPARE(RunningCommunicationsService(), made);
+        const members::MemberQueryServices services = members::GetMemberQueryServices();
+        QVERIFY(services.CommunicationsServiceRunning());
+
+        members::TBulkTextRequest request;
+        request.Phones = QStringList{"555-000-9001", "5550009002"};
+        request.MemberTableIds = {901, 902};
+        request.Text = QStringLiteral("Strike vote Thursday");
+        request.UserName = QStringLiteral("CLERK");
+        request.DatabaseAlias = DatabaseName;
+        request.QuerySql = QStringLiteral("SELECT MEMBER_TABLE_ID FROM MEMBER");
+        services.NotifyBulkText(request);
+        const auto batch =
+            rows(*m_db,
+                 QStringLiteral(
+                     "select COMMUNICATION_SOURCE, USER_CODE, QUERY_SQL from COMMUNICATION_BATCH"));
+        QCOMPARE(batch, (QList<QStringList>{{"Bulk Text", "CLERK", request.QuerySql}}));
+        const auto log = rows(*m_db, SLogRows);
+        QCOMPARE(log.size(), 2);
+        QCOMPARE((QStringList{log[0][0], log[0][8], log[1][0], log[1][8]}),
+                 (QStringList{"901", "5550009001", "902", "5550009002"}));
+
+        owner.reset();
+        QVERIFY(!services.CommunicationsServiceRunning());
+        try {
+            services.NotifyBulkText(request);
+            QFAIL("no error");
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), comms_service_messages::SServiceMustBeEnabled);
+        }
+    }
+
+    // Last: it changes the table.
+    void olderBatchTable()
+    {
+        exec(QStringLiteral("alter table COMMUNICATION_BATCH drop QUERY_SQL"));
+        TSMSCommunicationsMessage message;
+        message.SetMessageSubject(QStringLiteral("Old table"));
+        message.SetQuerySQL(QStringLiteral("select 1 from rdb$database"));
+        message.AddRecipient(recipient(QStringLiteral("1"), rtMember, "5550001111"));
+        m_service->Notify(message, comms_sources::SBulkText);
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 1);
+        QCOMPARE(count(QStringLiteral("communication_log")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(CommsServiceTest)
+#include "tst_comms_service.moc"
