@@ -9,6 +9,7 @@
 
 #include "shell/MAIN.h"
 #include "admin/DataSurgery.h"
+#include "admin/DatabaseAdminInstall.h"
 #include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
 #include "controls/ImageMap.h"
@@ -140,6 +141,7 @@ int main(int argc, char *argv[])
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
+    InstallDatabaseAdminForms();
     InstallDispatchForms();
     InstallCourseForms();
     InstallEmployerForms();

@@ -29,6 +29,8 @@ inline const QString SActiveUsers =
                    "from MON$ATTACHMENTS MA\n"
                    "Left Outer Join ZBV_USER_SESSION US\n"
                    "On US.ATTACHMENT_ID=MA.MON$ATTACHMENT_ID\n"
+                   // The engine's own workers (cache writer, garbage collector) are no users.
+                   "Where MA.MON$SYSTEM_FLAG = 0\n"
                    "Order by US.LOCAL_USER_NAME,MA.MON$USER");
 inline const QString SStatements =
     QStringLiteral("Select MS.MON$SQL_TEXT, MS.MON$STATE, MS.MON$TIMESTAMP, "

@@ -14,3 +14,10 @@ th_add_test(tst_admin_fbmanager_tools SOURCES tst_admin_fbmanager_tools.cpp
 # The monitoring reads and actions: sessions and external connections, log-off, statements.
 th_add_test(tst_admin_monitor SOURCES tst_admin_monitor.cpp
     LIBS th_admin_core th_testsupport LABEL db TIMEOUT 120)
+# The connected-users window: what each mode shows, log-off after a typed YES, statements.
+th_add_test(tst_admin_monitor_window SOURCES tst_admin_monitor_window.cpp
+    LIBS th_admin th_testsupport LABEL ui TIMEOUT 120)
+# The Firebird manager window: the connection closed and reopened, groups by user, backup,
+# shut down and online, failures shown as failures, restore refused or done.
+th_add_test(tst_admin_fbmanager_window SOURCES tst_admin_fbmanager_window.cpp
+    LIBS th_admin th_testsupport LABEL ui TIMEOUT 180)
