@@ -14,9 +14,7 @@ namespace {
 class TDatabaseAdminFrameServices : public TFrameCommandServices
 {
 public:
-    explicit TDatabaseAdminFrameServices(TFrameCommandServices *previous) : m_previous(previous)
-    {
-    }
+    explicit TDatabaseAdminFrameServices(TFrameCommandServices *previous) : m_previous(previous) {}
     void ShowConnectedUsers() override { ShowMonitorForm(AppDB.data()); }
     void ShowPrinterSetup(const QString &JobType) override
     {

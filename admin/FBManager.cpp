@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 using admin::GfixCommand;
@@ -56,18 +57,22 @@ TGroupBox *managerGroup(QWidget *parent, const char *name, const QString &captio
 
 bool askToContinue(const QString &question)
 {
-    return MessageDlg(question + fbmanager_messages::SContinue, mtConfirmation, TMsgDlgButtons(mbOK | mbCancel)) ==
-           mrOk;
+    return MessageDlg(question + fbmanager_messages::SContinue, mtConfirmation,
+                      TMsgDlgButtons(mbOK | mbCancel)) == mrOk;
 }
 
 /// The computer behind a connection's address: 127.0.0.1 is the database server itself.
-QString computerOf(const QString &address, const QString &databaseName)
+QString computerOf(const QString &remoteAddress, const QString &databaseName)
 {
+    // The engine reports "address/port".
+    const QString address = remoteAddress.section(QLatin1Char('/'), 0, 0);
     if (address.isEmpty())
         return address;
     const QString server = admin::SplitDatabaseName(databaseName).server.section('/', 0, 0);
-    if (address == QLatin1String("127.0.0.1") && !server.isEmpty())
-        return IPAddrToName(GetIPFromHost(server));
+    if (address == QLatin1String("127.0.0.1") && !server.isEmpty()) {
+        const QString serverName = IPAddrToName(GetIPFromHost(server));
+        return serverName.isEmpty() ? server : serverName;
+    }
     const QString name = IPAddrToName(address);
     return name.isEmpty() ? address : name;
 }
@@ -82,9 +87,9 @@ TFBManagerVariables &FBManagerVariables()
 
 TFBManagerServices &FBManagerServices()
 {
-    static TFBManagerServices services{
-        OptionExists, managerOption, [] { return Environment().now(); }, admin::RunFirebirdTool,
-        []() -> TDatabase * { return AppDB.data(); }};
+    static TFBManagerServices services{OptionExists, managerOption,
+                                       [] { return Environment().now(); }, admin::RunFirebirdTool,
+                                       []() -> TDatabase * { return AppDB.data(); }};
     return services;
 }
 
@@ -121,8 +126,8 @@ QString DoDatabaseBackup(bool AskForConfirmation, bool ShowCmdWindow, bool ShowC
 {
     // The tool's output always lands in the log file; there is no separate window to keep.
     Q_UNUSED(ShowCmdWindow);
-    if (AskForConfirmation &&
-        MessageDlg(fbmanager_messages::SBackupQuestion, mtConfirmation, TMsgDlgButtons(mbOK | mbCancel)) != mrOk)
+    if (AskForConfirmation && MessageDlg(fbmanager_messages::SBackupQuestion, mtConfirmation,
+                                         TMsgDlgButtons(mbOK | mbCancel)) != mrOk)
         return {};
     TWaitCursor hourglass;
     TFBManagerVariables &vars = FBManagerVariables();
@@ -139,22 +144,19 @@ QString DoDatabaseBackup(bool AskForConfirmation, bool ShowCmdWindow, bool ShowC
         admin::BackupFilesFor(vars.DatabaseFileName, services.now(), MonthEndBackUp, settings);
     vars.BackupFileName = files.backupFile;
     vars.LogFileName = files.logFile;
-    vars.CmdString =
-        admin::BackupArguments(vars.DatabaseFileName, vars.BackupFileName, vars.LogFileName);
+    vars.CmdString = admin::BackupArguments(vars.DatabaseFileName, vars.BackupFileName);
     const admin::ToolResult result =
         services.runTool(vars.GBAKFileName, vars.CmdString, vars.UserName, vars.Password);
     vars.LastOutput = result.output;
-    if (!result.succeeded()) {
-        // gbak writes its complaint into the log file when it got that far.
-        QFile log(vars.LogFileName);
-        if (log.open(QIODevice::ReadOnly)) {
-            const QString logged = QString::fromLocal8Bit(log.readAll()).trimmed();
-            if (!logged.isEmpty())
-                vars.LastOutput = logged + (result.output.isEmpty() ? QString()
-                                                                    : "\n" + result.output);
-        }
-        return fbmanager_messages::SFail;
+    // The report is the log, also of a failed run. A log that cannot be written leaves the
+    // backup as it is: the window then says that no log file is available.
+    QSaveFile log(vars.LogFileName);
+    if (log.open(QIODevice::WriteOnly)) {
+        log.write(result.output.toLocal8Bit() + '\n');
+        log.commit();
     }
+    if (!result.succeeded())
+        return fbmanager_messages::SFail;
     if (ShowCompletion)
         ShowMessage(fbmanager_messages::SBackupComplete + vars.BackupFileName);
     return vars.LogFileName;
@@ -184,21 +186,23 @@ void TCustFBManagerForm::buildControls()
     access->addWidget(RestartBtn);
     access->addWidget(ShutdownBtn);
 
-    DatabaseCleanupGB = managerGroup(this, "DatabaseCleanupGB", QStringLiteral("Database Cleanup:"));
+    DatabaseCleanupGB =
+        managerGroup(this, "DatabaseCleanupGB", QStringLiteral("Database Cleanup:"));
     SweepBtn = managerButton(DatabaseCleanupGB, "SweepBtn", QStringLiteral("Do Manual Sweep"));
-    SweepIntervalBtn =
-        managerButton(DatabaseCleanupGB, "SweepIntervalBtn", QStringLiteral("Change Sweep Interval"));
+    SweepIntervalBtn = managerButton(DatabaseCleanupGB, "SweepIntervalBtn",
+                                     QStringLiteral("Change Sweep Interval"));
     SweepIntervalEdit = new TEdit(DatabaseCleanupGB);
     SweepIntervalEdit->setObjectName(QStringLiteral("SweepIntervalEdit"));
     SweepIntervalEdit->SetText(QStringLiteral("20000"));
-    SweepIntervalEdit->setToolTip(QStringLiteral(
-        "Increase to sweep more often. Set to Zero to disable automatic sweeping."));
+    SweepIntervalEdit->setToolTip(
+        QStringLiteral("Increase to sweep more often. Set to Zero to disable automatic sweeping."));
     auto *cleanup = new QGridLayout(DatabaseCleanupGB);
     cleanup->addWidget(SweepBtn, 0, 0);
     cleanup->addWidget(SweepIntervalBtn, 1, 0);
     cleanup->addWidget(SweepIntervalEdit, 1, 1);
 
-    DiagnosisGB = managerGroup(this, "DiagnosisGB", QStringLiteral("Database Diagnosis and Repair: "));
+    DiagnosisGB =
+        managerGroup(this, "DiagnosisGB", QStringLiteral("Database Diagnosis and Repair: "));
     ValidateBtn = managerButton(DiagnosisGB, "ValidateBtn", QStringLiteral("Validate"));
     RestoreBtn = managerButton(DiagnosisGB, "RestoreBtn", QStringLiteral("Restore"));
     auto *diagnosis = new QHBoxLayout(DiagnosisGB);
@@ -206,7 +210,8 @@ void TCustFBManagerForm::buildControls()
     diagnosis->addWidget(RestoreBtn);
 
     OtherActionsGB = managerGroup(this, "OtherActionsGB", QStringLiteral("Other Actions: "));
-    ForcedWritesBtn = managerButton(OtherActionsGB, "ForcedWritesBtn", QStringLiteral("Forced Writes"));
+    ForcedWritesBtn =
+        managerButton(OtherActionsGB, "ForcedWritesBtn", QStringLiteral("Forced Writes"));
     ForcedWritesRG = new TRadioGroup(OtherActionsGB);
     ForcedWritesRG->setObjectName(QStringLiteral("ForcedWritesRG"));
     ForcedWritesRG->SetCaption(QStringLiteral("Setting:"));
@@ -234,8 +239,8 @@ void TCustFBManagerForm::buildControls()
     top->addWidget(OtherActionsGB, 1, 1);
     top->addWidget(GeneralOptionsGB, 2, 0);
     top->addWidget(BackupGB, 2, 1);
-    for (TGroupBox *g : {DatabaseAccessGB, DatabaseCleanupGB, DiagnosisGB, OtherActionsGB,
-                         GeneralOptionsGB})
+    for (TGroupBox *g :
+         {DatabaseAccessGB, DatabaseCleanupGB, DiagnosisGB, OtherActionsGB, GeneralOptionsGB})
         g->setVisible(false);
 
     CommandResultsMemo = new TMemo(this);
@@ -288,8 +293,9 @@ void TCustFBManagerForm::FormCreate()
     }
     if (FUseTallyhallMonitorService) {
         // The monitor service client is not part of this program: the manager cannot go on.
-        MessageDlg(fbmanager_messages::SMonitorNotResponding + QStringLiteral("Feature not enabled"), mtError,
-                   TMsgDlgButtons(mbOK));
+        MessageDlg(fbmanager_messages::SMonitorNotResponding +
+                       QStringLiteral("Feature not enabled"),
+                   mtError, TMsgDlgButtons(mbOK));
         FUseTallyhallMonitorService = false;
         m_abandon = true;
     }
@@ -304,8 +310,8 @@ void TCustFBManagerForm::FormShow()
         return;
     }
     m_adminGroups = OrigLogin.trimmed().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
-    for (TGroupBox *g : {DatabaseAccessGB, DatabaseCleanupGB, DiagnosisGB, OtherActionsGB,
-                         GeneralOptionsGB})
+    for (TGroupBox *g :
+         {DatabaseAccessGB, DatabaseCleanupGB, DiagnosisGB, OtherActionsGB, GeneralOptionsGB})
         g->setVisible(m_adminGroups);
     SetupVariables();
 }
@@ -344,8 +350,7 @@ admin::ToolResult TCustFBManagerForm::runTool(const QString &program, const QStr
     return result;
 }
 
-void TCustFBManagerForm::showResult(const admin::ToolResult &result,
-                                    const QString &failedCaption)
+void TCustFBManagerForm::showResult(const admin::ToolResult &result, const QString &failedCaption)
 {
     QStringList lines;
     if (!result.output.isEmpty())
@@ -368,9 +373,9 @@ void TCustFBManagerForm::RunGFIXCommand(GfixCommand Command)
     TFBManagerVariables &vars = FBManagerVariables();
     if ((vars.GFIXFileName.isEmpty() || vars.DatabaseFileName.isEmpty()) && !SetupVariables())
         return;
-    const QStringList arguments = admin::GfixSwitches(Command, m_fbVersion,
-                                                      SweepIntervalEdit->Text())
-                                  << vars.DatabaseFileName;
+    const QStringList arguments =
+        admin::GfixSwitches(Command, m_fbVersion, SweepIntervalEdit->Text())
+        << vars.DatabaseFileName;
     showResult(runTool(vars.GFIXFileName, arguments), fbmanager_messages::SCommandFailed);
 }
 
@@ -426,7 +431,8 @@ void TCustFBManagerForm::BackupBtnClick()
         return;
     if (log == fbmanager_messages::SFail) {
         // A failed backup is never reported as done.
-        CommandResultsMemo->SetLines(QStringList{fbmanager_messages::SBackupFailed, FBManagerVariables().LastOutput});
+        CommandResultsMemo->SetLines(
+            QStringList{fbmanager_messages::SBackupFailed, FBManagerVariables().LastOutput});
         return;
     }
     QFile file(log);
@@ -434,7 +440,9 @@ void TCustFBManagerForm::BackupBtnClick()
         CommandResultsMemo->SetText(QString::fromLocal8Bit(file.readAll()));
         return;
     }
-    CommandResultsMemo->SetLines(QStringList{fbmanager_messages::SBackupDone, fbmanager_messages::SNoLogFile, fbmanager_messages::SCheckBackupFolder});
+    CommandResultsMemo->SetLines(QStringList{fbmanager_messages::SBackupDone,
+                                             fbmanager_messages::SNoLogFile,
+                                             fbmanager_messages::SCheckBackupFolder});
 }
 
 void TCustFBManagerForm::SendBackupBtnClick()

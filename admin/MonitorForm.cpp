@@ -17,7 +17,15 @@
 
 namespace {
 
-enum UserColumn { ucLogin, ucConnectedAt, ucActive, ucFbUser, ucConnectionId, ucProtocol, ucAddress };
+enum UserColumn {
+    ucLogin,
+    ucConnectedAt,
+    ucActive,
+    ucFbUser,
+    ucConnectionId,
+    ucProtocol,
+    ucAddress
+};
 
 QTableWidget *monitorGrid(QWidget *parent, const char *name, const QStringList &titles)
 {
@@ -99,15 +107,16 @@ void TCustMonitorForm::buildControls()
     auto *usersPanelLayout = new QVBoxLayout(usersPanel);
     usersPanelLayout->setContentsMargins(0, 0, 0, 0);
     UsersGrid = monitorGrid(usersPanel, "UsersGrid",
-                     {"Login Name", "Connected at", "Active", "FB User", "Connection ID",
-                      "Protocol", "Address"});
+                            {"Login Name", "Connected at", "Active", "FB User", "Connection ID",
+                             "Protocol", "Address"});
     usersPanelLayout->addWidget(UsersGrid);
     auto *userButtons = new QHBoxLayout;
     LogOffUserBtn = monitorButton(usersPanel, "LogOffUserBtn", QStringLiteral("Log off User"));
     LogOffAllUsersBtn =
         monitorButton(usersPanel, "LogOffAllUsersBtn", QStringLiteral("Log off All Users"));
     RefreshUsersBtn = monitorButton(usersPanel, "RefreshUsersBtn", QStringLiteral("Refresh"));
-    for (QWidget *w : {static_cast<QWidget *>(LogOffUserBtn), static_cast<QWidget *>(LogOffAllUsersBtn)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(LogOffUserBtn), static_cast<QWidget *>(LogOffAllUsersBtn)})
         userButtons->addWidget(w);
     userButtons->addStretch();
     userButtons->addWidget(RefreshUsersBtn);
@@ -118,13 +127,13 @@ void TCustMonitorForm::buildControls()
     auto *statementsLayout = new QVBoxLayout(StatementsPanel);
     statementsLayout->setContentsMargins(0, 0, 0, 0);
     StatementsGrid = monitorGrid(StatementsPanel, "StatementsGrid",
-                          {"SQL", "State", "Timestamp", "Attachment", "Statement"});
+                                 {"SQL", "State", "Timestamp", "Attachment", "Statement"});
     statementsLayout->addWidget(StatementsGrid);
     auto *statementButtons = new QHBoxLayout;
     TerminateQueryBtn =
         monitorButton(StatementsPanel, "TerminateQueryBtn", QStringLiteral("Terminate Query"));
     TerminateAllQueriesBtn = monitorButton(StatementsPanel, "TerminateAllQueriesBtn",
-                                    QStringLiteral("Terminate All Queries"));
+                                           QStringLiteral("Terminate All Queries"));
     RefreshStatementsBtn =
         monitorButton(StatementsPanel, "RefreshStatementsBtn", QStringLiteral("Refresh"));
     ActiveOnlyCB = new TCheckBox(StatementsPanel);
@@ -139,7 +148,8 @@ void TCustMonitorForm::buildControls()
     statementsLayout->addLayout(statementButtons);
 
     auto *historyLayout = new QVBoxLayout(HistorySheet);
-    HistoryGrid = monitorGrid(HistorySheet, "HistoryGrid", {"Login Name", "Connect Time", "Connection ID"});
+    HistoryGrid =
+        monitorGrid(HistorySheet, "HistoryGrid", {"Login Name", "Connect Time", "Connection ID"});
     historyLayout->addWidget(HistoryGrid);
 
     LogOffUserBtn->OnClick = [this](TObject *) { LogOffUserClick(); };
@@ -150,9 +160,8 @@ void TCustMonitorForm::buildControls()
     RefreshStatementsBtn->OnClick = [this](TObject *) { RefreshStatements(); };
     ActiveOnlyCB->OnClick = [this](TObject *) { RefreshStatements(); };
     HistorySheet->OnShow = [this](TObject *) { RefreshHistory(); };
-    connect(UsersGrid, &QTableWidget::itemSelectionChanged, this, [this] {
-        RunGuarded(this, [this] { RefreshStatements(); });
-    });
+    connect(UsersGrid, &QTableWidget::itemSelectionChanged, this,
+            [this] { RunGuarded(this, [this] { RefreshStatements(); }); });
     resize(760, 520);
 }
 

@@ -19,8 +19,7 @@ namespace {
 
 QString withSlash(const QString &folder)
 {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ||
-        folder.endsWith(QLatin1Char('\\')))
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder;
     return folder + QLatin1Char('/');
 }
@@ -144,8 +143,7 @@ BackupFiles BackupFilesFor(const QString &databaseName, const QDateTime &now, bo
     return {folder + stem + QStringLiteral(".fbk"), logFolder + stem + QStringLiteral(".txt")};
 }
 
-QStringList BackupArguments(const QString &databaseName, const QString &backupFile,
-                            const QString &logFile)
+QStringList BackupArguments(const QString &databaseName, const QString &backupFile)
 {
     QStringList args{QStringLiteral("-b")};
     const QString service = HostServiceManager(databaseName);
@@ -153,7 +151,7 @@ QStringList BackupArguments(const QString &databaseName, const QString &backupFi
         args << QStringLiteral("-se") << service << SplitDatabaseName(databaseName).path;
     else
         args << databaseName.trimmed();
-    args << backupFile << QStringLiteral("-v") << QStringLiteral("-y") << logFile;
+    args << backupFile << QStringLiteral("-v");
     return args;
 }
 
@@ -233,8 +231,8 @@ QString ActiveConnectionsMessage(const QString &databasePath,
     QString descriptions;
     for (const OtherConnection &connection : connections)
         descriptions += msg::SConnectionDescription.arg(
-            connection.userName, computerName ? computerName(connection.machine)
-                                              : connection.machine,
+            connection.userName,
+            computerName ? computerName(connection.machine) : connection.machine,
             connection.application);
     return msg::SActiveConnections.arg(databasePath, descriptions) +
            (connections.size() == 1 ? msg::SOneUserMustDisconnect : msg::SUsersMustDisconnect);

@@ -22,8 +22,7 @@ inline const QString SContinue = QStringLiteral("\r\n\r\nContinue?");
 inline const QString SNotAvailable = QStringLiteral("This function is not available. ");
 inline const QString SNoUtilityFiles = QStringLiteral("Firebird utility files are not available.");
 inline const QString SRestartQuestion = QStringLiteral("You are about to restart the database.");
-inline const QString SShutDownQuestion =
-    QStringLiteral("You are about to shut down the database.");
+inline const QString SShutDownQuestion = QStringLiteral("You are about to shut down the database.");
 inline const QString SSweepQuestion =
     QStringLiteral("You are about to run a manual sweep to clean up the database. \r\n\r\nYou "
                    "may wish to shut down the database.");
@@ -137,13 +136,13 @@ struct BackupFiles
 BackupFiles BackupFilesFor(const QString &databaseName, const QDateTime &now, bool monthEnd,
                            const BackupSettings &settings);
 
-/// The gbak arguments of a backup (verbose, output into the log file).
-QStringList BackupArguments(const QString &databaseName, const QString &backupFile,
-                            const QString &logFile);
+/// The gbak arguments of a verbose backup. The tool's report comes back on its output (through
+/// a server's service manager too, which could not write a file on this workstation); the
+/// caller keeps it as the log.
+QStringList BackupArguments(const QString &databaseName, const QString &backupFile);
 /// The gbak arguments of a restore: into a new database, or over an existing one with
 /// `replace`.
-QStringList RestoreArguments(const QString &backupFile, const QString &databaseName,
-                             bool replace);
+QStringList RestoreArguments(const QString &backupFile, const QString &databaseName, bool replace);
 
 /// What a tool run gave.
 struct ToolResult

@@ -50,9 +50,8 @@ MonitorModeView ViewForMode(TzbvMonitorMode mode)
 
 TzbvMonitorMode ModeForUser(const QString &userName)
 {
-    return userName.trimmed().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0
-               ? mmSystem
-               : mmUser;
+    return userName.trimmed().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0 ? mmSystem
+                                                                                         : mmUser;
 }
 
 int MajorEngineVersion(const QString &versionText)

@@ -99,10 +99,10 @@ constexpr void writeBlock(Sink &out, const admin::VersionNumbers &v, const TTran
     put16(out, FixedFileInfoSize);
     const std::uint32_t ms = (std::uint32_t(v.major) << 16) | (std::uint32_t(v.minor) & 0xffff);
     const std::uint32_t ls = (std::uint32_t(v.release) << 16) | (std::uint32_t(v.build) & 0xffff);
-    for (std::uint32_t word : {FixedFileInfoSignature, std::uint32_t(0x00010000), ms, ls, ms, ls,
-                               std::uint32_t(0x3f), std::uint32_t(0), std::uint32_t(0),
-                               std::uint32_t(1), std::uint32_t(0), std::uint32_t(0),
-                               std::uint32_t(0)})
+    for (std::uint32_t word :
+         {FixedFileInfoSignature, std::uint32_t(0x00010000), ms, ls, ms, ls, std::uint32_t(0x3f),
+          std::uint32_t(0), std::uint32_t(0), std::uint32_t(1), std::uint32_t(0), std::uint32_t(0),
+          std::uint32_t(0)})
         put32(out, word);
     put16(out, unsigned(translationCount));
     for (std::size_t i = 0; i < translationCount; ++i) {
@@ -116,7 +116,8 @@ constexpr void writeBlock(Sink &out, const admin::VersionNumbers &v, const TTran
     put16(out, 0);
     const auto length = std::uint32_t(out.size - rootStart);
     for (int i = 0; i < 4; ++i)
-        out.patch(lengthAt + std::size_t(i), static_cast<unsigned char>((length >> (8 * i)) & 0xff));
+        out.patch(lengthAt + std::size_t(i),
+                  static_cast<unsigned char>((length >> (8 * i)) & 0xff));
 }
 
 #define TH_STR2(x) #x
@@ -157,8 +158,8 @@ std::pair<qint64, qint64> locateBlock(const QString &fileName)
     needle.append(MarkerTail);
     const char *begin = reinterpret_cast<const char *>(data);
     const char *end = begin + file.size();
-    const char *hit = std::search(begin, end,
-                                  std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
+    const char *hit =
+        std::search(begin, end, std::boyer_moore_horspool_searcher(needle.begin(), needle.end()));
     if (end - hit < MarkerSize + 4)
         return {-1, 0};
     const auto *lengthBytes = reinterpret_cast<const unsigned char *>(hit + MarkerSize);
@@ -259,13 +260,12 @@ TVSFixedFileInfo GetFFI(const QByteArray &Buffer)
     if (size != unsigned(FixedFileInfoSize))
         throw Exception(msg::SWrongSize);
     TVSFixedFileInfo info;
-    std::uint32_t *fields[] = {&info.dwSignature,        &info.dwStrucVersion,
-                               &info.dwFileVersionMS,    &info.dwFileVersionLS,
-                               &info.dwProductVersionMS, &info.dwProductVersionLS,
-                               &info.dwFileFlagsMask,    &info.dwFileFlags,
-                               &info.dwFileOS,           &info.dwFileType,
-                               &info.dwFileSubtype,      &info.dwFileDateMS,
-                               &info.dwFileDateLS};
+    std::uint32_t *fields[] = {
+        &info.dwSignature,     &info.dwStrucVersion,     &info.dwFileVersionMS,
+        &info.dwFileVersionLS, &info.dwProductVersionMS, &info.dwProductVersionLS,
+        &info.dwFileFlagsMask, &info.dwFileFlags,        &info.dwFileOS,
+        &info.dwFileType,      &info.dwFileSubtype,      &info.dwFileDateMS,
+        &info.dwFileDateLS};
     for (std::uint32_t *field : fields)
         *field = reader.u32();
     if (info.dwSignature != FixedFileInfoSignature)
@@ -291,11 +291,11 @@ std::vector<TTransRec> GetTransTable(const QByteArray &Buffer)
 
 QString GetVerInfoStr(const QByteArray &Buffer, const QString &Translation, const QString &Name)
 {
-    const QByteArray wanted = (QString::fromLatin1(StringKeyPrefix.data(),
-                                                   qsizetype(StringKeyPrefix.size())) +
-                               Translation + QLatin1Char('\\') + Name)
-                                  .toUtf8()
-                                  .toLower();
+    const QByteArray wanted =
+        (QString::fromLatin1(StringKeyPrefix.data(), qsizetype(StringKeyPrefix.size())) +
+         Translation + QLatin1Char('\\') + Name)
+            .toUtf8()
+            .toLower();
     Reader reader(Buffer);
     if (!skipFixed(reader) || !skipTranslations(reader))
         return {};

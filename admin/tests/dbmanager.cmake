@@ -21,3 +21,7 @@ th_add_test(tst_admin_monitor_window SOURCES tst_admin_monitor_window.cpp
 # shut down and online, failures shown as failures, restore refused or done.
 th_add_test(tst_admin_fbmanager_window SOURCES tst_admin_fbmanager_window.cpp
     LIBS th_admin th_testsupport LABEL ui TIMEOUT 180)
+# Against the Firebird server: connected users over the network, log-off, backup and restore
+# through the service manager with the login in the tools' environment.
+th_add_test(tst_admin_dbadmin_server SOURCES tst_admin_dbadmin_server.cpp
+    LIBS th_admin_core th_testsupport LABEL server TIMEOUT 120)

@@ -66,23 +66,20 @@ void AdminFBManagerToolsTest::initTestCase()
 void AdminFBManagerToolsTest::backupThenRestoreKeepsRows()
 {
     const QString backup = m_dir.filePath(QStringLiteral("UNION_1.fbk"));
-    const QString log = m_dir.filePath(QStringLiteral("UNION_1.txt"));
     const admin::ToolResult made =
-        runTool(m_tools.gbak, admin::BackupArguments(m_database, backup, log), m_db.params());
+        runTool(m_tools.gbak, admin::BackupArguments(m_database, backup), m_db.params());
     QVERIFY2(made.succeeded(), qPrintable(made.output));
     QVERIFY(QFile::exists(backup));
-    QFile logFile(log);
-    QVERIFY(logFile.open(QIODevice::ReadOnly));
-    QVERIFY(logFile.readAll().contains("closing file, committing, and finishing"));
+    QVERIFY(made.output.contains(QStringLiteral("closing file, committing, and finishing")));
 
     const QString restored = m_dir.filePath(QStringLiteral("restored.fdb"));
-    const admin::ToolResult back = runTool(
-        m_tools.gbak, admin::RestoreArguments(backup, restored, false), m_db.params());
+    const admin::ToolResult back =
+        runTool(m_tools.gbak, admin::RestoreArguments(backup, restored, false), m_db.params());
     QVERIFY2(back.succeeded(), qPrintable(back.output));
 
     // A restore never overwrites an existing database without being asked to.
-    const admin::ToolResult again = runTool(
-        m_tools.gbak, admin::RestoreArguments(backup, restored, false), m_db.params());
+    const admin::ToolResult again =
+        runTool(m_tools.gbak, admin::RestoreArguments(backup, restored, false), m_db.params());
     QVERIFY(!again.succeeded());
 
     fb::ConnectionParams params = m_db.params();
@@ -102,8 +99,8 @@ void AdminFBManagerToolsTest::shutDownAndOnline()
         return count(attachment, QStringLiteral("select MON$SHUTDOWN_MODE from MON$DATABASE"));
     };
     const auto gfix = [this](admin::GfixCommand command) {
-        return runTool(m_tools.gfix,
-                       admin::GfixSwitches(command, 3011) << m_database, m_db.params());
+        return runTool(m_tools.gfix, admin::GfixSwitches(command, 3011) << m_database,
+                       m_db.params());
     };
     admin::ToolResult result = gfix(admin::GfixCommand::ShutDown);
     QVERIFY2(result.succeeded(), qPrintable(result.output));

@@ -19,8 +19,9 @@ std::int64_t sessionRows(const testsupport::TestDatabase &db)
 {
     fb::Attachment attachment = db.attach();
     fb::Transaction transaction(attachment);
-    return attachment.queryValue(transaction, QStringLiteral("select count(*) from "
-                                                             "ZBV_USER_SESSION"))
+    return attachment
+        .queryValue(transaction, QStringLiteral("select count(*) from "
+                                                "ZBV_USER_SESSION"))
         .toInt64();
 }
 
@@ -75,7 +76,9 @@ void AdminFBManagerWindowTest::initTestCase()
         return name == QLatin1String("BackupFolderServerName") ? m_backups.path() : QString();
     };
     // Each backup a second later, so that every one has a name of its own.
-    services.now = [this] { return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)).addSecs(++m_second); };
+    services.now = [this] {
+        return QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)).addSecs(++m_second);
+    };
 }
 
 void AdminFBManagerWindowTest::cleanupTestCase()

@@ -15,8 +15,9 @@ namespace tst_admin_monitor {
 
 const admin::ConnectedUser *find(const std::vector<admin::ConnectedUser> &users, std::int64_t id)
 {
-    const auto it = std::find_if(users.begin(), users.end(),
-                                 [id](const admin::ConnectedUser &u) { return u.connectionId == id; });
+    const auto it = std::find_if(users.begin(), users.end(), [id](const admin::ConnectedUser &u) {
+        return u.connectionId == id;
+    });
     return it == users.end() ? nullptr : &*it;
 }
 
@@ -151,8 +152,9 @@ void AdminMonitorTest::statementsActiveOnly()
     fb::Transaction transaction(clerk);
     fb::Statement idle(clerk, transaction,
                        QStringLiteral("select 1 from rdb$database where 1 = 0"));
-    fb::Statement open(clerk, transaction, QStringLiteral("select rdb$relation_name from "
-                                                          "rdb$relations"));
+    fb::Statement open(clerk, transaction,
+                       QStringLiteral("select rdb$relation_name from "
+                                      "rdb$relations"));
     fb::ResultSet cursor = open.openCursor();
     QVERIFY(cursor.fetchNext());
 

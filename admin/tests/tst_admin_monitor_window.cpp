@@ -127,8 +127,7 @@ void AdminMonitorWindowTest::logOffAsksForCapitalYes_data()
     QTest::newRow("YES") << QVariant(QStringLiteral("YES")) << true << QString();
     QTest::newRow("lower case") << QVariant(QStringLiteral("yes")) << false
                                 << genutil_controls_messages::STypeYesToConfirm;
-    QTest::newRow("cancelled") << QVariant() << false
-                               << genutil_controls_messages::SActionCanceled;
+    QTest::newRow("cancelled") << QVariant() << false << genutil_controls_messages::SActionCanceled;
 }
 
 void AdminMonitorWindowTest::logOffAsksForCapitalYes()

@@ -81,8 +81,8 @@ void AdminVerInfoTest::programFileCarriesBuiltVersion()
     // This executable links the version unit, so it carries the block the build wrote.
     int major = 0, minor = 0, release = 0, build = 0;
     QString text;
-    QVERIFY(GetVersion(QCoreApplication::applicationFilePath(), major, minor, release, build,
-                       text));
+    QVERIFY(
+        GetVersion(QCoreApplication::applicationFilePath(), major, minor, release, build, text));
     QCOMPARE(QStringLiteral("%1.%2").arg(major).arg(minor), QStringLiteral(TH_PROJECT_VERSION));
     const TVerInfo info(QCoreApplication::applicationFilePath());
     QCOMPARE(info.GetTranslationCount(), 1);
@@ -94,10 +94,10 @@ void AdminVerInfoTest::translationsAndStrings()
 {
     const QString path = writeFile(
         m_dir, QStringLiteral("strings"),
-        admin::MakeVersionResource(
-            {1, 2, 3, 4}, {{0x0409, 0x04E4}, {0x0c0c, 0x04b0}},
-            {{"\\StringFileInfo\\040904E4\\FileDescription", "Union office"},
-             {"\\StringFileInfo\\0c0c04b0\\FileDescription", QStringLiteral("Bureau syndical é")}}));
+        admin::MakeVersionResource({1, 2, 3, 4}, {{0x0409, 0x04E4}, {0x0c0c, 0x04b0}},
+                                   {{"\\StringFileInfo\\040904E4\\FileDescription", "Union office"},
+                                    {"\\StringFileInfo\\0c0c04b0\\FileDescription",
+                                     QStringLiteral("Bureau syndical é")}}));
     const TVerInfo info(path);
     QVERIFY(info.HasVerInfo());
     QCOMPARE(info.GetTranslationCount(), 2);
