@@ -286,6 +286,7 @@ void TCustFBManagerForm::FormCreate()
         if (OrigConnected) {
             m_fbVersion = m_main->GetFBVersion();
             TakeLoginOf(*m_main);
+            m_reopenRole = m_main->Attachment().params().role;
             if (m_main->InTransaction())
                 m_main->Commit();
             m_main->Close();
@@ -326,10 +327,22 @@ void TCustFBManagerForm::ReopenMainDatabase()
 {
     if (!m_main || !OrigConnected || m_main->Connected())
         return;
-    m_main->Params().SetValues(QStringLiteral("User_Name"), m_origParamUser);
-    m_main->Params().SetValues(QStringLiteral("Password"), m_origParamPassword);
+    // The login dialog hands its credentials to the connection without leaving them in its
+    // parameters: the connection is reopened with the login it had, and the parameters are put
+    // back as they were afterwards.
+    TStringList &params = m_main->Params();
+    const QString origRole = params.Values(QStringLiteral("RoleName"));
+    const TFBManagerVariables &vars = FBManagerVariables();
     const bool prompt = m_main->LoginPrompt();
-    const th::ScopeGuard restore([this, prompt] { m_main->SetLoginPrompt(prompt); });
+    const th::ScopeGuard restore([this, &params, prompt, origRole] {
+        params.SetValues(QStringLiteral("User_Name"), m_origParamUser);
+        params.SetValues(QStringLiteral("Password"), m_origParamPassword);
+        params.SetValues(QStringLiteral("RoleName"), origRole);
+        m_main->SetLoginPrompt(prompt);
+    });
+    params.SetValues(QStringLiteral("User_Name"), vars.UserName);
+    params.SetValues(QStringLiteral("Password"), vars.Password);
+    params.SetValues(QStringLiteral("RoleName"), m_reopenRole);
     m_main->SetLoginPrompt(false);
     m_main->Open();
     if (auto *zbv = qobject_cast<TzbvDatabase *>(m_main.data()))

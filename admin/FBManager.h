@@ -121,6 +121,7 @@ private:
     QPointer<TDatabase> m_main;
     QString m_origParamUser;
     QString m_origParamPassword;
+    QString m_reopenRole;
     int m_fbVersion = 150;
     bool m_adminGroups = false;
     bool m_abandon = false;

@@ -7,6 +7,7 @@
 #include "admin/FBManager.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -121,11 +122,26 @@ QString AdminFBManagerWindowTest::backup()
 
 void AdminFBManagerWindowTest::connectionClosedWhileOpen()
 {
-    QVERIFY(m_connected->database->Connected());
+    TDatabase *main = m_connected->database.get();
+    QVERIFY(main->Connected());
+    // The login dialog hands its credentials over without leaving them in the parameters.
+    TStringList &params = main->Params();
+    const QString user = params.Values(QStringLiteral("User_Name"));
+    const QString password = params.Values(QStringLiteral("Password"));
+    params.SetValues(QStringLiteral("User_Name"), QString());
+    params.SetValues(QStringLiteral("Password"), QString());
+    const th::ScopeGuard restore([&] {
+        params.SetValues(QStringLiteral("User_Name"), user);
+        params.SetValues(QStringLiteral("Password"), password);
+    });
+
     open()->Show();
-    QVERIFY(!m_connected->database->Connected());
+    QVERIFY(!main->Connected());
     m_form->Close();
-    QVERIFY(m_connected->database->Connected());
+    QVERIFY(main->Connected());
+    QCOMPARE(main->Attachment().params().user, m_db.params().user);
+    QCOMPARE(params.Values(QStringLiteral("User_Name")), QString());
+    QCOMPARE(params.Values(QStringLiteral("Password")), QString());
 }
 
 void AdminFBManagerWindowTest::groupsByUser_data()
