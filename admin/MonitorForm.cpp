@@ -205,6 +205,7 @@ void TCustMonitorForm::RefreshUsers()
         UsersGrid->setItem(r, ucConnectedAt, monitorCell(monitorTime(user.connectedAt)));
         auto *active = monitorCell(QString());
         active->setCheckState(user.active ? Qt::Checked : Qt::Unchecked);
+        active->setFlags(active->flags() & ~Qt::ItemIsUserCheckable);
         UsersGrid->setItem(r, ucActive, active);
         UsersGrid->setItem(r, ucFbUser, monitorCell(user.fbUser));
         UsersGrid->setItem(r, ucConnectionId, monitorCell(QString::number(user.connectionId)));
