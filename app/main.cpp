@@ -10,6 +10,7 @@
 #include "shell/MAIN.h"
 #include "admin/DataSurgery.h"
 #include "comms/CommunicationsInstall.h"
+#include "admin/DatabaseAdminInstall.h"
 #include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
 #include "controls/ImageMap.h"
@@ -144,6 +145,7 @@ int main(int argc, char *argv[])
     InstallYearEndForms();
     InstallMailingAndReportBatchForms();
     InstallDataSurgeryForm();
+    InstallDatabaseAdminForms();
     InstallDispatchForms();
     InstallCourseForms();
     InstallEmployerForms();

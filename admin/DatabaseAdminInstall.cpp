@@ -1,0 +1,63 @@
+#include "admin/DatabaseAdminInstall.h"
+
+#include "admin/FBManager.h"
+#include "admin/MonitorForm.h"
+#include "admin/core/VerInfo.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
+#include "shell/FrameCommands.h"
+
+namespace {
+
+/// Takes over the connected-users command and hands every other frame service to the services
+/// that were in force before.
+class TDatabaseAdminFrameServices : public TFrameCommandServices
+{
+public:
+    explicit TDatabaseAdminFrameServices(TFrameCommandServices *previous) : m_previous(previous) {}
+    void ShowConnectedUsers() override { ShowMonitorForm(AppDB.data()); }
+    void ShowPrinterSetup(const QString &JobType) override
+    {
+        m_previous->ShowPrinterSetup(JobType);
+    }
+    bool SetCurrentPrinter(const QString &JobType) override
+    {
+        return m_previous->SetCurrentPrinter(JobType);
+    }
+    void CheckUpdateYvqApp(const QString &UserName) override
+    {
+        m_previous->CheckUpdateYvqApp(UserName);
+    }
+    bool RunTallyhallUpdate(QString &Message) override
+    {
+        return m_previous->RunTallyhallUpdate(Message);
+    }
+    void RestartApplication() override { m_previous->RestartApplication(); }
+    void ShowObjectInformation() override { m_previous->ShowObjectInformation(); }
+    void ShowFieldInformation() override { m_previous->ShowFieldInformation(); }
+    void ShowSpecialObjects() override { m_previous->ShowSpecialObjects(); }
+    bool RefreshMemberStyleForm(TForm *Form) override
+    {
+        return m_previous->RefreshMemberStyleForm(Form);
+    }
+    QWidget *AlignedControlForMenu(TForm *ActiveForm) override
+    {
+        return m_previous->AlignedControlForMenu(ActiveForm);
+    }
+
+private:
+    TFrameCommandServices *m_previous;
+};
+
+} // namespace
+
+void InstallDatabaseAdminForms()
+{
+    RegisterFormType<TMonitorForm>();
+    RegisterFormType<TFBManagerForm>();
+    static TDatabaseAdminFrameServices services(FrameCommandServices());
+    SetFrameCommandServices(&services);
+    // The program file carries its version resource only when something refers to it.
+    static const void *const versionResource = admin::ProgramVersionResource();
+    Q_UNUSED(versionResource);
+}

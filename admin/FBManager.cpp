@@ -1,0 +1,507 @@
+#include "admin/FBManager.h"
+
+#include "controls/core/WinsockUtils.h"
+#include "data/core/NoBDE.h"
+#include "data/zbvDatabase.h"
+#include "framework/core/GenutilControls.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
+#include "platform/core/EnvironmentService.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
+#include "platform/fb/Attachment.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+using admin::GfixCommand;
+
+namespace {
+
+QString managerOption(const QString &name)
+{
+    if (!OptionExists(name))
+        return {};
+    TzbvNoFormOptionItem *item = GlobalOptionByName(name);
+    return item ? item->AsString() : QString();
+}
+
+bool optionIsOn(const QString &text)
+{
+    const QString t = text.trimmed().toLower();
+    return t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1") ||
+           t == QLatin1String("yes") || t == QLatin1String("y");
+}
+
+TButton *managerButton(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *b = new TButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->SetCaption(caption);
+    return b;
+}
+
+TGroupBox *managerGroup(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *g = new TGroupBox(parent);
+    g->setObjectName(QLatin1String(name));
+    g->SetCaption(caption);
+    return g;
+}
+
+bool askToContinue(const QString &question)
+{
+    return MessageDlg(question + fbmanager_messages::SContinue, mtConfirmation,
+                      TMsgDlgButtons(mbOK | mbCancel)) == mrOk;
+}
+
+/// The computer behind a connection's address: 127.0.0.1 is the database server itself.
+QString computerOf(const QString &remoteAddress, const QString &databaseName)
+{
+    // The engine reports "address/port".
+    const QString address = remoteAddress.section(QLatin1Char('/'), 0, 0);
+    if (address.isEmpty())
+        return address;
+    const QString server = admin::SplitDatabaseName(databaseName).server.section('/', 0, 0);
+    if (address == QLatin1String("127.0.0.1") && !server.isEmpty()) {
+        const QString serverName = IPAddrToName(GetIPFromHost(server));
+        return serverName.isEmpty() ? server : serverName;
+    }
+    const QString name = IPAddrToName(address);
+    return name.isEmpty() ? address : name;
+}
+
+} // namespace
+
+TFBManagerVariables &FBManagerVariables()
+{
+    static TFBManagerVariables variables;
+    return variables;
+}
+
+TFBManagerServices &FBManagerServices()
+{
+    static TFBManagerServices services{OptionExists, managerOption,
+                                       [] { return Environment().now(); }, admin::RunFirebirdTool,
+                                       []() -> TDatabase * { return AppDB.data(); }};
+    return services;
+}
+
+void TakeLoginOf(TDatabase &Database)
+{
+    TFBManagerVariables &vars = FBManagerVariables();
+    const fb::ConnectionParams &params = Database.Attachment().params();
+    vars.DatabaseFileName = params.database;
+    vars.UserName = params.user;
+    vars.Password = params.password;
+    vars.HostSM = admin::HostServiceManager(vars.DatabaseFileName);
+}
+
+bool SetupVariables()
+{
+    TFBManagerVariables &vars = FBManagerVariables();
+    const admin::FirebirdTools tools =
+        admin::FindFirebirdTools(vars.FBFilesInAppFolder, Environment().programDirectory());
+    if (!tools.found()) {
+        ShowMessage(fbmanager_messages::SNotAvailable + fbmanager_messages::SNoUtilityFiles);
+        return false;
+    }
+    vars.GBAKFileName = tools.gbak;
+    vars.GFIXFileName = tools.gfix;
+    TDatabase *main = FBManagerServices().mainDatabase();
+    if (vars.DatabaseFileName.isEmpty() && main && main->Connected())
+        TakeLoginOf(*main);
+    vars.HostSM = admin::HostServiceManager(vars.DatabaseFileName);
+    return true;
+}
+
+QString DoDatabaseBackup(bool AskForConfirmation, bool ShowCmdWindow, bool ShowCompletion,
+                         bool MonthEndBackUp)
+{
+    // The tool's output always lands in the log file; there is no separate window to keep.
+    Q_UNUSED(ShowCmdWindow);
+    if (AskForConfirmation && MessageDlg(fbmanager_messages::SBackupQuestion, mtConfirmation,
+                                         TMsgDlgButtons(mbOK | mbCancel)) != mrOk)
+        return {};
+    TWaitCursor hourglass;
+    TFBManagerVariables &vars = FBManagerVariables();
+    if ((vars.DatabaseFileName.isEmpty() || vars.GBAKFileName.isEmpty()) && !SetupVariables())
+        return fbmanager_messages::SFail;
+    const TFBManagerServices &services = FBManagerServices();
+    admin::BackupSettings settings;
+    settings.optionExists = services.optionExists;
+    settings.option = services.option;
+    settings.directoryExists = [](const QString &folder) {
+        return !folder.isEmpty() && QFileInfo(folder).isDir();
+    };
+    const admin::BackupFiles files =
+        admin::BackupFilesFor(vars.DatabaseFileName, services.now(), MonthEndBackUp, settings);
+    vars.BackupFileName = files.backupFile;
+    vars.LogFileName = files.logFile;
+    vars.CmdString = admin::BackupArguments(vars.DatabaseFileName, vars.BackupFileName);
+    const admin::ToolResult result =
+        services.runTool(vars.GBAKFileName, vars.CmdString, vars.UserName, vars.Password);
+    vars.LastOutput = result.output;
+    // The report is the log, also of a failed run. A log that cannot be written leaves the
+    // backup as it is: the window then says that no log file is available.
+    QSaveFile log(vars.LogFileName);
+    if (log.open(QIODevice::WriteOnly)) {
+        log.write(result.output.toLocal8Bit() + '\n');
+        log.commit();
+    }
+    if (!result.succeeded())
+        return fbmanager_messages::SFail;
+    if (ShowCompletion)
+        ShowMessage(fbmanager_messages::SBackupComplete + vars.BackupFileName);
+    return vars.LogFileName;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCustFBManagerForm::TCustFBManagerForm(QWidget *AOwner) : TScaledForm(AOwner)
+{
+    setObjectName(QStringLiteral("FBManagerForm"));
+    SetCaption(fbmanager_messages::SCaption);
+    buildControls();
+}
+
+TCustFBManagerForm::~TCustFBManagerForm() = default;
+
+void TCustFBManagerForm::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QGridLayout;
+    layout->addLayout(top);
+
+    DatabaseAccessGB = managerGroup(this, "DatabaseAccessGB", QStringLiteral("Database Access:"));
+    RestartBtn = managerButton(DatabaseAccessGB, "RestartBtn", QStringLiteral("Restart"));
+    ShutdownBtn = managerButton(DatabaseAccessGB, "ShutdownBtn", QStringLiteral("Shut down"));
+    auto *access = new QHBoxLayout(DatabaseAccessGB);
+    access->addWidget(RestartBtn);
+    access->addWidget(ShutdownBtn);
+
+    DatabaseCleanupGB =
+        managerGroup(this, "DatabaseCleanupGB", QStringLiteral("Database Cleanup:"));
+    SweepBtn = managerButton(DatabaseCleanupGB, "SweepBtn", QStringLiteral("Do Manual Sweep"));
+    SweepIntervalBtn = managerButton(DatabaseCleanupGB, "SweepIntervalBtn",
+                                     QStringLiteral("Change Sweep Interval"));
+    SweepIntervalEdit = new TEdit(DatabaseCleanupGB);
+    SweepIntervalEdit->setObjectName(QStringLiteral("SweepIntervalEdit"));
+    SweepIntervalEdit->SetText(QStringLiteral("20000"));
+    SweepIntervalEdit->setToolTip(
+        QStringLiteral("Increase to sweep more often. Set to Zero to disable automatic sweeping."));
+    auto *cleanup = new QGridLayout(DatabaseCleanupGB);
+    cleanup->addWidget(SweepBtn, 0, 0);
+    cleanup->addWidget(SweepIntervalBtn, 1, 0);
+    cleanup->addWidget(SweepIntervalEdit, 1, 1);
+
+    DiagnosisGB =
+        managerGroup(this, "DiagnosisGB", QStringLiteral("Database Diagnosis and Repair: "));
+    ValidateBtn = managerButton(DiagnosisGB, "ValidateBtn", QStringLiteral("Validate"));
+    RestoreBtn = managerButton(DiagnosisGB, "RestoreBtn", QStringLiteral("Restore"));
+    auto *diagnosis = new QHBoxLayout(DiagnosisGB);
+    diagnosis->addWidget(ValidateBtn);
+    diagnosis->addWidget(RestoreBtn);
+
+    OtherActionsGB = managerGroup(this, "OtherActionsGB", QStringLiteral("Other Actions: "));
+    ForcedWritesBtn =
+        managerButton(OtherActionsGB, "ForcedWritesBtn", QStringLiteral("Forced Writes"));
+    ForcedWritesRG = new TRadioGroup(OtherActionsGB);
+    ForcedWritesRG->setObjectName(QStringLiteral("ForcedWritesRG"));
+    ForcedWritesRG->SetCaption(QStringLiteral("Setting:"));
+    ForcedWritesRG->SetItems({QStringLiteral("On"), QStringLiteral("Off")});
+    auto *other = new QHBoxLayout(OtherActionsGB);
+    other->addWidget(ForcedWritesBtn);
+    other->addWidget(ForcedWritesRG);
+
+    GeneralOptionsGB = managerGroup(this, "GeneralOptionsGB", QStringLiteral("General Options:"));
+    LeaveOpenCB = new TCheckBox(GeneralOptionsGB);
+    LeaveOpenCB->setObjectName(QStringLiteral("LeaveOpenCB"));
+    LeaveOpenCB->SetCaption(QStringLiteral("Leave command window open"));
+    (new QHBoxLayout(GeneralOptionsGB))->addWidget(LeaveOpenCB);
+
+    BackupGB = managerGroup(this, "BackupGB", QStringLiteral("Back up Database: "));
+    BackupBtn = managerButton(BackupGB, "BackupBtn", QStringLiteral("Back up"));
+    SendBackupBtn = managerButton(BackupGB, "SendBackupBtn", QStringLiteral("Send Backup to ZBV"));
+    auto *backup = new QHBoxLayout(BackupGB);
+    backup->addWidget(BackupBtn);
+    backup->addWidget(SendBackupBtn);
+
+    top->addWidget(DatabaseAccessGB, 0, 0);
+    top->addWidget(DatabaseCleanupGB, 0, 1);
+    top->addWidget(DiagnosisGB, 1, 0);
+    top->addWidget(OtherActionsGB, 1, 1);
+    top->addWidget(GeneralOptionsGB, 2, 0);
+    top->addWidget(BackupGB, 2, 1);
+    for (TGroupBox *g :
+         {DatabaseAccessGB, DatabaseCleanupGB, DiagnosisGB, OtherActionsGB, GeneralOptionsGB})
+        g->setVisible(false);
+
+    CommandResultsMemo = new TMemo(this);
+    CommandResultsMemo->setObjectName(QStringLiteral("CommandResultsMemo"));
+    CommandResultsMemo->setReadOnly(true);
+    CommandResultsMemo->setPlaceholderText(QStringLiteral("Command Results"));
+    layout->addWidget(CommandResultsMemo, 1);
+
+    auto *bottom = new QHBoxLayout;
+    bottom->addStretch();
+    CloseBtn = managerButton(this, "CloseBtn", QStringLiteral("Close"));
+    bottom->addWidget(CloseBtn);
+    layout->addLayout(bottom);
+
+    RestartBtn->OnClick = [this](TObject *) { RestartBtnClick(); };
+    ShutdownBtn->OnClick = [this](TObject *) { ShutdownBtnClick(); };
+    SweepBtn->OnClick = [this](TObject *) { SweepBtnClick(); };
+    SweepIntervalBtn->OnClick = [this](TObject *) { SweepIntervalBtnClick(); };
+    ValidateBtn->OnClick = [this](TObject *) { ValidateBtnClick(); };
+    RestoreBtn->OnClick = [this](TObject *) { RestoreBtnClick(); };
+    ForcedWritesBtn->OnClick = [this](TObject *) { ForcedWritesBtnClick(); };
+    BackupBtn->OnClick = [this](TObject *) { BackupBtnClick(); };
+    SendBackupBtn->OnClick = [this](TObject *) { SendBackupBtnClick(); };
+    CloseBtn->OnClick = [this](TObject *) { Close(); };
+    resize(620, 520);
+}
+
+void TCustFBManagerForm::FormCreate()
+{
+    TScaledForm::FormCreate();
+    const TFBManagerServices &services = FBManagerServices();
+    FUseTallyhallMonitorService =
+        services.optionExists(QStringLiteral("TallyhallMonitorService")) &&
+        optionIsOn(services.option(QStringLiteral("TallyhallMonitorService")));
+    m_main = services.mainDatabase();
+    if (m_main) {
+        OrigConnected = m_main->Connected();
+        m_origParamUser = m_main->Params().Values(QStringLiteral("User_Name"));
+        m_origParamPassword = m_main->Params().Values(QStringLiteral("Password"));
+        const auto *zbv = qobject_cast<TzbvDatabase *>(m_main.data());
+        OrigLogin = zbv ? zbv->GetCurrentUserID() : m_origParamUser;
+        OrigUserName = m_origParamUser;
+        if (OrigConnected) {
+            m_fbVersion = m_main->GetFBVersion();
+            TakeLoginOf(*m_main);
+            m_reopenRole = m_main->Attachment().params().role;
+            if (m_main->InTransaction())
+                m_main->Commit();
+            m_main->Close();
+        }
+    }
+    if (FUseTallyhallMonitorService) {
+        // The monitor service client is not part of this program: the manager cannot go on.
+        MessageDlg(fbmanager_messages::SMonitorNotResponding +
+                       QStringLiteral("Feature not enabled"),
+                   mtError, TMsgDlgButtons(mbOK));
+        FUseTallyhallMonitorService = false;
+        m_abandon = true;
+    }
+}
+
+void TCustFBManagerForm::FormShow()
+{
+    TScaledForm::FormShow();
+    if (m_abandon) {
+        QMetaObject::invokeMethod(
+            this, [this] { Modal() ? SetModalResult(mrCancel) : Close(); }, Qt::QueuedConnection);
+        return;
+    }
+    m_adminGroups = OrigLogin.trimmed().compare(QLatin1String("SYSDBA"), Qt::CaseInsensitive) == 0;
+    for (TGroupBox *g :
+         {DatabaseAccessGB, DatabaseCleanupGB, DiagnosisGB, OtherActionsGB, GeneralOptionsGB})
+        g->setVisible(m_adminGroups);
+    SetupVariables();
+}
+
+void TCustFBManagerForm::FormClose(TCloseAction &Action)
+{
+    TScaledForm::FormClose(Action);
+    ReopenMainDatabase();
+}
+
+void TCustFBManagerForm::ReopenMainDatabase()
+{
+    if (!m_main || !OrigConnected || m_main->Connected())
+        return;
+    // The login dialog hands its credentials to the connection without leaving them in its
+    // parameters: the connection is reopened with the login it had, and the parameters are put
+    // back as they were afterwards.
+    TStringList &params = m_main->Params();
+    const QString origRole = params.Values(QStringLiteral("RoleName"));
+    const TFBManagerVariables &vars = FBManagerVariables();
+    const bool prompt = m_main->LoginPrompt();
+    const th::ScopeGuard restore([this, &params, prompt, origRole] {
+        params.SetValues(QStringLiteral("User_Name"), m_origParamUser);
+        params.SetValues(QStringLiteral("Password"), m_origParamPassword);
+        params.SetValues(QStringLiteral("RoleName"), origRole);
+        m_main->SetLoginPrompt(prompt);
+    });
+    params.SetValues(QStringLiteral("User_Name"), vars.UserName);
+    params.SetValues(QStringLiteral("Password"), vars.Password);
+    params.SetValues(QStringLiteral("RoleName"), m_reopenRole);
+    m_main->SetLoginPrompt(false);
+    m_main->Open();
+    if (auto *zbv = qobject_cast<TzbvDatabase *>(m_main.data()))
+        zbv->SetCurrentUserID(OrigLogin);
+}
+
+admin::ToolResult TCustFBManagerForm::runTool(const QString &program, const QStringList &arguments)
+{
+    TFBManagerVariables &vars = FBManagerVariables();
+    vars.CmdString = arguments;
+    // The tool runs while window messages flow: no second command may start meanwhile.
+    setEnabled(false);
+    const th::ScopeGuard enable([this] { setEnabled(true); });
+    TWaitCursor hourglass;
+    const admin::ToolResult result =
+        FBManagerServices().runTool(program, arguments, vars.UserName, vars.Password);
+    vars.LastOutput = result.output;
+    return result;
+}
+
+void TCustFBManagerForm::showResult(const admin::ToolResult &result, const QString &failedCaption)
+{
+    QStringList lines;
+    if (!result.output.isEmpty())
+        lines << result.output;
+    if (result.succeeded()) {
+        lines << fbmanager_messages::SCommandComplete;
+        CommandResultsMemo->SetLines(lines);
+        return;
+    }
+    lines.prepend(failedCaption);
+    CommandResultsMemo->SetLines(lines);
+    MessageDlg(lines.join(QStringLiteral("\r\n")), mtError, TMsgDlgButtons(mbOK));
+}
+
+void TCustFBManagerForm::RunGFIXCommand(GfixCommand Command)
+{
+    if (!askToContinue(admin::GfixQuestion(Command)))
+        return;
+    CommandResultsMemo->Clear();
+    TFBManagerVariables &vars = FBManagerVariables();
+    if ((vars.GFIXFileName.isEmpty() || vars.DatabaseFileName.isEmpty()) && !SetupVariables())
+        return;
+    const QStringList arguments =
+        admin::GfixSwitches(Command, m_fbVersion, SweepIntervalEdit->Text())
+        << vars.DatabaseFileName;
+    showResult(runTool(vars.GFIXFileName, arguments), fbmanager_messages::SCommandFailed);
+}
+
+void TCustFBManagerForm::RestartBtnClick()
+{
+    RunGFIXCommand(GfixCommand::Restart);
+}
+
+void TCustFBManagerForm::ShutdownBtnClick()
+{
+    RunGFIXCommand(GfixCommand::ShutDown);
+}
+
+void TCustFBManagerForm::SweepBtnClick()
+{
+    RunGFIXCommand(GfixCommand::Sweep);
+}
+
+void TCustFBManagerForm::SweepIntervalBtnClick()
+{
+    bool number = false;
+    SweepIntervalEdit->Text().trimmed().toInt(&number);
+    if (!number)
+        throw Exception(fbmanager_messages::SSweepNeedsNumber);
+    RunGFIXCommand(GfixCommand::SweepInterval);
+}
+
+void TCustFBManagerForm::ValidateBtnClick()
+{
+    RunGFIXCommand(GfixCommand::Validate);
+}
+
+void TCustFBManagerForm::ForcedWritesBtnClick()
+{
+    switch (ForcedWritesRG->ItemIndex()) {
+    case 0:
+        RunGFIXCommand(GfixCommand::WritesOn);
+        break;
+    case 1:
+        RunGFIXCommand(GfixCommand::WritesOff);
+        break;
+    default:
+        ShowMessage(fbmanager_messages::SChooseSetting);
+    }
+}
+
+void TCustFBManagerForm::BackupBtnClick()
+{
+    setEnabled(false);
+    const th::ScopeGuard enable([this] { setEnabled(true); });
+    const QString log = DoDatabaseBackup(true, LeaveOpenCB->Checked(), true, false);
+    if (log.isEmpty())
+        return;
+    if (log == fbmanager_messages::SFail) {
+        // A failed backup is never reported as done.
+        CommandResultsMemo->SetLines(
+            QStringList{fbmanager_messages::SBackupFailed, FBManagerVariables().LastOutput});
+        return;
+    }
+    QFile file(log);
+    if (QFileInfo(log).isFile() && file.open(QIODevice::ReadOnly)) {
+        CommandResultsMemo->SetText(QString::fromLocal8Bit(file.readAll()));
+        return;
+    }
+    CommandResultsMemo->SetLines(QStringList{fbmanager_messages::SBackupDone,
+                                             fbmanager_messages::SNoLogFile,
+                                             fbmanager_messages::SCheckBackupFolder});
+}
+
+void TCustFBManagerForm::SendBackupBtnClick()
+{
+    if (!FUseTallyhallMonitorService)
+        throw Exception(fbmanager_messages::SSendNeedsMonitor);
+}
+
+void TCustFBManagerForm::RestoreBtnClick()
+{
+    TFBManagerVariables &vars = FBManagerVariables();
+    if ((vars.GBAKFileName.isEmpty() || vars.DatabaseFileName.isEmpty()) && !SetupVariables())
+        return;
+    const QString backup = Prompts().chooseOpenFile(
+        RestoreBtn->Caption(), QFileInfo(vars.BackupFileName).absolutePath(),
+        QStringLiteral("Database backups (*.fbk);;All files (*)"));
+    if (backup.isEmpty())
+        return;
+    {
+        // Nobody else may be working in the database that is about to be replaced.
+        fb::ConnectionParams params;
+        params.database = vars.DatabaseFileName;
+        params.user = vars.UserName;
+        params.password = vars.Password;
+        fb::Attachment check;
+        check.attach(params);
+        const QString refusal = admin::ActiveConnectionsMessage(
+            vars.DatabaseFileName, admin::OtherConnections(check),
+            [&vars](const QString &address) { return computerOf(address, vars.DatabaseFileName); });
+        check.detach();
+        if (!refusal.isEmpty()) {
+            MessageDlg(refusal, mtError, TMsgDlgButtons(mbOK));
+            return;
+        }
+    }
+    if (!ConfirmGeneric(fbmanager_messages::SRestoreQuestion.arg(QFileInfo(backup).fileName())))
+        return;
+    CommandResultsMemo->Clear();
+    const admin::ToolResult result =
+        runTool(vars.GBAKFileName, admin::RestoreArguments(backup, vars.DatabaseFileName, true));
+    showResult(result, fbmanager_messages::SRestoreFailed);
+    if (result.succeeded())
+        CommandResultsMemo->SetLines(QStringList{fbmanager_messages::SRestoreComplete + backup});
+}
+
+TFBManagerForm::TFBManagerForm(QWidget *AOwner) : TCustFBManagerForm(AOwner)
+{
+    SetPosition(poMainFormCenter);
+}

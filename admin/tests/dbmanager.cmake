@@ -1,0 +1,27 @@
+# The version resource: files with and without one, the program's own, damaged blocks.
+th_add_test(tst_admin_verinfo SOURCES tst_admin_verinfo.cpp
+    LIBS th_admin_core th_testsupport LABEL unit TIMEOUT 60)
+set_source_files_properties(tst_admin_verinfo.cpp PROPERTIES
+    COMPILE_DEFINITIONS "TH_PROJECT_VERSION=\"${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}\"")
+# The manager's tool rules: gfix switches by engine version, backup names and folders,
+# connection strings, the refusal message for other connections.
+th_add_test(tst_admin_fbmanager_rules SOURCES tst_admin_fbmanager_rules.cpp
+    LIBS th_admin_core th_testsupport LABEL unit TIMEOUT 60)
+# gbak and gfix on a real embedded database: backup and restore round trip, a failing tool,
+# the connected-users check.
+th_add_test(tst_admin_fbmanager_tools SOURCES tst_admin_fbmanager_tools.cpp
+    LIBS th_admin_core th_testsupport LABEL db TIMEOUT 180)
+# The monitoring reads and actions: sessions and external connections, log-off, statements.
+th_add_test(tst_admin_monitor SOURCES tst_admin_monitor.cpp
+    LIBS th_admin_core th_testsupport LABEL db TIMEOUT 120)
+# The connected-users window: what each mode shows, log-off after a typed YES, statements.
+th_add_test(tst_admin_monitor_window SOURCES tst_admin_monitor_window.cpp
+    LIBS th_admin th_testsupport LABEL ui TIMEOUT 120)
+# The Firebird manager window: the connection closed and reopened, groups by user, backup,
+# shut down and online, failures shown as failures, restore refused or done.
+th_add_test(tst_admin_fbmanager_window SOURCES tst_admin_fbmanager_window.cpp
+    LIBS th_admin th_testsupport LABEL ui TIMEOUT 180)
+# Against the Firebird server: connected users over the network, log-off, backup and restore
+# through the service manager with the login in the tools' environment.
+th_add_test(tst_admin_dbadmin_server SOURCES tst_admin_dbadmin_server.cpp
+    LIBS th_admin_core th_testsupport LABEL server TIMEOUT 120)
