@@ -147,15 +147,20 @@ void TestMembersDeleteMerge::initTestCase()
     m_folder = std::make_unique<ProgramFolder>();
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
-    // Tables of later parts of the program, made here as the counts and the merge read them;
-    // STUDENT and MEMBER_CLASS stay missing, as in a database without apprentices.
+    // Tables of later parts of the program the counts and the merge read, made here where the
+    // schema does not hold them yet; STUDENT stays missing, as in a database without apprentices.
+    for (const auto &[table, ddl] :
+         {std::pair{"GRIEVANCE", "CREATE TABLE GRIEVANCE (GRIEVANCE_TABLE_ID INTEGER NOT NULL "
+                                 "PRIMARY KEY, MAIN_GRIEVANT_MEMBER_TABLE_ID INTEGER)"},
+          std::pair{"WEB_SESSION_HISTORY",
+                    "CREATE TABLE WEB_SESSION_HISTORY (WEB_SESSION_ID INTEGER NOT NULL PRIMARY "
+                    "KEY, WEB_USER_NAME VARCHAR(80), LOGIN_TIME TIMESTAMP)"}})
+        exec(QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS "
+                            "WHERE RDB$RELATION_NAME = '%1')) THEN EXECUTE STATEMENT '%2'; END")
+                 .arg(QLatin1String(table), QLatin1String(ddl)));
     for (const char *sql :
-         {"CREATE TABLE GRIEVANCE (GRIEVANCE_TABLE_ID INTEGER NOT NULL PRIMARY KEY, "
-          "MAIN_GRIEVANT_MEMBER_TABLE_ID INTEGER)",
-          "CREATE TABLE WEB_SESSION_HISTORY (WEB_SESSION_ID INTEGER NOT NULL PRIMARY KEY, "
-          "WEB_USER_NAME VARCHAR(80), LOGIN_TIME TIMESTAMP)",
-          // A listed merge table that is a view here: it must be left alone.
-          "CREATE VIEW STEWARD (MEMBER_TABLE_ID, LAST_NAME) AS SELECT MEMBER_TABLE_ID, "
+         {// A listed merge table that is a view here: it must be left alone.
+          "CREATE VIEW PREVENT_REG_BOOK (MEMBER_TABLE_ID, LAST_NAME) AS SELECT MEMBER_TABLE_ID, "
           "LAST_NAME FROM MEMBER",
           "CREATE EXCEPTION E_TEST_REFUSED 'refused by the test'",
           // A division row marked ZZ refuses to change members, as a rule of the data might.
@@ -293,7 +298,10 @@ void TestMembersDeleteMerge::setUpDeleteCase(const QString &name)
                             "MEMBER_TABLE_ID, ACTIVE_REGISTRATION) VALUES (1, ?, 'T')"),
              {Member});
     } else if (name == QLatin1String("grievance and notes")) {
-        exec(QStringLiteral("INSERT INTO GRIEVANCE VALUES (1, ?)"), {Member});
+        exec(QStringLiteral(
+                 "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, MAIN_GRIEVANT_MEMBER_TABLE_ID) "
+                 "VALUES (1, ?)"),
+             {Member});
         for (int note : {1, 2, 3})
             exec(QStringLiteral("INSERT INTO MEMBER_NOTE (NOTE_TABLE_ID, MEMBER_TABLE_ID) VALUES "
                                 "(?, ?)"),
@@ -494,7 +502,8 @@ void TestMembersDeleteMerge::setUpMergePair()
           "INSERT INTO MEMBER_UNION (MEMBER_TABLE_ID) VALUES (200)",
           "INSERT INTO MEMBER_DIVISION (MEMBER_TABLE_ID, DIVISION_TYPE_CODE, STATE_CODE, "
           "COUNTRY_CODE) VALUES (100, 'C', 'WA', 'USA')",
-          "INSERT INTO GRIEVANCE VALUES (7, 100)",
+          "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, MAIN_GRIEVANT_MEMBER_TABLE_ID) VALUES (7, "
+          "100)",
           "INSERT INTO MEMBER_ENDORSEMENT (MEMBER_TABLE_ID, ENDORSEMENT_CODE) VALUES (100, "
           "'TANK')",
           "INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES ('sam.dupe', 100)",
@@ -559,7 +568,7 @@ void TestMembersDeleteMerge::mergeMovesRowsKeepsWebAccountAndNotes()
     QVERIFY(form->DetailTableList.contains(QStringLiteral("Member_Code")));
     QVERIFY(form->DetailTableList.contains(QStringLiteral("Member_License")));
     QVERIFY(!form->DetailTableList.contains(QStringLiteral("Member_Skill")));
-    QVERIFY(!form->DetailTableList.contains(QStringLiteral("STEWARD")));
+    QVERIFY(!form->DetailTableList.contains(QStringLiteral("PREVENT_REG_BOOK")));
     QVERIFY(form->RandomKeyDetailTableList.contains(QStringLiteral("Member_Activity")));
     QVERIFY(!form->RandomKeyDetailTableList.contains(QStringLiteral("Apprentice_Applicant")));
     QVERIFY(!form->DeleteCB->isHidden());

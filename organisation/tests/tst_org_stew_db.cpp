@@ -478,8 +478,9 @@ void OrgStewDbTest::sizeActivityFlagsAgree()
 {
     exec(QStringLiteral("delete from PCF_GIFT"));
     exec(QStringLiteral("insert into PCF_GIFT (PCF_GIFT_TABLE_ID, GIFT_NAME) values (1, 'Mug')"));
-    exec(QStringLiteral("insert into PCF_GIFT_SIZE_COLOR (PCF_GIFT_SIZE_COLOR_TABLE_ID, "
-                        "PCF_GIFT_TABLE_ID, PCF_GIFT_SIZE, INACTIVE_RECORD) values (1, 1, 'S', 'T')"));
+    exec(QStringLiteral(
+        "insert into PCF_GIFT_SIZE_COLOR (PCF_GIFT_SIZE_COLOR_TABLE_ID, "
+        "PCF_GIFT_TABLE_ID, PCF_GIFT_SIZE, INACTIVE_RECORD) values (1, 1, 'S', 'T')"));
     exec(QStringLiteral("insert into PCF_GIFT_SIZE_COLOR (PCF_GIFT_SIZE_COLOR_TABLE_ID, "
                         "PCF_GIFT_TABLE_ID, PCF_GIFT_SIZE) values (2, 1, 'M')"));
     const auto flags = [this](int id) {
