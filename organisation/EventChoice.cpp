@@ -68,7 +68,8 @@ void AddRosterFullName(TDataSet *Roster, int Size, bool EmptyWithoutLastName)
 void InstallRosterTitleSort(TzbvDBGrid *Grid, TzbvSQLDataSet *Roster, const QString &GroupKey)
 {
     Grid->SetSortButtons(true);
-    Grid->ProgrammerAssignedOnCanSort = [Roster, GroupKey](TObject *, const QString &FieldName,
+    // The grid takes this over as the form's own handler when it is loaded.
+    Grid->OnCanSort = [Roster, GroupKey](TObject *, const QString &FieldName,
                                                            bool, bool &CanSort) {
         if (FieldName.compare(QStringLiteral("FULLNAME"), Qt::CaseInsensitive) != 0)
             return;

@@ -468,14 +468,16 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
                               QStringLiteral("Click to display a view of the attendance"), 640, 60,
                               90);
     AttendanceViewModel = new QStandardItemModel(this);
-    AttendanceViewGrid = named<QTableView>(AttendanceViewSheet, "AttendanceViewGrid");
+    auto *viewPanel = named<TPanel>(AttendanceViewSheet, "AttendanceViewGridPanel");
+    viewPanel->SetAlign(alClient);
+    viewPanel->SetBevelOuter(bvNone);
+    auto *viewLayout = new QVBoxLayout(viewPanel);
+    viewLayout->setContentsMargins(0, 0, 0, 0);
+    AttendanceViewGrid = named<QTableView>(viewPanel, "AttendanceViewGrid");
+    viewLayout->addWidget(AttendanceViewGrid);
     AttendanceViewGrid->setModel(AttendanceViewModel);
     AttendanceViewGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AttendanceViewGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    auto *viewLayout = new QVBoxLayout();
-    viewLayout->setContentsMargins(0, 110, 0, 0);
-    viewLayout->addWidget(AttendanceViewGrid);
-    AttendanceViewSheet->setLayout(viewLayout);
 
     PageControl1->OnChange = [this](TObject *Sender) { PageControl1Change(Sender); };
     LabelButton->OnClick = [this](TObject *Sender) { LabelClick(Sender); };

@@ -78,8 +78,12 @@ TCustomDivisionChoiceForm::TCustomDivisionChoiceForm(QWidget *AOwner)
         const QString table = QLatin1String(level.table);
         QStringList parentKeys = DivisionKeyFields(divisionLevel);
         parentKeys.removeLast();
-        *views[i] = NewCodeGroupDataSet(this, qPrintable(name + QStringLiteral("ViewSDS")),
-                                        QStringLiteral("SELECT * FROM ") + table);
+        // The tree links a level to its parent by the view's leading columns: the keys first.
+        *views[i] = NewCodeGroupDataSet(
+            this, qPrintable(name + QStringLiteral("ViewSDS")),
+            QStringLiteral("SELECT %1, %2 FROM %3")
+                .arg(DivisionKeyFields(divisionLevel).join(QStringLiteral(", ")),
+                     QString::fromLatin1(level.descriptionField).toUpper(), table));
         (*views[i])->SetIndexFieldNames(parentKeys.join(QLatin1Char(';')));
         (*views[i])->SetReadOnly(true);
         *edits[i] = NewCodeGroupDataSet(

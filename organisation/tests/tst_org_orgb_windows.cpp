@@ -494,11 +494,12 @@ void OrgOrgbWindowsTest::organizingOccurrencesAndAttendance()
     edit->PageControl1->SetActivePage(edit->OccurrencesSheet);
     QCOMPARE(edit->LocationList->count(), 2);
     QVERIFY(!edit->GenerateButton->isEnabled());
-    edit->FromDatePicker->SetDate(TDateTime::fromDate(QDate(2025, 3, 3)));
-    edit->ToDatePicker->SetDate(TDateTime::fromDate(QDate(2025, 3, 1)));
+    // Dates as the user picks them (the pickers' own change signal).
+    edit->FromDatePicker->setDate(QDate(2025, 3, 3));
+    edit->ToDatePicker->setDate(QDate(2025, 3, 1));
     QVERIFY(!edit->GenerateButton->isEnabled());
-    edit->FromDatePicker->SetDate(TDateTime::fromDate(QDate(2025, 3, 1)));
-    edit->ToDatePicker->SetDate(TDateTime::fromDate(QDate(2025, 3, 3)));
+    edit->FromDatePicker->setDate(QDate(2025, 3, 1));
+    edit->ToDatePicker->setDate(QDate(2025, 3, 3));
     QVERIFY(edit->GenerateButton->isEnabled());
     edit->AllLocationsClick(nullptr);
     m_prompts.expectMessage(mrOk, omsg::SOccurrencesInserted);
