@@ -282,9 +282,16 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     TrackingPanel->SetHeight(284);
     TrackingNavigator = named<TzbvDBNavigator>(TrackingPanel, "TrackingNavigator");
     TrackingNavigator->SetDataSource(RosterSource);
-    TrackingNavigator->SetBounds(4, 4, 240, 25);
+    TrackingNavigator->SetBounds(4, 4, 200, 25);
+    TrackingNavigator->SetVisible(
+        {nbFirst, nbPrior, nbNext, nbLast, nbDelete, nbPost, nbCancel});
+    TrackingNavigator->SetConfirmDelete(false);
+    QStringList trackingHints = zbvNavDefaultHints();
+    if (trackingHints.size() > nbDelete)
+        trackingHints[nbDelete] = QStringLiteral("Remove record");
+    TrackingNavigator->SetHints(TStringList(trackingHints));
     CountLabel = named<TLabel>(TrackingPanel, "CountLabel");
-    CountLabel->SetBounds(252, 8, 120, 16);
+    CountLabel->SetBounds(256, 8, 120, 16);
     WorkerInfoButton = orgButton(TrackingPanel, "WorkerInfoButton", QStringLiteral("Worker Info"),
                                  QStringLiteral("Show member form"), 380, 4, 90);
     PrintTableButton = orgButton(TrackingPanel, "PrintTableButton", QStringLiteral("PrintTable"),
