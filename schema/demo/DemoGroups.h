@@ -15,5 +15,7 @@ void loadDemoCourses(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoEmployers(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &options);
+/// Political divisions and officials, events, offices, skills and an organising drive.
+void loadDemoOrganising(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo
