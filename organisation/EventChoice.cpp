@@ -34,16 +34,6 @@ const QString SEventRosterSQL = QStringLiteral(
     "MEMBER_EVENT ME JOIN MEMBER M ON M.MEMBER_TABLE_ID = ME.MEMBER_TABLE_ID WHERE ME.EVENT_CODE = "
     ":EVENT_CODE");
 
-TButton *eventButton(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint,
-                     int Left)
-{
-    auto *b = named<TButton>(Parent, Name);
-    b->SetCaption(Caption);
-    b->SetHint(Hint);
-    b->SetBounds(Left, 4, 90, 25);
-    return b;
-}
-
 } // namespace
 
 namespace organisation {
@@ -174,6 +164,22 @@ void InstallEventMemberInsert(TDataSet *Roster, TzbvDBLookupDlg *Lookup,
     };
 }
 
+TButton *RosterButton(QWidget *Parent, const char *Name, const QString &Caption,
+                      const QString &Hint, int Left, int Top, int Width)
+{
+    auto *b = named<TButton>(Parent, Name);
+    b->SetCaption(Caption);
+    b->SetHint(Hint);
+    b->SetBounds(Left, Top, Width, 25);
+    return b;
+}
+
+void PrintMemberRosterLabels(TDataSet *Roster)
+{
+    PrintRosterLabels(Roster, QStringLiteral("MemberLabelReport"),
+                      !LabelListOptionsOffered(Roster->Active() ? Roster->RecordCount() : 0), true);
+}
+
 void LocateRosterMember(TDataSet *Roster)
 {
     if (!Roster->Active())
@@ -234,9 +240,9 @@ TCustomEventEditForm::TCustomEventEditForm(QWidget *AOwner) : TDetailRosterEntry
          QStringLiteral("MEMBER_EVENT_NOTE\t25\tNotes")});
     InstallRosterTitleSort(RosterGrid, EventMemberSDS, SEventCode);
     MemberButton->SetVisible(false);
-    LabelButton = eventButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
+    LabelButton = RosterButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
                               QStringLiteral("Print labels for this event"), 418);
-    LocateButton = eventButton(RosterPanel, "LocateButton", QStringLiteral("Locate"),
+    LocateButton = RosterButton(RosterPanel, "LocateButton", QStringLiteral("Locate"),
                                QStringLiteral("Locate members by name or other field"), 516);
     RosterNavigator->OnNavBtnClick = [](QObject *, TzbvNavigateBtn) {};
     InstallEventMemberInsert(EventMemberSDS, MemberLookupDlg, [](TDataSet *Roster) {
@@ -267,11 +273,7 @@ QString TCustomEventEditForm::EventCode() const
 
 void TCustomEventEditForm::LabelButtonClick(TObject *)
 {
-    PrintRosterLabels(EventMemberSDS, QStringLiteral("MemberLabelReport"),
-                      !LabelListOptionsOffered(EventMemberSDS->Active()
-                                                   ? EventMemberSDS->RecordCount()
-                                                   : 0),
-                      true);
+    PrintMemberRosterLabels(EventMemberSDS);
 }
 
 void TCustomEventEditForm::LocateButtonClick(TObject *)

@@ -54,6 +54,14 @@ EventInfoControls BuildEventInfo(QWidget *Page, TDataSource *Source);
 void InstallEventMemberInsert(TDataSet *Roster, TzbvDBLookupDlg *Lookup,
                               std::function<void(TDataSet *)> AfterCopy = {});
 
+/// A push button of a roster window's panel.
+TButton *RosterButton(QWidget *Parent, const char *Name, const QString &Caption,
+                      const QString &Hint, int Left, int Top = 4, int Width = 90);
+
+/// Prints labels for a member roster; the label wizard offers its "List" options only for a
+/// roster of more than one row.
+void PrintMemberRosterLabels(TDataSet *Roster);
+
 /// Opens `Roster` at the first member whose last name begins with the typed text.
 void LocateRosterMember(TDataSet *Roster);
 

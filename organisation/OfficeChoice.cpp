@@ -31,16 +31,6 @@ const QString SOfficeRosterSQL = QStringLiteral(
     "MO.MEMBER_TABLE_ID LEFT JOIN OFFICE O ON O.OFFICE_CODE = MO.OFFICE_CODE WHERE "
     "MO.OFFICE_CODE = :OFFICE_CODE ORDER BY M.LAST_NAME, M.FIRST_NAME");
 
-TButton *officeButton(QWidget *Parent, const char *Name, const QString &Caption,
-                      const QString &Hint, int Left)
-{
-    auto *b = named<TButton>(Parent, Name);
-    b->SetCaption(Caption);
-    b->SetHint(Hint);
-    b->SetBounds(Left, 4, 90, 25);
-    return b;
-}
-
 } // namespace
 
 TCustomOfficeChoiceForm::TCustomOfficeChoiceForm(QWidget *AOwner) : TListChoiceEntryForm(AOwner)
@@ -105,9 +95,9 @@ TCustomOfficeEditForm::TCustomOfficeEditForm(QWidget *AOwner) : TDetailRosterEnt
         return QueryCodes(QStringLiteral("SELECT TITLE_POSITION_CODE, DESCRIPTION FROM "
                                          "OFFICE_TITLE ORDER BY 1"));
     });
-    LabelButton = officeButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
+    LabelButton = RosterButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
                                QStringLiteral("Print a label for this record"), 418);
-    FindButton = officeButton(RosterPanel, "FindButton", QStringLiteral("&Find"),
+    FindButton = RosterButton(RosterPanel, "FindButton", QStringLiteral("&Find"),
                               QStringLiteral("Search for existing member committee record"), 516);
     MemberLookupDlg->SetCaption(QStringLiteral("Search for Member"));
     MemberLookupDlg->SetSearchFormClassName(QStringLiteral("TzbvMemberAuxSearchForm"));
@@ -151,10 +141,8 @@ QString TCustomOfficeEditForm::OfficeCode() const
 
 void TCustomOfficeEditForm::LabelButtonClick(TObject *)
 {
-    if (!OfficeMemberSDS->Active())
-        return;
-    PrintRosterLabels(OfficeMemberSDS, QStringLiteral("MemberLabelReport"),
-                      !LabelListOptionsOffered(OfficeMemberSDS->RecordCount()), true);
+    if (OfficeMemberSDS->Active())
+        PrintMemberRosterLabels(OfficeMemberSDS);
 }
 
 void TCustomOfficeEditForm::FindButtonClick(TObject *)

@@ -63,11 +63,7 @@ const QString SAttendanceEntrySQL = QStringLiteral(
 TButton *orgButton(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint,
                    int Left, int Top, int Width = 110)
 {
-    auto *b = named<TButton>(Parent, Name);
-    b->SetCaption(Caption);
-    b->SetHint(Hint);
-    b->SetBounds(Left, Top, Width, 25);
-    return b;
+    return RosterButton(Parent, Name, Caption, Hint, Left, Top, Width);
 }
 
 TcsTabSheet *orgSheet(TcsPageControl *Pages, const char *Name, const QString &Caption)
@@ -507,9 +503,9 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     ClearLocationsButton->OnClick = [this](TObject *Sender) { ClearLocationsClick(Sender); };
     GenerateButton->OnClick = [this](TObject *Sender) { GenerateClick(Sender); };
     connect(OccurrenceCombo, &QComboBox::activated, this, [this] { OccurrenceChoiceChange(); });
-    connect(ShowLocationsGroup, &QGroupBox::clicked, this, [this] {
+    ShowLocationsGroup->OnClick = [this](TObject *) {
         ViewLocationCombo->setEnabled(ShowLocationsGroup->ItemIndex() == 1);
-    });
+    };
     DisplayButton->OnClick = [this](TObject *Sender) { DisplayClick(Sender); };
     UpdateGenerateButton();
 }

@@ -28,16 +28,6 @@ const QString SSkillRosterSQL = QStringLiteral(
     "MEMBER_SKILL MS JOIN MEMBER M ON M.MEMBER_TABLE_ID = MS.MEMBER_TABLE_ID WHERE MS.SKILL_CODE "
     "= :SKILL_CODE ORDER BY M.LAST_NAME, M.FIRST_NAME");
 
-TButton *skillButton(QWidget *Parent, const char *Name, const QString &Caption,
-                     const QString &Hint, int Left)
-{
-    auto *b = named<TButton>(Parent, Name);
-    b->SetCaption(Caption);
-    b->SetHint(Hint);
-    b->SetBounds(Left, 4, 90, 25);
-    return b;
-}
-
 } // namespace
 
 TCustomSkillChoiceForm::TCustomSkillChoiceForm(QWidget *AOwner) : TListChoiceEntryForm(AOwner)
@@ -94,9 +84,9 @@ TCustomSkillEditForm::TCustomSkillEditForm(QWidget *AOwner) : TDetailRosterEntry
     MemberButton->SetVisible(true);
     RosterGrid->SetSelected(
         {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("FullName\t30\tName")});
-    LabelButton = skillButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
+    LabelButton = RosterButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
                               QStringLiteral("Print labels for this skill"), 418);
-    ClearListButton = skillButton(RosterPanel, "ClearListButton", QStringLiteral("Clear List"),
+    ClearListButton = RosterButton(RosterPanel, "ClearListButton", QStringLiteral("Clear List"),
                                   QStringLiteral("Clear all members from this skill"), 516);
     MemberLookupDlg->SetCaption(QStringLiteral("Search for member to add to this skill"));
     MemberLookupDlg->SetDataBaseName(framework::MainDatabaseName);
@@ -128,11 +118,7 @@ QString TCustomSkillEditForm::SkillCode() const
 
 void TCustomSkillEditForm::LabelButtonClick(TObject *)
 {
-    PrintRosterLabels(SkillMemberSDS, QStringLiteral("MemberLabelReport"),
-                      !LabelListOptionsOffered(SkillMemberSDS->Active()
-                                                   ? SkillMemberSDS->RecordCount()
-                                                   : 0),
-                      true);
+    PrintMemberRosterLabels(SkillMemberSDS);
 }
 
 void TCustomSkillEditForm::ClearListClick(TObject *)

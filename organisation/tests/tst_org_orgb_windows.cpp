@@ -10,6 +10,7 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
+#include "framework/CustEmployerChoice.h"
 #include "framework/Formutil.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/SearchFormReg.h"
@@ -23,11 +24,13 @@
 #include "organisation/OrganizingEventEdit.h"
 #include "organisation/PoliticalDivisions.h"
 #include "organisation/SkillChoice.h"
+#include "organisation/WorksiteEdit.h"
 #include "organisation/core/CodeGroupRosters.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -117,6 +120,7 @@ private slots:
     void divisionEditors();
     void eventEditor();
     void officeAndSkillRosters();
+    void worksiteEditor();
     void organizingTargetList();
     void organizingOccurrencesAndAttendance();
     void screenshot();
@@ -153,6 +157,7 @@ void OrgOrgbWindowsTest::exec(const QString &sql)
 void OrgOrgbWindowsTest::initTestCase()
 {
     InstallOrganisingForms();
+    RegisterEmployerChoiceForms();
     RegisterFrameworkSearchForms();
     RegisterSearchFormClass<tst_org_orgb_windows::TOrgbTestMemberSearchForm>(
         QStringLiteral("TzbvMemberSearchForm"));
@@ -408,6 +413,30 @@ void OrgOrgbWindowsTest::officeAndSkillRosters()
     QCOMPARE(skill->SkillMemberSDS->RecordCount(), 0);
     QCOMPARE(tst_org_orgb_windows::raised([&] { skill->ClearListClick(nullptr); }),
              organisation::roster_messages::SNothingToClear);
+}
+
+void OrgOrgbWindowsTest::worksiteEditor()
+{
+    exec(QStringLiteral("DELETE FROM WORKSITE WHERE EMPLOYER_CODE = 'ORGB'"));
+    exec(QStringLiteral("UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) VALUES "
+                        "('ORGB', 'Orgb Stevedores') MATCHING (EMPLOYER_CODE)"));
+    exec(QStringLiteral("INSERT INTO WORKSITE (EMPLOYER_CODE, WORKSITE_CODE, "
+                        "WORKSITE_DESCRIPTION, CITY) VALUES ('ORGB', 'T5', 'Terminal 5', "
+                        "'SEATTLE')"));
+    auto *tree = qobject_cast<TCustomEmployerChoiceForm *>(open(QStringLiteral("TEmployerChoiceForm")));
+    QVERIFY(tree);
+    tree->WorksiteSDS->QueryParams().ParamByName(QStringLiteral("EMPLOYER_CODE")).SetValue(
+        QStringLiteral("ORGB"));
+    tree->WorksiteSDS->QueryParams().ParamByName(QStringLiteral("WORKSITE_CODE")).SetValue(
+        QStringLiteral("T5"));
+    tree->WorksiteSDS->Open();
+    auto *worksite = static_cast<TWorksiteEditForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TWorksiteEditForm")), tree->TreeView()));
+    QVERIFY(worksite);
+    worksite->Show();
+    QCOMPARE(worksite->DetailEditSource->DataSet(), static_cast<TDataSet *>(tree->WorksiteSDS));
+    QCOMPARE(worksite->CityEdit->text(), QStringLiteral("SEATTLE"));
+    QCOMPARE(worksite->Caption(), QStringLiteral("Worksites"));
 }
 
 TOrgEventEditForm *OrgOrgbWindowsTest::openOrgEvent()
