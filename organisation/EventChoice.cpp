@@ -59,8 +59,7 @@ void InstallRosterTitleSort(TzbvDBGrid *Grid, TzbvSQLDataSet *Roster, const QStr
 {
     Grid->SetSortButtons(true);
     // The grid takes this over as the form's own handler when it is loaded.
-    Grid->OnCanSort = [Roster, GroupKey](TObject *, const QString &FieldName,
-                                                           bool, bool &CanSort) {
+    Grid->OnCanSort = [Roster, GroupKey](TObject *, const QString &FieldName, bool, bool &CanSort) {
         if (FieldName.compare(QStringLiteral("FULLNAME"), Qt::CaseInsensitive) != 0)
             return;
         Roster->SetIndexFieldNames(GroupKey + QStringLiteral(";LAST_NAME;FIRST_NAME;MI"));
@@ -92,14 +91,13 @@ void DeriveEventName(TDataSet *Event)
     if (type->IsNull() || date->IsNull())
         return;
     QString typeText = type->AsString().trimmed();
-    const CodeList described = QueryCodes(
-        QStringLiteral("SELECT EVENT_TYPE_CODE, DESCRIPTION FROM EVENT_TYPE_CODE WHERE "
-                       "EVENT_TYPE_CODE = :P"),
-        typeText);
+    const CodeList described =
+        QueryCodes(QStringLiteral("SELECT EVENT_TYPE_CODE, DESCRIPTION FROM EVENT_TYPE_CODE WHERE "
+                                  "EVENT_TYPE_CODE = :P"),
+                   typeText);
     if (!described.isEmpty() && !described.first().second.isEmpty())
         typeText = described.first().second;
-    const QString name =
-        DeriveEventCode(typeText, date->AsDateTime().toDate(), code->AsString());
+    const QString name = DeriveEventCode(typeText, date->AsDateTime().toDate(), code->AsString());
     if (name.isEmpty())
         return;
     if (Event->State() != dsEdit && Event->State() != dsInsert)
@@ -113,10 +111,10 @@ void InstallEventNameDerivation(TDataSource *EventSource)
     EventSource->OnDataChange = [EventSource, previous](TObject *Sender, TField *Field) {
         if (previous)
             previous(Sender, Field);
-        if (Field && (Field->FieldName().compare(QStringLiteral("EVENT_TYPE_CODE"),
-                                                 Qt::CaseInsensitive) == 0 ||
-                      Field->FieldName().compare(QStringLiteral("EVENT_DATE"),
-                                                 Qt::CaseInsensitive) == 0))
+        if (Field &&
+            (Field->FieldName().compare(QStringLiteral("EVENT_TYPE_CODE"), Qt::CaseInsensitive) ==
+                 0 ||
+             Field->FieldName().compare(QStringLiteral("EVENT_DATE"), Qt::CaseInsensitive) == 0))
             DeriveEventName(EventSource->DataSet());
     };
 }
@@ -138,8 +136,9 @@ EventInfoControls BuildEventInfo(QWidget *Page, TDataSource *Source)
     auto *typeLabel = named<TLabel>(Page, "EventTypeLabel");
     typeLabel->SetCaption(QStringLiteral("Event Type:"));
     typeLabel->SetBounds(8, 104, 200, 16);
-    c.EventDatePicker = processes::LabelledControl<TDBDateTimePicker>(
-        Page, "EventDatePicker", Source, "EVENT_DATE", QStringLiteral("Event Date:"), 296, 104, 140);
+    c.EventDatePicker =
+        processes::LabelledControl<TDBDateTimePicker>(Page, "EventDatePicker", Source, "EVENT_DATE",
+                                                      QStringLiteral("Event Date:"), 296, 104, 140);
     c.EventNotesMemo = processes::LabelledControl<TDBMemo>(
         Page, "EventNotesMemo", Source, "EVENT_NOTES", QStringLiteral("Event Notes:"), 8, 152, 560);
     c.EventNotesMemo->SetBounds(8, 170, 560, 120);
@@ -226,24 +225,24 @@ TCustomEventEditForm::TCustomEventEditForm(QWidget *AOwner) : TDetailRosterEntry
     DBText1->SetDataField(SEventCode);
     DBText2->SetVisible(false);
     Info = BuildEventInfo(BasicSheet, DetailEditSource);
-    EventMemberSDS = NewCodeGroupDataSet(this, "EventMemberSDS", SEventRosterSQL,
-                                         QStringLiteral("MEMBER_EVENT"), DetailEditSource,
-                                         SEventCode);
+    EventMemberSDS =
+        NewCodeGroupDataSet(this, "EventMemberSDS", SEventRosterSQL, QStringLiteral("MEMBER_EVENT"),
+                            DetailEditSource, SEventCode);
     EventMemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
     EventMemberSDS->SetIndexFieldNames(QStringLiteral("EVENT_CODE;LAST_NAME;FIRST_NAME;MI"));
     AddRosterFullName(EventMemberSDS, 50, false);
     RosterSource->SetDataSet(EventMemberSDS);
-    RosterGrid->SetSelected(
-        {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("FullName\t25\tName"),
-         QStringLiteral("EVENT_ATTENDANCE_CODE\t8\tAttendance Code"),
-         QStringLiteral("ATTENDEE_COUNT\t6\t# Attendees"),
-         QStringLiteral("MEMBER_EVENT_NOTE\t25\tNotes")});
+    RosterGrid->SetSelected({QStringLiteral("MEMBER_ID\t11\tSSN"),
+                             QStringLiteral("FullName\t25\tName"),
+                             QStringLiteral("EVENT_ATTENDANCE_CODE\t8\tAttendance Code"),
+                             QStringLiteral("ATTENDEE_COUNT\t6\t# Attendees"),
+                             QStringLiteral("MEMBER_EVENT_NOTE\t25\tNotes")});
     InstallRosterTitleSort(RosterGrid, EventMemberSDS, SEventCode);
     MemberButton->SetVisible(false);
     LabelButton = RosterButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
-                              QStringLiteral("Print labels for this event"), 418);
+                               QStringLiteral("Print labels for this event"), 418);
     LocateButton = RosterButton(RosterPanel, "LocateButton", QStringLiteral("Locate"),
-                               QStringLiteral("Locate members by name or other field"), 516);
+                                QStringLiteral("Locate members by name or other field"), 516);
     RosterNavigator->OnNavBtnClick = [](QObject *, TzbvNavigateBtn) {};
     InstallEventMemberInsert(EventMemberSDS, MemberLookupDlg, [](TDataSet *Roster) {
         Roster->FieldByName(QStringLiteral("ATTENDEE_COUNT"))->SetValue(Variant(1));

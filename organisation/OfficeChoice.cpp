@@ -38,16 +38,17 @@ TCustomOfficeChoiceForm::TCustomOfficeChoiceForm(QWidget *AOwner) : TListChoiceE
     SetCaption(QStringLiteral("Office Form"));
     ViewDataSet = NewCodeGroupDataSet(this, "ViewDataSet",
                                       QStringLiteral("SELECT * FROM OFFICE ORDER BY OFFICE_CODE"));
-    EditDataSet = NewCodeGroupDataSet(
-        this, "EditDataSet", QStringLiteral("SELECT * FROM OFFICE WHERE OFFICE_CODE = :OFFICE_CODE"),
-        QStringLiteral("OFFICE"));
+    EditDataSet =
+        NewCodeGroupDataSet(this, "EditDataSet",
+                            QStringLiteral("SELECT * FROM OFFICE WHERE OFFICE_CODE = :OFFICE_CODE"),
+                            QStringLiteral("OFFICE"));
     DBListViewer->SetDataSetDescription(QStringLiteral("Office"));
     DBListViewer->SetViewDataSet(ViewDataSet);
     DBListViewer->SetEditDataSet(EditDataSet);
     DBListViewer->SetIndexField(QStringLiteral("Office_Code"));
-    DBListViewer->SetDisplayFields(TStringList(
-        QStringList{QStringLiteral("DESCRIPTION"), QStringLiteral("OFFICE_TYPE_CODE"),
-                    QStringLiteral("TERM"), QStringLiteral("NO_OCCUPANTS")}));
+    DBListViewer->SetDisplayFields(
+        TStringList(QStringList{QStringLiteral("DESCRIPTION"), QStringLiteral("OFFICE_TYPE_CODE"),
+                                QStringLiteral("TERM"), QStringLiteral("NO_OCCUPANTS")}));
     DBListViewer->SetEditFormType(QStringLiteral("TOfficeEditForm"));
 }
 
@@ -57,9 +58,9 @@ TCustomOfficeEditForm::TCustomOfficeEditForm(QWidget *AOwner) : TDetailRosterEnt
     resize(720, 480);
     DBText1->SetDataField(SOfficeCode);
     DBText2->SetDataField(QStringLiteral("DESCRIPTION"));
-    OfficeMemberSDS = NewCodeGroupDataSet(this, "OfficeMemberSDS", SOfficeRosterSQL,
-                                          QStringLiteral("MEMBER_OFFICE"), DetailEditSource,
-                                          SOfficeCode);
+    OfficeMemberSDS =
+        NewCodeGroupDataSet(this, "OfficeMemberSDS", SOfficeRosterSQL,
+                            QStringLiteral("MEMBER_OFFICE"), DetailEditSource, SOfficeCode);
     OfficeMemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
     OfficeMemberSDS->TableList().Add(QStringLiteral("OFFICE"))->SetIgnoreTable(true);
     AddRosterFullName(OfficeMemberSDS, 50, true);

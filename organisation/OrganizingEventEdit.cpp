@@ -198,8 +198,8 @@ TCustomOrgEventChoiceForm::TCustomOrgEventChoiceForm(QWidget *AOwner)
     DBListViewer->SetViewDataSet(ViewDataSet);
     DBListViewer->SetEditDataSet(EditDataSet);
     DBListViewer->SetIndexField(QStringLiteral("Event_Code"));
-    DBListViewer->SetDisplayFields(TStringList(
-        QStringList{QStringLiteral("Description"), QStringLiteral("Event_Type_Code")}));
+    DBListViewer->SetDisplayFields(
+        TStringList(QStringList{QStringLiteral("Description"), QStringLiteral("Event_Type_Code")}));
     DBListViewer->SetEditFormType(QStringLiteral("TOrgEventEditForm"));
 }
 
@@ -213,16 +213,16 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     Info = std::make_unique<EventInfoControls>(BuildEventInfo(BasicSheet, DetailEditSource));
     InstallEventNameDerivation(DetailEditSource);
 
-    EventMemberSDS = NewCodeGroupDataSet(this, "EventMemberSDS", SOrgRosterSQL,
-                                         QStringLiteral("MEMBER_EVENT"), DetailEditSource,
-                                         SEventCode);
+    EventMemberSDS =
+        NewCodeGroupDataSet(this, "EventMemberSDS", SOrgRosterSQL, QStringLiteral("MEMBER_EVENT"),
+                            DetailEditSource, SEventCode);
     EventMemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
     EventMemberSDS->SetIndexFieldNames(QStringLiteral("EVENT_CODE;LAST_NAME;FIRST_NAME;MI"));
     AddRosterFullName(EventMemberSDS, 50, false);
     RosterSource->SetDataSet(EventMemberSDS);
-    OccurrenceSDS = NewCodeGroupDataSet(this, "OccurrenceSDS", SOccurrenceSQL,
-                                        QStringLiteral("EVENT_OCCURRENCE"), DetailEditSource,
-                                        SEventCode);
+    OccurrenceSDS =
+        NewCodeGroupDataSet(this, "OccurrenceSDS", SOccurrenceSQL,
+                            QStringLiteral("EVENT_OCCURRENCE"), DetailEditSource, SEventCode);
     auto *description = new TStringField(OccurrenceSDS);
     description->setObjectName(QStringLiteral("OccurrenceSDSDescription"));
     description->SetFieldName(QStringLiteral("Description"));
@@ -258,7 +258,8 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
                             QStringLiteral("Print labels for this event"), 418, 4, 90);
     RosterNavigator->OnNavBtnClick = [](QObject *, TzbvNavigateBtn) {};
     InstallEventMemberInsert(EventMemberSDS, MemberLookupDlg, [this](TDataSet *) {
-        QMetaObject::invokeMethod(this, [this] { UpdateCount(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { UpdateCount(); }, Qt::QueuedConnection);
     });
     EventMemberSDS->AfterOpen = [this](TDataSet *) { UpdateCount(); };
     EventMemberSDS->AfterDelete = [this](TDataSet *) { UpdateCount(); };
@@ -279,8 +280,7 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     TrackingNavigator = named<TzbvDBNavigator>(TrackingPanel, "TrackingNavigator");
     TrackingNavigator->SetDataSource(RosterSource);
     TrackingNavigator->SetBounds(4, 4, 200, 25);
-    TrackingNavigator->SetVisible(
-        {nbFirst, nbPrior, nbNext, nbLast, nbDelete, nbPost, nbCancel});
+    TrackingNavigator->SetVisible({nbFirst, nbPrior, nbNext, nbLast, nbDelete, nbPost, nbCancel});
     TrackingNavigator->SetConfirmDelete(false);
     QStringList trackingHints = zbvNavDefaultHints();
     if (trackingHints.size() > nbDelete)
@@ -301,15 +301,15 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     auto *displayBox = named<TGroupBox>(TrackingPanel, "DisplayBox");
     displayBox->SetCaption(QStringLiteral("Display only Members:"));
     displayBox->SetBounds(4, 36, 860, 240);
-    DisplaySatisfyGroup = satisfyGroup(displayBox, "DisplaySatisfyGroup",
-                                       QStringLiteral("Members must satisfy:"));
+    DisplaySatisfyGroup =
+        satisfyGroup(displayBox, "DisplaySatisfyGroup", QStringLiteral("Members must satisfy:"));
     DisplaySatisfyGroup->SetBounds(8, 20, 150, 70);
-    SetFilterButton = orgButton(displayBox, "SetFilterButton", QStringLiteral("Set"),
-                                QStringLiteral("Restrict worksites to indicated settings"), 8, 100,
-                                70);
-    ClearFilterButton = orgButton(displayBox, "ClearFilterButton", QStringLiteral("Clear"),
-                                  QStringLiteral("Clear restrictions and display all workers"), 84,
-                                  100, 70);
+    SetFilterButton =
+        orgButton(displayBox, "SetFilterButton", QStringLiteral("Set"),
+                  QStringLiteral("Restrict worksites to indicated settings"), 8, 100, 70);
+    ClearFilterButton =
+        orgButton(displayBox, "ClearFilterButton", QStringLiteral("Clear"),
+                  QStringLiteral("Clear restrictions and display all workers"), 84, 100, 70);
     DisplayConditions = new OrganizingConditionBox(displayBox);
     DisplayConditions->setObjectName(QStringLiteral("DisplayConditions"));
     DisplayConditions->setGeometry(166, 20, 686, 212);
@@ -317,8 +317,8 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
                            {QStringLiteral("FullName\t30\tName"),
                             QStringLiteral("MEMBER_EVENT_STATUS_CODE\t16\tContact Status"),
                             QStringLiteral("EVENT_ATTENDANCE_CODE\t12\tAttendance")});
-    TrackingGrid->SetHint(QStringLiteral(
-        "Dbl-Click to see worker screen, click on column titles to sort"));
+    TrackingGrid->SetHint(
+        QStringLiteral("Dbl-Click to see worker screen, click on column titles to sort"));
     InstallRosterTitleSort(TrackingGrid, EventMemberSDS, SEventCode);
     AddGridCodePicker(TrackingGrid, QStringLiteral("MEMBER_EVENT_STATUS_CODE"), [] {
         return QueryCodes(QStringLiteral("SELECT MEMBER_EVENT_STATUS_CODE, DESCRIPTION FROM "
@@ -332,9 +332,9 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     TargetSatisfyGroup =
         satisfyGroup(chooseBox, "TargetSatisfyGroup", QStringLiteral("Member must satisfy:"));
     TargetSatisfyGroup->SetBounds(8, 20, 160, 70);
-    ClearConditionsButton = orgButton(chooseBox, "ClearConditionsButton",
-                                      QStringLiteral("Clear Conditions"),
-                                      QStringLiteral("Clear conditions and start over"), 8, 100);
+    ClearConditionsButton =
+        orgButton(chooseBox, "ClearConditionsButton", QStringLiteral("Clear Conditions"),
+                  QStringLiteral("Clear conditions and start over"), 8, 100);
     TargetConditions = new OrganizingConditionBox(chooseBox);
     TargetConditions->setObjectName(QStringLiteral("TargetConditions"));
     TargetConditions->setGeometry(176, 20, 686, 300);
@@ -346,10 +346,9 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     CreateAddButton =
         orgButton(actionsBox, "CreateAddButton", QStringLiteral("Create/Add to list"),
                   QStringLiteral("Add new people to list from conditions above"), 124, 24, 130);
-    ReduceListButton =
-        orgButton(actionsBox, "ReduceListButton", QStringLiteral("Reduce List"),
-                  QStringLiteral("Reduce list and eliminate people meeting above conditions"),
-                  260, 24);
+    ReduceListButton = orgButton(
+        actionsBox, "ReduceListButton", QStringLiteral("Reduce List"),
+        QStringLiteral("Reduce list and eliminate people meeting above conditions"), 260, 24);
 
     // Occurrences
     auto *occurrencePanel = named<TPanel>(OccurrencesSheet, "GeneratePanel");
@@ -373,8 +372,8 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     atLabel->SetBounds(8, 82, 100, 16);
     LocationList = named<QListWidget>(generateBox, "LocationList");
     LocationList->setGeometry(8, 100, 304, 270);
-    AllLocationsButton = orgButton(generateBox, "AllLocationsButton", QStringLiteral("All"),
-                                   QString(), 8, 380, 60);
+    AllLocationsButton =
+        orgButton(generateBox, "AllLocationsButton", QStringLiteral("All"), QString(), 8, 380, 60);
     ClearLocationsButton = orgButton(generateBox, "ClearLocationsButton", QStringLiteral("Clear"),
                                      QString(), 72, 380, 60);
     GenerateButton = orgButton(generateBox, "GenerateButton", QStringLiteral("Generate"),
@@ -385,11 +384,10 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     OccurrenceNavigator = named<TzbvDBNavigator>(occurrenceTop, "OccurrenceNavigator");
     OccurrenceNavigator->SetDataSource(OccurrenceSource);
     OccurrenceNavigator->SetBounds(4, 4, 260, 25);
-    OccurrenceGrid = orgGrid(OccurrencesSheet, "OccurrenceGrid", OccurrenceSource,
-                             {QStringLiteral("EVENT_DATE\t10\tDate"),
-                              QStringLiteral("LOCATION_CODE\t12\tLocation Code"),
-                              QStringLiteral("Description\t30\tDescription"),
-                              QStringLiteral("EVENT_NOTE\t20\tNote")});
+    OccurrenceGrid = orgGrid(
+        OccurrencesSheet, "OccurrenceGrid", OccurrenceSource,
+        {QStringLiteral("EVENT_DATE\t10\tDate"), QStringLiteral("LOCATION_CODE\t12\tLocation Code"),
+         QStringLiteral("Description\t30\tDescription"), QStringLiteral("EVENT_NOTE\t20\tNote")});
     AddGridCodePicker(OccurrenceGrid, QStringLiteral("LOCATION_CODE"), [] {
         return QueryCodes(
             QStringLiteral("SELECT LOCATION_CODE, DESCRIPTION FROM MEETING_LOCATION ORDER BY 1"));
@@ -438,7 +436,8 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     AttendanceEntrySDS->OnNewRecord = [this](TDataSet *DataSet) {
         for (const char *key : {"EVENT_CODE", "EVENT_DATE", "LOCATION_CODE"})
             DataSet->FieldByName(QLatin1String(key))
-                ->SetValue(AttendanceEntrySDS->QueryParams().ParamByName(QLatin1String(key)).Value());
+                ->SetValue(
+                    AttendanceEntrySDS->QueryParams().ParamByName(QLatin1String(key)).Value());
         DataSet->FieldByName(QStringLiteral("ATTENDANCE_CODE"))->SetAsString(QStringLiteral("Y"));
     };
 
@@ -467,9 +466,9 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     ViewLocationCombo = named<QComboBox>(viewTop, "ViewLocationCombo");
     ViewLocationCombo->setGeometry(472, 60, 160, 25);
     ViewLocationCombo->setEnabled(false);
-    DisplayButton = orgButton(viewTop, "DisplayButton", QStringLiteral("Display"),
-                              QStringLiteral("Click to display a view of the attendance"), 640, 60,
-                              90);
+    DisplayButton =
+        orgButton(viewTop, "DisplayButton", QStringLiteral("Display"),
+                  QStringLiteral("Click to display a view of the attendance"), 640, 60, 90);
     AttendanceViewModel = new QStandardItemModel(this);
     auto *viewPanel = named<TPanel>(AttendanceViewSheet, "AttendanceViewGridPanel");
     viewPanel->SetAlign(alClient);
@@ -487,6 +486,7 @@ TCustomOrgEventEditForm::TCustomOrgEventEditForm(QWidget *AOwner) : TDetailRoste
     TrackingLabelButton->OnClick = [this](TObject *Sender) { LabelClick(Sender); };
     WorkerInfoButton->OnClick = [this](TObject *Sender) { MemberButtonClick(Sender); };
     TrackingGrid->OnDblClick = [this](TObject *Sender) { MemberButtonClick(Sender); };
+    AttendanceGrid->OnDblClick = [this](TObject *) { AttendanceGridDblClick(); };
     PrintTableButton->OnClick = [this](TObject *Sender) { PrintTableClick(Sender); };
     ShowFiltersCheck->OnClick = [this](TObject *Sender) { ShowFiltersClick(Sender); };
     SetFilterButton->OnClick = [this](TObject *Sender) { SetFilterClick(Sender); };
@@ -603,10 +603,9 @@ void TCustomOrgEventEditForm::CreateAddClick(TObject *)
     const int listed = CountEventMembers(CodeGroupConnection(), code);
     bool clearFirst = false;
     if (listed > 0) {
-        const TModalResult answer =
-            MessageDlg(omsg::SListContains + QString::number(listed) + omsg::SListPeople +
-                           omsg::SClearFirst,
-                       mtConfirmation, mbYesNoCancel);
+        const TModalResult answer = MessageDlg(omsg::SListContains + QString::number(listed) +
+                                                   omsg::SListPeople + omsg::SClearFirst,
+                                               mtConfirmation, mbYesNoCancel);
         if (answer == mrCancel)
             throw EAbort();
         clearFirst = answer == mrYes;
@@ -632,8 +631,8 @@ void TCustomOrgEventEditForm::CreateAddClick(TObject *)
     withHourglass([this] { freezeAndReopenRoster(); });
     ClearConditionsClick(nullptr);
     ClearFilterClick(nullptr);
-    ShowMessage(omsg::SAddComplete + OrganizingCountText(EventMemberSDS->RecordCount())
-                                         .mid(omsg::SCountPrefix.size()));
+    ShowMessage(omsg::SAddComplete +
+                OrganizingCountText(EventMemberSDS->RecordCount()).mid(omsg::SCountPrefix.size()));
 }
 
 void TCustomOrgEventEditForm::ReduceListClick(TObject *)
@@ -752,8 +751,8 @@ void TCustomOrgEventEditForm::AllLocationsClick(TObject *)
 void TCustomOrgEventEditForm::ClearLocationsClick(TObject *)
 {
     LocationList->clear();
-    for (const auto &[code, description] : QueryCodes(
-             QStringLiteral("SELECT LOCATION_CODE, DESCRIPTION FROM MEETING_LOCATION ORDER BY 1"))) {
+    for (const auto &[code, description] : QueryCodes(QStringLiteral(
+             "SELECT LOCATION_CODE, DESCRIPTION FROM MEETING_LOCATION ORDER BY 1"))) {
         auto *item = new QListWidgetItem(code + QStringLiteral("  ") + description, LocationList);
         item->setData(Qt::UserRole, code);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
@@ -793,8 +792,9 @@ void TCustomOrgEventEditForm::LoadOccurrenceChoice()
     for (OccurrenceSDS->First(); !OccurrenceSDS->Eof(); OccurrenceSDS->Next())
         OccurrenceCombo->addItem(
             OccurrenceSDS->FieldByName(QStringLiteral("Description"))->AsString(),
-            QVariantList{OccurrenceSDS->FieldByName(QStringLiteral("EVENT_DATE"))->AsDateTime().toDate(),
-                         OccurrenceSDS->FieldByName(QStringLiteral("LOCATION_CODE"))->AsString()});
+            QVariantList{
+                OccurrenceSDS->FieldByName(QStringLiteral("EVENT_DATE"))->AsDateTime().toDate(),
+                OccurrenceSDS->FieldByName(QStringLiteral("LOCATION_CODE"))->AsString()});
     OccurrenceSDS->First();
     OccurrenceCombo->setCurrentIndex(-1);
 }
@@ -805,7 +805,9 @@ void TCustomOrgEventEditForm::OccurrenceChoiceChange()
     if (key.size() != 2)
         return;
     AttendanceEntrySDS->Close();
-    AttendanceEntrySDS->QueryParams().ParamByName(QStringLiteral("EVENT_CODE")).SetValue(EventCode());
+    AttendanceEntrySDS->QueryParams()
+        .ParamByName(QStringLiteral("EVENT_CODE"))
+        .SetValue(EventCode());
     AttendanceEntrySDS->QueryParams()
         .ParamByName(QStringLiteral("EVENT_DATE"))
         .SetValue(Variant(key[0].toDate()));
@@ -813,6 +815,22 @@ void TCustomOrgEventEditForm::OccurrenceChoiceChange()
         .ParamByName(QStringLiteral("LOCATION_CODE"))
         .SetValue(key[1].toString());
     AttendanceEntrySDS->Open();
+}
+
+void TCustomOrgEventEditForm::AttendanceGridDblClick()
+{
+    if (!AttendanceEntrySDS->Active() || AttendanceEntrySDS->IsEmpty())
+        return;
+    const TFormType memberForm = FindFormType(QStringLiteral("TMemberForm"));
+    if (!memberForm) {
+        ShowMessage(QStringLiteral("Feature not enabled"));
+        return;
+    }
+    FMemberTableId =
+        AttendanceEntrySDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
+    FMemberForm = TFormUtility::ShowForm(memberForm);
+    // The member form finishes opening before the base's timer moves it to the member.
+    Timer1->SetEnabled(true);
 }
 
 void TCustomOrgEventEditForm::DisplayClick(TObject *)

@@ -115,6 +115,8 @@ public:
     /// Reloads the occurrence choice of "Attendance Entry".
     void LoadOccurrenceChoice();
     void OccurrenceChoiceChange();
+    /// Opens the member form at the attendance row's member.
+    void AttendanceGridDblClick();
     void DisplayClick(TObject *Sender);
 
     TcsTabSheet *TargetSheet;

@@ -64,8 +64,7 @@ const QString SDivisionRosterSQL = QStringLiteral(
 
 } // namespace
 
-TCustomDivisionChoiceForm::TCustomDivisionChoiceForm(QWidget *AOwner)
-    : TTreeChoiceEntryForm(AOwner)
+TCustomDivisionChoiceForm::TCustomDivisionChoiceForm(QWidget *AOwner) : TTreeChoiceEntryForm(AOwner)
 {
     SetCaption(QStringLiteral("Political Divisions"));
     TzbvSQLDataSet **views[] = {&CountryViewSDS, &StateViewSDS, &DivisionTypeViewSDS,
@@ -100,8 +99,7 @@ void TCustomDivisionChoiceForm::FormCreate(TObject *Sender)
     if (!tree)
         return;
     tree->setObjectName(QStringLiteral("TestTreeView"));
-    TzbvSQLDataSet *views[] = {CountryViewSDS, StateViewSDS, DivisionTypeViewSDS,
-                               DivisionViewSDS};
+    TzbvSQLDataSet *views[] = {CountryViewSDS, StateViewSDS, DivisionTypeViewSDS, DivisionViewSDS};
     TzbvSQLDataSet *edits[] = {CountrySDS, StateSDS, DivisionTypeSDS, DivisionSDS};
     for (int i = 0; i < 4; ++i) {
         const DivisionTreeLevel &level = DivisionTreeLevels[i];
@@ -123,8 +121,8 @@ TDivisionLevelEditForm::TDivisionLevelEditForm(DivisionLevel Level, QWidget *AOw
 {
     resize(760, 480);
     const QStringList keys = DivisionKeyFields(Level);
-    const QString descriptionField =
-        Level == DivisionLevel::State ? QStringLiteral("STATE_NAME") : QStringLiteral("DESCRIPTION");
+    const QString descriptionField = Level == DivisionLevel::State ? QStringLiteral("STATE_NAME")
+                                                                   : QStringLiteral("DESCRIPTION");
     DBText1->SetDataField(keys.last());
     DBText2->SetDataField(descriptionField);
 
@@ -134,9 +132,9 @@ TDivisionLevelEditForm::TDivisionLevelEditForm(DivisionLevel Level, QWidget *AOw
         KeyEdits << processes::LabelledControl<TDBEdit>(
             page, qPrintable(keys[i] + QStringLiteral("Edit")), DetailEditSource,
             qPrintable(keys[i]), QLatin1String(DivisionKeyCaptions[i]), 8, top, 200);
-    DescriptionEdit = processes::LabelledControl<TDBEdit>(page, "DescriptionEdit", DetailEditSource,
-                                                          qPrintable(descriptionField),
-                                                          QStringLiteral("Description"), 8, top, 360);
+    DescriptionEdit = processes::LabelledControl<TDBEdit>(
+        page, "DescriptionEdit", DetailEditSource, qPrintable(descriptionField),
+        QStringLiteral("Description"), 8, top, 360);
 
     OfficialSDS = NewCodeGroupDataSet(this, "OfficialSDS", OfficialsStatement(Level), QString(),
                                       DetailEditSource, keys.join(QLatin1Char(';')));
@@ -169,10 +167,11 @@ TDivisionLevelEditForm::TDivisionLevelEditForm(DivisionLevel Level, QWidget *AOw
         {QStringLiteral("DESCRIPTION\t20\tOffice Description"),
          QStringLiteral("REP_LAST_NAME\t15\tLast Name"),
          QStringLiteral("REP_FIRST_NAME\t12\tFirst Name"),
-         QStringLiteral("REP_ADDRESS1\t20\tAddress 1"), QStringLiteral("REP_ADDRESS2\t15\tAddress 2"),
-         QStringLiteral("REP_CITY\t12\tCity"), QStringLiteral("REP_STATE\t4\tState"),
-         QStringLiteral("REP_POSTAL_CODE\t8\tZip"), QStringLiteral("REP_PHONE\t12\tPhone"),
-         QStringLiteral("REP_FAX\t12\tFax"), QStringLiteral("REP_E_MAIL\t20\tE-mail")});
+         QStringLiteral("REP_ADDRESS1\t20\tAddress 1"),
+         QStringLiteral("REP_ADDRESS2\t15\tAddress 2"), QStringLiteral("REP_CITY\t12\tCity"),
+         QStringLiteral("REP_STATE\t4\tState"), QStringLiteral("REP_POSTAL_CODE\t8\tZip"),
+         QStringLiteral("REP_PHONE\t12\tPhone"), QStringLiteral("REP_FAX\t12\tFax"),
+         QStringLiteral("REP_E_MAIL\t20\tE-mail")});
 
     if (Level != DivisionLevel::Division) {
         MemberSheet->SetTabVisible(false);
@@ -189,8 +188,8 @@ void TDivisionLevelEditForm::FormCreate(TObject *Sender)
     for (QObject *up = parent(); !tree && up; up = up->parent())
         tree = qobject_cast<TCustomDivisionChoiceForm *>(up);
     if (tree)
-        if (auto *edit = tree->findChild<TzbvSQLDataSet *>(
-                QLatin1String(editNames[int(m_level)]), Qt::FindDirectChildrenOnly))
+        if (auto *edit = tree->findChild<TzbvSQLDataSet *>(QLatin1String(editNames[int(m_level)]),
+                                                           Qt::FindDirectChildrenOnly))
             DetailEditSource->SetDataSet(edit);
     if (DetailEditSource->DataSet() && DetailEditSource->DataSet()->Active() &&
         !OfficialSDS->Active())

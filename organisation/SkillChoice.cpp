@@ -42,8 +42,8 @@ TCustomSkillChoiceForm::TCustomSkillChoiceForm(QWidget *AOwner) : TListChoiceEnt
     DBListViewer->SetViewDataSet(ViewDataSet);
     DBListViewer->SetEditDataSet(EditDataSet);
     DBListViewer->SetIndexField(QStringLiteral("Skill_CODE"));
-    DBListViewer->SetDisplayFields(TStringList(
-        QStringList{QStringLiteral("Description"), QStringLiteral("Skill_Type_Code")}));
+    DBListViewer->SetDisplayFields(
+        TStringList(QStringList{QStringLiteral("Description"), QStringLiteral("Skill_Type_Code")}));
     DBListViewer->SetEditFormType(QStringLiteral("TSkillEditForm"));
 }
 
@@ -60,9 +60,9 @@ TCustomSkillEditForm::TCustomSkillEditForm(QWidget *AOwner) : TDetailRosterEntry
     resize(680, 460);
     DBText1->SetDataField(SSkillCode);
     DBText2->SetDataField(QStringLiteral("DESCRIPTION"));
-    SkillMemberSDS = NewCodeGroupDataSet(this, "SkillMemberSDS", SSkillRosterSQL,
-                                         QStringLiteral("MEMBER_SKILL"), DetailEditSource,
-                                         SSkillCode);
+    SkillMemberSDS =
+        NewCodeGroupDataSet(this, "SkillMemberSDS", SSkillRosterSQL, QStringLiteral("MEMBER_SKILL"),
+                            DetailEditSource, SSkillCode);
     SkillMemberSDS->TableList().Add(QStringLiteral("MEMBER"))->SetIgnoreTable(true);
     AddRosterFullName(SkillMemberSDS, 50, false);
     RosterSource->SetDataSet(SkillMemberSDS);
@@ -73,9 +73,9 @@ TCustomSkillEditForm::TCustomSkillEditForm(QWidget *AOwner) : TDetailRosterEntry
                                                    QStringLiteral("Code"), 8, 8, 150);
     DescriptionEdit = processes::LabelledControl<TDBEdit>(
         page, "DescriptionEdit", s, "DESCRIPTION", QStringLiteral("Description"), 166, 8, 300);
-    TypeCombo = NewCodeLookupCombo(page, "TypeCombo", s, QStringLiteral("SKILL_TYPE_CODE"),
-                                   QStringLiteral("SkillTypeCodeSDS"),
-                                   QStringLiteral("SKILL_TYPE_CODE"));
+    TypeCombo =
+        NewCodeLookupCombo(page, "TypeCombo", s, QStringLiteral("SKILL_TYPE_CODE"),
+                           QStringLiteral("SkillTypeCodeSDS"), QStringLiteral("SKILL_TYPE_CODE"));
     TypeCombo->SetBounds(8, 74, 250, 23);
     auto *typeLabel = named<TLabel>(page, "TypeLabel");
     typeLabel->SetCaption(QStringLiteral("Type"));
@@ -85,9 +85,9 @@ TCustomSkillEditForm::TCustomSkillEditForm(QWidget *AOwner) : TDetailRosterEntry
     RosterGrid->SetSelected(
         {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("FullName\t30\tName")});
     LabelButton = RosterButton(RosterPanel, "LabelButton", QStringLiteral("&Label"),
-                              QStringLiteral("Print labels for this skill"), 418);
+                               QStringLiteral("Print labels for this skill"), 418);
     ClearListButton = RosterButton(RosterPanel, "ClearListButton", QStringLiteral("Clear List"),
-                                  QStringLiteral("Clear all members from this skill"), 516);
+                                   QStringLiteral("Clear all members from this skill"), 516);
     MemberLookupDlg->SetCaption(QStringLiteral("Search for member to add to this skill"));
     MemberLookupDlg->SetDataBaseName(framework::MainDatabaseName);
     RosterNavigator->OnNavBtnClick = [](QObject *, TzbvNavigateBtn) {};

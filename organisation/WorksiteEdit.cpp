@@ -42,8 +42,8 @@ TCustomWorksiteEditForm::TCustomWorksiteEditForm(QWidget *AOwner) : TDetailEntry
                                             QStringLiteral("Address1"), 8, 8, 360);
     Address2Edit = LabelledControl<TDBEdit>(AddressSheet, "Address2Edit", s, "ADDRESS_2",
                                             QStringLiteral("Address2"), 8, 56, 360);
-    CityEdit = LabelledControl<TDBEdit>(AddressSheet, "CityEdit", s, "CITY",
-                                        QStringLiteral("City"), 8, 104, 200);
+    CityEdit = LabelledControl<TDBEdit>(AddressSheet, "CityEdit", s, "CITY", QStringLiteral("City"),
+                                        8, 104, 200);
     StateEdit = LabelledControl<TDBEdit>(AddressSheet, "StateEdit", s, "STATE_PROV",
                                          QStringLiteral("State"), 216, 104, 50);
     ZipEdit = LabelledControl<TDBEdit>(AddressSheet, "ZipEdit", s, "ZIP_POSTAL_CODE",

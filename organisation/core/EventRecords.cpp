@@ -23,13 +23,12 @@ const RosterTable &MemberSkillRoster()
     return roster;
 }
 
-QString DeriveEventCode(const QString &TypeText, const QDate &EventDate,
-                        const QString &CurrentCode)
+QString DeriveEventCode(const QString &TypeText, const QDate &EventDate, const QString &CurrentCode)
 {
     // Day 100 of the date count; earlier dates are taken for an empty date.
     static const QDate firstUsableDate(1900, 4, 9);
-    if (!CurrentCode.trimmed().isEmpty() || TypeText.trimmed().isEmpty() ||
-        !EventDate.isValid() || EventDate <= firstUsableDate)
+    if (!CurrentCode.trimmed().isEmpty() || TypeText.trimmed().isEmpty() || !EventDate.isValid() ||
+        EventDate <= firstUsableDate)
         return QString();
     const QString dateText = EventDate.toString(QStringLiteral("MM/dd/yyyy"));
     return TypeText.left(34 - dateText.size()) + QLatin1Char(' ') + dateText;

@@ -40,26 +40,25 @@ const QString SAddStatement = QStringLiteral(
     "on WLO.Building_Code=WL.Building_Code\n"
     "and WLO.Inactive_record='F'\n"
     "Where\n");
-const QString SReduceStatement = QStringLiteral(
-    "Delete from Member_Event\n"
-    "where (Event_Code=:Event_Code)\n"
-    "and Member_Table_ID in\n"
-    "(Select M.Member_Table_ID\n"
-    "from Member M\n"
-    "Left Outer Join Member_Work MW\n"
-    "on MW.Member_Table_ID=M.Member_Table_ID\n"
-    "Left Outer Join Member_Union MU\n"
-    "on MU.Member_Table_ID=M.Member_Table_ID\n"
-    "Left Outer Join Work_Location WL\n"
-    "on WL.Building_Code=MW.Building_Code\n"
-    "Left Outer Join Work_Location_Account WLA\n"
-    "on WLA.Building_Code=WL.Building_Code\n"
-    "Left Outer Join Account A\n"
-    "on A.Account_Table_ID=WLA.Account_Table_ID\n"
-    "Left Outer Join Work_Location_Owner WLO\n"
-    "on WLO.Building_Code=WL.Building_Code\n"
-    "and WLO.Inactive_Record='F'\n"
-    "Where\n");
+const QString SReduceStatement = QStringLiteral("Delete from Member_Event\n"
+                                                "where (Event_Code=:Event_Code)\n"
+                                                "and Member_Table_ID in\n"
+                                                "(Select M.Member_Table_ID\n"
+                                                "from Member M\n"
+                                                "Left Outer Join Member_Work MW\n"
+                                                "on MW.Member_Table_ID=M.Member_Table_ID\n"
+                                                "Left Outer Join Member_Union MU\n"
+                                                "on MU.Member_Table_ID=M.Member_Table_ID\n"
+                                                "Left Outer Join Work_Location WL\n"
+                                                "on WL.Building_Code=MW.Building_Code\n"
+                                                "Left Outer Join Work_Location_Account WLA\n"
+                                                "on WLA.Building_Code=WL.Building_Code\n"
+                                                "Left Outer Join Account A\n"
+                                                "on A.Account_Table_ID=WLA.Account_Table_ID\n"
+                                                "Left Outer Join Work_Location_Owner WLO\n"
+                                                "on WLO.Building_Code=WL.Building_Code\n"
+                                                "and WLO.Inactive_Record='F'\n"
+                                                "Where\n");
 const QString SCountStatement =
     QStringLiteral("SELECT count(*) from member_Event\nwhere Event_Code=:Event_Code");
 const QString SClearStatement =
@@ -100,7 +99,8 @@ const QList<OrganizingConditionColumn> &OrganizingConditionColumns()
         {QStringLiteral("Employer"), QStringLiteral("M.EMPLOYER_CODE"),
          QStringLiteral("SELECT EMPLOYER_CODE, EMPLOYER_NAME FROM EMPLOYER ORDER BY 1")},
         {QStringLiteral("Member Status"), QStringLiteral("M.MEMBER_STATUS_CODE"),
-         QStringLiteral("SELECT MEMBER_STATUS_CODE, DESCRIPTION FROM MEMBER_STATUS_CODE ORDER BY 1")},
+         QStringLiteral(
+             "SELECT MEMBER_STATUS_CODE, DESCRIPTION FROM MEMBER_STATUS_CODE ORDER BY 1")},
         {QStringLiteral("Member Type"), QStringLiteral("M.MEMBER_TYPE_CODE"),
          QStringLiteral("SELECT MEMBER_TYPE_CODE, DESCRIPTION FROM MEMBER_TYPE_CODE ORDER BY 1")},
         {QStringLiteral("Building"), QStringLiteral("MW.BUILDING_CODE"),
@@ -127,7 +127,8 @@ OrganizingWhere BuildOrganizingWhere(const QList<OrganizingCondition> &Condition
             params << QStringLiteral(":W%1").arg(where.Params.size());
             where.Params << Variant(code);
         }
-        parts << QStringLiteral("(%1 IN (%2))").arg(condition.Column, params.join(QLatin1Char(',')));
+        parts
+            << QStringLiteral("(%1 IN (%2))").arg(condition.Column, params.join(QLatin1Char(',')));
     }
     where.Sql = parts.join(CombineStr);
     return where;
@@ -197,8 +198,8 @@ int ReduceEventMembers(TSQLConnection &Connection, const QString &EventCode,
 
 QString OccurrenceDescription(const QString &Location, const QDate &Date, const QString &Note)
 {
-    QString text = Location.trimmed() + QStringLiteral(": ") +
-                   Date.toString(QStringLiteral("MM/dd/yyyy"));
+    QString text =
+        Location.trimmed() + QStringLiteral(": ") + Date.toString(QStringLiteral("MM/dd/yyyy"));
     if (!Note.trimmed().isEmpty())
         text += QStringLiteral(" (") + Note.trimmed() + QLatin1Char(')');
     return text;
@@ -293,8 +294,8 @@ AttendanceView LoadAttendanceView(TSQLConnection &Connection, const QString &Eve
             break;
         case AttendanceValue::StartTime:
         case AttendanceValue::EndTime: {
-            TField *stamp = field(Value == AttendanceValue::StartTime ? "START_TIME_STAMP"
-                                                                       : "END_TIME_STAMP");
+            TField *stamp =
+                field(Value == AttendanceValue::StartTime ? "START_TIME_STAMP" : "END_TIME_STAMP");
             if (!stamp->IsNull())
                 text = AttendanceTimeText(stamp->AsDateTime().toDateTime());
             break;

@@ -93,10 +93,9 @@ void OrgOrgbDbTest::cleanupTestCase()
 
 void OrgOrgbDbTest::init()
 {
-    for (const char *table :
-         {"MEMBER_EVENT_ATTENDANCE", "EVENT_OCCURRENCE", "MEMBER_EVENT", "UNION_EVENT",
-          "MEMBER_DIVISION", "OFFICIAL", "POLITICAL_DIVISION", "MEMBER_WORK", "WORK_LOCATION",
-          "MEETING_LOCATION", "MEMBER"})
+    for (const char *table : {"MEMBER_EVENT_ATTENDANCE", "EVENT_OCCURRENCE", "MEMBER_EVENT",
+                              "UNION_EVENT", "MEMBER_DIVISION", "OFFICIAL", "POLITICAL_DIVISION",
+                              "MEMBER_WORK", "WORK_LOCATION", "MEETING_LOCATION", "MEMBER"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     const struct
     {
@@ -172,8 +171,8 @@ void OrgOrgbDbTest::divisionMembers()
                           QStringLiteral("12")};
     const DivisionKey d14{QStringLiteral("USA"), QStringLiteral("PA"), QStringLiteral("HOUSE"),
                           QStringLiteral("14")};
-    const DivisionKey senate{QStringLiteral("USA"), QStringLiteral("PA"),
-                             QStringLiteral("SENATE"), QStringLiteral("3")};
+    const DivisionKey senate{QStringLiteral("USA"), QStringLiteral("PA"), QStringLiteral("SENATE"),
+                             QStringLiteral("3")};
     QVERIFY(AddDivisionMember(connection(), d12, 1) == DivisionAddResult::Added);
     // Listed again in the same division, or in another division of the same type: refused.
     QVERIFY(AddDivisionMember(connection(), d12, 1) == DivisionAddResult::AlreadyListed);
@@ -199,8 +198,8 @@ void OrgOrgbDbTest::eventCode_data()
         << QStringLiteral("Shop-floor organising me 07/06/2024");
     QTest::newRow("short type") << QStringLiteral("Rally") << QDate(2025, 1, 31) << QString()
                                 << QStringLiteral("Rally 01/31/2025");
-    QTest::newRow("name already given") << QStringLiteral("Rally") << QDate(2025, 1, 31)
-                                        << QStringLiteral("MY RALLY") << QString();
+    QTest::newRow("name already given")
+        << QStringLiteral("Rally") << QDate(2025, 1, 31) << QStringLiteral("MY RALLY") << QString();
     QTest::newRow("no type") << QString() << QDate(2025, 1, 31) << QString() << QString();
     QTest::newRow("day 100") << QStringLiteral("Rally") << QDate(1900, 4, 9) << QString()
                              << QString();
@@ -275,9 +274,8 @@ void OrgOrgbDbTest::whereClause()
     QCOMPARE(int(where.Params.size()), params);
     // Only the offered columns can be tested.
     QVERIFY(!tst_org_orgb_db::raised([&] {
-                 BuildOrganizingWhere({{QStringLiteral("1=1) OR (M.MEMBER_ID"),
-                                        {QStringLiteral("A")}}},
-                                      combine);
+                 BuildOrganizingWhere(
+                     {{QStringLiteral("1=1) OR (M.MEMBER_ID"), {QStringLiteral("A")}}}, combine);
              }).isEmpty());
 }
 
@@ -294,10 +292,10 @@ void OrgOrgbDbTest::addReduceClear()
                                   "AND MEMBER_EVENT_STATUS_CODE = 'No Contact'")),
              1);
     // Clear first and add ACME or the building's workers.
-    const OrganizingWhere any = BuildOrganizingWhere(
-        {{QStringLiteral("M.EMPLOYER_CODE"), {QStringLiteral("ACME")}},
-         {QStringLiteral("MW.BUILDING_CODE"), {QStringLiteral("B1")}}},
-        QStringLiteral(" or "));
+    const OrganizingWhere any =
+        BuildOrganizingWhere({{QStringLiteral("M.EMPLOYER_CODE"), {QStringLiteral("ACME")}},
+                              {QStringLiteral("MW.BUILDING_CODE"), {QStringLiteral("B1")}}},
+                             QStringLiteral(" or "));
     QVERIFY(AddEventMembers(connection(), drive, any, true) == AddListResult::Added);
     QCOMPARE(CountEventMembers(connection(), drive), 3);
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM MEMBER_EVENT WHERE MEMBER_TABLE_ID = 3")),
@@ -325,9 +323,9 @@ void OrgOrgbDbTest::addOverlapKeepsList()
                                   "MEMBER_EVENT_STATUS_CODE = 'Called'")),
              2);
     // An add that fails after the clear undoes the clear too (a code longer than the column).
-    const OrganizingWhere tooLong = BuildOrganizingWhere(
-        {{QStringLiteral("M.EMPLOYER_CODE"), {QString(40, QLatin1Char('X'))}}},
-        QStringLiteral(" and "));
+    const OrganizingWhere tooLong =
+        BuildOrganizingWhere({{QStringLiteral("M.EMPLOYER_CODE"), {QString(40, QLatin1Char('X'))}}},
+                             QStringLiteral(" and "));
     QVERIFY(!tst_org_orgb_db::raised([&] {
                  AddEventMembers(connection(), drive, tooLong, true);
              }).isEmpty());
@@ -378,8 +376,8 @@ void OrgOrgbDbTest::generateStopsAtDuplicate()
 
 void OrgOrgbDbTest::attendanceView()
 {
-    for (const char *row : {"'2025-03-01', 'HALL'", "'2025-03-01', 'ANNEX'",
-                            "'2025-03-08', 'HALL'", "'2025-04-01', 'HALL'"})
+    for (const char *row : {"'2025-03-01', 'HALL'", "'2025-03-01', 'ANNEX'", "'2025-03-08', 'HALL'",
+                            "'2025-04-01', 'HALL'"})
         exec(QStringLiteral("INSERT INTO EVENT_OCCURRENCE (EVENT_CODE, EVENT_DATE, "
                             "LOCATION_CODE) VALUES ('DRIVE', %1)")
                  .arg(QLatin1String(row)));

@@ -199,8 +199,7 @@ void OrgOrgbWindowsTest::init()
     for (const char *table :
          {"MEMBER_EVENT_ATTENDANCE", "EVENT_OCCURRENCE", "MEMBER_EVENT", "UNION_EVENT",
           "MEMBER_OFFICE", "OFFICE", "MEMBER_SKILL", "SKILL", "MEMBER_DIVISION", "OFFICIAL",
-          "POLITICAL_DIVISION", "POLITICAL_DIVISION_TYPE", "COUNTRY", "MEETING_LOCATION",
-          "MEMBER"})
+          "POLITICAL_DIVISION", "POLITICAL_DIVISION_TYPE", "COUNTRY", "MEETING_LOCATION", "MEMBER"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     exec(QStringLiteral("DELETE FROM STATE WHERE STATE_CODE = 'QQ'"));
     const char *const names[] = {"Adams", "Baker", "Clark"};
@@ -261,14 +260,16 @@ Editor *OrgOrgbWindowsTest::openEdit(TListChoiceEntryForm *choice, const QString
 
 void OrgOrgbWindowsTest::divisionEditors()
 {
-    auto *tree = qobject_cast<TCustomDivisionChoiceForm *>(open(QStringLiteral("TDivisionChoiceForm")));
+    auto *tree =
+        qobject_cast<TCustomDivisionChoiceForm *>(open(QStringLiteral("TDivisionChoiceForm")));
     QVERIFY(tree);
     QCOMPARE(tree->TreeView()->objectName(), QStringLiteral("TestTreeView"));
     QCOMPARE(tree->TreeView()->NodeCount(), 5);
 
     // The country's officials leave out the state's.
-    tree->CountrySDS->QueryParams().ParamByName(QStringLiteral("COUNTRY_CODE")).SetValue(
-        QStringLiteral("USA"));
+    tree->CountrySDS->QueryParams()
+        .ParamByName(QStringLiteral("COUNTRY_CODE"))
+        .SetValue(QStringLiteral("USA"));
     tree->CountrySDS->Open();
     auto *country = static_cast<TCountryEditForm *>(
         CreateFormOf(FindFormClass(QStringLiteral("TCountryEditForm")), tree->TreeView()));
@@ -286,11 +287,12 @@ void OrgOrgbWindowsTest::divisionEditors()
 
     // The division editor opens its roster on the Members tab and adds one member per search.
     for (const char *key : {"COUNTRY_CODE", "STATE_CODE", "DIVISION_TYPE_CODE", "DIVISION_CODE"})
-        tree->DivisionSDS->QueryParams().ParamByName(QLatin1String(key)).SetValue(
-            QString::fromLatin1(std::strcmp(key, "COUNTRY_CODE") == 0   ? "USA"
-                                : std::strcmp(key, "STATE_CODE") == 0   ? "QQ"
-                                : std::strcmp(key, "DIVISION_CODE") == 0 ? "12"
-                                                                         : "HOUSE"));
+        tree->DivisionSDS->QueryParams()
+            .ParamByName(QLatin1String(key))
+            .SetValue(QString::fromLatin1(std::strcmp(key, "COUNTRY_CODE") == 0    ? "USA"
+                                          : std::strcmp(key, "STATE_CODE") == 0    ? "QQ"
+                                          : std::strcmp(key, "DIVISION_CODE") == 0 ? "12"
+                                                                                   : "HOUSE"));
     tree->DivisionSDS->Open();
     auto *division = static_cast<TDivisionEditForm *>(
         CreateFormOf(FindFormClass(QStringLiteral("TDivisionEditForm")), tree->TreeView()));
@@ -423,12 +425,15 @@ void OrgOrgbWindowsTest::worksiteEditor()
     exec(QStringLiteral("INSERT INTO WORKSITE (EMPLOYER_CODE, WORKSITE_CODE, "
                         "WORKSITE_DESCRIPTION, CITY) VALUES ('ORGB', 'T5', 'Terminal 5', "
                         "'SEATTLE')"));
-    auto *tree = qobject_cast<TCustomEmployerChoiceForm *>(open(QStringLiteral("TEmployerChoiceForm")));
+    auto *tree =
+        qobject_cast<TCustomEmployerChoiceForm *>(open(QStringLiteral("TEmployerChoiceForm")));
     QVERIFY(tree);
-    tree->WorksiteSDS->QueryParams().ParamByName(QStringLiteral("EMPLOYER_CODE")).SetValue(
-        QStringLiteral("ORGB"));
-    tree->WorksiteSDS->QueryParams().ParamByName(QStringLiteral("WORKSITE_CODE")).SetValue(
-        QStringLiteral("T5"));
+    tree->WorksiteSDS->QueryParams()
+        .ParamByName(QStringLiteral("EMPLOYER_CODE"))
+        .SetValue(QStringLiteral("ORGB"));
+    tree->WorksiteSDS->QueryParams()
+        .ParamByName(QStringLiteral("WORKSITE_CODE"))
+        .SetValue(QStringLiteral("T5"));
     tree->WorksiteSDS->Open();
     auto *worksite = static_cast<TWorksiteEditForm *>(
         CreateFormOf(FindFormClass(QStringLiteral("TWorksiteEditForm")), tree->TreeView()));
@@ -589,7 +594,8 @@ void OrgOrgbWindowsTest::screenshot()
     edit->resize(1000, 620);
     QCoreApplication::processEvents();
     edit->grab().save(QDir(dir).filePath(QStringLiteral("orgb.png")));
-    auto *tree = qobject_cast<TCustomDivisionChoiceForm *>(open(QStringLiteral("TDivisionChoiceForm")));
+    auto *tree =
+        qobject_cast<TCustomDivisionChoiceForm *>(open(QStringLiteral("TDivisionChoiceForm")));
     QVERIFY(tree);
     tree->TreeView()->expandAll();
     tree->resize(420, 360);

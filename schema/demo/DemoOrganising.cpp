@@ -119,8 +119,9 @@ void loadDemoOrganising(fb::Attachment &attachment, const DemoOptions &)
             organisingRun(attachment, t,
                           QStringLiteral("INSERT INTO MEMBER_SKILL (SKILL_CODE, MEMBER_TABLE_ID) "
                                          "VALUES (?, ?)"),
-                          {QString::fromLatin1(i % 3 == 0 ? "WELD" : i % 3 == 1 ? "RIGGING"
-                                                                                : "FIRSTAID"),
+                          {QString::fromLatin1(i % 3 == 0   ? "WELD"
+                                               : i % 3 == 1 ? "RIGGING"
+                                                            : "FIRSTAID"),
                            member});
     }
     static const char *const offices[] = {"PRES", "SECTREAS", "TRUSTEE", "TRUSTEE", "TRUSTEE"};
@@ -128,28 +129,29 @@ void loadDemoOrganising(fb::Attachment &attachment, const DemoOptions &)
         organisingRun(attachment, t,
                       QStringLiteral("INSERT INTO MEMBER_OFFICE (OFFICE_CODE, MEMBER_TABLE_ID, "
                                      "SORT_ORDER, START_DATE) VALUES (?, ?, ?, ?)"),
-                      {QString::fromLatin1(offices[i]), members[20 + i < members.size() ? 20 + i : i],
-                       int(i) + 1, QDate(QDate::currentDate().year() - 1, 7, 1)});
+                      {QString::fromLatin1(offices[i]),
+                       members[20 + i < members.size() ? 20 + i : i], int(i) + 1,
+                       QDate(QDate::currentDate().year() - 1, 7, 1)});
 
     // The drive meets twice a week at the hall; the first two meetings have attendance.
     const QDate first = QDate::currentDate().addDays(-14);
     for (int day = 0; day < 14; day += 3)
-        organisingRun(attachment, t,
-                      QStringLiteral("INSERT INTO EVENT_OCCURRENCE (EVENT_CODE, EVENT_DATE, "
-                                     "LOCATION_CODE, EVENT_NOTE) VALUES ('SPRING DRIVE', ?, "
-                                     "'HALL', ?)"),
-                      {first.addDays(day), day == 0 ? fb::Value(QStringLiteral("Kick-off"))
-                                                    : fb::Value()});
+        organisingRun(
+            attachment, t,
+            QStringLiteral("INSERT INTO EVENT_OCCURRENCE (EVENT_CODE, EVENT_DATE, "
+                           "LOCATION_CODE, EVENT_NOTE) VALUES ('SPRING DRIVE', ?, "
+                           "'HALL', ?)"),
+            {first.addDays(day), day == 0 ? fb::Value(QStringLiteral("Kick-off")) : fb::Value()});
     for (size_t i = 6; i < members.size() && i < 12; ++i)
         for (int day : {0, 3})
-            organisingRun(
-                attachment, t,
-                QStringLiteral("INSERT INTO MEMBER_EVENT_ATTENDANCE (EVENT_CODE, EVENT_DATE, "
-                               "LOCATION_CODE, MEMBER_TABLE_ID, INVITE, ATTENDANCE_CODE, "
-                               "START_TIME_STAMP) VALUES ('SPRING DRIVE', ?, 'HALL', ?, 'Y', ?, ?)"),
-                {first.addDays(day), members[i],
-                 QString::fromLatin1((i + size_t(day)) % 4 ? "Y" : "N"),
-                 QDateTime(first.addDays(day), QTime(18, 30))});
+            organisingRun(attachment, t,
+                          QStringLiteral(
+                              "INSERT INTO MEMBER_EVENT_ATTENDANCE (EVENT_CODE, EVENT_DATE, "
+                              "LOCATION_CODE, MEMBER_TABLE_ID, INVITE, ATTENDANCE_CODE, "
+                              "START_TIME_STAMP) VALUES ('SPRING DRIVE', ?, 'HALL', ?, 'Y', ?, ?)"),
+                          {first.addDays(day), members[i],
+                           QString::fromLatin1((i + size_t(day)) % 4 ? "Y" : "N"),
+                           QDateTime(first.addDays(day), QTime(18, 30))});
     t.commit();
 }
 
