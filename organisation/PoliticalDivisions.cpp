@@ -20,7 +20,7 @@
 
 using choiceparts::named;
 using namespace organisation;
-namespace dmsg = organisation::division_messages;
+namespace divmsg = organisation::division_messages;
 
 namespace {
 
@@ -236,10 +236,10 @@ TCustomDivisionEditForm::TCustomDivisionEditForm(QWidget *AOwner)
     RosterSource->SetDataSet(MemberDivisionSDS);
     RosterGrid->SetSelected(
         {QStringLiteral("MEMBER_ID\t11\tSSN"), QStringLiteral("FullName\t30\tName")});
-    RosterGrid->SetHint(dmsg::SDivisionRosterHint);
+    RosterGrid->SetHint(divmsg::SDivisionRosterHint);
     RosterGrid->SetReadOnly(true);
     MemberButton->SetVisible(false);
-    MemberLookupDlg->SetCaption(dmsg::SDivisionMemberCaption);
+    MemberLookupDlg->SetCaption(divmsg::SDivisionMemberCaption);
     MemberLookupDlg->SetDataBaseName(framework::MainDatabaseName);
     MemberLookupDlg->SetSearchAction(saDoNothing);
     MemberLookupDlg->OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *Chosen) {
@@ -248,7 +248,7 @@ TCustomDivisionEditForm::TCustomDivisionEditForm(QWidget *AOwner)
             return;
         if (AddDivisionMember(CodeGroupConnection(), CurrentDivision(), member->AsInteger()) ==
             DivisionAddResult::AlreadyListed)
-            MessageDlg(dmsg::SAlreadyInDivision, mtError, mbOK);
+            MessageDlg(divmsg::SAlreadyInDivision, mtError, mbOK);
         RefreshDataSet(MemberDivisionSDS);
     };
     RosterNavigator->OnNavBtnClick = [](QObject *, TzbvNavigateBtn) {};

@@ -106,8 +106,6 @@ private:
 
 } // namespace tst_org_orgb_windows
 
-using tst_org_orgb_windows::SearchScript;
-
 class OrgOrgbWindowsTest : public QObject
 {
     Q_OBJECT
@@ -301,7 +299,7 @@ void OrgOrgbWindowsTest::divisionEditors()
     division->PageControl1->SetActivePage(division->MemberSheet);
     QVERIFY(division->MemberDivisionSDS->Active());
     {
-        SearchScript script(division->MemberLookupDlg);
+        tst_org_orgb_windows::SearchScript script(division->MemberLookupDlg);
         script.add(QStringLiteral("Clark"));
         QCOMPARE(tst_org_orgb_windows::raised([&] { division->MemberDivisionSDS->Insert(); }),
                  QStringLiteral("<abort>"));
@@ -314,7 +312,7 @@ void OrgOrgbWindowsTest::divisionEditors()
     exec(QStringLiteral("INSERT INTO MEMBER_DIVISION VALUES (2, 'USA', 'QQ', 'HOUSE', '14')"));
     m_prompts.expectMessage(mrOk, organisation::division_messages::SAlreadyInDivision);
     {
-        SearchScript script(division->MemberLookupDlg);
+        tst_org_orgb_windows::SearchScript script(division->MemberLookupDlg);
         script.add(QStringLiteral("Baker"));
         tst_org_orgb_windows::raised([&] { division->MemberDivisionSDS->Insert(); });
     }
@@ -330,7 +328,7 @@ void OrgOrgbWindowsTest::eventEditor()
     QVERIFY(edit);
     TDataSet *roster = edit->EventMemberSDS;
     {
-        SearchScript script(edit->MemberLookupDlg);
+        tst_org_orgb_windows::SearchScript script(edit->MemberLookupDlg);
         script.add(QString());
         QCOMPARE(tst_org_orgb_windows::raised([&] { roster->Insert(); }),
                  QStringLiteral("<abort>"));
@@ -338,7 +336,7 @@ void OrgOrgbWindowsTest::eventEditor()
     QCOMPARE(roster->State(), dsBrowse);
     QCOMPARE(roster->RecordCount(), 0);
     {
-        SearchScript script(edit->MemberLookupDlg);
+        tst_org_orgb_windows::SearchScript script(edit->MemberLookupDlg);
         script.add(QStringLiteral("Adams"));
         roster->Insert();
         QCOMPARE(script.pending(), 0);
@@ -381,7 +379,7 @@ void OrgOrgbWindowsTest::officeAndSkillRosters()
     auto *office = openEdit<TOfficeEditForm>(offices, QStringLiteral("PRES"));
     QVERIFY(office);
     for (const char *name : {"Clark", "Adams"}) {
-        SearchScript script(office->MemberLookupDlg);
+        tst_org_orgb_windows::SearchScript script(office->MemberLookupDlg);
         script.add(QLatin1String(name));
         office->OfficeMemberSDS->Insert();
         office->OfficeMemberSDS->Post();
@@ -552,7 +550,7 @@ void OrgOrgbWindowsTest::organizingOccurrencesAndAttendance()
     edit->OccurrenceChoiceChange();
     QVERIFY(edit->AttendanceEntrySDS->Active());
     {
-        SearchScript script(edit->AttendanceLookupDlg);
+        tst_org_orgb_windows::SearchScript script(edit->AttendanceLookupDlg);
         script.add(QStringLiteral("Baker"));
         edit->AttendanceEntrySDS->Insert();
         QCOMPARE(script.pending(), 0);
