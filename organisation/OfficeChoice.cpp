@@ -1,5 +1,6 @@
 #include "organisation/OfficeChoice.h"
 
+#include "controls/CSPC.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBListView.h"
 #include "data/core/zbvSQLDataSet.h"

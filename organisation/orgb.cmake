@@ -10,4 +10,5 @@ list(APPEND ORGANISATION_SOURCES
 )
 list(APPEND ORGANISATION_DEPENDS th_members th_shell_core th_shell)
 # The main window's header and the name helpers both declare the header-type enumeration.
-set_source_files_properties(OrganizingEventEdit.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+set_source_files_properties(OrganizingEventEdit.cpp PoliticalDivisions.cpp EventChoice.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
