@@ -50,6 +50,7 @@
 #include "framework/core/zbvFastDirExist.h"
 #include "members/MergeMember.h"
 #include "organisation/CodeGroupInstall.h"
+#include "organisation/OrganisingInstall.h"
 #include "members/NewMemberEnter.h"
 #include "members/CustFieldAuditHistory.h"
 #include "members/MemberWindowServices.h"
@@ -150,6 +151,7 @@ int main(int argc, char *argv[])
     InstallCourseForms();
     InstallEmployerForms();
     InstallCodeGroupForms();
+    InstallOrganisingForms();
     InstallEducationForms();
     InstallGrievanceForms();
     InstallStewardForms();
