@@ -394,11 +394,12 @@ const QStringList &BaseDetailTables()
 const QStringList &EditionDetailTables()
 {
     // After the listed ones, this program's own member tables with natural keys: endorsements,
-    // sailing documents, tax and next-of-kin rows would otherwise go with the deleted source.
+    // sailing documents, tax and next-of-kin rows, class attendance, event attendance and
+    // grievance participation would otherwise go with the deleted source.
     static const QStringList tables =
         tableList({"Applicant_Status_Changes", "Member_Classification", "Member_License",
                    "MEMBER_ENDORSEMENT", "SAILING_DOCUMENTS", "MEMBER_W4_TAX", "MEMBER_NEXT_OF_KIN",
-                   "EMAIL_VALIDATION"});
+                   "EMAIL_VALIDATION", "MEMBER_SESSION", "MEMBER_EVENT_ATTENDANCE", "GRIEVANT"});
     return tables;
 }
 

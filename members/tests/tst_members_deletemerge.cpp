@@ -188,9 +188,9 @@ void TestMembersDeleteMerge::init()
     // Reopened first: a closed batch keeps its transactions.
     exec(QStringLiteral("UPDATE TRANSACTION_BATCH SET RECONCILED = 'F'"));
     for (const char *table :
-         {"WEB_SESSION_HISTORY", "WEB_USER", "GRIEVANCE", "MEMBER_NOTE", "MEMBER_TRANSACTION",
-          "TRANSACTION_BATCH", "JOB_REFERRAL_REGISTRATION", "EMPLOYMENT_HISTORY", "MEMBER_DIVISION",
-          "MEMBER"})
+         {"WEB_SESSION_HISTORY", "WEB_USER", "GRIEVANT", "GRIEVANCE", "MEMBER_NOTE",
+          "MEMBER_TRANSACTION", "TRANSACTION_BATCH", "JOB_REFERRAL_REGISTRATION",
+          "EMPLOYMENT_HISTORY", "MEMBER_DIVISION", "MEMBER"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     exec(QStringLiteral("INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, RECONCILED) "
                         "VALUES (5, 'F')"));
@@ -506,6 +506,7 @@ void TestMembersDeleteMerge::setUpMergePair()
           "100)",
           "INSERT INTO MEMBER_ENDORSEMENT (MEMBER_TABLE_ID, ENDORSEMENT_CODE) VALUES (100, "
           "'TANK')",
+          "INSERT INTO GRIEVANT (GRIEVANCE_TABLE_ID, MEMBER_TABLE_ID) VALUES (7, 100)",
           "INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES ('sam.dupe', 100)",
           "INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES ('sam.right', 200)",
           "INSERT INTO WEB_SESSION_HISTORY VALUES (1, 'sam.dupe', DATEADD(-7 DAY TO "
@@ -567,7 +568,7 @@ void TestMembersDeleteMerge::mergeMovesRowsKeepsWebAccountAndNotes()
     // Only tables the database has, a view is none; a name listed twice stays twice.
     QVERIFY(form->DetailTableList.contains(QStringLiteral("Member_Code")));
     QVERIFY(form->DetailTableList.contains(QStringLiteral("Member_License")));
-    QVERIFY(!form->DetailTableList.contains(QStringLiteral("Member_Skill")));
+    QVERIFY(!form->DetailTableList.contains(QStringLiteral("MEMBER_PHONE")));
     QVERIFY(!form->DetailTableList.contains(QStringLiteral("PREVENT_REG_BOOK")));
     QVERIFY(form->RandomKeyDetailTableList.contains(QStringLiteral("Member_Activity")));
     QVERIFY(!form->RandomKeyDetailTableList.contains(QStringLiteral("Apprentice_Applicant")));
@@ -606,6 +607,7 @@ void TestMembersDeleteMerge::mergeMovesRowsKeepsWebAccountAndNotes()
     QCOMPARE(moved("Member_Division"), 1);
     QCOMPARE(moved("WEB_USER"), 1);
     QCOMPARE(moved("MEMBER_ENDORSEMENT"), 1);
+    QCOMPARE(moved("GRIEVANT"), 1);
 
     // The source is gone; its rows are the destination's, except the report code and the
     // union row the destination already had, which are named in the note.
@@ -621,6 +623,9 @@ void TestMembersDeleteMerge::mergeMovesRowsKeepsWebAccountAndNotes()
              1);
     // The source's credentials do not go with it.
     QCOMPARE(value(QStringLiteral("SELECT LIST(MEMBER_TABLE_ID) FROM MEMBER_ENDORSEMENT")),
+             QStringLiteral("200"));
+    // The source's place among a grievance's participants is the destination's.
+    QCOMPARE(value(QStringLiteral("SELECT LIST(MEMBER_TABLE_ID) FROM GRIEVANT")),
              QStringLiteral("200"));
     // Grievances of the source as main grievant are not moved.
     QCOMPARE(count(QStringLiteral("SELECT MAIN_GRIEVANT_MEMBER_TABLE_ID FROM GRIEVANCE")), 100);
