@@ -1,0 +1,7 @@
+# Class attendance and score lists, the double entry and the score, grade and rank procedures on
+# a real database.
+th_add_test(tst_disp_edub_lists_db SOURCES tst_disp_edub_lists_db.cpp
+    LIBS th_dispatch_core th_testsupport LABEL db TIMEOUT 300)
+# The class reports' layouts as positioned items and their page counts.
+th_add_test(tst_disp_edub_reports SOURCES tst_disp_edub_reports.cpp
+    LIBS th_dispatch_core th_testsupport LABEL unit TIMEOUT 60)
