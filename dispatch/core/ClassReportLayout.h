@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace dispatch::education {
 
 /// Texts of the class reports, byte for byte.
@@ -82,6 +84,13 @@ struct ReportClassInfo
     QString Instructor;
     QString Instructor2;
     QDate PrintDate;
+};
+
+/// The detail lines of a report: one per member, each data text reading its field.
+struct ReportRows
+{
+    int Count = 0;
+    std::function<QString(int Row, const QString &Field, const QString &Format)> Value;
 };
 
 /// Letter landscape with 6.35 mm margins: the printable width in inches.
