@@ -1,6 +1,5 @@
 #include "dispatch/ClassAttendancePage.h"
 
-#include "controls/ScaledLibraryForm.h"
 #include "data/zbvDatabase.h"
 #include "dispatch/ClassSession.h"
 #include "dispatch/EducationTree.h"
@@ -163,6 +162,11 @@ void TClassAttendancePage::open()
     QStringList columns;
     for (const edu::ClassSessionDate &session : m_sessions)
         columns.append(QString::number(session.Number));
+    // The code drop-downs are made anew for the columns of the new structure.
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        AttendanceGrid->setItemDelegateForColumn(column, nullptr);
+    const auto oldDelegates = findChildren<edu::AttendanceCodeDelegate *>();
+    qDeleteAll(oldDelegates);
     m_model->Reset(nullptr, {});
     m_pivot = std::make_unique<edu::ClassValuePivot>(edu::AttendanceLayout(),
                                                      m_form->CurrentClassKey());
@@ -197,9 +201,6 @@ QSet<int> TClassAttendancePage::ReadOnlyColumns() const
 
 void TClassAttendancePage::setupColumns()
 {
-    AttendanceGrid->setItemDelegate(nullptr);
-    const auto oldDelegates = findChildren<edu::AttendanceCodeDelegate *>();
-    qDeleteAll(oldDelegates);
     m_model->SetCheckBoxes(AttendanceMode == 0);
     m_model->SetReadOnly(m_form->IsReadOnly);
     m_model->SetReadOnlyColumns(ReadOnlyColumns());
@@ -209,9 +210,6 @@ void TClassAttendancePage::setupColumns()
         codes->setObjectName(QStringLiteral("ALCodes"));
         for (int i = 0; i < m_sessions.size(); ++i)
             AttendanceGrid->setItemDelegateForColumn(m_model->ColumnOfPivot(i), codes);
-    } else {
-        for (int i = 0; i < m_sessions.size(); ++i)
-            AttendanceGrid->setItemDelegateForColumn(m_model->ColumnOfPivot(i), nullptr);
     }
     const int ch = AttendanceGrid->fontMetrics().averageCharWidth();
     AttendanceGrid->setColumnWidth(0, 25 * ch);
@@ -336,9 +334,8 @@ void TClassAttendancePage::DeleteClick()
     const QModelIndex current = AttendanceGrid->currentIndex();
     if (!m_pivot || !current.isValid() || m_form->IsReadOnly)
         return;
-    QString answer;
-    if (!ScaledInputQuery(classatt_msg::SDeleteCaption, classatt_msg::SDeletePrompt, answer) ||
-        !edu::DeleteConfirmed(answer))
+    if (!ConfirmByTyping(classatt_msg::SDeleteCaption, classatt_msg::SDeletePrompt,
+                         classatt_msg::SDeleteAnswer))
         return;
     m_model->Reset(nullptr, {});
     m_pivot->DeleteRow(current.row());

@@ -1,6 +1,5 @@
 #include "dispatch/ClassEvaluationPage.h"
 
-#include "controls/ScaledLibraryForm.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
 #include "data/core/NoBDE.h"
@@ -349,7 +348,7 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
 {
     setObjectName(QStringLiteral("EvaluationPage"));
     EvaluationGrid = evalControl<edu::ClassListView>(this, "EvaluationGrid");
-    EvaluationGrid->setGeometry(8, 8, 560, 400);
+    EvaluationGrid->setGeometry(8, 8, 552, 400);
     EvaluationGrid->EnterMovesRight = true;
     m_model = new edu::ClassListModel(this);
     EvaluationGrid->setModel(m_model);
@@ -357,7 +356,7 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
     EntryModeGroup = evalChoice(this, "EntryModeGroup", QStringLiteral("Entry Mode:"),
                                 {QStringLiteral("&Normal"), QStringLiteral("&Check"),
                                  QStringLiteral("C&ompare"), QStringLiteral("Co&mplete")},
-                                0, 576, 8, 110);
+                                0, 568, 8, 110);
     ModeLabel = evalControl<TLabel>(this, "ModeLabel");
     ModeLabel->SetBounds(8, 412, 200, 20);
     ModeLabel->setAutoFillBackground(true);
@@ -390,29 +389,29 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
                                QStringLiteral("Cancel unsaved changes to evaluation records"), 504,
                                436, 60);
     GradeTypeGroup = evalChoice(this, "GradeTypeGroup", QStringLiteral("Grade Type:"),
-                                {QStringLiteral("Current"), QStringLiteral("Final")}, 0, 576, 122,
+                                {QStringLiteral("Current"), QStringLiteral("Final")}, 0, 568, 122,
                                 64);
     CalculateBtn = evalButton(this, "CalculateBtn", QStringLiteral("Calculate"),
-                              QStringLiteral("Calculate scores and grades"), 576, 190, 120);
+                              QStringLiteral("Calculate scores and grades"), 568, 190, 120);
     ViewGroup = evalChoice(this, "ViewGroup", QStringLiteral("View:"),
-                           {QStringLiteral("Detail"), QStringLiteral("Summary")}, 0, 576, 220, 64);
+                           {QStringLiteral("Detail"), QStringLiteral("Summary")}, 0, 568, 220, 64);
     RankBtn = evalButton(this, "RankBtn", QStringLiteral("Rank"),
-                         QStringLiteral("Calculate ranking of scores"), 576, 288, 120);
+                         QStringLiteral("Calculate ranking of scores"), 568, 288, 120);
     DisplayGroup = evalChoice(this, "DisplayGroup", QStringLiteral("Display:"),
                               {QStringLiteral("Name/SSN"), QStringLiteral("Name"),
                                QStringLiteral("Last6 SSN")},
-                              1, 576, 318, 84);
+                              1, 568, 318, 84);
     SortByScoreCheck = evalControl<TCheckBox>(this, "SortByScoreCheck");
     SortByScoreCheck->SetCaption(QStringLiteral("Sort by score"));
-    SortByScoreCheck->SetBounds(576, 406, 120, 20);
+    SortByScoreCheck->SetBounds(568, 406, 120, 20);
     EvalReportBtn = evalButton(this, "EvalReportBtn", QStringLiteral("Report"),
-                               QStringLiteral("Evaluation chart report"), 576, 430, 56);
+                               QStringLiteral("Evaluation chart report"), 568, 430, 50);
     IndReportBtn = evalButton(this, "IndReportBtn", QStringLiteral("Ind. Rpt"),
-                              QStringLiteral("Individual scores, 1 page/person"), 636, 430, 60);
+                              QStringLiteral("Individual scores, 1 page/person"), 620, 430, 54);
     PreviewCheck = evalControl<TCheckBox>(this, "PreviewCheck");
     PreviewCheck->SetCaption(QStringLiteral("Preview"));
     PreviewCheck->SetChecked(true);
-    PreviewCheck->SetBounds(700, 432, 70, 20);
+    PreviewCheck->SetBounds(678, 432, 66, 20);
 
     MemberEvaluationLookupDlg = new TzbvDBLookupDlg(this);
     MemberEvaluationLookupDlg->setObjectName(QStringLiteral("MemberEvaluationLookupDlg"));
@@ -964,9 +963,8 @@ void TClassEvaluationPage::DeleteClick()
     const QModelIndex current = EvaluationGrid->currentIndex();
     if (!m_pivot || !current.isValid() || m_form->IsReadOnly || m_entryMode == eemCheck)
         return;
-    QString answer;
-    if (!ScaledInputQuery(classatt_msg::SDeleteCaption, classeval_msg::SDeletePrompt, answer) ||
-        !edu::DeleteConfirmed(answer))
+    if (!ConfirmByTyping(classatt_msg::SDeleteCaption, classeval_msg::SDeletePrompt,
+                         classatt_msg::SDeleteAnswer))
         return;
     m_model->Reset(nullptr, {});
     m_pivot->DeleteRow(current.row());

@@ -43,12 +43,6 @@ inline const QString SRowChanged = QStringLiteral(
 inline const QString SNotANumber = QStringLiteral("'%1' is not a valid floating point value");
 } // namespace attendance_messages
 
-/// Only the exact answer "YES" deletes an attendance or evaluation row.
-inline bool DeleteConfirmed(const QString &Answer)
-{
-    return Answer == attendance_messages::SDeleteAnswer;
-}
-
 /// A short read-only transaction for the class lists' reads.
 fb::TransactionOptions ClassReadOptions();
 /// The three class keys as statement parameters.
