@@ -15,5 +15,6 @@ void loadDemoCourses(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoEmployers(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &options);
+void loadDemoClassResults(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo
