@@ -9,3 +9,6 @@ th_add_test(tst_disp_edub_reports SOURCES tst_disp_edub_reports.cpp
 # controls.
 th_add_test(tst_disp_edub_windows SOURCES tst_disp_edub_windows.cpp
     LIBS th_dispatch th_testsupport LABEL ui TIMEOUT 300)
+# The attendance entry window, session titles, score formats and the last-six ID display.
+th_add_test(tst_disp_edub_rules SOURCES tst_disp_edub_rules.cpp
+    LIBS th_dispatch_core th_testsupport LABEL unit TIMEOUT 60)
