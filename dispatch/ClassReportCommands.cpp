@@ -4,6 +4,7 @@
 
 #include "dispatch/ClassAttendancePage.h"
 #include "dispatch/ClassEvaluationPage.h"
+#include "dispatch/ClassReportPainter.h"
 #include "dispatch/ClassSession.h"
 #include "dispatch/EducationTree.h"
 #include "dispatch/core/ClassEvaluation.h"
@@ -139,30 +140,13 @@ void paintBand(QPainter &painter, double dpi, const edu::ReportPage &page, edu::
     }
 }
 
-/// Prints every run of a report, each run one or more sheets (the header repeats).
+/// Prints every run of a report on a printer, each run one or more sheets.
 void renderRuns(QPrinter &printer, const QList<edu::ReportPage> &pages,
                 const edu::ReportRows &rows)
 {
     QPainter painter(&printer);
-    const double dpi = printer.resolution();
-    const double pageHeight = printer.pageRect(QPrinter::Inch).height();
-    bool first = true;
-    for (const edu::ReportPage &page : pages) {
-        if (!first)
-            printer.newPage();
-        first = false;
-        paintBand(painter, dpi, page, edu::ReportBand::Header, 0, rows, -1);
-        double top = page.HeaderHeight;
-        for (int row = 0; row < rows.Count; ++row) {
-            if (top + page.DetailHeight > pageHeight) {
-                printer.newPage();
-                paintBand(painter, dpi, page, edu::ReportBand::Header, 0, rows, -1);
-                top = page.HeaderHeight;
-            }
-            paintBand(painter, dpi, page, edu::ReportBand::Detail, top, rows, row);
-            top += page.DetailHeight;
-        }
-    }
+    PaintReportRuns(painter, printer.resolution(), printer.pageRect(QPrinter::Inch).height(),
+                    pages, rows, [&printer] { printer.newPage(); });
 }
 
 /// The question before the attendance report: up to which day, and preview or not.
@@ -194,6 +178,29 @@ bool askAttendanceReport(QWidget *parent, const QDate &start, const QDate &end, 
 }
 
 } // namespace
+
+void PaintReportRuns(QPainter &Painter, double Dpi, double PageHeight,
+                     const QList<edu::ReportPage> &Pages, const edu::ReportRows &Rows,
+                     const std::function<void()> &NewSheet)
+{
+    bool first = true;
+    for (const edu::ReportPage &page : Pages) {
+        if (!first)
+            NewSheet();
+        first = false;
+        paintBand(Painter, Dpi, page, edu::ReportBand::Header, 0, Rows, -1);
+        double top = page.HeaderHeight;
+        for (int row = 0; row < Rows.Count; ++row) {
+            if (top + page.DetailHeight > PageHeight) {
+                NewSheet();
+                paintBand(Painter, Dpi, page, edu::ReportBand::Header, 0, Rows, -1);
+                top = page.HeaderHeight;
+            }
+            paintBand(Painter, Dpi, page, edu::ReportBand::Detail, top, Rows, row);
+            top += page.DetailHeight;
+        }
+    }
+}
 
 bool TCustomClassSessionForm::runReportPages(const QString &Title,
                                              const QList<edu::ReportPage> &Pages,

@@ -3,4 +3,4 @@ list(APPEND DISPATCH_SOURCES
     ClassAttendanceGrid.cpp ClassAttendanceGrid.h
     ClassAttendancePage.cpp ClassAttendancePage.h
     ClassEvaluationPage.cpp ClassEvaluationPage.h
-    ClassReportCommands.cpp)
+    ClassReportCommands.cpp ClassReportPainter.h)

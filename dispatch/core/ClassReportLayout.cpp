@@ -91,6 +91,7 @@ void addAttendanceHeader(ReportPage &page, const ReportClassInfo &info)
     ReportItem title = label(QStringLiteral("TitleLabel"), 0, 0.1,
                              report_messages::SAttendanceTitle, ReportAlign::Center);
     title.Width = ReportPageWidth;
+    title.Height = 0.25;
     title.FontSize = 12;
     page.Items.append(title);
     ReportItem code =
@@ -400,6 +401,7 @@ QList<ReportPage> EvaluationChartPages(const EvaluationChartSetup &Setup,
         ReportItem title = label(QStringLiteral("TitleLabel"), 0, 0.05,
                                  report_messages::SEvaluationTitle, ReportAlign::Center);
         title.Width = ReportPageWidth;
+        title.Height = 0.25;
         title.FontSize = 12;
         page.Items.append(title);
 

@@ -11,6 +11,7 @@
 #include "data/zbvDatabase.h"
 #include "dispatch/ClassAttendancePage.h"
 #include "dispatch/ClassEvaluationPage.h"
+#include "dispatch/ClassReportPainter.h"
 #include "dispatch/ClassSession.h"
 #include "dispatch/EducationInstall.h"
 #include "dispatch/EducationTree.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QtTest>
 
 using namespace facadetest;
@@ -80,6 +83,7 @@ private slots:
     void compareWithoutCheckDataGoesToCheck();
     void completeWithErrorsCancelled();
     void calculateFinalShowsFinalGrades();
+    void attendanceReportRuns();
 
 private:
     void exec(const QString &sql);
@@ -385,6 +389,47 @@ void DispEdubWindowsTest::calculateFinalShowsFinalGrades()
     QCOMPARE(model->index(0, finalScore + 1).data().toString(), QStringLiteral("F"));
     QCOMPARE(model->index(0, finalScore - 2).data().toString(), QString());
     edubShot(form, QStringLiteral("edub-evaluation.png"));
+}
+
+void DispEdubWindowsTest::attendanceReportRuns()
+{
+    TClassSessionForm *form = openClass();
+    form->PageControl1->SetActivePage(form->AttendanceSheet);
+    TClassAttendancePage *page = form->AttendancePage;
+    m_prompts.expectMessage(mrYes, edu::attendance_messages::SAddFromRoster);
+    page->DefaultBtn->click();
+    QList<std::pair<QString, int>> runs;
+    form->OnReportRun = [&runs](const QString &Title, int Pages) { runs.append({Title, Pages}); };
+    QVERIFY(form->CreateAndRunAttendanceReport(true, false, QDate(2026, 2, 20)));
+    form->AttendancePrintMode = apmSessionsOnly;
+    QVERIFY(form->CreateAndRunSessionAttendanceReport(true, false, QDate(2026, 2, 20)));
+    // The sessions run out in the first calendar page and the first list page.
+    QCOMPARE(runs, (QList<std::pair<QString, int>>{{"Attendance Report", 1},
+                                                   {"Attendance Report", 1}}));
+
+    // The calendar as printed, for a person to look at.
+    const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    const QList<edu::ReportSession> sessions{{"1", QDate(2026, 1, 5)},
+                                             {"2", QDate(2026, 1, 7)},
+                                             {"3", QDate(2026, 1, 12)}};
+    const edu::ReportClassInfo info{QStringLiteral("C1"), QDate(2026, 1, 5), QDate(2026, 1, 31),
+                                    QStringLiteral("Ruth Calder"), QString(), QDate(2026, 1, 20)};
+    const edu::ClassValuePivot *list = page->Pivot();
+    edu::ReportRows rows;
+    rows.Count = list->RowCount();
+    rows.Value = [list](int Row, const QString &Field, const QString &) {
+        return Field == QLatin1String("Student_Name") ? list->Rows().at(Row).StudentName
+                                                      : list->Rows().at(Row).Values.value(Field);
+    };
+    QImage sheet(int(10.5 * 100), int(8 * 100), QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    PaintReportRuns(painter, 100, 8, edu::AttendanceCalendarPages(sessions, QDate(2026, 1, 31), info),
+                    rows, [] {});
+    painter.end();
+    sheet.save(QDir(folder).filePath(QStringLiteral("edub-attendance-report.png")));
 }
 
 QTEST_MAIN(DispEdubWindowsTest)
