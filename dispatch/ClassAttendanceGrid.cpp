@@ -1,12 +1,38 @@
 #include "dispatch/ClassAttendanceGrid.h"
 
 #include "dispatch/core/ClassEvaluation.h"
+#include "framework/core/CustomForm.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/Controls.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 namespace dispatch::education {
+
+TzbvDBLookupDlg *NewClassMemberSearch(QObject *Owner, const char *Name, const QString &Caption)
+{
+    auto *search = new TzbvDBLookupDlg(Owner);
+    search->setObjectName(QLatin1String(Name));
+    search->SetCaption(Caption);
+    search->SetSearchFormType(sfMember);
+    search->SetSearchAction(saDoNothing);
+    search->SetDataBaseName(framework::MainDatabaseName);
+    return search;
+}
+
+int ChooseClassMember(TzbvDBLookupDlg *Search)
+{
+    int chosen = 0;
+    Search->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *, TDataSet *Result) {
+        if (TField *key = Result->FindField(QStringLiteral("MEMBER_TABLE_ID")))
+            chosen = key->AsInteger();
+    };
+    const auto forget = qScopeGuard([Search] { Search->OnAfterRecordSelection = nullptr; });
+    return Search->Execute() ? chosen : 0;
+}
 
 ClassListModel::ClassListModel(QObject *Parent) : QAbstractTableModel(Parent) {}
 
@@ -140,8 +166,7 @@ bool ClassListModel::setData(const QModelIndex &Index, const QVariant &Value, in
     return true;
 }
 
-AttendanceCodeDelegate::AttendanceCodeDelegate(const QList<AttendanceCode> &Codes,
-                                               QObject *Parent)
+AttendanceCodeDelegate::AttendanceCodeDelegate(const QList<AttendanceCode> &Codes, QObject *Parent)
     : QStyledItemDelegate(Parent), m_codes(Codes)
 {
 }

@@ -15,7 +15,14 @@
 #include <functional>
 #include <optional>
 
+class TzbvDBLookupDlg;
+
 namespace dispatch::education {
+
+/// The member search of the class lists: the member search form, nothing copied on choosing.
+TzbvDBLookupDlg *NewClassMemberSearch(QObject *Owner, const char *Name, const QString &Caption);
+/// Runs the search; the chosen member's MEMBER_TABLE_ID, 0 when the search was cancelled.
+int ChooseClassMember(TzbvDBLookupDlg *Search);
 
 /// Columns: 0 Student_Name, 1 Member_ID, then the pivot's columns, then the extra columns.
 class ClassListModel : public QAbstractTableModel
@@ -35,7 +42,10 @@ public:
 
     void SetNameTitle(const QString &Title) { m_nameTitle = Title; }
     /// What the name column shows of a row (the student's name when not set).
-    void SetNameText(std::function<QString(const PivotRow &)> Text) { m_nameText = std::move(Text); }
+    void SetNameText(std::function<QString(const PivotRow &)> Text)
+    {
+        m_nameText = std::move(Text);
+    }
     /// Calculated columns after the pivot's: their titles and how a cell is shown.
     void SetExtraColumns(const QStringList &Titles,
                          std::function<QString(const PivotRow &, int Extra)> Text);

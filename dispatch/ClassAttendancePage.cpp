@@ -96,12 +96,8 @@ TClassAttendancePage::TClassAttendancePage(TCustomClassSessionForm *Form, QWidge
     CodeListLabel->SetBounds(8, 414, 728, 32);
     CodeListLabel->setWordWrap(true);
 
-    MemberAttendanceLookupDlg = new TzbvDBLookupDlg(this);
-    MemberAttendanceLookupDlg->setObjectName(QStringLiteral("MemberAttendanceLookupDlg"));
-    MemberAttendanceLookupDlg->SetCaption(classatt_msg::SSearchCaption);
-    MemberAttendanceLookupDlg->SetSearchFormType(sfMember);
-    MemberAttendanceLookupDlg->SetSearchAction(saDoNothing);
-    MemberAttendanceLookupDlg->SetDataBaseName(framework::MainDatabaseName);
+    MemberAttendanceLookupDlg =
+        edu::NewClassMemberSearch(this, "MemberAttendanceLookupDlg", classatt_msg::SSearchCaption);
 
     const auto guarded = [this](TButton *button, void (TClassAttendancePage::*command)()) {
         button->OnClick = [this, command](TObject *) {
@@ -168,8 +164,8 @@ void TClassAttendancePage::open()
     const auto oldDelegates = findChildren<edu::AttendanceCodeDelegate *>();
     qDeleteAll(oldDelegates);
     m_model->Reset(nullptr, {});
-    m_pivot = std::make_unique<edu::ClassValuePivot>(edu::AttendanceLayout(),
-                                                     m_form->CurrentClassKey());
+    m_pivot =
+        std::make_unique<edu::ClassValuePivot>(edu::AttendanceLayout(), m_form->CurrentClassKey());
     m_pivot->Load(attachment, columns);
     setupColumns();
     SetAttendanceButtonStates();
@@ -260,11 +256,12 @@ void TClassAttendancePage::DefaultClick()
 {
     if (!m_pivot)
         return;
-    if (MessageDlg(classatt_msg::SAddFromRoster, mtConfirmation, TMsgDlgButtons(mbYes | mbCancel)) !=
-        mrYes)
+    if (MessageDlg(classatt_msg::SAddFromRoster, mtConfirmation,
+                   TMsgDlgButtons(mbYes | mbCancel)) != mrYes)
         return;
     if (m_pivot->RowCount() > 0) {
-        const TModalResult answer = MessageDlg(classatt_msg::SEraseExisting, mtWarning, mbYesNoCancel);
+        const TModalResult answer =
+            MessageDlg(classatt_msg::SEraseExisting, mtWarning, mbYesNoCancel);
         if (answer == mrCancel)
             return;
         if (answer == mrYes)
@@ -305,15 +302,8 @@ void TClassAttendancePage::InsertClick()
 {
     if (!m_pivot || m_form->IsReadOnly)
         return;
-    int chosen = 0;
-    MemberAttendanceLookupDlg->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *,
-                                                                  TDataSet *Result) {
-        if (TField *key = Result->FindField(QStringLiteral("MEMBER_TABLE_ID")))
-            chosen = key->AsInteger();
-    };
-    const auto forget =
-        qScopeGuard([this] { MemberAttendanceLookupDlg->OnAfterRecordSelection = nullptr; });
-    if (!MemberAttendanceLookupDlg->Execute() || chosen == 0)
+    const int chosen = edu::ChooseClassMember(MemberAttendanceLookupDlg);
+    if (chosen == 0)
         return;
     AddMember(chosen);
 }

@@ -41,8 +41,8 @@ template <class T> T *evalControl(QWidget *parent, const char *name)
     return control;
 }
 
-TButton *evalButton(QWidget *parent, const char *name, const QString &caption,
-                    const QString &hint, int left, int top, int width = 110)
+TButton *evalButton(QWidget *parent, const char *name, const QString &caption, const QString &hint,
+                    int left, int top, int width = 110)
 {
     auto *button = evalControl<TButton>(parent, name);
     button->SetCaption(caption);
@@ -93,14 +93,13 @@ void evalPost(TDataSet *DataSet)
 // ---------------------------------------------------------------------------------------------
 // Evaluation set-up
 
-TClassEvaluationSetupPage::TClassEvaluationSetupPage(TCustomClassSessionForm *Form,
-                                                     QWidget *Parent)
+TClassEvaluationSetupPage::TClassEvaluationSetupPage(TCustomClassSessionForm *Form, QWidget *Parent)
     : QWidget(Parent), m_form(Form)
 {
     setObjectName(QStringLiteral("EvaluationSetupPage"));
-    EvaluationTypeSDS = evalDataSet(
-        this, "EvaluationTypeSDS",
-        QStringLiteral("SELECT * FROM CLASS_EVALUATION_TYPE\nWHERE ") + SEvalClassWhere);
+    EvaluationTypeSDS = evalDataSet(this, "EvaluationTypeSDS",
+                                    QStringLiteral("SELECT * FROM CLASS_EVALUATION_TYPE\nWHERE ") +
+                                        SEvalClassWhere);
     EvaluationTypeSDS->TableList().Add(QStringLiteral("CLASS_EVALUATION_TYPE"));
     EvaluationTypeSDS->SetIndexFieldNames(SEvalClassKeys + QStringLiteral(";EVALUATION_TYPE_CODE"));
     EvaluationTypeSDS->SetMasterSource(Form->DetailEditSource);
@@ -108,9 +107,9 @@ TClassEvaluationSetupPage::TClassEvaluationSetupPage(TCustomClassSessionForm *Fo
     EvaluationTypeSource = new TDataSource(this);
     EvaluationTypeSource->SetDataSet(EvaluationTypeSDS);
 
-    EvaluationSetupSDS = evalDataSet(
-        this, "EvaluationSetupSDS",
-        QStringLiteral("SELECT * FROM CLASS_EVALUATION\nWHERE ") + SEvalClassWhere);
+    EvaluationSetupSDS =
+        evalDataSet(this, "EvaluationSetupSDS",
+                    QStringLiteral("SELECT * FROM CLASS_EVALUATION\nWHERE ") + SEvalClassWhere);
     EvaluationSetupSDS->TableList().Add(QStringLiteral("CLASS_EVALUATION"));
     EvaluationSetupSDS->SetIndexFieldNames(SEvalClassKeys +
                                            QStringLiteral(";SORT_ORDER;EVALUATION_CODE"));
@@ -134,9 +133,9 @@ TClassEvaluationSetupPage::TClassEvaluationSetupPage(TCustomClassSessionForm *Fo
     EvaluationTypeNavigator->SetVisible(
         TzbvButtonSet{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost, nbCancel});
     EvaluationTypeNavigator->SetBounds(8, 180, 220, 25);
-    TypeDefaultBtn = evalButton(this, "TypeDefaultBtn", QStringLiteral("Default"),
-                                QStringLiteral("Push to copy default evaluation types from class type"),
-                                232, 180, 76);
+    TypeDefaultBtn = evalButton(
+        this, "TypeDefaultBtn", QStringLiteral("Default"),
+        QStringLiteral("Push to copy default evaluation types from class type"), 232, 180, 76);
 
     auto *gradingLabel = evalControl<TLabel>(this, "GradingSystemLabel");
     gradingLabel->SetCaption(QStringLiteral("Grading System"));
@@ -170,9 +169,9 @@ TClassEvaluationSetupPage::TClassEvaluationSetupPage(TCustomClassSessionForm *Fo
     EvaluationSetupNavigator->SetDataSource(EvaluationSetupSource);
     EvaluationSetupNavigator->SetVisible(TzbvButtonSet::range(nbFirst, nbCancel));
     EvaluationSetupNavigator->SetBounds(8, 426, 260, 25);
-    ItemDefaultBtn = evalButton(this, "ItemDefaultBtn", QStringLiteral("Default"),
-                                QStringLiteral("Push to copy defaults from class type"), 272, 426,
-                                76);
+    ItemDefaultBtn =
+        evalButton(this, "ItemDefaultBtn", QStringLiteral("Default"),
+                   QStringLiteral("Push to copy defaults from class type"), 272, 426, 76);
 
     TypeDefaultBtn->OnClick = [this](TObject *) {
         RunGuarded(this, [this] { DefaultClick(true); });
@@ -316,7 +315,8 @@ void TClassEvaluationSetupPage::DefaultClick(bool Types)
     evalPost(target);
     bool erase = false;
     if (target->Active() && !target->IsEmpty() && CurrentUserIsSysDBA()) {
-        const TModalResult answer = MessageDlg(classeval_msg::SEraseRecords, mtWarning, mbYesNoCancel);
+        const TModalResult answer =
+            MessageDlg(classeval_msg::SEraseRecords, mtWarning, mbYesNoCancel);
         if (answer == mrCancel)
             return;
         erase = answer == mrYes;
@@ -326,11 +326,11 @@ void TClassEvaluationSetupPage::DefaultClick(bool Types)
     evalPost(record);
     const QScopedValueRollback copying(m_copying, true);
     if (Types)
-        edu::CopyEvaluationTypesFromClassType(edu::EducationAttachment(),
-                                              m_form->CurrentClassKey(), erase);
+        edu::CopyEvaluationTypesFromClassType(edu::EducationAttachment(), m_form->CurrentClassKey(),
+                                              erase);
     else
-        edu::CopyEvaluationItemsFromClassType(edu::EducationAttachment(),
-                                              m_form->CurrentClassKey(), erase);
+        edu::CopyEvaluationItemsFromClassType(edu::EducationAttachment(), m_form->CurrentClassKey(),
+                                              erase);
     if (Types && record)
         record->Refresh();
     for (TzbvSQLDataSet *dataSet : {EvaluationTypeSDS, EvaluationSetupSDS}) {
@@ -371,9 +371,9 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
                              QStringLiteral("Copy current value to entire column"), 8, 436, 70);
     EvalCopyBtn->setFocusPolicy(Qt::NoFocus);
     ClearDataBtn = evalButton(this, "ClearDataBtn", QStringLiteral("Clear Data"), {}, 82, 436, 80);
-    EvalDefaultBtn = evalButton(this, "EvalDefaultBtn", QStringLiteral("Default"),
-                                QStringLiteral("Press to create a new evaluation list"), 166, 436,
-                                70);
+    EvalDefaultBtn =
+        evalButton(this, "EvalDefaultBtn", QStringLiteral("Default"),
+                   QStringLiteral("Press to create a new evaluation list"), 166, 436, 70);
     EvalInsertBtn = evalButton(this, "EvalInsertBtn", QStringLiteral("+"), {}, 240, 436, 30);
     EvalDeleteBtn = evalButton(this, "EvalDeleteBtn", QStringLiteral("-"), {}, 274, 436, 30);
     EvalEnterRightRadio = evalControl<TRadioButton>(this, "EvalEnterRightRadio");
@@ -383,24 +383,25 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
     EvalEnterDownRadio = evalControl<TRadioButton>(this, "EvalEnterDownRadio");
     EvalEnterDownRadio->SetCaption(QStringLiteral("&Down"));
     EvalEnterDownRadio->SetBounds(372, 438, 60, 20);
-    EvalSaveBtn = evalButton(this, "EvalSaveBtn", QStringLiteral("Save"),
-                             QStringLiteral("Save changes to all evaluation records"), 440, 436, 60);
-    EvalCancelBtn = evalButton(this, "EvalCancelBtn", QStringLiteral("Cancel"),
-                               QStringLiteral("Cancel unsaved changes to evaluation records"), 504,
-                               436, 60);
-    GradeTypeGroup = evalChoice(this, "GradeTypeGroup", QStringLiteral("Grade Type:"),
-                                {QStringLiteral("Current"), QStringLiteral("Final")}, 0, 568, 122,
-                                64);
+    EvalSaveBtn =
+        evalButton(this, "EvalSaveBtn", QStringLiteral("Save"),
+                   QStringLiteral("Save changes to all evaluation records"), 440, 436, 60);
+    EvalCancelBtn =
+        evalButton(this, "EvalCancelBtn", QStringLiteral("Cancel"),
+                   QStringLiteral("Cancel unsaved changes to evaluation records"), 504, 436, 60);
+    GradeTypeGroup =
+        evalChoice(this, "GradeTypeGroup", QStringLiteral("Grade Type:"),
+                   {QStringLiteral("Current"), QStringLiteral("Final")}, 0, 568, 122, 64);
     CalculateBtn = evalButton(this, "CalculateBtn", QStringLiteral("Calculate"),
                               QStringLiteral("Calculate scores and grades"), 568, 190, 120);
     ViewGroup = evalChoice(this, "ViewGroup", QStringLiteral("View:"),
                            {QStringLiteral("Detail"), QStringLiteral("Summary")}, 0, 568, 220, 64);
     RankBtn = evalButton(this, "RankBtn", QStringLiteral("Rank"),
                          QStringLiteral("Calculate ranking of scores"), 568, 288, 120);
-    DisplayGroup = evalChoice(this, "DisplayGroup", QStringLiteral("Display:"),
-                              {QStringLiteral("Name/SSN"), QStringLiteral("Name"),
-                               QStringLiteral("Last6 SSN")},
-                              1, 568, 318, 84);
+    DisplayGroup = evalChoice(
+        this, "DisplayGroup", QStringLiteral("Display:"),
+        {QStringLiteral("Name/SSN"), QStringLiteral("Name"), QStringLiteral("Last6 SSN")}, 1, 568,
+        318, 84);
     SortByScoreCheck = evalControl<TCheckBox>(this, "SortByScoreCheck");
     SortByScoreCheck->SetCaption(QStringLiteral("Sort by score"));
     SortByScoreCheck->SetBounds(568, 406, 120, 20);
@@ -413,12 +414,8 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
     PreviewCheck->SetChecked(true);
     PreviewCheck->SetBounds(678, 432, 66, 20);
 
-    MemberEvaluationLookupDlg = new TzbvDBLookupDlg(this);
-    MemberEvaluationLookupDlg->setObjectName(QStringLiteral("MemberEvaluationLookupDlg"));
-    MemberEvaluationLookupDlg->SetCaption(classeval_msg::SSearchCaption);
-    MemberEvaluationLookupDlg->SetSearchFormType(sfMember);
-    MemberEvaluationLookupDlg->SetSearchAction(saDoNothing);
-    MemberEvaluationLookupDlg->SetDataBaseName(framework::MainDatabaseName);
+    MemberEvaluationLookupDlg =
+        edu::NewClassMemberSearch(this, "MemberEvaluationLookupDlg", classeval_msg::SSearchCaption);
 
     const auto guarded = [this](TButton *button, void (TClassEvaluationPage::*command)()) {
         button->OnClick = [this, command](TObject *) {
@@ -443,8 +440,7 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
     };
     EntryModeGroup->OnClick = [this](TObject *) {
         if (!m_settingMode)
-            RunGuarded(this,
-                       [this] { SetEntryMode(TEvalEntryMode(EntryModeGroup->ItemIndex())); });
+            RunGuarded(this, [this] { SetEntryMode(TEvalEntryMode(EntryModeGroup->ItemIndex())); });
     };
     const auto enter = [this](TObject *) {
         EvaluationGrid->EnterMovesRight = EvalEnterRightRadio->Checked();
@@ -531,8 +527,7 @@ void TClassEvaluationPage::Enter()
         const QScopedValueRollback quiet(m_settingMode, true);
         ViewGroup->SetItemIndex(0);
     }
-    ViewGroup->setEnabled(evalFieldText(m_form->ClassDS, "WEIGHTING_METHOD") ==
-                          QLatin1String("T"));
+    ViewGroup->setEnabled(evalFieldText(m_form->ClassDS, "WEIGHTING_METHOD") == QLatin1String("T"));
     if (m_entryMode != eemNormal && m_entryMode != eemComplete)
         ViewGroup->setEnabled(false);
     open();
@@ -837,8 +832,8 @@ void TClassEvaluationPage::DefaultClick()
     if (!m_pivot || m_form->IsReadOnly)
         return;
     if (m_entryMode == eemNormal) {
-        if (MessageDlg(classeval_msg::SAddFromRoster, mtConfirmation, TMsgDlgButtons(mbYes | mbCancel)) !=
-            mrYes)
+        if (MessageDlg(classeval_msg::SAddFromRoster, mtConfirmation,
+                       TMsgDlgButtons(mbYes | mbCancel)) != mrYes)
             return;
         if (m_pivot->RowCount() > 0) {
             const TModalResult answer =
@@ -870,8 +865,9 @@ void TClassEvaluationPage::CopyClick()
         return;
     const TWaitCursor wait;
     const QString code = list->Columns().at(column);
-    list->CopyToBlank(code, list->Value(current.row(), code),
-                      [](const QString &value) { return value.isEmpty() || value.toDouble() == 0; });
+    list->CopyToBlank(code, list->Value(current.row(), code), [](const QString &value) {
+        return value.isEmpty() || value.toDouble() == 0;
+    });
     if (m_entryMode == eemCheck && m_checkList)
         for (int row = 0; row < m_checkList->RowCount(); ++row)
             syncCheckCell(row, column);
@@ -936,15 +932,8 @@ void TClassEvaluationPage::InsertClick()
 {
     if (!m_pivot || m_form->IsReadOnly || EvaluationMode == emSummary)
         return;
-    int chosen = 0;
-    MemberEvaluationLookupDlg->OnAfterRecordSelection = [&chosen](TzbvDBLookupDlg *,
-                                                                  TDataSet *Result) {
-        if (TField *key = Result->FindField(QStringLiteral("MEMBER_TABLE_ID")))
-            chosen = key->AsInteger();
-    };
-    const auto forget =
-        qScopeGuard([this] { MemberEvaluationLookupDlg->OnAfterRecordSelection = nullptr; });
-    if (!MemberEvaluationLookupDlg->Execute() || chosen == 0)
+    const int chosen = edu::ChooseClassMember(MemberEvaluationLookupDlg);
+    if (chosen == 0)
         return;
     AddMember(chosen);
 }

@@ -95,10 +95,7 @@ public:
     /// The list the grid shows (the check copy in Check mode).
     dispatch::education::ClassValuePivot *ShownList() const;
     dispatch::education::ClassValuePivot *Pivot() const { return m_pivot.get(); }
-    const std::optional<dispatch::education::EvalCheckTable> &CheckTable() const
-    {
-        return m_check;
-    }
+    const std::optional<dispatch::education::EvalCheckTable> &CheckTable() const { return m_check; }
     const QList<dispatch::education::EvaluationItem> &Items() const { return m_items; }
     /// The grid's column of an item or type code.
     int ColumnOf(const QString &Code) const;

@@ -120,7 +120,8 @@ void paintBand(QPainter &painter, double dpi, const edu::ReportPage &page, edu::
             painter.save();
             painter.translate(box.left(), box.bottom());
             painter.rotate(-90);
-            painter.drawText(QRectF(0, 0, box.height(), box.width()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+            painter.drawText(QRectF(0, 0, box.height(), box.width()),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
             painter.restore();
             continue;
         }
@@ -141,12 +142,11 @@ void paintBand(QPainter &painter, double dpi, const edu::ReportPage &page, edu::
 }
 
 /// Prints every run of a report on a printer, each run one or more sheets.
-void renderRuns(QPrinter &printer, const QList<edu::ReportPage> &pages,
-                const edu::ReportRows &rows)
+void renderRuns(QPrinter &printer, const QList<edu::ReportPage> &pages, const edu::ReportRows &rows)
 {
     QPainter painter(&printer);
-    PaintReportRuns(painter, printer.resolution(), printer.pageRect(QPrinter::Inch).height(),
-                    pages, rows, [&printer] { printer.newPage(); });
+    PaintReportRuns(painter, printer.resolution(), printer.pageRect(QPrinter::Inch).height(), pages,
+                    rows, [&printer] { printer.newPage(); });
 }
 
 /// The question before the attendance report: up to which day, and preview or not.
@@ -257,9 +257,10 @@ namespace {
 
 edu::ReportClassInfo classInfo(TDataSet *ClassDS)
 {
-    return {reportFieldText(ClassDS, "CLASS_CODE"), reportFieldDate(ClassDS, "START_DATE"),
-            reportFieldDate(ClassDS, "END_DATE"),   reportFieldText(ClassDS, "INSTRUCTOR_NAME"),
-            reportFieldText(ClassDS, "INSTRUCTOR_NAME_2"), QDate::currentDate()};
+    return {
+        reportFieldText(ClassDS, "CLASS_CODE"),        reportFieldDate(ClassDS, "START_DATE"),
+        reportFieldDate(ClassDS, "END_DATE"),          reportFieldText(ClassDS, "INSTRUCTOR_NAME"),
+        reportFieldText(ClassDS, "INSTRUCTOR_NAME_2"), QDate::currentDate()};
 }
 
 /// The attendance list as the report reads it: the open page's, or one read for the report.
@@ -352,9 +353,8 @@ void TCustomClassSessionForm::EvaluationReportButtonClick(TObject *)
         if (Field == QLatin1String("Student_Name"))
             return last6 ? edu::GetLast6SSN(row.MemberId) : row.StudentName;
         if (Field == QLatin1String("Current_Score") || Field == QLatin1String("Final_Score")) {
-            const std::optional<double> score = Field.startsWith(QLatin1Char('C'))
-                                                    ? result.CurrentScore
-                                                    : result.FinalScore;
+            const std::optional<double> score =
+                Field.startsWith(QLatin1Char('C')) ? result.CurrentScore : result.FinalScore;
             return edu::FormatFloat(score.value_or(0), TClassEvaluationPage::ScoreTotalDecPlaces,
                                     true);
         }
@@ -365,12 +365,13 @@ void TCustomClassSessionForm::EvaluationReportButtonClick(TObject *)
         const QString value = row.Values.value(Field);
         if (value.isEmpty())
             return value;
-        const int decimals = int(Format.section(QLatin1Char('.'), 1).section(QLatin1Char(';'), 0, 0).size());
+        const int decimals =
+            int(Format.section(QLatin1Char('.'), 1).section(QLatin1Char(';'), 0, 0).size());
         return edu::FormatFloat(value.toDouble(), decimals, false);
     };
     const bool preview = EvaluationPage->PreviewCheck->Checked();
-    runReportPages(classrep_msg::SEvaluationTitle, edu::EvaluationChartPages(setup, classInfo(ClassDS)),
-                   rows, preview, preview);
+    runReportPages(classrep_msg::SEvaluationTitle,
+                   edu::EvaluationChartPages(setup, classInfo(ClassDS)), rows, preview, preview);
 }
 
 void TCustomClassSessionForm::IndividualReportButtonClick(TObject *)
@@ -411,10 +412,12 @@ std::shared_ptr<IZorvViewer> openClassReport(const QString &FileName, const edu:
 
 void retargetScores(IZorvViewer &Viewer, bool Final)
 {
-    Viewer.EditReportLabel(QStringLiteral("Final_Score"),
-                           Final ? QStringLiteral("[Final_Score]") : QStringLiteral("[Current_Score]"));
-    Viewer.EditReportLabel(QStringLiteral("Final_Grade"),
-                           Final ? QStringLiteral("[Final_Grade]") : QStringLiteral("[Current_Grade]"));
+    Viewer.EditReportLabel(QStringLiteral("Final_Score"), Final
+                                                              ? QStringLiteral("[Final_Score]")
+                                                              : QStringLiteral("[Current_Score]"));
+    Viewer.EditReportLabel(QStringLiteral("Final_Grade"), Final
+                                                              ? QStringLiteral("[Final_Grade]")
+                                                              : QStringLiteral("[Current_Grade]"));
 }
 
 } // namespace

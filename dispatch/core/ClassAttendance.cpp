@@ -14,8 +14,8 @@ namespace dispatch::education {
 
 namespace {
 
-const QString SMemberName = QStringLiteral(
-    "SELECT LAST_NAME, FIRST_NAME, MI, NAME_SUFFIX, MEMBER_ID FROM MEMBER WHERE MEMBER_TABLE_ID = ?");
+const QString SMemberName = QStringLiteral("SELECT LAST_NAME, FIRST_NAME, MI, NAME_SUFFIX, "
+                                           "MEMBER_ID FROM MEMBER WHERE MEMBER_TABLE_ID = ?");
 const QString SRosterMembers = QStringLiteral(
     "SELECT R.MEMBER_TABLE_ID FROM MEMBER_CLASS R JOIN MEMBER M ON M.MEMBER_TABLE_ID = "
     "R.MEMBER_TABLE_ID WHERE R.SEQUENCE_CODE = ? AND R.CLASS_TYPE_CODE = ? AND R.CLASS_CODE = ? "
@@ -27,9 +27,9 @@ const QString SRoleCodes = QStringLiteral(
     "SELECT AC.ATTENDANCE_CODE, AC.DESCRIPTION FROM ATTENDANCE_CODE AC JOIN ATTENDANCE_CODE_ROLE "
     "ACR ON AC.ATTENDANCE_CODE = ACR.ATTENDANCE_CODE WHERE ACR.USER_ROLE = ? "
     "ORDER BY AC.ATTENDANCE_CODE");
-const QString SSessionDates = QStringLiteral(
-    "SELECT SESSION_NUMBER, SESSION_DATE FROM SESSION WHERE SEQUENCE_CODE = ? AND "
-    "CLASS_TYPE_CODE = ? AND CLASS_CODE = ? ORDER BY SESSION_DATE, SESSION_NUMBER");
+const QString SSessionDates =
+    QStringLiteral("SELECT SESSION_NUMBER, SESSION_DATE FROM SESSION WHERE SEQUENCE_CODE = ? AND "
+                   "CLASS_TYPE_CODE = ? AND CLASS_CODE = ? ORDER BY SESSION_DATE, SESSION_NUMBER");
 
 QString rtrim(const QString &text)
 {
@@ -42,8 +42,8 @@ QString rtrim(const QString &text)
 QString classWhere(const QString &alias)
 {
     const QString p = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
-    return p + QStringLiteral("SEQUENCE_CODE = ? AND ") + p + QStringLiteral("CLASS_TYPE_CODE = ? AND ") +
-           p + QStringLiteral("CLASS_CODE = ?");
+    return p + QStringLiteral("SEQUENCE_CODE = ? AND ") + p +
+           QStringLiteral("CLASS_TYPE_CODE = ? AND ") + p + QStringLiteral("CLASS_CODE = ?");
 }
 
 } // namespace
@@ -105,17 +105,17 @@ void ClassValuePivot::Load(fb::Attachment &Attachment, const QStringList &Column
     m_dropped.clear();
     m_readOnly = !SelectOverride.isEmpty();
     const QString select =
-        m_readOnly ? SelectOverride
-                   : QStringLiteral("SELECT V.MEMBER_TABLE_ID, V.") +
-                         fb::quoteIdentifier(m_layout.CodeColumn) + QStringLiteral(", V.") +
-                         fb::quoteIdentifier(m_layout.ValueColumn) +
-                         QStringLiteral(", M.LAST_NAME, M.FIRST_NAME, M.MI, M.NAME_SUFFIX, "
-                                        "M.MEMBER_ID FROM ") +
-                         fb::quoteIdentifier(m_layout.Table) +
-                         QStringLiteral(" V LEFT JOIN MEMBER M ON M.MEMBER_TABLE_ID = "
-                                        "V.MEMBER_TABLE_ID WHERE ") +
-                         classWhere(QStringLiteral("V")) +
-                         QStringLiteral(" ORDER BY V.MEMBER_TABLE_ID");
+        m_readOnly
+            ? SelectOverride
+            : QStringLiteral("SELECT V.MEMBER_TABLE_ID, V.") +
+                  fb::quoteIdentifier(m_layout.CodeColumn) + QStringLiteral(", V.") +
+                  fb::quoteIdentifier(m_layout.ValueColumn) +
+                  QStringLiteral(", M.LAST_NAME, M.FIRST_NAME, M.MI, M.NAME_SUFFIX, "
+                                 "M.MEMBER_ID FROM ") +
+                  fb::quoteIdentifier(m_layout.Table) +
+                  QStringLiteral(" V LEFT JOIN MEMBER M ON M.MEMBER_TABLE_ID = "
+                                 "V.MEMBER_TABLE_ID WHERE ") +
+                  classWhere(QStringLiteral("V")) + QStringLiteral(" ORDER BY V.MEMBER_TABLE_ID");
     fb::Transaction transaction(Attachment, ClassReadOptions());
     fb::Statement statement(Attachment, transaction, select);
     statement.setValues(ClassKeyValues(m_key));
@@ -126,8 +126,8 @@ void ClassValuePivot::Load(fb::Attachment &Attachment, const QStringList &Column
         if (!rowOf.contains(member)) {
             PivotRow row;
             row.MemberTableId = member;
-            row.StudentName = FullStudentName(rows.asString(3), rows.asString(6),
-                                              rows.asString(4), rows.asString(5));
+            row.StudentName = FullStudentName(rows.asString(3), rows.asString(6), rows.asString(4),
+                                              rows.asString(5));
             row.MemberId = rows.asString(7).trimmed();
             rowOf.insert(member, int(m_rows.size()));
             m_rows.append(row);
@@ -188,8 +188,8 @@ int ClassValuePivot::AddMember(fb::Attachment &Attachment, int MemberTableId)
     statement.setValues({MemberTableId});
     fb::ResultSet rows = statement.openCursor();
     if (rows.fetchNext()) {
-        row.StudentName = FullStudentName(rows.asString(0), rows.asString(3), rows.asString(1),
-                                          rows.asString(2));
+        row.StudentName =
+            FullStudentName(rows.asString(0), rows.asString(3), rows.asString(1), rows.asString(2));
         row.MemberId = rows.asString(4).trimmed();
     }
     rows.close();
@@ -262,9 +262,8 @@ void ClassValuePivot::SortByName()
 void ClassValuePivot::SortDescending(const std::function<double(const PivotRow &)> &Key)
 {
     SortByName();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&Key](const PivotRow &a, const PivotRow &b) {
-        return Key(a) > Key(b);
-    });
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [&Key](const PivotRow &a, const PivotRow &b) { return Key(a) > Key(b); });
 }
 
 bool ClassValuePivot::isBlank(const QString &Text) const
@@ -338,7 +337,8 @@ void ClassValuePivot::Apply(fb::Attachment &Attachment)
     const QString value = fb::quoteIdentifier(m_layout.ValueColumn);
     const QString memberWhere = QStringLiteral(" WHERE MEMBER_TABLE_ID = ? AND ") + classWhere({});
     const QString deleteMember = QStringLiteral("DELETE FROM ") + table + memberWhere;
-    const QString deleteCell = deleteMember + QStringLiteral(" AND ") + code + QStringLiteral(" = ?");
+    const QString deleteCell =
+        deleteMember + QStringLiteral(" AND ") + code + QStringLiteral(" = ?");
     const QString updateCell = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + value +
                                QStringLiteral(" = ?") + memberWhere + QStringLiteral(" AND ") +
                                code + QStringLiteral(" = ? AND ") + value +
@@ -366,19 +366,19 @@ void ClassValuePivot::Apply(fb::Attachment &Attachment)
             after.insert(it.key(), storedValue(it.value()));
         for (auto it = before.cbegin(); it != before.cend(); ++it)
             if (!after.contains(it.key()))
-                Attachment.execute(transaction, deleteCell,
-                                   {member, m_key.Sequence, m_key.ClassType, m_key.Class,
-                                    codeValue(it.key())});
+                Attachment.execute(
+                    transaction, deleteCell,
+                    {member, m_key.Sequence, m_key.ClassType, m_key.Class, codeValue(it.key())});
         for (auto it = after.cbegin(); it != after.cend(); ++it) {
             if (!before.contains(it.key())) {
                 Attachment.execute(transaction, insertCell,
                                    {member, m_key.Sequence, m_key.ClassType, m_key.Class,
                                     codeValue(it.key()), it.value()});
             } else if (!(before.value(it.key()) == it.value())) {
-                const auto changed = Attachment.execute(
-                    transaction, updateCell,
-                    {it.value(), member, m_key.Sequence, m_key.ClassType, m_key.Class,
-                     codeValue(it.key()), before.value(it.key())});
+                const auto changed =
+                    Attachment.execute(transaction, updateCell,
+                                       {it.value(), member, m_key.Sequence, m_key.ClassType,
+                                        m_key.Class, codeValue(it.key()), before.value(it.key())});
                 if (changed != 1)
                     throw Exception(attendance_messages::SRowChanged);
             }
@@ -409,8 +409,7 @@ QString SessionColumnTitle(const QList<QDate> &Dates, int Index)
     return c.toString(d, QStringLiteral("MMM ''yy")) + QLatin1Char('~') + day;
 }
 
-bool IsCurrentDateReadOnly(bool Restriction, int Days, const QDate &SessionDate,
-                           const QDate &Today)
+bool IsCurrentDateReadOnly(bool Restriction, int Days, const QDate &SessionDate, const QDate &Today)
 {
     if (!Restriction)
         return false;

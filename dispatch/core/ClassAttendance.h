@@ -179,8 +179,7 @@ struct AttendanceCode
 
 /// The attendance codes the user may choose, ordered by code: all of them, or with `ByRole`
 /// those granted to `Role` in ATTENDANCE_CODE_ROLE.
-QList<AttendanceCode> AttendanceCodes(fb::Attachment &Attachment, bool ByRole,
-                                      const QString &Role);
+QList<AttendanceCode> AttendanceCodes(fb::Attachment &Attachment, bool ByRole, const QString &Role);
 /// The code panel's text: "code -- description    " for each code, trimmed.
 QString AttendanceCodePanelText(const QList<AttendanceCode> &Codes);
 /// "{A,P,T}" of the first characters of the non-blank codes; empty without codes.

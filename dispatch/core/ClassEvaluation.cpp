@@ -56,9 +56,9 @@ const QString SDeleteTypes = QStringLiteral(
 const QString SDefaultTypes = QStringLiteral(
     "SELECT EVALUATION_TYPE_CODE, WEIGHT FROM CLASS_TYPE_EVALUATION_TYPE WHERE SEQUENCE_CODE = ? "
     "AND CLASS_TYPE_CODE = ? ORDER BY EVALUATION_TYPE_CODE");
-const QString SInsertType = QStringLiteral(
-    "INSERT INTO CLASS_EVALUATION_TYPE (SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE, "
-    "EVALUATION_TYPE_CODE, WEIGHT) VALUES (?, ?, ?, ?, ?)");
+const QString SInsertType =
+    QStringLiteral("INSERT INTO CLASS_EVALUATION_TYPE (SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE, "
+                   "EVALUATION_TYPE_CODE, WEIGHT) VALUES (?, ?, ?, ?, ?)");
 const QString SClassTypeSettings = QStringLiteral(
     "SELECT GRADING_SYSTEM_CODE, WEIGHTING_METHOD FROM CLASS_TYPE WHERE SEQUENCE_CODE = ? AND "
     "CLASS_TYPE_CODE = ?");
@@ -173,8 +173,7 @@ QString EvaluationSummarySelect()
     return SSummary;
 }
 
-int CopyEvaluationTypesFromClassType(fb::Attachment &Attachment, const ClassKey &Key,
-                                     bool ClearOld)
+int CopyEvaluationTypesFromClassType(fb::Attachment &Attachment, const ClassKey &Key, bool ClearOld)
 {
     fb::Transaction transaction(Attachment);
     if (ClearOld)
@@ -211,8 +210,7 @@ int CopyEvaluationTypesFromClassType(fb::Attachment &Attachment, const ClassKey 
     return copied;
 }
 
-int CopyEvaluationItemsFromClassType(fb::Attachment &Attachment, const ClassKey &Key,
-                                     bool ClearOld)
+int CopyEvaluationItemsFromClassType(fb::Attachment &Attachment, const ClassKey &Key, bool ClearOld)
 {
     fb::Transaction transaction(Attachment);
     if (ClearOld)
@@ -329,8 +327,8 @@ QByteArray EvalCheckTable::Save() const
         QJsonObject values;
         for (auto cell = it.value().cbegin(); cell != it.value().cend(); ++cell)
             values.insert(cell.key(), cell.value());
-        rows.append(QJsonObject{{QStringLiteral("member"), it.key()},
-                                {QStringLiteral("values"), values}});
+        rows.append(
+            QJsonObject{{QStringLiteral("member"), it.key()}, {QStringLiteral("values"), values}});
     }
     const QJsonObject root{{QStringLiteral("format"), SCheckFormat},
                            {QStringLiteral("version"), SCheckVersion},

@@ -21,21 +21,20 @@ namespace dispatch::education {
 
 /// Texts of the evaluation pages, byte for byte.
 namespace evaluation_messages {
-inline const QString SCopyTypes = QStringLiteral(
-    "You are about to copy the default evaluation types and settings. Continue?");
+inline const QString SCopyTypes =
+    QStringLiteral("You are about to copy the default evaluation types and settings. Continue?");
 inline const QString SCopyItems =
     QStringLiteral("You are about to copy default evaluation items. Continue?");
 inline const QString SEraseRecords = QStringLiteral("Erase existing records?");
 inline const QString SDeletePrompt =
     QStringLiteral("Enter \"YES\" to delete this evaluation record");
-inline const QString SSearchCaption =
-    QStringLiteral("Search for member to add to Evaluation list");
+inline const QString SSearchCaption = QStringLiteral("Search for member to add to Evaluation list");
 inline const QString SAddFromRoster = QStringLiteral(
     "You are about to add members from the member roster to the evaluation list. Continue?");
 inline const QString SNewCheckList = QStringLiteral(
     "You are about to create a new blank list for checking evaluation date. Continue?");
-inline const QString SClearData = QStringLiteral(
-    "You are about to clear out all evaluation data in this grid.Continue?");
+inline const QString SClearData =
+    QStringLiteral("You are about to clear out all evaluation data in this grid.Continue?");
 inline const QString SUnusableCheckData =
     QStringLiteral("Saved check data is not usable. A blank check table will be created");
 inline const QString SEnterCheckFirst = QStringLiteral("Enter check data before correcting");

@@ -105,8 +105,8 @@ void addAttendanceHeader(ReportPage &page, const ReportClassInfo &info)
     ReportItem description = label(QStringLiteral("PageLabel"), 0, 0.3);
     description.Width = 2;
     page.Items.append(description);
-    ReportItem start = label(QStringLiteral("StartDateLabel"), 0, 0.55,
-                             english(info.StartDate, "M/d/yyyy"));
+    ReportItem start =
+        label(QStringLiteral("StartDateLabel"), 0, 0.55, english(info.StartDate, "M/d/yyyy"));
     start.Width = 0.8;
     page.Items.append(start);
     ReportItem to = label(QStringLiteral("ToLabel"), 0.85, 0.55, QStringLiteral("to"));
@@ -168,8 +168,8 @@ ReportPage calendarComponents(const ReportClassInfo &info)
         page.Items.append(label(QStringLiteral("M%1").arg(w), centre, t, {}, ReportAlign::Center));
         page.Items.append(
             label(QStringLiteral("W%1").arg(w), centre, t + r, {}, ReportAlign::Center));
-        page.Items.append(line(ReportBand::Header, ReportEdge::Left, w * ww + AttendLeftMargin, t,
-                               0.01, 4 * r));
+        page.Items.append(
+            line(ReportBand::Header, ReportEdge::Left, w * ww + AttendLeftMargin, t, 0.01, 4 * r));
         page.Items.append(line(ReportBand::Detail, ReportEdge::Left, w * ww + AttendLeftMargin, 0,
                                0.01, page.DetailHeight));
         for (int d = 1; d <= 7; ++d) {
@@ -189,12 +189,11 @@ ReportPage calendarComponents(const ReportClassInfo &info)
     page.Items.append(name);
     page.Items.append(line(ReportBand::Header, ReportEdge::Bottom, 0, t + 3 * r + AttendVInterval,
                            10.5, AttendCompHeight));
+    page.Items.append(line(ReportBand::Header, ReportEdge::Left, AttendLeftMargin, t, 0.01, 4 * r));
     page.Items.append(
-        line(ReportBand::Header, ReportEdge::Left, AttendLeftMargin, t, 0.01, 4 * r));
-    page.Items.append(line(ReportBand::Detail, ReportEdge::Left, AttendLeftMargin, 0, 0.01,
-                           page.DetailHeight));
-    ReportItem member = text(QStringLiteral("AttendanceName"), 0, 0, AttendLeftMargin,
-                             AttendCompHeight);
+        line(ReportBand::Detail, ReportEdge::Left, AttendLeftMargin, 0, 0.01, page.DetailHeight));
+    ReportItem member =
+        text(QStringLiteral("AttendanceName"), 0, 0, AttendLeftMargin, AttendCompHeight);
     member.DataField = QStringLiteral("Student_Name");
     page.Items.append(member);
     return page;
@@ -219,15 +218,13 @@ ReportPage sessionListComponents(const ReportClassInfo &info)
         label(QStringLiteral("AttendanceNameLabel"), 0, t + r, report_messages::SStudentName);
     name.Width = AttendLeftMargin;
     page.Items.append(name);
+    page.Items.append(line(ReportBand::Header, ReportEdge::Bottom, 0, t + r + AttendVInterval, 10.5,
+                           AttendCompHeight));
+    page.Items.append(line(ReportBand::Header, ReportEdge::Left, AttendLeftMargin, t, 0.01, 2 * r));
     page.Items.append(
-        line(ReportBand::Header, ReportEdge::Bottom, 0, t + r + AttendVInterval, 10.5,
-             AttendCompHeight));
-    page.Items.append(
-        line(ReportBand::Header, ReportEdge::Left, AttendLeftMargin, t, 0.01, 2 * r));
-    page.Items.append(line(ReportBand::Detail, ReportEdge::Left, AttendLeftMargin, 0, 0.01,
-                           page.DetailHeight));
-    ReportItem member = text(QStringLiteral("AttendanceName"), 0, 0, AttendLeftMargin,
-                             AttendCompHeight);
+        line(ReportBand::Detail, ReportEdge::Left, AttendLeftMargin, 0, 0.01, page.DetailHeight));
+    ReportItem member =
+        text(QStringLiteral("AttendanceName"), 0, 0, AttendLeftMargin, AttendCompHeight);
     member.DataField = QStringLiteral("Student_Name");
     page.Items.append(member);
     return page;
@@ -240,8 +237,9 @@ QList<ReportSession> datedSessions(const QList<ReportSession> &sessions)
     for (const ReportSession &session : sessions)
         if (session.Date.isValid())
             dated.append(session);
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const ReportSession &a, const ReportSession &b) { return a.Date < b.Date; });
+    std::stable_sort(
+        dated.begin(), dated.end(),
+        [](const ReportSession &a, const ReportSession &b) { return a.Date < b.Date; });
     return dated;
 }
 
@@ -296,8 +294,7 @@ QList<ReportPage> AttendanceCalendarPages(const QList<ReportSession> &Sessions,
     bool finished = false;
     for (int p = 1; p <= pageCount && !finished; ++p) {
         ReportPage page = components;
-        setCaption(page, QStringLiteral("EndDateLabel"),
-                   english(EndDate, "M/d/yyyy"));
+        setCaption(page, QStringLiteral("EndDateLabel"), english(EndDate, "M/d/yyyy"));
         for (int k = 1; k <= CalendarCells; ++k) {
             // One session per day: a second session of the same day would otherwise hold
             // every later session back from its day.
@@ -340,8 +337,7 @@ QList<ReportPage> SessionListPages(const QList<ReportSession> &Sessions, const Q
     bool finished = false;
     for (int p = 1; p <= pageCount && !finished; ++p) {
         ReportPage page = components;
-        setCaption(page, QStringLiteral("EndDateLabel"),
-                   english(EndDate, "M/d/yyyy"));
+        setCaption(page, QStringLiteral("EndDateLabel"), english(EndDate, "M/d/yyyy"));
         for (int j = 1; j <= SessionsPerPage; ++j) {
             if (next >= sessions.size() || (EndDate.isValid() && sessions[next].Date > EndDate)) {
                 finished = true;
@@ -429,12 +425,12 @@ QList<ReportPage> EvaluationChartPages(const EvaluationChartSetup &Setup,
         if (totals) {
             const double gradeLeft = n * cw + lm + (n + 4) * EvalHInterval + EvalTotalWidth;
             const double scoreLeft = n * cw + lm + (n + 3) * EvalHInterval;
-            page.Items.append(columnTitle(prefix + QStringLiteral(" Grade"), gradeLeft,
-                                         EvalTotalWidth));
-            page.Items.append(columnText(prefix + QStringLiteral("_Grade"), gradeLeft,
-                                         EvalTotalWidth, {}));
-            page.Items.append(columnTitle(prefix + QStringLiteral(" Score"), scoreLeft,
-                                         EvalTotalWidth));
+            page.Items.append(
+                columnTitle(prefix + QStringLiteral(" Grade"), gradeLeft, EvalTotalWidth));
+            page.Items.append(
+                columnText(prefix + QStringLiteral("_Grade"), gradeLeft, EvalTotalWidth, {}));
+            page.Items.append(
+                columnTitle(prefix + QStringLiteral(" Score"), scoreLeft, EvalTotalWidth));
             page.Items.append(columnText(prefix + QStringLiteral("_Score"), scoreLeft,
                                          EvalTotalWidth,
                                          MakeFloatFormat(Setup.ScoreTotalDecPlaces, true)));
@@ -451,10 +447,9 @@ QList<ReportPage> EvaluationChartPages(const EvaluationChartSetup &Setup,
             page.Items.append(columnText(Setup.ItemColumns.at(column), left, cw,
                                          MakeFloatFormat(decimals, false)));
         }
-        ReportItem name = label(QStringLiteral("EvaluationNameLabel"), 0,
-                                t + EvalTitleHeight - EvalCompHeight,
-                                Setup.Last6Ssn ? report_messages::SLast6Ssn
-                                               : report_messages::SStudentName);
+        ReportItem name =
+            label(QStringLiteral("EvaluationNameLabel"), 0, t + EvalTitleHeight - EvalCompHeight,
+                  Setup.Last6Ssn ? report_messages::SLast6Ssn : report_messages::SStudentName);
         name.Width = lm;
         name.Tag = 1;
         page.Items.append(name);
@@ -463,12 +458,12 @@ QList<ReportPage> EvaluationChartPages(const EvaluationChartSetup &Setup,
                                t + EvalTitleHeight + EvalVInterval, width, EvalCompHeight, 1));
         page.Items.append(line(ReportBand::Header, ReportEdge::Left, lm, t, 0.01,
                                EvalTitleHeight + EvalVInterval + EvalCompHeight, 1));
-        page.Items.append(line(ReportBand::Detail, ReportEdge::Left, rightEdge, 0, 0.01,
-                               page.DetailHeight, 1));
+        page.Items.append(
+            line(ReportBand::Detail, ReportEdge::Left, rightEdge, 0, 0.01, page.DetailHeight, 1));
         page.Items.append(
             line(ReportBand::Detail, ReportEdge::Left, lm, 0, 0.01, page.DetailHeight, 1));
-        page.Items.append(line(ReportBand::Detail, ReportEdge::Bottom, 0, 0, width,
-                               page.DetailHeight - 0.01, 1));
+        page.Items.append(
+            line(ReportBand::Detail, ReportEdge::Bottom, 0, 0, width, page.DetailHeight - 0.01, 1));
         ReportItem member = text(QStringLiteral("EvaluationName"), 0, 0.01, lm, EvalCompHeight);
         member.DataField = QStringLiteral("Student_Name");
         page.Items.append(member);

@@ -113,8 +113,8 @@ void DispEdubListsDbTest::initTestCase()
     exec(QStringLiteral("INSERT INTO CLASS_TYPE (SEQUENCE_CODE, CLASS_TYPE_CODE) VALUES ('APP', "
                         "'WELD1')"));
     exec(QStringLiteral("INSERT INTO GRADING_SYSTEM (GRADING_SYSTEM_CODE) VALUES ('STD')"));
-    for (const auto &[minimum, grade] : {std::pair{50, "D"}, std::pair{70, "C"},
-                                         std::pair{80, "B"}, std::pair{90, "A"}})
+    for (const auto &[minimum, grade] :
+         {std::pair{50, "D"}, std::pair{70, "C"}, std::pair{80, "B"}, std::pair{90, "A"}})
         exec(QStringLiteral("INSERT INTO GRADING_SYSTEM_RANGE (GRADING_SYSTEM_CODE, "
                             "MINIMUM_SCORE, GRADE_CODE) VALUES ('STD', ?, ?)"),
              {double(minimum), QString::fromLatin1(grade)});
@@ -159,8 +159,7 @@ void DispEdubListsDbTest::attendancePlaceholder_data()
     QTest::newRow("only F") << QStringList{"F", "", "F"}
                             << StoredRows{{"0", "T"}, {"1", "F"}, {"3", "F"}};
     QTest::newRow("one tick") << QStringList{"", "T", ""} << StoredRows{{"2", "T"}};
-    QTest::newRow("code and F") << QStringList{"P", "F", ""}
-                                << StoredRows{{"1", "P"}, {"2", "F"}};
+    QTest::newRow("code and F") << QStringList{"P", "F", ""} << StoredRows{{"1", "P"}, {"2", "F"}};
 }
 
 void DispEdubListsDbTest::attendancePlaceholder()
@@ -272,9 +271,8 @@ void DispEdubListsDbTest::changedByAnotherUserWritesNothing()
     fb::Attachment other = m_db->attach();
     {
         fb::Transaction t(other);
-        other.execute(t,
-                      QStringLiteral("UPDATE MEMBER_SESSION SET ATTENDANCE = 'L' WHERE "
-                                     "MEMBER_TABLE_ID = 501 AND SESSION_NUMBER = 1"));
+        other.execute(t, QStringLiteral("UPDATE MEMBER_SESSION SET ATTENDANCE = 'L' WHERE "
+                                        "MEMBER_TABLE_ID = 501 AND SESSION_NUMBER = 1"));
         t.commit();
     }
     try {
@@ -316,13 +314,13 @@ void DispEdubListsDbTest::codesByRole_data()
     QTest::newRow("all codes") << false << QString()
                                << QStringLiteral("A -- Code A    L -- Code L    P -- Code P")
                                << QStringLiteral("{A,L,P}");
-    QTest::newRow("granted codes") << true << QStringLiteral("CLERK")
-                                   << QStringLiteral("A -- Code A    P -- Code P")
-                                   << QStringLiteral("{A,P}");
-    QTest::newRow("role without codes") << true << QStringLiteral("GUEST") << QString()
-                                        << QString();
-    QTest::newRow("quote in the role") << true << QStringLiteral("X' OR '1'='1") << QString()
-                                       << QString();
+    QTest::newRow("granted codes")
+        << true << QStringLiteral("CLERK") << QStringLiteral("A -- Code A    P -- Code P")
+        << QStringLiteral("{A,P}");
+    QTest::newRow("role without codes")
+        << true << QStringLiteral("GUEST") << QString() << QString();
+    QTest::newRow("quote in the role")
+        << true << QStringLiteral("X' OR '1'='1") << QString() << QString();
 }
 
 void DispEdubListsDbTest::codesByRole()
@@ -405,7 +403,8 @@ void DispEdubListsDbTest::makeEvaluationClass(const QString &method)
     for (const auto &[type, weight] : {std::pair{"QZ", 40.0}, std::pair{"TS", 60.0}})
         exec(QStringLiteral("INSERT INTO CLASS_EVALUATION_TYPE (SEQUENCE_CODE, CLASS_TYPE_CODE, "
                             "CLASS_CODE, EVALUATION_TYPE_CODE, WEIGHT) VALUES (?, ?, ?, ?, ?)"),
-             {EdubClass.Sequence, EdubClass.ClassType, EdubClass.Class, QString::fromLatin1(type), weight});
+             {EdubClass.Sequence, EdubClass.ClassType, EdubClass.Class, QString::fromLatin1(type),
+              weight});
     // WEIGHT is a percentage for "I" and the item's points for "B" and "A".
     for (const auto &[type, code, weight, active] :
          {std::tuple{"QZ", "QZ01", 50.0, "T"}, std::tuple{"QZ", "QZ02", 50.0, "T"},
@@ -419,19 +418,19 @@ void DispEdubListsDbTest::makeEvaluationClass(const QString &method)
     // 501 has every score (and one of the inactive item), 502 only the placeholder, 503 one.
     for (const auto &[member, code, score] :
          {std::tuple{501, "QZ01", 40.0}, std::tuple{501, "QZ02", 45.0},
-          std::tuple{501, "TS01", 70.0}, std::tuple{501, "QZ03", 5.0},
-          std::tuple{502, "000", 0.0}, std::tuple{503, "QZ01", 50.0}})
+          std::tuple{501, "TS01", 70.0}, std::tuple{501, "QZ03", 5.0}, std::tuple{502, "000", 0.0},
+          std::tuple{503, "QZ01", 50.0}})
         exec(QStringLiteral("INSERT INTO MEMBER_CLASS_EVALUATION (MEMBER_TABLE_ID, SEQUENCE_CODE, "
                             "CLASS_TYPE_CODE, CLASS_CODE, EVALUATION_CODE, RAW_SCORE) VALUES (?, "
                             "?, ?, ?, ?, ?)"),
-             {member, EdubClass.Sequence, EdubClass.ClassType, EdubClass.Class, QString::fromLatin1(code),
-              score});
+             {member, EdubClass.Sequence, EdubClass.ClassType, EdubClass.Class,
+              QString::fromLatin1(code), score});
 }
 
 void DispEdubListsDbTest::scoresAndGradesByMethod_data()
 {
     QTest::addColumn<QString>("method");
-    QTest::addColumn<double>("full");      // 501, current and final alike
+    QTest::addColumn<double>("full"); // 501, current and final alike
     QTest::addColumn<QString>("fullGrade");
     QTest::addColumn<double>("partCurrent"); // 503
     QTest::addColumn<QString>("partCurrentGrade");
@@ -481,8 +480,7 @@ void DispEdubListsDbTest::rankSharesTies()
         exec(QStringLiteral("UPDATE MEMBER_CLASS SET CURRENT_SCORE = ? WHERE MEMBER_TABLE_ID = ?"),
              {score, member});
     RankClass(m_a, EdubClass);
-    const QString rank =
-        QStringLiteral("SELECT RANK FROM MEMBER_CLASS WHERE MEMBER_TABLE_ID = ?");
+    const QString rank = QStringLiteral("SELECT RANK FROM MEMBER_CLASS WHERE MEMBER_TABLE_ID = ?");
     QCOMPARE(value(rank, {502}).toInt(), 1);
     QCOMPARE(value(rank, {501}).toInt(), 2);
     QCOMPARE(value(rank, {503}).toInt(), 2);

@@ -10,8 +10,9 @@ using namespace dispatch::education;
 
 namespace tst_disp_edub_reports {
 
-const ReportClassInfo EdubReportInfo{QStringLiteral("W26"), QDate(2026, 1, 5), QDate(2026, 3, 31),
-                           QStringLiteral("Ann Teach"), QString(), QDate(2026, 1, 20)};
+const ReportClassInfo EdubReportInfo{
+    QStringLiteral("W26"),       QDate(2026, 1, 5), QDate(2026, 3, 31),
+    QStringLiteral("Ann Teach"), QString(),         QDate(2026, 1, 20)};
 
 /// Daily sessions from `first` to `last`, numbered from 1.
 QList<ReportSession> edubDaily(const QDate &first, const QDate &last)
@@ -84,12 +85,12 @@ private slots:
 void DispEdubReportsTest::calendarFirstWeek()
 {
     // First session on Wednesday 7 January 2026: the calendar starts on Monday the 5th.
-    const QList<ReportPage> pages =
-        AttendanceCalendarPages(edubDaily(QDate(2026, 1, 7), QDate(2026, 1, 9)), QDate(2026, 1, 9), EdubReportInfo);
+    const QList<ReportPage> pages = AttendanceCalendarPages(
+        edubDaily(QDate(2026, 1, 7), QDate(2026, 1, 9)), QDate(2026, 1, 9), EdubReportInfo);
     QCOMPARE(pages.size(), 1);
-    QCOMPARE(edubDump(pages.at(0), {"M1", "W1", "D1", "DW1", "A1", "D2", "A2", "D3", "A3", "D5",
-                                "A5", "D6", "A6", "M2", "D8", "A8", "AttendanceNameLabel",
-                                "EndDateLabel"}),
+    QCOMPARE(edubDump(pages.at(0),
+                      {"M1", "W1", "D1", "DW1", "A1", "D2", "A2", "D3", "A3", "D5", "A5", "D6",
+                       "A6", "M2", "D8", "A8", "AttendanceNameLabel", "EndDateLabel"}),
              (QStringList{"M1:January 2026/@2.2889,1.0000", "W1:Week #1/@2.2889,1.1700",
                           "D1:/@1.5800,1.3400", "DW1:M/@1.5800,1.5100", "A1:/@1.5800,0.0000",
                           "D2:/@1.8163,1.3400", "A2:/@1.8163,0.0000", "D3:7/@2.0526,1.3400",
@@ -109,18 +110,18 @@ void DispEdubReportsTest::calendarTwoSessionsOnOneDay()
                                         {"2", QDate(2026, 1, 7)},
                                         {"3", QDate(2026, 1, 8)},
                                         {"4", QDate(2026, 1, 12)}};
-    const ReportPage page = AttendanceCalendarPages(sessions, QDate(2026, 1, 31), EdubReportInfo).at(0);
+    const ReportPage page =
+        AttendanceCalendarPages(sessions, QDate(2026, 1, 31), EdubReportInfo).at(0);
     QCOMPARE(edubDump(page, {"A3", "A4", "A8", "D8"}),
-             (QStringList{"A3:/1@2.0526,0.0000", "A4:/3@2.2889,0.0000",
-                          "A8:/4@3.3141,0.0000", "D8:12/@3.3141,1.3400"}));
+             (QStringList{"A3:/1@2.0526,0.0000", "A4:/3@2.2889,0.0000", "A8:/4@3.3141,0.0000",
+                          "D8:12/@3.3141,1.3400"}));
 }
 
 void DispEdubReportsTest::calendarMonthLabels()
 {
-    const ReportPage page =
-        AttendanceCalendarPages(edubDaily(QDate(2026, 1, 5), QDate(2026, 2, 8)), QDate(2026, 2, 8),
-                                EdubReportInfo)
-            .at(0);
+    const ReportPage page = AttendanceCalendarPages(edubDaily(QDate(2026, 1, 5), QDate(2026, 2, 8)),
+                                                    QDate(2026, 2, 8), EdubReportInfo)
+                                .at(0);
     QCOMPARE(page.Find(QStringLiteral("M1"))->Caption, QStringLiteral("January 2026"));
     QCOMPARE(page.Find(QStringLiteral("M3"))->Caption, QStringLiteral("January 2026"));
     QCOMPARE(page.Find(QStringLiteral("M4"))->Caption, QStringLiteral("Jan 2026/Feb 2026"));
@@ -176,8 +177,8 @@ void DispEdubReportsTest::sessionListPages()
     QFETCH(int, sessions);
     QFETCH(QList<int>, perPage);
     const QDate first(2026, 1, 4); // a Sunday
-    const QList<ReportPage> pages =
-        SessionListPages(edubDaily(first, first.addDays(sessions - 1)), QDate(2026, 12, 31), EdubReportInfo);
+    const QList<ReportPage> pages = SessionListPages(edubDaily(first, first.addDays(sessions - 1)),
+                                                     QDate(2026, 12, 31), EdubReportInfo);
     QList<int> counts;
     for (const ReportPage &page : pages) {
         int bound = 0;
@@ -188,8 +189,7 @@ void DispEdubReportsTest::sessionListPages()
     }
     QCOMPARE(counts, perPage);
     QCOMPARE(edubDump(pages.at(0), {"D1", "DW1", "A1", "D2", "DW2"}),
-             (QStringList{"D1:1/4/@1.5800,1.0000", "DW1:SU/@1.5800,1.1700",
-                          "A1:/1@1.5800,0.0000",
+             (QStringList{"D1:1/4/@1.5800,1.0000", "DW1:SU/@1.5800,1.1700", "A1:/1@1.5800,0.0000",
                           sessions > 1 ? "D2:1/5/@2.0600,1.0000" : "D2:/@2.0600,1.0000",
                           sessions > 1 ? "DW2:M/@2.0600,1.1700" : "DW2:/@2.0600,1.1700"}));
 }

@@ -62,9 +62,12 @@ void DispEdubRulesTest::floatFormats_data()
     QTest::addColumn<bool>("zeroBlank");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("zeroShown");
-    QTest::newRow("screen") << 0 << false << "##0" << "0";
-    QTest::newRow("summary") << 1 << false << "##0.0" << "0.0";
-    QTest::newRow("totals") << 2 << true << "##0.00;##0.00;#" << "";
+    QTest::newRow("screen") << 0 << false << "##0"
+                            << "0";
+    QTest::newRow("summary") << 1 << false << "##0.0"
+                             << "0.0";
+    QTest::newRow("totals") << 2 << true << "##0.00;##0.00;#"
+                            << "";
 }
 
 void DispEdubRulesTest::floatFormats()
@@ -82,10 +85,14 @@ void DispEdubRulesTest::last6Ssn_data()
 {
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("ddd-dd-dddd") << "123-45-6789" << "45-6789";
-    QTest::newRow("nine digits") << "123456789" << "3456789";
-    QTest::newRow("short") << "12345" << "12345";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("ddd-dd-dddd") << "123-45-6789"
+                                 << "45-6789";
+    QTest::newRow("nine digits") << "123456789"
+                                 << "3456789";
+    QTest::newRow("short") << "12345"
+                           << "12345";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void DispEdubRulesTest::last6Ssn()

@@ -6,6 +6,7 @@
 
 #include "controls/DPIUtil.h"
 #include "controls/zbvDBGrid.h"
+#include "controls/zbvDBTreeView.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
@@ -15,7 +16,6 @@
 #include "dispatch/ClassSession.h"
 #include "dispatch/EducationInstall.h"
 #include "dispatch/EducationTree.h"
-#include "controls/zbvDBTreeView.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
@@ -162,9 +162,9 @@ void DispEdubWindowsTest::cleanupTestCase()
 
 void DispEdubWindowsTest::init()
 {
-    for (const char *table : {"MEMBER_CLASS_EVALUATION", "MEMBER_SESSION", "MEMBER_CLASS",
-                              "CLASS_EVALUATION", "CLASS_EVALUATION_TYPE", "SESSION", "CLASS",
-                              "CLASS_TYPE", "SEQUENCE"})
+    for (const char *table :
+         {"MEMBER_CLASS_EVALUATION", "MEMBER_SESSION", "MEMBER_CLASS", "CLASS_EVALUATION",
+          "CLASS_EVALUATION_TYPE", "SESSION", "CLASS", "CLASS_TYPE", "SEQUENCE"})
         exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
     for (const char *sql :
          {"INSERT INTO SEQUENCE (SEQUENCE_CODE, DESCRIPTION) VALUES ('S1', 'First')",
@@ -404,18 +404,18 @@ void DispEdubWindowsTest::attendanceReportRuns()
     form->AttendancePrintMode = apmSessionsOnly;
     QVERIFY(form->CreateAndRunSessionAttendanceReport(true, false, QDate(2026, 2, 20)));
     // The sessions run out in the first calendar page and the first list page.
-    QCOMPARE(runs, (QList<std::pair<QString, int>>{{"Attendance Report", 1},
-                                                   {"Attendance Report", 1}}));
+    QCOMPARE(runs,
+             (QList<std::pair<QString, int>>{{"Attendance Report", 1}, {"Attendance Report", 1}}));
 
     // The calendar as printed, for a person to look at.
     const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR");
     if (folder.isEmpty())
         return;
-    const QList<edu::ReportSession> sessions{{"1", QDate(2026, 1, 5)},
-                                             {"2", QDate(2026, 1, 7)},
-                                             {"3", QDate(2026, 1, 12)}};
-    const edu::ReportClassInfo info{QStringLiteral("C1"), QDate(2026, 1, 5), QDate(2026, 1, 31),
-                                    QStringLiteral("Ruth Calder"), QString(), QDate(2026, 1, 20)};
+    const QList<edu::ReportSession> sessions{
+        {"1", QDate(2026, 1, 5)}, {"2", QDate(2026, 1, 7)}, {"3", QDate(2026, 1, 12)}};
+    const edu::ReportClassInfo info{
+        QStringLiteral("C1"),          QDate(2026, 1, 5), QDate(2026, 1, 31),
+        QStringLiteral("Ruth Calder"), QString(),         QDate(2026, 1, 20)};
     const edu::ClassValuePivot *list = page->Pivot();
     edu::ReportRows rows;
     rows.Count = list->RowCount();
@@ -426,8 +426,8 @@ void DispEdubWindowsTest::attendanceReportRuns()
     QImage sheet(int(10.5 * 100), int(8 * 100), QImage::Format_RGB32);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
-    PaintReportRuns(painter, 100, 8, edu::AttendanceCalendarPages(sessions, QDate(2026, 1, 31), info),
-                    rows, [] {});
+    PaintReportRuns(painter, 100, 8,
+                    edu::AttendanceCalendarPages(sessions, QDate(2026, 1, 31), info), rows, [] {});
     painter.end();
     sheet.save(QDir(folder).filePath(QStringLiteral("edub-attendance-report.png")));
 }

@@ -18,9 +18,8 @@ void loadDemoClassResults(fb::Attachment &attachment, const DemoOptions &)
     const auto run = [&](const char *sql, const std::vector<fb::Value> &params) {
         attachment.execute(transaction, QString::fromLatin1(sql), params);
     };
-    for (const auto &[code, description] :
-         {std::pair{"P", "Present"}, std::pair{"A", "Absent"}, std::pair{"E", "Excused"},
-          std::pair{"L", "Late"}})
+    for (const auto &[code, description] : {std::pair{"P", "Present"}, std::pair{"A", "Absent"},
+                                            std::pair{"E", "Excused"}, std::pair{"L", "Late"}})
         run("UPDATE OR INSERT INTO ATTENDANCE_CODE (ATTENDANCE_CODE, DESCRIPTION) VALUES (?, ?) "
             "MATCHING (ATTENDANCE_CODE)",
             {code, description});
@@ -79,8 +78,8 @@ void loadDemoClassResults(fb::Attachment &attachment, const DemoOptions &)
     const std::vector<fb::Value> welders = attachment.queryColumn(
         transaction, QStringLiteral("SELECT MEMBER_TABLE_ID FROM MEMBER_CLASS WHERE "
                                     "CLASS_CODE = 'WELD1.SPRING' ORDER BY MEMBER_TABLE_ID"));
-    static const double scores[][3] = {{92, 88, 95}, {75, 80, 71}, {64, 70, 58},
-                                       {85, 90, 88}, {55, 62, 66}};
+    static const double scores[][3] = {
+        {92, 88, 95}, {75, 80, 71}, {64, 70, 58}, {85, 90, 88}, {55, 62, 66}};
     for (size_t m = 0; m < welders.size(); ++m) {
         if (m >= std::size(scores)) {
             run("INSERT INTO MEMBER_CLASS_EVALUATION (MEMBER_TABLE_ID, SEQUENCE_CODE, "
