@@ -22,6 +22,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/core/ReportServices.h"
 
 #include <QDir>
 #include <QImage>
@@ -62,6 +63,59 @@ void edubShot(QWidget *window, const QString &name)
     window->grab().save(QDir(folder).filePath(name));
 }
 
+/// Records what the class form asks of the report writer's viewer.
+class EdubViewer : public IZorvViewer
+{
+public:
+    QStringList log;
+    void UpdateDirectoryVars(const QString &, const QString &, const QString &, const QString &,
+                             const QString &) override
+    {
+    }
+    void SetNoScalingDuringDisplay(bool) override {}
+    void SetHeaderProcedure(std::function<void()>) override {}
+    bool OpenZorvaanReport(const QString &FileName, const QString &, bool, bool) override
+    {
+        log << QStringLiteral("open ") + FileName;
+        return true;
+    }
+    bool DisplayOrPrintZorvaanReport(bool Preview, bool, bool, bool, bool) override
+    {
+        log << (Preview ? QStringLiteral("preview") : QStringLiteral("print"));
+        return true;
+    }
+    QString OpenCustomKZWReport(const QString &, bool, const QString &) override { return {}; }
+    void SetLayoutPageVisible(bool) override {}
+    QString NewReportWithValues(const QString &, const QString &, const QStringList &) override
+    {
+        return {};
+    }
+    void OpenZorvanBriskquery(const QString &, bool, const QString &) override {}
+    void EditReportLabel(const QString &Label, const QString &Caption) override
+    {
+        log << Label + QLatin1Char('=') + Caption;
+    }
+    bool GetSQLFromQueryFields(TField *, TField *, QString &, bool) override { return false; }
+    void CreateKZWAutoHeader() override { log << QStringLiteral("header"); }
+    bool ExportRecords(const QString &, TZorvExportType) override { return false; }
+    bool ExportTable(const QString &, TZorvExportType) override { return false; }
+    void RunDataModelDialog() override {}
+    void SetFirstQueryFilter(const QString &Name, const QString &Value) override
+    {
+        log << Name + QStringLiteral(" = ") + Value;
+    }
+};
+
+class EdubViewerEngine : public IZorvViewerEngine
+{
+public:
+    std::shared_ptr<EdubViewer> viewer = std::make_shared<EdubViewer>();
+    std::shared_ptr<IZorvViewer> InitializeZorvViewerForm(const TZorvViewerSetup &) override
+    {
+        return viewer;
+    }
+};
+
 } // namespace tst_disp_edub_windows
 
 using namespace tst_disp_edub_windows;
@@ -84,6 +138,8 @@ private slots:
     void completeWithErrorsCancelled();
     void calculateFinalShowsFinalGrades();
     void attendanceReportRuns();
+    void rosterReportsFilteredToClass_data();
+    void rosterReportsFilteredToClass();
 
 private:
     void exec(const QString &sql);
@@ -430,6 +486,34 @@ void DispEdubWindowsTest::attendanceReportRuns()
                     edu::AttendanceCalendarPages(sessions, QDate(2026, 1, 31), info), rows, [] {});
     painter.end();
     sheet.save(QDir(folder).filePath(QStringLiteral("edub-attendance-report.png")));
+}
+
+void DispEdubWindowsTest::rosterReportsFilteredToClass_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("log");
+    const QStringList filters{"Sequence_Code = S1", "Class_Type_Code = A", "Class_Code = C1"};
+    QTest::newRow("Final Roster") << "FinalRosterBtn"
+                                  << QStringList{"open Class Roster.kzw"} + filters +
+                                         QStringList{"Final_Score=[Final_Score]",
+                                                     "Final_Grade=[Final_Grade]", "preview"};
+    QTest::newRow("Current Grades")
+        << "CurrentGradesBtn"
+        << QStringList{"open Class Grades.kzw"} + filters +
+               QStringList{"Final_Score=[Current_Score]", "Final_Grade=[Current_Grade]", "preview"};
+}
+
+void DispEdubWindowsTest::rosterReportsFilteredToClass()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, log);
+    EdubViewerEngine engine;
+    SetZorvViewerEngine(&engine);
+    const auto restore = qScopeGuard([] { SetZorvViewerEngine(nullptr); });
+    TClassSessionForm *form = openClass();
+    form->PageControl1->SetActivePage(form->RosterSheet);
+    form->findChild<TButton *>(button)->click();
+    QCOMPARE(engine.viewer->log, log);
 }
 
 QTEST_MAIN(DispEdubWindowsTest)
