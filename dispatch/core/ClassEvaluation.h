@@ -81,8 +81,8 @@ struct EvaluationItem
 QList<EvaluationItem> ClassEvaluationItems(fb::Attachment &Attachment, const ClassKey &Key);
 /// The class's evaluation type codes ordered by code.
 QStringList ClassEvaluationTypes(fb::Attachment &Attachment, const ClassKey &Key);
-/// The read-only summary: the average raw score of each member per evaluation type (the
-/// placeholder and inactive items left out), in the layout ClassValuePivot::Load expects.
+/// The read-only summary: the average raw score of each member per evaluation type over the
+/// class's items (the placeholder is no item), in the layout ClassValuePivot::Load expects.
 QString EvaluationSummarySelect();
 
 /// Copies the class type's evaluation types into the class in one transaction (erasing the

@@ -46,7 +46,7 @@ private slots:
     void scoresAndGradesByMethod_data();
     void scoresAndGradesByMethod();
     void rankSharesTies();
-    void summaryAveragesActiveItemsPerType();
+    void summaryAveragesItemsPerType();
     void doubleEntryWalk();
     void checkTableStoredAndRefused();
 
@@ -493,7 +493,7 @@ void DispEdubListsDbTest::rankSharesTies()
     QVERIFY(value(rank, {502}).isNull());
 }
 
-void DispEdubListsDbTest::summaryAveragesActiveItemsPerType()
+void DispEdubListsDbTest::summaryAveragesItemsPerType()
 {
     makeEvaluationClass(QStringLiteral("T"));
     ClassValuePivot summary(EvaluationLayout(), EdubClass);
@@ -501,6 +501,7 @@ void DispEdubListsDbTest::summaryAveragesActiveItemsPerType()
     QVERIFY(summary.IsReadOnly());
     QCOMPARE(summary.RowCount(), 2); // the placeholder alone lists nobody here
     const int smith = summary.IndexOfMember(501);
+    // The summary shows what was keyed, inactive items too.
     QCOMPARE(summary.Value(smith, QStringLiteral("QZ")).toDouble(), (40.0 + 45.0 + 5.0) / 3);
     QCOMPARE(summary.Value(smith, QStringLiteral("TS")).toDouble(), 70.0);
     QVERIFY(!summary.HasChanges());
