@@ -609,7 +609,9 @@ void TClassEvaluationPage::showList()
     EvaluationGrid->setColumnWidth(0, (Last6SsnDisplay() ? 10 : 25) * ch);
     EvaluationGrid->setColumnHidden(1, DisplayGroup->ItemIndex() != 0);
     for (int column = 2; column < m_model->columnCount(); ++column)
-        EvaluationGrid->setColumnWidth(column, 7 * ch);
+        EvaluationGrid->setColumnWidth(
+            column,
+            (column >= m_model->ColumnOfPivot(int(ShownList()->Columns().size())) ? 8 : 7) * ch);
     if (m_model->rowCount() > 0)
         EvaluationGrid->setCurrentIndex(m_model->index(0, 0));
     countErrors();
