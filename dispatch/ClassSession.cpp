@@ -1,6 +1,8 @@
 #include "dispatch/ClassSession.h"
 
 #include "controls/CSPC.h"
+#include "dispatch/ClassAttendancePage.h"
+#include "dispatch/ClassEvaluationPage.h"
 #include "controls/core/zbvDBPeriodUtils.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
@@ -29,6 +31,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace edu = dispatch::education;
 namespace edumsg = dispatch::education::messages;
@@ -160,10 +163,16 @@ TCustomClassSessionForm::TCustomClassSessionForm(QWidget *AOwner) : TDetailEntry
 
     buildBasicPage();
     buildSessionPage();
-    EvaluationSetupSheet = shellPage("EvaluationSetupSheet", QStringLiteral("Evaluation Setup"));
+    EvaluationSetupSheet = resultPage("EvaluationSetupSheet", QStringLiteral("Evaluation Setup"));
+    EvaluationSetupPage = new TClassEvaluationSetupPage(this, EvaluationSetupSheet);
+    EvaluationSetupSheet->layout()->addWidget(EvaluationSetupPage);
     buildRosterPage();
-    AttendanceSheet = shellPage("AttendanceSheet", QStringLiteral("&Attendance"));
-    EvaluationSheet = shellPage("EvaluationSheet", QStringLiteral("&Evaluation"));
+    AttendanceSheet = resultPage("AttendanceSheet", QStringLiteral("&Attendance"));
+    AttendancePage = new TClassAttendancePage(this, AttendanceSheet);
+    AttendanceSheet->layout()->addWidget(AttendancePage);
+    EvaluationSheet = resultPage("EvaluationSheet", QStringLiteral("&Evaluation"));
+    EvaluationPage = new TClassEvaluationPage(this, EvaluationSheet);
+    EvaluationSheet->layout()->addWidget(EvaluationPage);
     PageControl1->SetActivePage(BasicSheet);
     PageControl1->OnChange = [this](TObject *Sender) {
         RunGuarded(this, [this, Sender] { PageControl1Change(Sender); });
@@ -409,18 +418,30 @@ void TCustomClassSessionForm::buildRosterPage()
     RosterCountLabel = classControl<TLabel>(RosterSheet, "RosterCountLabel");
     RosterCountLabel->SetBounds(320, 408, 120, 16);
     int left = 8;
-    const auto reportButton = [&](const char *name, const char *caption) {
+    const auto reportButton = [&](const char *name, const char *caption, const char *hint,
+                                  void (TCustomClassSessionForm::*command)(TObject *)) {
         auto *button = classControl<TButton>(RosterSheet, name);
         button->SetCaption(QLatin1String(caption));
+        button->SetHint(QLatin1String(hint));
         button->SetBounds(left, 436, 110, 25);
         left += 116;
-        button->OnClick = [this](TObject *Sender) { NotEnabledClick(Sender); };
+        button->OnClick = [this, command](TObject *Sender) {
+            RunGuarded(this, [this, command, Sender] { (this->*command)(Sender); });
+        };
         return button;
     };
-    FinalRosterBtn = reportButton("FinalRosterBtn", "Final Roster");
-    CurrentRosterBtn = reportButton("CurrentRosterBtn", "Current Roster");
-    FinalGradesBtn = reportButton("FinalGradesBtn", "Final Grades");
-    CurrentGradesBtn = reportButton("CurrentGradesBtn", "Current Grades");
+    FinalRosterBtn = reportButton("FinalRosterBtn", "Final Roster", "Print a class roster, by name",
+                                  &TCustomClassSessionForm::RosterReportButtonClick);
+    CurrentRosterBtn =
+        reportButton("CurrentRosterBtn", "Current Roster",
+                     "Print a class roster, by name, with current grades",
+                     &TCustomClassSessionForm::RosterReportButtonClick);
+    FinalGradesBtn =
+        reportButton("FinalGradesBtn", "Final Grades", "Print a class roster, by final score",
+                     &TCustomClassSessionForm::FinalGradeReportButtonClick);
+    CurrentGradesBtn =
+        reportButton("CurrentGradesBtn", "Current Grades", "Print a class roster, by current score",
+                     &TCustomClassSessionForm::FinalGradeReportButtonClick);
 
     MemberLookupDlg = new TzbvDBLookupDlg(this);
     MemberLookupDlg->setObjectName(QStringLiteral("MemberLookupDlg"));
@@ -463,15 +484,24 @@ void TCustomClassSessionForm::buildRosterPage()
     MemberRosterSDS->BeforeDelete = [this](TDataSet *DataSet) { rosterBeforeDelete(DataSet); };
 }
 
-TcsTabSheet *TCustomClassSessionForm::shellPage(const char *name, const QString &caption)
+TcsTabSheet *TCustomClassSessionForm::resultPage(const char *name, const QString &caption)
 {
     auto *page = new TcsTabSheet(PageControl1);
     page->setObjectName(QLatin1String(name));
     page->SetCaption(caption);
-    auto *label = classControl<TLabel>(page, "NotEnabledLabel");
-    label->SetCaption(edumsg::SFeatureNotEnabled);
-    label->SetBounds(16, 16, 300, 20);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
     return page;
+}
+
+void TCustomClassSessionForm::leaveResultPages(TcsTabSheet *shown)
+{
+    if (shown != AttendanceSheet)
+        AttendancePage->Leave();
+    if (shown != EvaluationSheet)
+        EvaluationPage->Leave();
+    if (shown != EvaluationSetupSheet)
+        EvaluationSetupPage->Leave();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -557,6 +587,7 @@ void TCustomClassSessionForm::PageControl1Change(TObject *)
 void TCustomClassSessionForm::pageChanged()
 {
     TcsTabSheet *page = PageControl1->ActivePage();
+    leaveResultPages(page);
     if (page == SessionSheet) {
         postClass();
         if (!SessionSDS->Active())
@@ -565,8 +596,15 @@ void TCustomClassSessionForm::pageChanged()
             CreateOrLoadSessionCDS();
     } else if (page == RosterSheet) {
         reopen(MemberRosterSDS);
-    } else if (page == AttendanceSheet || page == EvaluationSheet || page == EvaluationSetupSheet) {
+    } else if (page == AttendanceSheet) {
         postClass();
+        AttendancePage->Enter();
+    } else if (page == EvaluationSheet) {
+        postClass();
+        EvaluationPage->Enter();
+    } else if (page == EvaluationSetupSheet) {
+        postClass();
+        EvaluationSetupPage->Enter();
     }
     // Only the open page's datasets stay open, so that a page shows fresh rows when entered.
     if (page != SessionSheet && SessionSDS->Active()) {
@@ -603,6 +641,8 @@ void TCustomClassSessionForm::FormCloseQuery(TObject *Sender, bool &CanClose)
     postClass();
     if (FSessionDaysLoaded)
         SaveSessionCDS();
+    leaveResultPages(nullptr);
+    EvaluationPage->SaveCheckCDS();
     for (TzbvSQLDataSet *dataSet : {SessionSDS, MemberRosterSDS})
         if (edu::IsEditing(dataSet))
             dataSet->Post();

@@ -4,10 +4,13 @@
 // sessions, and roster. Attendance and evaluations have their pages here; their commands come
 // with the attendance and evaluation windows.
 
+#include "dispatch/core/ClassReportLayout.h"
 #include "dispatch/core/ClassSchedule.h"
 #include "framework/DetailEntry.h"
 
 #include <QPointer>
+
+#include <functional>
 
 class QTableWidget;
 class TBitBtn;
@@ -30,6 +33,12 @@ class TzbvDBNavigator;
 class TzbvDBPeriodSpin;
 class TzbvSQLDataSet;
 class EDatabaseError;
+class TClassAttendancePage;
+class TClassEvaluationSetupPage;
+class TClassEvaluationPage;
+
+/// Which attendance report layout runs.
+enum TAttendancePrintMode { apmWeekly, apmSessionsOnly };
 
 /// The class form. At show it takes the open education tree's `ClassSDS` as its record
 /// (`ClassDS`); every other dataset is a detail of that record. Nothing here is shared between
@@ -96,6 +105,28 @@ public:
     void PageControl1Change(TObject *Sender);
     void NotEnabledClick(TObject *Sender);
 
+    /// The class the form shows.
+    dispatch::education::ClassKey CurrentClassKey() const { return classKey(); }
+
+    // Reports.
+    TAttendancePrintMode AttendancePrintMode = apmWeekly;
+    /// "Report" on the Attendance page: asks up to which day and runs the chosen layout.
+    void AttendanceReportButtonClick(TObject *Sender);
+    /// Runs the attendance calendar (or session list) up to `EndDate`; false when cancelled or
+    /// when the printer could not be chosen.
+    bool CreateAndRunAttendanceReport(bool Preview, bool PrintDialog, const QDate &EndDate);
+    bool CreateAndRunSessionAttendanceReport(bool Preview, bool PrintDialog, const QDate &EndDate);
+    /// "Report" on the Evaluation page: the evaluation chart.
+    void EvaluationReportButtonClick(TObject *Sender);
+    /// "Ind. Rpt": the individual evaluation sheets.
+    void IndividualReportButtonClick(TObject *Sender);
+    /// "Final Roster" and "Current Roster".
+    void RosterReportButtonClick(TObject *Sender);
+    /// "Final Grades" and "Current Grades".
+    void FinalGradeReportButtonClick(TObject *Sender);
+    /// Where the report pages go instead of the printer (tests); empty prints.
+    std::function<void(const QString &Title, int Pages)> OnReportRun;
+
     // Basic page.
     TLabel *SequenceCodeLabel;
     TDBEdit *SequenceCodeEdit;
@@ -161,10 +192,13 @@ public:
     TMenuItem *Paste1;
     TzbvDBLookupDlg *MemberLookupDlg;
 
-    // Pages whose commands come later.
+    // Evaluation set-up, attendance and evaluation pages.
     TcsTabSheet *EvaluationSetupSheet;
     TcsTabSheet *AttendanceSheet;
     TcsTabSheet *EvaluationSheet;
+    TClassEvaluationSetupPage *EvaluationSetupPage = nullptr;
+    TClassAttendancePage *AttendancePage = nullptr;
+    TClassEvaluationPage *EvaluationPage = nullptr;
 
     TzbvSQLDataSet *MemberRosterSDS;
     TzbvSQLDataSet *SessionSDS;
@@ -184,7 +218,12 @@ private:
     void buildBasicPage();
     void buildSessionPage();
     void buildRosterPage();
-    TcsTabSheet *shellPage(const char *name, const QString &caption);
+    TcsTabSheet *resultPage(const char *name, const QString &caption);
+    /// Saves and closes the lists of the pages that are not shown.
+    void leaveResultPages(TcsTabSheet *shown);
+    bool runReportPages(const QString &Title, const QList<dispatch::education::ReportPage> &Pages,
+                        const dispatch::education::ReportRows &Rows, bool Preview,
+                        bool PrintDialog);
     void bindToTree();
     void pageChanged();
     /// Posts the class record; one without a class code raises SMustHaveClassCode.

@@ -20,5 +20,6 @@ void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoStewards(fb::Attachment &attachment, const DemoOptions &options);
 /// Political divisions and officials, events, offices, skills and an organising drive.
 void loadDemoOrganising(fb::Attachment &attachment, const DemoOptions &options);
+void loadDemoClassResults(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo

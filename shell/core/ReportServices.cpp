@@ -6,6 +6,11 @@
 #include "shell/core/CustMAIN.h"
 
 IZorvViewer::~IZorvViewer() = default;
+
+void IZorvViewer::SetFirstQueryFilter(const QString &, const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
 IZorvViewerEngine::~IZorvViewerEngine() = default;
 IRBSQL::~IRBSQL() = default;
 IReportPackReport::~IReportPackReport() = default;

@@ -88,6 +88,10 @@ public:
     virtual bool ExportTable(const QString &FileName, TZorvExportType Type) = 0;
     /// The viewer's data-model dialog.
     virtual void RunDataModelDialog() = 0;
+    /// Restricts the open report's first query to rows whose value `ValueName` equals `Value`.
+    /// A viewer that cannot raises "Feature not enabled" rather than show the report
+    /// unrestricted.
+    virtual void SetFirstQueryFilter(const QString &ValueName, const QString &Value);
 };
 
 /// Makes the viewer (subsystems 12 and 13).

@@ -1,0 +1,6 @@
+# The class form's attendance, evaluation set-up and evaluation pages and its reports.
+list(APPEND DISPATCH_SOURCES
+    ClassAttendanceGrid.cpp ClassAttendanceGrid.h
+    ClassAttendancePage.cpp ClassAttendancePage.h
+    ClassEvaluationPage.cpp ClassEvaluationPage.h
+    ClassReportCommands.cpp ClassReportPainter.h)
