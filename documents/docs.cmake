@@ -1,0 +1,6 @@
+# The documents panel, its dialogs and the start-up install.
+list(APPEND DOCUMENTS_SOURCES
+    DocumentDialogs.cpp
+    zbvDocumentManager.cpp
+    DocumentsInstall.cpp)
+list(APPEND DOCUMENTS_DEPENDS th_members)
