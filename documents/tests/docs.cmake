@@ -1,3 +1,7 @@
 # Names, orders, columns and the file operation component, without a database.
 th_add_test(tst_docs_naming SOURCES tst_docs_naming.cpp
     LIBS th_documents_core th_testsupport LABEL unit TIMEOUT 60)
+# The documents panel on a real database with its files in temporary folders: adding, storage
+# collisions, failed copies, the naming dialog, filing, delete, move, folder mode, view, e-mail.
+th_add_test(tst_docs_panel_db SOURCES tst_docs_panel_db.cpp
+    LIBS th_documents th_testsupport LABEL db TIMEOUT 180)
