@@ -33,6 +33,7 @@
 #include "processes/AutoVerifyChoice.h"
 #include "processes/AutoActivityChoice.h"
 #include "organisation/EmployerInstall.h"
+#include "documents/DocumentsInstall.h"
 #include "processes/HousekeepingInstall.h"
 #include "dues/engine/TransMedic.h"
 #include "processes/GeneratorChoice.h"
@@ -145,6 +146,7 @@ int main(int argc, char *argv[])
     InstallEmployerForms();
     InstallCodeGroupForms();
     InstallEducationForms();
+    InstallDocumentForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

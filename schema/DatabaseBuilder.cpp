@@ -1429,6 +1429,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoEmployers(attachment, options);
     demo::loadDemoCodeGroups(attachment, options);
     demo::loadDemoEducation(attachment, options);
+    demo::loadDemoDocuments(attachment, options);
 }
 
 namespace {

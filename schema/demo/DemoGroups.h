@@ -15,5 +15,7 @@ void loadDemoCourses(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoEmployers(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCodeGroups(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &options);
+/// Document types; with a folder root, filed demo documents in a central storage folder.
+void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo
