@@ -506,6 +506,10 @@ void TzbvDocumentManager::SetupGridColumns()
         field->SetDisplayWidth(column.Width);
         field->SetIndex(position++);
     }
+    // Display widths are characters, as the grid's columns were sized.
+    const int unit = FDocumentGrid->fontMetrics().averageCharWidth();
+    for (int i = 0; i < int(columns.size()) && i < FDocumentGrid->Model()->columnCount(); ++i)
+        FDocumentGrid->setColumnWidth(i, columns[size_t(i)].Width * unit);
     if (BeforeRefreshGrid)
         BeforeRefreshGrid(FDocumentGrid);
     FDocumentGrid->viewport()->update();
