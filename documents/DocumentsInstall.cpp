@@ -1,5 +1,6 @@
 #include "documents/DocumentsInstall.h"
 
+#include "documents/AllDocumentManager.h"
 #include "documents/zbvDocumentManager.h"
 #include "members/MemberExternalPanels.h"
 
@@ -8,4 +9,5 @@ void InstallDocumentForms()
     SetMemberDocumentsPanelFactory([](QWidget *Parent) -> TMemberDocumentsPanel * {
         return new TzbvDocumentManager(Parent);
     });
+    InstallAllDocumentManagerForm();
 }

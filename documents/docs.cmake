@@ -2,5 +2,6 @@
 list(APPEND DOCUMENTS_SOURCES
     DocumentDialogs.cpp
     zbvDocumentManager.cpp
+    AllDocumentManager.cpp
     DocumentsInstall.cpp)
 list(APPEND DOCUMENTS_DEPENDS th_members)

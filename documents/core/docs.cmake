@@ -3,3 +3,4 @@ list(APPEND DOCUMENTS_CORE_SOURCES
     core/ShellFileOp.cpp
     core/DocumentNaming.cpp)
 list(APPEND DOCUMENTS_CORE_SOURCES core/DocumentLayout.cpp)
+list(APPEND DOCUMENTS_CORE_SOURCES core/DocumentManagerRules.cpp)

@@ -8,3 +8,6 @@ th_add_test(tst_docs_panel_db SOURCES tst_docs_panel_db.cpp
 # The member window's Documents page with the panel installed, following the member on screen.
 th_add_test(tst_docs_member_window SOURCES tst_docs_member_window.cpp
     LIBS th_documents th_members th_testsupport LABEL ui TIMEOUT 180)
+# The Document Manager window on a real database: range, type filter, ticks and the list export.
+th_add_test(tst_docs_manager_window SOURCES tst_docs_manager_window.cpp
+    LIBS th_documents th_testsupport LABEL ui TIMEOUT 180)
