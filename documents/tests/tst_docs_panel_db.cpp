@@ -3,6 +3,7 @@
 // dialog on a drop, filing another subsystem's file, delete with and without the file, moving
 // between the storage and the alternative folder, folder mode, view and e-mail.
 
+#include "controls/zbvDBNav.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
@@ -93,6 +94,7 @@ private slots:
     void moveBetweenFolders();
     void folderMode();
     void viewAndEmail();
+    void switchesAndPhotos();
 
 private:
     TzbvDocumentManager *makePanel(bool central, int storageMode = 0);
@@ -532,6 +534,44 @@ void DocsPanelDbTest::viewAndEmail()
     QCOMPARE(sends, 2);
     expectNoSurprises();
     ShellOpenHandler = nullptr;
+}
+
+void DocsPanelDbTest::switchesAndPhotos()
+{
+    TzbvDocumentManager *panel = makePanel(true);
+    panel->ScanningEnabled = true;
+    panel->SetReadOnly(true);
+    QVERIFY(!panel->AddButton->isEnabled());
+    QVERIFY(!panel->ScanButton->isEnabled());
+    QVERIFY(!panel->DeleteButton->isEnabled());
+    QVERIFY(panel->DocumentNavigator()->Button(nbDelete)->isHidden());
+    panel->SetReadOnly(false);
+    QVERIFY(!panel->DocumentNavigator()->Button(nbDelete)->isHidden());
+    try {
+        panel->SetScanSnap(true);
+        QFAIL("ScanSnap accepted without AllowScanSnap");
+    } catch (const Exception &E) {
+        QCOMPARE(E.Message(), msg::SAllowScanSnapFirst);
+    }
+    QVERIFY(!panel->ScanSnap());
+
+    // Photos: only .JPG or .BMP; one "Member Photo" row per member.
+    const QString photos = m_dir->filePath(QStringLiteral("photos")) + QLatin1Char('/');
+    QDir().mkpath(photos);
+    putFile(m_source + QStringLiteral("PHOTO.PNG"));
+    putFile(m_source + QStringLiteral("PHOTO.JPG"));
+    putFile(m_source + QStringLiteral("SECOND.JPG"));
+    m_prompts.expectMessage(mrOk, msg::SNotImageFile);
+    QVERIFY(!panel->AddMeAPhotoFile(m_source + QStringLiteral("PHOTO.PNG"), photos));
+    QVERIFY(panel->AddMeAPhotoFile(m_source + QStringLiteral("PHOTO.JPG"), photos));
+    QCOMPARE(value("SELECT DOCUMENT_PATH || FILE_NAME || '|' || DOCUMENT_TYPE_CODE FROM DOCUMENT"),
+             photos + QStringLiteral("PHOTO.JPG|Member Photo"));
+    m_prompts.expectMessage(mrOk, msg::SPhotoNameTaken);
+    QVERIFY(!panel->AddMeAPhotoFile(m_source + QStringLiteral("PHOTO.JPG"), photos));
+    m_prompts.expectMessage(mrOk, msg::SPhotoRecorded);
+    QVERIFY(!panel->AddMeAPhotoFile(m_source + QStringLiteral("SECOND.JPG"), photos));
+    QCOMPARE(count(), 1);
+    expectNoSurprises();
 }
 
 QTEST_MAIN(DocsPanelDbTest)
