@@ -121,7 +121,8 @@ TCustAllDocumentManagerForm::TCustAllDocumentManagerForm(QWidget *AOwner) : TSca
     CloseButton = sideButton(side, controls, "CloseButton", QStringLiteral("Close"));
     OpenFilesButton = sideButton(side, controls, "OpenFilesButton", QStringLiteral("Open File(s)"));
     ZipFilesButton = sideButton(side, controls, "ZipFilesButton", QStringLiteral("Zip Files"));
-    EmailFilesButton = sideButton(side, controls, "EmailFilesButton", QStringLiteral("Email Files"));
+    EmailFilesButton =
+        sideButton(side, controls, "EmailFilesButton", QStringLiteral("Email Files"));
     ListFilesButton = sideButton(side, controls, "ListFilesButton", QStringLiteral("List Files"));
     layout->addWidget(side);
     const auto bind = [this](TButton *button, void (TCustAllDocumentManagerForm::*command)()) {
@@ -165,8 +166,9 @@ void TCustAllDocumentManagerForm::FormShow()
     {
         const QSignalBlocker quiet(DocumentTypeList);
         Genutil::DepopulateListView(DocumentTypeList);
-        Genutil::PopulateListView(DocumentTypeList, DocumentTypeSDS, QStringLiteral("DOCUMENT_TYPE_CODE"),
-                         QStringLiteral("DESCRIPTION"));
+        Genutil::PopulateListView(DocumentTypeList, DocumentTypeSDS,
+                                  QStringLiteral("DOCUMENT_TYPE_CODE"),
+                                  QStringLiteral("DESCRIPTION"));
         DocumentTypeList->AlphaSort();
         for (int i = 0; i < DocumentTypeList->ItemCount(); ++i)
             DocumentTypeList->Items(i)->SetChecked(false);
@@ -179,9 +181,11 @@ void TCustAllDocumentManagerForm::LoadRange()
     if (StartDatePicker->IsBlank() || EndDatePicker->IsBlank())
         return;
     DocumentSDS->Close();
-    DocumentSDS->QueryParams().ParamByName(QStringLiteral("START_DATE"))
+    DocumentSDS->QueryParams()
+        .ParamByName(QStringLiteral("START_DATE"))
         .SetAsDateTime(StartDatePicker->Date());
-    DocumentSDS->QueryParams().ParamByName(QStringLiteral("END_DATE"))
+    DocumentSDS->QueryParams()
+        .ParamByName(QStringLiteral("END_DATE"))
         .SetAsDateTime(EndDatePicker->Date() + 0.99999);
     DocumentSDS->Open();
 
@@ -208,7 +212,8 @@ void TCustAllDocumentManagerForm::LoadRange()
         field->SetDisplayWidth(column.width);
         field->SetReadOnly(position++ != 0);
     }
-    DocumentList->FieldByName(QStringLiteral("DOCUMENT_DATE"))->SetDisplayFormat(QStringLiteral("mm/dd/yyyy"));
+    DocumentList->FieldByName(QStringLiteral("DOCUMENT_DATE"))
+        ->SetDisplayFormat(QStringLiteral("mm/dd/yyyy"));
     DocumentList->SetFilter(filter);
     DocumentList->SetFiltered(filtered);
     DocumentList->First();

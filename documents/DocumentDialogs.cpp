@@ -71,8 +71,8 @@ TComboBox *typeCombo(QWidget *parent, int left, int top, int width)
     return combo;
 }
 
-TButton *dialogButton(QWidget *parent, const char *name, const QString &caption, TModalResult result,
-                      int left, int top)
+TButton *dialogButton(QWidget *parent, const char *name, const QString &caption,
+                      TModalResult result, int left, int top)
 {
     auto *button = new TButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -177,8 +177,8 @@ TDocumentFolderSelectionDlg::TDocumentFolderSelectionDlg(QWidget *AOwner)
     SetClientWidth(480);
     SetClientHeight(150);
     PromptLabel = dialogLabel(
-        this, QStringLiteral("Please confirm/select the directory to store this document:"), 16,
-        12, 440);
+        this, QStringLiteral("Please confirm/select the directory to store this document:"), 16, 12,
+        440);
     rbTargetDirectory = new TRadioButton(this);
     rbTargetDirectory->setObjectName(QStringLiteral("rbTargetDirectory"));
     rbTargetDirectory->SetBounds(24, 40, 440, 21);

@@ -6,8 +6,7 @@
 
 void InstallDocumentForms()
 {
-    SetMemberDocumentsPanelFactory([](QWidget *Parent) -> TMemberDocumentsPanel * {
-        return new TzbvDocumentManager(Parent);
-    });
+    SetMemberDocumentsPanelFactory(
+        [](QWidget *Parent) -> TMemberDocumentsPanel * { return new TzbvDocumentManager(Parent); });
     InstallAllDocumentManagerForm();
 }

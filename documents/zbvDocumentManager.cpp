@@ -163,12 +163,12 @@ TzbvDocumentManager::TzbvDocumentManager(QWidget *parent) : TMemberDocumentsPane
                              QStringLiteral("Edit the document name and path"), 130);
     ScanButton = panelButton(BottomPanel, "ScanButton", QStringLiteral("Scan"),
                              QStringLiteral("Scan in new document"), 190);
-    DeleteButton = panelButton(BottomPanel, "DeleteButton", QStringLiteral("Delete"),
-                               QStringLiteral("Delete this document and store in Deleted subfolder"),
-                               250);
-    RefreshButton = panelButton(
-        BottomPanel, "RefreshButton", QStringLiteral("Refresh"),
-        QStringLiteral("Refresh the list to reflect changes in documents folder"), 310);
+    DeleteButton =
+        panelButton(BottomPanel, "DeleteButton", QStringLiteral("Delete"),
+                    QStringLiteral("Delete this document and store in Deleted subfolder"), 250);
+    RefreshButton =
+        panelButton(BottomPanel, "RefreshButton", QStringLiteral("Refresh"),
+                    QStringLiteral("Refresh the list to reflect changes in documents folder"), 310);
     EmailButton = panelButton(BottomPanel, "EmailButton", QStringLiteral("Email"),
                               QStringLiteral("Email one or more of these documents"), 370);
     for (TButton *b : {ViewButton, EditButton, DeleteButton, RefreshButton, EmailButton})
@@ -238,8 +238,8 @@ void TzbvDocumentManager::Configure(const TMemberDocumentsSettings &Settings)
     UserFieldName = Settings.UserField;
     DefaultUser = Settings.DefaultUser;
     ScanningEnabled = Settings.ScanningEnabled;
-    DisplayFields = Settings.DisplayField.isEmpty() ? QStringList()
-                                                    : QStringList{Settings.DisplayField};
+    DisplayFields =
+        Settings.DisplayField.isEmpty() ? QStringList() : QStringList{Settings.DisplayField};
     DocumentSearchDirectory = Settings.SearchDirectory;
     SetDocumentStorageDirectory(Settings.StorageDirectory);
     SetCentralDocuments(Settings.CentralDocuments);
@@ -334,8 +334,8 @@ void TzbvDocumentManager::SetOnEmailDocuments(TzbvDocEmailEvent Value)
 void TzbvDocumentManager::SetAllowMultiSelect(bool Value)
 {
     FAllowMultiSelect = Value;
-    const auto mode = Value ? QAbstractItemView::ExtendedSelection
-                            : QAbstractItemView::SingleSelection;
+    const auto mode =
+        Value ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
     FDocumentGrid->setSelectionMode(mode);
     FDocumentGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FDocumentFileListBox->setSelectionMode(mode);
@@ -375,8 +375,9 @@ void TzbvDocumentManager::SetupForMode()
 void TzbvDocumentManager::PlaceEmailButton()
 {
     if (FStorageMode == smFolder)
-        EmailButton->SetLeft(RefreshButton->Left() + RefreshButton->Width() +
-                             (RefreshButton->Left() - DeleteButton->Left() - DeleteButton->Width()));
+        EmailButton->SetLeft(
+            RefreshButton->Left() + RefreshButton->Width() +
+            (RefreshButton->Left() - DeleteButton->Left() - DeleteButton->Width()));
     else
         EmailButton->SetLeft(DeleteButton->Left());
 }
@@ -421,9 +422,9 @@ void TzbvDocumentManager::SetupDataComponents()
         if (!IsPlainIdentifier(name))
             throw Exception(msg::SKeyFieldBlank);
     FDocumentTable->Close();
-    FDocumentTable->SQL().SetText(QStringLiteral("Select * from ") + TableName +
-                                  QStringLiteral(" Where ") + KeyFieldName + QStringLiteral(" = :") +
-                                  KeyFieldName + QStringLiteral(" Order by ") + DocumentFieldName);
+    FDocumentTable->SQL().SetText(
+        QStringLiteral("Select * from ") + TableName + QStringLiteral(" Where ") + KeyFieldName +
+        QStringLiteral(" = :") + KeyFieldName + QStringLiteral(" Order by ") + DocumentFieldName);
     FDocumentTable->SetDatabaseName(DatabaseName);
     if (FDocumentTable->TableList().Count() == 0)
         FDocumentTable->TableList().Add(TableName);
@@ -490,11 +491,12 @@ void TzbvDocumentManager::ChooseIndex()
 void TzbvDocumentManager::SetupGridColumns()
 {
     DocumentColumnNames names{PathFieldName, DocumentFieldName, DescriptionFieldName,
-                              DateFieldName, TypeFieldName, UserFieldName};
+                              DateFieldName, TypeFieldName,     UserFieldName};
     std::vector<DocumentColumn> columns =
         DocumentColumns(names, FCentralDocuments, AlwaysShowPathField, DisplayFields);
     // Columns the table lacks are left out, so a wrong extra line falls back to the standard set.
-    std::erase_if(columns, [this](const DocumentColumn &c) { return !FDocumentTable->FindField(c.Field); });
+    std::erase_if(columns,
+                  [this](const DocumentColumn &c) { return !FDocumentTable->FindField(c.Field); });
     const TFields &fields = FDocumentTable->Fields();
     for (int i = 0; i < fields.Count(); ++i)
         fields[i]->SetVisible(false);
@@ -576,14 +578,15 @@ void TzbvDocumentManager::TableBeforePost(TDataSet *DataSet)
 void TzbvDocumentManager::TableBeforeDelete(TDataSet *DataSet)
 {
     if (FCentralDocuments) {
-        const QString path = DocField(PathFieldName) ? DocField(PathFieldName)->AsString() : QString();
-        const QString file = DocField(DocumentFieldName) ? DocField(DocumentFieldName)->AsString()
-                                                         : QString();
+        const QString path =
+            DocField(PathFieldName) ? DocField(PathFieldName)->AsString() : QString();
+        const QString file =
+            DocField(DocumentFieldName) ? DocField(DocumentFieldName)->AsString() : QString();
         const QString full = WithTrailingSeparator(path) + file;
         // Only files the panel filed itself are removed: a row may point anywhere.
-        const bool filed = sameFolder(path, FDocumentStorageDirectory) ||
-                           (!AlternativeDocumentsFolder.isEmpty() &&
-                            sameFolder(path, AlternativeDocumentsFolder));
+        const bool filed =
+            sameFolder(path, FDocumentStorageDirectory) ||
+            (!AlternativeDocumentsFolder.isEmpty() && sameFolder(path, AlternativeDocumentsFolder));
         if (filed && IsPlainFileName(file) && QFileInfo(full).isFile() &&
             MessageDlg(msg::SRemoveActualFile, mtConfirmation, mbYesNo) == mrYes) {
             EnsureShellFileOp();
@@ -693,8 +696,8 @@ void TzbvDocumentManager::UpdateFolderButtons()
     if (FStorageMode != smFolder)
         return;
     const bool noKey = NoKeyValueShowing();
-    const bool selected = !FDocumentFileListBox->isHidden() && FDocumentFileListBox->currentItem() &&
-                          !noKey;
+    const bool selected =
+        !FDocumentFileListBox->isHidden() && FDocumentFileListBox->currentItem() && !noKey;
     AddButton->SetEnabled(!FReadOnly && !noKey);
     ViewButton->SetEnabled(selected);
     DeleteButton->SetEnabled(selected && !FReadOnly);
@@ -736,13 +739,14 @@ QString TzbvDocumentManager::DocumentNamePrefix()
 
 QString TzbvDocumentManager::DocumentStoragePath() const
 {
-    const QString path = (FStorageMode == smFolder ? FTargetFolder : FDocumentStorageDirectory).trimmed();
+    const QString path =
+        (FStorageMode == smFolder ? FTargetFolder : FDocumentStorageDirectory).trimmed();
     return WithTrailingSeparator(path);
 }
 
 QString TzbvDocumentManager::GetNewFileNameFromUser(const QString &DefaultName,
-                                                   bool ForcePDFExtension, QString &Description,
-                                                   QString &TypeCode)
+                                                    bool ForcePDFExtension, QString &Description,
+                                                    QString &TypeCode)
 {
     auto *dialog = TForm::Create<TDocumentFileNameDlg>(nullptr);
     const th::FormGuard guard(dialog);
@@ -775,7 +779,8 @@ QString TzbvDocumentManager::GetNewFileNameFromUser(const QString &DefaultName,
     if (property("Tag").toInt() == 134 && name.isEmpty())
         proposal = dialog->DocNamePrefix;
     if (!proposal.isEmpty()) {
-        proposal = CleanFileName(proposal, FileNameLength - int(dialog->DocExtension.size())).trimmed();
+        proposal =
+            CleanFileName(proposal, FileNameLength - int(dialog->DocExtension.size())).trimmed();
         dialog->DocNameEdit->SetText(dialog->GetMeUniqueFileName(proposal));
     }
     if (dialog->ShowModal() != mrOk)
@@ -822,24 +827,30 @@ void TzbvDocumentManager::ChooseDocumentFolder()
 // ---------------------------------------------------------------------------------------------
 // Filing
 
+void TzbvDocumentManager::FillNewRow(const QString &Path, const QString &Name,
+                                     const QString &TypeCode, const QString &Description)
+{
+    SetDocText(PathFieldName, Path);
+    SetDocText(DocumentFieldName, Name);
+    if (TField *date = DocField(DateFieldName)) {
+        const bool readOnly = date->ReadOnly();
+        date->SetReadOnly(false);
+        date->SetAsDateTime(TDateTime::fromDate(QDate::currentDate()));
+        date->SetReadOnly(readOnly);
+    }
+    const QString type = TypeCode.isEmpty() ? DefaultTypeCode : TypeCode;
+    if (!type.isEmpty())
+        SetDocText(TypeFieldName, type);
+    if (!Description.isEmpty())
+        SetDocText(DescriptionFieldName, Description);
+}
+
 void TzbvDocumentManager::InsertDocumentRow(const QString &Path, const QString &Name,
                                             const QString &TypeCode, const QString &Description)
 {
     FDocumentTable->Insert();
     try {
-        SetDocText(PathFieldName, Path);
-        SetDocText(DocumentFieldName, Name);
-        if (TField *date = DocField(DateFieldName)) {
-            const bool readOnly = date->ReadOnly();
-            date->SetReadOnly(false);
-            date->SetAsDateTime(TDateTime::fromDate(QDate::currentDate()));
-            date->SetReadOnly(readOnly);
-        }
-        const QString type = TypeCode.isEmpty() ? DefaultTypeCode : TypeCode;
-        if (!type.isEmpty())
-            SetDocText(TypeFieldName, type);
-        if (!Description.isEmpty())
-            SetDocText(DescriptionFieldName, Description);
+        FillNewRow(Path, Name, TypeCode, Description);
         FDocumentTable->Post();
     } catch (...) {
         if (FDocumentTable->State() == dsInsert)
@@ -890,8 +901,8 @@ void TzbvDocumentManager::AddMeAFile(const QString &ThisFileName, bool RemoveOld
         const bool aborted = RemoveOldFile ? fShellFileOp->MoveFiles(destination)
                                            : fShellFileOp->CopyFiles(destination);
         // A file of that name that the user chose to keep is not the new document.
-        const bool placed = !aborted && QFileInfo(target).isFile() &&
-                            (!existed || fileHash(target) == sourceHash);
+        const bool placed =
+            !aborted && QFileInfo(target).isFile() && (!existed || fileHash(target) == sourceHash);
         if (!placed) {
             MessageDlg(msg::SCouldNotAddFile, mtError, TMsgDlgButtons(mbOK));
             return;
@@ -1058,20 +1069,9 @@ void TzbvDocumentManager::ToggleWebDocuments(bool On)
 void TzbvDocumentManager::AddMeAWebFile(const QString &TypeCode, const QString &Name,
                                         const QString &Address, const QString &Description)
 {
+    // Left in insert state: the user posts it, or the next move of the list does.
     FDocumentTable->Insert();
-    SetDocText(PathFieldName, Address);
-    SetDocText(DocumentFieldName, Name);
-    if (TField *date = DocField(DateFieldName)) {
-        const bool readOnly = date->ReadOnly();
-        date->SetReadOnly(false);
-        date->SetAsDateTime(TDateTime::fromDate(QDate::currentDate()));
-        date->SetReadOnly(readOnly);
-    }
-    const QString type = TypeCode.isEmpty() ? DefaultTypeCode : TypeCode;
-    if (!type.isEmpty())
-        SetDocText(TypeFieldName, type);
-    if (!Description.isEmpty())
-        SetDocText(DescriptionFieldName, Description);
+    FillNewRow(Address, Name, TypeCode, Description);
 }
 
 void TzbvDocumentManager::EditRecord()
@@ -1148,8 +1148,9 @@ void TzbvDocumentManager::ViewRecord()
             return;
         const QString path = DocField(PathFieldName)->AsString();
         web = IsWebPath(path);
-        full = web ? path : WithTrailingSeparator(path.isEmpty() ? FDocumentStorageDirectory : path) +
-                                DocField(DocumentFieldName)->AsString();
+        full = web ? path
+                   : WithTrailingSeparator(path.isEmpty() ? FDocumentStorageDirectory : path) +
+                         DocField(DocumentFieldName)->AsString();
     }
     if (web || QFileInfo(full).isFile())
         OpenOrPrintFile(full, QStringLiteral("open"), QString());
@@ -1270,13 +1271,16 @@ bool TzbvDocumentManager::eventFilter(QObject *watched, QEvent *event)
     return TMemberDocumentsPanel::eventFilter(watched, event);
 }
 
-bool TzbvDocumentManager::AddMeAPhotoFile(const QString &ThisFileName, const QString &PhotoDirectory)
+bool TzbvDocumentManager::AddMeAPhotoFile(const QString &ThisFileName,
+                                          const QString &PhotoDirectory)
 {
-    if (!ThisFileName.contains(QLatin1String(".JPG")) && !ThisFileName.contains(QLatin1String(".BMP"))) {
+    if (!ThisFileName.contains(QLatin1String(".JPG")) &&
+        !ThisFileName.contains(QLatin1String(".BMP"))) {
         ShowMessage(msg::SNotImageFile);
         return false;
     }
-    if (QFileInfo::exists(WithTrailingSeparator(PhotoDirectory) + QFileInfo(ThisFileName).fileName())) {
+    if (QFileInfo::exists(WithTrailingSeparator(PhotoDirectory) +
+                          QFileInfo(ThisFileName).fileName())) {
         ShowMessage(msg::SPhotoNameTaken);
         return false;
     }
@@ -1459,8 +1463,8 @@ bool TzbvDocumentManager::RunChooser(QStringList &Files, QStringList *WebLinks)
         return true;
     for (ChooserEntry &entry : entries) {
         entry.Enabled = entry.Web || QFileInfo(entry.FullName).isFile();
-        entry.Checked = entry.Enabled &&
-                        (Files.contains(entry.FullName) || (WebLinks && WebLinks->contains(entry.FullName)));
+        entry.Checked = entry.Enabled && (Files.contains(entry.FullName) ||
+                                          (WebLinks && WebLinks->contains(entry.FullName)));
     }
     const bool ok = ChooseDocuments ? ChooseDocuments(entries) : showChooser(this, entries);
     if (!ok)

@@ -33,7 +33,6 @@ class TzbvDBNavigator;
 class TzbvSQLDataSet;
 class TzbvDataSource;
 
-
 class TzbvDocumentManager;
 using TzbvDocNamePrefixEvent = std::function<void(QString &DocumentNamePrefix)>;
 using TzbvDocFolderNameEvent = std::function<void(QString &DocumentFolderName)>;
@@ -145,8 +144,8 @@ public:
     /// Files one file: a copy (or a move with RemoveOldFile) into the record folder or central
     /// storage, or a row pointing at the file where it lies.
     void AddMeAFile(const QString &ThisFileName, bool RemoveOldFile,
-                    const QString &OverrideCentralDocsDirectory = QString(), bool DoSetFocus = false,
-                    const QString &FileDescription = QString(),
+                    const QString &OverrideCentralDocsDirectory = QString(),
+                    bool DoSetFocus = false, const QString &FileDescription = QString(),
                     const QString &FileType = QString());
     /// Writes `Source` as `NewFileName` into the storage folder and records it. The file is made
     /// new: an existing file of that name is never replaced.
@@ -217,6 +216,9 @@ private:
     std::optional<QString> MasterFieldText(const QString &FieldName) const;
     TField *DocField(const QString &Name) const;
     void SetDocText(const QString &Name, const QString &Value);
+    /// The new row's path, name, today's date, type (or the default type) and description.
+    void FillNewRow(const QString &Path, const QString &Name, const QString &TypeCode,
+                    const QString &Description);
     void InsertDocumentRow(const QString &Path, const QString &Name, const QString &TypeCode,
                            const QString &Description);
     void EnsureShellFileOp();

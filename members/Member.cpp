@@ -402,10 +402,10 @@ void TMemberForm::FormShow(TObject *Sender)
         settings.MasterSource = PrimaryDataSource;
         settings.KeyFieldName = QStringLiteral("MEMBER_TABLE_ID");
         DocumentManager->Configure(settings);
-        DocumentManager->SetEmailHandler([this](const QStringList &Files,
-                                                const QStringList &WebLinks) {
-            DocumentManagerEmailDocuments(DocumentManager->objectName(), Files, WebLinks);
-        });
+        DocumentManager->SetEmailHandler(
+            [this](const QStringList &Files, const QStringList &WebLinks) {
+                DocumentManagerEmailDocuments(DocumentManager->objectName(), Files, WebLinks);
+            });
     } catch (const Exception &E) {
         MessageDlg(E.Message() + QStringLiteral("\n\n") + SDocumentManagerNotAvailable, mtWarning,
                    TMsgDlgButtons(mbOK));

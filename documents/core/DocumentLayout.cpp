@@ -60,7 +60,8 @@ QString CustomIndexFields(const QString &IndexFieldNames, const QString &Key, co
 }
 
 std::vector<DocumentColumn> DocumentColumns(const DocumentColumnNames &Names, bool CentralDocuments,
-                                            bool AlwaysShowPathField, const QStringList &DisplayFields)
+                                            bool AlwaysShowPathField,
+                                            const QStringList &DisplayFields)
 {
     std::vector<DocumentColumn> columns;
     if (!Names.Path.isEmpty() && (!CentralDocuments || AlwaysShowPathField))

@@ -56,7 +56,8 @@ struct DocumentColumnNames
 /// The columns in order: the path only without central storage or when always shown, the file,
 /// the optional ones that are set, then one per extra line "FIELD" or "FIELD;Title" (width 10).
 std::vector<DocumentColumn> DocumentColumns(const DocumentColumnNames &Names, bool CentralDocuments,
-                                            bool AlwaysShowPathField, const QStringList &DisplayFields);
+                                            bool AlwaysShowPathField,
+                                            const QStringList &DisplayFields);
 
 /// True for a plain SQL identifier (letters, digits, "_", "$", starting with a letter), as the
 /// panel's table and column names must be: they are written into its statement.

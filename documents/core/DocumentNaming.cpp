@@ -166,7 +166,8 @@ QString WithTrailingSeparator(const QString &Folder)
 
 bool IsWebPath(const QString &Path, bool AnyCase)
 {
-    return Path.startsWith(QStringLiteral("http"), AnyCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return Path.startsWith(QStringLiteral("http"),
+                           AnyCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
 } // namespace documents

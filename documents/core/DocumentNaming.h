@@ -10,7 +10,8 @@
 
 /// Messages of the documents panel, byte for byte.
 namespace documents_messages {
-inline const QString SKeyFieldBlank = QStringLiteral("Document Manager KeyFieldName is blank or incorrect");
+inline const QString SKeyFieldBlank =
+    QStringLiteral("Document Manager KeyFieldName is blank or incorrect");
 inline const QString SAllowScanSnapFirst =
     QStringLiteral("AllowScanSnap must be turned on before ScanSnap property can be set.");
 inline const QString SNoDocuments =
@@ -18,7 +19,8 @@ inline const QString SNoDocuments =
                    "documents to the correct folder.");
 inline const QString SInvalidFilename = QStringLiteral("Invalid filename");
 inline const QString SFileNameRequired = QStringLiteral("File Name is required.");
-inline const QString SFileNameNotUnique = QStringLiteral("File Name is not unique, please try again.");
+inline const QString SFileNameNotUnique =
+    QStringLiteral("File Name is not unique, please try again.");
 inline const QString SNoSourceFileName =
     QStringLiteral("Could not copy or rename file, no source file name provided.");
 inline const QString SSourceFileMissing =
@@ -34,7 +36,8 @@ inline const QString SDestinationExists =
                    "will be changed to this file");
 inline const QString SFolderValueMissing =
     QStringLiteral("Error. Folder mode field value does not exist.");
-inline const QString SCouldNotAddFile = QStringLiteral("Could not add file.  Please contact Support.");
+inline const QString SCouldNotAddFile =
+    QStringLiteral("Could not add file.  Please contact Support.");
 inline const QString SCannotDeleteFile = QStringLiteral("cannot delete file named: ");
 inline const QString SCannotCreateFolder = QStringLiteral("cannot create folder named: ");
 inline const QString SErrorMessage = QStringLiteral("; Error message: ");

@@ -71,10 +71,10 @@ void DocsMemberWindowTest::initTestCase()
           "INSERT INTO DOCUMENT_TYPE VALUES ('CARD', 'Signed union card')",
           "INSERT INTO DOCUMENT_TYPE VALUES ('LETTER', 'Letter')"})
         run(*m_db, QString::fromLatin1(sql));
-    const char *documents[][4] = {{"Rivera Dolores card.pdf", "CARD", "Signed card", "2025-03-02"},
-                                  {"Rivera Dolores welcome.pdf", "LETTER", "Welcome letter",
-                                   "2025-03-09"},
-                                  {"Rivera Dolores rates.pdf", "LETTER", "Wage rates", "2026-01-15"}};
+    const char *documents[][4] = {
+        {"Rivera Dolores card.pdf", "CARD", "Signed card", "2025-03-02"},
+        {"Rivera Dolores welcome.pdf", "LETTER", "Welcome letter", "2025-03-09"},
+        {"Rivera Dolores rates.pdf", "LETTER", "Wage rates", "2026-01-15"}};
     int id = 1;
     for (const auto &d : documents)
         run(*m_db, QStringLiteral("INSERT INTO DOCUMENT (DOCUMENT_TABLE_ID, MEMBER_TABLE_ID, "
@@ -82,8 +82,8 @@ void DocsMemberWindowTest::initTestCase()
                                   "DOCUMENT_DATE, USER_ID) VALUES (%1, 11, '%2', '%3', '%4', '%5', "
                                   "'%6', 'CLERK')")
                        .arg(id++)
-                       .arg(folder, QLatin1String(d[0]), QLatin1String(d[1]),
-                            QLatin1String(d[2]), QLatin1String(d[3])));
+                       .arg(folder, QLatin1String(d[0]), QLatin1String(d[1]), QLatin1String(d[2]),
+                            QLatin1String(d[3])));
     m_folder = std::make_unique<ProgramFolder>();
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);

@@ -126,8 +126,8 @@ void DocsNamingTest::uniqueName_data()
                                  << "report_2";
     QTest::newRow("own extension stripped") << QStringList{} << "letter.PDF" << 64 << "letter";
     // 10 characters of room: "abcdefgh_1" fits once the base loses two characters.
-    QTest::newRow("base cut for the suffix") << QStringList{"abcdefghij.pdf"} << "abcdefghij"
-                                             << 14 << "abcdefgh_1";
+    QTest::newRow("base cut for the suffix")
+        << QStringList{"abcdefghij.pdf"} << "abcdefghij" << 14 << "abcdefgh_1";
 }
 
 void DocsNamingTest::uniqueName()
@@ -187,13 +187,27 @@ void DocsNamingTest::sortOrders_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("index");
-    QTest::newRow("date ascending") << int(dstDateAscending) << "D" << "T" << "DocSDSDateAscIndex";
-    QTest::newRow("date ascending, no date") << int(dstDateAscending) << "" << "T" << "DocSDSKeyIndex";
-    QTest::newRow("date descending") << int(dstDateDescending) << "D" << "" << "DocSDSDateDescIndex";
-    QTest::newRow("type and date") << int(dstTypeAndDate) << "D" << "T" << "DocSDSTypeDateIndex";
-    QTest::newRow("type only") << int(dstTypeAndDate) << "" << "T" << "DocSDSTypeIndex";
-    QTest::newRow("type and date, no type") << int(dstTypeAndDate) << "D" << "" << "DocSDSKeyIndex";
-    QTest::newRow("user, no user") << int(dstUserAndDate) << "D" << "T" << "DocSDSKeyIndex";
+    QTest::newRow("date ascending") << int(dstDateAscending) << "D"
+                                    << "T"
+                                    << "DocSDSDateAscIndex";
+    QTest::newRow("date ascending, no date") << int(dstDateAscending) << ""
+                                             << "T"
+                                             << "DocSDSKeyIndex";
+    QTest::newRow("date descending") << int(dstDateDescending) << "D"
+                                     << ""
+                                     << "DocSDSDateDescIndex";
+    QTest::newRow("type and date") << int(dstTypeAndDate) << "D"
+                                   << "T"
+                                   << "DocSDSTypeDateIndex";
+    QTest::newRow("type only") << int(dstTypeAndDate) << ""
+                               << "T"
+                               << "DocSDSTypeIndex";
+    QTest::newRow("type and date, no type") << int(dstTypeAndDate) << "D"
+                                            << ""
+                                            << "DocSDSKeyIndex";
+    QTest::newRow("user, no user") << int(dstUserAndDate) << "D"
+                                   << "T"
+                                   << "DocSDSKeyIndex";
 }
 
 void DocsNamingTest::sortOrders()
@@ -202,8 +216,7 @@ void DocsNamingTest::sortOrders()
     QFETCH(QString, date);
     QFETCH(QString, type);
     QFETCH(QString, index);
-    QCOMPARE(ChosenIndexName(TzbvDocumentSortType(sort), date, type, QString()),
-             index);
+    QCOMPARE(ChosenIndexName(TzbvDocumentSortType(sort), date, type, QString()), index);
     const auto indexes = DocumentIndexes("K", "D", "T", "");
     QCOMPARE(indexes.size(), size_t(7));
     QCOMPARE(indexes[1].DescFields, QStringLiteral("D"));
@@ -213,15 +226,13 @@ void DocsNamingTest::sortOrders()
 
 void DocsNamingTest::columns()
 {
-    const DocumentColumnNames names{"DOCUMENT_PATH", "FILE_NAME", "DESCRIPTION", "DOCUMENT_DATE",
-                                    "", "USER_ID"};
+    const DocumentColumnNames names{"DOCUMENT_PATH", "FILE_NAME", "DESCRIPTION",
+                                    "DOCUMENT_DATE", "",          "USER_ID"};
     const auto central = DocumentColumns(names, true, false, {"ACTION_DATE;Action Date", "NOTE"});
-    const std::vector<DocumentColumn> expected{{"FILE_NAME", 30, "File Name"},
-                                               {"DESCRIPTION", 40, "Description"},
-                                               {"DOCUMENT_DATE", 20, "Date"},
-                                               {"USER_ID", 10, "User"},
-                                               {"ACTION_DATE", 10, "Action Date"},
-                                               {"NOTE", 10, "NOTE"}};
+    const std::vector<DocumentColumn> expected{
+        {"FILE_NAME", 30, "File Name"},     {"DESCRIPTION", 40, "Description"},
+        {"DOCUMENT_DATE", 20, "Date"},      {"USER_ID", 10, "User"},
+        {"ACTION_DATE", 10, "Action Date"}, {"NOTE", 10, "NOTE"}};
     QVERIFY(central == expected);
     QCOMPARE(DocumentColumns(names, false, false, {}).front().Title, QStringLiteral("Path"));
     QCOMPARE(DocumentColumns(names, true, true, {}).front().Width, 40);

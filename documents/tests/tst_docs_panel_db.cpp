@@ -307,7 +307,8 @@ void DocsPanelDbTest::dropAsksForName()
     putFile(m_source + QStringLiteral("report.pdf"), "report");
     TzbvDocumentManager *panel = makePanel(true);
     QString proposal;
-    answerNaming(&proposal, QString(), QStringLiteral("LETTER"), QStringLiteral("Rate letter"), true);
+    answerNaming(&proposal, QString(), QStringLiteral("LETTER"), QStringLiteral("Rate letter"),
+                 true);
     panel->DropFiles({m_source + QStringLiteral("report.pdf")});
     expectNoSurprises();
     QCOMPARE(proposal, QStringLiteral("Smith Ann report"));
@@ -416,7 +417,8 @@ void DocsPanelDbTest::moveBetweenFolders()
         QCOMPARE(E.Message(), msg::SNoAlternativeFolder);
     }
     panel->AlternativeDocumentsFolder = alternate;
-    m_prompts.expectMessage(mrYes, msg::MoveQuestion(QStringLiteral("deed.pdf"), m_storage, alternate));
+    m_prompts.expectMessage(mrYes,
+                            msg::MoveQuestion(QStringLiteral("deed.pdf"), m_storage, alternate));
     panel->MoveThisFile();
     expectNoSurprises();
     QCOMPARE(value("SELECT DOCUMENT_PATH FROM DOCUMENT"), alternate);

@@ -39,7 +39,8 @@ void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options)
         return;
     }
     const QString storage = QDir(options.folderRoot).filePath(QStringLiteral("documents")) + '/';
-    const QString inbox = QDir(options.folderRoot).filePath(QStringLiteral("documents-inbox")) + '/';
+    const QString inbox =
+        QDir(options.folderRoot).filePath(QStringLiteral("documents-inbox")) + '/';
     for (const QString &folder : {storage, inbox})
         if (!QDir().mkpath(folder))
             throw std::runtime_error("cannot make the demo folder " + folder.toStdString());
@@ -48,9 +49,10 @@ void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options)
     fb::Statement option(attachment, t,
                          QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, "
                                         "OPTION_VALUE) VALUES (?, ?) MATCHING (OPTION_CODE)"));
-    for (const auto &[code, value] : {std::pair{QStringLiteral("DocumentStorageDirectory"), storage},
-                                      std::pair{QStringLiteral("DocumentSearchDirectory"), inbox},
-                                      std::pair{QStringLiteral("CentralDocs"), QStringLiteral("True")}}) {
+    for (const auto &[code, value] :
+         {std::pair{QStringLiteral("DocumentStorageDirectory"), storage},
+          std::pair{QStringLiteral("DocumentSearchDirectory"), inbox},
+          std::pair{QStringLiteral("CentralDocs"), QStringLiteral("True")}}) {
         option.setValues({code, value});
         option.execute();
     }
@@ -80,8 +82,10 @@ void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options)
         for (size_t f = 0; f < std::size(filed); ++f) {
             if ((m + f) % 2 == 1)
                 continue;
-            const QString name = QStringLiteral("%1 %2").arg(members[m]).arg(QLatin1String(filed[f].name));
-            writeDemoFile(storage + name, QByteArray("Demo document: ") + filed[f].description + '\n');
+            const QString name =
+                QStringLiteral("%1 %2").arg(members[m]).arg(QLatin1String(filed[f].name));
+            writeDemoFile(storage + name,
+                          QByteArray("Demo document: ") + filed[f].description + '\n');
             insert.setValues({members[m], storage, name, QString::fromLatin1(filed[f].description),
                               QDateTime(today.addDays(-filed[f].daysAgo - int(m)), QTime()),
                               QString::fromLatin1(filed[f].type)});
