@@ -119,7 +119,6 @@ TzbvDocumentManager::TzbvDocumentManager(QWidget *parent) : TMemberDocumentsPane
     FDocumentGrid->setObjectName(QStringLiteral("DocumentGrid"));
     FDocumentGrid->SetAlign(alClient);
     FDocumentGrid->SetDataSource(FDocumentSource);
-    FDocumentGrid->SetReadOnly(true);
     FDocumentGrid->OnDblClick = [this](TObject *) { RunGuarded(this, [this] { ViewRecord(); }); };
     FDocumentGrid->installEventFilter(this);
 
@@ -301,7 +300,7 @@ void TzbvDocumentManager::SetReadOnly(bool Value)
 {
     FReadOnly = Value;
     FDocumentTable->SetReadOnly(Value);
-    FDocumentGrid->SetReadOnly(true);
+    FDocumentGrid->SetReadOnly(Value);
     ScanButton->SetEnabled(!Value && ScanningEnabled);
     AddButton->SetEnabled(!Value);
     DeleteButton->SetEnabled(!Value && DeleteButton->isEnabled());
@@ -611,6 +610,11 @@ void TzbvDocumentManager::DocumentSourceDataChange()
 void TzbvDocumentManager::UpdateEditors()
 {
     EditButton->SetEnabled(!FTableRecordLock && !FReadOnly);
+    // The file and path are typed in the grid only where file names may be edited.
+    const bool namesEditable = !FTableRecordLock && !FReadOnly && FAllowFileNameEdit;
+    for (const QString &name : {PathFieldName, DocumentFieldName})
+        if (TField *field = DocField(name))
+            field->SetReadOnly(!namesEditable);
     const bool deletable = !FTableRecordLock && !FReadOnly;
     if (FDocumentNavigator->Button(nbDelete))
         FDocumentNavigator->Button(nbDelete)->setVisible(deletable);

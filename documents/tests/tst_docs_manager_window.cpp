@@ -155,6 +155,11 @@ void DocsManagerWindowTest::ticksTypesAndList()
     QCOMPARE(list->RecordCount(), 3);
     QCOMPARE(form->TickedFiles(), (QStringList{"/docs/c.pdf", "/docs/e.pdf"}));
     QFile::remove(opened.front());
+    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        form->resize(1100, 500);
+        form->grab().save(QDir(dir).filePath(QStringLiteral("docs-manager.png")));
+    }
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
 }

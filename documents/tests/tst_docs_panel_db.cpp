@@ -342,6 +342,25 @@ void DocsPanelDbTest::dropAsksForName()
     QVERIFY_THROWS_EXCEPTION(EAbort, panel->DropFiles({m_source + QStringLiteral("report.pdf")}));
     QCOMPARE(count(), 2);
     QVERIFY(!QFileInfo::exists(m_storage + QStringLiteral("third.pdf")));
+
+    // The type filter shows the letters only, then all again.
+    TComboBox *types = panel->TypeFilter();
+    QCOMPARE(types->itemText(0), QStringLiteral("All"));
+    const int letters = types->findData(QStringLiteral("LETTER"));
+    QVERIFY(letters > 0);
+    const auto shown = [panel] {
+        QStringList names;
+        TDataSet *table = panel->DocumentTable();
+        for (table->First(); !table->Eof(); table->Next())
+            names << table->FieldByName(QStringLiteral("FILE_NAME"))->AsString();
+        return names;
+    };
+    types->setCurrentIndex(letters);
+    emit types->activated(letters);
+    QCOMPARE(shown(), QStringList{QStringLiteral("Smith Ann report.pdf")});
+    types->setCurrentIndex(0);
+    emit types->activated(0);
+    QCOMPARE(shown().size(), 2);
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
 }
 
