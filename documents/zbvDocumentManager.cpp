@@ -431,12 +431,15 @@ void TzbvDocumentManager::SetupDataComponents()
     if (MasterSource) {
         TDataSet *master = MasterSource->DataSet();
         TField *key = master ? master->FindField(KeyFieldName) : nullptr;
-        if (!key)
+        // A host whose record is not loaded yet has no fields to check; the link binds the key
+        // once the record opens.
+        if (!key && (!master || master->Active()))
             throw Exception(msg::SKeyFieldBlank);
         FDocumentTable->SetPacketRecords(0);
         FDocumentTable->SetMasterSource(MasterSource);
         FDocumentTable->SetMasterFields(MasterFields.isEmpty() ? KeyFieldName : MasterFields);
-        FDocumentTable->QueryParams().CreateParam(key->DataType(), KeyFieldName, ptInput);
+        FDocumentTable->QueryParams().CreateParam(key ? key->DataType() : ftUnknown, KeyFieldName,
+                                                  ptInput);
     } else {
         FDocumentTable->SetPacketRecords(1);
         FDocumentTable->SetMasterSource(nullptr);

@@ -15,6 +15,8 @@
 #include "members/MemberWindowServices.h"
 #include "members/tests/MembersTestSupport.h"
 #include "members/zbvSearchMember.h"
+#include "organisation/CodeGroupInstall.h"
+#include "organisation/EmployerInstall.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/DataSet.h"
@@ -35,6 +37,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void documentsPageShowsThePanel();
+    void otherHostsGetThePanel_data();
+    void otherHostsGetThePanel();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -52,6 +56,8 @@ private:
 void DocsMemberWindowTest::initTestCase()
 {
     InstallDocumentForms();
+    InstallCodeGroupForms();
+    InstallEmployerForms();
     RegisterMemberSearchForms();
     RegisterMemberForms();
     membertest::setUpScreen();
@@ -140,6 +146,32 @@ void DocsMemberWindowTest::documentsPageShowsThePanel()
     QVERIFY(panel->DocumentTable()->IsEmpty());
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+}
+
+void DocsMemberWindowTest::otherHostsGetThePanel_data()
+{
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("directory") << "TDirectoryForm"
+                               << "DIRECTORY_TABLE_ID";
+    QTest::newRow("employer") << "TAdvancedEmployerForm"
+                              << "EMPLOYER_CODE";
+}
+
+void DocsMemberWindowTest::otherHostsGetThePanel()
+{
+    QFETCH(QString, className);
+    QFETCH(QString, key);
+    TForm *form = CreateFormOf(FindFormClass(className), m_main);
+    QVERIFY(form);
+    form->Show();
+    QCoreApplication::processEvents();
+    auto *panel = form->findChild<TzbvDocumentManager *>();
+    QVERIFY(panel);
+    QCOMPARE(panel->KeyFieldName, key);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    delete form;
 }
 
 QTEST_MAIN(DocsMemberWindowTest)

@@ -95,6 +95,7 @@ private slots:
     void folderMode();
     void viewAndEmail();
     void switchesAndPhotos();
+    void hostRecordOpensLater();
 
 private:
     TzbvDocumentManager *makePanel(bool central, int storageMode = 0);
@@ -592,6 +593,37 @@ void DocsPanelDbTest::switchesAndPhotos()
     m_prompts.expectMessage(mrOk, msg::SPhotoRecorded);
     QVERIFY(!panel->AddMeAPhotoFile(m_source + QStringLiteral("SECOND.JPG"), photos));
     QCOMPARE(count(), 1);
+    expectNoSurprises();
+}
+
+void DocsPanelDbTest::hostRecordOpensLater()
+{
+    run(*m_db, QStringLiteral("INSERT INTO DOCUMENT (DOCUMENT_TABLE_ID, MEMBER_TABLE_ID, "
+                              "DOCUMENT_PATH, FILE_NAME) VALUES (9, 2, '/x/', 'later.pdf')"));
+    // A window that activates its panel before its own record is loaded.
+    TzbvSQLDataSet host;
+    host.SQL().SetText(QStringLiteral("select * from MEMBER where MEMBER_TABLE_ID = 2"));
+    host.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+    TDataSource source;
+    source.SetDataSet(&host);
+    TzbvDocumentManager panel;
+    TMemberDocumentsSettings settings;
+    settings.MasterSource = &source;
+    settings.KeyFieldName = QStringLiteral("MEMBER_TABLE_ID");
+    panel.Configure(settings);
+    panel.SetActive(true);
+    QVERIFY(panel.DocumentTable()->IsEmpty());
+    host.Open();
+    QCOMPARE(panel.DocumentTable()->RecordCount(), 1);
+    // A key column the record lacks is a set-up error.
+    settings.KeyFieldName = QStringLiteral("NO_SUCH_ID");
+    panel.Configure(settings);
+    try {
+        panel.SetActive(true);
+        QFAIL("a missing key column was accepted");
+    } catch (const Exception &E) {
+        QCOMPARE(E.Message(), msg::SKeyFieldBlank);
+    }
     expectNoSurprises();
 }
 
