@@ -96,6 +96,7 @@ private slots:
     void viewAndEmail();
     void switchesAndPhotos();
     void hostRecordOpensLater();
+    void editAndWebLinks();
 
 private:
     TzbvDocumentManager *makePanel(bool central, int storageMode = 0);
@@ -624,6 +625,57 @@ void DocsPanelDbTest::hostRecordOpensLater()
     } catch (const Exception &E) {
         QCOMPARE(E.Message(), msg::SKeyFieldBlank);
     }
+    expectNoSurprises();
+}
+
+void DocsPanelDbTest::editAndWebLinks()
+{
+    putFile(m_storage + QStringLiteral("old.pdf"));
+    putFile(m_source + QStringLiteral("new.pdf"), "new");
+    run(*m_db, QStringLiteral("INSERT INTO DOCUMENT (DOCUMENT_TABLE_ID, MEMBER_TABLE_ID, "
+                              "DOCUMENT_PATH, FILE_NAME) VALUES (3, 1, '%1', 'old.pdf')")
+                   .arg(m_storage));
+    TzbvDocumentManager *panel = makePanel(true);
+    // A file row points at another file, copied into storage.
+    m_prompts.expectFile(m_source + QStringLiteral("new.pdf"));
+    panel->EditRecord();
+    QCOMPARE(value("SELECT DOCUMENT_PATH || FILE_NAME FROM DOCUMENT"),
+             m_storage + QStringLiteral("new.pdf"));
+    QCOMPARE(fileBytes(m_storage + QStringLiteral("new.pdf")), QByteArray("new"));
+
+    // A web link through "Add New Web Record", then edited in the same dialog.
+    const auto answerWeb = [](QString *caption, const QString &name, const QString &address) {
+        QTimer::singleShot(0, qApp, [=] {
+            auto *dialog =
+                qobject_cast<TzbvAddWebRecordForm *>(QApplication::activeModalWidget());
+            if (!dialog)
+                qFatal("no web record dialog");
+            if (caption)
+                *caption = dialog->Caption() + QLatin1Char('|') + dialog->WebAddressEdit->Text();
+            dialog->DocumentNameEdit->SetText(name);
+            dialog->WebAddressEdit->SetText(address);
+            documents::ChooseTypeCode(dialog->DocTypeLookupCombo, QStringLiteral("LETTER"));
+            dialog->OkButton->click();
+        });
+    };
+    panel->WebCheckBox()->setChecked(true);
+    QCOMPARE(panel->AddButton->Hint(), QStringLiteral("Add a web document"));
+    answerWeb(nullptr, QStringLiteral("Contract"), QStringLiteral("https://example.org/c"));
+    panel->AddRecords();
+    QCOMPARE(panel->DocumentTable()->State(), dsInsert);
+    panel->DocumentTable()->Post();
+    QCOMPARE(count(QStringLiteral("DOCUMENT_PATH = 'https://example.org/c' AND FILE_NAME = "
+                                  "'Contract' AND DOCUMENT_TYPE_CODE = 'LETTER'")),
+             1);
+    QString caption;
+    answerWeb(&caption, QStringLiteral("Contract 2026"), QStringLiteral("https://example.org/c2"));
+    panel->EditRecord();
+    QCOMPARE(caption, QStringLiteral("Edit web document record|https://example.org/c"));
+    QCOMPARE(count(QStringLiteral("DOCUMENT_PATH = 'https://example.org/c2' AND FILE_NAME = "
+                                  "'Contract 2026'")),
+             1);
+    panel->WebCheckBox()->setChecked(false);
+    QCOMPARE(panel->AddButton->Hint(), QStringLiteral("Insert a new document file into this list"));
     expectNoSurprises();
 }
 
