@@ -29,9 +29,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -80,6 +83,74 @@ bool sameFolder(const QString &a, const QString &b)
 }
 
 const QString SAddHint = QStringLiteral("Insert a new document file into this list");
+
+/// The grid's editors of the file name, path and type columns: the two names with an ellipsis
+/// button that picks another file, the type as a list of the type codes.
+class DocumentCellEditors : public QStyledItemDelegate
+{
+public:
+    explicit DocumentCellEditors(TzbvDocumentManager *panel)
+        : QStyledItemDelegate(panel->DocumentGrid()), m_panel(panel)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        const QString name = fieldName(index);
+        if (name == m_panel->PathFieldName.toUpper() ||
+            name == m_panel->DocumentFieldName.toUpper()) {
+            auto *edit = new QLineEdit(parent);
+            edit->setObjectName(name == m_panel->PathFieldName.toUpper()
+                                    ? QStringLiteral("PathCustomEdit")
+                                    : QStringLiteral("DocumentCustomEdit"));
+            edit->setToolTip(QStringLiteral("Click button to edit file name and path."));
+            QAction *pick = edit->addAction(edit->style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                            QLineEdit::TrailingPosition);
+            auto *self = const_cast<DocumentCellEditors *>(this);
+            QObject::connect(pick, &QAction::triggered, edit, [self, edit, panel = m_panel] {
+                // The row changes under the editor, so the editor goes first.
+                emit self->closeEditor(edit, QAbstractItemDelegate::NoHint);
+                QTimer::singleShot(
+                    0, panel, [panel] { RunGuarded(panel, [panel] { panel->EditFileClick(); }); });
+            });
+            return edit;
+        }
+        if (name == m_panel->TypeFieldName.toUpper() && m_panel->TypeLookupTable()->Active()) {
+            auto *combo = new TComboBox(parent);
+            combo->setObjectName(QStringLiteral("TypeLookup"));
+            documents::FillTypeCombo(combo, m_panel->TypeLookupTable());
+            return combo;
+        }
+        return QStyledItemDelegate::createEditor(parent, option, index);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<TComboBox *>(editor))
+            documents::ChooseTypeCode(combo, index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<TComboBox *>(editor))
+            model->setData(index, documents::ChosenTypeCode(combo));
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    QString fieldName(const QModelIndex &index) const
+    {
+        TField *field = m_panel->DocumentGrid()->Model()->fieldAt(index.column());
+        return field ? field->FieldName().toUpper() : QString();
+    }
+
+    TzbvDocumentManager *m_panel;
+};
 const QString SAllFilesFilter = QStringLiteral("All Files (*)");
 
 } // namespace
@@ -119,6 +190,7 @@ TzbvDocumentManager::TzbvDocumentManager(QWidget *parent) : TMemberDocumentsPane
     FDocumentGrid->setObjectName(QStringLiteral("DocumentGrid"));
     FDocumentGrid->SetAlign(alClient);
     FDocumentGrid->SetDataSource(FDocumentSource);
+    FCellEditors = new DocumentCellEditors(this);
     FDocumentGrid->OnDblClick = [this](TObject *) { RunGuarded(this, [this] { ViewRecord(); }); };
     FDocumentGrid->installEventFilter(this);
 
@@ -509,6 +581,13 @@ void TzbvDocumentManager::SetupGridColumns()
         field->SetDisplayLabel(column.Title);
         field->SetDisplayWidth(column.Width);
         field->SetIndex(position++);
+    }
+    for (int i = 0; i < FDocumentGrid->Model()->columnCount(); ++i)
+        FDocumentGrid->setItemDelegateForColumn(i, nullptr);
+    for (int i = 0; i < int(columns.size()) && i < FDocumentGrid->Model()->columnCount(); ++i) {
+        const QString name = columns[size_t(i)].Field;
+        if (name == PathFieldName || name == DocumentFieldName || name == TypeFieldName)
+            FDocumentGrid->setItemDelegateForColumn(i, FCellEditors);
     }
     // Display widths are characters, as the grid's columns were sized.
     const int unit = FDocumentGrid->fontMetrics().averageCharWidth();
@@ -902,15 +981,7 @@ void TzbvDocumentManager::AddMeAFile(const QString &ThisFileName, bool RemoveOld
                                         : WithTrailingSeparator(OverrideCentralDocsDirectory);
         const QString target = destination + name;
         const bool existed = QFileInfo::exists(target);
-        const QByteArray sourceHash = existed ? fileHash(ThisFileName) : QByteArray();
-        EnsureShellFileOp();
-        fShellFileOp->AddTarget(ThisFileName);
-        const bool aborted = RemoveOldFile ? fShellFileOp->MoveFiles(destination)
-                                           : fShellFileOp->CopyFiles(destination);
-        // A file of that name that the user chose to keep is not the new document.
-        const bool placed =
-            !aborted && QFileInfo(target).isFile() && (!existed || fileHash(target) == sourceHash);
-        if (!placed) {
+        if (!PlaceInStorage(ThisFileName, destination, RemoveOldFile)) {
             MessageDlg(msg::SCouldNotAddFile, mtError, TMsgDlgButtons(mbOK));
             return;
         }
@@ -1116,18 +1187,50 @@ void TzbvDocumentManager::EditRecord()
     }
     const QString chosen = Prompts().chooseOpenFile(QStringLiteral("Edit Document Name and Path"),
                                                     DocumentSearchDirectory, SAllFilesFilter);
-    if (chosen.isEmpty())
+    if (!chosen.isEmpty())
+        PointRowAt(chosen);
+}
+
+void TzbvDocumentManager::EditFileClick()
+{
+    if (!FDocumentTable->Active() || FDocumentTable->IsEmpty())
         return;
-    const QFileInfo info(chosen);
+    const QString path = DocField(PathFieldName)->AsString();
+    const QString start = !path.isEmpty() && !IsWebPath(path) ? path : DocumentSearchDirectory;
+    const QString chosen = Prompts().chooseOpenFile(QStringLiteral("Edit Document Name and Path"),
+                                                    start, SAllFilesFilter);
+    if (chosen.isEmpty() || !QFileInfo(chosen).isFile())
+        return;
+    if (QFileInfo(chosen).fileName().size() > FileNameLength)
+        throw Exception(msg::NameTooLong(FileNameLength));
+    PointRowAt(chosen);
+}
+
+bool TzbvDocumentManager::PlaceInStorage(const QString &Source, const QString &Destination,
+                                         bool Move)
+{
+    const QString target = Destination + QFileInfo(Source).fileName();
+    const bool existed = QFileInfo::exists(target);
+    const QByteArray sourceHash = existed ? fileHash(Source) : QByteArray();
+    EnsureShellFileOp();
+    fShellFileOp->AddTarget(Source);
+    const bool aborted =
+        Move ? fShellFileOp->MoveFiles(Destination) : fShellFileOp->CopyFiles(Destination);
+    // A file of that name that the user chose to keep is not the new document.
+    return !aborted && QFileInfo(target).isFile() && (!existed || fileHash(target) == sourceHash);
+}
+
+void TzbvDocumentManager::PointRowAt(const QString &ChosenFile)
+{
+    const QFileInfo info(ChosenFile);
     QString folder = WithTrailingSeparator(info.absolutePath());
     if (FCentralDocuments) {
         folder = FDocumentStorageDirectory;
-        EnsureShellFileOp();
-        fShellFileOp->AddTarget(chosen);
-        if (fShellFileOp->CopyFiles(folder) || !QFileInfo(folder + info.fileName()).isFile())
+        if (!PlaceInStorage(ChosenFile, folder, false))
             throw Exception(msg::SCouldNotAddFile);
     }
-    FDocumentTable->Edit();
+    if (FDocumentTable->State() == dsBrowse)
+        FDocumentTable->Edit();
     SetDocText(PathFieldName, folder);
     SetDocText(DocumentFieldName, info.fileName());
     FDocumentTable->Post();

@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractItemDelegate;
 class QIODevice;
 class QListWidget;
 class TButton;
@@ -166,6 +167,9 @@ public:
     void AddMeAWebFile(const QString &TypeCode, const QString &Name, const QString &Address,
                        const QString &Description);
     void EditRecord();
+    /// The ellipsis of the in-grid file and path editors: points the row at another existing
+    /// file, chosen starting in the row's folder.
+    void EditFileClick();
     void ViewRecord();
     void OpenFileLocationMenuClick();
     void DeleteDocument();
@@ -222,6 +226,10 @@ private:
     void InsertDocumentRow(const QString &Path, const QString &Name, const QString &TypeCode,
                            const QString &Description);
     void EnsureShellFileOp();
+    /// Copies or moves the file into the folder; true when the file there is now this one.
+    bool PlaceInStorage(const QString &Source, const QString &Destination, bool Move);
+    /// The current row points at the file (copied into storage with central storage) and posts.
+    void PointRowAt(const QString &ChosenFile);
     bool AllDocuments(std::vector<ChooserEntry> &Entries);
     bool RunChooser(QStringList &Files, QStringList *WebLinks);
     void FileDroppedStream(QIODevice &Source, const QString &DefaultName);
@@ -249,6 +257,7 @@ private:
     TzbvSQLDataSet *FTypeLookupTable;
     TzbvDBGrid *FDocumentGrid;
     TzbvDBNavigator *FDocumentNavigator;
+    QAbstractItemDelegate *FCellEditors;
     TLabel *FTypeFilterLabel;
     TComboBox *FTypeFilter;
     TCheckBox *FWebCheckBox;

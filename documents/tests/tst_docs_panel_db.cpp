@@ -3,6 +3,7 @@
 // dialog on a drop, filing another subsystem's file, delete with and without the file, moving
 // between the storage and the alternative folder, folder mode, view and e-mail.
 
+#include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/core/zbvSQLDataSet.h"
@@ -16,12 +17,14 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "members/tests/MembersTestSupport.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -643,11 +646,40 @@ void DocsPanelDbTest::editAndWebLinks()
              m_storage + QStringLiteral("new.pdf"));
     QCOMPARE(fileBytes(m_storage + QStringLiteral("new.pdf")), QByteArray("new"));
 
+    // With file names editable, the grid's file cell picks another file through its button;
+    // a name longer than the limit is refused.
+    const QString longName = QString(61, QLatin1Char('n')) + QStringLiteral(".pdf");
+    putFile(m_source + longName);
+    putFile(m_source + QStringLiteral("third.pdf"), "third");
+    panel->SetAllowFileNameEdit(true);
+    TzbvDBGrid *grid = panel->DocumentGrid();
+    const auto pickThroughCell = [&] {
+        int column = 0;
+        while (grid->Model()->fieldAt(column)->FieldName() != QLatin1String("FILE_NAME"))
+            ++column;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->Model()->index(0, column));
+        static_cast<QAbstractItemView *>(grid)->edit(grid->currentIndex());
+        auto *edit = grid->findChild<QLineEdit *>(QStringLiteral("DocumentCustomEdit"));
+        QVERIFY(edit && !edit->actions().isEmpty());
+        edit->actions().front()->trigger();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    };
+    m_prompts.expectFile(m_source + longName);
+    pickThroughCell();
+    QCOMPARE(m_errors, QStringList{msg::NameTooLong(64)});
+    m_errors.clear();
+    m_prompts.expectFile(m_source + QStringLiteral("third.pdf"));
+    pickThroughCell();
+    QCOMPARE(value("SELECT DOCUMENT_PATH || FILE_NAME FROM DOCUMENT"),
+             m_storage + QStringLiteral("third.pdf"));
+    panel->SetAllowFileNameEdit(false);
+
     // A web link through "Add New Web Record", then edited in the same dialog.
     const auto answerWeb = [](QString *caption, const QString &name, const QString &address) {
         QTimer::singleShot(0, qApp, [=] {
-            auto *dialog =
-                qobject_cast<TzbvAddWebRecordForm *>(QApplication::activeModalWidget());
+            auto *dialog = qobject_cast<TzbvAddWebRecordForm *>(QApplication::activeModalWidget());
             if (!dialog)
                 qFatal("no web record dialog");
             if (caption)
