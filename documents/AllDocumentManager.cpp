@@ -17,7 +17,10 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -45,6 +48,44 @@ const ListColumn listColumns[] = {{"SELECT", "Select", 1, ftString, 1},
                                   {"DOCUMENT_PATH", "", 0, ftString, 255},
                                   {"FILE_NAME", "", 0, ftString, 64},
                                   {"DOCUMENT_TABLE_ID", "", 0, ftInteger, 0}};
+
+/// The Select column: a check box over "T" and "F", flipped by a click.
+class TickDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &background, painter);
+        QStyleOptionButton box;
+        box.rect = QApplication::style()->subElementRect(QStyle::SE_CheckBoxIndicator, &box);
+        box.rect.moveCenter(option.rect.center());
+        box.state =
+            QStyle::State_Enabled |
+            (index.data().toString() == QLatin1String("T") ? QStyle::State_On : QStyle::State_Off);
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &,
+                     const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return event->type() == QEvent::MouseButtonDblClick;
+        const bool ticked = index.data().toString() == QLatin1String("T");
+        return model->setData(index, ticked ? QStringLiteral("F") : QStringLiteral("T"));
+    }
+
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &,
+                          const QModelIndex &) const override
+    {
+        return nullptr;
+    }
+};
 
 TButton *sideButton(QWidget *parent, QVBoxLayout *layout, const char *name, const QString &caption)
 {
@@ -89,6 +130,7 @@ TCustAllDocumentManagerForm::TCustAllDocumentManagerForm(QWidget *AOwner) : TSca
     DocumentGrid = new TzbvDBGrid(this);
     DocumentGrid->setObjectName(QStringLiteral("DocumentGrid"));
     DocumentGrid->SetDataSource(DocumentSource);
+    DocumentGrid->setItemDelegateForColumn(0, new TickDelegate(DocumentGrid));
     layout->addWidget(DocumentGrid, 1);
     auto *side = new TPanel(this);
     side->setObjectName(QStringLiteral("ControlPanel"));

@@ -136,7 +136,11 @@ void DocsManagerWindowTest::ticksTypesAndList()
     form->OpenFilesClick();
     QVERIFY(opened.isEmpty());
 
-    tick(list, {"a.pdf", "b.pdf"});
+    // A click on the Select cell ticks the row.
+    const QRect cell = form->DocumentGrid->visualRect(form->DocumentGrid->model()->index(0, 0));
+    QTest::mouseClick(form->DocumentGrid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(form->TickedFiles(), QStringList{"/docs/a.pdf"});
+    tick(list, {"b.pdf"});
     form->SelectUnselectAll();
     QCOMPARE(form->TickedFiles(), (QStringList{"/docs/c.pdf", "/docs/d.pdf", "/docs/e.pdf"}));
 
