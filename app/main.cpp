@@ -35,6 +35,7 @@
 #include "processes/AutoVerifyChoice.h"
 #include "processes/AutoActivityChoice.h"
 #include "organisation/EmployerInstall.h"
+#include "documents/DocumentsInstall.h"
 #include "processes/HousekeepingInstall.h"
 #include "dues/engine/TransMedic.h"
 #include "processes/GeneratorChoice.h"
@@ -155,6 +156,7 @@ int main(int argc, char *argv[])
     InstallEducationForms();
     InstallGrievanceForms();
     InstallStewardForms();
+    InstallDocumentForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -399,7 +399,13 @@ void TMemberForm::FormShow(TObject *Sender)
         settings.UserField = QStringLiteral("USER_ID");
         settings.DefaultUser = AppDB ? AppDB->GetCurrentUserID() : QString();
         settings.DisplayField = QStringLiteral("ACTION_DATE;Action Date");
+        settings.MasterSource = PrimaryDataSource;
+        settings.KeyFieldName = QStringLiteral("MEMBER_TABLE_ID");
         DocumentManager->Configure(settings);
+        DocumentManager->SetEmailHandler(
+            [this](const QStringList &Files, const QStringList &WebLinks) {
+                DocumentManagerEmailDocuments(DocumentManager->objectName(), Files, WebLinks);
+            });
     } catch (const Exception &E) {
         MessageDlg(E.Message() + QStringLiteral("\n\n") + SDocumentManagerNotAvailable, mtWarning,
                    TMsgDlgButtons(mbOK));

@@ -30,6 +30,18 @@ void TMemberDocumentsPanel::Configure(const TMemberDocumentsSettings &Settings)
     m_settings = Settings;
 }
 
+bool TMemberDocumentsPanel::AddFileToDocuments(const QString &, const QString &, const QString &,
+                                               const QString &)
+{
+    return false;
+}
+
+void TMemberDocumentsPanel::RemoveNotice()
+{
+    delete m_notice;
+    m_notice = nullptr;
+}
+
 TMemberWebEditorHost::TMemberWebEditorHost(QWidget *parent) : TPanel(parent)
 {
     SetBevelOuter(bvNone);

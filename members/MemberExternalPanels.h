@@ -8,6 +8,7 @@
 #include "platform/ui/ExtCtrls.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class TDataSet;
@@ -25,7 +26,19 @@ struct TMemberDocumentsSettings
     QString DefaultUser;
     /// "FIELD;Caption" of the date column.
     QString DisplayField;
+    /// The host's current record and the key column its documents carry (MEMBER_TABLE_ID,
+    /// EMPLOYER_CODE, DIRECTORY_TABLE_ID, ...); the connection's alias.
+    TDataSource *MasterSource = nullptr;
+    QString KeyFieldName;
+    QString DatabaseName = QStringLiteral("Tallyhall32Q");
+    /// 0 table storage (DOCUMENT rows), 1 a folder per record named by `StorageFieldName`.
+    int StorageMode = 0;
+    QString StorageFieldName;
 };
+
+/// The host's sender of documents by e-mail: existing files and web addresses.
+using TMemberDocumentsEmailHandler =
+    std::function<void(const QStringList &Files, const QStringList &WebLinks)>;
 
 /// The documents panel of the Documents page.
 class TMemberDocumentsPanel : public TPanel
@@ -41,6 +54,17 @@ public:
     const TMemberDocumentsSettings &Settings() const { return m_settings; }
     /// The panel's document table (DOCUMENT_PATH, FILE_NAME) on its current row; none here.
     virtual TDataSet *DocumentTable() const { return nullptr; }
+    /// Makes the host the panel's e-mail sender; the stand-in has nothing to send.
+    virtual void SetEmailHandler(TMemberDocumentsEmailHandler) {}
+    /// Files another subsystem's file (a merged letter) with the record's documents; false when
+    /// the panel cannot file.
+    virtual bool AddFileToDocuments(const QString &CurrentFilePathAndName,
+                                    const QString &NewFileName, const QString &FileType,
+                                    const QString &Description);
+
+protected:
+    /// The real panel takes the place of the "not enabled" notice.
+    void RemoveNotice();
 
 private:
     TMemberDocumentsSettings m_settings;

@@ -384,6 +384,8 @@ void TCustomDirectoryForm::FormCreate(TObject *Sender)
     documents.SearchDirectory = directoryOptionText("DocumentSearchDirectory");
     documents.StorageDirectory = directoryOptionText("DocumentStorageDirectory");
     documents.CentralDocuments = directoryOptionOn("CentralDocs");
+    documents.MasterSource = PrimaryDataSource;
+    documents.KeyFieldName = QStringLiteral("DIRECTORY_TABLE_ID");
     RunGuarded(this, [&] {
         DocumentsPanel->Configure(documents);
         DocumentsPanel->SetActive(true);

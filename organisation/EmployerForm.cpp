@@ -658,6 +658,16 @@ void TAdvancedEmployerForm::FormCreate(TObject *Sender)
     EmailButton->OnClick = guarded(&TAdvancedEmployerForm::EmailClick);
     LabelButton->OnClick = guarded(&TAdvancedEmployerForm::LabelClick);
     MoveDocumentBtn->OnClick = guarded(&TAdvancedEmployerForm::MoveDocumentClick);
+    RunGuarded(this, [this] {
+        TMemberDocumentsSettings documents;
+        documents.SearchDirectory = employerOption("DocumentSearchDirectory");
+        documents.StorageDirectory = employerOption("DocumentStorageDirectory");
+        documents.CentralDocuments =
+            employerOption("CentralDocs").compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+        documents.MasterSource = PrimaryDataSource;
+        documents.KeyFieldName = QStringLiteral("EMPLOYER_CODE");
+        DocumentsPanel->Configure(documents);
+    });
     EmployeeReportBtn->OnClick = guarded(&TAdvancedEmployerForm::ReportClick);
     ChangeCodeBtn->OnClick = guarded(&TAdvancedEmployerForm::ChangeCodeClick);
     ChangeContractBtn->OnClick = guarded(&TAdvancedEmployerForm::ChangeContractClick);

@@ -1433,6 +1433,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoStewards(attachment, options);
     demo::loadDemoOrganising(attachment, options);
     demo::loadDemoClassResults(attachment, options);
+    demo::loadDemoDocuments(attachment, options);
 }
 
 namespace {

@@ -21,5 +21,7 @@ void loadDemoStewards(fb::Attachment &attachment, const DemoOptions &options);
 /// Political divisions and officials, events, offices, skills and an organising drive.
 void loadDemoOrganising(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoClassResults(fb::Attachment &attachment, const DemoOptions &options);
+/// Document types; with a folder root, filed demo documents in a central storage folder.
+void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo
