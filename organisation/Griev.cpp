@@ -641,8 +641,11 @@ void TCustomGrievanceForm::FormShow(TObject *Sender)
     documents.StorageDirectory = GrievanceOption(QStringLiteral("DocumentStorageDirectory"), {});
     documents.CentralDocuments = GrievanceOption(QStringLiteral("CentralDocs"), {})
                                      .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    documents.MasterSource = PrimaryDataSource;
+    documents.KeyFieldName = QStringLiteral("GRIEVANCE_TABLE_ID");
     try {
         DocumentManager->Configure(documents);
+        DocumentManager->SetActive(true);
     } catch (const Exception &) {
         // Without documents the rest of the window works; the panel says what is missing.
     }
