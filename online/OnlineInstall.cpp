@@ -1,0 +1,12 @@
+#include "online/OnlineInstall.h"
+
+#include "framework/core/MemberStyleServices.h"
+#include "online/core/OnlineAddressCorrector.h"
+#include "online/core/OrvekClient.h"
+
+void InstallOnlineServices()
+{
+    online::InstallOrvekHandlers();
+    framework::SetAddressCorrectorFactory(
+        [] { return std::make_unique<online::TOnlineAddressCorrector>(); });
+}
