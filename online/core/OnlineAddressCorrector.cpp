@@ -1,6 +1,7 @@
 #include "online/core/OnlineAddressCorrector.h"
 
 #include "data/core/NoBDE.h"
+#include "data/core/zbvSQLDataSet.h"
 #include "framework/core/CustomForm.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
@@ -78,6 +79,10 @@ void TOnlineAddressCorrector::bind(TDataSet *DataSet)
     if (!DataSet || (DataSet == m_boundDataSet && !m_corrector.SourceZipFieldName.isEmpty()))
         return;
     m_boundDataSet = DataSet;
+    // The SQL datasets keep each column's text from the start of an edit only when asked;
+    // DatasetAddressIsChanged compares with it.
+    if (auto *sql = qobject_cast<TzbvCustomSQLDataset *>(DataSet))
+        sql->SetSaveOldFieldValues(true);
     const TAddressSourceFields f = DetectSourceFields(*DataSet);
     TzbvAddressCorrector &c = m_corrector;
     c.DataSet = DataSet;

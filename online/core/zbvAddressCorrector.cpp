@@ -1,6 +1,7 @@
 #include "online/core/zbvAddressCorrector.h"
 
 #include "data/core/NoBDE.h"
+#include "data/core/zbvSQLDataSet.h"
 #include "platform/core/TDateTime.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
@@ -57,6 +58,17 @@ std::int64_t execute(TSQLConnection &db, const QString &sql, const std::vector<f
 QString text(const TField *field)
 {
     return field ? field->AsString() : QString();
+}
+
+/// The column's text when editing began, as the SQL datasets save it; the current text for
+/// other datasets, which therefore never report a change.
+QString savedText(TField *field)
+{
+    auto *sql = qobject_cast<TzbvCustomSQLDataset *>(field->DataSet());
+    if (sql && sql->State() == dsEdit && sql->SaveOldFieldValues() &&
+        field->Index() < sql->OldFieldValues().Count())
+        return sql->OldFieldValues()[field->Index()];
+    return field->AsString();
 }
 
 /// Columns whose comparison ignores case and whose new value is written in capitals.
@@ -464,7 +476,7 @@ bool TzbvAddressCorrector::DatasetAddressIsChanged() const
                       SourcePlus4Field}) {
         if (!f)
             continue;
-        if (f->AsString() != f->OldValue().toString())
+        if (f->AsString() != savedText(f))
             return true;
     }
     return false;
@@ -600,9 +612,7 @@ void TzbvAddressCorrector::AuditChange(const QString &WrittenField, const QStrin
 {
     if (!m_processOptions.Contains(voAudit) || !m_auditThisRecord)
         return;
-    const QString oldValue = Source && Source->DataSet()->State() == dsEdit
-                                 ? Source->OldValue().toString()
-                                 : text(Source);
+    const QString oldValue = Source ? savedText(Source) : QString();
     const QString field = WrittenField.toUpper();
     const QString table = QStringLiteral("MEMBER");
     QString insert = QStringLiteral("INSERT INTO AUTO_AUDIT (TRANSACTION_TABLE_ID, FIELD_NAME, "

@@ -3,3 +3,5 @@ find_package(OpenSSL 3 REQUIRED)
 # requests and failures, the corrector's write-back, audit rows and district look-ups.
 th_add_test(tst_onl_client SOURCES tst_onl_client.cpp ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
     LIBS th_online_core th_testsupport Qt6::Network OpenSSL::Crypto LABEL db TIMEOUT 120)
+th_add_test(tst_onl_corrector SOURCES tst_onl_corrector.cpp ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
+    LIBS th_online th_online_core th_testsupport Qt6::Network OpenSSL::Crypto LABEL db TIMEOUT 120)

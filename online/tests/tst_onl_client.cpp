@@ -13,7 +13,7 @@ using online::OrvekClientSettings;
 
 namespace tst_onl_client {
 
-namespace msg = online::orvek_messages;
+namespace orvekmsg = online::orvek_messages;
 
 QStringList &logLines()
 {
@@ -134,23 +134,23 @@ void OnlineClientTest::verifyFailures_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("requestSent");
 
-    const QString prefix = msg::SPrefix;
+    const QString prefix = orvekmsg::SPrefix;
     QTest::newRow("no endpoint row") << "none" << 200 << QByteArray() << 101
-                                     << prefix + msg::SNoEndpoint << false;
+                                     << prefix + orvekmsg::SNoEndpoint << false;
     QTest::newRow("empty token") << "notoken" << 200 << QByteArray() << 102
-                                 << prefix + msg::SNoApiKey << false;
+                                 << prefix + orvekmsg::SNoApiKey << false;
     QTest::newRow("empty address") << "nourl" << 200 << QByteArray() << 102
-                                   << prefix + msg::SNoURL << false;
+                                   << prefix + orvekmsg::SNoURL << false;
     QTest::newRow("not found") << "url" << 404 << QByteArray("missing") << 103
                                << prefix + QStringLiteral("Not Found") << true;
     QTest::newRow("server error") << "url" << 500 << QByteArray("{}") << 103
                                   << prefix + QStringLiteral("Internal Server Error") << true;
     QTest::newRow("reply not json") << "url" << 200 << QByteArray("<html>") << 103
-                                    << prefix + msg::SInvalidData +
+                                    << prefix + orvekmsg::SInvalidData +
                                            QStringLiteral("Error in StrToJsonObject(): Unable to parse Json")
                                     << true;
     QTest::newRow("timeout") << "url" << 0 << QByteArray() << 103
-                             << prefix + msg::STimedOut << true;
+                             << prefix + orvekmsg::STimedOut << true;
     QTest::newRow("nothing listens") << "closed" << 200 << QByteArray() << 103 << QString()
                                      << false;
 }
@@ -189,7 +189,7 @@ void OnlineClientTest::verifyFailures()
         QFAIL("a failed verification came back as success");
     } catch (const Exception &e) {
         if (message.isEmpty())
-            QVERIFY(e.Message().startsWith(msg::SPrefix) && e.Message() != msg::SPrefix);
+            QVERIFY(e.Message().startsWith(orvekmsg::SPrefix) && e.Message() != orvekmsg::SPrefix);
         else
             QCOMPARE(e.Message(), message);
     }
@@ -283,7 +283,7 @@ void OnlineClientTest::districtFailures()
                                          database ? m_connection->database.get() : nullptr);
         QFAIL("a failed look-up came back as success");
     } catch (const Exception &e) {
-        QVERIFY(e.Message().startsWith(msg::SPrefix));
+        QVERIFY(e.Message().startsWith(orvekmsg::SPrefix));
     }
     QCOMPARE(got, status);
 }
