@@ -57,6 +57,7 @@
 #include "organisation/GrievanceInstall.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "organisation/StewardInstall.h"
+#include "online/OnlineInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -149,6 +150,7 @@ int main(int argc, char *argv[])
     InstallEducationForms();
     InstallGrievanceForms();
     InstallStewardForms();
+    InstallOnlineServices();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

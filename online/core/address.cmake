@@ -6,5 +6,6 @@ list(APPEND ONLINE_CORE_SOURCES
     core/OrvekClient.cpp
     core/zbvAddressCorrector.cpp
     core/OnlineAddressCorrector.cpp
+    core/DistrictReload.cpp
 )
 list(APPEND ONLINE_CORE_DEPENDS Qt6::Network th_sql th_data_core th_framework_core)

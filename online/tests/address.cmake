@@ -5,3 +5,5 @@ th_add_test(tst_onl_client SOURCES tst_onl_client.cpp ${CMAKE_SOURCE_DIR}/contro
     LIBS th_online_core th_testsupport Qt6::Network OpenSSL::Crypto LABEL db TIMEOUT 120)
 th_add_test(tst_onl_corrector SOURCES tst_onl_corrector.cpp ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
     LIBS th_online th_online_core th_testsupport Qt6::Network OpenSSL::Crypto LABEL db TIMEOUT 120)
+th_add_test(tst_onl_reload SOURCES tst_onl_reload.cpp
+    LIBS th_online th_online_core th_testsupport LABEL ui TIMEOUT 120)
