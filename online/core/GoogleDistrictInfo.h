@@ -1,8 +1,10 @@
 #pragma once
 
-// The political divisions of one address, and the two routine slots through which the address
+// The kinds of political division, and the two routine slots through which the address
 // corrector reaches the address and district service without depending on its client: the
 // client fills them at start-up.
+
+#include "controls/core/zbvLibUtils.h" // TGoogleDistrictInfo
 
 #include <QJsonObject>
 #include <QString>
@@ -25,26 +27,6 @@ enum TGoogleDistrict {
     gdCityCouncil,
     gdMunicipality,
     gdNone
-};
-
-/// The divisions of one address; KeyFieldID names the record they belong to (stamped by the
-/// corrector, empty from the service).
-class TGoogleDistrictInfo
-{
-public:
-    QString KeyFieldID;
-    QString Country;
-    QString State;
-    QString CongDist;
-    QString County;
-    QString Council;
-    QString School;
-    QString Place;
-    QString Senate;
-    QString House;
-    QString Municipality;
-    QString CountyCouncil;
-    QString CityCouncil;
 };
 
 /// Posts one address for verification. `Status` is written only on failure (101 to 103), which

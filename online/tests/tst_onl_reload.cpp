@@ -1,6 +1,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "online/UpdateDistrictDlg.h"
 #include "online/core/DistrictReload.h"
+#include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -72,6 +73,7 @@ private slots:
     void dbaseFile();
     void progressCaptions();
     void dialogButtons();
+    void dialogReload();
 
 private:
     QStringList rows(const QString &office);
@@ -229,6 +231,37 @@ void OnlineReloadTest::dialogButtons()
     dlg.FileEdit->SetText(QString());
     QVERIFY(!dlg.UpdateButton->isEnabled());
 
+}
+
+void OnlineReloadTest::dialogReload()
+{
+    writeText(path(QStringLiteral("senate.csv")), "ZIP,LOW,HIGH,OFFICE,DIST,COUNT\n"
+                                                  "12203,0000,9999,S,46,1\n");
+    ScriptedPromptService prompts;
+    const PromptServiceScope scope(prompts);
+    prompts.expectFile(path(QStringLiteral("senate.csv")));
+    prompts.expectMessage(mrOk, reloadmsg::SComplete);
+
+    TUpdateDistrictDlg dlg;
+    dlg.Database = m_connection->database.get();
+    QTest::mouseClick(dlg.BrowseButton, Qt::LeftButton);
+    QCOMPARE(dlg.FileEdit->Text(), path(QStringLiteral("senate.csv")));
+    QTest::mouseClick(dlg.UpdateTypeRadioGroup->Buttons(2), Qt::LeftButton);
+    QTest::mouseClick(dlg.UpdateButton, Qt::LeftButton);
+    QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
+    QCOMPARE(prompts.pendingCount(), 0);
+    QCOMPARE(rows(QStringLiteral("S")), QStringList{"12203 0000-9999 46"});
+    QCOMPARE(dlg.ModalResult(), mrOk); // a text file's reload ends the dialog
+
+    // A file that is not there changes nothing and says so.
+    dlg.SetModalResult(mrNone);
+    dlg.FileEdit->SetText(path(QStringLiteral("gone.csv")));
+    prompts.clear();
+    prompts.expectMessage(mrOk, QStringLiteral("does not exist."));
+    QTest::mouseClick(dlg.UpdateButton, Qt::LeftButton);
+    QCOMPARE(prompts.pendingCount(), 0);
+    QCOMPARE(dlg.ModalResult(), mrNone);
+    QCOMPARE(rows(QStringLiteral("S")), QStringList{"12203 0000-9999 46"});
 }
 
 QTEST_MAIN(OnlineReloadTest)
