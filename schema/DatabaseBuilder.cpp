@@ -1431,6 +1431,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoEducation(attachment, options);
     demo::loadDemoGrievances(attachment, options);
     demo::loadDemoStewards(attachment, options);
+    demo::loadDemoOnline(attachment, options);
 }
 
 namespace {

@@ -18,5 +18,7 @@ void loadDemoEducation(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options);
 /// Stewards with months owed, division representatives and the gift catalogue with its stock.
 void loadDemoStewards(fb::Attachment &attachment, const DemoOptions &options);
+/// District table rows for the members' ZIP codes.
+void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo
