@@ -459,7 +459,7 @@ void TzbvAddressCorrector::runBatchUpdate()
         return;
     values.push_back(m_key->AsString());
     execute(connectionFor(UpdateDatabaseName),
-            QStringLiteral("UPDATE ") + fb::quoteIdentifier(UpdateTableName) +
+            QStringLiteral("UPDATE ") + fb::quoteIdentifier(UpdateTableName.toUpper()) +
                 QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
                 QStringLiteral(" WHERE ") + fb::quoteIdentifier(m_key->FieldName()) +
                 QStringLiteral(" = ?"),

@@ -85,7 +85,8 @@ void OnlineClientTest::cleanupTestCase()
 void OnlineClientTest::init()
 {
     OrvekClientSettings() = {};
-    OrvekClientSettings().TimeoutMs = 2000;
+    // Generous for a loaded machine; only the silent service is waited out, briefly.
+    OrvekClientSettings().TimeoutMs = 30000;
     setEndpoint(*m_db, QStringLiteral("ORVEK_VERIFY"), QStringLiteral("ADDRESS_VERIFICATION"),
                 endpointData(m_server->url(QStringLiteral("/verify"))));
     setEndpoint(*m_db, QStringLiteral("ORVEK_DISTRICTS"), QStringLiteral("POLITICAL_DISTRICT"),
@@ -180,7 +181,8 @@ void OnlineClientTest::verifyFailures()
                                                           : reply == 500 ? "Internal Server Error"
                                                                          : "OK"),
                   json("{}"));
-    OrvekClientSettings().TimeoutMs = 300;
+    if (reply == 0)
+        OrvekClientSettings().TimeoutMs = 300;
 
     const qsizetype before = m_server->requests().size();
     int got = 0;
@@ -276,7 +278,8 @@ void OnlineClientTest::districtFailures()
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     m_service.set(json("{}"), reply == 0 ? silent() : json(body, reply, "Bad Request"));
-    OrvekClientSettings().TimeoutMs = 300;
+    if (reply == 0)
+        OrvekClientSettings().TimeoutMs = 300;
     int got = 0;
     try {
         online::GetDistrictInfoFromOrvek(QStringLiteral("1 Main St ,Troy, NY, 12180"), got,

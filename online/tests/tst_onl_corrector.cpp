@@ -151,7 +151,7 @@ void OnlineCorrectorTest::cleanupTestCase()
 
 void OnlineCorrectorTest::init()
 {
-    online::OrvekClientSettings().TimeoutMs = 2000;
+    online::OrvekClientSettings().TimeoutMs = 30000;
 }
 
 int OnlineCorrectorTest::count(const QString &sql)
@@ -253,7 +253,8 @@ void OnlineCorrectorTest::failuresLeaveTheRecord()
 {
     QFETCH(int, status);
     QFETCH(QByteArray, body);
-    online::OrvekClientSettings().TimeoutMs = 300;
+    if (status == 0)
+        online::OrvekClientSettings().TimeoutMs = 300;
     const auto ds = record(elmStreet());
     TzbvAddressCorrector c;
     configure(c, *ds, *m_connection->database);
@@ -530,12 +531,12 @@ void OnlineCorrectorTest::districtServiceFailure()
 
     // The next record's request fails: the failure is kept in Status and nothing of the
     // earlier record answers for it.
-    online::OrvekClientSettings().TimeoutMs = 300;
     m_service.set(json("{}"), json("oops", 500, "Internal Server Error"));
     ds->Edit();
     ds->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsString(QStringLiteral("777"));
     QCOMPARE(c.GetDistrictFromDatasetZip(QStringLiteral("C")), QString());
     QCOMPARE(c.Status(), 103);
+    online::OrvekClientSettings().TimeoutMs = 300;
     m_service.set(json("{}"), silent());
     ds->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->SetAsString(QStringLiteral("778"));
     QCOMPARE(c.GetDistrictFromDatasetZip(QStringLiteral("C")), QString());

@@ -1,4 +1,5 @@
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/Formutil.h"
 #include "online/UpdateDistrictDlg.h"
 #include "online/core/DistrictReload.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -220,6 +221,8 @@ void OnlineReloadTest::progressCaptions()
 
 void OnlineReloadTest::dialogButtons()
 {
+    InstallUpdateDistrictDlg(); // the main window's menu opens it by class name
+    QVERIFY(FindFormType(QStringLiteral("TUpdateDistrictDlg")));
     TUpdateDistrictDlg dlg;
     QVERIFY(!dlg.UpdateButton->isEnabled());
     QCOMPARE(dlg.UpdateTypeRadioGroup->ItemIndex(), -1);
