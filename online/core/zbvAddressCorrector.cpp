@@ -304,6 +304,8 @@ int TzbvAddressCorrector::VerifyDatasetAddress()
         in.ZipCode = in.ZipCode.left(5);
         zipPlus4InOneField = true;
     }
+    // A verified (possibly changed) address has districts of its own.
+    m_cache = std::make_unique<TGoogleDistrictInfo>();
     const int result = VerifyAddress();
     m_auditMade = false;
     m_auditThisRecord = false;
@@ -745,14 +747,13 @@ QString TzbvAddressCorrector::GetDistrictFromOrvekAPI(const QString &Office,
     }
     address += QStringLiteral(", ") + zip;
 
-    // The cache answers every office of one record; an edited address asks again.
-    const bool cached = !key.isEmpty() && key == m_cache->KeyFieldID && address == m_cacheAddress;
+    // The cache answers every office of one record until the next verification.
+    const bool cached = !key.isEmpty() && key == m_cache->KeyFieldID;
     if (!cached) {
         if (zip.isEmpty())
             throw Exception(msg::SMissingZip);
         // Never answer with an earlier record's districts, whatever happens below.
         m_cache = std::make_unique<TGoogleDistrictInfo>();
-        m_cacheAddress.clear();
         if (!GetDistrictFromOrvekHandler)
             throw Exception(framework::memberstyle_messages::SFeatureNotEnabled);
         int status = 0;
@@ -763,7 +764,6 @@ QString TzbvAddressCorrector::GetDistrictFromOrvekAPI(const QString &Office,
                 m_status = status;
             if (info)
                 m_cache = std::move(info);
-            m_cacheAddress = address;
         } catch (const Exception &e) {
             if (status != 0)
                 m_status = status;

@@ -183,7 +183,6 @@ private:
     bool m_districtQuery = false;
     QString m_districtSql;
     std::unique_ptr<TGoogleDistrictInfo> m_cache;
-    QString m_cacheAddress;
 
     // Audit state.
     bool m_auditSetUp = false;
