@@ -61,6 +61,7 @@
 #include "organisation/GrievanceInstall.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "organisation/StewardInstall.h"
+#include "online/OnlineInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -157,6 +158,7 @@ int main(int argc, char *argv[])
     InstallGrievanceForms();
     InstallStewardForms();
     InstallDocumentForms();
+    InstallOnlineServices();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

@@ -1434,6 +1434,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoOrganising(attachment, options);
     demo::loadDemoClassResults(attachment, options);
     demo::loadDemoDocuments(attachment, options);
+    demo::loadDemoOnline(attachment, options);
 }
 
 namespace {

@@ -23,5 +23,7 @@ void loadDemoOrganising(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoClassResults(fb::Attachment &attachment, const DemoOptions &options);
 /// Document types; with a folder root, filed demo documents in a central storage folder.
 void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options);
+/// District table rows for the members' ZIP codes.
+void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo

@@ -1,0 +1,14 @@
+#include "online/OnlineInstall.h"
+
+#include "framework/core/MemberStyleServices.h"
+#include "online/core/OnlineAddressCorrector.h"
+#include "online/core/OrvekClient.h"
+#include "online/UpdateDistrictDlg.h"
+
+void InstallOnlineServices()
+{
+    online::InstallOrvekHandlers();
+    framework::SetAddressCorrectorFactory(
+        [] { return std::make_unique<online::TOnlineAddressCorrector>(); });
+    InstallUpdateDistrictDlg();
+}

@@ -1,0 +1,5 @@
+# Start-up installation of the online services.
+list(APPEND ONLINE_SOURCES
+    OnlineInstall.cpp
+    UpdateDistrictDlg.cpp
+)
