@@ -4,3 +4,6 @@ list(APPEND COMMS_CORE_SOURCES
     core/uMessageHubRestClient.cpp core/BandwidthRestClient.cpp core/uMessageHubRestClient.h
 )
 list(APPEND COMMS_CORE_DEPENDS Qt6::Network)
+list(APPEND COMMS_CORE_SOURCES
+    core/ZbvSmsGateway.cpp core/ZbvSmsGateway.h
+)

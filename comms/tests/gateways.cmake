@@ -2,3 +2,6 @@
 th_add_test(tst_comms_gw_rest SOURCES tst_comms_gw_rest.cpp
     ../../controls/tests/HttpTestServer.cpp ../../controls/tests/HttpTestServer.h
     LIBS th_comms_core th_testsupport Qt6::Network LABEL unit TIMEOUT 120)
+th_add_test(tst_comms_gw_sms SOURCES tst_comms_gw_sms.cpp
+    ../../controls/tests/HttpTestServer.cpp ../../controls/tests/HttpTestServer.h
+    LIBS th_comms_core th_testsupport Qt6::Network LABEL unit TIMEOUT 120)
