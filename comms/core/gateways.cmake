@@ -7,3 +7,6 @@ list(APPEND COMMS_CORE_DEPENDS Qt6::Network)
 list(APPEND COMMS_CORE_SOURCES
     core/ZbvSmsGateway.cpp core/ZbvSmsGateway.h
 )
+list(APPEND COMMS_CORE_SOURCES
+    core/ZwqPushNotificationGateway.cpp core/ZwqPushNotificationGateway.h
+)

@@ -5,3 +5,5 @@ th_add_test(tst_comms_gw_rest SOURCES tst_comms_gw_rest.cpp
 th_add_test(tst_comms_gw_sms SOURCES tst_comms_gw_sms.cpp
     ../../controls/tests/HttpTestServer.cpp ../../controls/tests/HttpTestServer.h
     LIBS th_comms_core th_testsupport Qt6::Network LABEL unit TIMEOUT 120)
+th_add_test(tst_comms_gw_mail SOURCES tst_comms_gw_mail.cpp SmtpTestServer.cpp SmtpTestServer.h
+    LIBS th_comms th_testsupport LABEL unit TIMEOUT 120)
