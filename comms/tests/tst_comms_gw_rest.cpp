@@ -2,8 +2,10 @@
 
 #include "comms/core/CommunicationsMessage.h"
 #include "comms/core/RestHttpClient.h"
+#include "comms/core/ZwqPushNotificationGateway.h"
 #include "comms/core/uMessageHubRestClient.h"
 #include "controls/tests/HttpTestServer.h"
+#include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
 
 #include <QSslKey>
@@ -252,6 +254,59 @@ private slots:
             QVERIFY2(e.Message().endsWith(QLatin1String("HTTP: 0")), qPrintable(e.Message()));
         }
         QVERIFY(server.requests().isEmpty());
+    }
+
+    void pushGatewaySendsThroughHub_data()
+    {
+        QTest::addColumn<bool>("silent");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("told") << false << "ann" << QStringList{push_gateway_messages::SEnqueued}
+                              << QString();
+        QTest::newRow("silent") << true << "ann" << QStringList() << QString();
+        QTest::newRow("refused login") << false << "refuse" << QStringList()
+                                       << "Error Authenticating: bad account, HTTP: 401";
+    }
+
+    void pushGatewaySendsThroughHub()
+    {
+        QFETCH(bool, silent);
+        QFETCH(QString, account);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, error);
+        HttpTestServer server(route);
+        ScriptedPromptService prompts;
+        PromptServiceScope scope(prompts);
+        if (!shown.isEmpty())
+            prompts.expectMessage(mrOk, shown.first());
+        TZwqPushNotificationGateway gateway;
+        gateway.FBaseUrl = server.url(QString());
+        gateway.FUserName = account;
+        gateway.FMessageSenderId = QStringLiteral("s1");
+        QStringList progress;
+        gateway.OnSendProgress = [&](int current, int total, const QString &text) {
+            progress << QStringLiteral("%1/%2 %3").arg(current).arg(total).arg(text);
+        };
+        TPushCommunicationsMessage message;
+        message.SetIsSilent(silent);
+        message.AddRecipient(TCommunicationsRecipient::createWithEntityId(QStringLiteral("7"),
+                                                                           QString(), rtMember));
+        message.SetMessageSubject(QStringLiteral("Vote"));
+        try {
+            gateway.Send(message);
+            QVERIFY(error.isEmpty());
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), error);
+        }
+        QCOMPARE(prompts.messageTexts(), shown);
+        if (error.isEmpty()) {
+            QCOMPARE(progress, QStringList({"1/1 Authenticating...", "1/1 Sending message..."}));
+            QCOMPARE(server.requests().last().path, QByteArray("/api/message-gateway/send/s1"));
+            QVERIFY(server.requests().last().body.contains("\"entityId\":\"\""));
+        } else {
+            QCOMPARE(server.requests().size(), 1);
+        }
     }
 
     void relaySendsFormattedNumbers()
