@@ -41,8 +41,8 @@ void TSMTPGateway::Send(TCommunicationsMessage &message)
             }
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
-                throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
-                                    .arg(path, file.errorString()));
+                throw Exception(
+                    QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()));
             mail.AddStreamAttachment(QFileInfo(path).fileName(), file.readAll());
         }
     }
@@ -71,8 +71,7 @@ void TSMTPGateway::Send(TCommunicationsMessage &message)
     }
 }
 
-void TSMTPGateway::readSmtpSettings(const TCommunicationsXmlDocument &document,
-                                    const QString &host)
+void TSMTPGateway::readSmtpSettings(const TCommunicationsXmlDocument &document, const QString &host)
 {
     const TSmtpChannelSettings settings = TSmtpChannelSettings::FromXML(document);
     FUserId = settings.UserId;
@@ -130,7 +129,8 @@ void TAwsSmtpGateway::SetFromXML(const TCommunicationsXmlDocument &document)
 
 QString TAwsSmtpGateway::ToXML() const
 {
-    return TSmtpChannelSettings{FUserId,          FPassword, FDefaultFrom,  FUseHTML,    FReadReceipt,
-                                FDeliveryReceipt, FBCCMode,  FReplyToEMail, FReplyToName}
+    return TSmtpChannelSettings{FUserId,  FPassword,     FDefaultFrom,
+                                FUseHTML, FReadReceipt,  FDeliveryReceipt,
+                                FBCCMode, FReplyToEMail, FReplyToName}
         .ZbvEmailXML();
 }

@@ -142,9 +142,8 @@ void TBandwidthRestClient::login(const QString &userName, const QString &passwor
         request.AddPair(QStringLiteral("password"), str(password));
         const std::unique_ptr<TRestHttpClient> client = getHttpClient(QString());
         WriteUtf8ToStream(client->Document, request.ToJSON());
-        const bool completed =
-            client->HTTPMethod(QStringLiteral("POST"),
-                               FBandwidthApiBaseUrl + QStringLiteral("/Authentication/Login"));
+        const bool completed = client->HTTPMethod(
+            QStringLiteral("POST"), FBandwidthApiBaseUrl + QStringLiteral("/Authentication/Login"));
         if (!completed || client->ResultCode >= 300)
             throw Exception(relay_messages::SErrorAuthenticating.arg(
                 QString::fromUtf8(completed ? client->Document : client->LastError.toUtf8())));
@@ -167,12 +166,10 @@ void TBandwidthRestClient::login(const QString &userName, const QString &passwor
     });
 }
 
-TBandwidthServiceResponse TBandwidthRestClient::sendSms(const QString &userName,
-                                                        const QString &password,
-                                                        const QString &numberFrom,
-                                                        const QString &messageText,
-                                                        const QStringList &numbersTo,
-                                                        const QString &currentUser)
+TBandwidthServiceResponse
+TBandwidthRestClient::sendSms(const QString &userName, const QString &password,
+                              const QString &numberFrom, const QString &messageText,
+                              const QStringList &numbersTo, const QString &currentUser)
 {
     if (messageText.size() > 2048)
         throw ESMSCommunicationsException(relay_messages::SBodyTooLong);
@@ -190,8 +187,8 @@ TBandwidthServiceResponse TBandwidthRestClient::sendSms(const QString &userName,
     if (OnBeforeSms)
         OnBeforeSms(this);
     return wrapped(relay_messages::SProviderSending, [&] {
-        std::shared_ptr<TJSONValue> answer(
-            parse(post(QStringLiteral("/Bandwidth/SendSms"), body, false), TJSONValue::Kind::Object));
+        std::shared_ptr<TJSONValue> answer(parse(
+            post(QStringLiteral("/Bandwidth/SendSms"), body, false), TJSONValue::Kind::Object));
         auto object = std::static_pointer_cast<TJSONObject>(answer);
         TBandwidthServiceResponse response;
         response.TransactionHash = required(*object, "transactionHash");
@@ -234,8 +231,9 @@ std::unique_ptr<TJSONArray> TBandwidthRestClient::GetBulkOptInStatuses(const QSt
     if (OnBeforeSms)
         OnBeforeSms(this);
     return wrapped(relay_messages::SProviderListingOptIn, [&] {
-        std::unique_ptr<TJSONValue> answer = parse(
-            post(QStringLiteral("/OptIn/ListOptInPhoneEmail"), body, false), TJSONValue::Kind::Array);
+        std::unique_ptr<TJSONValue> answer =
+            parse(post(QStringLiteral("/OptIn/ListOptInPhoneEmail"), body, false),
+                  TJSONValue::Kind::Array);
         doStatus(SStatusesRetrieved);
         if (OnAfterSms)
             OnAfterSms(this);
@@ -252,8 +250,9 @@ bool TBandwidthRestClient::GetSingleOptInStatus(const QString &userName, const Q
     if (OnBeforeSms)
         OnBeforeSms(this);
     return wrapped(relay_messages::SProviderSingleOptIn, [&] {
-        const std::unique_ptr<TJSONValue> answer = parse(
-            post(QStringLiteral("/OptIn/ListOptInPhoneEmail"), body, false), TJSONValue::Kind::Array);
+        const std::unique_ptr<TJSONValue> answer =
+            parse(post(QStringLiteral("/OptIn/ListOptInPhoneEmail"), body, false),
+                  TJSONValue::Kind::Array);
         const auto &array = static_cast<const TJSONArray &>(*answer);
         bool optedIn = false;
         if (array.Count() > 0 && array.Items(0)->kind() == TJSONValue::Kind::Object)
@@ -319,7 +318,8 @@ QList<TSnsMessage> TBandwidthRestClient::history(const QString &userName, const 
         for (int i = 0; i < items.Count(); ++i) {
             if (items.Items(i)->kind() != TJSONValue::Kind::Object)
                 throw Exception(hub_messages::SUnexpectedAnswer.arg(QStringLiteral("data")));
-            messages.append(TSnsMessage::FromJson(static_cast<const TJSONObject &>(*items.Items(i))));
+            messages.append(
+                TSnsMessage::FromJson(static_cast<const TJSONObject &>(*items.Items(i))));
         }
         doStatus(SHistoryRetrieved);
         return messages;

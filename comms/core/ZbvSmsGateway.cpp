@@ -62,11 +62,21 @@ QString TZwqJsonStringParser::EscapeValue(const QString &text)
     for (const QChar qc : text) {
         const char16_t c = qc.unicode();
         switch (c) {
-        case 0x08: out += QLatin1String("\\b"); break;
-        case 0x09: out += QLatin1String("\\t"); break;
-        case 0x0A: out += QLatin1String("\\n"); break;
-        case 0x0C: out += QLatin1String("\\f"); break;
-        case 0x0D: out += QLatin1String("\\r"); break;
+        case 0x08:
+            out += QLatin1String("\\b");
+            break;
+        case 0x09:
+            out += QLatin1String("\\t");
+            break;
+        case 0x0A:
+            out += QLatin1String("\\n");
+            break;
+        case 0x0C:
+            out += QLatin1String("\\f");
+            break;
+        case 0x0D:
+            out += QLatin1String("\\r");
+            break;
         case u'"':
         case u'/':
         case u'\\':
@@ -120,11 +130,11 @@ void TZwqSmsBatchManager::createLogFile(const QString &aHttpResultStr, const QSt
             text += u',' + quoted(value);
         text += QLatin1String("\r\n");
     }
-    const QString name = QStringLiteral("%1/%2_%3_%4.csv")
-                             .arg(LogFolder,
-                                  Environment().now().toString(QStringLiteral("MM_dd_yyyy_hh_mm_ss")),
-                                  aDebugStatus)
-                             .arg(FCurrentBatch);
+    const QString name =
+        QStringLiteral("%1/%2_%3_%4.csv")
+            .arg(LogFolder, Environment().now().toString(QStringLiteral("MM_dd_yyyy_hh_mm_ss")),
+                 aDebugStatus)
+            .arg(FCurrentBatch);
     QSaveFile file(name);
     if (!QDir().mkpath(LogFolder) || !file.open(QIODevice::WriteOnly) ||
         file.write(text.toUtf8()) < 0 || !file.commit())
@@ -136,8 +146,7 @@ TZbvSmsGateway::TZbvSmsGateway()
                                     zbv_sms_messages::SDefaultServiceUrl)),
       LogFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
                 QStringLiteral("/sms_log")),
-      Sleep([](int ms) { QThread::msleep(ulong(ms)); }),
-      CurrentUser(databaseUser)
+      Sleep([](int ms) { QThread::msleep(ulong(ms)); }), CurrentUser(databaseUser)
 {
 }
 
@@ -202,9 +211,8 @@ void TZbvSmsGateway::Send(TCommunicationsMessage &message)
     manager.FIsLog = true;
     manager.LogFolder = LogFolder;
     FTotalMessageCount = message.GetRecipientCount();
-    if (!FIsSilent &&
-        MessageDlg(zbv_sms_messages::SConfirmSend.arg(FTotalMessageCount), mtConfirmation,
-                   mbYesNo) != mrYes)
+    if (!FIsSilent && MessageDlg(zbv_sms_messages::SConfirmSend.arg(FTotalMessageCount),
+                                 mtConfirmation, mbYesNo) != mrYes)
         throw EAbort();
     if (OnSendStart)
         OnSendStart(this);

@@ -45,7 +45,8 @@ inline const QString SLogHeader = QStringLiteral(
     "batch,phone_number,query_name,identifier,status,status_message,returned_key,result_string,"
     "debug_message");
 /// The older messaging service; TALLYHALL_SMS_SERVICE_URL overrides.
-inline const QString SDefaultServiceUrl = QStringLiteral("https://sms.tallyhall.net/msg/service.dll");
+inline const QString SDefaultServiceUrl =
+    QStringLiteral("https://sms.tallyhall.net/msg/service.dll");
 inline const QString SServiceUrlVariable = QStringLiteral("TALLYHALL_SMS_SERVICE_URL");
 } // namespace zbv_sms_messages
 

@@ -8,8 +8,8 @@
 namespace push_gateway_messages {
 inline const QString SAuthenticating = QStringLiteral("Authenticating...");
 inline const QString SSending = QStringLiteral("Sending message...");
-inline const QString SEnqueued = QStringLiteral(
-    "Push notifications enqueued successfully. Thank you for using Tally Hall.");
+inline const QString SEnqueued =
+    QStringLiteral("Push notifications enqueued successfully. Thank you for using Tally Hall.");
 } // namespace push_gateway_messages
 
 class TZwqPushNotificationGateway : public TCommunicationsGateway

@@ -93,8 +93,7 @@ Exchange perform(const QString &method, const QString &url, const QString &token
 
 } // namespace
 
-QString TJsonObjectClassHelper::GetValue(const TJSONObject &object, const QString &name,
-                                         bool raise)
+QString TJsonObjectClassHelper::GetValue(const TJSONObject &object, const QString &name, bool raise)
 {
     const TJSONValue *value = object.GetValue(name);
     if (!value) {
@@ -185,7 +184,8 @@ std::unique_ptr<TJSONObject> TContactMessageDto::ToJson() const
     // The hub reads the program's fixed date format, whatever the workstation's locale.
     const QDate date = birthDate.toDate();
     if (date.isValid())
-        object->AddPair(QStringLiteral("birthDate"), str(date.toString(QStringLiteral("MM/dd/yyyy"))));
+        object->AddPair(QStringLiteral("birthDate"),
+                        str(date.toString(QStringLiteral("MM/dd/yyyy"))));
     else
         object->AddPair(QStringLiteral("birthDate"), std::make_unique<TJSONNull>());
     object->AddPair(QStringLiteral("smsOptIn"), getJsonBoo(smsOptIn));
@@ -299,9 +299,10 @@ std::unique_ptr<TJSONObject> TMessageRec::ToJson() const
 }
 
 TMessageHubRestClient::TMessageHubRestClient(const QString &baseUrl)
-    : FMessageHubBaseUrl(baseUrl.isEmpty() ? ServiceBaseAddress(hub_messages::SMessageHubUrlVariable,
-                                                                hub_messages::SDefaultMessageHubUrl)
-                                           : baseUrl)
+    : FMessageHubBaseUrl(baseUrl.isEmpty()
+                             ? ServiceBaseAddress(hub_messages::SMessageHubUrlVariable,
+                                                  hub_messages::SDefaultMessageHubUrl)
+                             : baseUrl)
 {
 }
 
@@ -312,6 +313,11 @@ QString TMessageHubRestClient::buldUrl(const QString &path)
     const QString url = FMessageHubBaseUrl + path;
     doStatus(QStringLiteral("BuldUrl: ") + url);
     return url;
+}
+
+void TMessageHubRestClient::WriteStrToStream(QByteArray &stream, const QString &text)
+{
+    WriteUtf8ToStream(stream, text);
 }
 
 void TMessageHubRestClient::doStatus(const QString &text)
@@ -326,8 +332,8 @@ void TMessageHubRestClient::login(const QString &userName, const QString &passwo
     request.AddPair(QStringLiteral("username"), str(userName));
     request.AddPair(QStringLiteral("password"), str(password));
     const QString body = request.ToJSON();
-    const Exchange answer = perform(QStringLiteral("POST"), buldUrl(QStringLiteral("/auth/login")),
-                                    QString(), &body);
+    const Exchange answer =
+        perform(QStringLiteral("POST"), buldUrl(QStringLiteral("/auth/login")), QString(), &body);
     if (!answer.ok)
         throw Exception(hub_messages::SErrorAuthenticating.arg(QString::fromUtf8(answer.body))
                             .arg(answer.status));
@@ -338,8 +344,8 @@ void TMessageHubRestClient::login(const QString &userName, const QString &passwo
     FOrganization = {text(organization, "_id"), text(organization, "name"),
                      text(organization, "nickName"), text(organization, "union"),
                      text(organization, "local")};
-    FUser = {text(user, "_id"),       text(user, "name"),   text(user, "nickName"),
-             text(user, "email"),     FOrganization.union_, FOrganization.local};
+    FUser = {text(user, "_id"),   text(user, "name"),   text(user, "nickName"),
+             text(user, "email"), FOrganization.union_, FOrganization.local};
     if (OnLogin)
         OnLogin(this);
 }
@@ -372,16 +378,16 @@ TContactMessageDto TMessageHubRestClient::UpdateContact(TContactMessageDto &cont
     contact.union_ = FUser.union_;
     contact.local = FUser.local;
     const QString body = contact.ToJson()->ToJSON();
-    const Exchange answer =
-        perform(QStringLiteral("POST"),
-                buldUrl(QStringLiteral("/api/public/push-notifications-app/contact")), FToken, &body);
+    const Exchange answer = perform(
+        QStringLiteral("POST"),
+        buldUrl(QStringLiteral("/api/public/push-notifications-app/contact")), FToken, &body);
     if (!answer.ok)
         throw Exception(hub_messages::SErrorUpdatingContact.arg(QString::fromUtf8(answer.body)));
     return TContactMessageDto::FromJson(*parseObject(answer.body));
 }
 
-std::unique_ptr<TJSONObject> TMessageHubRestClient::SendMessage(const QString &senderId,
-                                                                const TCommunicationsMessage &message)
+std::unique_ptr<TJSONObject>
+TMessageHubRestClient::SendMessage(const QString &senderId, const TCommunicationsMessage &message)
 {
     TMessageRec hubMessage =
         TMessageRec::build(FOrganization.union_, FOrganization.local, message.MessageSubject(),
@@ -411,9 +417,9 @@ std::unique_ptr<TJSONObject> TMessageHubRestClient::SendMessage(const QString &s
 const std::vector<std::unique_ptr<TMessageSender>> &TMessageHubRestClient::ListMessageSenders()
 {
     const QString body = QStringLiteral("{}");
-    const Exchange answer = perform(
-        QStringLiteral("GET"), buldUrl(QStringLiteral("/api/message-sender/list?limit=1000")),
-        QString(), &body);
+    const Exchange answer =
+        perform(QStringLiteral("GET"),
+                buldUrl(QStringLiteral("/api/message-sender/list?limit=1000")), QString(), &body);
     if (!answer.ok)
         throw Exception(answer.reason);
     const std::unique_ptr<TJSONObject> object = parseObject(answer.body);
@@ -457,9 +463,9 @@ QString TMessageHubRestClient::CallNewSendgridApi(const QString &bearerToken, co
     sendTo->AddPair(QStringLiteral("list_ids"), textArray({listId}));
     request.AddPair(QStringLiteral("send_to"), std::move(sendTo));
     const QString body = request.ToJSON();
-    const QString url = ServiceBaseAddress(hub_messages::SSendgridUrlVariable,
-                                           hub_messages::SDefaultSendgridUrl) +
-                        QStringLiteral("/v3/marketing/singlesends");
+    const QString url =
+        ServiceBaseAddress(hub_messages::SSendgridUrlVariable, hub_messages::SDefaultSendgridUrl) +
+        QStringLiteral("/v3/marketing/singlesends");
     const Exchange answer = perform(QStringLiteral("POST"), url, bearerToken, &body);
     if (!answer.ok)
         throw Exception(hub_messages::SErrorCallingSendgrid.arg(answer.reason));

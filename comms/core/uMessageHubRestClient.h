@@ -210,6 +210,7 @@ public:
                                const QString &listId);
     QString buldUrl(const QString &path);
     void doStatus(const QString &text);
+    static void WriteStrToStream(QByteArray &stream, const QString &text);
 
 private:
     QString FToken;
@@ -266,8 +267,7 @@ public:
                                                      const QStringList &numbers);
     bool GetSingleOptInStatus(const QString &userName, const QString &password,
                               const QString &number);
-    QString BulkOptIn(const QString &userName, const QString &password,
-                      const QStringList &numbers);
+    QString BulkOptIn(const QString &userName, const QString &password, const QStringList &numbers);
     QString BulkOptOut(const QString &userName, const QString &password,
                        const QStringList &numbers);
     QList<TSnsMessage> MessageHistory(const QString &userName, const QString &password,
@@ -279,8 +279,8 @@ public:
 private:
     QByteArray post(const QString &path, const QByteArray &body, bool historyError);
     QList<TSnsMessage> history(const QString &userName, const QString &password,
-                               const QString &path, const QString &numberKey,
-                               const QString &number, int page, int perPage);
+                               const QString &path, const QString &numberKey, const QString &number,
+                               int page, int perPage);
 
     QString FToken;
     TUser FUser;

@@ -30,10 +30,13 @@ Sent capture(TSMTPGateway &gateway, TCommunicationsMessage &message)
 {
     Sent sent;
     gateway.Deliver = [&](TzbvMailMsg &mail) {
-        sent = {mail.MailHost(), mail.UserName(),  mail.Password(), mail.EmailTo(),
-                mail.BCC(),      mail.From(),      mail.ReadRecipient(), mail.Port(),
-                mail.MailMethod(), mail.StreamAttachmentCount(), mail.UseEncryption(),
-                mail.UseThread(), mail.ContentType(), mail.AttachmentFileList()};
+        sent = {mail.MailHost(),      mail.UserName(),
+                mail.Password(),      mail.EmailTo(),
+                mail.BCC(),           mail.From(),
+                mail.ReadRecipient(), mail.Port(),
+                mail.MailMethod(),    mail.StreamAttachmentCount(),
+                mail.UseEncryption(), mail.UseThread(),
+                mail.ContentType(),   mail.AttachmentFileList()};
     };
     gateway.Send(message);
     return sent;
@@ -50,9 +53,8 @@ std::unique_ptr<TEmailCommunicationsMessage> mailTo(const QStringList &addresses
     return message;
 }
 
-TSmtpChannelSettings smtpSettings(const QString &user, const QString &password,
-                                  const QString &from, bool html = false, bool readReceipt = false,
-                                  bool bccMode = false)
+TSmtpChannelSettings smtpSettings(const QString &user, const QString &password, const QString &from,
+                                  bool html = false, bool readReceipt = false, bool bccMode = false)
 {
     TSmtpChannelSettings settings;
     settings.UserId = user;
@@ -92,9 +94,12 @@ private slots:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("bcc");
         const QStringList three{"a@x.org", "b@x.org", "c@x.org"};
-        QTest::newRow("three hidden") << true << three << "office@u.org" << "a@x.org,b@x.org,c@x.org";
-        QTest::newRow("one is not hidden") << true << QStringList{"a@x.org"} << "a@x.org" << "boss@u.org";
-        QTest::newRow("bcc mode off") << false << three << "a@x.org,b@x.org,c@x.org" << "boss@u.org";
+        QTest::newRow("three hidden") << true << three << "office@u.org"
+                                      << "a@x.org,b@x.org,c@x.org";
+        QTest::newRow("one is not hidden") << true << QStringList{"a@x.org"} << "a@x.org"
+                                           << "boss@u.org";
+        QTest::newRow("bcc mode off") << false << three << "a@x.org,b@x.org,c@x.org"
+                                      << "boss@u.org";
     }
 
     void bccMode()
@@ -104,8 +109,7 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, bcc);
         const std::unique_ptr<TSMTPGateway> gateway = configured(
-            smtpSettings("user@gmail.com", "pw", "office@u.org", false, true, bccMode)
-                .GMailXML());
+            smtpSettings("user@gmail.com", "pw", "office@u.org", false, true, bccMode).GMailXML());
         QVERIFY(gateway);
         const auto message = mailTo(recipients);
         message->SetBCC(QStringLiteral("boss@u.org"));
@@ -170,8 +174,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("minutes") > 0);
         file.close();
         for (const bool html : {true, false}) {
-            const std::unique_ptr<TSMTPGateway> gateway = configured(
-                smtpSettings("me", "pw", "o@u.org", html).GMailXML());
+            const std::unique_ptr<TSMTPGateway> gateway =
+                configured(smtpSettings("me", "pw", "o@u.org", html).GMailXML());
             const auto message = mailTo({QStringLiteral("a@x.org")});
             message->SetAttachmentFileList({path, QString()});
             const Sent sent = capture(*gateway, *message);
@@ -189,7 +193,8 @@ private slots:
         smtptest::SmtpTestServer server;
         QVERIFY(server.Start());
         const std::unique_ptr<TSMTPGateway> gateway = configured(
-            TExchangeChannelSettings{QString(), QString(), "127.0.0.1", server.Port(), false}.ToXML());
+            TExchangeChannelSettings{QString(), QString(), "127.0.0.1", server.Port(), false}
+                .ToXML());
         gateway->FDefaultFrom = QStringLiteral("office@u.org");
         const auto message =
             mailTo({QStringLiteral("good@x.org"), QStringLiteral("bad@x.org"), QString()});

@@ -24,28 +24,32 @@ TestResponse json(const QByteArray &body, int status = 200, const QByteArray &re
     return response;
 }
 
-const QByteArray HubLogin =
-    "{\"token\":\"tok-1\",\"user\":{\"_id\":\"u9\",\"name\":\"Ann Clerk\",\"nickName\":\"ann\",\"email\":\"a@u.org\","
-    "\"organization\":{\"_id\":\"o1\",\"name\":\"Local Twelve\",\"nickName\":\"L12\",\"union\":\"U7\",\"local\":\"12\"}}}";
-const QByteArray RelayLogin =
-    "{\"token\":\"rt-5\",\"user\":{\"webUserName\":\"web1\",\"clientName\":\"Local 12\",\"union\":\"U7\",\"local\":\"12\"}}";
+const QByteArray HubLogin = "{\"token\":\"tok-1\",\"user\":{\"_id\":\"u9\",\"name\":\"Ann "
+                            "Clerk\",\"nickName\":\"ann\",\"email\":\"a@u.org\","
+                            "\"organization\":{\"_id\":\"o1\",\"name\":\"Local "
+                            "Twelve\",\"nickName\":\"L12\",\"union\":\"U7\",\"local\":\"12\"}}}";
+const QByteArray RelayLogin = "{\"token\":\"rt-5\",\"user\":{\"webUserName\":\"web1\","
+                              "\"clientName\":\"Local 12\",\"union\":\"U7\",\"local\":\"12\"}}";
 
 /// The hub and the relay as the clients expect them; "refuse" in a login body refuses it.
 TestResponse route(const TestRequest &request)
 {
     const QByteArray path = request.path;
     if (path == "/auth/login" || path == "/Authentication/Login")
-        return request.body.contains("refuse") ? json("bad account", 401, "Unauthorized")
-                                               : json(path == "/auth/login" ? HubLogin : RelayLogin);
+        return request.body.contains("refuse")
+                   ? json("bad account", 401, "Unauthorized")
+                   : json(path == "/auth/login" ? HubLogin : RelayLogin);
     if (path.startsWith("/api/contact/"))
-        return json("{\"objects\":[{\"_id\":\"c1\",\"entityId\":\"U7-12-42\",\"name\":\"Bo\",\"smsOptIn\":\"true\","
+        return json("{\"objects\":[{\"_id\":\"c1\",\"entityId\":\"U7-12-42\",\"name\":\"Bo\","
+                    "\"smsOptIn\":\"true\","
                     "\"emailOptIn\":true,\"devices\":[{\"identifier\":\"d1\",\"token\":\"pt\"}]},"
                     "{\"_id\":\"c2\",\"devices\":null}]}");
     if (path.startsWith("/api/message-gateway/send/"))
         return json("{\"accepted\":3}");
     if (path.startsWith("/api/message-sender/list"))
-        return json("{\"objects\":[{\"_id\":\"s1\",\"name\":\"push\",\"pushNotificationEnabled\":true},"
-                    "{\"_id\":\"s2\",\"name\":\"Push\",\"smsEnabled\":true}]}");
+        return json(
+            "{\"objects\":[{\"_id\":\"s1\",\"name\":\"push\",\"pushNotificationEnabled\":true},"
+            "{\"_id\":\"s2\",\"name\":\"Push\",\"smsEnabled\":true}]}");
     if (path == "/api/public/push-notifications-app/contact")
         return json("contact rejected", 500, "Internal Server Error");
     if (path == "/Bandwidth/SendSms")
@@ -63,7 +67,8 @@ TestResponse route(const TestRequest &request)
     if (path.startsWith("/MessageHistory/"))
         return request.body.contains("nodata")
                    ? json("{\"rows\":[]}")
-                   : json("{\"data\":[{\"id\":\"10\",\"direction\":\"in\",\"phoneNumberFrom\":\"+15551234567\"}]}");
+                   : json("{\"data\":[{\"id\":\"10\",\"direction\":\"in\",\"phoneNumberFrom\":\"+"
+                          "15551234567\"}]}");
     return json("{}", 404, "Not Found");
 }
 
@@ -80,8 +85,8 @@ std::unique_ptr<TSMSCommunicationsMessage> textTo(const QStringList &numbers, co
 {
     auto message = std::make_unique<TSMSCommunicationsMessage>();
     for (const QString &number : numbers)
-        message->AddRecipient(TCommunicationsRecipient::createWithPhoneNumber(
-            QStringLiteral("1"), number, rtMember));
+        message->AddRecipient(
+            TCommunicationsRecipient::createWithPhoneNumber(QStringLiteral("1"), number, rtMember));
     message->SetMessageBody(body);
     message->SetMessageSubject(subject);
     return message;
@@ -135,7 +140,8 @@ private slots:
         const QList<TestRequest> requests = server.requests();
         QCOMPARE(requests.size(), 3);
         QCOMPARE(requests[1].method, QByteArray("GET"));
-        QCOMPARE(requests[1].path, QByteArray("/api/contact/pending-approval/list?limit=1000&page=2"));
+        QCOMPARE(requests[1].path,
+                 QByteArray("/api/contact/pending-approval/list?limit=1000&page=2"));
         QCOMPARE(requests[1].header("Authorization"), QByteArray("Bearer tok-1"));
         QCOMPARE(requests[2].method, QByteArray("GET"));
         QCOMPARE(requests[2].path, QByteArray("/api/message-sender/list?limit=1000"));
@@ -175,9 +181,11 @@ private slots:
         QCOMPARE(request.path, QByteArray("/api/message-gateway/send/%20s1%20"));
         QCOMPARE(request.header("Authorization"), QByteArray("Bearer tok-1"));
         const QByteArray contact =
-            "{\"_id\":\"\",\"entityId\":\"%1\",\"name\":\"\",\"description\":\"\",\"phone\":\"\",\"cellPhone\":\"\","
+            "{\"_id\":\"\",\"entityId\":\"%1\",\"name\":\"\",\"description\":\"\",\"phone\":\"\","
+            "\"cellPhone\":\"\","
             "\"email\":\"\",\"approved\":false,\"union\":\"\",\"local\":\"\",\"contactType\":\"\","
-            "\"contactTypeId\":\"\",\"unionId\":\"\",\"birthDate\":\"12/30/1899\",\"smsOptIn\":false,"
+            "\"contactTypeId\":\"\",\"unionId\":\"\",\"birthDate\":\"12/30/"
+            "1899\",\"smsOptIn\":false,"
             "\"emailOptIn\":false,\"pushNotificationOptIn\":false,\"notifiables\":[],\"fields\":[],"
             "\"devices\":[]}";
         QByteArray contacts;
@@ -265,8 +273,8 @@ private slots:
         QTest::newRow("told") << false << "ann" << QStringList{push_gateway_messages::SEnqueued}
                               << QString();
         QTest::newRow("silent") << true << "ann" << QStringList() << QString();
-        QTest::newRow("refused login") << false << "refuse" << QStringList()
-                                       << "Error Authenticating: bad account, HTTP: 401";
+        QTest::newRow("refused login")
+            << false << "refuse" << QStringList() << "Error Authenticating: bad account, HTTP: 401";
     }
 
     void pushGatewaySendsThroughHub()
@@ -290,8 +298,8 @@ private slots:
         };
         TPushCommunicationsMessage message;
         message.SetIsSilent(silent);
-        message.AddRecipient(TCommunicationsRecipient::createWithEntityId(QStringLiteral("7"),
-                                                                           QString(), rtMember));
+        message.AddRecipient(
+            TCommunicationsRecipient::createWithEntityId(QStringLiteral("7"), QString(), rtMember));
         message.SetMessageSubject(QStringLiteral("Vote"));
         try {
             gateway.Send(message);
@@ -320,12 +328,13 @@ private slots:
         client.OnAfterLogin = [&](TBandwidthRestClient *) { trace << QStringLiteral("login>"); };
         client.OnBeforeSms = [&](TBandwidthRestClient *) { trace << QStringLiteral("<sms"); };
         client.OnAfterSms = [&](TBandwidthRestClient *) { trace << QStringLiteral("sms>"); };
-        const auto message = textTo({QStringLiteral("(555) 123-4567"), QStringLiteral("1-555-123-4567"),
-                                     QStringLiteral("123-4567"), QStringLiteral("555 765 4321")},
-                                    QStringLiteral("   "), QStringLiteral("  Meeting moved  "));
+        const auto message =
+            textTo({QStringLiteral("(555) 123-4567"), QStringLiteral("1-555-123-4567"),
+                    QStringLiteral("123-4567"), QStringLiteral("555 765 4321")},
+                   QStringLiteral("   "), QStringLiteral("  Meeting moved  "));
         const TBandwidthServiceResponse response =
-            client.sendSms(QStringLiteral("acct"), QStringLiteral("key"), QStringLiteral("+15550001111"),
-                           *message, QStringLiteral(" clerk "));
+            client.sendSms(QStringLiteral("acct"), QStringLiteral("key"),
+                           QStringLiteral("+15550001111"), *message, QStringLiteral(" clerk "));
 
         const QList<TestRequest> requests = server.requests();
         QCOMPARE(requests.size(), 2);
@@ -333,9 +342,11 @@ private slots:
         QCOMPARE(requests[0].body, QByteArray("{\"username\":\"acct\",\"password\":\"key\"}"));
         QCOMPARE(requests[1].path, QByteArray("/Bandwidth/SendSms"));
         QCOMPARE(requests[1].header("Authorization"), QByteArray("Bearer rt-5"));
-        QCOMPARE(requests[1].body,
-                 QByteArray("{\"phoneNumberFrom\":\"+15550001111\",\"phoneNumbersTo\":[\"+15551234567\","
-                            "\"+15557654321\"],\"messageBody\":\"Meeting moved\",\"currentUser\":\"clerk\"}"));
+        QCOMPARE(
+            requests[1].body,
+            QByteArray(
+                "{\"phoneNumberFrom\":\"+15550001111\",\"phoneNumbersTo\":[\"+15551234567\","
+                "\"+15557654321\"],\"messageBody\":\"Meeting moved\",\"currentUser\":\"clerk\"}"));
         QCOMPARE(response.TransactionHash, QStringLiteral("h1"));
         QCOMPARE(response.MessageText, QStringLiteral("queued"));
         QCOMPARE(client.User().id, QStringLiteral("web1"));
@@ -354,13 +365,17 @@ private slots:
         const QStringList one{QStringLiteral("+15551234567")};
         QTest::newRow("2049 with blanks") << "acct" << (u' ' + QString(2047, u'x') + u' ') << one
                                           << 0 << relay_messages::SBodyTooLong;
-        QTest::newRow("no usable number") << "acct" << "hi" << QStringList() << 0
-                                          << relay_messages::SNoUsableNumbers;
-        QTest::newRow("login refused")
-            << "refuse" << "hi" << one << 1
-            << "Bandwidth provider: Error authenticating: Bandwidth Error Authenticating: bad account";
-        QTest::newRow("send refused") << "acct" << "fail" << one << 2
-                                      << "Bandwidth provider: Error sending sms: Service Unavailable - ";
+        QTest::newRow("no usable number")
+            << "acct"
+            << "hi" << QStringList() << 0 << relay_messages::SNoUsableNumbers;
+        QTest::newRow("login refused") << "refuse"
+                                       << "hi" << one << 1
+                                       << "Bandwidth provider: Error authenticating: Bandwidth "
+                                          "Error Authenticating: bad account";
+        QTest::newRow("send refused")
+            << "acct"
+            << "fail" << one << 2
+            << "Bandwidth provider: Error sending sms: Service Unavailable - ";
     }
 
     void relayRefusals()
@@ -388,8 +403,8 @@ private slots:
         HttpTestServer server(route);
         TBandwidthRestClient client;
         client.SetBandwidthApiBaseUrl(server.url(QString()));
-        client.sendSms(QStringLiteral("acct"), QStringLiteral("key"), QString(), QString(2048, u'x'),
-                       {QStringLiteral("+15551234567")}, QString());
+        client.sendSms(QStringLiteral("acct"), QStringLiteral("key"), QString(),
+                       QString(2048, u'x'), {QStringLiteral("+15551234567")}, QString());
         QCOMPARE(server.requests().size(), 2);
     }
 
@@ -420,15 +435,17 @@ private slots:
         HttpTestServer server(route);
         TBandwidthRestClient client;
         client.SetBandwidthApiBaseUrl(server.url(QString()));
-        const QList<TSnsMessage> messages = client.MessageHistory(
-            QStringLiteral("acct"), QStringLiteral("key"), QStringLiteral("+15551234567"), 2, 10, true);
+        const QList<TSnsMessage> messages =
+            client.MessageHistory(QStringLiteral("acct"), QStringLiteral("key"),
+                                  QStringLiteral("+15551234567"), 2, 10, true);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0].direction, QStringLiteral("in"));
         QCOMPARE(messages[0].phoneNumberFrom, QStringLiteral("+15551234567"));
         QVERIFY(messages[0].topicArn.isEmpty());
         const TestRequest request = afterLogin(server).first();
         QCOMPARE(request.path, QByteArray("/MessageHistory/PaginateFullHistory"));
-        QCOMPARE(request.body, QByteArray("{\"phoneNumber\":\"+15551234567\",\"page\":2,\"limit\":10}"));
+        QCOMPARE(request.body,
+                 QByteArray("{\"phoneNumber\":\"+15551234567\",\"page\":2,\"limit\":10}"));
 
         client.RecentInboundMessages(QStringLiteral("acct"), QStringLiteral("key"),
                                      QStringLiteral("+1555"), 1, 200);

@@ -48,7 +48,8 @@ struct Service
     TestResponse operator()(const TestRequest &request)
     {
         if (request.path.endsWith("/sms_login/"))
-            return json(loginAnswer, loginStatus, loginStatus == 200 ? "OK" : "Internal Server Error");
+            return json(loginAnswer, loginStatus,
+                        loginStatus == 200 ? "OK" : "Internal Server Error");
         if (request.path.contains("/sms_transmsg?SID=S1"))
             return busyAnswers-- > 0 ? json("<html>busy</html>", 503, "Service Unavailable")
                                      : json(queuedAll(request.body));
@@ -149,7 +150,8 @@ private slots:
         for (const TestRequest &request : sent)
             sizes << int(request.body.count("\"+1"));
         QCOMPARE(sizes, QList<int>({50, 50, 20}));
-        QVERIFY(sent[0].body.startsWith("{\"messageText\":\"Vote\",\"phoneNumbers\":[\"+15552000000\","));
+        QVERIFY(sent[0].body.startsWith(
+            "{\"messageText\":\"Vote\",\"phoneNumbers\":[\"+15552000000\","));
         QCOMPARE(message->GetRecipient(119)->Status(), QStringLiteral("Queued"));
         QCOMPARE(message->GetRecipient(119)->ReturnedKey(), QStringLiteral("5552000119"));
         QCOMPARE(f.sleeps, QList<int>({500, 500, 500}));
@@ -164,8 +166,10 @@ private slots:
         const QList<QByteArray> lines = last.readAll().split('\n');
         QCOMPARE(lines.size(), 22); // header, 20 recipients, empty tail
         QCOMPARE(lines[0], zbv_sms_messages::SLogHeader.toUtf8() + "\r");
-        QCOMPARE(lines[1],
-                 QByteArray("3,\"5552000100\",\"\",\"\",\"Queued\",\"\",\"5552000100\",\"OK\",\"SUCCESS\"\r"));
+        QCOMPARE(
+            lines[1],
+            QByteArray(
+                "3,\"5552000100\",\"\",\"\",\"Queued\",\"\",\"5552000100\",\"OK\",\"SUCCESS\"\r"));
     }
 
     void content_data()
@@ -175,18 +179,26 @@ private slots:
         QTest::addColumn<QStringList>("numbers");
         QTest::addColumn<QString>("expected");
         const QStringList one{QStringLiteral("555-123-4567")};
-        QTest::newRow("subject and body") << "Vote" << "Tonight" << one
+        QTest::newRow("subject and body")
+            << "Vote"
+            << "Tonight" << one
             << "{\"messageText\":\"Vote> Tonight\",\"phoneNumbers\":[\"+15551234567\"]}";
-        QTest::newRow("lone percent doubled, pair kept") << "5% up, 10%% down" << "" << one
+        QTest::newRow("lone percent doubled, pair kept")
+            << "5% up, 10%% down"
+            << "" << one
             << "{\"messageText\":\"5%% up, 10%% down\",\"phoneNumbers\":[\"+15551234567\"]}";
         QTest::newRow("escaped") << "" << QString::fromUtf8("Caf\xc3\xa9 \"a/b\"\\\n") << one
-            << "{\"messageText\":\"Caf\\u00E9 \\\"a\\/b\\\"\\\\\\n\",\"phoneNumbers\":[\"+15551234567\"]}";
-        QTest::newRow("unusable numbers dropped") << "Hi" << ""
-            << QStringList({"1-555-123-4567", "(555) 765 4321", ""})
+                                 << "{\"messageText\":\"Caf\\u00E9 "
+                                    "\\\"a\\/b\\\"\\\\\\n\",\"phoneNumbers\":[\"+15551234567\"]}";
+        QTest::newRow("unusable numbers dropped")
+            << "Hi"
+            << "" << QStringList({"1-555-123-4567", "(555) 765 4321", ""})
             << "{\"messageText\":\"Hi\",\"phoneNumbers\":[\"+15557654321\"]}";
-        QTest::newRow("no text") << "" << "" << one << zbv_sms_messages::SNoText;
-        QTest::newRow("no usable number") << "Hi" << "" << QStringList({"123-4567"})
-                                          << zbv_sms_messages::SNoValidNumbers;
+        QTest::newRow("no text") << ""
+                                 << "" << one << zbv_sms_messages::SNoText;
+        QTest::newRow("no usable number")
+            << "Hi"
+            << "" << QStringList({"123-4567"}) << zbv_sms_messages::SNoValidNumbers;
     }
 
     void content()
@@ -225,7 +237,8 @@ private slots:
         TZbvSmsGateway gateway;
         gateway.ProcessResponse(
             manager.Batch(),
-            "{\"result\":true,\"messageResults\":[{\"phoneNumber\":\"+15550000001\",\"result\":true,"
+            "{\"result\":true,\"messageResults\":[{\"phoneNumber\":\"+15550000001\",\"result\":"
+            "true,"
             "\"SNS_MESSAGE_TABLE_ID\":77},{\"phoneNumber\":\"+15550000002\",\"result\":false,"
             "\"message\":\"opted out\"},{\"phoneNumber\":\"+15550000003\"},"
             "{\"phoneNumber\":\"+15559999999\",\"result\":true}]}");
@@ -247,8 +260,10 @@ private slots:
         QTest::addColumn<int>("posts");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("logFile");
-        QTest::newRow("two busy answers") << 2 << 3 << "Queued" << "01_15_2024_09_00_00_SUCCESS_1.csv";
-        QTest::newRow("never accepted") << 1000 << 24 << "Error" << "01_15_2024_09_00_00_FAIL_1.csv";
+        QTest::newRow("two busy answers") << 2 << 3 << "Queued"
+                                          << "01_15_2024_09_00_00_SUCCESS_1.csv";
+        QTest::newRow("never accepted") << 1000 << 24 << "Error"
+                                        << "01_15_2024_09_00_00_FAIL_1.csv";
     }
 
     void busyServiceIsRetried()
@@ -268,7 +283,8 @@ private slots:
         SetEnvironmentService(nullptr);
         QCOMPARE(transmissions(server).size(), posts);
         QCOMPARE(f.sleeps.count(5000), posts - 1 + (status == QLatin1String("Error")));
-        QVERIFY(f.progress.contains(QStringLiteral("1/1 Server is busy waiting... Batch: 1 of 1 - Attempt: 1")));
+        QVERIFY(f.progress.contains(
+            QStringLiteral("1/1 Server is busy waiting... Batch: 1 of 1 - Attempt: 1")));
         QCOMPARE(message->GetRecipient(1)->Status(), status);
         QCOMPARE(f.logFiles(), QStringList({logFile}));
         QVERIFY(server.requests().last().path.contains("/sms_logout"));
@@ -281,8 +297,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("refused") << QByteArray("{\"result\":false,\"message\":\"bad key\"}") << 200
                                  << "Login to Tallyhall SMS failed, reason: bad key";
-        QTest::newRow("server error") << QByteArray("oops") << 500
-                                      << "Unable to connect to Tallyhall SMS, reason: Internal Server Error";
+        QTest::newRow("server error")
+            << QByteArray("oops") << 500
+            << "Unable to connect to Tallyhall SMS, reason: Internal Server Error";
     }
 
     void refusedLogin()
