@@ -87,6 +87,23 @@ class CommsGatewayMailTest : public QObject
 private slots:
     void initTestCase() { InstallCommunicationsGateways(); }
 
+    void everyGatewayRegisteredOnce()
+    {
+        InstallCommunicationsGateways();
+        const auto names = [](const QList<TGatewayClass> &classes) {
+            QStringList list;
+            for (const TGatewayClass &c : classes)
+                list << c.FriendlyName;
+            return list;
+        };
+        QCOMPARE(names(RegisteredSMSGateways()).count(QStringLiteral("Tallyhall SMS")), 1);
+        QCOMPARE(names(RegisteredPushGateways()), QStringList{"Tallyhall Push Notification"});
+        const QStringList email = names(RegisteredEmailGateways());
+        for (const char *name : {"Exchange Server", "GMail", "Zbv Email"})
+            QCOMPARE(email.count(QString::fromLatin1(name)), 1);
+        QVERIFY(!email.contains(QStringLiteral("SMTP Server")));
+    }
+
     void bccMode_data()
     {
         QTest::addColumn<bool>("bccMode");

@@ -11,6 +11,7 @@
 #include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace tst_comms_gw_rest {
 
@@ -111,6 +112,8 @@ private slots:
         SetEnvironmentService(nullptr);
         int logins = 0;
         client.OnLogin = [&](TMessageHubRestClient *sender) { logins += sender == &client; };
+        QStringList status;
+        client.OnStatus = [&](const QString &text) { status << text; };
         client.login(QStringLiteral("ann"), QStringLiteral("pa\"ss"));
 
         const QList<TestRequest> requests = server.requests();
@@ -127,6 +130,7 @@ private slots:
         QCOMPARE(client.User().local, QStringLiteral("12"));
         QCOMPARE(client.Organization().nickName, QStringLiteral("L12"));
         QCOMPARE(client.BuildEntityId(QStringLiteral("42")), QStringLiteral("U7-12-42"));
+        QCOMPARE(status, QStringList{"BuldUrl: " + server.url(QStringLiteral("/auth/login"))});
     }
 
     void hubContactsAndSenders()
@@ -406,6 +410,29 @@ private slots:
         client.sendSms(QStringLiteral("acct"), QStringLiteral("key"), QString(),
                        QString(2048, u'x'), {QStringLiteral("+15551234567")}, QString());
         QCOMPARE(server.requests().size(), 2);
+    }
+
+    void relayWorksOnAWorkerThread()
+    {
+        HttpTestServer server(route);
+        QList<TSnsMessage> messages;
+        QString error;
+        QThread *worker = QThread::create([&] {
+            try {
+                TBandwidthRestClient client;
+                client.SetBandwidthApiBaseUrl(server.url(QString()));
+                messages =
+                    client.RecentInboundMessages(QStringLiteral("acct"), QStringLiteral("key"),
+                                                 QStringLiteral("+15550001111"), 1, 200);
+            } catch (const Exception &e) {
+                error = e.Message();
+            }
+        });
+        worker->start();
+        QVERIFY(worker->wait(60000));
+        delete worker;
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(messages.size(), 1);
     }
 
     void relayOptInStatus_data()
