@@ -10,6 +10,7 @@
 #include "shell/MAIN.h"
 #include "admin/DataSurgery.h"
 #include "comms/CommunicationsInstall.h"
+#include "comms/GatewaysInstall.h"
 #include "admin/DatabaseAdminInstall.h"
 #include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
     InstallMemberQueryForms();
     InstallMailServices();
     InstallCommunicationsServices();
+    InstallCommunicationsGateways();
     InstallPaymentForm();
     InstallPcfReceiptServices();
     InstallDuesStructureForms();

@@ -1,0 +1,24 @@
+#include "comms/GatewaysInstall.h"
+
+#include "comms/SMTPGateway.h"
+#include "comms/core/ZbvSmsGateway.h"
+#include "comms/core/ZwqPushNotificationGateway.h"
+
+namespace {
+
+template <class Gateway> void registerOnce()
+{
+    UnregisterGateway(QString::fromLatin1(Gateway::staticMetaObject.className()));
+    RegisterGateway<Gateway>();
+}
+
+} // namespace
+
+void InstallCommunicationsGateways()
+{
+    registerOnce<TZbvSmsGateway>();
+    registerOnce<TExchangeGateway>();
+    registerOnce<TGMailGateway>();
+    registerOnce<TAwsSmtpGateway>();
+    registerOnce<TZwqPushNotificationGateway>();
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The HTTP client every JSON REST client of the program makes its requests with: one object
+// per request, a body that the answer replaces, extra header lines, a content type, and a call
+// that says whether the exchange completed. TLS peers are always verified.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TRestHttpClient
+{
+public:
+    /// The request body before HTTPMethod, the answer's body after it.
+    QByteArray Document;
+    /// Extra request lines, each "Name: value".
+    QStringList Headers;
+    QString MimeType = QStringLiteral("text/html");
+    /// Seconds an idle connection may be kept open.
+    int KeepAliveTimeout = 0;
+    /// Milliseconds the whole exchange may take.
+    int Timeout = 60000;
+
+    /// The answer's status code and reason text (0 and empty when none came).
+    int ResultCode = 0;
+    QString ResultString;
+    /// What went wrong with the connection itself (refused, timed out, TLS refused); empty when
+    /// an answer came.
+    QString LastError;
+
+    /// Sends the method (any verb; the body goes with it whenever there is one) to the URL. True
+    /// when an answer came, whatever its status; false when the exchange did not complete.
+    bool HTTPMethod(const QString &method, const QString &url);
+};
+
+/// A new client with a keep-alive of 600 seconds, the content type
+/// "application/json;charset=UTF-8", the header "Accept: */*" and, only when the token is not
+/// blank, "Authorization: Bearer <token>" with the token as given.
+std::unique_ptr<TRestHttpClient> getHttpClient(const QString &bearerToken);
+/// Appends the text's UTF-8 bytes (no byte-order mark) to the stream.
+void WriteUtf8ToStream(QByteArray &stream, const QString &text);
+/// Adds an HTTP basic authorization line for the account to the client's headers.
+void SetBasicAuthentication(TRestHttpClient &client, const QString &user, const QString &password);
+
+/// The base address of one of the maker's services: the environment variable of that name
+/// when it is set (an installation's or a test's own server), otherwise the built-in address.
+QString ServiceBaseAddress(const QString &environmentVariable, const QString &builtIn);

@@ -1,0 +1,12 @@
+# The REST clients of the maker's message hub and SMS relay, and the SMS and push gateways.
+list(APPEND COMMS_CORE_SOURCES
+    core/RestHttpClient.cpp core/RestHttpClient.h
+    core/uMessageHubRestClient.cpp core/BandwidthRestClient.cpp core/uMessageHubRestClient.h
+)
+list(APPEND COMMS_CORE_DEPENDS Qt6::Network)
+list(APPEND COMMS_CORE_SOURCES
+    core/ZbvSmsGateway.cpp core/ZbvSmsGateway.h
+)
+list(APPEND COMMS_CORE_SOURCES
+    core/ZwqPushNotificationGateway.cpp core/ZwqPushNotificationGateway.h
+)

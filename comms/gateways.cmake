@@ -1,0 +1,6 @@
+# The e-mail gateways (they send through the mail component) and the start-up registration of
+# every gateway class.
+list(APPEND COMMS_SOURCES
+    SMTPGateway.cpp SMTPGateway.h
+    GatewaysInstall.cpp GatewaysInstall.h
+)
