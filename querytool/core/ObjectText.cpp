@@ -23,6 +23,11 @@ QStringList Streamed::AlwaysStored() const
     return {};
 }
 
+bool Streamed::NameIsProperty() const
+{
+    return false;
+}
+
 void Streamed::SetParentComponent(QObject *) {}
 
 bool Streamed::ReadState(QObject *)
@@ -103,10 +108,14 @@ bool isNestedObject(const QMetaProperty &property)
     return property.metaType().flags().testFlag(QMetaType::PointerToQObject);
 }
 
-bool skippedProperty(const QMetaProperty &property)
+bool skippedProperty(const QObject *object, const QMetaProperty &property)
 {
     const QByteArray name = property.name();
-    return name == "objectName" || name == "Name";
+    if (name == "Name") {
+        const auto *streamed = dynamic_cast<const Streamed *>(object);
+        return !streamed || !streamed->NameIsProperty();
+    }
+    return name == "objectName";
 }
 
 QString quoteString(const QString &text)
@@ -183,6 +192,15 @@ QString formatValue(const QVariant &value, const QString &pad)
             result += QStringLiteral("\r\n") + pad + QStringLiteral("  ") + quoteString(line);
         return result + u')';
     }
+    case QMetaType::QByteArray: {
+        // Binary values as the class library writes them: hexadecimal in lines of 64 digits.
+        const QByteArray hex = value.toByteArray().toHex().toUpper();
+        QString result = QStringLiteral("{");
+        for (int at = 0; at < hex.size(); at += kLineLength)
+            result += QStringLiteral("\r\n") + pad + QStringLiteral("  ") +
+                      QString::fromLatin1(hex.mid(at, kLineLength));
+        return result + u'}';
+    }
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
@@ -229,7 +247,7 @@ void writeProperties(QString &out, const QObject *object, const QObject *prototy
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (skippedProperty(property) || !property.isReadable())
+        if (skippedProperty(object, property) || !property.isReadable())
             continue;
         const QString name = QString::fromLatin1(property.name());
         const QVariant value = property.read(object);
@@ -248,6 +266,8 @@ void writeProperties(QString &out, const QObject *object, const QObject *prototy
             stored = !value.toString().isEmpty() || always.contains(name);
         else if (value.metaType().id() == QMetaType::QStringList)
             stored = !value.toStringList().isEmpty() || always.contains(name);
+        else if (value.metaType().id() == QMetaType::QByteArray)
+            stored = !value.toByteArray().isEmpty() || always.contains(name);
         else
             stored =
                 always.contains(name) || !prototype || !sameValue(value, property.read(prototype));
@@ -348,7 +368,35 @@ public:
 
     int line() const { return m_line; }
 
+    /// The hexadecimal digits after "{" up to "}", blanks and line breaks between them ignored.
+    QByteArray readBinary(const QString &name)
+    {
+        QByteArray digits;
+        for (;;) {
+            skipBlanks();
+            if (m_pos >= m_text.size())
+                fail(QStringLiteral("\"}\" expected in property %1").arg(name));
+            const QChar ch = m_text.at(m_pos);
+            if (ch == u'}') {
+                ++m_pos;
+                break;
+            }
+            if (!isHexDigit(ch))
+                fail(QStringLiteral("Invalid binary value in property %1").arg(name));
+            digits += char(ch.unicode());
+            ++m_pos;
+        }
+        if (digits.size() % 2 != 0)
+            fail(QStringLiteral("Invalid binary value in property %1").arg(name));
+        return QByteArray::fromHex(digits);
+    }
+
 private:
+    static bool isHexDigit(QChar ch)
+    {
+        return (ch >= u'0' && ch <= u'9') || (ch.toUpper() >= u'A' && ch.toUpper() <= u'F');
+    }
+
     bool startsNumber(int pos) const { return pos < m_text.size() && m_text.at(pos).isDigit(); }
 
     void skipBlanks()
@@ -435,7 +483,7 @@ QMetaProperty findProperty(const QObject *object, const QString &name)
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (!skippedProperty(property) &&
+        if (!skippedProperty(object, property) &&
             QString::fromLatin1(property.name()).compare(name, Qt::CaseInsensitive) == 0)
             return property;
     }
@@ -540,6 +588,8 @@ QVariant readListValue(Parser &parser, const Token &open, const QMetaProperty &p
         }
         return lines;
     }
+    if (open.text == u"{" && type.id() == QMetaType::QByteArray)
+        return parser.readBinary(name);
     parser.fail(QStringLiteral("Unsupported value for property %1").arg(name), open.line);
 }
 

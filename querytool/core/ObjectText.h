@@ -20,6 +20,8 @@
 ///       Lines.Strings = (          string lists, one text a line
 ///         'first'
 ///         'second')
+///       Image.Data = {              binary values (QByteArray), in hexadecimal lines
+///         0A1B2C}
 ///       object TChild
 ///         ...
 ///       end
@@ -48,6 +50,9 @@ public:
     virtual QList<QObject *> StreamChildren() const;
     /// Properties written whatever their value (the class library's "always written").
     virtual QStringList AlwaysStored() const;
+    /// True for classes whose `Name` is a text of their own, written and read as a property
+    /// line, rather than the component name on the "object" line.
+    virtual bool NameIsProperty() const;
     /// Called on a newly made child before its properties are read, with the object it is
     /// nested in (the class library's SetParentComponent).
     virtual void SetParentComponent(QObject *parent);
