@@ -1,5 +1,12 @@
 #include "reportwriter/core/kzwGraphics.h"
 
+#include "controls/core/DPIUtil.h"
+
+TkzwFont::TkzwFont(QObject *parent) : QObject(parent), PixelsPerInch(zbvPixelsPerInch)
+{
+    SetSize(10);
+}
+
 int TkzwFont::Size() const
 {
     if (Height >= 0)

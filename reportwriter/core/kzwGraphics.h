@@ -55,7 +55,8 @@ class TkzwFont : public QObject, public querytool::Streamed
     Q_PROPERTY(TFontStyles Style MEMBER Style)
 
 public:
-    using QObject::QObject;
+    /// Arial 10 at the screen's density.
+    explicit TkzwFont(QObject *parent = nullptr);
 
     int Size() const;
     void SetSize(int points);
@@ -65,11 +66,10 @@ public:
     bool NameIsProperty() const override { return true; }
 
     TColor Color = clBlack;
-    /// Arial 10 at 96 pixels per inch.
     int Height = -13;
     QString Name = QStringLiteral("Arial");
     TFontStyles Style;
-    /// The density `Height` is measured in.
+    /// The density `Height` is measured in: the screen's.
     int PixelsPerInch = 96;
 };
 
