@@ -455,7 +455,8 @@ void TkzwReport::printSection(int slot, int recordNo)
         fDisplayLevel = MaxGroupSection;
         if (!fits(section))
             return;
-        if (IsDrawNormal)
+        // An empty result still prints its detail once, but there is no row to count.
+        if (IsDrawNormal && m_recordCount > 0)
             UpdateTotalValues();
         section->RecordNo = recordNo;
         if (section->HasControls)
