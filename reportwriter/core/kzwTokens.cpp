@@ -346,16 +346,21 @@ bool TkzwReport::ReadTokens(const QList<TKzwTokenData> &tokens, int tokenCount, 
     cOutput.clear();
     QString line;
     bool wrapped = qobject_cast<TkqbMemo *>(object) != nullptr;
+    // Set when a multi-line value has just closed the current line, so that the end of the
+    // input line adds no empty line after it.
+    bool lineClosed = false;
     const auto addLines = [&](const QStringList &lines) {
         line += lines.value(0);
         cOutput << line;
         for (int i = 1; i < lines.size(); ++i)
             cOutput << lines.at(i);
         line.clear();
+        lineClosed = true;
     };
     const int count = qMin(tokenCount, int(tokens.size()));
     for (int i = 0; i < count; ++i) {
         const TKzwTokenData &token = tokens.at(i);
+        lineClosed = false;
         switch (token.Token) {
         case kzwTokenEmpty:
         case kzwTokenEndData:
@@ -408,7 +413,7 @@ bool TkzwReport::ReadTokens(const QList<TKzwTokenData> &tokens, int tokenCount, 
             line += ReadValue(token.Token, token.Field);
             break;
         }
-        if (token.IsLine) {
+        if (token.IsLine && !lineClosed) {
             cOutput << line;
             line.clear();
         }
