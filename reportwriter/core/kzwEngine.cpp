@@ -658,7 +658,11 @@ void TkzwReport::PrintPendingMemos()
         DeltaPoint = QPoint(0, PagePoint.y() - label->Top);
         const int start = label->MemoStart;
         label->MemoStart = -1;
+        const int items = fItemCount;
         printText(label, start);
+        // Continued text is the page's content: a page it fills is not a too-tall section.
+        if (fItemCount > items)
+            IsNewPage = false;
     }
     DeltaPoint = saved;
     PagePoint.ry() += fDynamicHeight;

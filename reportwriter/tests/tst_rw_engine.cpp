@@ -272,6 +272,56 @@ private slots:
                                     "more than once."});
     }
 
+    void fontItemsOnlyWhenTheFontChanges()
+    {
+        Run run(11, members("A", 1));
+        run.sections({1, 12}, {{12, 100}});
+        addText(*run.report, 12, "[Name]");
+        addText(*run.report, 12, "   ", 20);
+        addText(*run.report, 12, "same", 40);
+        addText(*run.report, 12, "larger", 60)->Font->SetSize(12);
+        addText(*run.report, 12, "bold", 80)->Font->Style = fsBold;
+        QVERIFY(run.report->Execute(QString()));
+        QCOMPARE(run.preview.Dump(1),
+                 (QStringList{"font Arial 10 [] 000000", "text 10,44,410,64 'A1'",
+                              "text 10,84,410,104 'same'", "font Arial 12 [] 000000",
+                              "text 10,104,410,124 'larger'", "font Arial 10 [b] 000000",
+                              "text 10,124,410,144 'bold'"}));
+    }
+
+    void sectionEventsMayChangeCaptions()
+    {
+        Run run(11, members("A", 2));
+        run.sections({12});
+        addText(*run.report, 12, "[Name]")->SetName("Detail");
+        QStringList seen;
+        run.report->OnBeforeSection = [&](TkzwReport *report, int slot) {
+            seen << QString::number(slot);
+            report->LabelByName("detail")->Caption = "[Name] (" + seen.join(',') + ")";
+        };
+        QVERIFY(run.report->Execute(QString()));
+        QCOMPARE(run.texts(1), (QStringList{"A1 (12)", "A2 (12,12)"}));
+    }
+
+    void longMemoContinuesOnTheNextPage()
+    {
+        Run run(2.5, members("A", 1));
+        run.sections({1, 12, 28}, {{12, 40}});
+        addText(*run.report, 1, "Page @PageNo");
+        QStringList lines;
+        for (int i = 1; i <= 20; ++i)
+            lines << QStringLiteral("line%1").arg(i);
+        run.report->AddMemo("Notes", lines, 10, bandTop(*run.report, 12), 40, 400);
+        QVERIFY(run.report->Execute(QString()));
+        QCOMPARE(run.prompts.service.messageTexts(), QStringList());
+        QCOMPARE(run.preview.Pages().size(), 2);
+        // Ten lines of 15 pixels fit between the page header and the footer.
+        QCOMPARE(run.texts(1), QStringList{"Page 1"} + lines.mid(0, 10));
+        QCOMPARE(run.texts(2), QStringList{"Page 2"} + lines.mid(10));
+        QCOMPARE(run.preview.Dump(2).filter("'line11'").first(),
+                 QString("text 10,44,410,59 'line11'"));
+    }
+
     void labelSheets()
     {
         Run run(11, members("A", 45));
