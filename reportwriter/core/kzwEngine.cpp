@@ -704,30 +704,24 @@ void TkzwReport::saveShape(TkqbShape *shape)
 
 void TkzwReport::saveImage(TkqbImage *image)
 {
-    if (image->Image().isEmpty())
-        return;
-    TKzwItemRecord item;
-    item.ItemType = kzwItemImage;
-    item.Left = qint16(image->Left + DeltaPoint.x());
-    item.Top = qint16(image->Top + DeltaPoint.y());
-    item.Right = qint16(item.Left + image->Width);
-    item.Bottom = qint16(item.Top + image->Height);
-    fPreview->SaveImage(image->Image(), item.ImageStart, item.ImageLength);
-    fPreview->SaveItem(item);
-    ++fItemCount;
+    savePicture(image, image->Image());
 }
 
 void TkzwReport::saveDbImage(TkqbLabel *label, int column)
 {
-    const QByteArray picture = fDataQuery->Value(column).toByteArray();
+    savePicture(label, fDataQuery->Value(column).toByteArray());
+}
+
+void TkzwReport::savePicture(const TkqbObject *object, const QByteArray &picture)
+{
     if (picture.isEmpty())
         return;
     TKzwItemRecord item;
     item.ItemType = kzwItemImage;
-    item.Left = qint16(label->Left + DeltaPoint.x());
-    item.Top = qint16(label->Top + DeltaPoint.y());
-    item.Right = qint16(item.Left + label->Width);
-    item.Bottom = qint16(item.Top + label->Height);
+    item.Left = qint16(object->Left + DeltaPoint.x());
+    item.Top = qint16(object->Top + DeltaPoint.y());
+    item.Right = qint16(item.Left + object->Width);
+    item.Bottom = qint16(item.Top + object->Height);
     fPreview->SaveImage(picture, item.ImageStart, item.ImageLength);
     fPreview->SaveItem(item);
     ++fItemCount;

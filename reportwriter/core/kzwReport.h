@@ -234,6 +234,8 @@ private:
     void saveShape(TkqbShape *shape);
     void saveImage(TkqbImage *image);
     void saveDbImage(TkqbLabel *label, int column);
+    /// An image item at the object's rectangle.
+    void savePicture(const TkqbObject *object, const QByteArray &picture);
     void saveBoundary(int left, int top, int height, int width);
     QStringList inputOf(const TkqbLabel *label) const;
 

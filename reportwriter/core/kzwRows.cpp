@@ -79,9 +79,7 @@ void MemoryRows::Last()
     m_eof = true;
 }
 
-namespace {
-
-TDateTime toDateTime(const QVariant &value)
+double DateTimeValue(const QVariant &value)
 {
     switch (value.metaType().id()) {
     case QMetaType::QDate:
@@ -91,8 +89,15 @@ TDateTime toDateTime(const QVariant &value)
     case QMetaType::QDateTime:
         return TDateTime::fromDateTime(value.toDateTime());
     default:
-        return TDateTime(value.toDouble());
+        return value.toDouble();
     }
+}
+
+namespace {
+
+TDateTime toDateTime(const QVariant &value)
+{
+    return TDateTime(DateTimeValue(value));
 }
 
 } // namespace

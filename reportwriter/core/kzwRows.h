@@ -84,6 +84,10 @@ private:
     bool m_eof = true;
 };
 
+/// A date, time or date-time value (QDate, QTime, QDateTime or a day count) as a TDateTime
+/// day count.
+double DateTimeValue(const QVariant &value);
+
 /// A value's display text by data type: numbers and dates with `format` when given, else in
 /// the general form; dates as TDateTime values or QDate/QDateTime.
 QString FormatDisplayText(const QVariant &value, TFieldType type, const QString &format);

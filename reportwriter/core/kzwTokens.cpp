@@ -73,20 +73,6 @@ bool usesNumberFormat(TFieldType type)
     }
 }
 
-double dateValue(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::QDate:
-        return TDateTime::fromDate(value.toDate());
-    case QMetaType::QTime:
-        return TDateTime::fromTime(value.toTime());
-    case QMetaType::QDateTime:
-        return TDateTime::fromDateTime(value.toDateTime());
-    default:
-        return value.toDouble();
-    }
-}
-
 QString formatNumber(const QString &format, double value)
 {
     return format.isEmpty() ? FloatToStr(value) : FormatFloat(format, value);
@@ -595,7 +581,7 @@ void TkzwReport::UpdateTotalValues()
             case kzwTotalFloat:
             case kzwTotalDate: {
                 const double number =
-                    total.Kind == kzwTotalDate ? dateValue(value) : value.toDouble();
+                    total.Kind == kzwTotalDate ? reportwriter::DateTimeValue(value) : value.toDouble();
                 if (total.IsSum && total.Kind == kzwTotalFloat)
                     entry.FloatSum += number;
                 if (total.IsMin && (!entry.DoMin || number < entry.FloatMin)) {

@@ -289,6 +289,33 @@ private slots:
                               "text 10,124,410,144 'bold'"}));
     }
 
+    void shapesAndPictures()
+    {
+        reportwriter::MemoryRows rows({{"Photo", ftGraphic, QString(), ftUnknown}},
+                                      {{QByteArray("BMpicture")}});
+        Run run(11, {});
+        run.report->SetDataQuery(&rows);
+        run.report->GetQueries(0)->ClearValues();
+        run.sections({12}, {{12, 200}});
+        const int top = bandTop(*run.report, 12);
+        const int box = run.report->AddRectangle("Box", 5, top, 50, 100);
+        run.report->ShapeByName("Box")->Brush->Style = bsSolid;
+        run.report->ShapeByName("Box")->Brush->Color = clRed;
+        run.report->AddLine("Rule", 5, top + 60, 2, 100);
+        run.report->AddImageFromStream("Logo", "BMlogo", 120, top, 30, 40);
+        run.report->AddLabel("Photo", "[Photo]", 200, top, 60, 50);
+        QCOMPARE(box, 0);
+        QVERIFY(run.report->Execute(QString()));
+        QCOMPARE(run.preview.Dump(1),
+                 (QStringList{"shape R 5,24,105,74", "shape H 5,84,105,86", "image 120,24,160,54 6",
+                              "font Arial 10 [] 000000", "image 200,24,250,84 9",
+                              "text 200,24,250,84 ''"}));
+        const TKzwItemRecord &rectangle = run.preview.Pages().at(0).items.at(0);
+        QCOMPARE(rectangle.BrushColor, 0x0000FFu);
+        QCOMPARE(int(rectangle.BrushStyle), int(bsSolid));
+        QCOMPARE(run.preview.Pages().at(0).items.at(1).BrushColor, 0u);
+    }
+
     void sectionEventsMayChangeCaptions()
     {
         Run run(11, members("A", 2));

@@ -184,6 +184,10 @@ private slots:
             << "object R: TkzwReport\r\n  object TkqbSection\r\n    SectionIndex = 40\r\n"
                "  end\r\nend"
             << "Line 2: Error: Section index 40 is out of range";
+        QTest::newRow("odd binary digits")
+            << "object R: TkzwReport\r\n  object TkqbImage\r\n    Image = {\r\n      424D0}\r\n"
+               "  end\r\nend"
+            << "Line 4: Invalid binary value in property Image";
         QTest::newRow("missing end") << "object R: TkzwReport\r\n  Version = 'x'"
                                      << "Line 2: \"end\" expected for the object of class "
                                         "TkzwReport";
