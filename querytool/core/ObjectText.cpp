@@ -49,6 +49,17 @@ QHash<int, QStringList> &enumRegistry()
     return registry;
 }
 
+QHash<int, QList<QPair<QString, qint64>>> &identRegistry()
+{
+    static QHash<int, QList<QPair<QString, qint64>>> registry;
+    return registry;
+}
+
+bool isIdent(QMetaType type)
+{
+    return identRegistry().contains(type.id());
+}
+
 QHash<int, QStringList> &setRegistry()
 {
     static QHash<int, QStringList> registry;
@@ -97,6 +108,8 @@ bool isEnum(QMetaType type)
 {
     return enumRegistry().contains(type.id());
 }
+
+bool isIdent(QMetaType type);
 
 bool isSet(QMetaType type)
 {
@@ -173,6 +186,14 @@ QString formatValue(const QVariant &value, const QString &pad)
         return ordinal >= 0 && ordinal < names.size() ? names.at(int(ordinal))
                                                       : QString::number(ordinal);
     }
+    if (isIdent(type)) {
+        const qint64 number = enumOrdinal(value);
+        for (const auto &ident : identRegistry().value(type.id())) {
+            if (ident.second == number)
+                return ident.first;
+        }
+        return QString::number(number);
+    }
     if (isSet(type)) {
         const QStringList names = setRegistry().value(type.id());
         const qint64 bits = enumOrdinal(value);
@@ -217,7 +238,7 @@ QString formatValue(const QVariant &value, const QString &pad)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    if (isEnum(a.metaType()) || isSet(a.metaType()))
+    if (isEnum(a.metaType()) || isSet(a.metaType()) || isIdent(a.metaType()))
         return a.metaType() == b.metaType() && enumOrdinal(a) == enumOrdinal(b);
     return a == b;
 }
@@ -508,6 +529,21 @@ QVariant convertValue(Parser &parser, const Token &token, const QMetaProperty &p
         }
         return bad();
     }
+    if (isIdent(type)) {
+        if (token.kind == Token::Identifier) {
+            for (const auto &ident : identRegistry().value(type.id())) {
+                if (ident.first.compare(token.text, Qt::CaseInsensitive) == 0)
+                    return enumVariant(type, ident.second);
+            }
+            return bad();
+        }
+        bool ok = false;
+        const qlonglong number = token.text.startsWith(u'$') ? token.text.mid(1).toLongLong(&ok, 16)
+                                                             : token.text.toLongLong(&ok);
+        if (token.kind != Token::Number || !ok)
+            return bad();
+        return enumVariant(type, number);
+    }
     switch (type.id()) {
     case QMetaType::QString:
         if (token.kind != Token::String)
@@ -784,6 +820,11 @@ QStringList Names(QMetaType type)
 void RegisterSet(QMetaType type, const QStringList &names)
 {
     setRegistry().insert(type.id(), names);
+}
+
+void RegisterIdents(QMetaType type, const QList<QPair<QString, qint64>> &idents)
+{
+    identRegistry().insert(type.id(), idents);
 }
 
 } // namespace ObjectTextEnums

@@ -93,6 +93,14 @@ template <class F> void RegisterSet(const QStringList &names)
 {
     RegisterSet(QMetaType::fromType<F>(), names);
 }
+/// An integer type (an enumeration type standing for it) whose values are written by name
+/// where a name is registered for them and as numbers otherwise, and read in either form
+/// (the class library's colours: "clWhite", "$00C0C0C0").
+void RegisterIdents(QMetaType type, const QList<QPair<QString, qint64>> &idents);
+template <class E> void RegisterIdents(const QList<QPair<QString, qint64>> &idents)
+{
+    RegisterIdents(QMetaType::fromType<E>(), idents);
+}
 } // namespace ObjectTextEnums
 
 /// The object text of `root` and its children, lines ending in CR LF as the class library

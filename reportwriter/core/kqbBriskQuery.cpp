@@ -71,10 +71,10 @@ void TkqbPage::Assign(const TkqbPage &source)
 
 QStringList TkqbPage::AlwaysStored() const
 {
-    return {QStringLiteral("PageSize"),     QStringLiteral("PageOrientation"),
-            QStringLiteral("PageHeight"),   QStringLiteral("PageWidth"),
-            QStringLiteral("MarginTop"),    QStringLiteral("MarginBottom"),
-            QStringLiteral("MarginLeft"),   QStringLiteral("MarginRight")};
+    return {QStringLiteral("PageSize"),   QStringLiteral("PageOrientation"),
+            QStringLiteral("PageHeight"), QStringLiteral("PageWidth"),
+            QStringLiteral("MarginTop"),  QStringLiteral("MarginBottom"),
+            QStringLiteral("MarginLeft"), QStringLiteral("MarginRight")};
 }
 
 // ---- TkqbLabels ------------------------------------------------------------------------------
@@ -230,8 +230,8 @@ void RegisterKqbPageEnums()
     RegisterKzwGraphics();
     using querytool::ObjectTextEnums::Register;
     Register<TkqbPageSize>({"kqbPageCustom", "kqbPageLetter", "kqbPageLegal", "kqbPageTabloid",
-                            "kqbPageA3", "kqbPageA4", "kqbPageA5", "kqbPageMini",
-                            "kqbPageFanfold", "kqbPageEnvelope10"});
+                            "kqbPageA3", "kqbPageA4", "kqbPageA5", "kqbPageMini", "kqbPageFanfold",
+                            "kqbPageEnvelope10"});
     Register<TkqbPageOrientation>({"kqbPortrait", "kqbLandscape"});
 }
 

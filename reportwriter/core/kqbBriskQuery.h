@@ -12,7 +12,6 @@
 #include <QStringList>
 #include <functional>
 
-
 // The part of the query tool's query component that the report writer stands on: page and
 // label-sheet settings, the query steps, the result rows and the print state. The query tool's
 // SQL building and its run of the query reach it through the query runner.
@@ -114,9 +113,7 @@ class TkqbBriskQuery;
 using TkqbQueryRunner = std::function<bool(TkqbBriskQuery &query)>;
 
 /// The query component: query steps, page and label settings, result rows, file text.
-class TkqbBriskQuery : public TComponent,
-                       public querytool::Streamed,
-                       public querytool::QueryOwner
+class TkqbBriskQuery : public TComponent, public querytool::Streamed, public querytool::QueryOwner
 {
     Q_OBJECT
     Q_PROPERTY(TkqbPage *Page READ PageObject)

@@ -88,8 +88,7 @@ bool TkzwReport::ValidateReport()
             if (!section->IsActive)
                 continue;
             const QString field = section->GroupField;
-            const int index =
-                WithoutErrors(*step, [&] { return step->GetValueAliasIndex(field); });
+            const int index = WithoutErrors(*step, [&] { return step->GetValueAliasIndex(field); });
             if (index < 0) {
                 fList << QStringLiteral("Error 7: Group Header [") + field +
                              QStringLiteral("] in the Layout tab is missing from the Query tab.");
@@ -487,8 +486,7 @@ void TkzwReport::printSection(int slot, int recordNo)
         }
         if (!exhausted())
             moveBack();
-        section->RecordNo =
-            PendingGroupFooter >= 0 && !exhausted() ? recordNo - 1 : recordNo;
+        section->RecordNo = PendingGroupFooter >= 0 && !exhausted() ? recordNo - 1 : recordNo;
         PendingGroupFooter = -1;
         fTotalLevel = fDisplayLevel = header;
         if (section->HasControls)

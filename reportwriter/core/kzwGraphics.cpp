@@ -58,7 +58,7 @@ quint32 ColorToRGB(TColor color)
 {
     if (color < 0) {
         switch (color & 0xFF) {
-        case 5: // window
+        case 5:  // window
         case 14: // highlight text
         case 20: // button highlight
             return 0xFFFFFF;
@@ -77,14 +77,54 @@ quint32 ColorToRGB(TColor color)
 void RegisterKzwGraphics()
 {
     using namespace querytool;
-    ObjectTextEnums::RegisterSet<TFontStyles>(
-        {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
+    ObjectTextEnums::RegisterSet<TFontStyles>({"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"});
     ObjectTextEnums::Register<TPenStyle>(
         {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"});
-    ObjectTextEnums::Register<TPenMode>(
-        {"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy", "pmNotCopy", "pmMergePenNot",
-         "pmMaskPenNot", "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge", "pmMask",
-         "pmNotMask", "pmXor", "pmNotXor"});
+    ObjectTextEnums::Register<TPenMode>({"pmBlack", "pmWhite", "pmNop", "pmNot", "pmCopy",
+                                         "pmNotCopy", "pmMergePenNot", "pmMaskPenNot",
+                                         "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge",
+                                         "pmMask", "pmNotMask", "pmXor", "pmNotXor"});
+    ObjectTextEnums::RegisterIdents<TColorIdent>({{"clBlack", clBlack},
+                                                  {"clMaroon", clMaroon},
+                                                  {"clGreen", clGreen},
+                                                  {"clOlive", clOlive},
+                                                  {"clNavy", clNavy},
+                                                  {"clPurple", clPurple},
+                                                  {"clTeal", clTeal},
+                                                  {"clGray", clGray},
+                                                  {"clSilver", clSilver},
+                                                  {"clRed", clRed},
+                                                  {"clLime", clLime},
+                                                  {"clYellow", clYellow},
+                                                  {"clBlue", clBlue},
+                                                  {"clFuchsia", clFuchsia},
+                                                  {"clAqua", clAqua},
+                                                  {"clWhite", clWhite},
+                                                  {"clCream", clCream},
+                                                  {"clMoneyGreen", clMoneyGreen},
+                                                  {"clSkyBlue", clSkyBlue},
+                                                  {"clNone", clNone},
+                                                  {"clDefault", clDefault},
+                                                  {"clScrollBar", clScrollBar},
+                                                  {"clBackground", clBackground},
+                                                  {"clActiveCaption", clActiveCaption},
+                                                  {"clInactiveCaption", clInactiveCaption},
+                                                  {"clMenu", clMenu},
+                                                  {"clWindow", clWindow},
+                                                  {"clWindowFrame", clWindowFrame},
+                                                  {"clMenuText", clMenuText},
+                                                  {"clWindowText", clWindowText},
+                                                  {"clCaptionText", clCaptionText},
+                                                  {"clAppWorkSpace", clAppWorkSpace},
+                                                  {"clHighlight", clHighlight},
+                                                  {"clHighlightText", clHighlightText},
+                                                  {"clBtnFace", clBtnFace},
+                                                  {"clBtnShadow", clBtnShadow},
+                                                  {"clGrayText", clGrayText},
+                                                  {"clBtnText", clBtnText},
+                                                  {"clBtnHighlight", clBtnHighlight},
+                                                  {"clInfoText", clInfoText},
+                                                  {"clInfoBk", clInfoBk}});
     ObjectTextEnums::Register<TBrushStyle>({"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
                                             "bsFDiagonal", "bsBDiagonal", "bsCross",
                                             "bsDiagCross"});

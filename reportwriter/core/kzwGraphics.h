@@ -44,12 +44,16 @@ enum TBrushStyle {
     bsDiagCross
 };
 
+/// What colour properties are streamed as: a colour's name ("clWhite") where it has one,
+/// else its number.
+enum TColorIdent : int {};
+
 /// A font: `Height` is the class library's stored form (negative: the character height in
 /// pixels at `PixelsPerInch`), `Size` the points it stands for.
 class TkzwFont : public QObject, public querytool::Streamed
 {
     Q_OBJECT
-    Q_PROPERTY(TColor Color MEMBER Color)
+    Q_PROPERTY(TColorIdent Color READ ColorIdent WRITE SetColorIdent)
     Q_PROPERTY(int Height MEMBER Height)
     Q_PROPERTY(QString Name MEMBER Name)
     Q_PROPERTY(TFontStyles Style MEMBER Style)
@@ -57,6 +61,8 @@ class TkzwFont : public QObject, public querytool::Streamed
 public:
     /// Arial 10 at the screen's density.
     explicit TkzwFont(QObject *parent = nullptr);
+    TColorIdent ColorIdent() const { return TColorIdent(Color); }
+    void SetColorIdent(TColorIdent value) { Color = TColor(value); }
 
     int Size() const;
     void SetSize(int points);
@@ -76,7 +82,7 @@ public:
 class TkzwPen : public QObject, public querytool::Streamed
 {
     Q_OBJECT
-    Q_PROPERTY(TColor Color MEMBER Color)
+    Q_PROPERTY(TColorIdent Color READ ColorIdent WRITE SetColorIdent)
     Q_PROPERTY(TPenMode Mode MEMBER Mode)
     Q_PROPERTY(TPenStyle Style MEMBER Style)
     Q_PROPERTY(int Width MEMBER Width)
@@ -84,6 +90,8 @@ class TkzwPen : public QObject, public querytool::Streamed
 public:
     using QObject::QObject;
     void Assign(const TkzwPen &source);
+    TColorIdent ColorIdent() const { return TColorIdent(Color); }
+    void SetColorIdent(TColorIdent value) { Color = TColor(value); }
 
     TColor Color = clBlack;
     TPenMode Mode = pmCopy;
@@ -94,12 +102,14 @@ public:
 class TkzwBrush : public QObject, public querytool::Streamed
 {
     Q_OBJECT
-    Q_PROPERTY(TColor Color MEMBER Color)
+    Q_PROPERTY(TColorIdent Color READ ColorIdent WRITE SetColorIdent)
     Q_PROPERTY(TBrushStyle Style MEMBER Style)
 
 public:
     using QObject::QObject;
     void Assign(const TkzwBrush &source);
+    TColorIdent ColorIdent() const { return TColorIdent(Color); }
+    void SetColorIdent(TColorIdent value) { Color = TColor(value); }
 
     TColor Color = clWhite;
     TBrushStyle Style = bsClear;

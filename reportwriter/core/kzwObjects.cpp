@@ -117,7 +117,8 @@ QSize BitmapSize(const QByteArray &bitmap)
     const auto *bytes = reinterpret_cast<const uchar *>(bitmap.constData());
     const quint32 headerSize = qFromLittleEndian<quint32>(bytes + 14);
     if (headerSize == 12)
-        return QSize(qFromLittleEndian<quint16>(bytes + 18), qFromLittleEndian<quint16>(bytes + 20));
+        return QSize(qFromLittleEndian<quint16>(bytes + 18),
+                     qFromLittleEndian<quint16>(bytes + 20));
     if (bitmap.size() < 26 || headerSize < 40)
         return {};
     return QSize(qFromLittleEndian<qint32>(bytes + 18),
@@ -184,8 +185,8 @@ void TkqbSection::Reset()
 
 QStringList TkqbSection::AlwaysStored() const
 {
-    return {QStringLiteral("Position"),  QStringLiteral("SectionIndex"),
-            QStringLiteral("StartPage"), QStringLiteral("StartNumber"),
+    return {QStringLiteral("Position"),          QStringLiteral("SectionIndex"),
+            QStringLiteral("StartPage"),         QStringLiteral("StartNumber"),
             QStringLiteral("RepeatGroupHeader"), QStringLiteral("PrintedOnce")};
 }
 

@@ -113,13 +113,15 @@ class TkqbLabel : public TkqbObject
     Q_OBJECT
     Q_PROPERTY(TAlignment Alignment MEMBER Alignment)
     Q_PROPERTY(QString Caption MEMBER Caption)
-    Q_PROPERTY(TColor Color MEMBER Color)
+    Q_PROPERTY(TColorIdent Color READ ColorIdent WRITE SetColorIdent)
     Q_PROPERTY(TkzwFont *Font READ FontObject)
 
 public:
     explicit TkqbLabel(QObject *parent = nullptr);
 
     TkzwFont *FontObject() const { return Font; }
+    TColorIdent ColorIdent() const { return TColorIdent(Color); }
+    void SetColorIdent(TColorIdent value) { Color = TColor(value); }
     void SetFont(const TkzwFont &font) { Font->Assign(font); }
     void Assign(const TkqbObject *source) override;
     QStringList AlwaysStored() const override;

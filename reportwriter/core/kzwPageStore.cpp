@@ -64,7 +64,11 @@ namespace {
 
 QString rectText(const TKzwItemRecord &item)
 {
-    return QStringLiteral("%1,%2,%3,%4").arg(item.Left).arg(item.Top).arg(item.Right).arg(item.Bottom);
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(item.Left)
+        .arg(item.Top)
+        .arg(item.Right)
+        .arg(item.Bottom);
 }
 
 } // namespace

@@ -171,8 +171,8 @@ void place(TkqbObject *object, const QString &name, int left, int top, int heigh
 
 } // namespace
 
-int TkzwReport::AddLabel(const QString &name, const QString &caption, int left, int top,
-                         int height, int width)
+int TkzwReport::AddLabel(const QString &name, const QString &caption, int left, int top, int height,
+                         int width)
 {
     auto *label = new TkqbLabel;
     place(label, name, left, top, height, width);
@@ -189,8 +189,8 @@ int TkzwReport::AddMemo(const QString &name, const QStringList &lines, int left,
     return addObject(memo);
 }
 
-int TkzwReport::addShape(TkqbObjectType type, const QString &name, int left, int top,
-                         int height, int width)
+int TkzwReport::addShape(TkqbObjectType type, const QString &name, int left, int top, int height,
+                         int width)
 {
     auto *shape = new TkqbShape;
     place(shape, name, left, top, height, width);
@@ -210,8 +210,8 @@ int TkzwReport::AddCircle(const QString &name, int left, int top, int height, in
 
 int TkzwReport::AddLine(const QString &name, int left, int top, int height, int width)
 {
-    return addShape(width < height ? kqbObjectVertLine : kqbObjectHorzLine, name, left, top,
-                    height, width);
+    return addShape(width < height ? kqbObjectVertLine : kqbObjectHorzLine, name, left, top, height,
+                    width);
 }
 
 int TkzwReport::AddImage(const QString &name, const QString &fileName, int left, int top,
@@ -301,8 +301,8 @@ int TkzwReport::AddSection(TkqbSectionType type, TkqbSectionMode mode, int heigh
     switch (type) {
     case kqbReport:
     case kqbPage: {
-        const int wanted = type == kqbReport ? (mode == kqbHeader ? 0 : 27)
-                                             : (mode == kqbHeader ? 1 : 28);
+        const int wanted =
+            type == kqbReport ? (mode == kqbHeader ? 0 : 27) : (mode == kqbHeader ? 1 : 28);
         if (isFree(wanted))
             slot = wanted;
         break;
@@ -344,7 +344,7 @@ int TkzwReport::AddSection(TkqbSectionType type, TkqbSectionMode mode, int heigh
     }
     if (slot < 0) {
         QString text = QStringLiteral("Error: The maximum number of ") + typeWord(type) + u' ' +
-                       (type == kqbDetail ? QStringLiteral("Section")
+                       (type == kqbDetail   ? QStringLiteral("Section")
                         : mode == kqbHeader ? QStringLiteral("Header")
                                             : QStringLiteral("Footer")) +
                        u's';
@@ -469,7 +469,9 @@ void TkzwReport::Loaded()
     const int screen = zbvPixelsPerInch;
     if (fPixelsPerInch == screen || fPixelsPerInch <= 0)
         return;
-    const auto scale = [&](int &value) { value = ScaleIntegerSpecial(value, screen, fPixelsPerInch); };
+    const auto scale = [&](int &value) {
+        value = ScaleIntegerSpecial(value, screen, fPixelsPerInch);
+    };
     for (TkqbObject *object : std::as_const(fObjects)) {
         scale(object->Top);
         scale(object->Left);
@@ -612,7 +614,8 @@ bool TkzwReport::OpenFileItems(const QString &fileName)
     bool result = false;
     try {
         RegisterKzwObjectClasses();
-        std::unique_ptr<QObject> read(querytool::ReadObjectText(FileItems.join(QStringLiteral("\r\n"))));
+        std::unique_ptr<QObject> read(
+            querytool::ReadObjectText(FileItems.join(QStringLiteral("\r\n"))));
         auto *query = qobject_cast<TkqbBriskQuery *>(read.get());
         if (!query || (isReport && !qobject_cast<TkzwReport *>(query)))
             throw EkqbError(QStringLiteral("Invalid class typecast"));

@@ -117,11 +117,14 @@ QString FormatDisplayText(const QVariant &value, TFieldType type, const QString 
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-        return format.isEmpty() ? FloatToStr(value.toDouble()) : FormatFloat(format, value.toDouble());
+        return format.isEmpty() ? FloatToStr(value.toDouble())
+                                : FormatFloat(format, value.toDouble());
     case ftDate:
-        return format.isEmpty() ? DateToStr(toDateTime(value)) : FormatDateTime(format, toDateTime(value));
+        return format.isEmpty() ? DateToStr(toDateTime(value))
+                                : FormatDateTime(format, toDateTime(value));
     case ftTime:
-        return format.isEmpty() ? TimeToStr(toDateTime(value)) : FormatDateTime(format, toDateTime(value));
+        return format.isEmpty() ? TimeToStr(toDateTime(value))
+                                : FormatDateTime(format, toDateTime(value));
     case ftDateTime:
         return format.isEmpty() ? DateTimeToStr(toDateTime(value))
                                 : FormatDateTime(format, toDateTime(value));

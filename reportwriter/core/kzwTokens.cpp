@@ -220,7 +220,8 @@ int TkzwReport::Tokenize(const QStringList &input, QList<TKzwTokenData> &tokens)
                 }
                 const TKzwFunctionData *function = nullptr;
                 for (const TKzwFunctionData &entry : std::as_const(aTokens)) {
-                    if (text.mid(pos + 1, entry.Count).compare(entry.Value, Qt::CaseInsensitive) == 0) {
+                    if (text.mid(pos + 1, entry.Count).compare(entry.Value, Qt::CaseInsensitive) ==
+                        0) {
                         function = &entry;
                         break;
                     }
@@ -376,9 +377,8 @@ bool TkzwReport::ReadTokens(const QList<TKzwTokenData> &tokens, int tokenCount, 
             int end = i + 1;
             for (; end < count && tokens.at(end).Token != kzwTokenEndData; ++end) {
                 const TKzwTokenData &inner = tokens.at(end);
-                if (isTotalToken(inner.Token) ||
-                    (inner.Token == kzwTokenField && fDataQuery &&
-                     !fDataQuery->IsNull(inner.Field)))
+                if (isTotalToken(inner.Token) || (inner.Token == kzwTokenField && fDataQuery &&
+                                                  !fDataQuery->IsNull(inner.Field)))
                     print = true;
             }
             if (!print) {
@@ -393,7 +393,7 @@ bool TkzwReport::ReadTokens(const QList<TKzwTokenData> &tokens, int tokenCount, 
         case kzwTokenFilterMemo:
         case kzwTokenFilterMemoUser:
             addLines(token.Token == kzwTokenFilterMemo ? fFilterDisplayList
-                                                        : fFilterDisplayUserList);
+                                                       : fFilterDisplayUserList);
             break;
         default:
             line += ReadValue(token.Token, token.Field);
@@ -487,7 +487,8 @@ QString TkzwReport::totalText(TKzwParseToken kind, int column) const
         case kzwTokenMax:
             return entry.DoMax ? formatNumber(format, entry.FloatMax) : QString();
         default:
-            return entry.Count == 0 ? QString() : formatNumber(format, entry.FloatSum / entry.Count);
+            return entry.Count == 0 ? QString()
+                                    : formatNumber(format, entry.FloatSum / entry.Count);
         }
     case kzwTotalDate:
         // A date column's display format is no number format: its count is written plainly.
@@ -580,8 +581,9 @@ void TkzwReport::UpdateTotalValues()
             }
             case kzwTotalFloat:
             case kzwTotalDate: {
-                const double number =
-                    total.Kind == kzwTotalDate ? reportwriter::DateTimeValue(value) : value.toDouble();
+                const double number = total.Kind == kzwTotalDate
+                                          ? reportwriter::DateTimeValue(value)
+                                          : value.toDouble();
                 if (total.IsSum && total.Kind == kzwTotalFloat)
                     entry.FloatSum += number;
                 if (total.IsMin && (!entry.DoMin || number < entry.FloatMin)) {

@@ -65,8 +65,8 @@ inline void startAtMargin(TkzwReport &report)
 inline TkqbLabel *addText(TkzwReport &report, int slot, const QString &caption, int offset = 0,
                           int height = 20, int width = 400)
 {
-    const int index = report.AddLabel(QStringLiteral("L%1").arg(report.ObjectCount()), caption,
-                                      10, bandTop(report, slot) + offset, height, width);
+    const int index = report.AddLabel(QStringLiteral("L%1").arg(report.ObjectCount()), caption, 10,
+                                      bandTop(report, slot) + offset, height, width);
     return qobject_cast<TkqbLabel *>(report.GetObjects(index));
 }
 

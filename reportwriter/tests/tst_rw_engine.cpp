@@ -93,9 +93,9 @@ private slots:
         addText(*run.report, 28, "Bottom");
         QVERIFY(run.report->Execute(QString()));
         QCOMPARE(run.preview.Pages().size(), 1);
-        QCOMPARE(run.texts(1), (QStringList{"Report", "Page 1", "Group A", "Ann 10", "Bob 30",
-                                            "Total A 30 15", "Group B", "Cy 5", "Total B 5 5",
-                                            "End 3 35 Ann 20", "Bottom"}));
+        QCOMPARE(run.texts(1),
+                 (QStringList{"Report", "Page 1", "Group A", "Ann 10", "Bob 30", "Total A 30 15",
+                              "Group B", "Cy 5", "Total B 5 5", "End 3 35 Ann 20", "Bottom"}));
         const QStringList dump = run.preview.Dump(1);
         QCOMPARE(dump.first(), QString("font Arial 10 [] 000000"));
         QCOMPARE(dump.at(1), QString("text 10,24,410,44 'Report'"));
@@ -118,8 +118,8 @@ private slots:
         addText(*run.report, 28, "Page @PageNo of @PageCount");
         QVERIFY(run.report->Execute(QString()));
         QCOMPARE(run.preview.Pages().size(), 3);
-        QCOMPARE(run.texts(1), (QStringList{"Report", "A1", "A2", "A3", "A4", "A5", "A6",
-                                            "Page 1 of 3"}));
+        QCOMPARE(run.texts(1),
+                 (QStringList{"Report", "A1", "A2", "A3", "A4", "A5", "A6", "Page 1 of 3"}));
         QCOMPARE(run.texts(2).size(), 8);
         QCOMPARE(run.texts(2).last(), QString("Page 2 of 3"));
         QCOMPARE(run.texts(3), (QStringList{"A14", "A15", "End", "Page 3 of 3"}));
@@ -160,10 +160,10 @@ private slots:
         addText(*run.report, 26, "Total [Status] @Sum([Dues])");
         QVERIFY(run.report->Execute(QString()));
         QCOMPARE(run.preview.Pages().size(), 2);
-        QCOMPARE(run.texts(1), (QStringList{"Page 1", "Group A", "A1", "A2", "A3", "A4", "A5",
-                                            "A6"}));
-        QCOMPARE(run.texts(2), (QStringList{"Page 2", "Group A", "Total A 21", "Group B", "B1",
-                                            "Total B 100"}));
+        QCOMPARE(run.texts(1),
+                 (QStringList{"Page 1", "Group A", "A1", "A2", "A3", "A4", "A5", "A6"}));
+        QCOMPARE(run.texts(2),
+                 (QStringList{"Page 2", "Group A", "Total A 21", "Group B", "B1", "Total B 100"}));
     }
 
     void repeatedHeaderOnEveryPageOfItsGroup()
@@ -224,10 +224,12 @@ private slots:
             << QStringList{"Dues", "Status"} << true
             << QStringList{"Error 9: Group Header [Dues] in the Layout tab does not match the "
                            "sort order position in the Query tab:",
-                           "   Group Order: 1", "   Value Order: 2",
+                           "   Group Order: 1",
+                           "   Value Order: 2",
                            "Error 9: Group Header [Status] in the Layout tab does not match the "
                            "sort order position in the Query tab:",
-                           "   Group Order: 2", "   Value Order: 1"};
+                           "   Group Order: 2",
+                           "   Value Order: 1"};
     }
 
     void layoutChecks()
@@ -367,8 +369,7 @@ private slots:
         QCOMPARE(cells(2), 15);
         QCOMPARE(run.texts(2).first(), QString("A31"));
         // The second cell of a row is one label width to the right of the first.
-        QCOMPARE(run.preview.Dump(1).filter("'A2'").first(),
-                 QString("text 270,30,470,50 'A2'"));
+        QCOMPARE(run.preview.Dump(1).filter("'A2'").first(), QString("text 270,30,470,50 'A2'"));
     }
 };
 

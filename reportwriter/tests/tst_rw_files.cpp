@@ -48,8 +48,8 @@ std::unique_ptr<TkzwReport> richReport()
     report->GetSections(header)->StartPage = true;
     report->GetSections(header)->RepeatGroupHeader = true;
     report->GetSections(27)->IsPrinted = false;
-    const int label = report->AddLabel("Title", "It's \"[Status]\"\r\nPage @PageNo", 10, 20, 30,
-                                       200);
+    const int label =
+        report->AddLabel("Title", "It's \"[Status]\"\r\nPage @PageNo", 10, 20, 30, 200);
     auto *title = qobject_cast<TkqbLabel *>(report->GetObjects(label));
     title->Alignment = taCenter;
     title->Font->Style = fsBold | fsItalic;
@@ -58,6 +58,8 @@ std::unique_ptr<TkzwReport> richReport()
     const int box = report->AddRectangle("Box", 5, 5, 100, 400);
     qobject_cast<TkqbShape *>(report->GetObjects(box))->Pen->Width = 3;
     qobject_cast<TkqbShape *>(report->GetObjects(box))->Brush->Style = bsSolid;
+    qobject_cast<TkqbShape *>(report->GetObjects(box))->Brush->Color = clBtnFace;
+    qobject_cast<TkqbShape *>(report->GetObjects(box))->Pen->Color = 0x123456;
     report->AddLine("Rule", 5, 200, 2, 400);
     report->AddImageFromStream("Logo", smallBitmap(), 500, 10, 3, 2);
     return report;
@@ -109,6 +111,9 @@ private slots:
         QVERIFY(!text.contains("IsPrinted = True"));
         QVERIFY(text.contains("Labels.GutterAcross = 0.125"));
         QVERIFY(!text.contains("Labels.Active"));
+        QVERIFY(text.contains("\r\n    Color = clWhite\r\n    Font.Color = clBlack\r\n"));
+        QVERIFY(text.contains("\r\n    Brush.Color = clBtnFace\r\n"));
+        QVERIFY(text.contains("\r\n    Pen.Color = 1193046\r\n"));
 
         QTemporaryDir folder;
         QVERIFY(report->SaveToFile(folder.filePath("roster")));
@@ -135,8 +140,8 @@ private slots:
     void densityOfTheFile()
     {
         ScriptedPrompts prompts;
-        const QString text = withLine(richReport()->SaveToText(), "PixelsPerInch",
-                                      "  PixelsPerInch = 144");
+        const QString text =
+            withLine(richReport()->SaveToText(), "PixelsPerInch", "  PixelsPerInch = 144");
         TkzwReport report;
         QVERIFY(loadText(report, text));
         QCOMPARE(StoredPixelsPerInch, 144);
@@ -172,11 +177,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("blank first line")
-            << "\r\nobject R: TkzwReport" << "Error: The first line of the report is blank";
-        QTest::newRow("bad value")
-            << "object R: TkzwReport\r\n  Labels.Active = Maybe\r\nend"
-            << "Line 2: Invalid value Maybe for property Labels.Active";
+        QTest::newRow("blank first line") << "\r\nobject R: TkzwReport"
+                                          << "Error: The first line of the report is blank";
+        QTest::newRow("bad value") << "object R: TkzwReport\r\n  Labels.Active = Maybe\r\nend"
+                                   << "Line 2: Invalid value Maybe for property Labels.Active";
         QTest::newRow("unknown class")
             << "object R: TkzwReport\r\n  object TkqbBarcode\r\n  end\r\nend"
             << "Line 2: Class TkqbBarcode not found";
@@ -204,6 +208,26 @@ private slots:
                  message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(report->ObjectCount(), 0);
         QVERIFY(!report->GetSections(0)->IsActive);
+    }
+
+    void coloursByNameOrNumber()
+    {
+        ScriptedPrompts prompts;
+        TkzwReport report;
+        QVERIFY(loadText(report, "object R: TkzwReport\r\n"
+                                 "  object TkqbLabel\r\n"
+                                 "    Color = $00C0C0C0\r\n"
+                                 "    Font.Color = clWindowText\r\n"
+                                 "  end\r\n"
+                                 "  object TkqbLabel\r\n"
+                                 "    Color = clskyblue\r\n"
+                                 "  end\r\n"
+                                 "end"));
+        QCOMPARE(prompts.service.messageTexts(), QStringList());
+        const auto *first = qobject_cast<TkqbLabel *>(report.GetObjects(0));
+        QCOMPARE(first->Color, clSilver);
+        QCOMPARE(first->Font->Color, clWindowText);
+        QCOMPARE(qobject_cast<TkqbLabel *>(report.GetObjects(1))->Color, clSkyBlue);
     }
 
     void missingFile()

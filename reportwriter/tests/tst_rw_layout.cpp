@@ -94,8 +94,7 @@ private slots:
             << QList<SectionStep>{{kqbGroup, kqbHeader, 10, "   "}} << -1
             << "Error: Group sections require a Group Field value." << QStringList{};
         QTest::newRow("second page header")
-            << QList<SectionStep>{{kqbPage, kqbHeader, 10, ""}, {kqbPage, kqbHeader, 10, ""}}
-            << -1
+            << QList<SectionStep>{{kqbPage, kqbHeader, 10, ""}, {kqbPage, kqbHeader, 10, ""}} << -1
             << "Error: The maximum number of Page Headers already exist. \r\rThis section was "
                "not added."
             << QStringList{"1:10"};
@@ -112,8 +111,7 @@ private slots:
             << groups << -1
             << "Error: The maximum number of Group Headers for the [F10] field already exist. "
                "\r\rThis section was not added."
-            << QStringList{"2:1", "3:2", "4:3", "5:4", "6:5", "7:6", "8:7", "9:8", "10:9",
-                           "11:10"};
+            << QStringList{"2:1", "3:2", "4:3", "5:4", "6:5", "7:6", "8:7", "9:8", "10:9", "11:10"};
         QTest::newRow("tall sections do not wrap")
             << QList<SectionStep>{{kqbReport, kqbHeader, 40000, ""},
                                   {kqbPage, kqbHeader, 40000, ""}}

@@ -50,12 +50,11 @@ private slots:
         QTest::newRow("plain") << QStringList{"Roster"} << QStringList{"Roster"};
         QTest::newRow("column in other case")
             << QStringList{"Name: [NAME]."} << QStringList{"Name: b."};
-        QTest::newRow("at sign inside a word") << QStringList{"mail@home [Name]"}
-                                               << QStringList{"mail@home b"};
-        QTest::newRow("empty line") << QStringList{"[Name]", "", "x"}
-                                    << QStringList{"b", "", "x"};
-        QTest::newRow("memo column") << QStringList{"Notes: [Notes]"}
-                                     << QStringList{"Notes: first", "second"};
+        QTest::newRow("at sign inside a word")
+            << QStringList{"mail@home [Name]"} << QStringList{"mail@home b"};
+        QTest::newRow("empty line") << QStringList{"[Name]", "", "x"} << QStringList{"b", "", "x"};
+        QTest::newRow("memo column")
+            << QStringList{"Notes: [Notes]"} << QStringList{"Notes: first", "second"};
         QTest::newRow("block with a null column")
             << QStringList{"Tel@IsData~ [Phone]~."} << QStringList{"Tel."};
         QTest::newRow("percent prints nothing")
@@ -159,8 +158,7 @@ private slots:
         report.SetDataQuery(&rows);
         report.fFilterDisplayList = {"Status = A", "Dues>5", "a\\b"};
         report.fFilterDisplayUserList = {"Mine"};
-        QCOMPARE(evaluate(report, {"@FilterLabel"}),
-                 QStringList{"Status  =  A ; Dues>5;  a; b ."});
+        QCOMPARE(evaluate(report, {"@FilterLabel"}), QStringList{"Status  =  A ; Dues>5;  a; b ."});
         QCOMPARE(evaluate(report, {"@UserFilterLabel"}), QStringList{"Mine."});
         QCOMPARE(evaluate(report, {"Filters: @FilterMemo"}),
                  (QStringList{"Filters: Status = A", "Dues>5", "a\\b"}));
@@ -172,8 +170,7 @@ private slots:
         TkzwReport report;
         report.SetDataQuery(&rows);
         // Ten-point text measures six pixels a character by default; 15 pixels are kept free.
-        const int index =
-            report.AddMemo("M", {"one two three four"}, 0, 0, 20, 15 + 6 * 9);
+        const int index = report.AddMemo("M", {"one two three four"}, 0, 0, 20, 15 + 6 * 9);
         auto *memo = qobject_cast<TkqbMemo *>(report.GetObjects(index));
         report.cInput = memo->Memo();
         const int count = report.Tokenize(report.cInput, memo->Tokens);
