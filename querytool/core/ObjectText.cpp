@@ -640,7 +640,10 @@ void readProperty(ReadContext &context, QObject *object, const Token &nameToken)
         parser.fail(QStringLiteral("Value expected for property %1").arg(nameToken.text));
 
     // A dotted name walks through nested persistent objects (About.HelpFile).
-    const QStringList path = nameToken.text.split(u'.');
+    QStringList path = nameToken.text.split(u'.');
+    // The class library names a string list's lines "Lines.Strings".
+    if (path.size() >= 2 && path.constLast().compare(u"Strings", Qt::CaseInsensitive) == 0)
+        path.removeLast();
     QObject *target = object;
     for (int i = 0; i + 1 < path.size(); ++i) {
         const QMetaProperty nested = findProperty(target, path.at(i));

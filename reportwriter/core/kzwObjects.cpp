@@ -104,7 +104,29 @@ QStringList TkqbShape::AlwaysStored() const
 
 // ---- TkqbImage -------------------------------------------------------------------------------
 
-TkqbImage::TkqbImage(QObject *parent) : TkqbObject(parent)
+QByteArray TkzwBitmap::Data() const
+{
+    if (Bytes.isEmpty())
+        return QByteArray();
+    QByteArray data(4, '\0');
+    qToLittleEndian<quint32>(quint32(Bytes.size()), reinterpret_cast<uchar *>(data.data()));
+    return data + Bytes;
+}
+
+void TkzwBitmap::SetData(const QByteArray &data)
+{
+    if (data.isEmpty()) {
+        Bytes.clear();
+        return;
+    }
+    const quint32 size =
+        data.size() >= 4 ? qFromLittleEndian<quint32>(data.constData()) : quint32(0);
+    if (data.size() < 4 || size != quint32(data.size() - 4))
+        throw Exception(QStringLiteral("Bitmap image is not valid"));
+    Bytes = data.mid(4);
+}
+
+TkqbImage::TkqbImage(QObject *parent) : TkqbObject(parent), m_bitmap(new TkzwBitmap(this))
 {
     ObjectType = kqbObjectImage;
 }
@@ -143,7 +165,7 @@ void TkqbImage::SetFileName(const QString &fileName)
         MsgBox(error, mtError, TMsgDlgButtons(mbOK));
         return;
     }
-    m_image = bytes;
+    m_bitmap->Bytes = bytes;
     Height = size.height();
     Width = size.width();
     m_fileName = fileName;
@@ -153,7 +175,7 @@ void TkqbImage::Assign(const TkqbObject *source)
 {
     TkqbObject::Assign(source);
     if (const auto *from = qobject_cast<const TkqbImage *>(source))
-        m_image = from->m_image;
+        m_bitmap->Bytes = from->m_bitmap->Bytes;
 }
 
 // ---- TkqbSection -----------------------------------------------------------------------------

@@ -174,17 +174,36 @@ public:
     TkzwBrush *Brush;
 };
 
-/// A picture: the bitmap's bytes (a BMP file) are stored in the report file.
+/// A bitmap as report files hold it: `Data` is the bitmap file's length (32 bits, little
+/// endian) followed by its bytes.
+class TkzwBitmap : public QObject, public querytool::Streamed
+{
+    Q_OBJECT
+    Q_PROPERTY(QByteArray Data READ Data WRITE SetData)
+
+public:
+    using QObject::QObject;
+
+    QByteArray Data() const;
+    /// Raises Exception "Bitmap image is not valid" when the length does not match.
+    void SetData(const QByteArray &data);
+
+    /// The bitmap file's bytes.
+    QByteArray Bytes;
+};
+
+/// A picture: the bitmap (a BMP file) is stored in the report file.
 class TkqbImage : public TkqbObject
 {
     Q_OBJECT
-    Q_PROPERTY(QByteArray Image READ Image WRITE SetImage)
+    Q_PROPERTY(TkzwBitmap *Image READ Bitmap)
 
 public:
     explicit TkqbImage(QObject *parent = nullptr);
 
-    QByteArray Image() const { return m_image; }
-    void SetImage(const QByteArray &bitmap) { m_image = bitmap; }
+    TkzwBitmap *Bitmap() const { return m_bitmap; }
+    QByteArray Image() const { return m_bitmap->Bytes; }
+    void SetImage(const QByteArray &bitmap) { m_bitmap->Bytes = bitmap; }
     QString FileName() const { return m_fileName; }
     /// A name other than the current one and "<none>" loads the bitmap and takes its size;
     /// a failure is shown in an error box and changes nothing.
@@ -192,7 +211,7 @@ public:
     void Assign(const TkqbObject *source) override;
 
 private:
-    QByteArray m_image;
+    TkzwBitmap *m_bitmap;
     QString m_fileName;
 };
 

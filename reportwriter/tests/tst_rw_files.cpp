@@ -114,6 +114,7 @@ private slots:
         QVERIFY(text.contains("\r\n    Color = clWhite\r\n    Font.Color = clBlack\r\n"));
         QVERIFY(text.contains("\r\n    Brush.Color = clBtnFace\r\n"));
         QVERIFY(text.contains("\r\n    Pen.Color = 1193046\r\n"));
+        QVERIFY(text.contains("\r\n    Image.Data = {\r\n      4E000000424D4E00"));
 
         QTemporaryDir folder;
         QVERIFY(report->SaveToFile(folder.filePath("roster")));
@@ -189,9 +190,13 @@ private slots:
                "  end\r\nend"
             << "Line 2: Error: Section index 40 is out of range";
         QTest::newRow("odd binary digits")
-            << "object R: TkzwReport\r\n  object TkqbImage\r\n    Image = {\r\n      424D0}\r\n"
-               "  end\r\nend"
-            << "Line 4: Invalid binary value in property Image";
+            << "object R: TkzwReport\r\n  object TkqbImage\r\n    Image.Data = {\r\n      424D0}"
+               "\r\n  end\r\nend"
+            << "Line 4: Invalid binary value in property Image.Data";
+        QTest::newRow("bitmap length wrong")
+            << "object R: TkzwReport\r\n  object TkqbImage\r\n    Image.Data = {\r\n"
+               "      05000000424D}\r\n  end\r\nend"
+            << "Line 3: Bitmap image is not valid";
         QTest::newRow("missing end") << "object R: TkzwReport\r\n  Version = 'x'"
                                      << "Line 2: \"end\" expected for the object of class "
                                         "TkzwReport";
@@ -210,7 +215,7 @@ private slots:
         QVERIFY(!report->GetSections(0)->IsActive);
     }
 
-    void coloursByNameOrNumber()
+    void coloursAndLinesAsTheClassLibraryWritesThem()
     {
         ScriptedPrompts prompts;
         TkzwReport report;
@@ -219,8 +224,11 @@ private slots:
                                  "    Color = $00C0C0C0\r\n"
                                  "    Font.Color = clWindowText\r\n"
                                  "  end\r\n"
-                                 "  object TkqbLabel\r\n"
+                                 "  object TkqbMemo\r\n"
                                  "    Color = clskyblue\r\n"
+                                 "    Memo.Strings = (\r\n"
+                                 "      'a'\r\n"
+                                 "      'b')\r\n"
                                  "  end\r\n"
                                  "end"));
         QCOMPARE(prompts.service.messageTexts(), QStringList());
@@ -228,6 +236,7 @@ private slots:
         QCOMPARE(first->Color, clSilver);
         QCOMPARE(first->Font->Color, clWindowText);
         QCOMPARE(qobject_cast<TkqbLabel *>(report.GetObjects(1))->Color, clSkyBlue);
+        QCOMPARE(qobject_cast<TkqbMemo *>(report.GetObjects(1))->Memo(), (QStringList{"a", "b"}));
     }
 
     void missingFile()
