@@ -518,6 +518,7 @@ void TkzwReport::printObjects(int slot, bool movedBack)
     fDynamicHeight = 0;
     fSectionHeight = section->Height;
     fSectionPosition = section->Position;
+    m_printingSlot = slot;
     if (section->HasControls) {
         for (TkqbObject *object : std::as_const(fObjects)) {
             if (object->SectionIndex == slot)
@@ -626,9 +627,11 @@ void TkzwReport::printText(TkqbLabel *label, int startLine)
         if (m_labelMode && IsBlank(cOutput.at(i)))
             continue;
         if (!m_labelMode && PagePoint.y() + written + lineHeight >= FooterStart) {
-            // The rest continues after the next page's header.
+            // The rest continues after the next page's header, except for the page header
+            // and footer: they print on every page, so their text would start over forever.
             IsPageEnd = true;
-            label->MemoStart = i;
+            if (m_printingSlot != 1 && m_printingSlot != 28)
+                label->MemoStart = i;
             break;
         }
         writeLine(cOutput.at(i), written, lineHeight, kzwLineWrapSingle);
@@ -647,6 +650,7 @@ void TkzwReport::printText(TkqbLabel *label, int startLine)
 void TkzwReport::PrintPendingMemos()
 {
     fDynamicHeight = fSectionHeight = fSectionPosition = 0;
+    m_printingSlot = -1;
     const QPoint saved = DeltaPoint;
     for (TkqbObject *object : std::as_const(fObjects)) {
         auto *label = qobject_cast<TkqbLabel *>(object);

@@ -244,4 +244,6 @@ private:
     int m_recordNo = 0;
     int m_recordCount = 0;
     bool m_labelMode = false;
+    /// The slot whose objects are printing; -1 for continued text.
+    int m_printingSlot = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "querytool/core/kqbUtil.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 namespace tst_rw_engine {
@@ -349,6 +350,57 @@ private slots:
         QCOMPARE(run.texts(2), QStringList{"Page 2"} + lines.mid(10));
         QCOMPARE(run.preview.Dump(2).filter("'line11'").first(),
                  QString("text 10,44,410,59 'line11'"));
+    }
+
+    void anyLayoutEnds()
+    {
+        // Random layouts, some with sections taller than the page, over random groups: every
+        // run ends, with a bounded number of pages (a record may need a page for its group
+        // break, its header, its detail and its footer). Long text continues on the next page
+        // but never starts over.
+        QRandomGenerator random(4242);
+        for (int round = 0; round < 200; ++round) {
+            QVector<QVector<QVariant>> data;
+            const int count = int(random.bounded(12));
+            for (int i = 0; i < count; ++i)
+                data.append({QString(QChar(u'A' + i / 3)), QString::number(i), i});
+            Run run(2.5, data);
+            run.report->GetQueries(0)->GetValues(1)->SetSort(kqbSortAscending);
+            QMap<int, int> heights;
+            QList<int> chosen;
+            for (int slot : {0, 1, 2, 3, 12, 25, 26, 27, 28}) {
+                // The inner group needs the outer one, or the sort check refuses the layout.
+                if (random.bounded(3) == 0 || (slot == 3 && !chosen.contains(2)))
+                    continue;
+                chosen << slot;
+                heights[slot] = 1 + int(random.bounded(random.bounded(4) == 0 ? 300 : 60));
+            }
+            for (int slot : chosen) {
+                const TkqbSectionType type = SectionTypeOfSlot(slot);
+                const bool outer = slot == 2 || slot == 26;
+                run.report->AddSection(type, SectionModeOfSlot(slot), heights[slot],
+                                       type == kqbGroup ? (outer ? "Status" : "Name") : "");
+            }
+            startAtMargin(*run.report);
+            for (int slot : chosen) {
+                TkqbSection *section = run.report->GetSections(slot);
+                section->StartPage = random.bounded(2) == 0;
+                section->StartNumber = random.bounded(2) == 0;
+                section->RepeatGroupHeader = random.bounded(2) == 0;
+                addText(*run.report, slot, "[Name] @PageNo/@PageCount", 0, 1);
+            }
+            const bool longText = !chosen.isEmpty() && round % 4 == 0;
+            if (longText) {
+                const int slot = chosen.at(int(random.bounded(qint64(chosen.size()))));
+                run.report->AddMemo("Long", QStringList(30, "text"), 10, bandTop(*run.report, slot),
+                                    1, 300);
+            }
+            QVERIFY2(run.report->Execute(QString()), qPrintable(QString::number(round)));
+            // Thirty lines of long text may need a page for each line.
+            QVERIFY2(run.preview.Pages().size() <= (longText ? 31 : 5) * (count + 1),
+                     qPrintable(
+                         QString("round %1: %2 pages").arg(round).arg(run.preview.Pages().size())));
+        }
     }
 
     void labelSheets()

@@ -3,6 +3,7 @@
 #include "controls/core/DPIUtil.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -237,6 +238,38 @@ private slots:
         QCOMPARE(first->Font->Color, clWindowText);
         QCOMPARE(qobject_cast<TkqbLabel *>(report.GetObjects(1))->Color, clSkyBlue);
         QCOMPARE(qobject_cast<TkqbMemo *>(report.GetObjects(1))->Memo(), (QStringList{"a", "b"}));
+    }
+
+    void damagedTextNeverCrashes()
+    {
+        // Cuts, dropped lines and changed characters anywhere in a report: every reading ends
+        // with the report rebuilt or with a message, never with a crash or a silent failure.
+        const QString text = richReport()->SaveToText();
+        QRandomGenerator random(20260314);
+        for (int round = 0; round < 300; ++round) {
+            QString damaged = text;
+            switch (round % 3) {
+            case 0:
+                damaged.truncate(int(random.bounded(qint64(text.size()))));
+                break;
+            case 1: {
+                QStringList lines = damaged.split("\r\n");
+                lines.removeAt(1 + int(random.bounded(qint64(lines.size() - 1))));
+                damaged = lines.join("\r\n");
+                break;
+            }
+            default:
+                for (int i = 0; i < 3; ++i)
+                    damaged[int(random.bounded(qint64(damaged.size())))] =
+                        QChar(char16_t(random.bounded(32, 127)));
+                break;
+            }
+            ScriptedPrompts prompts;
+            TkzwReport report;
+            const bool read = loadText(report, damaged);
+            QVERIFY2(read || damaged.isEmpty() || !prompts.service.messageTexts().isEmpty(),
+                     qPrintable(QString("round %1").arg(round)));
+        }
     }
 
     void missingFile()
