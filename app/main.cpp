@@ -34,6 +34,7 @@
 #include "processes/AutoActivityChoice.h"
 #include "organisation/EmployerInstall.h"
 #include "processes/HousekeepingInstall.h"
+#include "reportwriter/ReportWriterInstall.h"
 #include "dues/engine/TransMedic.h"
 #include "processes/GeneratorChoice.h"
 #include "processes/MailingInstall.h"
@@ -148,6 +149,7 @@ int main(int argc, char *argv[])
     InstallCodeGroupForms();
     InstallEducationForms();
     InstallGrievanceForms();
+    InstallReportWriter();
     InstallStewardForms();
 
     StartupSequence startup(arguments);
