@@ -305,7 +305,7 @@ void TkzwReport::endPage()
 void TkzwReport::showProgress()
 {
     const int percent =
-        m_recordCount > 0 ? int(std::lround(double(m_recordNo) / m_recordCount * 100)) : 0;
+        m_recordCount > 0 ? int(std::nearbyint(double(m_recordNo) / m_recordCount * 100)) : 0;
     if (percent % 5 == 0)
         fPreview->SetStatus(QStringLiteral("Processing ") + QString::number(percent) + u'%',
                             percent);

@@ -35,6 +35,12 @@ void errorBox(const QString &text)
     MsgBox(text, mtError, TMsgDlgButtons(mbOK));
 }
 
+TkzwOlderFileReader &olderFileReader()
+{
+    static TkzwOlderFileReader reader;
+    return reader;
+}
+
 } // namespace
 
 TkzwReport::TkzwReport(QObject *AOwner) : TkqbBriskQuery(AOwner), fPixelsPerInch(zbvPixelsPerInch)
@@ -582,9 +588,13 @@ void TkzwReport::rescaleFonts(const QString &fileDensityLine)
         font->Height = ScaleIntegerSpecial(font->Height, zbvPixelsPerInch, density);
 }
 
+void TkzwReport::SetOlderFileReader(TkzwOlderFileReader reader)
+{
+    olderFileReader() = std::move(reader);
+}
+
 bool TkzwReport::OpenFileItems(const QString &fileName)
 {
-    Q_UNUSED(fileName)
     if (TkqbQuery *step = GetQueries(0)) {
         step->ClearTables();
         step->ClearJoins();
@@ -600,8 +610,10 @@ bool TkzwReport::OpenFileItems(const QString &fileName)
     }
     const bool isReport = FileItems.first().contains(QStringLiteral("TkzwReport"));
     if (!isReport && !FileItems.first().contains(QStringLiteral("TkqbBriskQuery"))) {
+        if (olderFileReader())
+            return olderFileReader()(*this, fileName);
         errorBox(QStringLiteral("Error: The %1 file is not a report file of this version")
-                     .arg(FileName));
+                     .arg(fileName));
         return false;
     }
     QString densityLine;

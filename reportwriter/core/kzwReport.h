@@ -11,6 +11,8 @@
 class TkzwReport;
 using TkzwReportEvent = std::function<void(TkzwReport *report)>;
 using TkzwSectionEvent = std::function<void(TkzwReport *report, int section)>;
+/// Rebuilds a report from a file of the older formats (its lines are in FileItems).
+using TkzwOlderFileReader = std::function<bool(TkzwReport &report, const QString &fileName)>;
 
 /// The process-wide density of the report read last (the query designer rescales from it).
 extern int StoredPixelsPerInch;
@@ -131,6 +133,9 @@ public:
     /// Rebuilds the report from FileItems; false (after a message where there is one) when
     /// the text is empty or cannot be read.
     bool OpenFileItems(const QString &fileName);
+    /// Installs the reader of the older file formats; until then such a file is refused with
+    /// a message.
+    static void SetOlderFileReader(TkzwOlderFileReader reader);
     bool FileOpen(const QString &) { return false; }
     bool FileSave() { return false; }
     bool ExportDocument() { return false; }

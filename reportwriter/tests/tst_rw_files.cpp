@@ -181,6 +181,10 @@ private slots:
         QTest::newRow("empty") << QString() << QString();
         QTest::newRow("blank first line") << "\r\nobject R: TkzwReport"
                                           << "Error: The first line of the report is blank";
+        QTest::newRow("older format without its reader")
+            << "Report 3.0\r\nOBJ 1"
+            << "Error: The test.kzw file is not a report file "
+               "of this version";
         QTest::newRow("bad value") << "object R: TkzwReport\r\n  Labels.Active = Maybe\r\nend"
                                    << "Line 2: Invalid value Maybe for property Labels.Active";
         QTest::newRow("unknown class")
