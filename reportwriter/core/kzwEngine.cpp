@@ -21,10 +21,22 @@ void fire(const TkzwReportEvent &event, TkzwReport *report)
         event(report);
 }
 
-void fire(const TkzwSectionEvent &event, TkzwReport *report, int slot)
+// A handler may change captions, so the texts are compiled again after it; without a
+// handler nothing can have changed.
+void fireAndCompile(const TkzwReportEvent &event, TkzwReport *report)
 {
-    if (event)
-        event(report, slot);
+    if (!event)
+        return;
+    event(report);
+    report->CompileStrings();
+}
+
+void fireAndCompile(const TkzwSectionEvent &event, TkzwReport *report, int slot)
+{
+    if (!event)
+        return;
+    event(report, slot);
+    report->CompileStrings();
 }
 
 } // namespace
@@ -290,16 +302,14 @@ void TkzwReport::beginPage()
     rPage.PageType = kzwPagePage;
     rPage.PageNumber = ActualPageNo;
     fPreview->BeginPage(rPage);
-    fire(OnBeforePage, this);
-    CompileStrings();
+    fireAndCompile(OnBeforePage, this);
 }
 
 void TkzwReport::endPage()
 {
     rPage.NumberOfObjects = fItemCount;
     fPreview->EndPage(rPage);
-    fire(OnAfterPage, this);
-    CompileStrings();
+    fireAndCompile(OnAfterPage, this);
 }
 
 void TkzwReport::showProgress()
@@ -513,8 +523,7 @@ void TkzwReport::printObjects(int slot, bool movedBack)
 {
     const TkqbSection *section = fSections.at(slot);
     DeltaPoint = QPoint(0, PagePoint.y() + section->Height - section->Position);
-    fire(OnBeforeSection, this, slot);
-    CompileStrings();
+    fireAndCompile(OnBeforeSection, this, slot);
     fDynamicHeight = 0;
     fSectionHeight = section->Height;
     fSectionPosition = section->Position;
@@ -528,8 +537,7 @@ void TkzwReport::printObjects(int slot, bool movedBack)
     if (movedBack)
         fDataQuery->Next();
     PagePoint.ry() += qMax(fSectionHeight, fDynamicHeight);
-    fire(OnAfterSection, this, slot);
-    CompileStrings();
+    fireAndCompile(OnAfterSection, this, slot);
 }
 
 // ---- Object output ---------------------------------------------------------------------------
@@ -777,15 +785,13 @@ void TkzwReport::PrintLabels()
         for (int row = 0; row < Labels->NumberDown && !exhausted(); ++row) {
             DeltaPoint.setX(0);
             for (int cell = 0; cell < Labels->NumberAcross; ++cell) {
-                fire(OnBeforeSection, this, 12);
-                CompileStrings();
+                fireAndCompile(OnBeforeSection, this, 12);
                 UpdateTotalValues();
                 saveBoundary(left + DeltaPoint.x(), top + DeltaPoint.y(), cellHeight, cellWidth);
                 for (TkqbObject *object : std::as_const(fObjects))
                     PrintObject(object);
                 fDataQuery->Next();
-                fire(OnAfterSection, this, 12);
-                CompileStrings();
+                fireAndCompile(OnAfterSection, this, 12);
                 if (exhausted())
                     break;
                 DeltaPoint.rx() += columnStep;
