@@ -1,5 +1,7 @@
 #include "ReportFixture.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tst_rw_layout {
@@ -211,6 +213,42 @@ private slots:
         QCOMPARE(report->AddImageFromStream("Logo", QByteArray(), 0, 0, 10, 10), -1);
         const int index = report->AddImage("Blank", "<none>", 0, 0, 10, 12);
         QVERIFY(qobject_cast<TkqbImage *>(report->GetObjects(index))->Image().isEmpty());
+    }
+
+    void imageChosenInTheDialog()
+    {
+        // A 7 x 5 bitmap: its size replaces the size asked for.
+        QByteArray bitmap(54, '\0');
+        auto *data = reinterpret_cast<uchar *>(bitmap.data());
+        data[0] = 'B';
+        data[1] = 'M';
+        data[14] = 40;
+        data[18] = 7;
+        data[22] = 5;
+        QTemporaryDir folder;
+        QFile file(folder.filePath("logo.bmp"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bitmap);
+        file.close();
+        QFile text(folder.filePath("notes.txt"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a picture");
+        text.close();
+
+        ScriptedPrompts prompts;
+        prompts.service.expectFile(file.fileName());
+        prompts.service.expectFile(QString());
+        auto report = emptyReport();
+        const int index = report->AddImage("Logo", "", 3, 4, 100, 100);
+        const auto *image = qobject_cast<TkqbImage *>(report->GetObjects(index));
+        QCOMPARE(QList<int>({image->Left, image->Top, image->Height, image->Width}),
+                 QList<int>({3, 4, 5, 7}));
+        QCOMPARE(image->Image(), bitmap);
+        QCOMPARE(report->AddImage("Cancelled", "", 0, 0, 10, 10), -1);
+        const int other = report->AddImage("Text", text.fileName(), 0, 0, 10, 12);
+        QCOMPARE(report->GetObjects(other)->Width, 12);
+        QCOMPARE(prompts.service.messageTexts(), QStringList{"Bitmap image is not valid"});
+        QCOMPARE(prompts.service.prompts().first().caption, QString("Select Image"));
     }
 };
 
