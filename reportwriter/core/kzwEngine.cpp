@@ -65,7 +65,7 @@ QString TkzwReport::groupText(int column) const
 bool TkzwReport::ValidateReport()
 {
     fList.clear();
-    if (!fPreview)
+    if (!Preview())
         fList << QStringLiteral(
             "Error 5: The TkzwReport.Preview property must be assigned to execute a report.");
     bool duplicate = false;

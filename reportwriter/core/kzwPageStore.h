@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 // The records of a report run's page store and what the engine needs of the preview that keeps
 // them. The records carry the fields of the stored format; their byte layout belongs to the
@@ -83,6 +84,9 @@ class TkzwPreviewBase
 public:
     virtual ~TkzwPreviewBase();
 
+    /// Expires when the preview goes, so that reports holding it let go of it.
+    std::weak_ptr<void> Lifetime() const { return m_lifetime; }
+
     virtual void ClearCanvas() {}
     virtual void RefreshPage() {}
     /// Marks the preview as receiving a run (true) or done.
@@ -108,6 +112,9 @@ public:
                             const QString &pdfFileName);
     /// Writes the archived report file.
     virtual bool ExportArchive(const QString &fileName, const QString &password);
+
+private:
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 /// A preview that keeps the store in memory, with a text dump of the positioned items.

@@ -83,6 +83,17 @@ TkzwReport::~TkzwReport()
     ClearObjects();
 }
 
+TkzwPreviewBase *TkzwReport::Preview() const
+{
+    return fPreviewLifetime.expired() ? nullptr : fPreview;
+}
+
+void TkzwReport::SetPreview(TkzwPreviewBase *preview)
+{
+    fPreview = preview;
+    fPreviewLifetime = preview ? preview->Lifetime() : std::weak_ptr<void>();
+}
+
 int TkzwReport::WrittenPixelsPerInch() const
 {
     return zbvPixelsPerInch;
@@ -644,20 +655,22 @@ bool TkzwReport::OpenFileItems(const QString &fileName)
 bool TkzwReport::PrintReport(bool showDialog, int firstPage, int lastPage,
                              const QString &pdfFileName)
 {
-    if (!fPreview) {
+    TkzwPreviewBase *preview = Preview();
+    if (!preview) {
         errorBox(QStringLiteral(
             "Error: The TkzwReport.Preview property must be assigned to print a report."));
         return false;
     }
-    return fPreview->PrintPages(showDialog, firstPage, lastPage, pdfFileName);
+    return preview->PrintPages(showDialog, firstPage, lastPage, pdfFileName);
 }
 
 bool TkzwReport::ExportReport(const QString &fileName, const QString &password)
 {
-    if (!fPreview) {
+    TkzwPreviewBase *preview = Preview();
+    if (!preview) {
         errorBox(QStringLiteral(
             "Error: The TkzwReport.Preview property must be assigned to export a report."));
         return false;
     }
-    return fPreview->ExportArchive(fileName, password);
+    return preview->ExportArchive(fileName, password);
 }

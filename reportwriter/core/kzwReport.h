@@ -80,9 +80,10 @@ public:
     int PixelsPerInch() const { return fPixelsPerInch; }
     void SetPixelsPerInch(int value) { fPixelsPerInch = value; }
 
-    TkzwPreviewBase *Preview() const { return fPreview; }
-    /// The preview that receives runs (not owned; clear it before the preview goes).
-    void SetPreview(TkzwPreviewBase *preview) { fPreview = preview; }
+    /// The preview that receives runs; none once that preview has gone.
+    TkzwPreviewBase *Preview() const;
+    /// Not owned.
+    void SetPreview(TkzwPreviewBase *preview);
 
     // ---- Objects and sections ----------------------------------------------------------------
     int ObjectCount() const { return int(fObjects.size()); }
@@ -179,6 +180,7 @@ public:
     QList<TkqbObject *> fObjects;
     QVector<TkqbSection *> fSections;
     TkzwPreviewBase *fPreview = nullptr;
+    std::weak_ptr<void> fPreviewLifetime;
     int fPixelsPerInch;
     int MaxGroupSection = 1;
 

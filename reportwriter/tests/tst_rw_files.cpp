@@ -325,6 +325,13 @@ private slots:
     {
         ScriptedPrompts prompts;
         TkzwReport report;
+        {
+            MemoryPreview preview;
+            report.SetPreview(&preview);
+            QCOMPARE(report.Preview(), &preview);
+        }
+        // The preview has gone: the report no longer holds it.
+        QCOMPARE(report.Preview(), nullptr);
         QVERIFY(!report.PrintReport(false, 0, 0, QString()));
         QVERIFY(!report.ExportReport("x.qxv", QString()));
         QCOMPARE(prompts.service.messageTexts(),
