@@ -118,6 +118,8 @@ class TkqbBriskQuery : public TComponent, public querytool::Streamed, public que
     Q_OBJECT
     Q_PROPERTY(TkqbPage *Page READ PageObject)
     Q_PROPERTY(QString Version MEMBER Version)
+    // Written by reports only: a plain query keeps the label settings at their zero defaults.
+    Q_PROPERTY(TkqbLabels *Labels READ LabelsObject)
     Q_PROPERTY(int DateOrder MEMBER DateOrder)
     Q_PROPERTY(QString DateSeparator MEMBER DateSeparator)
     Q_PROPERTY(QString DecimalSeparator MEMBER DecimalSeparator)
@@ -127,6 +129,7 @@ public:
     ~TkqbBriskQuery() override;
 
     TkqbPage *PageObject() const { return Page; }
+    TkqbLabels *LabelsObject() const { return Labels; }
 
     int GetQueryCount() const { return int(fQueries.size()); }
     /// The query step at `index`, nullptr when out of range.

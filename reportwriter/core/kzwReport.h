@@ -65,7 +65,6 @@ struct TKzwTotalField
 class TkzwReport : public TkqbBriskQuery
 {
     Q_OBJECT
-    Q_PROPERTY(TkqbLabels *Labels READ LabelsObject)
     Q_PROPERTY(int PixelsPerInch READ WrittenPixelsPerInch WRITE SetPixelsPerInch)
 
 public:
@@ -74,7 +73,6 @@ public:
     explicit TkzwReport(QObject *AOwner = nullptr);
     ~TkzwReport() override;
 
-    TkqbLabels *LabelsObject() const { return Labels; }
     /// Always the screen's density: a saved report is expressed in it.
     int WrittenPixelsPerInch() const;
     int PixelsPerInch() const { return fPixelsPerInch; }

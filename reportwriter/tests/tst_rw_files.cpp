@@ -110,7 +110,7 @@ private slots:
         QVERIFY(text.contains("\r\n  PixelsPerInch = 96\r\n"));
         QVERIFY(text.contains("IsPrinted = False"));
         QVERIFY(!text.contains("IsPrinted = True"));
-        QVERIFY(text.contains("Labels.GutterAcross = 0.125"));
+        QVERIFY(text.contains("\r\n  Labels.GutterAcross = 0.125\r\n  DateOrder = "));
         QVERIFY(!text.contains("Labels.Active"));
         QVERIFY(text.contains("\r\n    Color = clWhite\r\n    Font.Color = clBlack\r\n"));
         QVERIFY(text.contains("\r\n    Brush.Color = clBtnFace\r\n"));
