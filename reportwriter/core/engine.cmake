@@ -9,5 +9,6 @@ list(APPEND REPORTWRITER_CORE_SOURCES
     core/kzwReport.cpp
     core/kzwTokens.cpp
     core/kzwEngine.cpp
+    core/kzwDataSetRows.cpp
 )
-list(APPEND REPORTWRITER_CORE_DEPENDS th_querytool_core)
+list(APPEND REPORTWRITER_CORE_DEPENDS th_querytool_core th_dataset)

@@ -1,6 +1,8 @@
 #include "ReportFixture.h"
 
+#include "platform/dataset/ClientDataSet.h"
 #include "querytool/core/kqbUtil.h"
+#include "reportwriter/core/kzwDataSetRows.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -401,6 +403,32 @@ private slots:
                      qPrintable(
                          QString("round %1: %2 pages").arg(round).arg(run.preview.Pages().size())));
         }
+    }
+
+    void overADataSet()
+    {
+        TClientDataSet dataSet;
+        dataSet.FieldDefs().Add("STATUS", ftString, 10);
+        dataSet.FieldDefs().Add("NAME", ftString, 20);
+        dataSet.FieldDefs().Add("DUES", ftInteger);
+        dataSet.CreateDataSet();
+        for (const auto &row : members("A", 2, 1000) + members("B", 1, 5))
+            dataSet.AppendRecord({Variant(row.at(0).toString()), Variant(row.at(1).toString()),
+                                  Variant(row.at(2).toInt())});
+        dataSet.FieldByName("DUES")->SetDisplayFormat("#,##0.00");
+        dataSet.FieldByName("NAME")->SetDisplayLabel("Member");
+        reportwriter::DataSetRows rows(&dataSet);
+        Run run(11, {});
+        run.report->SetDataQuery(&rows);
+        run.sections({2, 12, 26, 27});
+        addText(*run.report, 2, "[status]");
+        addText(*run.report, 12, "[Member] [Dues]");
+        addText(*run.report, 26, "@Sum([Dues])");
+        addText(*run.report, 27, "@Count([Member]) @Max([Dues])");
+        QVERIFY(run.report->Execute(QString()));
+        QCOMPARE(run.texts(1), (QStringList{"A", "A1 1,000.00", "A2 1,001.00", "2,001.00", "B",
+                                            "B1 5.00", "5.00", "3 1,001.00"}));
+        QVERIFY(dataSet.Bof());
     }
 
     void labelSheets()
