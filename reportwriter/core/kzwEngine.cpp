@@ -15,6 +15,30 @@ namespace {
 
 const QString kGroupReset = QStringLiteral("~!@#");
 
+TkzwBusyCursor &busyCursor()
+{
+    static TkzwBusyCursor cursor;
+    return cursor;
+}
+
+/// The busy cursor for a scope, ended however the scope is left.
+class BusyScope
+{
+public:
+    BusyScope()
+    {
+        if (busyCursor())
+            busyCursor()(true);
+    }
+    ~BusyScope()
+    {
+        if (busyCursor())
+            busyCursor()(false);
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+};
+
 void fire(const TkzwReportEvent &event, TkzwReport *report)
 {
     if (event)
@@ -136,6 +160,11 @@ bool TkzwReport::ValidateReport()
 
 // ---- Running ---------------------------------------------------------------------------------
 
+void TkzwReport::SetBusyCursor(TkzwBusyCursor cursor)
+{
+    busyCursor() = std::move(cursor);
+}
+
 bool TkzwReport::Execute(const QString &fileName)
 {
     if (!ValidateReport())
@@ -156,6 +185,7 @@ bool TkzwReport::Execute(const QString &fileName)
     CompileStrings();
     SetupTotalValues();
 
+    const BusyScope busy;
     fDataQuery->DisableControls();
     fDataQuery->Last();
     m_recordCount = fDataQuery->RecordCount();
@@ -772,6 +802,7 @@ void TkzwReport::PrintLabels()
     CompileStrings();
     SetupTotalValues();
     ResetTotalValues(true, 1, 11);
+    const BusyScope busy;
     fDataQuery->DisableControls();
     fDataQuery->First();
     beginReport();

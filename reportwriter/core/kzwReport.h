@@ -11,6 +11,8 @@
 class TkzwReport;
 using TkzwReportEvent = std::function<void(TkzwReport *report)>;
 using TkzwSectionEvent = std::function<void(TkzwReport *report, int section)>;
+/// Shows (true) or ends (false) the busy cursor while a report runs.
+using TkzwBusyCursor = std::function<void(bool busy)>;
 /// Rebuilds a report from a file of the older formats (its lines are in FileItems).
 using TkzwOlderFileReader = std::function<bool(TkzwReport &report, const QString &fileName)>;
 
@@ -146,6 +148,8 @@ public:
     // ---- Engine ------------------------------------------------------------------------------
     /// Runs the report into the preview's page store; true when pages were made.
     bool Execute(const QString &fileName) override;
+    /// Installs what shows the busy cursor during runs (nothing is shown until then).
+    static void SetBusyCursor(TkzwBusyCursor cursor);
     /// Fills fList with the layout's errors; true when there are none.
     bool ValidateReport();
 

@@ -75,7 +75,12 @@ private slots:
         addText(*run.report, 26, "Total @Sum([Dues])");
         addText(*run.report, 27, "End @Count([Name])");
         addText(*run.report, 28, "Bottom");
-        QVERIFY(run.report->Execute(QString()));
+        QStringList cursor;
+        TkzwReport::SetBusyCursor([&](bool busy) { cursor << (busy ? "busy" : "normal"); });
+        const bool ran = run.report->Execute(QString());
+        TkzwReport::SetBusyCursor(nullptr);
+        QVERIFY(ran);
+        QCOMPARE(cursor, (QStringList{"busy", "normal"}));
         QCOMPARE(run.preview.Pages().size(), 1);
         QCOMPARE(run.texts(1),
                  (QStringList{"Report", "Page 1", "Group ", "", "Total 0", "End 0", "Bottom"}));
