@@ -38,6 +38,7 @@
 #include "organisation/EmployerInstall.h"
 #include "documents/DocumentsInstall.h"
 #include "processes/HousekeepingInstall.h"
+#include "reportwriter/ReportWriterInstall.h"
 #include "dues/engine/TransMedic.h"
 #include "processes/GeneratorChoice.h"
 #include "processes/MailingInstall.h"
@@ -158,6 +159,7 @@ int main(int argc, char *argv[])
     InstallOrganisingForms();
     InstallEducationForms();
     InstallGrievanceForms();
+    InstallReportWriter();
     InstallStewardForms();
     InstallDocumentForms();
     InstallOnlineServices();

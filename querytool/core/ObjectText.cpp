@@ -23,6 +23,11 @@ QStringList Streamed::AlwaysStored() const
     return {};
 }
 
+bool Streamed::NameIsProperty() const
+{
+    return false;
+}
+
 void Streamed::SetParentComponent(QObject *) {}
 
 bool Streamed::ReadState(QObject *)
@@ -42,6 +47,17 @@ QHash<int, QStringList> &enumRegistry()
 {
     static QHash<int, QStringList> registry;
     return registry;
+}
+
+QHash<int, QList<QPair<QString, qint64>>> &identRegistry()
+{
+    static QHash<int, QList<QPair<QString, qint64>>> registry;
+    return registry;
+}
+
+bool isIdent(QMetaType type)
+{
+    return identRegistry().contains(type.id());
 }
 
 QHash<int, QStringList> &setRegistry()
@@ -93,6 +109,8 @@ bool isEnum(QMetaType type)
     return enumRegistry().contains(type.id());
 }
 
+bool isIdent(QMetaType type);
+
 bool isSet(QMetaType type)
 {
     return setRegistry().contains(type.id());
@@ -103,10 +121,14 @@ bool isNestedObject(const QMetaProperty &property)
     return property.metaType().flags().testFlag(QMetaType::PointerToQObject);
 }
 
-bool skippedProperty(const QMetaProperty &property)
+bool skippedProperty(const QObject *object, const QMetaProperty &property)
 {
     const QByteArray name = property.name();
-    return name == "objectName" || name == "Name";
+    if (name == "Name") {
+        const auto *streamed = dynamic_cast<const Streamed *>(object);
+        return !streamed || !streamed->NameIsProperty();
+    }
+    return name == "objectName";
 }
 
 QString quoteString(const QString &text)
@@ -164,6 +186,14 @@ QString formatValue(const QVariant &value, const QString &pad)
         return ordinal >= 0 && ordinal < names.size() ? names.at(int(ordinal))
                                                       : QString::number(ordinal);
     }
+    if (isIdent(type)) {
+        const qint64 number = enumOrdinal(value);
+        for (const auto &ident : identRegistry().value(type.id())) {
+            if (ident.second == number)
+                return ident.first;
+        }
+        return QString::number(number);
+    }
     if (isSet(type)) {
         const QStringList names = setRegistry().value(type.id());
         const qint64 bits = enumOrdinal(value);
@@ -183,6 +213,15 @@ QString formatValue(const QVariant &value, const QString &pad)
             result += QStringLiteral("\r\n") + pad + QStringLiteral("  ") + quoteString(line);
         return result + u')';
     }
+    case QMetaType::QByteArray: {
+        // Binary values as the class library writes them: hexadecimal in lines of 64 digits.
+        const QByteArray hex = value.toByteArray().toHex().toUpper();
+        QString result = QStringLiteral("{");
+        for (int at = 0; at < hex.size(); at += kLineLength)
+            result += QStringLiteral("\r\n") + pad + QStringLiteral("  ") +
+                      QString::fromLatin1(hex.mid(at, kLineLength));
+        return result + u'}';
+    }
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
@@ -199,7 +238,7 @@ QString formatValue(const QVariant &value, const QString &pad)
 
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    if (isEnum(a.metaType()) || isSet(a.metaType()))
+    if (isEnum(a.metaType()) || isSet(a.metaType()) || isIdent(a.metaType()))
         return a.metaType() == b.metaType() && enumOrdinal(a) == enumOrdinal(b);
     return a == b;
 }
@@ -229,7 +268,7 @@ void writeProperties(QString &out, const QObject *object, const QObject *prototy
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (skippedProperty(property) || !property.isReadable())
+        if (skippedProperty(object, property) || !property.isReadable())
             continue;
         const QString name = QString::fromLatin1(property.name());
         const QVariant value = property.read(object);
@@ -248,6 +287,8 @@ void writeProperties(QString &out, const QObject *object, const QObject *prototy
             stored = !value.toString().isEmpty() || always.contains(name);
         else if (value.metaType().id() == QMetaType::QStringList)
             stored = !value.toStringList().isEmpty() || always.contains(name);
+        else if (value.metaType().id() == QMetaType::QByteArray)
+            stored = !value.toByteArray().isEmpty() || always.contains(name);
         else
             stored =
                 always.contains(name) || !prototype || !sameValue(value, property.read(prototype));
@@ -348,7 +389,35 @@ public:
 
     int line() const { return m_line; }
 
+    /// The hexadecimal digits after "{" up to "}", blanks and line breaks between them ignored.
+    QByteArray readBinary(const QString &name)
+    {
+        QByteArray digits;
+        for (;;) {
+            skipBlanks();
+            if (m_pos >= m_text.size())
+                fail(QStringLiteral("\"}\" expected in property %1").arg(name));
+            const QChar ch = m_text.at(m_pos);
+            if (ch == u'}') {
+                ++m_pos;
+                break;
+            }
+            if (!isHexDigit(ch))
+                fail(QStringLiteral("Invalid binary value in property %1").arg(name));
+            digits += char(ch.unicode());
+            ++m_pos;
+        }
+        if (digits.size() % 2 != 0)
+            fail(QStringLiteral("Invalid binary value in property %1").arg(name));
+        return QByteArray::fromHex(digits);
+    }
+
 private:
+    static bool isHexDigit(QChar ch)
+    {
+        return (ch >= u'0' && ch <= u'9') || (ch.toUpper() >= u'A' && ch.toUpper() <= u'F');
+    }
+
     bool startsNumber(int pos) const { return pos < m_text.size() && m_text.at(pos).isDigit(); }
 
     void skipBlanks()
@@ -435,7 +504,7 @@ QMetaProperty findProperty(const QObject *object, const QString &name)
     const QMetaObject *meta = object->metaObject();
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        if (!skippedProperty(property) &&
+        if (!skippedProperty(object, property) &&
             QString::fromLatin1(property.name()).compare(name, Qt::CaseInsensitive) == 0)
             return property;
     }
@@ -459,6 +528,21 @@ QVariant convertValue(Parser &parser, const Token &token, const QMetaProperty &p
                 return enumVariant(type, i);
         }
         return bad();
+    }
+    if (isIdent(type)) {
+        if (token.kind == Token::Identifier) {
+            for (const auto &ident : identRegistry().value(type.id())) {
+                if (ident.first.compare(token.text, Qt::CaseInsensitive) == 0)
+                    return enumVariant(type, ident.second);
+            }
+            return bad();
+        }
+        bool ok = false;
+        const qlonglong number = token.text.startsWith(u'$') ? token.text.mid(1).toLongLong(&ok, 16)
+                                                             : token.text.toLongLong(&ok);
+        if (token.kind != Token::Number || !ok)
+            return bad();
+        return enumVariant(type, number);
     }
     switch (type.id()) {
     case QMetaType::QString:
@@ -540,6 +624,8 @@ QVariant readListValue(Parser &parser, const Token &open, const QMetaProperty &p
         }
         return lines;
     }
+    if (open.text == u"{" && type.id() == QMetaType::QByteArray)
+        return parser.readBinary(name);
     parser.fail(QStringLiteral("Unsupported value for property %1").arg(name), open.line);
 }
 
@@ -554,7 +640,10 @@ void readProperty(ReadContext &context, QObject *object, const Token &nameToken)
         parser.fail(QStringLiteral("Value expected for property %1").arg(nameToken.text));
 
     // A dotted name walks through nested persistent objects (About.HelpFile).
-    const QStringList path = nameToken.text.split(u'.');
+    QStringList path = nameToken.text.split(u'.');
+    // The class library names a string list's lines "Lines.Strings".
+    if (path.size() >= 2 && path.constLast().compare(u"Strings", Qt::CaseInsensitive) == 0)
+        path.removeLast();
     QObject *target = object;
     for (int i = 0; i + 1 < path.size(); ++i) {
         const QMetaProperty nested = findProperty(target, path.at(i));
@@ -734,6 +823,11 @@ QStringList Names(QMetaType type)
 void RegisterSet(QMetaType type, const QStringList &names)
 {
     setRegistry().insert(type.id(), names);
+}
+
+void RegisterIdents(QMetaType type, const QList<QPair<QString, qint64>> &idents)
+{
+    identRegistry().insert(type.id(), idents);
 }
 
 } // namespace ObjectTextEnums

@@ -20,6 +20,8 @@
 ///       Lines.Strings = (          string lists, one text a line
 ///         'first'
 ///         'second')
+///       Image.Data = {              binary values (QByteArray), in hexadecimal lines
+///         0A1B2C}
 ///       object TChild
 ///         ...
 ///       end
@@ -48,6 +50,9 @@ public:
     virtual QList<QObject *> StreamChildren() const;
     /// Properties written whatever their value (the class library's "always written").
     virtual QStringList AlwaysStored() const;
+    /// True for classes whose `Name` is a text of their own, written and read as a property
+    /// line, rather than the component name on the "object" line.
+    virtual bool NameIsProperty() const;
     /// Called on a newly made child before its properties are read, with the object it is
     /// nested in (the class library's SetParentComponent).
     virtual void SetParentComponent(QObject *parent);
@@ -87,6 +92,14 @@ void RegisterSet(QMetaType type, const QStringList &names);
 template <class F> void RegisterSet(const QStringList &names)
 {
     RegisterSet(QMetaType::fromType<F>(), names);
+}
+/// An integer type (an enumeration type standing for it) whose values are written by name
+/// where a name is registered for them and as numbers otherwise, and read in either form
+/// (the class library's colours: "clWhite", "$00C0C0C0").
+void RegisterIdents(QMetaType type, const QList<QPair<QString, qint64>> &idents);
+template <class E> void RegisterIdents(const QList<QPair<QString, qint64>> &idents)
+{
+    RegisterIdents(QMetaType::fromType<E>(), idents);
 }
 } // namespace ObjectTextEnums
 

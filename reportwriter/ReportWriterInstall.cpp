@@ -1,0 +1,20 @@
+#include "reportwriter/ReportWriterInstall.h"
+
+#include "reportwriter/core/kzwObjects.h"
+#include "reportwriter/core/kzwReport.h"
+#include "reportwriter/kzwFontMeasure.h"
+
+#include <QGuiApplication>
+#include <memory>
+
+void InstallReportWriter()
+{
+    RegisterKzwObjectClasses();
+    SetTextMeasure(std::make_shared<TkzwFontMeasure>());
+    TkzwReport::SetBusyCursor([](bool busy) {
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
