@@ -97,6 +97,12 @@ public:
     SqlGenerator gen;
 };
 
+/// Statement lines as one text, joined by line feeds.
+inline QString lines(const QStringList &list)
+{
+    return list.join(u'\n');
+}
+
 /// Builds the step of the worked example: People_1 joined to Payments_1, Last_name grouped and
 /// sorted, State grouped, Total summed, Status hidden, with the filters of two criteria rows.
 inline void buildWorkedExample(SqlFixture &f)

@@ -4,6 +4,7 @@
 
 namespace tst_qt_sqlgen {
 
+using querytool::testing::lines;
 using querytool::testing::SqlFixture;
 
 /// The query the dialect goldens share: People_1 left-joined to Payments_1, names grouped and
@@ -20,11 +21,6 @@ void buildDialectQuery(SqlFixture &f)
         ->AddFilter(1, kqbFilterGT, "100|", false);
     f.value(payments, "PAID_ON", "Paid", kqbHide)
         ->AddFilter(1, kqbFilterBetween, "01/01/2020|12/31/2020|", false);
-}
-
-QString lines(const QStringList &list)
-{
-    return list.join(u'\n');
 }
 
 } // namespace tst_qt_sqlgen
