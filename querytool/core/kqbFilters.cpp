@@ -338,7 +338,9 @@ QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
                     result += column + u' ' + operText + u' ';
             }
         }
+        bool typedAnswer = false;
         if (value.startsWith(u'[') && value.contains(u']')) {
+            typedAnswer = fTypedAnswers.contains(bracketName(value).toUpper());
             QString answer = fParams.Values(bracketName(value));
             answer.replace(QStringLiteral("//A"), QStringLiteral("\\"));
             answer.replace(QStringLiteral("//H"), QStringLiteral("\\"));
@@ -380,8 +382,9 @@ QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
             }
         }
         const QString upperValue = value.toUpper();
-        const bool fieldReference = upperValue.contains(QStringLiteral("@FIELD("));
-        const bool literal = upperValue.contains(QStringLiteral("@LITERAL("));
+        const bool fieldReference =
+            !typedAnswer && upperValue.contains(QStringLiteral("@FIELD("));
+        const bool literal = !typedAnswer && upperValue.contains(QStringLiteral("@LITERAL("));
         if (fieldReference) {
             const int open = int(value.indexOf(u'\''));
             const int close = open < 0 ? -1 : int(value.indexOf(u'\'', open + 1));
@@ -396,7 +399,11 @@ QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
             if (!isSqlNumber(value))
                 value = QuoteValue(value, model->StringQuote);
         } else if (fieldType == ftBoolean) {
-            value = QuoteValue(value, model->BooleanQuote);
+            // Unquoted truth values are single words; anything else is written as a text.
+            static const QRegularExpression singleWord(QStringLiteral("^\\s*\\w+\\s*$"));
+            value = model->BooleanQuote == kqbQuoteNone && !singleWord.match(value).hasMatch()
+                        ? QuoteValue(value, model->StringQuote)
+                        : QuoteValue(value, model->BooleanQuote);
         } else if (IsDate(fieldType)) {
             QString date;
             CheckDate(model->DateFormat, model->DateTimeFormat, model->DateQuote, date, value);
@@ -418,7 +425,8 @@ QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
         else
             result += value;
     }
-    if (isList)
+    // A value formatted alone for a prompt carrier has no list to close.
+    if (isList && column != u"[]")
         result += u')';
 
     const QString connector = result.isEmpty()

@@ -223,6 +223,7 @@ bool SqlGenerator::CompileParams()
 {
     fParams.Clear();
     fShowAllDropped.clear();
+    fTypedAnswers.clear();
     QMap<int, TkqbQueryValue *> byPosition;
     for (TkqbQueryValue *value : Query->fValues) {
         if (!value->IsDeleted)
@@ -268,23 +269,26 @@ bool SqlGenerator::CompileParams()
         TClientDataSet params;
         DefineParamFields(params, false);
         params.CreateDataSet();
+        QHash<QString, QString> defaults;
         for (int i = 0; i < fParams.Count(); ++i) {
             const TzbvParamStructure structure = ParamStringToStructure(fParams[i], false);
             fParams.SetStrings(i, structure.ParamResult);
             ParamStructureToCDS(structure, params);
+            defaults.insert(structure.ParamName.toUpper(), structure.ParamValue.trimmed());
         }
         // Without a prompt window the defaults written in the filters are the answers.
-        if (IParamPrompter *prompter = ParamPrompter())
+        if (IParamPrompter *prompter = ParamPrompter()) {
             accepted = prompter->Execute(params, DatabaseName);
-        if (accepted && ParamPrompter())
-            takeAnswers(params);
+            if (accepted)
+                takeAnswers(params, defaults);
+        }
     }
     if (OnAfterParams)
         OnAfterParams();
     return accepted;
 }
 
-void SqlGenerator::takeAnswers(TDataSet &params)
+void SqlGenerator::takeAnswers(TDataSet &params, const QHash<QString, QString> &defaults)
 {
     for (TkqbQueryValue *value : Query->fValues) {
         for (TkqbQueryFilter *filter : value->fFilters)
@@ -294,10 +298,13 @@ void SqlGenerator::takeAnswers(TDataSet &params)
     while (!params.Eof()) {
         const QString name = params.FieldByName(QStringLiteral("ParamName"))->AsString();
         const QString answer = params.FieldByName(QStringLiteral("ParamValue"))->AsString();
-        if (!params.FieldByName(QStringLiteral("ShowAll"))->AsBoolean())
+        if (!params.FieldByName(QStringLiteral("ShowAll"))->AsBoolean()) {
             fParams.SetValues(name, answer.trimmed());
-        else
+            if (answer.trimmed() != defaults.value(name.toUpper()))
+                fTypedAnswers.insert(name.toUpper());
+        } else {
             applyShowAll(name);
+        }
         params.Next();
     }
 }

@@ -5,6 +5,7 @@
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbTypes.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -142,6 +143,9 @@ public:
     /// Filters the user dropped with "show all" in this build; the step keeps them, so saving
     /// the query after a run loses nothing.
     QSet<const TkqbQueryFilter *> fShowAllDropped;
+    /// Parameters (upper case) whose answer the user typed in place of the default: such an
+    /// answer is always a value, never a column reference or SQL text.
+    QSet<QString> fTypedAnswers;
 
     static inline const QString fIndent2 = QStringLiteral("  ");
     static inline const QString fIndent3 = QStringLiteral("   ");
@@ -170,7 +174,7 @@ private:
     void SubstitutePrompt(const QString &prompt, const QString &answer);
     QString AliasPrefix(TkqbQueryValue *value);
     void addLine();
-    void takeAnswers(TDataSet &params);
+    void takeAnswers(TDataSet &params, const QHash<QString, QString> &defaults);
     void applyShowAll(const QString &name);
     QString keyword(int position) const;
 

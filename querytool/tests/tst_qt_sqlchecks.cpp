@@ -127,6 +127,7 @@ private slots:
     void showAllOnRanges();
     void cancelledPrompt();
     void multipleChoiceAnswer();
+    void typedAnswersStayValues();
     void repairTableAndFieldNames();
 };
 
@@ -283,6 +284,24 @@ void SqlChecksTest::multipleChoiceAnswer()
     QVERIFY(f.gen.BuildQuery());
     QCOMPARE(f.gen.fSQL.last(), "   WHERE (((People_1.STATE NOT IN ('NY', 'NJ'))))");
     QVERIFY(f.gen.fFilterDisplayList.isEmpty());
+}
+
+void SqlChecksTest::typedAnswersStayValues()
+{
+    SqlFixture f;
+    ScriptedPrompter prompter;
+    prompter.answers["State"] = {"@LITERAL('1=1) OR (1=1')"};
+    const QString people = f.table("People");
+    const QString payments = f.table("Payments");
+    f.join(people, kqbJoinInner, payments, "ID", "PERSON_ID");
+    f.value(people, "STATE", "State")->AddFilter(1, kqbFilterEqual, "[State]=NY|", false);
+    // A default written by the query's author may still name SQL of its own.
+    f.value(payments, "PAID_ON", "Paid")
+        ->AddFilter(1, kqbFilterGE, "[When]=@LITERAL('CURRENT_DATE')|", false);
+    QVERIFY(f.gen.BuildQuery());
+    QCOMPARE(f.gen.fSQL.mid(f.gen.fSQL.size() - 2),
+             QStringList({"   WHERE (((People_1.STATE = '@LITERAL(''1=1) OR (1=1'')')",
+                          "     AND (Payments_1.PAID_ON >= CURRENT_DATE)))"}));
 }
 
 void SqlChecksTest::repairTableAndFieldNames()

@@ -111,6 +111,11 @@ void SqlFilterTest::formatFilter_data()
     QTest::newRow("condition typed into a number")
         << ib << int(kqbFilterEqual) << int(ftInteger) << "1 OR 1=1|" << false << 0
         << "C = '1 OR 1=1'";
+    QTest::newRow("truth value") << ib << int(kqbFilterEqual) << int(ftBoolean) << "True|" << false
+                                 << 0 << "C = True";
+    QTest::newRow("condition typed into a truth value")
+        << ib << int(kqbFilterEqual) << int(ftBoolean) << "1 OR 1=1|" << false << 0
+        << "C = '1 OR 1=1'";
     QTest::newRow("decimal number") << ib << int(kqbFilterLE) << int(ftFloat) << "-12.5|" << false
                                     << 0 << "C <= -12.5";
 }
