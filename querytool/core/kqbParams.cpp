@@ -17,12 +17,6 @@ void showError(const QString &message)
     MsgBox(message, mtError, TMsgDlgButtons(mbOK));
 }
 
-bool isAggregateShow(TkqbShow show)
-{
-    return (show >= kqbShowSum && show <= kqbShowAverage) ||
-           (show >= kqbHideSum && show <= kqbHideAverage) || show == kqbShowList;
-}
-
 // The type switch SQL generation adds to a parameter of a value of that type.
 QString switchFor(TFieldType type)
 {
@@ -114,7 +108,7 @@ bool SqlGenerator::ValidateQuery()
         const TkqbShow show = value->Show();
         if (show == kqbShowGroup || show == kqbHideGroup)
             ++groups;
-        if (isAggregateShow(show))
+        if (IsAggregateShow(show))
             ++aggregates;
         anyShown = anyShown || show == kqbShow;
         anyHiddenGroup = anyHiddenGroup || show == kqbHideGroup;

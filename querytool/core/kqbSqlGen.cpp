@@ -26,12 +26,6 @@ IAliasRemapper *&installedRemapper()
     return remapper;
 }
 
-bool isAggregate(TkqbShow show)
-{
-    return (show >= kqbShowSum && show <= kqbShowAverage) ||
-           (show >= kqbHideSum && show <= kqbHideAverage) || show == kqbShowList;
-}
-
 bool noFromParentheses(TkqbDatabase database)
 {
     return database == kqbApollo || database == kqbDBISAM || database == kqbXQuery;
@@ -43,6 +37,12 @@ QString blanks(qsizetype count)
 }
 
 } // namespace
+
+bool IsAggregateShow(TkqbShow show)
+{
+    return (show >= kqbShowSum && show <= kqbShowAverage) ||
+           (show >= kqbHideSum && show <= kqbHideAverage) || show == kqbShowList;
+}
 
 void SetParamPrompter(IParamPrompter *prompter)
 {
@@ -167,12 +167,17 @@ QString SqlGenerator::ParseExpr(const QString &expression, QString &tableAlias)
     return result;
 }
 
+const TkqbField *SqlGenerator::FindField(const QString &tableAlias, const QString &fieldAlias)
+{
+    auto *table = dynamic_cast<TkqbQueryTable *>(Query->Table(tableAlias));
+    TkqbTable *modelTable = table ? table->DataModelTable() : nullptr;
+    return modelTable ? modelTable->Field(fieldAlias) : nullptr;
+}
+
 bool SqlGenerator::LookupFieldName(QString &tableAlias, QString &fieldAlias)
 {
     const TkqbModel *model = DataModel();
-    auto *table = dynamic_cast<TkqbQueryTable *>(Query->Table(tableAlias));
-    TkqbTable *modelTable = table ? table->DataModelTable() : nullptr;
-    const TkqbField *field = modelTable ? modelTable->Field(fieldAlias) : nullptr;
+    const TkqbField *field = FindField(tableAlias, fieldAlias);
     if (!field)
         return false;
     fieldAlias = field->FieldName();
@@ -251,11 +256,14 @@ bool SqlGenerator::BuildSelect()
             if (!LookupFieldName(tableAlias, fieldName))
                 return false;
             fLine += tableAlias + u'.' + fieldName;
-            withAlias = value->ValueAlias() != fieldName || isAggregate(value->Show());
+            // Compared with the name as the database has it, before any quoting.
+            withAlias = value->ValueAlias() !=
+                            FindField(value->TableAlias(), value->Expression())->FieldName() ||
+                        IsAggregateShow(value->Show());
         }
         if (value->Show() == kqbShowList)
             fLine += QStringLiteral(", ', ') as varchar(8000)) List_of_") + value->Expression();
-        else if (isAggregate(value->Show()))
+        else if (IsAggregateShow(value->Show()))
             fLine += u')';
         if (withAlias && model->DatabaseType() != kqbInterBase) {
             fLine += fAsAlias;
@@ -587,7 +595,7 @@ QString SqlGenerator::CheckAddAggregateToSort(TkqbShow show, const QString &text
 {
     if (show == kqbShowList)
         return GetShowSQL(show, true) + text + QStringLiteral(", ', ') as varchar(8000))");
-    if (isAggregate(show))
+    if (IsAggregateShow(show))
         return GetShowSQL(show, true) + text + u')';
     return text;
 }

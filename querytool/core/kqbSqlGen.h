@@ -13,6 +13,7 @@
 #include <functional>
 
 class TDataSet;
+class TkqbField;
 class TkqbModel;
 
 /// Which clause a filter pass writes.
@@ -45,6 +46,9 @@ public:
     /// True when the user accepts.
     virtual bool Execute(TkqbModel *model, TkqbQuery *step, QList<QStringList> &rows) = 0;
 };
+
+/// The five shown and five hidden aggregates and the list.
+bool IsAggregateShow(TkqbShow show);
 
 /// Installs the prompt used by every build (not owned; nullptr: no prompt is installed, and
 /// the defaults written in the filters are taken as the answers).
@@ -161,6 +165,7 @@ protected:
     virtual void ProcessMessages() {}
 
 private:
+    const TkqbField *FindField(const QString &tableAlias, const QString &fieldAlias);
     bool WriteTable(const QString &alias);
     bool WriteJoin(TkqbJoin *join, TkqbJoinSide side, bool doSwitch);
     bool CompareJoin(TkqbJoin *join);

@@ -38,6 +38,7 @@ private slots:
     void fromClause_data();
     void fromClause();
     void distinctListAndQueryType();
+    void quotedNames();
     void joinLoopIsRefused();
     void expressions_data();
     void expressions();
@@ -245,6 +246,22 @@ void SqlGenTest::distinctListAndQueryType()
                           "         CAST(LIST(People_1.STATE, ', ') as varchar(8000)) List_of_STATE",
                           "    FROM PEOPLE People_1",
                           "GROUP BY People_1.LAST_NAME",
+                      }));
+}
+
+void SqlGenTest::quotedNames()
+{
+    SqlFixture f{kqbMSSQL};
+    querytool::testing::addField(f.model->GetTables(0), "ORDER", "Order", ftInteger, 4, 5);
+    const QString people = f.table("People");
+    f.value(people, "Order", "Order", kqbShow, kqbSortAscending);
+    f.value(people, "First Name", "First Name");
+    QVERIFY(f.gen.BuildQuery());
+    QCOMPARE(f.sql(), lines({
+                          "  SELECT People_1.[ORDER] AS [Order],",
+                          "         People_1.FIRST_NAME AS [First Name]",
+                          "    FROM PEOPLE AS People_1",
+                          "ORDER BY People_1.[ORDER] ASC",
                       }));
 }
 
