@@ -62,6 +62,20 @@ void SqlFilterTest::formatFilter_data()
                                    << "01/01/2020|12/31/2020|" << false << 0
                                    << "C BETWEEN \"01/01/2020\" AND \"12/31/2020\"";
     // Special values.
+    // Date literals per dialect.
+    QTest::newRow("date with a time") << ib << int(kqbFilterLT) << int(ftDateTime)
+                                      << "01/15/2024 13:45:00|" << false << 0
+                                      << "C < \"01/15/2024 13:45:00\"";
+    QTest::newRow("pound-quoted date") << int(kqbAccess) << int(kqbFilterEqual) << int(ftDate)
+                                       << "1/15/2024|" << false << 0 << "C = #01/15/2024#";
+    QTest::newRow("typed date literal") << int(kqbFlashFiler) << int(kqbFilterEqual) << int(ftDate)
+                                        << "1/15/2024|" << false << 0 << "C = DATE'2024-01-15'";
+    QTest::newRow("oracle date") << int(kqbOracle) << int(kqbFilterEqual) << int(ftDate)
+                                 << "1/15/2024|" << false << 0
+                                 << "C = TO_DATE('15-Jan-2024', 'dd-mon-yyyy')";
+    QTest::newRow("date that is none kept in its literal")
+        << ib << int(kqbFilterEqual) << int(ftDate) << "x\" OR 1=1 --|" << false << 0
+        << "C = \"x\"\" OR 1=1 --\"";
     QTest::newRow("null") << ib << int(kqbFilterEqual) << int(ftString) << "@NULL|" << false << 0
                           << "C IS NULL";
     QTest::newRow("not null") << ib << int(kqbFilterNotEqual) << int(ftString) << "@null|" << false
