@@ -314,8 +314,7 @@ bool CheckFilterValue(const QString &FilterValue, TFieldType FieldType)
 {
     const QString value = FilterValue.trimmed();
     const QString upper = value.toUpper();
-    static const QStringList specials = {"BLANK",  "@BLANK",         "@NULL",
-                                         "@BLANK_OR_NULL", "@EMPTY"};
+    static const QStringList specials = {"BLANK", "@BLANK", "@NULL", "@BLANK_OR_NULL", "@EMPTY"};
     if (value.isEmpty() || specials.contains(upper) || upper.contains(QStringLiteral("@FIELD")) ||
         upper.contains(QStringLiteral("@LITERAL")))
         return true;
@@ -409,7 +408,8 @@ bool CheckLookupQuery(const TkqbLookupOpener &query, const QString &databasename
                                    ? static_cast<const Exception &>(error).Message()
                                    : QString::fromUtf8(error.what());
         ShowMessage(querytool::SLookupQueryNotConfigured + QStringLiteral("\r\n\r\n\tError:\r\n") +
-                    reason + QStringLiteral("\r\n\r\n\tSQL:\r\n") + sql.join(QStringLiteral("\r\n")));
+                    reason + QStringLiteral("\r\n\r\n\tSQL:\r\n") +
+                    sql.join(QStringLiteral("\r\n")));
         return false;
     }
 }

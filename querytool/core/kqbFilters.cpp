@@ -212,11 +212,10 @@ bool SqlGenerator::BuildFilter(TkqbFilterMethod method)
 
             const QString prompt = bracketName(text).trimmed();
             if (!prompt.isEmpty()) {
-                const QString answer =
-                    FormatExpression(value->Format(),
-                                     FormatFilter(QStringLiteral("[]"), text, oper,
-                                                  value->DataType(), method),
-                                     value->DataType());
+                const QString answer = FormatExpression(
+                    value->Format(),
+                    FormatFilter(QStringLiteral("[]"), text, oper, value->DataType(), method),
+                    value->DataType());
                 SubstitutePrompt(prompt, answer);
                 // A column that only carries the prompt into the statement sets no condition.
                 if (value->Expression() == u'[' + prompt + u']')
@@ -251,7 +250,8 @@ bool SqlGenerator::BuildFilter(TkqbFilterMethod method)
         }
     }
     for (QStringList *list : {&fFilterDisplayList, &fFilterDisplayUserList})
-        list->replaceInStrings(QStringLiteral("IS DISTINCT FROM"), QStringLiteral("IS NOT EQUAL TO"));
+        list->replaceInStrings(QStringLiteral("IS DISTINCT FROM"),
+                               QStringLiteral("IS NOT EQUAL TO"));
     if (rowsWritten > 0)
         fSQL.last() += u')';
     return true;
@@ -382,8 +382,7 @@ QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
             }
         }
         const QString upperValue = value.toUpper();
-        const bool fieldReference =
-            !typedAnswer && upperValue.contains(QStringLiteral("@FIELD("));
+        const bool fieldReference = !typedAnswer && upperValue.contains(QStringLiteral("@FIELD("));
         const bool literal = !typedAnswer && upperValue.contains(QStringLiteral("@LITERAL("));
         if (fieldReference) {
             const int open = int(value.indexOf(u'\''));
@@ -410,9 +409,8 @@ QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
             value = date;
         } else {
             if (likeOperator) {
-                const bool hasWildcard = access
-                                             ? value.contains(u'%') || value.contains(u'*')
-                                             : value.contains(u'%') || value.contains(u'_');
+                const bool hasWildcard = access ? value.contains(u'%') || value.contains(u'*')
+                                                : value.contains(u'%') || value.contains(u'_');
                 if (!hasWildcard) {
                     const QChar wildcard = access ? u'*' : u'%';
                     value = wildcard + value + wildcard;
@@ -429,17 +427,16 @@ QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
     if (isList && column != u"[]")
         result += u')';
 
-    const QString connector = result.isEmpty()
-                                  ? QString()
-                                  : (negated ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
+    const QString connector =
+        result.isEmpty() ? QString() : (negated ? QStringLiteral(" AND ") : QStringLiteral(" OR "));
     const QString is = keyword(kqbTokenIs), notWord = keyword(kqbTokenNot),
                   null = keyword(kqbTokenNull);
     if (isNull) {
-        result += connector + column + u' ' + is + u' ' + (negated ? notWord + u' ' : QString()) +
-                  null;
+        result +=
+            connector + column + u' ' + is + u' ' + (negated ? notWord + u' ' : QString()) + null;
     } else if (isBlank) {
-        result += connector + column + u' ' + (negated ? QStringLiteral("<>") : QStringLiteral("=")) +
-                  QStringLiteral(" '' ");
+        result += connector + column + u' ' +
+                  (negated ? QStringLiteral("<>") : QStringLiteral("=")) + QStringLiteral(" '' ");
     } else if (isBlankOrNull) {
         if (negated)
             result += connector + column + u' ' + is + u' ' + notWord + u' ' + null + u' ' +

@@ -569,8 +569,8 @@ bool SqlGenerator::BuildGroupBy()
             groups << value;
     }
     const TkqbDatabase database = model->DatabaseType();
-    const bool byAlias = model->OrderByAlias && database != kqbDbase &&
-                         database != kqbFlashFiler && database != kqbParadox;
+    const bool byAlias = model->OrderByAlias && database != kqbDbase && database != kqbFlashFiler &&
+                         database != kqbParadox;
     for (int i = 0; i < groups.size(); ++i) {
         TkqbQueryValue *value = groups.at(i);
         if (byAlias) {

@@ -59,8 +59,7 @@ void SetAliasRemapper(IAliasRemapper *remapper);
 IAliasRemapper *AliasRemapper();
 
 inline const QString SNoValues = QStringLiteral("Error: The query must show one or more values");
-inline const QString SNoTables =
-    QStringLiteral("Error: The query must include one or more tables");
+inline const QString SNoTables = QStringLiteral("Error: The query must include one or more tables");
 inline const QString SGroupWithoutAggregate =
     QStringLiteral("Error: The Show property of [Group] must be used with an aggregate value.\r\r"
                    "Aggregate values include Sum, Min, Max, Count, Average, and List.");

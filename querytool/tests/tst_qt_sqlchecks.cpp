@@ -161,12 +161,21 @@ void SqlChecksTest::parameterLines_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("line");
-    QTest::newRow("text, named by the field's own expression")
-        << "STATE" << "[State] = NY|" << "State=NY\\T//H";
-    QTest::newRow("integer, no default") << "ID" << "[Key]|" << "Key= \\I";
-    QTest::newRow("number, own text switch kept") << "AMOUNT" << "[Min]=5 \\T|" << "Min=5 \\T";
-    QTest::newRow("date") << "PAID_ON" << "[From]=@TODAY|" << "From=@TODAY\\D";
-    QTest::newRow("named in an expression") << "STATUS" << "[Cut]=A|" << "Cut=A\\T//H";
+    QTest::newRow("text, named by the field's own expression") << "STATE"
+                                                               << "[State] = NY|"
+                                                               << "State=NY\\T//H";
+    QTest::newRow("integer, no default") << "ID"
+                                         << "[Key]|"
+                                         << "Key= \\I";
+    QTest::newRow("number, own text switch kept") << "AMOUNT"
+                                                  << "[Min]=5 \\T|"
+                                                  << "Min=5 \\T";
+    QTest::newRow("date") << "PAID_ON"
+                          << "[From]=@TODAY|"
+                          << "From=@TODAY\\D";
+    QTest::newRow("named in an expression") << "STATUS"
+                                            << "[Cut]=A|"
+                                            << "Cut=A\\T//H";
 }
 
 void SqlChecksTest::parameterLines()
@@ -178,7 +187,8 @@ void SqlChecksTest::parameterLines()
     const QString payments = f.table("Payments");
     f.join(people, kqbJoinInner, payments, "ID", "PERSON_ID");
     const bool onPayments = field == u"AMOUNT" || field == u"PAID_ON";
-    f.value(onPayments ? payments : people, field, "V")->AddFilter(1, kqbFilterEqual, filter, false);
+    f.value(onPayments ? payments : people, field, "V")
+        ->AddFilter(1, kqbFilterEqual, filter, false);
     f.value("", "'[Cut]'", "Carrier");
     f.gen.DisplayParams = false;
     QVERIFY(f.gen.CompileParams());

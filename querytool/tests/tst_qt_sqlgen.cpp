@@ -223,7 +223,8 @@ void SqlGenTest::fromClause()
         const QString payments = f.table("Payments");
         TkqbJoin *join = f.join(people, kqbJoinInner, payments, "ID", "PERSON_ID");
         join->SetNoDefaultJoinCondition(true);
-        join->SetAddedJoinCondition("People_1.ID = Payments_1.PERSON_ID\nAND Payments_1.AMOUNT > 0");
+        join->SetAddedJoinCondition(
+            "People_1.ID = Payments_1.PERSON_ID\nAND Payments_1.AMOUNT > 0");
     }
     QVERIFY(f.gen.BuildQuery());
     const int from = int(f.gen.fSQL.indexOf(QRegularExpression("    FROM .*")));
@@ -240,13 +241,14 @@ void SqlGenTest::distinctListAndQueryType()
     f.value(people, "LAST_NAME", "Last_name", kqbShowGroup);
     f.value(people, "STATE", "States", kqbShowList);
     QVERIFY(f.gen.BuildQuery());
-    QCOMPARE(f.sql(), lines({
-                          "  SELECT DISTINCT",
-                          "         People_1.LAST_NAME,",
-                          "         CAST(LIST(People_1.STATE, ', ') as varchar(8000)) List_of_STATE",
-                          "    FROM PEOPLE People_1",
-                          "GROUP BY People_1.LAST_NAME",
-                      }));
+    QCOMPARE(f.sql(),
+             lines({
+                 "  SELECT DISTINCT",
+                 "         People_1.LAST_NAME,",
+                 "         CAST(LIST(People_1.STATE, ', ') as varchar(8000)) List_of_STATE",
+                 "    FROM PEOPLE People_1",
+                 "GROUP BY People_1.LAST_NAME",
+             }));
 }
 
 void SqlGenTest::quotedNames()
@@ -303,17 +305,24 @@ void SqlGenTest::expressions_data()
     QTest::newRow("field alias") << "People_1.[First Name]"
                                  << "People_1.FIRST_NAME"
                                  << "People_1";
-    QTest::newRow("database column name kept")
-        << "People_1.LAST_NAME" << "People_1.LAST_NAME" << "People_1";
-    QTest::newRow("unknown word kept, rest translated")
-        << "People_1.NICK || People_1.[First Name]"
-        << "People_1.NICK || People_1.FIRST_NAME" << "People_1";
-    QTest::newRow("keywords in capitals")
-        << "sum(Payments_1.AMOUNT)" << "SUM(Payments_1.AMOUNT)" << "Payments_1";
-    QTest::newRow("parenthesised whole kept")
-        << "(People_1.[First Name])" << "(People_1.[First Name])" << "People_1";
-    QTest::newRow("no table") << "1 + 2" << "1 + 2" << "";
-    QTest::newRow("blank") << "   " << "" << "";
+    QTest::newRow("database column name kept") << "People_1.LAST_NAME"
+                                               << "People_1.LAST_NAME"
+                                               << "People_1";
+    QTest::newRow("unknown word kept, rest translated") << "People_1.NICK || People_1.[First Name]"
+                                                        << "People_1.NICK || People_1.FIRST_NAME"
+                                                        << "People_1";
+    QTest::newRow("keywords in capitals") << "sum(Payments_1.AMOUNT)"
+                                          << "SUM(Payments_1.AMOUNT)"
+                                          << "Payments_1";
+    QTest::newRow("parenthesised whole kept") << "(People_1.[First Name])"
+                                              << "(People_1.[First Name])"
+                                              << "People_1";
+    QTest::newRow("no table") << "1 + 2"
+                              << "1 + 2"
+                              << "";
+    QTest::newRow("blank") << "   "
+                           << ""
+                           << "";
 }
 
 void SqlGenTest::expressions()

@@ -100,22 +100,61 @@ void SqlParamsTest::read_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("flags"); // A show all, H hide show all, M multiple
     QTest::addColumn<QString>("filterValue");
-    QTest::newRow("plain value, filter mode") << "123" << true << "" << "" << "" << "" << "123";
-    QTest::newRow("plain value, parameter mode") << "123" << false << "" << "" << "" << "" << "";
-    QTest::newRow("later switch wins") << "[X]=a \\D \\T" << true << "X" << "a" << "T" << "" << "";
-    QTest::newRow("pick list") << "[X]={A,B,C}" << true << "X" << "" << "P" << "" << "";
-    QTest::newRow("one-item list is a default") << "[X]={A}" << true << "X" << "A" << "P" << ""
+    QTest::newRow("plain value, filter mode") << "123" << true << ""
+                                              << ""
+                                              << ""
+                                              << ""
+                                              << "123";
+    QTest::newRow("plain value, parameter mode") << "123" << false << ""
+                                                 << ""
+                                                 << ""
+                                                 << ""
+                                                 << "";
+    QTest::newRow("later switch wins") << "[X]=a \\D \\T" << true << "X"
+                                       << "a"
+                                       << "T"
+                                       << ""
+                                       << "";
+    QTest::newRow("pick list") << "[X]={A,B,C}" << true << "X"
+                               << ""
+                               << "P"
+                               << ""
+                               << "";
+    QTest::newRow("one-item list is a default") << "[X]={A}" << true << "X"
+                                                << "A"
+                                                << "P"
+                                                << ""
                                                 << "";
-    QTest::newRow("look-up without comma") << "[X]={~TABLE}" << true << "X" << "~TABLE" << "P"
-                                           << "" << "";
-    QTest::newRow("options any case") << "[X] = NY //a//h \\t" << true << "X" << "NY" << "T"
-                                      << "AH" << "";
-    QTest::newRow("parameter line") << "State=NY\\T//H" << false << "State" << "NY" << "T" << "H"
+    QTest::newRow("look-up without comma") << "[X]={~TABLE}" << true << "X"
+                                           << "~TABLE"
+                                           << "P"
+                                           << ""
+                                           << "";
+    QTest::newRow("options any case") << "[X] = NY //a//h \\t" << true << "X"
+                                      << "NY"
+                                      << "T"
+                                      << "AH"
+                                      << "";
+    QTest::newRow("parameter line") << "State=NY\\T//H" << false << "State"
+                                    << "NY"
+                                    << "T"
+                                    << "H"
                                     << "";
-    QTest::newRow("brackets inside the name") << "[My [odd] name]=1" << true << "My odd" << "1"
-                                              << "" << "" << "";
-    QTest::newRow("empty control type") << "[X]=5 \\" << true << "X" << "5" << "" << "" << "";
-    QTest::newRow("close before open") << "a]b[c" << true << "" << "" << "" << "" << "a]b[c";
+    QTest::newRow("brackets inside the name") << "[My [odd] name]=1" << true << "My odd"
+                                              << "1"
+                                              << ""
+                                              << ""
+                                              << "";
+    QTest::newRow("empty control type") << "[X]=5 \\" << true << "X"
+                                        << "5"
+                                        << ""
+                                        << ""
+                                        << "";
+    QTest::newRow("close before open") << "a]b[c" << true << ""
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "a]b[c";
 }
 
 void SqlParamsTest::read()
@@ -142,8 +181,7 @@ void SqlParamsTest::roundTrip_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("look-up") << kLookupDefinition;
-    QTest::newRow("look-up with condition commas")
-        << "[S]={~T,F1,F2,A IN (1, 2),;;F2 DESC, F1}//A";
+    QTest::newRow("look-up with condition commas") << "[S]={~T,F1,F2,A IN (1, 2),;;F2 DESC, F1}//A";
     QTest::newRow("pick list") << "[Colour]={red, green}//H";
     QTest::newRow("typed default") << "[When]=01/31/2024 \\D//A//M";
     QTest::newRow("period") << "[Month]=03/2024 \\M";
@@ -174,17 +212,39 @@ void SqlParamsTest::dateDefaults_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("result");
-    QTest::newRow("today") << "@TODAY" << "D" << "03/15/2024";
-    QTest::newRow("no number counts 0") << "@TODAY_PLUS_x" << "D" << "03/15/2024";
-    QTest::newRow("lower case") << "@monthend" << "D" << "03/31/2024";
-    QTest::newRow("days after") << "@MONTHEND_PLUS_5" << "D" << "04/05/2024";
-    QTest::newRow("days before") << "@YEARBEGIN_MINUS_1" << "D" << "12/31/2023";
-    QTest::newRow("quarter") << "@QUARTERBEGIN" << "D" << "01/01/2024";
-    QTest::newRow("periods after") << "@THISPERIOD_PLUS_1" << "Q" << "06/30/2024";
-    QTest::newRow("no period type gives today") << "@THISPERIOD" << "D" << "03/15/2024";
-    QTest::newRow("count type gives today") << "@THISPERIOD" << "C" << "03/15/2024";
-    QTest::newRow("unknown token kept") << "@THISMONTH" << "D" << "@THISMONTH";
-    QTest::newRow("no token") << "abc" << "D" << "abc";
+    QTest::newRow("today") << "@TODAY"
+                           << "D"
+                           << "03/15/2024";
+    QTest::newRow("no number counts 0") << "@TODAY_PLUS_x"
+                                        << "D"
+                                        << "03/15/2024";
+    QTest::newRow("lower case") << "@monthend"
+                                << "D"
+                                << "03/31/2024";
+    QTest::newRow("days after") << "@MONTHEND_PLUS_5"
+                                << "D"
+                                << "04/05/2024";
+    QTest::newRow("days before") << "@YEARBEGIN_MINUS_1"
+                                 << "D"
+                                 << "12/31/2023";
+    QTest::newRow("quarter") << "@QUARTERBEGIN"
+                             << "D"
+                             << "01/01/2024";
+    QTest::newRow("periods after") << "@THISPERIOD_PLUS_1"
+                                   << "Q"
+                                   << "06/30/2024";
+    QTest::newRow("no period type gives today") << "@THISPERIOD"
+                                                << "D"
+                                                << "03/15/2024";
+    QTest::newRow("count type gives today") << "@THISPERIOD"
+                                            << "C"
+                                            << "03/15/2024";
+    QTest::newRow("unknown token kept") << "@THISMONTH"
+                                        << "D"
+                                        << "@THISMONTH";
+    QTest::newRow("no token") << "abc"
+                              << "D"
+                              << "abc";
 }
 
 void SqlParamsTest::dateDefaults()
@@ -261,10 +321,11 @@ void SqlParamsTest::lookupQuery()
     QVERIFY(!CheckLookupQuery(
         [](const QStringList &, const QString &) { throw Exception("Column unknown ACTIVE"); },
         "Tallyhall32Q", cds));
-    QCOMPARE(f.prompts.messageTexts(),
-             QStringList({"The filter lookup query is not configured correctly. \r\n\r\n\tError:\r\n"
-                          "Column unknown ACTIVE\r\n\r\n\tSQL:\r\nSelect * From STATUS\r\n"
-                          "Where ACTIVE = 'T'\r\nOrder by CODE"}));
+    QCOMPARE(
+        f.prompts.messageTexts(),
+        QStringList({"The filter lookup query is not configured correctly. \r\n\r\n\tError:\r\n"
+                     "Column unknown ACTIVE\r\n\r\n\tSQL:\r\nSelect * From STATUS\r\n"
+                     "Where ACTIVE = 'T'\r\nOrder by CODE"}));
 }
 
 QTEST_APPLESS_MAIN(SqlParamsTest)
