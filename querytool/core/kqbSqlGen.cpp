@@ -125,7 +125,11 @@ QString SqlGenerator::ParseExpr(const QString &expression, QString &tableAlias)
     if (IsBlank(expression))
         return QString();
     const TkqbModel *model = DataModel();
-    const QStringList lines{expression};
+    // Line breaks of a typed expression separate words as blanks do.
+    const QStringList lines{QString(expression)
+                                .replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                                .replace(u'\n', u' ')
+                                .replace(u'\r', u' ')};
     Tokenize(lines, cTokens);
     QString result;
     TkqbTable *table = nullptr;

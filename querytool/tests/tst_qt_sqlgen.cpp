@@ -317,6 +317,9 @@ void SqlGenTest::expressions_data()
     QTest::newRow("parenthesised whole kept") << "(People_1.[First Name])"
                                               << "(People_1.[First Name])"
                                               << "People_1";
+    QTest::newRow("over two lines") << "People_1.[First Name]\r\n|| People_1.LAST_NAME"
+                                    << "People_1.FIRST_NAME || People_1.LAST_NAME"
+                                    << "People_1";
     QTest::newRow("no table") << "1 + 2"
                               << "1 + 2"
                               << "";
