@@ -98,13 +98,20 @@ public:
     std::function<void(bool &cancel)> OnBeforeQuery;
     std::function<void()> OnAfterQuery;
 
-    /// The whole build: checks, parameters, events and the statement.
+    /// The whole build: checks, parameters, events and the statement. False when a check
+    /// fails, a prompt is cancelled or the build is cancelled; a name the model does not know
+    /// raises the model's EkqbError, as does an expression with unbalanced brackets.
     bool BuildQuery();
 
     // ---- Checks and run-time parameters ----
+    /// Values, grouping and tables of the step; the two grouping messages only warn.
     bool ValidateQuery();
+    /// Table names the data model no longer has, renamed through the synchronisation dialog.
     bool ValidateTables();
+    /// Field aliases the data model no longer has, renamed through the synchronisation dialog.
     bool ValidateFields();
+    /// Collects the "[name]" questions of the filters into fParams and asks them; false when
+    /// the prompt is cancelled. "Show all" answers drop a filter for this build only.
     bool CompileParams();
 
     // ---- Names and expressions ----
