@@ -1,0 +1,4 @@
+# The flexible member-file import on a real database: rejects, updates with their audit, new
+# members, a failing line undone alone, error files, refused specifications.
+th_add_test(tst_imp_flex_db SOURCES tst_imp_flex_db.cpp
+    LIBS th_imports_core th_data th_testsupport LABEL db TIMEOUT 180)
