@@ -60,6 +60,7 @@
 #include "organisation/GrievanceInstall.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "organisation/StewardInstall.h"
+#include "imports/ImportsInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -155,6 +156,7 @@ int main(int argc, char *argv[])
     InstallEducationForms();
     InstallGrievanceForms();
     InstallStewardForms();
+    InstallImportForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {
