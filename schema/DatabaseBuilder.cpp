@@ -1432,6 +1432,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoGrievances(attachment, options);
     demo::loadDemoStewards(attachment, options);
     demo::loadDemoOrganising(attachment, options);
+    demo::loadDemoImports(attachment, options);
 }
 
 namespace {

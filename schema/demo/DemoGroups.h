@@ -20,5 +20,7 @@ void loadDemoGrievances(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoStewards(fb::Attachment &attachment, const DemoOptions &options);
 /// Political divisions and officials, events, offices, skills and an organising drive.
 void loadDemoOrganising(fb::Attachment &attachment, const DemoOptions &options);
+/// Stored layouts of the flexible member-file import and one configured online form.
+void loadDemoImports(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo
