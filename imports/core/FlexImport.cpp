@@ -232,7 +232,7 @@ bool TFlexImportRun::GetMemberRecord(const QString &id, const QString &fullName,
 bool TFlexImportRun::CreateMember(const QString &id, const QString &fullName, const QString &mi,
                                   const QString &firstName, const QString &lastName)
 {
-    if (!fullName.contains(QLatin1Char(',')) && lastName.trimmed().isEmpty())
+    if (!canCreate({fullName, lastName, firstName, mi}))
         return false;
     QString last = lastName, first = firstName, middle = mi;
     if (last.trimmed().isEmpty())
@@ -291,6 +291,19 @@ bool TFlexImportRun::insertMember(const QString &id, const QString &last, const 
     }
     unit.commit();
     return true;
+}
+
+TFlexImportRun::NameFields TFlexImportRun::nameFields(const QStringList &fields) const
+{
+    return {fieldAt(fields, m_spec.GetPosOf(QStringLiteral("NAME"))),
+            fieldAt(fields, m_spec.GetPosOf(QStringLiteral("LAST_NAME"))),
+            fieldAt(fields, m_spec.GetPosOf(QStringLiteral("FIRST_NAME"))),
+            fieldAt(fields, m_spec.GetPosOf(QStringLiteral("MI")))};
+}
+
+bool TFlexImportRun::canCreate(const NameFields &names)
+{
+    return names.Full.contains(QLatin1Char(',')) || !names.Last.trimmed().isEmpty();
 }
 
 bool TFlexImportRun::isOwnActive(const Found &member) const
@@ -394,18 +407,17 @@ TFlexCheckResult TFlexImportRun::CheckPass(const QStringList &lines, const TFlex
             reject(msg::SNotValidMemberId);
             continue;
         }
-        int memberTableId = 0;
-        const bool existed = lookUp(id).has_value();
-        if (!GetMemberRecord(id, fieldAt(fields, m_spec.GetPosOf(QStringLiteral("NAME"))),
-                             memberTableId, fieldAt(fields, m_spec.GetPosOf(QStringLiteral("MI"))),
-                             fieldAt(fields, m_spec.GetPosOf(QStringLiteral("FIRST_NAME"))),
-                             fieldAt(fields, m_spec.GetPosOf(QStringLiteral("LAST_NAME"))))) {
-            reject(msg::SNoMatchingMemberId);
+        // Members are only made in the update pass, once the user has seen the rejects; here a
+        // line that would make one passes.
+        const std::optional<Found> member = lookUp(id);
+        if (!member) {
+            if (m_spec.AllowNewMember && canCreate(nameFields(fields)))
+                ++result.ToCreate;
+            else
+                reject(msg::SNoMatchingMemberId);
             continue;
         }
-        if (!existed)
-            ++result.Created;
-        if (m_spec.Protected() && isOwnActive(*m_lastFound))
+        if (m_spec.Protected() && isOwnActive(*member))
             reject(msg::SActiveMember);
     }
     return result;
@@ -428,10 +440,15 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
         QString error;
         try {
             SavepointScope unit(m_connection);
-            const std::optional<Found> member = lookUp(id);
-            if (!member)
+            const NameFields names = nameFields(fields);
+            const bool existed = lookUp(id).has_value();
+            int memberTableId = 0;
+            if (!GetMemberRecord(id, names.Full, memberTableId, names.MI, names.First,
+                                 names.Last))
                 continue;
-            error = ProcessDetailRecords(*member, fields);
+            error = ProcessDetailRecords(*m_lastFound, fields);
+            if (error.isEmpty() && !existed)
+                ++result.Created;
             if (error.isEmpty()) {
                 unit.commit();
                 ++result.Processed;

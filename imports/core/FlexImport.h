@@ -141,14 +141,16 @@ struct TFlexCheckResult
     QStringList Rejects;
     /// Rejected lines, headers not counted.
     int BadCount = 0;
-    /// Members created on the way (specifications that allow new members).
-    int Created = 0;
+    /// Lines whose member the update pass will create (specifications that allow new members).
+    int ToCreate = 0;
 };
 
 /// The outcome of the update pass.
 struct TFlexUpdateResult
 {
     int Processed = 0;
+    /// Members created (specifications that allow new members).
+    int Created = 0;
     /// "Line N: reason" for each line whose changes were undone; never holds an ID.
     QStringList Errors;
 };
@@ -197,6 +199,13 @@ public:
     };
 
 private:
+    struct NameFields
+    {
+        QString Full, Last, First, MI;
+    };
+    NameFields nameFields(const QStringList &fields) const;
+    /// A member is made only for a full name with a comma or a last name.
+    static bool canCreate(const NameFields &names);
     std::optional<Found> lookUp(const QString &id);
     bool insertMember(const QString &id, const QString &last, const QString &first,
                       const QString &middle);

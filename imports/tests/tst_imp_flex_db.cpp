@@ -55,6 +55,7 @@ private slots:
     void updateWritesChangesThroughTheAudit();
     void newMemberIsCreated_data();
     void newMemberIsCreated();
+    void failedCreationLeavesNothing();
     void failingLineIsUndoneAloneAndListed();
     void activeMemberKeepsTypeAndStatus();
     void defaultEmployer_data();
@@ -217,7 +218,7 @@ void TestImpFlexDb::checkPassRejects()
     const TFlexCheckResult result = run(spec).CheckPass({line});
     QCOMPARE(result.BadCount, reason.isEmpty() ? 0 : 1);
     QCOMPARE(result.Rejects, reason.isEmpty() ? QStringList() : QStringList{line + ',' + reason});
-    QCOMPARE(result.Created, 0);
+    QCOMPARE(result.ToCreate, 0);
 }
 
 void TestImpFlexDb::headerLineHeadsTheErrorFile()
@@ -286,9 +287,15 @@ void TestImpFlexDb::newMemberIsCreated()
     const QStringList lines = {QStringLiteral("444556666,\"Doe, John Q\",555-1111"),
                                QStringLiteral("555667777,NoComma,555-2222")};
     const TFlexCheckResult check = import.CheckPass(lines);
-    QCOMPARE(check.Created, 1);
+    QCOMPARE(check.ToCreate, 1);
     QCOMPARE(check.Rejects,
              QStringList{lines.at(1) + ',' + fleximport_messages::SNoMatchingMemberId});
+    // Nothing is made before the user has seen the rejects and gone on.
+    QCOMPARE(value(QStringLiteral("select count(*) from MEMBER")), QStringLiteral("3"));
+    const TFlexUpdateResult result = import.UpdatePass(lines);
+    QCOMPARE(result.Errors, QStringList());
+    QCOMPARE(result.Created, 1);
+    QCOMPARE(result.Processed, 1);
     const QString key = value(encrypted ? QStringLiteral("select MEMBER_TABLE_ID from MEMBER "
                                                          "where E_MEMBER_ID = ?")
                                         : QStringLiteral("select MEMBER_TABLE_ID from MEMBER "
@@ -298,21 +305,37 @@ void TestImpFlexDb::newMemberIsCreated()
     QVERIFY(!key.isEmpty());
     QCOMPARE(value(QStringLiteral("select LAST_NAME || '|' || FIRST_NAME || '|' || MI || '|' || "
                                   "MEMBER_STATUS_CODE || '|' || CREATED_BY || '|' || "
-                                  "METAPHONE_LAST_NAME || '|' || MEMBER_ID from MEMBER where "
-                                  "MEMBER_TABLE_ID = ?"),
+                                  "METAPHONE_LAST_NAME || '|' || MEMBER_ID || '|' || HOME_PHONE "
+                                  "from MEMBER where MEMBER_TABLE_ID = ?"),
                    {key.toInt()}),
              QStringLiteral("DOE|JOHN|Q|Z|CLERK|") + members::lastNameMetaphone("DOE") +
-                 (encrypted ? QStringLiteral("|000-00-6666") : QStringLiteral("|444-55-6666")));
+                 (encrypted ? QStringLiteral("|000-00-6666") : QStringLiteral("|444-55-6666")) +
+                 QStringLiteral("|555-1111"));
     QCOMPARE(value(QStringLiteral("select (select count(*) from MEMBER_OTHER where "
                                   "MEMBER_TABLE_ID = ?) + (select count(*) from MEMBER_UNION "
                                   "where MEMBER_TABLE_ID = ?) from RDB$DATABASE"),
                    {key.toInt(), key.toInt()}),
              QStringLiteral("2"));
-    // The update pass then fills the new member's columns.
-    QCOMPARE(import.UpdatePass(lines).Processed, 1);
-    QCOMPARE(value(QStringLiteral("select HOME_PHONE from MEMBER where MEMBER_TABLE_ID = ?"),
-                   {key.toInt()}),
-             QStringLiteral("555-1111"));
+}
+
+void TestImpFlexDb::failedCreationLeavesNothing()
+{
+    // The side rows of a new member fail after the member row was written.
+    exec(QStringLiteral("CREATE EXCEPTION E_IMP_NO_UNION 'no union row'"));
+    exec(QStringLiteral("CREATE TRIGGER IMP_NO_UNION FOR MEMBER_UNION BEFORE INSERT AS BEGIN IF "
+                        "(EXISTS(SELECT 1 FROM MEMBER WHERE MEMBER_TABLE_ID = NEW.MEMBER_TABLE_ID "
+                        "AND LAST_NAME = 'FAILS')) THEN EXCEPTION E_IMP_NO_UNION; END"));
+    TFlexImportRun import = run(QStringLiteral("NEW"));
+    const TFlexUpdateResult result =
+        import.UpdatePass({QStringLiteral("666778888,\"Fails, Al\",1")});
+    exec(QStringLiteral("DROP TRIGGER IMP_NO_UNION"));
+    exec(QStringLiteral("DROP EXCEPTION E_IMP_NO_UNION"));
+    QCOMPARE(result.Processed, 0);
+    QCOMPARE(result.Created, 0);
+    QCOMPARE(value(QStringLiteral("select (select count(*) from MEMBER) || '/' || (select "
+                                  "count(*) from MEMBER_OTHER) from RDB$DATABASE")),
+             QStringLiteral("3/0"));
+    QVERIFY(!m_c->database->InTransaction());
 }
 
 void TestImpFlexDb::failingLineIsUndoneAloneAndListed()
