@@ -5,3 +5,6 @@ th_add_test(tst_imp_flex_db SOURCES tst_imp_flex_db.cpp
 # The import window: specification list, dropped file, the rejection question and the outcome.
 th_add_test(tst_imp_flex_window SOURCES tst_imp_flex_window.cpp
     LIBS th_imports th_testsupport LABEL ui TIMEOUT 180)
+# The online-form import's registries, factories, base field handler and answer routines.
+th_add_test(tst_imp_handlers SOURCES tst_imp_handlers.cpp
+    LIBS th_imports_core LABEL unit TIMEOUT 60)
