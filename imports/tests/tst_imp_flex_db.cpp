@@ -1,10 +1,12 @@
 // The flexible member-file import on a real embedded database: the check pass's rejects, the
 // update pass's changes and audit calls, new members, a failing line undone alone, and the error
-// file's name and contents.
+// file's name and contents. Also the online-form tables' open-submission rule and result rows,
+// which share the database.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/core/GenutilGovId.h"
 #include "imports/core/FlexImport.h"
+#include "imports/core/ImportTables.h"
 #include "members/core/MemberWrite.h"
 #include "platform/fb/Statement.h"
 
@@ -62,6 +64,8 @@ private slots:
     void defaultEmployer();
     void specificationRefusals_data();
     void specificationRefusals();
+    void openSubmissions();
+    void resultRowsAreReplaced();
 
 private:
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -434,6 +438,48 @@ void TestImpFlexDb::specificationRefusals()
     }
     QVERIFY_THROWS_EXCEPTION(Exception,
                              LoadFlexImportSpec(*m_c->database, QStringLiteral("NOT THERE")));
+}
+
+// ------------------------------------------------------------------ online-form tables
+
+void TestImpFlexDb::openSubmissions()
+{
+    // Submission 1: all processed; 2: all ignored; 3: one answer left; 4: nothing done yet.
+    const QStringList rows = {"1,'T',NULL", "1,'T','F'", "2,NULL,'T'", "2,'F','T'",
+                              "3,'T',NULL", "3,NULL,NULL", "4,NULL,NULL"};
+    for (const QString &row : rows)
+        exec(QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_ID, PROCESSED, IGNORE) values "
+                            "(%1)")
+                 .arg(row));
+    fb::Transaction t(m_admin);
+    QStringList open;
+    for (const fb::Value &v : m_admin.queryColumn(t, importtables_sql::SOpenSubmissions +
+                                                         QStringLiteral(" order by 1")))
+        open.append(v.toString());
+    t.commit();
+    QCOMPARE(open, QStringList({QStringLiteral("3"), QStringLiteral("4")}));
+    exec(QStringLiteral("delete from FORMSTACK_DATA"));
+}
+
+void TestImpFlexDb::resultRowsAreReplaced()
+{
+    exec(QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_DATA_TABLE_ID, FORMSTACK_ID) "
+                        "values (501, 9)"));
+    for (const char *key : {"101", "102"}) {
+        TQuery query;
+        query.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        query.SQL().SetText(importtables_sql::SWriteResult);
+        query.ParamByName(QStringLiteral("fdtid")).SetAsInteger(501);
+        query.ParamByName(QStringLiteral("keyName"))
+            .SetAsString(QStringLiteral("MEMBER.MEMBER_TABLE_ID"));
+        query.ParamByName(QStringLiteral("keyValue")).SetAsString(QString::fromLatin1(key));
+        query.ExecSQL();
+    }
+    QCOMPARE(value(QStringLiteral("select count(*) || ':' || max(RESULT_KEY_VALUE) from "
+                                  "FS_IMPORT_RESULT where FORMSTACK_DATA_TABLE_ID = 501")),
+             QStringLiteral("1:102"));
+    exec(QStringLiteral("delete from FORMSTACK_DATA"));
+    QCOMPARE(value(QStringLiteral("select count(*) from FS_IMPORT_RESULT")), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestImpFlexDb)
