@@ -8,6 +8,8 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 
+#include <algorithm>
+
 namespace {
 
 namespace manage_sql {
@@ -32,8 +34,18 @@ TzbvSQLDataSet *manageDataSet(QObject *owner, const char *name, const QString &s
 
 void labelField(TDataSet *dataSet, const char *field, const QString &label)
 {
-    if (TField *f = dataSet->FindField(QLatin1String(field)))
+    if (TField *f = dataSet->FindField(QLatin1String(field))) {
         f->SetDisplayLabel(label);
+        f->SetVisible(true);
+        f->SetDisplayWidth(std::max(label.size(), qsizetype(12)));
+    }
+}
+
+// Only the columns this window edits are shown; the others belong to other imports.
+void hideFields(TDataSet *dataSet)
+{
+    for (int i = 0; i < dataSet->FieldCount(); ++i)
+        dataSet->Fields()[i]->SetVisible(false);
 }
 
 } // namespace
@@ -111,6 +123,8 @@ void TCustManageFlexImportForm::FormShow()
 
 void TCustManageFlexImportForm::labelFields()
 {
+    hideFields(SpecSDS);
+    hideFields(DetailSDS);
     labelField(SpecSDS, "IMPORT_NAME", QStringLiteral("Import Name"));
     labelField(SpecSDS, "SKIP_LINE_COUNT", QStringLiteral("Skip Line Count"));
     labelField(SpecSDS, "DELIMITOR", QStringLiteral("Delimitor"));

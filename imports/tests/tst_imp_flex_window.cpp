@@ -3,6 +3,9 @@
 
 #include "data/tests/FacadeTestSupport.h"
 #include "imports/FlexImport.h"
+#include "imports/ManageFlexImport.h"
+#include "data/core/zbvSQLDataSet.h"
+#include "platform/dataset/Field.h"
 #include "imports/core/FlexImport.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/fb/Statement.h"
@@ -36,6 +39,7 @@ private slots:
     void init();
     void processAsksAndUpdates_data();
     void processAsksAndUpdates();
+    void manageListsAndWritesLayouts();
 
 private:
     void exec(const QString &sql);
@@ -138,6 +142,29 @@ void TestImpFlexWindow::processAsksAndUpdates()
                               fleximport_messages::SNotValidMemberId}));
     QCOMPARE(value(QStringLiteral("select HOME_PHONE from MEMBER where MEMBER_TABLE_ID = 1")),
              goOn ? QStringLiteral("555-9999") : QStringLiteral("555-0000"));
+}
+
+void TestImpFlexWindow::manageListsAndWritesLayouts()
+{
+    TManageFlexImportForm form;
+    form.show();
+    QVERIFY(form.SpecSDS->Active());
+    QCOMPARE(form.SpecSDS->RecordCount(), 1);
+    QCOMPARE(form.SpecSDS->FieldByName(QStringLiteral("ALLOW_NEW_MEMBER"))->DisplayLabel(),
+             QStringLiteral("Allow New Member"));
+    // The details follow the current layout.
+    QCOMPARE(form.DetailSDS->RecordCount(), 2);
+    form.grab().save(QStringLiteral("/work/shots/imp_manage_imports.png"));
+
+    form.SpecSDS->Append();
+    form.SpecSDS->FieldByName(QStringLiteral("IMPORT_NAME"))->SetAsString(QStringLiteral("DUES"));
+    form.SpecSDS->FieldByName(QStringLiteral("DELIMITOR"))->SetAsString(QStringLiteral(";"));
+    form.SpecSDS->Post();
+    QCOMPARE(value(QStringLiteral("select DELIMITOR from IMPORT_SPECIFICATION where IMPORT_NAME "
+                                  "= 'DUES'")),
+             QStringLiteral(";"));
+    QCOMPARE(form.DetailSDS->RecordCount(), 0);
+    exec(QStringLiteral("delete from IMPORT_SPECIFICATION where IMPORT_NAME = 'DUES'"));
 }
 
 QTEST_MAIN(TestImpFlexWindow)
