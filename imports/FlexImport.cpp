@@ -167,7 +167,9 @@ void TCustFlexImportForm::ProcessBtnClick(TObject *)
     TFlexImportRun run(connection, std::move(spec), site, audit);
     run.IDFieldName = IDFieldName;
     run.PrepareMemberQuery(IDFieldName);
-    const TFlexProgress progress = [this](int line, int count) { return showProgress(line, count); };
+    const TFlexProgress progress = [this](int line, int count) {
+        return showProgress(line, count);
+    };
     const TFlexCheckResult check = run.CheckPass(lines, progress);
     if (check.BadCount > 0) {
         const QString path = WriteFlexErrorFile(fileName, check.Rejects);

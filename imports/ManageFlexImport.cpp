@@ -14,8 +14,8 @@ namespace {
 
 namespace manage_sql {
 const QString SSpecifications = QStringLiteral("Select *\nfrom IMPORT_SPECIFICATION");
-const QString SDetails = QStringLiteral(
-    "Select *\nfrom IMPORT_SPECIFICATION_DETAIL\nWhere IMPORT_NAME = :IMPORT_NAME");
+const QString SDetails =
+    QStringLiteral("Select *\nfrom IMPORT_SPECIFICATION_DETAIL\nWhere IMPORT_NAME = :IMPORT_NAME");
 const QString SChargeCodes = QStringLiteral(
     "Select CHARGE_CODE from CHARGE_TYPE C\nwhere ACTIVE_CHARGE = 'T'\nand CHARGE_CODE <> 'D'");
 } // namespace manage_sql
@@ -79,8 +79,8 @@ TCustManageFlexImportForm::TCustManageFlexImportForm(QWidget *AOwner) : TForm(AO
     SpecNavigator->SetAlign(alTop);
     SpecNavigator->SetHeight(27);
     SpecNavigator->SetDataSource(SpecDS);
-    SpecNavigator->SetVisible(TzbvButtonSet{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete,
-                                            nbPost, nbCancel});
+    SpecNavigator->SetVisible(
+        TzbvButtonSet{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost, nbCancel});
     SpecGrid = new TDBGrid(top);
     SpecGrid->setObjectName(QStringLiteral("SpecGrid"));
     SpecGrid->SetAlign(alClient);

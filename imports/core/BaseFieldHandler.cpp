@@ -192,9 +192,9 @@ TFieldHandlerFactory::GetHandler(int formStackFormId, const QString &fieldName, 
     return handler;
 }
 
-std::unique_ptr<TBaseTableHandler>
-TTableHandlerFactory::GetHandler(int formStackFormId, const QString &tableName,
-                                 const QString &options)
+std::unique_ptr<TBaseTableHandler> TTableHandlerFactory::GetHandler(int formStackFormId,
+                                                                    const QString &tableName,
+                                                                    const QString &options)
 {
     const TTableHandlerClass handlerClass =
         RegisteredTableHandlers().Value(TableHandlerKey(formStackFormId, tableName));

@@ -57,16 +57,26 @@ bool rowExists(TSQLConnection &connection, const QString &sql, const std::vector
 const QStringList &FlexImportTargetNames()
 {
     static const QStringList names = {
-        QStringLiteral("NAME"),           QStringLiteral("LAST_NAME"),
-        QStringLiteral("FIRST_NAME"),     QStringLiteral("MI"),
-        QStringLiteral("MEMBER_ID"),      QStringLiteral("MEMBER_STATUS_CODE"),
-        QStringLiteral("BIRTHDATE"),      QStringLiteral("HOME_E_MAIL"),
-        QStringLiteral("ADDRESS_1_MIXED"), QStringLiteral("ADDRESS_2_MIXED"),
-        QStringLiteral("CITY_MIXED"),     QStringLiteral("STATE"),
-        QStringLiteral("ZIP"),            QStringLiteral("MEMBER_TYPE_CODE"),
-        QStringLiteral("HOME_PHONE"),     QStringLiteral("HOME_MOBILE_PHONE"),
-        QStringLiteral("GENDER"),         QStringLiteral("EMPLOYER_CODE"),
-        QStringLiteral("LOCAL_CODE"),     QStringLiteral("CARD_NUMBER"),
+        QStringLiteral("NAME"),
+        QStringLiteral("LAST_NAME"),
+        QStringLiteral("FIRST_NAME"),
+        QStringLiteral("MI"),
+        QStringLiteral("MEMBER_ID"),
+        QStringLiteral("MEMBER_STATUS_CODE"),
+        QStringLiteral("BIRTHDATE"),
+        QStringLiteral("HOME_E_MAIL"),
+        QStringLiteral("ADDRESS_1_MIXED"),
+        QStringLiteral("ADDRESS_2_MIXED"),
+        QStringLiteral("CITY_MIXED"),
+        QStringLiteral("STATE"),
+        QStringLiteral("ZIP"),
+        QStringLiteral("MEMBER_TYPE_CODE"),
+        QStringLiteral("HOME_PHONE"),
+        QStringLiteral("HOME_MOBILE_PHONE"),
+        QStringLiteral("GENDER"),
+        QStringLiteral("EMPLOYER_CODE"),
+        QStringLiteral("LOCAL_CODE"),
+        QStringLiteral("CARD_NUMBER"),
     };
     return names;
 }
@@ -164,17 +174,14 @@ QString TFlexImportRun::FormatMemberId(const QString &raw)
 
 void TFlexImportRun::PrepareMemberQuery(const QString &idFieldName)
 {
-    if (m_lookUpParam.compare(idFieldName, Qt::CaseInsensitive) == 0 &&
-        m_lookUpWhere != fleximport_sql::SWhereMemberId)
-        return;
     const QString field = idFieldName.toUpper();
     if (field == QStringLiteral("MEMBER_TABLE_ID"))
         m_lookUpWhere = fleximport_sql::SWhereTableId;
     else if (field == QStringLiteral("CARD_NUMBER"))
         m_lookUpWhere = fleximport_sql::SWhereCardNumber;
     else
-        m_lookUpWhere = m_site.EncryptedSSN ? fleximport_sql::SWhereEncrypted
-                                            : fleximport_sql::SWhereMemberId;
+        m_lookUpWhere =
+            m_site.EncryptedSSN ? fleximport_sql::SWhereEncrypted : fleximport_sql::SWhereMemberId;
     m_lookUpParam = field;
 }
 
@@ -210,9 +217,9 @@ std::optional<TFlexImportRun::Found> TFlexImportRun::lookUp(const QString &id)
     return found;
 }
 
-bool TFlexImportRun::GetMemberRecord(const QString &id, const QString &fullName,
-                                     int &memberTableId, const QString &mi,
-                                     const QString &firstName, const QString &lastName)
+bool TFlexImportRun::GetMemberRecord(const QString &id, const QString &fullName, int &memberTableId,
+                                     const QString &mi, const QString &firstName,
+                                     const QString &lastName)
 {
     m_lastFound.reset();
     if (id.trimmed().isEmpty())
@@ -319,9 +326,9 @@ void TFlexImportRun::SetDefaultValue(int memberTableId, const QStringList &field
     if (lineHasValue || defaultValue.isEmpty())
         return;
     // `column` is one of the two fixed names, never text from the file.
-    fb::Statement update(m_connection.Attachment(), openTransaction(m_connection),
-                         QStringLiteral("update member set %1 = ? where member_table_id = ?")
-                             .arg(column));
+    fb::Statement update(
+        m_connection.Attachment(), openTransaction(m_connection),
+        QStringLiteral("update member set %1 = ? where member_table_id = ?").arg(column));
     update.setValues({defaultValue, memberTableId});
     update.execute();
 }
@@ -348,9 +355,9 @@ QString TFlexImportRun::ProcessDetailRecords(const Found &member, const QStringL
         if (column == MemberStatusCode && value == QStringLiteral("A"))
             return fleximport_messages::SCannotActivate;
         // Columns were checked against MEMBER's columns when the specification was read.
-        fb::Statement read(attachment, transaction,
-                           QStringLiteral("select %1 from member where member_table_id = ?")
-                               .arg(column));
+        fb::Statement read(
+            attachment, transaction,
+            QStringLiteral("select %1 from member where member_table_id = ?").arg(column));
         read.setValues({member.MemberTableId});
         fb::ResultSet rows = read.openCursor();
         const QString old = rows.fetchNext() && !rows.isNull(0) ? rows.asString(0) : QString();
@@ -361,9 +368,9 @@ QString TFlexImportRun::ProcessDetailRecords(const Found &member, const QStringL
             m_audit.PrepareAuditTransaction(member.MemberTableId);
             auditStarted = true;
         }
-        fb::Statement update(attachment, transaction,
-                             QStringLiteral("update member set %1 = ? where member_table_id = ?")
-                                 .arg(column));
+        fb::Statement update(
+            attachment, transaction,
+            QStringLiteral("update member set %1 = ? where member_table_id = ?").arg(column));
         update.setValues({value, member.MemberTableId});
         update.execute();
         if (m_audit.AuditMeThis)
@@ -443,8 +450,7 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
             const NameFields names = nameFields(fields);
             const bool existed = lookUp(id).has_value();
             int memberTableId = 0;
-            if (!GetMemberRecord(id, names.Full, memberTableId, names.MI, names.First,
-                                 names.Last))
+            if (!GetMemberRecord(id, names.Full, memberTableId, names.MI, names.First, names.Last))
                 continue;
             error = ProcessDetailRecords(*m_lastFound, fields);
             if (error.isEmpty() && !existed)

@@ -74,8 +74,8 @@ inline const QString SWhereEncrypted = QStringLiteral("Where M.E_Member_ID = ?")
 inline const QString SWhereMemberId = QStringLiteral("Where M.Member_ID = ?");
 inline const QString SWhereTableId = QStringLiteral("Where M.Member_TABLE_ID = ?");
 inline const QString SWhereCardNumber = QStringLiteral("Where M.CARD_NUMBER = ?");
-inline const QString SJobApplicantExists = QStringLiteral(
-    "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'JOB_APPLICANT'");
+inline const QString SJobApplicantExists =
+    QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'JOB_APPLICANT'");
 inline const QString SInsertJobApplicant = QStringLiteral(
     "insert into JOB_APPLICANT (MEMBER_TABLE_ID, REFERRAL_STATUS_CODE) values (?, 'UNEMPLOYED')");
 inline const QString SInsertMemberOther =

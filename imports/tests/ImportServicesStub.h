@@ -118,8 +118,7 @@ public:
             return v.isNull() ? QStringLiteral("<null>") : v.toString();
         };
         Audits.append(QStringLiteral("%1.%2:%3>%4")
-                          .arg(field.FTableName, field.FFieldName, text(oldValue),
-                               text(newValue)));
+                          .arg(field.FTableName, field.FFieldName, text(oldValue), text(newValue)));
     }
 };
 

@@ -98,9 +98,9 @@ void TestImpFlexDb::initTestCase()
     addSpec(QStringLiteral("STATUS"), QStringLiteral(","), 0, false, QString(),
             {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:MEMBER_STATUS_CODE"),
              QStringLiteral("2:HOME_PHONE")});
-    addSpec(QStringLiteral("NEW"), QStringLiteral(","), 0, true, QString(),
-            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:NAME"),
-             QStringLiteral("2:HOME_PHONE")});
+    addSpec(
+        QStringLiteral("NEW"), QStringLiteral(","), 0, true, QString(),
+        {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:NAME"), QStringLiteral("2:HOME_PHONE")});
     addSpec(QStringLiteral("DATES"), QStringLiteral(","), 0, false, QString(),
             {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:HOME_PHONE"),
              QStringLiteral("2:BIRTHDATE")});
@@ -142,9 +142,8 @@ QString TestImpFlexDb::value(const QString &sql, const std::vector<fb::Value> &p
     return m_admin.queryValue(t, sql, params).toString();
 }
 
-void TestImpFlexDb::addSpec(const QString &name, const QString &delimiter, int skip,
-                            bool allowNew, const QString &defaultEmployer,
-                            const QStringList &details)
+void TestImpFlexDb::addSpec(const QString &name, const QString &delimiter, int skip, bool allowNew,
+                            const QString &defaultEmployer, const QStringList &details)
 {
     exec(QStringLiteral("insert into IMPORT_SPECIFICATION (IMPORT_NAME, DELIMITOR, "
                         "SKIP_LINE_COUNT, ALLOW_NEW_MEMBER, DEFAULT_EMPLOYER_CODE) values "
@@ -202,16 +201,27 @@ void TestImpFlexDb::checkPassRejects_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason"); // empty: accepted
 
-    QTest::newRow("found, dashes added") << "PHONES" << "123456789,x,1,2" << "";
-    QTest::newRow("found as typed") << "PHONES" << "123-45-6789,x" << "";
-    QTest::newRow("too short") << "PHONES" << "12345,x" << fleximport_messages::SNotValidMemberId;
-    QTest::newRow("blank") << "PHONES" << "  ,x" << fleximport_messages::SBlankMemberId;
-    QTest::newRow("unknown") << "PHONES" << "999887777,x"
-                             << fleximport_messages::SNoMatchingMemberId;
+    QTest::newRow("found, dashes added") << "PHONES"
+                                         << "123456789,x,1,2"
+                                         << "";
+    QTest::newRow("found as typed") << "PHONES"
+                                    << "123-45-6789,x"
+                                    << "";
+    QTest::newRow("too short") << "PHONES"
+                               << "12345,x" << fleximport_messages::SNotValidMemberId;
+    QTest::newRow("blank") << "PHONES"
+                           << "  ,x" << fleximport_messages::SBlankMemberId;
+    QTest::newRow("unknown") << "PHONES"
+                             << "999887777,x" << fleximport_messages::SNoMatchingMemberId;
     QTest::newRow("own active with status")
-        << "STATUS" << "222334444,I,1" << fleximport_messages::SActiveMember;
-    QTest::newRow("other local with status") << "STATUS" << "123456789,I,1" << "";
-    QTest::newRow("own active without status") << "PHONES" << "222334444,x" << "";
+        << "STATUS"
+        << "222334444,I,1" << fleximport_messages::SActiveMember;
+    QTest::newRow("other local with status") << "STATUS"
+                                             << "123456789,I,1"
+                                             << "";
+    QTest::newRow("own active without status") << "PHONES"
+                                               << "222334444,x"
+                                               << "";
 }
 
 void TestImpFlexDb::checkPassRejects()
@@ -269,12 +279,12 @@ void TestImpFlexDb::updateWritesChangesThroughTheAudit()
     // Member ID and name columns are never written back.
     QCOMPARE(value(QStringLiteral("select MEMBER_ID from MEMBER where MEMBER_TABLE_ID = 101")),
              QStringLiteral("123-45-6789"));
-    QCOMPARE(m_audit, QStringList({QStringLiteral("prepare 101"),
-                                   QStringLiteral("MEMBER.CITY_MIXED!:>Springfield, IL"),
-                                   QStringLiteral("MEMBER.HOME_PHONE!:555-0000>555-9999"),
-                                   QStringLiteral("finish"), QStringLiteral("prepare 103"),
-                                   QStringLiteral("MEMBER.CITY_MIXED!:>Paris"),
-                                   QStringLiteral("finish")}));
+    QCOMPARE(m_audit,
+             QStringList({QStringLiteral("prepare 101"),
+                          QStringLiteral("MEMBER.CITY_MIXED!:>Springfield, IL"),
+                          QStringLiteral("MEMBER.HOME_PHONE!:555-0000>555-9999"),
+                          QStringLiteral("finish"), QStringLiteral("prepare 103"),
+                          QStringLiteral("MEMBER.CITY_MIXED!:>Paris"), QStringLiteral("finish")}));
 }
 
 void TestImpFlexDb::newMemberIsCreated_data()
@@ -393,8 +403,10 @@ void TestImpFlexDb::defaultEmployer_data()
     QTest::newRow("no column") << QStringList{QStringLiteral("0:MEMBER_ID")} << "123456789"
                                << "ACME";
     // A line that ends in the delimiter has a blank last field, which is written.
-    QTest::newRow("empty field, mapped") << withColumn << "123456789," << " ";
-    QTest::newRow("field given") << withColumn << "123456789,BOLT" << "BOLT";
+    QTest::newRow("empty field, mapped") << withColumn << "123456789,"
+                                         << " ";
+    QTest::newRow("field given") << withColumn << "123456789,BOLT"
+                                 << "BOLT";
 }
 
 void TestImpFlexDb::defaultEmployer()
@@ -419,9 +431,10 @@ void TestImpFlexDb::specificationRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("no member id") << QStringList{QStringLiteral("1:HOME_PHONE")}
                                   << fleximport_messages::SNoMemberIdColumn;
-    QTest::newRow("not a column")
-        << QStringList{QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:HOME_PHONE=1--")}
-        << fleximport_messages::SUnknownTarget + QStringLiteral("HOME_PHONE=1--");
+    QTest::newRow("not a column") << QStringList{QStringLiteral("0:MEMBER_ID"),
+                                                 QStringLiteral("1:HOME_PHONE=1--")}
+                                  << fleximport_messages::SUnknownTarget +
+                                         QStringLiteral("HOME_PHONE=1--");
 }
 
 void TestImpFlexDb::specificationRefusals()
@@ -445,7 +458,7 @@ void TestImpFlexDb::specificationRefusals()
 void TestImpFlexDb::openSubmissions()
 {
     // Submission 1: all processed; 2: all ignored; 3: one answer left; 4: nothing done yet.
-    const QStringList rows = {"1,'T',NULL", "1,'T','F'", "2,NULL,'T'", "2,'F','T'",
+    const QStringList rows = {"1,'T',NULL", "1,'T','F'",   "2,NULL,'T'", "2,'F','T'",
                               "3,'T',NULL", "3,NULL,NULL", "4,NULL,NULL"};
     for (const QString &row : rows)
         exec(QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_ID, PROCESSED, IGNORE) values "
@@ -453,8 +466,8 @@ void TestImpFlexDb::openSubmissions()
                  .arg(row));
     fb::Transaction t(m_admin);
     QStringList open;
-    for (const fb::Value &v : m_admin.queryColumn(t, importtables_sql::SOpenSubmissions +
-                                                         QStringLiteral(" order by 1")))
+    for (const fb::Value &v :
+         m_admin.queryColumn(t, importtables_sql::SOpenSubmissions + QStringLiteral(" order by 1")))
         open.append(v.toString());
     t.commit();
     QCOMPARE(open, QStringList({QStringLiteral("3"), QStringLiteral("4")}));

@@ -1,13 +1,13 @@
 // The "Flexible File Import" window on a real embedded database: the specification list, the
 // dropped file, and the Process button's questions and outcome with rejected lines.
 
+#include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "imports/FlexImport.h"
 #include "imports/ManageFlexImport.h"
-#include "data/core/zbvSQLDataSet.h"
-#include "platform/dataset/Field.h"
 #include "imports/core/FlexImport.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/Field.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -136,10 +136,10 @@ void TestImpFlexWindow::processAsksAndUpdates()
     QTest::mouseClick(form.ProcessBtn, Qt::LeftButton);
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
-    QCOMPARE(ReadFlexImportFile(errorFile),
-             QStringList({QStringLiteral("ID,PHONE,Error"),
-                          QStringLiteral("12345,555-1111,") +
-                              fleximport_messages::SNotValidMemberId}));
+    QCOMPARE(
+        ReadFlexImportFile(errorFile),
+        QStringList({QStringLiteral("ID,PHONE,Error"),
+                     QStringLiteral("12345,555-1111,") + fleximport_messages::SNotValidMemberId}));
     QCOMPARE(value(QStringLiteral("select HOME_PHONE from MEMBER where MEMBER_TABLE_ID = 1")),
              goOn ? QStringLiteral("555-9999") : QStringLiteral("555-0000"));
 }

@@ -84,9 +84,8 @@ void TestImpHandlers::registryKeysAndReplacement()
                          FieldHandlerClassOf<TBaseFieldHandler>(QStringLiteral("TBase")));
     RegisterFieldHandler(7, QStringLiteral("MEMBER_NAME.last"),
                          FieldHandlerClassOf<UpperHandler>(QStringLiteral("TUpper")));
-    QCOMPARE(RegisteredFieldHandlers().Keys(),
-             QStringList({QStringLiteral("8:MEMBER_NAME.LAST"),
-                          QStringLiteral("7:MEMBER_NAME.LAST")}));
+    QCOMPARE(RegisteredFieldHandlers().Keys(), QStringList({QStringLiteral("8:MEMBER_NAME.LAST"),
+                                                            QStringLiteral("7:MEMBER_NAME.LAST")}));
     QCOMPARE(RegisteredFieldHandlers().Value(QStringLiteral("7:MEMBER_NAME.LAST")).ClassName,
              QStringLiteral("TUpper"));
     UnRegisterFieldHandler(8, QStringLiteral("member_name.last"));
@@ -102,9 +101,8 @@ void TestImpHandlers::knownHandlersKeepOrderAndRefuseDuplicates()
     for (const QString &name : names)
         AddKnownFieldHandler(FieldHandlerClassOf<TBaseFieldHandler>(name));
     QCOMPARE(KnownFieldHandlers().Keys(), names);
-    QVERIFY_THROWS_EXCEPTION(
-        EFormStackHandler,
-        AddKnownFieldHandler(FieldHandlerClassOf<UpperHandler>(names.at(1))));
+    QVERIFY_THROWS_EXCEPTION(EFormStackHandler,
+                             AddKnownFieldHandler(FieldHandlerClassOf<UpperHandler>(names.at(1))));
     // Names compare with case.
     QVERIFY(!KnownFieldHandlers().ContainsKey(QStringLiteral("TFORMSTACKNAMEHANDLER")));
 }
@@ -136,10 +134,18 @@ void TestImpHandlers::subPropertyValues_data()
     QTest::newRow("second line, trailing blank") << "last" << name << "Lee";
     QTest::newRow("key in capitals") << "LAST" << name << "Lee";
     QTest::newRow("missing key") << "middle" << name << "";
-    QTest::newRow("no blanks") << "zip" << "zip=12345" << "12345";
-    QTest::newRow("blank before only") << "plus4" << "zip=1\nplus4 =6789" << "6789";
-    QTest::newRow("value with =") << "note" << "note = a=b" << "a=b";
-    QTest::newRow("empty answer") << "last" << "" << "";
+    QTest::newRow("no blanks") << "zip"
+                               << "zip=12345"
+                               << "12345";
+    QTest::newRow("blank before only") << "plus4"
+                                       << "zip=1\nplus4 =6789"
+                                       << "6789";
+    QTest::newRow("value with =") << "note"
+                                  << "note = a=b"
+                                  << "a=b";
+    QTest::newRow("empty answer") << "last"
+                                  << ""
+                                  << "";
 }
 
 void TestImpHandlers::subPropertyValues()
@@ -154,11 +160,16 @@ void TestImpHandlers::propertyValuesOfASubmission_data()
 {
     QTest::addColumn<QString>("element");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("whole answer") << "member_name" << "first = Ann\nlast = Lee ";
-    QTest::newRow("dotted part") << "member_name.first" << "Ann";
-    QTest::newRow("exact case wins") << "member_city" << "Springfield";
-    QTest::newRow("other case not found") << "MEMBER_CITY" << "";
-    QTest::newRow("missing element") << "member_email" << "";
+    QTest::newRow("whole answer") << "member_name"
+                                  << "first = Ann\nlast = Lee ";
+    QTest::newRow("dotted part") << "member_name.first"
+                                 << "Ann";
+    QTest::newRow("exact case wins") << "member_city"
+                                     << "Springfield";
+    QTest::newRow("other case not found") << "MEMBER_CITY"
+                                          << "";
+    QTest::newRow("missing element") << "member_email"
+                                     << "";
 }
 
 void TestImpHandlers::propertyValuesOfASubmission()
@@ -168,7 +179,9 @@ void TestImpHandlers::propertyValuesOfASubmission()
     auto data = submission();
     QCOMPARE(GetPropertyValue(data.get(), element), expected);
     QCOMPARE(GetFSDataTableId(data.get(), element.section(QLatin1Char('.'), 0, 0)),
-             expected.isEmpty() ? 0 : element == QStringLiteral("member_city") ? 13 : 11);
+             expected.isEmpty()                         ? 0
+             : element == QStringLiteral("member_city") ? 13
+                                                        : 11);
 }
 
 void TestImpHandlers::processFieldStoresAndAuditsChanges_data()
@@ -177,12 +190,16 @@ void TestImpHandlers::processFieldStoresAndAuditsChanges_data()
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("audits");
-    QTest::newRow("null to value") << "member_city" << "CITY_MIXED" << "SPRINGFIELD"
-                                   << QStringList{"MEMBER.CITY_MIXED:<null>>SPRINGFIELD"};
-    QTest::newRow("same value, no audit") << "member_name.last" << "LAST_NAME_MIXED" << "LEE"
-                                          << QStringList{};
-    QTest::newRow("no answer") << "member_email" << "CITY_MIXED" << ""
-                               << QStringList{"MEMBER.CITY_MIXED:<null>>"};
+    QTest::newRow("null to value")
+        << "member_city"
+        << "CITY_MIXED"
+        << "SPRINGFIELD" << QStringList{"MEMBER.CITY_MIXED:<null>>SPRINGFIELD"};
+    QTest::newRow("same value, no audit") << "member_name.last"
+                                          << "LAST_NAME_MIXED"
+                                          << "LEE" << QStringList{};
+    QTest::newRow("no answer") << "member_email"
+                               << "CITY_MIXED"
+                               << "" << QStringList{"MEMBER.CITY_MIXED:<null>>"};
 }
 
 void TestImpHandlers::processFieldStoresAndAuditsChanges()
