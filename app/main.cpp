@@ -64,6 +64,7 @@
 #include "members/query/GeneralMemberQuery.h"
 #include "organisation/StewardInstall.h"
 #include "online/OnlineInstall.h"
+#include "imports/ImportsInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "shell/ProgramServices.h"
@@ -163,6 +164,7 @@ int main(int argc, char *argv[])
     InstallStewardForms();
     InstallDocumentForms();
     InstallOnlineServices();
+    InstallImportForms();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

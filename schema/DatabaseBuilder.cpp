@@ -1435,6 +1435,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoClassResults(attachment, options);
     demo::loadDemoDocuments(attachment, options);
     demo::loadDemoOnline(attachment, options);
+    demo::loadDemoImports(attachment, options);
 }
 
 namespace {

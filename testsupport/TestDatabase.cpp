@@ -3,6 +3,11 @@
 #include "platform/core/Exception.h"
 #include "schema/DatabaseBuilder.h"
 
+#include <QCryptographicHash>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 namespace testsupport {
@@ -27,6 +32,65 @@ bool allDatabasesOnServer()
     return qEnvironmentVariable("TH_TEST_ON_SERVER") == QLatin1String("1");
 }
 
+namespace {
+
+/// Makes the database at `params`, with the demo office when asked.
+void makeDatabase(const fb::ConnectionParams &params, bool demoData, int demoMembers)
+{
+    fb::Attachment attachment;
+    schema::createDatabase(attachment, params);
+    if (demoData) {
+        schema::DemoOptions options;
+        options.members = demoMembers;
+        schema::loadDemoData(attachment, options);
+    }
+    attachment.detach();
+}
+
+/// An embedded database made once from the schema scripts (and the demo office) and copied for
+/// each test: running every script statement by statement takes far longer than a file copy.
+/// The file is named after a digest of the scripts, the demo size and the day (the demo office's
+/// dates follow today), so a changed schema makes a new one.
+QString templateDatabase(bool demoData, int demoMembers)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha1);
+    digest.addData(QDate::currentDate().toString(Qt::ISODate).toLatin1());
+    digest.addData(demoData ? QByteArray::number(demoMembers) : QByteArrayLiteral("empty"));
+    const QDir scripts(QStringLiteral(":/schema/sql"));
+    for (const QString &name : scripts.entryList(QDir::Files, QDir::Name)) {
+        QFile script(scripts.filePath(name));
+        if (script.open(QIODevice::ReadOnly)) {
+            digest.addData(name.toUtf8());
+            digest.addData(script.readAll());
+        }
+    }
+    const QString folder = qEnvironmentVariableIsEmpty("TH_TEST_TEMPLATE_DIR")
+                               ? QDir::tempPath()
+                               : qEnvironmentVariable("TH_TEST_TEMPLATE_DIR");
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("th-template-%1.fdb")
+                                  .arg(QString::fromLatin1(digest.result().toHex().left(16))));
+    if (QFileInfo::exists(path))
+        return path;
+    // Made under a name of its own and renamed when complete, so that a test running at the
+    // same time never copies a half-made file; when two make it at once, the first one stays.
+    fb::ConnectionParams making;
+    making.database =
+        QDir(folder).filePath(QStringLiteral("th-making-%1.fdb")
+                                  .arg(QUuid::createUuid().toString(QUuid::Id128).left(12)));
+    try {
+        makeDatabase(making, demoData, demoMembers);
+    } catch (...) {
+        QFile::remove(making.database);
+        throw;
+    }
+    if (!QFile::rename(making.database, path))
+        QFile::remove(making.database);
+    return path;
+}
+
+} // namespace
+
 TestDatabase::TestDatabase(Where where, bool demoData, int demoMembers)
     : m_where(allDatabasesOnServer() ? Where::OnServer : where)
 {
@@ -48,14 +112,15 @@ TestDatabase::TestDatabase(Where where, bool demoData, int demoMembers)
         m_params.database = m_dir->filePath(fileName);
     }
 
-    fb::Attachment attachment;
-    schema::createDatabase(attachment, m_params);
-    if (demoData) {
-        schema::DemoOptions options;
-        options.members = demoMembers;
-        schema::loadDemoData(attachment, options);
+    if (m_where == Where::OnServer) {
+        makeDatabase(m_params, demoData, demoMembers);
+        return;
     }
-    attachment.detach();
+    const QString pristine = templateDatabase(demoData, demoMembers);
+    if (!QFile::copy(pristine, m_params.database))
+        throw Exception(QStringLiteral("Cannot copy the test database %1 to %2")
+                            .arg(pristine, m_params.database));
+    QFile::setPermissions(m_params.database, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TestDatabase::~TestDatabase()

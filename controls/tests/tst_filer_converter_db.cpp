@@ -16,8 +16,8 @@ namespace {
 
 const QString Db = QStringLiteral("Tallyhall32Q");
 
-/// The district file's row (as the filer imports it) and the writer dataset of District_Lookup,
-/// paired as the district update pairs them.
+/// The district file's row (as the filer imports it) and the writer dataset of
+/// Test_District_Lookup, paired as the district update pairs them.
 struct District
 {
     TClientDataSet file;
@@ -45,7 +45,7 @@ struct District
         count->SetFieldName(QStringLiteral("ADDRESSES"));
         count->SetDataSet(&lookup);
         lookup.SQLWriter()->SetDBName(Db);
-        lookup.SQLWriter()->SetTableName(QStringLiteral("District_Lookup"));
+        lookup.SQLWriter()->SetTableName(QStringLiteral("Test_District_Lookup"));
 
         conv.SetDatasetA(&file);
         conv.SetDatasetB(&lookup);
@@ -119,10 +119,11 @@ void ConverterDbTest::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_db = std::make_unique<TestDatabase>();
-    run(*m_db, QStringLiteral(
-                   "CREATE TABLE District_Lookup (ZIP CHAR(5) NOT NULL, OFFICE CHAR(1) NOT NULL, "
-                   "PLUS4_HIGH CHAR(4), PLUS4_LOW CHAR(4) NOT NULL, DISTRICT VARCHAR(5), "
-                   "ADDRESSES SMALLINT, PRIMARY KEY (ZIP, OFFICE, PLUS4_LOW))"));
+    run(*m_db,
+        QStringLiteral(
+            "CREATE TABLE Test_District_Lookup (ZIP CHAR(5) NOT NULL, OFFICE CHAR(1) NOT NULL, "
+            "PLUS4_HIGH CHAR(4), PLUS4_LOW CHAR(4) NOT NULL, DISTRICT VARCHAR(5), "
+            "ADDRESSES SMALLINT, PRIMARY KEY (ZIP, OFFICE, PLUS4_LOW))"));
     m_c = std::make_unique<Connected>(*m_db, Db);
 }
 
@@ -138,7 +139,7 @@ void ConverterDbTest::init()
         return;
     if (m_c->database->InTransaction())
         m_c->database->Rollback();
-    m_c->database->ExecuteDirect(QStringLiteral("delete from District_Lookup"));
+    m_c->database->ExecuteDirect(QStringLiteral("delete from Test_District_Lookup"));
 }
 
 /// "ZIP|OFFICE|HIGH|LOW|DISTRICT|ADDRESSES" per row, in key order; NULL shows as "-".
@@ -147,7 +148,7 @@ QStringList ConverterDbTest::rows()
     TLiteQuery q;
     q.SetDatabaseName(Db);
     q.SQL().SetText(QStringLiteral("select ZIP, OFFICE, PLUS4_HIGH, PLUS4_LOW, DISTRICT, ADDRESSES "
-                                   "from District_Lookup order by ZIP, OFFICE, PLUS4_LOW"));
+                                   "from Test_District_Lookup order by ZIP, OFFICE, PLUS4_LOW"));
     q.Open();
     QStringList out;
     for (; !q.Eof(); q.Next()) {

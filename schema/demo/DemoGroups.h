@@ -25,5 +25,7 @@ void loadDemoClassResults(fb::Attachment &attachment, const DemoOptions &options
 void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options);
 /// District table rows for the members' ZIP codes.
 void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &options);
+/// Stored layouts of the flexible member-file import and one configured online form.
+void loadDemoImports(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo

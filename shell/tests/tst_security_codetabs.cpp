@@ -114,11 +114,13 @@ bool TestSecurityCodeTabs::selectCode(QTableWidget *grid, const QString &code)
 
 void TestSecurityCodeTabs::tabsInOrder()
 {
-    QCOMPARE(m_f.form->TabCaptions(),
-             (QStringList{"Roles", "Objects", "Reminders", "Notices", "Processing", "Tasks",
-                          "Period", "Batches", "Forms", "Tables", "Fields", "Charges",
-                          "Attendance Codes", "Auto Shutdown", "Admin Options", "Full SSN",
-                          "IO Memos", "NotesTab", "Documents", "Divisions", "Port"}));
+    QCOMPARE(
+        m_f.form->TabCaptions(),
+        (QStringList{"Roles",    "Objects",  "Reminders",        "Notices",       "Processing",
+                     "Tasks",    "Period",   "Batches",          "Forms",         "Tables",
+                     "Fields",   "Charges",  "Attendance Codes", "Auto Shutdown", "Admin Options",
+                     "Full SSN", "IO Memos", "NotesTab",         "Documents",     "Divisions",
+                     "Port"}));
 }
 
 void TestSecurityCodeTabs::linkRowWrittenAndReadBack_data()
@@ -199,7 +201,7 @@ void TestSecurityCodeTabs::duplicateLinkKeepsOneRow()
     panel->AddButton->click();
     QCOMPARE(m_f.prompts.unexpectedCount(), 0);
     QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM TASK_GROUP_ROLE WHERE USER_ROLE = "
-                                   "'ADM'")),
+                                       "'ADM'")),
              1);
     QCOMPARE(panel->LinkGrid->rowCount(), 1);
 }
@@ -220,13 +222,16 @@ void TestSecurityCodeTabs::oneRoleShowsRoleAndDefault()
     // A new row takes the chosen role and the picked code.
     panel->CodePicker->setCurrentText(QStringLiteral("P"));
     panel->AddButton->click();
-    QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM ATTENDANCE_CODE_ROLE WHERE USER_ROLE = "
-                                   "'ADM' AND ATTENDANCE_CODE = 'P'")),
-             1);
+    QCOMPARE(
+        m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM ATTENDANCE_CODE_ROLE WHERE USER_ROLE = "
+                                  "'ADM' AND ATTENDANCE_CODE = 'P'")),
+        1);
     QCOMPARE(panel->LinkGrid->rowCount(), 3);
 
     // Processes in one-role mode show only that role's rows.
-    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO PROCESS_ROLE (USER_ROLE, PROCESS_CODE) VALUES ('DEFAULT', 'X')"));
+    facadetest::run(
+        *m_f.db, QStringLiteral(
+                     "INSERT INTO PROCESS_ROLE (USER_ROLE, PROCESS_CODE) VALUES ('DEFAULT', 'X')"));
     m_f.showTab(QStringLiteral("Processing"));
     QCOMPARE(level(QStringLiteral("Processing"), 0)->LinkGrid->rowCount(), 0);
     allRoles();
@@ -245,15 +250,15 @@ void TestSecurityCodeTabs::reminderTypesHangBelowTheirGroup()
 
     // One role: the role's group links drive the type list; a new type link takes the group.
     facadetest::run(*m_f.db, QStringLiteral("INSERT INTO REMINDER_GROUP_ROLE VALUES ('ADM', "
-                                          "'DUES')"));
+                                            "'DUES')"));
     oneRole(QStringLiteral("ADM"));
     QCOMPARE(groups->CurrentCode(), QStringLiteral("DUES"));
     QCOMPARE(types->CodePicker->count(), 1);
     QCOMPARE(types->CodePicker->itemText(0), QStringLiteral("LATE"));
     types->AddButton->click();
     QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM REMINDER_TYPE_ROLE WHERE USER_ROLE = "
-                                   "'ADM' AND REMINDER_GROUP_CODE = 'DUES' AND "
-                                   "REMINDER_TYPE_CODE = 'LATE'")),
+                                       "'ADM' AND REMINDER_GROUP_CODE = 'DUES' AND "
+                                       "REMINDER_TYPE_CODE = 'LATE'")),
              1);
     QCOMPARE(types->LinkGrid->rowCount(), 1);
     allRoles();
@@ -262,8 +267,8 @@ void TestSecurityCodeTabs::reminderTypesHangBelowTheirGroup()
 void TestSecurityCodeTabs::chargeAvailableStored()
 {
     facadetest::run(*m_f.db, QStringLiteral("INSERT INTO CHARGE_TYPE_ROLE (USER_ROLE, "
-                                          "CHARGE_TYPE_CODE, AVAILABLE) VALUES ('ADM', 'DUES', "
-                                          "'T')"));
+                                            "CHARGE_TYPE_CODE, AVAILABLE) VALUES ('ADM', 'DUES', "
+                                            "'T')"));
     allRoles();
     m_f.showTab(QStringLiteral("Charges"));
     TCodeRoleLevelPanel *panel = level(QStringLiteral("Charges"), 0);
@@ -272,7 +277,7 @@ void TestSecurityCodeTabs::chargeAvailableStored()
     QCOMPARE(panel->LinkGrid->item(0, 2)->checkState(), Qt::Checked);
     panel->LinkGrid->item(0, 2)->setCheckState(Qt::Unchecked);
     QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM CHARGE_TYPE_ROLE WHERE USER_ROLE = "
-                                   "'ADM' AND AVAILABLE = 'F'")),
+                                       "'ADM' AND AVAILABLE = 'F'")),
              1);
 }
 
@@ -291,7 +296,7 @@ void TestSecurityCodeTabs::subRoles()
     m_f.form->SubRolePicker->setCurrentText(QStringLiteral("OFFSHORE_REMOTE"));
     m_f.form->AddSubRoleBtn->click();
     QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM SUB_ROLE WHERE SUB_ROLE_NAME = "
-                                   "'OFFSHORE_REMOTE' AND ROLE_NAME = 'CLERK'")),
+                                       "'OFFSHORE_REMOTE' AND ROLE_NAME = 'CLERK'")),
              1);
     QCOMPARE(m_f.form->SubRoleGrid->rowCount(), 1);
 
@@ -351,21 +356,22 @@ void TestSecurityCodeTabs::fieldsAddToList()
     add->click();
     QCOMPARE(m_f.prompts.unexpectedCount(), 0);
     QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM ZBV_ROLE_DATA WHERE SUBOBJECT_NAME = "
-                                   "'$FIELD'")),
+                                       "'$FIELD'")),
              0);
 
     m_f.form->FieldPicker->setCurrentText(QStringLiteral("PORT_DESCRIPTION"));
     add->click();
     QCOMPARE(m_f.scalar(QStringLiteral("SELECT COUNT(*) FROM ZBV_ROLE_DATA WHERE OBJECT_NAME = "
-                                   "'PORT_CODE.PORT_DESCRIPTION' AND SUBOBJECT_NAME = '$FIELD' "
-                                   "AND ROLE_NAME = 'DEFAULT'")),
+                                       "'PORT_CODE.PORT_DESCRIPTION' AND SUBOBJECT_NAME = '$FIELD' "
+                                       "AND ROLE_NAME = 'DEFAULT'")),
              1);
 }
 
 void TestSecurityCodeTabs::componentNamesOfForms()
 {
     // The open instance answers; an unknown class gives nothing.
-    const QStringList names = TCustomSecurityForm::ComponentNamesOf(QStringLiteral("TSecurityForm"));
+    const QStringList names =
+        TCustomSecurityForm::ComponentNamesOf(QStringLiteral("TSecurityForm"));
     QVERIFY(names.contains(QStringLiteral("RoleGrid")));
     QVERIFY(names.contains(QStringLiteral("DivisionGrid")));
     QVERIFY(TCustomSecurityForm::ComponentNamesOf(QStringLiteral("TNoSuchForm")).isEmpty());
@@ -406,12 +412,11 @@ void TestSecurityCodeTabs::noteTypeTypedWithoutCode()
 void TestSecurityCodeTabs::ioMemosTabOnlyWithTheService()
 {
     const int tab = m_f.form->TabCaptions().indexOf(QStringLiteral("IO Memos"));
-    QVERIFY(!m_f.form->csPageControl1->isTabVisible(tab)); // no endpoint table here
-    facadetest::run(*m_f.db, QStringLiteral("CREATE TABLE ENDPOINT (SERVICE VARCHAR(35), PROGRAM "
-                                            "VARCHAR(35), ENVIRONMENT VARCHAR(35))"));
+    QVERIFY(!m_f.form->csPageControl1->isTabVisible(tab)); // no endpoint of the service here
     QVERIFY(!m_f.form->IOMemosAvailable());
-    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO ENDPOINT VALUES ('QORLMEMOS', 'YVQ "
-                                            "DUES', 'PROD')"));
+    facadetest::run(*m_f.db, QStringLiteral("INSERT INTO ENDPOINT (SERVICE, PROGRAM, ENVIRONMENT, "
+                                            "CONTEXT, ROLE) VALUES ('QORLMEMOS', 'YVQ DUES', "
+                                            "'PROD', '', '')"));
     QVERIFY(m_f.form->IOMemosAvailable());
 }
 

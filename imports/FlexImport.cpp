@@ -1,0 +1,199 @@
+#include "imports/FlexImport.h"
+
+#include "data/core/NoBDE.h"
+#include "framework/Formutil.h"
+#include "framework/core/GenutilFiles.h"
+#include "framework/core/GenutilGovId.h"
+#include "imports/ManageFlexImport.h"
+#include "imports/core/FlexImport.h"
+#include "members/core/MemberDuesServices.h"
+#include "members/core/MemberWrite.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/sql/SQLConnection.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/MAIN.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+namespace msg = fleximport_messages;
+
+namespace {
+
+template <class T>
+T *flexControl(QWidget *parent, const char *name, int left, int top, int width, int height = 25)
+{
+    auto *control = new T(parent);
+    control->setObjectName(QLatin1String(name));
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+TButton *flexButton(QWidget *parent, const char *name, const QString &caption, int left, int top)
+{
+    auto *button = flexControl<TButton>(parent, name, left, top, 80, 27);
+    button->SetCaption(caption);
+    return button;
+}
+
+} // namespace
+
+TCustFlexImportForm::TCustFlexImportForm(QWidget *AOwner) : TForm(AOwner)
+{
+    SetCaption(msg::SCaption);
+    SetClientWidth(520);
+    SetClientHeight(150);
+    MainPanel = new TPanel(this);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    MainPanel->SetAlign(alClient);
+    MainPanel->SetBevelOuter(bvNone);
+    ImportLabel = flexControl<TLabel>(MainPanel, "ImportLabel", 12, 18, 60, 17);
+    ImportLabel->SetCaption(QStringLiteral("Import:"));
+    ImportCombo = flexControl<TComboBox>(MainPanel, "ImportCombo", 76, 14, 240);
+    ImportCombo->SetStyle(csDropDownList);
+    ImportLabel->SetFocusControl(ImportCombo);
+    ManageImportBtn = flexButton(MainPanel, "ManageImportBtn", QStringLiteral("Setup"), 328, 13);
+    bbFile = flexButton(MainPanel, "bbFile", QStringLiteral("File"), 12, 50);
+    FileEdit = flexControl<TEdit>(MainPanel, "FileEdit", 100, 51, 408);
+    FileEdit->SetReadOnly(true);
+    ProcessBtn = flexButton(MainPanel, "ProcessBtn", QStringLiteral("Process"), 12, 90);
+    ProcessBtn->SetEnabled(false);
+    ProgressBar = flexControl<TProgressBar>(MainPanel, "ProgressBar", 100, 94, 408, 20);
+    setAcceptDrops(true);
+
+    bbFile->OnClick = [this](TObject *S) { bbFileClick(S); };
+    ImportCombo->OnCloseUp = [this](TObject *S) { ImportComboCloseUp(S); };
+    ImportCombo->OnChange = [this](TObject *S) { ImportComboCloseUp(S); };
+    ManageImportBtn->OnClick = [this](TObject *S) { ManageImportBtnClick(S); };
+    ProcessBtn->OnClick = [this](TObject *S) { ProcessBtnClick(S); };
+}
+
+TCustFlexImportForm::~TCustFlexImportForm() = default;
+
+TSQLConnection &TCustFlexImportForm::ImportConnection()
+{
+    return members::MemberUpdateDatabase();
+}
+
+void TCustFlexImportForm::FormShow()
+{
+    TForm::FormShow();
+    reopenSpecifications();
+}
+
+void TCustFlexImportForm::reopenSpecifications()
+{
+    const QString chosen = ImportCombo->Text();
+    ImportCombo->SetItems(FlexImportNames(ImportConnection()));
+    ImportCombo->SetItemIndex(ImportCombo->IndexOf(chosen));
+    ImportComboCloseUp(ImportCombo);
+}
+
+void TCustFlexImportForm::bbFileClick(TObject *)
+{
+    const QString file = Prompts().chooseOpenFile(QStringLiteral("Open"), FileEdit->Text(),
+                                                  QStringLiteral("All files (*)"));
+    if (!file.isEmpty())
+        FileEdit->SetText(file);
+}
+
+void TCustFlexImportForm::DropFileTargetDrop(const QStringList &Files)
+{
+    if (!Files.isEmpty())
+        FileEdit->SetText(Files.first());
+}
+
+void TCustFlexImportForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TCustFlexImportForm::dropEvent(QDropEvent *event)
+{
+    QStringList files;
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            files.append(url.toLocalFile());
+    DropFileTargetDrop(files);
+    event->acceptProposedAction();
+}
+
+void TCustFlexImportForm::ImportComboCloseUp(TObject *)
+{
+    ProcessBtn->SetEnabled(ImportCombo->ItemIndex() >= 0);
+}
+
+void TCustFlexImportForm::ManageImportBtnClick(TObject *)
+{
+    TFormUtility::ShowForm(FormTypeOf<TManageFlexImportForm>(), wsNormal);
+    reopenSpecifications();
+}
+
+bool TCustFlexImportForm::showProgress(int line, int lines)
+{
+    ProgressBar->SetMax(lines);
+    ProgressBar->SetPosition(line);
+    // Long files: keep the window painting between lines.
+    if (line % 50 == 0)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
+}
+
+void TCustFlexImportForm::ProcessBtnClick(TObject *)
+{
+    TSQLConnection &connection = ImportConnection();
+    TFlexImportSpec spec = LoadFlexImportSpec(connection, ImportCombo->Text());
+    const QString fileName = FileEdit->Text();
+    const QStringList lines = ReadFlexImportFile(fileName);
+
+    TFlexImportSite site;
+    if (MainForm) {
+        site.LocalNumber = MainForm->LocalNumber;
+        site.EncryptedSSN = MainForm->EncryptedSSN;
+    }
+    site.GovId = GovIdService();
+    site.UserName = connection.Params().Values(QStringLiteral("User_Name"));
+    const members::MemberDuesServices &audit = members::GetMemberDuesServices();
+    if (audit.SetupHiddenAudit)
+        audit.SetupHiddenAudit();
+
+    TFlexImportRun run(connection, std::move(spec), site, audit);
+    run.IDFieldName = IDFieldName;
+    run.PrepareMemberQuery(IDFieldName);
+    const TFlexProgress progress = [this](int line, int count) {
+        return showProgress(line, count);
+    };
+    const TFlexCheckResult check = run.CheckPass(lines, progress);
+    if (check.BadCount > 0) {
+        const QString path = WriteFlexErrorFile(fileName, check.Rejects);
+        const QString question = QString::number(check.BadCount) + msg::SRecordsRejected +
+                                 msg::SErrorFileAt + path + msg::SContinue;
+        if (Prompts().messageDlg(MessageDlgCaption(mtConfirmation), question, mtConfirmation,
+                                 mbYesNo, mbYes) != mrYes) {
+            if (Prompts().messageDlg(MessageDlgCaption(mtConfirmation), msg::SViewErrorFile,
+                                     mtConfirmation, mbYesNo, mbYes) == mrYes)
+                OpenFilesFromArray({path});
+            ProgressBar->SetPosition(0);
+            return;
+        }
+    }
+    const TFlexUpdateResult result = run.UpdatePass(lines, progress);
+    ProgressBar->SetPosition(0);
+    QString outcome = QString::number(result.Processed) + msg::SRecordsProcessed;
+    if (!result.Errors.isEmpty())
+        outcome += QStringLiteral("\n\n") + result.Errors.join(QLatin1Char('\n'));
+    ShowMessage(outcome);
+}
+
+void InstallFlexImportForms()
+{
+    RegisterFormType<TFlexImportForm>();
+    RegisterFormType<TManageFlexImportForm>();
+}

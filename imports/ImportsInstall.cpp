@@ -1,0 +1,8 @@
+#include "imports/ImportsInstall.h"
+
+#include "imports/FlexImport.h"
+
+void InstallImportForms()
+{
+    InstallFlexImportForms();
+}

@@ -1,0 +1,233 @@
+#pragma once
+
+// Member updates from a delimited text file laid out by a stored import specification
+// (IMPORT_SPECIFICATION and its detail rows): a check pass that collects the rejected lines, then
+// an update pass that changes each found member's columns and records every change in the hidden
+// audit trail. Widget-free: the window gathers the choices, answers the questions and shows the
+// outcome.
+
+#include "members/core/MemberDuesServices.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class IGovIdService;
+class TSQLConnection;
+
+/// Messages of the flexible import, byte for byte.
+namespace fleximport_messages {
+inline const QString SCaption = QStringLiteral("Flexible File Import");
+inline const QString SNoDefinition = QStringLiteral("Cannot find Import definition");
+inline const QString SFileInUse =
+    QStringLiteral("File may be in use.  Please try again after closing file");
+inline const QString SRecordsProcessed = QStringLiteral(" records processed");
+inline const QString SNoMemberIdValue = QStringLiteral("No Member ID value");
+inline const QString SBlankMemberId = QStringLiteral("Blank Member ID value");
+inline const QString SNotValidMemberId = QStringLiteral("Not valid Member ID value");
+inline const QString SNoMatchingMemberId = QStringLiteral("No matching Member ID value");
+inline const QString SActiveMember =
+    QStringLiteral("Active member: update of type and/or status not allowed");
+inline const QString SInvalidFieldPosition = QStringLiteral("Invalid Field Position for Field ");
+inline const QString SCannotActivate = QStringLiteral("Cannot change Member Status to A/Active");
+inline const QString SRecordsRejected = QStringLiteral(" records will be rejected.  These records "
+                                                       "have been saved to ");
+inline const QString SErrorFileAt = QStringLiteral("an error file : ");
+inline const QString SContinue = QStringLiteral(".  Continue?");
+inline const QString SViewErrorFile = QStringLiteral("View error file now?");
+inline const QString SHeaderError = QStringLiteral("Error");
+/// Refusals of a specification before any line is read.
+inline const QString SNoMemberIdColumn =
+    QStringLiteral("The import definition has no MEMBER_ID column.");
+inline const QString SUnknownTarget =
+    QStringLiteral("The import definition names a field that is not a member column: ");
+/// Prefix of an update-pass error: the 1-based line number follows.
+inline const QString SLine = QStringLiteral("Line ");
+} // namespace fleximport_messages
+
+/// Statement texts of the flexible import.
+namespace fleximport_sql {
+inline const QString SSpecifications =
+    QStringLiteral("Select *\nfrom IMPORT_SPECIFICATION\norder by import_name");
+inline const QString SSpecification = QStringLiteral(
+    "select IMPORT_NAME, SKIP_LINE_COUNT, DELIMITOR, ALLOW_NEW_MEMBER, DEFAULT_EMPLOYER_CODE, "
+    "DEFAULT_LOCAL_CODE from IMPORT_SPECIFICATION where IMPORT_NAME = ?");
+inline const QString SDetails = QStringLiteral(
+    "select FIELD_POSITION, TARGET_FIELD_NAME from IMPORT_SPECIFICATION_DETAIL where "
+    "IMPORT_NAME = ? order by TARGET_FIELD_NAME");
+inline const QString SMemberColumns = QStringLiteral(
+    "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = 'MEMBER'");
+/// The member look-up; its last line is chosen by PrepareMemberQuery.
+inline const QStringList SMemberLookUp = {
+    QStringLiteral("Select M.Last_Name_MIXED, m.first_name_MIXED, M.NAME_SUFFIX_MIXED, "
+                   "m.Job_Class_Code,      "),
+    QStringLiteral("      M.Member_Table_ID,M.MI,M.Member_ID,M.MEMBER_STATUS_CODE,M.LOCAL_CODE,"
+                   "M.MEMBER_TYPE_CODE,M.CARD_NUMBER,      "),
+    QStringLiteral("      M.EMPLOYER_CODE, M.CREDIT_BALANCE"),
+    QStringLiteral("FROM MEMBER M"),
+    QStringLiteral("Where M.Member_ID = ?"),
+};
+inline const QString SWhereEncrypted = QStringLiteral("Where M.E_Member_ID = ?");
+inline const QString SWhereMemberId = QStringLiteral("Where M.Member_ID = ?");
+inline const QString SWhereTableId = QStringLiteral("Where M.Member_TABLE_ID = ?");
+inline const QString SWhereCardNumber = QStringLiteral("Where M.CARD_NUMBER = ?");
+inline const QString SJobApplicantExists =
+    QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'JOB_APPLICANT'");
+inline const QString SInsertJobApplicant = QStringLiteral(
+    "insert into JOB_APPLICANT (MEMBER_TABLE_ID, REFERRAL_STATUS_CODE) values (?, 'UNEMPLOYED')");
+inline const QString SInsertMemberOther =
+    QStringLiteral("insert into MEMBER_OTHER (MEMBER_TABLE_ID) values (?)");
+inline const QString SInsertMemberUnion =
+    QStringLiteral("insert into MEMBER_UNION (MEMBER_TABLE_ID) values (?)");
+inline const QString SNextMemberKey =
+    QStringLiteral("select gen_id(MEMBER_TABLE_ID, 1) from RDB$DATABASE");
+inline const QString SMemberKeyTaken =
+    QStringLiteral("select 1 from MEMBER where MEMBER_TABLE_ID = ?");
+} // namespace fleximport_sql
+
+/// The target names the specification editor offers.
+const QStringList &FlexImportTargetNames();
+
+/// One stored import specification with its detail rows (ordered by TARGET_FIELD_NAME).
+struct TFlexImportSpec
+{
+    struct Detail
+    {
+        int FieldPosition = 0;
+        QString TargetFieldName;
+    };
+
+    QString ImportName;
+    int SkipLineCount = 0;
+    QChar Delimiter = QLatin1Char(',');
+    bool AllowNewMember = false;
+    QString DefaultEmployerCode;
+    QString DefaultLocalCode;
+    std::vector<Detail> Details;
+
+    /// FIELD_POSITION of the detail row for `targetName` (any case); -1 when there is none.
+    int GetPosOf(const QString &targetName) const;
+    /// Whether the file may change type or status (then active members of the local are kept).
+    bool Protected() const;
+};
+
+/// The specification names, in name order.
+QStringList FlexImportNames(TSQLConnection &connection);
+/// Reads the specification `name`. Raises "Cannot find Import definition" when there is none,
+/// and refuses one without a MEMBER_ID column or with a target that is neither a special name
+/// nor a MEMBER column (such a name would otherwise reach statement text).
+TFlexImportSpec LoadFlexImportSpec(TSQLConnection &connection, const QString &name);
+
+/// What the import needs of the site and the session.
+struct TFlexImportSite
+{
+    /// The main window's local number: its active members keep their type and status.
+    QString LocalNumber;
+    /// The site keeps identification numbers encrypted in E_MEMBER_ID (masked in MEMBER_ID).
+    bool EncryptedSSN = false;
+    /// Encrypts numbers on encrypted sites (not owned; required there).
+    IGovIdService *GovId = nullptr;
+    /// CREATED_BY of new members.
+    QString UserName;
+};
+
+/// The outcome of the check pass.
+struct TFlexCheckResult
+{
+    /// Header lines (with the delimiter and "Error") and rejected lines (with the reason).
+    QStringList Rejects;
+    /// Rejected lines, headers not counted.
+    int BadCount = 0;
+    /// Lines whose member the update pass will create (specifications that allow new members).
+    int ToCreate = 0;
+};
+
+/// The outcome of the update pass.
+struct TFlexUpdateResult
+{
+    int Processed = 0;
+    /// Members created (specifications that allow new members).
+    int Created = 0;
+    /// "Line N: reason" for each line whose changes were undone; never holds an ID.
+    QStringList Errors;
+};
+
+/// Told of each line (1-based) out of the file's lines; answers false to stop the pass.
+using TFlexProgress = std::function<bool(int Line, int Lines)>;
+
+/// One run of an import specification over the lines of one file, on `connection` (the main
+/// database's update connection, which the hidden audit joins). Each line of the update pass,
+/// and each member created, is one unit: a savepoint when a transaction is open, else a
+/// transaction of its own, so a failing line leaves nothing behind and the others stand.
+class TFlexImportRun
+{
+public:
+    TFlexImportRun(TSQLConnection &connection, TFlexImportSpec spec, TFlexImportSite site,
+                   members::MemberDuesServices audit);
+
+    /// Always "MEMBER_ID".
+    QString IDFieldName = QStringLiteral("MEMBER_ID");
+
+    TFlexCheckResult CheckPass(const QStringList &lines, const TFlexProgress &progress = {});
+    TFlexUpdateResult UpdatePass(const QStringList &lines, const TFlexProgress &progress = {});
+
+    /// Chooses the look-up's last line for the key column (MEMBER_ID, MEMBER_TABLE_ID or
+    /// CARD_NUMBER; MEMBER_ID becomes E_MEMBER_ID on encrypted sites).
+    void PrepareMemberQuery(const QString &idFieldName);
+    /// Finds the member by its formatted number, creating it first when the specification
+    /// allows. A blank number finds nothing.
+    bool GetMemberRecord(const QString &id, const QString &fullName, int &memberTableId,
+                         const QString &mi, const QString &firstName, const QString &lastName);
+    /// Inserts a member (status "Z") and its side rows, as one unit; false when nothing was made.
+    bool CreateMember(const QString &id, const QString &fullName, const QString &mi,
+                      const QString &firstName, const QString &lastName);
+
+    /// "123456789" -> "123-45-6789"; short numbers of 7 or more characters gain leading zeros.
+    static QString FormatMemberId(const QString &raw);
+    /// The first free "<base>_Error[_n].<ext>" beside the import file.
+    static QString ErrorFileName(const QString &importFile);
+
+    /// The member found by the last look-up.
+    struct Found
+    {
+        int MemberTableId = 0;
+        QString StatusCode;
+        QString LocalCode;
+    };
+
+private:
+    struct NameFields
+    {
+        QString Full, Last, First, MI;
+    };
+    NameFields nameFields(const QStringList &fields) const;
+    /// A member is made only for a full name with a comma or a last name.
+    static bool canCreate(const NameFields &names);
+    std::optional<Found> lookUp(const QString &id);
+    bool insertMember(const QString &id, const QString &last, const QString &first,
+                      const QString &middle);
+    bool isOwnActive(const Found &member) const;
+    void SetDefaultValue(int memberTableId, const QStringList &fields, const QString &column,
+                         const QString &defaultValue);
+    /// Applies the line; returns an error text (never holding an ID) or an empty one.
+    QString ProcessDetailRecords(const Found &member, const QStringList &fields);
+    QStringList split(const QString &line) const;
+
+    TSQLConnection &m_connection;
+    TFlexImportSpec m_spec;
+    TFlexImportSite m_site;
+    members::MemberDuesServices m_audit;
+    QString m_lookUpWhere = fleximport_sql::SWhereMemberId;
+    QString m_lookUpParam = QStringLiteral("MEMBER_ID");
+    std::optional<Found> m_lastFound;
+};
+
+/// Reads the import file's lines (line ends of either kind). Raises "File may be in use.  Please
+/// try again after closing file" when it cannot be opened.
+QStringList ReadFlexImportFile(const QString &fileName);
+/// Writes the reject lines to the free error-file name and returns it. Raises the file-in-use
+/// message when it cannot be written.
+QString WriteFlexErrorFile(const QString &importFile, const QStringList &rejects);

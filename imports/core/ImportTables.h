@@ -1,0 +1,30 @@
+#pragma once
+
+// Statement texts over the online-form tables that more than one unit of the import uses.
+
+#include <QString>
+
+namespace importtables_sql {
+/// Submissions still to be imported: at least one answer neither ignored nor processed.
+inline const QString SOpenSubmissions = QStringLiteral(
+    "select distinct FORMSTACK_ID from FORMSTACK_DATA where coalesce(IGNORE,'F') <> 'T' and "
+    "coalesce(PROCESSED,'F') <> 'T'");
+/// One key an import made from an answer row; writing it again replaces the earlier value.
+inline const QString SWriteResult = QStringLiteral(
+    "UPDATE or INSERT INTO FS_IMPORT_RESULT (FORMSTACK_DATA_TABLE_ID,RESULT_KEY_NAME,"
+    "RESULT_KEY_VALUE) VALUES(:fdtid,:keyName,:keyValue) MATCHING(FORMSTACK_DATA_TABLE_ID,"
+    "RESULT_KEY_NAME)");
+/// The child handler rows of one parent handler row.
+inline const QString SChildHandlers = QStringLiteral(
+    "select it.FORMSTACK_FORM_ID, cfh.* from FS_IMPORT_CHILD_FIELD_HNDLR cfh join "
+    "FS_IMPORT_FIELD_HANDLER fh on fh.IMPORT_FIELD_HANDLER_TABLE_ID = "
+    "cfh.IMPORT_FIELD_HANDLER_TABLE_ID join FS_IMPORT_TYPE it on fh.IMPORT_TYPE_TABLE_ID = "
+    "it.IMPORT_TYPE_TABLE_ID where fh.IMPORT_FIELD_HANDLER_TABLE_ID = :fhtid");
+/// The columns of the submissions list for a new import type.
+inline const QString SDefaultGridFields = QStringLiteral(
+    "[{\"fieldName\":\"member_name.last\",\"displayName\":\"Last Name\",\"fieldType\":"
+    "\"ftString\",\"fieldWidth\":100,\"lookAhead\":false},{\"fieldName\":\"member_name.first\","
+    "\"displayName\":\"First Name\",\"fieldType\":\"ftString\",\"fieldWidth\":100,\"lookAhead\":"
+    "false},{\"fieldName\":\"submission_timestamp\",\"displayName\":\"Submitted\",\"fieldType\":"
+    "\"ftDateTime\",\"fieldWidth\":100,\"lookAhead\":false}]");
+} // namespace importtables_sql

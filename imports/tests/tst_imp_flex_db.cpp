@@ -1,0 +1,499 @@
+// The flexible member-file import on a real embedded database: the check pass's rejects, the
+// update pass's changes and audit calls, new members, a failing line undone alone, and the error
+// file's name and contents. Also the online-form tables' open-submission rule and result rows,
+// which share the database.
+
+#include "data/tests/FacadeTestSupport.h"
+#include "framework/core/GenutilGovId.h"
+#include "imports/core/FlexImport.h"
+#include "imports/core/ImportTables.h"
+#include "members/core/MemberWrite.h"
+#include "platform/fb/Statement.h"
+
+#include <QTemporaryDir>
+
+using testsupport::TestDatabase;
+
+namespace tst_imp_flex_db {
+
+/// Marks its ciphertexts so a test sees which form a column holds.
+class FakeGovId : public IGovIdService
+{
+public:
+    void CheckInitialized() const override {}
+    QString Encrypt(const QString &value) override
+    {
+        QString reversed(value);
+        std::reverse(reversed.begin(), reversed.end());
+        return QStringLiteral("ENC:") + reversed;
+    }
+    QString Decrypt(const QString &value) override
+    {
+        QString plain = value.mid(4);
+        std::reverse(plain.begin(), plain.end());
+        return plain;
+    }
+    void MakeSSNTable() override {}
+    void ClearSSNTable() override {}
+};
+
+const QString OwnLocal = QStringLiteral("77");
+
+} // namespace tst_imp_flex_db
+
+using namespace tst_imp_flex_db;
+
+class TestImpFlexDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void checkPassRejects_data();
+    void checkPassRejects();
+    void headerLineHeadsTheErrorFile();
+    void updateWritesChangesThroughTheAudit();
+    void newMemberIsCreated_data();
+    void newMemberIsCreated();
+    void failedCreationLeavesNothing();
+    void failingLineIsUndoneAloneAndListed();
+    void activeMemberKeepsTypeAndStatus();
+    void defaultEmployer_data();
+    void defaultEmployer();
+    void specificationRefusals_data();
+    void specificationRefusals();
+    void openSubmissions();
+    void resultRowsAreReplaced();
+
+private:
+    void exec(const QString &sql, const std::vector<fb::Value> &params = {});
+    QString value(const QString &sql, const std::vector<fb::Value> &params = {});
+    /// A specification: name, delimiter, header lines, new members, default employer, and
+    /// "POSITION:TARGET" details.
+    void addSpec(const QString &name, const QString &delimiter, int skip, bool allowNew,
+                 const QString &defaultEmployer, const QStringList &details);
+    void addMember(int key, const QString &id, const QString &status, const QString &local,
+                   const QString &phone);
+    TFlexImportRun run(const QString &spec, bool encrypted = false);
+    members::MemberDuesServices recordingAudit();
+
+    std::unique_ptr<TestDatabase> m_db;
+    fb::Attachment m_admin;
+    std::unique_ptr<facadetest::Connected> m_c;
+    FakeGovId m_govId;
+    QStringList m_audit;
+};
+
+void TestImpFlexDb::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>();
+    m_admin = m_db->attach();
+    m_c = std::make_unique<facadetest::Connected>(*m_db);
+    // Standard specifications of the tests.
+    addSpec(QStringLiteral("PHONES"), QStringLiteral(","), 0, false, QString(),
+            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:NAME"),
+             QStringLiteral("2:HOME_PHONE"), QStringLiteral("3:CITY_MIXED")});
+    addSpec(QStringLiteral("STATUS"), QStringLiteral(","), 0, false, QString(),
+            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:MEMBER_STATUS_CODE"),
+             QStringLiteral("2:HOME_PHONE")});
+    addSpec(
+        QStringLiteral("NEW"), QStringLiteral(","), 0, true, QString(),
+        {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:NAME"), QStringLiteral("2:HOME_PHONE")});
+    addSpec(QStringLiteral("DATES"), QStringLiteral(","), 0, false, QString(),
+            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:HOME_PHONE"),
+             QStringLiteral("2:BIRTHDATE")});
+    addSpec(QStringLiteral("TABBED"), QStringLiteral("\t"), 1, false, QString(),
+            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:HOME_PHONE")});
+}
+
+void TestImpFlexDb::cleanupTestCase()
+{
+    m_c.reset();
+    m_admin.detach();
+    m_db.reset();
+}
+
+void TestImpFlexDb::init()
+{
+    m_audit.clear();
+    exec(QStringLiteral("delete from MEMBER"));
+    addMember(101, QStringLiteral("123-45-6789"), QStringLiteral("I"), QStringLiteral("12"),
+              QStringLiteral("555-0000"));
+    addMember(102, QStringLiteral("222-33-4444"), QStringLiteral("A"), OwnLocal,
+              QStringLiteral("555-0001"));
+    addMember(103, QStringLiteral("333-44-5555"), QStringLiteral("I"), QStringLiteral("12"),
+              QStringLiteral("555-0002"));
+}
+
+void TestImpFlexDb::exec(const QString &sql, const std::vector<fb::Value> &params)
+{
+    fb::Transaction t(m_admin);
+    fb::Statement s(m_admin, t, sql);
+    s.setValues(params);
+    s.execute();
+    t.commit();
+}
+
+QString TestImpFlexDb::value(const QString &sql, const std::vector<fb::Value> &params)
+{
+    fb::Transaction t(m_admin);
+    return m_admin.queryValue(t, sql, params).toString();
+}
+
+void TestImpFlexDb::addSpec(const QString &name, const QString &delimiter, int skip, bool allowNew,
+                            const QString &defaultEmployer, const QStringList &details)
+{
+    exec(QStringLiteral("insert into IMPORT_SPECIFICATION (IMPORT_NAME, DELIMITOR, "
+                        "SKIP_LINE_COUNT, ALLOW_NEW_MEMBER, DEFAULT_EMPLOYER_CODE) values "
+                        "(?, ?, ?, ?, ?)"),
+         {name, delimiter, skip, allowNew ? "T" : "F",
+          defaultEmployer.isEmpty() ? fb::Value() : fb::Value(defaultEmployer)});
+    for (const QString &detail : details)
+        exec(QStringLiteral("insert into IMPORT_SPECIFICATION_DETAIL (IMPORT_NAME, "
+                            "FIELD_POSITION, TARGET_FIELD_NAME) values (?, ?, ?)"),
+             {name, detail.section(QLatin1Char(':'), 0, 0).toInt(),
+              detail.section(QLatin1Char(':'), 1)});
+}
+
+void TestImpFlexDb::addMember(int key, const QString &id, const QString &status,
+                              const QString &local, const QString &phone)
+{
+    exec(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_ID, E_MEMBER_ID, "
+                        "LAST_NAME_MIXED, MEMBER_STATUS_CODE, LOCAL_CODE, HOME_PHONE, "
+                        "MEMBER_TYPE_CODE) values (?, ?, ?, 'Lee', ?, ?, ?, 'REG')"),
+         {key, id, m_govId.Encrypt(id), status, local, phone});
+}
+
+members::MemberDuesServices TestImpFlexDb::recordingAudit()
+{
+    members::MemberDuesServices audit;
+    audit.PrepareAuditTransaction = [this](int id) {
+        m_audit.append(QStringLiteral("prepare %1").arg(id));
+    };
+    audit.AuditMeThis = [this](const QString &table, const QString &field, bool force,
+                               const QString &newValue, const QString &oldValue) {
+        m_audit.append(QStringLiteral("%1.%2%3:%4>%5")
+                           .arg(table, field, force ? "!" : "", oldValue, newValue));
+    };
+    audit.FinishAuditTransaction = [this] { m_audit.append(QStringLiteral("finish")); };
+    audit.ResetHiddenAudit = [this] { m_audit.append(QStringLiteral("reset")); };
+    return audit;
+}
+
+TFlexImportRun TestImpFlexDb::run(const QString &spec, bool encrypted)
+{
+    TFlexImportSite site;
+    site.LocalNumber = OwnLocal;
+    site.EncryptedSSN = encrypted;
+    site.GovId = &m_govId;
+    site.UserName = QStringLiteral("CLERK");
+    return TFlexImportRun(*m_c->database, LoadFlexImportSpec(*m_c->database, spec), site,
+                          recordingAudit());
+}
+
+// ------------------------------------------------------------------ check pass
+
+void TestImpFlexDb::checkPassRejects_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("reason"); // empty: accepted
+
+    QTest::newRow("found, dashes added") << "PHONES"
+                                         << "123456789,x,1,2"
+                                         << "";
+    QTest::newRow("found as typed") << "PHONES"
+                                    << "123-45-6789,x"
+                                    << "";
+    QTest::newRow("too short") << "PHONES"
+                               << "12345,x" << fleximport_messages::SNotValidMemberId;
+    QTest::newRow("blank") << "PHONES"
+                           << "  ,x" << fleximport_messages::SBlankMemberId;
+    QTest::newRow("unknown") << "PHONES"
+                             << "999887777,x" << fleximport_messages::SNoMatchingMemberId;
+    QTest::newRow("own active with status")
+        << "STATUS"
+        << "222334444,I,1" << fleximport_messages::SActiveMember;
+    QTest::newRow("other local with status") << "STATUS"
+                                             << "123456789,I,1"
+                                             << "";
+    QTest::newRow("own active without status") << "PHONES"
+                                               << "222334444,x"
+                                               << "";
+}
+
+void TestImpFlexDb::checkPassRejects()
+{
+    QFETCH(QString, spec);
+    QFETCH(QString, line);
+    QFETCH(QString, reason);
+    const TFlexCheckResult result = run(spec).CheckPass({line});
+    QCOMPARE(result.BadCount, reason.isEmpty() ? 0 : 1);
+    QCOMPARE(result.Rejects, reason.isEmpty() ? QStringList() : QStringList{line + ',' + reason});
+    QCOMPARE(result.ToCreate, 0);
+}
+
+void TestImpFlexDb::headerLineHeadsTheErrorFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("members.txt"));
+    const QStringList lines = {QStringLiteral("ID\tPHONE"), QStringLiteral("12345\t1"),
+                               QStringLiteral("123456789\t2")};
+    TFlexImportRun import = run(QStringLiteral("TABBED"));
+    const TFlexCheckResult result = import.CheckPass(lines);
+    QCOMPARE(result.BadCount, 1);
+    QCOMPARE(result.Rejects,
+             QStringList({QStringLiteral("ID\tPHONE\tError"),
+                          QStringLiteral("12345\t1\t") + fleximport_messages::SNotValidMemberId}));
+    // Two error files in a row: the second takes the next free name.
+    const QString first = WriteFlexErrorFile(file, result.Rejects);
+    const QString second = WriteFlexErrorFile(file, result.Rejects);
+    QCOMPARE(first, dir.filePath(QStringLiteral("members_Error.txt")));
+    QCOMPARE(second, dir.filePath(QStringLiteral("members_Error_1.txt")));
+    QCOMPARE(ReadFlexImportFile(second), result.Rejects);
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             ReadFlexImportFile(dir.filePath(QStringLiteral("missing.txt"))));
+}
+
+// ------------------------------------------------------------------ update pass
+
+void TestImpFlexDb::updateWritesChangesThroughTheAudit()
+{
+    // Quoted fields keep the delimiter and quotes inside them; an unchanged value is no change.
+    const QStringList lines = {
+        QStringLiteral("123456789,\"Lee, Ann\",555-9999,\"Springfield, IL\""),
+        QStringLiteral("333-44-5555,x,555-0002,Paris"),
+        QStringLiteral("999887777,x,1,2"),
+    };
+    TFlexImportRun import = run(QStringLiteral("PHONES"));
+    const TFlexUpdateResult result = import.UpdatePass(lines);
+    QCOMPARE(result.Errors, QStringList());
+    QCOMPARE(result.Processed, 2);
+    QCOMPARE(value(QStringLiteral("select HOME_PHONE || '|' || CITY_MIXED from MEMBER where "
+                                  "MEMBER_TABLE_ID = 101")),
+             QStringLiteral("555-9999|Springfield, IL"));
+    QCOMPARE(value(QStringLiteral("select CITY_MIXED from MEMBER where MEMBER_TABLE_ID = 103")),
+             QStringLiteral("Paris"));
+    // Member ID and name columns are never written back.
+    QCOMPARE(value(QStringLiteral("select MEMBER_ID from MEMBER where MEMBER_TABLE_ID = 101")),
+             QStringLiteral("123-45-6789"));
+    QCOMPARE(m_audit,
+             QStringList({QStringLiteral("prepare 101"),
+                          QStringLiteral("MEMBER.CITY_MIXED!:>Springfield, IL"),
+                          QStringLiteral("MEMBER.HOME_PHONE!:555-0000>555-9999"),
+                          QStringLiteral("finish"), QStringLiteral("prepare 103"),
+                          QStringLiteral("MEMBER.CITY_MIXED!:>Paris"), QStringLiteral("finish")}));
+}
+
+void TestImpFlexDb::newMemberIsCreated_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::newRow("plain IDs") << false;
+    QTest::newRow("encrypted IDs") << true;
+}
+
+void TestImpFlexDb::newMemberIsCreated()
+{
+    QFETCH(bool, encrypted);
+    TFlexImportRun import = run(QStringLiteral("NEW"), encrypted);
+    const QStringList lines = {QStringLiteral("444556666,\"Doe, John Q\",555-1111"),
+                               QStringLiteral("555667777,NoComma,555-2222")};
+    const TFlexCheckResult check = import.CheckPass(lines);
+    QCOMPARE(check.ToCreate, 1);
+    QCOMPARE(check.Rejects,
+             QStringList{lines.at(1) + ',' + fleximport_messages::SNoMatchingMemberId});
+    // Nothing is made before the user has seen the rejects and gone on.
+    QCOMPARE(value(QStringLiteral("select count(*) from MEMBER")), QStringLiteral("3"));
+    const TFlexUpdateResult result = import.UpdatePass(lines);
+    QCOMPARE(result.Errors, QStringList());
+    QCOMPARE(result.Created, 1);
+    QCOMPARE(result.Processed, 1);
+    const QString key = value(encrypted ? QStringLiteral("select MEMBER_TABLE_ID from MEMBER "
+                                                         "where E_MEMBER_ID = ?")
+                                        : QStringLiteral("select MEMBER_TABLE_ID from MEMBER "
+                                                         "where MEMBER_ID = ?"),
+                              {encrypted ? m_govId.Encrypt(QStringLiteral("444-55-6666"))
+                                         : QStringLiteral("444-55-6666")});
+    QVERIFY(!key.isEmpty());
+    QCOMPARE(value(QStringLiteral("select LAST_NAME || '|' || FIRST_NAME || '|' || MI || '|' || "
+                                  "MEMBER_STATUS_CODE || '|' || CREATED_BY || '|' || "
+                                  "METAPHONE_LAST_NAME || '|' || MEMBER_ID || '|' || HOME_PHONE "
+                                  "from MEMBER where MEMBER_TABLE_ID = ?"),
+                   {key.toInt()}),
+             QStringLiteral("DOE|JOHN|Q|Z|CLERK|") + members::lastNameMetaphone("DOE") +
+                 (encrypted ? QStringLiteral("|000-00-6666") : QStringLiteral("|444-55-6666")) +
+                 QStringLiteral("|555-1111"));
+    QCOMPARE(value(QStringLiteral("select (select count(*) from MEMBER_OTHER where "
+                                  "MEMBER_TABLE_ID = ?) + (select count(*) from MEMBER_UNION "
+                                  "where MEMBER_TABLE_ID = ?) from RDB$DATABASE"),
+                   {key.toInt(), key.toInt()}),
+             QStringLiteral("2"));
+}
+
+void TestImpFlexDb::failedCreationLeavesNothing()
+{
+    // The side rows of a new member fail after the member row was written.
+    exec(QStringLiteral("CREATE EXCEPTION E_IMP_NO_UNION 'no union row'"));
+    exec(QStringLiteral("CREATE TRIGGER IMP_NO_UNION FOR MEMBER_UNION BEFORE INSERT AS BEGIN IF "
+                        "(EXISTS(SELECT 1 FROM MEMBER WHERE MEMBER_TABLE_ID = NEW.MEMBER_TABLE_ID "
+                        "AND LAST_NAME = 'FAILS')) THEN EXCEPTION E_IMP_NO_UNION; END"));
+    TFlexImportRun import = run(QStringLiteral("NEW"));
+    const TFlexUpdateResult result =
+        import.UpdatePass({QStringLiteral("666778888,\"Fails, Al\",1")});
+    exec(QStringLiteral("DROP TRIGGER IMP_NO_UNION"));
+    exec(QStringLiteral("DROP EXCEPTION E_IMP_NO_UNION"));
+    QCOMPARE(result.Processed, 0);
+    QCOMPARE(result.Created, 0);
+    QCOMPARE(value(QStringLiteral("select (select count(*) from MEMBER) || '/' || (select "
+                                  "count(*) from MEMBER_OTHER) from RDB$DATABASE")),
+             QStringLiteral("3/0"));
+    QVERIFY(!m_c->database->InTransaction());
+}
+
+void TestImpFlexDb::failingLineIsUndoneAloneAndListed()
+{
+    // The second line's date cannot be stored: its phone change goes with it, the others stay.
+    const QStringList lines = {QStringLiteral("123456789,555-7001,1980-02-03"),
+                               QStringLiteral("222334444,555-7002,not a date"),
+                               QStringLiteral("333445555,555-7003,")};
+    TFlexImportRun import = run(QStringLiteral("DATES"));
+    const TFlexUpdateResult result = import.UpdatePass(lines);
+    QCOMPARE(result.Processed, 1);
+    QCOMPARE(result.Errors.size(), 2);
+    QVERIFY2(result.Errors.at(0).startsWith(QStringLiteral("Line 2: ")),
+             qPrintable(result.Errors.at(0)));
+    QVERIFY2(result.Errors.at(1).startsWith(QStringLiteral("Line 3: ")),
+             qPrintable(result.Errors.at(1)));
+    for (const QString &error : result.Errors)
+        for (const char *id : {"222334444", "222-33-4444", "333445555", "333-44-5555"})
+            QVERIFY2(!error.contains(id), qPrintable(error));
+    QCOMPARE(value(QStringLiteral("select list(HOME_PHONE, ' ') from (select HOME_PHONE from "
+                                  "MEMBER order by MEMBER_TABLE_ID)")),
+             QStringLiteral("555-7001 555-0001 555-0002"));
+    QVERIFY(m_audit.contains(QStringLiteral("reset")));
+}
+
+void TestImpFlexDb::activeMemberKeepsTypeAndStatus()
+{
+    TFlexImportRun import = run(QStringLiteral("STATUS"));
+    const TFlexUpdateResult result = import.UpdatePass(
+        {QStringLiteral("222334444,I,555-8001"), QStringLiteral("123456789,A,555-8002")});
+    // The own local's active member: status kept, phone written. Activation is refused whole.
+    QCOMPARE(result.Processed, 1);
+    QCOMPARE(result.Errors,
+             QStringList{QStringLiteral("Line 2: ") + fleximport_messages::SCannotActivate});
+    QCOMPARE(value(QStringLiteral("select MEMBER_STATUS_CODE || HOME_PHONE from MEMBER where "
+                                  "MEMBER_TABLE_ID = 102")),
+             QStringLiteral("A555-8001"));
+    QCOMPARE(value(QStringLiteral("select MEMBER_STATUS_CODE || HOME_PHONE from MEMBER where "
+                                  "MEMBER_TABLE_ID = 101")),
+             QStringLiteral("I555-0000"));
+}
+
+void TestImpFlexDb::defaultEmployer_data()
+{
+    QTest::addColumn<QStringList>("details");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("employer");
+
+    const QStringList withColumn = {QStringLiteral("0:MEMBER_ID"),
+                                    QStringLiteral("1:EMPLOYER_CODE")};
+    QTest::newRow("no column") << QStringList{QStringLiteral("0:MEMBER_ID")} << "123456789"
+                               << "ACME";
+    // A line that ends in the delimiter has a blank last field, which is written.
+    QTest::newRow("empty field, mapped") << withColumn << "123456789,"
+                                         << " ";
+    QTest::newRow("field given") << withColumn << "123456789,BOLT"
+                                 << "BOLT";
+}
+
+void TestImpFlexDb::defaultEmployer()
+{
+    QFETCH(QStringList, details);
+    QFETCH(QString, line);
+    QFETCH(QString, employer);
+    const QString spec = QStringLiteral("EMP") + QTest::currentDataTag();
+    addSpec(spec.left(35), QString(), 0, false, QStringLiteral("ACME"), details);
+    TFlexImportRun import = run(spec.left(35));
+    const TFlexUpdateResult result = import.UpdatePass({line});
+    QCOMPARE(result.Errors, QStringList());
+    QCOMPARE(result.Processed, 1);
+    QCOMPARE(value(QStringLiteral("select coalesce(EMPLOYER_CODE, '<null>') from MEMBER where "
+                                  "MEMBER_TABLE_ID = 101")),
+             employer);
+}
+
+void TestImpFlexDb::specificationRefusals_data()
+{
+    QTest::addColumn<QStringList>("details");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no member id") << QStringList{QStringLiteral("1:HOME_PHONE")}
+                                  << fleximport_messages::SNoMemberIdColumn;
+    QTest::newRow("not a column") << QStringList{QStringLiteral("0:MEMBER_ID"),
+                                                 QStringLiteral("1:HOME_PHONE=1--")}
+                                  << fleximport_messages::SUnknownTarget +
+                                         QStringLiteral("HOME_PHONE=1--");
+}
+
+void TestImpFlexDb::specificationRefusals()
+{
+    QFETCH(QStringList, details);
+    QFETCH(QString, message);
+    const QString spec = QStringLiteral("BAD ") + QTest::currentDataTag();
+    addSpec(spec, QString(), 0, false, QString(), details);
+    try {
+        LoadFlexImportSpec(*m_c->database, spec);
+        QFAIL("no error");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), message);
+    }
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             LoadFlexImportSpec(*m_c->database, QStringLiteral("NOT THERE")));
+}
+
+// ------------------------------------------------------------------ online-form tables
+
+void TestImpFlexDb::openSubmissions()
+{
+    // Submission 1: all processed; 2: all ignored; 3: one answer left; 4: nothing done yet.
+    const QStringList rows = {"1,'T',NULL", "1,'T','F'",   "2,NULL,'T'", "2,'F','T'",
+                              "3,'T',NULL", "3,NULL,NULL", "4,NULL,NULL"};
+    for (const QString &row : rows)
+        exec(QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_ID, PROCESSED, IGNORE) values "
+                            "(%1)")
+                 .arg(row));
+    fb::Transaction t(m_admin);
+    QStringList open;
+    for (const fb::Value &v :
+         m_admin.queryColumn(t, importtables_sql::SOpenSubmissions + QStringLiteral(" order by 1")))
+        open.append(v.toString());
+    t.commit();
+    QCOMPARE(open, QStringList({QStringLiteral("3"), QStringLiteral("4")}));
+    exec(QStringLiteral("delete from FORMSTACK_DATA"));
+}
+
+void TestImpFlexDb::resultRowsAreReplaced()
+{
+    exec(QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_DATA_TABLE_ID, FORMSTACK_ID) "
+                        "values (501, 9)"));
+    for (const char *key : {"101", "102"}) {
+        TQuery query;
+        query.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        query.SQL().SetText(importtables_sql::SWriteResult);
+        query.ParamByName(QStringLiteral("fdtid")).SetAsInteger(501);
+        query.ParamByName(QStringLiteral("keyName"))
+            .SetAsString(QStringLiteral("MEMBER.MEMBER_TABLE_ID"));
+        query.ParamByName(QStringLiteral("keyValue")).SetAsString(QString::fromLatin1(key));
+        query.ExecSQL();
+    }
+    QCOMPARE(value(QStringLiteral("select count(*) || ':' || max(RESULT_KEY_VALUE) from "
+                                  "FS_IMPORT_RESULT where FORMSTACK_DATA_TABLE_ID = 501")),
+             QStringLiteral("1:102"));
+    exec(QStringLiteral("delete from FORMSTACK_DATA"));
+    QCOMPARE(value(QStringLiteral("select count(*) from FS_IMPORT_RESULT")), QStringLiteral("0"));
+}
+
+QTEST_MAIN(TestImpFlexDb)
+#include "tst_imp_flex_db.moc"

@@ -1,0 +1,171 @@
+// The "Flexible File Import" window on a real embedded database: the specification list, the
+// dropped file, and the Process button's questions and outcome with rejected lines.
+
+#include "data/core/zbvSQLDataSet.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "imports/FlexImport.h"
+#include "imports/ManageFlexImport.h"
+#include "imports/core/FlexImport.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/Field.h"
+#include "platform/fb/Statement.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using testsupport::TestDatabase;
+
+namespace tst_imp_flex_window {
+
+void writeFile(const QString &path, const QString &text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+} // namespace tst_imp_flex_window
+
+using namespace tst_imp_flex_window;
+
+class TestImpFlexWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void processAsksAndUpdates_data();
+    void processAsksAndUpdates();
+    void manageListsAndWritesLayouts();
+
+private:
+    void exec(const QString &sql);
+    QString value(const QString &sql);
+
+    std::unique_ptr<TestDatabase> m_db;
+    fb::Attachment m_admin;
+    std::unique_ptr<facadetest::Connected> m_c;
+    ScriptedPromptService m_prompts;
+    std::unique_ptr<PromptServiceScope> m_scope;
+    QTemporaryDir m_dir;
+};
+
+void TestImpFlexWindow::initTestCase()
+{
+    m_db = std::make_unique<TestDatabase>();
+    m_admin = m_db->attach();
+    m_c = std::make_unique<facadetest::Connected>(*m_db);
+    m_scope = std::make_unique<PromptServiceScope>(m_prompts);
+    exec(QStringLiteral("insert into IMPORT_SPECIFICATION (IMPORT_NAME, SKIP_LINE_COUNT) values "
+                        "('PHONES', 1)"));
+    exec(QStringLiteral("insert into IMPORT_SPECIFICATION_DETAIL (IMPORT_NAME, FIELD_POSITION, "
+                        "TARGET_FIELD_NAME) values ('PHONES', 0, 'MEMBER_ID')"));
+    exec(QStringLiteral("insert into IMPORT_SPECIFICATION_DETAIL (IMPORT_NAME, FIELD_POSITION, "
+                        "TARGET_FIELD_NAME) values ('PHONES', 1, 'HOME_PHONE')"));
+}
+
+void TestImpFlexWindow::cleanupTestCase()
+{
+    m_scope.reset();
+    m_c.reset();
+    m_admin.detach();
+    m_db.reset();
+}
+
+void TestImpFlexWindow::init()
+{
+    m_prompts.clear();
+    exec(QStringLiteral("delete from MEMBER"));
+    exec(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME_MIXED, "
+                        "HOME_PHONE) values (1, '123-45-6789', 'Lee', '555-0000')"));
+    for (const QString &file : QDir(m_dir.path()).entryList(QDir::Files))
+        QFile::remove(m_dir.filePath(file));
+}
+
+void TestImpFlexWindow::exec(const QString &sql)
+{
+    fb::Transaction t(m_admin);
+    m_admin.executeImmediate(t, sql);
+    t.commit();
+}
+
+QString TestImpFlexWindow::value(const QString &sql)
+{
+    fb::Transaction t(m_admin);
+    return m_admin.queryValue(t, sql, {}).toString();
+}
+
+void TestImpFlexWindow::processAsksAndUpdates_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::newRow("continue") << true;
+    QTest::newRow("stop") << false;
+}
+
+void TestImpFlexWindow::processAsksAndUpdates()
+{
+    QFETCH(bool, goOn);
+    const QString file = m_dir.filePath(QStringLiteral("members.csv"));
+    writeFile(file, QStringLiteral("ID,PHONE\n123456789,555-9999\n12345,555-1111\n"));
+    TFlexImportForm form;
+    form.show();
+    QCOMPARE(form.ImportCombo->Items(), QStringList{QStringLiteral("PHONES")});
+    QVERIFY(!form.ProcessBtn->isEnabled());
+    form.ImportCombo->SetItemIndex(0);
+    form.ImportComboCloseUp(form.ImportCombo);
+    QVERIFY(form.ProcessBtn->isEnabled());
+    form.DropFileTargetDrop({file, m_dir.filePath(QStringLiteral("other.csv"))});
+    QCOMPARE(form.FileEdit->Text(), file);
+    if (!goOn) {
+        QWidget *shot = &form;
+        shot->grab().save(QStringLiteral("/work/shots/imp_flex_import.png"));
+    }
+
+    const QString errorFile = m_dir.filePath(QStringLiteral("members_Error.csv"));
+    m_prompts.expectMessage(goOn ? mrYes : mrNo,
+                            QStringLiteral("1 records will be rejected.  These records have been "
+                                           "saved to an error file : ") +
+                                errorFile + QStringLiteral(".  Continue?"));
+    if (goOn)
+        m_prompts.expectMessage(mrOk, QStringLiteral("1 records processed"));
+    else
+        m_prompts.expectMessage(mrNo, fleximport_messages::SViewErrorFile);
+    QTest::mouseClick(form.ProcessBtn, Qt::LeftButton);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    QCOMPARE(
+        ReadFlexImportFile(errorFile),
+        QStringList({QStringLiteral("ID,PHONE,Error"),
+                     QStringLiteral("12345,555-1111,") + fleximport_messages::SNotValidMemberId}));
+    QCOMPARE(value(QStringLiteral("select HOME_PHONE from MEMBER where MEMBER_TABLE_ID = 1")),
+             goOn ? QStringLiteral("555-9999") : QStringLiteral("555-0000"));
+}
+
+void TestImpFlexWindow::manageListsAndWritesLayouts()
+{
+    TManageFlexImportForm form;
+    form.show();
+    QVERIFY(form.SpecSDS->Active());
+    QCOMPARE(form.SpecSDS->RecordCount(), 1);
+    QCOMPARE(form.SpecSDS->FieldByName(QStringLiteral("ALLOW_NEW_MEMBER"))->DisplayLabel(),
+             QStringLiteral("Allow New Member"));
+    // The details follow the current layout.
+    QCOMPARE(form.DetailSDS->RecordCount(), 2);
+    form.grab().save(QStringLiteral("/work/shots/imp_manage_imports.png"));
+
+    form.SpecSDS->Append();
+    form.SpecSDS->FieldByName(QStringLiteral("IMPORT_NAME"))->SetAsString(QStringLiteral("DUES"));
+    form.SpecSDS->FieldByName(QStringLiteral("DELIMITOR"))->SetAsString(QStringLiteral(";"));
+    form.SpecSDS->Post();
+    QCOMPARE(value(QStringLiteral("select DELIMITOR from IMPORT_SPECIFICATION where IMPORT_NAME "
+                                  "= 'DUES'")),
+             QStringLiteral(";"));
+    QCOMPARE(form.DetailSDS->RecordCount(), 0);
+    exec(QStringLiteral("delete from IMPORT_SPECIFICATION where IMPORT_NAME = 'DUES'"));
+}
+
+QTEST_MAIN(TestImpFlexWindow)
+#include "tst_imp_flex_window.moc"
