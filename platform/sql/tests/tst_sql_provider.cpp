@@ -71,13 +71,14 @@ void TestSqlProvider::initTestCase()
     m_db = std::make_unique<TestDatabase>();
     m_other = m_db->attach();
     sqltest::run(m_other,
-                 QStringLiteral("create table ACCOUNT (ID integer not null primary key, "
+                 QStringLiteral("create table TEST_ACCOUNT (ID integer not null primary key, "
                                 "CODE varchar(10) not null unique, NAME varchar(40), "
                                 "NOTE varchar(40), BALANCE numeric(18,4), DUES numeric(15,2), "
                                 "STATUS char(1) default 'A', OPENED date)"));
-    sqltest::run(m_other,
-                 QStringLiteral("create table ACCOUNT_LINE (LINE_ID integer not null primary key, "
-                                "ACCOUNT_ID integer not null, AMOUNT numeric(18,4))"));
+    sqltest::run(
+        m_other,
+        QStringLiteral("create table TEST_ACCOUNT_LINE (LINE_ID integer not null primary key, "
+                       "ACCOUNT_ID integer not null, AMOUNT numeric(18,4))"));
     sqltest::run(m_other, QStringLiteral("create table BIG (ID integer not null primary key, "
                                          "LABEL varchar(30), AMOUNT numeric(18,4))"));
     sqltest::run(m_other, QStringLiteral("execute block as declare i integer = 1; begin "
@@ -87,20 +88,20 @@ void TestSqlProvider::initTestCase()
 
 void TestSqlProvider::init()
 {
-    sqltest::run(m_other, QStringLiteral("delete from ACCOUNT_LINE"));
-    sqltest::run(m_other, QStringLiteral("delete from ACCOUNT"));
+    sqltest::run(m_other, QStringLiteral("delete from TEST_ACCOUNT_LINE"));
+    sqltest::run(m_other, QStringLiteral("delete from TEST_ACCOUNT"));
     sqltest::run(m_other,
-                 QStringLiteral("insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
+                 QStringLiteral("insert into TEST_ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
                                 "values (1, 'A1', 'Ann', 'first', 10.5, 20)"));
     sqltest::run(m_other,
-                 QStringLiteral("insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
+                 QStringLiteral("insert into TEST_ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
                                 "values (2, 'B2', 'Bob', null, 0, 0)"));
     sqltest::run(m_other,
-                 QStringLiteral("insert into ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
+                 QStringLiteral("insert into TEST_ACCOUNT (ID, CODE, NAME, NOTE, BALANCE, DUES) "
                                 "values (3, 'C3', 'Cy', 'third', 1, 1)"));
-    sqltest::run(m_other, QStringLiteral("insert into ACCOUNT_LINE values (10, 1, 1.25)"));
-    sqltest::run(m_other, QStringLiteral("insert into ACCOUNT_LINE values (11, 1, 2.5)"));
-    sqltest::run(m_other, QStringLiteral("insert into ACCOUNT_LINE values (20, 2, 7)"));
+    sqltest::run(m_other, QStringLiteral("insert into TEST_ACCOUNT_LINE values (10, 1, 1.25)"));
+    sqltest::run(m_other, QStringLiteral("insert into TEST_ACCOUNT_LINE values (11, 1, 2.5)"));
+    sqltest::run(m_other, QStringLiteral("insert into TEST_ACCOUNT_LINE values (20, 2, 7)"));
 }
 
 QString TestSqlProvider::value(const QString &sql)
@@ -142,7 +143,7 @@ void TestSqlProvider::updateModes()
     QFETCH(QString, finalName);
     QFETCH(QString, finalNote);
 
-    Stack s(m_db->params(), QStringLiteral("select * from ACCOUNT order by ID"), mode);
+    Stack s(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"), mode);
     s.cds.Open();
     QVERIFY(s.cds.Locate(QStringLiteral("ID"), Variant(1)));
     s.cds.Edit();
@@ -150,7 +151,7 @@ void TestSqlProvider::updateModes()
     s.cds.Post();
     if (!otherChange.isEmpty())
         sqltest::run(m_other,
-                     QStringLiteral("update ACCOUNT set %1 where ID = 1").arg(otherChange));
+                     QStringLiteral("update TEST_ACCOUNT set %1 where ID = 1").arg(otherChange));
 
     QString reconcileMessage;
     Variant serverName;
@@ -167,18 +168,18 @@ void TestSqlProvider::updateModes()
         QCOMPARE(reconcileMessage, SRecordChanged);
         QCOMPARE(serverName.toString(), finalName);
     }
-    QCOMPARE(value(QStringLiteral("select NAME from ACCOUNT where ID = 1")), finalName);
-    QCOMPARE(value(QStringLiteral("select coalesce(NOTE, '') from ACCOUNT where ID = 1")),
+    QCOMPARE(value(QStringLiteral("select NAME from TEST_ACCOUNT where ID = 1")), finalName);
+    QCOMPARE(value(QStringLiteral("select coalesce(NOTE, '') from TEST_ACCOUNT where ID = 1")),
              finalNote);
     // Only the changed column is written.
     if (!conflict)
         QVERIFY(s.provider.LastStatements().first().startsWith(
-            QLatin1String("UPDATE ACCOUNT SET NAME = ? WHERE")));
+            QLatin1String("UPDATE TEST_ACCOUNT SET NAME = ? WHERE")));
 }
 
 void TestSqlProvider::insertDeleteAndNullOldValues()
 {
-    Stack s(m_db->params(), QStringLiteral("select * from ACCOUNT order by ID"), upWhereAll);
+    Stack s(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"), upWhereAll);
     s.cds.Open();
     s.cds.Append();
     s.cds.FieldByName(QStringLiteral("ID"))->SetAsInteger(4);
@@ -195,18 +196,18 @@ void TestSqlProvider::insertDeleteAndNullOldValues()
     QCOMPARE(s.cds.ChangeCount(), 0);
 
     // The insert leaves unset columns to their defaults; the old NULL compared with IS NULL.
-    QCOMPARE(value(QStringLiteral("select STATUS || NAME from ACCOUNT where ID = 4")),
+    QCOMPARE(value(QStringLiteral("select STATUS || NAME from TEST_ACCOUNT where ID = 4")),
              QStringLiteral("AO'Neil \"x\""));
-    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 2")),
+    QCOMPARE(value(QStringLiteral("select NOTE from TEST_ACCOUNT where ID = 2")),
              QStringLiteral("was null"));
-    QCOMPARE(value(QStringLiteral("select count(*) from ACCOUNT where ID = 3")),
+    QCOMPARE(value(QStringLiteral("select count(*) from TEST_ACCOUNT where ID = 3")),
              QStringLiteral("0"));
     const QStringList &sql = s.provider.LastStatements();
     QCOMPARE(sql.size(), 3);
-    QVERIFY(
-        sql[0].startsWith(QLatin1String("INSERT INTO ACCOUNT (ID, CODE, NAME) VALUES (?, ?, ?)")));
+    QVERIFY(sql[0].startsWith(
+        QLatin1String("INSERT INTO TEST_ACCOUNT (ID, CODE, NAME) VALUES (?, ?, ?)")));
     QVERIFY(sql[1].contains(QLatin1String("NOTE IS NULL")));
-    QVERIFY(sql[2].startsWith(QLatin1String("DELETE FROM ACCOUNT WHERE ID = ?")));
+    QVERIFY(sql[2].startsWith(QLatin1String("DELETE FROM TEST_ACCOUNT WHERE ID = ?")));
     for (const QString &text : sql)
         QVERIFY2(!text.contains(QLatin1String("O'Neil")), "a value reached the SQL text");
 }
@@ -225,7 +226,7 @@ void TestSqlProvider::uniqueViolation()
     QFETCH(int, maxErrors);
     QFETCH(int, changesLeft);
     QFETCH(QString, rowsWritten);
-    Stack s(m_db->params(), QStringLiteral("select * from ACCOUNT order by ID"));
+    Stack s(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"));
     s.cds.Open();
     s.cds.AppendRecord({Variant(5), Variant("E5"), Variant("new")});
     s.cds.AppendRecord({Variant(6), Variant("A1"), Variant("duplicate code")});
@@ -240,27 +241,29 @@ void TestSqlProvider::uniqueViolation()
     QVERIFY(code != 0);
     QCOMPARE(s.cds.ChangeCount(), changesLeft);
     QCOMPARE(s.cds.RecordCount(), 5);
-    QCOMPARE(value(QStringLiteral("select count(*) from ACCOUNT where ID in (5, 6)")), rowsWritten);
+    QCOMPARE(value(QStringLiteral("select count(*) from TEST_ACCOUNT where ID in (5, 6)")),
+             rowsWritten);
     QVERIFY(!s.connection.InTransaction());
 }
 
 void TestSqlProvider::lockConflictIsAnError()
 {
-    Stack s(m_db->params(), QStringLiteral("select * from ACCOUNT order by ID"), upWhereKeyOnly);
+    Stack s(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"),
+            upWhereKeyOnly);
     s.cds.Open();
     s.cds.Edit();
     s.cds.FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("mine"));
     s.cds.Post();
 
     fb::Transaction holder(m_other); // no wait: the conflict is reported at once
-    m_other.execute(holder, QStringLiteral("update ACCOUNT set NOTE = 'held' where ID = 1"));
+    m_other.execute(holder, QStringLiteral("update TEST_ACCOUNT set NOTE = 'held' where ID = 1"));
     QString message;
     s.cds.OnReconcileError = [&](TCustomClientDataSet *, EReconcileError &e, TUpdateKind,
                                  TReconcileAction &) { message = e.Message(); };
     s.provider.OnUpdateError = [&](TObject *, TCustomClientDataSet *, EUpdateError &e, TUpdateKind,
                                    TResolverResponse &response) {
         QVERIFY(e.ErrorCode() != 0);
-        QVERIFY(e.Context().startsWith(QLatin1String("UPDATE ACCOUNT")));
+        QVERIFY(e.Context().startsWith(QLatin1String("UPDATE TEST_ACCOUNT")));
         response = rrSkip;
     };
     QCOMPARE(s.cds.ApplyUpdates(0), 1);
@@ -268,13 +271,13 @@ void TestSqlProvider::lockConflictIsAnError()
     QCOMPARE(s.cds.ChangeCount(), 1);
     holder.rollback();
     QCOMPARE(s.cds.ApplyUpdates(0), 0);
-    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 1")),
+    QCOMPARE(value(QStringLiteral("select NOTE from TEST_ACCOUNT where ID = 1")),
              QStringLiteral("mine"));
 }
 
 void TestSqlProvider::callerTransactionAndHandlers()
 {
-    Stack s(m_db->params(), QStringLiteral("select * from ACCOUNT order by ID"));
+    Stack s(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"));
     s.cds.Open();
     s.cds.Edit();
     s.cds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("in caller's"));
@@ -301,9 +304,10 @@ void TestSqlProvider::callerTransactionAndHandlers()
     QCOMPARE(s.cds.ApplyUpdates(0), 0);
     // The caller's transaction stays open and holds the change.
     QVERIFY(s.connection.InTransaction());
-    QCOMPARE(value(QStringLiteral("select NAME from ACCOUNT where ID = 1")), QStringLiteral("Ann"));
+    QCOMPARE(value(QStringLiteral("select NAME from TEST_ACCOUNT where ID = 1")),
+             QStringLiteral("Ann"));
     s.connection.Commit(desc);
-    QCOMPARE(value(QStringLiteral("select NAME from ACCOUNT where ID = 1")),
+    QCOMPARE(value(QStringLiteral("select NAME from TEST_ACCOUNT where ID = 1")),
              QStringLiteral("in caller's"));
     QCOMPARE(events, QStringList({QStringLiteral("OnUpdateData:1"),
                                   QStringLiteral("Before:%1:in caller's").arg(ukModify),
@@ -316,12 +320,12 @@ void TestSqlProvider::callerTransactionAndHandlers()
     s.provider.BeforeUpdateRecord = [&](TObject *, TDataSet *, TCustomClientDataSet *, TUpdateKind,
                                         bool &applied) {
         s.connection.ExecuteDirect(
-            QStringLiteral("update ACCOUNT set NOTE = 'handled' where ID = 1"));
+            QStringLiteral("update TEST_ACCOUNT set NOTE = 'handled' where ID = 1"));
         applied = true;
     };
     QCOMPARE(s.cds.ApplyUpdates(0), 0);
     QVERIFY(s.provider.LastStatements().isEmpty());
-    QCOMPARE(value(QStringLiteral("select NAME || '/' || NOTE from ACCOUNT where ID = 1")),
+    QCOMPARE(value(QStringLiteral("select NAME || '/' || NOTE from TEST_ACCOUNT where ID = 1")),
              QStringLiteral("in caller's/handled"));
 }
 
@@ -329,12 +333,12 @@ void TestSqlProvider::joinWritesTheFirstTableOnly()
 {
     Stack s(m_db->params(),
             QStringLiteral("select a.ID, a.NAME, l.LINE_ID, l.AMOUNT, l.AMOUNT * 2 as DOUBLED "
-                           "from ACCOUNT a join ACCOUNT_LINE l on l.ACCOUNT_ID = a.ID "
+                           "from TEST_ACCOUNT a join TEST_ACCOUNT_LINE l on l.ACCOUNT_ID = a.ID "
                            "order by l.LINE_ID"),
             upWhereKeyOnly);
     s.cds.Open();
     QCOMPARE(s.cds.FieldByName(QStringLiteral("AMOUNT"))->Origin(),
-             QStringLiteral("ACCOUNT_LINE.AMOUNT"));
+             QStringLiteral("TEST_ACCOUNT_LINE.AMOUNT"));
     s.cds.Edit();
     s.cds.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Joined"));
     s.cds.FieldByName(QStringLiteral("AMOUNT"))
@@ -344,10 +348,10 @@ void TestSqlProvider::joinWritesTheFirstTableOnly()
     s.cds.Post();
     QCOMPARE(s.cds.ApplyUpdates(0), 0);
     QCOMPARE(s.provider.LastStatements(),
-             QStringList({QStringLiteral("UPDATE ACCOUNT SET NAME = ? WHERE ID = ?")}));
-    QCOMPARE(value(QStringLiteral("select NAME from ACCOUNT where ID = 1")),
+             QStringList({QStringLiteral("UPDATE TEST_ACCOUNT SET NAME = ? WHERE ID = ?")}));
+    QCOMPARE(value(QStringLiteral("select NAME from TEST_ACCOUNT where ID = 1")),
              QStringLiteral("Joined"));
-    QCOMPARE(value(QStringLiteral("select AMOUNT from ACCOUNT_LINE where LINE_ID = 10")),
+    QCOMPARE(value(QStringLiteral("select AMOUNT from TEST_ACCOUNT_LINE where LINE_ID = 10")),
              QStringLiteral("1.25"));
 }
 
@@ -357,7 +361,7 @@ void TestSqlProvider::moneyRoundTrip()
     const Decimal tiny = Decimal::fromString(QStringLiteral("-0.0001"));
     const Decimal dues = Decimal::fromString(QStringLiteral("9999999999999.99"));
     {
-        Stack s(m_db->params(), QStringLiteral("select * from ACCOUNT order by ID"));
+        Stack s(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"));
         s.cds.Open();
         s.cds.Append();
         s.cds.FieldByName(QStringLiteral("ID"))->SetAsInteger(7);
@@ -373,11 +377,11 @@ void TestSqlProvider::moneyRoundTrip()
         s.cds.Post();
         QCOMPARE(s.cds.ApplyUpdates(0), 0);
     }
-    QCOMPARE(value(QStringLiteral("select BALANCE from ACCOUNT where ID = 7")),
+    QCOMPARE(value(QStringLiteral("select BALANCE from TEST_ACCOUNT where ID = 7")),
              QStringLiteral("12345678901234.5678"));
-    QCOMPARE(value(QStringLiteral("select DUES from ACCOUNT where ID = 7")),
+    QCOMPARE(value(QStringLiteral("select DUES from TEST_ACCOUNT where ID = 7")),
              QStringLiteral("9999999999999.99"));
-    Stack again(m_db->params(), QStringLiteral("select * from ACCOUNT order by ID"));
+    Stack again(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"));
     again.cds.Open();
     QVERIFY(again.cds.Locate(QStringLiteral("ID"), Variant(7)));
     QCOMPARE(again.cds.FieldByName(QStringLiteral("BALANCE"))->AsBCD(), big);
@@ -431,11 +435,11 @@ void TestSqlProvider::packetsAndFetchOnDemand()
 
 void TestSqlProvider::masterDetailThroughParams()
 {
-    Stack master(m_db->params(), QStringLiteral("select ID, NAME from ACCOUNT order by ID"));
+    Stack master(m_db->params(), QStringLiteral("select ID, NAME from TEST_ACCOUNT order by ID"));
     TDataSource masterSource;
     masterSource.SetDataSet(&master.cds);
     Stack detail(m_db->params(),
-                 QStringLiteral("select LINE_ID, ACCOUNT_ID, AMOUNT from ACCOUNT_LINE "
+                 QStringLiteral("select LINE_ID, ACCOUNT_ID, AMOUNT from TEST_ACCOUNT_LINE "
                                 "where ACCOUNT_ID = :ID order by LINE_ID"));
     detail.query.SetDataSource(&masterSource);
     detail.cds.SetPacketRecords(0);
@@ -469,13 +473,13 @@ void TestSqlProvider::masterDetailThroughParams()
         ->SetAsBCD(Decimal::fromString(QStringLiteral("3.75")));
     detail.cds.Post();
     QCOMPARE(detail.cds.ApplyUpdates(0), 0);
-    QCOMPARE(value(QStringLiteral("select AMOUNT from ACCOUNT_LINE where LINE_ID = 10")),
+    QCOMPARE(value(QStringLiteral("select AMOUNT from TEST_ACCOUNT_LINE where LINE_ID = 10")),
              QStringLiteral("3.75"));
 }
 
 void TestSqlProvider::providerOptions()
 {
-    Stack s(m_db->params(), QStringLiteral("select * from ACCOUNT order by ID"));
+    Stack s(m_db->params(), QStringLiteral("select * from TEST_ACCOUNT order by ID"));
     s.cds.Open();
     s.cds.Delete();
     s.provider.SetOptions(poReadOnly);
@@ -496,16 +500,16 @@ void TestSqlProvider::providerOptions()
     QCOMPARE(s.query.SQL().Text().trimmed(), QStringLiteral("select * from BIG"));
 
     // The table name can come from the handler.
-    Stack named(m_db->params(), QStringLiteral("select ID, NOTE from ACCOUNT where ID = 3"));
+    Stack named(m_db->params(), QStringLiteral("select ID, NOTE from TEST_ACCOUNT where ID = 3"));
     named.provider.OnGetTableName = [](TObject *, TDataSet *, QString &table) {
-        table = QStringLiteral("ACCOUNT");
+        table = QStringLiteral("TEST_ACCOUNT");
     };
     named.cds.Open();
     named.cds.Edit();
     named.cds.FieldByName(QStringLiteral("NOTE"))->SetAsString(QStringLiteral("named"));
     named.cds.Post();
     QCOMPARE(named.cds.ApplyUpdates(0), 0);
-    QCOMPARE(value(QStringLiteral("select NOTE from ACCOUNT where ID = 3")),
+    QCOMPARE(value(QStringLiteral("select NOTE from TEST_ACCOUNT where ID = 3")),
              QStringLiteral("named"));
 }
 
