@@ -20,55 +20,7 @@ IPropertiesLoaded::~IPropertiesLoaded() = default;
 
 namespace {
 
-struct NamedValue
-{
-    const char *name;
-    int value;
-};
-
-const NamedValue colorNames[] = {
-    {"clBlack", clBlack},
-    {"clMaroon", clMaroon},
-    {"clGreen", clGreen},
-    {"clOlive", clOlive},
-    {"clNavy", clNavy},
-    {"clPurple", clPurple},
-    {"clTeal", clTeal},
-    {"clGray", clGray},
-    {"clSilver", clSilver},
-    {"clRed", clRed},
-    {"clLime", clLime},
-    {"clYellow", clYellow},
-    {"clBlue", clBlue},
-    {"clFuchsia", clFuchsia},
-    {"clAqua", clAqua},
-    {"clWhite", clWhite},
-    {"clCream", clCream},
-    {"clMoneyGreen", clMoneyGreen},
-    {"clSkyBlue", clSkyBlue},
-    {"clNone", clNone},
-    {"clDefault", clDefault},
-    {"clScrollBar", clScrollBar},
-    {"clBackground", clBackground},
-    {"clActiveCaption", clActiveCaption},
-    {"clInactiveCaption", clInactiveCaption},
-    {"clMenu", clMenu},
-    {"clWindow", clWindow},
-    {"clWindowFrame", clWindowFrame},
-    {"clMenuText", clMenuText},
-    {"clWindowText", clWindowText},
-    {"clCaptionText", clCaptionText},
-    {"clAppWorkSpace", clAppWorkSpace},
-    {"clHighlight", clHighlight},
-    {"clHighlightText", clHighlightText},
-    {"clBtnFace", clBtnFace},
-    {"clBtnShadow", clBtnShadow},
-    {"clGrayText", clGrayText},
-    {"clBtnText", clBtnText},
-    {"clBtnHighlight", clBtnHighlight},
-    {"clInfoText", clInfoText},
-    {"clInfoBk", clInfoBk},
-};
+using NamedValue = TIdentValue;
 
 const NamedValue cursorNames[] = {
     {"crDefault", crDefault},   {"crNone", crNone},       {"crArrow", crArrow},
@@ -217,12 +169,12 @@ const QString sWidth = QStringLiteral("Width");
 
 QString ColorToPropertyText(int color)
 {
-    return valueToText(colorNames, color);
+    return valueToText(ColorIdents, color);
 }
 
 bool PropertyTextToColor(const QString &text, int &color)
 {
-    return textToValue(colorNames, text, color);
+    return textToValue(ColorIdents, text, color);
 }
 
 QString CursorToPropertyText(int cursor)
