@@ -25,6 +25,7 @@
 #include "organisation/core/CodeGroupRosters.h"
 #include "organisation/core/CommitteeAttendance.h"
 #include "organisation/core/DirectoryRecords.h"
+#include "organisation/tests/OrgWindowsTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/DataSetTableModel.h"
@@ -131,8 +132,6 @@ private slots:
     void screenshot();
 
 private:
-    TForm *open(const QString &className);
-    template <class Editor> Editor *openEdit(TListChoiceEntryForm *choice, const QString &code);
     int count(const QString &sql);
     void exec(const QString &sql);
 
@@ -237,32 +236,12 @@ void OrgCodesWindowsTest::cleanup()
     QCOMPARE(m_prompts.pendingCount(), 0);
 }
 
-TForm *OrgCodesWindowsTest::open(const QString &className)
-{
-    TForm *form = CreateFormOf(FindFormClass(className), m_main);
-    if (!form)
-        return nullptr;
-    form->Show();
-    QCoreApplication::processEvents();
-    return form;
-}
-
-template <class Editor>
-Editor *OrgCodesWindowsTest::openEdit(TListChoiceEntryForm *choice, const QString &code)
-{
-    if (!choice->SetSelection(code))
-        return nullptr;
-    choice->DBListViewer->OpenDetailForm();
-    QCoreApplication::processEvents();
-    return m_main->findChild<Editor *>();
-}
-
 void OrgCodesWindowsTest::committeeAttendance()
 {
-    auto *choice =
-        qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCommitteeChoiceForm")));
+    auto *choice = qobject_cast<TListChoiceEntryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TCommitteeChoiceForm")));
     QVERIFY(choice);
-    auto *edit = openEdit<TCommitteeEditForm>(choice, QStringLiteral("SAFETY"));
+    auto *edit = orgtest::openEditor<TCommitteeEditForm>(m_main, choice, QStringLiteral("SAFETY"));
     QVERIFY(edit);
     QCOMPARE(edit->CommitteeMemberSDS->RecordCount(), 2);
     // The roster's office is chosen from this committee's offices only.
@@ -332,10 +311,11 @@ void OrgCodesWindowsTest::committeeAttendance()
 void OrgCodesWindowsTest::rosterInsertProtocols()
 {
     // Protocol A (committee): a cancelled search leaves the roster as it was.
-    auto *committees =
-        qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCommitteeChoiceForm")));
+    auto *committees = qobject_cast<TListChoiceEntryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TCommitteeChoiceForm")));
     QVERIFY(committees);
-    auto *committee = openEdit<TCommitteeEditForm>(committees, QStringLiteral("SAFETY"));
+    auto *committee =
+        orgtest::openEditor<TCommitteeEditForm>(m_main, committees, QStringLiteral("SAFETY"));
     QVERIFY(committee);
     {
         tst_org_codes_windows::SearchScript script(committee->MemberLookupDlg);
@@ -365,9 +345,10 @@ void OrgCodesWindowsTest::rosterInsertProtocols()
              1);
 
     // Protocol B (codes): the search stays in use; the same member twice is written once.
-    auto *codes = qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCodeChoiceForm")));
+    auto *codes = qobject_cast<TListChoiceEntryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TCodeChoiceForm")));
     QVERIFY(codes);
-    auto *code = openEdit<TCodeEditForm>(codes, QStringLiteral("PAC"));
+    auto *code = orgtest::openEditor<TCodeEditForm>(m_main, codes, QStringLiteral("PAC"));
     QVERIFY(code);
     m_prompts.expectMessage(mrOk, rmsg::SMemberAlreadyAdded);
     {
@@ -408,7 +389,8 @@ void OrgCodesWindowsTest::rosterInsertProtocols()
 
 void OrgCodesWindowsTest::codeClearLists()
 {
-    auto *choice = qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCodeChoiceForm")));
+    auto *choice = qobject_cast<TListChoiceEntryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TCodeChoiceForm")));
     QVERIFY(choice);
     // A double-click opens the editor on its member roster.
     QVERIFY(choice->SetSelection(QStringLiteral("PAC")));
@@ -446,7 +428,8 @@ void OrgCodesWindowsTest::codeClearLists()
 
 void OrgCodesWindowsTest::directoryByKey()
 {
-    auto *directory = qobject_cast<TCustomDirectoryForm *>(open(QStringLiteral("TDirectoryForm")));
+    auto *directory = qobject_cast<TCustomDirectoryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TDirectoryForm")));
     QVERIFY(directory);
     directory->GetDirectoryRecord(QStringLiteral("10"));
     QVERIFY(directory->DirectorySDS->Active());
@@ -476,7 +459,8 @@ void OrgCodesWindowsTest::directoryEmailNotes()
                   std::function<void(const QString &, const QString &, const QString &,
                                      const QString &)>) { sentTo << Addresses; });
     const auto restore = qScopeGuard([] { framework::SetChoiceSendEmail({}); });
-    auto *directory = qobject_cast<TCustomDirectoryForm *>(open(QStringLiteral("TDirectoryForm")));
+    auto *directory = qobject_cast<TCustomDirectoryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TDirectoryForm")));
     QVERIFY(directory);
     directory->DirectorySDS->Open(); // every entry, as a filter that lists all would
     QCOMPARE(directory->DirectorySDS->RecordCount(), 2);
@@ -490,7 +474,7 @@ void OrgCodesWindowsTest::directoryEmailNotes()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM DIRECTORY_NOTE")), 1);
 
     // The search-and-go start that ends without an entry closes the window again.
-    QPointer<TForm> second = open(QStringLiteral("TDirectoryForm"));
+    QPointer<TForm> second = orgtest::openForm(m_main, QStringLiteral("TDirectoryForm"));
     auto *searchAndGo = qobject_cast<TCustomDirectoryForm *>(second.data());
     tst_org_codes_windows::SearchScript script(searchAndGo->DirectoryLookupDlg);
     script.add(QString());
@@ -530,17 +514,18 @@ void OrgCodesWindowsTest::screenshot()
     exec(QStringLiteral("INSERT INTO MEMBER_MEETING VALUES ('SAFETY', 1, '2024-03-14', 'P')"));
     exec(QStringLiteral("INSERT INTO MEMBER_MEETING VALUES ('SAFETY', 1, '2024-03-12', 'E')"));
     exec(QStringLiteral("INSERT INTO MEMBER_MEETING VALUES ('SAFETY', 2, '2024-03-05', 'A')"));
-    auto *choice =
-        qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TCommitteeChoiceForm")));
+    auto *choice = qobject_cast<TListChoiceEntryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TCommitteeChoiceForm")));
     QVERIFY(choice);
-    auto *edit = openEdit<TCommitteeEditForm>(choice, QStringLiteral("SAFETY"));
+    auto *edit = orgtest::openEditor<TCommitteeEditForm>(m_main, choice, QStringLiteral("SAFETY"));
     QVERIFY(edit);
     edit->PageControl1->SetActivePage(edit->AttendanceSheet);
     edit->SetupAttendanceTable();
     QCoreApplication::processEvents();
     edit->resize(900, 480);
     edit->grab().save(QDir(dir).filePath(QStringLiteral("codes.png")));
-    auto *directory = qobject_cast<TCustomDirectoryForm *>(open(QStringLiteral("TDirectoryForm")));
+    auto *directory = qobject_cast<TCustomDirectoryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TDirectoryForm")));
     QVERIFY(directory);
     directory->GetDirectoryRecord(QStringLiteral("10"));
     directory->resize(900, 520);

@@ -26,6 +26,7 @@
 #include "organisation/SkillChoice.h"
 #include "organisation/WorksiteEdit.h"
 #include "organisation/core/CodeGroupRosters.h"
+#include "organisation/tests/OrgWindowsTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
@@ -124,8 +125,6 @@ private slots:
     void screenshot();
 
 private:
-    TForm *open(const QString &className);
-    template <class Editor> Editor *openEdit(TListChoiceEntryForm *choice, const QString &code);
     TOrgEventEditForm *openOrgEvent();
     int count(const QString &sql);
     void exec(const QString &sql);
@@ -236,30 +235,10 @@ void OrgOrgbWindowsTest::cleanup()
     QCOMPARE(m_prompts.pendingCount(), 0);
 }
 
-TForm *OrgOrgbWindowsTest::open(const QString &className)
-{
-    TForm *form = CreateFormOf(FindFormClass(className), m_main);
-    if (!form)
-        return nullptr;
-    form->Show();
-    QCoreApplication::processEvents();
-    return form;
-}
-
-template <class Editor>
-Editor *OrgOrgbWindowsTest::openEdit(TListChoiceEntryForm *choice, const QString &code)
-{
-    if (!choice->SetSelection(code))
-        return nullptr;
-    choice->DBListViewer->OpenDetailForm();
-    QCoreApplication::processEvents();
-    return m_main->findChild<Editor *>();
-}
-
 void OrgOrgbWindowsTest::divisionEditors()
 {
-    auto *tree =
-        qobject_cast<TCustomDivisionChoiceForm *>(open(QStringLiteral("TDivisionChoiceForm")));
+    auto *tree = qobject_cast<TCustomDivisionChoiceForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TDivisionChoiceForm")));
     QVERIFY(tree);
     QCOMPARE(tree->TreeView()->objectName(), QStringLiteral("TestTreeView"));
     QCOMPARE(tree->TreeView()->NodeCount(), 5);
@@ -322,9 +301,10 @@ void OrgOrgbWindowsTest::divisionEditors()
 
 void OrgOrgbWindowsTest::eventEditor()
 {
-    auto *events = qobject_cast<TCustomEventChoiceForm *>(open(QStringLiteral("TEventChoiceForm")));
+    auto *events = qobject_cast<TCustomEventChoiceForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TEventChoiceForm")));
     QVERIFY(events);
-    auto *edit = openEdit<TEventEditForm>(events, QStringLiteral("PICNIC"));
+    auto *edit = orgtest::openEditor<TEventEditForm>(m_main, events, QStringLiteral("PICNIC"));
     QVERIFY(edit);
     TDataSet *roster = edit->EventMemberSDS;
     {
@@ -374,9 +354,10 @@ void OrgOrgbWindowsTest::eventEditor()
 
 void OrgOrgbWindowsTest::officeAndSkillRosters()
 {
-    auto *offices = qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TOfficeChoiceForm")));
+    auto *offices = qobject_cast<TListChoiceEntryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TOfficeChoiceForm")));
     QVERIFY(offices);
-    auto *office = openEdit<TOfficeEditForm>(offices, QStringLiteral("PRES"));
+    auto *office = orgtest::openEditor<TOfficeEditForm>(m_main, offices, QStringLiteral("PRES"));
     QVERIFY(office);
     for (const char *name : {"Clark", "Adams"}) {
         tst_org_orgb_windows::SearchScript script(office->MemberLookupDlg);
@@ -399,9 +380,10 @@ void OrgOrgbWindowsTest::officeAndSkillRosters()
     office->OfficeMemberSDS->First();
     QVERIFY(office->OfficeMemberSDS->FieldByName(QStringLiteral("FullName"))->AsString().isEmpty());
 
-    auto *skills = qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TSkillChoiceForm")));
+    auto *skills = qobject_cast<TListChoiceEntryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TSkillChoiceForm")));
     QVERIFY(skills);
-    auto *skill = openEdit<TSkillEditForm>(skills, QStringLiteral("WELD"));
+    auto *skill = orgtest::openEditor<TSkillEditForm>(m_main, skills, QStringLiteral("WELD"));
     QVERIFY(skill);
     QCOMPARE(skill->SkillMemberSDS->RecordCount(), 1);
     m_prompts.expectMessage(mrNo, organisation::event_messages::SSkillClearQuestion);
@@ -423,8 +405,8 @@ void OrgOrgbWindowsTest::worksiteEditor()
     exec(QStringLiteral("INSERT INTO WORKSITE (EMPLOYER_CODE, WORKSITE_CODE, "
                         "WORKSITE_DESCRIPTION, CITY) VALUES ('ORGB', 'T5', 'Terminal 5', "
                         "'SEATTLE')"));
-    auto *tree =
-        qobject_cast<TCustomEmployerChoiceForm *>(open(QStringLiteral("TEmployerChoiceForm")));
+    auto *tree = qobject_cast<TCustomEmployerChoiceForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TEmployerChoiceForm")));
     QVERIFY(tree);
     tree->WorksiteSDS->QueryParams()
         .ParamByName(QStringLiteral("EMPLOYER_CODE"))
@@ -444,10 +426,11 @@ void OrgOrgbWindowsTest::worksiteEditor()
 
 TOrgEventEditForm *OrgOrgbWindowsTest::openOrgEvent()
 {
-    auto *list = qobject_cast<TListChoiceEntryForm *>(open(QStringLiteral("TOrgEventChoiceForm")));
+    auto *list = qobject_cast<TListChoiceEntryForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TOrgEventChoiceForm")));
     if (!list)
         return nullptr;
-    auto *edit = openEdit<TOrgEventEditForm>(list, QStringLiteral("PICNIC"));
+    auto *edit = orgtest::openEditor<TOrgEventEditForm>(m_main, list, QStringLiteral("PICNIC"));
     if (!edit)
         return nullptr;
     edit->EventEditMode = eemCombined;
@@ -592,8 +575,8 @@ void OrgOrgbWindowsTest::screenshot()
     edit->resize(1000, 620);
     QCoreApplication::processEvents();
     edit->grab().save(QDir(dir).filePath(QStringLiteral("orgb.png")));
-    auto *tree =
-        qobject_cast<TCustomDivisionChoiceForm *>(open(QStringLiteral("TDivisionChoiceForm")));
+    auto *tree = qobject_cast<TCustomDivisionChoiceForm *>(
+        orgtest::openForm(m_main, QStringLiteral("TDivisionChoiceForm")));
     QVERIFY(tree);
     tree->TreeView()->expandAll();
     tree->resize(420, 360);
