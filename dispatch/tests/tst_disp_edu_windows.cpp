@@ -18,6 +18,7 @@
 #include "dispatch/EducationInstall.h"
 #include "dispatch/EducationTree.h"
 #include "dispatch/core/ClassSchedule.h"
+#include "dispatch/tests/EducationTestSupport.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
@@ -95,7 +96,6 @@ private slots:
 private:
     void exec(const QString &sql);
     int count(const QString &sql);
-    TCustomEducationTreeForm *openTree();
     TClassSessionForm *openClass(TCustomEducationTreeForm *tree, const QString &path);
     /// Double-clicks the node at `path` and answers the editor it opened.
     TForm *openNode(TCustomEducationTreeForm *tree, const QString &path);
@@ -199,25 +199,12 @@ void DispEduWindowsTest::init()
 
 void DispEduWindowsTest::cleanup()
 {
-    QList<QPointer<TForm>> forms;
-    for (TForm *form : Screen->Forms())
-        if (form != FormUtility && form != m_main)
-            forms.append(form);
-    for (const QPointer<TForm> &form : forms)
-        delete form.data();
+    edutest::freeOpenForms(m_main);
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     delete FormUtility;
     delete INIForm;
-}
-
-TCustomEducationTreeForm *DispEduWindowsTest::openTree()
-{
-    auto *form = static_cast<TCustomEducationTreeForm *>(
-        TFormUtility::ShowForm(FindFormType(QStringLiteral("TEducationTreeForm"))));
-    QCoreApplication::processEvents();
-    return form;
 }
 
 TClassSessionForm *DispEduWindowsTest::openClass(TCustomEducationTreeForm *tree,
@@ -250,7 +237,7 @@ TzbvSQLDataSet *DispEduWindowsTest::memberRow(int memberTableId)
 
 void DispEduWindowsTest::treeNestsAndDeletesNothing()
 {
-    TCustomEducationTreeForm *form = openTree();
+    TCustomEducationTreeForm *form = edutest::openTree();
     QVERIFY(qobject_cast<TEducationTreeForm *>(form));
     QCOMPARE(form->Caption(), edu::messages::STreeCaption);
     TzbvDBTreeView *tree = form->TreeView();
@@ -277,7 +264,7 @@ void DispEduWindowsTest::treeNestsAndDeletesNothing()
 
 void DispEduWindowsTest::makerCreatesTickedClasses()
 {
-    TCustomEducationTreeForm *tree = openTree();
+    TCustomEducationTreeForm *tree = edutest::openTree();
     auto *maker = TForm::Create<TEducationClassMakerForm>(tree);
     maker->Show();
     QVERIFY(!maker->CreateBtn->isEnabled());
@@ -318,7 +305,7 @@ void DispEduWindowsTest::readOnlyRule()
     QFETCH(QString, path);
     QFETCH(bool, readOnly);
     m_admin = admin;
-    TClassSessionForm *form = openClass(openTree(), path);
+    TClassSessionForm *form = openClass(edutest::openTree(), path);
     QVERIFY(form);
     QCOMPARE(form->IsReadOnly, readOnly);
     QCOMPARE(form->ClassCodeEdit->isEnabled(), !readOnly);
@@ -337,7 +324,7 @@ void DispEduWindowsTest::readOnlyRule()
 
 void DispEduWindowsTest::tickOnFormClosesClassAtOnce()
 {
-    TClassSessionForm *form = openClass(openTree(), "S1/A/C1");
+    TClassSessionForm *form = openClass(edutest::openTree(), "S1/A/C1");
     QVERIFY(!form->IsReadOnly);
     form->GradesCompleteCheck->click();
     QVERIFY(form->IsReadOnly);
@@ -351,7 +338,7 @@ void DispEduWindowsTest::tickOnFormClosesClassAtOnce()
 
 void DispEduWindowsTest::duplicateRosterMemberRefused()
 {
-    TClassSessionForm *form = openClass(openTree(), "S1/A/C1");
+    TClassSessionForm *form = openClass(edutest::openTree(), "S1/A/C1");
     form->PageControl1->SetActivePage(form->RosterSheet);
     form->RosterMemberChosen(memberRow(501));
     QCOMPARE(form->MemberRosterSDS->RecordCount(), 1);
@@ -406,7 +393,7 @@ void DispEduWindowsTest::stewardQuestion()
           "INSERT INTO MEMBER_CLASS (MEMBER_TABLE_ID, SEQUENCE_CODE, CLASS_TYPE_CODE, CLASS_CODE) "
           "VALUES (501, 'G', 'ST', 'OLD')"})
         exec(QString::fromLatin1(sql));
-    TClassSessionForm *form = openClass(openTree(), sequence + QStringLiteral("/ST/NEW"));
+    TClassSessionForm *form = openClass(edutest::openTree(), sequence + QStringLiteral("/ST/NEW"));
     QVERIFY(form);
     if (answer)
         m_prompts.expectMessage(
@@ -419,7 +406,7 @@ void DispEduWindowsTest::stewardQuestion()
 
 void DispEduWindowsTest::closeWithoutClassCodeRefused()
 {
-    TCustomEducationTreeForm *tree = openTree();
+    TCustomEducationTreeForm *tree = edutest::openTree();
     tree->TreeView()->FullExpand();
     tree->TreeView()->AddNewDetail(2, treeNode(tree->TreeView(), "S1/B"));
     QCoreApplication::processEvents();
@@ -447,7 +434,7 @@ void DispEduWindowsTest::closeWithoutClassCodeRefused()
 
 void DispEduWindowsTest::cancelledNewClassLeavesOthersAlone()
 {
-    TCustomEducationTreeForm *tree = openTree();
+    TCustomEducationTreeForm *tree = edutest::openTree();
     tree->TreeView()->FullExpand();
     tree->TreeView()->AddNewDetail(2, treeNode(tree->TreeView(), "S1/A"));
     QCoreApplication::processEvents();
@@ -468,7 +455,7 @@ void DispEduWindowsTest::generateFromForm()
 {
     exec(QStringLiteral("UPDATE CLASS SET START_DATE = '2026-06-01', END_DATE = '2026-06-14' "
                         "WHERE CLASS_CODE = 'C1'"));
-    TClassSessionForm *form = openClass(openTree(), "S1/A/C1");
+    TClassSessionForm *form = openClass(edutest::openTree(), "S1/A/C1");
     form->PageControl1->SetActivePage(form->SessionSheet);
     QVERIFY(form->SessionDaysLoaded());
     QCOMPARE(form->SessionDays(), edu::NewSessionDayTable());
@@ -522,7 +509,7 @@ void DispEduWindowsTest::unreadableDayTableReplaced()
                   {QByteArray("\x96\x19\xe0\xbd", 4)});
         t.commit();
     }
-    TClassSessionForm *form = openClass(openTree(), "S1/A/C1");
+    TClassSessionForm *form = openClass(edutest::openTree(), "S1/A/C1");
     m_prompts.expectMessage(mrOk, edu::schedule_messages::SUnusableDayTable);
     form->PageControl1->SetActivePage(form->SessionSheet);
     QCOMPARE(form->SessionDays(), edu::NewSessionDayTable());
@@ -537,7 +524,7 @@ void DispEduWindowsTest::unreadableDayTableReplaced()
 
 void DispEduWindowsTest::classTypeItemCodes()
 {
-    TCustomEducationTreeForm *tree = openTree();
+    TCustomEducationTreeForm *tree = edutest::openTree();
     auto *form = qobject_cast<TClassTypeForm *>(openNode(tree, "S1/A"));
     QVERIFY(form);
     QCOMPARE(form->DetailEditSource->DataSet(), static_cast<TDataSet *>(tree->ClassTypeSDS));
@@ -574,7 +561,7 @@ void DispEduWindowsTest::classTypeSequenceForAdministrators()
 {
     QFETCH(bool, admin);
     m_admin = admin;
-    auto *form = qobject_cast<TClassTypeForm *>(openNode(openTree(), "S1/B"));
+    auto *form = qobject_cast<TClassTypeForm *>(openNode(edutest::openTree(), "S1/B"));
     QVERIFY(form);
     QVERIFY(form->SequenceCodeEdit->ReadOnly());
     QCOMPARE(form->SequenceCombo->isVisibleTo(form), admin);
@@ -592,7 +579,7 @@ void DispEduWindowsTest::classTypeWithParenthesisNotClosed()
 {
     exec(QStringLiteral("INSERT INTO CLASS_TYPE (SEQUENCE_CODE, CLASS_TYPE_CODE) VALUES ('S2', "
                         "'WELD(A)')"));
-    TCustomEducationTreeForm *tree = openTree();
+    TCustomEducationTreeForm *tree = edutest::openTree();
     TForm *form = openNode(tree, "S2/WELD(A)");
     QVERIFY(form);
     m_prompts.expectMessage(mrOk, edu::messages::SClassTypeParentheses);
@@ -608,7 +595,7 @@ void DispEduWindowsTest::classTypeWithParenthesisNotClosed()
 
 void DispEduWindowsTest::sequenceFormEditsTreeRecord()
 {
-    TCustomEducationTreeForm *tree = openTree();
+    TCustomEducationTreeForm *tree = edutest::openTree();
     auto *form = qobject_cast<TSequenceForm *>(openNode(tree, "S2"));
     QVERIFY(form);
     QCOMPARE(form->Caption(), QStringLiteral("Sequences"));
@@ -629,7 +616,7 @@ void DispEduWindowsTest::screenshot()
     exec(QStringLiteral("UPDATE CLASS SET START_DATE = '2026-06-01', END_DATE = '2026-06-14', "
                         "CLASS_SCHEDULE_DESC = 'Mondays 6:00p-9:00p' WHERE CLASS_CODE = 'C1'"));
     m_admin = true;
-    TCustomEducationTreeForm *tree = openTree();
+    TCustomEducationTreeForm *tree = edutest::openTree();
     TClassSessionForm *form = openClass(tree, "S1/A/C1");
     form->PageControl1->SetActivePage(form->SessionSheet);
     edu::SessionDayTable days = edu::NewSessionDayTable();

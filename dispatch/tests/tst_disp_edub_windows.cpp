@@ -16,6 +16,7 @@
 #include "dispatch/ClassSession.h"
 #include "dispatch/EducationInstall.h"
 #include "dispatch/EducationTree.h"
+#include "dispatch/tests/EducationTestSupport.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
@@ -257,12 +258,7 @@ void DispEdubWindowsTest::init()
 
 void DispEdubWindowsTest::cleanup()
 {
-    QList<QPointer<TForm>> forms;
-    for (TForm *form : Screen->Forms())
-        if (form != FormUtility && form != m_main)
-            forms.append(form);
-    for (const QPointer<TForm> &form : forms)
-        delete form.data();
+    edutest::freeOpenForms(m_main);
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
@@ -272,9 +268,7 @@ void DispEdubWindowsTest::cleanup()
 
 TClassSessionForm *DispEdubWindowsTest::openClass()
 {
-    auto *tree = static_cast<TCustomEducationTreeForm *>(
-        TFormUtility::ShowForm(FindFormType(QStringLiteral("TEducationTreeForm"))));
-    QCoreApplication::processEvents();
+    auto *tree = edutest::openTree();
     tree->TreeView()->FullExpand();
     tree->TreeView()->SetSelected(edubTreeNode(tree->TreeView(), {"S1", "A", "C1"}));
     tree->TreeView()->NewDblClick(tree->TreeView());
