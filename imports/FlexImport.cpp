@@ -84,10 +84,10 @@ TSQLConnection &TCustFlexImportForm::ImportConnection()
 void TCustFlexImportForm::FormShow()
 {
     TForm::FormShow();
-    reopenSpecifications();
+    reopenLayouts();
 }
 
-void TCustFlexImportForm::reopenSpecifications()
+void TCustFlexImportForm::reopenLayouts()
 {
     const QString chosen = ImportCombo->Text();
     ImportCombo->SetItems(FlexImportNames(ImportConnection()));
@@ -133,7 +133,7 @@ void TCustFlexImportForm::ImportComboCloseUp(TObject *)
 void TCustFlexImportForm::ManageImportBtnClick(TObject *)
 {
     TFormUtility::ShowForm(FormTypeOf<TManageFlexImportForm>(), wsNormal);
-    reopenSpecifications();
+    reopenLayouts();
 }
 
 bool TCustFlexImportForm::showProgress(int line, int lines)
@@ -149,7 +149,7 @@ bool TCustFlexImportForm::showProgress(int line, int lines)
 void TCustFlexImportForm::ProcessBtnClick(TObject *)
 {
     TSQLConnection &connection = ImportConnection();
-    TFlexImportSpec spec = LoadFlexImportSpec(connection, ImportCombo->Text());
+    TFlexImportLayout layout = LoadFlexImportLayout(connection, ImportCombo->Text());
     const QString fileName = FileEdit->Text();
     const QStringList lines = ReadFlexImportFile(fileName);
 
@@ -164,7 +164,7 @@ void TCustFlexImportForm::ProcessBtnClick(TObject *)
     if (audit.SetupHiddenAudit)
         audit.SetupHiddenAudit();
 
-    TFlexImportRun run(connection, std::move(spec), site, audit);
+    TFlexImportRun run(connection, std::move(layout), site, audit);
     run.IDFieldName = IDFieldName;
     run.PrepareMemberQuery(IDFieldName);
     const TFlexProgress progress = [this](int line, int count) {

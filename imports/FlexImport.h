@@ -1,6 +1,6 @@
 #pragma once
 
-// The "Flexible File Import" window: choose a stored import specification and a delimited file,
+// The "Flexible File Import" window: choose a stored import layout and a delimited file,
 // then check the file, keep its rejected lines in an error file and update the members. The
 // work itself is imports/core/FlexImport.h.
 
@@ -24,7 +24,7 @@ public:
     explicit TCustFlexImportForm(QWidget *AOwner = nullptr);
     ~TCustFlexImportForm() override;
 
-    /// Fills the specification list again (keeping the chosen name when it is still there).
+    /// Fills the layout list again (keeping the chosen name when it is still there).
     void FormShow() override;
     void bbFileClick(TObject *Sender);
     /// The first dropped file becomes the import file.
@@ -52,7 +52,7 @@ protected:
     virtual TSQLConnection &ImportConnection();
 
 private:
-    void reopenSpecifications();
+    void reopenLayouts();
     bool showProgress(int line, int lines);
 };
 

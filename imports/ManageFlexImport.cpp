@@ -13,7 +13,7 @@
 namespace {
 
 namespace manage_sql {
-const QString SSpecifications = QStringLiteral("Select *\nfrom IMPORT_SPECIFICATION");
+const QString SLayouts = QStringLiteral("Select *\nfrom IMPORT_SPECIFICATION");
 const QString SDetails =
     QStringLiteral("Select *\nfrom IMPORT_SPECIFICATION_DETAIL\nWhere IMPORT_NAME = :IMPORT_NAME");
 const QString SChargeCodes = QStringLiteral(
@@ -55,14 +55,14 @@ TCustManageFlexImportForm::TCustManageFlexImportForm(QWidget *AOwner) : TForm(AO
     SetCaption(QStringLiteral("Manage Imports"));
     SetClientWidth(720);
     SetClientHeight(520);
-    SpecSDS = manageDataSet(this, "SpecSDS", manage_sql::SSpecifications,
-                            QStringLiteral("IMPORT_SPECIFICATION"));
-    SpecDS = new TDataSource(this);
-    SpecDS->setObjectName(QStringLiteral("SpecDS"));
-    SpecDS->SetDataSet(SpecSDS);
+    LayoutSDS = manageDataSet(this, "LayoutSDS", manage_sql::SLayouts,
+                              QStringLiteral("IMPORT_SPECIFICATION"));
+    LayoutDS = new TDataSource(this);
+    LayoutDS->setObjectName(QStringLiteral("LayoutDS"));
+    LayoutDS->SetDataSet(LayoutSDS);
     DetailSDS = manageDataSet(this, "DetailSDS", manage_sql::SDetails,
                               QStringLiteral("IMPORT_SPECIFICATION_DETAIL"));
-    DetailSDS->SetMasterSource(SpecDS);
+    DetailSDS->SetMasterSource(LayoutDS);
     DetailSDS->SetMasterFields(QStringLiteral("IMPORT_NAME"));
     DetailDS = new TDataSource(this);
     DetailDS->setObjectName(QStringLiteral("DetailDS"));
@@ -70,21 +70,21 @@ TCustManageFlexImportForm::TCustManageFlexImportForm(QWidget *AOwner) : TForm(AO
     ChargeCodeSDS = manageDataSet(this, "ChargeCodeSDS", manage_sql::SChargeCodes, QString());
 
     auto *top = new TPanel(this);
-    top->setObjectName(QStringLiteral("SpecPanel"));
+    top->setObjectName(QStringLiteral("LayoutPanel"));
     top->SetAlign(alTop);
     top->SetHeight(260);
     top->SetBevelOuter(bvNone);
-    SpecNavigator = new TzbvDBNavigator(top);
-    SpecNavigator->setObjectName(QStringLiteral("SpecNavigator"));
-    SpecNavigator->SetAlign(alTop);
-    SpecNavigator->SetHeight(27);
-    SpecNavigator->SetDataSource(SpecDS);
-    SpecNavigator->SetVisible(
+    LayoutNavigator = new TzbvDBNavigator(top);
+    LayoutNavigator->setObjectName(QStringLiteral("LayoutNavigator"));
+    LayoutNavigator->SetAlign(alTop);
+    LayoutNavigator->SetHeight(27);
+    LayoutNavigator->SetDataSource(LayoutDS);
+    LayoutNavigator->SetVisible(
         TzbvButtonSet{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbPost, nbCancel});
-    SpecGrid = new TDBGrid(top);
-    SpecGrid->setObjectName(QStringLiteral("SpecGrid"));
-    SpecGrid->SetAlign(alClient);
-    SpecGrid->SetDataSource(SpecDS);
+    LayoutGrid = new TDBGrid(top);
+    LayoutGrid->setObjectName(QStringLiteral("LayoutGrid"));
+    LayoutGrid->SetAlign(alClient);
+    LayoutGrid->SetDataSource(LayoutDS);
 
     DetailNavigator = new TzbvDBNavigator(this);
     DetailNavigator->setObjectName(QStringLiteral("DetailNavigator"));
@@ -115,22 +115,22 @@ void TCustManageFlexImportForm::FormShow()
 {
     TForm::FormShow();
     DetailSDS->Close();
-    SpecSDS->Close();
-    SpecSDS->Open();
+    LayoutSDS->Close();
+    LayoutSDS->Open();
     DetailSDS->Open();
     labelFields();
 }
 
 void TCustManageFlexImportForm::labelFields()
 {
-    hideFields(SpecSDS);
+    hideFields(LayoutSDS);
     hideFields(DetailSDS);
-    labelField(SpecSDS, "IMPORT_NAME", QStringLiteral("Import Name"));
-    labelField(SpecSDS, "SKIP_LINE_COUNT", QStringLiteral("Skip Line Count"));
-    labelField(SpecSDS, "DELIMITOR", QStringLiteral("Delimitor"));
-    labelField(SpecSDS, "ALLOW_NEW_MEMBER", QStringLiteral("Allow New Member"));
-    labelField(SpecSDS, "DEFAULT_EMPLOYER_CODE", QStringLiteral("Default Employer"));
-    labelField(SpecSDS, "DEFAULT_LOCAL_CODE", QStringLiteral("Default Local"));
+    labelField(LayoutSDS, "IMPORT_NAME", QStringLiteral("Import Name"));
+    labelField(LayoutSDS, "SKIP_LINE_COUNT", QStringLiteral("Skip Line Count"));
+    labelField(LayoutSDS, "DELIMITOR", QStringLiteral("Delimitor"));
+    labelField(LayoutSDS, "ALLOW_NEW_MEMBER", QStringLiteral("Allow New Member"));
+    labelField(LayoutSDS, "DEFAULT_EMPLOYER_CODE", QStringLiteral("Default Employer"));
+    labelField(LayoutSDS, "DEFAULT_LOCAL_CODE", QStringLiteral("Default Local"));
     labelField(DetailSDS, "IMPORT_NAME", QStringLiteral("Import Name"));
     labelField(DetailSDS, "FIELD_POSITION", QStringLiteral("Field Position"));
     labelField(DetailSDS, "TARGET_FIELD_NAME", QStringLiteral("Target Field Name"));

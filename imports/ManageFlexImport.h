@@ -1,6 +1,6 @@
 #pragma once
 
-// The "Manage Imports" window: the stored import specifications and, below them, the file
+// The "Manage Imports" window: the stored import layouts and, below them, the file
 // columns of the current one.
 
 #include "platform/ui/Forms.h"
@@ -22,14 +22,14 @@ public:
     /// Opens both lists again.
     void FormShow() override;
 
-    TzbvSQLDataSet *SpecSDS;
+    TzbvSQLDataSet *LayoutSDS;
     TzbvSQLDataSet *DetailSDS;
     TzbvSQLDataSet *ChargeCodeSDS;
-    TDataSource *SpecDS;
+    TDataSource *LayoutDS;
     TDataSource *DetailDS;
-    TDBGrid *SpecGrid;
+    TDBGrid *LayoutGrid;
     TDBGrid *DetailGrid;
-    TzbvDBNavigator *SpecNavigator;
+    TzbvDBNavigator *LayoutNavigator;
     TzbvDBNavigator *DetailNavigator;
 
 private:

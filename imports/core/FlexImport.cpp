@@ -81,9 +81,9 @@ const QStringList &FlexImportTargetNames()
     return names;
 }
 
-// ------------------------------------------------------------------ specification
+// ------------------------------------------------------------------ layout
 
-int TFlexImportSpec::GetPosOf(const QString &targetName) const
+int TFlexImportLayout::GetPosOf(const QString &targetName) const
 {
     for (const Detail &detail : Details)
         if (detail.TargetFieldName.compare(targetName, Qt::CaseInsensitive) == 0)
@@ -91,7 +91,7 @@ int TFlexImportSpec::GetPosOf(const QString &targetName) const
     return -1;
 }
 
-bool TFlexImportSpec::Protected() const
+bool TFlexImportLayout::Protected() const
 {
     return GetPosOf(MemberTypeCode) >= 0 || GetPosOf(MemberStatusCode) >= 0;
 }
@@ -111,25 +111,25 @@ QStringList FlexImportNames(TSQLConnection &connection)
     return names;
 }
 
-TFlexImportSpec LoadFlexImportSpec(TSQLConnection &connection, const QString &name)
+TFlexImportLayout LoadFlexImportLayout(TSQLConnection &connection, const QString &name)
 {
     TransactionScope scope(connection);
     fb::Attachment &attachment = connection.Attachment();
     fb::Transaction &transaction = openTransaction(connection);
-    TFlexImportSpec spec;
+    TFlexImportLayout layout;
     {
-        fb::Statement statement(attachment, transaction, fleximport_sql::SSpecification);
+        fb::Statement statement(attachment, transaction, fleximport_sql::SLayout);
         statement.setValues({name});
         fb::ResultSet rows = statement.openCursor();
         if (!rows.fetchNext())
             throw Exception(fleximport_messages::SNoDefinition);
-        spec.ImportName = rows.asString(0).trimmed();
-        spec.SkipLineCount = rows.isNull(1) ? 0 : rows.asInt(1);
+        layout.ImportName = rows.asString(0).trimmed();
+        layout.SkipLineCount = rows.isNull(1) ? 0 : rows.asInt(1);
         const QString delimiter = rows.asString(2);
-        spec.Delimiter = delimiter.isEmpty() ? QLatin1Char(',') : delimiter.at(0);
-        spec.AllowNewMember = rows.asString(3).trimmed() == QStringLiteral("T");
-        spec.DefaultEmployerCode = rows.asString(4).trimmed();
-        spec.DefaultLocalCode = rows.asString(5).trimmed();
+        layout.Delimiter = delimiter.isEmpty() ? QLatin1Char(',') : delimiter.at(0);
+        layout.AllowNewMember = rows.asString(3).trimmed() == QStringLiteral("T");
+        layout.DefaultEmployerCode = rows.asString(4).trimmed();
+        layout.DefaultLocalCode = rows.asString(5).trimmed();
     }
     QSet<QString> columns;
     {
@@ -139,29 +139,29 @@ TFlexImportSpec LoadFlexImportSpec(TSQLConnection &connection, const QString &na
             columns.insert(rows.asString(0).trimmed());
     }
     fb::Statement statement(attachment, transaction, fleximport_sql::SDetails);
-    statement.setValues({spec.ImportName});
+    statement.setValues({layout.ImportName});
     fb::ResultSet rows = statement.openCursor();
     while (rows.fetchNext()) {
-        TFlexImportSpec::Detail detail;
+        TFlexImportLayout::Detail detail;
         detail.FieldPosition = rows.isNull(0) ? -1 : rows.asInt(0);
         detail.TargetFieldName = rows.asString(1).trimmed().toUpper();
         // The target becomes a column name in statement text: only real member columns pass.
         if (!isNameTarget(detail.TargetFieldName) && !columns.contains(detail.TargetFieldName))
             throw Exception(fleximport_messages::SUnknownTarget + detail.TargetFieldName);
-        spec.Details.push_back(detail);
+        layout.Details.push_back(detail);
     }
     rows.close();
     scope.commit();
-    if (spec.GetPosOf(MemberId) < 0)
+    if (layout.GetPosOf(MemberId) < 0)
         throw Exception(fleximport_messages::SNoMemberIdColumn);
-    return spec;
+    return layout;
 }
 
 // ------------------------------------------------------------------ the run
 
-TFlexImportRun::TFlexImportRun(TSQLConnection &connection, TFlexImportSpec spec,
+TFlexImportRun::TFlexImportRun(TSQLConnection &connection, TFlexImportLayout layout,
                                TFlexImportSite site, members::MemberDuesServices audit)
-    : m_connection(connection), m_spec(std::move(spec)), m_site(std::move(site)),
+    : m_connection(connection), m_layout(std::move(layout)), m_site(std::move(site)),
       m_audit(std::move(audit))
 {
     PrepareMemberQuery(IDFieldName);
@@ -188,7 +188,7 @@ void TFlexImportRun::PrepareMemberQuery(const QString &idFieldName)
 QStringList TFlexImportRun::split(const QString &line) const
 {
     TStringList fields;
-    ParseStringIntoStringList(line, fields, m_spec.Delimiter, false, false);
+    ParseStringIntoStringList(line, fields, m_layout.Delimiter, false, false);
     QStringList result;
     for (int i = 0; i < fields.Count(); ++i)
         result.append(fields[i]);
@@ -227,7 +227,7 @@ bool TFlexImportRun::GetMemberRecord(const QString &id, const QString &fullName,
     if (m_site.EncryptedSSN && !m_site.GovId)
         throw Exception(govid_messages::SNoGovIdService);
     m_lastFound = lookUp(id);
-    if (!m_lastFound && m_spec.AllowNewMember &&
+    if (!m_lastFound && m_layout.AllowNewMember &&
         CreateMember(id, fullName, mi, firstName, lastName))
         m_lastFound = lookUp(id);
     if (!m_lastFound)
@@ -302,10 +302,10 @@ bool TFlexImportRun::insertMember(const QString &id, const QString &last, const 
 
 TFlexImportRun::NameFields TFlexImportRun::nameFields(const QStringList &fields) const
 {
-    return {fieldAt(fields, m_spec.GetPosOf(QStringLiteral("NAME"))),
-            fieldAt(fields, m_spec.GetPosOf(QStringLiteral("LAST_NAME"))),
-            fieldAt(fields, m_spec.GetPosOf(QStringLiteral("FIRST_NAME"))),
-            fieldAt(fields, m_spec.GetPosOf(QStringLiteral("MI")))};
+    return {fieldAt(fields, m_layout.GetPosOf(QStringLiteral("NAME"))),
+            fieldAt(fields, m_layout.GetPosOf(QStringLiteral("LAST_NAME"))),
+            fieldAt(fields, m_layout.GetPosOf(QStringLiteral("FIRST_NAME"))),
+            fieldAt(fields, m_layout.GetPosOf(QStringLiteral("MI")))};
 }
 
 bool TFlexImportRun::canCreate(const NameFields &names)
@@ -321,7 +321,7 @@ bool TFlexImportRun::isOwnActive(const Found &member) const
 void TFlexImportRun::SetDefaultValue(int memberTableId, const QStringList &fields,
                                      const QString &column, const QString &defaultValue)
 {
-    const int position = m_spec.GetPosOf(column);
+    const int position = m_layout.GetPosOf(column);
     const bool lineHasValue = position >= 0 && !fieldAt(fields, position).isEmpty();
     if (lineHasValue || defaultValue.isEmpty())
         return;
@@ -336,13 +336,13 @@ void TFlexImportRun::SetDefaultValue(int memberTableId, const QStringList &field
 QString TFlexImportRun::ProcessDetailRecords(const Found &member, const QStringList &fields)
 {
     SetDefaultValue(member.MemberTableId, fields, QStringLiteral("EMPLOYER_CODE"),
-                    m_spec.DefaultEmployerCode);
+                    m_layout.DefaultEmployerCode);
     SetDefaultValue(member.MemberTableId, fields, QStringLiteral("LOCAL_CODE"),
-                    m_spec.DefaultLocalCode);
+                    m_layout.DefaultLocalCode);
     fb::Attachment &attachment = m_connection.Attachment();
     fb::Transaction &transaction = openTransaction(m_connection);
     bool auditStarted = false;
-    for (const TFlexImportSpec::Detail &detail : m_spec.Details) {
+    for (const TFlexImportLayout::Detail &detail : m_layout.Details) {
         const QString &column = detail.TargetFieldName;
         if ((column == MemberTypeCode || column == MemberStatusCode) && isOwnActive(member))
             continue;
@@ -354,7 +354,7 @@ QString TFlexImportRun::ProcessDetailRecords(const Found &member, const QStringL
         const QString value = fields.at(detail.FieldPosition);
         if (column == MemberStatusCode && value == QStringLiteral("A"))
             return fleximport_messages::SCannotActivate;
-        // Columns were checked against MEMBER's columns when the specification was read.
+        // Columns were checked against MEMBER's columns when the layout was read.
         fb::Statement read(
             attachment, transaction,
             QStringLiteral("select %1 from member where member_table_id = ?").arg(column));
@@ -385,13 +385,13 @@ TFlexCheckResult TFlexImportRun::CheckPass(const QStringList &lines, const TFlex
 {
     namespace msg = fleximport_messages;
     TFlexCheckResult result;
-    const QString delimiter(m_spec.Delimiter);
-    const int idPos = m_spec.GetPosOf(MemberId);
+    const QString delimiter(m_layout.Delimiter);
+    const int idPos = m_layout.GetPosOf(MemberId);
     for (int i = 0; i < lines.size(); ++i) {
         if (progress && !progress(i + 1, int(lines.size())))
             break;
         const QString &line = lines.at(i);
-        if (i < m_spec.SkipLineCount) {
+        if (i < m_layout.SkipLineCount) {
             result.Rejects.append(line + delimiter + msg::SHeaderError);
             continue;
         }
@@ -418,13 +418,13 @@ TFlexCheckResult TFlexImportRun::CheckPass(const QStringList &lines, const TFlex
         // line that would make one passes.
         const std::optional<Found> member = lookUp(id);
         if (!member) {
-            if (m_spec.AllowNewMember && canCreate(nameFields(fields)))
+            if (m_layout.AllowNewMember && canCreate(nameFields(fields)))
                 ++result.ToCreate;
             else
                 reject(msg::SNoMatchingMemberId);
             continue;
         }
-        if (m_spec.Protected() && isOwnActive(*member))
+        if (m_layout.Protected() && isOwnActive(*member))
             reject(msg::SActiveMember);
     }
     return result;
@@ -434,8 +434,8 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
                                              const TFlexProgress &progress)
 {
     TFlexUpdateResult result;
-    const int idPos = m_spec.GetPosOf(MemberId);
-    for (int i = m_spec.SkipLineCount; i < lines.size(); ++i) {
+    const int idPos = m_layout.GetPosOf(MemberId);
+    for (int i = m_layout.SkipLineCount; i < lines.size(); ++i) {
         if (progress && !progress(i + 1, int(lines.size())))
             break;
         const QStringList fields = split(lines.at(i));

@@ -1,6 +1,6 @@
 #pragma once
 
-// Member updates from a delimited text file laid out by a stored import specification
+// Member updates from a delimited text file laid out by a stored import layout
 // (IMPORT_SPECIFICATION and its detail rows): a check pass that collects the rejected lines, then
 // an update pass that changes each found member's columns and records every change in the hidden
 // audit trail. Widget-free: the window gathers the choices, answers the questions and shows the
@@ -39,7 +39,7 @@ inline const QString SErrorFileAt = QStringLiteral("an error file : ");
 inline const QString SContinue = QStringLiteral(".  Continue?");
 inline const QString SViewErrorFile = QStringLiteral("View error file now?");
 inline const QString SHeaderError = QStringLiteral("Error");
-/// Refusals of a specification before any line is read.
+/// Refusals of a layout before any line is read.
 inline const QString SNoMemberIdColumn =
     QStringLiteral("The import definition has no MEMBER_ID column.");
 inline const QString SUnknownTarget =
@@ -50,9 +50,9 @@ inline const QString SLine = QStringLiteral("Line ");
 
 /// Statement texts of the flexible import.
 namespace fleximport_sql {
-inline const QString SSpecifications =
+inline const QString SLayouts =
     QStringLiteral("Select *\nfrom IMPORT_SPECIFICATION\norder by import_name");
-inline const QString SSpecification = QStringLiteral(
+inline const QString SLayout = QStringLiteral(
     "select IMPORT_NAME, SKIP_LINE_COUNT, DELIMITOR, ALLOW_NEW_MEMBER, DEFAULT_EMPLOYER_CODE, "
     "DEFAULT_LOCAL_CODE from IMPORT_SPECIFICATION where IMPORT_NAME = ?");
 inline const QString SDetails = QStringLiteral(
@@ -88,11 +88,11 @@ inline const QString SMemberKeyTaken =
     QStringLiteral("select 1 from MEMBER where MEMBER_TABLE_ID = ?");
 } // namespace fleximport_sql
 
-/// The target names the specification editor offers.
+/// The target names the layout editor offers.
 const QStringList &FlexImportTargetNames();
 
-/// One stored import specification with its detail rows (ordered by TARGET_FIELD_NAME).
-struct TFlexImportSpec
+/// One stored import layout with its detail rows (ordered by TARGET_FIELD_NAME).
+struct TFlexImportLayout
 {
     struct Detail
     {
@@ -114,12 +114,12 @@ struct TFlexImportSpec
     bool Protected() const;
 };
 
-/// The specification names, in name order.
+/// The layout names, in name order.
 QStringList FlexImportNames(TSQLConnection &connection);
-/// Reads the specification `name`. Raises "Cannot find Import definition" when there is none,
+/// Reads the layout `name`. Raises "Cannot find Import definition" when there is none,
 /// and refuses one without a MEMBER_ID column or with a target that is neither a special name
 /// nor a MEMBER column (such a name would otherwise reach statement text).
-TFlexImportSpec LoadFlexImportSpec(TSQLConnection &connection, const QString &name);
+TFlexImportLayout LoadFlexImportLayout(TSQLConnection &connection, const QString &name);
 
 /// What the import needs of the site and the session.
 struct TFlexImportSite
@@ -141,7 +141,7 @@ struct TFlexCheckResult
     QStringList Rejects;
     /// Rejected lines, headers not counted.
     int BadCount = 0;
-    /// Lines whose member the update pass will create (specifications that allow new members).
+    /// Lines whose member the update pass will create (layouts that allow new members).
     int ToCreate = 0;
 };
 
@@ -149,7 +149,7 @@ struct TFlexCheckResult
 struct TFlexUpdateResult
 {
     int Processed = 0;
-    /// Members created (specifications that allow new members).
+    /// Members created (layouts that allow new members).
     int Created = 0;
     /// "Line N: reason" for each line whose changes were undone; never holds an ID.
     QStringList Errors;
@@ -158,14 +158,14 @@ struct TFlexUpdateResult
 /// Told of each line (1-based) out of the file's lines; answers false to stop the pass.
 using TFlexProgress = std::function<bool(int Line, int Lines)>;
 
-/// One run of an import specification over the lines of one file, on `connection` (the main
+/// One run of an import layout over the lines of one file, on `connection` (the main
 /// database's update connection, which the hidden audit joins). Each line of the update pass,
 /// and each member created, is one unit: a savepoint when a transaction is open, else a
 /// transaction of its own, so a failing line leaves nothing behind and the others stand.
 class TFlexImportRun
 {
 public:
-    TFlexImportRun(TSQLConnection &connection, TFlexImportSpec spec, TFlexImportSite site,
+    TFlexImportRun(TSQLConnection &connection, TFlexImportLayout layout, TFlexImportSite site,
                    members::MemberDuesServices audit);
 
     /// Always "MEMBER_ID".
@@ -177,7 +177,7 @@ public:
     /// Chooses the look-up's last line for the key column (MEMBER_ID, MEMBER_TABLE_ID or
     /// CARD_NUMBER; MEMBER_ID becomes E_MEMBER_ID on encrypted sites).
     void PrepareMemberQuery(const QString &idFieldName);
-    /// Finds the member by its formatted number, creating it first when the specification
+    /// Finds the member by its formatted number, creating it first when the layout
     /// allows. A blank number finds nothing.
     bool GetMemberRecord(const QString &id, const QString &fullName, int &memberTableId,
                          const QString &mi, const QString &firstName, const QString &lastName);
@@ -217,7 +217,7 @@ private:
     QStringList split(const QString &line) const;
 
     TSQLConnection &m_connection;
-    TFlexImportSpec m_spec;
+    TFlexImportLayout m_layout;
     TFlexImportSite m_site;
     members::MemberDuesServices m_audit;
     QString m_lookUpWhere = fleximport_sql::SWhereMemberId;

@@ -62,21 +62,21 @@ private slots:
     void activeMemberKeepsTypeAndStatus();
     void defaultEmployer_data();
     void defaultEmployer();
-    void specificationRefusals_data();
-    void specificationRefusals();
+    void layoutRefusals_data();
+    void layoutRefusals();
     void openSubmissions();
     void resultRowsAreReplaced();
 
 private:
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
     QString value(const QString &sql, const std::vector<fb::Value> &params = {});
-    /// A specification: name, delimiter, header lines, new members, default employer, and
+    /// A layout: name, delimiter, header lines, new members, default employer, and
     /// "POSITION:TARGET" details.
-    void addSpec(const QString &name, const QString &delimiter, int skip, bool allowNew,
-                 const QString &defaultEmployer, const QStringList &details);
+    void addLayout(const QString &name, const QString &delimiter, int skip, bool allowNew,
+                   const QString &defaultEmployer, const QStringList &details);
     void addMember(int key, const QString &id, const QString &status, const QString &local,
                    const QString &phone);
-    TFlexImportRun run(const QString &spec, bool encrypted = false);
+    TFlexImportRun run(const QString &layout, bool encrypted = false);
     members::MemberDuesServices recordingAudit();
 
     std::unique_ptr<TestDatabase> m_db;
@@ -91,21 +91,21 @@ void TestImpFlexDb::initTestCase()
     m_db = std::make_unique<TestDatabase>();
     m_admin = m_db->attach();
     m_c = std::make_unique<facadetest::Connected>(*m_db);
-    // Standard specifications of the tests.
-    addSpec(QStringLiteral("PHONES"), QStringLiteral(","), 0, false, QString(),
-            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:NAME"),
-             QStringLiteral("2:HOME_PHONE"), QStringLiteral("3:CITY_MIXED")});
-    addSpec(QStringLiteral("STATUS"), QStringLiteral(","), 0, false, QString(),
-            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:MEMBER_STATUS_CODE"),
-             QStringLiteral("2:HOME_PHONE")});
-    addSpec(
+    // Standard layouts of the tests.
+    addLayout(QStringLiteral("PHONES"), QStringLiteral(","), 0, false, QString(),
+              {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:NAME"),
+               QStringLiteral("2:HOME_PHONE"), QStringLiteral("3:CITY_MIXED")});
+    addLayout(QStringLiteral("STATUS"), QStringLiteral(","), 0, false, QString(),
+              {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:MEMBER_STATUS_CODE"),
+               QStringLiteral("2:HOME_PHONE")});
+    addLayout(
         QStringLiteral("NEW"), QStringLiteral(","), 0, true, QString(),
         {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:NAME"), QStringLiteral("2:HOME_PHONE")});
-    addSpec(QStringLiteral("DATES"), QStringLiteral(","), 0, false, QString(),
-            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:HOME_PHONE"),
-             QStringLiteral("2:BIRTHDATE")});
-    addSpec(QStringLiteral("TABBED"), QStringLiteral("\t"), 1, false, QString(),
-            {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:HOME_PHONE")});
+    addLayout(QStringLiteral("DATES"), QStringLiteral(","), 0, false, QString(),
+              {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:HOME_PHONE"),
+               QStringLiteral("2:BIRTHDATE")});
+    addLayout(QStringLiteral("TABBED"), QStringLiteral("\t"), 1, false, QString(),
+              {QStringLiteral("0:MEMBER_ID"), QStringLiteral("1:HOME_PHONE")});
 }
 
 void TestImpFlexDb::cleanupTestCase()
@@ -142,8 +142,9 @@ QString TestImpFlexDb::value(const QString &sql, const std::vector<fb::Value> &p
     return m_admin.queryValue(t, sql, params).toString();
 }
 
-void TestImpFlexDb::addSpec(const QString &name, const QString &delimiter, int skip, bool allowNew,
-                            const QString &defaultEmployer, const QStringList &details)
+void TestImpFlexDb::addLayout(const QString &name, const QString &delimiter, int skip,
+                              bool allowNew, const QString &defaultEmployer,
+                              const QStringList &details)
 {
     exec(QStringLiteral("insert into IMPORT_SPECIFICATION (IMPORT_NAME, DELIMITOR, "
                         "SKIP_LINE_COUNT, ALLOW_NEW_MEMBER, DEFAULT_EMPLOYER_CODE) values "
@@ -182,14 +183,14 @@ members::MemberDuesServices TestImpFlexDb::recordingAudit()
     return audit;
 }
 
-TFlexImportRun TestImpFlexDb::run(const QString &spec, bool encrypted)
+TFlexImportRun TestImpFlexDb::run(const QString &layout, bool encrypted)
 {
     TFlexImportSite site;
     site.LocalNumber = OwnLocal;
     site.EncryptedSSN = encrypted;
     site.GovId = &m_govId;
     site.UserName = QStringLiteral("CLERK");
-    return TFlexImportRun(*m_c->database, LoadFlexImportSpec(*m_c->database, spec), site,
+    return TFlexImportRun(*m_c->database, LoadFlexImportLayout(*m_c->database, layout), site,
                           recordingAudit());
 }
 
@@ -197,7 +198,7 @@ TFlexImportRun TestImpFlexDb::run(const QString &spec, bool encrypted)
 
 void TestImpFlexDb::checkPassRejects_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("reason"); // empty: accepted
 
@@ -226,10 +227,10 @@ void TestImpFlexDb::checkPassRejects_data()
 
 void TestImpFlexDb::checkPassRejects()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, layout);
     QFETCH(QString, line);
     QFETCH(QString, reason);
-    const TFlexCheckResult result = run(spec).CheckPass({line});
+    const TFlexCheckResult result = run(layout).CheckPass({line});
     QCOMPARE(result.BadCount, reason.isEmpty() ? 0 : 1);
     QCOMPARE(result.Rejects, reason.isEmpty() ? QStringList() : QStringList{line + ',' + reason});
     QCOMPARE(result.ToCreate, 0);
@@ -414,9 +415,9 @@ void TestImpFlexDb::defaultEmployer()
     QFETCH(QStringList, details);
     QFETCH(QString, line);
     QFETCH(QString, employer);
-    const QString spec = QStringLiteral("EMP") + QTest::currentDataTag();
-    addSpec(spec.left(35), QString(), 0, false, QStringLiteral("ACME"), details);
-    TFlexImportRun import = run(spec.left(35));
+    const QString layout = QStringLiteral("EMP") + QTest::currentDataTag();
+    addLayout(layout.left(35), QString(), 0, false, QStringLiteral("ACME"), details);
+    TFlexImportRun import = run(layout.left(35));
     const TFlexUpdateResult result = import.UpdatePass({line});
     QCOMPARE(result.Errors, QStringList());
     QCOMPARE(result.Processed, 1);
@@ -425,7 +426,7 @@ void TestImpFlexDb::defaultEmployer()
              employer);
 }
 
-void TestImpFlexDb::specificationRefusals_data()
+void TestImpFlexDb::layoutRefusals_data()
 {
     QTest::addColumn<QStringList>("details");
     QTest::addColumn<QString>("message");
@@ -437,20 +438,20 @@ void TestImpFlexDb::specificationRefusals_data()
                                          QStringLiteral("HOME_PHONE=1--");
 }
 
-void TestImpFlexDb::specificationRefusals()
+void TestImpFlexDb::layoutRefusals()
 {
     QFETCH(QStringList, details);
     QFETCH(QString, message);
-    const QString spec = QStringLiteral("BAD ") + QTest::currentDataTag();
-    addSpec(spec, QString(), 0, false, QString(), details);
+    const QString layout = QStringLiteral("BAD ") + QTest::currentDataTag();
+    addLayout(layout, QString(), 0, false, QString(), details);
     try {
-        LoadFlexImportSpec(*m_c->database, spec);
+        LoadFlexImportLayout(*m_c->database, layout);
         QFAIL("no error");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), message);
     }
     QVERIFY_THROWS_EXCEPTION(Exception,
-                             LoadFlexImportSpec(*m_c->database, QStringLiteral("NOT THERE")));
+                             LoadFlexImportLayout(*m_c->database, QStringLiteral("NOT THERE")));
 }
 
 // ------------------------------------------------------------------ online-form tables

@@ -1,4 +1,4 @@
-// The "Flexible File Import" window on a real embedded database: the specification list, the
+// The "Flexible File Import" window on a real embedded database: the layout list, the
 // dropped file, and the Process button's questions and outcome with rejected lines.
 
 #include "data/core/zbvSQLDataSet.h"
@@ -28,6 +28,20 @@ void writeFile(const QString &path, const QString &text)
 } // namespace tst_imp_flex_window
 
 using namespace tst_imp_flex_window;
+
+namespace impflexwindow {
+
+/// Saves a picture of `widget` into the folder TH_SCREENSHOT_DIR names; nothing without one.
+void saveScreenshot(QWidget &widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        widget.grab().save(QDir(dir).filePath(name));
+}
+
+} // namespace impflexwindow
+
+using impflexwindow::saveScreenshot;
 
 class TestImpFlexWindow : public QObject
 {
@@ -119,10 +133,8 @@ void TestImpFlexWindow::processAsksAndUpdates()
     QVERIFY(form.ProcessBtn->isEnabled());
     form.DropFileTargetDrop({file, m_dir.filePath(QStringLiteral("other.csv"))});
     QCOMPARE(form.FileEdit->Text(), file);
-    if (!goOn) {
-        QWidget *shot = &form;
-        shot->grab().save(QStringLiteral("/work/shots/imp_flex_import.png"));
-    }
+    if (!goOn)
+        saveScreenshot(form, QStringLiteral("imp_flex_import.png"));
 
     const QString errorFile = m_dir.filePath(QStringLiteral("members_Error.csv"));
     m_prompts.expectMessage(goOn ? mrYes : mrNo,
@@ -148,18 +160,18 @@ void TestImpFlexWindow::manageListsAndWritesLayouts()
 {
     TManageFlexImportForm form;
     form.show();
-    QVERIFY(form.SpecSDS->Active());
-    QCOMPARE(form.SpecSDS->RecordCount(), 1);
-    QCOMPARE(form.SpecSDS->FieldByName(QStringLiteral("ALLOW_NEW_MEMBER"))->DisplayLabel(),
+    QVERIFY(form.LayoutSDS->Active());
+    QCOMPARE(form.LayoutSDS->RecordCount(), 1);
+    QCOMPARE(form.LayoutSDS->FieldByName(QStringLiteral("ALLOW_NEW_MEMBER"))->DisplayLabel(),
              QStringLiteral("Allow New Member"));
     // The details follow the current layout.
     QCOMPARE(form.DetailSDS->RecordCount(), 2);
-    form.grab().save(QStringLiteral("/work/shots/imp_manage_imports.png"));
+    saveScreenshot(form, QStringLiteral("imp_manage_imports.png"));
 
-    form.SpecSDS->Append();
-    form.SpecSDS->FieldByName(QStringLiteral("IMPORT_NAME"))->SetAsString(QStringLiteral("DUES"));
-    form.SpecSDS->FieldByName(QStringLiteral("DELIMITOR"))->SetAsString(QStringLiteral(";"));
-    form.SpecSDS->Post();
+    form.LayoutSDS->Append();
+    form.LayoutSDS->FieldByName(QStringLiteral("IMPORT_NAME"))->SetAsString(QStringLiteral("DUES"));
+    form.LayoutSDS->FieldByName(QStringLiteral("DELIMITOR"))->SetAsString(QStringLiteral(";"));
+    form.LayoutSDS->Post();
     QCOMPARE(value(QStringLiteral("select DELIMITOR from IMPORT_SPECIFICATION where IMPORT_NAME "
                                   "= 'DUES'")),
              QStringLiteral(";"));
