@@ -1,6 +1,7 @@
 #include "testsupport/TestDatabase.h"
 
 #include "platform/core/Exception.h"
+#include "platform/fb/Transaction.h"
 #include "schema/DatabaseBuilder.h"
 
 #include <QCryptographicHash>
@@ -133,6 +134,13 @@ TestDatabase::~TestDatabase()
         // The temporary folder goes anyway; a server file left behind dies with the server's
         // folder.
     }
+}
+
+fb::Value TestDatabase::queryValue(const QString &sql) const
+{
+    fb::Attachment attachment = attach();
+    fb::Transaction transaction(attachment);
+    return attachment.queryValue(transaction, sql);
 }
 
 fb::Attachment TestDatabase::attach() const

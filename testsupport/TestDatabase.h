@@ -31,6 +31,8 @@ public:
     const fb::ConnectionParams &params() const { return m_params; }
     /// A new attachment to the database.
     fb::Attachment attach() const;
+    /// The first column of the first row of `sql`, read in a transaction of its own.
+    fb::Value queryValue(const QString &sql) const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

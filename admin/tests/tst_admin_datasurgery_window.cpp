@@ -112,9 +112,7 @@ void AdminDataSurgeryWindowTest::submit(TCustDataSurgeryForm *form, const QStrin
 
 int AdminDataSurgeryWindowTest::count(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toInt();
+    return m_db->queryValue(sql).toInt();
 }
 
 void AdminDataSurgeryWindowTest::rolledBackOrCommitted_data()

@@ -131,9 +131,7 @@ private:
 
 int DispCoursesWindowsTest::count(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toInt();
+    return m_db->queryValue(sql).toInt();
 }
 
 void DispCoursesWindowsTest::initTestCase()

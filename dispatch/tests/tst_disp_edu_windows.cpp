@@ -121,9 +121,7 @@ void DispEduWindowsTest::exec(const QString &sql)
 
 int DispEduWindowsTest::count(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toInt();
+    return m_db->queryValue(sql).toInt();
 }
 
 void DispEduWindowsTest::initTestCase()

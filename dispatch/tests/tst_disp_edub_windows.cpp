@@ -165,9 +165,7 @@ void DispEdubWindowsTest::exec(const QString &sql)
 
 int DispEdubWindowsTest::count(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toInt();
+    return m_db->queryValue(sql).toInt();
 }
 
 void DispEdubWindowsTest::initTestCase()

@@ -156,9 +156,7 @@ void OnlineCorrectorTest::init()
 
 int OnlineCorrectorTest::count(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toInt();
+    return m_db->queryValue(sql).toInt();
 }
 
 void OnlineCorrectorTest::exec(const QString &sql, const std::vector<fb::Value> &params)

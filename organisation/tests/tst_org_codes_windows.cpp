@@ -147,9 +147,7 @@ private:
 
 int OrgCodesWindowsTest::count(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toInt();
+    return m_db->queryValue(sql).toInt();
 }
 
 void OrgCodesWindowsTest::exec(const QString &sql)

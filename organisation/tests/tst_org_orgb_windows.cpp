@@ -141,9 +141,7 @@ private:
 
 int OrgOrgbWindowsTest::count(const QString &sql)
 {
-    fb::Attachment a = m_db->attach();
-    fb::Transaction t(a);
-    return a.queryValue(t, sql).toInt();
+    return m_db->queryValue(sql).toInt();
 }
 
 void OrgOrgbWindowsTest::exec(const QString &sql)
