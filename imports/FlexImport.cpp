@@ -74,7 +74,13 @@ TCustFlexImportForm::TCustFlexImportForm(QWidget *AOwner) : TForm(AOwner)
     ProcessBtn->OnClick = [this](TObject *S) { ProcessBtnClick(S); };
 }
 
-TCustFlexImportForm::~TCustFlexImportForm() = default;
+TCustFlexImportForm::~TCustFlexImportForm()
+{
+    // Closing the window hides the combo's list, which would call back into a form already
+    // half taken down.
+    ImportCombo->OnCloseUp = {};
+    ImportCombo->OnChange = {};
+}
 
 TSQLConnection &TCustFlexImportForm::ImportConnection()
 {
