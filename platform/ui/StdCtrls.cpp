@@ -545,8 +545,12 @@ void TComboBox::showPopup()
 
 void TComboBox::hidePopup()
 {
+    // Qt also calls this when the combo is hidden, as when its window is taken down: only a list
+    // that was open closes up.
+    const bool wasOpen = view() && view()->isVisible();
     QComboBox::hidePopup();
-    FireEvent(this, OnCloseUp, this);
+    if (wasOpen)
+        FireEvent(this, OnCloseUp, this);
 }
 
 // ---------------------------------------------------------------------------------------------
