@@ -1,6 +1,7 @@
 #include "platform/core/IniFile.h"
 
 #include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -48,19 +49,52 @@ TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QByteArray bytes = file.readAll();
-    const QByteArray bom(Utf8Bom);
-    if (bytes.startsWith(bom)) {
-        m_byteOrderMark = true;
-        bytes.remove(0, bom.size());
+    const QByteArray bytes = file.readAll();
+    const TTextFileEncoding detected = DetectTextFileEncoding(bytes);
+    m_encoding = detected.Encoding;
+    m_byteOrderMark = bytes.left(detected.ByteOrderMarkSize);
+    const QByteArray body = bytes.mid(detected.ByteOrderMarkSize);
+
+    // Lines are cut in the file's code units, so each keeps the very bytes it came from.
+    const bool utf16 = m_encoding == TextEncoding::Utf16LE || m_encoding == TextEncoding::Utf16BE;
+    const qsizetype unit = utf16 ? 2 : 1;
+    const auto codeAt = [&](qsizetype at) -> unsigned {
+        const auto byte = [&](qsizetype i) {
+            return unsigned(static_cast<unsigned char>(body[i]));
+        };
+        if (!utf16)
+            return byte(at);
+        return m_encoding == TextEncoding::Utf16LE ? byte(at) | byte(at + 1) << 8
+                                                   : byte(at) << 8 | byte(at + 1);
+    };
+    const auto addLine = [&](qsizetype from, qsizetype to, const QString &lineBreak) {
+        const QByteArray original = body.mid(from, to - from);
+        m_lines.push_back({DecodeText(original, m_encoding), lineBreak, original, false});
+    };
+    bool breakSeen = false;
+    qsizetype start = 0;
+    qsizetype at = 0;
+    while (at + unit <= body.size()) {
+        const unsigned code = codeAt(at);
+        if (code != '\n' && code != '\r') {
+            at += unit;
+            continue;
+        }
+        qsizetype next = at + unit;
+        QString lineBreak = code == '\n' ? QStringLiteral("\n") : QStringLiteral("\r");
+        if (code == '\r' && next + unit <= body.size() && codeAt(next) == '\n') {
+            next += unit;
+            lineBreak = QStringLiteral("\r\n");
+        }
+        addLine(start, at, lineBreak);
+        if (!breakSeen) {
+            m_lineBreak = lineBreak;
+            breakSeen = true;
+        }
+        start = at = next;
     }
-    m_encoding = IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252;
-    const QString text = DecodeText(bytes, m_encoding);
-    if (text.contains(QLatin1String("\r\n")))
-        m_lineBreak = QStringLiteral("\r\n");
-    TStringList lines;
-    lines.SetText(text);
-    m_lines = lines.toQStringList();
+    if (start < body.size())
+        addLine(start, body.size(), QString());
 }
 
 TMemIniFile::~TMemIniFile() = default;
@@ -68,8 +102,8 @@ TMemIniFile::~TMemIniFile() = default;
 TMemIniFile::Range TMemIniFile::findSection(const QString &section) const
 {
     Range range;
-    for (int i = 0; i < m_lines.size(); ++i) {
-        const QString name = sectionOf(m_lines.at(i));
+    for (int i = 0; i < lineCount(); ++i) {
+        const QString name = sectionOf(lineText(i));
         if (name.isNull())
             continue;
         if (range.header >= 0) {
@@ -79,7 +113,7 @@ TMemIniFile::Range TMemIniFile::findSection(const QString &section) const
         if (name.compare(section, Qt::CaseInsensitive) == 0)
             range.header = i;
     }
-    range.end = int(m_lines.size());
+    range.end = lineCount();
     return range;
 }
 
@@ -90,7 +124,7 @@ int TMemIniFile::findKey(const Range &range, const QString &ident) const
     QString key;
     QString value;
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (keyValueOf(m_lines.at(i), key, value) && key.compare(ident, Qt::CaseInsensitive) == 0)
+        if (keyValueOf(lineText(i), key, value) && key.compare(ident, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -104,7 +138,7 @@ QString TMemIniFile::ReadString(const QString &section, const QString &ident,
         return defaultValue;
     QString key;
     QString value;
-    keyValueOf(m_lines.at(line), key, value);
+    keyValueOf(lineText(line), key, value);
     return value;
 }
 
@@ -143,22 +177,22 @@ void TMemIniFile::WriteString(const QString &section, const QString &ident, cons
     if (line >= 0) {
         QString key;
         QString old;
-        keyValueOf(m_lines.at(line), key, old);
-        m_lines[line] = key + u'=' + value;
+        keyValueOf(lineText(line), key, old);
+        replaceLine(line, key + u'=' + value);
     } else if (range.header >= 0) {
         int insertAt = range.header + 1;
         QString key;
         QString old;
         for (int i = range.header + 1; i < range.end; ++i) {
-            if (keyValueOf(m_lines.at(i), key, old))
+            if (keyValueOf(lineText(i), key, old))
                 insertAt = i + 1;
         }
-        m_lines.insert(insertAt, ident + u'=' + value);
+        insertLine(insertAt, ident + u'=' + value);
     } else {
-        if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
-            m_lines.append(QString());
-        m_lines.append(u'[' + section + u']');
-        m_lines.append(ident + u'=' + value);
+        if (lineCount() > 0 && !lineText(lineCount() - 1).trimmed().isEmpty())
+            insertLine(lineCount(), QString());
+        insertLine(lineCount(), u'[' + section + u']');
+        insertLine(lineCount(), ident + u'=' + value);
     }
     modified();
 }
@@ -192,7 +226,7 @@ QStringList TMemIniFile::ReadSection(const QString &section) const
     QString key;
     QString value;
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (keyValueOf(m_lines.at(i), key, value))
+        if (keyValueOf(lineText(i), key, value))
             names.append(key);
     }
     return names;
@@ -206,8 +240,8 @@ void TMemIniFile::ReadSection(const QString &section, TStrings &strings) const
 QStringList TMemIniFile::ReadSections() const
 {
     QStringList names;
-    for (const QString &line : m_lines) {
-        const QString name = sectionOf(line);
+    for (const Line &line : m_lines) {
+        const QString name = sectionOf(line.text);
         if (!name.isNull())
             names.append(name);
     }
@@ -228,7 +262,7 @@ QStringList TMemIniFile::ReadSectionValues(const QString &section) const
     QString key;
     QString value;
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (keyValueOf(m_lines.at(i), key, value))
+        if (keyValueOf(lineText(i), key, value))
             lines.append(key + u'=' + value);
     }
     return lines;
@@ -254,7 +288,7 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &ident)
     const int line = findKey(findSection(section), ident);
     if (line < 0)
         return;
-    m_lines.removeAt(line);
+    m_lines.erase(m_lines.begin() + line);
     modified();
 }
 
@@ -267,11 +301,29 @@ void TMemIniFile::EraseSection(const QString &section)
     modified();
 }
 
+void TMemIniFile::insertLine(int index, const QString &text)
+{
+    Line line{text, m_lineBreak, QByteArray(), true};
+    // A new last line takes over the missing break at the end of the file.
+    if (index == lineCount() && index > 0 && m_lines.back().lineBreak.isEmpty()) {
+        m_lines.back().lineBreak = m_lineBreak;
+        line.lineBreak.clear();
+    }
+    m_lines.insert(m_lines.begin() + index, line);
+}
+
+void TMemIniFile::replaceLine(int index, const QString &text)
+{
+    Line &line = m_lines[size_t(index)];
+    line.text = text;
+    line.changed = true;
+}
+
 QString TMemIniFile::Text() const
 {
     QString text;
-    for (const QString &line : m_lines)
-        text += line + m_lineBreak;
+    for (const Line &line : m_lines)
+        text += line.text + line.lineBreak;
     return text;
 }
 
@@ -279,10 +331,11 @@ void TMemIniFile::UpdateFile()
 {
     if (m_fileName.isEmpty())
         return;
-    QByteArray bytes;
-    if (m_byteOrderMark)
-        bytes = QByteArray(Utf8Bom);
-    bytes += EncodeText(Text(), m_encoding);
+    QByteArray bytes = m_byteOrderMark;
+    for (const Line &line : m_lines) {
+        bytes += line.changed ? EncodeText(line.text, m_encoding) : line.original;
+        bytes += EncodeText(line.lineBreak, m_encoding);
+    }
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Exception(

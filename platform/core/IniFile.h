@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 /// An INI file held in memory as its lines, written back only by UpdateFile (the class
 /// library's TMemIniFile). Sections and keys match ignoring case; a value is the text after the
@@ -13,8 +14,11 @@
 /// starting with ';' or '#' are comments. Writing edits the lines in place, so comments, blank
 /// lines, order and the spelling of existing keys survive; a new key goes after the last key of
 /// its section, a new section at the end of the file.
-/// The file is read as UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise, and written
-/// back the same way (byte-order mark and line breaks included); a new file is UTF-8 with LF.
+/// The file is read by the shared text-file decoder (byte-order mark, else valid UTF-8, else
+/// Windows-1252) and written back the same way. A line that was not changed is written back as
+/// the bytes it was read from, with its own line break, so rewriting one key changes no other
+/// byte (mixed line breaks, bytes Windows-1252 leaves undefined and invalid UTF-8 included); new
+/// lines take the file's first line break. A new file is UTF-8 with LF.
 /// An empty file name gives an in-memory file that UpdateFile does not write.
 class TMemIniFile
 {
@@ -77,13 +81,29 @@ private:
         int end = 0;     ///< one past the section's last line
     };
 
+    /// One line of the file: its text, the break that ended it (empty for a last line without
+    /// one) and, until the line is changed, the bytes it was read from.
+    struct Line
+    {
+        QString text;
+        QString lineBreak;
+        QByteArray original;
+        bool changed = false;
+    };
+
     Range findSection(const QString &section) const;
     int findKey(const Range &range, const QString &ident) const;
+    int lineCount() const { return int(m_lines.size()); }
+    const QString &lineText(int index) const { return m_lines[size_t(index)].text; }
+    /// Inserts a new line before `index` (lineCount() appends); the line before a new last line
+    /// gains a break when it had none.
+    void insertLine(int index, const QString &text);
+    void replaceLine(int index, const QString &text);
 
     QString m_fileName;
-    QStringList m_lines;
+    std::vector<Line> m_lines;
     TextEncoding m_encoding = TextEncoding::Utf8;
-    bool m_byteOrderMark = false;
+    QByteArray m_byteOrderMark;
     QString m_lineBreak = QStringLiteral("\n");
 };
 

@@ -707,16 +707,38 @@ qsizetype lastDelimiter(const QString &fileName)
 
 QString DecodeText(const QByteArray &bytes, TextEncoding encoding)
 {
-    if (encoding == TextEncoding::Windows1252)
+    switch (encoding) {
+    case TextEncoding::Windows1252:
         return decode1252(bytes);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        QStringDecoder decoder(encoding == TextEncoding::Utf16LE ? QStringDecoder::Utf16LE
+                                                                 : QStringDecoder::Utf16BE,
+                               QStringDecoder::Flag::Stateless);
+        return decoder(bytes);
+    }
+    case TextEncoding::Utf8:
+        break;
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     return decoder(bytes);
 }
 
 QByteArray EncodeText(const QString &text, TextEncoding encoding)
 {
-    if (encoding == TextEncoding::Windows1252)
+    switch (encoding) {
+    case TextEncoding::Windows1252:
         return encode1252(text);
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+        QStringEncoder encoder(encoding == TextEncoding::Utf16LE ? QStringEncoder::Utf16LE
+                                                                 : QStringEncoder::Utf16BE,
+                               QStringEncoder::Flag::Stateless);
+        return encoder(text);
+    }
+    case TextEncoding::Utf8:
+        break;
+    }
     return text.toUtf8();
 }
 

@@ -10,11 +10,12 @@
 
 // ---- Text encodings --------------------------------------------------------------------------
 
-/// The encodings the program's files come in. Windows-1252 is the old "ANSI" code page.
-enum class TextEncoding { Windows1252, Utf8 };
+/// The encodings the program's files come in. Windows-1252 is the old "ANSI" code page; UTF-16
+/// files (either byte order) are known by their byte-order mark.
+enum class TextEncoding { Windows1252, Utf8, Utf16LE, Utf16BE };
 
 /// Bytes to text. Windows-1252 maps its five undefined bytes (0x81 0x8D 0x8F 0x90 0x9D) to
-/// U+FFFD; UTF-8 maps invalid sequences to U+FFFD. A UTF-8 byte-order mark is not removed.
+/// U+FFFD; UTF-8 and UTF-16 map invalid sequences to U+FFFD. A byte-order mark is not removed.
 QString DecodeText(const QByteArray &bytes, TextEncoding encoding);
 /// Text to bytes. Characters Windows-1252 cannot hold become '?'.
 QByteArray EncodeText(const QString &text, TextEncoding encoding);

@@ -45,6 +45,8 @@ private slots:
     void sectionsAndKeys();
     void encodingKept_data();
     void encodingKept();
+    void rewriteChangesNoOtherByte_data();
+    void rewriteChangesNoOtherByte();
     void memIniWritesOnlyOnUpdate();
     void newFile();
 
@@ -178,6 +180,50 @@ void IniFileTest::encodingKept()
              QString::fromUtf8("Café"));
     ini.WriteString(QStringLiteral("S"), QStringLiteral("New"), QString::fromUtf8("€"));
     QTEST(readAll(m_fileName), "written");
+}
+
+void IniFileTest::rewriteChangesNoOtherByte_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QByteArray>("written");
+
+    // Each file gets Key=Köln in section S: only the Key line may differ afterwards.
+    QTest::newRow("mixed line breaks")
+        << QByteArray("[S]\r\nA=1\nKey=old\rB=2\r\n\n[T]\rC=3")
+        << QByteArray("[S]\r\nA=1\nKey=K\xC3\xB6ln\rB=2\r\n\n[T]\rC=3");
+    QTest::newRow("Windows-1252 with undefined bytes")
+        << QByteArray("; \x81\x8D\x8F\x90\x9D\x80\r\n[S]\r\nKey=old\r\nName=Caf\xE9\x9D\r\n")
+        << QByteArray("; \x81\x8D\x8F\x90\x9D\x80\r\n[S]\r\nKey=K\xF6ln\r\nName=Caf\xE9\x9D\r\n");
+    QTest::newRow("invalid UTF-8 after a mark")
+        << QByteArray("\xEF\xBB\xBF[S]\nBad=\xC3\x28\xFF\nKey=old\n")
+        << QByteArray("\xEF\xBB\xBF[S]\nBad=\xC3\x28\xFF\nKey=K\xC3\xB6ln\n");
+    QTest::newRow("new key after a last line without break")
+        << QByteArray("[S]\r\nA=1") << QByteArray("[S]\r\nA=1\r\nKey=K\xC3\xB6ln");
+    QTest::newRow("new section, blanks and comments kept")
+        << QByteArray("  ; note  \n[T]\nA = 1 \n\n")
+        << QByteArray("  ; note  \n[T]\nA = 1 \n\n[S]\nKey=K\xC3\xB6ln\n");
+    const auto utf16 = [](const QString &text) {
+        QByteArray bytes("\xFF\xFE");
+        for (const QChar c : text) {
+            bytes.append(char(c.unicode() & 0xFF));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        return bytes;
+    };
+    QTest::newRow("UTF-16LE with mark")
+        << utf16(QString::fromUtf8("[S]\r\nKey=old\r\nName=\u20AC\n"))
+        << utf16(QString::fromUtf8("[S]\r\nKey=K\u00F6ln\r\nName=\u20AC\n"));
+}
+
+void IniFileTest::rewriteChangesNoOtherByte()
+{
+    QFETCH(QByteArray, original);
+    writeAll(m_fileName, original);
+    TIniFile ini(m_fileName);
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("Key"), QString::fromUtf8("K\u00F6ln"));
+    QTEST(readAll(m_fileName), "written");
+    QCOMPARE(TIniFile(m_fileName).ReadString(QStringLiteral("s"), QStringLiteral("key"), QString()),
+             QString::fromUtf8("K\u00F6ln"));
 }
 
 void IniFileTest::memIniWritesOnlyOnUpdate()
