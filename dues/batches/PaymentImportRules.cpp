@@ -1,11 +1,10 @@
 #include "dues/batches/PaymentImportRules.h"
 
 #include "framework/core/GenutilGovId.h"
+#include "platform/core/FileReaders.h"
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <array>
-#include <limits>
 
 namespace dues {
 
@@ -19,23 +18,6 @@ ImportFormatInfo checkOff(const QString &entry, const QString &note, const QStri
 {
     return {entry,         note,          division,           minimum, SCheckOffBatchType,
             SCheckOffCode, SCheckOffCode, QStringLiteral("T")};
-}
-
-// Characters 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1.
-constexpr std::array<char16_t, 32> cp1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
-
-QString fromWindows1252(const QByteArray &bytes)
-{
-    QString text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        text.append(b >= 0x80 && b < 0xA0 ? QChar(cp1252High[b - 0x80]) : QChar(b));
-    }
-    return text;
 }
 
 int commaColumns(const QString &line)
@@ -152,15 +134,9 @@ bool IsFVOXFormat(TImportFileFormat Format)
 
 QStringList DecodeImportFile(const QByteArray &Bytes)
 {
-    static const QByteArray bom("\xEF\xBB\xBF", 3);
-    QString text = Bytes.startsWith(bom) ? QString::fromUtf8(Bytes.mid(3)) : fromWindows1252(Bytes);
-    text.remove(QChar(0));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    // The line break after the last line ends a line; it does not start another one.
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
+    QStringList lines = DecodeTextFileLines(Bytes);
+    for (QString &line : lines)
+        line.remove(QChar(0));
     return lines;
 }
 
@@ -217,19 +193,7 @@ TImportFileFormat GuessImportFileFormat(const QStringList &Lines)
 
 bool ParseImportAmount(const QString &Text, Currency &Amount)
 {
-    static const QRegularExpression decimalComma(QStringLiteral("^[^.]*\\d,\\d{1,2}$"));
-    static const QRegularExpression number(QStringLiteral("^-?(\\d{1,13}(\\.\\d*)?|\\.\\d+)$"));
-    const QString text = Text.trimmed();
-    if (text.contains(u'(') || decimalComma.match(text).hasMatch())
-        return false;
-    // Text without a digit is not an amount of 0.
-    if (!text.isEmpty() &&
-        !std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }))
-        return false;
-    const QString stripped = Genutil::StripCurrencyFormattingCharacters(text);
-    if (!number.match(stripped).hasMatch())
-        return false;
-    return Decimal::tryFromString(stripped, Amount);
+    return ReadFileAmount(Text, Amount);
 }
 
 bool ParseImportDate(const QString &Text, QDate &Date)

@@ -71,8 +71,8 @@ const std::vector<TImportFileFormat> &ImportListFormats();
 const ImportFormatInfo &ImportFormat(TImportFileFormat Format);
 bool IsFVOXFormat(TImportFileFormat Format);
 
-/// The file's text: UTF-8 when it starts with the UTF-8 byte-order mark, else Windows-1252.
-/// Lines end at LF, CR LF or a lone CR; NUL bytes are dropped.
+/// The file's lines as the shared text-file decoder reads them (byte-order mark, else valid
+/// UTF-8, else Windows-1252); NUL characters are dropped.
 QStringList DecodeImportFile(const QByteArray &Bytes);
 /// The columns of a line: split at commas; a column beginning with a double quote ends at the
 /// next `",` and loses its enclosing quotes; a trailing comma gives an empty last column; every
@@ -81,9 +81,9 @@ QStringList SplitImportLine(const QString &Line);
 /// The default format from the largest comma count + 1 of any line (0 for no lines).
 TImportFileFormat GuessImportFileFormat(const QStringList &Lines);
 
-/// An amount column: digits, "." and "-" kept ("$1,250.00" is 1250); empty is 0. False for a
-/// text whose number would change by that stripping in a way a reader would not expect: a
-/// decimal comma ("12,50"), an accounting negative ("(5.00)"), or no number left.
+/// An amount column, read by the strict amount reader of every import: cents, negatives in
+/// any of the usual notations, an empty column 0 ("$1,250.00" is 1250, "(5.00)" is -5). False
+/// for any other text ("12,50", "1e3", "abc", "0.001").
 bool ParseImportAmount(const QString &Text, Currency &Amount);
 /// A "mm/dd/yyyy" date whatever the locale (one-digit month and day accepted); empty is a null
 /// date and true.

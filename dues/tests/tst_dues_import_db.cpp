@@ -43,6 +43,7 @@ private slots:
     void manualMatchTakesTheMembersValues();
     void malformedFiles_data();
     void malformedFiles();
+    void refusedAmountsAreReportedAndNotPosted();
     void batchDatesUpdateOncePerPayment();
     void batchDatesFailureChangesNothing();
     void batchDatesDialog();
@@ -512,8 +513,8 @@ void DuesImportDbTest::malformedFiles_data()
                                         << 1 << 0 << SNoMatchingSSN;
     QTest::newRow("Windows-1252 name")
         << iffGovt << QByteArray("181-00-0001,M\xDCLLER,5,x,y\n") << 1 << 0 << SNoMatchingSSN;
-    QTest::newRow("decimal comma and brackets")
-        << iffGeneric << QByteArray("181-00-0001,\"12,50\"\n181-00-0002,(5.00)\n") << 2 << 0
+    QTest::newRow("decimal comma and exponent")
+        << iffGeneric << QByteArray("181-00-0001,\"12,50\"\n181-00-0002,1e3\n") << 2 << 0
         << QStringLiteral("Invalid value for DUES_PAYMENT_AMOUNT : 12,50");
     QTest::newRow("bad web date") << iffWeb
                                   << QByteArray("1,181-00-0001,A,B,0,30,13/45/2025,7,x,1,,\n") << 1
@@ -553,6 +554,44 @@ void DuesImportDbTest::malformedFiles()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PAYMENT")) - payments, posted);
     if (format == iffGovt)
         QCOMPARE(dialog->Lines().at(0).LastName, QString::fromUtf8("MÜLLER"));
+}
+
+void DuesImportDbTest::refusedAmountsAreReportedAndNotPosted()
+{
+    // Every amount column goes through the strict reader: a line with any text that is no
+    // amount is shown with its number and text, never ticked, and posts nothing.
+    const QStringList amounts = {
+        QStringLiteral("$1,250.00"), QStringLiteral("=100+200"), QStringLiteral("1/2/2024"),
+        QStringLiteral("0x10"),      QStringLiteral("12 50"),    QString::fromUtf8("\u0661\u0662"),
+        QStringLiteral("$"),         QStringLiteral("N/A"),      QStringLiteral("0.001"),
+        QStringLiteral("1.250,00"),  QStringLiteral("2,075.5")};
+    QByteArray file;
+    QList<int> members;
+    for (int i = 0; i < amounts.size(); ++i) {
+        const QString id = QStringLiteral("191-00-%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        members << addMember(id, QStringLiteral("1"));
+        // The initiation column holds the text, so the dues column alone would post.
+        file += (id + QStringLiteral(",3,\"") + amounts.at(i) + QStringLiteral("\"\r\n")).toUtf8();
+    }
+    const auto dialog = read(file, iffGeneric, m_batch1);
+    QVERIFY(dialog);
+    QCOMPARE(int(dialog->Lines().size()), int(amounts.size()));
+    const auto good = [](int i) { return i == 0 || i == 10; };
+    for (int i = 0; i < amounts.size(); ++i) {
+        const ImportLine &line = dialog->Lines().at(i);
+        QCOMPARE(line.LineNumber, i + 1);
+        QCOMPARE(line.Unreadable, !good(i));
+        QCOMPARE(line.Import, good(i));
+        if (!good(i))
+            QCOMPARE(line.ImportComment,
+                     QStringLiteral("Invalid value for INIT_PAYMENT_AMOUNT : ") + amounts.at(i));
+    }
+    QCOMPARE(dialog->Lines().at(0).InitAmount.toString(2), QStringLiteral("1250.00"));
+    QCOMPARE(dialog->Lines().at(10).InitAmount.toString(2), QStringLiteral("2075.50"));
+    finish(*dialog);
+    QCOMPARE(dialog->LastPost.Imported, 2);
+    for (int i = 0; i < members.size(); ++i)
+        QCOMPARE(paymentsOf(members.at(i)), good(i) ? 1 : 0);
 }
 
 // ------------------------------------------------------------------------------- batch dates

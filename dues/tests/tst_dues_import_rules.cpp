@@ -85,7 +85,10 @@ void DuesImportRulesTest::amounts_data()
     QTest::newRow("currency sign, thousands") << "$1,250.50" << true << "1250.5000";
     QTest::newRow("negative") << "-5.25" << true << "-5.2500";
     QTest::newRow("decimal comma") << "12,50" << false << "";
-    QTest::newRow("accounting negative") << "(5.00)" << false << "";
+    QTest::newRow("accounting negative") << "(5.00)" << true << "-5.0000";
+    QTest::newRow("trailing minus") << "5.00-" << true << "-5.0000";
+    QTest::newRow("sub-cent") << "0.001" << false << "";
+    QTest::newRow("currency sign alone") << "$" << false << "";
     QTest::newRow("letters only") << "abc" << false << "";
     QTest::newRow("two points") << "1.2.3" << false << "";
     QTest::newRow("inner minus") << "5-3" << false << "";
@@ -139,6 +142,8 @@ void DuesImportRulesTest::decodeFile_data()
         << QByteArray("\xEF\xBB\xBFM\xC3\xBCller\n") << QStringList{QString::fromUtf8("Müller")};
     QTest::newRow("Windows-1252") << QByteArray("M\xFCller \x80\x96\n")
                                   << QStringList{QString::fromUtf8("Müller €–")};
+    QTest::newRow("UTF-8 without mark")
+        << QByteArray("M\xC3\xBCller\n") << QStringList{QString::fromUtf8("Müller")};
     QTest::newRow("NUL bytes dropped") << QByteArray("a\0b\n", 4) << QStringList{"ab"};
     QTest::newRow("empty") << QByteArray() << QStringList{};
 }
@@ -212,8 +217,13 @@ void DuesImportRulesTest::lineOfEachFormat_data()
     QTest::newRow("generic accounting negative")
         << iffGeneric << "123-45-6789,(5.00)" << row << "123-45-6789"
         << "9"
-        << "0.00/0.00/0.00"
-        << "/" << batchDay << true << "Invalid value for DUES_PAYMENT_AMOUNT : (5.00)";
+        << "-5.00/0.00/0.00"
+        << "/" << batchDay << false << "";
+    QTest::newRow("generic exponent")
+        << iffGeneric << "123-45-6789,5,1e3" << row << "123-45-6789"
+        << "9"
+        << "5.00/0.00/0.00"
+        << "/" << batchDay << true << "Invalid value for INIT_PAYMENT_AMOUNT : 1e3";
     QTest::newRow("generic one column")
         << iffGeneric << "123-45-6789" << row << "123-45-6789"
         << "9"

@@ -506,10 +506,30 @@ private slots:
             garbage.append(char(i == ',' ? 1 : i));
         QTest::newRow("binary garbage")
             << QString::fromLatin1(garbage) + QStringLiteral(",5") << "Member_id not found";
-        QTest::newRow("very long line")
-            << QStringLiteral("12345,") + QString(100000, u'9') << "Adjustment Amount is 0";
+        QTest::newRow("very long line") << QStringLiteral("12345,") + QString(100000, u'9')
+                                        << "Adjustment Amount is not an amount : 999";
         QTest::newRow("missing columns") << QStringLiteral("12345") << "Adjustment Amount is 0";
         QTest::newRow("write refused") << QStringLiteral("31337,5,60") << "Database Update Failed";
+        // Amounts the file cannot hold: the whole line is refused, its text named.
+        const QString adjust = QStringLiteral(" because Adjustment Amount is not an amount : ");
+        const QString dues = QStringLiteral(" because Dues Amount is not an amount : ");
+        const QStringList adjustments = {"=100+200", "1e3",    "1/2/2024", "0x10",
+                                         "12 50",    "-0.001", "-$",       "5.00-5"};
+        for (const QString &text : adjustments)
+            QTest::newRow(qPrintable(QStringLiteral("adjustment ") + text))
+                << QStringLiteral("12345,") + text << adjust + text;
+        QTest::newRow("adjustment with decimal comma")
+            << QStringLiteral("12345,\"1.250,00\"") << adjust + QStringLiteral("1.250,00");
+        QTest::newRow("adjustment in Arabic-Indic digits")
+            << QStringLiteral("12345,") + QString::fromUtf8("\u0665")
+            << "does not have both an ID and Amount";
+        QTest::newRow("dues in parentheses")
+            << QStringLiteral("12345,5,(41.00)") << dues + QStringLiteral("(41.00)");
+        QTest::newRow("dues negative")
+            << QStringLiteral("12345,5,-41") << dues + QStringLiteral("-41");
+        QTest::newRow("dues sub-cent")
+            << QStringLiteral("12345,5,0.001") << dues + QStringLiteral("0.001");
+        QTest::newRow("dues N/A") << QStringLiteral("12345,5,N/A") << dues + QStringLiteral("N/A");
     }
 
     void yearEndMalformedLines()
@@ -535,6 +555,33 @@ private slots:
                                       "CHARGE_BATCH_TABLE_ID = %1")
                            .arg(result.BatchKey)),
                  0);
+    }
+
+    /// A credit may be written in any of the usual negative forms; each is a credit, never the
+    /// amount owed with its sign lost.
+    void yearEndCreditForms()
+    {
+        const QStringList forms{"(5.00)", "5.00-", "-$5.00", "$(1,005.00)"};
+        QStringList lines;
+        QList<int> keys;
+        for (int i = 0; i < forms.size(); ++i) {
+            keys << member("4", "A", "40", "FVOX_MEMBER_ID", QString::number(8100 + i));
+            lines << QStringLiteral("%1,\"%2\",41.00").arg(8100 + i).arg(forms.at(i));
+        }
+        const TYearEndResult result =
+            ImportYearEndAdjustments(lines, {2024, "4", "Inland", "credits.csv", "n", false});
+        QCOMPARE(result.Bad, 0);
+        QCOMPARE(result.Updated, int(forms.size()));
+        for (int i = 0; i < keys.size(); ++i) {
+            QCOMPARE(value(QStringLiteral("SELECT CAST(CHARGE_AMOUNT AS VARCHAR(20)) || ':' || "
+                                          "CAST(M.DUES_AMOUNT AS VARCHAR(20)) FROM CHARGE C JOIN "
+                                          "MEMBER M ON M.MEMBER_TABLE_ID = C.MEMBER_TABLE_ID "
+                                          "WHERE C.CHARGE_BATCH_TABLE_ID = %1 AND "
+                                          "C.MEMBER_TABLE_ID = %2")
+                               .arg(result.BatchKey)
+                               .arg(keys.at(i))),
+                     i == 3 ? QStringLiteral("1005.00:41.00") : QStringLiteral("5.00:41.00"));
+        }
     }
 
     /// A batch with a settled charge or an open item stays; another goes with its notes.

@@ -419,8 +419,8 @@ QString StripNonNumericCharacters(const QString &Text)
 
 QString StripCurrencyFormattingCharacters(const QString &Text)
 {
-    const QString out = keepChars(Text, QStringLiteral(".-"));
-    return out.isEmpty() ? QStringLiteral("0") : out;
+    // Only an empty input stands for 0: "abc" or "$" hold no number, and must not read as one.
+    return Text.isEmpty() ? QStringLiteral("0") : keepChars(Text, QStringLiteral(".-"));
 }
 
 QString RemoveNonNumericChars(const QString &Text, bool AllowDecimalPoint)

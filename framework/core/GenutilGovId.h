@@ -132,7 +132,8 @@ bool SetFullSSNsIfAuthorized(bool Authorized, const QString &Noun, bool IsCanada
 QString PadString(const QString &Text, const QString &Position, int NewLength, QChar PadChar,
                   bool Truncate);
 QString StripNonNumericCharacters(const QString &Text);
-/// Digits, "." and "-" only; "0" for an empty text.
+/// Digits, "." and "-" only; "0" for an empty input, but an empty text for an input that holds
+/// none of them ("abc", "$", " "). Imports read amounts through ReadFileAmount instead.
 QString StripCurrencyFormattingCharacters(const QString &Text);
 QString RemoveNonNumericChars(const QString &Text, bool AllowDecimalPoint);
 QString RemoveNonCurrencyChars(const QString &Text, bool RemoveNegativeSign);

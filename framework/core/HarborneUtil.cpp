@@ -7,6 +7,7 @@
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/dataset/Field.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -51,13 +51,9 @@ QString changeFileExt(const QString &fileName, const QString &extension)
 QStringList readLines(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         throw Exception(file.errorString());
-    QStringList lines;
-    QTextStream in(&file);
-    while (!in.atEnd())
-        lines.append(in.readLine());
-    return lines;
+    return DecodeTextFileLines(file.readAll());
 }
 
 QStringList toList(const TStrings &strings)

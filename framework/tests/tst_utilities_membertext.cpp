@@ -322,6 +322,9 @@ void TestMemberText::shapesAndCleaners()
     QCOMPARE(StripCurrencyFormattingCharacters(QStringLiteral("$1,234.50")),
              QStringLiteral("1234.50"));
     QCOMPARE(StripCurrencyFormattingCharacters(QString()), QStringLiteral("0"));
+    // Only an empty input stands for 0; text without a number gives nothing.
+    for (const char *noNumber : {"abc", "$", " "})
+        QCOMPARE(StripCurrencyFormattingCharacters(QString::fromLatin1(noNumber)), QString());
     QCOMPARE(RemoveNonCurrencyChars(QStringLiteral("-$5.00"), true), QStringLiteral("5.00"));
     QCOMPARE(RemoveNonCurrencyChars(QStringLiteral("-$5.00"), false), QStringLiteral("-5.00"));
     QCOMPARE(RemoveNonNumericChars(QStringLiteral(" 1.5a "), false), QStringLiteral("15"));

@@ -5,6 +5,7 @@
 #include "framework/core/HarborneUtil.h"
 #include "members/core/MemberWrite.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/StringList.h"
 #include "platform/fb/Statement.h"
 #include "platform/sql/SQLConnection.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTextStream>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -37,6 +39,14 @@ fb::Transaction &openTransaction(TSQLConnection &connection)
     if (!transaction)
         throw Exception(QStringLiteral("No open transaction"));
     return *transaction;
+}
+
+/// NUL and other control characters never belong to an identification number; the engine
+/// would meet them only as a longer, different value.
+bool hasControlCharacters(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 QString fieldAt(const QStringList &fields, int position)
@@ -410,7 +420,7 @@ TFlexCheckResult TFlexImportRun::CheckPass(const QStringList &lines, const TFlex
             continue;
         }
         const QString id = FormatMemberId(raw);
-        if (!Genutil::IsValidSSN(id)) {
+        if (hasControlCharacters(raw) || !Genutil::IsValidSSN(id)) {
             reject(msg::SNotValidMemberId);
             continue;
         }
@@ -441,8 +451,9 @@ TFlexUpdateResult TFlexImportRun::UpdatePass(const QStringList &lines,
         const QStringList fields = split(lines.at(i));
         if (idPos >= fields.size())
             continue;
-        const QString id = FormatMemberId(fields.at(idPos).trimmed());
-        if (!Genutil::IsValidSSN(id))
+        const QString raw = fields.at(idPos).trimmed();
+        const QString id = FormatMemberId(raw);
+        if (hasControlCharacters(raw) || !Genutil::IsValidSSN(id))
             continue;
         QString error;
         try {
@@ -488,13 +499,9 @@ QString TFlexImportRun::ErrorFileName(const QString &importFile)
 
 QStringList ReadFlexImportFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw Exception(fleximport_messages::SFileInUse);
-    QTextStream in(&file);
     QStringList lines;
-    while (!in.atEnd())
-        lines.append(in.readLine());
+    if (!ReadTextFileLines(fileName, lines))
+        throw Exception(fleximport_messages::SFileInUse);
     return lines;
 }
 

@@ -225,7 +225,8 @@ private:
     std::optional<Found> m_lastFound;
 };
 
-/// Reads the import file's lines (line ends of either kind). Raises "File may be in use.  Please
+/// Reads the import file's lines through the shared text-file reader (byte-order mark, else
+/// valid UTF-8, else Windows-1252; LF, CR LF or CR line ends). Raises "File may be in use.  Please
 /// try again after closing file" when it cannot be opened.
 QStringList ReadFlexImportFile(const QString &fileName);
 /// Writes the reject lines to the free error-file name and returns it. Raises the file-in-use

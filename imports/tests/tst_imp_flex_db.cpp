@@ -54,6 +54,8 @@ private slots:
     void checkPassRejects_data();
     void checkPassRejects();
     void headerLineHeadsTheErrorFile();
+    void controlCharactersInAnIdRefuseTheirLineOnly();
+    void windows1252FileStoresItsText();
     void updateWritesChangesThroughTheAudit();
     void newMemberIsCreated_data();
     void newMemberIsCreated();
@@ -223,6 +225,21 @@ void TestImpFlexDb::checkPassRejects_data()
     QTest::newRow("own active without status") << "PHONES"
                                                << "222334444,x"
                                                << "";
+    // Blanks around an ID go; control characters never belong to one, wherever they stand.
+    QTest::newRow("NUL before") << "PHONES"
+                                << QString::fromLatin1("\0\0"
+                                                       "123-45-6789,x",
+                                                       15)
+                                << fleximport_messages::SNotValidMemberId;
+    QTest::newRow("NUL inside") << "PHONES"
+                                << QString::fromLatin1("12345\0"
+                                                       "6789,x",
+                                                       12)
+                                << fleximport_messages::SNotValidMemberId;
+    QTest::newRow("control characters") << "PHONES"
+                                        << "\x01\x02"
+                                           "123-45-6789\x7F,x"
+                                        << fleximport_messages::SNotValidMemberId;
 }
 
 void TestImpFlexDb::checkPassRejects()
@@ -256,6 +273,50 @@ void TestImpFlexDb::headerLineHeadsTheErrorFile()
     QCOMPARE(ReadFlexImportFile(second), result.Rejects);
     QVERIFY_THROWS_EXCEPTION(Exception,
                              ReadFlexImportFile(dir.filePath(QStringLiteral("missing.txt"))));
+}
+
+void TestImpFlexDb::controlCharactersInAnIdRefuseTheirLineOnly()
+{
+    // The check pass goes on past the line; the update pass leaves it alone.
+    const QStringList lines = {QStringLiteral("123456789,x,555-1001"),
+                               QString::fromLatin1("\x01\x02"
+                                                   "123-45-6789,x,555-1002"),
+                               QString::fromLatin1("\0\0"
+                                                   "333-44-5555,x,555-1003",
+                                                   24),
+                               QStringLiteral("999887777,x,555-1004")};
+    TFlexImportRun import = run(QStringLiteral("PHONES"));
+    const TFlexCheckResult check = import.CheckPass(lines);
+    QCOMPARE(check.BadCount, 3);
+    QCOMPARE(check.Rejects,
+             QStringList({lines[1] + ',' + fleximport_messages::SNotValidMemberId,
+                          lines[2] + ',' + fleximport_messages::SNotValidMemberId,
+                          lines[3] + ',' + fleximport_messages::SNoMatchingMemberId}));
+    const TFlexUpdateResult result = import.UpdatePass(lines);
+    QCOMPARE(result.Errors, QStringList());
+    QCOMPARE(result.Processed, 1);
+    QCOMPARE(value(QStringLiteral("select list(HOME_PHONE, ' ') from (select HOME_PHONE from "
+                                  "MEMBER order by MEMBER_TABLE_ID)")),
+             QStringLiteral("555-1001 555-0001 555-0002"));
+}
+
+void TestImpFlexDb::windows1252FileStoresItsText()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cities.csv"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write("123456789,x,555-2001,K\xF6ln\r\n333445555,x,555-2002,\x93Z\xFCrich\x94\r\n");
+    out.close();
+    const QStringList lines = ReadFlexImportFile(file);
+    TFlexImportRun import = run(QStringLiteral("PHONES"));
+    QCOMPARE(import.CheckPass(lines).BadCount, 0);
+    const TFlexUpdateResult result = import.UpdatePass(lines);
+    QCOMPARE(result.Errors, QStringList());
+    QCOMPARE(value(QStringLiteral("select list(CITY_MIXED, '|') from (select CITY_MIXED from "
+                                  "MEMBER where MEMBER_TABLE_ID in (101, 103) order by "
+                                  "MEMBER_TABLE_ID)")),
+             QString::fromUtf8("K\u00F6ln|\u201CZ\u00FCrich\u201D"));
 }
 
 // ------------------------------------------------------------------ update pass

@@ -11,6 +11,7 @@
 #include "members/core/SSNUtils.h"
 #include "members/lists/core/MemberListRules.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSetTableModel.h"
@@ -330,11 +331,11 @@ void TCustMemberSelectionDlg::ImportButtonClick(TObject *)
 bool TCustMemberSelectionDlg::ImportFile(const QString &FileName)
 {
     QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         ShowMessage(msg::SOpenError);
         return false;
     }
-    const QString content = QString::fromUtf8(file.readAll());
+    const QString content = DecodeTextFile(file.readAll());
     ImportProblemCDS->EmptyDataSet();
     Importing = true;
     const QScopeGuard done([this] { Importing = false; });

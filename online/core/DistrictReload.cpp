@@ -1,5 +1,6 @@
 #include "online/core/DistrictReload.h"
 
+#include "platform/core/FileReaders.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Error.h"
 #include "platform/fb/Transaction.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTextStream>
 
 namespace districtreload_messages {
 
@@ -107,21 +107,15 @@ std::vector<TDistrictRecord> ReadDistrictFile(const QString &FileName, int Distr
 
 std::vector<TDistrictRecord> ReadDistrictCsv(const QString &FileName, int DistrictWidth)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QStringList lines;
+    if (!ReadTextFileLines(FileName, lines))
         throw Exception(QStringLiteral("Cannot open file ") + FileName);
-    QTextStream in(&file);
     std::vector<TDistrictRecord> records;
-    bool heading = true;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (heading) {
-            heading = false;
+    // The first line holds the column names.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        if (lines[i].trimmed().isEmpty())
             continue;
-        }
-        if (line.trimmed().isEmpty())
-            continue;
-        records.push_back(cut(splitCsvLine(line), DistrictWidth));
+        records.push_back(cut(splitCsvLine(lines[i]), DistrictWidth));
     }
     return records;
 }

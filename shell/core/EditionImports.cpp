@@ -5,10 +5,10 @@
 #include "framework/core/GenutilGovId.h"
 #include "framework/core/HarborneUtil.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 #include "platform/sql/TransactionScope.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -65,6 +65,12 @@ bool writeLine(TDatabase &database, const QString &sql, const TSQLParamValues &p
     return true;
 }
 
+/// "Line 4: ", the start of an error line of the file's line at `index`.
+QString lineLabel(qsizetype index)
+{
+    return SLine.arg(index + 1);
+}
+
 QString withErrors(const QString &text, const QString &heading, const QStringList &errors)
 {
     if (errors.isEmpty())
@@ -90,23 +96,24 @@ TImportResult importAmountLines(const QStringList &lines, const QString &databas
     TransactionScope transaction(database);
     if (prepare)
         prepare(database);
-    for (const QString &line : lines) {
-        const QStringList fields = fieldsOf(line);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QStringList fields = fieldsOf(lines[i]);
         if (fields.size() >= 2) {
             const QString &id = fields[0];
             const QString &amountText = fields[1];
+            const QString where = lineLabel(i);
             const int key = FindMemberByGovId(DashedGovId(id), OffshoreDivisionCode, SMemberBySSN,
                                               databaseName);
             Decimal amount;
             QString error;
             if (key < 0)
-                result.Errors << SCannotFindOffshoreMember + id;
+                result.Errors << where + SCannotFindOffshoreMember + id;
             else if (!ParseImportAmount(amountText, amount))
-                result.Errors << SInvalidCurrencyAmount + amountText + SListedFor + id;
+                result.Errors << where + SInvalidCurrencyAmount + amountText + SListedFor + id;
             else if (write(database, key, amount, error))
                 ++result.Count;
             else if (!error.isEmpty())
-                result.Errors << SProblemUpdatingAmount + id + SErrorText + error;
+                result.Errors << where + SProblemUpdatingAmount + id + SErrorText + error;
         }
         if (betweenLines)
             betweenLines();
@@ -115,31 +122,13 @@ TImportResult importAmountLines(const QStringList &lines, const QString &databas
     return result;
 }
 
-/// The PCF file's amount, cleaned; text that is no number is refused with the conversion's
-/// message, as the database would refuse it.
-bool pcfAmount(const QString &text, Decimal &amount, QString &error)
-{
-    try {
-        amount = Decimal::fromString(Genutil::StripCurrencyFormattingCharacters(text));
-        return true;
-    } catch (const Exception &e) {
-        error = e.Message();
-        return false;
-    }
-}
-
 } // namespace
 
 QStringList ReadImportFile(const QString &FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QStringList lines;
+    if (!ReadTextFileLines(FileName, lines))
         throw Exception(SErrorOpeningFile);
-    QTextStream in(&file);
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
-    QStringList lines = in.readAll().split(lineEnd);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
     return lines;
 }
 
@@ -150,7 +139,7 @@ QString DashedGovId(const QString &RawId)
 
 bool ParseImportAmount(const QString &Text, Decimal &Amount)
 {
-    return Decimal::tryFromString(Genutil::StripCurrencyFormattingCharacters(Text), Amount);
+    return ReadFileAmount(Text, Amount);
 }
 
 int FindMemberByGovId(const QString &DashedId, const QString &DivisionCode, const QString &Sql,
@@ -221,7 +210,8 @@ TImportResult ImportPCFReceiptLines(const QStringList &Lines, const QDate &Depos
     govIdService();
     TImportResult result;
     TransactionScope transaction(database);
-    for (const QString &line : Lines) {
+    for (qsizetype i = 0; i < Lines.size(); ++i) {
+        const QString &line = Lines[i];
         const QStringList fields = fieldsOf(line);
         if (fields.size() >= 4) {
             const QString &id = fields[0];
@@ -233,13 +223,14 @@ TImportResult ImportPCFReceiptLines(const QStringList &Lines, const QDate &Depos
                     ? FindMemberByGovId(dashed, fields[3], SMemberBySSNForPCF, DatabaseName)
                     : -1;
             const QString who = id + QStringLiteral(" (") + name + QStringLiteral(")");
+            const QString where = lineLabel(i);
             Decimal amount;
             QString error;
             if (key < 0) {
-                result.Errors << SCannotFindMember + who;
+                result.Errors << where + SCannotFindMember + who;
                 result.UnmatchedLines << line;
-            } else if (!pcfAmount(fields[2], amount, error)) {
-                result.Errors << SProblemInsertingPCF + who + SErrorText + error;
+            } else if (!ParseImportAmount(fields[2], amount)) {
+                result.Errors << where + SInvalidCurrencyAmount + fields[2] + SListedFor + who;
             } else if (writeLine(database, SInsertPCFReceipt,
                                  {{QStringLiteral("MEMBER_TABLE_ID"), Variant(key)},
                                   {QStringLiteral("AMOUNT"), Variant(amount)},
@@ -247,7 +238,7 @@ TImportResult ImportPCFReceiptLines(const QStringList &Lines, const QDate &Depos
                                  error)) {
                 ++result.Count;
             } else {
-                result.Errors << SProblemInsertingPCF + who + SErrorText + error;
+                result.Errors << where + SProblemInsertingPCF + who + SErrorText + error;
             }
         }
         if (BetweenLines)

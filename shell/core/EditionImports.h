@@ -47,6 +47,8 @@ inline const QString SErrorsSaved =
     QStringLiteral("The following errors were recorded and saved in the file ");
 /// The error file of the PCF import could not be written (followed by its name).
 inline const QString SCannotWriteErrorFile = QStringLiteral("Cannot write the error file ");
+/// Starts every error line: the number of the file's line it is about.
+inline const QString SLine = QStringLiteral("Line %1: ");
 } // namespace editionimports_messages
 
 /// Statement texts of the imports; every value is a parameter.
@@ -80,8 +82,9 @@ namespace edition_imports {
 /// The division of the members the vacation and pension files list.
 inline const QString OffshoreDivisionCode = QStringLiteral("1");
 
-/// What an import did: the rows written, the error line of each line that failed, and for the
-/// PCF import the raw lines of the members not found (for the "_error.csv" file).
+/// What an import did: the rows written, the error line of each line that failed (starting
+/// with the line's number), and for the PCF import the raw lines of the members not found (for the
+/// "_error.csv" file).
 struct TImportResult
 {
     int Count = 0;
@@ -92,7 +95,8 @@ struct TImportResult
 /// Called between two lines, so the program stays responsive during a long import.
 using TBetweenLines = std::function<void()>;
 
-/// The lines of a text file (CRLF, LF or CR endings). Raises "Error opening target file,
+/// The lines of a text file (CRLF, LF or CR endings), decoded by the shared text-file reader
+/// (byte-order mark, else valid UTF-8, else Windows-1252). Raises "Error opening target file,
 /// possibly in use" when it cannot be opened.
 QStringList ReadImportFile(const QString &FileName);
 
@@ -100,8 +104,9 @@ QStringList ReadImportFile(const QString &FileName);
 /// with leading zeros; other lengths stay bare digits).
 QString DashedGovId(const QString &RawId);
 
-/// The amount cleaned to digits, point and minus sign ("$1,234.50" gives 1234.50, an empty text
-/// 0); false when what is left is not a number.
+/// The amount by the strict amount reader of every import ("$1,234.50" gives 1234.50, "(12.00)"
+/// and "12.00-" give -12, an empty text 0); false for any other text ("1e3", "1.250,00", "abc",
+/// "$", "0.001"), which the imports report with the line's number.
 bool ParseImportAmount(const QString &Text, Decimal &Amount);
 
 /// The member key for a dashed ID and a division, through the installed government-ID service;

@@ -266,7 +266,16 @@ private slots:
                                     << "1.2.3" << false << "";
         QTest::newRow("trailing minus") << "123456789"
                                         << "123-45-6789"
-                                        << "5-" << false << "";
+                                        << "5-" << true << "-5";
+        QTest::newRow("parentheses") << "123456789"
+                                     << "123-45-6789"
+                                     << "(12.00)" << true << "-12";
+        QTest::newRow("blank is empty") << "123456789"
+                                        << "123-45-6789"
+                                        << " " << true << "0";
+        for (const char *text : {"$", "N/A", "abc", "1e3", "1.250,00", "0.001"})
+            QTest::newRow(text) << "123456789"
+                                << "123-45-6789" << text << false << "";
     }
 
     void idsAndAmounts()
@@ -309,10 +318,11 @@ private slots:
         if (answer != mrCancel) {
             m_prompts.expectFile(file);
             // The zero line is neither written nor reported.
-            m_prompts.expectMessage(
-                mrOk, summary(2, SRecordsImported,
-                              {SCannotFindOffshoreMember + "999-99-9999",
-                               SInvalidCurrencyAmount + "1.2.3" + SListedFor + "123-45-6789"}));
+            m_prompts.expectMessage(mrOk,
+                                    summary(2, SRecordsImported,
+                                            {"Line 3: " + SCannotFindOffshoreMember + "999-99-9999",
+                                             "Line 5: " + SInvalidCurrencyAmount + "1.2.3" +
+                                                 SListedFor + "123-45-6789"}));
         }
         ImportYearEndVacationDues(nullptr);
         verifyPrompts();
@@ -344,7 +354,8 @@ private slots:
         TImportResult result = ImportVacationDuesLines(lines, 2023, true);
         QCOMPARE(result.Count, 1);
         QCOMPARE(result.Errors.size(), 1);
-        QVERIFY(result.Errors[0].startsWith(SProblemUpdatingAmount + "123-45-6789" + SErrorText));
+        QVERIFY(result.Errors[0].startsWith("Line 1: " + SProblemUpdatingAmount + "123-45-6789" +
+                                            SErrorText));
         QCOMPARE(vacationRows(), QStringList({"1:30:2022", "2:4:2023"}));
 
         // A failure outside the lines' handling, after the year's rows were removed, leaves
@@ -362,8 +373,8 @@ private slots:
                                        {"123-45-6789,0", "12345678,$45.5", "999999999,3", "x"});
         m_prompts.expectFile(file);
         m_prompts.expectMessage(
-            mrOk,
-            summary(2, SRecordsUpdated, {SCannotFindOffshoreMember + QStringLiteral("999999999")}));
+            mrOk, summary(2, SRecordsUpdated,
+                          {"Line 3: " + SCannotFindOffshoreMember + QStringLiteral("999999999")}));
         ImportPensionDuesDeductionAmounts(nullptr);
         verifyPrompts();
         QCOMPARE(rows(QStringLiteral("select MEMBER_TABLE_ID, DUES_AMOUNT from MEMBER order by 1")),
@@ -388,10 +399,10 @@ private slots:
         });
         m_prompts.expectMessage(mrOk, SImportComplete + QStringLiteral("2") + SPCFRecordsInserted +
                                           QStringLiteral("\r\r") + SErrorsSaved + errorFile +
-                                          QStringLiteral(". \r") + SCannotFindMember +
-                                          "1234567890 (Bob)\r" + SCannotFindMember +
-                                          "222-33-4444 (Cal)\r" + SProblemInsertingPCF +
-                                          "123-45-6789 (Ann)" + SErrorText);
+                                          QStringLiteral(". \rLine 2: ") + SCannotFindMember +
+                                          "1234567890 (Bob)\rLine 4: " + SCannotFindMember +
+                                          "222-33-4444 (Cal)\rLine 5: " + SInvalidCurrencyAmount +
+                                          "1.2.3" + SListedFor + "123-45-6789 (Ann)");
         ImportPensionPCFAmounts(nullptr);
         verifyPrompts();
         QCOMPARE(rows(QStringLiteral("select MEMBER_TABLE_ID, AMOUNT, iif(RECEIPT_DATE = "
@@ -402,6 +413,64 @@ private slots:
         QVERIFY(!m_ids.encrypted.contains(QStringLiteral("1234567890")));
         QCOMPARE(m_ids.encrypted.size(), 4);
         QCOMPARE(ReadImportFile(errorFile), QStringList({lines[1], lines[3]}));
+    }
+
+    /// A line whose amount is no amount the file may hold is reported with its number and
+    /// text, and writes nothing; the other lines stand.
+    void refusedAmountsWriteNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const QString &text :
+             {QStringLiteral("=100+200"), QStringLiteral("1e3"), QStringLiteral("1/2/2024"),
+              QStringLiteral("0x10"), QStringLiteral("12 50"), QString::fromUtf8("\u0661\u0662"),
+              QStringLiteral("$"), QStringLiteral("N/A"), QStringLiteral("abc"),
+              QStringLiteral("-0.001"), QStringLiteral("\"1.250,00\"")})
+            QTest::newRow(qPrintable(text)) << text;
+    }
+
+    void refusedAmountsWriteNothing()
+    {
+        QFETCH(QString, text);
+        const QString shown = text.startsWith(u'"') ? text.mid(1, text.size() - 2) : text;
+        const QString refused = QStringLiteral("Line 2: ") + SInvalidCurrencyAmount + shown +
+                                SListedFor + QStringLiteral("012-34-5678");
+
+        TImportResult vacation =
+            ImportVacationDuesLines({"123-45-6789,7", "012-34-5678," + text}, 2023, false);
+        QCOMPARE(vacation.Count, 1);
+        QCOMPARE(vacation.Errors, QStringList{refused});
+        QCOMPARE(vacationRows(), QStringList{"1:7:2023"});
+
+        TImportResult pension = ImportPensionAmountLines({"123-45-6789,8", "012-34-5678," + text});
+        QCOMPARE(pension.Count, 1);
+        QCOMPARE(pension.Errors, QStringList{refused});
+        QCOMPARE(rows(QStringLiteral("select MEMBER_TABLE_ID, DUES_AMOUNT from MEMBER order by 1")),
+                 QStringList({"1:8", "2:99", "3:99"}));
+
+        TImportResult pcf = ImportPCFReceiptLines(
+            {"123-45-6789,Ann,9,1", "012-34-5678,Bob," + text + ",1"}, QDate(2024, 1, 2));
+        QCOMPARE(pcf.Count, 1);
+        QCOMPARE(pcf.Errors, QStringList{refused + QStringLiteral(" (Bob)")});
+        QVERIFY(pcf.UnmatchedLines.isEmpty());
+        QCOMPARE(rows(QStringLiteral("select MEMBER_TABLE_ID, AMOUNT from PCF_RECEIPT")),
+                 QStringList{"1:9"});
+    }
+
+    /// The files are read by the shared decoder: a Windows-1252 name is the name, not a
+    /// replacement character.
+    void windows1252File()
+    {
+        const QString path = m_dir->filePath(QStringLiteral("pcf-ansi.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("123-45-6789,Ann,4,1\r\n999-99-9999,K\xF6ln,5,1\r\n");
+        f.close();
+        const QStringList lines = ReadImportFile(path);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1], QString::fromUtf8("999-99-9999,K\u00F6ln,5,1"));
+        const TImportResult result = ImportPCFReceiptLines(lines, QDate(2024, 1, 2));
+        QCOMPARE(result.Errors, QStringList{QStringLiteral("Line 2: ") + SCannotFindMember +
+                                            QString::fromUtf8("999-99-9999 (K\u00F6ln)")});
     }
 
     void unreadableFile()

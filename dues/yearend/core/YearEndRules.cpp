@@ -5,6 +5,7 @@
 #include "framework/core/GenutilGovId.h"
 #include "framework/core/HarborneUtil.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 #include "platform/sql/TransactionScope.h"
 
 #include <QRegularExpression>
@@ -325,11 +326,14 @@ bool hasAmountCharacter(const QString &text)
     return text.contains(amountChar);
 }
 
-/// The cleaned amount; nullopt when the text reads as no number.
-std::optional<Decimal> readAmount(const QString &text)
+/// The amount of a column (an empty one is 0); nullopt when the text is no amount the file
+/// may hold. Adjustments may be credits; a dues rate is never below 0.
+std::optional<Decimal> readAmount(const QString &text, bool negatives)
 {
+    TAmountFormat format;
+    format.Negatives = negatives;
     Decimal amount;
-    if (!Decimal::tryFromString(Genutil::StripCurrencyFormattingCharacters(text), amount))
+    if (!ReadFileAmount(text, format, amount))
         return std::nullopt;
     return amount;
 }
@@ -424,11 +428,15 @@ void YearEndRun::line(int n, const QString &text, const TYearEndLine &fields)
     if (!fields.AdjustText.isEmpty() && !hasAmountCharacter(fields.AdjustText))
         return error(n, text,
                      skipped + QStringLiteral("  because it does not have both an ID and Amount"));
-    const std::optional<Decimal> adjust = readAmount(fields.AdjustText);
-    if (!adjust || *adjust == Decimal())
+    const std::optional<Decimal> adjust = readAmount(fields.AdjustText, true);
+    if (!adjust)
+        return error(n, text, skipped + SAdjustmentNotAnAmount + fields.AdjustText);
+    if (*adjust == Decimal())
         return error(n, text, skipped + QStringLiteral("  because Adjustment Amount is 0"));
-    const std::optional<Decimal> duesText = readAmount(fields.DuesText);
-    const Decimal dues = duesText.value_or(Decimal());
+    const std::optional<Decimal> duesText = readAmount(fields.DuesText, false);
+    if (!duesText)
+        return error(n, text, skipped + SDuesNotAnAmount + fields.DuesText);
+    const Decimal dues = *duesText;
     const bool newDues = dues >= Decimal::fromString(QStringLiteral("0.01"));
     ++m_processed;
     const TFoundMember member =

@@ -43,6 +43,11 @@ inline const QString SNoteBlank = QStringLiteral("Warning Only : Note is all Bla
 inline const QString SConfirmSelections = QStringLiteral(
     "Make sure your Selections are CORRECT then\n\n  Click OK otherwise Click CANCEL");
 inline const QString SUserCanceled = QStringLiteral("User CANCELED Import");
+/// An amount column that holds no amount the file may hold (the column's text follows): the
+/// line is skipped whole.
+inline const QString SAdjustmentNotAnAmount =
+    QStringLiteral("  because Adjustment Amount is not an amount : ");
+inline const QString SDuesNotAnAmount = QStringLiteral("  because Dues Amount is not an amount : ");
 inline const QString SMemberNotFound = QStringLiteral(">>>  Error : Member_id not found");
 inline const QString SDatabaseUpdateFailed = QStringLiteral("Database Update Failed");
 // Charge batch removal
