@@ -1,6 +1,5 @@
 #include "admin/FBManager.h"
 
-#include "controls/core/WinsockUtils.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "framework/core/GenutilControls.h"
@@ -59,22 +58,6 @@ bool askToContinue(const QString &question)
 {
     return MessageDlg(question + fbmanager_messages::SContinue, mtConfirmation,
                       TMsgDlgButtons(mbOK | mbCancel)) == mrOk;
-}
-
-/// The computer behind a connection's address: 127.0.0.1 is the database server itself.
-QString computerOf(const QString &remoteAddress, const QString &databaseName)
-{
-    // The engine reports "address/port".
-    const QString address = remoteAddress.section(QLatin1Char('/'), 0, 0);
-    if (address.isEmpty())
-        return address;
-    const QString server = admin::SplitDatabaseName(databaseName).server.section('/', 0, 0);
-    if (address == QLatin1String("127.0.0.1") && !server.isEmpty()) {
-        const QString serverName = IPAddrToName(GetIPFromHost(server));
-        return serverName.isEmpty() ? server : serverName;
-    }
-    const QString name = IPAddrToName(address);
-    return name.isEmpty() ? address : name;
 }
 
 } // namespace
@@ -204,10 +187,8 @@ void TCustFBManagerForm::buildControls()
     DiagnosisGB =
         managerGroup(this, "DiagnosisGB", QStringLiteral("Database Diagnosis and Repair: "));
     ValidateBtn = managerButton(DiagnosisGB, "ValidateBtn", QStringLiteral("Validate"));
-    RestoreBtn = managerButton(DiagnosisGB, "RestoreBtn", QStringLiteral("Restore"));
     auto *diagnosis = new QHBoxLayout(DiagnosisGB);
     diagnosis->addWidget(ValidateBtn);
-    diagnosis->addWidget(RestoreBtn);
 
     OtherActionsGB = managerGroup(this, "OtherActionsGB", QStringLiteral("Other Actions: "));
     ForcedWritesBtn =
@@ -260,7 +241,6 @@ void TCustFBManagerForm::buildControls()
     SweepBtn->OnClick = [this](TObject *) { SweepBtnClick(); };
     SweepIntervalBtn->OnClick = [this](TObject *) { SweepIntervalBtnClick(); };
     ValidateBtn->OnClick = [this](TObject *) { ValidateBtnClick(); };
-    RestoreBtn->OnClick = [this](TObject *) { RestoreBtnClick(); };
     ForcedWritesBtn->OnClick = [this](TObject *) { ForcedWritesBtnClick(); };
     BackupBtn->OnClick = [this](TObject *) { BackupBtnClick(); };
     SendBackupBtn->OnClick = [this](TObject *) { SendBackupBtnClick(); };
@@ -462,43 +442,6 @@ void TCustFBManagerForm::SendBackupBtnClick()
 {
     if (!FUseTallyhallMonitorService)
         throw Exception(fbmanager_messages::SSendNeedsMonitor);
-}
-
-void TCustFBManagerForm::RestoreBtnClick()
-{
-    TFBManagerVariables &vars = FBManagerVariables();
-    if ((vars.GBAKFileName.isEmpty() || vars.DatabaseFileName.isEmpty()) && !SetupVariables())
-        return;
-    const QString backup = Prompts().chooseOpenFile(
-        RestoreBtn->Caption(), QFileInfo(vars.BackupFileName).absolutePath(),
-        QStringLiteral("Database backups (*.fbk);;All files (*)"));
-    if (backup.isEmpty())
-        return;
-    {
-        // Nobody else may be working in the database that is about to be replaced.
-        fb::ConnectionParams params;
-        params.database = vars.DatabaseFileName;
-        params.user = vars.UserName;
-        params.password = vars.Password;
-        fb::Attachment check;
-        check.attach(params);
-        const QString refusal = admin::ActiveConnectionsMessage(
-            vars.DatabaseFileName, admin::OtherConnections(check),
-            [&vars](const QString &address) { return computerOf(address, vars.DatabaseFileName); });
-        check.detach();
-        if (!refusal.isEmpty()) {
-            MessageDlg(refusal, mtError, TMsgDlgButtons(mbOK));
-            return;
-        }
-    }
-    if (!ConfirmGeneric(fbmanager_messages::SRestoreQuestion.arg(QFileInfo(backup).fileName())))
-        return;
-    CommandResultsMemo->Clear();
-    const admin::ToolResult result =
-        runTool(vars.GBAKFileName, admin::RestoreArguments(backup, vars.DatabaseFileName, true));
-    showResult(result, fbmanager_messages::SRestoreFailed);
-    if (result.succeeded())
-        CommandResultsMemo->SetLines(QStringList{fbmanager_messages::SRestoreComplete + backup});
 }
 
 TFBManagerForm::TFBManagerForm(QWidget *AOwner) : TCustFBManagerForm(AOwner)

@@ -2,7 +2,7 @@
 
 // "Firebird Database Manager": backs up the database and lets the database administrator shut
 // it down and bring it back online, sweep it, change the sweep interval, validate it, switch
-// forced writes and restore a backup over it. The work is done by gbak and gfix (see
+// forced writes. The work is done by gbak and gfix (see
 // admin/core/FBManagerTools.h). While the window is open the program's own connection is closed,
 // so that the tools can have the database to themselves; it is reopened when the window closes.
 
@@ -90,9 +90,6 @@ public:
     void ForcedWritesBtnClick();
     void BackupBtnClick();
     void SendBackupBtnClick();
-    /// Replaces the database with a backup the user picks: refused while other connections
-    /// exist, and only after a typed YES.
-    void RestoreBtnClick();
     /// Reopens the main connection when it was open before the window.
     void ReopenMainDatabase();
     /// Whether the window shows the administrator's groups.
@@ -101,8 +98,8 @@ public:
     TMemo *CommandResultsMemo;
     TGroupBox *DatabaseAccessGB, *DatabaseCleanupGB, *DiagnosisGB, *OtherActionsGB,
         *GeneralOptionsGB, *BackupGB;
-    TButton *RestartBtn, *ShutdownBtn, *SweepBtn, *SweepIntervalBtn, *ValidateBtn, *RestoreBtn,
-        *ForcedWritesBtn, *BackupBtn, *SendBackupBtn, *CloseBtn;
+    TButton *RestartBtn, *ShutdownBtn, *SweepBtn, *SweepIntervalBtn, *ValidateBtn, *ForcedWritesBtn,
+        *BackupBtn, *SendBackupBtn, *CloseBtn;
     TEdit *SweepIntervalEdit;
     TRadioGroup *ForcedWritesRG;
     TCheckBox *LeaveOpenCB;

@@ -238,6 +238,8 @@ public:
     }
     virtual void SetToolBarVisibility();
     virtual void SetAllToolbarImages();
+    /// Applies the current style (the style manager's switch; the options form's style Apply).
+    virtual void ApplyVisualStyle(const QString &StyleName);
     virtual void DoOptionalZorvAudit(const QString &AuditFileName) { Q_UNUSED(AuditFileName); }
 
     // ---- components (named as in the form definition)
@@ -564,8 +566,6 @@ protected:
     /// says "Feature not enabled" instead of nothing (through its Escape shortcut it stays quiet).
     /// Runs again for items added later; each item is wired once.
     void AnswerUnbuiltCommands();
-    /// Applies the current style (the style manager's switch).
-    virtual void ApplyVisualStyle(const QString &StyleName);
     void FormResize();
     void CheckZBVNightly();
     void InitialStyleCheck();

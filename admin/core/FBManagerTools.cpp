@@ -155,15 +155,15 @@ QStringList BackupArguments(const QString &databaseName, const QString &backupFi
     return args;
 }
 
-QStringList RestoreArguments(const QString &backupFile, const QString &databaseName, bool replace)
+QStringList RestoreArguments(const QString &backupFile, const QString &newDatabaseName)
 {
-    QStringList args{replace ? QStringLiteral("-rep") : QStringLiteral("-c")};
-    const QString service = HostServiceManager(databaseName);
+    QStringList args{QStringLiteral("-c")};
+    const QString service = HostServiceManager(newDatabaseName);
     if (!service.isEmpty())
         args << QStringLiteral("-se") << service << backupFile
-             << SplitDatabaseName(databaseName).path;
+             << SplitDatabaseName(newDatabaseName).path;
     else
-        args << backupFile << databaseName.trimmed();
+        args << backupFile << newDatabaseName.trimmed();
     return args;
 }
 

@@ -64,10 +64,6 @@ inline const QString SUsersMustDisconnect =
     QStringLiteral("These users must disconnect before you can perform this operation");
 inline const QString SConnectionDescription =
     QStringLiteral("    User Name\t: %1\r\n    Computer\t: %2\r\n    Application\t: %3\r\n\r\n");
-inline const QString SRestoreQuestion =
-    QStringLiteral("You are about to replace the database with the backup %1.");
-inline const QString SRestoreComplete = QStringLiteral("Restore is complete: ");
-inline const QString SRestoreFailed = QStringLiteral("The restore did not succeed:");
 } // namespace fbmanager_messages
 
 namespace fbmanager_sql {
@@ -140,9 +136,9 @@ BackupFiles BackupFilesFor(const QString &databaseName, const QDateTime &now, bo
 /// a server's service manager too, which could not write a file on this workstation); the
 /// caller keeps it as the log.
 QStringList BackupArguments(const QString &databaseName, const QString &backupFile);
-/// The gbak arguments of a restore: into a new database, or over an existing one with
-/// `replace`.
-QStringList RestoreArguments(const QString &backupFile, const QString &databaseName, bool replace);
+/// The gbak arguments that restore a backup into a new database (a check that the backup can be
+/// read back). gbak refuses a database that exists: nothing here replaces one.
+QStringList RestoreArguments(const QString &backupFile, const QString &newDatabaseName);
 
 /// What a tool run gave.
 struct ToolResult

@@ -18,7 +18,7 @@ th_add_test(tst_admin_monitor SOURCES tst_admin_monitor.cpp
 th_add_test(tst_admin_monitor_window SOURCES tst_admin_monitor_window.cpp
     LIBS th_admin th_testsupport LABEL ui TIMEOUT 120)
 # The Firebird manager window: the connection closed and reopened, groups by user, backup,
-# shut down and online, failures shown as failures, restore refused or done.
+# shut down and online, failures shown as failures, no restore over the live database.
 th_add_test(tst_admin_fbmanager_window SOURCES tst_admin_fbmanager_window.cpp
     LIBS th_admin th_testsupport LABEL ui TIMEOUT 180)
 # Against the Firebird server: connected users over the network, log-off, backup and restore

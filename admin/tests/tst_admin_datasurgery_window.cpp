@@ -258,10 +258,13 @@ void AdminDataSurgeryWindowTest::dumpWritesTheGridRows()
     submit(form, "select ID, NOTE from SURGERY_DETAIL order by ID");
     QTemporaryDir dir;
     const QString file = dir.filePath("rows.txt");
-    form->RunDumpDialog = [](TDumpDlg &dialog) {
-        dialog.FormatRG->SetItemIndex(dtDelimitedText);
-        dialog.DelimiterRG->SetItemIndex(0);
-        return dialog.DelimiterRG->isEnabled() && !dialog.DisplayCB->Checked();
+    // The dialog as it opens, accepted unchanged, writes the rows.
+    TDumpType preset = dtNative;
+    bool delimiterEnabled = false;
+    form->RunDumpDialog = [&](TDumpDlg &dialog) {
+        preset = dialog.Kind();
+        delimiterEnabled = dialog.DelimiterRG->isEnabled();
+        return !dialog.DisplayCB->Checked();
     };
     m_prompts.expectFile(file);
     m_prompts.expectMessage(mrOk, "Dump complete!");
@@ -270,6 +273,8 @@ void AdminDataSurgeryWindowTest::dumpWritesTheGridRows()
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("ID|NOTE\r\n1|a\r\n2|b\r\n"));
+    QCOMPARE(preset, dtDelimitedText);
+    QVERIFY(delimiterEnabled);
     // The native table kind has no batch move to run: refused, nothing written.
     form->RunDumpDialog = [](TDumpDlg &dialog) {
         dialog.FormatRG->SetItemIndex(dtNative);

@@ -75,7 +75,7 @@ void AdminDbAdminServerTest::backupAndRestoreThroughTheServiceManager()
         tools.gbak, admin::BackupArguments(params.database, backup), params.user, params.password);
     QVERIFY2(result.succeeded(), qPrintable(result.output));
     QVERIFY(result.output.contains(QStringLiteral("finishing")));
-    result = admin::RunFirebirdTool(tools.gbak, admin::RestoreArguments(backup, restored, false),
+    result = admin::RunFirebirdTool(tools.gbak, admin::RestoreArguments(backup, restored),
                                     params.user, params.password);
     QVERIFY2(result.succeeded(), qPrintable(result.output));
 

@@ -74,12 +74,12 @@ void AdminFBManagerToolsTest::backupThenRestoreKeepsRows()
 
     const QString restored = m_dir.filePath(QStringLiteral("restored.fdb"));
     const admin::ToolResult back =
-        runTool(m_tools.gbak, admin::RestoreArguments(backup, restored, false), m_db.params());
+        runTool(m_tools.gbak, admin::RestoreArguments(backup, restored), m_db.params());
     QVERIFY2(back.succeeded(), qPrintable(back.output));
 
-    // A restore never overwrites an existing database without being asked to.
+    // A restore never overwrites an existing database.
     const admin::ToolResult again =
-        runTool(m_tools.gbak, admin::RestoreArguments(backup, restored, false), m_db.params());
+        runTool(m_tools.gbak, admin::RestoreArguments(backup, restored), m_db.params());
     QVERIFY(!again.succeeded());
 
     fb::ConnectionParams params = m_db.params();

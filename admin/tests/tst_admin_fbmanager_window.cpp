@@ -1,7 +1,7 @@
 // The Firebird database manager on a real database: the program's connection closed while it is
-// open and reopened after; what SYSDBA and other users see; a backup with its log; shut down and
-// back online; a failing tool shown as a failure; restoring refused while someone else is
-// connected and, after a typed YES, bringing back the rows of the backup.
+// open and reopened after; what SYSDBA and other users see (and that nothing offers to restore a
+// backup over the live database); a backup with its log; shut down and back online; a failing
+// tool shown as a failure.
 
 #include "admin/DatabaseAdminInstall.h"
 #include "admin/FBManager.h"
@@ -13,22 +13,6 @@
 
 #include <QDir>
 #include <QtTest>
-
-namespace tst_admin_fbmanager_window {
-
-std::int64_t sessionRows(const testsupport::TestDatabase &db)
-{
-    fb::Attachment attachment = db.attach();
-    fb::Transaction transaction(attachment);
-    return attachment
-        .queryValue(transaction, QStringLiteral("select count(*) from "
-                                                "ZBV_USER_SESSION"))
-        .toInt64();
-}
-
-} // namespace tst_admin_fbmanager_window
-
-using namespace tst_admin_fbmanager_window;
 
 class AdminFBManagerWindowTest : public QObject
 {
@@ -44,8 +28,6 @@ private slots:
     void groupsByUser();
     void backupThenShutDownAndOnline();
     void failingToolShownAsFailure();
-    void restoreRefusedWhileOthersConnected();
-    void restoreBringsBackTheBackup();
 
 private:
     TCustFBManagerForm *open();
@@ -164,6 +146,12 @@ void AdminFBManagerWindowTest::groupsByUser()
     for (QWidget *group : {form->DatabaseAccessGB, form->DatabaseCleanupGB, form->DiagnosisGB,
                            form->OtherActionsGB, form->GeneralOptionsGB})
         QCOMPARE(group->isVisible(), adminGroups);
+    // A restore over the database in use could leave the office with none: not offered.
+    QStringList captions;
+    for (const TButton *button : form->findChildren<TButton *>())
+        captions << button->Caption();
+    QCOMPARE(captions.filter(QStringLiteral("Restore"), Qt::CaseInsensitive), QStringList());
+    QCOMPARE(form->DiagnosisGB->findChildren<TButton *>(), QList<TButton *>{form->ValidateBtn});
 }
 
 void AdminFBManagerWindowTest::backupThenShutDownAndOnline()
@@ -189,6 +177,12 @@ void AdminFBManagerWindowTest::backupThenShutDownAndOnline()
     QVERIFY(!command.contains(QStringLiteral("-password"), Qt::CaseInsensitive));
     if (!m_db.params().password.isEmpty())
         QVERIFY(!command.contains(m_db.params().password));
+
+    m_form->resize(640, 560);
+    QCoreApplication::processEvents();
+    const QString dir = qEnvironmentVariable("TH_SHOTS_DIR");
+    if (!dir.isEmpty())
+        QVERIFY(m_form->grab().save(dir + "/adm.png"));
 }
 
 void AdminFBManagerWindowTest::failingToolShownAsFailure()
@@ -216,49 +210,6 @@ void AdminFBManagerWindowTest::failingToolShownAsFailure()
     m_form->SweepIntervalEdit->SetText(QStringLiteral("often"));
     QTest::mouseClick(m_form->SweepIntervalBtn, Qt::LeftButton);
     QCOMPARE(m_errors, QStringList({fbmanager_messages::SSweepNeedsNumber}));
-}
-
-void AdminFBManagerWindowTest::restoreRefusedWhileOthersConnected()
-{
-    open()->Show();
-    const QString file = backup();
-    fb::ConnectionParams params = m_db.params();
-    params.user = QStringLiteral("TEMPWORKER");
-    fb::Attachment other;
-    other.attach(params);
-    m_prompts.expectFile(file);
-    m_prompts.expectMessage(mrOk, fbmanager_messages::SOneUserMustDisconnect);
-    FBManagerServices().runTool = [](const QString &, const QStringList &, const QString &,
-                                     const QString &) -> admin::ToolResult {
-        QTest::qFail("no restore may run", __FILE__, __LINE__);
-        return {};
-    };
-    QTest::mouseClick(m_form->RestoreBtn, Qt::LeftButton);
-    QVERIFY(other.isConnected());
-}
-
-void AdminFBManagerWindowTest::restoreBringsBackTheBackup()
-{
-    open()->Show();
-    const std::int64_t before = sessionRows(m_db);
-    const QString file = backup();
-    facadetest::run(m_db, "insert into ZBV_USER_SESSION (ATTACHMENT_ID, LOCAL_USER_NAME) values "
-                          "(999999, 'AFTER BACKUP')");
-    QCOMPARE(sessionRows(m_db), before + 1);
-
-    m_prompts.expectFile(file);
-    m_prompts.expectInput(QStringLiteral("YES"));
-    QTest::mouseClick(m_form->RestoreBtn, Qt::LeftButton);
-    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
-    QVERIFY2(m_form->CommandResultsMemo->Text().startsWith(fbmanager_messages::SRestoreComplete),
-             qPrintable(m_form->CommandResultsMemo->Text()));
-    QCOMPARE(sessionRows(m_db), before);
-
-    m_form->resize(640, 560);
-    QCoreApplication::processEvents();
-    const QString dir = qEnvironmentVariable("TH_SHOTS_DIR");
-    if (!dir.isEmpty())
-        QVERIFY(m_form->grab().save(dir + "/adm.png"));
 }
 
 QTEST_MAIN(AdminFBManagerWindowTest)

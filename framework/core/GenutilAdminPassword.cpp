@@ -1,6 +1,9 @@
 #include "framework/core/GenutilAdminPassword.h"
 
+#include "controls/core/zbvCryptoUtil.h"
 #include "platform/core/Registry.h"
+
+#include <QtGlobal>
 
 TCustomPasswordSource CustomAdministratorPasswordSource;
 
@@ -12,17 +15,56 @@ const QString ServerDefaultAdministratorPassword = QStringLiteral("masterkey");
 const QString CharacterTable = QStringLiteral("kqzdmwhxbtrcafpvyjnlsgeoui");
 constexpr int PasswordLength = 8;
 
-QString storedPassword()
+/// Puts the cipher text of `password` in place of the clear value. False (the clear value kept)
+/// when the cipher would not give the same text back, so an office is never locked out.
+bool moveIntoCipherText(const QString &password)
 {
+    QString cipherText;
+    try {
+        cipherText = Encrypt(password);
+        if (Decrypt(cipherText) != password)
+            return false;
+    } catch (const Exception &) {
+        return false;
+    }
     TRegistry registry;
     registry.SetRootKey(HKEY_CURRENT_USER);
-    if (!registry.OpenKeyReadOnly(AdministratorPasswordKey))
-        return QString();
-    const QString value = registry.ValueExists(AdministratorPasswordValueName)
-                              ? registry.ReadString(AdministratorPasswordValueName)
-                              : QString();
+    if (!registry.OpenKey(AdministratorPasswordKey, false))
+        return false;
+    registry.WriteString(AdministratorPasswordEncryptedValueName, cipherText);
+    registry.DeleteValue(AdministratorPasswordValueName);
     registry.CloseKey();
-    return value;
+    return true;
+}
+
+QString storedPassword()
+{
+    QString clear, cipherText;
+    {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        if (!registry.OpenKeyReadOnly(AdministratorPasswordKey))
+            return QString();
+        clear = registry.ReadString(AdministratorPasswordValueName);
+        cipherText = registry.ReadString(AdministratorPasswordEncryptedValueName);
+        registry.CloseKey();
+    }
+    if (!clear.trimmed().isEmpty()) {
+        if (!moveIntoCipherText(clear))
+            qWarning("The database administrator password setting could not be stored "
+                     "encrypted; it stays as it was entered.");
+        return clear;
+    }
+    if (cipherText.trimmed().isEmpty())
+        return QString();
+    try {
+        return Decrypt(cipherText);
+    } catch (const Exception &) {
+        // Another key (the site's crypto settings changed): the value cannot be used.
+        qWarning("The stored database administrator password cannot be decrypted with this "
+                 "workstation's key; the site's default applies.");
+        return QString();
+    }
 }
 
 } // namespace

@@ -37,3 +37,13 @@ void SetEmailConfigureHandlers(std::function<void()> configureEmail,
     emailConfigureHandler = std::move(configureEmail);
     autoEmailConfigureHandler = std::move(configureAutoEmail);
 }
+
+bool HasEmailConfigureHandler()
+{
+    return bool(emailConfigureHandler);
+}
+
+bool HasAutoEmailConfigureHandler()
+{
+    return bool(autoEmailConfigureHandler);
+}

@@ -74,3 +74,7 @@ void SetMainOptionHost(TMainOptionHost *host);
 /// communications subsystem does it at start-up); empty handlers do nothing.
 void SetEmailConfigureHandlers(std::function<void()> configureEmail,
                                std::function<void(const QString &databaseName)> configureAutoEmail);
+/// Whether the e-mail settings dialogs are installed (a program without the communications
+/// subsystem has none).
+bool HasEmailConfigureHandler();
+bool HasAutoEmailConfigureHandler();

@@ -2,12 +2,14 @@
 // desktop notifications from any thread, the word processor check, the administrator password
 // setting, the member photo's path and the contract decisions.
 
+#include "controls/core/zbvCryptoUtil.h"
 #include "framework/core/GenutilAdminPassword.h"
 #include "framework/core/GenutilContract.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/GenutilPhoto.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -41,6 +43,17 @@ struct Launch
     QString program;
     QStringList arguments;
 };
+
+QStringList &adminPasswordLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void captureAdminPasswordLog(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    adminPasswordLog() << text;
+}
 
 void touch(const QString &fileName)
 {
@@ -268,41 +281,76 @@ void TestUtilitiesServices::administratorPasswordDerivation()
 
 void TestUtilitiesServices::administratorPasswordSetting()
 {
+    const auto writeSetting = [](const QString &name, const QString &value) {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        QVERIFY(registry.OpenKey(AdministratorPasswordKey, true));
+        registry.WriteString(name, value);
+    };
+    const auto readSetting = [](const QString &name, bool *exists) {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        registry.OpenKeyReadOnly(AdministratorPasswordKey);
+        *exists = registry.ValueExists(name);
+        return registry.ReadString(name);
+    };
+    const QtMessageHandler previous = qInstallMessageHandler(captureAdminPasswordLog);
+    adminPasswordLog().clear();
+    const th::ScopeGuard handler([previous] { qInstallMessageHandler(previous); });
+
     // Nothing stored: the derived value; the server's own default for site 0.
     QCOMPARE(GetMeAnUnRecognizableString(302), DeriveAdministratorPassword(302));
     QCOMPARE(GetMeAnUnRecognizableString(0), QStringLiteral("masterkey"));
-
-    {
-        TRegistry registry;
-        registry.SetRootKey(HKEY_CURRENT_USER);
-        QVERIFY(registry.OpenKey(QStringLiteral("Software\\ZBV\\Tallyhall"), true));
-        registry.WriteString(QStringLiteral("DatabaseAdministratorPassword"), QStringLiteral("  "));
-    }
+    writeSetting(AdministratorPasswordValueName, QStringLiteral("  "));
     QCOMPARE(GetMeAnUnRecognizableString(302), DeriveAdministratorPassword(302)); // blank: not set
-    {
-        TRegistry registry;
-        registry.SetRootKey(HKEY_CURRENT_USER);
-        QVERIFY(registry.OpenKey(QStringLiteral("Software\\ZBV\\Tallyhall"), true));
-        registry.WriteString(QStringLiteral("DatabaseAdministratorPassword"),
-                             QStringLiteral("site-chosen"));
-    }
-    QCOMPARE(GetMeAnUnRecognizableString(302), QStringLiteral("site-chosen"));
-    QCOMPARE(GetMeAnUnRecognizableString(0), QStringLiteral("site-chosen"));
+
+    // A value an older installation kept in clear still logs in, and is moved into cipher text.
+    const QString chosen = QStringLiteral("site-chosen");
+    writeSetting(AdministratorPasswordValueName, chosen);
+    QCOMPARE(GetMeAnUnRecognizableString(302), chosen);
+    bool exists = true;
+    readSetting(AdministratorPasswordValueName, &exists);
+    QVERIFY(!exists);
+    const QString cipherText = readSetting(AdministratorPasswordEncryptedValueName, &exists);
+    QVERIFY(exists);
+    QVERIFY(!cipherText.contains(chosen));
+    QCOMPARE(Decrypt(cipherText), chosen);
+    QCOMPARE(GetMeAnUnRecognizableString(302), chosen);
+    QCOMPARE(GetMeAnUnRecognizableString(0), chosen);
+
+    // An administrator who puts a new value in clear replaces the stored one.
+    writeSetting(AdministratorPasswordValueName, QStringLiteral("newer-one"));
+    QCOMPARE(GetMeAnUnRecognizableString(302), QStringLiteral("newer-one"));
+    QCOMPARE(Decrypt(readSetting(AdministratorPasswordEncryptedValueName, &exists)),
+             QStringLiteral("newer-one"));
+    readSetting(AdministratorPasswordValueName, &exists);
+    QVERIFY(!exists);
 
     // The administration tools' custom password wins when they hold one.
     CustomAdministratorPasswordSource = [] { return QString(); };
-    QCOMPARE(GetMeAnUnRecognizableString(302), QStringLiteral("site-chosen"));
+    QCOMPARE(GetMeAnUnRecognizableString(302), QStringLiteral("newer-one"));
     CustomAdministratorPasswordSource = [] { return QStringLiteral("custom"); };
     QCOMPARE(GetMeAnUnRecognizableString(302), QStringLiteral("custom"));
     CustomAdministratorPasswordSource = nullptr;
 
-    // Reading the password writes nothing: no stored value appears for another name.
+    // Cipher text of another key counts as not stored, and stays for that key's workstation.
+    const TzbvCryptoSettings crypto = CryptoSettings();
+    TzbvCryptoSettings other = crypto;
+    other.PassPhrase = QStringLiteral("another site's phrase");
+    SetCryptoSettings(other);
+    const QString derived = GetMeAnUnRecognizableString(302);
+    SetCryptoSettings(crypto);
+    QCOMPARE(derived, DeriveAdministratorPassword(302));
+    QCOMPARE(GetMeAnUnRecognizableString(302), QStringLiteral("newer-one"));
+
+    for (const QString &line : adminPasswordLog())
+        QVERIFY2(!line.contains(chosen) && !line.contains(QStringLiteral("newer-one")),
+                 qPrintable(line));
     TRegistry registry;
     registry.SetRootKey(HKEY_CURRENT_USER);
-    QVERIFY(registry.OpenKey(QStringLiteral("Software\\ZBV\\Tallyhall"), false));
-    QVERIFY(registry.DeleteValue(QStringLiteral("DatabaseAdministratorPassword")));
+    QVERIFY(registry.OpenKey(AdministratorPasswordKey, false));
+    QVERIFY(registry.DeleteValue(AdministratorPasswordEncryptedValueName));
     QCOMPARE(GetMeAnUnRecognizableString(302), DeriveAdministratorPassword(302));
-    QVERIFY(!registry.ValueExists(QStringLiteral("DatabaseAdministratorPassword")));
 }
 
 void TestUtilitiesServices::photoPath_data()

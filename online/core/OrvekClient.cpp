@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
@@ -65,6 +66,9 @@ void checkEndpoint(const Endpoint &endpoint, int &status)
         fail(status, 102, msg::SNoApiKey);
     if (endpoint.url.isEmpty())
         fail(status, 102, msg::SNoURL);
+    // An endpoint row that says http would put the token on the wire in clear.
+    if (!BearerTokenMayGoTo(QUrl(endpoint.url)))
+        fail(status, 102, msg::SPlainHttp);
 }
 
 QSslConfiguration tlsConfiguration()
@@ -289,6 +293,22 @@ TOrvekClientSettings &OrvekClientSettings()
 {
     static TOrvekClientSettings settings;
     return settings;
+}
+
+bool BearerTokenMayGoTo(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return !url.host().isEmpty();
+    if (scheme != QLatin1String("http"))
+        return false;
+    const QString host = url.host();
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 QJsonObject VerifyAddressFromOrvek(const QJsonObject &AddressInput, int &Status,

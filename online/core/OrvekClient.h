@@ -4,7 +4,7 @@
 // token of each call from the ENDPOINT table. Every failure sets a status code (101 no endpoint,
 // 102 no key or address, 103 transport or reply, 104 no database) and raises an Exception whose
 // message starts "Cannot connect to Yvq Orvek: ". The token is sent only in the Authorization
-// header: never logged, never part of a message.
+// header: never logged, never part of a message, and never sent in clear to another computer.
 
 #include "online/core/GoogleDistrictInfo.h"
 
@@ -12,6 +12,7 @@
 #include <QString>
 #include <memory>
 
+class QUrl;
 class TSQLConnection;
 
 namespace online {
@@ -25,6 +26,9 @@ inline const QString SInvalidData = QStringLiteral("Invalid data returned from Y
 inline const QString SNoDatabase =
     QStringLiteral("No database object defined.  Please contact ZWQ support.");
 inline const QString STimedOut = QStringLiteral("The request timed out");
+inline const QString SPlainHttp = QStringLiteral(
+    "The endpoint address must begin with https (plain http only to this computer). Please "
+    "contact ZWQ support.");
 } // namespace orvek_messages
 
 /// Transport settings of the client (tests shorten the wait and trust their own authority).
@@ -36,6 +40,10 @@ struct TOrvekClientSettings
     QString CAFile;
 };
 TOrvekClientSettings &OrvekClientSettings();
+
+/// Whether the bearer token may travel to `url`: over https to any host, over plain http only
+/// to a loopback address ("localhost", 127.0.0.0/8, ::1), where nothing crosses the network.
+bool BearerTokenMayGoTo(const QUrl &url);
 
 /// Posts the address object to the verification endpoint and returns the reply object.
 QJsonObject VerifyAddressFromOrvek(const QJsonObject &AddressInput, int &Status,

@@ -48,6 +48,8 @@ private slots:
     void verifyFailures_data();
     void verifyFailures();
     void tlsPeerIsVerified();
+    void tokenOnlyInClearToThisComputer_data();
+    void tokenOnlyInClearToThisComputer();
     void districtDivisions();
     void districtFailures_data();
     void districtFailures();
@@ -154,6 +156,8 @@ void OnlineClientTest::verifyFailures_data()
                              << prefix + orvekmsg::STimedOut << true;
     QTest::newRow("nothing listens") << "closed" << 200 << QByteArray() << 103 << QString()
                                      << false;
+    QTest::newRow("plain http to another computer")
+        << "remote" << 200 << QByteArray() << 102 << prefix + orvekmsg::SPlainHttp << false;
 }
 
 void OnlineClientTest::verifyFailures()
@@ -175,6 +179,8 @@ void OnlineClientTest::verifyFailures()
         data = endpointData(url);
     else if (endpoint == QLatin1String("closed"))
         data = endpointData(QStringLiteral("http://127.0.0.1:%1/verify").arg(ClosedPort()));
+    else if (endpoint == QLatin1String("remote"))
+        data = endpointData(QStringLiteral("http://192.0.2.10/verify"));
     setEndpoint(*m_db, QStringLiteral("ORVEK_VERIFY"), QStringLiteral("ADDRESS_VERIFICATION"),
                 data);
     m_service.set(reply == 0 ? silent() : json(body, reply, reply == 404 ? "Not Found"
@@ -223,6 +229,45 @@ void OnlineClientTest::tlsPeerIsVerified()
     QCOMPARE(verifyOnce(status).value(QStringLiteral("verification")).toObject().value(
                  QStringLiteral("Status")).toInt(),
              31);
+}
+
+void OnlineClientTest::tokenOnlyInClearToThisComputer_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("http, a remote name") << "http://api.example.com/verify" << false;
+    QTest::newRow("http, a remote address") << "http://192.0.2.10:8080/verify" << false;
+    QTest::newRow("http, upper case") << "HTTP://api.example.com/verify" << false;
+    QTest::newRow("http, a name that starts like localhost")
+        << "http://localhost.example.com/verify" << false;
+    QTest::newRow("http, a private address") << "http://10.0.0.5/verify" << false;
+    QTest::newRow("https, a remote name") << "https://api.example.com/verify" << true;
+    QTest::newRow("https, upper case") << "HTTPS://api.example.com/v" << true;
+    QTest::newRow("http, 127.0.0.1") << "http://127.0.0.1:8080/verify" << true;
+    QTest::newRow("http, 127.0.0.2") << "http://127.0.0.2/verify" << true;
+    QTest::newRow("http, ::1") << "http://[::1]:8080/verify" << true;
+    QTest::newRow("http, localhost") << "http://localhost/verify" << true;
+    QTest::newRow("http, LOCALHOST") << "http://LOCALHOST:81/verify" << true;
+    QTest::newRow("no scheme") << "api.example.com/verify" << false;
+    QTest::newRow("another scheme") << "ftp://api.example.com/verify" << false;
+    QTest::newRow("https without a host") << "https:///verify" << false;
+}
+
+void OnlineClientTest::tokenOnlyInClearToThisComputer()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, allowed);
+    QCOMPARE(online::BearerTokenMayGoTo(QUrl(url)), allowed);
+    if (allowed)
+        return; // the fake service on 127.0.0.1 carries every other test over plain http
+    // The district look-up refuses the same rows before anything is sent.
+    setEndpoint(*m_db, QStringLiteral("ORVEK_DISTRICTS"), QStringLiteral("POLITICAL_DISTRICT"),
+                endpointData(url));
+    int status = 0;
+    QVERIFY_THROWS_EXCEPTION(
+        Exception, online::GetDistrictInfoFromOrvek(QStringLiteral("1 Main St ,Troy, NY, 12180"),
+                                                    status, m_connection->database.get()));
+    QCOMPARE(status, 102);
 }
 
 void OnlineClientTest::districtDivisions()

@@ -1,18 +1,25 @@
 // The program's main-window services on an embedded database: the options form the first show
-// makes is loaded and answers every option by name.
+// makes is loaded and answers every option by name, and each of its "Configure" buttons opens a
+// window or says why it cannot.
 
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/CustMainOption.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
+#include "framework/core/MainOptionRules.h"
+#include "framework/core/MainOptionServices.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/Registry.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
+#include "shell/core/CustMAIN.h"
 
 #include <QtTest>
 
@@ -26,6 +33,8 @@ private slots:
     void optionsFormLoadsEveryOption();
     void optionsFormAsksTheMainConnectionWhoTheUserIs();
     void nightlyBackupRecord();
+    void optionsConfigureButtonsAnswer_data();
+    void optionsConfigureButtonsAnswer();
 };
 
 void TestMainWindowServices::optionsFormLoadsEveryOption()
@@ -108,6 +117,97 @@ void TestMainWindowServices::optionsFormAsksTheMainConnectionWhoTheUserIs()
     QVERIFY(user.Administrator);
     QCOMPARE(user.Role, QStringLiteral("ADM"));
     QCOMPARE(user.UserID, QStringLiteral("SYSDBA"));
+}
+
+void TestMainWindowServices::optionsConfigureButtonsAnswer_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("mailInstalled");
+    QTest::addColumn<QString>("window"); // the window that opens, else the message is shown
+    const QString none;
+    QTest::newRow("e-mail, no mail subsystem") << "EmailConfigureBtn" << false << none;
+    QTest::newRow("e-mail settings") << "EmailConfigureBtn" << true << "EmailSettings";
+    QTest::newRow("automatic e-mail, no mail subsystem")
+        << "AutoEmailConfigureBtn" << false << none;
+    QTest::newRow("automatic e-mail settings")
+        << "AutoEmailConfigureBtn" << true << "AutoEmailSettings Tallyhall32Q";
+    QTest::newRow("communications channels") << "CommunicationsConfigureBtn" << true << none;
+    QTest::newRow("online forms") << "OnlineFormsConfigureBtn" << true << none;
+}
+
+void TestMainWindowServices::optionsConfigureButtonsAnswer()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, mailInstalled);
+    QFETCH(QString, window);
+    QTemporaryDir settings;
+    TRegistry::SetStorageDirectory(settings.path());
+    ScriptedPromptService prompts;
+    PromptServiceScope scope(prompts);
+    testsupport::TestDatabase db;
+    Connected connection(db);
+
+    // What the mail subsystem installs at start-up, with windows that say which one opened.
+    QList<QPointer<TForm>> opened;
+    const auto openWindow = [&opened](const QString &name) {
+        auto *form = new TForm;
+        form->setObjectName(name.section(u' ', 0, 0));
+        form->SetCaption(name);
+        form->Show();
+        opened << form;
+    };
+    if (mailInstalled)
+        SetEmailConfigureHandlers([&] { openWindow(QStringLiteral("EmailSettings")); },
+                                  [&](const QString &database) {
+                                      openWindow(QStringLiteral("AutoEmailSettings ") + database);
+                                  });
+    const th::ScopeGuard restore([&opened] {
+        SetEmailConfigureHandlers({}, {});
+        SetMainOptionUserProvider(nullptr);
+        SetMainOptionHost(nullptr);
+        for (TForm *shown : opened)
+            delete shown;
+    });
+
+    InstallProgramMainWindowServices();
+    SetMainOptionUserProvider([] {
+        TMainOptionUser user;
+        user.Administrator = true;
+        user.UserID = QStringLiteral("SYSDBA");
+        user.Role = QStringLiteral("ADM");
+        return user;
+    });
+    std::unique_ptr<TMainOptionForm> form(CreateMainOptionForm(nullptr));
+    form->GetOptions()->ValidationOn = false;
+    form->Show();
+    // The automatic e-mail settings are the site's: open to an administrator in defaults mode.
+    prompts.expectMessage(mrOk, mainoption::SChangeModes);
+    form->findChild<TRadioGroup *>(QStringLiteral("ModeRG"))->SetItemIndex(0);
+    form->ModeRGClick();
+    QVERIFY(form->DefaultsMode());
+
+    auto *configure = form->findChild<TButton *>(button);
+    QVERIFY(configure);
+    for (QWidget *w = configure; w; w = w->parentWidget())
+        if (auto *page = qobject_cast<TTabSheet *>(w))
+            page->PageControl()->SetActivePage(page);
+    QVERIFY(configure->isVisible());
+    QVERIFY(configure->isEnabled());
+    if (window.isEmpty())
+        prompts.expectMessage(mrOk, custmain::SFeatureNotEnabled);
+    QTest::mouseClick(configure, Qt::LeftButton);
+
+    QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
+    if (window.isEmpty()) {
+        QCOMPARE(prompts.messageTexts().last(), custmain::SFeatureNotEnabled);
+        QVERIFY(opened.isEmpty());
+    } else {
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first()->Caption(), window);
+        QVERIFY(opened.first()->isVisible());
+    }
+    form.reset();
+    SetMainOptions(nullptr);
 }
 
 QTEST_MAIN(TestMainWindowServices)
