@@ -4,6 +4,7 @@
 #include "framework/CustMainOption.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
+#include "framework/core/GenutilGovId.h"
 #include "shell/CustBarcode.h"
 #include "shell/Startup.h"
 
@@ -11,6 +12,13 @@ void TProgramMainWindowServices::LoadOptionsForm(TForm *OptionsForm)
 {
     if (auto *form = qobject_cast<TMainOptionForm *>(OptionsForm))
         LoadMainOptionForm(form);
+}
+
+void TProgramMainWindowServices::InitializeSSNHelper(const QString &UnionInits,
+                                                     const QString &LocalNumber)
+{
+    if (IGovIdService *service = GovIdService())
+        service->Initialize(UnionInits, LocalNumber, DataModuleDatabase());
 }
 
 void TProgramMainWindowServices::CreateBarCodeForm()

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the main window asks of the rest of the program, filled with the parts that exist: the
-// options form loaded on the first show, the bar-code recogniser and the options' shutdown rule.
+// options form loaded on the first show, the government-ID service bound to the main connection,
+// the bar-code recogniser and the options' shutdown rule.
 // Services of later subsystems keep the main window's do-nothing defaults.
 
 #include "shell/CustMAIN.h"
@@ -10,6 +11,8 @@ class TProgramMainWindowServices : public TMainWindowServices
 {
 public:
     void LoadOptionsForm(TForm *OptionsForm) override;
+    /// Initialises the installed government-ID service on the main connection.
+    void InitializeSSNHelper(const QString &UnionInits, const QString &LocalNumber) override;
     void CreateBarCodeForm() override;
     void ShutdownSetup() override;
 };

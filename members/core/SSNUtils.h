@@ -63,7 +63,8 @@ public:
     /// number. Raises the messages of ssn_messages for a missing connection, type or number, and
     /// the conversion error for a number that is not an integer; after a failure the helper is
     /// not initialised. Called again, it re-binds and rebuilds.
-    void Initialize(const QString &LocalType, const QString &LocalNum, TSQLConnection *Connection);
+    void Initialize(const QString &LocalType, const QString &LocalNum,
+                    TSQLConnection *Connection) override;
     bool Initialized() const { return FInitialized; }
 
     /// The encrypted form (any text, the empty one too). The same text always gives the same
