@@ -4,7 +4,6 @@
 #include "framework/CustMainOption.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
-#include "framework/core/GenutilGovId.h"
 #include "shell/CustBarcode.h"
 #include "shell/Startup.h"
 
@@ -14,11 +13,20 @@ void TProgramMainWindowServices::LoadOptionsForm(TForm *OptionsForm)
         LoadMainOptionForm(form);
 }
 
+namespace {
+TGovIdInitializer govIdInitializer;
+} // namespace
+
+void SetGovIdInitializer(TGovIdInitializer initializer)
+{
+    govIdInitializer = std::move(initializer);
+}
+
 void TProgramMainWindowServices::InitializeSSNHelper(const QString &UnionInits,
                                                      const QString &LocalNumber)
 {
-    if (IGovIdService *service = GovIdService())
-        service->Initialize(UnionInits, LocalNumber, DataModuleDatabase());
+    if (govIdInitializer)
+        govIdInitializer(UnionInits, LocalNumber, DataModuleDatabase());
 }
 
 void TProgramMainWindowServices::CreateBarCodeForm()

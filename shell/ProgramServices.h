@@ -7,11 +7,22 @@
 
 #include "shell/CustMAIN.h"
 
+#include <functional>
+
+class TSQLConnection;
+
+/// Binds the government-ID helper to the main connection with the union's initials and local
+/// number (its key comes from them). The member subsystem's helper is installed by the program
+/// at start-up; none installed: nothing is initialised.
+using TGovIdInitializer = std::function<void(const QString &UnionInits, const QString &LocalNumber,
+                                             TSQLConnection *Connection)>;
+void SetGovIdInitializer(TGovIdInitializer initializer);
+
 class TProgramMainWindowServices : public TMainWindowServices
 {
 public:
     void LoadOptionsForm(TForm *OptionsForm) override;
-    /// Initialises the installed government-ID service on the main connection.
+    /// Runs the installed government-ID initialiser on the main connection.
     void InitializeSSNHelper(const QString &UnionInits, const QString &LocalNumber) override;
     void CreateBarCodeForm() override;
     void ShutdownSetup() override;

@@ -21,16 +21,6 @@ class IGovIdService
 {
 public:
     virtual ~IGovIdService() = default;
-    /// Binds the service to the connection and makes the session key from the union's initials
-    /// and local number (the main window does this at its first show). A service with a key of
-    /// its own ignores it.
-    virtual void Initialize(const QString &LocalType, const QString &LocalNumber,
-                            TSQLConnection *Connection)
-    {
-        Q_UNUSED(LocalType);
-        Q_UNUSED(LocalNumber);
-        Q_UNUSED(Connection);
-    }
     /// Raises when no key is in place (nothing is encrypted or decrypted then).
     virtual void CheckInitialized() const = 0;
     virtual QString Encrypt(const QString &Value) = 0;

@@ -63,8 +63,7 @@ public:
     /// number. Raises the messages of ssn_messages for a missing connection, type or number, and
     /// the conversion error for a number that is not an integer; after a failure the helper is
     /// not initialised. Called again, it re-binds and rebuilds.
-    void Initialize(const QString &LocalType, const QString &LocalNum,
-                    TSQLConnection *Connection) override;
+    void Initialize(const QString &LocalType, const QString &LocalNum, TSQLConnection *Connection);
     bool Initialized() const { return FInitialized; }
 
     /// The encrypted form (any text, the empty one too). The same text always gives the same

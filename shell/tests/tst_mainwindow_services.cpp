@@ -37,7 +37,7 @@ public:
     TSQLConnection *connection = nullptr;
 
     void Initialize(const QString &LocalType, const QString &LocalNumber,
-                    TSQLConnection *Connection) override
+                    TSQLConnection *Connection)
     {
         localType = LocalType;
         localNumber = LocalNumber;
@@ -184,7 +184,13 @@ void TestMainWindowServices::sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed()
     SetGovIdService(&ids);
     RegisterMainWindowClasses();
     InstallProgramMainWindowServices();
+    // What the program installs for the member subsystem's helper.
+    SetGovIdInitializer(
+        [&ids](const QString &UnionInits, const QString &LocalNumber, TSQLConnection *Connection) {
+            ids.Initialize(UnionInits, LocalNumber, Connection);
+        });
     const auto restore = qScopeGuard([&] {
+        SetGovIdInitializer({});
         SetGovIdService(nullptr);
         Application->SetMainForm(nullptr);
         AppDB = nullptr;
