@@ -59,6 +59,7 @@
 #include "members/MemberWindowServices.h"
 #include "members/lists/MemberListsInstall.h"
 #include "members/core/DispatchServices.h"
+#include "members/core/SSNUtils.h"
 #include "members/zbvSearchMember.h"
 #include "organisation/GrievanceInstall.h"
 #include "members/query/GeneralMemberQuery.h"
@@ -118,6 +119,10 @@ int main(int argc, char *argv[])
     RegisterMemberForms();
     InstallFieldAuditHistoryServices();
     InstallProgramMainWindowServices();
+    SetGovIdInitializer([](const QString &UnionInits, const QString &LocalNumber,
+                           TSQLConnection *Connection) {
+        SSNHelper.Initialize(UnionInits, LocalNumber, Connection);
+    });
     RegisterDuesDataModule();
     InstallMemberDuesServices();
     InstallReceiptServices();

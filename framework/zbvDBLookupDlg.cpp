@@ -924,8 +924,11 @@ int TzbvSearchForm::countResults()
     TDataSet *ds = LocalSearchQuery;
     if (!ds->Active())
         return 0;
+    // A sound search says how many it found, so it counts them all like an exact count; the
+    // other searches only need to tell none, one and several apart.
+    const bool exact = ShowExactRecordCount || SoundSearchUsed;
     int count = 0;
-    for (ds->First(); !ds->Eof() && (ShowExactRecordCount || count < 3); ds->Next())
+    for (ds->First(); !ds->Eof() && (exact || count < 3); ds->Next())
         ++count;
     ds->First();
     return count;
@@ -1045,9 +1048,10 @@ void TzbvSearchForm::updateCounters()
 {
     if (!wwClientDataSet1->Active())
         return;
-    const int total = wwClientDataSet1->RecordCount();
-    const int position =
-        wwClientDataSet1->State() == dsInsert ? total + 1 : wwClientDataSet1->RecNo();
+    // The search being typed is a row of the history as well: "7 of 7", never "7 of 6".
+    const bool typing = wwClientDataSet1->State() == dsInsert;
+    const int total = wwClientDataSet1->RecordCount() + (typing ? 1 : 0);
+    const int position = typing ? total : wwClientDataSet1->RecNo();
     CountLabel->SetCaption(QString::number(position));
     TotCountLabel->SetCaption(QString::number(total));
 }

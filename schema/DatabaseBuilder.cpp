@@ -74,6 +74,9 @@ const char *const streets[] = {"HARBOR WAY", "MAIN ST",  "PIER AVE", "OCEAN BLVD
 const char *const memberTypes[] = {"FULL", "APPLICANT", "PENSIONER"};
 const char *const duesTypes[] = {"REGULAR", "REDUCED", "EXEMPT"};
 
+/// The demo's transactions are numbered from this + 1 on (their receipts show the number).
+constexpr int DemoTransactionNumberBase = 50000;
+
 /// The divisions the member window tells apart: offshore, affiliated group, associate, a further
 /// division with licensed members, and non-members.
 const char *const OffshoreDivision = "1";
@@ -278,8 +281,8 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
         const bool checkOff = QByteArray(type) == "DCKO";
         memberTransaction.setValues({transactionKey, m.id, batchId, QString::fromLatin1(adjustment),
                                      QDateTime(day, QTime(10, 0)), day,
-                                     QString::number(50000 + transactionKey), m.division,
-                                     QString(checkOff ? u'T' : u'F')});
+                                     QString::number(DemoTransactionNumberBase + transactionKey),
+                                     m.division, QString(checkOff ? u'T' : u'F')});
         memberTransaction.execute();
         if (QByteArray(adjustment) == "P") {
             payment.setValues(
@@ -369,10 +372,13 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
                                           "RECONCILE_DATE = BATCH_DATE + 2 "
                                           "WHERE TRANSACTION_BATCH_TABLE_ID = ?"),
                            {closed});
+    // Keys and numbers go on after the demo's rows: G_T_1 counts the transaction numbers (the
+    // number generator's range "T"), which the demo gave from 50001 on.
     for (const auto &[sequence, value] :
          {std::pair{"TRANSACTION_BATCH_TABLE_ID", batchKey},
           std::pair{"TRANSACTION_TABLE_ID", transactionKey},
-          std::pair{"CHARGE_TABLE_ID", chargeKey}, std::pair{"DEPOSIT_NUMBER", depositNumber}})
+          std::pair{"CHARGE_TABLE_ID", chargeKey}, std::pair{"DEPOSIT_NUMBER", depositNumber},
+          std::pair{"G_T_1", DemoTransactionNumberBase + transactionKey}})
         attachment.executeImmediate(transaction, QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2")
                                                      .arg(QString::fromLatin1(sequence))
                                                      .arg(value));

@@ -327,7 +327,11 @@ void TCustomMainForm::Options1Click(TObject *)
         return;
     }
     TFormUtility::ShowFormModally(type);
-    // The report writer takes the folders the user may have changed, without the folder checks.
+    // A report writer already made takes the folders the user may have changed, without the
+    // folder checks; one made later reads them then, so there is nothing to make here (and
+    // without a report writer installed, closing the options must not fail).
+    if (!ZorvViewerForm)
+        return;
     std::optional<th::ValueRollback<bool>> noValidation;
     if (TzbvOptions *options = MainOptions())
         noValidation.emplace(options->ValidationOn, false);

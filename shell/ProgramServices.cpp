@@ -41,6 +41,22 @@ void TProgramMainWindowServices::LoadOptionsForm(TForm *OptionsForm)
         LoadMainOptionForm(form);
 }
 
+namespace {
+TGovIdInitializer govIdInitializer;
+} // namespace
+
+void SetGovIdInitializer(TGovIdInitializer initializer)
+{
+    govIdInitializer = std::move(initializer);
+}
+
+void TProgramMainWindowServices::InitializeSSNHelper(const QString &UnionInits,
+                                                     const QString &LocalNumber)
+{
+    if (govIdInitializer)
+        govIdInitializer(UnionInits, LocalNumber, DataModuleDatabase());
+}
+
 void TProgramMainWindowServices::CreateBarCodeForm()
 {
     ::CreateBarCodeForm();

@@ -3,6 +3,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SysUtils.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -95,6 +96,11 @@ TSingleInstanceGuard::TStartResult TSingleInstanceGuard::Start(bool allowMultipl
         m_server = nullptr;
         return srUnguarded;
     }
+    // The name is free again as soon as the message loop ends: a copy that takes its time to
+    // shut down (or never gets there) must not take the next start's hand-over without a window.
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &TSingleInstanceGuard::Stop,
+                Qt::UniqueConnection);
     return srFirstInstance;
 }
 

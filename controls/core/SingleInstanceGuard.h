@@ -33,6 +33,8 @@ public:
     static QString DefaultName();
 
     /// Looks for a running copy; see TStartResult. Needs a QCoreApplication for the listening side.
+    /// The first copy stops listening and releases the lock when the application's message loop
+    /// ends (aboutToQuit), not only when the guard is destroyed.
     TStartResult Start(bool allowMultiple);
     /// Stops listening and releases the lock (also done by the destructor).
     void Stop();

@@ -282,6 +282,10 @@ int GuaranteeUniqueKeyValueLite(TLiteQuery *SearchQuery, const QString &TableNam
 int GenerateRandomKey(const QString &DatabaseName, const QString &TableName,
                       const QString &KeyField)
 {
+    // Where the key has a generator of its own, the next key comes from it: other writers of the
+    // table count with it, and a random key among theirs is a number nobody can place.
+    if (GeneratorExists(DatabaseName, GeneratorName(KeyField, true)))
+        return GenerateKey(DatabaseName, TableName, KeyField, true);
     const QString key = sqlName(KeyField);
     auto q =
         liteQuery(DatabaseName,
@@ -293,6 +297,8 @@ int GenerateRandomKey(const QString &DatabaseName, const QString &TableName,
 
 int GenerateRandomKey(TDatabase *Database, const QString &TableName, const QString &KeyFieldName)
 {
+    if (GeneratorExists(Database, GeneratorName(KeyFieldName, true)))
+        return GenerateKey(Database->DatabaseName(), TableName, KeyFieldName, true);
     const QString key = sqlName(KeyFieldName);
     for (int round = 0; round < 5; ++round) {
         TQuery q;

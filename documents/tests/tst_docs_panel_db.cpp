@@ -236,6 +236,11 @@ void DocsPanelDbTest::addFiles()
              folder + QStringLiteral("|minutes.pdf|CLERK|1"));
     QCOMPARE(value("SELECT CAST(DOCUMENT_DATE AS DATE) FROM DOCUMENT"),
              QDate::currentDate().toString(Qt::ISODate));
+    // The key is the next of the table's generator, which the other writers of DOCUMENT count
+    // with, not a random number among theirs.
+    QCOMPARE(value("SELECT COUNT(*) FROM DOCUMENT WHERE DOCUMENT_TABLE_ID = "
+                   "GEN_ID(DOCUMENT_TABLE_ID, 0)"),
+             QStringLiteral("1"));
     QCOMPARE(fileBytes(folder + QStringLiteral("minutes.pdf")), QByteArray("minutes"));
     QCOMPARE(fileBytes(m_source + QStringLiteral("minutes.pdf")), QByteArray("minutes"));
     QCOMPARE(QFileInfo::exists(m_storage + QStringLiteral("minutes.pdf")), central);

@@ -3,6 +3,7 @@
 #include "controls/zbvDBGrid.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
+#include "dues/batches/BatchPostings.h"
 #include "dues/batches/BatchSelection.h"
 #include "dues/data/Data.h"
 #include "framework/MainOption.h"
@@ -119,10 +120,15 @@ TCustomBatchNGoForm::TCustomBatchNGoForm(QWidget *AOwner) : TEntryForm(AOwner)
     buildComponents();
     buildControls();
     wireHandlers();
+    m_batchListener = AddBatchChangedListener([this](int BatchTableID) {
+        // Told from another window's save: a failure here is this window's to show.
+        guarded([this, BatchTableID] { BatchChanged(BatchTableID); });
+    });
 }
 
 TCustomBatchNGoForm::~TCustomBatchNGoForm()
 {
+    RemoveBatchChangedListener(m_batchListener);
     // The lists' last events must not reach this part of the window, which is gone by then.
     BatchBDSScrollDelay->stop();
     for (TDataSet *dataSet :
@@ -738,6 +744,24 @@ void TCustomBatchNGoForm::RefreshBatchAndTrans(int BatchID, int TransID, const Q
     if (TransMode == tmNormal &&
         !TransSDS->Locate(QStringLiteral("TRANSACTION_TABLE_ID"), Variant(TransID)))
         throw Exception(bwmsg::STransactionNotFound);
+}
+
+void TCustomBatchNGoForm::BatchChanged(int BatchTableID)
+{
+    if (!BatchSDS->Active() || BatchSDS->IsEmpty() || CurrentBatchID() != BatchTableID)
+        return;
+    // An edit in the list is the user's; it is not thrown away for someone else's posting.
+    if (TransSDS->State() == dsEdit || TransSDS->State() == dsInsert)
+        return;
+    const int current =
+        TransSDS->Active() && !TransSDS->IsEmpty()
+            ? TransSDS->FieldByName(QStringLiteral("TRANSACTION_TABLE_ID"))->AsInteger()
+            : -1;
+    const QScopedValueRollback<bool> still(m_holdStill, true);
+    DisplayTransactions(true);
+    if (current > 0 && TransMode == tmNormal && TransSDS->Active())
+        TransSDS->Locate(QStringLiteral("TRANSACTION_TABLE_ID"), Variant(current));
+    SetBtnStates();
 }
 
 bool TCustomBatchNGoForm::ResyncBatchOnly(int TargetBatchID, bool MakeDefault)

@@ -99,6 +99,9 @@ public:
     /// Recounts and shows the current batch's transactions; answers the new mode.
     dues::TzbvTransMode DisplayTransactions(bool Requery);
     void RefreshBatchAndTrans(int BatchID, int TransID, const QDate &BatchDate, bool Requery);
+    /// A transaction of batch `BatchTableID` was written elsewhere: when this window shows that
+    /// batch, its list is read again, staying on the row it was on.
+    void BatchChanged(int BatchTableID);
     bool FindBatch(int BatchID, const QDate &BatchDate);
     void UpdateDefaultBatch(bool UseCurrentBatchRecord);
     void CheckForFirstOpenPeriodChange(bool Verbose, bool Force);
@@ -243,4 +246,5 @@ private:
     mainoption::TPermissionRecord m_ownRecord;
     QHash<QString, QString> m_activityDescriptions;
     bool m_holdStill = false;
+    int m_batchListener = 0;
 };

@@ -2,6 +2,7 @@
 # The batch window, its selection dialog and batch search, and the rules they share.
 list(APPEND DUES_CORE_SOURCES
     batches/BatchWindowRules.cpp
+    batches/BatchPostings.cpp
     batches/BatchReports.cpp
 )
 list(APPEND DUES_SOURCES

@@ -5,6 +5,7 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvStoredProc.h"
 #include "data/zbvDatabase.h"
+#include "dues/batches/BatchPostings.h"
 #include "dues/data/Data.h"
 #include "framework/core/zbvNumberGenerator.h"
 #include "platform/core/Exception.h"
@@ -253,6 +254,7 @@ int PaymentStore::Save(PaymentDraft &Draft)
         writeLine(Draft, line);
     unit.commit();
     Draft.PaymentExists = true;
+    NotifyBatchChanged(Draft.BatchTableID);
     return key;
 }
 
@@ -323,6 +325,8 @@ void PaymentStore::Delete(const PaymentDraft &Draft)
         t->ExecSQL();
     }
     unit.commit();
+    if (Draft.BatchTableID != 0 && Draft.PaymentExists)
+        NotifyBatchChanged(Draft.BatchTableID);
 }
 
 } // namespace dues

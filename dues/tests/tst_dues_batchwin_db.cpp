@@ -9,6 +9,7 @@
 #include "data/core/NoBDE.h"
 #include "dues/batches/BatchNGo.h"
 #include "dues/batches/BatchSelection.h"
+#include "dues/engine/PaymentStore.h"
 #include "framework/Formutil.h"
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
@@ -44,6 +45,7 @@ private slots:
     void reopenOnlyInCreationMonth_data();
     void reopenOnlyInCreationMonth();
     void searchFindsNameWithQuote();
+    void followsPaymentsPostedElsewhere();
     /// Saves a picture of the window to TH_BATCHWIN_SHOT when that is set (for a person to look
     /// at under xvfb-run); nothing otherwise.
     void screenshotWhenAsked();
@@ -192,6 +194,52 @@ void DuesBatchWinDbTest::displayLimitBoundary()
               {batch});
     m_fx.exec(QStringLiteral("DELETE FROM MEMBER_TRANSACTION WHERE TRANSACTION_BATCH_TABLE_ID = ?"),
               {batch});
+}
+
+// A payment saved in the payment window showed in the batch window only after it was closed and
+// opened again. The window showing the batch now lists it at once, and keeps its row; a window
+// showing another batch is left alone.
+void DuesBatchWinDbTest::followsPaymentsPostedElsewhere()
+{
+    const int batch = addBatch(QStringLiteral("FOLLOW"));
+    const int other = addBatch(QStringLiteral("ELSEWHERE"));
+    const int first = m_fx.addPayment(m_member, batch, QStringLiteral("F1"), 5001);
+    TBatchNGoForm *form = showWindow();
+    QVERIFY(form->FindBatch(batch, QDate()));
+    form->DisplayTransactions(true);
+    QCOMPARE(form->TransSDS->RecordCount(), 1);
+
+    const auto post = [&](int toBatch, const QString &number) {
+        PaymentStore store(m_fx.module);
+        PaymentDraft draft;
+        draft.MemberTableID = m_member;
+        draft.BatchTableID = toBatch;
+        draft.TransactionNumber = number;
+        draft.TransactionDate = draft.EffectiveDate = TDateTime::fromDate(QDate(2025, 6, 18));
+        draft.UserCode = QStringLiteral("BOB");
+        draft.DivisionCode = QStringLiteral("1");
+        return store.Save(draft);
+    };
+    post(other, QStringLiteral("F2"));
+    QCOMPARE(form->TransSDS->RecordCount(), 1);
+    const int posted = post(batch, QStringLiteral("F3"));
+    QCOMPARE(form->TransSDS->RecordCount(), 2);
+    QCOMPARE(form->TransactionGrid->Model()->rowCount(), 2);
+    QCOMPARE(form->TransSDS->FieldByName(QStringLiteral("TRANSACTION_TABLE_ID"))->AsInteger(),
+             first);
+    QVERIFY(form->TransSDS->Locate(QStringLiteral("TRANSACTION_TABLE_ID"), Variant(posted)));
+
+    for (const int key : {first, posted})
+        for (const char *table : {"PAYMENT", "MEMBER_TRANSACTION"})
+            m_fx.exec(QStringLiteral("DELETE FROM %1 WHERE TRANSACTION_TABLE_ID = ?")
+                          .arg(QLatin1String(table)),
+                      {key});
+    m_fx.exec(QStringLiteral("DELETE FROM PAYMENT WHERE TRANSACTION_TABLE_ID IN (SELECT "
+                             "TRANSACTION_TABLE_ID FROM MEMBER_TRANSACTION WHERE "
+                             "TRANSACTION_BATCH_TABLE_ID = ?)"),
+              {other});
+    m_fx.exec(QStringLiteral("DELETE FROM MEMBER_TRANSACTION WHERE TRANSACTION_BATCH_TABLE_ID = ?"),
+              {other});
 }
 
 void DuesBatchWinDbTest::openOnlyDropsClosedBatch()

@@ -3,6 +3,7 @@
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/core/zbvSQLWriter.h"
+#include "framework/core/CustLookupEntry.h"
 #include "framework/core/GenutilExport.h"
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/EnvironmentService.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <filesystem>
 #include <memory>
@@ -119,6 +121,55 @@ private:
     TLiteQuery m_query;
     QString m_returnField;
 };
+
+/// The table's flag columns: those of the domains that hold 'T' or 'F'.
+QSet<QString> flagColumns(const QString &databaseName, const QString &table)
+{
+    TLiteQuery query;
+    query.SetDatabaseName(databaseName);
+    query.SQL().Add(QStringLiteral(
+        "select trim(RDB$FIELD_NAME) from RDB$RELATION_FIELDS where RDB$RELATION_NAME = "
+        ":TABLE_NAME and trim(RDB$FIELD_SOURCE) in (:PSEUDO_LOG, :LOGICAL)"));
+    query.ParamByName(QStringLiteral("TABLE_NAME")).SetAsString(table.toUpper());
+    query.ParamByName(QStringLiteral("PSEUDO_LOG")).SetAsString(lookupentry::PseudoLogDomain);
+    query.ParamByName(QStringLiteral("LOGICAL")).SetAsString(lookupentry::LogicalDomain);
+    query.Open();
+    QSet<QString> names;
+    for (; !query.Eof(); query.Next())
+        names.insert(query.Fields()[0]->AsString().trimmed().toUpper());
+    query.Close();
+    return names;
+}
+
+bool isTextField(const TField *field)
+{
+    switch (field->DataType()) {
+    case ftString:
+    case ftWideString:
+    case ftFixedChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Checks that the value fits its column before it is set: a text no longer than the column, a
+/// flag 'T' or 'F', and a number or date that the column's type reads (the field's own
+/// conversion refuses the rest). A value the dataset would cut or store as it stands but the
+/// office never meant fails its line, naming the column.
+void checkValueFits(TField *field, const QString &value, const QSet<QString> &flags)
+{
+    // The writer's own words for an empty value.
+    if (value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 ||
+        value.compare(QLatin1String("0/0/0000"), Qt::CaseInsensitive) == 0)
+        return;
+    const QString name = field->FieldName();
+    if (isTextField(field) && field->Size() > 0 && value.size() > field->Size())
+        throw Exception(SValueTooLong.arg(name).arg(value.size()).arg(field->Size()));
+    if (flags.contains(name.toUpper()) && value != QLatin1String("T") &&
+        value != QLatin1String("F"))
+        throw Exception(SNotAFlag.arg(name, value));
+}
 
 void showImportSummary(int failed, int imported, const QString &errorFile)
 {
@@ -237,6 +288,7 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
             def.Precision = source->Precision;
     }
     columns.Close();
+    const QSet<QString> flags = flagColumns(databaseName, table);
     row.CreateDataSet();
     TzbvCustomSQLWriter *writer = row.SQLWriter();
     writer->SetDBName(databaseName);
@@ -269,8 +321,12 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
         names.clear();
         for (int i = 0; i < count; ++i)
             names.append(row.Fields()[i]->FieldName());
-    } else if (!hasMap && !lines.isEmpty()) {
+    }
+    // Lines are reported by their number in the data file.
+    int lineNumber = 0;
+    if (anyKnown && !hasMap && !lines.isEmpty()) {
         lines.removeFirst();
+        lineNumber = 1;
     }
 
     TransactionScope transaction(*TargetDatabase);
@@ -286,6 +342,7 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
         // Closed before the commit, so that the rejected lines are on disk whatever follows.
         const th::ScopeGuard closeErrors([&errorFile] { errorFile.close(); });
         for (const QString &line : std::as_const(lines)) {
+            ++lineNumber;
             if (line.size() < 3)
                 continue;
             QStringList values = splitLine(line, DelimiterChar, false);
@@ -310,6 +367,8 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                             continue;
                         writer->Clear();
                         writer->ClearAllFieldValues();
+                        checkValueFits(master, values.at(0), flags);
+                        checkValueFits(child, values.at(i), flags);
                         writer->SetField(master, values.at(0));
                         writer->SetField(child, values.at(i));
                         writer->Insert();
@@ -325,6 +384,7 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                         if (value.isEmpty())
                             continue;
                         const bool key = Update && p == 0;
+                        checkValueFits(field, value, flags);
                         if (key)
                             writer->SetKeyField(field, value);
                         else
@@ -360,7 +420,7 @@ bool ImportSampleFile(const QString &TargetDirectory, const QString &TargetFileN
                 // An undo that fails stops the import: the line's rows could otherwise stay.
                 if (unit)
                     unit->rollback();
-                reject(line, QString::fromUtf8(e.what()));
+                reject(line, SLineFailed.arg(lineNumber) + QString::fromUtf8(e.what()));
             }
         }
     }

@@ -29,6 +29,12 @@ inline const QString SFileCopyError = QStringLiteral("File Copy Error");
 inline const QString SNumberCaption = QStringLiteral("Enter a number..");
 inline const QString SNumberLabel = QStringLiteral("Enter the number of records to export:");
 inline const QString SErrorFileSuffix = QStringLiteral("_error.csv");
+/// A rejected line's error starts with its number in the data file.
+inline const QString SLineFailed = QStringLiteral("Line %1: ");
+/// A value that does not fit its column fails its line rather than being cut or stored.
+inline const QString SValueTooLong =
+    QStringLiteral("%1 holds at most %3 characters, the value has %2");
+inline const QString SNotAFlag = QStringLiteral("%1 takes T or F, not \"%2\"");
 /// A table or column name that is not a plain identifier never reaches statement text.
 inline const QString SBadIdentifier = QStringLiteral("Invalid table or field name: %1");
 } // namespace harborne_messages
@@ -51,8 +57,11 @@ bool IsPlainIdentifier(const QString &Name);
 /// keyed on the first field when `Update`); child-record mode writes one row per further value
 /// of a line under its first value. A look-up (table, match field, return field, extra
 /// condition line) fills the return field of each row.
-/// Rejected lines go to the "_error.csv" file beside the data file, each with the delimiter and
-/// the error in single quotes; the other lines are written and committed in one transaction (a
+/// A value must fit its column: a text no longer than the column, 'T' or 'F' in a flag column
+/// (domains PSEUDO_LOG and LOGICAL), a number or date the column's type reads; a line with one
+/// that does not fit is rejected. Rejected lines go to the "_error.csv" file beside the data
+/// file, each with the delimiter and, in single quotes, "Line " + its number in the file + ": "
+/// and the error; the other lines are written and committed in one transaction (a
 /// rejected line leaves none of its rows behind). Unless SuppressMessage the counts are shown
 /// and, after failures, the user may open the error file; the routine then ends with a silent
 /// abort. Returns true when every line was imported.

@@ -115,9 +115,16 @@ private slots:
 
         m_db = std::make_unique<testsupport::TestDatabase>();
         const QList<QStringList> members{
-            {"1", "111-11-1111", "BROWN", "ANN"},     {"2", "222-22-2222", "BROWN", "BOB"},
-            {"3", "333-33-3333", "SMYTHE", "CAL"},    {"4", "444-44-4444", "O'BRIEN", "PAT"},
-            {"5", "555-55-5555", probeName, "PROBE"}, {"6", "666-66-6666", "JONES", "DEE"}};
+            {"1", "111-11-1111", "BROWN", "ANN"},
+            {"2", "222-22-2222", "BROWN", "BOB"},
+            {"3", "333-33-3333", "SMYTHE", "CAL"},
+            {"4", "444-44-4444", "O'BRIEN", "PAT"},
+            {"5", "555-55-5555", probeName, "PROBE"},
+            {"6", "666-66-6666", "JONES", "DEE"},
+            // More sound-alikes than the three an inexact count stops at.
+            {"7", "777-77-7777", "SMYTHE", "DAN"},
+            {"8", "888-88-8888", "SMYTHE", "EVE"},
+            {"9", "999-99-9999", "SMYTHE", "FAY"}};
         for (const QStringList &m : members)
             facadetest::run(
                 *m_db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME, "
@@ -160,7 +167,8 @@ private slots:
         row("apostrophe", "O'Brien", false, false, "", {"O'BRIEN"}, false);
         row("injection probe matches literally", "x' OR '1'='1", false, false, "", {probeName},
             false);
-        row("automatic sound-alike second pass", "SMITH", true, false, SSoundSearchInUse + " 1",
+        // The sound search states the count of the rows it lists.
+        row("automatic sound-alike second pass", "SMITH", true, false, SSoundSearchInUse + " 4",
             none, true);
         row("sound pass not needed", "JONES", true, false, "", {"JONES"}, false);
     }
@@ -256,10 +264,11 @@ private slots:
             const auto end = endLoop();
             auto *form = static_cast<TTestMemberSearchForm *>(dlg.SearchForm());
             QVERIFY(form->LastnameEdit->Text().isEmpty()); // fresh controls
-            // The first search is kept in the history; the fresh one comes after it.
+            // The first search is kept in the history; the fresh one comes after it and counts
+            // as a row of it.
             QVERIFY(form->SearchNavigator->isVisible());
             QCOMPARE(form->CountLabel->Caption() + " of " + form->TotCountLabel->Caption(),
-                     QStringLiteral("2 of 1"));
+                     QStringLiteral("2 of 2"));
             QTest::keyClicks(form->LastnameEdit, QStringLiteral("brown"));
             QTest::mouseClick(form->SearchBtn, Qt::LeftButton);
             QCOMPARE(form->MessageText(), SMoreThanOne);

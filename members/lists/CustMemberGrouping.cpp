@@ -233,6 +233,17 @@ void TCustMemberGroupForm::FormShow()
     RefreshGroups();
 }
 
+void TCustMemberGroupForm::FormClose(TCloseAction &Action)
+{
+    TScaledForm::FormClose(Action);
+    // A pending edit that cannot be posted keeps the window open with the error shown.
+    Action = caNone;
+    for (TDataSet *list : {static_cast<TDataSet *>(GroupingSDS), MemberGroupSDS})
+        if (list->Active())
+            list->CheckBrowseMode();
+    Action = caFree;
+}
+
 QString TCustMemberGroupForm::GroupCode() const
 {
     return GroupingSDS->Active() && !GroupingSDS->IsEmpty()

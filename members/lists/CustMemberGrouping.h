@@ -81,6 +81,8 @@ public:
 
 protected:
     void FormShow() override;
+    /// Posts pending edits of both lists; the form frees itself.
+    void FormClose(TCloseAction &Action) override;
     virtual QString GetLabelReportName() const;
     virtual QString GetLabelSuffix() const;
     virtual void SetGroupFilterOnLabelReport(TGroupReportRequest &Request) const;

@@ -141,6 +141,12 @@ TCustMemberSelectionDlg::TCustMemberSelectionDlg(QWidget *AOwner) : TScaledForm(
 
 TCustMemberSelectionDlg::~TCustMemberSelectionDlg() = default;
 
+void TCustMemberSelectionDlg::FormClose(TCloseAction &Action)
+{
+    TScaledForm::FormClose(Action);
+    Action = caFree;
+}
+
 void TCustMemberSelectionDlg::FormCreate()
 {
     TScaledForm::FormCreate();

@@ -76,6 +76,8 @@ public:
 
 protected:
     void FormCreate() override;
+    /// Closing frees the form (a child window would otherwise only minimise).
+    void FormClose(TCloseAction &Action) override;
     /// Adds the list's field definitions (before the list is made).
     virtual void DefineListFields();
     /// The grid's columns.

@@ -141,6 +141,8 @@ private slots:
     void groupTitleSortColourAndSaved();
     void cardsPrintOnRoutedPrinter_data();
     void cardsPrintOnRoutedPrinter();
+    void closingFreesTheWindow_data();
+    void closingFreesTheWindow();
 
 private:
     void exec(const QString &sql) { run(*m_db, sql); }
@@ -672,6 +674,33 @@ void MembersListsTest::cardsPrintOnRoutedPrinter()
     QCOMPARE(engine.report->log, (QStringList{QStringLiteral("MEMBER_TABLE_ID=10,11"),
                                               QStringLiteral("print /reports/") + printed +
                                                   QStringLiteral(" on Card Printer")}));
+}
+
+// ------------------------------------------------------------------ closing
+
+void MembersListsTest::closingFreesTheWindow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("Report Codes and Members") << 0;
+    QTest::newRow("Membership Cards") << 1;
+    QTest::newRow("Change Applicants to Members") << 2;
+}
+
+// A child window that only minimised on close could never be closed, also not by Close All.
+void MembersListsTest::closingFreesTheWindow()
+{
+    QFETCH(int, kind);
+    TForm *form = kind == 0   ? static_cast<TForm *>(makeForm<TReportCodeGroupForm>())
+                  : kind == 1 ? static_cast<TForm *>(makeForm<TIdentificationCardsDlg>())
+                              : static_cast<TForm *>(makeForm<TAppsToMembersDlg>());
+    const QPointer<TForm> watched(form);
+    form->Show();
+    QCOMPARE(m_main->MDIChildCount(), 1);
+    form->Close();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(watched.isNull());
+    QCOMPARE(m_main->MDIChildCount(), 0);
 }
 
 QTEST_MAIN(MembersListsTest)

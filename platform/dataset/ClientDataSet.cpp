@@ -581,6 +581,20 @@ int TCustomClientDataSet::keyFieldCount(const TKeyBuffer &key) const
 
 void TCustomClientDataSet::rebuildView(bool keepPosition)
 {
+    // A sorted view is right only over every row: rows read later would sort in among those
+    // already shown, and a grid would show rows it never read. The rest is read with the key
+    // set aside, so that it is sorted once, below.
+    if (!m_indexKey.empty() && m_fetchOnDemand && HasMoreRows()) {
+        decltype(m_indexKey) key;
+        key.swap(m_indexKey);
+        try {
+            fetchAll();
+        } catch (...) {
+            m_indexKey.swap(key);
+            throw;
+        }
+        m_indexKey.swap(key);
+    }
     const int current = keepPosition ? currentRecordId() : -1;
     const int oldPos = m_pos;
     m_view.clear();

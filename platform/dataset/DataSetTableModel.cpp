@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSetTableModel.h"
 
+#include "platform/dataset/ClientDataSet.h"
+
 class DataSetTableModel::Link : public TDataLink
 {
 public:
@@ -187,6 +189,11 @@ QVariant DataSetTableModel::data(const QModelIndex &index, int role) const
     bool ok = false;
     try {
         ok = ds->WithRecord(recNo, [&] { text = read(); });
+        // A dataset that counts rows it has not read yet (a query's count) reads them when the
+        // grid scrolls to them; without moving its cursor or telling anyone.
+        if (auto *client = dynamic_cast<TCustomClientDataSet *>(ds); !ok && client)
+            while (!ok && client->HasMoreRows() && client->GetNextPacket() > 0)
+                ok = ds->WithRecord(recNo, [&] { text = read(); });
         if (!ok && recNo == ds->RecNo()) {
             text = read();
             ok = true;

@@ -16,6 +16,7 @@ private slots:
     void tablesTheAccessLayerReads();
     void registerCurrentUserRecordsTheSession();
     void demoDataIsPlausible();
+    void demoNumbersGoOnAfterItsRows();
     void demoDataRepeatsForTheSameSeed();
     void demoOfficeCoversTheMemberWindow();
     void demoPairSharesTheEncryptedId();
@@ -83,6 +84,23 @@ void TestSchema::registerCurrentUserRecordsTheSession()
                  .toString(),
              QStringLiteral("O'Neil"));
     transaction.commit();
+}
+
+// A new payment took transaction number 1 beside the demo's 50001 and up: the number
+// generator's range "T" starts after the demo's numbers, and so does every key generator.
+void TestSchema::demoNumbersGoOnAfterItsRows()
+{
+    fb::Attachment attachment = m_db->attach();
+    fb::Transaction transaction(attachment);
+    const auto number = [&](const char *sql) {
+        return attachment.queryValue(transaction, QString::fromLatin1(sql)).toInt64();
+    };
+    const qint64 lastNumber =
+        number("SELECT MAX(CAST(TRANSACTION_NUMBER AS INTEGER)) FROM MEMBER_TRANSACTION");
+    QVERIFY(lastNumber > 50000);
+    QCOMPARE(number("SELECT GEN_ID(G_T_1, 0) FROM RDB$DATABASE"), lastNumber);
+    QVERIFY(number("SELECT GEN_ID(DOCUMENT_TABLE_ID, 0) FROM RDB$DATABASE") >=
+            number("SELECT COALESCE(MAX(DOCUMENT_TABLE_ID), 0) FROM DOCUMENT"));
 }
 
 void TestSchema::demoDataIsPlausible()

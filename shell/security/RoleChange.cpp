@@ -72,7 +72,14 @@ void TRoleChangeDlg::ApplyRole(const QString &role)
 {
     if (role.isEmpty() || !AppDB)
         return;
-    security::ReconnectWithRole(*AppDB, role);
+    // The server grants a role to the account a connection logs in with. Staff usually reach the
+    // server through the site's technical account, which is not a member of their roles: then the
+    // role (one the user is a member of, as the list offers) applies to the program's rights and
+    // the connection stays as it is. Only a connection under the user's own account takes the
+    // role on the server.
+    const QString connectionUser = AppDB->Params().Values(QStringLiteral("User_Name")).trimmed();
+    if (connectionUser.compare(AppDB->GetCurrentUserID().trimmed(), Qt::CaseInsensitive) == 0)
+        security::ReconnectWithRole(*AppDB, role);
     AppDB->SetCurrentRole(role);
     QString master;
     AppDB->LoadRoles(role, master);

@@ -1,7 +1,9 @@
 #pragma once
 
-// "Change Roles": the roles the logged-in user is a member of; OK reconnects the main connection
-// under the chosen role, so that the server enforces the role whose rights the screens apply.
+// "Change Roles": the roles the logged-in user is a member of; OK applies the chosen role's rights.
+// A main connection under the user's own account is reconnected under the role, so that the
+// server enforces the role whose rights the screens apply; one under the site's technical account
+// stays as it is.
 
 #include "platform/ui/Forms.h"
 
@@ -23,7 +25,8 @@ public:
 
     /// The roles offered for `user` on the main connection.
     static QStringList RolesOf(const QString &user);
-    /// Applies the chosen role (empty: nothing). Raises when the server refuses it.
+    /// Applies the chosen role (empty: nothing). Raises when the server refuses it to a connection
+    /// under the user's own account.
     static void ApplyRole(const QString &role);
 
 protected:

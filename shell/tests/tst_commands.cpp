@@ -105,6 +105,7 @@ private slots:
     void splitterEdge();
 
     void importTextFileUsesFirstCharacterOfAnswer();
+    void importTextFileRefusesValuesThatDoNotFit();
     void changeRole_data();
     void changeRole();
     void closeAllClosesLastCreatedFirst();
@@ -417,6 +418,45 @@ void CommandsTest::importTextFileUsesFirstCharacterOfAnswer()
     m_prompts.expectInput(QString());
     QVERIFY_THROWS_EXCEPTION(Exception, form->ImportTextFiles1Click(form->ImportTextFiles1));
     QCOMPARE(m_prompts.prompts().size(), 5);
+}
+
+// A 60-character key in a 35-character column and "X" in a T/F column were cut and stored, and
+// the import reported no failure. Each such line fails now, reported with its number.
+void CommandsTest::importTextFileRefusesValuesThatDoNotFit()
+{
+    TMainForm *form = makeMainForm();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("port_code.csv"));
+    const QString longKey(60, u'K');
+    ProgramFolder::write(file,
+                         QStringLiteral("PORT_CODE,PORT_DESCRIPTION,OFFSHORE,HOUR_DIFFERENCE\n"
+                                        "%1,Long key,F,0\n"
+                                        "LB,Long Beach,X,0\n"
+                                        "SEA,Seattle,T,0\n"
+                                        "SF,San Francisco,F,abc\n")
+                             .arg(longKey));
+    m_prompts.expectInput(QStringLiteral(","));
+    m_prompts.expectFile(file);
+    m_prompts.expectMessage(mrNo, QStringLiteral("3 records failed to be imported.\r1 records "
+                                                 "were successfully imported"));
+
+    QVERIFY_THROWS_EXCEPTION(EAbort, form->ImportTextFiles1Click(form->ImportTextFiles1));
+
+    QCOMPARE(Genutil::GetThisGenericSQLReturnValue(
+                 QStringLiteral("select list(PORT_CODE || OFFSHORE) from PORT_CODE where "
+                                "PORT_CODE in ('LB', 'SEA', 'SF') or PORT_CODE starting 'KKK'")),
+             QStringLiteral("SEAT"));
+    QFile errors(dir.filePath(QStringLiteral("port_code_error.csv")));
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(errors.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(longKey + QStringLiteral(",Long key,F,0,'Line 2: PORT_CODE")),
+             qPrintable(lines[0]));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("LB,Long Beach,X,0,'Line 3: OFFSHORE")),
+             qPrintable(lines[1]));
+    QVERIFY2(lines[2].startsWith(QStringLiteral("SF,San Francisco,F,abc,'Line 5: ")),
+             qPrintable(lines[2]));
 }
 
 void CommandsTest::changeRole_data()

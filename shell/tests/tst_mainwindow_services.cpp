@@ -7,23 +7,68 @@
 #include "framework/CustMainOption.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
+#include "framework/core/GenutilGovId.h"
 #include "framework/core/MainOptionRules.h"
 #include "framework/core/MainOptionServices.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/tests/EntryTestSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/fb/Transaction.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
+#include "shell/MAIN.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
 #include "shell/core/CustMAIN.h"
+#include "shell/tests/MainWindowTestSupport.h"
 
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 using namespace facadetest;
+
+namespace {
+
+/// A government-ID service that, like the program's helper, works only once it has a key.
+class FirstShowGovIds : public IGovIdService
+{
+public:
+    QString localType, localNumber;
+    TSQLConnection *connection = nullptr;
+
+    void Initialize(const QString &LocalType, const QString &LocalNumber,
+                    TSQLConnection *Connection)
+    {
+        localType = LocalType;
+        localNumber = LocalNumber;
+        connection = Connection;
+    }
+    void CheckInitialized() const override
+    {
+        if (!connection)
+            throw Exception(govid_messages::SNoGovIdService);
+    }
+    QString Encrypt(const QString &Value) override
+    {
+        CheckInitialized();
+        return QStringLiteral("E:") + Value;
+    }
+    QString Decrypt(const QString &Value) override
+    {
+        CheckInitialized();
+        return Value.startsWith(QLatin1String("E:")) ? Value.mid(2) : Value;
+    }
+    void MakeSSNTable() override {}
+    void ClearSSNTable() override {}
+};
+
+} // namespace
 
 class TestMainWindowServices : public QObject
 {
@@ -35,6 +80,9 @@ private slots:
     void nightlyBackupRecord();
     void optionsConfigureButtonsAnswer_data();
     void optionsConfigureButtonsAnswer();
+    void sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed();
+    void closingOptionsNeedsNoReportWriter_data();
+    void closingOptionsNeedsNoReportWriter();
 };
 
 void TestMainWindowServices::optionsFormLoadsEveryOption()
@@ -208,7 +256,121 @@ void TestMainWindowServices::optionsConfigureButtonsAnswer()
     }
     form.reset();
     SetMainOptions(nullptr);
-}
+    // As SYSDBA the first show of the main window keys the government-ID service on the main
+    // connection, so that Tools > Convert to Encrypted SSNS converts instead of reporting that the
+    // helper was never initialised.
+    void TestMainWindowServices::sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed()
+    {
+        QTemporaryDir settings;
+        ScriptedPromptService prompts;
+        PromptServiceScope scope(prompts);
+        std::unique_ptr<TzbvOptions> options;
+        mainwindowtest::setUp(settings.path(), options);
+        testsupport::TestDatabase db;
+        run(db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME_MIXED, "
+                               "FIRST_NAME_MIXED) VALUES (1, '123-45-6789', 'Young', 'Ann')"));
+        ProgramFolder folder;
+        TLoginSettings login;
+        // The central data module's stand-in; the forms' clean-up frees it.
+        auto *module = new TForm();
+        auto *connection = new TzbvDatabase(module);
+        entrytest::openMainConnection(db, folder, login, *connection);
+        DataForm = module;
+        AppDB = connection;
+        FirstShowGovIds ids;
+        SetGovIdService(&ids);
+        RegisterMainWindowClasses();
+        InstallProgramMainWindowServices();
+        // What the program installs for the member subsystem's helper.
+        SetGovIdInitializer([&ids](const QString &UnionInits, const QString &LocalNumber,
+                                   TSQLConnection *Connection) {
+            ids.Initialize(UnionInits, LocalNumber, Connection);
+        });
+        const auto restore = qScopeGuard([&] {
+            SetGovIdInitializer({});
+            SetGovIdService(nullptr);
+            Application->SetMainForm(nullptr);
+            AppDB = nullptr;
+            DataForm = nullptr;
+            connection->Close();
+            mainwindowtest::closeOpenForms();
+            SetMainOptions(nullptr);
+            SetLoginSettingsOverride(nullptr);
+            mainwindowtest::tearDown(options);
+            TRegistry::SetStorageDirectory(QString());
+        });
 
-QTEST_MAIN(TestMainWindowServices)
+        auto *form = new TMainForm();
+        form->SetParams({QStringLiteral("tallyhall")});
+        form->DoCreate();
+        Application->SetMainForm(form);
+        form->Show();
+        QVERIFY(form->ConvertEncryptedSSN->Visible());
+        QCOMPARE(ids.localType, QStringLiteral("KRQ"));
+        QCOMPARE(static_cast<void *>(ids.connection), static_cast<void *>(connection));
+
+        prompts.expectMessage(mrOk, QStringLiteral("Member SSN Conversion complete."));
+        form->ConvertEncryptedSSN->Click();
+        const QStringList shown = prompts.messageTexts();
+        QVERIFY2(!shown.join(u'\n').contains(govid_messages::SNoGovIdService),
+                 qPrintable(shown.join(u'\n')));
+        fb::Attachment a = db.attach();
+        fb::Transaction t(a);
+        QCOMPARE(a.queryValue(t, QStringLiteral("SELECT E_MEMBER_ID FROM MEMBER WHERE "
+                                                "MEMBER_TABLE_ID = 1"))
+                     .toString(),
+                 QStringLiteral("E:123-45-6789"));
+    }
+
+    void TestMainWindowServices::closingOptionsNeedsNoReportWriter_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("OK") << QStringLiteral("OKBtn");
+        QTest::newRow("Cancel") << QStringLiteral("CancelBtn");
+    }
+
+    // No report writer is installed: Tools > Options closes without "Feature not enabled",
+    // whichever button closes it.
+    void TestMainWindowServices::closingOptionsNeedsNoReportWriter()
+    {
+        QFETCH(QString, button);
+        QTemporaryDir settings;
+        ScriptedPromptService prompts;
+        PromptServiceScope scope(prompts);
+        std::unique_ptr<TzbvOptions> options;
+        mainwindowtest::setUp(settings.path(), options);
+        testsupport::TestDatabase db;
+        Connected connection(db);
+        RegisterMainWindowClasses();
+        InstallProgramMainWindowServices();
+        auto *form = new TMainForm();
+        const auto restore = qScopeGuard([&] {
+            Application->SetMainForm(nullptr);
+            mainwindowtest::closeOpenForms();
+            SetMainOptions(nullptr);
+            mainwindowtest::tearDown(options);
+            TRegistry::SetStorageDirectory(QString());
+        });
+        form->SetParams({QStringLiteral("tallyhall")});
+        form->DoCreate();
+        Application->SetMainForm(form);
+
+        bool clicked = false;
+        QTimer::singleShot(0, form, [&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (auto *options = qobject_cast<TMainOptionForm *>(window);
+                    options && options->isVisible()) {
+                    if (auto *b = options->findChild<TButton *>(button)) {
+                        clicked = true;
+                        b->Click();
+                    }
+                }
+        });
+        form->Options1->Click();
+        QVERIFY(clicked);
+        QVERIFY2(!prompts.messageTexts().contains(custmain::SFeatureNotEnabled),
+                 qPrintable(prompts.messageTexts().join(u'\n')));
+    }
+
+    QTEST_MAIN(TestMainWindowServices)
 #include "tst_mainwindow_services.moc"

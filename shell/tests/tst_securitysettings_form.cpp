@@ -3,10 +3,14 @@
 
 #include "shell/tests/SecurityFormFixture.h"
 
+#include "platform/ui/StdCtrls.h"
+#include "shell/security/RoleChange.h"
+
 #include <QComboBox>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 
 class TestSecurityForm : public QObject
@@ -20,6 +24,7 @@ private slots:
     void checkBoxStoresFlagWord();
     void formsRowsForbidChanges();
     void divisionsWrittenOnlyWhenChangedOrReturning();
+    void changeRoleUnderTechnicalAccount();
 
 private:
     securitytest::SecurityFormFixture m_f;
@@ -111,6 +116,42 @@ void TestSecurityForm::divisionsWrittenOnlyWhenChangedOrReturning()
     m_f.showTab(QStringLiteral("Port"));
     m_f.showTab(QStringLiteral("Divisions"));
     QCOMPARE(m_f.scalar(alice), 1);
+}
+
+// The main connection logs in with the technical account (SYSDBA here, as on the demo), which is
+// no member of the user's roles: File > Change Role offers the user's roles and takes the chosen
+// one without asking the server to grant it to the technical account.
+void TestSecurityForm::changeRoleUnderTechnicalAccount()
+{
+    TzbvDatabase &connection = *m_f.connection;
+    const bool newLogin = connection.UseNewLogin();
+    const QString user = connection.GetCurrentUserID();
+    const QString role = connection.GetCurrentRole();
+    connection.SetUseNewLogin(true);
+    connection.SetCurrentUserID(QStringLiteral("ALICE"));
+    const auto restore = qScopeGuard([&] {
+        connection.SetCurrentUserID(user);
+        connection.SetCurrentRole(role);
+        connection.SetUseNewLogin(newLogin);
+    });
+    QVERIFY(connection.Params()
+                .Values(QStringLiteral("User_Name"))
+                .compare(QStringLiteral("ALICE"), Qt::CaseInsensitive) != 0);
+
+    auto *dialog = TForm::Create<TRoleChangeDlg>(nullptr);
+    const QScopedPointer<TRoleChangeDlg> owned(dialog);
+    dialog->show();
+    QVERIFY(!dialog->OKBtn->isEnabled());
+    const int clerk = dialog->RoleCombo->findText(QStringLiteral("CLERK"));
+    QVERIFY(clerk >= 0);
+    dialog->RoleCombo->setCurrentIndex(clerk);
+    QVERIFY(dialog->OKBtn->isEnabled());
+    QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+
+    QVERIFY2(m_f.prompts.messageTexts().isEmpty(),
+             qPrintable(m_f.prompts.messageTexts().join(u'\n')));
+    QCOMPARE(connection.GetCurrentRole(), QStringLiteral("CLERK"));
+    QVERIFY(connection.Connected());
 }
 
 QTEST_MAIN(TestSecurityForm)

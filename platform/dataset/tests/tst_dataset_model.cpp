@@ -5,6 +5,19 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+/// Counts every row of its source, as a query's count does, while reading them in packets.
+class TCountedPacketsDataSet : public TClientDataSet
+{
+public:
+    int Total = 0;
+
+protected:
+    int GetRecordCount() const override
+    {
+        return HasMoreRows() ? Total : TClientDataSet::GetRecordCount();
+    }
+};
+
 // The grid model over a dataset: shape, following the cursor, editing through the dataset, and
 // Qt's own consistency checks while the dataset changes.
 class TestDataSetModel : public QObject
@@ -155,6 +168,39 @@ private slots:
         QCOMPARE(ds.FieldByName("TWICE")->AsInteger(), 2);
         QCOMPARE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable, Qt::ItemFlags());
         QVERIFY(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    }
+
+    // Rows past the first screen stayed blank until clicked: a dataset that counts rows it has
+    // not read yet (as a query's count does) reads them when the grid paints them, without
+    // moving its cursor; a sorted view holds every row from the start.
+    void rowsReadOnDemandShowWhereScrolledTo()
+    {
+        TMemoryProvider provider;
+        fillProvider(provider, 20);
+        TCountedPacketsDataSet ds;
+        ds.Total = 20;
+        ds.SetProvider(&provider);
+        ds.SetPacketRecords(5);
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetDataSource(&source);
+        ds.Open();
+        QCOMPARE(model.rowCount(), 20);
+        QCOMPARE(model.data(model.index(15, 1)).toString(), QStringLiteral("Name 16"));
+        QCOMPARE(model.data(model.index(19, 0)).toString(), QStringLiteral("20"));
+        QCOMPARE(ds.RecNo(), 1);
+        QCOMPARE(model.currentRow(), 0);
+
+        ds.Close();
+        ds.SetIndexFieldNames(QStringLiteral("NAME"));
+        ds.Open();
+        QVERIFY(!ds.HasMoreRows());
+        QCOMPARE(model.rowCount(), 20);
+        // "Name 10" sorts before "Name 2": only a view over every row puts it second.
+        QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("Name 10"));
     }
 
     void fieldSetIndexMovesColumn()
