@@ -486,7 +486,12 @@ void TJobDispatchDlg::ChangeAvailability()
         jobField(JobRequestSDS, QStringLiteral("JOB_AVAILABILITY_STATUS")));
     if (status.isEmpty())
         return;
-    SetJobAvailability(key, status, JobRequestSDS->DatabaseName());
+    try {
+        SetJobAvailability(key, jobField(JobRequestSDS, QStringLiteral("JOB_AVAILABILITY_STATUS")),
+                           status, JobRequestSDS->DatabaseName());
+    } catch (const EJobRequestChanged &E) {
+        ShowMessage(E.Message());
+    }
     RefreshList();
 }
 
@@ -496,8 +501,12 @@ void TJobDispatchDlg::CloseJob(bool Reopen)
         return;
     const int key = GetJobRequestTableId();
     try {
-        SetJobRequestStatus(key, Reopen ? QStringLiteral("ACTIVE") : QStringLiteral("CLOSED"),
+        SetJobRequestStatus(key, jobField(JobRequestSDS, QStringLiteral("REQUEST_STATUS_CODE")),
+                            Reopen ? QStringLiteral("ACTIVE") : QStringLiteral("CLOSED"),
                             JobRequestSDS->DatabaseName());
+    } catch (const EJobRequestChanged &E) {
+        // Not a fault to report to support: the other workstation's change stands.
+        ShowMessage(E.Message());
     } catch (const Exception &E) {
         ShowMessage(jmsg::SCloseJobProblem + QStringLiteral("\r\n") + E.Message());
     }

@@ -359,6 +359,11 @@ QList<TMenuItem *> lastReportItems(const TCustomMainForm *form)
     return {form->LastReport1, form->LastReport2, form->LastReport3, form->LastReport4,
             form->LastReport5};
 }
+
+TzbvReportAction lastReportAction(const TMenuItem *item)
+{
+    return TzbvReportAction(item->property(reportlauncher::LastReportActionProperty).toInt());
+}
 } // namespace
 
 void TCustomMainForm::AddToLastReportStack(const QString &ReportFileName,
@@ -369,14 +374,14 @@ void TCustomMainForm::AddToLastReportStack(const QString &ReportFileName,
     const QList<TMenuItem *> items = lastReportItems(this);
     LastReportList list;
     for (int i = 0; i < items.size(); ++i)
-        list[i] = {items[i]->Caption(), items[i]->Hint(), items[i]->Tag(), items[i]->RadioItem(),
-                   items[i]->Visible()};
+        list[i] = {items[i]->Caption(), items[i]->Hint(), lastReportAction(items[i]),
+                   items[i]->RadioItem(), items[i]->Visible()};
     if (!reportlauncher::AddToLastReportStack(list, ReportFileName, ReportAction, AddAutoHeader))
         return;
     for (int i = 0; i < items.size(); ++i) {
         items[i]->SetCaption(list[i].Caption);
         items[i]->SetHint(list[i].Hint);
-        items[i]->SetTag(list[i].Tag);
+        items[i]->setProperty(reportlauncher::LastReportActionProperty, int(list[i].Action));
         items[i]->SetRadioItem(list[i].RadioItem);
         items[i]->SetVisible(list[i].Visible);
     }
@@ -388,8 +393,7 @@ void TCustomMainForm::LastReport1Click(TObject *Sender)
     auto *item = qobject_cast<TMenuItem *>(Sender);
     if (!item)
         return;
-    RunLastReport(StripAccelerators(item->Caption()), TzbvReportAction(item->Tag()),
-                  item->RadioItem());
+    RunLastReport(StripAccelerators(item->Caption()), lastReportAction(item), item->RadioItem());
 }
 
 void TCustomMainForm::RunLastReport(const QString &ReportFileName, TzbvReportAction Action,

@@ -32,9 +32,6 @@ const QString SInsertCourseCode =
 const QString SDeleteMemberCourses = QStringLiteral("DELETE FROM MEMBER_COURSE");
 const QString SDeleteCourseCodes = QStringLiteral("DELETE FROM COURSE_CODE");
 
-/// Lines written per transaction.
-constexpr int LinesPerCommit = 500;
-
 QStringList fieldsOf(const QString &line)
 {
     TStringList fields;
@@ -115,29 +112,49 @@ QString shownLine(const QString &line, const QString &normalisedId)
     return Genutil::ConvertRealMemberIDToLast4(normalisedId, false) + rest;
 }
 
-/// Runs `eachLine` over the lines in transactions of LinesPerCommit lines. A failure commits
-/// the lines done before it and raises.
+/// Runs `eachLine` over the lines in transactions of CourseImportLinesPerCommit lines, each
+/// kept whole or not at all. A line that fails undoes its own transaction's lines, keeps the
+/// transactions before it and raises ECourseImportStopped; `inserted` counts the records written.
 template <class Line>
-void inBatches(fb::Transaction &transaction, const QStringList &lines, Line eachLine)
+void inBatches(fb::Transaction &transaction, const QStringList &lines, const int &inserted,
+               Line eachLine)
 {
-    int inBatch = 0;
+    int linesKept = 0;
+    int recordsKept = 0;
     for (int i = 0; i < lines.size(); ++i) {
         try {
             eachLine(i);
-        } catch (...) {
-            // The failed statement undid only itself; what came before it stays.
-            transaction.commit();
-            throw;
+        } catch (const std::exception &e) {
+            transaction.rollback();
+            const QString error = QString::fromUtf8(e.what());
+            throw ECourseImportStopped(
+                course_import_messages::SImportStopped(i + 1, linesKept, recordsKept, error), i + 1,
+                linesKept, recordsKept);
         }
-        if (++inBatch == LinesPerCommit) {
+        if ((i + 1) % CourseImportLinesPerCommit == 0) {
             transaction.commitRetaining();
-            inBatch = 0;
+            linesKept = i + 1;
+            recordsKept = inserted;
         }
     }
     transaction.commit();
 }
 
 } // namespace course_import_detail
+
+QString course_import_messages::SImportStopped(int FailedLine, int LinesKept, int RecordsKept,
+                                               const QString &Error)
+{
+    QString text =
+        QStringLiteral("Import stopped at line %1: %2\r\r").arg(QString::number(FailedLine), Error);
+    if (LinesKept == 0)
+        return text + QStringLiteral("Nothing was written.");
+    return text + QStringLiteral("%1 records inserted from lines 1 to %2 were kept; nothing from "
+                                 "line %3 on was written.")
+                      .arg(RecordsKept)
+                      .arg(LinesKept)
+                      .arg(LinesKept + 1);
+}
 
 QString NormalizeCourseGovId(const QString &RawId)
 {
@@ -159,7 +176,7 @@ TCourseImportResult ImportMemberCourseLines(fb::Attachment &Attachment, const QS
     QSet<QString> existing = course_import_detail::existingMemberCourses(Attachment, transaction);
     fb::Statement insert(Attachment, transaction, course_import_detail::SInsertMemberCourse);
 
-    course_import_detail::inBatches(transaction, Lines, [&](int i) {
+    course_import_detail::inBatches(transaction, Lines, result.Inserted, [&](int i) {
         ++result.Processed;
         const QStringList fields = course_import_detail::fieldsOf(Lines[i]);
         const QString id = fields.isEmpty() ? QString() : NormalizeCourseGovId(fields[0]);
@@ -200,7 +217,7 @@ TCourseImportResult ImportCourseDescriptionLines(fb::Attachment &Attachment,
     QSet<QString> existing = course_import_detail::existingCourseCodes(Attachment, transaction);
     fb::Statement insert(Attachment, transaction, course_import_detail::SInsertCourseCode);
 
-    course_import_detail::inBatches(transaction, Lines, [&](int i) {
+    course_import_detail::inBatches(transaction, Lines, result.Inserted, [&](int i) {
         ++result.Processed;
         const QStringList fields = course_import_detail::fieldsOf(Lines[i]);
         const QString code = fields.value(1).trimmed();

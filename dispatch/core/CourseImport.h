@@ -9,6 +9,8 @@
 // of what is shown or reported: the line shown carries the masked ID, a skipped line is reported
 // by its number.
 
+#include "platform/core/Exception.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -34,7 +36,27 @@ inline const QString STypeYes = QStringLiteral("\r\rType YES to continue.");
 inline const QString SClearingComplete = QStringLiteral("Record clearing complete.");
 inline const QString SSkippedBadDates =
     QStringLiteral("Lines skipped because the completion date could not be read: ");
+/// An import stopped by a line that could not be written: the line, the error, and what was
+/// kept (whole transactions of lines from the first line on).
+QString SImportStopped(int FailedLine, int LinesKept, int RecordsKept, const QString &Error);
 } // namespace course_import_messages
+
+/// A line could not be written: the lines of its transaction are undone, the transactions before
+/// it stay. The message says which line failed and how many records were kept.
+class ECourseImportStopped : public Exception
+{
+public:
+    ECourseImportStopped(const QString &Message, int Failed, int Lines, int Records)
+        : Exception(Message), FailedLine(Failed), LinesKept(Lines), RecordsKept(Records)
+    {
+    }
+    const int FailedLine;
+    const int LinesKept;
+    const int RecordsKept;
+};
+
+/// Lines written per transaction of an import.
+inline constexpr int CourseImportLinesPerCommit = 500;
 
 /// The member division whose active members win the ID match.
 inline const QString CourseImportDivision = QStringLiteral("1");
@@ -59,13 +81,14 @@ struct TCourseImportResult
 /// Member courses: per line ID, (unused), completion date (short date format), course code,
 /// location. Lines with fewer than three fields, no course code, no matching member or a row of
 /// the same member, course and date already present are passed over; an unreadable date skips
-/// the line and reports it. Rows are written in transactions of a few hundred lines; a database
-/// error stops the import with that error and keeps the lines written before it.
+/// the line and reports it. Rows are written in transactions of CourseImportLinesPerCommit
+/// lines, each kept whole or not at all: a line that cannot be written raises
+/// ECourseImportStopped, and only the transactions before its own stay.
 TCourseImportResult ImportMemberCourseLines(fb::Attachment &Attachment, const QStringList &Lines,
                                             const TGovIdEncrypt &Encrypt,
                                             const TCourseImportProgress &Progress = {});
 /// Course descriptions: per line description, course code. A code already present (or written
-/// earlier in the file) is passed over.
+/// earlier in the file) is passed over. Written and stopped as member courses are.
 TCourseImportResult ImportCourseDescriptionLines(fb::Attachment &Attachment,
                                                  const QStringList &Lines,
                                                  const TCourseImportProgress &Progress = {});

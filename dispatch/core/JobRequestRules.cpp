@@ -50,15 +50,57 @@ QString filterLiteral(const QString &value)
     return quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
-void writeRequest(const QString &sql, int key, const QString &value, const QString &database)
+/// A request column the list changes: its statements, the update guarded by the value shown.
+struct GuardedColumn
 {
-    const int rows = Genutil::RunThisGenericSQLStatement(
-        sql, {{QStringLiteral("VALUE"), Variant(value)}, {QStringLiteral("JRTID"), Variant(key)}},
-        database);
-    if (rows != 1)
+    QString name, update, read;
+};
+
+const GuardedColumn SRequestStatus{
+    QStringLiteral("REQUEST_STATUS_CODE"),
+    QStringLiteral("update JOB_REQUEST set REQUEST_STATUS_CODE = :VALUE where "
+                   "JOB_REQUEST_TABLE_ID = :JRTID and coalesce(REQUEST_STATUS_CODE, '') = :OLD"),
+    QStringLiteral("select coalesce(REQUEST_STATUS_CODE, '') from JOB_REQUEST where "
+                   "JOB_REQUEST_TABLE_ID = :JRTID")};
+const GuardedColumn SAvailabilityStatus{
+    QStringLiteral("JOB_AVAILABILITY_STATUS"),
+    QStringLiteral("update JOB_REQUEST set JOB_AVAILABILITY_STATUS = :VALUE where "
+                   "JOB_REQUEST_TABLE_ID = :JRTID and coalesce(JOB_AVAILABILITY_STATUS, '') = "
+                   ":OLD"),
+    QStringLiteral("select coalesce(JOB_AVAILABILITY_STATUS, '') from JOB_REQUEST where "
+                   "JOB_REQUEST_TABLE_ID = :JRTID")};
+const QString SRequestExists =
+    QStringLiteral("select 1 from JOB_REQUEST where JOB_REQUEST_TABLE_ID = :JRTID");
+
+/// Sets a column of a request from the value the list showed to a new one: one row expected,
+/// so a change made at another workstation meanwhile is never overwritten.
+void writeRequest(const GuardedColumn &column, int key, const QString &oldValue,
+                  const QString &value, const QString &database)
+{
+    const int rows =
+        Genutil::RunThisGenericSQLStatement(column.update,
+                                            {{QStringLiteral("VALUE"), Variant(value)},
+                                             {QStringLiteral("JRTID"), Variant(key)},
+                                             {QStringLiteral("OLD"), Variant(oldValue)}},
+                                            database);
+    if (rows == 1)
+        return;
+    const Genutil::TSQLParamValues byKey{{QStringLiteral("JRTID"), Variant(key)}};
+    if (!Genutil::RecordExists(SRequestExists, byKey, database))
         throw Exception(QStringLiteral("Job request %1 not found").arg(key));
+    throw EJobRequestChanged(jobrequest_messages::SJobRequestChanged(
+        key, column.name, Genutil::GetThisGenericSQLReturnValue(column.read, byKey, database)));
 }
 } // namespace
+
+QString jobrequest_messages::SJobRequestChanged(int JobRequestTableId, const QString &Column,
+                                                const QString &Now)
+{
+    return QStringLiteral("Job request %1 was changed at another workstation meanwhile (%2 is now "
+                          "\"%3\"); nothing was written. The list shows it as it stands.")
+        .arg(JobRequestTableId)
+        .arg(Column, Now);
+}
 
 QString JobRequestFilter(const QString &PortCode, TJobListKind Kind, bool CompanyButtonsVisible)
 {
@@ -132,18 +174,16 @@ QString JobReportPdfName(const QString &TemplateName)
     return name.replace(QStringLiteral(".rtm"), QStringLiteral(".pdf"), Qt::CaseInsensitive);
 }
 
-void SetJobAvailability(int JobRequestTableId, const QString &Status, const QString &DatabaseName)
+void SetJobAvailability(int JobRequestTableId, const QString &OldStatus, const QString &Status,
+                        const QString &DatabaseName)
 {
-    writeRequest(QStringLiteral("update JOB_REQUEST set JOB_AVAILABILITY_STATUS = :VALUE "
-                                "where JOB_REQUEST_TABLE_ID = :JRTID"),
-                 JobRequestTableId, Status, DatabaseName);
+    writeRequest(SAvailabilityStatus, JobRequestTableId, OldStatus, Status, DatabaseName);
 }
 
-void SetJobRequestStatus(int JobRequestTableId, const QString &Status, const QString &DatabaseName)
+void SetJobRequestStatus(int JobRequestTableId, const QString &OldStatus, const QString &Status,
+                         const QString &DatabaseName)
 {
-    writeRequest(QStringLiteral("update JOB_REQUEST set REQUEST_STATUS_CODE = :VALUE "
-                                "where JOB_REQUEST_TABLE_ID = :JRTID"),
-                 JobRequestTableId, Status, DatabaseName);
+    writeRequest(SRequestStatus, JobRequestTableId, OldStatus, Status, DatabaseName);
 }
 
 } // namespace dispatch

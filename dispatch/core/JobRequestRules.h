@@ -7,6 +7,7 @@
 // re-open), each by key with the value as a parameter.
 
 #include "platform/core/Colors.h"
+#include "platform/core/Exception.h"
 
 #include <QString>
 
@@ -26,7 +27,17 @@ inline const QString SReportNotFound = QStringLiteral("The report file could not
 inline const QString SCannotSetPrinter = QStringLiteral("Cannot set report printer.");
 inline const QString SPickInstruction = QStringLiteral(
     "Highlite the Job being dispatched and press \"Select\", or press Cancel to enter a new job");
+/// A request another workstation changed after this list was read.
+QString SJobRequestChanged(int JobRequestTableId, const QString &Column, const QString &Now);
 } // namespace jobrequest_messages
+
+/// A request's status or availability was not what the list showed: another workstation changed
+/// it meanwhile, and nothing was written.
+class EJobRequestChanged : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 /// The open requests with what the list shows of their employer, vessel, rating, port, contact,
 /// reason for leave, trade route and member.
@@ -64,9 +75,15 @@ QString JobReportTemplate(TJobListKind Kind);
 /// The PDF name a template exports to.
 QString JobReportPdfName(const QString &TemplateName);
 
-/// Writes a request's availability; raises when the request is not there.
-void SetJobAvailability(int JobRequestTableId, const QString &Status, const QString &DatabaseName);
-/// Writes a request's status ("CLOSED" or "ACTIVE"); raises when the request is not there.
-void SetJobRequestStatus(int JobRequestTableId, const QString &Status, const QString &DatabaseName);
+/// Writes a request's availability, only while it is still `OldStatus` (as the list showed it;
+/// empty for none). Raises EJobRequestChanged when another workstation changed it meanwhile, and
+/// Exception when the request is not there.
+void SetJobAvailability(int JobRequestTableId, const QString &OldStatus, const QString &Status,
+                        const QString &DatabaseName);
+/// Writes a request's status ("CLOSED" or "ACTIVE"), only while it is still `OldStatus`, so a
+/// dispatcher never silently re-opens a request another has just closed. Raises as
+/// SetJobAvailability does.
+void SetJobRequestStatus(int JobRequestTableId, const QString &OldStatus, const QString &Status,
+                         const QString &DatabaseName);
 
 } // namespace dispatch

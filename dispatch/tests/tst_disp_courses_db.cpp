@@ -2,7 +2,8 @@
 // itself, an accepted equivalent, list "ALL", an expired or failed course, nothing required), the
 // member's courses with their expiry, the lists filtered by codes, Copy Ship's refusals and counts
 // in one transaction, and the course import: ID normalisation, the member preference, a second
-// import that writes nothing, a bad date reported, quoted descriptions and the clearing.
+// import that writes nothing, a bad date reported, quoted descriptions, whole transactions of
+// lines kept when a line fails, and the clearing.
 
 #include "dispatch/core/CourseCheck.h"
 #include "dispatch/core/CourseImport.h"
@@ -71,6 +72,8 @@ private slots:
     void importTwiceInsertsNothing();
     void importSkipsBadDates();
     void importDescriptions();
+    void importKeepsWholeChunks_data();
+    void importKeepsWholeChunks();
     void clearTables();
 
 private:
@@ -495,6 +498,70 @@ void DispCoursesDbTest::importDescriptions()
              QStringLiteral("Medical care"));
     t.commit();
     exec(QStringLiteral("DELETE FROM COURSE_CODE WHERE COURSE_CODE IN ('AFF', 'MED')"));
+}
+
+void DispCoursesDbTest::importKeepsWholeChunks_data()
+{
+    QTest::addColumn<bool>("descriptions");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("failing");
+    QTest::addColumn<int>("kept");
+    QTest::newRow("in the first chunk") << false << 800 << 300 << 0;
+    QTest::newRow("last line of the first chunk") << false << 800 << 500 << 0;
+    QTest::newRow("first line of the second chunk") << false << 800 << 501 << 500;
+    QTest::newRow("in the third chunk") << false << 1200 << 1100 << 1000;
+    QTest::newRow("descriptions") << true << 800 << 640 << 500;
+}
+
+void DispCoursesDbTest::importKeepsWholeChunks()
+{
+    QFETCH(bool, descriptions);
+    QFETCH(int, lines);
+    QFETCH(int, failing);
+    QFETCH(int, kept);
+    addMember(40, QStringLiteral("123-45-6789"), QStringLiteral("A"), QStringLiteral("1"));
+    // Every fourth line has no course code and writes nothing; the failing line's code is too
+    // long for its column.
+    QStringList file;
+    int records = 0;
+    for (int n = 1; n <= lines; ++n) {
+        QString code = n % 4 == 0 ? QString() : QStringLiteral("K%1").arg(n);
+        if (n == failing)
+            code = QString(40, QLatin1Char('K'));
+        if (n <= kept && !code.isEmpty())
+            ++records;
+        file << (descriptions ? QStringLiteral("Course %1,%2").arg(n).arg(code)
+                              : QStringLiteral("123-45-6789,x,01/15/2024,%1").arg(code));
+    }
+    const auto run = [&] {
+        if (descriptions)
+            ImportCourseDescriptionLines(m_att, file);
+        else
+            ImportMemberCourseLines(m_att, file, fakeEncrypt);
+    };
+    try {
+        run();
+        QFAIL("the import went through");
+    } catch (const ECourseImportStopped &e) {
+        QCOMPARE(e.FailedLine, failing);
+        QCOMPARE(e.LinesKept, kept);
+        QCOMPARE(e.RecordsKept, records);
+        QVERIFY2(e.Message().startsWith(QStringLiteral("Import stopped at line %1: ").arg(failing)),
+                 qPrintable(e.Message()));
+        QVERIFY2(e.Message().endsWith(
+                     kept == 0 ? QStringLiteral("Nothing was written.")
+                               : QStringLiteral("%1 records inserted from lines 1 to %2 were kept; "
+                                                "nothing from line %3 on was written.")
+                                     .arg(records)
+                                     .arg(kept)
+                                     .arg(kept + 1)),
+                 qPrintable(e.Message()));
+    }
+    const QString written = descriptions ? QStringLiteral("SELECT COUNT(*) FROM COURSE_CODE WHERE "
+                                                          "COURSE_CODE STARTING WITH 'K'")
+                                         : QStringLiteral("SELECT COUNT(*) FROM MEMBER_COURSE");
+    QCOMPARE(count(written), records);
+    exec(QStringLiteral("DELETE FROM COURSE_CODE WHERE COURSE_CODE STARTING WITH 'K'"));
 }
 
 void DispCoursesDbTest::clearTables()

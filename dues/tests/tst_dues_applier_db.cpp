@@ -9,7 +9,9 @@
 
 #include <QRandomGenerator>
 #include <QtTest>
+#include <functional>
 #include <map>
+#include <stdexcept>
 
 using appliertest::at;
 using dues::ApplySelection;
@@ -32,7 +34,9 @@ private slots:
     void commitsEvery500Members();
     void failureLeavesNoneOfTheMembersWrites();
     void voidUndoesSettlements();
+    void voidAfterTheChargeWasSettledElsewhere();
     void invariantsOverRandomMembers();
+    void voidsOverRandomSequences();
 
 private:
     KrqPaymentApplier *applier(dues::ApplyPaymentsRules rules);
@@ -466,8 +470,9 @@ void DuesApplierDbTest::voidUndoesSettlements()
     const QString state = QStringLiteral(
         "SELECT (SELECT LIST(CHARGE_AMOUNT || '/' || APPLIED || '/' || COALESCE(PAYMENT_TABLE_ID, "
         "0) "
-        "|| '/' || CONTROL_FLAG, ' ') FROM (SELECT * FROM CHARGE WHERE MEMBER_TABLE_ID = "
-        "M.MEMBER_TABLE_ID "
+        "|| '/' || CONTROL_FLAG, ' ') FROM (SELECT * FROM CHARGE C WHERE MEMBER_TABLE_ID = "
+        "M.MEMBER_TABLE_ID AND NOT EXISTS (SELECT * FROM MEMBER_TRANSACTION T WHERE "
+        "T.TRANSACTION_TABLE_ID = C.TRANSACTION_TABLE_ID AND T.VOIDED = 'T') "
         "ORDER BY CHARGE_TABLE_ID)), M.CREDIT_BALANCE, D.PAID_THRU_DATE, "
         "D.PAYMENT_TABLE_ID, D.PAID_AMOUNT FROM MEMBER M JOIN MEMBER_PAYMENT_DATE D ON "
         "D.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID WHERE M.MEMBER_TABLE_ID = ?");
@@ -493,6 +498,68 @@ void DuesApplierDbTest::voidUndoesSettlements()
                                       "PAYMENT_TABLE_ID = ?"),
                        {key}),
              QStringLiteral("0:T"));
+    // Nothing is deleted: the part stays, a row of the voided payment.
+    QCOMPARE(rows.rows(QStringLiteral("SELECT CHARGE_AMOUNT, PAYMENT_TABLE_ID FROM CHARGE WHERE "
+                                      "MEMBER_TABLE_ID = ? AND CONTROL_FLAG = 132096"),
+                       {member}),
+             QStringLiteral("20:%1").arg(key));
+}
+
+void DuesApplierDbTest::voidAfterTheChargeWasSettledElsewhere()
+{
+    appliertest::Rows &rows = *m_rows;
+    const int member = rows.member();
+    const int batch = rows.batch();
+    const int charge = rows.charge(member, QStringLiteral("MD"), Decimal(100), 1024);
+    auto r = KrqPaymentApplier::DefaultRules();
+    r.PartialChargeOK = true;
+    const auto pay = [&](Decimal amount, int day) {
+        const int key = rows.payment(member, batch, amount, at(2024, 1, day));
+        rows.exec(QStringLiteral("UPDATE MEMBER SET CREDIT_BALANCE = CREDIT_BALANCE + ? WHERE "
+                                 "MEMBER_TABLE_ID = ?"),
+                  {amount, member});
+        if (!applier(r)->Run(applierOneMember(member)))
+            throw std::runtime_error("the run did not start");
+        return key;
+    };
+    const QString balance = QStringLiteral("SELECT S.CHARGE_BALANCE, M.CREDIT_BALANCE FROM "
+                                           "MEMBER_CHARGE_STATUS S JOIN MEMBER M ON "
+                                           "M.MEMBER_TABLE_ID = S.MEMBER_TABLE_ID WHERE "
+                                           "S.MEMBER_TABLE_ID = ? AND S.CHARGE_CODE = 'MD'");
+    // A pays 60 of the 100 as a split part, B the other 40 and keeps 10.
+    const int a = pay(Decimal(60), 5);
+    const int b = pay(Decimal(50), 6);
+    QCOMPARE(rows.rows(balance, {member}), QStringLiteral("0:10"));
+    const QString charges = QStringLiteral("SELECT CHARGE_AMOUNT, APPLIED, COALESCE("
+                                           "PAYMENT_TABLE_ID, 0) FROM CHARGE WHERE "
+                                           "MEMBER_TABLE_ID = ? ORDER BY APPLIED DESC, "
+                                           "PAYMENT_TABLE_ID NULLS LAST");
+    QCOMPARE(rows.rows(charges, {member}), QStringLiteral("60:T:%1;40:T:%2").arg(a).arg(b));
+
+    rows.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T', ADJUSTMENT_CODE = 'V' "
+                             "WHERE TRANSACTION_TABLE_ID = ?"),
+              {a});
+    // 60 owed again as an item of its own; B keeps the 40 it settled and its 10 of credit.
+    QCOMPARE(rows.rows(balance, {member}), QStringLiteral("-60:10"));
+    QCOMPARE(rows.rows(charges, {member}), QStringLiteral("60:T:%1;40:T:%2;60:F:0").arg(a).arg(b));
+    QCOMPARE(rows.rows(QStringLiteral("SELECT CREDIT_AMOUNT, APPLIED FROM PAYMENT WHERE "
+                                      "PAYMENT_TABLE_ID IN (?, ?) ORDER BY PAYMENT_TABLE_ID"),
+                       {a, b}),
+             QStringLiteral("0:T;10:F"));
+    QCOMPARE(rows.value(QStringLiteral("SELECT CONTROL_FLAG FROM CHARGE WHERE "
+                                       "MEMBER_TABLE_ID = ? AND APPLIED = 'F'"),
+                        {member}),
+             QStringLiteral("1024"));
+    QCOMPARE(rows.value(QStringLiteral("SELECT MASTER_CHARGE_TABLE_ID FROM CHARGE WHERE "
+                                       "MEMBER_TABLE_ID = ? AND APPLIED = 'F'"),
+                        {member}),
+             QString::number(charge));
+    // The recalculation agrees with the kept status, and the item is paid like any other.
+    rows.exec(QStringLiteral("EXECUTE PROCEDURE RECALC_MEMBER_CHARGE_STATUS(?)"), {member});
+    QCOMPARE(rows.rows(balance, {member}), QStringLiteral("-60:10"));
+    // B's 10 and 50 of C pay it; C keeps 10.
+    pay(Decimal(60), 7);
+    QCOMPARE(rows.rows(balance, {member}), QStringLiteral("0:10"));
 }
 
 namespace {
@@ -581,7 +648,9 @@ void applierWritePlan(fb::Attachment &db, const std::vector<ApplierPlanMember> &
 const QString applierStateSQL = QStringLiteral(
     "SELECT 'C', C.MEMBER_TABLE_ID, CASE WHEN C.CONTROL_FLAG = 132096 THEN 0 ELSE "
     "C.CHARGE_TABLE_ID END, C.CHARGE_AMOUNT, C.APPLIED, C.PAYMENT_TABLE_ID, C.CONTROL_FLAG, "
-    "C.MASTER_CHARGE_TABLE_ID FROM CHARGE C WHERE C.MEMBER_TABLE_ID >= 700000 "
+    "C.MASTER_CHARGE_TABLE_ID FROM CHARGE C WHERE C.MEMBER_TABLE_ID >= 700000 AND NOT EXISTS "
+    "(SELECT * FROM MEMBER_TRANSACTION T WHERE T.TRANSACTION_TABLE_ID = C.TRANSACTION_TABLE_ID "
+    "AND T.VOIDED = 'T') "
     "UNION ALL SELECT 'M', MEMBER_TABLE_ID, 0, CREDIT_BALANCE, '', 0, 0, 0 FROM MEMBER "
     "WHERE MEMBER_TABLE_ID >= 700000 "
     "UNION ALL SELECT 'D', MEMBER_TABLE_ID, 0, PAID_AMOUNT, CAST(PAID_THRU_DATE AS VARCHAR(30)), "
@@ -703,6 +772,238 @@ void DuesApplierDbTest::invariantsOverRandomMembers()
                                      "ADJUSTMENT_CODE = 'V' WHERE TRANSACTION_TABLE_ID = ?"),
                       {m.payments.back().key});
     QCOMPARE(rows.rows(applierStateSQL), twinRows.rows(applierStateSQL));
+}
+
+namespace {
+
+/// One step of a random sequence of applies and voids; `member` and `payment` are indexes into
+/// the sequence's members and payments.
+struct VoidStep
+{
+    enum Kind { Charge, Payment, Apply, Void } kind = Charge;
+    int member = 0;
+    Decimal amount;
+    int flag = 0;
+    bool partial = false;
+    bool shortPay = false;
+    int payment = -1;
+};
+
+struct VoidSequence
+{
+    int members = 0;
+    std::vector<VoidStep> steps;
+    std::vector<Decimal> payments; // by payment index
+    std::vector<int> payer;        // the member of each payment
+    std::vector<bool> voided;
+};
+
+VoidSequence voidSequence(quint32 seed, int members, int steps)
+{
+    QRandomGenerator random(seed);
+    VoidSequence s;
+    s.members = members;
+    const auto money = [&](int from, int to) {
+        return Decimal::fromRaw(qint64(random.bounded(from * 100, to * 100)) * 100);
+    };
+    for (int i = 0; i < steps; ++i) {
+        VoidStep step;
+        step.member = int(random.bounded(members));
+        const int dice = int(random.bounded(100));
+        if (dice < 25) {
+            step.amount = money(20, 90);
+            step.flag = random.bounded(100) < 80 ? 1024 : 0;
+        } else if (dice < 55) {
+            step.kind = VoidStep::Payment;
+            step.amount = money(5, 40);
+            step.payment = int(s.payments.size());
+            s.payments.push_back(step.amount);
+            s.payer.push_back(step.member);
+            s.voided.push_back(false);
+        } else if (dice < 85) {
+            step.kind = VoidStep::Apply;
+            step.partial = random.bounded(100) < 80;
+            step.shortPay = random.bounded(100) < 25;
+        } else {
+            // Any payment of the member not voided yet, applied or not.
+            std::vector<int> open;
+            for (int p = 0; p < int(s.payments.size()); ++p)
+                if (s.payer[p] == step.member && !s.voided[p])
+                    open.push_back(p);
+            if (open.empty())
+                continue;
+            step.kind = VoidStep::Void;
+            step.payment = open[random.bounded(int(open.size()))];
+            s.voided[step.payment] = true;
+        }
+        s.steps.push_back(step);
+    }
+    return s;
+}
+
+/// Runs the sequence on a database; with `withoutVoided` the voided payments are never made.
+/// `afterStep` sees the member and payment keys after every step.
+void runVoidSequence(fb::Attachment &db, appliertest::Rows &rows, const VoidSequence &s,
+                     bool withoutVoided, std::vector<int> &members, std::vector<int> &payments,
+                     const std::function<void(const VoidStep &)> &afterStep = {})
+{
+    const int batch = rows.batch();
+    members.clear();
+    for (int m = 0; m < s.members; ++m) {
+        members.push_back(rows.member());
+        rows.exec(QStringLiteral("INSERT INTO MEMBER_PAYMENT_DATE (MEMBER_TABLE_ID, CHARGE_CODE) "
+                                 "VALUES (?, 'MD')"),
+                  {members.back()});
+    }
+    payments.assign(s.payments.size(), 0);
+    int day = 0;
+    for (const VoidStep &step : s.steps) {
+        const QDateTime when = at(2024, 1, 1).addDays(++day);
+        const int member = members[step.member];
+        switch (step.kind) {
+        case VoidStep::Charge:
+            rows.charge(member, QStringLiteral("MD"), step.amount, step.flag, at(2024, 1, 31),
+                        when);
+            break;
+        case VoidStep::Payment:
+            if (withoutVoided && s.voided[step.payment])
+                continue;
+            payments[step.payment] = rows.payment(member, batch, step.amount, when);
+            rows.exec(QStringLiteral("UPDATE MEMBER SET CREDIT_BALANCE = CREDIT_BALANCE + ? "
+                                     "WHERE MEMBER_TABLE_ID = ?"),
+                      {step.amount, member});
+            break;
+        case VoidStep::Apply: {
+            auto rules = KrqPaymentApplier::DefaultRules();
+            rules.PartialChargeOK = step.partial;
+            rules.ShortForChargeOK = step.shortPay;
+            KrqPaymentApplier run(db, rules);
+            if (!run.Run(applierOneMember(member)))
+                throw std::runtime_error("the run did not start");
+            break;
+        }
+        case VoidStep::Void:
+            if (withoutVoided)
+                continue;
+            rows.exec(QStringLiteral("UPDATE MEMBER_TRANSACTION SET VOIDED = 'T', "
+                                     "ADJUSTMENT_CODE = 'V' WHERE TRANSACTION_TABLE_ID = ?"),
+                      {payments[step.payment]});
+            break;
+        }
+        if (afterStep)
+            afterStep(step);
+    }
+}
+
+/// What a member stands at: owed (the balance rule, as kept), owed as recalculated, credit.
+struct VoidStanding
+{
+    Decimal owed, recalculated, credit;
+};
+
+VoidStanding voidStanding(appliertest::Rows &rows, int member)
+{
+    const auto money = [&](const QString &sql) {
+        const QString v = rows.value(sql, {member});
+        return v.isEmpty() ? Decimal() : Decimal::fromString(v);
+    };
+    return {-money(QStringLiteral("SELECT CHARGE_BALANCE FROM MEMBER_CHARGE_STATUS WHERE "
+                                  "MEMBER_TABLE_ID = ? AND CHARGE_CODE = 'MD'")),
+            -money(QStringLiteral("SELECT CHARGE_BALANCE FROM CALC_MEMBER_CHARGE_STATUS(?, "
+                                  "'MD')")),
+            money(QStringLiteral("SELECT CREDIT_BALANCE FROM MEMBER WHERE MEMBER_TABLE_ID = ?"))};
+}
+
+/// What each payment settled: the open items it applied, and its amount less its credit.
+std::map<int, std::pair<Decimal, Decimal>> voidSettled(fb::Attachment &db)
+{
+    std::map<int, std::pair<Decimal, Decimal>> settled;
+    fb::Transaction t(db);
+    fb::Statement q(db, t,
+                    QStringLiteral("SELECT P.PAYMENT_TABLE_ID, COALESCE((SELECT SUM("
+                                   "C.CHARGE_AMOUNT) FROM CHARGE C WHERE C.PAYMENT_TABLE_ID = "
+                                   "P.PAYMENT_TABLE_ID AND C.APPLIED = 'T' AND C.CHARGE_ORIGIN = "
+                                   "'O'), 0), P.PAYMENT_AMOUNT - P.CREDIT_AMOUNT FROM PAYMENT P"));
+    fb::ResultSet r = q.openCursor();
+    while (r.fetchNext())
+        settled[r.asInt(0)] = {r.asDecimal(1), r.asDecimal(2)};
+    return settled;
+}
+
+} // namespace
+
+void DuesApplierDbTest::voidsOverRandomSequences()
+{
+    const VoidSequence s = voidSequence(20261215u, 3, 120);
+    TestDatabase mainDb;
+    fb::Attachment db = mainDb.attach();
+    appliertest::Rows rows(db);
+    rows.chargeTypes();
+    std::vector<int> members, payments;
+    std::vector<Decimal> charged(s.members);
+    std::vector<bool> voided(s.payments.size());
+    std::map<int, std::pair<Decimal, Decimal>> before;
+    int chargeRows = 0;
+    runVoidSequence(db, rows, s, false, members, payments, [&](const VoidStep &step) {
+        if (QTest::currentTestFailed())
+            return;
+        if (step.kind == VoidStep::Charge)
+            charged[step.member] += step.amount;
+        if (step.kind == VoidStep::Void)
+            voided[step.payment] = true;
+        const auto settled = voidSettled(db);
+        for (size_t p = 0; p < payments.size(); ++p) {
+            if (payments[p] == 0 || voided[p])
+                continue;
+            const auto &[items, used] = settled.at(payments[p]);
+            // Every payment that stands settled what left its credit, and a void of another
+            // payment leaves that as it was.
+            QCOMPARE(items, used);
+            if (step.kind == VoidStep::Void && before.count(payments[p]))
+                QCOMPARE(used, before[payments[p]].second);
+        }
+        before = settled;
+        // Each member owes what was charged less what the standing payments settled, their
+        // credits are the member's credit, and the kept status is what the rows give.
+        for (int m = 0; m < s.members; ++m) {
+            const VoidStanding standing = voidStanding(rows, members[m]);
+            QCOMPARE(standing.owed, standing.recalculated);
+            Decimal used, credit;
+            for (size_t p = 0; p < payments.size(); ++p) {
+                if (s.payer[p] != m || payments[p] == 0 || voided[p])
+                    continue;
+                used += settled.at(payments[p]).second;
+                credit += s.payments[p] - settled.at(payments[p]).second;
+            }
+            QCOMPARE(standing.owed, charged[m] - used);
+            QCOMPARE(standing.credit, credit);
+        }
+        // Nothing is ever deleted.
+        const int now = rows.value(QStringLiteral("SELECT COUNT(*) FROM CHARGE")).toInt();
+        QVERIFY(now >= chargeRows);
+        chargeRows = now;
+    });
+    if (QTest::currentTestFailed())
+        return;
+    // The seed's voids reach parts whose charge another payment had settled since: their
+    // amounts are open items of their own, which no step wrote.
+    QVERIFY(rows.value(QStringLiteral("SELECT COUNT(*) FROM CHARGE WHERE CHARGE_ORIGIN = 'O' AND "
+                                      "CONTROL_FLAG <> 132096 AND MASTER_CHARGE_TABLE_ID IS NOT "
+                                      "NULL"))
+                .toInt() > 0);
+
+    // The replay that never made the voided payments leaves every member the same balance.
+    TestDatabase replayDb;
+    fb::Attachment replay = replayDb.attach();
+    appliertest::Rows replayRows(replay);
+    replayRows.chargeTypes();
+    std::vector<int> replayMembers, replayPayments;
+    runVoidSequence(replay, replayRows, s, true, replayMembers, replayPayments);
+    for (int m = 0; m < s.members; ++m) {
+        const VoidStanding voidedRun = voidStanding(rows, members[m]);
+        const VoidStanding never = voidStanding(replayRows, replayMembers[m]);
+        QCOMPARE(voidedRun.credit - voidedRun.owed, never.credit - never.owed);
+    }
 }
 
 QTEST_GUILESS_MAIN(DuesApplierDbTest)

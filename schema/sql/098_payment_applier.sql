@@ -5,9 +5,10 @@ ALTER TABLE MEMBER ADD RESTRICTED_CREDIT_BALANCE NUMERIC(18,4) DEFAULT 0;
 
 /* Written by the applier as it settles: KIND 'S' a split or part payment of CHARGE_TABLE_ID
    (PART_TABLE_ID the applied part row, NULL when the charge itself was paid off; AMOUNT the
-   part paid), KIND 'D' a member's payment-date row as it stood before the payment first
-   touched it, KIND 'P' a payment the applier worked on. Read and removed by
-   UNDO_PAYMENT_APPLICATION. */
+   part paid; OLD_CONTROL_FLAG the charge's flag before the split, passed on to the next split
+   of the same charge when an older one is undone), KIND 'D' a member's payment-date row as it
+   stood before the payment first touched it, KIND 'P' a payment the applier worked on. Read and
+   removed by UNDO_PAYMENT_APPLICATION. */
 CREATE TABLE APPLIED_PAYMENT_UNDO (
     UNDO_ID INTEGER NOT NULL,
     PAYMENT_TABLE_ID INTEGER NOT NULL,
@@ -37,13 +38,19 @@ BEGIN
         NEW.UNDO_ID = NEXT VALUE FOR APPLIED_PAYMENT_UNDO_ID;
 END^
 
-/* Takes back what the applier did with a payment: split parts merged into their charges,
-   charges it paid open again, payment dates and paid amounts as they were, and the payment's
-   credit out of the member's balance (the payment no longer counts). */
+/* Takes back what the applier did with a payment and nothing another payment did, so the member
+   owes what they would owe had the payment never been made: charges it paid open again, the
+   parts it split off owed again, payment dates and paid amounts as they were, and the payment's
+   credit out of the member's balance (the payment no longer counts). Nothing is deleted: a split
+   part stays as a row of the voided payment, which the balance rule leaves out. */
 CREATE PROCEDURE UNDO_PAYMENT_APPLICATION (PAYMENT_TABLE_ID INTEGER)
 AS
+DECLARE VARIABLE UNDO_KEY INTEGER;
+DECLARE VARIABLE NEXT_SPLIT INTEGER;
+DECLARE VARIABLE RESTORE_FLAG SMALLINT;
 DECLARE VARIABLE CHARGE_ID INTEGER;
 DECLARE VARIABLE PART_ID INTEGER;
+DECLARE VARIABLE ITEM_ID INTEGER;
 DECLARE VARIABLE OLD_FLAG INTEGER;
 DECLARE VARIABLE PART_AMOUNT NUMERIC(9,2);
 DECLARE VARIABLE MEMBER_ID INTEGER;
@@ -59,30 +66,78 @@ BEGIN
        settled charges are the plain void's. */
     IF (EXISTS (SELECT 1 FROM APPLIED_PAYMENT_UNDO WHERE PAYMENT_TABLE_ID = :PAYMENT_TABLE_ID)) THEN
     BEGIN
-        FOR SELECT CHARGE_TABLE_ID, PART_TABLE_ID, OLD_CONTROL_FLAG, AMOUNT, MEMBER_TABLE_ID,
-                   CHARGE_CODE
+        FOR SELECT UNDO_ID, CHARGE_TABLE_ID, PART_TABLE_ID, OLD_CONTROL_FLAG, AMOUNT,
+                   MEMBER_TABLE_ID, CHARGE_CODE
             FROM APPLIED_PAYMENT_UNDO
             WHERE PAYMENT_TABLE_ID = :PAYMENT_TABLE_ID AND KIND = 'S'
             ORDER BY UNDO_ID DESC
-            INTO :CHARGE_ID, :PART_ID, :OLD_FLAG, :PART_AMOUNT, :MEMBER_ID, :CODE
+            INTO :UNDO_KEY, :CHARGE_ID, :PART_ID, :OLD_FLAG, :PART_AMOUNT, :MEMBER_ID, :CODE
         DO
         BEGIN
+            /* The charge's flag goes back to what this payment found only when no other split
+               of the charge still stands (other payments', and this payment's older ones, undone
+               after this); otherwise an older flag passes on to the oldest split left, whose
+               undo restores it in turn. */
+            NEXT_SPLIT = NULL;
+            SELECT MIN(O.UNDO_ID) FROM APPLIED_PAYMENT_UNDO O
+            WHERE O.KIND = 'S' AND O.CHARGE_TABLE_ID = :CHARGE_ID AND O.UNDO_ID <> :UNDO_KEY
+              AND (O.PAYMENT_TABLE_ID <> :PAYMENT_TABLE_ID OR O.UNDO_ID < :UNDO_KEY)
+            INTO :NEXT_SPLIT;
+            RESTORE_FLAG = IIF(NEXT_SPLIT IS NULL, 1, 0);
+            IF (NEXT_SPLIT > UNDO_KEY) THEN
+                UPDATE APPLIED_PAYMENT_UNDO SET OLD_CONTROL_FLAG = :OLD_FLAG
+                WHERE UNDO_ID = :NEXT_SPLIT;
+
             IF (PART_ID IS NULL) THEN
-                UPDATE CHARGE SET APPLIED = 'F', PAYMENT_TABLE_ID = NULL, CONTROL_FLAG = :OLD_FLAG
+                /* A remainder this payment paid off. */
+                UPDATE CHARGE SET APPLIED = 'F', PAYMENT_TABLE_ID = NULL,
+                    CONTROL_FLAG = IIF(:RESTORE_FLAG = 1, :OLD_FLAG, CONTROL_FLAG)
                 WHERE CHARGE_TABLE_ID = :CHARGE_ID AND PAYMENT_TABLE_ID = :PAYMENT_TABLE_ID;
             ELSE
             BEGIN
+                /* The part goes back into its charge while that is still open. */
                 UPDATE CHARGE SET CHARGE_AMOUNT = CHARGE_AMOUNT + :PART_AMOUNT,
-                    CONTROL_FLAG = :OLD_FLAG
-                WHERE CHARGE_TABLE_ID = :CHARGE_ID;
-                DELETE FROM CHARGE WHERE CHARGE_TABLE_ID = :PART_ID;
+                    CONTROL_FLAG = IIF(:RESTORE_FLAG = 1, :OLD_FLAG, CONTROL_FLAG)
+                WHERE CHARGE_TABLE_ID = :CHARGE_ID AND CHARGE_ORIGIN = 'O'
+                  AND APPLIED IS DISTINCT FROM 'T';
+                IF (ROW_COUNT = 0) THEN
+                BEGIN
+                    /* Another payment has settled the charge since (or it is gone): what it
+                       settled stays settled, and the part is owed again as an open item of its
+                       own, in the charge's place and with the flag the charge had when this
+                       payment split it. */
+                    ITEM_ID = NEXT VALUE FOR CHARGE_TABLE_ID;
+                    WHILE (EXISTS (SELECT 1 FROM CHARGE WHERE CHARGE_TABLE_ID = :ITEM_ID)) DO
+                        ITEM_ID = NEXT VALUE FOR CHARGE_TABLE_ID;
+                    INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, TRANSACTION_TABLE_ID,
+                        CHARGE_BATCH_TABLE_ID, MASTER_CHARGE_TABLE_ID, CHARGE_CODE,
+                        CHARGE_SUBCODE, CHARGE_QUANTITY, CHARGE_UNIT_COST, CHARGE_AMOUNT,
+                        MASTER_CHARGE_AMOUNT, CHARGE_DATE, CHARGE_PERIOD, PAID_FROM_DATE,
+                        PAID_THRU_DATE, APPLIED, CONTROL_FLAG, SHOP_FIELD_CODE, EMPLOYER_CODE,
+                        CHARGE_ORIGIN)
+                    SELECT :ITEM_ID, :MEMBER_ID, M.TRANSACTION_TABLE_ID, M.CHARGE_BATCH_TABLE_ID,
+                        COALESCE(P.MASTER_CHARGE_TABLE_ID, :CHARGE_ID), :CODE,
+                        COALESCE(M.CHARGE_SUBCODE, P.CHARGE_SUBCODE), 1, :PART_AMOUNT,
+                        :PART_AMOUNT, COALESCE(M.MASTER_CHARGE_AMOUNT, P.MASTER_CHARGE_AMOUNT),
+                        COALESCE(M.CHARGE_DATE, P.CHARGE_DATE), M.CHARGE_PERIOD,
+                        M.PAID_FROM_DATE, COALESCE(M.PAID_THRU_DATE, P.PAID_THRU_DATE), 'F',
+                        :OLD_FLAG, M.SHOP_FIELD_CODE, M.EMPLOYER_CODE, 'O'
+                    FROM RDB$DATABASE
+                    LEFT JOIN CHARGE M ON M.CHARGE_TABLE_ID = :CHARGE_ID
+                    LEFT JOIN CHARGE P ON P.CHARGE_TABLE_ID = :PART_ID;
+                END
             END
             UPDATE MEMBER_PAYMENT_DATE SET PAID_AMOUNT = PAID_AMOUNT - :PART_AMOUNT
             WHERE MEMBER_TABLE_ID = :MEMBER_ID AND CHARGE_CODE = :CODE;
         END
 
-        UPDATE CHARGE SET APPLIED = 'F', PAYMENT_TABLE_ID = NULL, PAID_PERIOD = NULL
-        WHERE PAYMENT_TABLE_ID = :PAYMENT_TABLE_ID AND CHARGE_ORIGIN = 'O' AND APPLIED = 'T';
+        /* Charges it paid in full; its own split parts stay settled rows of the voided
+           payment. */
+        UPDATE CHARGE C SET APPLIED = 'F', PAYMENT_TABLE_ID = NULL, PAID_PERIOD = NULL
+        WHERE C.PAYMENT_TABLE_ID = :PAYMENT_TABLE_ID AND C.CHARGE_ORIGIN = 'O' AND C.APPLIED = 'T'
+          AND NOT EXISTS (SELECT 1 FROM APPLIED_PAYMENT_UNDO U
+                          WHERE U.PAYMENT_TABLE_ID = :PAYMENT_TABLE_ID AND U.KIND = 'S'
+                            AND U.PART_TABLE_ID = C.CHARGE_TABLE_ID);
 
         /* The first record of each date row is the state before this payment touched it; a row a
            later payment has set since keeps that payment's date. */

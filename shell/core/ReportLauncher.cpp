@@ -77,13 +77,12 @@ bool AddToLastReportStack(LastReportList &items, const QString &ReportFileName,
 {
     for (const LastReportEntry &item : items) {
         if ((item.Caption == ReportFileName || item.Caption == QLatin1Char('&') + ReportFileName) &&
-            item.Tag == int(ReportAction))
+            item.Action == ReportAction)
             return false;
     }
     for (std::size_t i = items.size() - 1; i > 0; --i)
         items[i] = items[i - 1];
-    items[0] = {ReportFileName, GetReportHint(ReportAction), int(ReportAction), AddAutoHeader,
-                true};
+    items[0] = {ReportFileName, GetReportHint(ReportAction), ReportAction, AddAutoHeader, true};
     return true;
 }
 

@@ -122,10 +122,13 @@ struct LastReportEntry
 {
     QString Caption;
     QString Hint;
-    int Tag = 0;
+    TzbvReportAction Action = raNewBlank;
     bool RadioItem = false;
     bool Visible = false;
 };
+/// The property of a last-report menu item that holds its action. The action is kept out of the
+/// item's Tag, whose bits role security marks, so a rights row never changes what a click runs.
+inline constexpr char LastReportActionProperty[] = "ReportAction";
 using LastReportList = std::array<LastReportEntry, 5>;
 
 /// Puts the report at the top of the list, unless an item already names the file (or "&" + the

@@ -4,6 +4,7 @@
 // commands (the site's stored procedures read from an embedded database).
 
 #include "controls/frmProgress.h"
+#include "data/core/zbvSecurityBits.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
@@ -13,6 +14,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/SettableEnvironment.h"
+#include "platform/core/TagBits.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
@@ -300,23 +302,34 @@ void ReportLauncherTest::lastReportMenu()
     QVERIFY(m_form->LastReportDivider->Visible());
     QVERIFY(!m_form->LastReport2->Visible());
 
+    const auto action = [](const TMenuItem *item) {
+        return TzbvReportAction(item->property(LastReportActionProperty).toInt());
+    };
     m_prompts.expectFile(file);
     m_form->OpenReport(rtUnknown, raPrint, false, rkReport);
-    QCOMPARE(m_form->LastReport1->Tag(), int(raPrint));
+    QCOMPARE(action(m_form->LastReport1), raPrint);
     QCOMPARE(m_form->LastReport2->Caption(), file);
-    QCOMPARE(m_form->LastReport2->Tag(), int(raPreview));
+    QCOMPARE(action(m_form->LastReport2), raPreview);
 
-    // A click runs the item's file without its accelerator, with the item's action.
+    // Role security marks bits 16, 17 and 23 of an item's Tag: a click still runs the item's
+    // file without its accelerator, with the item's action, and the list still knows it.
+    for (TMenuItem *item : {m_form->LastReport1, m_form->LastReport2})
+        for (int bit : {ctSetHidden, ctSetReadOnly, ctSetDisabled})
+            SetTagBit(item, bit);
     m_engines->viewer->log.clear();
     m_form->LastReport2->SetCaption(QLatin1Char('&') + file);
     m_form->LastReport2->Click();
     QCOMPARE(m_engines->viewer->log,
              (QStringList{QStringLiteral("open ") + file, QStringLiteral("preview")}));
+    m_prompts.expectFile(file);
+    m_form->OpenReport(rtUnknown, raPreview, false, rkReport);
+    QCOMPARE(action(m_form->LastReport1), raPrint);
+    QVERIFY(!m_form->LastReport3->Visible());
 
     // Cancelling the file choice runs nothing and adds nothing.
     m_prompts.expectFile(QString());
     m_form->OpenReport(rtUnknown, raEdit, false, rkReport);
-    QCOMPARE(m_form->LastReport1->Tag(), int(raPrint));
+    QCOMPARE(action(m_form->LastReport1), raPrint);
 }
 
 void ReportLauncherTest::dispatchByExtension_data()

@@ -63,11 +63,11 @@ void ReportRulesTest::lastReportStack()
     // Another action on the same file is another entry; the older one moves down whole.
     QVERIFY(AddToLastReportStack(items, QStringLiteral("/r/a.kzw"), raPrint, false));
     QCOMPARE(items[0].Caption, QStringLiteral("/r/a.kzw"));
-    QCOMPARE(items[0].Tag, int(raPrint));
+    QCOMPARE(items[0].Action, raPrint);
     QCOMPARE(items[0].Hint, QStringLiteral("Print this report"));
     QVERIFY(!items[0].RadioItem);
     QVERIFY(items[0].Visible);
-    QCOMPARE(items[1].Tag, int(raPreview));
+    QCOMPARE(items[1].Action, raPreview);
     QCOMPARE(items[1].Hint, QStringLiteral("Preview this report"));
     QVERIFY(items[1].RadioItem);
 
