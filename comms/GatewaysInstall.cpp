@@ -1,6 +1,7 @@
 #include "comms/GatewaysInstall.h"
 
 #include "comms/SMTPGateway.h"
+#include "comms/TransmissionProgress.h"
 #include "comms/core/ZbvSmsGateway.h"
 #include "comms/core/ZwqPushNotificationGateway.h"
 
@@ -21,4 +22,5 @@ void InstallCommunicationsGateways()
     registerOnce<TGMailGateway>();
     registerOnce<TAwsSmtpGateway>();
     registerOnce<TZwqPushNotificationGateway>();
+    SetTransmissionRunner(RunTransmissionWithProgress);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
 /// Registers the SMS, e-mail and push gateway classes so that stored channel configurations
-/// can name them. Called once at start-up; calling again changes nothing.
+/// can name them, and installs the runner that keeps long transmissions off the window's thread
+/// with progress and Cancel. Called once at start-up; calling again changes nothing.
 void InstallCommunicationsGateways();

@@ -2,7 +2,9 @@
 
 #include "comms/core/CommunicationsAdapter.h"
 #include "comms/core/CommunicationsDatabase.h"
+#include "comms/core/CommunicationsException.h"
 #include "comms/core/CommunicationsMessage.h"
+#include "comms/core/CommunicationsRecipient.h"
 #include "platform/sql/TransactionScope.h"
 
 #include <QSet>
@@ -60,6 +62,27 @@ QSet<QString> batchColumns(const QString &databaseName)
         names.insert(q.Fields()[0]->AsString().trimmed().toUpper());
     q.Close();
     return names;
+}
+
+/// Who the message went to, one line per recipient with the gateway's result; long lists are cut.
+QString sentTo(const TCommunicationsMessage &message)
+{
+    constexpr int Shown = 20;
+    QStringList lines;
+    const int count = message.GetRecipientCount();
+    for (int i = 0; i < count && i < Shown; ++i) {
+        const TCommunicationsRecipient &r = *message.GetRecipient(i);
+        QString address = message.CommunicationChannelType() == cctEmail ? r.EmailAddress()
+                          : message.CommunicationChannelType() == cctSMS ? r.SMSPhoneNumber()
+                                                                         : r.EntityId();
+        if (address.isEmpty())
+            address = r.Id();
+        lines << (r.Status().isEmpty() ? address
+                                       : address + QStringLiteral(" (") + r.Status() + u')');
+    }
+    if (count > Shown)
+        lines << SMoreRecipients.arg(count - Shown);
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -150,10 +173,22 @@ void TCommunicationsService::Notify(TCommunicationsMessage &message,
                                     TCommunicationsGateway &gateway)
 {
     gateway.Send(message);
-    message.SetBatch(message.GetRecipientCount() > 0
-                         ? writeBatchRow(message, gateway.CommunicationSource())
-                         : 0);
-    FLogger->LogMessage(message);
+    // The messages are out: the batch row and the log rows are written as one unit, and a
+    // failure tells the user what went out, since nothing else records it.
+    try {
+        TLiteQuery connection;
+        connection.SetDatabaseName(FDatabaseName);
+        TransactionScope unit(comms::ConnectionOf(connection));
+        message.SetBatch(message.GetRecipientCount() > 0
+                             ? writeBatchRow(message, gateway.CommunicationSource())
+                             : 0);
+        FLogger->LogMessage(message);
+        unit.commit();
+    } catch (const Exception &e) {
+        message.SetBatch(0);
+        throw ECommunicationsException(
+            SSentNotRecorded.arg(message.GetRecipientCount()).arg(e.Message(), sentTo(message)));
+    }
 }
 
 int TCommunicationsService::writeBatchRow(const TCommunicationsMessage &message,
@@ -188,8 +223,6 @@ int TCommunicationsService::writeBatchRow(const TCommunicationsMessage &message,
         if (columns.contains(QString::fromLatin1(c.name)))
             insert.ParamByName(QString::fromLatin1(c.name))
                 .SetAsString((message.*c.value)().left(c.width));
-    TransactionScope unit(comms::ConnectionOf(insert));
     insert.ExecSQL();
-    unit.commit();
     return batch;
 }

@@ -21,6 +21,11 @@ namespace comms_service_messages {
 inline const QString SAlreadyRegistered = QStringLiteral(" has already been registered.");
 inline const QString SServiceMustBeEnabled =
     QStringLiteral("Communications Service must be enabled.");
+/// Count of recipients, the reason, and who the message went to.
+inline const QString SSentNotRecorded =
+    QStringLiteral("The message went out to %1 recipient(s), but the send could not be recorded "
+                   "in the communication log: %2\r\nSent to:\r\n%3");
+inline const QString SMoreRecipients = QStringLiteral("... and %1 more");
 } // namespace comms_service_messages
 
 /// The registered communication sources, in registration order.
@@ -67,8 +72,11 @@ public:
     /// Sends through a gateway made from the configuration of the first assignment of
     /// `sourceName` (ignoring case); the gateway is freed afterwards, also on failure.
     void Notify(TCommunicationsMessage &message, const QString &sourceName);
-    /// Sends, then (with at least one recipient) writes the COMMUNICATION_BATCH row and sets
-    /// the message's Batch, then logs the message. A failing send writes and logs nothing.
+    /// Sends, then writes (with at least one recipient) the COMMUNICATION_BATCH row, setting
+    /// the message's Batch, and the logger's rows as one unit: all of them or none. A failing
+    /// send writes and logs nothing. When the send went out but the unit fails, nothing of it is
+    /// kept, Batch is 0, and ECommunicationsException (SSentNotRecorded) says who the message
+    /// went to and why it was not recorded.
     void Notify(TCommunicationsMessage &message, TCommunicationsGateway &gateway);
 
 private:

@@ -49,6 +49,37 @@ const QString &checkedIdentifier(const QString &name)
 /// Firebird takes at most 1500 items in an IN list; the keys go in batches well below that.
 constexpr int LookupBatchSize = 500;
 
+/// An employer's addresses are those of its main office (the first one when it has several).
+/// The office is joined as "EmployerOffice", so a destination may name any of its columns.
+const QString SEmployerLookup = QStringLiteral(
+    "select %1,%2 from employer left join employer_office EmployerOffice on "
+    "EmployerOffice.employer_office_table_id = (select min(o.employer_office_table_id) from "
+    "employer_office o where o.employer_code = employer.employer_code and o.office_type_code = "
+    "'MAIN') where employer.employer_code in (%3)");
+const QString SMemberLookup =
+    QStringLiteral("select %1,%2 from member where member_table_id in (%3)");
+
+/// The employer's e-mail address has no column of that name: it is the main office's EMAIL.
+QString employerColumn(const QString &name)
+{
+    if (name.compare(QLatin1String("EMAIL_ADDRESS"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("EmployerOffice.EMAIL as EMAIL_ADDRESS");
+    // Both tables have EMPLOYER_CODE: an unqualified name is the employer's.
+    return name.contains(u'.') ? name : QStringLiteral("employer.") + name;
+}
+
+/// The field of a result row that holds a column named, possibly table-qualified, in a select
+/// list: the engine names it by its column name alone.
+TField *resultField(TDataSet &dataset, const QString &name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    if (TField *f = dataset.FindField(name))
+        return f;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? nullptr : dataset.FindField(name.mid(dot + 1));
+}
+
 } // namespace
 
 TDBCommunicationsAdapter::TDBCommunicationsAdapter(TDataSet *recipientDS,
@@ -81,9 +112,9 @@ std::unique_ptr<TCommunicationsMessage> TDBCommunicationsAdapter::GetCommunicati
 void TDBCommunicationsAdapter::SetRecipients(TCommunicationsMessage &message)
 {
     message.ClearRecipients();
-    if (!FDestinationFieldname.isEmpty() && FRecipientDS->FindField(FDestinationFieldname))
+    if (resultField(*FRecipientDS, FDestinationFieldname))
         CreateRecipients(message, *FRecipientDS);
-    else if (!FKeyFieldname.isEmpty() && FRecipientDS->FindField(FKeyFieldname))
+    else if (resultField(*FRecipientDS, FKeyFieldname))
         lookUpRecipients(message);
     else
         CreateRecipients(message, *FRecipientDS, SUnsent, SFieldMissing.arg(FDestinationFieldname));
@@ -93,15 +124,16 @@ void TDBCommunicationsAdapter::lookUpRecipients(TCommunicationsMessage &message)
 {
     const bool member = FRecipientType == rtMember;
     QStringList keys;
-    TField *keyField = FRecipientDS->FieldByName(FKeyFieldname);
+    TField *keyField = resultField(*FRecipientDS, FKeyFieldname);
     for (FRecipientDS->First(); !FRecipientDS->Eof(); FRecipientDS->Next())
         keys << keyField->AsString();
 
+    const QString key = checkedIdentifier(FKeyFieldname);
+    const QString destination = checkedIdentifier(FDestinationFieldname);
     const QString select =
-        QStringLiteral("select %1,%2 from %3 where %4 in (%5)")
-            .arg(checkedIdentifier(FKeyFieldname), checkedIdentifier(FDestinationFieldname),
-                 member ? QStringLiteral("member") : QStringLiteral("employer"),
-                 member ? QStringLiteral("member_table_id") : QStringLiteral("employer_code"));
+        member ? SMemberLookup.arg(key, destination, QStringLiteral("%1"))
+               : SEmployerLookup.arg(employerColumn(key), employerColumn(destination),
+                                     QStringLiteral("%1"));
     FLookupQuery = std::make_unique<TLiteQuery>();
     FLookupQuery->SetDatabaseName(DatabaseName());
     for (qsizetype start = 0; start < keys.size(); start += LookupBatchSize) {
@@ -128,9 +160,8 @@ void TDBCommunicationsAdapter::lookUpRecipients(TCommunicationsMessage &message)
 void TDBCommunicationsAdapter::CreateRecipients(TCommunicationsMessage &message, TDataSet &dataset,
                                                 const QString &status, const QString &statusMessage)
 {
-    TField *keyField = FKeyFieldname.isEmpty() ? nullptr : dataset.FindField(FKeyFieldname);
-    TField *destination =
-        FDestinationFieldname.isEmpty() ? nullptr : dataset.FindField(FDestinationFieldname);
+    TField *keyField = resultField(dataset, FKeyFieldname);
+    TField *destination = resultField(dataset, FDestinationFieldname);
     for (dataset.First(); !dataset.Eof(); dataset.Next()) {
         const QString key = keyField ? keyField->AsString() : QString();
         std::unique_ptr<TCommunicationsRecipient> r;

@@ -16,7 +16,9 @@ QString EscapeJsonString(const QString &text)
         } else if (c == '\t') {
             out += QLatin1String("\\t");
         } else if (c < 32) {
-            continue;
+            // Other control characters are kept as escapes, so no text is lost.
+            out += QLatin1String("\\u") +
+                   QString::number(uint(c), 16).rightJustified(4, QLatin1Char('0')).toUpper();
         } else if (c == '"') {
             out += QLatin1String("\\\"");
         } else if (c == '\\') {

@@ -12,12 +12,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QSslSocket>
 #include <QStandardPaths>
-#include <QThread>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,16 @@ QString databaseUser()
         return user;
     } catch (const Exception &) {
         return QString();
+    }
+}
+
+Q_LOGGING_CATEGORY(lcSms, "tallyhall.comms.sms")
+
+void markRecipients(const TZwqSmsBatch &batch, const QString &status, const QString &message)
+{
+    for (TCommunicationsRecipient *r : batch.Recipients) {
+        r->SetStatus(status);
+        r->SetStatusMessage(message);
     }
 }
 
@@ -136,9 +147,12 @@ void TZwqSmsBatchManager::createLogFile(const QString &aHttpResultStr, const QSt
                  aDebugStatus)
             .arg(FCurrentBatch);
     QSaveFile file(name);
-    if (!QDir().mkpath(LogFolder) || !file.open(QIODevice::WriteOnly) ||
-        file.write(text.toUtf8()) < 0 || !file.commit())
-        throw EAbort();
+    if (!QDir().mkpath(LogFolder))
+        throw Exception(zbv_sms_messages::SLogFileNotWritten.arg(
+            QDir::toNativeSeparators(name), QStringLiteral("the folder cannot be made")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw Exception(zbv_sms_messages::SLogFileNotWritten.arg(QDir::toNativeSeparators(name),
+                                                                 file.errorString()));
 }
 
 TZbvSmsGateway::TZbvSmsGateway()
@@ -146,7 +160,7 @@ TZbvSmsGateway::TZbvSmsGateway()
                                     zbv_sms_messages::SDefaultServiceUrl)),
       LogFolder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
                 QStringLiteral("/sms_log")),
-      Sleep([](int ms) { QThread::msleep(ulong(ms)); }), CurrentUser(databaseUser)
+      Sleep([this](int ms) { FCancel.waitFor(ms); }), CurrentUser(databaseUser)
 {
 }
 
@@ -193,13 +207,20 @@ bool TZbvSmsGateway::IsMaskedProperty(const QString &propertyName) const
 
 void TZbvSmsGateway::progress(int current, int total, const QString &text)
 {
-    if (OnSendProgress)
+    if (FReport)
+        FReport(current, total, text);
+    else if (OnSendProgress)
         OnSendProgress(current, total, text);
 }
 
 void TZbvSmsGateway::tell(const QString &text) const
 {
-    if (!FIsSilent)
+    if (FIsSilent)
+        return;
+    // A transmission off the window's thread shows nothing itself.
+    if (FDeferTells)
+        FToldLater.append(text);
+    else
         ShowMessage(text);
 }
 
@@ -216,10 +237,59 @@ void TZbvSmsGateway::Send(TCommunicationsMessage &message)
         throw EAbort();
     if (OnSendStart)
         OnSendStart(this);
-    if (!FNumberFrom.trimmed().isEmpty())
+    if (!FNumberFrom.trimmed().isEmpty()) {
         sendThroughRelay(message, user);
-    else
-        sendThroughService(message, manager);
+        return;
+    }
+
+    FCancel.reset();
+    FToldLater.clear();
+    FLogProblems.clear();
+    TTransmission transmission;
+    transmission.Caption = FriendlyName();
+    transmission.Work = [this, &manager](const TProgressProc &report) {
+        FReport = report;
+        FDeferTells = true;
+        const auto done = qScopeGuard([this] {
+            FReport = nullptr;
+            FDeferTells = false;
+        });
+        sendThroughService(manager);
+    };
+    transmission.Cancel = [this] { Cancel(); };
+    const auto ended = [this] {
+        if (OnSendEnd)
+            OnSendEnd(this);
+        for (const QString &text : std::exchange(FToldLater, {}))
+            tell(text);
+    };
+    try {
+        RunTransmission(transmission, OnSendProgress);
+    } catch (...) {
+        ended();
+        throw;
+    }
+    ended();
+
+    QString closing;
+    if (FCancel.cancelled()) {
+        int reached = 0;
+        for (int i = 0; i < message.GetRecipientCount(); ++i)
+            if (message.GetRecipient(i)->Status() == QLatin1String("Queued"))
+                ++reached;
+        closing = zbv_sms_messages::SSendCancelled.arg(reached)
+                      .arg(message.GetRecipientCount())
+                      .arg(FriendlyName());
+    } else {
+        closing =
+            zbv_sms_messages::SSentThrough.arg(message.GetRecipientCount()).arg(FriendlyName());
+    }
+    if (!FLogProblems.isEmpty()) {
+        closing += QStringLiteral("\r\n") + FLogProblems.join(QStringLiteral("\r\n"));
+        if (FIsSilent)
+            qCWarning(lcSms).noquote() << FLogProblems.join(u'\n');
+    }
+    tell(closing);
 }
 
 void TZbvSmsGateway::sendThroughRelay(TCommunicationsMessage &message, const QString &user)
@@ -367,10 +437,13 @@ void TZbvSmsGateway::ProcessResponse(const TZwqSmsBatch &batch, const QByteArray
     }
 }
 
-bool TZbvSmsGateway::transmit(const TZwqSmsBatch &batch, const QString &content, int batchNumber,
-                              int batchCount, QString &resultText)
+TZbvSmsGateway::Outcome TZbvSmsGateway::transmit(const TZwqSmsBatch &batch, const QString &content,
+                                                 int batchNumber, int batchCount,
+                                                 QString &resultText)
 {
     for (int attempt = 1; attempt <= MaxAttempts; ++attempt) {
+        if (FCancel.cancelled())
+            return Outcome::Cancelled;
         try {
             const std::unique_ptr<TRestHttpClient> client = newClient();
             client->Document = content.toUtf8();
@@ -380,7 +453,7 @@ bool TZbvSmsGateway::transmit(const TZwqSmsBatch &batch, const QString &content,
             if (!completed || client->ResultCode / 100 != 2)
                 tell(zbv_sms_messages::SPostError + resultText);
             ProcessResponse(batch, client->Document);
-            return true;
+            return Outcome::Accepted;
         } catch (const EAbort &) {
             throw;
         } catch (const Exception &) {
@@ -389,48 +462,73 @@ bool TZbvSmsGateway::transmit(const TZwqSmsBatch &batch, const QString &content,
             Sleep(RetryWaitMs);
         }
     }
-    return false;
+    return FCancel.cancelled() ? Outcome::Cancelled : Outcome::NotAccepted;
 }
 
-void TZbvSmsGateway::sendThroughService(TCommunicationsMessage &message,
-                                        TZwqSmsBatchManager &manager)
+void TZbvSmsGateway::writeLogFile(TZwqSmsBatchManager &manager, const QString &resultText,
+                                  const QString &debugMessage, const QString &debugStatus)
+{
+    // The texts of the batch are out whatever happens to its file: the send goes on, and the
+    // closing message says which file is missing.
+    try {
+        manager.createLogFile(resultText, debugMessage, debugStatus);
+    } catch (const Exception &e) {
+        FLogProblems
+            << zbv_sms_messages::SLogFileFailed.arg(manager.CurrentBatch()).arg(e.Message());
+    }
+}
+
+void TZbvSmsGateway::sendThroughService(TZwqSmsBatchManager &manager)
 {
     login();
     const auto loggedIn = qScopeGuard([this] { logout(); });
+    bool anyAccepted = false;
     while (manager.hasMoreBatches()) {
         const int number = manager.CurrentBatch();
         const int count = manager.BatchCount();
+        if (FCancel.cancelled()) {
+            markRecipients(manager.Batch(), QStringLiteral("Unsent"),
+                           zbv_sms_messages::SCancelledRecipient);
+            continue;
+        }
         QString resultText;
         try {
             const QString content = CreateContent(manager.Batch());
             progress(number, count, zbv_sms_messages::SProcessingBatch.arg(number).arg(count));
-            if (!transmit(manager.Batch(), content, number, count, resultText)) {
+            const Outcome outcome = transmit(manager.Batch(), content, number, count, resultText);
+            if (outcome == Outcome::Cancelled) {
+                markRecipients(manager.Batch(), QStringLiteral("Unsent"),
+                               zbv_sms_messages::SCancelledRecipient);
+                continue;
+            }
+            if (outcome == Outcome::NotAccepted) {
                 // Every attempt failed: the batch's recipients are failures, and the next batch
                 // still gets its chance.
                 const QString reason = zbv_sms_messages::SBatchNotAccepted.arg(MaxAttempts);
-                for (TCommunicationsRecipient *r : manager.Batch().Recipients) {
-                    r->SetStatus(QStringLiteral("Error"));
-                    r->SetStatusMessage(reason);
-                }
-                manager.createLogFile(resultText, reason, QStringLiteral("FAIL"));
+                markRecipients(manager.Batch(), QStringLiteral("Error"), reason);
+                writeLogFile(manager, resultText, reason, QStringLiteral("FAIL"));
                 continue;
             }
+            anyAccepted = true;
             progress(number, count, zbv_sms_messages::SProcessedBatch.arg(number).arg(count));
             Sleep(BatchPauseMs);
-            manager.createLogFile(resultText, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
+            writeLogFile(manager, resultText, QStringLiteral("SUCCESS"), QStringLiteral("SUCCESS"));
         } catch (const EAbort &) {
-            if (OnSendEnd)
-                OnSendEnd(this);
             throw;
         } catch (const Exception &e) {
-            if (OnSendEnd)
-                OnSendEnd(this);
-            manager.createLogFile(resultText, QStringLiteral("Exception: ") + e.Message(),
-                                  QStringLiteral("FAIL"));
-            throw;
+            writeLogFile(manager, resultText, QStringLiteral("Exception: ") + e.Message(),
+                         QStringLiteral("FAIL"));
+            if (!anyAccepted)
+                throw;
+            // Texts already went out: this batch and the rest are failures, and the send ends
+            // normally so that what went out is recorded.
+            const QString reason =
+                zbv_sms_messages::SStoppedAtBatch.arg(number).arg(count).arg(e.Message());
+            markRecipients(manager.Batch(), QStringLiteral("Error"), reason);
+            while (manager.hasMoreBatches())
+                markRecipients(manager.Batch(), QStringLiteral("Error"), reason);
+            tell(reason);
+            break;
         }
     }
-    if (OnSendEnd)
-        OnSendEnd(this);
-    tell(zbv_sms_messages::SSentThrough.arg(message.GetRecipientCount()).arg(FriendlyName()));
 }

@@ -5,6 +5,7 @@
 // a per-number result, one CSV log file per batch, logout.
 
 #include "comms/core/CommunicationsGateway.h"
+#include "comms/core/Transmission.h"
 
 #include <QList>
 #include <functional>
@@ -41,6 +42,14 @@ inline const QString SNoTls = QStringLiteral(
 inline const QString SBatchNotAccepted =
     QStringLiteral("The messaging service did not accept the batch after %1 attempts.");
 inline const QString SNoUsableNumber = QStringLiteral("No valid mobile phone number.");
+inline const QString SCancelledRecipient =
+    QStringLiteral("Sending was cancelled before this message went out.");
+inline const QString SSendCancelled =
+    QStringLiteral("Sending was cancelled: %1 of %2 message(s) went out through %3.");
+inline const QString SLogFileFailed =
+    QStringLiteral("The log file of batch %1 could not be written: %2");
+inline const QString SLogFileNotWritten = QStringLiteral("%1 (%2)");
+inline const QString SStoppedAtBatch = QStringLiteral("Sending stopped at batch %1 of %2: %3");
 inline const QString SLogHeader = QStringLiteral(
     "batch,phone_number,query_name,identifier,status,status_message,returned_key,result_string,"
     "debug_message");
@@ -87,7 +96,8 @@ public:
     bool FIsLog = false;
     /// Where the log files go.
     QString LogFolder;
-    /// Writes the current batch's CSV file when logging is on; any failure is a silent abort.
+    /// Writes the current batch's CSV file when logging is on; raises Exception naming the file
+    /// when it cannot be written.
     void createLogFile(const QString &aHttpResultStr, const QString &aDebugMsg,
                        const QString &aDebugStatus);
 
@@ -122,7 +132,8 @@ public:
     QString ServiceUrl;
     /// Where the per-batch CSV files go.
     QString LogFolder;
-    /// Waits between attempts and after each batch (milliseconds).
+    /// Waits between attempts and after each batch (milliseconds); by default a wait that
+    /// Cancel ends at once. Tests put in one that never sleeps.
     std::function<void(int)> Sleep;
     /// The database user the relay records as the sender; empty when it cannot be read.
     std::function<QString()> CurrentUser;
@@ -133,7 +144,16 @@ public:
                                                      const QString &phoneNumber) const;
     void SetFromXML(const TCommunicationsXmlDocument &document) override;
     QString ToXML() const override;
+    /// Asks, then sends. The older service's batches run through RunTransmission, so the
+    /// widget layer keeps them off the window's thread with progress and Cancel; its messages
+    /// to the user are shown afterwards on the calling thread. After Cancel, or a failure once
+    /// texts went out, the recipients not reached are marked and Send returns normally, so the
+    /// caller records what went out. A log file that cannot be written never stops the send:
+    /// the closing message names it.
     void Send(TCommunicationsMessage &message) override;
+    /// Ends a running send of the older service after the current request: waits end at once
+    /// and no further batch goes out. Callable from any thread.
+    void Cancel() { FCancel.cancel(); }
     QString FriendlyName() const override { return QStringLiteral("Tallyhall SMS"); }
     TCommunicationsChannelType ChannelType() const override { return cctSMS; }
     QString GatewayNotes() const override;
@@ -146,12 +166,16 @@ public:
 
 private:
     void sendThroughRelay(TCommunicationsMessage &message, const QString &user);
-    void sendThroughService(TCommunicationsMessage &message, TZwqSmsBatchManager &manager);
+    void sendThroughService(TZwqSmsBatchManager &manager);
     void login();
     void logout();
-    /// Posts one batch until it is processed or the attempts run out; the HTTP result text.
-    bool transmit(const TZwqSmsBatch &batch, const QString &content, int batchNumber,
-                  int batchCount, QString &resultText);
+    enum class Outcome { Accepted, NotAccepted, Cancelled };
+    /// Posts one batch until it is processed, the attempts run out or the send is cancelled;
+    /// the HTTP result text.
+    Outcome transmit(const TZwqSmsBatch &batch, const QString &content, int batchNumber,
+                     int batchCount, QString &resultText);
+    void writeLogFile(TZwqSmsBatchManager &manager, const QString &resultText,
+                      const QString &debugMessage, const QString &debugStatus);
     std::unique_ptr<TRestHttpClient> newClient() const;
     void progress(int current, int total, const QString &text);
     void tell(const QString &text) const;
@@ -160,4 +184,10 @@ private:
     QString FAuthID, FAuthKey, FNumberFrom;
     int FTotalMessageCount = 0;
     bool FIsSilent = false;
+    TSendCancellation FCancel;
+    /// While the transmission runs: where progress goes, and the messages kept for afterwards.
+    TProgressProc FReport;
+    bool FDeferTells = false;
+    mutable QStringList FToldLater;
+    QStringList FLogProblems;
 };

@@ -5,6 +5,7 @@ list(APPEND COMMS_CORE_SOURCES
 )
 list(APPEND COMMS_CORE_DEPENDS Qt6::Network)
 list(APPEND COMMS_CORE_SOURCES
+    core/Transmission.cpp core/Transmission.h
     core/ZbvSmsGateway.cpp core/ZbvSmsGateway.h
 )
 list(APPEND COMMS_CORE_SOURCES

@@ -10,9 +10,12 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <atomic>
+#include <thread>
 
 namespace tst_comms_gw_sms {
 
@@ -346,6 +349,109 @@ private slots:
         QVERIFY(message->GetRecipient(0)->Status().isEmpty());
         QCOMPARE(message->GetRecipient(2)->Status(), QStringLiteral("Error"));
         QVERIFY(f.progress.contains(QStringLiteral("1/1 SMS Sent.")));
+    }
+
+    void cancelEndsTheSendAndMarksTheRest_data()
+    {
+        QTest::addColumn<int>("busy");
+        QTest::addColumn<int>("cancelAtWait");
+        QTest::addColumn<int>("posts");
+        QTest::addColumn<int>("reached");
+        QTest::addColumn<QStringList>("logFiles");
+        // Waits are counted over the whole send: the pause after batch 1 is the first.
+        QTest::newRow("in the pause after the first batch")
+            << 0 << 1 << 1 << 50 << QStringList{"01_15_2024_09_00_00_SUCCESS_1.csv"};
+        QTest::newRow("while the service is busy") << 1000 << 2 << 2 << 0 << QStringList{};
+    }
+
+    void cancelEndsTheSendAndMarksTheRest()
+    {
+        QFETCH(int, busy);
+        QFETCH(int, cancelAtWait);
+        QFETCH(int, posts);
+        QFETCH(int, reached);
+        QFETCH(QStringList, logFiles);
+        Service service;
+        service.busyAnswers = busy;
+        HttpTestServer server(std::ref(service));
+        Fixture f(server);
+        f.gateway.Sleep = [&f, cancelAtWait](int ms) {
+            f.sleeps.append(ms);
+            if (f.sleeps.size() == cancelAtWait)
+                f.gateway.Cancel();
+        };
+        // The transmission runs on a thread of its own, as the program's runner has it; the
+        // messages to the user come afterwards, on this thread.
+        Qt::HANDLE workThread = nullptr;
+        SetTransmissionRunner([&workThread](TTransmission &t, const TProgressProc &progress) {
+            std::thread worker([&] {
+                workThread = QThread::currentThreadId();
+                t.Work(progress);
+            });
+            worker.join();
+        });
+        const auto restore = qScopeGuard([] { SetTransmissionRunner(nullptr); });
+        SettableEnvironment environment;
+        SetEnvironmentService(&environment);
+        ScriptedPromptService prompts;
+        PromptServiceScope scope(prompts);
+        prompts.expectMessage(mrYes, QStringLiteral("You are about to send 120 message(s)"));
+        // Each busy answer's message waits until the transmission is over.
+        for (int i = 0; i < qMin(busy, posts); ++i)
+            prompts.expectMessage(mrOk, zbv_sms_messages::SPostError);
+        prompts.expectMessage(mrOk, zbv_sms_messages::SSendCancelled.arg(reached).arg(120).arg(
+                                        QStringLiteral("Tallyhall SMS")));
+        const auto message = textTo(120, QStringLiteral("Vote"), false);
+        f.gateway.Send(*message);
+        SetEnvironmentService(nullptr);
+
+        QVERIFY(workThread && workThread != QThread::currentThreadId());
+        QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
+        QCOMPARE(prompts.pendingCount(), 0);
+        QCOMPARE(transmissions(server).size(), posts);
+        int queued = 0;
+        for (int i = 0; i < 120; ++i) {
+            const TCommunicationsRecipient *r = message->GetRecipient(i);
+            if (r->Status() == QLatin1String("Queued")) {
+                ++queued;
+            } else {
+                QCOMPARE(r->Status(), QStringLiteral("Unsent"));
+                QCOMPARE(r->StatusMessage(), zbv_sms_messages::SCancelledRecipient);
+            }
+        }
+        QCOMPARE(queued, reached);
+        QCOMPARE(f.logFiles(), logFiles);
+        QVERIFY(server.requests().last().path.contains("/sms_logout"));
+    }
+
+    void logFileFailureNeverStopsTheSend()
+    {
+        Service service;
+        HttpTestServer server(std::ref(service));
+        Fixture f(server);
+        // A file where the log folder should be: no log file can be made.
+        QFile blocker(f.logs.filePath(QStringLiteral("not_a_folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        f.gateway.LogFolder = blocker.fileName();
+        SettableEnvironment environment;
+        SetEnvironmentService(&environment);
+        ScriptedPromptService prompts;
+        PromptServiceScope scope(prompts);
+        prompts.expectMessage(mrYes, QStringLiteral("You are about to send 120 message(s)"));
+        prompts.expectMessage(mrOk, QStringLiteral("120 message(s) sent through Tallyhall SMS."));
+        const auto message = textTo(120, QStringLiteral("Vote"), false);
+        f.gateway.Send(*message);
+        SetEnvironmentService(nullptr);
+
+        QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
+        QCOMPARE(transmissions(server).size(), 3);
+        QCOMPARE(message->GetRecipient(119)->Status(), QStringLiteral("Queued"));
+        const QString closing = prompts.messageTexts().last();
+        for (int batch = 1; batch <= 3; ++batch)
+            QVERIFY2(closing.contains(zbv_sms_messages::SLogFileFailed.arg(batch).arg(
+                         QDir::toNativeSeparators(blocker.fileName()))),
+                     qPrintable(closing));
     }
 
     void declinedConfirmationSendsNothing()

@@ -43,9 +43,14 @@ private slots:
                                               << "a\\nb";
         QTest::newRow("tab") << "a\tb"
                              << "a\\tb";
+        QTest::newRow("NUL") << QString(QChar(u'\0')) + QStringLiteral("x") << "\\u0000x";
         QTest::newRow("other control characters") << QString("a\x01\x1f"
                                                              "b")
-                                                  << "ab";
+                                                  << "a\\u0001\\u001Fb";
+        QTest::newRow("form feed, backspace, escape, vertical tab")
+            << QString("\f\b\x1b\v") << "\\u000C\\u0008\\u001B\\u000B";
+        QTest::newRow("control character before a line break")
+            << QString("\x02\r\n") << "\\u0002\\n";
         QTest::newRow("quote and backslash") << "say \"hi\" \\o/"
                                              << "say \\\"hi\\\" \\\\o/";
         QTest::newRow("accent") << "caf\u00e9"
@@ -59,7 +64,7 @@ private slots:
         QFETCH(QString, escaped);
         QCOMPARE(EscapeJsonString(text), escaped);
         // What is escaped reads back as the text (line breaks as one line feed).
-        if (!text.contains(QChar(1))) {
+        {
             const auto read = object(QStringLiteral("{\"v\":\"") + escaped + QStringLiteral("\"}"));
             QString expected = text;
             expected.replace(QLatin1String("\r\n"), QLatin1String("\n"))

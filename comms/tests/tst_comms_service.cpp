@@ -16,6 +16,7 @@
 #include "platform/fb/Statement.h"
 #include "shell/CustMAIN.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 namespace tst_comms_service {
@@ -306,11 +307,16 @@ private slots:
             bare.Notify(message, comms_sources::SBulkText);
             QFAIL("no error");
         } catch (const Exception &e) {
-            QVERIFY(e.Message().startsWith(QStringLiteral(
+            // The logger's refusal is reported with what went out, and the batch row goes
+            // with the log rows that could not be written.
+            QVERIFY(e.Message().startsWith(
+                comms_service_messages::SSentNotRecorded.arg(1).section(u':', 0, 0)));
+            QVERIFY(e.Message().contains(QStringLiteral(
                 "No Logging Mechinism Defined: Attempted to log the following message:\n\r")));
-            QVERIFY(e.Message().endsWith(QStringLiteral(" SMS message sent to: 5550001111")));
+            QVERIFY(e.Message().contains(QStringLiteral(" SMS message sent to: 5550001111")));
+            QVERIFY(e.Message().endsWith(QStringLiteral("Sent to:\r\n5550001111 (Queued)")));
         }
-        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 1);
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 0);
     }
 
     void batchSubjectIsStoredAsTyped()
@@ -381,6 +387,104 @@ private slots:
         } catch (const Exception &e) {
             QCOMPARE(e.Message(), comms_service_messages::SServiceMustBeEnabled);
         }
+    }
+
+    void sendThatCannotBeRecordedIsReported_data()
+    {
+        QTest::addColumn<QString>("constraint");
+        QTest::newRow("batch row refused")
+            << "alter table COMMUNICATION_BATCH add constraint CK_TEST_REFUSED check "
+               "(MESSAGE_SUBJECT <> 'Refused')";
+        QTest::newRow("second log row refused")
+            << "alter table communication_log add constraint CK_TEST_REFUSED check "
+               "(communication_address <> '5550002222')";
+    }
+
+    void sendThatCannotBeRecordedIsReported()
+    {
+        QFETCH(QString, constraint);
+        exec(constraint);
+        const QString table = constraint.section(QLatin1Char(' '), 2, 2);
+        const auto drop = qScopeGuard([&] {
+            exec(QStringLiteral("alter table %1 drop constraint CK_TEST_REFUSED").arg(table));
+        });
+        TSMSCommunicationsMessage message;
+        message.SetMessageSubject(QStringLiteral("Refused"));
+        message.AddRecipient(recipient(QStringLiteral("1"), rtMember, "5550001111"));
+        message.AddRecipient(recipient(QStringLiteral("2"), rtMember, "5550002222"));
+        try {
+            m_service->Notify(message, comms_sources::SBulkText);
+            QFAIL("an unrecorded send passed silently");
+        } catch (const ECommunicationsException &e) {
+            QVERIFY2(e.Message().startsWith(
+                         comms_service_messages::SSentNotRecorded.arg(2).section(u':', 0, 0)),
+                     qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(QStringLiteral("CK_TEST_REFUSED")),
+                     qPrintable(e.Message()));
+            QVERIFY(
+                e.Message().endsWith(QStringLiteral("5550001111 (Queued)\r\n5550002222 (Queued)")));
+        }
+        QCOMPARE(TFakeSmsGateway::SendCount, 1);
+        // Batch row and log rows are one unit: neither is left without the other.
+        QCOMPARE(count(QStringLiteral("COMMUNICATION_BATCH")), 0);
+        QCOMPARE(count(QStringLiteral("communication_log")), 0);
+        QCOMPARE(message.Batch(), 0);
+    }
+
+    void employerAddressesFromTheMainOffice_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("e-mail") << int(cctEmail)
+                                << QStringList{"ACME main@acme.example", "BOLT bolt@bolt.example",
+                                               "NOOF "};
+        QTest::newRow("text") << int(cctSMS)
+                              << QStringList{"ACME 5550100002", "BOLT 5550100003", "NOOF "};
+    }
+
+    void employerAddressesFromTheMainOffice()
+    {
+        QFETCH(int, channel);
+        QFETCH(QStringList, sent);
+        if (count(QStringLiteral("EMPLOYER where EMPLOYER_CODE = 'ACME'")) == 0) {
+            for (const char *code : {"ACME", "BOLT", "NOOF"})
+                exec(QStringLiteral("insert into EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME) values "
+                                    "('%1', '%1 Inc')")
+                         .arg(QLatin1String(code)));
+            exec(QStringLiteral(
+                "insert into EMPLOYER_OFFICE (EMPLOYER_OFFICE_TABLE_ID, EMPLOYER_CODE, "
+                "OFFICE_TYPE_CODE, PHONE, EMAIL) values (9001, 'ACME', 'OTHER', '555-010-0001', "
+                "'branch@acme.example')"));
+            exec(QStringLiteral(
+                "insert into EMPLOYER_OFFICE (EMPLOYER_OFFICE_TABLE_ID, EMPLOYER_CODE, "
+                "OFFICE_TYPE_CODE, PHONE, EMAIL) values (9002, 'ACME', 'MAIN', '555-010-0002', "
+                "'main@acme.example')"));
+            exec(QStringLiteral(
+                "insert into EMPLOYER_OFFICE (EMPLOYER_OFFICE_TABLE_ID, EMPLOYER_CODE, "
+                "OFFICE_TYPE_CODE, PHONE, EMAIL) values (9003, 'BOLT', 'MAIN', '555-010-0003', "
+                "'bolt@bolt.example')"));
+        }
+        TClientDataSet letter;
+        letter.FieldDefs().Add(QStringLiteral("recipients"), ftString, 1);
+        letter.FieldDefs().Add(QStringLiteral("message_text"), ftString, 200);
+        letter.CreateDataSet();
+        letter.AppendRecord({Variant(QStringLiteral("E")), Variant(QStringLiteral("Hello"))});
+        TClientDataSet employers;
+        employers.FieldDefs().Add(QStringLiteral("employer_code"), ftString, 35);
+        employers.CreateDataSet();
+        for (const char *code : {"ACME", "BOLT", "NOOF"})
+            employers.AppendRecord({Variant(QString::fromLatin1(code))});
+        auto adapter = TAutoLetterCommunicationsAdapter::CreateWithDatasets(
+            &letter, QString(), DatabaseName, TCommunicationsChannelType(channel), &employers);
+        const auto message = adapter->GetMessage();
+        QStringList got;
+        for (int i = 0; i < message->GetRecipientCount(); ++i) {
+            const TCommunicationsRecipient &r = *message->GetRecipient(i);
+            QCOMPARE(r.RecipientType(), rtEmployer);
+            got << r.Id() + u' ' + (channel == cctEmail ? r.EmailAddress() : r.SMSPhoneNumber());
+        }
+        got.sort();
+        QCOMPARE(got, sent);
     }
 
     // Last: it changes the table.

@@ -4,6 +4,7 @@
 #include "platform/fb/Transaction.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -155,47 +156,62 @@ bool KeyExists(const QString &DatabaseName, const QString &TableName, const QStr
     return exists;
 }
 
+namespace {
+
+/// Draws a free key past the run of taken keys that starts at `start` (a key this caller drew),
+/// with one GEN_ID per try: every caller gets a value no other caller gets, and the generator
+/// only moves on. The step is measured from the generator's current value, so draws of other
+/// workstations meanwhile only make the key higher.
+int drawPastTakenKeys(const QString &databaseName, const QString &tableName,
+                      const QString &keyField, int start, bool ascending)
+{
+    const QString key = sqlName(keyField);
+    const QString generator = GeneratorName(keyField, ascending);
+    auto q = liteQuery(
+        databaseName, ascending ? QStringLiteral("select %1 from %2 where %1 >= :START order by %1")
+                                      .arg(key, sqlName(tableName))
+                                : QStringLiteral("select %1 from %2 where %1 <= :START order by "
+                                                 "%1 desc")
+                                      .arg(key, sqlName(tableName)));
+    const int direction = ascending ? 1 : -1;
+    for (;;) {
+        // The first key past the run of taken keys that begins at start.
+        q->ParamByName(QStringLiteral("START")).SetAsInteger(start);
+        q->Open();
+        TField *f = q->Fields()[0];
+        qint64 free = start;
+        while (!q->Eof() && !f->IsNull() && f->AsLargeInt() == free) {
+            free += direction;
+            q->Next();
+        }
+        q->Close();
+        if (free == start)
+            return start;
+        const std::int64_t current = generatorValue(databaseName, generator, 0);
+        const std::int64_t step = ascending ? std::max<std::int64_t>(free - current, 1)
+                                            : std::min<std::int64_t>(free - current, -1);
+        const std::int64_t drawn = generatorValue(databaseName, generator, step);
+        if (drawn < INT32_MIN || drawn > INT32_MAX)
+            throw EConvertError(
+                nobde_messages::SIntegerOutOfRange.arg(QString::number(drawn), generator));
+        start = int(drawn);
+        if (!KeyExists(databaseName, tableName, keyField, start))
+            return start;
+    }
+}
+
+} // namespace
+
 int FindAscendingID(const QString &DatabaseName, const QString &TableName, const QString &KeyField,
                     int Start)
 {
-    const QString key = sqlName(KeyField);
-    auto q =
-        liteQuery(DatabaseName, QStringLiteral("select %1 from %2 where %1 >= :START order by %1")
-                                    .arg(key, sqlName(TableName)));
-    q->ParamByName(QStringLiteral("START")).SetAsInteger(Start);
-    q->Open();
-    TField *f = q->Fields()[0];
-    if (q->Eof() || f->IsNull() || f->AsInteger() != Start)
-        return Start;
-    do {
-        q->Next();
-        ++Start;
-    } while (!q->Eof() && f->AsInteger() == Start);
-    q->Close();
-    InitGenerator(DatabaseName, KeyField, Start, true);
-    return Start;
+    return drawPastTakenKeys(DatabaseName, TableName, KeyField, Start, true);
 }
 
 int FindDescendingID(const QString &DatabaseName, const QString &TableName, const QString &KeyField,
                      int Start)
 {
-    const QString key = sqlName(KeyField);
-    auto q = liteQuery(DatabaseName,
-                       QStringLiteral("select %1 from %2 where %1 <= :START order by %1 desc")
-                           .arg(key, sqlName(TableName)));
-    q->ParamByName(QStringLiteral("START")).SetAsInteger(Start);
-    q->Open();
-    TField *f = q->Fields()[0];
-    if (q->Eof() || f->IsNull() || f->AsInteger() != Start)
-        return Start;
-    q->Next();
-    while (!q->Eof() && Start == f->AsInteger() + 1) {
-        Start = f->AsInteger();
-        q->Next();
-    }
-    q->Close();
-    InitGenerator(DatabaseName, KeyField, Start - 1, false);
-    return Start - 1;
+    return drawPastTakenKeys(DatabaseName, TableName, KeyField, Start, false);
 }
 
 int GenerateKey(const QString &DatabaseName, const QString &TableName, const QString &KeyField,

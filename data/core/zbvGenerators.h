@@ -48,10 +48,12 @@ int ReadGenerator(const QString &DatabaseName, const QString &KeyField, bool Asc
 
 bool KeyExists(const QString &DatabaseName, const QString &TableName, const QString &KeyField,
                int KeyValue);
-/// The first free key at or above Start; moves the upward generator to it.
+/// A free key at or above Start, where Start is a key the caller drew: Start itself when free,
+/// else a key past the run of taken keys, drawn from the upward generator with GEN_ID (never set),
+/// so two workstations whose draws fall into one run get different keys.
 int FindAscendingID(const QString &DatabaseName, const QString &TableName, const QString &KeyField,
                     int Start);
-/// The first free key at or below Start; moves the downward generator to it.
+/// The same downward: a free key at or below Start, drawn from the downward generator.
 int FindDescendingID(const QString &DatabaseName, const QString &TableName, const QString &KeyField,
                      int Start);
 int GenerateKey(const QString &DatabaseName, const QString &TableName, const QString &KeyField,

@@ -20,6 +20,8 @@ private slots:
     void generatorCreatedOnFirstUse();
     void ascendingSkipsUsedKeys();
     void descendingSkipsUsedKeys();
+    void drawsInOneRunGetDifferentKeys_data();
+    void drawsInOneRunGetDifferentKeys();
     void generatorNeverMovesBack();
     void randomKeyTries();
     void postRandomIntegerRetriesOnKeyViolation();
@@ -40,6 +42,7 @@ void TestFacadeKeys::initTestCase()
             "CREATE TABLE KEY_TEST (KEY_TEST_ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
     run(*m_db,
         QStringLiteral("CREATE TABLE FIRST_USE (FIRST_USE_ID INTEGER NOT NULL PRIMARY KEY)"));
+    run(*m_db, QStringLiteral("CREATE TABLE RUN_TEST (RUN_TEST_ID INTEGER NOT NULL PRIMARY KEY)"));
     run(*m_db,
         QStringLiteral("CREATE TABLE IN_TXN (IN_TRANSACTION_ID INTEGER NOT NULL PRIMARY KEY)"));
     m_c = std::make_unique<Connected>(*m_db);
@@ -101,6 +104,43 @@ void TestFacadeKeys::descendingSkipsUsedKeys()
     insertKeys(*m_c->database, {-5, -6});
     QCOMPARE(GenerateKey(db, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID"), false), -7);
     QCOMPARE(ReadGenerator(db, QStringLiteral("KEY_TEST_ID"), false), -8);
+}
+
+void TestFacadeKeys::drawsInOneRunGetDifferentKeys_data()
+{
+    QTest::addColumn<bool>("ascending");
+    QTest::addColumn<QList<int>>("taken");
+    QTest::addColumn<QList<int>>("keys");
+    // Two workstations drew the first two keys of a run of taken keys; each looks for a free one.
+    QTest::newRow("upward") << true << QList<int>{10, 11, 12, 14} << QList<int>{13, 15};
+    QTest::newRow("downward") << false << QList<int>{-5, -6, -8} << QList<int>{-7, -9};
+}
+
+void TestFacadeKeys::drawsInOneRunGetDifferentKeys()
+{
+    QFETCH(bool, ascending);
+    QFETCH(QList<int>, taken);
+    QFETCH(QList<int>, keys);
+    const QString db = QString::fromLatin1(Db);
+    const QString table = QStringLiteral("RUN_TEST");
+    const QString field = QStringLiteral("RUN_TEST_ID");
+    InitGenerator(db, field, ascending ? 9 : -4, ascending);
+    for (int k : taken)
+        m_c->database->ExecuteDirect(
+            QStringLiteral("insert into RUN_TEST (RUN_TEST_ID) values (%1)").arg(k));
+    const int first = ReadGenerator(db, field, ascending);
+    const int second = ReadGenerator(db, field, ascending);
+    QCOMPARE(first, taken[0]);
+    QCOMPARE(second, taken[1]);
+
+    const int a = ascending ? FindAscendingID(db, table, field, first)
+                            : FindDescendingID(db, table, field, first);
+    const int b = ascending ? FindAscendingID(db, table, field, second)
+                            : FindDescendingID(db, table, field, second);
+    QCOMPARE((QList<int>{a, b}), keys);
+    // The generator stands past both keys: its next draw is neither.
+    const int next = ReadGenerator(db, field, ascending);
+    QCOMPARE(next, keys[1] + (ascending ? 1 : -1));
 }
 
 void TestFacadeKeys::generatorNeverMovesBack()

@@ -43,16 +43,14 @@ template <class Work> auto inTransaction(TSQLConnection &db, bool readOnly, Work
 
 fb::Value queryValue(TSQLConnection &db, const QString &sql, const std::vector<fb::Value> &p = {})
 {
-    return inTransaction(db, true, [&](fb::Attachment &a, fb::Transaction &t) {
-        return a.queryValue(t, sql, p);
-    });
+    return inTransaction(
+        db, true, [&](fb::Attachment &a, fb::Transaction &t) { return a.queryValue(t, sql, p); });
 }
 
 std::int64_t execute(TSQLConnection &db, const QString &sql, const std::vector<fb::Value> &p)
 {
-    return inTransaction(db, false, [&](fb::Attachment &a, fb::Transaction &t) {
-        return a.execute(t, sql, p);
-    });
+    return inTransaction(
+        db, false, [&](fb::Attachment &a, fb::Transaction &t) { return a.execute(t, sql, p); });
 }
 
 QString text(const TField *field)
@@ -189,9 +187,8 @@ void TzbvAddressCorrector::setUpWriter()
     // An UPDATE must never run without its key condition.
     if (!m_key)
         throw Exception(msg::SNoBatchKey);
-    for (TField *f : {m_lastName, m_firstName, m_mi, m_organization, m_address1, m_address2,
-                      m_city, m_county, m_state, m_zip, SourcePlus4Field, m_status_, m_date,
-                      m_cr, m_dp})
+    for (TField *f : {m_lastName, m_firstName, m_mi, m_organization, m_address1, m_address2, m_city,
+                      m_county, m_state, m_zip, SourcePlus4Field, m_status_, m_date, m_cr, m_dp})
         if (f)
             m_writer[f->FieldName()] = WriterColumn{};
     m_writerReady = true;
@@ -214,16 +211,23 @@ bool TzbvAddressCorrector::ReturnIsSuccess(const QString &Code)
 QString TzbvAddressCorrector::GetReturnDescription(int Code)
 {
     switch (Code) {
-    case 0: return QStringLiteral("Bad Request / Invalid Address");
-    case 10: return QStringLiteral("Invalid input address");
-    case 11: return QStringLiteral("Invalid input 5-digit ZIP Code");
-    case 12: return QStringLiteral("Invalid input state abbreviation code");
-    case 13: return QStringLiteral("Invalid input city name");
-    case 21: return QStringLiteral("No match found using input address");
+    case 0:
+        return QStringLiteral("Bad Request / Invalid Address");
+    case 10:
+        return QStringLiteral("Invalid input address");
+    case 11:
+        return QStringLiteral("Invalid input 5-digit ZIP Code");
+    case 12:
+        return QStringLiteral("Invalid input state abbreviation code");
+    case 13:
+        return QStringLiteral("Invalid input city name");
+    case 21:
+        return QStringLiteral("No match found using input address");
     case 22:
         return QStringLiteral("Multiple responses were found and more specific information is "
                               "required to select a single or default response");
-    case 31: return QStringLiteral("Address successfully verified");
+    case 31:
+        return QStringLiteral("Address successfully verified");
     case 32:
         return QStringLiteral("Address successfully verified but a more specific address could "
                               "be found with more information");
@@ -238,7 +242,8 @@ QString TzbvAddressCorrector::GetReturnDescription(int Code)
     case 104:
         return QStringLiteral("Cannot connect to Yvq Orvek: No database object defined. Please "
                               "contact ZWQ support.");
-    default: return QStringLiteral("Address verification unsuccessful");
+    default:
+        return QStringLiteral("Address verification unsuccessful");
     }
 }
 
@@ -389,9 +394,9 @@ void TzbvAddressCorrector::writeBackVerified(bool zipPlus4InOneField)
         bool changed = zipPlus4InOneField
                            ? differs(m_zip, joinedZip)
                            : differs(m_zip, in.ZipCode) || differs(SourcePlus4Field, in.Plus4);
-        changed = changed || differs(m_address1, in.Address1) ||
-                  differs(m_address2, in.Address2) || differs(m_city, in.City) ||
-                  differs(m_state, in.State) || differs(m_county, in.County);
+        changed = changed || differs(m_address1, in.Address1) || differs(m_address2, in.Address2) ||
+                  differs(m_city, in.City) || differs(m_state, in.State) ||
+                  differs(m_county, in.County);
         if (changed) {
             if (m_date->DataSet()->State() == dsBrowse)
                 m_date->DataSet()->Edit();
@@ -451,10 +456,10 @@ void TzbvAddressCorrector::runBatchUpdate()
             continue;
         sets << fb::quoteIdentifier(name) + QStringLiteral(" = ?");
         // "NULL" in any case, except in a last name, and an empty value write NULL.
-        const bool writeNull = column.Value.isEmpty() ||
-                               (column.Value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) ==
-                                    0 &&
-                                !name.contains(QLatin1String("LAST_NAME")));
+        const bool writeNull =
+            column.Value.isEmpty() ||
+            (column.Value.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0 &&
+             !name.contains(QLatin1String("LAST_NAME")));
         values.push_back(writeNull ? fb::Value() : fb::Value(column.Value));
     }
     if (sets.isEmpty())
@@ -474,8 +479,8 @@ bool TzbvAddressCorrector::DatasetAddressIsChanged() const
         return false;
     if (DataSet->State() != dsEdit)
         return false;
-    for (TField *f : {m_organization, m_address1, m_address2, m_city, m_state, m_zip,
-                      SourcePlus4Field}) {
+    for (TField *f :
+         {m_organization, m_address1, m_address2, m_city, m_state, m_zip, SourcePlus4Field}) {
         if (!f)
             continue;
         if (f->AsString() != savedText(f))
@@ -506,10 +511,9 @@ QString TzbvAddressCorrector::GetThisGenericSQLReturnValue(const QString &Statem
 
 bool TzbvAddressCorrector::RecordExists(const QString &Statement, const QString &Alias)
 {
-    return inTransaction(connectionFor(Alias), true,
-                         [&](fb::Attachment &a, fb::Transaction &t) {
-                             return !a.queryColumn(t, Statement).empty();
-                         });
+    return inTransaction(connectionFor(Alias), true, [&](fb::Attachment &a, fb::Transaction &t) {
+        return !a.queryColumn(t, Statement).empty();
+    });
 }
 
 qint64 TzbvAddressCorrector::GetCurrentGeneratorValue(const QString &Generator,
@@ -524,28 +528,28 @@ qint64 TzbvAddressCorrector::GetCurrentGeneratorValue(const QString &Generator,
 qint64 TzbvAddressCorrector::GetNextGeneratedValue(const QString &Generator, const QString &Alias,
                                                    qint64 Offset)
 {
-    return GetCurrentGeneratorValue(Generator, Alias) + Offset;
-}
-
-void TzbvAddressCorrector::SetGeneratorValue(const QString &Generator, const QString &Alias,
-                                             qint64 Value)
-{
-    const qint64 step = Value - GetCurrentGeneratorValue(Generator, Alias);
-    queryValue(connectionFor(Alias), QStringLiteral("Select GEN_ID(") +
-                                         fb::quoteIdentifier(Generator) + QStringLiteral(", ") +
-                                         QString::number(step) +
-                                         QStringLiteral(") from RDB$DATABASE"));
+    // One GEN_ID draws the key: the value is this caller's alone, whatever other workstations
+    // draw meanwhile, and the generator is never set back.
+    return inTransaction(connectionFor(Alias), false, [&](fb::Attachment &a, fb::Transaction &t) {
+        return a
+            .queryValue(t, QStringLiteral("Select GEN_ID(") + fb::quoteIdentifier(Generator) +
+                               QStringLiteral(", ") + QString::number(Offset) +
+                               QStringLiteral(") from RDB$DATABASE"))
+            .toInt64();
+    });
 }
 
 int TzbvAddressCorrector::makeTransactionKey()
 {
     const auto isFree = [this](qint64 key) {
         const QString k = QString::number(key);
-        return !RecordExists(
-                   QStringLiteral("select * from member_transaction where transaction_table_id = ") + k,
-                   DistrictDatabaseName) &&
-               !RecordExists(QStringLiteral("select * from auto_audit where transaction_table_id = ") + k,
-                             DistrictDatabaseName);
+        return !RecordExists(QStringLiteral(
+                                 "select * from member_transaction where transaction_table_id = ") +
+                                 k,
+                             DistrictDatabaseName) &&
+               !RecordExists(
+                   QStringLiteral("select * from auto_audit where transaction_table_id = ") + k,
+                   DistrictDatabaseName);
     };
     if (TransTableIDGenMethod == ttgenRandom) {
         for (;;) {
@@ -554,10 +558,11 @@ int TzbvAddressCorrector::makeTransactionKey()
                 return int(key);
         }
     }
-    // The offset moves in the generator's own direction, so a descending generator keeps
-    // descending past keys already taken.
-    for (qint64 offset = m_transTableGenIncrement;; offset += m_transTableGenIncrement) {
-        const qint64 key = GetNextGeneratedValue(m_transGeneratorName, DistrictDatabaseName, offset);
+    // Each try draws a new key in the generator's own direction; a key taken by a row written
+    // without the generator is skipped.
+    for (;;) {
+        const qint64 key = GetNextGeneratedValue(m_transGeneratorName, DistrictDatabaseName,
+                                                 m_transTableGenIncrement);
         if (isFree(key))
             return int(key);
     }
@@ -619,32 +624,20 @@ void TzbvAddressCorrector::AuditChange(const QString &WrittenField, const QStrin
     const QString table = QStringLiteral("MEMBER");
     QString insert = QStringLiteral("INSERT INTO AUTO_AUDIT (TRANSACTION_TABLE_ID, FIELD_NAME, "
                                     "TABLE_NAME, NEW_VALUE, OLD_VALUE");
-    QString update = QStringLiteral("UPDATE AUTO_AUDIT SET NEW_VALUE = ?, OLD_VALUE = ?");
     std::vector<fb::Value> insertValues{m_newTTID, field, table, NewValue.left(255),
                                         oldValue.left(255)};
-    std::vector<fb::Value> updateValues{NewValue.left(255), oldValue.left(255)};
     if (m_auditUserCodeExists) {
         insert += QStringLiteral(", USER_CODE) VALUES (?, ?, ?, ?, ?, ?)");
         insertValues.push_back(msg::SAuditUser);
-        update += QStringLiteral(", USER_CODE = ?");
-        updateValues.push_back(msg::SAuditUser);
     } else {
         insert += QStringLiteral(") VALUES (?, ?, ?, ?, ?)");
     }
-    update += QStringLiteral(" WHERE TRANSACTION_TABLE_ID = ? AND FIELD_NAME = ? AND TABLE_NAME = ?");
-    updateValues.insert(updateValues.end(), {m_newTTID, field, table});
-    TSQLConnection &db = connectionFor(UpdateDatabaseName);
+    // Audit rows are only ever inserted: a row already under this key belongs to another change
+    // and is kept, and the failure is reported.
     try {
-        try {
-            execute(db, insert, insertValues);
-        } catch (const fb::Error &e) {
-            if (!e.isUniqueViolation())
-                throw;
-            execute(db, update, updateValues);
-        }
+        execute(connectionFor(UpdateDatabaseName), insert, insertValues);
     } catch (const Exception &e) {
-        throw Exception(msg::SNoAuditRecord + u'\r' + update + u'\r' + insert + u'\r' +
-                        e.Message());
+        throw Exception(msg::SNoAuditRecord + u'\r' + insert + u'\r' + e.Message());
     }
     m_auditMade = true;
 }
@@ -659,10 +652,8 @@ void TzbvAddressCorrector::FinishAudit()
                 QStringLiteral("INSERT INTO MEMBER_TRANSACTION (TRANSACTION_TABLE_ID, "
                                "MEMBER_TABLE_ID, ACTIVITY_CODE, TRANSACTION_BATCH_TABLE_ID, "
                                "TRANSACTION_DATE, USER_CODE) VALUES (?, ?, ?, -1, ?, ?)"),
-                {m_lastTTIDUsed, recordKeyText().toInt(), AuditActivityCode,
-                 Now().toDateTime(), msg::SAuditUser});
-        if (!m_transGeneratorName.isEmpty() && TransTableIDGenMethod != ttgenRandom)
-            SetGeneratorValue(m_transGeneratorName, SMainAlias, m_lastTTIDUsed);
+                {m_lastTTIDUsed, recordKeyText().toInt(), AuditActivityCode, Now().toDateTime(),
+                 msg::SAuditUser});
     } catch (const Exception &e) {
         throw Exception(msg::SNoAuditTransaction + e.Message());
     }
@@ -675,17 +666,16 @@ void TzbvAddressCorrector::CreateLegDataset()
 {
     if (m_useOrvekAPI)
         return;
-    m_districtSql = QStringLiteral("SELECT District FROM ") +
-                    fb::quoteIdentifier(DistrictTableName.isEmpty()
-                                            ? QStringLiteral("DISTRICT_LOOKUP")
-                                            : DistrictTableName.toUpper()) +
-                    QStringLiteral(" Where (OFFICE=?) AND (ZIP=?) and "
-                                   " (PLUS4_LOW<=?) AND (PLUS4_HIGH>=?) ");
+    m_districtSql =
+        QStringLiteral("SELECT District FROM ") +
+        fb::quoteIdentifier(DistrictTableName.isEmpty() ? QStringLiteral("DISTRICT_LOOKUP")
+                                                        : DistrictTableName.toUpper()) +
+        QStringLiteral(" Where (OFFICE=?) AND (ZIP=?) and "
+                       " (PLUS4_LOW<=?) AND (PLUS4_HIGH>=?) ");
     m_districtQuery = true;
 }
 
-QString TzbvAddressCorrector::GetDistrictFromZip(const QString &Office, QString Zip,
-                                                 QString Plus4)
+QString TzbvAddressCorrector::GetDistrictFromZip(const QString &Office, QString Zip, QString Plus4)
 {
     if (Zip.size() > 5) {
         Plus4 = Zip.mid(6, 4);
@@ -693,8 +683,8 @@ QString TzbvAddressCorrector::GetDistrictFromZip(const QString &Office, QString 
     }
     if (!m_districtQuery)
         return QString();
-    const fb::Value v = queryValue(connectionFor(DistrictDatabaseName), m_districtSql,
-                                   {Office, Zip, Plus4, Plus4});
+    const fb::Value v =
+        queryValue(connectionFor(DistrictDatabaseName), m_districtSql, {Office, Zip, Plus4, Plus4});
     return v.isNull() ? QString() : fb::trimTrailingBlanks(v.toString());
 }
 
@@ -742,8 +732,7 @@ QString TzbvAddressCorrector::GetDistrictFromOrvekAPI(const QString &Office,
     } else {
         address = text(m_address1) + QLatin1Char(' ') + text(m_address2) + QLatin1Char(',') +
                   text(m_city) + QStringLiteral(", ") + text(m_state);
-        zip = SourcePlus4Field ? withPlus4(text(m_zip), SourcePlus4Field->AsString())
-                               : text(m_zip);
+        zip = SourcePlus4Field ? withPlus4(text(m_zip), SourcePlus4Field->AsString()) : text(m_zip);
     }
     address += QStringLiteral(", ") + zip;
 

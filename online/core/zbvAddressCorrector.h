@@ -48,9 +48,9 @@ inline const QString SAuditUser = QStringLiteral("Address Verification");
 /// The working address of one verification.
 struct TzbvAddress
 {
-    QString LastName, MI, FirstName, Organization, Address1, Address2, City, State, Country,
-        County, ZipCode, Plus4, DPCode, CarrierRoute, BarCode, COA, LOT, AddressReturnCode,
-        Address, Standardized, CongDist, StateLegDistrict;
+    QString LastName, MI, FirstName, Organization, Address1, Address2, City, State, Country, County,
+        ZipCode, Plus4, DPCode, CarrierRoute, BarCode, COA, LOT, AddressReturnCode, Address,
+        Standardized, CongDist, StateLegDistrict;
     int UpdateType = 0;
     QString ReturnCode;
 };
@@ -133,8 +133,8 @@ public:
     QString GetThisGenericSQLReturnValue(const QString &Statement, const QString &Alias);
     bool RecordExists(const QString &Statement, const QString &Alias);
     qint64 GetCurrentGeneratorValue(const QString &Generator, const QString &Alias);
+    /// Draws the generator's next value with GEN_ID(Generator, Offset); never sets it.
     qint64 GetNextGeneratedValue(const QString &Generator, const QString &Alias, qint64 Offset);
-    void SetGeneratorValue(const QString &Generator, const QString &Alias, qint64 Value);
     int LastTTIDUsed() const { return m_lastTTIDUsed; }
 
 protected:

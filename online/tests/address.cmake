@@ -7,3 +7,5 @@ th_add_test(tst_onl_corrector SOURCES tst_onl_corrector.cpp ${CMAKE_SOURCE_DIR}/
     LIBS th_online th_online_core th_testsupport Qt6::Network OpenSSL::Crypto LABEL db TIMEOUT 300)
 th_add_test(tst_onl_reload SOURCES tst_onl_reload.cpp
     LIBS th_online th_online_core th_testsupport LABEL ui TIMEOUT 300)
+th_add_test(tst_onl_corrector_server SOURCES tst_onl_corrector_server.cpp
+    LIBS th_online_core th_testsupport LABEL server TIMEOUT 300)

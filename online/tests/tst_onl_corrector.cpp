@@ -1,10 +1,11 @@
+#include "AuditKeyRace.h"
 #include "OnlineTestSupport.h"
 
+#include "data/core/zbvSQLDataSet.h"
 #include "online/OnlineInstall.h"
 #include "online/core/OnlineAddressCorrector.h"
 #include "online/core/OrvekClient.h"
 #include "online/core/zbvAddressCorrector.h"
-#include "data/core/zbvSQLDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -16,9 +17,10 @@ namespace tst_onl_corrector {
 
 namespace correctormsg = addresscorrector_messages;
 
-const char *const SColumns[] = {"MEMBER_TABLE_ID", "ORGANIZATION", "ADDRESS_1", "ADDRESS_2",
-                                "CITY", "STATE", "ZIP", "PLUS_4", "ADDRESS_STATUS_CODE",
-                                "CARRIER_ROUTE", "DELIVERY_POINT", "COUNTY"};
+const char *const SColumns[] = {
+    "MEMBER_TABLE_ID", "ORGANIZATION", "ADDRESS_1", "ADDRESS_2",           "CITY",
+    "STATE",           "ZIP",          "PLUS_4",    "ADDRESS_STATUS_CODE", "CARRIER_ROUTE",
+    "DELIVERY_POINT",  "COUNTY"};
 
 /// A one-row in-memory record with the member's address columns and a change-date column.
 std::unique_ptr<TClientDataSet> record(const QMap<QString, QString> &values,
@@ -26,9 +28,8 @@ std::unique_ptr<TClientDataSet> record(const QMap<QString, QString> &values,
 {
     auto ds = std::make_unique<TClientDataSet>();
     for (const char *c : SColumns) {
-        const QString name = QLatin1String(c) == QLatin1String("MEMBER_TABLE_ID")
-                                 ? keyName
-                                 : QLatin1String(c);
+        const QString name =
+            QLatin1String(c) == QLatin1String("MEMBER_TABLE_ID") ? keyName : QLatin1String(c);
         ds->FieldDefs().Add(name, ftString, 50);
     }
     ds->FieldDefs().Add(QStringLiteral("ADDRESS_CHANGE_DATE"), ftDateTime, 0);
@@ -111,6 +112,7 @@ private slots:
     void returnDescriptions();
     void auditRowsWithTheVerification();
     void auditSkipsTakenKeysAndOtherRecords();
+    void auditKeyDrawnWhileAnotherWorkstationWrites();
     void batchWritesOnlyChangedColumns();
     void addressChangeSeen();
     void districtTable();
@@ -188,23 +190,30 @@ void OnlineCorrectorTest::writeBack_data()
     QTest::addColumn<bool>("dated");
 
     QTest::newRow("corrected address")
-        << "12203" << "" << 31 << "12203"
+        << "12203"
+        << "" << 31 << "12203"
         << QStringList{"12203", "1234", "12 ELM STREET", "Albany", "NY", "", "31"} << true;
     QTest::newRow("zip+4 in the zip column")
-        << "12203-9999" << "" << 31 << "12203"
+        << "12203-9999"
+        << "" << 31 << "12203"
         << QStringList{"12203-1234", "", "12 ELM STREET", "Albany", "NY", "", "31"} << true;
     QTest::newRow("nine digits sent unchanged")
-        << "122031234" << "" << 21 << "122031234"
+        << "122031234"
+        << "" << 21 << "122031234"
         << QStringList{"122031234", "", "12 elm st", "Albany", "ny", "C001", "21"} << false;
     QTest::newRow("more specific address exists")
-        << "12203" << "5555" << 32 << "12203"
+        << "12203"
+        << "5555" << 32 << "12203"
         << QStringList{"12203", "", "12 elm st", "Albany", "ny", "C001", "32"} << false;
     QTest::newRow("address not found")
-        << "12203" << "5555" << 21 << "12203"
+        << "12203"
+        << "5555" << 21 << "12203"
         << QStringList{"12203", "5555", "12 elm st", "Albany", "ny", "C001", "21"} << false;
-    QTest::newRow("invalid city")
-        << "12203" << "" << 13 << "12203"
-        << QStringList{"12203", "", "12 elm st", "Albany", "ny", "C001", "13"} << false;
+    QTest::newRow("invalid city") << "12203"
+                                  << "" << 13 << "12203"
+                                  << QStringList{"12203", "",     "12 elm st", "Albany",
+                                                 "ny",    "C001", "13"}
+                                  << false;
 }
 
 void OnlineCorrectorTest::writeBack()
@@ -228,9 +237,12 @@ void OnlineCorrectorTest::writeBack()
 
     QCOMPARE(c.VerifyDatasetAddress(), reply);
     QCOMPARE(requestZip(before), sentZip);
-    const QStringList got{field(*ds, "ZIP"),  field(*ds, "PLUS_4"),
-                          field(*ds, "ADDRESS_1"), field(*ds, "CITY"),
-                          field(*ds, "STATE"), field(*ds, "CARRIER_ROUTE"),
+    const QStringList got{field(*ds, "ZIP"),
+                          field(*ds, "PLUS_4"),
+                          field(*ds, "ADDRESS_1"),
+                          field(*ds, "CITY"),
+                          field(*ds, "STATE"),
+                          field(*ds, "CARRIER_ROUTE"),
                           field(*ds, "ADDRESS_STATUS_CODE")};
     QCOMPARE(got, after);
     QCOMPARE(ds->FieldByName(QStringLiteral("ADDRESS_CHANGE_DATE"))->IsNull(), !dated);
@@ -375,6 +387,38 @@ void OnlineCorrectorTest::auditSkipsTakenKeysAndOtherRecords()
     QCOMPARE(count("SELECT COUNT(*) FROM AUTO_AUDIT"), audits);
 }
 
+void OnlineCorrectorTest::auditKeyDrawnWhileAnotherWorkstationWrites()
+{
+    // Where audit rows have a unique key, a row another workstation wrote under its own key
+    // must never be overwritten by this audit.
+    exec(QStringLiteral("ALTER SEQUENCE TRANSACTION_TABLE_ID RESTART WITH 3000"));
+    exec(QStringLiteral("CREATE UNIQUE INDEX UX_AUTO_AUDIT_CHANGE ON AUTO_AUDIT "
+                        "(TRANSACTION_TABLE_ID, TABLE_NAME, FIELD_NAME)"));
+    struct DropIndex
+    {
+        OnlineCorrectorTest *test;
+        ~DropIndex() { test->exec(QStringLiteral("DROP INDEX UX_AUTO_AUDIT_CHANGE")); }
+    } dropIndex{this};
+
+    const auditrace::Outcome o =
+        auditrace::verifyWhileAnotherDraws(*m_db, *m_connection->database, 601, 3);
+    QCOMPARE(o.auditKey, 3001);
+    QCOMPARE(o.othersKeys, (std::vector<qint64>{3002, 3003, 3004}));
+    QCOMPARE(o.generatorAfter, 3004);
+    QCOMPARE(count("SELECT COUNT(*) FROM AUTO_AUDIT WHERE TRANSACTION_TABLE_ID = 3001 AND "
+                   "FIELD_NAME IN ('CITY', 'ZIP') AND OLD_VALUE IN ('Troy', '12180')"),
+             2);
+    QCOMPARE(count("SELECT COUNT(*) FROM MEMBER_TRANSACTION WHERE TRANSACTION_TABLE_ID = 3001 "
+                   "AND MEMBER_TABLE_ID = 601"),
+             1);
+    QCOMPARE(count("SELECT COUNT(*) FROM AUTO_AUDIT WHERE TRANSACTION_TABLE_ID BETWEEN 3002 AND "
+                   "3004 AND FIELD_NAME = 'ZIP' AND OLD_VALUE = 'Other old'"),
+             3);
+    QCOMPARE(count("SELECT COUNT(*) FROM AUTO_AUDIT WHERE TRANSACTION_TABLE_ID BETWEEN 3001 AND "
+                   "3004"),
+             5);
+}
+
 void OnlineCorrectorTest::batchWritesOnlyChangedColumns()
 {
     exec(QStringLiteral("INSERT INTO DIRECTORY (DIRECTORY_TABLE_ID, ADDRESS_1, CITY, STATE, ZIP, "
@@ -454,18 +498,18 @@ void OnlineCorrectorTest::districtTable()
     c.SetActive(true);
     QVERIFY(c.HasDistrictQuery());
 
-    QCOMPARE(c.GetDistrictFromZip(QStringLiteral("C"), QStringLiteral("12203"),
-                                  QStringLiteral("5001")),
-             QStringLiteral("10"));
-    QCOMPARE(c.GetDistrictFromZip(QStringLiteral("C"), QStringLiteral("12203"),
-                                  QStringLiteral("0100")),
-             QStringLiteral("03"));
+    QCOMPARE(
+        c.GetDistrictFromZip(QStringLiteral("C"), QStringLiteral("12203"), QStringLiteral("5001")),
+        QStringLiteral("10"));
+    QCOMPARE(
+        c.GetDistrictFromZip(QStringLiteral("C"), QStringLiteral("12203"), QStringLiteral("0100")),
+        QStringLiteral("03"));
     QCOMPARE(c.GetDistrictFromZip(QStringLiteral("C"), QStringLiteral("12203-5001"),
                                   QStringLiteral("0100")),
              QStringLiteral("10"));
-    QCOMPARE(c.GetDistrictFromZip(QStringLiteral("H"), QStringLiteral("12203"),
-                                  QStringLiteral("5001")),
-             QString());
+    QCOMPARE(
+        c.GetDistrictFromZip(QStringLiteral("H"), QStringLiteral("12203"), QStringLiteral("5001")),
+        QString());
     c.InputAddress.ZipCode = QStringLiteral("12203");
     c.InputAddress.Plus4.clear();
     QCOMPARE(c.GetDistrictFromInternalZip(QStringLiteral("C")), QString());
@@ -519,7 +563,8 @@ void OnlineCorrectorTest::districtService()
 
 void OnlineCorrectorTest::districtServiceFailure()
 {
-    m_service.set(json("{}"), json(R"({"divisions":{"ocd-division/country:us/state:ny/cd:20":{}}})"));
+    m_service.set(json("{}"),
+                  json(R"({"divisions":{"ocd-division/country:us/state:ny/cd:20":{}}})"));
     const auto ds = record(elmStreet());
     TzbvAddressCorrector c;
     configure(c, *ds, *m_connection->database);

@@ -13,8 +13,10 @@
 #include "testsupport/TestDatabase.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QtTest>
+#include <algorithm>
 
 using namespace organisation;
 using testsupport::TestDatabase;
@@ -54,7 +56,57 @@ const char *const fixture[] = {
     "INSERT INTO EMPLOYER_VESSEL (EMPLOYER_CODE, VESSEL_CODE) VALUES ('BAD', 'V1')",
     "INSERT INTO EMPLOYER_VESSEL (EMPLOYER_CODE, VESSEL_CODE) VALUES ('BAD', 'V2')",
     "INSERT INTO WORKSITE (EMPLOYER_CODE, WORKSITE_CODE) VALUES ('BAD', 'PIER')",
+    "INSERT INTO DISPATCH_COURSE_REQUIREMENTS (EMPLOYER_CODE, VESSEL_CODE, RATING_CODE, "
+    "COURSE_CODE) VALUES ('GOOD', 'V1', 'AB', 'STCW')",
+    "INSERT INTO DISPATCH_COURSE_REQUIREMENTS (EMPLOYER_CODE, VESSEL_CODE, RATING_CODE, "
+    "COURSE_CODE) VALUES ('BAD', 'V1', 'AB', 'STCW')",
+    "INSERT INTO DISPATCH_COURSE_REQUIREMENTS (EMPLOYER_CODE, VESSEL_CODE, RATING_CODE, "
+    "COURSE_CODE) VALUES ('BAD', 'V2', 'AB', 'STCW')",
+    "INSERT INTO COURSE_EQUIVALENTS (COURSE_EQUIVALENTS_TABLE_ID, EMPLOYER_CODE) VALUES (901, "
+    "'BAD')",
+    "INSERT INTO VEKRQ_JURISDICTION (DIVISION_CODE, JURISDICTION_CODE, EMPLOYER_CODE) "
+    "VALUES ('7', 'BAD', 'BAD')",
+    "INSERT INTO VEKRQ_JURISDICTION (DIVISION_CODE, JURISDICTION_CODE, STATE_CODE) "
+    "VALUES ('7', 'NY', 'NY')",
+    "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, EMPLOYER_CODE) VALUES (901, 'BAD')",
+    "INSERT INTO DOCUMENT (DOCUMENT_TABLE_ID, EMPLOYER_CODE) VALUES (901, 'BAD')",
+    "INSERT INTO DUES_STRUCTURE (DUES_STRUCTURE_TABLE_ID, EMPLOYER_CODE) VALUES (901, 'BAD')",
+    "INSERT INTO COMMUNICATION_LOG (COMMUNICATION_LOG_ID, EMPLOYER_CODE) VALUES (901, 'BAD')",
+    "INSERT INTO JOB_REFERRAL_REGISTRATION (REGISTRATION_TABLE_ID, MEMBER_TABLE_ID, "
+    "REGISTERED_EMPLOYER_CODE) VALUES (901, 901, 'BAD')",
+    "INSERT INTO PRO_ASSIGNMENTS (PRO_ASSIGNMENTS_TABLE_ID, MEMBER_TABLE_ID, EMPLOYER_CODE) "
+    "VALUES (901, 901, 'BAD')",
+    "INSERT INTO IMPORT_SPECIFICATION (IMPORT_NAME, DEFAULT_EMPLOYER_CODE) VALUES "
+    "('TEST EMPLOYER IMPORT', 'BAD')",
+    "INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID, EMPLOYER_CODE) VALUES (901, "
+    "'BAD')",
+    "INSERT INTO MEMBER_TRANSACTION (TRANSACTION_TABLE_ID, MEMBER_TABLE_ID, "
+    "TRANSACTION_BATCH_TABLE_ID, EMPLOYER_CODE) VALUES (901, 901, 901, 'BAD')",
+    "INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, CHARGE_ORIGIN, "
+    "EMPLOYER_CODE) VALUES (901, 901, 'DUES', 'L', 'BAD')",
 };
+
+// Columns of other records that name the employer and follow its code change and merge.
+const std::pair<const char *, const char *> followingColumns[] = {
+    {"DISPATCH_COURSE_REQUIREMENTS", "EMPLOYER_CODE"},
+    {"COURSE_EQUIVALENTS", "EMPLOYER_CODE"},
+    {"VEKRQ_JURISDICTION", "EMPLOYER_CODE"},
+    {"VEKRQ_JURISDICTION", "JURISDICTION_CODE"},
+    {"GRIEVANCE", "EMPLOYER_CODE"},
+    {"DOCUMENT", "EMPLOYER_CODE"},
+    {"DUES_STRUCTURE", "EMPLOYER_CODE"},
+    {"COMMUNICATION_LOG", "EMPLOYER_CODE"},
+    {"JOB_REFERRAL_REGISTRATION", "REGISTERED_EMPLOYER_CODE"},
+    {"PRO_ASSIGNMENTS", "EMPLOYER_CODE"},
+    {"IMPORT_SPECIFICATION", "DEFAULT_EMPLOYER_CODE"},
+};
+
+// Money records keep the employer code they were written with.
+const char *const keptMoneyTables[] = {"CHARGE", "MEMBER_TRANSACTION", "TRANSACTION_BATCH"};
+
+// Columns that hold an employer code under a name of their own (an employer jurisdiction's
+// code is its employer's code).
+const char *const employerCodesByOtherNames[] = {"VEKRQ_JURISDICTION.JURISDICTION_CODE"};
 
 // Rows naming the eliminated and the surviving employer, table by table.
 const char *const movedTables[] = {"EMPLOYER_OFFICE", "MEMBER",           "EMPLOYMENT_HISTORY",
@@ -81,6 +133,7 @@ private slots:
     void mergeMovesEverything();
     void mergeFailureChangesNothing();
     void mergeRefusesSelf();
+    void everyEmployerCodeColumnIsCovered();
     void contractChangeUniqueMakesSingleton();
     void contractChangeNewContractAndVariant();
     void contractChangeNoChange();
@@ -126,8 +179,26 @@ void OrgEmpDbTest::initTestCase()
 
 void OrgEmpDbTest::init()
 {
-    for (const char *table : {"WEB_USER", "EMPLOYMENT_HISTORY", "JOB_REQUEST", "EMPLOYER_VESSEL",
-                              "CONTRACT_VARIANT", "EMPLOYER", "CONTRACT"})
+    for (const char *table : {"CHARGE",
+                              "MEMBER_TRANSACTION",
+                              "TRANSACTION_BATCH",
+                              "DISPATCH_COURSE_REQUIREMENTS",
+                              "COURSE_EQUIVALENTS",
+                              "VEKRQ_JURISDICTION",
+                              "GRIEVANCE",
+                              "DOCUMENT",
+                              "DUES_STRUCTURE",
+                              "COMMUNICATION_LOG",
+                              "JOB_REFERRAL_REGISTRATION",
+                              "PRO_ASSIGNMENTS",
+                              "IMPORT_SPECIFICATION",
+                              "WEB_USER",
+                              "EMPLOYMENT_HISTORY",
+                              "JOB_REQUEST",
+                              "EMPLOYER_VESSEL",
+                              "CONTRACT_VARIANT",
+                              "EMPLOYER",
+                              "CONTRACT"})
         exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     exec(QStringLiteral("DELETE FROM MEMBER WHERE MEMBER_TABLE_ID >= 900"));
     for (const char *sql : tst_org_emp_db::fixture)
@@ -193,6 +264,21 @@ void OrgEmpDbTest::deleteBlanksEmployeesAndDetails()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM EMPLOYER_CONTRACT "
                                   "WHERE EMPLOYER_CODE = 'GOOD'")),
              1);
+    // Its own course requirements, equivalents, dues rates and jurisdictions go with it; an
+    // import no longer fills it in; other records and money keep the code as written.
+    for (const char *table : {"DISPATCH_COURSE_REQUIREMENTS", "COURSE_EQUIVALENTS",
+                              "DUES_STRUCTURE", "VEKRQ_JURISDICTION"})
+        QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EMPLOYER_CODE = 'BAD'")
+                           .arg(QLatin1String(table))) == 0,
+                 table);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM IMPORT_SPECIFICATION WHERE "
+                                  "DEFAULT_EMPLOYER_CODE IS NULL")),
+             1);
+    for (const char *table : {"GRIEVANCE", "DOCUMENT", "COMMUNICATION_LOG", "PRO_ASSIGNMENTS",
+                              "CHARGE", "MEMBER_TRANSACTION", "TRANSACTION_BATCH"})
+        QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EMPLOYER_CODE = 'BAD'")
+                           .arg(QLatin1String(table))) == 1,
+                 table);
 }
 
 void OrgEmpDbTest::deleteFailureKeepsEmployees()
@@ -224,6 +310,17 @@ void OrgEmpDbTest::codeChangeCarriesToDetails()
              1);
     QCOMPARE(text(QStringLiteral("SELECT EMPLOYER_CODE FROM EMPLOYMENT_HISTORY")),
              QStringLiteral("BETTER"));
+    for (const auto &[table, column] : tst_org_emp_db::followingColumns) {
+        const QString where = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = '%3'")
+                                  .arg(QLatin1String(table), QLatin1String(column));
+        const QString name = QLatin1String(table) + u'.' + QLatin1String(column);
+        QVERIFY2(count(where.arg(QStringLiteral("BAD"))) == 0, qPrintable(name));
+        QVERIFY2(count(where.arg(QStringLiteral("BETTER"))) >= 1, qPrintable(name));
+    }
+    for (const char *table : tst_org_emp_db::keptMoneyTables)
+        QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EMPLOYER_CODE = 'BAD'")
+                           .arg(QLatin1String(table))) == 1,
+                 table);
 }
 
 void OrgEmpDbTest::mergeMovesEverything()
@@ -251,6 +348,22 @@ void OrgEmpDbTest::mergeMovesEverything()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM EMPLOYER_ALIAS WHERE EMPLOYER_CODE = "
                                   "'GOOD' AND EMPLOYER_NAME IN ('Bad Shipping', 'Bad Ships')")),
              2);
+    for (const auto &[table, column] : tst_org_emp_db::followingColumns) {
+        const QString where = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = '%3'")
+                                  .arg(QLatin1String(table), QLatin1String(column));
+        const QString name = QLatin1String(table) + u'.' + QLatin1String(column);
+        QVERIFY2(count(where.arg(QStringLiteral("BAD"))) == 0, qPrintable(name));
+        QVERIFY2(count(where.arg(QStringLiteral("GOOD"))) >= 1, qPrintable(name));
+    }
+    // V1 was the survivor's already, V2 moved; the division's jurisdiction is the survivor's.
+    QCOMPARE(good("DISPATCH_COURSE_REQUIREMENTS"), 2);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM VEKRQ_JURISDICTION WHERE DIVISION_CODE = "
+                                  "'7' AND JURISDICTION_CODE = 'GOOD' AND EMPLOYER_CODE = 'GOOD'")),
+             1);
+    for (const char *table : tst_org_emp_db::keptMoneyTables)
+        QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE EMPLOYER_CODE = 'BAD'")
+                           .arg(QLatin1String(table))) == 1,
+                 table);
 }
 
 void OrgEmpDbTest::mergeFailureChangesNothing()
@@ -287,6 +400,94 @@ void OrgEmpDbTest::mergeRefusesSelf()
     QVERIFY_THROWS_EXCEPTION(Exception,
                              MergeEmployer(m_a, QStringLiteral("NOBODY"), QStringLiteral("BAD")));
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM EMPLOYER WHERE EMPLOYER_CODE = 'BAD'")), 1);
+}
+
+void OrgEmpDbTest::everyEmployerCodeColumnIsCovered()
+{
+    // Every column of a table that holds an employer code, as the schema says: named
+    // EMPLOYER_CODE or ..._EMPLOYER_CODE and text as long as the employer's code, or part of a
+    // foreign key to EMPLOYER; and the columns that hold it under another name.
+    fb::Transaction t(m_a);
+    const auto column = [&](const QString &sql) {
+        QStringList found;
+        for (const fb::Value &v : m_a.queryColumn(t, sql))
+            found << v.toString().trimmed();
+        return found;
+    };
+    const int codeLength =
+        m_a.queryValue(t, QStringLiteral("SELECT F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS "
+                                         "RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+                                         "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = "
+                                         "'EMPLOYER' AND RF.RDB$FIELD_NAME = 'EMPLOYER_CODE'"))
+            .toInt();
+    const QString tableColumns = QStringLiteral(
+        "SELECT TRIM(RF.RDB$RELATION_NAME) || '.' || TRIM(RF.RDB$FIELD_NAME) FROM "
+        "RDB$RELATION_FIELDS RF JOIN RDB$RELATIONS R ON R.RDB$RELATION_NAME = RF.RDB$RELATION_NAME "
+        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+        "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND R.RDB$VIEW_BLR IS NULL "
+        "AND R.RDB$RELATION_TYPE = 0 AND RF.RDB$RELATION_NAME <> 'EMPLOYER' ");
+    QStringList columns = column(
+        tableColumns +
+        QStringLiteral("AND (TRIM(RF.RDB$FIELD_NAME) = 'EMPLOYER_CODE' OR TRIM(RF.RDB$FIELD_NAME) "
+                       "LIKE '%\\_EMPLOYER\\_CODE' ESCAPE '\\') AND F.RDB$FIELD_TYPE IN (14, 37) "
+                       "AND F.RDB$CHARACTER_LENGTH >= %1")
+            .arg(codeLength));
+    columns << column(QStringLiteral(
+        "SELECT TRIM(C.RDB$RELATION_NAME) || '.' || TRIM(S.RDB$FIELD_NAME) FROM "
+        "RDB$RELATION_CONSTRAINTS C JOIN RDB$REF_CONSTRAINTS RC ON RC.RDB$CONSTRAINT_NAME = "
+        "C.RDB$CONSTRAINT_NAME JOIN RDB$RELATION_CONSTRAINTS P ON P.RDB$CONSTRAINT_NAME = "
+        "RC.RDB$CONST_NAME_UQ JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+        "WHERE P.RDB$RELATION_NAME = 'EMPLOYER'"));
+    for (const char *other : tst_org_emp_db::employerCodesByOtherNames)
+        columns << QLatin1String(other);
+    columns.removeDuplicates();
+    columns.sort();
+
+    // Moved: a routine's statements name the column, or a foreign key carries its update.
+    const QStringList cascaded = column(QStringLiteral(
+        "SELECT TRIM(C.RDB$RELATION_NAME) || '.' || TRIM(S.RDB$FIELD_NAME) FROM "
+        "RDB$RELATION_CONSTRAINTS C JOIN RDB$REF_CONSTRAINTS RC ON RC.RDB$CONSTRAINT_NAME = "
+        "C.RDB$CONSTRAINT_NAME JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = C.RDB$INDEX_NAME "
+        "WHERE RC.RDB$UPDATE_RULE = 'CASCADE'"));
+    const auto named = [&](const char *routine) {
+        return column(QStringLiteral("SELECT TRIM(RDB$DEPENDED_ON_NAME) || '.' || "
+                                     "TRIM(RDB$FIELD_NAME) FROM RDB$DEPENDENCIES WHERE "
+                                     "RDB$DEPENDENT_NAME = '%1' AND RDB$FIELD_NAME IS NOT NULL")
+                          .arg(QLatin1String(routine)));
+    };
+    const QStringList renamed = named("EMPLOYER_RECORDS_AU");
+    const QStringList merged = named("MERGE_EMPLOYER");
+    t.commit();
+
+    QStringList uncovered;
+    QStringList moneyFound;
+    for (const QString &c : columns) {
+        const QString table = c.section(u'.', 0, 0);
+        const bool money = std::any_of(std::begin(tst_org_emp_db::keptMoneyTables),
+                                       std::end(tst_org_emp_db::keptMoneyTables),
+                                       [&](const char *m) { return table == QLatin1String(m); });
+        const bool followsRename = renamed.contains(c) || cascaded.contains(c);
+        const bool followsMerge = merged.contains(c) || cascaded.contains(c);
+        if (money) {
+            moneyFound << table;
+            if (followsRename || followsMerge)
+                uncovered << c + QStringLiteral(" (money record, must keep its code)");
+        } else if (!followsRename || !followsMerge) {
+            uncovered << c + (followsRename ? QStringLiteral(" (not merged)")
+                                            : QStringLiteral(" (not renamed)"));
+        }
+    }
+    QVERIFY2(uncovered.isEmpty(), qPrintable(QStringLiteral("Employer codes left behind: ") +
+                                             uncovered.join(QStringLiteral(", "))));
+    // The rule finds what it must: the money tables named above and the records of every kind.
+    moneyFound.removeDuplicates();
+    moneyFound.sort();
+    QCOMPARE(moneyFound, (QStringList{"CHARGE", "MEMBER_TRANSACTION", "TRANSACTION_BATCH"}));
+    for (const auto &[table, name] : tst_org_emp_db::followingColumns)
+        QVERIFY2(columns.contains(QLatin1String(table) + u'.' + QLatin1String(name)), table);
+    QVERIFY(columns.contains(QStringLiteral("EMPLOYER_VESSEL.EMPLOYER_CODE")));
+    QVERIFY(columns.contains(QStringLiteral("EMPLOYER_BOND.EMPLOYER_CODE")));
+    QVERIFY(!columns.contains(QStringLiteral("IMPORT_SPECIFICATION.SET_EMPLOYER_CODE")));
 }
 
 void OrgEmpDbTest::contractChangeUniqueMakesSingleton()
