@@ -65,21 +65,39 @@ TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName)
 
 TMemIniFile::~TMemIniFile() = default;
 
-TMemIniFile::Range TMemIniFile::findSection(const QString &section) const
+const TMemIniFile::SectionIndex &TMemIniFile::sectionIndex() const
 {
-    Range range;
+    if (m_sections.built)
+        return m_sections;
+    m_sections.headers.clear();
+    m_sections.firstByName.clear();
     for (int i = 0; i < m_lines.size(); ++i) {
         const QString name = sectionOf(m_lines.at(i));
         if (name.isNull())
             continue;
-        if (range.header >= 0) {
-            range.end = i;
-            return range;
-        }
-        if (name.compare(section, Qt::CaseInsensitive) == 0)
-            range.header = i;
+        // Case folding is the comparison QString::compare makes ignoring case. A name given
+        // twice finds its first section.
+        const QString key = name.toCaseFolded();
+        if (!m_sections.firstByName.contains(key))
+            m_sections.firstByName.insert(key, qsizetype(m_sections.headers.size()));
+        m_sections.headers.push_back(i);
     }
+    m_sections.built = true;
+    return m_sections;
+}
+
+TMemIniFile::Range TMemIniFile::findSection(const QString &section) const
+{
+    const SectionIndex &index = sectionIndex();
+    Range range;
     range.end = int(m_lines.size());
+    const auto found = index.firstByName.constFind(section.toCaseFolded());
+    if (found == index.firstByName.cend())
+        return range;
+    const auto at = std::size_t(*found);
+    range.header = index.headers[at];
+    if (at + 1 < index.headers.size())
+        range.end = index.headers[at + 1];
     return range;
 }
 
@@ -154,11 +172,13 @@ void TMemIniFile::WriteString(const QString &section, const QString &ident, cons
                 insertAt = i + 1;
         }
         m_lines.insert(insertAt, ident + u'=' + value);
+        linesMoved();
     } else {
         if (!m_lines.isEmpty() && !m_lines.last().trimmed().isEmpty())
             m_lines.append(QString());
         m_lines.append(u'[' + section + u']');
         m_lines.append(ident + u'=' + value);
+        linesMoved();
     }
     modified();
 }
@@ -255,6 +275,7 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &ident)
     if (line < 0)
         return;
     m_lines.removeAt(line);
+    linesMoved();
     modified();
 }
 
@@ -264,6 +285,7 @@ void TMemIniFile::EraseSection(const QString &section)
     if (range.header < 0)
         return;
     m_lines.erase(m_lines.begin() + range.header, m_lines.begin() + range.end);
+    linesMoved();
     modified();
 }
 

@@ -4,8 +4,11 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 /// An INI file held in memory as its lines, written back only by UpdateFile (the class
 /// library's TMemIniFile). Sections and keys match ignoring case; a value is the text after the
@@ -80,11 +83,24 @@ private:
     Range findSection(const QString &section) const;
     int findKey(const Range &range, const QString &ident) const;
 
+    /// Where the sections start, built when first needed after a change of the lines, so a
+    /// look-up costs no walk over the whole file.
+    struct SectionIndex
+    {
+        bool built = false;
+        std::vector<int> headers;              ///< the "[section]" lines in file order
+        QHash<QString, qsizetype> firstByName; ///< case-folded name to its first entry in headers
+    };
+    const SectionIndex &sectionIndex() const;
+    /// To be called whenever lines are inserted or removed.
+    void linesMoved() { m_sections.built = false; }
+
     QString m_fileName;
     QStringList m_lines;
     TextEncoding m_encoding = TextEncoding::Utf8;
     bool m_byteOrderMark = false;
     QString m_lineBreak = QStringLiteral("\n");
+    mutable SectionIndex m_sections;
 };
 
 /// The class library's TIniFile: the same INI file, written back after every change.
