@@ -127,10 +127,14 @@ private:
             return m_closing;
         m_searchedFrom = from;
         m_closing = -1;
-        for (qsizetype q = m_line.indexOf(m_quote, from); q >= 0;
-             q = m_line.indexOf(m_quote, q + 1)) {
+        // A plain walk: a run of quotes would otherwise start a search per character.
+        const QChar *text = m_line.constData();
+        const qsizetype size = m_line.size();
+        for (qsizetype q = from; q < size; ++q) {
+            if (text[q] != m_quote)
+                continue;
             const qsizetype after = afterBlanks(q + 1);
-            if (after >= m_line.size() || m_line.at(after) == m_delimiter) {
+            if (after >= size || text[after] == m_delimiter) {
                 m_closing = q;
                 break;
             }

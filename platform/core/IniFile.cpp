@@ -105,10 +105,19 @@ int TMemIniFile::findKey(const Range &range, const QString &ident) const
 {
     if (range.header < 0)
         return -1;
-    QString key;
-    QString value;
+    // The key of each line is looked at in place: the rule of keyValueOf without its copies.
+    const QStringView wanted(ident);
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (keyValueOf(m_lines.at(i), key, value) && key.compare(ident, Qt::CaseInsensitive) == 0)
+        const QStringView line(m_lines.at(i));
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#') ||
+            trimmed.startsWith(u'['))
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QStringView key = line.left(equals).trimmed();
+        if (!key.isEmpty() && key.compare(wanted, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
