@@ -1,5 +1,7 @@
 #include "comms/core/CommunicationsGateway.h"
 
+#include "platform/core/NestingLimit.h"
+
 #include <QMetaProperty>
 #include <QXmlStreamReader>
 
@@ -55,6 +57,37 @@ QString cdata(QString value)
     return QLatin1String("<![CDATA[") + value + QLatin1String("]]>");
 }
 
+/// The text of the element just started, its child elements' text included, as
+/// QXmlStreamReader::readElementText(IncludeChildElements) gives it. That call recurses once per
+/// nested element, so a deeply nested configuration could exhaust the stack: here the nesting
+/// is counted and refused past OutsideTextMaxNesting levels (the root is the first).
+QString elementText(QXmlStreamReader &reader)
+{
+    QString text;
+    int open = 1;
+    while (open > 0 && !reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += reader.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (open + 2 > OutsideTextMaxNesting)
+                throw Exception(SNestedTooDeep.arg(reader.lineNumber()).arg(OutsideTextMaxNesting));
+            ++open;
+            break;
+        case QXmlStreamReader::EndElement:
+            --open;
+            break;
+        case QXmlStreamReader::Invalid:
+            return text; // the caller reports the reader's error
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- configuration XML
@@ -92,8 +125,7 @@ TCommunicationsXmlDocument CreateXmlDocument(const QString &configuration)
                 ++depth;
             } else {
                 const QString name = reader.name().toString();
-                doc.Elements.append(
-                    {name, reader.readElementText(QXmlStreamReader::IncludeChildElements)});
+                doc.Elements.append({name, elementText(reader)});
             }
         } else if (token == QXmlStreamReader::EndElement) {
             --depth;

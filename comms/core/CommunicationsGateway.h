@@ -27,6 +27,9 @@ inline const QString SGatewayProblem = QStringLiteral(
     "administrator go into the communications options and choose which gateway should handle "
     "this type of notification.\r\n\r\nThe error returned is: \r\n");
 inline const QString SClassNotFound = QStringLiteral("Class %1 not found");
+/// Line, then the deepest level allowed.
+inline const QString SNestedTooDeep =
+    QStringLiteral("Line %1: Elements are nested more than %2 levels deep");
 inline const QString SUnknownGateway = QStringLiteral("No gateway is registered as \"%1\"");
 } // namespace comms_gateway_messages
 

@@ -5,6 +5,7 @@
 #include "comms/core/ChannelConfiguration.h"
 #include "comms/core/CommunicationsGateway.h"
 #include "comms/tests/FakeGateway.h"
+#include "platform/core/NestingLimit.h"
 
 #include <QtTest>
 
@@ -128,6 +129,23 @@ private slots:
                                    << "";
         QTest::newRow("two roots") << "<a class='TFakeSmsGateway'/><b/>"
                                    << "";
+        // Each level is one more call deep in a recursive reading of element text.
+        QTest::newRow("nested 10 000 levels")
+            << "<FakeSMSRelay type='SMS' class='TFakeSmsGateway'><Port>" +
+                   QString("<a>").repeated(9998) + "9" + QString("</a>").repeated(9998) +
+                   "</Port></FakeSMSRelay>"
+            << SNestedTooDeep.arg(1).arg(OutsideTextMaxNesting);
+    }
+
+    void nestingUpToTheLimit()
+    {
+        // The root, Port and 98 levels inside it: the text of the innermost element is Port's.
+        const int inner = OutsideTextMaxNesting - 2;
+        const auto loaded =
+            CreateGateway("<FakeSMSRelay type='SMS' class='TFakeSmsGateway'><Port>" +
+                          QString("<a>").repeated(inner) + "9" + QString("</a>").repeated(inner) +
+                          "</Port></FakeSMSRelay>");
+        QCOMPARE(qobject_cast<TFakeSmsGateway *>(loaded.get())->Port, 9);
     }
     void badConfigurations()
     {

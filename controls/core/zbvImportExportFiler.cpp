@@ -32,14 +32,6 @@ QString trimRightControls(const QString &s)
     return s.left(n);
 }
 
-QString trimControls(const QString &s)
-{
-    qsizetype b = 0;
-    while (b < s.size() && isBlankOrControl(s.at(b)))
-        ++b;
-    return trimRightControls(s.mid(b));
-}
-
 bool isStringField(const TField *f)
 {
     return f->DataType() == ftString;
@@ -66,6 +58,97 @@ bool hasMultiByte(const QByteArray &bytes)
 {
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
 }
+
+/// Takes the values of one delimited line from the front, as GetNextDelimitedValue does, without
+/// copying what is left of the line: each character is looked at a bounded number of times, so
+/// a line costs time linear in its length whatever its quotes and delimiters.
+class DelimitedLine
+{
+public:
+    DelimitedLine(const QString &line, QChar delimiter, QChar quote)
+        : m_line(line), m_delimiter(delimiter), m_quote(quote)
+    {
+    }
+
+    bool atEnd() const { return m_position >= m_line.size(); }
+    qsizetype position() const { return m_position; }
+
+    /// The next value. A value whose first character past blanks is the quote, before any
+    /// delimiter, runs to the first later quote followed (past blanks, unless the delimiter is a
+    /// tab) by the delimiter or the end of the line; without such a quote, and for any other
+    /// value, the value runs to the next delimiter. Trailing blanks and control characters are
+    /// removed.
+    QString next()
+    {
+        const qsizetype size = m_line.size();
+        const qsizetype firstDelimiter = m_line.indexOf(m_delimiter, m_position);
+        if (!m_quote.isNull() && m_position < size && m_line.at(m_position) != m_delimiter) {
+            // A quote past the first delimiter opens nothing, so blanks are skipped only up to it.
+            const qsizetype limit = firstDelimiter >= 0 ? firstDelimiter : size;
+            qsizetype open = m_position;
+            while (open < limit && isBlankOrControl(m_line.at(open)))
+                ++open;
+            if (open < limit && m_line.at(open) == m_quote) {
+                const qsizetype close = closingQuote(open + 1);
+                if (close >= 0) {
+                    const QString value = m_line.mid(open + 1, close - open - 1);
+                    const qsizetype after = afterBlanks(close + 1);
+                    m_position = after >= size ? size : after + 1;
+                    return trimRightControls(value);
+                }
+            }
+        }
+        QString value;
+        if (firstDelimiter < 0) {
+            value = m_line.mid(m_position);
+            m_position = size;
+        } else {
+            value = m_line.mid(m_position, firstDelimiter - m_position);
+            m_position = firstDelimiter + 1;
+        }
+        return trimRightControls(value);
+    }
+
+private:
+    qsizetype afterBlanks(qsizetype at) const
+    {
+        if (m_delimiter != u'\t') {
+            while (at < m_line.size() && m_line.at(at).isSpace())
+                ++at;
+        }
+        return at;
+    }
+
+    // The first quote at or after `from` that closes a value. The answer of the last search
+    // holds for any later start up to it, so the searches of one line never overlap.
+    qsizetype closingQuote(qsizetype from)
+    {
+        if (m_searchedFrom >= 0 && from >= m_searchedFrom && (m_closing < 0 || m_closing >= from))
+            return m_closing;
+        m_searchedFrom = from;
+        m_closing = -1;
+        // A plain walk: a run of quotes would otherwise start a search per character.
+        const QChar *text = m_line.constData();
+        const qsizetype size = m_line.size();
+        for (qsizetype q = from; q < size; ++q) {
+            if (text[q] != m_quote)
+                continue;
+            const qsizetype after = afterBlanks(q + 1);
+            if (after >= size || text[after] == m_delimiter) {
+                m_closing = q;
+                break;
+            }
+        }
+        return m_closing;
+    }
+
+    const QString &m_line;
+    QChar m_delimiter;
+    QChar m_quote;
+    qsizetype m_position = 0;
+    qsizetype m_searchedFrom = -1;
+    qsizetype m_closing = -1;
+};
 
 /// Reading a number part of a date: empty or not a number counts as 0.
 int datePart(const QString &s)
@@ -580,53 +663,28 @@ void TzbvImportExportFiler::appendStarted(TDataSet *dataset)
 
 QString TzbvImportExportFiler::GetNextDelimitedValue(QString &Rest, QChar D, QChar Q)
 {
-    const qsizetype firstD = Rest.indexOf(D);
-    const QString trimmed = trimControls(Rest);
-    bool quoted = !Q.isNull() && trimmed.startsWith(Q) && !Rest.startsWith(D);
-    qsizetype openQ = quoted ? Rest.indexOf(Q) : -1;
-    if (quoted && firstD >= 0 && openQ > firstD)
-        quoted = false;
-    if (quoted) {
-        qsizetype q = Rest.indexOf(Q, openQ + 1);
-        while (q >= 0) {
-            QString after = Rest.mid(q + 1);
-            if (D != u'\t')
-                after = after.trimmed();
-            if (after.isEmpty()) {
-                const QString value = Rest.mid(openQ + 1, q - openQ - 1);
-                Rest.clear();
-                return trimRightControls(value);
-            }
-            if (after.startsWith(D)) {
-                const QString value = Rest.mid(openQ + 1, q - openQ - 1);
-                Rest = Rest.mid(Rest.indexOf(D, q + 1) + 1);
-                return trimRightControls(value);
-            }
-            q = Rest.indexOf(Q, q + 1);
-        }
-    }
-    QString value;
-    if (firstD < 0) {
-        value = Rest;
+    if (Rest.isEmpty())
+        return QString();
+    DelimitedLine line(Rest, D, Q);
+    const QString value = line.next();
+    if (line.atEnd())
         Rest.clear();
-    } else {
-        value = Rest.left(firstD);
-        Rest = Rest.mid(firstD + 1);
-    }
-    return trimRightControls(value);
+    else
+        Rest = Rest.mid(line.position());
+    return value;
 }
 
 void TzbvImportExportFiler::writeDelimitedRecord(TDataSet *dataset, const QString &line)
 {
     appendStarted(dataset);
     th::ScopeGuard cancelRow([dataset] { dataset->Cancel(); });
-    QString rest = line;
+    DelimitedLine values(line, FDelimiter, FSeparator);
     for (TField *f : dataset->Fields()) {
         if (!f->Visible())
             continue;
-        if (rest.isEmpty())
+        if (values.atEnd())
             break;
-        QString value = GetNextDelimitedValue(rest, FDelimiter, FSeparator);
+        QString value = values.next();
         if (f->DataType() == ftDate) {
             setDateField(f, value);
         } else if (isCurrencyField(f)) {
@@ -810,10 +868,10 @@ void TzbvImportExportFiler::applyAutoLayout(const QString &line)
         throw Exception(SAutoLayoutNeedsNames);
     FDataset->Close();
     FDataset->FieldDefs().Clear();
-    QString rest = line;
+    DelimitedLine values(line, FDelimiter, FSeparator);
     int position = 0;
-    while (!rest.isEmpty()) {
-        const QString name = GetNextDelimitedValue(rest, FDelimiter, FSeparator).trimmed().left(31);
+    while (!values.atEnd()) {
+        const QString name = values.next().trimmed().left(31);
         TField *field = name.isEmpty() ? nullptr : FDataset->FindField(name);
         if (!field) {
             // Held as a data field: the client dataset keeps values of data fields only, and the

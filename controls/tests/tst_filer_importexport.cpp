@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,40 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QFile f(path);
     f.open(QIODevice::WriteOnly | QIODevice::Truncate);
     f.write(bytes);
+}
+
+/// The next value taken by copying what is left of the line at each step: the plain reading
+/// of the rule the filer follows, against which its own walk is compared.
+QString copyingNextValue(QString &rest, QChar d, QChar q)
+{
+    const auto blank = [](QChar c) { return c.unicode() <= 32; };
+    const auto trimRight = [&](const QString &s) {
+        qsizetype n = s.size();
+        while (n > 0 && blank(s.at(n - 1)))
+            --n;
+        return s.left(n);
+    };
+    qsizetype b = 0;
+    while (b < rest.size() && blank(rest.at(b)))
+        ++b;
+    const QString trimmed = trimRight(rest.mid(b));
+    const qsizetype firstD = rest.indexOf(d);
+    bool quoted = trimmed.startsWith(q) && !rest.startsWith(d);
+    const qsizetype openQ = quoted ? rest.indexOf(q) : -1;
+    if (quoted && firstD >= 0 && openQ > firstD)
+        quoted = false;
+    for (qsizetype at = quoted ? rest.indexOf(q, openQ + 1) : -1; at >= 0;
+         at = rest.indexOf(q, at + 1)) {
+        const QString after = d == u'\t' ? rest.mid(at + 1) : rest.mid(at + 1).trimmed();
+        if (after.isEmpty() || after.startsWith(d)) {
+            const QString value = rest.mid(openQ + 1, at - openQ - 1);
+            rest = after.isEmpty() ? QString() : rest.mid(rest.indexOf(d, at + 1) + 1);
+            return trimRight(value);
+        }
+    }
+    const QString value = firstD < 0 ? rest : rest.left(firstD);
+    rest = firstD < 0 ? QString() : rest.mid(firstD + 1);
+    return trimRight(value);
 }
 
 /// A member list: NAME string(10), AMOUNT integer (width 5 by Tag), JOINED date (width 10).
@@ -79,6 +114,7 @@ private slots:
     void variableFormatsFillOneDatasetPerType();
     void nextDelimitedValue_data();
     void nextDelimitedValue();
+    void nextDelimitedValueOnRandomLines();
     void dates_data();
     void dates();
     void malformedFile_data();
@@ -284,6 +320,19 @@ void FilerTest::nextDelimitedValue_data()
                                            << ","
                                            << "a"
                                            << "\"b\"";
+    QTest::newRow("only quotes") << QString(9, u'"') << "," << QString(7, u'"') << "";
+    QTest::newRow("quotes, the last one closing") << "\"\"x\"\" \" ,c"
+                                                  << ","
+                                                  << "\"x\"\""
+                                                  << "c";
+    QTest::newRow("blanks before the opening quote") << "  \"a,b\" ,c"
+                                                     << ","
+                                                     << "a,b"
+                                                     << "c";
+    QTest::newRow("blanks then a delimiter, no quote") << " \t \"a\"\tb"
+                                                       << "\t"
+                                                       << ""
+                                                       << " \"a\"\tb";
 }
 
 void FilerTest::nextDelimitedValue()
@@ -295,6 +344,28 @@ void FilerTest::nextDelimitedValue()
     QString remaining = line;
     QCOMPARE(TzbvImportExportFiler::GetNextDelimitedValue(remaining, delimiter.at(0), u'"'), value);
     QCOMPARE(remaining, rest);
+}
+
+void FilerTest::nextDelimitedValueOnRandomLines()
+{
+    // Lines of quotes, delimiters, blanks and letters, split value by value to their end: the
+    // filer's walk gives what copying the rest of the line at each step gives.
+    QRandomGenerator random(90210);
+    const QString alphabet = QStringLiteral("\",, \t\"a");
+    for (int round = 0; round < 2000; ++round) {
+        const QChar delimiter = round % 2 ? u',' : u'\t';
+        QString line;
+        for (int i = 0, n = random.bounded(1, 24); i < n; ++i)
+            line += alphabet.at(random.bounded(int(alphabet.size())));
+        QString expectedRest = line;
+        QString rest = line;
+        while (!rest.isEmpty()) {
+            const QString value =
+                TzbvImportExportFiler::GetNextDelimitedValue(rest, delimiter, u'"');
+            QCOMPARE(value, copyingNextValue(expectedRest, delimiter, u'"'));
+            QCOMPARE(rest, expectedRest);
+        }
+    }
 }
 
 void FilerTest::dates_data()
@@ -387,6 +458,10 @@ void FilerTest::malformedFile_data()
     QTest::newRow("variable delimited: unknown type")
         << int(iefVariableDelimited) << QByteArray("M,Ann,1\r\n\r\nX,Bob,2\r\n")
         << SLineError.arg(3).arg(STypeDatasetNotFound);
+    // Rows are taken back last to first, each found from the one taken back before it.
+    QTest::newRow("delimited: late failure")
+        << int(iefDelimited) << QByteArray("Ann,1\r\n").repeated(2000) + "Bob,12b\r\n"
+        << QStringLiteral("Line 2001: ");
 }
 
 void FilerTest::malformedFile()

@@ -25,6 +25,12 @@ QString Updating(int counter, int total)
            locale.toString(total) + QStringLiteral(" records.");
 }
 
+QString NotADbaseTable(const QString &fileName, const QString &reason)
+{
+    return QStringLiteral("Not a dBase table: ") + fileName +
+           (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
+}
+
 } // namespace districtreload_messages
 
 namespace online {
@@ -129,15 +135,31 @@ std::vector<TDistrictRecord> ReadDistrictDbf(const QString &FileName, int Distri
     const auto u16 = [&data](int at) {
         return int(quint8(data.at(at))) | (int(quint8(data.at(at + 1))) << 8);
     };
-    const auto invalid = [&FileName]() {
-        return Exception(QStringLiteral("Not a dBase table: ") + FileName);
+    // The header's sizes come from outside: each is checked against the file's length before
+    // anything is read by it, and a refusal says which one is wrong.
+    const auto invalid = [&FileName](const QString &reason = QString()) {
+        return Exception(reloadmsg::NotADbaseTable(FileName, reason));
     };
-    if (data.size() < 33)
+    constexpr int headerStart = 32; // the fixed header before the column descriptors
+    if (data.size() < headerStart + 1)
         throw invalid();
     const quint32 count = quint32(quint8(data.at(4))) | quint32(quint8(data.at(5))) << 8 |
                           quint32(quint8(data.at(6))) << 16 | quint32(quint8(data.at(7))) << 24;
     const int headerSize = u16(8);
     const int recordSize = u16(10);
+    if (headerSize < headerStart + 1)
+        throw invalid(QStringLiteral("its header size %1 is too small").arg(headerSize));
+    if (headerSize > data.size())
+        throw invalid(QStringLiteral("its header size %1 is more than the file's %2 bytes")
+                          .arg(headerSize)
+                          .arg(data.size()));
+    if (recordSize < 1)
+        throw invalid(QStringLiteral("its record size is 0"));
+    if (qint64(count) > (qint64(data.size()) - headerSize) / recordSize)
+        throw invalid(QStringLiteral("its %1 records of %2 bytes do not fit in the file's %3 bytes")
+                          .arg(count)
+                          .arg(recordSize)
+                          .arg(data.size()));
     struct Column
     {
         QString name;
@@ -145,26 +167,31 @@ std::vector<TDistrictRecord> ReadDistrictDbf(const QString &FileName, int Distri
     };
     std::vector<Column> columns;
     int offset = 1; // the deletion flag
-    for (int at = 32; at + 32 <= headerSize && data.at(at) != '\r'; at += 32) {
+    for (int at = headerStart; at + 32 <= headerSize && data.at(at) != '\r'; at += 32) {
         const QByteArray name = data.mid(at, 11);
         const int length = quint8(data.at(at + 16));
-        columns.push_back({QString::fromLatin1(name.left(name.indexOf('\0') < 0 ? 11
-                                                                            : name.indexOf('\0')))
-                               .toUpper(),
-                           offset, length});
+        columns.push_back(
+            {QString::fromLatin1(name.left(name.indexOf('\0') < 0 ? 11 : name.indexOf('\0')))
+                 .toUpper(),
+             offset, length});
         offset += length;
     }
-    const auto columnAt = [&columns, &invalid](const char *name) {
-        for (const Column &c : columns)
-            if (c.name == QLatin1String(name))
-                return c;
+    const auto columnAt = [&columns, &invalid, recordSize](const char *name) {
+        for (const Column &c : columns) {
+            if (c.name != QLatin1String(name))
+                continue;
+            if (c.offset + c.length > recordSize)
+                throw invalid(QStringLiteral("its column %1 does not fit in a record of %2 bytes")
+                                  .arg(QLatin1String(name))
+                                  .arg(recordSize));
+            return c;
+        }
         throw invalid();
     };
-    const Column order[] = {columnAt("ZIP"), columnAt("LOW"), columnAt("HIGH"),
-                            columnAt("OFFICE"), columnAt("DIST")};
-    if (qsizetype(headerSize) + qsizetype(count) * recordSize > data.size())
-        throw invalid();
+    const Column order[] = {columnAt("ZIP"), columnAt("LOW"), columnAt("HIGH"), columnAt("OFFICE"),
+                            columnAt("DIST")};
     std::vector<TDistrictRecord> records;
+    records.reserve(count);
     for (quint32 r = 0; r < count; ++r) {
         const qsizetype base = headerSize + qsizetype(r) * recordSize;
         if (data.at(base) == '*')

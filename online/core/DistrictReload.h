@@ -18,6 +18,8 @@ inline const QString SComplete = QStringLiteral("Update is complete");
 QString FileMissing(const QString &fileName);
 /// "Updating <counter> of <total> records." with the user's thousands separator.
 QString Updating(int counter, int total);
+/// "Not a dBase table: <name>", and when given ": " and what is wrong with it.
+QString NotADbaseTable(const QString &fileName, const QString &reason = QString());
 } // namespace districtreload_messages
 
 namespace online {

@@ -5,6 +5,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/StdCtrls.h"
+#include "testsupport/DamagedInput.h"
 
 #include <QtTest>
 
@@ -55,6 +56,22 @@ QByteArray dbfTable(const QList<QStringList> &rows, const QList<bool> &deleted =
     return out;
 }
 
+/// A table's bytes with a 16-bit header word replaced.
+QByteArray withWord16(QByteArray bytes, int at, int value)
+{
+    bytes[at] = char(value & 0xff);
+    bytes[at + 1] = char((value >> 8) & 0xff);
+    return bytes;
+}
+
+/// A table's bytes with its 32-bit record count replaced.
+QByteArray withCount(QByteArray bytes, quint32 count)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = char((count >> (8 * i)) & 0xff);
+    return bytes;
+}
+
 } // namespace tst_onl_reload
 
 using namespace tst_onl_reload;
@@ -72,6 +89,9 @@ private slots:
     void textFileReload();
     void keepOldRecords();
     void dbaseFile();
+    void damagedDbaseHeaders_data();
+    void damagedDbaseHeaders();
+    void damagedTablesAreRefused();
     void progressCaptions();
     void dialogButtons();
     void dialogReload();
@@ -198,6 +218,66 @@ void OnlineReloadTest::dbaseFile()
     QVERIFY_THROWS_EXCEPTION(Exception, online::ReadDistrictFile(path(QStringLiteral("bad.dbf")), 6));
 }
 
+void OnlineReloadTest::damagedDbaseHeaders_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    // The five columns the reader needs, no rows: 32 + 5 * 32 + 1 header bytes and the end mark.
+    QByteArray empty = dbfTable({});
+    empty.remove(32 + 5 * 32, 32); // without COUNT
+    empty = withWord16(empty, 8, 32 + 5 * 32 + 1);
+    empty = withWord16(empty, 10, 1 + 5 + 4 + 4 + 1 + 6);
+    QCOMPARE(empty.size(), 194);
+    // The fixed header and the first byte of a column descriptor.
+    const QByteArray headerOnly = empty.left(33);
+    QTest::newRow("33 bytes claiming a 65 535-byte header")
+        << withWord16(headerOnly, 8, 65535)
+        << QStringLiteral("its header size 65535 is more than the file's 33 bytes");
+    QTest::newRow("record size 0 and 4 294 967 295 records")
+        << withCount(withWord16(empty, 10, 0), 0xFFFFFFFFu)
+        << QStringLiteral("its record size is 0");
+    QTest::newRow("more records than the file holds")
+        << withCount(empty, 0xFFFFFFFFu)
+        << QStringLiteral("its 4294967295 records of 21 bytes do not fit in the file's 194 bytes");
+    QTest::newRow("header smaller than its own start")
+        << withWord16(empty, 8, 12) << QStringLiteral("its header size 12 is too small");
+    QTest::newRow("columns wider than the record")
+        << withWord16(empty, 10, 10)
+        << QStringLiteral("its column HIGH does not fit in a record of 10 bytes");
+}
+
+void OnlineReloadTest::damagedDbaseHeaders()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString file = path(QStringLiteral("damaged.dbf"));
+    writeText(file, bytes);
+    try {
+        online::ReadDistrictFile(file, 6);
+        QFAIL("a damaged table was read");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), reloadmsg::NotADbaseTable(file, reason));
+    }
+}
+
+void OnlineReloadTest::damagedTablesAreRefused()
+{
+    // Damaged copies of a good table: each is read (at most as many rows as the file can hold)
+    // or refused with a message, never read past its end.
+    const QByteArray good = dbfTable(
+        {{"12203", "0000", "9999", "H", "109", "1"}, {"12180", "0000", "9999", "H", "110", "1"}});
+    const QString file = path(QStringLiteral("fuzzed.dbf"));
+    testsupport::forEachDamagedCopy(good, 20261215, 400, [&](int round, const QByteArray &bytes) {
+        writeText(file, bytes);
+        try {
+            const auto records = online::ReadDistrictFile(file, 6);
+            QVERIFY2(qsizetype(records.size()) <= bytes.size(), qPrintable(QString::number(round)));
+        } catch (const Exception &e) {
+            QVERIFY2(!e.Message().isEmpty(), qPrintable(QString::number(round)));
+        }
+    });
+}
+
 void OnlineReloadTest::progressCaptions()
 {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -233,7 +313,6 @@ void OnlineReloadTest::dialogButtons()
     QVERIFY(dlg.UpdateButton->isEnabled());
     dlg.FileEdit->SetText(QString());
     QVERIFY(!dlg.UpdateButton->isEnabled());
-
 }
 
 void OnlineReloadTest::dialogReload()

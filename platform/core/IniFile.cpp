@@ -99,21 +99,39 @@ TMemIniFile::TMemIniFile(const QString &fileName) : m_fileName(fileName)
 
 TMemIniFile::~TMemIniFile() = default;
 
-TMemIniFile::Range TMemIniFile::findSection(const QString &section) const
+const TMemIniFile::SectionIndex &TMemIniFile::sectionIndex() const
 {
-    Range range;
+    if (m_sections.built)
+        return m_sections;
+    m_sections.headers.clear();
+    m_sections.firstByName.clear();
     for (int i = 0; i < lineCount(); ++i) {
         const QString name = sectionOf(lineText(i));
         if (name.isNull())
             continue;
-        if (range.header >= 0) {
-            range.end = i;
-            return range;
-        }
-        if (name.compare(section, Qt::CaseInsensitive) == 0)
-            range.header = i;
+        // Case folding is the comparison QString::compare makes ignoring case. A name given
+        // twice finds its first section.
+        const QString key = name.toCaseFolded();
+        if (!m_sections.firstByName.contains(key))
+            m_sections.firstByName.insert(key, qsizetype(m_sections.headers.size()));
+        m_sections.headers.push_back(i);
     }
+    m_sections.built = true;
+    return m_sections;
+}
+
+TMemIniFile::Range TMemIniFile::findSection(const QString &section) const
+{
+    const SectionIndex &index = sectionIndex();
+    Range range;
     range.end = lineCount();
+    const auto found = index.firstByName.constFind(section.toCaseFolded());
+    if (found == index.firstByName.cend())
+        return range;
+    const auto at = std::size_t(*found);
+    range.header = index.headers[at];
+    if (at + 1 < index.headers.size())
+        range.end = index.headers[at + 1];
     return range;
 }
 
@@ -121,10 +139,19 @@ int TMemIniFile::findKey(const Range &range, const QString &ident) const
 {
     if (range.header < 0)
         return -1;
-    QString key;
-    QString value;
+    // The key of each line is looked at in place: the rule of keyValueOf without its copies.
+    const QStringView wanted(ident);
     for (int i = range.header + 1; i < range.end; ++i) {
-        if (keyValueOf(lineText(i), key, value) && key.compare(ident, Qt::CaseInsensitive) == 0)
+        const QStringView line(lineText(i));
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u';') || trimmed.startsWith(u'#') ||
+            trimmed.startsWith(u'['))
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0)
+            continue;
+        const QStringView key = line.left(equals).trimmed();
+        if (!key.isEmpty() && key.compare(wanted, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -289,6 +316,7 @@ void TMemIniFile::DeleteKey(const QString &section, const QString &ident)
     if (line < 0)
         return;
     m_lines.erase(m_lines.begin() + line);
+    linesMoved();
     modified();
 }
 
@@ -298,6 +326,7 @@ void TMemIniFile::EraseSection(const QString &section)
     if (range.header < 0)
         return;
     m_lines.erase(m_lines.begin() + range.header, m_lines.begin() + range.end);
+    linesMoved();
     modified();
 }
 
@@ -310,6 +339,7 @@ void TMemIniFile::insertLine(int index, const QString &text)
         line.lineBreak.clear();
     }
     m_lines.insert(m_lines.begin() + index, line);
+    linesMoved();
 }
 
 void TMemIniFile::replaceLine(int index, const QString &text)
@@ -317,6 +347,7 @@ void TMemIniFile::replaceLine(int index, const QString &text)
     Line &line = m_lines[size_t(index)];
     line.text = text;
     line.changed = true;
+    linesMoved();
 }
 
 QString TMemIniFile::Text() const

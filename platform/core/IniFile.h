@@ -4,6 +4,7 @@
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -100,11 +101,24 @@ private:
     void insertLine(int index, const QString &text);
     void replaceLine(int index, const QString &text);
 
+    /// Where the sections start, built when first needed after a change of the lines, so a
+    /// look-up costs no walk over the whole file.
+    struct SectionIndex
+    {
+        bool built = false;
+        std::vector<int> headers;              ///< the "[section]" lines in file order
+        QHash<QString, qsizetype> firstByName; ///< case-folded name to its first entry in headers
+    };
+    const SectionIndex &sectionIndex() const;
+    /// To be called whenever lines are inserted or removed.
+    void linesMoved() { m_sections.built = false; }
+
     QString m_fileName;
     std::vector<Line> m_lines;
     TextEncoding m_encoding = TextEncoding::Utf8;
     QByteArray m_byteOrderMark;
     QString m_lineBreak = QStringLiteral("\n");
+    mutable SectionIndex m_sections;
 };
 
 /// The class library's TIniFile: the same INI file, written back after every change.

@@ -201,6 +201,28 @@ int bookmarkId(const TBookmark &b)
     return id;
 }
 
+/// The record's position in `view`; -1 when it is not there. Searched outward from the cursor:
+/// a bookmark is most often of a record near it, and walking back through records just appended
+/// (taking them back one by one) then costs a step each instead of a search of the whole view.
+int viewPositionOf(const std::vector<int> &view, int cursor, int id)
+{
+    if (id < 0)
+        return -1;
+    const int count = int(view.size());
+    const int centre = std::clamp(cursor, 0, std::max(0, count - 1));
+    for (int distance = 0; distance < count; ++distance) {
+        const int below = centre - distance;
+        const int above = centre + distance;
+        if (below < 0 && above >= count)
+            break;
+        if (below >= 0 && view[size_t(below)] == id)
+            return below;
+        if (above < count && distance > 0 && view[size_t(above)] == id)
+            return above;
+    }
+    return -1;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- index definitions
@@ -747,25 +769,28 @@ TBookmark TCustomClientDataSet::InternalGetBookmark() const
 
 void TCustomClientDataSet::InternalGotoBookmark(const TBookmark &bookmark)
 {
-    const int id = bookmarkId(bookmark);
-    auto it = std::find(m_view.begin(), m_view.end(), id);
-    if (it == m_view.end())
+    const int position = viewPositionOf(m_view, m_pos, bookmarkId(bookmark));
+    if (position < 0)
         throw EDatabaseError(SBookmarkNotFound);
-    m_pos = int(it - m_view.begin());
+    m_pos = position;
 }
 
 bool TCustomClientDataSet::BookmarkValid(const TBookmark &bookmark) const
 {
-    const int id = bookmarkId(bookmark);
-    return id >= 0 && std::find(m_view.begin(), m_view.end(), id) != m_view.end();
+    return viewPositionOf(m_view, m_pos, bookmarkId(bookmark)) >= 0;
 }
 
 int TCustomClientDataSet::CompareBookmarks(const TBookmark &a, const TBookmark &b) const
 {
     if (a.isEmpty() || b.isEmpty())
         return TDataSet::CompareBookmarks(a, b);
-    const auto pa = std::find(m_view.begin(), m_view.end(), bookmarkId(a));
-    const auto pb = std::find(m_view.begin(), m_view.end(), bookmarkId(b));
+    // A bookmark no longer in the view sorts after every other, as a search to the end did.
+    const auto place = [this](const TBookmark &bookmark) {
+        const int position = viewPositionOf(m_view, m_pos, bookmarkId(bookmark));
+        return position < 0 ? int(m_view.size()) : position;
+    };
+    const int pa = place(a);
+    const int pb = place(b);
     return pa < pb ? -1 : (pa > pb ? 1 : 0);
 }
 

@@ -241,15 +241,19 @@ namespace {
 
 QByteArray readMemoBlock(QFile &memo, std::uint32_t block, int blockSize)
 {
-    if (!memo.seek(qint64(block) * blockSize))
+    const qint64 start = qint64(block) * blockSize;
+    if (start + dbtMarkSize > memo.size() || !memo.seek(start))
         throw Exception(dbase_messages::SMemoMissing);
     const QByteArray head = memo.read(dbtMarkSize);
     if (head.size() < dbtMarkSize)
         throw Exception(dbase_messages::SMemoMissing);
     if (std::uint8_t(head[0]) == dbtMark[0] && std::uint8_t(head[1]) == dbtMark[1] &&
         std::uint8_t(head[2]) == dbtMark[2] && std::uint8_t(head[3]) == dbtMark[3]) {
+        // The length is checked against what the file holds before anything is allocated
+        // for it: a damaged block could claim up to 4 GB.
         const std::uint32_t length = getU32(head, 4);
-        if (length < std::uint32_t(dbtMarkSize))
+        if (length < std::uint32_t(dbtMarkSize) ||
+            qint64(length) - dbtMarkSize > memo.size() - start - dbtMarkSize)
             throw Exception(dbase_messages::SMemoMissing);
         const QByteArray text = memo.read(length - dbtMarkSize);
         if (text.size() != int(length - dbtMarkSize))

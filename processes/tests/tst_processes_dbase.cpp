@@ -3,6 +3,7 @@
 
 #include "platform/core/Exception.h"
 #include "processes/core/DbaseTable.h"
+#include "testsupport/DamagedInput.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@ private slots:
     void plainTableHasNoMemoFile();
     void truncatedTableRaises_data();
     void truncatedTableRaises();
+    void memoClaimingMoreThanItsFile();
+    void damagedTablesAndMemosAreRefused();
 
 private:
     static std::vector<dbase::Field> fields();
@@ -147,6 +150,66 @@ void ProcessesDbaseTest::truncatedTableRaises()
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), message);
     }
+}
+
+void ProcessesDbaseTest::memoClaimingMoreThanItsFile()
+{
+    // A 1 KB memo file (its header block and one memo block) whose memo claims 4 GB.
+    const QString path = m_dir.filePath(QStringLiteral("claim.dbf"));
+    {
+        dbase::Writer w(path, {{QStringLiteral("NOTES"), 'M', 10, 0}});
+        w.append({QStringLiteral("short")});
+    }
+    QFile memo(dbase::MemoPath(path));
+    QVERIFY(memo.open(QIODevice::ReadWrite));
+    QCOMPARE(memo.size(), qint64(2 * dbase::MemoBlockSize));
+    QVERIFY(memo.seek(dbase::MemoBlockSize + 4));
+    memo.write(QByteArray(4, '\xFF'));
+    memo.close();
+    try {
+        dbase::Table::read(path);
+        QFAIL("a memo longer than its file was read");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), dbase::dbase_messages::SMemoMissing);
+    }
+}
+
+void ProcessesDbaseTest::damagedTablesAndMemosAreRefused()
+{
+    // Damaged copies of the table and, separately, of its memo file: each is read or refused
+    // with one of the reader's messages, never read past its end.
+    const QString path = writeSample(QStringLiteral("FUZZ.DBF"));
+    const auto bytesOf = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray table = bytesOf(path);
+    const QByteArray memo = bytesOf(dbase::MemoPath(path));
+    const auto write = [](const QString &file, const QByteArray &bytes) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    const QStringList messages{dbase::dbase_messages::STruncated, dbase::dbase_messages::SNotATable,
+                               dbase::dbase_messages::SMemoMissing};
+    const auto readOrRefuse = [&](int round) {
+        try {
+            const dbase::Table t = dbase::Table::read(path);
+            QVERIFY(t.records.size() <= std::size_t(table.size()));
+        } catch (const Exception &e) {
+            QVERIFY2(messages.contains(e.Message()),
+                     qPrintable(QString("round %1: %2").arg(round).arg(e.Message())));
+        }
+    };
+    testsupport::forEachDamagedCopy(table, 7531, 300, [&](int round, const QByteArray &bytes) {
+        write(path, bytes);
+        readOrRefuse(round);
+    });
+    write(path, table);
+    testsupport::forEachDamagedCopy(memo, 8642, 300, [&](int round, const QByteArray &bytes) {
+        write(dbase::MemoPath(path), bytes);
+        readOrRefuse(round);
+    });
 }
 
 QTEST_GUILESS_MAIN(ProcessesDbaseTest)

@@ -497,6 +497,8 @@ struct ReadContext
 {
     Parser parser;
     QList<QPointer<QObject>> loaded;
+    QString sourceName;
+    int depth = 0;
 };
 
 QMetaProperty findProperty(const QObject *object, const QString &name)
@@ -706,6 +708,15 @@ QObject *readObject(ReadContext &context, QObject *parent, QObject *into)
     const Token keyword = parser.next();
     if (!isObjectKeyword(keyword))
         parser.fail(QStringLiteral("\"object\" expected"), keyword.line);
+    if (context.depth >= ObjectTextMaxDepth)
+        parser.fail(QStringLiteral("Objects are nested more than %1 levels deep%2")
+                        .arg(ObjectTextMaxDepth)
+                        .arg(context.sourceName.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" in ") + context.sourceName),
+                    keyword.line);
+    ++context.depth;
+    const auto leaveLevel = qScopeGuard([&context] { --context.depth; });
     Token first = parser.next();
     if (first.kind != Token::Identifier)
         parser.fail(QStringLiteral("Class name expected"), first.line);
@@ -839,9 +850,9 @@ QString WriteObjectText(const QObject *root)
     return out;
 }
 
-QObject *ReadObjectText(const QString &text, QObject *root)
+QObject *ReadObjectText(const QString &text, QObject *root, const QString &sourceName)
 {
-    ReadContext context{Parser(text), {}};
+    ReadContext context{Parser(text), {}, sourceName};
     const auto clearStates = qScopeGuard([&] {
         for (const QPointer<QObject> &object : std::as_const(context.loaded))
             markReading(object, false);

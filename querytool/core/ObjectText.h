@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Exception.h"
+#include "platform/core/NestingLimit.h"
 
 #include <QList>
 #include <QMetaType>
@@ -107,12 +108,19 @@ template <class E> void RegisterIdents(const QList<QPair<QString, qint64>> &iden
 /// writes them.
 QString WriteObjectText(const QObject *root);
 
+/// How deep "object" blocks may nest, the outermost counting as the first level. The reader
+/// recurses once per level, so a hostile file could otherwise exhaust the stack.
+inline constexpr int ObjectTextMaxDepth = OutsideTextMaxNesting;
+
 /// Reads the first object of `text`. With `root` given, its properties and children are read
 /// into it (the class in the text must be its class); otherwise the object is created from the
 /// registry and returned, owned by the caller. Components read are marked csReading while the
 /// read lasts and get Loaded() at the end. Raises EObjectTextError naming the line on any fault
-/// (unknown class, unknown property, bad value, missing "end"); nothing made is leaked.
-QObject *ReadObjectText(const QString &text, QObject *root = nullptr);
+/// (unknown class, unknown property, bad value, missing "end", objects nested deeper than
+/// ObjectTextMaxDepth, whose message also names `sourceName` when given); nothing made is
+/// leaked.
+QObject *ReadObjectText(const QString &text, QObject *root = nullptr,
+                        const QString &sourceName = QString());
 
 /// A value as the text form writes it ('it''s', #13, True, kqbJoinInner, 12).
 QString ObjectTextValue(const QVariant &value);

@@ -1,3 +1,4 @@
+#include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/TDateTime.h"
 #include "querytool/core/kqbClass.h"
@@ -171,7 +172,13 @@ bool SqlGenerator::BuildFilter(TkqbFilterMethod method)
             const TkqbFilterOper oper = filter->Operator();
 
             if (oper == kqbFilterCustom) {
-                fLine += u'(' + text.chopped(1) + u')';
+                // "AND ()" is a statement the engine refuses: better said here, naming the value.
+                const QString condition = text.isEmpty() ? QString() : text.chopped(1);
+                if (condition.trimmed().isEmpty()) {
+                    ShowMessage(SEmptyCustomFilter(value->ValueAlias()));
+                    return false;
+                }
+                fLine += u'(' + condition + u')';
                 addLine();
                 fLine = nextCondition;
                 rowWrote = true;
@@ -220,6 +227,16 @@ bool SqlGenerator::BuildFilter(TkqbFilterMethod method)
                 // A column that only carries the prompt into the statement sets no condition.
                 if (value->Expression() == u'[' + prompt + u']')
                     continue;
+            }
+
+            // A range takes exactly two values; any other number writes a BETWEEN the engine
+            // refuses. Without values (only @NULL and the like) no range is written at all.
+            if (oper == kqbFilterBetween || oper == kqbFilterNotBetween) {
+                const int count = FilterValueCount(text);
+                if (count != 0 && count != 2) {
+                    ShowMessage(SBetweenNeedsTwoValues(value->ValueAlias()));
+                    return false;
+                }
             }
 
             const QString display =
@@ -286,13 +303,11 @@ void SqlGenerator::SubstitutePrompt(const QString &prompt, const QString &answer
     fSQL = sql.split(joint);
 }
 
-QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
-                                   TkqbFilterOper oper, TFieldType fieldType,
-                                   TkqbFilterMethod method)
+QStringList SqlGenerator::FilterValues(const QString &filter, bool &isNull, bool &isBlank,
+                                       bool &isBlankOrNull)
 {
-    const TkqbModel *model = DataModel();
     ParseFilter(filter);
-    bool isNull = false, isBlank = false, isBlankOrNull = false;
+    isNull = isBlank = isBlankOrNull = false;
     QStringList values;
     for (const QString &piece : std::as_const(cStrings)) {
         const QString word = piece.toUpper();
@@ -305,6 +320,22 @@ QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
         else
             values << piece;
     }
+    return values;
+}
+
+int SqlGenerator::FilterValueCount(const QString &filter)
+{
+    bool isNull = false, isBlank = false, isBlankOrNull = false;
+    return int(FilterValues(filter, isNull, isBlank, isBlankOrNull).size());
+}
+
+QString SqlGenerator::FormatFilter(const QString &column, const QString &filter,
+                                   TkqbFilterOper oper, TFieldType fieldType,
+                                   TkqbFilterMethod method)
+{
+    const TkqbModel *model = DataModel();
+    bool isNull = false, isBlank = false, isBlankOrNull = false;
+    const QStringList values = FilterValues(filter, isNull, isBlank, isBlankOrNull);
     const bool numeric = IsNumeric(fieldType);
     if ((numeric || IsDate(fieldType)) && (isBlank || isBlankOrNull)) {
         isNull = true;

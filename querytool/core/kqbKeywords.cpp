@@ -100,13 +100,9 @@ int symbolOf(QChar ch)
     return -1;
 }
 
-bool isNumberSoFar(const QString &buffer)
+bool isNumberCharacter(QChar ch)
 {
-    for (const QChar ch : buffer) {
-        if (!ch.isDigit() && ch != u',' && ch != u'.')
-            return false;
-    }
-    return true;
+    return ch.isDigit() || ch == u',' || ch == u'.';
 }
 
 bool needsQuoting(const QString &name)
@@ -160,6 +156,17 @@ int Tokenize(const QStringList &lines, TkqbTokenList &tokens)
 {
     ClearTokens(tokens);
     QString buffer;
+    // Whether the buffer holds only digits, "," and "." so far, kept as characters are added so
+    // that a long run of digits is not scanned again for every character.
+    bool bufferIsNumber = true;
+    const auto addToBuffer = [&](QChar c) {
+        buffer += c;
+        bufferIsNumber = bufferIsNumber && isNumberCharacter(c);
+    };
+    const auto clearBuffer = [&] {
+        buffer.clear();
+        bufferIsNumber = true;
+    };
     bool inQuote = false;
     bool inNumber = false;
     bool inField = false;
@@ -168,7 +175,7 @@ int Tokenize(const QStringList &lines, TkqbTokenList &tokens)
     const auto saveValue = [&](int lineIndex, int position) {
         tokens.append(TkqbToken{kqbTokenLiteral, lineIndex, position - int(buffer.size()),
                                 int(buffer.size())});
-        buffer.clear();
+        clearBuffer();
     };
 
     for (int lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
@@ -185,10 +192,10 @@ int Tokenize(const QStringList &lines, TkqbTokenList &tokens)
             const QChar next = p < length ? line.at(p) : QChar(u' ');
             if ((inQuote && c != u'"') || (inNumber && (c == u',' || c == u'.')) ||
                 (inField && c != u']')) {
-                buffer += c;
+                addToBuffer(c);
                 continue;
             }
-            inNumber = c.isDigit() && isNumberSoFar(buffer);
+            inNumber = c.isDigit() && bufferIsNumber;
             const int symbol = symbolOf(c);
             if (symbol >= 0) {
                 if (!buffer.isEmpty())
@@ -219,12 +226,12 @@ int Tokenize(const QStringList &lines, TkqbTokenList &tokens)
                 tokens.append(TkqbToken{token, 0, 0, 0});
                 continue;
             }
-            buffer += c;
+            addToBuffer(c);
             if (symbolOf(next) >= 0 || p == length) {
                 const int keyword = KeywordIndex(buffer);
                 if (keyword >= 0) {
                     tokens.append(TkqbToken{keyword, 0, 0, 0});
-                    buffer.clear();
+                    clearBuffer();
                 }
             }
         }

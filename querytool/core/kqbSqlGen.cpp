@@ -76,6 +76,17 @@ QString SJoinLoop(const QString &leftAlias, const QString &rightAlias)
            QStringLiteral("] joins two tables that are already joined");
 }
 
+QString SEmptyCustomFilter(const QString &alias)
+{
+    return QStringLiteral("Error: The custom filter of [") + alias + QStringLiteral("] is empty");
+}
+
+QString SBetweenNeedsTwoValues(const QString &alias)
+{
+    return QStringLiteral("Error: The BETWEEN filter of [") + alias +
+           QStringLiteral("] needs two values");
+}
+
 SqlGenerator::SqlGenerator() = default;
 SqlGenerator::~SqlGenerator() = default;
 

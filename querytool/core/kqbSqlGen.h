@@ -72,6 +72,10 @@ QString STableNotJoined(const QString &alias);
 inline const QString SNoFirstTable = QStringLiteral("Error: Cannot identify the first table join");
 /// A join that would write a table already in the FROM clause a second time.
 QString SJoinLoop(const QString &leftAlias, const QString &rightAlias);
+/// "Error: The custom filter of [" alias "] is empty"
+QString SEmptyCustomFilter(const QString &alias);
+/// "Error: The BETWEEN filter of [" alias "] needs two values"
+QString SBetweenNeedsTwoValues(const QString &alias);
 
 /// Writes the SELECT statement of a query step for its data model's dialect, with the checks
 /// before it and the run-time parameters. The stored query component holds one and hands it
@@ -136,6 +140,8 @@ public:
                          TFieldType fieldType, TkqbFilterMethod method);
     /// Splits a filter text at "|" into cStrings, skipping empty pieces; the index of the last.
     int ParseFilter(const QString &filter);
+    /// The values of a filter text that are not the special words (@NULL, @BLANK and the like).
+    int FilterValueCount(const QString &filter);
 
     TkqbModel *DataModel() const;
     /// The answer given for parameter `name` (the text of its name=answer line).
@@ -180,6 +186,9 @@ private:
                                   const QString &column) const;
     QString FormatExpression(const QString &format, const QString &answer,
                              TFieldType dataType) const;
+    /// The values of a filter text with the special words taken out and noted.
+    QStringList FilterValues(const QString &filter, bool &isNull, bool &isBlank,
+                             bool &isBlankOrNull);
     bool IsLive(const TkqbQueryFilter *filter) const;
     bool ValueColumn(TkqbQueryValue *value, QString &column);
     void SubstitutePrompt(const QString &prompt, const QString &answer);

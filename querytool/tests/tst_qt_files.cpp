@@ -1,6 +1,7 @@
 #include "QueryModelFixture.h"
 
 #include "platform/core/ScriptedPromptService.h"
+#include "testsupport/DamagedInput.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,6 +87,13 @@ QString readErrorOf(const std::function<void()> &action)
     return QString();
 }
 
+/// `levels` "object" blocks, each inside the one before.
+QString nestedText(const QString &className, int levels)
+{
+    return QString("object " + className + "\r\n").repeated(levels) +
+           QString("end\r\n").repeated(levels);
+}
+
 /// A query component stand-in that files can name: it holds the steps read into it.
 class TStepHolder : public QObject, public querytool::QueryOwner
 {
@@ -121,6 +129,8 @@ private slots:
     void queryStepRoundTrip();
     void setsListsAndNumbers();
     void stepsAttachToTheirComponent();
+    void nestingIsBounded();
+    void damagedTextIsRefused();
 
 private:
     ScriptedPromptService m_prompts;
@@ -328,6 +338,10 @@ void FilesTest::damagedFiles_data()
                                  << "does not hold a data model";
     QTest::newRow("empty file") << ""
                                 << "Line 1: \"object\" expected";
+    // 10 000 levels recursed once each in the reader and overflowed its stack.
+    QTest::newRow("nested 10 000 levels")
+        << "object TkqbModel\r\n" + nestedText("TkqbJoin", 9999) + "end\r\n"
+        << "Line 101: Objects are nested more than 100 levels deep";
 }
 
 void FilesTest::damagedFiles()
@@ -473,6 +487,35 @@ void FilesTest::stepsAttachToTheirComponent()
     QCOMPARE(step->GetValueCount(), 0);
     QCOMPARE(step->AddValue("Member_1", "First Name", ""), 0);
     QCOMPARE(step->GetValues(0)->Width(), 20);
+}
+
+void FilesTest::nestingIsBounded()
+{
+    querytool::ObjectTextClasses::Register<TStreamSample>();
+    // Children of this class free themselves once read, so only the depth matters.
+    std::unique_ptr<QObject> read(
+        querytool::ReadObjectText(nestedText("TStreamSample", querytool::ObjectTextMaxDepth)));
+    QVERIFY(qobject_cast<TStreamSample *>(read.get()));
+    QCOMPARE(readErrorOf([] {
+                 delete querytool::ReadObjectText(nestedText("TStreamSample", 10000), nullptr,
+                                                  "deep.kdm");
+             }),
+             "Line 101: Objects are nested more than 100 levels deep in deep.kdm");
+}
+
+void FilesTest::damagedTextIsRefused()
+{
+    // Damaged copies of a data-model file: each is read or refused with a message naming the
+    // line; nothing made is leaked (the sanitizer build checks that).
+    RegisterKqbClasses();
+    const QByteArray text = querytool::WriteObjectText(richModel().get()).toUtf8();
+    testsupport::forEachDamagedCopy(text, 424242, 400, [](int round, const QByteArray &bytes) {
+        try {
+            delete querytool::ReadObjectText(QString::fromUtf8(bytes));
+        } catch (const Exception &error) {
+            QVERIFY2(!error.Message().isEmpty(), qPrintable(QString::number(round)));
+        }
+    });
 }
 
 QTEST_APPLESS_MAIN(FilesTest)

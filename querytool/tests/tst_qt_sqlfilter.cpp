@@ -23,6 +23,8 @@ private slots:
     void promptCarrierAndDisplay();
     void promptNamesInStatement();
     void customTruncatedAndHaving();
+    void statementsTheEngineRefuses_data();
+    void statementsTheEngineRefuses();
 };
 
 void SqlFilterTest::formatFilter_data()
@@ -246,6 +248,39 @@ void SqlFilterTest::customTruncatedAndHaving()
                  "  HAVING (((COUNT(Payments_1.AMOUNT) >= 3)",
                  "     AND (CAST(LIST(People_1.STATE) as varchar(8000)) CONTAINING 'NY')))",
              }));
+}
+
+void SqlFilterTest::statementsTheEngineRefuses_data()
+{
+    QTest::addColumn<int>("oper");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("message");
+    // Each would be written as SQL the engine refuses: "AND ()", "BETWEEN 'a'" and a range
+    // followed by a stray "AND 'c'".
+    QTest::newRow("empty custom filter")
+        << int(kqbFilterCustom) << "|" << querytool::SEmptyCustomFilter("State");
+    QTest::newRow("blank custom filter")
+        << int(kqbFilterCustom) << "   |" << querytool::SEmptyCustomFilter("State");
+    QTest::newRow("between with one value")
+        << int(kqbFilterBetween) << "a|" << querytool::SBetweenNeedsTwoValues("State");
+    QTest::newRow("not between with one value and null")
+        << int(kqbFilterNotBetween) << "a|@NULL|" << querytool::SBetweenNeedsTwoValues("State");
+    QTest::newRow("between with three values")
+        << int(kqbFilterBetween) << "a|m|z|" << querytool::SBetweenNeedsTwoValues("State");
+}
+
+void SqlFilterTest::statementsTheEngineRefuses()
+{
+    QFETCH(int, oper);
+    QFETCH(QString, filter);
+    QFETCH(QString, message);
+    SqlFixture f;
+    const QString people = f.table("People");
+    f.value(people, "LAST_NAME", "Name");
+    f.value(people, "STATE", "State")->AddFilter(1, TkqbFilterOper(oper), filter, false);
+    f.prompts.expectMessage(mrOk, message);
+    QVERIFY(!f.gen.BuildQuery());
+    QCOMPARE(f.prompts.messageTexts(), QStringList{message});
 }
 
 QTEST_APPLESS_MAIN(SqlFilterTest)

@@ -115,6 +115,17 @@ void TokenizerTest::tokens_data()
                                       << "x|< >|<IS>|< >|<NULL>";
     QTest::newRow("empty") << ""
                            << "";
+    // Whether a word is a number so far follows each character added and each word ended.
+    QTest::newRow("letter then digits") << "a1.5"
+                                        << "a1|<.>|5";
+    QTest::newRow("digit then letter") << "1a,5"
+                                       << "1a|<,>|5";
+    QTest::newRow("number after a word") << "a 1,5"
+                                         << "a|< >|1,5";
+    QTest::newRow("word ending in digits") << "or1,5"
+                                           << "or1|<,>|5";
+    QTest::newRow("number after a keyword") << "or 1,5"
+                                            << "<OR>|< >|1,5";
 }
 
 void TokenizerTest::tokens()

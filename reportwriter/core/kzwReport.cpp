@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 int StoredPixelsPerInch = 96;
 
@@ -33,6 +35,52 @@ QString typeWord(TkqbSectionType type)
 void errorBox(const QString &text)
 {
     MsgBox(text, mtError, TMsgDlgButtons(mbOK));
+}
+
+/// Order numbers of `count` items made unique, as a file's repair asks: in list order, an item
+/// whose number is `misplaced`, and every later item holding the number of the item visited, gets
+/// the smallest number of [low, high] that no item holds (`renumber` is told). A number once
+/// held stays held (the item that keeps it is never moved again), so the search for a free
+/// number only moves forward and every item is looked at a bounded number of times: linear in
+/// the items, where searching all items per move would take cubic time on a corrupt file. When
+/// no number is free, nothing changes any more.
+template <class Number, class Misplaced, class Renumber>
+void repairOrder(int count, int low, int high, Number number, Misplaced misplaced,
+                 Renumber renumber)
+{
+    std::unordered_map<int, std::vector<int>> holders;
+    for (int i = 0; i < count; ++i)
+        holders[number(i)].push_back(i);
+    int nextFree = low;
+    const auto held = [&holders](int n) {
+        const auto found = holders.find(n);
+        return found != holders.end() && !found->second.empty();
+    };
+    const auto moveToFree = [&](int item) {
+        while (nextFree <= high && held(nextFree))
+            ++nextFree;
+        if (nextFree > high)
+            return false;
+        renumber(item, nextFree);
+        holders[nextFree].push_back(item);
+        return true;
+    };
+    for (int i = 0; i < count; ++i) {
+        const int n = number(i);
+        if (misplaced(n)) {
+            if (!moveToFree(i))
+                return;
+            continue;
+        }
+        // Entries of items moved away since are passed over by the comparison. References to
+        // a map's values survive its growth, so the list may be walked while others grow.
+        const std::vector<int> &same = holders[n];
+        for (std::size_t k = 0; k < same.size(); ++k) {
+            const int j = same[k];
+            if (j > i && number(j) == n && !moveToFree(j))
+                return;
+        }
+    }
 }
 
 TkzwOlderFileReader &olderFileReader()
@@ -524,66 +572,24 @@ void TkzwReport::repairValueOrder(TkqbBriskQuery &query) const
     if (!step)
         return;
     const int count = step->GetValueCount();
-    const auto freePosition = [&]() {
-        for (int candidate = 0; candidate < count; ++candidate) {
-            bool taken = false;
-            for (int i = 0; i < count && !taken; ++i)
-                taken = step->GetValues(i)->Position() == candidate;
-            if (!taken)
-                return candidate;
-        }
-        return -1;
-    };
-    const auto moveValue = [&](TkqbQueryValue *value) {
-        const int position = freePosition();
-        if (position >= 0)
-            value->SetPosition(position);
-    };
-    for (int i = 0; i < count; ++i) {
-        TkqbQueryValue *value = step->GetValues(i);
-        if (value->Position() < 0 || value->Position() >= count) {
-            moveValue(value);
-            continue;
-        }
-        for (int j = i + 1; j < count; ++j) {
-            if (step->GetValues(j)->Position() == value->Position())
-                moveValue(step->GetValues(j));
-        }
-    }
+    repairOrder(
+        count, 0, count - 1, [&](int i) { return step->GetValues(i)->Position(); },
+        [&](int position) { return position < 0 || position >= count; },
+        [&](int i, int position) { step->GetValues(i)->SetPosition(position); });
     // Filters: criteria rows 1 to 20 of each value.
     for (int i = 0; i < count; ++i) {
         TkqbQueryValue *value = step->GetValues(i);
-        const auto freeRow = [&]() {
-            for (int row = kqbFilterPositionMin; row <= kqbFilterPositionMax; ++row) {
-                bool taken = false;
-                for (int f = 0; f < value->GetFilterCount() && !taken; ++f)
-                    taken = value->GetFilters(f)->Position() == row;
-                if (!taken)
-                    return row;
-            }
-            return -1;
-        };
-        const auto moveFilter = [&](TkqbQueryFilter *filter) {
-            const int row = freeRow();
-            if (row < 0)
-                return;
-            filter->SetPosition(row);
-            ShowMessage(QStringLiteral("Filter position for value") + u' ' + u'"' +
-                        value->ValueAlias() + u'"' + QStringLiteral(" was corrupt. ") +
-                        QStringLiteral("Filter was moved to position ") + QString::number(row) +
-                        u'.');
-        };
-        for (int f = 0; f < value->GetFilterCount(); ++f) {
-            TkqbQueryFilter *filter = value->GetFilters(f);
-            if (filter->Position() > kqbFilterPositionMax) {
-                moveFilter(filter);
-                continue;
-            }
-            for (int g = f + 1; g < value->GetFilterCount(); ++g) {
-                if (value->GetFilters(g)->Position() == filter->Position())
-                    moveFilter(value->GetFilters(g));
-            }
-        }
+        repairOrder(
+            value->GetFilterCount(), kqbFilterPositionMin, kqbFilterPositionMax,
+            [&](int f) { return value->GetFilters(f)->Position(); },
+            [](int position) { return position > kqbFilterPositionMax; },
+            [&](int f, int row) {
+                value->GetFilters(f)->SetPosition(row);
+                ShowMessage(QStringLiteral("Filter position for value") + u' ' + u'"' +
+                            value->ValueAlias() + u'"' + QStringLiteral(" was corrupt. ") +
+                            QStringLiteral("Filter was moved to position ") + QString::number(row) +
+                            u'.');
+            });
     }
 }
 
@@ -638,7 +644,7 @@ bool TkzwReport::OpenFileItems(const QString &fileName)
     try {
         RegisterKzwObjectClasses();
         std::unique_ptr<QObject> read(
-            querytool::ReadObjectText(FileItems.join(QStringLiteral("\r\n"))));
+            querytool::ReadObjectText(FileItems.join(QStringLiteral("\r\n")), nullptr, fileName));
         auto *query = qobject_cast<TkqbBriskQuery *>(read.get());
         if (!query || (isReport && !qobject_cast<TkzwReport *>(query)))
             throw EkqbError(QStringLiteral("Invalid class typecast"));

@@ -84,6 +84,36 @@ QString withLine(QString text, const QString &name, const QString &line)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+/// Order numbers made unique by a plain search, item by item, as a report file's repair
+/// defines them: an item out of range, and every later item repeating the number of the item
+/// visited, gets the smallest free number of [low, high]; `moved` hears of each move.
+void plainRepair(std::vector<int> &numbers, int low, int high,
+                 const std::function<bool(int)> &misplaced,
+                 const std::function<void(int)> &moved = {})
+{
+    const int count = int(numbers.size());
+    const auto moveToFree = [&](int item) {
+        for (int candidate = low; candidate <= high; ++candidate) {
+            if (std::find(numbers.begin(), numbers.end(), candidate) == numbers.end()) {
+                numbers[size_t(item)] = candidate;
+                if (moved)
+                    moved(candidate);
+                return;
+            }
+        }
+    };
+    for (int i = 0; i < count; ++i) {
+        if (misplaced(numbers[size_t(i)])) {
+            moveToFree(i);
+            continue;
+        }
+        for (int j = i + 1; j < count; ++j) {
+            if (numbers[size_t(j)] == numbers[size_t(i)])
+                moveToFree(j);
+        }
+    }
+}
+
 /// Sets the screen density for a scope.
 struct ScreenDensity
 {
@@ -205,6 +235,11 @@ private slots:
         QTest::newRow("missing end") << "object R: TkzwReport\r\n  Version = 'x'"
                                      << "Line 2: \"end\" expected for the object of class "
                                         "TkzwReport";
+        // 10 000 levels recursed once each in the reader and overflowed its stack.
+        QTest::newRow("nested 10 000 levels")
+            << "object R: TkzwReport\r\n" + QString("object TkqbLabel\r\n").repeated(9999) +
+                   QString("end\r\n").repeated(10000)
+            << "Line 101: Objects are nested more than 100 levels deep in test.kzw";
     }
 
     void unreadableFiles()
@@ -307,6 +342,58 @@ private slots:
         QCOMPARE(prompts.service.messageTexts(),
                  QStringList{"Filter position for value \"A\" was corrupt. Filter was moved to "
                              "position 1."});
+    }
+
+    void orderRepairAsAPlainSearch()
+    {
+        // Many values and filters with numbers out of range and repeated: the repair ends with
+        // the numbers and messages a search of every item per move gives.
+        QRandomGenerator random(777);
+        auto source = emptyReport();
+        source->SetName("R");
+        const int valueCount = 400;
+        std::vector<int> expectedValues;
+        std::vector<std::vector<int>> expectedFilters;
+        QStringList expectedMessages;
+        for (int v = 0; v < valueCount; ++v) {
+            const QString alias = QString("V%1").arg(v);
+            const int position = random.bounded(-3, valueCount / 2);
+            TkqbQueryValue *value = addValue(*source, alias, kqbSortNone, position);
+            expectedValues.push_back(position);
+            // At most 20 filters, so that every repeated row finds a free one.
+            std::vector<int> rows;
+            for (int f = 0, n = random.bounded(6); f < n; ++f) {
+                value->AddFilter(1000 + f, kqbFilterEqual, "x", false);
+                rows.push_back(random.bounded(-1, 24));
+                value->GetFilters(f)->SetPosition(rows.back());
+            }
+            expectedFilters.push_back(rows);
+        }
+        plainRepair(expectedValues, 0, valueCount - 1,
+                    [&](int n) { return n < 0 || n >= valueCount; });
+        for (int v = 0; v < valueCount; ++v)
+            plainRepair(
+                expectedFilters[size_t(v)], 1, 20, [](int n) { return n > 20; },
+                [&](int row) {
+                    expectedMessages << QString("Filter position for value \"V%1\" was "
+                                                "corrupt. Filter was moved to position %2.")
+                                            .arg(v)
+                                            .arg(row);
+                });
+
+        ScriptedPrompts prompts;
+        TkzwReport report;
+        QVERIFY(loadText(report, source->SaveToText()));
+        const TkqbQuery *step = report.GetQueries(0);
+        QCOMPARE(step->GetValueCount(), valueCount);
+        for (int v = 0; v < valueCount; ++v) {
+            const TkqbQueryValue *value = step->GetValues(v);
+            QCOMPARE(value->Position(), expectedValues[size_t(v)]);
+            QCOMPARE(value->GetFilterCount(), int(expectedFilters[size_t(v)].size()));
+            for (int f = 0; f < value->GetFilterCount(); ++f)
+                QCOMPARE(value->GetFilters(f)->Position(), expectedFilters[size_t(v)][size_t(f)]);
+        }
+        QCOMPARE(prompts.service.messageTexts(), expectedMessages);
     }
 
     void labelSheetCopyHasNoSections()

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <cmath>
+
 namespace reportpack {
 
 using namespace layout_messages;
@@ -17,12 +19,19 @@ namespace {
     throw Exception(SBadLine.arg(lineNo).arg(reason));
 }
 
-double number(const QString &text, int lineNo)
+/// A number of a line between `lowest` and `highest`. The text's "nan" and "inf" are refused
+/// with any other word: every size ends up in integer and painter arithmetic.
+double number(const QString &text, int lineNo, double lowest = -LayoutMaxMillimetres,
+              double highest = LayoutMaxMillimetres)
 {
     bool ok = false;
     const double value = text.toDouble(&ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         badLine(lineNo, QStringLiteral("'%1' is not a number").arg(text));
+    if (value < lowest || value > highest)
+        badLine(
+            lineNo,
+            QStringLiteral("'%1' is out of range (%2 to %3)").arg(text).arg(lowest).arg(highest));
     return value;
 }
 
@@ -91,7 +100,7 @@ LayoutItem textLine(const QString &line, int lineNo)
     LayoutItem item;
     item.x = number(w.at(1), lineNo);
     item.y = number(w.at(2), lineNo);
-    item.pointSize = number(w.at(3), lineNo);
+    item.pointSize = number(w.at(3), lineNo, -LayoutMaxPointSize, LayoutMaxPointSize);
     if (item.pointSize <= 0)
         badLine(lineNo, QStringLiteral("the size must be above 0"));
     for (const QString &flag : w.at(4).toLower().split(QLatin1Char('+'))) {
@@ -133,9 +142,14 @@ LayoutRows rowsLine(const QString &line, int lineNo)
     rows.height = number(w.at(2), lineNo);
     rows.bottom = number(w.at(3), lineNo);
     if (w.size() == 6) {
-        rows.columns = int(number(w.at(4), lineNo));
+        rows.columns = int(number(w.at(4), lineNo, 1, LayoutMaxColumns));
         rows.columnWidth = number(w.at(5), lineNo);
     }
+    // The bands of a page are counted in an int: a band thinner than the smallest height could
+    // make that count overflow.
+    if (rows.height > 0 && rows.height < LayoutMinBandHeight)
+        badLine(lineNo,
+                QStringLiteral("the band height must be at least %1").arg(LayoutMinBandHeight));
     if (rows.height <= 0 || rows.top + rows.height > rows.bottom || rows.columns < 1)
         badLine(lineNo, QStringLiteral("a band must fit between top and bottom"));
     return rows;

@@ -49,6 +49,13 @@ inline const QString SUnknownField = QStringLiteral("Unknown report field: %1");
 inline const QString SNoTemplate = QStringLiteral("No report template is loaded.");
 } // namespace layout_messages
 
+/// Limits of the numbers of a template, beyond which a line is refused: positions and sizes in
+/// millimetres, point sizes, the band's columns and its smallest height in millimetres.
+inline constexpr double LayoutMaxMillimetres = 10000;
+inline constexpr double LayoutMaxPointSize = 1000;
+inline constexpr int LayoutMaxColumns = 100;
+inline constexpr double LayoutMinBandHeight = 0.1;
+
 enum class LayoutParameterType { Integer, String, Date };
 
 struct LayoutParameter

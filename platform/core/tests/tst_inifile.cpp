@@ -49,6 +49,7 @@ private slots:
     void rewriteChangesNoOtherByte();
     void memIniWritesOnlyOnUpdate();
     void newFile();
+    void sectionLookupsFollowEdits();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -255,6 +256,32 @@ void IniFileTest::newFile()
     QVERIFY_THROWS_EXCEPTION(
         Exception,
         unwritable.WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("V")));
+}
+
+void IniFileTest::sectionLookupsFollowEdits()
+{
+    // Sections are found through an index of the lines: every edit that moves lines must be
+    // seen by the next look-up, and a name given twice finds its first section.
+    writeAll(m_fileName, "[Dup]\nk=first\n[\xC3\x89lan]\nk=accent\n[dup]\nk=second\nx=2\n");
+    TMemIniFile ini(m_fileName);
+    const auto k = [&ini](const QString &section) {
+        return ini.ReadString(section, QStringLiteral("k"), QStringLiteral("-"));
+    };
+    QCOMPARE(k(QStringLiteral("DUP")), QStringLiteral("first"));
+    QCOMPARE(k(QStringLiteral("\u00e9LAN")), QStringLiteral("accent"));
+    QCOMPARE(ini.ReadString(QStringLiteral("dup"), QStringLiteral("x"), QString()), QString());
+    ini.WriteString(QStringLiteral("Dup"), QStringLiteral("y"), QStringLiteral("1"));
+    QCOMPARE(k(QStringLiteral("\u00c9lan")), QStringLiteral("accent"));
+    ini.DeleteKey(QStringLiteral("Dup"), QStringLiteral("k"));
+    ini.DeleteKey(QStringLiteral("Dup"), QStringLiteral("y"));
+    QCOMPARE(k(QStringLiteral("\u00c9lan")), QStringLiteral("accent"));
+    ini.EraseSection(QStringLiteral("dUP"));
+    QCOMPARE(k(QStringLiteral("Dup")), QStringLiteral("second"));
+    QCOMPARE(ini.ReadString(QStringLiteral("Dup"), QStringLiteral("x"), QString()),
+             QStringLiteral("2"));
+    ini.WriteString(QStringLiteral("Late"), QStringLiteral("k"), QStringLiteral("new"));
+    QCOMPARE(k(QStringLiteral("LATE")), QStringLiteral("new"));
+    QCOMPARE(ini.ReadSections(), (QStringList{"\u00c9lan", "dup", "Late"}));
 }
 
 QTEST_APPLESS_MAIN(IniFileTest)

@@ -150,6 +150,39 @@ private slots:
         QCOMPARE(column(ds, "ID").size(), 5);
     }
 
+    void bookmarksFromAnyPosition()
+    {
+        // Bookmarks are looked for outward from the cursor: each must be found from wherever
+        // the cursor stands, in a sorted view too, and one of a deleted record not at all.
+        TClientDataSet ds;
+        people(ds);
+        ds.SetIndexFieldNames("CITY;NAME");
+        std::vector<std::pair<TBookmark, int>> marks;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            marks.emplace_back(ds.GetBookmark(), ds.FieldByName("ID")->AsInteger());
+        for (int start = 1; start <= ds.RecordCount(); ++start) {
+            for (const auto &[mark, id] : marks) {
+                ds.SetRecNo(start);
+                QVERIFY(ds.BookmarkValid(mark));
+                ds.GotoBookmark(mark);
+                QCOMPARE(ds.FieldByName("ID")->AsInteger(), id);
+            }
+        }
+        for (size_t a = 0; a < marks.size(); ++a) {
+            for (size_t b = 0; b < marks.size(); ++b)
+                QCOMPARE(ds.CompareBookmarks(marks[a].first, marks[b].first),
+                         a < b ? -1 : (a > b ? 1 : 0));
+        }
+        ds.GotoBookmark(marks[1].first);
+        ds.Delete();
+        ds.Last();
+        QVERIFY(!ds.BookmarkValid(marks[1].first));
+        QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.GotoBookmark(marks[1].first));
+        // A bookmark no longer in the view sorts after every other.
+        QCOMPARE(ds.CompareBookmarks(marks[1].first, marks[4].first), 1);
+        QCOMPARE(ds.CompareBookmarks(marks[4].first, marks[1].first), -1);
+    }
+
     void rangesAndKeys()
     {
         TClientDataSet ds;
