@@ -486,12 +486,7 @@ void TJobDispatchDlg::ChangeAvailability()
         jobField(JobRequestSDS, QStringLiteral("JOB_AVAILABILITY_STATUS")));
     if (status.isEmpty())
         return;
-    try {
-        SetJobAvailability(key, jobField(JobRequestSDS, QStringLiteral("JOB_AVAILABILITY_STATUS")),
-                           status, JobRequestSDS->DatabaseName());
-    } catch (const EJobRequestChanged &E) {
-        ShowMessage(E.Message());
-    }
+    SetJobAvailability(key, status, JobRequestSDS->DatabaseName());
     RefreshList();
 }
 

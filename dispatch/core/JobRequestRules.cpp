@@ -50,56 +50,37 @@ QString filterLiteral(const QString &value)
     return quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
 }
 
-/// A request column the list changes: its statements, the update guarded by the value shown.
-struct GuardedColumn
-{
-    QString name, update, read;
-};
-
-const GuardedColumn SRequestStatus{
-    QStringLiteral("REQUEST_STATUS_CODE"),
+const QString SSetAvailability =
+    QStringLiteral("update JOB_REQUEST set JOB_AVAILABILITY_STATUS = :VALUE "
+                   "where JOB_REQUEST_TABLE_ID = :JRTID");
+/// Guarded by the status the list showed, so a request another workstation has just closed (or
+/// re-opened) is never silently set back.
+const QString SSetRequestStatus =
     QStringLiteral("update JOB_REQUEST set REQUEST_STATUS_CODE = :VALUE where "
-                   "JOB_REQUEST_TABLE_ID = :JRTID and coalesce(REQUEST_STATUS_CODE, '') = :OLD"),
-    QStringLiteral("select coalesce(REQUEST_STATUS_CODE, '') from JOB_REQUEST where "
-                   "JOB_REQUEST_TABLE_ID = :JRTID")};
-const GuardedColumn SAvailabilityStatus{
-    QStringLiteral("JOB_AVAILABILITY_STATUS"),
-    QStringLiteral("update JOB_REQUEST set JOB_AVAILABILITY_STATUS = :VALUE where "
-                   "JOB_REQUEST_TABLE_ID = :JRTID and coalesce(JOB_AVAILABILITY_STATUS, '') = "
-                   ":OLD"),
-    QStringLiteral("select coalesce(JOB_AVAILABILITY_STATUS, '') from JOB_REQUEST where "
-                   "JOB_REQUEST_TABLE_ID = :JRTID")};
+                   "JOB_REQUEST_TABLE_ID = :JRTID and coalesce(REQUEST_STATUS_CODE, '') = :OLD");
 const QString SRequestExists =
     QStringLiteral("select 1 from JOB_REQUEST where JOB_REQUEST_TABLE_ID = :JRTID");
+const QString SReadRequestStatus =
+    QStringLiteral("select coalesce(REQUEST_STATUS_CODE, '') from JOB_REQUEST where "
+                   "JOB_REQUEST_TABLE_ID = :JRTID");
 
-/// Sets a column of a request from the value the list showed to a new one: one row expected,
-/// so a change made at another workstation meanwhile is never overwritten.
-void writeRequest(const GuardedColumn &column, int key, const QString &oldValue,
-                  const QString &value, const QString &database)
+Genutil::TSQLParamValues requestParams(int key, const QString &value)
 {
-    const int rows =
-        Genutil::RunThisGenericSQLStatement(column.update,
-                                            {{QStringLiteral("VALUE"), Variant(value)},
-                                             {QStringLiteral("JRTID"), Variant(key)},
-                                             {QStringLiteral("OLD"), Variant(oldValue)}},
-                                            database);
-    if (rows == 1)
-        return;
-    const Genutil::TSQLParamValues byKey{{QStringLiteral("JRTID"), Variant(key)}};
-    if (!Genutil::RecordExists(SRequestExists, byKey, database))
-        throw Exception(QStringLiteral("Job request %1 not found").arg(key));
-    throw EJobRequestChanged(jobrequest_messages::SJobRequestChanged(
-        key, column.name, Genutil::GetThisGenericSQLReturnValue(column.read, byKey, database)));
+    return {{QStringLiteral("VALUE"), Variant(value)}, {QStringLiteral("JRTID"), Variant(key)}};
+}
+
+[[noreturn]] void requestNotFound(int key)
+{
+    throw Exception(QStringLiteral("Job request %1 not found").arg(key));
 }
 } // namespace
 
-QString jobrequest_messages::SJobRequestChanged(int JobRequestTableId, const QString &Column,
-                                                const QString &Now)
+QString jobrequest_messages::SJobRequestChanged(int JobRequestTableId, const QString &Now)
 {
-    return QStringLiteral("Job request %1 was changed at another workstation meanwhile (%2 is now "
-                          "\"%3\"); nothing was written. The list shows it as it stands.")
+    return QStringLiteral("Job request %1 was changed at another workstation meanwhile (its status "
+                          "is now \"%2\"); nothing was written. The list shows it as it stands.")
         .arg(JobRequestTableId)
-        .arg(Column, Now);
+        .arg(Now);
 }
 
 QString JobRequestFilter(const QString &PortCode, TJobListKind Kind, bool CompanyButtonsVisible)
@@ -174,16 +155,26 @@ QString JobReportPdfName(const QString &TemplateName)
     return name.replace(QStringLiteral(".rtm"), QStringLiteral(".pdf"), Qt::CaseInsensitive);
 }
 
-void SetJobAvailability(int JobRequestTableId, const QString &OldStatus, const QString &Status,
-                        const QString &DatabaseName)
+void SetJobAvailability(int JobRequestTableId, const QString &Status, const QString &DatabaseName)
 {
-    writeRequest(SAvailabilityStatus, JobRequestTableId, OldStatus, Status, DatabaseName);
+    if (Genutil::RunThisGenericSQLStatement(
+            SSetAvailability, requestParams(JobRequestTableId, Status), DatabaseName) != 1)
+        requestNotFound(JobRequestTableId);
 }
 
 void SetJobRequestStatus(int JobRequestTableId, const QString &OldStatus, const QString &Status,
                          const QString &DatabaseName)
 {
-    writeRequest(SRequestStatus, JobRequestTableId, OldStatus, Status, DatabaseName);
+    Genutil::TSQLParamValues params = requestParams(JobRequestTableId, Status);
+    params.emplace_back(QStringLiteral("OLD"), Variant(OldStatus));
+    if (Genutil::RunThisGenericSQLStatement(SSetRequestStatus, params, DatabaseName) == 1)
+        return;
+    const Genutil::TSQLParamValues byKey{{QStringLiteral("JRTID"), Variant(JobRequestTableId)}};
+    if (!Genutil::RecordExists(SRequestExists, byKey, DatabaseName))
+        requestNotFound(JobRequestTableId);
+    throw EJobRequestChanged(jobrequest_messages::SJobRequestChanged(
+        JobRequestTableId,
+        Genutil::GetThisGenericSQLReturnValue(SReadRequestStatus, byKey, DatabaseName)));
 }
 
 } // namespace dispatch

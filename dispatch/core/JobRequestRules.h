@@ -27,12 +27,12 @@ inline const QString SReportNotFound = QStringLiteral("The report file could not
 inline const QString SCannotSetPrinter = QStringLiteral("Cannot set report printer.");
 inline const QString SPickInstruction = QStringLiteral(
     "Highlite the Job being dispatched and press \"Select\", or press Cancel to enter a new job");
-/// A request another workstation changed after this list was read.
-QString SJobRequestChanged(int JobRequestTableId, const QString &Column, const QString &Now);
+/// A request whose status another workstation changed after this list was read.
+QString SJobRequestChanged(int JobRequestTableId, const QString &Now);
 } // namespace jobrequest_messages
 
-/// A request's status or availability was not what the list showed: another workstation changed
-/// it meanwhile, and nothing was written.
+/// A request's status was not what the list showed: another workstation changed it meanwhile,
+/// and nothing was written.
 class EJobRequestChanged : public Exception
 {
 public:
@@ -75,14 +75,12 @@ QString JobReportTemplate(TJobListKind Kind);
 /// The PDF name a template exports to.
 QString JobReportPdfName(const QString &TemplateName);
 
-/// Writes a request's availability, only while it is still `OldStatus` (as the list showed it;
-/// empty for none). Raises EJobRequestChanged when another workstation changed it meanwhile, and
-/// Exception when the request is not there.
-void SetJobAvailability(int JobRequestTableId, const QString &OldStatus, const QString &Status,
-                        const QString &DatabaseName);
-/// Writes a request's status ("CLOSED" or "ACTIVE"), only while it is still `OldStatus`, so a
-/// dispatcher never silently re-opens a request another has just closed. Raises as
-/// SetJobAvailability does.
+/// Writes a request's availability; raises when the request is not there.
+void SetJobAvailability(int JobRequestTableId, const QString &Status, const QString &DatabaseName);
+/// Writes a request's status ("CLOSED" or "ACTIVE"), only while it is still `OldStatus` (as the
+/// list showed it; empty for none), so a dispatcher never silently re-opens a request another
+/// has just closed. Raises EJobRequestChanged when another workstation changed the status
+/// meanwhile, and Exception when the request is not there.
 void SetJobRequestStatus(int JobRequestTableId, const QString &OldStatus, const QString &Status,
                          const QString &DatabaseName);
 

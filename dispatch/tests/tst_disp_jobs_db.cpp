@@ -388,38 +388,27 @@ void DispJobsDbTest::availabilityRules()
 void DispJobsDbTest::statusChangesAreGuarded()
 {
     exec("INSERT INTO JOB_REQUEST (JOB_REQUEST_TABLE_ID, JOB_REQUEST_ID, REQUEST_STATUS_CODE, "
-         "PRO_FLAG, JOB_AVAILABILITY_STATUS) VALUES (60, 60, 'ACTIVE', 'F', 'PORT')");
-    const QString status =
-        QStringLiteral("select REQUEST_STATUS_CODE || '/' || JOB_AVAILABILITY_STATUS from "
-                       "JOB_REQUEST where JOB_REQUEST_TABLE_ID = 60");
-    // Both lists show request 60 active for its home port; the other workstation closes it and
-    // opens it to all ports first.
+         "PRO_FLAG) VALUES (60, 60, 'ACTIVE', 'F')");
+    const QString status = QStringLiteral(
+        "select REQUEST_STATUS_CODE from JOB_REQUEST where JOB_REQUEST_TABLE_ID = 60");
+    // Both lists show request 60 active; the other workstation closes it first.
     {
         fb::Attachment other = m_db->attach();
         fb::Transaction unit(other);
         other.executeImmediate(unit, QStringLiteral("update JOB_REQUEST set REQUEST_STATUS_CODE "
-                                                    "= 'CLOSED', JOB_AVAILABILITY_STATUS = "
-                                                    "'ALL' where JOB_REQUEST_TABLE_ID = 60"));
+                                                    "= 'CLOSED' where JOB_REQUEST_TABLE_ID = 60"));
         unit.commit();
     }
     const QString db = Genutil::MainDatabaseName;
-    for (const char *now : {"ACTIVE", "CLOSED"}) {
+    for (const char *to : {"ACTIVE", "CLOSED"})
         QCOMPARE(messageOf([&] {
-                     SetJobRequestStatus(60, QStringLiteral("ACTIVE"), QLatin1String(now), db);
+                     SetJobRequestStatus(60, QStringLiteral("ACTIVE"), QLatin1String(to), db);
                  }),
-                 jobrequest_messages::SJobRequestChanged(60, QStringLiteral("REQUEST_STATUS_CODE"),
-                                                         QStringLiteral("CLOSED")));
-    }
-    QCOMPARE(messageOf([&] {
-                 SetJobAvailability(60, QStringLiteral("PORT"), QStringLiteral("ALL"), db);
-             }),
-             jobrequest_messages::SJobRequestChanged(60, QStringLiteral("JOB_AVAILABILITY_STATUS"),
-                                                     QStringLiteral("ALL")));
-    QCOMPARE(value(status), QStringLiteral("CLOSED/ALL"));
+                 jobrequest_messages::SJobRequestChanged(60, QStringLiteral("CLOSED")));
+    QCOMPARE(value(status), QStringLiteral("CLOSED"));
     // From what the list shows after a refresh, the change goes through.
     SetJobRequestStatus(60, QStringLiteral("CLOSED"), QStringLiteral("ACTIVE"), db);
-    SetJobAvailability(60, QStringLiteral("ALL"), QStringLiteral("PORT"), db);
-    QCOMPARE(value(status), QStringLiteral("ACTIVE/PORT"));
+    QCOMPARE(value(status), QStringLiteral("ACTIVE"));
     QCOMPARE(messageOf([&] {
                  SetJobRequestStatus(99, QStringLiteral("ACTIVE"), QStringLiteral("CLOSED"), db);
              }),
