@@ -278,13 +278,13 @@ void TestImpFlexDb::headerLineHeadsTheErrorFile()
 void TestImpFlexDb::controlCharactersInAnIdRefuseTheirLineOnly()
 {
     // The check pass goes on past the line; the update pass leaves it alone.
-    const QStringList lines = {QStringLiteral("123456789,x,555-1001"),
+    const QStringList lines = {QStringLiteral("123456789,x,555-1001,Oslo"),
                                QString::fromLatin1("\x01\x02"
-                                                   "123-45-6789,x,555-1002"),
+                                                   "123-45-6789,x,555-1002,Oslo"),
                                QString::fromLatin1("\0\0"
-                                                   "333-44-5555,x,555-1003",
-                                                   24),
-                               QStringLiteral("999887777,x,555-1004")};
+                                                   "333-44-5555,x,555-1003,Oslo",
+                                                   29),
+                               QStringLiteral("999887777,x,555-1004,Oslo")};
     TFlexImportRun import = run(QStringLiteral("PHONES"));
     const TFlexCheckResult check = import.CheckPass(lines);
     QCOMPARE(check.BadCount, 3);
