@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the tests of the lower subsystems with the address and undefined-behaviour sanitizers
-# into build-asan/ (or $TH_ASAN_BUILD_DIR) and runs them; any sanitizer report fails the run.
-# Run by hand before an issue is closed. Folders: $TH_SANITIZE_DIRS (default below).
+# Builds the tests with the address and undefined-behaviour sanitizers into build-asan/ (or
+# $TH_ASAN_BUILD_DIR) and runs them; any sanitizer report fails the run. Run by hand before an
+# issue is closed. Every folder that has tests by default; $TH_SANITIZE_DIRS ("members dues")
+# narrows it to those top-level folders.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${TH_ASAN_BUILD_DIR:-build-asan}"
-dirs="${TH_SANITIZE_DIRS:-platform schema data controls framework}"
+dirs="${TH_SANITIZE_DIRS:-}"
 # A sanitized compile needs much memory and time; more jobs than this only thrash.
 jobs="${TH_SANITIZE_JOBS:-4}"
 [ "$jobs" -gt 4 ] && jobs=4
@@ -28,7 +29,7 @@ for test in json.load(sys.stdin)["tests"]:
     where = command[0] if command else next(
         (p["value"] for p in test.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), "")
     rel = os.path.relpath(os.path.realpath(where), root)
-    if rel.split(os.sep)[0] not in dirs:
+    if dirs and rel.split(os.sep)[0] not in dirs:
         continue
     if command:
         target = os.path.basename(command[0])
@@ -37,7 +38,7 @@ for test in json.load(sys.stdin)["tests"]:
         target = "th_tests_" + folder.removesuffix(os.sep + "tests").replace(os.sep, "_")
     print(test["name"], target)
 ' "$build_dir" "$dirs")
-[ "${#found[@]}" -gt 0 ] || { echo "No tests found under: $dirs" >&2; exit 1; }
+[ "${#found[@]}" -gt 0 ] || { echo "No tests found under: ${dirs:-any folder}" >&2; exit 1; }
 tests=()
 targets=()
 for line in "${found[@]}"; do

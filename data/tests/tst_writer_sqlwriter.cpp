@@ -801,10 +801,11 @@ void TestWriterSQLWriter::keptStatementsWriteAsTheLiteralText()
         m_c->database->ExecuteDirect(w->InsertSQL());
         QCOMPARE(keptRowText(id), keptRowText(100 + id));
 
-        // An update by an integer key, and one by a date key, alike.
+        // An update by an integer key, and one by a date key, alike. The new number differs in
+        // its lowest bit, so the largest one does not overflow.
         w->Clear();
         w->SetKeyField(r.id, id);
-        w->SetField(r.v, c.number + 1, false);
+        w->SetField(r.v, c.number ^ 1, false);
         w->SetField(r.ts, c.stamp);
         QVERIFY(w->Update());
         r.id->SetAsInteger(100 + id);

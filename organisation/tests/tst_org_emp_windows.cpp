@@ -178,6 +178,8 @@ void OrgEmpWindowsTest::cleanup()
     if (m_form)
         m_form->Free();
     m_form = nullptr;
+    delete FormUtility;
+    delete INIForm;
     QVERIFY2(m_prompts.unexpectedCount() == 0 && m_prompts.pendingCount() == 0,
              qPrintable(m_prompts.unexpectedReport()));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));

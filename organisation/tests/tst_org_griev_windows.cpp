@@ -63,6 +63,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void setupSingleProcedure();
     void setupPerContract();
     void setupSaveAllOrNothing();
@@ -175,6 +176,13 @@ void OrgGrievWindowsTest::init()
           "CONTR_GRIEV_DETAIL_STRUCTURE", "CONTR_GRIEV_EVENT_TYPE", "CONTR_GRIEV_STEP_TYPE",
           "GRIEV_SECTION_CODE", "GRIEV_ARTICLE_CODE"})
         run(*m_db, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+}
+
+void OrgGrievWindowsTest::cleanup()
+{
+    // The test's settings and form utility go with it.
+    delete FormUtility;
+    delete INIForm;
 }
 
 TForm *OrgGrievWindowsTest::open(const QString &className)

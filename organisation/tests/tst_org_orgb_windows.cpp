@@ -229,6 +229,8 @@ void OrgOrgbWindowsTest::cleanup()
     for (TForm *form : m_main->findChildren<TForm *>())
         form->Free();
     QCoreApplication::processEvents();
+    delete FormUtility;
+    delete INIForm;
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
 }

@@ -198,6 +198,8 @@ void OrgStewWindowsTest::cleanup()
 {
     for (TStewardForm *form : m_main->findChildren<TStewardForm *>())
         form->Free();
+    delete FormUtility;
+    delete INIForm;
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     QCOMPARE(m_prompts.pendingCount(), 0);
 }

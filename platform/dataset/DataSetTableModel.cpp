@@ -125,7 +125,8 @@ void DataSetTableModel::recordChanged(TField *field)
 
 TField *DataSetTableModel::fieldAt(int column) const
 {
-    return column >= 0 && size_t(column) < m_columns.size() ? m_columns[size_t(column)] : nullptr;
+    return column >= 0 && size_t(column) < m_columns.size() ? m_columns[size_t(column)].data()
+                                                            : nullptr;
 }
 
 int DataSetTableModel::currentRow() const

@@ -3,6 +3,7 @@
 #include "platform/dataset/DataSource.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <memory>
 
 /// The table model grids show: one row per record of the dataset's current view, one column per
@@ -23,7 +24,7 @@ public:
     void SetDataSource(TDataSource *source);
     TDataSet *DataSet() const;
 
-    /// The visible field shown in `column`, nullptr outside.
+    /// The visible field shown in `column`, nullptr outside and once that field is freed.
     TField *fieldAt(int column) const;
     /// The row of the dataset's current record (-1 when none).
     int currentRow() const;
@@ -52,7 +53,10 @@ private:
     void updateColumns();
 
     std::unique_ptr<Link> m_link;
-    std::vector<TField *> m_columns;
+    // A field can be freed before the dataset tells its links (a persistent field deleted, or
+    // fields rebuilt while the controls are disabled): the columns then read as empty until
+    // the next reset rather than reaching freed memory.
+    std::vector<QPointer<TField>> m_columns;
     int m_rows = 0;
     int m_insertRow = -1;
     int m_current = -1;

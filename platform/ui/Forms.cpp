@@ -121,6 +121,11 @@ TForm::~TForm()
 {
     if (m_keyPreview && qApp)
         qApp->removeEventFilter(this);
+    // The application's signals reach the form's handlers until QObject's destructor, and
+    // taking down the children changes the focus on the way: the handlers of a form whose
+    // destruction began must not run.
+    if (qApp)
+        QObject::disconnect(qApp, nullptr, this, nullptr);
     notifyDestroy();
     if (m_modalLoop)
         m_modalLoop->quit();

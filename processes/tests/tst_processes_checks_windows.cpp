@@ -42,6 +42,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void createPostExportFromList();
     void exportFailureIsShown();
     void closeWithUnpostedBatchAsks();
@@ -139,6 +140,13 @@ void ProcessesChecksWindowsTest::init()
     m_prompts.clear();
     m_errors.clear();
     run(*m_db, QStringLiteral("DELETE FROM MEMBER_CHECK"));
+}
+
+void ProcessesChecksWindowsTest::cleanup()
+{
+    // The test's settings and form utility go with it.
+    delete FormUtility;
+    delete INIForm;
 }
 
 void ProcessesChecksWindowsTest::createPostExportFromList()

@@ -36,6 +36,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void administratorsOnly_data();
     void administratorsOnly();
     void oldHistoryAsksWithCounts_data();
@@ -110,6 +111,13 @@ void ProcessesGeneratorsWindowsTest::init()
     FormUtility = new TFormUtility();
     m_prompts.clear();
     m_errors.clear();
+}
+
+void ProcessesGeneratorsWindowsTest::cleanup()
+{
+    // The test's settings and form utility go with it.
+    delete FormUtility;
+    delete INIForm;
 }
 
 TForm *ProcessesGeneratorsWindowsTest::open(const QString &className)

@@ -64,6 +64,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void editRunAdvance();
     void cancelWritesNothing_data();
     void cancelWritesNothing();
@@ -144,6 +145,13 @@ void ProcessesHistoryWindowsTest::init()
     FormUtility = new TFormUtility();
     m_prompts.clear();
     m_errors.clear();
+}
+
+void ProcessesHistoryWindowsTest::cleanup()
+{
+    // The test's settings and form utility go with it.
+    delete FormUtility;
+    delete INIForm;
 }
 
 TCustomAutoHistoryChoiceForm *ProcessesHistoryWindowsTest::openChoice()

@@ -54,6 +54,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void chargeDeletionWindow();
     void reminderWindow();
     void taskWindow();
@@ -164,6 +165,13 @@ void ProcessesHousekeepingWindowsTest::init()
     m_errors.clear();
     m_connection->SetCurrentRole(QStringLiteral("TEMP"));
     m_connection->SetCurrentMasterRole(QStringLiteral("OFFICE"));
+}
+
+void ProcessesHousekeepingWindowsTest::cleanup()
+{
+    // The test's settings and form utility go with it.
+    delete FormUtility;
+    delete INIForm;
 }
 
 void ProcessesHousekeepingWindowsTest::chargeDeletionWindow()

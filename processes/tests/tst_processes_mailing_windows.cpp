@@ -64,6 +64,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void exportByRunnerThenUpdate();
     void tabExportKeepsDate();
     void reportBatchFromList();
@@ -161,6 +162,13 @@ void ProcessesMailingWindowsTest::init()
     FormUtility = new TFormUtility();
     m_prompts.clear();
     m_errors.clear();
+}
+
+void ProcessesMailingWindowsTest::cleanup()
+{
+    // The test's settings and form utility go with it.
+    delete FormUtility;
+    delete INIForm;
 }
 
 void ProcessesMailingWindowsTest::exportByRunnerThenUpdate()

@@ -56,6 +56,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void resetReminderDate_data();
     void resetReminderDate();
     void dueRowsAndRoles();
@@ -144,6 +145,13 @@ void ProcessesRunnerDbTest::init()
     m_prompts.clear();
     m_errors.clear();
     TRunnerTestListForm::Runs.clear();
+}
+
+void ProcessesRunnerDbTest::cleanup()
+{
+    // The test's settings and form utility go with it.
+    delete FormUtility;
+    delete INIForm;
 }
 
 void ProcessesRunnerDbTest::resetReminderDate_data()

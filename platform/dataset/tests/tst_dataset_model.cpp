@@ -228,6 +228,33 @@ private slots:
         QCOMPARE(ds.FieldByName("NAME")->AsString(), QStringLiteral("Name 1"));
         QCOMPARE(model.data(model.index(1, 3)).toString(), QStringLiteral("2"));
     }
+
+    void fieldsRebuiltUnseenReadEmpty()
+    {
+        // Closed while its controls are disabled, the dataset frees its fields without telling
+        // the grid; until the controls wake, the grid's columns answer empty, never from freed
+        // fields.
+        TMemoryProvider provider;
+        fillProvider(provider, 3);
+        TClientDataSet ds;
+        ds.SetProvider(&provider);
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        model.SetDataSource(&source);
+        ds.Open();
+        QCOMPARE(model.columnCount(), 4);
+        ds.DisableControls();
+        ds.Close();
+        QVERIFY(!model.fieldAt(1));
+        QVERIFY(!model.headerData(1, Qt::Horizontal).isValid());
+        QVERIFY(!model.data(model.index(0, 1)).isValid());
+        QCOMPARE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable, Qt::ItemFlags());
+        ds.Open();
+        ds.EnableControls();
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAME"));
+        QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("Name 3"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSetModel)

@@ -72,6 +72,31 @@ public:
     TButton *btnCancel;
 };
 
+/// Follows the application's focus as some feature forms do, and counts the calls that reach
+/// it after its destructor began.
+class TFocusFollowerForm : public TForm
+{
+    Q_OBJECT
+
+public:
+    TFocusFollowerForm(QWidget *owner, int &lateCalls) : TForm(owner), m_lateCalls(lateCalls)
+    {
+        SetFormStyle(fsMDIChild);
+        edtName = new TEdit(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *) {
+            if (m_destroying)
+                ++m_lateCalls;
+        });
+    }
+    ~TFocusFollowerForm() override { m_destroying = true; }
+
+    TEdit *edtName;
+
+private:
+    int &m_lateCalls;
+    bool m_destroying = false;
+};
+
 } // namespace
 
 class TestForms : public QObject
@@ -94,6 +119,7 @@ private slots:
     void applicationHintAndMessageHooks();
     void formGuardFreesOnce_data();
     void formGuardFreesOnce();
+    void applicationSignalsStopAtTheFormsDestructor();
 
 private:
     TForm *m_main = nullptr;
@@ -409,6 +435,20 @@ void TestForms::formGuardFreesOnce()
     QCOMPARE(m_main->ClientArea()->subWindowList().size(), formStays ? 1 : 0);
     if (watch)
         watch->Free();
+}
+
+void TestForms::applicationSignalsStopAtTheFormsDestructor()
+{
+    // Taking down a form takes its focused control with it, and the focus change that makes
+    // must not reach a handler of the form being destroyed.
+    int lateCalls = 0;
+    auto *form = new TFocusFollowerForm(m_main, lateCalls);
+    form->DoCreate();
+    form->Show();
+    form->edtName->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form->edtName);
+    delete form;
+    QCOMPARE(lateCalls, 0);
 }
 
 QTEST_MAIN(TestForms)
