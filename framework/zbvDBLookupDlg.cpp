@@ -244,6 +244,9 @@ bool TzbvDBLookupDlg::fSearchDone(TDataSet *Result)
     };
     switch (m_searchAction) {
     case saQuery: {
+        // Without its key field the search would filter on nothing and show another record.
+        if (m_dataField.isEmpty())
+            throw Exception(QStringLiteral("Query needs DataField"));
         TField *key = Result->FindField(m_dataField);
         QString value = key ? key->AsString() : QString();
         if (value.isEmpty())

@@ -210,6 +210,32 @@ void TMemberForm::wireHandlers()
         joined->AfterOpen = chained(joined->AfterOpen, [](TDataSet *DataSet) {
             static_cast<TzbvCustomSQLDataset *>(DataSet)->CompleteFieldOrigins();
         });
+    // A refused value names its field as the form labels it; a member has both names.
+    MemberSDS->AfterOpen = chained(MemberSDS->AfterOpen, [this](TDataSet *DataSet) {
+        const std::pair<TLabel *, TDataControlSurface *> labelled[] = {
+            {LastNameLabel, LastNameEdit},
+            {FirstNameLabel, FirstNameEdit},
+            {MILabel, MIEdit},
+            {SuffixLabel, SuffixEdit},
+            {SSNLabel, SSNEdit},
+            {Label32, BirthDate},
+            {Address1Label, Address1Edit},
+            {Address2Label, Address2Edit},
+            {CityLabel, CityEdit},
+            {PostalCodeLabel, PostalCodeEdit},
+            {CountryLabel, CountryEdit},
+            {HomePhoneLabel, HomePhoneEdit},
+            {MobilePhoneLabel, MobilePhoneEdit},
+            {AltPhoneLabel, AltPhoneEdit},
+            {EmailLabel, EmailEdit},
+            {Label18, MarinerRef}};
+        for (const auto &[label, control] : labelled)
+            if (TField *field = DataSet->FindField(control->DataField()))
+                field->SetDisplayLabel(label->Caption());
+        for (const char *name : {"LAST_NAME_MIXED", "FIRST_NAME_MIXED"})
+            if (TField *field = DataSet->FindField(QLatin1String(name)))
+                field->SetRequired(true);
+    });
     MemberSDS->OnCalcFields = [this](TDataSet *DataSet) { memberCalcFields(DataSet); };
     StatusDateBDS->OnCalcFields = [this](TDataSet *DataSet) { statusDateCalcFields(DataSet); };
 

@@ -221,6 +221,16 @@ void TMemberForm::buildPaymentHistoryControls()
         value->SetDataSource(status);
         value->SetDataField(QLatin1String(field));
     };
+    // The totals read as money, with the sign and format of the payment window and history.
+    DuesChargeStatusBDS->AfterOpen = [previous =
+                                          DuesChargeStatusBDS->AfterOpen](TDataSet *DataSet) {
+        if (previous)
+            previous(DataSet);
+        for (const char *name : {"YTD_DUES_OWED", "DUES_LY_BALANCE", "LAST_YEAR_DUES_OWED",
+                                 "LAST_YEAR_NON_DCO_DUES_PAID", "LAST_YEAR_DCO_DUES_PAID"})
+            if (TField *field = DataSet->FindField(QLatin1String(name)))
+                field->SetDisplayFormat(QStringLiteral("$0.00"));
+    };
     total(Label44, "Label44", "YTDDuesOwedText", "YTD_DUES_OWED", 0, 2);
     total(Label41, "Label41", "LYDuesBalanceText", "DUES_LY_BALANCE", 0, 22);
     total(LYDuesOwedLabel, "LYDuesOwedLabel", "LYDuesOwedText", "LAST_YEAR_DUES_OWED", 280, 2);

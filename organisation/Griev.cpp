@@ -300,6 +300,8 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
     GrievanceSearchDlg->SetSearchFormClassName(QStringLiteral("TzbvGrievSearchForm"));
     GrievanceSearchDlg->SetDataSource(PrimaryDataSource);
     GrievanceSearchDlg->SetSearchAction(saQuery);
+    // GoTo selects the chosen grievance by its key.
+    GrievanceSearchDlg->SetDataField(QStringLiteral("GRIEVANCE_TABLE_ID"));
     GrievanceSearchDlg->OnInsertBtnClick = [this](TObject *) { InsertButtonClick(InsertButton); };
     PrimaryGrievantSearchDlg = GrievMemberSearch(this, "PrimaryGrievantSearchDlg",
                                                  QStringLiteral("Primary Grievant Name Lookup"));
@@ -692,7 +694,9 @@ void TCustomGrievanceForm::GetGrievanceRecord(const QString &TargetID)
     if (TargetID == QLatin1String("SEARCH")) {
         GrievanceSearchDlg->Execute();
     } else if (TargetID == QLatin1String("SEARCHANDGO")) {
-        if (!GrievanceSearchDlg->SearchAndGo() && !editing(GrievanceSDS)) {
+        // The search's Insert ends it without a choice but with a new grievance to fill: only a
+        // search that leaves nothing to show closes the window.
+        if (!GrievanceSearchDlg->SearchAndGo() && !editing(GrievanceSDS) && GrievanceId() == 0) {
             Close();
             return;
         }

@@ -190,7 +190,8 @@ TForm *TCustomYvqMainForm::OpenWithSearch(const QString &className, const char *
         return nullptr;
     }
     ClientUpdateLock lock(this);
-    TForm *form = ShowForm(type);
+    // A search that ends without a choice closes the window.
+    QPointer<TForm> form = ShowForm(type);
     if (form && form->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(
                     (QByteArray(searchMethod) + "(QString)").constData())) >= 0)
         QMetaObject::invokeMethod(form, searchMethod,

@@ -11,6 +11,7 @@
 #include "framework/CustEmployerChoice.h"
 #include "framework/Formutil.h"
 #include "framework/GenutilPrinting.h"
+#include "framework/MainEntry.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/HarborneUtil.h"
 #include "framework/zbvDBLookupDlg.h"
@@ -143,9 +144,9 @@ void TMainForm::buildEditionMenus()
         add(MemberForms, "Grievances1", QStringLiteral("Grievances..."), [this](TObject *) {
             if (!isVisible() || !Grievances1->Enabled())
                 return;
-            if (TForm *form =
-                    OpenWithSearch(QStringLiteral("TGrievanceForm"), "GetGrievanceRecord"))
-                QMetaObject::invokeMethod(form, "UpdateButtonState");
+            if (auto *form = qobject_cast<TMainEntryForm *>(
+                    OpenWithSearch(QStringLiteral("TGrievanceForm"), "GetGrievanceRecord")))
+                form->UpdateButtonState();
         });
     GrievanceSummary1 = add(MemberForms, "GrievanceSummary1",
                             QStringLiteral("Grievance Summary ..."), open("TGrievanceSummaryForm"));

@@ -12,6 +12,7 @@
 #include "members/core/MemberMoneyServices.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/ScopeGuards.h"
+#include "platform/core/SysUtils.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustYvqMAIN.h"
 #include "shell/MAIN.h"
@@ -139,7 +140,8 @@ public:
         case 2:
             return pfMoneyText(l.ChargeAmount);
         default:
-            return pfMoneyText(l.ChargeCode == SLateFeeCode ? Currency() : l.CalcBalanceOwed());
+            // A late fee owed is a charge with its balance like any other (negative: owed).
+            return pfMoneyText(l.CalcBalanceOwed());
         }
     }
     Qt::ItemFlags flags(const QModelIndex &index) const override
@@ -437,6 +439,10 @@ void TPaymentForm::FormCreate()
     ShowAllChargeBalances1->setChecked(false);
     if (TDataForm *module = CentralDataForm()) {
         m_paymentTypes = m_store->PaymentTypes();
+        // Typing stops at the columns' width.
+        const auto [checkNumber, note] = m_store->PaymentTextWidths();
+        CheckNumberEdit->SetMaxLength(checkNumber);
+        PaymentNoteEdit->SetMaxLength(note);
         const bool offshore = module->OffshoreUser();
         PaymentTypeLookup->SetReadOnly(offshore);
         ShowAllChargeBalances1->setVisible(!offshore);
@@ -606,9 +612,12 @@ void TPaymentForm::showDraft()
                                                   : QString());
     const auto [lyBalance, ytdOwed] =
         m ? m_store->DuesStatus(m->MemberTableID) : std::pair<Currency, Currency>{};
-    LYBalanceLabel->SetCaption(m ? QStringLiteral("LY Dues Balance: ") + pfMoneyText(lyBalance)
+    // With the sign and format the member record and the payment history show them.
+    LYBalanceLabel->SetCaption(m ? QStringLiteral("LY Dues Balance: ") +
+                                       FormatCurr(QStringLiteral("$0.00"), lyBalance)
                                  : QString());
-    YTDOwedLabel->SetCaption(m ? QStringLiteral("YTD Dues Owed: ") + pfMoneyText(ytdOwed)
+    YTDOwedLabel->SetCaption(m ? QStringLiteral("YTD Dues Owed: ") +
+                                     FormatCurr(QStringLiteral("$0.00"), ytdOwed)
                                : QString());
     if (m_lastPayment.Found && m_draft)
         LastPaymentLabel->SetCaption(

@@ -179,6 +179,18 @@ std::vector<PaymentTypeRow> PaymentStore::PaymentTypes() const
     return types;
 }
 
+std::pair<int, int> PaymentStore::PaymentTextWidths() const
+{
+    auto q = storefields::MainQuery(SPayment);
+    q->ParamByName(QStringLiteral("TRANSACTION_TABLE_ID")).SetAsInteger(FakeTableID);
+    q->Open();
+    auto width = [&q](const char *name) {
+        const TField *field = q->FindField(QLatin1String(name));
+        return field ? field->Size() : 0;
+    };
+    return {width("CHECK_NUMBER"), width("PAYMENT_NOTE")};
+}
+
 QString PaymentStore::NextTransactionNumber() const
 {
     return numgen::GetNext(*m_module->DatabaseYvq->GetUpdateDataBase(), PsTransactionNumberCode,

@@ -33,7 +33,7 @@ inline const QString SBatchLock =
     QStringLiteral("SELECT RECONCILED FROM TRANSACTION_BATCH WHERE TRANSACTION_BATCH_TABLE_ID = "
                    ":THISID WITH LOCK");
 inline const QString SMemberChargeStatus = QStringLiteral(
-    "Select -MCS.LY_BALANCE as LY_BALANCE, -YTD_OWED as YTD_DUES_OWED, MCS.CHARGE_CODE, "
+    "Select MCS.LY_BALANCE as LY_BALANCE, MCS.YTD_OWED as YTD_DUES_OWED, MCS.CHARGE_CODE, "
     "-MCS.CHARGE_BALANCE as CHARGE_BALANCE, MCS.CHARGE_THRU_DATE AS CURRENT_CHARGE_THRU, "
     "MCS.PAID_THRU_DATE as CURRENT_PAID_THRU from MEMBER_CHARGE_STATUS MCS WHERE "
     "MCS.MEMBER_TABLE_ID = :MTID AND CHARGE_CODE = 'A'");
@@ -42,7 +42,7 @@ inline const QString SLastPayment = QStringLiteral(
     "PAYMENT P on C.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID JOIN MEMBER_TRANSACTION MT on "
     "MT.TRANSACTION_TABLE_ID = P.TRANSACTION_TABLE_ID WHERE MT.MEMBER_TABLE_ID = :MTID AND "
     "MT.VOIDED = 'F' AND C.CHARGE_CODE = 'A' AND MT.TRANSACTION_TABLE_ID <> :THISID ORDER BY "
-    "MT.TRANSACTION_DATE DESC");
+    "MT.TRANSACTION_DATE DESC, MT.TRANSACTION_TABLE_ID DESC, C.CHARGE_TABLE_ID DESC");
 inline const QString SPaymentTypes =
     QStringLiteral("Select * from Payment_Type order by Payment_Type_Code");
 inline const QString SChargesToPay = QStringLiteral(
@@ -183,6 +183,8 @@ public:
     /// Last year's dues balance and the dues owed this year (owed positive).
     std::pair<Currency, Currency> DuesStatus(int MemberTableID) const;
     std::vector<PaymentTypeRow> PaymentTypes() const;
+    /// The characters PAYMENT's CHECK_NUMBER and PAYMENT_NOTE hold, as their edits may take.
+    std::pair<int, int> PaymentTextWidths() const;
     /// The next transaction number (number generator "T").
     QString NextTransactionNumber() const;
 

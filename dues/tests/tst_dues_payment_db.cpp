@@ -14,6 +14,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/core/SysUtils.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/Startup.h"
 #include "shell/core/MemberSearchHooks.h"
@@ -77,6 +78,7 @@ private slots:
     void noticeMemoShowsEachMemberOnce();
     void windowOpensCentred();
     void amountKeys();
+    void lastPaymentOfTheDayAndFiguresAsElsewhere();
 
 private:
     QString value(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -564,6 +566,83 @@ void DuesPaymentDbTest::amountKeys()
     QCOMPARE(QApplication::focusWidget(), form->OtherChargesGrid);
     QTest::keyClick(form->OtherChargesGrid, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form->PaymentTypeLookup);
+}
+
+void DuesPaymentDbTest::lastPaymentOfTheDayAndFiguresAsElsewhere()
+{
+    const int member = addMember(QStringLiteral("A"));
+    // Two quarters paid in one sitting, the later quarter entered second; then a late fee and
+    // this year's dues charged.
+    for (const auto &[from, thru] :
+         {std::pair{"2025-07-01", "2025-09-30"}, std::pair{"2025-10-01", "2025-12-31"}}) {
+        const int key = value(QStringLiteral("SELECT NEXT_VALUE FROM "
+                                             "GENERATE_TRANSACTION_TABLE_ID"))
+                            .toInt();
+        exec(QStringLiteral("INSERT INTO MEMBER_TRANSACTION (TRANSACTION_TABLE_ID, "
+                            "MEMBER_TABLE_ID, TRANSACTION_BATCH_TABLE_ID, ADJUSTMENT_CODE, "
+                            "TRANSACTION_DATE, EFFECTIVE_DATE, VOIDED) VALUES (?, ?, ?, 'P', "
+                            "TIMESTAMP '2025-11-20 10:00', DATE '2025-11-20', 'F')"),
+             {key, member, m_batch});
+        exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENT_TABLE_ID, TRANSACTION_TABLE_ID, "
+                            "PAYMENT_TYPE_CODE, PAYMENT_AMOUNT, APPLIED) VALUES (?, ?, 'C', 150, "
+                            "'T')"),
+             {key, key});
+        exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, "
+                            "TRANSACTION_TABLE_ID, PAYMENT_TABLE_ID, CHARGE_CODE, CHARGE_AMOUNT, "
+                            "CHARGE_DATE, PAID_FROM_DATE, PAID_THRU_DATE, APPLIED, CHARGE_SUBCODE) "
+                            "VALUES (NEXT VALUE FOR CHARGE_TABLE_ID, ?, ?, ?, 'A', 150, "
+                            "DATE '2025-11-20', CAST(? AS DATE), CAST(? AS DATE), 'T', '1')"),
+             {member, key, key, QString::fromLatin1(from), QString::fromLatin1(thru)});
+    }
+    exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                        "CHARGE_AMOUNT, CHARGE_DATE, APPLIED, CHARGE_SUBCODE) VALUES (NEXT VALUE "
+                        "FOR CHARGE_TABLE_ID, ?, '1', -25, CURRENT_DATE, 'F', '1')"),
+         {member});
+    exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                        "CHARGE_AMOUNT, CHARGE_DATE, APPLIED, CHARGE_SUBCODE) VALUES (NEXT VALUE "
+                        "FOR CHARGE_TABLE_ID, ?, 'A', -180, CURRENT_DATE, 'F', '1')"),
+         {member});
+
+    std::unique_ptr<TPaymentForm> form(newForm());
+    m_prompts.expectMessage(mrOk, QStringLiteral("Owes Late Fee: $25.00"));
+    form->StartNewPayment(member, m_batch);
+    // The last payment is the one that paid furthest of that day, and the next period follows it.
+    QVERIFY2(form->LastPaymentLabel->Caption().endsWith(QStringLiteral("Paid To: 12/31/2025")),
+             qPrintable(form->LastPaymentLabel->Caption()));
+    form->SetDuesAmount(Currency(150));
+    QCOMPARE(form->DuesPaidFromEdit->text(), QStringLiteral("01/01/2026"));
+
+    // The late fee owed stands in the grid as any owed balance does.
+    QAbstractItemModel *grid = form->OtherChargesGrid->model();
+    QString lateFee;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->index(row, 0).data().toString() == QLatin1String("1"))
+            lateFee = grid->index(row, 3).data().toString();
+    QCOMPARE(lateFee, QStringLiteral("-25.00"));
+
+    // This year's dues owed and last year's balance read as the member record and the payment
+    // history read them.
+    const QString status =
+        value(QStringLiteral("SELECT YTD_DUES_OWED || '/' || DUES_LY_BALANCE FROM "
+                             "GET_MEMBER_CHARGE_STATUS(?)"),
+              {member});
+    QCOMPARE(status.section(u'/', 0, 0), QStringLiteral("180.00"));
+    QCOMPARE(form->YTDOwedLabel->Caption(), QStringLiteral("YTD Dues Owed: $180.00"));
+    QCOMPARE(
+        form->LYBalanceLabel->Caption(),
+        QStringLiteral("LY Dues Balance: ") +
+            FormatCurr(QStringLiteral("$0.00"), Decimal::fromString(status.section(u'/', 1, 1))));
+
+    // A check number typed past its column's width stops there, and the payment saves.
+    QTest::keyClicks(form->CheckNumberEdit, QString(50, u'7'));
+    QCOMPARE(form->CheckNumberEdit->text(), QString(35, u'7'));
+    form->SaveBtn->Click();
+    QCOMPARE(value(QStringLiteral("SELECT P.CHECK_NUMBER FROM PAYMENT P JOIN CHARGE C ON "
+                                  "C.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID WHERE "
+                                  "C.MEMBER_TABLE_ID = ? AND C.PAID_FROM_DATE = DATE "
+                                  "'2026-01-01'"),
+                   {member}),
+             QString(35, u'7'));
 }
 
 QTEST_MAIN(DuesPaymentDbTest)

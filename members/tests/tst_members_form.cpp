@@ -31,6 +31,7 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustYvqMAIN.h"
@@ -138,9 +139,15 @@ private slots:
     void revertUndoes();
     void membershipCombosNeverDropDown();
     void scriptedWalkFromSearchToSavedAddress();
+    void searchGoToShowsTheChosenMemberEverywhere();
+    void saveRefusesWhatItCannotStore_data();
+    void saveRefusesWhatItCannotStore();
+    void typingStopsAtTheColumnWidth();
 
 private:
     void addMember(const FormMember &m);
+    void addPerson(int id, const QString &last, const QString &first, const QString &mi,
+                   const QString &ssn, const QString &address, const QString &email);
     TMemberForm *showMember(int id);
     QString serverText(const QString &sql);
     void exec(const QString &sql);
@@ -851,6 +858,218 @@ void MembersFormTest::scriptedWalkFromSearchToSavedAddress()
              QStringLiteral("12 Harbor Way/12 HARBOR WAY"));
     QVERIFY(!form->Address1Edit->isEnabled());
     QVERIFY(MainWindowState.reconciledKeys.contains(100));
+}
+
+void MembersFormTest::addPerson(int id, const QString &last, const QString &first,
+                                const QString &mi, const QString &ssn, const QString &address,
+                                const QString &email)
+{
+    fb::Attachment a = m_db->attach();
+    fb::Transaction t(a);
+    a.execute(t,
+              QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, "
+                             "MEMBER_DIVISION_CODE, MEMBER_STATUS_CODE, DUES_CHECK_OFF, "
+                             "BAD_ADDRESS, LAST_NAME_MIXED, FIRST_NAME_MIXED, MI, "
+                             "ADDRESS_1_MIXED, HOME_E_MAIL, MEMBER_TYPE_CODE) VALUES (?, ?, '7', "
+                             "'A', 'F', 'F', ?, ?, ?, ?, ?, 'FULL')"),
+              {id, ssn, last, first, mi, address, email});
+    a.execute(t, QStringLiteral("INSERT INTO MEMBER_UNION (MEMBER_TABLE_ID) VALUES (?)"), {id});
+    t.commit();
+}
+
+namespace {
+
+/// Every data-aware control of the member record that shows something else than its field.
+QStringList staleControls(TMemberForm *form)
+{
+    QStringList stale;
+    auto check = [&](QWidget *control, TDataControlSurface *surface, const QString &shown) {
+        TField *field = surface->Field();
+        if (surface->DataSource() == form->PrimaryDataSource && field &&
+            shown != field->DisplayText())
+            stale << control->objectName() + QStringLiteral(": '") + shown +
+                         QStringLiteral("' for '") + field->DisplayText() + QLatin1Char('\'');
+    };
+    for (TDBEdit *edit : form->findChildren<TDBEdit *>())
+        check(edit, edit, edit->text());
+    for (TDBText *text : form->findChildren<TDBText *>())
+        check(text, text, text->Caption());
+    return stale;
+}
+
+} // namespace
+
+void MembersFormTest::searchGoToShowsTheChosenMemberEverywhere()
+{
+    addPerson(200, QStringLiteral("Young"), QStringLiteral("Andrew"), QStringLiteral("N"),
+              QStringLiteral("102-02-7264"), QStringLiteral("1 Elm Street"),
+              QStringLiteral("andrew@example.org"));
+    addPerson(201, QStringLiteral("Young"), QStringLiteral("Michael"), QStringLiteral("T"),
+              QStringLiteral("305-11-4410"), QStringLiteral("9 Oak Avenue"),
+              QStringLiteral("michael@example.org"));
+    addPerson(202, QStringLiteral("Smith"), QStringLiteral("John"), QString(),
+              QStringLiteral("411-20-3301"), QStringLiteral("3 Pine Road"), QString());
+    addPerson(203, QStringLiteral("Garcia"), QStringLiteral("Sandra"), QStringLiteral("L"),
+              QStringLiteral("522-31-1177"), QStringLiteral("70 Bay Drive"),
+              QStringLiteral("sandra@example.org"));
+    TMemberForm *form = showMember(200);
+    QCOMPARE(form->FullNameText->Caption(), QStringLiteral("YOUNG, ANDREW N"));
+    QVERIFY2(staleControls(form).isEmpty(), qPrintable(staleControls(form).join(u'\n')));
+
+    struct Step
+    {
+        int key;
+        QString last, first, header, ssn;
+    };
+    const QList<Step> steps{
+        {201, "YOUNG", "MICHAEL", "YOUNG, MICHAEL T", "305-11-4410"},
+        {202, "SMITH", "JOHN", "SMITH, JOHN", "411-20-3301"},
+        {203, "GARCIA", "SANDRA", "GARCIA, SANDRA L", "522-31-1177"},
+        {200, "YOUNG", "ANDREW", "YOUNG, ANDREW N", "102-02-7264"},
+    };
+    // The search form keeps the handler it was first shown with: it reads the step in hand.
+    const Step *current = nullptr;
+    form->MainSearchDlg->OnShow = [&current](TObject *, TzbvSearchForm *SearchForm) {
+        auto *search = static_cast<TCustomzbvMemberSearchForm *>(SearchForm);
+        search->LastnameEdit->SetText(current->last);
+        search->FirstnameEdit->SetText(current->first);
+        search->SearchBtnClick(search->SearchBtn);
+        search->OKBitBtn->Click();
+    };
+    for (const Step &step : steps) {
+        // As the user does it: Search on the form, the name typed, Search, GoTo.
+        current = &step;
+        QTest::mouseClick(form->FindButton, Qt::LeftButton);
+        QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+        QCOMPARE(form->MemberTableID(), step.key);
+        QCOMPARE(form->FullNameText->Caption(), step.header);
+        QCOMPARE(form->SSNEdit->text(), step.ssn);
+        QCOMPARE(form->FirstNameEdit->text().toUpper(), step.first);
+        const QStringList stale = staleControls(form);
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(u'\n')));
+        // With TH_SCREENSHOT_DIR set, the record after the first GoTo as a person sees it.
+        const QString pictures = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+        if (step.key == 201 && !pictures.isEmpty()) {
+            form->window()->resize(1100, 760);
+            QCoreApplication::processEvents();
+            form->window()->grab().save(QDir(pictures).filePath(QStringLiteral("member-goto.png")));
+        }
+    }
+}
+
+void MembersFormTest::saveRefusesWhatItCannotStore_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("last name cleared") << "LastNameEdit"
+                                       << ""
+                                       << "Field 'Last Name' must have a value"
+                                       << "LAST_NAME_MIXED"
+                                       << "Young";
+    QTest::newRow("first name of blanks") << "FirstNameEdit"
+                                          << "   "
+                                          << "Field 'First Name' must have a value"
+                                          << "FIRST_NAME_MIXED"
+                                          << "Andrew";
+    QTest::newRow("letters in the zip") << "PostalCodeEdit"
+                                        << "ABCDE"
+                                        << "Invalid value for field 'Zip'"
+                                        << "POSTAL_CODE"
+                                        << "77002";
+    QTest::newRow("impossible birth date") << "BirthDate"
+                                           << "31/02/1980"
+                                           << "Invalid value for field 'Birth Date': '31/02/1980' "
+                                              "is not a valid date"
+                                           << "BIRTHDATE"
+                                           << "1980-02-03";
+    QTest::newRow("February 30th") << "BirthDate"
+                                   << "02/30/1980"
+                                   << "Invalid value for field 'Birth Date': '02/30/1980' is "
+                                      "not a valid date"
+                                   << "BIRTHDATE"
+                                   << "1980-02-03";
+}
+
+void MembersFormTest::saveRefusesWhatItCannotStore()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, column);
+    QFETCH(QString, stored);
+    addPerson(300, QStringLiteral("Young"), QStringLiteral("Andrew"), QStringLiteral("N"),
+              QStringLiteral("102-02-7264"), QStringLiteral("1 Elm Street"), QString());
+    exec(QStringLiteral("UPDATE MEMBER SET POSTAL_CODE = '77002', BIRTHDATE = DATE '1980-02-03' "
+                        "WHERE MEMBER_TABLE_ID = 300"));
+    TMemberForm *form = showMember(300);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->window()));
+    auto *edit = form->findChild<QWidget *>(control);
+    QVERIFY(edit);
+    QTest::mouseClick(form->bbEdit, Qt::LeftButton);
+    // As the user types it: the old text selected and typed over, then Save.
+    QWidget *typing = edit;
+    if (auto *picker = qobject_cast<QAbstractSpinBox *>(edit))
+        typing = picker->findChild<QLineEdit *>();
+    QVERIFY(typing);
+    edit->setFocus();
+    QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(typing, Qt::Key_Delete);
+    QTest::keyClicks(typing, typed);
+    QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+    QVERIFY2(!m_errors.isEmpty(), "saved without a word");
+    for (const QString &error : std::as_const(m_errors))
+        QCOMPARE(error, message);
+    const QString where = QStringLiteral(" from MEMBER where MEMBER_TABLE_ID = 300");
+    QCOMPARE(serverText(QStringLiteral("select ") + column + where), stored);
+    // The typed value is not moved into another one on the way.
+    if (auto *picker = qobject_cast<QAbstractSpinBox *>(edit))
+        QCOMPARE(picker->text().trimmed(), typed);
+    // Cancelled, the screen shows what is stored; a good value then saves and shows as stored.
+    m_errors.clear();
+    form->RevertButton->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    TField *field = form->MemberSDS->FieldByName(column);
+    const QString shown = field->DataType() == ftDate || field->DataType() == ftDateTime
+                              ? field->AsDateTime().toDate().toString(Qt::ISODate)
+                              : field->AsString();
+    QCOMPARE(shown, serverText(QStringLiteral("select ") + column + where));
+    form->bbEdit->Click();
+    form->PostalCodeEdit->setFocus();
+    QTest::keyClick(form->PostalCodeEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->PostalCodeEdit, QStringLiteral("77003"));
+    QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(serverText(QStringLiteral("select POSTAL_CODE") + where), QStringLiteral("77003"));
+    QCOMPARE(form->PostalCodeEdit->text(), QStringLiteral("77003"));
+}
+
+void MembersFormTest::typingStopsAtTheColumnWidth()
+{
+    addPerson(301, QStringLiteral("Young"), QStringLiteral("Andrew"), QStringLiteral("N"),
+              QStringLiteral("102-02-7264"), QStringLiteral("1 Elm Street"), QString());
+    TMemberForm *form = showMember(301);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form->window()));
+    QTest::mouseClick(form->bbEdit, Qt::LeftButton);
+    // Every edit of the record takes no more than its column holds.
+    for (TDBEdit *edit : form->findChildren<TDBEdit *>()) {
+        TField *field = edit->Field();
+        if (edit->DataSource() == form->PrimaryDataSource && field && field->DataType() == ftString)
+            QVERIFY2(edit->MaxLength() == field->Size(), qPrintable(edit->objectName()));
+    }
+    const QString fifty(50, u'x');
+    form->FirstNameEdit->setFocus();
+    QTest::keyClick(form->FirstNameEdit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(form->FirstNameEdit, fifty);
+    QTest::mouseClick(form->SaveButton, Qt::LeftButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(serverText(QStringLiteral("select char_length(FIRST_NAME_MIXED) from MEMBER where "
+                                       "MEMBER_TABLE_ID = 301")),
+             QStringLiteral("35"));
 }
 
 QTEST_MAIN(MembersFormTest)

@@ -14,8 +14,11 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
+#include "framework/SearchFormClasses.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "framework/zbvDBLookupDlg.h"
+#include "framework/zbvGrievSearch.h"
 #include "organisation/Griev.h"
 #include "organisation/GrievFormParts.h"
 #include "organisation/GrievSetup.h"
@@ -85,6 +88,10 @@ private slots:
     void filingDateDatesFilingEvent();
     void remedyTextAtCaret();
     void formRecordByKey();
+    void searchGoToOpensTheChosenGrievance_data();
+    void searchGoToOpensTheChosenGrievance();
+    void newGrievanceFromTheOpeningSearch_data();
+    void newGrievanceFromTheOpeningSearch();
     void summaryFilters();
     void screenshot();
 
@@ -118,6 +125,7 @@ QString OrgGrievWindowsTest::value(const QString &sql)
 void OrgGrievWindowsTest::initTestCase()
 {
     InstallGrievanceForms();
+    RegisterFrameworkSearchForms();
     SetGrievanceMemberChooser(
         [this](const QString &caption) { return m_choices.value(caption, -1); });
     InitializeDPIUtil();
@@ -713,6 +721,97 @@ void OrgGrievWindowsTest::formRecordByKey()
     QVERIFY(form->GrievanceSDS->Active());
     QVERIFY(form->GrievanceSDS->IsEmpty());
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    form->Free();
+}
+
+void OrgGrievWindowsTest::searchGoToOpensTheChosenGrievance_data()
+{
+    QTest::addColumn<QString>("lastName");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("the second of three") << "ROE" << 702;
+    QTest::newRow("the first") << "DOE" << 701;
+}
+
+void OrgGrievWindowsTest::searchGoToOpensTheChosenGrievance()
+{
+    QFETCH(QString, lastName);
+    QFETCH(int, expected);
+    for (const char *sql : {"INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, "
+                            "MAIN_GRIEVANT_MEMBER_TABLE_ID) VALUES (700, 'K0', NULL)",
+                            "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, "
+                            "MAIN_GRIEVANT_MEMBER_TABLE_ID) VALUES (701, 'K1', 1)",
+                            "INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, "
+                            "MAIN_GRIEVANT_MEMBER_TABLE_ID) VALUES (702, 'K2', 2)"})
+        run(*m_db, QLatin1String(sql));
+    auto *form = qobject_cast<TGrievanceForm *>(open(QStringLiteral("TGrievanceForm")));
+    QVERIFY(form);
+    // Search, the grievant's name typed, Search, GoTo.
+    form->GrievanceSearchDlg->OnShow = [&](TObject *, TzbvSearchForm *SearchForm) {
+        auto *search = static_cast<TCustomzbvGrievSearchForm *>(SearchForm);
+        search->LastNameEdit->SetText(lastName);
+        search->SearchBtnClick(search->SearchBtn);
+        search->OKBitBtn->Click();
+    };
+    form->FindButton->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(form->GrievanceId(), expected);
+    QCOMPARE(form->GrievanceSDS->RecordCount(), 1);
+    QVERIFY(form->FormActive());
+    form->Free();
+}
+
+void OrgGrievWindowsTest::newGrievanceFromTheOpeningSearch_data()
+{
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("member chosen") << 1;
+    QTest::newRow("grievant search cancelled") << -1;
+}
+
+void OrgGrievWindowsTest::newGrievanceFromTheOpeningSearch()
+{
+    QFETCH(int, chosen);
+    procedure();
+    // As the Grievances command opens the window: the search first, whose Insert starts a new
+    // grievance for the member then chosen.
+    QPointer<TGrievanceForm> form =
+        qobject_cast<TGrievanceForm *>(open(QStringLiteral("TGrievanceForm")));
+    QVERIFY(form);
+    m_choices[QStringLiteral("Primary Grievant Name Lookup")] = chosen;
+    form->GrievanceSearchDlg->OnShow = [](TObject *, TzbvSearchForm *SearchForm) {
+        SearchForm->InsertBtn->Click();
+    };
+    form->GetGrievanceRecord(QStringLiteral("SEARCHANDGO"));
+    form->UpdateButtonState();
+    QCoreApplication::processEvents();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    if (chosen < 0) {
+        // Nothing chosen, nothing to show: no row, and the window goes as a cancelled search.
+        QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE"), QStringLiteral("0"));
+        QVERIFY(!form || !form->isVisible());
+        delete form.data();
+        return;
+    }
+    // The new grievance stays open in the window, numbered, with its events, ready to fill.
+    QVERIFY(form);
+    QVERIFY(form->isVisible());
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE"), QStringLiteral("1"));
+    QCOMPARE(form->GrievanceId(), value("SELECT GRIEVANCE_TABLE_ID FROM GRIEVANCE").toInt());
+    QVERIFY(form->FormActive());
+    QVERIFY(form->MainPageControl->isEnabled());
+    QVERIFY(form->TopPanel->isEnabled());
+    QCOMPARE(form->MainPageControl->ActivePage(), form->TabSheet1);
+    QCOMPARE(form->EventsSDS->RecordCount(), 2);
+    if (const QString pictures = qEnvironmentVariable("TH_SCREENSHOT_DIR"); !pictures.isEmpty())
+        form->window()->grab().save(QDir(pictures).filePath(QStringLiteral("griev-new.png")));
+    // What the user fills in is saved on that grievance, not on another new one.
+    QVERIFY(form->GrievanceSDS->FieldByName(QStringLiteral("GRIEVANCE_STATUS_CODE"))->IsNull());
+    form->GrievanceSDS->Edit();
+    setText(form->GrievanceSDS, "PROBLEM_DESCRIPTION", QStringLiteral("Overtime not paid"));
+    form->SaveButton->Click();
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    QCOMPARE(value("SELECT COUNT(*) FROM GRIEVANCE"), QStringLiteral("1"));
+    QCOMPARE(value("SELECT CAST(PROBLEM_DESCRIPTION AS VARCHAR(40)) FROM GRIEVANCE"),
+             QStringLiteral("Overtime not paid"));
     form->Free();
 }
 

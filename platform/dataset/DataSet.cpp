@@ -747,7 +747,12 @@ void TDataSet::Append()
 void TDataSet::checkRequiredFields()
 {
     for (TField *f : m_fields) {
-        if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && f->IsNull()) {
+        // A text of blanks is as missing as a null one.
+        const bool blank =
+            f->IsNull() || ((f->DataType() == ftString || f->DataType() == ftFixedChar ||
+                             f->DataType() == ftWideString) &&
+                            f->AsString().trimmed().isEmpty());
+        if (f->FieldKind() == fkData && f->Required() && !f->ReadOnly() && blank) {
             f->FocusControl();
             throw EDatabaseError(SFieldRequired.arg(f->DisplayName()));
         }

@@ -239,10 +239,10 @@ void TFieldDataLink::updateField()
     TField *field = nullptr;
     if (Active() && !m_fieldName.isEmpty() && DataSet())
         field = DataSet()->FindField(m_fieldName);
-    if (field != m_field) {
-        m_field = field;
-        Reset();
-    }
+    // Always reload: a dataset that rebuilt its fields (closed and opened on another record)
+    // may have put the new field where the old one was, so an equal pointer says nothing.
+    m_field = field;
+    Reset();
 }
 
 bool TFieldDataLink::CanModify() const

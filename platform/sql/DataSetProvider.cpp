@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <memory>
+#include <optional>
 
 using namespace provider_messages;
 
@@ -55,6 +56,30 @@ struct RowStatement
     std::vector<Variant> params;
     bool empty = false; ///< nothing to write (an update that changes no column of the table)
 };
+
+/// A text longer than its column: the field, then the characters the column holds.
+const QString SFieldTooLong =
+    QStringLiteral("The value of field '%1' is too long: it holds at most %2 characters");
+
+/// The engine says a text did not fit its column but not which: the first written text longer
+/// than its column, named as its field is labelled.
+std::optional<QString> tooLongMessage(const TDataSet *source, const TDeltaPacket &delta,
+                                      const TDeltaRow &row, const std::vector<TableColumn> &columns)
+{
+    if (row.UpdateStatus == usDeleted)
+        return std::nullopt;
+    for (const TableColumn &c : columns) {
+        const TFieldDef &d = delta.FieldDefs[size_t(c.index)];
+        const Variant &v = row.NewValues[size_t(c.index)];
+        const bool text =
+            d.DataType == ftString || d.DataType == ftFixedChar || d.DataType == ftWideString;
+        if (!text || d.Size <= 0 || v.isNull() || v.toString().size() <= d.Size)
+            continue;
+        const TField *field = source ? source->FindField(d.Name) : nullptr;
+        return SFieldTooLong.arg(field ? field->DisplayName() : d.Name).arg(d.Size);
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -403,9 +428,13 @@ TApplyResult TDataSetProvider::PSApplyUpdates(const TDeltaPacket &delta, int max
                 break;
             } catch (const Exception &e) {
                 int code = 0;
-                if (const auto *dbx = dynamic_cast<const TDBXError *>(&e))
+                QString message = e.Message();
+                if (const auto *dbx = dynamic_cast<const TDBXError *>(&e)) {
                     code = int(dbx->NativeError());
-                EUpdateError ue(e.Message(), context, code,
+                    if (dbx->SQLState() == QLatin1String("22001"))
+                        message = tooLongMessage(m_dataSet, delta, row, columns).value_or(message);
+                }
+                EUpdateError ue(message, context, code,
                                 result.Errors.empty() ? 0 : result.Errors.back().ErrorCode);
                 TResolverResponse response = rrSkip;
                 if (OnUpdateError)

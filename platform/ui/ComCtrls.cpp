@@ -983,7 +983,14 @@ QValidator::State TDateTimePicker::validate(QString &input, int &pos) const
 {
     if (blankable() && input.trimmed().isEmpty())
         return QValidator::Acceptable;
-    return TControl<QDateTimeEdit>::validate(input, pos);
+    const QValidator::State state = TControl<QDateTimeEdit>::validate(input, pos);
+    if (state != QValidator::Invalid || !blankable() || m_dateFormat != dfShort)
+        return state;
+    // A date typed in full may be impossible ("31/02/1980"): it stays as typed, to be refused
+    // where it is taken, rather than being dropped key by key or moved to a date that exists.
+    static const QRegularExpression dateLike(
+        QStringLiteral("^\\s*\\d{1,2}[/.-]\\d{1,2}[/.-]\\d{0,4}\\s*$"));
+    return dateLike.match(input).hasMatch() ? QValidator::Intermediate : state;
 }
 
 void TDateTimePicker::fixup(QString &input) const

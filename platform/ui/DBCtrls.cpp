@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QRegularExpression>
 
 TDataControlSurface::~TDataControlSurface() = default;
 
@@ -35,6 +36,34 @@ bool isEditingKey(QKeyEvent *event)
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
+/// A typed value the field cannot take.
+const QString SFieldValueError = QStringLiteral("Invalid value for field '%1'");
+
+/// `text` with a year of one or two digits written out as the picker would on leaving it.
+QString withFullYear(const TDateTimePicker &picker, QString text)
+{
+    int yearSection = -1;
+    for (int i = 0; i < picker.sectionCount(); ++i)
+        if (picker.sectionAt(i) == QDateTimeEdit::YearSection)
+            yearSection = i;
+    if (picker.Epoch() <= 0 || yearSection < 0)
+        return text;
+    static const QRegularExpression digitRun(QStringLiteral("\\d+"));
+    auto runs = digitRun.globalMatch(text);
+    for (int section = 0; runs.hasNext(); ++section) {
+        const QRegularExpressionMatch run = runs.next();
+        if (section == yearSection) {
+            if (run.capturedLength() <= 2)
+                text.replace(run.capturedStart(), run.capturedLength(),
+                             QString::number(TDateTimePicker::ExpandYear(run.captured().toInt(),
+                                                                         int(run.capturedLength()),
+                                                                         picker.Epoch())));
+            break;
+        }
+    }
+    return text;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -45,8 +74,13 @@ TDBEdit::TDBEdit(QWidget *parent) : TMaskEdit(parent)
     m_link.OnDataChange = [this](TObject *) { loadFromField(); };
     m_link.OnEditingChange = [this](TObject *) { loadFromField(); };
     m_link.OnUpdateData = [this](TObject *) {
-        if (TField *field = m_link.Field())
-            field->SetText(text());
+        TField *field = m_link.Field();
+        if (!field)
+            return;
+        // A text the picture mask cannot complete is refused, never stored as typed.
+        if (!IsValidText())
+            throw EDatabaseError(SFieldValueError.arg(field->DisplayName()));
+        field->SetText(text());
     };
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (!m_loading)
@@ -63,8 +97,12 @@ void TDBEdit::loadFromField()
         shown = hasFocus() && m_link.Editing() ? field->Text() : field->DisplayText();
     if (shown != text())
         setText(shown);
-    // Setting the length resets the selection, so only when it changes.
-    if (field && field->Size() > 0 && field->DataType() == ftString && MaxLength() != field->Size())
+    // Typing stops at the column's width. Setting the length resets the selection, so only
+    // when it changes.
+    const bool fixedWidth = field && field->Size() > 0 &&
+                            (field->DataType() == ftString || field->DataType() == ftFixedChar ||
+                             field->DataType() == ftWideString);
+    if (fixedWidth && MaxLength() != field->Size())
         SetMaxLength(field->Size());
     setModified(false);
     m_loading = false;
@@ -418,11 +456,29 @@ TDBDateTimePicker::TDBDateTimePicker(QWidget *parent) : TDateTimePicker(parent)
         TField *field = m_link.Field();
         if (!field)
             return;
+        // An impossible date is refused as typed, never taken as a neighbouring one.
+        QString typed = withFullYear(*this, text());
+        int pos = 0;
+        const bool valid = typed.trimmed().isEmpty() || Kind() != dtkDate ||
+                           TControl<QDateTimeEdit>::validate(typed, pos) == QValidator::Acceptable;
+        if (!valid)
+            throw EDatabaseError(
+                SFieldValueError.arg(field->DisplayName()) +
+                QStringLiteral(": '%1' is not a valid date").arg(text().trimmed()));
         if (IsBlank())
             field->Clear();
         else
             field->SetAsDateTime(Kind() == dtkTime ? Time() : Date());
     };
+    // Typing that does not make a date yet changes no value, but it is a change to check.
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (m_loading || !m_link.DataSource())
+            return;
+        bool editable = false;
+        RunGuarded(this, [&] { editable = beginEdit(m_link); });
+        if (editable)
+            m_link.SetModified();
+    });
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime &chosen) {
         if (m_loading || !m_link.DataSource())
             return;
@@ -452,8 +508,15 @@ void TDBDateTimePicker::loadFromField()
 
 void TDBDateTimePicker::focusOutEvent(QFocusEvent *event)
 {
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        RunGuarded(this, [this] { m_link.UpdateRecord(); });
+    // As the edit does: a refused date keeps the focus and its text, which leaving the spin box
+    // would otherwise correct to a date that exists.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason &&
+        !RunGuarded(this, [this] { m_link.UpdateRecord(); })) {
+        QMetaObject::invokeMethod(
+            this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        QWidget::focusOutEvent(event);
+        return;
+    }
     TDateTimePicker::focusOutEvent(event);
 }
 

@@ -432,9 +432,10 @@ void TForm::Show()
 
 void TForm::Hide()
 {
+    // The form first, while its frame still shows, so that it hears its own hiding.
+    QWidget::hide();
     if (m_subWindow)
         m_subWindow->hide();
-    QWidget::hide();
 }
 
 void TForm::Close()
@@ -652,8 +653,10 @@ void TForm::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    // A minimised MDI child hides its widget; that is no hiding of the form.
-    if (m_subWindow && m_subWindow->isMinimized())
+    // Only a hide of the form itself hides it: an MDI child's frame hides and shows it again
+    // while it is minimised, maximised or restored (and hides it itself while minimised), and
+    // its first-show work must not run again.
+    if (!isHidden() || (m_subWindow && m_subWindow->isMinimized()))
         return;
     if (m_modal && m_modalLoop) {
         if (m_modalResult == mrNone)

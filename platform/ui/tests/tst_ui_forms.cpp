@@ -108,6 +108,7 @@ private slots:
     void cleanup();
     void twoPhaseCreation();
     void childFormOpensInMdiAreaAndIsFoundByClass();
+    void childShowsOnceThroughMaximiseAndRestore();
     void closeQueryAnsweredByScriptedPrompt();
     void showModalEndsWithModalResult();
     void showModalByButtons_data();
@@ -200,6 +201,38 @@ void TestForms::childFormOpensInMdiAreaAndIsFoundByClass()
     QVERIFY(destroyed);
     QCOMPARE(Screen->FindForm("TMemberForm"), nullptr);
     QCOMPARE(m_main->MDIChildCount(), 1);
+}
+
+void TestForms::childShowsOnceThroughMaximiseAndRestore()
+{
+    auto *member = TForm::Create<TMemberForm>(m_main);
+    QStringList shows;
+    member->OnShow = [&shows](TObject *) { shows << "OnShow"; };
+    member->OnHide = [&shows](TObject *) { shows << "OnHide"; };
+    member->Show();
+    QVERIFY(QTest::qWaitForWindowExposed(member));
+    // Maximising, restoring and minimising the window, by the frame's buttons or through
+    // WindowState, neither shows nor hides the form again: its first-show work stays done.
+    member->SubWindow()->showMaximized();
+    QCoreApplication::processEvents();
+    member->SubWindow()->showNormal();
+    QCoreApplication::processEvents();
+    member->SetWindowState(wsMaximized);
+    QCoreApplication::processEvents();
+    QCOMPARE(member->WindowState(), wsMaximized);
+    member->SetWindowState(wsNormal);
+    member->SubWindow()->showMinimized();
+    QCoreApplication::processEvents();
+    member->Show();
+    QCoreApplication::processEvents();
+    QCOMPARE(member->log, (QStringList{"FormCreate", "FormShow"}));
+    QCOMPARE(shows, QStringList{"OnShow"});
+    // Hidden and shown again, it is shown anew.
+    member->Hide();
+    member->Show();
+    QCOMPARE(member->log, (QStringList{"FormCreate", "FormShow", "FormShow"}));
+    QCOMPARE(shows, (QStringList{"OnShow", "OnHide", "OnShow"}));
+    member->Free();
 }
 
 void TestForms::closeQueryAnsweredByScriptedPrompt()
