@@ -238,7 +238,8 @@ void TCustMemberGroupForm::FormClose(TCloseAction &Action)
     TScaledForm::FormClose(Action);
     // A pending edit that cannot be posted keeps the window open with the error shown.
     Action = caNone;
-    for (TDataSet *list : {static_cast<TDataSet *>(GroupingSDS), MemberGroupSDS})
+    for (TDataSet *list :
+         {static_cast<TDataSet *>(GroupingSDS), static_cast<TDataSet *>(MemberGroupSDS)})
         if (list->Active())
             list->CheckBrowseMode();
     Action = caFree;

@@ -3,8 +3,9 @@
 
 #include "shell/tests/SecurityFormFixture.h"
 
+#include "framework/Formutil.h"
 #include "platform/ui/StdCtrls.h"
-#include "shell/security/RoleChange.h"
+#include "shell/UsersPasswords.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -138,15 +139,24 @@ void TestSecurityForm::changeRoleUnderTechnicalAccount()
                 .Values(QStringLiteral("User_Name"))
                 .compare(QStringLiteral("ALICE"), Qt::CaseInsensitive) != 0);
 
-    auto *dialog = TForm::Create<TRoleChangeDlg>(nullptr);
-    const QScopedPointer<TRoleChangeDlg> owned(dialog);
+    // Made as File > Change Role makes it: by class name (the commands' tests of this folder
+    // have a stand-in of that name of their own).
+    InstallSecurityCommands();
+    const TFormType type = FindFormType(QStringLiteral("TRoleChangeDlg"));
+    QVERIFY(bool(type));
+    TForm *dialog = type.factory(nullptr);
+    const QScopedPointer<TForm> owned(dialog);
+    dialog->DoCreate();
     dialog->show();
-    QVERIFY(!dialog->OKBtn->isEnabled());
-    const int clerk = dialog->RoleCombo->findText(QStringLiteral("CLERK"));
+    auto *roles = dialog->findChild<TComboBox *>(QStringLiteral("RoleCombo"));
+    auto *ok = dialog->findChild<TButton *>(QStringLiteral("OKBtn"));
+    QVERIFY(roles && ok);
+    QVERIFY(!ok->isEnabled());
+    const int clerk = roles->findText(QStringLiteral("CLERK"));
     QVERIFY(clerk >= 0);
-    dialog->RoleCombo->setCurrentIndex(clerk);
-    QVERIFY(dialog->OKBtn->isEnabled());
-    QTest::mouseClick(dialog->OKBtn, Qt::LeftButton);
+    roles->setCurrentIndex(clerk);
+    QVERIFY(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
 
     QVERIFY2(m_f.prompts.messageTexts().isEmpty(),
              qPrintable(m_f.prompts.messageTexts().join(u'\n')));
