@@ -358,9 +358,9 @@ void TestMainWindowServices::optionsConfigureButtonsAnswer()
         bool clicked = false;
         QTimer::singleShot(0, form, [&] {
             for (QWidget *window : QApplication::topLevelWidgets())
-                if (auto *options = qobject_cast<TMainOptionForm *>(window);
-                    options && options->isVisible()) {
-                    if (auto *b = options->findChild<TButton *>(button)) {
+                if (auto *optionsForm = qobject_cast<TMainOptionForm *>(window);
+                    optionsForm && optionsForm->isVisible()) {
+                    if (auto *b = optionsForm->findChild<TButton *>(button)) {
                         clicked = true;
                         b->Click();
                     }
