@@ -432,8 +432,8 @@ void CommandsTest::importTextFileRefusesValuesThatDoNotFit()
                          QStringLiteral("PORT_CODE,PORT_DESCRIPTION,OFFSHORE,HOUR_DIFFERENCE\n"
                                         "%1,Long key,F,0\n"
                                         "LB,Long Beach,X,0\n"
-                                        "SEA,Seattle,T,0\n"
-                                        "SF,San Francisco,F,abc\n")
+                                        "QSEA,Seattle,T,0\n"
+                                        "QSF,San Francisco,F,abc\n")
                              .arg(longKey));
     m_prompts.expectInput(QStringLiteral(","));
     m_prompts.expectFile(file);
@@ -444,8 +444,8 @@ void CommandsTest::importTextFileRefusesValuesThatDoNotFit()
 
     QCOMPARE(Genutil::GetThisGenericSQLReturnValue(
                  QStringLiteral("select list(PORT_CODE || OFFSHORE) from PORT_CODE where "
-                                "PORT_CODE in ('LB', 'SEA', 'SF') or PORT_CODE starting 'KKK'")),
-             QStringLiteral("SEAT"));
+                                "PORT_CODE in ('LB', 'QSEA', 'QSF') or PORT_CODE starting 'KKK'")),
+             QStringLiteral("QSEAT"));
     QFile errors(dir.filePath(QStringLiteral("port_code_error.csv")));
     QVERIFY(errors.open(QIODevice::ReadOnly));
     const QStringList lines =
@@ -455,7 +455,7 @@ void CommandsTest::importTextFileRefusesValuesThatDoNotFit()
              qPrintable(lines[0]));
     QVERIFY2(lines[1].startsWith(QStringLiteral("LB,Long Beach,X,0,'Line 3: OFFSHORE")),
              qPrintable(lines[1]));
-    QVERIFY2(lines[2].startsWith(QStringLiteral("SF,San Francisco,F,abc,'Line 5: ")),
+    QVERIFY2(lines[2].startsWith(QStringLiteral("QSF,San Francisco,F,abc,'Line 5: ")),
              qPrintable(lines[2]));
 }
 

@@ -155,6 +155,7 @@ void TestSecurityForm::changeRoleUnderTechnicalAccount()
     const int clerk = roles->findText(QStringLiteral("CLERK"));
     QVERIFY(clerk >= 0);
     roles->setCurrentIndex(clerk);
+    emit roles->activated(clerk); // as a choice in the list does
     QVERIFY(ok->isEnabled());
     QTest::mouseClick(ok, Qt::LeftButton);
 
