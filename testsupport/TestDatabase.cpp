@@ -50,13 +50,15 @@ void makeDatabase(const fb::ConnectionParams &params, bool demoData, int demoMem
 
 /// An embedded database made once from the schema scripts (and the demo office) and copied for
 /// each test: running every script statement by statement takes far longer than a file copy.
-/// The file is named after a digest of the scripts, the demo size and the day (the demo office's
-/// dates follow today), so a changed schema makes a new one.
+/// The file is named after a digest of the scripts, the demo generator's sources, the demo size
+/// and the day (the demo office's dates follow today), so a changed schema or demo makes a new one.
 QString templateDatabase(bool demoData, int demoMembers)
 {
     QCryptographicHash digest(QCryptographicHash::Sha1);
     digest.addData(QDate::currentDate().toString(Qt::ISODate).toLatin1());
     digest.addData(demoData ? QByteArray::number(demoMembers) : QByteArrayLiteral("empty"));
+    if (demoData)
+        digest.addData(QByteArrayLiteral(TH_DEMO_DIGEST));
     const QDir scripts(QStringLiteral(":/schema/sql"));
     for (const QString &name : scripts.entryList(QDir::Files, QDir::Name)) {
         QFile script(scripts.filePath(name));
