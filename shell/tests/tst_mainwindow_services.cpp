@@ -170,6 +170,122 @@ void TestMainWindowServices::optionsFormAsksTheMainConnectionWhoTheUserIs()
     QCOMPARE(user.UserID, QStringLiteral("SYSDBA"));
 }
 
+// As SYSDBA the first show of the main window keys the government-ID service on the main
+// connection, so that Tools > Convert to Encrypted SSNS converts instead of reporting that the
+// helper was never initialised.
+void TestMainWindowServices::sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed()
+{
+    QTemporaryDir settings;
+    ScriptedPromptService prompts;
+    PromptServiceScope scope(prompts);
+    std::unique_ptr<TzbvOptions> options;
+    mainwindowtest::setUp(settings.path(), options);
+    testsupport::TestDatabase db;
+    run(db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME_MIXED, "
+                           "FIRST_NAME_MIXED) VALUES (1, '123-45-6789', 'Young', 'Ann')"));
+    ProgramFolder folder;
+    TLoginSettings login;
+    // The central data module's stand-in; the forms' clean-up frees it.
+    auto *module = new TForm();
+    auto *connection = new TzbvDatabase(module);
+    entrytest::openMainConnection(db, folder, login, *connection);
+    DataForm = module;
+    AppDB = connection;
+    FirstShowGovIds ids;
+    SetGovIdService(&ids);
+    RegisterMainWindowClasses();
+    InstallProgramMainWindowServices();
+    // What the program installs for the member subsystem's helper.
+    SetGovIdInitializer(
+        [&ids](const QString &UnionInits, const QString &LocalNumber, TSQLConnection *Connection) {
+            ids.Initialize(UnionInits, LocalNumber, Connection);
+        });
+    const auto restore = qScopeGuard([&] {
+        SetGovIdInitializer({});
+        SetGovIdService(nullptr);
+        Application->SetMainForm(nullptr);
+        AppDB = nullptr;
+        DataForm = nullptr;
+        connection->Close();
+        mainwindowtest::closeOpenForms();
+        SetMainOptions(nullptr);
+        SetLoginSettingsOverride(nullptr);
+        mainwindowtest::tearDown(options);
+        TRegistry::SetStorageDirectory(QString());
+    });
+
+    auto *form = new TMainForm();
+    form->SetParams({QStringLiteral("tallyhall")});
+    form->DoCreate();
+    Application->SetMainForm(form);
+    form->Show();
+    QVERIFY(form->ConvertEncryptedSSN->Visible());
+    QCOMPARE(ids.localType, QStringLiteral("KRQ"));
+    QCOMPARE(static_cast<void *>(ids.connection), static_cast<void *>(connection));
+
+    prompts.expectMessage(mrOk, QStringLiteral("Member SSN Conversion complete."));
+    form->ConvertEncryptedSSN->Click();
+    const QStringList shown = prompts.messageTexts();
+    QVERIFY2(!shown.join(u'\n').contains(govid_messages::SNoGovIdService),
+             qPrintable(shown.join(u'\n')));
+    fb::Attachment a = db.attach();
+    fb::Transaction t(a);
+    QCOMPARE(a.queryValue(t, QStringLiteral("SELECT E_MEMBER_ID FROM MEMBER WHERE "
+                                            "MEMBER_TABLE_ID = 1"))
+                 .toString(),
+             QStringLiteral("E:123-45-6789"));
+}
+
+void TestMainWindowServices::closingOptionsNeedsNoReportWriter_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("OK") << QStringLiteral("OKBtn");
+    QTest::newRow("Cancel") << QStringLiteral("CancelBtn");
+}
+
+// No report writer is installed: Tools > Options closes without "Feature not enabled", whichever
+// button closes it.
+void TestMainWindowServices::closingOptionsNeedsNoReportWriter()
+{
+    QFETCH(QString, button);
+    QTemporaryDir settings;
+    ScriptedPromptService prompts;
+    PromptServiceScope scope(prompts);
+    std::unique_ptr<TzbvOptions> options;
+    mainwindowtest::setUp(settings.path(), options);
+    testsupport::TestDatabase db;
+    Connected connection(db);
+    RegisterMainWindowClasses();
+    InstallProgramMainWindowServices();
+    auto *form = new TMainForm();
+    const auto restore = qScopeGuard([&] {
+        Application->SetMainForm(nullptr);
+        mainwindowtest::closeOpenForms();
+        SetMainOptions(nullptr);
+        mainwindowtest::tearDown(options);
+        TRegistry::SetStorageDirectory(QString());
+    });
+    form->SetParams({QStringLiteral("tallyhall")});
+    form->DoCreate();
+    Application->SetMainForm(form);
+
+    bool clicked = false;
+    QTimer::singleShot(0, form, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *optionsForm = qobject_cast<TMainOptionForm *>(window);
+                optionsForm && optionsForm->isVisible()) {
+                if (auto *b = optionsForm->findChild<TButton *>(button)) {
+                    clicked = true;
+                    b->Click();
+                }
+            }
+    });
+    form->Options1->Click();
+    QVERIFY(clicked);
+    QVERIFY2(!prompts.messageTexts().contains(custmain::SFeatureNotEnabled),
+             qPrintable(prompts.messageTexts().join(u'\n')));
+}
+
 void TestMainWindowServices::optionsConfigureButtonsAnswer_data()
 {
     QTest::addColumn<QString>("button");
@@ -259,121 +375,7 @@ void TestMainWindowServices::optionsConfigureButtonsAnswer()
     }
     form.reset();
     SetMainOptions(nullptr);
-    // As SYSDBA the first show of the main window keys the government-ID service on the main
-    // connection, so that Tools > Convert to Encrypted SSNS converts instead of reporting that the
-    // helper was never initialised.
-    void TestMainWindowServices::sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed()
-    {
-        QTemporaryDir settings;
-        ScriptedPromptService prompts;
-        PromptServiceScope scope(prompts);
-        std::unique_ptr<TzbvOptions> options;
-        mainwindowtest::setUp(settings.path(), options);
-        testsupport::TestDatabase db;
-        run(db, QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME_MIXED, "
-                               "FIRST_NAME_MIXED) VALUES (1, '123-45-6789', 'Young', 'Ann')"));
-        ProgramFolder folder;
-        TLoginSettings login;
-        // The central data module's stand-in; the forms' clean-up frees it.
-        auto *module = new TForm();
-        auto *connection = new TzbvDatabase(module);
-        entrytest::openMainConnection(db, folder, login, *connection);
-        DataForm = module;
-        AppDB = connection;
-        FirstShowGovIds ids;
-        SetGovIdService(&ids);
-        RegisterMainWindowClasses();
-        InstallProgramMainWindowServices();
-        // What the program installs for the member subsystem's helper.
-        SetGovIdInitializer([&ids](const QString &UnionInits, const QString &LocalNumber,
-                                   TSQLConnection *Connection) {
-            ids.Initialize(UnionInits, LocalNumber, Connection);
-        });
-        const auto restore = qScopeGuard([&] {
-            SetGovIdInitializer({});
-            SetGovIdService(nullptr);
-            Application->SetMainForm(nullptr);
-            AppDB = nullptr;
-            DataForm = nullptr;
-            connection->Close();
-            mainwindowtest::closeOpenForms();
-            SetMainOptions(nullptr);
-            SetLoginSettingsOverride(nullptr);
-            mainwindowtest::tearDown(options);
-            TRegistry::SetStorageDirectory(QString());
-        });
+}
 
-        auto *form = new TMainForm();
-        form->SetParams({QStringLiteral("tallyhall")});
-        form->DoCreate();
-        Application->SetMainForm(form);
-        form->Show();
-        QVERIFY(form->ConvertEncryptedSSN->Visible());
-        QCOMPARE(ids.localType, QStringLiteral("KRQ"));
-        QCOMPARE(static_cast<void *>(ids.connection), static_cast<void *>(connection));
-
-        prompts.expectMessage(mrOk, QStringLiteral("Member SSN Conversion complete."));
-        form->ConvertEncryptedSSN->Click();
-        const QStringList shown = prompts.messageTexts();
-        QVERIFY2(!shown.join(u'\n').contains(govid_messages::SNoGovIdService),
-                 qPrintable(shown.join(u'\n')));
-        fb::Attachment a = db.attach();
-        fb::Transaction t(a);
-        QCOMPARE(a.queryValue(t, QStringLiteral("SELECT E_MEMBER_ID FROM MEMBER WHERE "
-                                                "MEMBER_TABLE_ID = 1"))
-                     .toString(),
-                 QStringLiteral("E:123-45-6789"));
-    }
-
-    void TestMainWindowServices::closingOptionsNeedsNoReportWriter_data()
-    {
-        QTest::addColumn<QString>("button");
-        QTest::newRow("OK") << QStringLiteral("OKBtn");
-        QTest::newRow("Cancel") << QStringLiteral("CancelBtn");
-    }
-
-    // No report writer is installed: Tools > Options closes without "Feature not enabled",
-    // whichever button closes it.
-    void TestMainWindowServices::closingOptionsNeedsNoReportWriter()
-    {
-        QFETCH(QString, button);
-        QTemporaryDir settings;
-        ScriptedPromptService prompts;
-        PromptServiceScope scope(prompts);
-        std::unique_ptr<TzbvOptions> options;
-        mainwindowtest::setUp(settings.path(), options);
-        testsupport::TestDatabase db;
-        Connected connection(db);
-        RegisterMainWindowClasses();
-        InstallProgramMainWindowServices();
-        auto *form = new TMainForm();
-        const auto restore = qScopeGuard([&] {
-            Application->SetMainForm(nullptr);
-            mainwindowtest::closeOpenForms();
-            SetMainOptions(nullptr);
-            mainwindowtest::tearDown(options);
-            TRegistry::SetStorageDirectory(QString());
-        });
-        form->SetParams({QStringLiteral("tallyhall")});
-        form->DoCreate();
-        Application->SetMainForm(form);
-
-        bool clicked = false;
-        QTimer::singleShot(0, form, [&] {
-            for (QWidget *window : QApplication::topLevelWidgets())
-                if (auto *optionsForm = qobject_cast<TMainOptionForm *>(window);
-                    optionsForm && optionsForm->isVisible()) {
-                    if (auto *b = optionsForm->findChild<TButton *>(button)) {
-                        clicked = true;
-                        b->Click();
-                    }
-                }
-        });
-        form->Options1->Click();
-        QVERIFY(clicked);
-        QVERIFY2(!prompts.messageTexts().contains(custmain::SFeatureNotEnabled),
-                 qPrintable(prompts.messageTexts().join(u'\n')));
-    }
-
-    QTEST_MAIN(TestMainWindowServices)
+QTEST_MAIN(TestMainWindowServices)
 #include "tst_mainwindow_services.moc"
