@@ -14,6 +14,7 @@
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
 

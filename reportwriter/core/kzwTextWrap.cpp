@@ -70,22 +70,3 @@ void SetTextMeasure(std::shared_ptr<TkzwTextMeasure> measure)
     installed() = measure ? std::move(measure) : std::make_shared<TkzwTextMeasure>();
 }
 
-QStringList SplitTextLines(const QString &text)
-{
-    QStringList lines;
-    QString current;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch == u'\r' || ch == u'\n') {
-            lines << current;
-            current.clear();
-            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            current += ch;
-        }
-    }
-    if (!current.isEmpty())
-        lines << current;
-    return lines;
-}

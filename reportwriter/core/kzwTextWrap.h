@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/FileReaders.h" // SplitTextLines: one rule for line breaks
 #include "reportwriter/core/kzwGraphics.h"
 
 #include <QStringList>
@@ -25,6 +26,3 @@ const TkzwTextMeasure &TextMeasure();
 /// Installs a measure (nullptr puts the default back).
 void SetTextMeasure(std::shared_ptr<TkzwTextMeasure> measure);
 
-/// Splits text at CR LF, LF or CR as the class library's string lists read it (a final line
-/// break adds no line).
-QStringList SplitTextLines(const QString &text);
