@@ -43,6 +43,9 @@ void TestFacadeKeys::initTestCase()
     run(*m_db,
         QStringLiteral("CREATE TABLE FIRST_USE (FIRST_USE_ID INTEGER NOT NULL PRIMARY KEY)"));
     run(*m_db, QStringLiteral("CREATE TABLE RUN_TEST (RUN_TEST_ID INTEGER NOT NULL PRIMARY KEY)"));
+    // A key no generator serves, for the random keys.
+    run(*m_db,
+        QStringLiteral("CREATE TABLE RANDOM_TEST (RANDOM_TEST_ID INTEGER NOT NULL PRIMARY KEY)"));
     run(*m_db,
         QStringLiteral("CREATE TABLE IN_TXN (IN_TRANSACTION_ID INTEGER NOT NULL PRIMARY KEY)"));
     m_c = std::make_unique<Connected>(*m_db);
@@ -58,6 +61,7 @@ void TestFacadeKeys::cleanup()
 {
     SetRandomSource(nullptr);
     m_c->database->ExecuteDirect(QStringLiteral("delete from KEY_TEST"));
+    m_c->database->ExecuteDirect(QStringLiteral("delete from RANDOM_TEST"));
 }
 
 namespace {
@@ -158,36 +162,46 @@ void TestFacadeKeys::generatorNeverMovesBack()
 void TestFacadeKeys::randomKeyTries()
 {
     const QString db = QString::fromLatin1(Db);
-    insertKeys(*m_c->database, {1, 2, 3, 4, 5});
+    // Where the key has a generator of its own, the next key is drawn from it.
+    InitGenerator(db, QStringLiteral("KEY_TEST_ID"), 40, true);
+    QCOMPARE(GenerateRandomKey(db, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID")), 41);
+    QCOMPARE(GenerateRandomKey(m_c->database.get(), QStringLiteral("KEY_TEST"),
+                               QStringLiteral("KEY_TEST_ID")),
+             42);
+
+    for (int k : {1, 2, 3, 4, 5})
+        m_c->database->ExecuteDirect(
+            QStringLiteral("insert into RANDOM_TEST (RANDOM_TEST_ID) values (%1)").arg(k));
     std::vector<int> script{1, 2, 3, 4, 77};
     size_t next = 0;
     SetRandomSource([&] { return script[next++ % script.size()]; });
-    QCOMPARE(GenerateRandomKey(db, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID")), 77);
-    next = 0;
-    QCOMPARE(GenerateRandomKey(m_c->database.get(), QStringLiteral("KEY_TEST"),
-                               QStringLiteral("KEY_TEST_ID")),
+    QCOMPARE(GenerateRandomKey(db, QStringLiteral("RANDOM_TEST"), QStringLiteral("RANDOM_TEST_ID")),
              77);
     next = 0;
-    QCOMPARE(
-        GuaranteeUniqueKeyValue(nullptr, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID")),
-        77);
+    QCOMPARE(GenerateRandomKey(m_c->database.get(), QStringLiteral("RANDOM_TEST"),
+                               QStringLiteral("RANDOM_TEST_ID")),
+             77);
+    next = 0;
+    QCOMPARE(GuaranteeUniqueKeyValue(nullptr, QStringLiteral("RANDOM_TEST"),
+                                     QStringLiteral("RANDOM_TEST_ID")),
+             77);
 
     script = {1, 2, 3, 4, 5};
     next = 0;
     try {
-        GenerateRandomKey(db, QStringLiteral("KEY_TEST"), QStringLiteral("KEY_TEST_ID"));
+        GenerateRandomKey(db, QStringLiteral("RANDOM_TEST"), QStringLiteral("RANDOM_TEST_ID"));
         QFAIL("a taken key was given");
     } catch (const Exception &e) {
         QVERIFY(e.Message().startsWith(generator_messages::SRandomKeyError));
     }
     next = 0;
     try {
-        GenerateRandomKey(m_c->database.get(), QStringLiteral("KEY_TEST"),
-                          QStringLiteral("KEY_TEST_ID"));
+        GenerateRandomKey(m_c->database.get(), QStringLiteral("RANDOM_TEST"),
+                          QStringLiteral("RANDOM_TEST_ID"));
         QFAIL("a taken key was given");
     } catch (const Exception &e) {
         QCOMPARE(e.Message(),
-                 generator_messages::SCannotCreateRandomKey + QStringLiteral("KEY_TEST"));
+                 generator_messages::SCannotCreateRandomKey + QStringLiteral("RANDOM_TEST"));
     }
 
     TQuery bad;
