@@ -11,6 +11,7 @@
 #include "platform/core/Registry.h"
 #include "platform/ui/Forms.h"
 
+#include <QPointer>
 #include <QString>
 #include <memory>
 
@@ -29,10 +30,13 @@ inline void setUp(const QString &settingsFolder, std::unique_ptr<TzbvOptions> &o
 /// Frees the windows a test left open (the form utility's aside).
 inline void closeOpenForms()
 {
-    for (TForm *form : Screen->Forms()) {
+    // Freeing a form frees the forms it owns: only those still there are freed here.
+    QList<QPointer<TForm>> open;
+    for (TForm *form : Screen->Forms())
         if (form != FormUtility)
-            delete form;
-    }
+            open << form;
+    for (const QPointer<TForm> &form : open)
+        delete form.data();
 }
 
 inline void tearDown(std::unique_ptr<TzbvOptions> &options)

@@ -80,9 +80,6 @@ private slots:
     void nightlyBackupRecord();
     void optionsConfigureButtonsAnswer_data();
     void optionsConfigureButtonsAnswer();
-
-private:
-    // Not slots yet: making the main window under this fixture crashes; to be finished.
     void sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed();
     void closingOptionsNeedsNoReportWriter_data();
     void closingOptionsNeedsNoReportWriter();
