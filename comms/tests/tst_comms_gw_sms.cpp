@@ -114,6 +114,20 @@ QList<TestRequest> transmissions(const HttpTestServer &server)
     return found;
 }
 
+/// Sends 120 texts as a user who confirms the send; the closing message is expected too.
+std::unique_ptr<TSMSCommunicationsMessage> sendConfirmedBatch(Fixture &f,
+                                                              ScriptedPromptService &prompts)
+{
+    SettableEnvironment environment;
+    SetEnvironmentService(&environment);
+    prompts.expectMessage(mrYes, QStringLiteral("You are about to send 120 message(s)"));
+    prompts.expectMessage(mrOk, QStringLiteral("120 message(s) sent through Tallyhall SMS."));
+    auto message = textTo(120, QStringLiteral("Vote"), false);
+    f.gateway.Send(*message);
+    SetEnvironmentService(nullptr);
+    return message;
+}
+
 } // namespace tst_comms_gw_sms
 
 using namespace tst_comms_gw_sms;
@@ -128,15 +142,9 @@ private slots:
         Service service;
         HttpTestServer server(std::ref(service));
         Fixture f(server);
-        SettableEnvironment environment;
-        SetEnvironmentService(&environment);
         ScriptedPromptService prompts;
         PromptServiceScope scope(prompts);
-        prompts.expectMessage(mrYes, QStringLiteral("You are about to send 120 message(s)"));
-        prompts.expectMessage(mrOk, QStringLiteral("120 message(s) sent through Tallyhall SMS."));
-        const auto message = textTo(120, QStringLiteral("Vote"), false);
-        f.gateway.Send(*message);
-        SetEnvironmentService(nullptr);
+        const auto message = sendConfirmedBatch(f, prompts);
 
         QCOMPARE(prompts.unexpectedCount(), 0);
         const QList<TestRequest> requests = server.requests();
@@ -434,15 +442,9 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         f.gateway.LogFolder = blocker.fileName();
-        SettableEnvironment environment;
-        SetEnvironmentService(&environment);
         ScriptedPromptService prompts;
         PromptServiceScope scope(prompts);
-        prompts.expectMessage(mrYes, QStringLiteral("You are about to send 120 message(s)"));
-        prompts.expectMessage(mrOk, QStringLiteral("120 message(s) sent through Tallyhall SMS."));
-        const auto message = textTo(120, QStringLiteral("Vote"), false);
-        f.gateway.Send(*message);
-        SetEnvironmentService(nullptr);
+        const auto message = sendConfirmedBatch(f, prompts);
 
         QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
         QCOMPARE(transmissions(server).size(), 3);
