@@ -562,7 +562,7 @@ bool TkzwReport::LoadFromFile(const QString &fileName)
         MsgBox(file.errorString(), mtInformation, TMsgDlgButtons(mbOK));
         return false;
     }
-    FileItems = SplitTextLines(QString::fromUtf8(file.readAll()));
+    FileItems = DecodeTextFileLines(file.readAll());
     return OpenFileItems(fileName);
 }
 
