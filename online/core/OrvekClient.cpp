@@ -1,6 +1,7 @@
 #include "online/core/OrvekClient.h"
 
-#include "online/core/EndpointUtils.h"
+#include "comms/core/EndpointUtils.h"
+#include "comms/core/JsonUtils.h"
 #include "platform/core/Exception.h"
 
 #include <QEventLoop>
@@ -8,6 +9,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -55,9 +57,20 @@ Endpoint readEndpoint(TSQLConnection &db, const QString &service, const QString 
 {
     if (!HasApiEndpoint(db, service, pcYvqExp, SRole, context))
         fail(status, 101, msg::SNoEndpoint);
-    const QJsonObject data = ApiInteractionData(db, service, pcYvqExp, context, SRole);
-    return {data.value(QStringLiteral("URL")).toString(),
-            data.value(QStringLiteral("BearerToken")).toString()};
+    TDispatchJsonObject data = ApiInteractionData(db, service, pcYvqExp, context, SRole);
+    return {data.Get(QStringLiteral("URL")).value().toString(),
+            data.Get(QStringLiteral("BearerToken")).value().toString()};
+}
+
+/// A service answer that must be a JSON object; anything else raises "<Prefix>: Unable to
+/// parse Json".
+QJsonObject replyObject(const QString &Text, const QString &Prefix)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(Text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw Exception(QStringLiteral("%1: %2").arg(Prefix, json_messages::SUnableToParseJson));
+    return document.object();
 }
 
 void checkEndpoint(const Endpoint &endpoint, int &status)
@@ -119,8 +132,7 @@ Reply send(const QByteArray &method, const QUrl &url, const QByteArray &token,
     } else if (status.isValid()) {
         result.ok = status.toInt() == 200;
         result.body = reply->readAll();
-        result.resultText =
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        result.resultText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         if (result.resultText.isEmpty())
             result.resultText = QString::number(status.toInt());
     } else {
@@ -135,19 +147,42 @@ void storeDivision(TGoogleDistrictInfo &info, TGoogleDistrict kind, const QStrin
 {
     QString TGoogleDistrictInfo::*field = nullptr;
     switch (kind) {
-    case gdCountry: field = &TGoogleDistrictInfo::Country; break;
-    case gdState: field = &TGoogleDistrictInfo::State; break;
-    case gdCongDist: field = &TGoogleDistrictInfo::CongDist; break;
-    case gdCounty: field = &TGoogleDistrictInfo::County; break;
-    case gdCouncil: field = &TGoogleDistrictInfo::Council; break;
-    case gdSchool: field = &TGoogleDistrictInfo::School; break;
-    case gdSenate: field = &TGoogleDistrictInfo::Senate; break;
-    case gdHouse: field = &TGoogleDistrictInfo::House; break;
-    case gdCountyCouncil: field = &TGoogleDistrictInfo::CountyCouncil; break;
-    case gdCityCouncil: field = &TGoogleDistrictInfo::CityCouncil; break;
-    case gdMunicipality: field = &TGoogleDistrictInfo::Municipality; break;
+    case gdCountry:
+        field = &TGoogleDistrictInfo::Country;
+        break;
+    case gdState:
+        field = &TGoogleDistrictInfo::State;
+        break;
+    case gdCongDist:
+        field = &TGoogleDistrictInfo::CongDist;
+        break;
+    case gdCounty:
+        field = &TGoogleDistrictInfo::County;
+        break;
+    case gdCouncil:
+        field = &TGoogleDistrictInfo::Council;
+        break;
+    case gdSchool:
+        field = &TGoogleDistrictInfo::School;
+        break;
+    case gdSenate:
+        field = &TGoogleDistrictInfo::Senate;
+        break;
+    case gdHouse:
+        field = &TGoogleDistrictInfo::House;
+        break;
+    case gdCountyCouncil:
+        field = &TGoogleDistrictInfo::CountyCouncil;
+        break;
+    case gdCityCouncil:
+        field = &TGoogleDistrictInfo::CityCouncil;
+        break;
+    case gdMunicipality:
+        field = &TGoogleDistrictInfo::Municipality;
+        break;
     case gdPlace:
-    case gdNone: break;
+    case gdNone:
+        break;
     }
     if (field)
         info.*field = value;
@@ -262,8 +297,8 @@ QStringList DivisionNamesInOrder(const QString &text)
 
 void readDivisions(TGoogleDistrictInfo &info, const QByteArray &body)
 {
-    const QJsonObject reply = StrToJsonObject(QString::fromUtf8(body),
-                                              QStringLiteral("Error in StrToJsonObject()"));
+    const QJsonObject reply =
+        replyObject(QString::fromUtf8(body), QStringLiteral("Error in StrToJsonObject()"));
     const QJsonValue divisions = reply.value(QStringLiteral("divisions"));
     if (!divisions.isObject())
         throw Exception(QStringLiteral("divisions is not an object"));
@@ -319,14 +354,13 @@ QJsonObject VerifyAddressFromOrvek(const QJsonObject &AddressInput, int &Status,
     const Endpoint endpoint = readEndpoint(*Database, QStringLiteral("ORVEK_VERIFY"),
                                            QStringLiteral("ADDRESS_VERIFICATION"), Status);
     checkEndpoint(endpoint, Status);
-    const Reply reply =
-        send("POST", QUrl(endpoint.url), endpoint.token.toUtf8(),
-             QJsonDocument(AddressInput).toJson(QJsonDocument::Compact), true);
+    const Reply reply = send("POST", QUrl(endpoint.url), endpoint.token.toUtf8(),
+                             QJsonDocument(AddressInput).toJson(QJsonDocument::Compact), true);
     if (!reply.ok)
         fail(Status, 103, reply.resultText);
     try {
-        return StrToJsonObject(QString::fromUtf8(reply.body),
-                               QStringLiteral("Error in StrToJsonObject()"));
+        return replyObject(QString::fromUtf8(reply.body),
+                           QStringLiteral("Error in StrToJsonObject()"));
     } catch (const Exception &e) {
         fail(Status, 103, msg::SInvalidData + e.Message());
     }
