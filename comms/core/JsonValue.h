@@ -110,6 +110,12 @@ public:
     const QString &JsonStringName() const { return m_name; }
     TJSONValue *JsonValue() const { return m_value.get(); }
     std::unique_ptr<TJSONValue> TakeJsonValue() { return std::move(m_value); }
+    /// Puts `value` in place of the pair's value and returns the old one.
+    std::unique_ptr<TJSONValue> ReplaceJsonValue(std::unique_ptr<TJSONValue> value)
+    {
+        std::swap(m_value, value);
+        return value;
+    }
 
 private:
     QString m_name;
@@ -122,6 +128,7 @@ public:
     TJSONObject() : TJSONValue(Kind::Object) {}
     int Count() const { return int(m_pairs.size()); }
     const TJSONPair &Pairs(int index) const { return m_pairs.at(size_t(index)); }
+    TJSONPair &Pairs(int index) { return m_pairs.at(size_t(index)); }
     /// The first member of that name (exact, case-sensitive), or nullptr.
     const TJSONPair *GetPairByName(const QString &name) const;
     /// The value of the first member of that name, or nullptr.

@@ -22,3 +22,10 @@ list(APPEND COMMS_CORE_SOURCES
     core/JsonEscapeString.cpp core/JsonEscapeString.h
     core/JsonUtils.cpp core/JsonUtils.h
 )
+# Late-bound JSON objects, the ENDPOINT look-up and the JSON face of datasets.
+list(APPEND COMMS_CORE_SOURCES
+    core/DispatchJson.cpp core/DispatchJson.h
+    core/DevCheck.cpp core/DevCheck.h
+    core/EndpointUtils.cpp core/EndpointUtils.h
+    core/BaseJsonDataSet.cpp core/BaseJsonDataSet.h
+)

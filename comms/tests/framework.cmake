@@ -9,3 +9,10 @@ th_add_test(tst_comms_service SOURCES tst_comms_service.cpp FakeGateway.cpp Fake
     LIBS th_comms th_testsupport LABEL db TIMEOUT 120)
 th_add_test(tst_comms_json SOURCES tst_comms_json.cpp
     LIBS th_comms_core th_testsupport LABEL unit TIMEOUT 60)
+# Late-bound JSON objects, the ENDPOINT look-up and the JSON record set.
+th_add_test(tst_comms_dispatch SOURCES tst_comms_dispatch.cpp
+    LIBS th_comms_core th_testsupport LABEL unit TIMEOUT 60)
+th_add_test(tst_comms_endpoint SOURCES tst_comms_endpoint.cpp
+    LIBS th_comms_core th_testsupport LABEL db TIMEOUT 120)
+th_add_test(tst_comms_jsondataset SOURCES tst_comms_jsondataset.cpp
+    LIBS th_comms_core th_testsupport LABEL db TIMEOUT 120)

@@ -1,6 +1,7 @@
 #include "online/core/OrvekClient.h"
 
-#include "online/core/EndpointUtils.h"
+#include "comms/core/EndpointUtils.h"
+#include "comms/core/JsonUtils.h"
 #include "platform/core/Exception.h"
 
 #include <QEventLoop>
@@ -8,6 +9,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonParseError>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -55,9 +57,20 @@ Endpoint readEndpoint(TSQLConnection &db, const QString &service, const QString 
 {
     if (!HasApiEndpoint(db, service, pcYvqExp, SRole, context))
         fail(status, 101, msg::SNoEndpoint);
-    const QJsonObject data = ApiInteractionData(db, service, pcYvqExp, context, SRole);
-    return {data.value(QStringLiteral("URL")).toString(),
-            data.value(QStringLiteral("BearerToken")).toString()};
+    TDispatchJsonObject data = ApiInteractionData(db, service, pcYvqExp, context, SRole);
+    return {data.Get(QStringLiteral("URL")).value().toString(),
+            data.Get(QStringLiteral("BearerToken")).value().toString()};
+}
+
+/// A service answer that must be a JSON object; anything else raises "<Prefix>: Unable to
+/// parse Json".
+QJsonObject replyObject(const QString &Text, const QString &Prefix)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(Text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw Exception(QStringLiteral("%1: %2").arg(Prefix, json_messages::SUnableToParseJson));
+    return document.object();
 }
 
 void checkEndpoint(const Endpoint &endpoint, int &status)
@@ -262,8 +275,8 @@ QStringList DivisionNamesInOrder(const QString &text)
 
 void readDivisions(TGoogleDistrictInfo &info, const QByteArray &body)
 {
-    const QJsonObject reply = StrToJsonObject(QString::fromUtf8(body),
-                                              QStringLiteral("Error in StrToJsonObject()"));
+    const QJsonObject reply =
+        replyObject(QString::fromUtf8(body), QStringLiteral("Error in StrToJsonObject()"));
     const QJsonValue divisions = reply.value(QStringLiteral("divisions"));
     if (!divisions.isObject())
         throw Exception(QStringLiteral("divisions is not an object"));
@@ -325,8 +338,8 @@ QJsonObject VerifyAddressFromOrvek(const QJsonObject &AddressInput, int &Status,
     if (!reply.ok)
         fail(Status, 103, reply.resultText);
     try {
-        return StrToJsonObject(QString::fromUtf8(reply.body),
-                               QStringLiteral("Error in StrToJsonObject()"));
+        return replyObject(QString::fromUtf8(reply.body),
+                           QStringLiteral("Error in StrToJsonObject()"));
     } catch (const Exception &e) {
         fail(Status, 103, msg::SInvalidData + e.Message());
     }
