@@ -1,5 +1,7 @@
 #include "querytool/core/kqbUtil.h"
 
+#include "framework/core/GenutilExport.h"
+#include "framework/core/GenutilFiles.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/SysUtils.h"
@@ -10,7 +12,9 @@
 #include <QFileInfo>
 #include <QMetaProperty>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <memory>
 
 TModalResult MsgBox(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons)
 {
@@ -837,4 +841,30 @@ void LoadZorvanResource(const QString &resourceName, int identifier, QStringList
                .arg(identifier)
                .arg(resourceName),
            mtError, TMsgDlgButtons(mbOK));
+}
+
+// ---- Spreadsheets ----------------------------------------------------------------------------
+
+QString OpenAsSpreadsheet(TDataSet *dataset)
+{
+    if (!dataset)
+        return QString();
+    // The desktop's program reads the workbook after we return, so the folder lives as long
+    // as this program; no other user can read it meanwhile.
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid())
+        folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        MsgBox(QStringLiteral("Error: No temporary folder for the spreadsheet: %1")
+                   .arg(folder->errorString()),
+               mtError, TMsgDlgButtons(mbOK));
+        return QString();
+    }
+    static int number = 0;
+    const QString fileName = folder->filePath(QStringLiteral("Query%1.xlsx").arg(++number));
+    const QString written = ExportDatasetToMSExcel(dataset, fileName);
+    if (written.isEmpty())
+        return QString();
+    OpenOrPrintFile(written, QStringLiteral("open"), QString());
+    return written;
 }

@@ -182,6 +182,15 @@ bool ConfirmDatabaseName(const QObject *dataset);
 /// The dataset's string property "DatabaseName"; empty when it has none.
 QString ReadDatabaseName(const QObject *dataset);
 
+// ---- Spreadsheets ----------------------------------------------------------------------------
+
+class TDataSet;
+/// Writes the visible fields and rows of `dataset` to a new workbook in a folder of this
+/// program's own, removed when the program ends, and hands it to the desktop to open. The
+/// dataset's position is kept. Returns the workbook's path, empty when it could not be written
+/// (the reason was shown).
+QString OpenAsSpreadsheet(TDataSet *dataset);
+
 // ---- String resources ------------------------------------------------------------------------
 
 /// The tool's word lists, "TKQBKEYWORDS" (364 words), "TKZWOBJECTS" (23) and "TKZWPROPERTIES"
