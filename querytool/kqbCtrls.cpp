@@ -158,6 +158,8 @@ void TkqbTimerSpeedButton::TimerExpired()
         return;
     try {
         click();
+        // click() lets the button up; it is still held.
+        setDown(true);
     } catch (...) {
         FRepeatTimer->stop();
         throw;

@@ -9,16 +9,18 @@
 namespace {
 
 // The catalogue queries; every name travels as a parameter.
-const QString kCatalogueEntrySQL = QStringLiteral(
-    "select 'T' as KIND from RDB$RELATIONS where RDB$RELATION_NAME = :TABLE_NAME "
-    "union all "
-    "select 'P' as KIND from RDB$PROCEDURES where RDB$PROCEDURE_NAME = :PROCEDURE_NAME "
-    "and RDB$PACKAGE_NAME is null");
+const QString kCatalogueEntrySQL =
+    QStringLiteral("select 'T' as KIND from RDB$RELATIONS "
+                   "where RDB$RELATION_NAME = cast(:TABLE_NAME as varchar(63)) "
+                   "union all "
+                   "select 'P' as KIND from RDB$PROCEDURES "
+                   "where RDB$PROCEDURE_NAME = cast(:PROCEDURE_NAME as varchar(63)) "
+                   "and RDB$PACKAGE_NAME is null");
 
 const QString kColumnsSQL = QStringLiteral(
     "select RF.RDB$FIELD_NAME as COLUMN_NAME, F.RDB$FIELD_TYPE as FIELD_TYPE, "
     "coalesce(F.RDB$FIELD_SUB_TYPE, 0) as SUB_TYPE, coalesce(F.RDB$FIELD_SCALE, 0) as SCALE, "
-    "coalesce(F.RDB$CHARACTER_LENGTH, 0) as CHAR_LENGTH, "
+    "coalesce(F.RDB$CHARACTER_LENGTH, 0) as CHARACTER_COUNT, "
     "coalesce(F.RDB$FIELD_PRECISION, 0) as NUMERIC_PRECISION, "
     "coalesce(RF.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0) as NOT_NULL, 1 as IS_OUTPUT "
     "from RDB$RELATION_FIELDS RF "
@@ -28,7 +30,7 @@ const QString kColumnsSQL = QStringLiteral(
 const QString kProcedureParametersSQL = QStringLiteral(
     "select P.RDB$PARAMETER_NAME as COLUMN_NAME, F.RDB$FIELD_TYPE as FIELD_TYPE, "
     "coalesce(F.RDB$FIELD_SUB_TYPE, 0) as SUB_TYPE, coalesce(F.RDB$FIELD_SCALE, 0) as SCALE, "
-    "coalesce(F.RDB$CHARACTER_LENGTH, 0) as CHAR_LENGTH, "
+    "coalesce(F.RDB$CHARACTER_LENGTH, 0) as CHARACTER_COUNT, "
     "coalesce(F.RDB$FIELD_PRECISION, 0) as NUMERIC_PRECISION, "
     "coalesce(P.RDB$NULL_FLAG, F.RDB$NULL_FLAG, 0) as NOT_NULL, "
     "P.RDB$PARAMETER_TYPE as IS_OUTPUT "
@@ -36,6 +38,9 @@ const QString kProcedureParametersSQL = QStringLiteral(
     "join RDB$FIELDS F on F.RDB$FIELD_NAME = P.RDB$FIELD_SOURCE "
     "where P.RDB$PROCEDURE_NAME = :PROCEDURE_NAME and P.RDB$PACKAGE_NAME is null "
     "order by P.RDB$PARAMETER_TYPE, P.RDB$PARAMETER_NUMBER");
+
+// The longest name the catalogue holds (Firebird 4 and later; 31 before).
+constexpr int kMaxNameLength = 63;
 
 // Firebird's RDB$FIELD_TYPE numbers.
 enum : int {
@@ -84,7 +89,7 @@ QList<CatalogueRow> readCatalogue(const QString &databaseName, const QString &sq
         row.column.FieldType = query.FieldByName(QStringLiteral("FIELD_TYPE"))->AsInteger();
         row.column.SubType = query.FieldByName(QStringLiteral("SUB_TYPE"))->AsInteger();
         row.column.Scale = query.FieldByName(QStringLiteral("SCALE"))->AsInteger();
-        row.column.CharLength = query.FieldByName(QStringLiteral("CHAR_LENGTH"))->AsInteger();
+        row.column.CharLength = query.FieldByName(QStringLiteral("CHARACTER_COUNT"))->AsInteger();
         row.column.Precision = query.FieldByName(QStringLiteral("NUMERIC_PRECISION"))->AsInteger();
         row.required = query.FieldByName(QStringLiteral("NOT_NULL"))->AsInteger() != 0;
         row.output = query.FieldByName(QStringLiteral("IS_OUTPUT"))->AsInteger() == 1;
@@ -201,6 +206,8 @@ bool TkqbDataModel::CatalogueLists(const QString &databaseName, const QString &n
                                    bool &isProcedure)
 {
     openDatabase(databaseName);
+    if (name.isEmpty() || name.size() > kMaxNameLength)
+        return false;
     TLiteQuery query;
     query.SetDatabaseName(databaseName);
     query.SQL().SetText(kCatalogueEntrySQL);
