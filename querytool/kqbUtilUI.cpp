@@ -3,10 +3,14 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
+#include "querytool/kqbCtrls.h"
 #include "querytool/zbvKZWScaledForm.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QPainter>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -105,4 +109,151 @@ void FlattenSpeedButtons(QWidget *control)
         return;
     for (TSpeedButton *button : control->findChildren<TSpeedButton *>(Qt::FindDirectChildrenOnly))
         button->SetFlat(true);
+}
+
+// ---- Property-sheet grids ----------------------------------------------------------------------
+
+TkqbStringGrid::TkqbStringGrid(QWidget *parent) : TControl<QTableWidget>(parent)
+{
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    SetReadMode(this);
+}
+
+void TkqbStringGrid::SetCol(int col)
+{
+    setCurrentCell(qMax(0, currentRow()), col);
+}
+
+void TkqbStringGrid::SetRow(int row)
+{
+    setCurrentCell(row, qMax(0, currentColumn()));
+}
+
+QString TkqbStringGrid::Cells(int col, int row) const
+{
+    const QTableWidgetItem *cell = item(row, col);
+    return cell ? cell->text() : QString();
+}
+
+void TkqbStringGrid::SetCells(int col, int row, const QString &text)
+{
+    if (row < 0 || row >= rowCount() || col < 0 || col >= columnCount())
+        return;
+    if (QTableWidgetItem *cell = item(row, col))
+        cell->setText(text);
+    else
+        setItem(row, col, new QTableWidgetItem(text));
+}
+
+QRect TkqbStringGrid::CellRect(int col, int row) const
+{
+    const QRect inViewport = visualRect(model()->index(row, col));
+    return QRect(viewport()->mapTo(this, inViewport.topLeft()), inViewport.size());
+}
+
+bool DrawProperty(QPainter &painter, const TkqbStringGrid *grid, int col, int row, bool selected,
+                  const QRect &rect)
+{
+    if (!grid || IsBlank(grid->Cells(0, row)))
+        return false;
+    const bool heading = col == 0 && grid->Cells(2, row) == u"-1";
+    painter.save();
+    QFont font = grid->font();
+    font.setBold(heading);
+    painter.setFont(font);
+    const QPalette &palette = grid->palette();
+    painter.setBrush(selected ? palette.color(QPalette::Highlight) : palette.color(QPalette::Base));
+    painter.setPen(heading    ? QColor(Qt::darkBlue)
+                   : selected ? QColor(Qt::white)
+                              : QColor(Qt::black));
+    WriteText(painter, rect, 2, 3, grid->Cells(col, row), taLeftJustify);
+    painter.restore();
+    return true;
+}
+
+namespace {
+
+class PropertyDelegate : public QStyledItemDelegate
+{
+public:
+    PropertyDelegate(TkqbStringGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        if (!DrawProperty(*painter, m_grid, index.column(), index.row(),
+                          option.state.testFlag(QStyle::State_Selected), option.rect))
+            QStyledItemDelegate::paint(painter, option, index);
+    }
+
+private:
+    TkqbStringGrid *m_grid;
+};
+
+QPoint besideGrid(const TkqbStringGrid *grid, const QRect &rect)
+{
+    return grid->mapTo(grid->parentWidget() ? grid->parentWidget() : grid->window(),
+                       rect.topLeft());
+}
+
+void placeCombo(TkqbStringGrid *grid, int col, int row, QComboBox *combo, const QRect &rect, int dx,
+                int dw, int dh)
+{
+    if (!grid || !combo)
+        return;
+    SetReadMode(grid);
+    const QPoint at = besideGrid(grid, rect);
+    combo->setGeometry(at.x() + dx, at.y(), rect.width() + dw, rect.height() + dh);
+    combo->setCurrentIndex(combo->findText(grid->Cells(col, row), Qt::MatchExactly));
+    combo->show();
+    combo->raise();
+}
+
+} // namespace
+
+void UsePropertyDrawing(TkqbStringGrid *grid)
+{
+    if (grid)
+        grid->setItemDelegate(new PropertyDelegate(grid));
+}
+
+void SetEditMode(TkqbStringGrid *grid)
+{
+    if (grid)
+        grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+}
+
+void SetReadMode(TkqbStringGrid *grid)
+{
+    if (grid)
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void PositionCombo(TkqbStringGrid *grid, int col, int row, QComboBox *combo, const QRect &rect)
+{
+    placeCombo(grid, col, row, combo, rect, 0, 2, 0);
+}
+
+void PositionComboSpecial(TkqbStringGrid *grid, int col, int row, QComboBox *combo,
+                          const QRect &rect)
+{
+    placeCombo(grid, col, row, combo, rect, 2, 1, -1);
+}
+
+void PositionSpin(TkqbStringGrid *grid, int col, int row, TkqbSpinEdit *spin, const QRect &rect)
+{
+    if (!grid || !spin)
+        return;
+    SetReadMode(grid);
+    const QPoint at = besideGrid(grid, rect);
+    spin->setGeometry(at.x(), at.y(), rect.width(), rect.height());
+    if (IsBlank(grid->Cells(col, row)))
+        grid->SetCells(col, row, QStringLiteral("1"));
+    bool ok = false;
+    const int value = grid->Cells(col, row).trimmed().toInt(&ok);
+    spin->SetValue(ok ? value : 0);
+    spin->show();
+    spin->raise();
 }

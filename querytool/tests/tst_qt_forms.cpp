@@ -6,8 +6,11 @@
 #include "querytool/zbvKZWScaledForm.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -24,14 +27,25 @@ void onModal(const std::function<void(QWidget *)> &step)
     });
 }
 
-/// Saves a picture of `widget` for a person to look at when TH_SCREENSHOT_DIR names a folder.
+/// Saves a picture of `widget` for a person to look at when TH_SCREENSHOT_DIR names a folder:
+/// the window itself, and the screen with the window's frame and title as a window manager
+/// draws them (under a display server).
 void keepPicture(QWidget *widget, const QString &name)
 {
     const QPixmap picture = widget->grab();
     QVERIFY(!picture.isNull());
     const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        QVERIFY(picture.save(QDir(folder).filePath(name)));
+    if (folder.isEmpty())
+        return;
+    QVERIFY(picture.save(QDir(folder).filePath(name)));
+    if (QGuiApplication::platformName() != u"xcb")
+        return;
+    widget->window()->move(40, 40);
+    QTest::qWait(300);
+    const QRect frame = widget->window()->frameGeometry().adjusted(-10, -10, 10, 10);
+    const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(
+        0, frame.x(), frame.y(), frame.width(), frame.height());
+    QVERIFY(screen.save(QDir(folder).filePath(QStringLiteral("screen-") + name)));
 }
 
 /// A set-up dialog as the report writer builds them: pages of settings and its gauges.
@@ -180,6 +194,67 @@ private slots:
         QVERIFY(!QFile::exists(target));
         frmKqbError->CloseButton->click();
         QVERIFY(!frmKqbError->isVisible());
+    }
+
+    void propertySheetEditors()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto *grid = new TkqbStringGrid(&window);
+        grid->setGeometry(20, 30, 300, 200);
+        grid->SetColCount(3);
+        grid->SetRowCount(4);
+        const QStringList rows[] = {{"Property", "Value", ""},
+                                    {"Page", "", "-1"},
+                                    {"Paper", "A4", "0"},
+                                    {"Copies", "", "0"}};
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 3; ++col)
+                grid->SetCells(col, row, rows[row].at(col));
+        }
+        auto *combo = new QComboBox(&window);
+        combo->addItems({"Letter", "A4", "Legal"});
+        combo->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        SetEditMode(grid);
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::AllEditTriggers);
+        const QRect paper = grid->CellRect(1, 2);
+        PositionCombo(grid, 1, 2, combo, paper);
+        QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(combo->isVisible());
+        QCOMPARE(combo->currentText(), QStringLiteral("A4"));
+        QCOMPARE(combo->geometry(),
+                 QRect(20 + paper.x(), 30 + paper.y(), paper.width() + 2, paper.height()));
+        PositionComboSpecial(grid, 1, 1, combo, paper);
+        QCOMPARE(combo->currentIndex(), -1);
+        QCOMPARE(combo->geometry(),
+                 QRect(22 + paper.x(), 30 + paper.y(), paper.width() + 1, paper.height() - 1));
+
+        auto *spin = new TkqbSpinEdit(&window);
+        const QRect copies = grid->CellRect(1, 3);
+        PositionSpin(grid, 1, 3, spin, copies);
+        QCOMPARE(grid->Cells(1, 3), QStringLiteral("1"));
+        QCOMPARE(spin->GetValue(), 1.0);
+        QCOMPARE(spin->geometry(),
+                 QRect(20 + copies.x(), 30 + copies.y(), copies.width(), copies.height()));
+
+        // The grid routines work on the window's grid too.
+        grid->SetRow(1);
+        MoveRow(grid, 3, 1);
+        QCOMPARE(grid->Cells(0, 1), QStringLiteral("Copies"));
+        QCOMPARE(grid->Cells(0, 2), QStringLiteral("Page"));
+        QCOMPARE(grid->Row(), 1);
+
+        QImage image(100, 20, QImage::Format_RGB32);
+        QPainter painter(&image);
+        QVERIFY(DrawProperty(painter, grid, 0, 2, false, image.rect()));
+        grid->SetCells(0, 3, QStringLiteral("  "));
+        QVERIFY(!DrawProperty(painter, grid, 1, 3, false, image.rect()));
+        UsePropertyDrawing(grid);
+        grid->setColumnHidden(2, true);
+        keepPicture(&window, QStringLiteral("property-sheet.png"));
     }
 
     void formWithPagesAndGauges()

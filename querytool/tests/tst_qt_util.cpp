@@ -1,7 +1,14 @@
+#include "framework/core/GenutilFiles.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/core/SettableEnvironment.h"
 #include "platform/core/SysUtils.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "querytool/core/kqbUtil.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace tst_qt_util {
@@ -236,6 +243,64 @@ private slots:
                               "  Page.MarginLeft = 0.5", "  Page.PageWidth = 8.5",
                               "  Labels.LabelWidth = 3.0", "  Labels.NumberAcross = 3",
                               "  object TkqbQuery", "    Page.MarginTop = 2", "  end", "end"}));
+    }
+
+    void helpFilesThroughTheSettingsFile()
+    {
+        QTemporaryDir program;
+        SettableEnvironment environment;
+        environment.setProgramFile(program.filePath(QStringLiteral("tallyhall")));
+        EnvironmentScope scope(environment);
+        // No settings file: the name as given.
+        QCOMPARE(FindHelpFile(QStringLiteral("KZWUSER.CHM")), QStringLiteral("KZWUSER.CHM"));
+
+        QFile ini(program.filePath(QStringLiteral("ZORVAN.INI")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[Settings]\r\nLANGUAGE=EN\r\n");
+        ini.close();
+        QCOMPARE(FindInitFile(QStringLiteral("ZORVAN.INI")), ini.fileName());
+        QCOMPARE(FindHelpFile(QStringLiteral("KZWUSER.CHM")), QStringLiteral("KZWUSER.CHM"));
+
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[settings]\r\nhelp=/srv/union/help\r\n");
+        ini.close();
+        QCOMPARE(FindHelpFile(QStringLiteral("C:\\Zorvan\\KZWUSER.CHM")),
+                 QStringLiteral("/srv/union/help/KZWUSER.CHM"));
+        QCOMPARE(FindHelpFile(QStringLiteral("KzwLabel.zlq")),
+                 QStringLiteral("/srv/union/help/KzwLabel.zlq"));
+    }
+
+    void spreadsheetOfTheVisibleFields()
+    {
+        ScriptedPromptService prompts;
+        PromptServiceScope promptScope(prompts);
+        QStringList opened;
+        ShellOpenHandler = [&](const QString &file, const QString &verb, const QStringList &) {
+            opened << verb + u' ' + file;
+            return ShellSuccess;
+        };
+        TClientDataSet rows;
+        rows.FieldDefs().Add(QStringLiteral("LAST_NAME"), ftString, 30);
+        rows.FieldDefs().Add(QStringLiteral("SSN"), ftString, 11);
+        rows.CreateDataSet();
+        rows.FieldByName(QStringLiteral("SSN"))->SetVisible(false);
+        rows.AppendRecord({Variant(QStringLiteral("Okafor")), Variant(QStringLiteral("x"))});
+        rows.AppendRecord({Variant(QStringLiteral("Lind")), Variant(QStringLiteral("y"))});
+        rows.First();
+        rows.Next();
+        const QString first = OpenAsSpreadsheet(&rows);
+        const QString second = OpenAsSpreadsheet(&rows);
+        ShellOpenHandler = nullptr;
+        QVERIFY(first.endsWith(QStringLiteral(".xlsx")));
+        QVERIFY(QFileInfo(first).size() > 0);
+        QVERIFY(first != second);
+        QCOMPARE(QFileInfo(first).absolutePath(), QFileInfo(second).absolutePath());
+        QVERIFY(QFileInfo(first).absolutePath() != QDir::tempPath());
+        QCOMPARE(opened, (QStringList{"open " + first, "open " + second}));
+        // The user's place in the rows is kept.
+        QCOMPARE(rows.FieldByName(QStringLiteral("LAST_NAME"))->AsString(), QStringLiteral("Lind"));
+        QCOMPARE(OpenAsSpreadsheet(nullptr), QString());
+        QCOMPARE(prompts.prompts().size(), 0);
     }
 
     void stringResources()
