@@ -39,6 +39,7 @@
 #include "documents/DocumentsInstall.h"
 #include "processes/HousekeepingInstall.h"
 #include "reportwriter/ReportWriterInstall.h"
+#include "querytool/QueryToolInstall.h"
 #include "dues/engine/TransMedic.h"
 #include "processes/GeneratorChoice.h"
 #include "processes/MailingInstall.h"
@@ -166,6 +167,7 @@ int main(int argc, char *argv[])
     InstallEducationForms();
     InstallGrievanceForms();
     InstallReportWriter();
+    InstallQueryTool();
     InstallStewardForms();
     InstallDocumentForms();
     InstallOnlineServices();

@@ -49,6 +49,13 @@ QHash<int, QStringList> &enumRegistry()
     return registry;
 }
 
+// Names files written earlier gave some values; read as the value, never written.
+QHash<int, QList<QPair<QString, qint64>>> &oldNameRegistry()
+{
+    static QHash<int, QList<QPair<QString, qint64>>> registry;
+    return registry;
+}
+
 QHash<int, QList<QPair<QString, qint64>>> &identRegistry()
 {
     static QHash<int, QList<QPair<QString, qint64>>> registry;
@@ -529,6 +536,10 @@ QVariant convertValue(Parser &parser, const Token &token, const QMetaProperty &p
             if (names.at(i).compare(token.text, Qt::CaseInsensitive) == 0)
                 return enumVariant(type, i);
         }
+        for (const auto &old : oldNameRegistry().value(type.id())) {
+            if (old.first.compare(token.text, Qt::CaseInsensitive) == 0)
+                return enumVariant(type, old.second);
+        }
         return bad();
     }
     if (isIdent(type)) {
@@ -824,6 +835,11 @@ namespace ObjectTextEnums {
 void Register(QMetaType type, const QStringList &names)
 {
     enumRegistry().insert(type.id(), names);
+}
+
+void RegisterOldNames(QMetaType type, const QList<QPair<QString, qint64>> &names)
+{
+    oldNameRegistry().insert(type.id(), names);
 }
 
 QStringList Names(QMetaType type)

@@ -85,6 +85,12 @@ template <class E> void Register(const QStringList &names)
 {
     Register(QMetaType::fromType<E>(), names);
 }
+/// Names that older files gave some values of `type`: read as those values, never written.
+void RegisterOldNames(QMetaType type, const QList<QPair<QString, qint64>> &names);
+template <class E> void RegisterOldNames(const QList<QPair<QString, qint64>> &names)
+{
+    RegisterOldNames(QMetaType::fromType<E>(), names);
+}
 /// The names registered for `type`; empty when none.
 QStringList Names(QMetaType type);
 /// A set type written as "[a, b]": QFlags of an enumeration whose values are the bits 1 << n,

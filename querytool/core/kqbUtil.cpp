@@ -1,8 +1,20 @@
 #include "querytool/core/kqbUtil.h"
 
+#include "framework/core/GenutilExport.h"
+#include "framework/core/GenutilFiles.h"
+#include "platform/core/EnvironmentService.h"
+#include "platform/core/IniFile.h"
 #include "platform/core/SysUtils.h"
 #include "querytool/core/ObjectText.h"
 #include "querytool/core/kqbKeywords.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaProperty>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
 
 TModalResult MsgBox(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons)
 {
@@ -380,4 +392,479 @@ QString TranslateDate(const QString &date, const QString &separator, int order)
     default:
         return month + sep + day + sep + year;
     }
+}
+
+// ---- Text and geometry -----------------------------------------------------------------------
+
+QString RepeatChar(QChar ch, int count)
+{
+    return count <= 0 ? QString() : QString(count, ch);
+}
+
+int GetMin(int a, int b)
+{
+    return a < b ? a : b;
+}
+
+int GetMax(int a, int b)
+{
+    return a > b ? a : b;
+}
+
+bool PointInRect(int X, int Y, int X1, int Y1, int X2, int Y2)
+{
+    return X >= X1 && X <= X2 && Y >= Y1 && Y <= Y2;
+}
+
+int AlignmentToWinDT(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify:
+        return 2;
+    case taCenter:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+QString CheckFloatDecimal(const QString &text)
+{
+    if (IsBlank(text))
+        return QStringLiteral("0");
+    const QChar separator = FormatSettings.DecimalSeparator;
+    if (text.contains(separator))
+        return text;
+    QString result = text;
+    const QChar other = separator == u',' ? u'.' : separator == u'.' ? u',' : QChar();
+    if (other.isNull())
+        return result;
+    const qsizetype at = result.indexOf(other);
+    if (at >= 0)
+        result[at] = separator;
+    return result;
+}
+
+// ---- String grids ----------------------------------------------------------------------------
+
+IkqbStringGrid::~IkqbStringGrid() = default;
+
+TkqbStringCells::TkqbStringCells(int colCount, int rowCount) : m_colCount(qMax(0, colCount))
+{
+    SetRowCount(rowCount);
+}
+
+void TkqbStringCells::SetColCount(int count)
+{
+    m_colCount = qMax(0, count);
+    for (QStringList &row : m_rows)
+        row.resize(m_colCount);
+}
+
+void TkqbStringCells::SetRowCount(int count)
+{
+    m_rows.resize(qMax(0, count));
+    for (QStringList &row : m_rows)
+        row.resize(m_colCount);
+}
+
+QString TkqbStringCells::Cells(int col, int row) const
+{
+    if (row < 0 || row >= m_rows.size() || col < 0 || col >= m_colCount)
+        return QString();
+    return m_rows.at(row).at(col);
+}
+
+void TkqbStringCells::SetCells(int col, int row, const QString &text)
+{
+    if (row >= 0 && row < m_rows.size() && col >= 0 && col < m_colCount)
+        m_rows[row][col] = text;
+}
+
+namespace {
+
+void copyRow(IkqbStringGrid *grid, int from, int to)
+{
+    for (int col = 0; col < grid->ColCount(); ++col)
+        grid->SetCells(col, to, grid->Cells(col, from));
+}
+
+void copyCol(IkqbStringGrid *grid, int from, int to)
+{
+    for (int row = 0; row < grid->RowCount(); ++row)
+        grid->SetCells(to, row, grid->Cells(from, row));
+}
+
+} // namespace
+
+void InsertRow(IkqbStringGrid *grid, bool move)
+{
+    if (!grid)
+        return;
+    grid->SetRowCount(grid->RowCount() + 1);
+    if (move)
+        grid->SetRow(grid->Row() + 1);
+    const int current = grid->Row();
+    // The grids served have a fixed first row, so the current row always has one above it.
+    for (int row = grid->RowCount() - 1; row >= current && row > 0; --row)
+        copyRow(grid, row - 1, row);
+    for (int col = 1; col < grid->ColCount(); ++col)
+        grid->SetCells(col, current, QString());
+}
+
+void InsertCol(IkqbStringGrid *grid, int index, bool move)
+{
+    if (!grid)
+        return;
+    grid->SetColCount(grid->ColCount() + 1);
+    if (move)
+        grid->SetCol(index);
+    for (int col = grid->ColCount() - 1; col > index && col > 0; --col)
+        copyCol(grid, col - 1, col);
+    for (int row = 0; row < grid->RowCount(); ++row)
+        grid->SetCells(index, row, QString());
+}
+
+void DeleteRow(IkqbStringGrid *grid)
+{
+    if (!grid || grid->RowCount() == 0)
+        return;
+    for (int row = grid->Row(); row < grid->RowCount() - 1; ++row)
+        copyRow(grid, row + 1, row);
+    grid->SetRowCount(grid->RowCount() - 1);
+}
+
+void DeleteCol(IkqbStringGrid *grid, int index)
+{
+    if (!grid || grid->ColCount() == 0)
+        return;
+    for (int col = index; col < grid->ColCount() - 1; ++col)
+        copyCol(grid, col + 1, col);
+    grid->SetColCount(grid->ColCount() - 1);
+}
+
+void ClearGrid(IkqbStringGrid *grid, int firstCol, int firstRow)
+{
+    if (!grid)
+        return;
+    for (int row = qMax(0, firstRow); row < grid->RowCount(); ++row) {
+        for (int col = qMax(0, firstCol); col < grid->ColCount(); ++col)
+            grid->SetCells(col, row, QString());
+    }
+}
+
+void MoveRow(IkqbStringGrid *grid, int source, int target)
+{
+    if (!grid || source == target)
+        return;
+    grid->SetRow(target);
+    // The blank row goes below the target when moving down, at it when moving up.
+    InsertRow(grid, source < target);
+    if (target < source)
+        ++source;
+    else
+        ++target;
+    copyRow(grid, source, target);
+    grid->SetRow(source);
+    if (source < target)
+        --target;
+    DeleteRow(grid);
+    grid->SetRow(target);
+}
+
+// ---- Files, help and settings ----------------------------------------------------------------
+
+bool IsFilePath(const QString &path)
+{
+    return path.mid(1, 2) == u":\\" || path.startsWith(u"\\\\") || path.startsWith(u'/');
+}
+
+QString CheckFilePath(const QString &path)
+{
+    if (!IsFilePath(path))
+        return path;
+    const QChar separator = path.startsWith(u'/') ? u'/' : u'\\';
+    return path.endsWith(separator) ? path : path + separator;
+}
+
+QString FindInitFile(const QString &fileName)
+{
+    const QStringList folders{Environment().programDirectory(),
+                              QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)};
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString candidate = QDir(folder).filePath(fileName);
+        if (QFileInfo::exists(candidate))
+            return candidate;
+    }
+    return fileName;
+}
+
+QString FindHelpFile(const QString &fileName)
+{
+    const QString settings = FindInitFile(QStringLiteral("ZORVAN.INI"));
+    // Only a file found in one of the folders has a folder part.
+    if (settings == u"ZORVAN.INI")
+        return fileName;
+    TMemIniFile ini(settings);
+    const QString folder =
+        ini.ReadString(QStringLiteral("Settings"), QStringLiteral("HELP"), QString());
+    if (folder.isEmpty())
+        return fileName;
+    return QDir(folder).filePath(QFileInfo(QString(fileName).replace(u'\\', u'/')).fileName());
+}
+
+void CorrectFileItems(QStringList &lines)
+{
+    static const char *const dropped[] = {"DataModel", "DataQuery", "Font.Charset",
+                                          "Preview = ", "DisplayParams = "};
+    static const char *const pageMeasures[] = {"MarginBottom", "MarginLeft", "MarginRight",
+                                               "MarginTop",    "PageHeight", "PageWidth"};
+    static const char *const labelMeasures[] = {"GutterAcross", "GutterDown", "LabelHeight",
+                                                "LabelWidth"};
+    const auto measured = [](const QString &line) {
+        for (const char *measure : pageMeasures) {
+            if (line.contains(QStringLiteral("Page.") + QLatin1String(measure)))
+                return true;
+        }
+        for (const char *measure : labelMeasures) {
+            if (line.contains(QStringLiteral("Labels.") + QLatin1String(measure)))
+                return true;
+        }
+        return false;
+    };
+    QStringList kept;
+    bool scanning = true;
+    for (const QString &line : std::as_const(lines)) {
+        if (std::any_of(std::begin(dropped), std::end(dropped),
+                        [&](const char *part) { return line.contains(QLatin1String(part)); }))
+            continue;
+        if (scanning && line.contains(QStringLiteral("object TkqbQuery")))
+            scanning = false;
+        // Floating-point measures always carry a decimal point, as readers of these files
+        // expect.
+        const qsizetype equals = line.indexOf(u'=');
+        if (scanning && equals >= 0 && measured(line) && !line.mid(equals).contains(u'.'))
+            kept << line + QStringLiteral(".0");
+        else
+            kept << line;
+    }
+    lines = kept;
+}
+
+// ---- Component properties by name ------------------------------------------------------------
+
+namespace {
+
+QMetaProperty publishedProperty(const QObject *object, const char *name)
+{
+    if (!object)
+        return {};
+    const int index = object->metaObject()->indexOfProperty(name);
+    return index < 0 ? QMetaProperty() : object->metaObject()->property(index);
+}
+
+} // namespace
+
+QObject *FindSQLProperty(const QObject *dataset)
+{
+    const QMetaProperty property = publishedProperty(dataset, "SQL");
+    if (!property.isValid() || !property.metaType().flags().testFlag(QMetaType::PointerToQObject))
+        return nullptr;
+    return property.read(dataset).value<QObject *>();
+}
+
+bool ConfirmDatabaseName(const QObject *dataset)
+{
+    const QMetaProperty property = publishedProperty(dataset, "DatabaseName");
+    if (!property.isValid() || property.metaType().id() != QMetaType::QString)
+        return true;
+    return !property.read(dataset).toString().isEmpty();
+}
+
+QString ReadDatabaseName(const QObject *dataset)
+{
+    const QMetaProperty property = publishedProperty(dataset, "DatabaseName");
+    if (!property.isValid() || property.metaType().id() != QMetaType::QString)
+        return QString();
+    return property.read(dataset).toString();
+}
+
+// ---- String resources ------------------------------------------------------------------------
+
+namespace {
+
+// The report writer's word lists of its older file format, in record order.
+const QStringList &reportObjectWords()
+{
+    static const QStringList words{
+        "BARCODE", "DATABASE", "DATE",   "DECIMAL", "FIELD", "FONT",
+        "GLOBAL",  "TITLE",    "IMAGE",  "JOIN",    "LABEL", "LINE",
+        "PAGE",    "FILTER",   "REPORT", "SECTION", "SHAPE", "ZORVAN REPORT WIZARD",
+        "TABLE",   "SUBTITLE", "FOOTER", "RECORD",  "MEMO"};
+    return words;
+}
+
+const QStringList &reportPropertyWords()
+{
+    static const QStringList words{"Across",
+                                   "Active",
+                                   "Alias",
+                                   "Alignment",
+                                   "FontBold",
+                                   "Bottom",
+                                   "Color",
+                                   "Count",
+                                   "DatabaseName",
+                                   "DateFormat",
+                                   "DateSeparator",
+                                   "DecimalSeparator",
+                                   "Description",
+                                   "Distinct",
+                                   "Down",
+                                   "FileVersion",
+                                   "Filter",
+                                   "Footer",
+                                   "Format",
+                                   "Header",
+                                   "Height",
+                                   "Horizontal",
+                                   "FontItalic",
+                                   "Left",
+                                   "Length",
+                                   "Lookup",
+                                   "Name",
+                                   "Password",
+                                   "PixelsPerInch",
+                                   "ProductVersion",
+                                   "Right",
+                                   "Separator",
+                                   "Show",
+                                   "FontSize",
+                                   "Sort",
+                                   "FontStrikeOut",
+                                   "SubTitle",
+                                   "Caption",
+                                   "Top",
+                                   "Type",
+                                   "FontUnderline",
+                                   "Verticle",
+                                   "Width",
+                                   "PaperType",
+                                   "PaperHeight",
+                                   "PaperWidth",
+                                   "PaperOrientation",
+                                   "MarginTop",
+                                   "MarginBottom",
+                                   "MarginRight",
+                                   "MarginLeft",
+                                   "LabelsActive",
+                                   "LabelsAcross",
+                                   "LabelsDown",
+                                   "LabelsGapHorz",
+                                   "LabelsGapVert",
+                                   "LabelsHeight",
+                                   "LabelsWidth",
+                                   "FieldAlias",
+                                   "TableAlias",
+                                   "FieldExpr",
+                                   "FilterDisplay1",
+                                   "FilterDisplay2",
+                                   "FilterDisplay3",
+                                   "FilterDisplay4",
+                                   "FilterDisplay5",
+                                   "FieldName",
+                                   "DataType",
+                                   "FilterValues1",
+                                   "FilterValues2",
+                                   "FilterValues3",
+                                   "FilterValues4",
+                                   "FilterValues5",
+                                   "TotalMode",
+                                   "LeftTable",
+                                   "LeftField",
+                                   "JoinOperator",
+                                   "RightTable",
+                                   "RightField",
+                                   "JoinType",
+                                   "Index",
+                                   "Field",
+                                   "Section",
+                                   "Mode",
+                                   "KeepGroup",
+                                   "NewPage",
+                                   "NewPageNo",
+                                   "Transparent",
+                                   "FontName",
+                                   "FontColor",
+                                   "BrushColor",
+                                   "BrushStyle",
+                                   "PenColor",
+                                   "PenMode",
+                                   "PenStyle",
+                                   "PenWidth",
+                                   "FileName",
+                                   "ProductRevision",
+                                   "TableName",
+                                   "PrintSection",
+                                   "Memo",
+                                   "DataModel"};
+    return words;
+}
+
+} // namespace
+
+void LoadZorvanResource(const QString &resourceName, int identifier, QStringList *list,
+                        QString &text)
+{
+    QStringList records;
+    if (resourceName.compare(u"TKQBKEYWORDS", Qt::CaseInsensitive) == 0)
+        records = KQB_Keywords().mid(0, kqbResourceKeywordCount);
+    else if (resourceName.compare(u"TKZWOBJECTS", Qt::CaseInsensitive) == 0)
+        records = reportObjectWords();
+    else if (resourceName.compare(u"TKZWPROPERTIES", Qt::CaseInsensitive) == 0)
+        records = reportPropertyWords();
+    else
+        throw EkqbError(
+            QStringLiteral("Error: Cannot find string resource [%1]").arg(resourceName));
+    if (list) {
+        list->append(records);
+        return;
+    }
+    if (identifier >= 1 && identifier <= records.size() && !records.at(identifier - 1).isEmpty()) {
+        text = records.at(identifier - 1);
+        return;
+    }
+    text.clear();
+    MsgBox(QStringLiteral("Error: String [%1] does not exist in resource [%2]")
+               .arg(identifier)
+               .arg(resourceName),
+           mtError, TMsgDlgButtons(mbOK));
+}
+
+// ---- Spreadsheets ----------------------------------------------------------------------------
+
+QString OpenAsSpreadsheet(TDataSet *dataset)
+{
+    if (!dataset)
+        return QString();
+    // The desktop's program reads the workbook after we return, so the folder lives as long
+    // as this program; no other user can read it meanwhile.
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid())
+        folder = std::make_unique<QTemporaryDir>();
+    if (!folder->isValid()) {
+        MsgBox(QStringLiteral("Error: No temporary folder for the spreadsheet: %1")
+                   .arg(folder->errorString()),
+               mtError, TMsgDlgButtons(mbOK));
+        return QString();
+    }
+    static int number = 0;
+    const QString fileName = folder->filePath(QStringLiteral("Query%1.xlsx").arg(++number));
+    const QString written = ExportDatasetToMSExcel(dataset, fileName);
+    if (written.isEmpty())
+        return QString();
+    OpenOrPrintFile(written, QStringLiteral("open"), QString());
+    return written;
 }

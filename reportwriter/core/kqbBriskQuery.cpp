@@ -15,14 +15,6 @@ TkqbQueryRunner &queryRunner()
     return runner;
 }
 
-void setFont(TkzwFont *font, int points)
-{
-    font->Name = QStringLiteral("Arial");
-    font->Color = clBlack;
-    font->Style = {};
-    font->SetSize(points);
-}
-
 } // namespace
 
 // ---- TkqbPage --------------------------------------------------------------------------------
@@ -37,17 +29,17 @@ TkqbPage::TkqbPage(QObject *parent)
 void TkqbPage::SetDefaults()
 {
     PageSize = kqbPageLetter;
-    PageOrientation = kqbPortrait;
+    PageOrientation = kqbPagePortrait;
     PageHeight = 11.0;
     PageWidth = 8.5;
     MarginTop = MarginBottom = MarginLeft = MarginRight = 0.3;
     TitleCaption.clear();
     HeaderCaption.clear();
     FooterCaption.clear();
-    setFont(TitleFont, 18);
-    setFont(HeaderFont, 14);
-    setFont(FooterFont, 10);
-    setFont(RecordFont, 10);
+    SetDefaultFont(TitleFont, 18);
+    SetDefaultFont(HeaderFont, 14);
+    SetDefaultFont(FooterFont, 10);
+    SetDefaultFont(RecordFont, 10);
 }
 
 void TkqbPage::Assign(const TkqbPage &source)
@@ -69,10 +61,10 @@ void TkqbPage::Assign(const TkqbPage &source)
     RecordFont->Assign(*source.RecordFont);
 }
 
+// Letter and portrait, the defaults, are left out of files.
 QStringList TkqbPage::AlwaysStored() const
 {
-    return {QStringLiteral("PageSize"),   QStringLiteral("PageOrientation"),
-            QStringLiteral("PageHeight"), QStringLiteral("PageWidth"),
+    return {QStringLiteral("PageHeight"), QStringLiteral("PageWidth"),
             QStringLiteral("MarginTop"),  QStringLiteral("MarginBottom"),
             QStringLiteral("MarginLeft"), QStringLiteral("MarginRight")};
 }
@@ -230,12 +222,28 @@ void RegisterKqbPageEnums()
     RegisterKzwGraphics();
     using querytool::ObjectTextEnums::Register;
     Register<TkqbPageSize>({"kqbPageCustom", "kqbPageLetter", "kqbPageLegal", "kqbPageTabloid",
-                            "kqbPageA3", "kqbPageA4", "kqbPageA5", "kqbPageMini", "kqbPageFanfold",
-                            "kqbPageEnvelope10"});
-    Register<TkqbPageOrientation>({"kqbPortrait", "kqbLandscape"});
+                            "kqbPageA3", "kqbPageA4", "kqbPageA5", "kqbPageMini", "kqbUSFanFold",
+                            "kqbA10"});
+    Register<TkqbPageOrientation>({"kqbPagePortrait", "kqbPageLandscape"});
+    // Files this program wrote before the names above were settled.
+    using querytool::ObjectTextEnums::RegisterOldNames;
+    RegisterOldNames<TkqbPageSize>({{QStringLiteral("kqbPageFanfold"), kqbUSFanFold},
+                                    {QStringLiteral("kqbPageEnvelope10"), kqbA10}});
+    RegisterOldNames<TkqbPageOrientation>({{QStringLiteral("kqbPortrait"), kqbPagePortrait},
+                                           {QStringLiteral("kqbLandscape"), kqbPageLandscape}});
 }
 
 int CalcPixels(int value)
 {
     return value * zbvPixelsPerInch / 96;
+}
+
+void SetDefaultFont(TkzwFont *font, int size)
+{
+    if (!font)
+        return;
+    font->Color = clBlack;
+    font->Name = QStringLiteral("Arial");
+    font->SetSize(size);
+    font->Style = size > 13 ? TFontStyles(fsBold) : TFontStyles();
 }

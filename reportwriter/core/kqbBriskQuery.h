@@ -25,10 +25,10 @@ enum TkqbPageSize {
     kqbPageA4,
     kqbPageA5,
     kqbPageMini,
-    kqbPageFanfold,
-    kqbPageEnvelope10
+    kqbUSFanFold,
+    kqbA10
 };
-enum TkqbPageOrientation { kqbPortrait, kqbLandscape };
+enum TkqbPageOrientation { kqbPagePortrait, kqbPageLandscape };
 
 /// Page settings of a query or report; sizes and margins in inches.
 class TkqbPage : public QObject, public querytool::Streamed
@@ -53,7 +53,9 @@ class TkqbPage : public QObject, public querytool::Streamed
 public:
     explicit TkqbPage(QObject *parent = nullptr);
 
-    /// Letter portrait 8.5 by 11 inches, 0.3-inch margins, no captions, the default fonts.
+    /// Letter portrait 8.5 by 11 inches, 0.3-inch margins, no captions, the default fonts
+    /// (SetDefaultFont: title 18, header 14, footer and records 10). ChangeTop and ChangeLeft
+    /// are left alone.
     void SetDefaults();
     void Assign(const TkqbPage &source);
     QStringList AlwaysStored() const override;
@@ -64,7 +66,7 @@ public:
     TkzwFont *RecordFontObject() const { return RecordFont; }
 
     TkqbPageSize PageSize = kqbPageLetter;
-    TkqbPageOrientation PageOrientation = kqbPortrait;
+    TkqbPageOrientation PageOrientation = kqbPagePortrait;
     double PageHeight = 11.0;
     double PageWidth = 8.5;
     double MarginTop = 0.3;
@@ -78,6 +80,10 @@ public:
     TkzwFont *HeaderFont;
     TkzwFont *FooterFont;
     TkzwFont *RecordFont;
+    /// The change of the top and left margins the last page set-up made (new minus old), which
+    /// the report writer shifts its layout by; not stored.
+    double ChangeTop = 0;
+    double ChangeLeft = 0;
 };
 
 /// Label-sheet layout of a report; sizes in inches. Values are written only when set.
@@ -196,3 +202,7 @@ void RegisterKqbPageEnums();
 
 /// A pixel value laid out for 96 pixels per inch, scaled to the screen (integer division).
 int CalcPixels(int value);
+
+/// The tool's default font: black "Arial" of `size` points, bold above 13 points, otherwise
+/// plain. Nothing for nullptr.
+void SetDefaultFont(TkzwFont *font, int size);

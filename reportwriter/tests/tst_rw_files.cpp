@@ -40,7 +40,7 @@ std::unique_ptr<TkzwReport> richReport()
     addValue(*report, "Status", kqbSortAscending, 0);
     addValue(*report, "Last Name", kqbSortNone, 1);
     report->Page->MarginTop = 0.5;
-    report->Page->PageOrientation = kqbLandscape;
+    report->Page->PageOrientation = kqbPageLandscape;
     report->Page->TitleCaption = "Members' roster";
     report->Labels->GutterAcross = 0.125;
     report->ClearSections(true);
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(copy.GetSections(2)->StartPage);
         QVERIFY(!copy.GetSections(27)->IsPrinted);
         QCOMPARE(copy.GetQueries(0)->GetValueCount(), 2);
-        QCOMPARE(copy.Page->PageOrientation, kqbLandscape);
+        QCOMPARE(copy.Page->PageOrientation, kqbPageLandscape);
     }
 
     void densityOfTheFile()

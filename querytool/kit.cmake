@@ -1,0 +1,9 @@
+# The tool's kit of windows: base form, controls, the messages window, the input box and the
+# start-up that installs them.
+list(APPEND QUERYTOOL_SOURCES
+    zbvKZWScaledForm.cpp
+    kqbCtrls.cpp
+    kqbError.cpp
+    kqbUtilUI.cpp
+    QueryToolInstall.cpp
+)

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/ui/Controls.h"
+#include "querytool/core/kqbTypes.h"
+#include "querytool/core/kqbUtil.h"
+
+#include <QRect>
+#include <QString>
+#include <QTableWidget>
+
+class QComboBox;
+class QPainter;
+class QWidget;
+class TkqbSpinEdit;
+
+// The window side of the tool's utilities: the input box and the drawing routines.
+
+/// A modal one-line input box on a bare TKzwScaledForm, laid out in dialog units of 9-point
+/// "Segoe UI". True when the user pressed OK; `value` then holds the edit's text (at most 255
+/// characters); Cancel or closing the box leave it unchanged.
+bool MsgInput(const QString &caption, const QString &prompt, QString &value);
+
+/// Fills `rect` with the painter's brush and draws `text` clipped to it, DY below its top: DX
+/// from the left for left alignment, 3 pixels short of the right edge for right alignment,
+/// centred otherwise. At most 4096 characters are drawn.
+void WriteText(QPainter &painter, const QRect &rect, int DX, int DY, const QString &text,
+               TAlignment alignment);
+/// Draws `text` at (X, Y) in the painter's font turned by `angle` tenths of a degree
+/// (anticlockwise, as the screen's escapement counts).
+void DrawTextAngle(QPainter &painter, int X, int Y, int angle, const QString &text);
+/// Makes every speed button among the direct children of `control` flat.
+void FlattenSpeedButtons(QWidget *control);
+
+// ---- Property-sheet grids ----------------------------------------------------------------------
+
+/// A grid of text cells for the tool's property sheets: column 0 names a property, column 1
+/// holds its value and column 2 (hidden) holds "-1" for a heading row and "0" for a property
+/// row. Cells are addressed (column, row) as the grid routines expect.
+class TkqbStringGrid : public TControl<QTableWidget>, public IkqbStringGrid
+{
+    Q_OBJECT
+    TH_CONTROL_PROPERTIES
+
+public:
+    explicit TkqbStringGrid(QWidget *parent = nullptr);
+
+    int ColCount() const override { return columnCount(); }
+    void SetColCount(int count) override { setColumnCount(qMax(0, count)); }
+    int RowCount() const override { return rowCount(); }
+    void SetRowCount(int count) override { setRowCount(qMax(0, count)); }
+    int Col() const override { return currentColumn(); }
+    void SetCol(int col) override;
+    int Row() const override { return currentRow(); }
+    void SetRow(int row) override;
+    QString Cells(int col, int row) const override;
+    void SetCells(int col, int row, const QString &text) override;
+    /// The cell's rectangle in the grid's own coordinates.
+    QRect CellRect(int col, int row) const;
+};
+
+/// Draws a property-sheet cell: nothing (false, the grid draws it) when column 0 of the row is
+/// blank; a heading's name in bold navy; other cells plain, white on the selection colour when
+/// selected. The text goes through WriteText, 2 pixels in and 3 down.
+bool DrawProperty(QPainter &painter, const TkqbStringGrid *grid, int col, int row, bool selected,
+                  const QRect &rect);
+/// Has `grid` draw its cells through DrawProperty.
+void UsePropertyDrawing(TkqbStringGrid *grid);
+/// Switches the grid's in-place editing on / off (nothing for nullptr).
+void SetEditMode(TkqbStringGrid *grid);
+void SetReadMode(TkqbStringGrid *grid);
+/// Read mode; the combo box (a sibling of the grid) covers the cell, 2 pixels wider, selects
+/// the item equal to the cell's text (none when absent) and shows.
+void PositionCombo(TkqbStringGrid *grid, int col, int row, QComboBox *combo, const QRect &rect);
+/// As PositionCombo, 2 pixels further right, 1 pixel less high and only 1 pixel wider.
+void PositionComboSpecial(TkqbStringGrid *grid, int col, int row, QComboBox *combo,
+                          const QRect &rect);
+/// Read mode; the spin edit covers the cell exactly and takes its whole number (a blank cell
+/// becomes "1" first) and shows.
+void PositionSpin(TkqbStringGrid *grid, int col, int row, TkqbSpinEdit *spin, const QRect &rect);

@@ -1,0 +1,7 @@
+# The tool's kit: utilities, the messages window, the base form and controls, and the data
+# model bound to the database.
+th_add_test(tst_qt_util SOURCES tst_qt_util.cpp LIBS th_querytool_core LABEL unit TIMEOUT 60)
+th_add_test(tst_qt_controls SOURCES tst_qt_controls.cpp LIBS th_querytool LABEL ui TIMEOUT 60)
+th_add_test(tst_qt_forms SOURCES tst_qt_forms.cpp LIBS th_querytool LABEL ui TIMEOUT 60)
+th_add_test(tst_qt_datamodel SOURCES tst_qt_datamodel.cpp
+    LIBS th_querytool th_shell th_testsupport LABEL db TIMEOUT 180)

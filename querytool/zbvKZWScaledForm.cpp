@@ -1,0 +1,7 @@
+#include "querytool/zbvKZWScaledForm.h"
+
+TKzwScaledForm::TKzwScaledForm(QWidget *AOwner) : TScaledLibraryForm(AOwner)
+{
+    SetColor(clBtnFace);
+    SetShowHint(true);
+}
