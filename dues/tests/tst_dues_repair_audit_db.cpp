@@ -106,6 +106,10 @@ void DuesRepairAuditDbTest::cleanup()
     DataForm = nullptr;
     delete m_module;
     m_module = nullptr;
+    delete FormUtility;
+    FormUtility = nullptr;
+    delete INIForm;
+    INIForm = nullptr;
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
 }
 

@@ -50,6 +50,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void administratorsOnly();
     void listsAndFlagSavedByTheButton();
     void revertLeavesDatabase();
@@ -109,6 +110,21 @@ void DuesRepairWindowTest::init()
     m_prompts.clear();
     m_errors.clear();
     repairFixture([this](const QLatin1String &sql) { run(*m_db, sql); });
+}
+
+void DuesRepairWindowTest::cleanup()
+{
+    // The repair windows a test opened, then the test's settings and form utility.
+    QList<QPointer<TForm>> forms;
+    for (TForm *form : Screen->Forms())
+        if (form != FormUtility)
+            forms << form;
+    for (const QPointer<TForm> &form : forms)
+        delete form.data();
+    delete FormUtility;
+    FormUtility = nullptr;
+    delete INIForm;
+    INIForm = nullptr;
 }
 
 TKrqTransMedicForm *DuesRepairWindowTest::open(int transaction)

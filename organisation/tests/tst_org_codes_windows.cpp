@@ -92,6 +92,9 @@ public:
 private:
     void tick()
     {
+        // A window that closes itself takes its search with it.
+        if (!m_dialog)
+            return;
         TzbvSearchForm *form = m_dialog->SearchForm();
         if (m_names.isEmpty() || !form || !form->isVisible() || form->ModalResult() != mrNone)
             return;
@@ -106,7 +109,7 @@ private:
         QTest::mouseClick(form->SearchBtn, Qt::LeftButton);
     }
 
-    TzbvDBLookupDlg *m_dialog;
+    QPointer<TzbvDBLookupDlg> m_dialog;
     QString m_editName;
     QStringList m_names;
     QTimer m_timer;

@@ -66,6 +66,10 @@ void OrgEmpDemoTest::cleanupTestCase()
 {
     Application->SetMainForm(nullptr);
     delete m_main;
+    delete FormUtility;
+    FormUtility = nullptr;
+    delete INIForm;
+    INIForm = nullptr;
     m_connection->Close();
     m_connection.reset();
     SetLoginSettingsOverride(nullptr);

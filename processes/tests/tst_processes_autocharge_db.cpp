@@ -58,6 +58,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
     void charges_data();
     void charges();
     void typedAmount();
@@ -221,6 +222,15 @@ void ProcessesAutoChargeDbTest::init()
     FormUtility = new TFormUtility();
     m_prompts.clear();
     m_errors.clear();
+}
+
+void ProcessesAutoChargeDbTest::cleanup()
+{
+    // The test's settings and form utility go with it.
+    delete FormUtility;
+    FormUtility = nullptr;
+    delete INIForm;
+    INIForm = nullptr;
 }
 
 void ProcessesAutoChargeDbTest::charges_data()

@@ -84,7 +84,12 @@ void TestStartupSequence::cleanup()
     FreeStartupObjects();
     FreeDebugLogger();
     ResetStartupCreateSteps();
-    Application->SetMainForm(nullptr);
+    // A sequence that ran to the end leaves its main window to the program's exit; the test
+    // frees it here.
+    if (TForm *main = Application->MainForm()) {
+        Application->SetMainForm(nullptr);
+        delete main;
+    }
     m_scope.reset();
     m_environment.reset();
     m_programDir.reset();
