@@ -181,11 +181,12 @@ void TzbvPrintDlgModel::refreshChoices()
     for (const TNamedNumber &bin : caps.Bins)
         m_binNumbers << bin.second;
     m_choices.Resolutions.clear();
-    for (int i = 0; i < caps.Resolutions.size(); ++i)
-        m_choices.Resolutions << TNamedNumber(QString::number(caps.Resolutions[i].first) +
-                                                  QStringLiteral(" by ") +
-                                                  QString::number(caps.Resolutions[i].second),
-                                              i);
+    // Each entry stores its vertical resolution, the value a new record takes from the device
+    // mode, so the list shows what the record holds.
+    for (const auto &[horizontal, vertical] : caps.Resolutions)
+        m_choices.Resolutions << TNamedNumber(QString::number(horizontal) + QStringLiteral(" by ") +
+                                                  QString::number(vertical),
+                                              vertical);
     m_choices.Fonts = PrinterSystem().FontNames();
     std::sort(m_choices.Fonts.begin(), m_choices.Fonts.end());
 }
