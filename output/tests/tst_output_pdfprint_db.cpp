@@ -4,6 +4,7 @@
 // Screen's job offers the PDF printer instead of failing; a real print queue where there is one.
 
 #include "data/tests/FacadeTestSupport.h"
+#include "output/CustReportManager.h"
 #include "output/OutputInstall.h"
 #include "output/QtPrinterSystem.h"
 #include "output/core/zbvPrinter.h"
@@ -62,6 +63,7 @@ private slots:
     void pdfPrinterAsksForFile_data();
     void pdfPrinterAsksForFile();
     void noPrinterOffersPdf();
+    void reportPointedAtCurrentPrinter();
     void realQueueWhereThereIsOne();
 
 private:
@@ -187,6 +189,18 @@ void OutputPdfPrintDbTest::noPrinterOffersPdf()
     QVERIFY(QFile::exists(file));
     QCOMPARE(m_prompts.unexpectedCount(), 0);
     QCOMPARE(m_prompts.pendingCount(), 0);
+}
+
+void OutputPdfPrintDbTest::reportPointedAtCurrentPrinter()
+{
+    PrinterControl().SetPrinterNameForJob(zbv_printer_jobs::BatchReports(3),
+                                          zbv_printer_files::DefaultPdfPrinter);
+    QVERIFY(SelectRoutedPrinter(zbv_printer_jobs::BatchReports(3), true));
+    auto report = ReportPackEngine().CreateReport();
+    report->SetPrinterName(QStringLiteral("Somewhere Else"));
+    SetRBPrinterToCurrent(report.get());
+    QCOMPARE(report->PrinterName(), QStringLiteral("TallyhallPDF"));
+    SetRBPrinterToCurrent(nullptr);
 }
 
 void OutputPdfPrintDbTest::realQueueWhereThereIsOne()

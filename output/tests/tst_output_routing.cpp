@@ -8,6 +8,8 @@
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -99,6 +101,7 @@ private slots:
     void iniCheckedOnlyInCapitals();
     void unknownJobTypeAndNoPrinters();
     void jobTypesOfMainWindow();
+    void debugLogOnlyWhileSwitchedOn();
 };
 
 void OutputRoutingTest::pdfJobTypeSelectsPdfPrinter_data()
@@ -389,6 +392,33 @@ void OutputRoutingTest::jobTypesOfMainWindow()
     QCOMPARE(list.ItemByName("PDF")->DefaultDMFont.Name, QStringLiteral("Roman 10cpi"));
     QVERIFY(list.ItemByName("Reports")->ShowDuplex &&
             list.ItemByName("Batch Receipts")->ShowDuplex);
+}
+
+void OutputRoutingTest::debugLogOnlyWhileSwitchedOn()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    RoutingFixture fx;
+    fx.system.add("Laser");
+    fx.system.defaultPrinter = "Laser";
+    fx.store("Reports", "Gone", 1, DMPAPER_LETTER, DMBIN_AUTO);
+    QFile::remove(PrinterDebugLogFile());
+    QVERIFY(PrinterDebugLogFile().endsWith("_print_debug.txt"));
+    fx.routing->SetCurrentPrinter("Reports", true);
+    QVERIFY(!QFile::exists(PrinterDebugLogFile()));
+    SetPrinterDebugLog(true);
+    fx.routing->SetCurrentPrinter("Reports", true);
+    SetPrinterDebugLog(false);
+    QFile log(PrinterDebugLogFile());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 4);
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d "));
+    QVERIFY2(stamp.match(lines.first()).hasMatch(), qPrintable(lines.first()));
+    QVERIFY(lines.first().endsWith("Set Current Printer: Job Type = Reports"));
+    QVERIFY(std::any_of(lines.begin(), lines.end(), [](const QString &line) {
+        return line.endsWith("Printer : Gone not found in list of current printers.");
+    }));
+    log.remove();
 }
 
 QTEST_GUILESS_MAIN(OutputRoutingTest)
