@@ -397,17 +397,20 @@ bool TzbvPrinter::SetupPrinterCDS()
 
 void TzbvPrinter::SavePrinterFile()
 {
-    if (m_settingsFile.isEmpty())
-        SetupDirectoryAndFileName(), m_settingsFile = m_directoryName + m_fileName;
+    PrinterCDS();
     if (m_cds->State() == dsEdit || m_cds->State() == dsInsert)
         m_cds->Post();
     m_cds->MergeChangeLog();
     QSaveFile file(m_settingsFile);
     if (!file.open(QIODevice::WriteOnly))
         throw Exception(routingmsg::UnableToSave(m_settingsFile, file.errorString()));
-    m_cds->SaveToStream(file);
-    if (state().saveHook)
-        state().saveHook();
+    try {
+        m_cds->SaveToStream(file);
+        if (state().saveHook)
+            state().saveHook();
+    } catch (const Exception &e) {
+        throw Exception(routingmsg::UnableToSave(m_settingsFile, e.Message()));
+    }
     if (!file.commit())
         throw Exception(routingmsg::UnableToSave(m_settingsFile, file.errorString()));
 }
@@ -657,7 +660,6 @@ void TzbvPrinter::ShowSetupDialog(const QString &JobType, bool ShowCopyButton)
     model.AlwaysUseVisible = AlwaysUseDefaultPrinter || !HideUseDefaultPrinterOption;
 
     if (AlwaysUseSamePrinter && !DefaultPrinterName.isEmpty()) {
-        TField *printer = nullptr;
         bool change = true;
         if (table->RecordCount() == 0) {
             table->Insert();
@@ -669,8 +671,7 @@ void TzbvPrinter::ShowSetupDialog(const QString &JobType, bool ShowCopyButton)
             table->Edit();
         }
         if (change) {
-            printer = table->FieldByName(QStringLiteral("PrinterName"));
-            printer->SetAsString(DefaultPrinterName);
+            table->FieldByName(QStringLiteral("PrinterName"))->SetAsString(DefaultPrinterName);
             table->Post();
             SavePrinterFile();
         }
@@ -699,15 +700,8 @@ void TzbvPrinter::ShowSetupDialog(const QString &JobType, bool ShowCopyButton)
         WriteIniSettings();
     if (table->State() == dsEdit || table->State() == dsInsert)
         table->Post();
-    if (table->ChangeCount() > 0) {
-        try {
-            SavePrinterFile();
-        } catch (const Exception &e) {
-            if (e.Message().startsWith(QStringLiteral("Unable to save printer setup file")))
-                throw;
-            throw Exception(routingmsg::UnableToSave(m_settingsFile, e.Message()));
-        }
-    }
+    if (table->ChangeCount() > 0)
+        SavePrinterFile();
 }
 
 TField *TzbvPrinter::FieldByName(const QString &JobType, const QString &FieldName)

@@ -170,7 +170,13 @@ void OutputSettingsFileTest::saveStoppedBeforeRenameKeepsOldFile()
     const QByteArray before = goodFile(fx);
     auto r = fx.routing();
     output::SetSettingsSaveHook([] { throw Exception("killed"); });
-    QVERIFY_THROWS_EXCEPTION(Exception, r->SetPrinterNameForJob("Checks", "Laser"));
+    try {
+        r->SetPrinterNameForJob("Checks", "Laser");
+        QFAIL("no error");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("Unable to save printer setup file at ") + fx.file() +
+                                  QStringLiteral(".  The error message is: killed"));
+    }
     output::SetSettingsSaveHook({});
     QCOMPARE(fx.bytes(), before);
     QCOMPARE(QDir(fx.folder.path()).entryList(QDir::Files), QStringList{"ZBVPrint.cds"});
