@@ -66,6 +66,7 @@
 #include "members/query/GeneralMemberQuery.h"
 #include "organisation/StewardInstall.h"
 #include "online/OnlineInstall.h"
+#include "output/OutputInstall.h"
 #include "imports/ImportsInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -172,6 +173,8 @@ int main(int argc, char *argv[])
     InstallDocumentForms();
     InstallOnlineServices();
     InstallImportForms();
+    // Last: the printing services chain onto the main-window and frame services installed above.
+    InstallOutput();
 
     StartupSequence startup(arguments);
     startup.steps().createMainWindow = [] {

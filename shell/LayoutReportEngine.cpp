@@ -5,6 +5,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScopeGuards.h"
 #include "platform/core/SysUtils.h"
+#include "platform/ui/Printers.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportLauncher.h"
 
@@ -298,6 +299,16 @@ void LayoutReport::printToPdf(const QString &fileName, TDataSet *row) const
 
 void LayoutReport::printToPrinter(TDataSet *row)
 {
+    // The routing has made its printer the program's printer: this job takes that printer's
+    // copies, paper source and duplex; page size and orientation stay the template's.
+    TPrinter *current = Printer();
+    const bool routedPdf = current->IsPdfPrinter() &&
+                           (m_printer.isEmpty() ||
+                            m_printer.compare(current->PrinterName(), Qt::CaseInsensitive) == 0);
+    if (routedPdf) {
+        printToPdf(LogicalPdfOutputFile(), row);
+        return;
+    }
     if (m_printer.compare(reportlauncher::TallyhallPdfPrinter, Qt::CaseInsensitive) == 0) {
         // The PDF printer driver writes where the switch says, without asking.
         TRegistry registry;
@@ -311,8 +322,16 @@ void LayoutReport::printToPrinter(TDataSet *row)
     }
     const LayoutPages items = numberedPages(*m_template, row);
     QPrinter printer(QPrinter::HighResolution);
-    if (!m_printer.isEmpty())
-        printer.setPrinterName(m_printer);
+    const QString printerName = m_printer.isEmpty() ? current->PrinterName() : m_printer;
+    if (!printerName.isEmpty())
+        printer.setPrinterName(printerName);
+    if (printerName == current->PrinterName()) {
+        const QPrinter *settings = current->QtPrinter();
+        printer.setCopyCount(settings->copyCount());
+        printer.setCollateCopies(settings->collateCopies());
+        printer.setPaperSource(settings->paperSource());
+        printer.setDuplex(settings->duplex());
+    }
     bool askForPrinter = m_showPrintDialog;
     // Without a print system Qt falls back to a PDF writer with no file.
     if (!printer.isValid() || printer.outputFormat() == QPrinter::PdfFormat) {

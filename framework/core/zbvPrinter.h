@@ -19,6 +19,12 @@ inline const QString BatchReceipts = QStringLiteral("Batch Receipts");
 inline const QString FormLetters = QStringLiteral("Form Letters");
 inline const QString ScreenPrints = QStringLiteral("Screen Prints");
 inline const QString PDF = QStringLiteral("PDF");
+/// "Batch Reports 1" to "Batch Reports 9": the printers report batches may name.
+inline constexpr int BatchReportsCount = 9;
+inline QString BatchReports(int Number)
+{
+    return QStringLiteral("Batch Reports ") + QString::number(Number);
+}
 } // namespace zbv_printer_jobs
 
 /// Names of the routing record's fields that the framework reads.

@@ -6,6 +6,18 @@
 
 namespace {
 
+TLogicalPdfPrinter &logicalPdf()
+{
+    static TLogicalPdfPrinter printer;
+    return printer;
+}
+
+bool isLogicalPdf(const QString &name)
+{
+    return !logicalPdf().Name.isEmpty() &&
+           name.compare(logicalPdf().Name, Qt::CaseInsensitive) == 0;
+}
+
 std::unique_ptr<TPrinter> &programPrinter()
 {
     static std::unique_ptr<TPrinter> printer;
@@ -13,6 +25,24 @@ std::unique_ptr<TPrinter> &programPrinter()
 }
 
 } // namespace
+
+void SetLogicalPdfPrinter(const TLogicalPdfPrinter &printer)
+{
+    logicalPdf() = printer;
+}
+
+const TLogicalPdfPrinter &LogicalPdfPrinter()
+{
+    return logicalPdf();
+}
+
+QString LogicalPdfOutputFile()
+{
+    const QString file = logicalPdf().OutputFile ? logicalPdf().OutputFile() : QString();
+    if (file.isEmpty())
+        throw EAbort();
+    return file;
+}
 
 TPrinter *Printer()
 {
@@ -38,11 +68,16 @@ TPrinter::~TPrinter()
 
 QStringList TPrinter::Printers() const
 {
-    return QPrinterInfo::availablePrinterNames();
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    if (!logicalPdf().Name.isEmpty() && !names.contains(logicalPdf().Name, Qt::CaseInsensitive))
+        names << logicalPdf().Name;
+    return names;
 }
 
 int TPrinter::PrinterIndex() const
 {
+    if (m_pdfPrinter)
+        return int(Printers().indexOf(logicalPdf().Name));
     if (!m_printer->outputFileName().isEmpty())
         return -1;
     return int(Printers().indexOf(m_printer->printerName()));
@@ -52,6 +87,7 @@ void TPrinter::SetPrinterIndex(int index)
 {
     const QStringList names = Printers();
     if (index == -1) {
+        m_pdfPrinter = false;
         m_printer->setOutputFileName(QString());
         m_printer->setPrinterName(QPrinterInfo::defaultPrinterName());
         return;
@@ -63,13 +99,19 @@ void TPrinter::SetPrinterIndex(int index)
 
 QString TPrinter::PrinterName() const
 {
-    return m_printer->printerName();
+    return m_pdfPrinter ? logicalPdf().Name : m_printer->printerName();
 }
 
 void TPrinter::SetPrinterName(const QString &name)
 {
+    if (isLogicalPdf(name) && !QPrinterInfo::availablePrinterNames().contains(name)) {
+        m_pdfPrinter = true;
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        return;
+    }
     if (!Printers().contains(name))
         throw Exception(QStringLiteral("Printer selected is not valid"));
+    m_pdfPrinter = false;
     m_printer->setOutputFileName(QString());
     m_printer->setPrinterName(name);
 }
@@ -81,6 +123,7 @@ QString TPrinter::OutputFileName() const
 
 void TPrinter::SetOutputFileName(const QString &fileName)
 {
+    m_pdfPrinter = false;
     m_printer->setOutputFormat(fileName.isEmpty() ? QPrinter::NativeFormat : QPrinter::PdfFormat);
     m_printer->setOutputFileName(fileName);
 }
@@ -111,6 +154,10 @@ void TPrinter::BeginDoc()
 {
     if (m_painter)
         throw Exception(QStringLiteral("Printing in progress"));
+    if (m_pdfPrinter) {
+        m_printer->setOutputFormat(QPrinter::PdfFormat);
+        m_printer->setOutputFileName(LogicalPdfOutputFile());
+    }
     m_printer->setDocName(m_title);
     m_aborted = false;
     auto painter = std::make_unique<QPainter>();

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 enum TPrinterOrientation { poPortrait, poLandscape };
@@ -51,14 +52,31 @@ public:
     int PixelsPerInch() const;
 
     QPrinter *QtPrinter() const { return m_printer.get(); }
+    /// The program's own PDF printer is the current printer.
+    bool IsPdfPrinter() const { return m_pdfPrinter; }
 
 private:
     std::unique_ptr<QPrinter> m_printer;
+    bool m_pdfPrinter = false;
     std::unique_ptr<QPainter> m_painter;
     QString m_title;
     int m_pageNumber = 0;
     bool m_aborted = false;
 };
+
+/// A printer the program provides itself: listed after the system's printers, it writes each
+/// job to a PDF file that OutputFile names when the job begins (an empty name cancels the job
+/// silently).
+struct TLogicalPdfPrinter
+{
+    QString Name;
+    std::function<QString()> OutputFile;
+};
+/// Installs the program's PDF printer (an empty name: none).
+void SetLogicalPdfPrinter(const TLogicalPdfPrinter &printer);
+const TLogicalPdfPrinter &LogicalPdfPrinter();
+/// The file the PDF printer writes the next job to; raises EAbort when the user chose none.
+QString LogicalPdfOutputFile();
 
 /// The program's printer (made on first use).
 TPrinter *Printer();
