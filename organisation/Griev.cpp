@@ -1290,6 +1290,7 @@ void PrintGrievanceForm(const QString &ReportFolder, int GrievanceTableId)
     std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
     report->SetTemplateFileName(QDir(ReportFolder).filePath(gm::SGrievanceFormTemplate));
     report->LoadTemplate();
+    report->SetDocumentName(gm::SGrievanceFormTemplate);
     report->SetPrinterName(ReportPrinting().CurrentPrinterName());
     report->SetShowPrintDialog(false);
     report->SetStandardPreview();
