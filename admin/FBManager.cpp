@@ -70,9 +70,14 @@ TFBManagerVariables &FBManagerVariables()
 
 TFBManagerServices &FBManagerServices()
 {
-    static TFBManagerServices services{OptionExists, managerOption,
-                                       [] { return Environment().now(); }, admin::RunFirebirdTool,
-                                       []() -> TDatabase * { return AppDB.data(); }};
+    static TFBManagerServices services{OptionExists,
+                                       managerOption,
+                                       [] { return Environment().now(); },
+                                       admin::RunFirebirdTool,
+                                       []() -> TDatabase * { return AppDB.data(); },
+                                       [](const QString &name, const QString &value) {
+                                           UpdateAdminOption(value, name, true, AppDB.data());
+                                       }};
     return services;
 }
 
@@ -117,6 +122,22 @@ QString DoDatabaseBackup(bool AskForConfirmation, bool ShowCmdWindow, bool ShowC
     if ((vars.DatabaseFileName.isEmpty() || vars.GBAKFileName.isEmpty()) && !SetupVariables())
         return fbmanager_messages::SFail;
     const TFBManagerServices &services = FBManagerServices();
+    // Without a backup folder the file would land in the program's working folder: ask once,
+    // and keep the answer for the office.
+    const QString backupFolderOption = QStringLiteral("BackupFolderServerName");
+    if (services.option(backupFolderOption).trimmed().isEmpty()) {
+        QString folder;
+        if (vars.HostSM.isEmpty()) {
+            folder = Prompts().chooseDirectory(fbmanager_messages::SChooseBackupFolder, QString());
+        } else if (!Prompts().inputQuery(fbmanager_messages::SChooseBackupFolder,
+                                         fbmanager_messages::SServerBackupFolder, folder)) {
+            folder.clear();
+        }
+        if (folder.trimmed().isEmpty())
+            return {};
+        if (services.setOption)
+            services.setOption(backupFolderOption, folder.trimmed());
+    }
     admin::BackupSettings settings;
     settings.optionExists = services.optionExists;
     settings.option = services.option;
@@ -125,7 +146,9 @@ QString DoDatabaseBackup(bool AskForConfirmation, bool ShowCmdWindow, bool ShowC
     };
     const admin::BackupFiles files =
         admin::BackupFilesFor(vars.DatabaseFileName, services.now(), MonthEndBackUp, settings);
-    vars.BackupFileName = files.backupFile;
+    // A folder on this computer is shown as a whole path; a server's is the server's own.
+    vars.BackupFileName =
+        vars.HostSM.isEmpty() ? QFileInfo(files.backupFile).absoluteFilePath() : files.backupFile;
     vars.LogFileName = files.logFile;
     vars.CmdString = admin::BackupArguments(vars.DatabaseFileName, vars.BackupFileName);
     const admin::ToolResult result =

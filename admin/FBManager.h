@@ -51,6 +51,8 @@ struct TFBManagerServices
     admin::ToolRunner runTool;
     /// The program's main connection (AppDB).
     std::function<TDatabase *()> mainDatabase;
+    /// Stores an office-wide option (the backup folder chosen at the first backup).
+    std::function<void(const QString &name, const QString &value)> setOption;
 };
 TFBManagerServices &FBManagerServices();
 
@@ -60,8 +62,10 @@ void TakeLoginOf(TDatabase &Database);
 /// function is not available. Firebird utility files are not available." and answers false when
 /// a tool is missing.
 bool SetupVariables();
-/// Makes a backup with gbak; returns the log file's path, "FAIL" when gbak failed (its message
-/// is in FBManagerVariables().LastOutput), or empty when the user declined.
+/// Makes a backup with gbak into the folder of the option "BackupFolderServerName" (asked for
+/// and stored when the option is empty); returns the log file's path, "FAIL" when gbak failed
+/// (its message is in FBManagerVariables().LastOutput), or empty when the user declined or chose
+/// no folder.
 QString DoDatabaseBackup(bool AskForConfirmation, bool ShowCmdWindow, bool ShowCompletion,
                          bool MonthEndBackUp);
 

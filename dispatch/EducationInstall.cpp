@@ -2,6 +2,7 @@
 
 #include "dispatch/ClassSession.h"
 #include "dispatch/ClassType.h"
+#include "dispatch/CustSession.h"
 #include "dispatch/EducationTree.h"
 #include "framework/Formutil.h"
 
@@ -11,4 +12,5 @@ void InstallEducationForms()
     RegisterFormType<TClassSessionForm>();
     RegisterFormType<TClassTypeForm>();
     RegisterFormType<TSequenceForm>();
+    RegisterFormType<TSessionForm>();
 }

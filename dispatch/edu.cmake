@@ -1,2 +1,2 @@
 list(APPEND DISPATCH_SOURCES EducationTree.cpp EducationClassMaker.cpp ClassSession.cpp ClassType.cpp
-    EducationInstall.cpp)
+    CustSession.cpp EducationInstall.cpp)

@@ -1030,6 +1030,12 @@ void TCustomYvqMainEntryForm::PhotoButtonClick(TObject *)
 
 void TCustomYvqMainEntryForm::VerifyAddressButtonClick(TObject *)
 {
+    // With neither verification turned on the button would do nothing: say what is missing.
+    if (!FAddressSettings.InteractiveAddressEnabled &&
+        !FAddressSettings.InteractiveDivisionEnabled) {
+        ShowMessage(SAddressVerificationNotSetUp);
+        return;
+    }
     IAddressCorrector &corrector = *MainAddressCorrector;
     if (FAddressSettings.VerifyWithGoogleAPI) {
         corrector.SetActive(true);

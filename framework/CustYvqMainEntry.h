@@ -46,6 +46,10 @@ inline const QString SVerificationServerProblem =
     QStringLiteral("There was a problem with the address verification server the last time the "
                    "process was run.  Try again?");
 inline const QString SDistrictsUpdated = QStringLiteral("Districts updated");
+inline const QString SAddressVerificationNotSetUp = QStringLiteral(
+    "Address verification is not set up: turn on the option \"InteractiveAddressEnabled\" "
+    "(addresses) or \"InteractiveDivisionEnabled\" (political districts) in the options, and "
+    "enter the address service's address and token in the ENDPOINT table.");
 inline const QString SDistrictExceptions =
     QStringLiteral(" with the exceptions; the following district(s) could not be determined:");
 } // namespace custyvqmainentry_messages

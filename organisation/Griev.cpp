@@ -9,6 +9,8 @@
 #include "framework/NumGen.h"
 #include "framework/core/CustomForm.h"
 #include "framework/core/MemberStyleServices.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/MemberExternalPanels.h"
 #include "members/MemberWindowServices.h"
@@ -28,6 +30,7 @@
 #include "shell/MAIN.h"
 #include "shell/core/ReportServices.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
@@ -357,6 +360,7 @@ TCustomGrievanceForm::TCustomGrievanceForm(QWidget *AOwner) : TMainEntryForm(AOw
             ChoiceInitialize();
     };
     LabelButton->OnClick = handler(&TCustomGrievanceForm::LabelButtonClick);
+    GrievFormButton->OnClick = handler(&TCustomGrievanceForm::GrievFormButtonClick);
     MemberInfoButton->OnClick = handler(&TCustomGrievanceForm::MemberInfoButtonClick);
     StewardClearButton->OnClick = [this](TObject *) {
         RunGuarded(this, [this] { StewardChosen(0); });
@@ -473,6 +477,7 @@ void TCustomGrievanceForm::buildTabs()
                               QStringLiteral("Print a label for this record"));
     LetterButton = panelButton("LetterButton", QStringLiteral("Lette&r"),
                                QStringLiteral("Print a form letter for this record"));
+    GrievFormButton = panelButton("GrievFormButton", QStringLiteral("Griev Form"), QString());
     MemberInfoButton = panelButton("MemberInfoButton", QStringLiteral("Member Info"), QString());
 
     ViolationDateEdit = edit(TabSheet1, "ViolationDateEdit", g, "VIOLATION_TIMESTAMP",
@@ -1278,6 +1283,42 @@ void TCustomGrievanceForm::LabelButtonClick(TObject *)
         run(GrievanceSDS);
     else
         ShowMessage(custmain::SFeatureNotEnabled);
+}
+
+void PrintGrievanceForm(const QString &ReportFolder, int GrievanceTableId)
+{
+    std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
+    report->SetTemplateFileName(QDir(ReportFolder).filePath(gm::SGrievanceFormTemplate));
+    report->LoadTemplate();
+    report->SetDocumentName(gm::SGrievanceFormTemplate);
+    report->SetPrinterName(ReportPrinting().CurrentPrinterName());
+    report->SetShowPrintDialog(false);
+    report->SetStandardPreview();
+    IRBSQL *sql = report->FirstQueryViewSQL();
+    if (!sql)
+        throw Exception(gm::SReportSQLNotFound);
+    QStringList lines = sql->SQLText();
+    constexpr int whereLine = 57;
+    if (lines.size() <= whereLine)
+        throw Exception(gm::SSQLEditError);
+    // The key is an integer of the grievance row, never text a user typed.
+    lines[whereLine] = QStringLiteral("WHERE ( GRIEVANCE_1.GRIEVANCE_TABLE_ID = ") +
+                       QString::number(GrievanceTableId) + QLatin1Char(')');
+    sql->SetSQLText(lines);
+    report->SetDeviceType(QStringLiteral("Screen"));
+    report->Print();
+}
+
+void TCustomGrievanceForm::GrievFormButtonClick(TObject *)
+{
+    const int key = GrievanceId();
+    if (!key)
+        return;
+    const QString folder =
+        OptionExists(QStringLiteral("StandardReportDirectory"))
+            ? GlobalOptionByName(QStringLiteral("StandardReportDirectory"))->AsString()
+            : QString();
+    PrintGrievanceForm(folder, key);
 }
 
 void TCustomGrievanceForm::MemberInfoButtonClick(TObject *)

@@ -22,6 +22,13 @@ class TzbvDBLookupDlg;
 class TzbvSQLClauser;
 class TzbvSQLDataSet;
 
+/// Shows the report template "Grievance form.rtm" of `ReportFolder` for one grievance in the
+/// report pack's preview on the program's current printer: line 57 (counting from 0) of its
+/// query becomes the condition on the grievance's key. Raises "Report SQL not found" when the
+/// template has no query, "SQL edit error" when the query has no line 57, and the report pack's
+/// errors (a template that cannot be loaded).
+void PrintGrievanceForm(const QString &ReportFolder, int GrievanceTableId);
+
 class TCustomGrievanceForm : public TMainEntryForm
 {
     Q_OBJECT
@@ -77,6 +84,8 @@ public:
     void FilingDateChanged();
     void LetterButtonClick(TObject *Sender);
     void LabelButtonClick(TObject *Sender);
+    /// Shows the grievance form of this grievance in the preview (PrintGrievanceForm).
+    void GrievFormButtonClick(TObject *Sender);
     void MemberInfoButtonClick(TObject *Sender);
     void RecalcButtonClick(TObject *Sender);
 
@@ -138,6 +147,7 @@ public:
     TCheckBox *ConfirmedCB;
     TBitBtn *LetterButton;
     TBitBtn *LabelButton;
+    TBitBtn *GrievFormButton;
     TBitBtn *MemberInfoButton;
     TBitBtn *StewardButton;
     TBitBtn *StewardClearButton;

@@ -8,6 +8,7 @@
 #include "schema/SqlScript.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -122,6 +123,8 @@ const int LateFeeMember = 1;
 const int CheckOffMember = 11;
 const int PairFirstMember = 8;
 const int PairSecondMember = 9;
+/// An offshore member with every credential a dispatch checks, registered on the general list.
+const int DispatchReadyMember = 10;
 
 /// A division for a member of the bulk office: half offshore, the rest spread over the others.
 const char *drawDivision(QRandomGenerator &random)
@@ -190,14 +193,16 @@ struct MoneyMember
 /// take no new rows. Keys come from the tables' own sequences, moved past the rows at the end.
 void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, quint32 seed)
 {
-    // Every tenth member, up to 500, has money rows, so a large office is made as fast.
+    // Most active members have money rows (all but every fifth), and every tenth member of the
+    // other living statuses, so the money pages a visitor opens are rarely empty.
     std::vector<MoneyMember> members;
     {
         fb::Statement pickMembers(
             attachment, transaction,
-            QStringLiteral("SELECT FIRST 500 MEMBER_TABLE_ID, MEMBER_DIVISION_CODE, DUES_AMOUNT, "
-                           "DUES_CHECK_OFF FROM MEMBER WHERE MOD(MEMBER_TABLE_ID, 10) = 1 AND "
-                           "MEMBER_STATUS_CODE <> 'D' ORDER BY MEMBER_TABLE_ID"));
+            QStringLiteral("SELECT MEMBER_TABLE_ID, MEMBER_DIVISION_CODE, DUES_AMOUNT, "
+                           "DUES_CHECK_OFF FROM MEMBER WHERE MEMBER_STATUS_CODE <> 'D' AND "
+                           "(MOD(MEMBER_TABLE_ID, 10) = 1 OR (MEMBER_STATUS_CODE = 'A' AND "
+                           "MOD(MEMBER_TABLE_ID, 5) <> 0)) ORDER BY MEMBER_TABLE_ID"));
         fb::ResultSet rows = pickMembers.openCursor();
         while (rows.fetchNext())
             members.push_back({rows.asInt(0), rows.asString(1),
@@ -308,10 +313,9 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
         if (m.quarterlyDues > Decimal()) {
             for (const auto &[start, end] : quarters)
                 addCharge(m, std::nullopt, false, "A", -m.quarterlyDues, start, {}, end, 0, 'L');
-            // Most members paid the older quarters; some are behind, a few paid ahead.
-            // The check-off member pays at least once through the employer's batch.
-            const int paidQuarters =
-                std::max(int(money.bounded(5)), m.id == CheckOffMember ? 1 : 0);
+            // Every member paid the first quarter; most paid the older quarters, some are
+            // behind. The check-off member pays at least once through the employer's batch.
+            const int paidQuarters = std::max(int(money.bounded(5)), 1);
             for (int q = 0; q < paidQuarters; ++q) {
                 const auto &[start, end] = quarters[size_t(q)];
                 const bool checkOff = m.checkOff && (money.bounded(2) || m.id == CheckOffMember);
@@ -328,12 +332,19 @@ void loadDemoMoney(fb::Attachment &attachment, fb::Transaction &transaction, qui
                 if (checkOff)
                     checkOffTotal += m.quarterlyDues;
             }
-        } else if (money.bounded(2)) {
-            // Exempt dues: the quarter waived.
-            const auto &[start, end] = quarters.back();
-            addCharge(m, std::nullopt, false, "A", -Decimal(60), start, {}, end, 0, 'L');
-            const int t = addTransaction(m, -99, "W", today, Decimal(60), "K");
-            addCharge(m, t, false, "A", Decimal(60), today, start, end, 2, 'L');
+        } else {
+            if (money.bounded(2)) {
+                // Exempt dues: the quarter waived.
+                const auto &[start, end] = quarters.back();
+                addCharge(m, std::nullopt, false, "A", -Decimal(60), start, {}, end, 0, 'L');
+                const int t = addTransaction(m, -99, "W", today, Decimal(60), "K");
+                addCharge(m, t, false, "A", Decimal(60), today, start, end, 2, 'L');
+            }
+            // Members who owe no dues still pay: a permit, paid last quarter.
+            const QDate expires = lastQuarterDay.addYears(1);
+            const int t = addTransaction(m, olderBatch, "P", lastQuarterDay, Decimal(150), "K");
+            addCharge(m, t, true, "4", Decimal(150), lastQuarterDay, lastQuarterDay, expires, 0,
+                      'O');
         }
         // The first member always owes one, so the late-fee notice has a member to show on.
         if (money.bounded(8) == 0 || m.id == LateFeeMember)
@@ -426,13 +437,30 @@ public:
     {
     }
 
-    /// The bulk office's share: a note for every 97th member, a report code for every 31st, and
-    /// for every 40th offshore member tax and next-of-kin details, for every 50th a licence.
-    void addFor(int member, bool offshore, QRandomGenerator &random)
+    /// The bulk office's share: a note for every 97th member and for most active members, a
+    /// report code for every 31st, and for every 40th offshore member tax and next-of-kin
+    /// details, for every 50th a licence.
+    void addFor(int member, bool offshore, bool active, QRandomGenerator &random)
     {
         if (member % 97 == 0)
             addNote(member, "GENERAL", QStringLiteral("Called the hall about the next meeting."),
                     {}, false);
+        if (active && member % 5 != 0) {
+            // Chosen by the key, so the office the seed makes draws as before.
+            static const std::pair<const char *, const char *> notes[] = {
+                {"GENERAL", "Updated phone number at the counter."},
+                {"DUES", "Asked for a statement of dues paid this year."},
+                {"DISPATCH", "Available for work from next week."},
+                {"GENERAL", "Attended the monthly membership meeting."},
+                {"DUES", "Pays at the hall in cash; prefers a printed receipt."},
+                {"GENERAL", "Asked about the training schedule."}};
+            const auto &[type, text] = notes[size_t(member) % std::size(notes)];
+            addNote(member, type, QString::fromLatin1(text), {}, false);
+            if (member % 3 == 0) {
+                const auto &[type2, text2] = notes[size_t(member / 3) % std::size(notes)];
+                addNote(member, type2, QString::fromLatin1(text2), {}, false);
+            }
+        }
         if (member % 31 == 0)
             addCode(member, categories[random.bounded(quint32(std::size(categories)))]);
         if (offshore && member % 40 == 0)
@@ -552,6 +580,10 @@ void loadDemoCodeTables(fb::Attachment &attachment, fb::Transaction &transaction
         "INSERT INTO ENDORSEMENT_CODE VALUES ('TANKERMAN', 'Tankerman PIC', '1')",
         "INSERT INTO ENDORSEMENT_CODE VALUES ('STCW BST', 'STCW basic safety training', '2')",
         "INSERT INTO ENDORSEMENT_CODE VALUES ('RADAR', 'Radar observer', '3')",
+        "INSERT INTO ENDORSEMENT_CODE VALUES ('STCW', 'STCW certificate', '4')",
+        "INSERT INTO ENDORSEMENT_CODE VALUES ('STCWMC', 'STCW medical certificate', '5')",
+        "INSERT INTO ENDORSEMENT_CODE VALUES ('DRUG-FREE', 'Drug-free program', '6')",
+        "INSERT INTO ENDORSEMENT_CODE VALUES ('VSO', 'Vessel security officer', '7')",
         "INSERT INTO LICENSE_STATUS VALUES ('T', 'Licensed')",
         "INSERT INTO LICENSE_STATUS VALUES ('F', 'Not licensed')",
         "INSERT INTO ACTIVITY_TYPE VALUES ('STATUS', 'Status change', 'MEMBERSHIP', NULL, "
@@ -606,6 +638,60 @@ struct Showcase
 /// vessel (3); a non-member (4); an associate sailing for an affiliated employer (5); an inland
 /// member (6); a member whose mail comes back (7); and one person with two memberships (8, 9),
 /// sharing the government ID (and its encrypted form when the options can make one).
+/// The dispatch showcase: a permit holder with a passport, a merchant mariner reference, a TWIC
+/// card and passport on file, an able seaman's licence on file, the endorsements a dispatch
+/// checks (all valid for more than a year) and an active registration on the general list.
+void loadDemoDispatchReady(fb::Attachment &attachment, fb::Transaction &transaction,
+                           const DemoOptions &options, DemoFormRows &rows)
+{
+    const int m = DispatchReadyMember;
+    const QDate today = rows.today();
+    // The papers on file are small text files when the office has folders, else names only.
+    QString folder;
+    if (!options.folderRoot.isEmpty()) {
+        folder = QDir(options.folderRoot).filePath(QStringLiteral("credentials")) + '/';
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error("cannot make the demo folder " + folder.toStdString());
+    }
+    const auto onFile = [&](const QString &name) {
+        if (!folder.isEmpty()) {
+            QFile file(folder + name);
+            if (!file.open(QIODevice::WriteOnly) || file.write("Demo credential on file\n") < 0)
+                throw std::runtime_error("cannot write the demo file " + name.toStdString());
+        }
+        return folder + name;
+    };
+    attachment.execute(
+        transaction,
+        QStringLiteral("UPDATE MEMBER SET MEMBER_TYPE_CODE = 'PERMIT', PENSIONER = 'F', "
+                       "MERCHANT_MARINER_REFNO = ?, PASSPORT_NUMBER = ?, "
+                       "PASSPORT_EXPIRATION_DATE = ?, TWIC_EXPIRATION_DATE = ?, NO_MAIL = 'F', "
+                       "HOME_E_MAIL = COALESCE(HOME_E_MAIL, 'ready.to.sail@example.org') "
+                       "WHERE MEMBER_TABLE_ID = ?"),
+        {QStringLiteral("MMC%1").arg(m, 7, 10, QLatin1Char('0')), QStringLiteral("X1234567"),
+         today.addYears(6), today.addYears(4), m});
+    attachment.execute(transaction,
+                       QStringLiteral("UPDATE MEMBER_UNION SET TWIC_DOCUMENT_PATH = ?, "
+                                      "PASSPORT_DOCUMENT_PATH = ? WHERE MEMBER_TABLE_ID = ?"),
+                       {onFile(QStringLiteral("%1 TWIC card.txt").arg(m)),
+                        onFile(QStringLiteral("%1 Passport.txt").arg(m)), m});
+    rows.addLicence(m, "UNL", "AB", today.addYears(3));
+    attachment.execute(transaction,
+                       QStringLiteral("UPDATE MEMBER_LICENSE SET DOCUMENT_PATH = ? WHERE "
+                                      "MEMBER_TABLE_ID = ? AND LICENSE_TYPE = 'UNL'"),
+                       {onFile(QStringLiteral("%1 Licence.txt").arg(m)), m});
+    for (const char *code : {"STCW", "STCWMC", "DRUG-FREE", "VSO"})
+        rows.addEndorsement(m, code, today.addYears(2), false);
+    attachment.execute(
+        transaction,
+        QStringLiteral("INSERT INTO JOB_REFERRAL_REGISTRATION (REGISTRATION_TABLE_ID, "
+                       "MEMBER_TABLE_ID, BOOK_NAME, REGISTRATION_DATE, REGISTRATION_STATUS_CODE, "
+                       "INACTIVE_DATE, PORT_CODE, REGISTERED_BY, ACTIVE_REGISTRATION) VALUES "
+                       "(NEXT VALUE FOR GEN_REGISTRATION_TABLE_ID, ?, 'OTB', ?, 'A', ?, 'HQ', "
+                       "'DEMO', 'T')"),
+        {m, QDateTime(today.addDays(-20), QTime(8, 30)), QDateTime(today.addMonths(6), QTime())});
+}
+
 void loadDemoShowcase(fb::Attachment &attachment, fb::Transaction &transaction,
                       const DemoOptions &options, DemoFormRows &rows)
 {
@@ -618,7 +704,8 @@ void loadDemoShowcase(fb::Attachment &attachment, fb::Transaction &transaction,
         {6, InlandDivision, "A", false, "RIVERTOW", nullptr, false},
         {7, OffshoreDivision, "A", false, nullptr, nullptr, true},
         {PairFirstMember, OffshoreDivision, "A", false, nullptr, nullptr, false},
-        {PairSecondMember, AffiliatedDivision, "A", false, "BAYFERRY", "MV CASCADE", false}};
+        {PairSecondMember, AffiliatedDivision, "A", false, "BAYFERRY", "MV CASCADE", false},
+        {DispatchReadyMember, OffshoreDivision, "A", false, nullptr, nullptr, false}};
     fb::Statement update(
         attachment, transaction,
         QStringLiteral("UPDATE MEMBER SET MEMBER_DIVISION_CODE = ?, MEMBER_STATUS_CODE = ?, "
@@ -699,6 +786,8 @@ void loadDemoShowcase(fb::Attachment &attachment, fb::Transaction &transaction,
                        {m, QDateTime(today.addYears(-2), QTime(9, 0)),
                         QDateTime(today.addYears(-2), QTime(9, 0)),
                         QString::fromLatin1(OffshoreDivision)});
+    if (options.members >= DispatchReadyMember)
+        loadDemoDispatchReady(attachment, transaction, options, rows);
 }
 
 /// The first day of the month after `day`: the demo's schedules start there, so the start-up scan
@@ -831,10 +920,15 @@ void loadDemoProcessDefinitions(fb::Attachment &attachment, fb::Transaction &tra
                        "AND EXISTS (SELECT 1 FROM MEMBER_CODE C WHERE C.MEMBER_TABLE_ID = "
                        "M.MEMBER_TABLE_ID AND C.CATEGORY_CODE = 'NEWSLETTER')"),
                   text("R"), text("Q"), next});
-    row(mailing, {text("ACTIVE"), text("Active members, home addresses"), text("M"), text("C"),
-                  none,
-                  text("SELECT * FROM MEMBER WHERE MEMBER_STATUS_CODE = 'A' AND NO_MAIL = 'F'"),
-                  text("N"), text("M"), none});
+    // A mailing list carries names and home addresses only: never the government ID or the
+    // birth date.
+    row(mailing,
+        {text("ACTIVE"), text("Active members, home addresses"), text("M"), text("C"), none,
+         text("SELECT MEMBER_TABLE_ID, FIRST_NAME, MI, LAST_NAME, NAME_SUFFIX, "
+              "ADDRESS_1, ADDRESS_2, CITY, STATE, ZIP, PLUS_4, CARRIER_ROUTE, "
+              "DELIVERY_POINT, BOOK_NUMBER FROM MEMBER WHERE MEMBER_STATUS_CODE = 'A' "
+              "AND NO_MAIL = 'F'"),
+         text("N"), text("M"), none});
     row(mailing, {text("EMPLOYERS"), text("Employers"), text("E"), text("B"), none,
                   text("SELECT * FROM EMPLOYER WHERE INACTIVE_RECORD = 'F'"), text("N"), text("M"),
                   none});
@@ -1329,7 +1423,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
                           vessel ? fb::Value(QString::fromLatin1(vessel->code)) : fb::Value(),
                           licensable ? fb::Value(QString(licensed ? u'T' : u'F')) : fb::Value()});
         insert.execute();
-        formRows.addFor(i, offshore, work);
+        formRows.addFor(i, offshore, status[0] == 'A', work);
         subRows.setValues(
             {i, Decimal::fromRaw(qint64(250000 + more.bounded(300000))),
              QStringLiteral("D%1").arg(more.bounded(10000000), 7, 10, QLatin1Char('0')),
@@ -1426,6 +1520,37 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     for (const char *item : {"Security1", "DataSurgery1", "FirebirdManager1", "MenuDesigner1"}) {
         right.setValues({QString::fromLatin1(item)});
         right.execute();
+    }
+    // The edition's form disables or hides these items; the office uses their windows, so the
+    // clerk's rows (both bits clear) enable and show them. The administrator's role is not
+    // secured and keeps the form as the edition defines it.
+    fb::Statement usable(
+        attachment, transaction,
+        QStringLiteral("INSERT INTO ZBV_ROLE_DATA (ZBV_ROLE_DATA_ID, ROLE_NAME, SUPEROBJECT_NAME, "
+                       "OBJECT_NAME, SUBOBJECT_NAME, FLAGS) VALUES (NEXT VALUE FOR "
+                       "ZBV_ROLE_DATA_ID, 'CLERK', 'DUES', 'TMAINFORM', ?, 0)"));
+    for (const char *item : {"BulkProcessing1",
+                             "AutomaticChecks1",
+                             "HistoryProcessing1",
+                             "ApplyPayments1",
+                             "Maintenance1",
+                             "Member2",
+                             "Committees1",
+                             "Officers1",
+                             "PoliticalDivisions1",
+                             "Education1",
+                             "Events1",
+                             "Skills1",
+                             "EventOrganizing1",
+                             "ManageStewards1",
+                             "Directory1",
+                             "Reminders1",
+                             "ToDo1",
+                             "Processes1",
+                             "ReminderSetup1",
+                             "NoticeSetup1"}) {
+        usable.setValues({QString::fromLatin1(item)});
+        usable.execute();
     }
     transaction.commit();
     loadDemoCodeRanges(attachment, options);

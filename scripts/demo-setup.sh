@@ -10,7 +10,7 @@ mkdir -p "$demo_dir"
 # A database made from other schema scripts or by another demo generator is made again, so
 # the demo office always has the tables and data of the program that runs on it.
 stamp="$demo_dir/.demo-version"
-version="$(cat schema/sql/*.sql schema/DatabaseBuilder.cpp | sha256sum | cut -d' ' -f1)"
+version="$(cat schema/sql/*.sql schema/DatabaseBuilder.cpp schema/demo/*.cpp | sha256sum | cut -d' ' -f1)"
 if [ ! -f "$demo" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$version" ]; then
     rm -f "$demo"
     "$build_dir/tools/thdb" create "$demo" --demo
@@ -18,7 +18,8 @@ if [ ! -f "$demo" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$version" ]; then
 fi
 # The program's report templates go to the demo office's standard report folder, fresh each time.
 mkdir -p "$demo_dir/office/reports/standard"
-cp dues/reports/*.rtm "$demo_dir/office/reports/standard/"
+cp dues/reports/*.rtm dispatch/reports/*.rtm organisation/reports/*.rtm \
+    "$demo_dir/office/reports/standard/"
 # The embedded engine trusts the user name, so the database administrator stands in for the
 # technical account and its password is not checked.
 site="$demo_dir/site"

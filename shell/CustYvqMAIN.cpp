@@ -334,7 +334,8 @@ void TCustomYvqMainForm::buildLayerMenus()
                           open("TGeneratorChoiceForm"));
     ChargesandRates2 = add(Tools1, "ChargesandRates2", QStringLiteral("Flat Rate Charge Setup"), {},
                            open("TChargeEditForm"));
-    Import1 = add(Tools1, "Import1", QStringLiteral("&Import"), {}, [](TObject *) {});
+    Import1 = add(Tools1, "Import1", QStringLiteral("&Import"), {},
+                  [](TObject *) { ShowMessage(custmain::SFeatureNotEnabled); });
     MailingExport1 = add(Tools1, "MailingExport1", QStringLiteral("Mailing &Export..."), {},
                          open("TAutoExportChoiceForm"));
     UpdatePoliticalDistrictTables1 =
@@ -542,11 +543,12 @@ void TCustomYvqMainForm::FormCreate()
         WindowTabsActionList->Add(action);
         addAction(action);
     }
-    // These four export commands do nothing in this layer.
+    // These four export commands have no window in this layer: they say so rather than do
+    // nothing.
     for (const char *name :
          {"UserExportPreview1", "UserExportPrint1", "UserExportEdit1", "UserExportNew1"}) {
         if (auto *item = findChild<TMenuItem *>(QString::fromLatin1(name)))
-            item->OnClick = [](TObject *) {};
+            item->OnClick = [](TObject *) { ShowMessage(custmain::SFeatureNotEnabled); };
     }
     if (auto *preview = findChild<TMenuItem *>(QStringLiteral("UserExportPreview1")))
         preview->SetCaption(QStringLiteral("Preview"));

@@ -250,6 +250,22 @@ void LayoutReport::SetParameter(const QString &Name, const QString &Value)
     m_parameters.insert(parameter->name, Value);
 }
 
+QStringList LayoutReport::QuerySQL::SQLText() const
+{
+    return m_report.m_template ? m_report.m_template->sql.split(QLatin1Char('\n')) : QStringList();
+}
+
+void LayoutReport::QuerySQL::SetSQLText(const QStringList &Lines)
+{
+    if (m_report.m_template)
+        m_report.m_template->sql = Lines.join(QLatin1Char('\n'));
+}
+
+IRBSQL *LayoutReport::FirstQueryViewSQL()
+{
+    return m_template && !m_template->sql.isEmpty() ? &m_querySQL : nullptr;
+}
+
 void LayoutReport::renderPage(QPagedPaintDevice &device, TDataSet *row) const
 {
     render(device, {resolvedItems(*m_template, row)}, m_device);

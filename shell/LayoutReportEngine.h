@@ -45,7 +45,9 @@ public:
     bool Modified() const override { return false; }
     void SetModified(bool) override {}
     void SaveToFile(const QString &FileName) override;
-    IRBSQL *FirstQueryViewSQL() override { return nullptr; }
+    /// The template's query as lines (the first line of its text is line 0), or nullptr when the
+    /// template has none. Its lines can be replaced before Print.
+    IRBSQL *FirstQueryViewSQL() override;
     /// Raises layout_messages::SUnknownParameter for a name the template does not declare.
     void SetParameter(const QString &Name, const QString &Value) override;
 
@@ -58,6 +60,18 @@ public:
     void renderPage(QPagedPaintDevice &device, TDataSet *row) const;
 
 private:
+    /// The query of the loaded template, line by line.
+    class QuerySQL : public IRBSQL
+    {
+    public:
+        explicit QuerySQL(LayoutReport &report) : m_report(report) {}
+        QStringList SQLText() const override;
+        void SetSQLText(const QStringList &Lines) override;
+
+    private:
+        LayoutReport &m_report;
+    };
+
     void printToPdf(const QString &fileName, TDataSet *row) const;
     void printToPrinter(TDataSet *row);
     void printToScreen(TDataSet *row) const;
@@ -70,6 +84,7 @@ private:
     QString m_documentName;
     TDataSet *m_rows = nullptr;
     QHash<QString, QString> m_parameters;
+    QuerySQL m_querySQL{*this};
 };
 
 /// Makes layout reports; the designer and archives are not made.

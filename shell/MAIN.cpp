@@ -208,7 +208,9 @@ void TMainForm::buildEditionMenus()
         });
     DatabaseMaintenance1->SetVisible(true);
     DatabaseMaintenance1->OnClick = [this](TObject *Sender) { DatabaseMaintenance1Click(Sender); };
-    MigrateData1 = add(Tools1, "MigrateData1", QStringLiteral("Migrate Data..."), [](TObject *) {});
+    // The migration service is not part of the program: the command says so.
+    MigrateData1 = add(Tools1, "MigrateData1", QStringLiteral("Migrate Data..."),
+                       [](TObject *) { ShowMessage(custmain::SFeatureNotEnabled); });
     for (TMenuItem *item : {ReminderSetup1, NoticeSetup1, ChargePropertyManager1})
         disabled(item);
 

@@ -42,6 +42,9 @@ inline const QString SCommandFailed = QStringLiteral("The command did not succee
 inline const QString SBackupQuestion =
     QStringLiteral("You are about to create a database backup. \r\n\r\nContinue?");
 inline const QString SBackupComplete = QStringLiteral("Backup is complete: ");
+inline const QString SChooseBackupFolder = QStringLiteral("Folder for database backups");
+inline const QString SServerBackupFolder =
+    QStringLiteral("The folder on the database server that backups are written to:");
 inline const QString SBackupFailed = QStringLiteral("The database backup did not succeed:");
 inline const QString SBackupDone = QStringLiteral("Database backup process is complete.");
 inline const QString SNoLogFile = QStringLiteral("No log file is available.");

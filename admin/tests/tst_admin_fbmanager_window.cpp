@@ -28,6 +28,7 @@ private slots:
     void groupsByUser();
     void backupThenShutDownAndOnline();
     void failingToolShownAsFailure();
+    void firstBackupAsksForTheFolderAndShowsTheWholePath();
 
 private:
     TCustFBManagerForm *open();
@@ -36,6 +37,8 @@ private:
     testsupport::TestDatabase m_db;
     std::unique_ptr<facadetest::Connected> m_connected;
     QTemporaryDir m_backups;
+    /// The option "BackupFolderServerName" of the test's office.
+    QString m_backupFolder;
     ScriptedPromptService m_prompts;
     QStringList m_errors;
     QPointer<TCustFBManagerForm> m_form;
@@ -56,7 +59,11 @@ void AdminFBManagerWindowTest::initTestCase()
         return name == QLatin1String("BackupFolderServerName");
     };
     services.option = [this](const QString &name) {
-        return name == QLatin1String("BackupFolderServerName") ? m_backups.path() : QString();
+        return name == QLatin1String("BackupFolderServerName") ? m_backupFolder : QString();
+    };
+    services.setOption = [this](const QString &name, const QString &value) {
+        if (name == QLatin1String("BackupFolderServerName"))
+            m_backupFolder = value;
     };
     // Each backup a second later, so that every one has a name of its own.
     services.now = [this] {
@@ -74,6 +81,7 @@ void AdminFBManagerWindowTest::init()
 {
     FBManagerVariables() = TFBManagerVariables();
     FBManagerServices().runTool = admin::RunFirebirdTool;
+    m_backupFolder = m_backups.path();
     m_errors.clear();
 }
 
@@ -210,6 +218,29 @@ void AdminFBManagerWindowTest::failingToolShownAsFailure()
     m_form->SweepIntervalEdit->SetText(QStringLiteral("often"));
     QTest::mouseClick(m_form->SweepIntervalBtn, Qt::LeftButton);
     QCOMPARE(m_errors, QStringList({fbmanager_messages::SSweepNeedsNumber}));
+}
+
+void AdminFBManagerWindowTest::firstBackupAsksForTheFolderAndShowsTheWholePath()
+{
+    m_backupFolder.clear();
+    open()->Show();
+    // No folder chosen: nothing is written to the working folder.
+    m_prompts.expectMessage(mrOk, QStringLiteral("You are about to create a database backup."));
+    m_prompts.expectFile(QString());
+    QTest::mouseClick(m_form->BackupBtn, Qt::LeftButton);
+    QVERIFY(FBManagerVariables().BackupFileName.isEmpty());
+    QVERIFY(m_backupFolder.isEmpty());
+
+    m_prompts.expectMessage(mrOk, QStringLiteral("You are about to create a database backup."));
+    m_prompts.expectFile(m_backups.path());
+    m_prompts.expectMessage(mrOk, fbmanager_messages::SBackupComplete);
+    QTest::mouseClick(m_form->BackupBtn, Qt::LeftButton);
+    const QString file = FBManagerVariables().BackupFileName;
+    QCOMPARE(m_backupFolder, m_backups.path());
+    QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(m_backups.path()).absoluteFilePath());
+    QVERIFY(QFileInfo::exists(file));
+    QVERIFY(m_prompts.messageTexts().contains(fbmanager_messages::SBackupComplete + file));
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
 }
 
 QTEST_MAIN(AdminFBManagerWindowTest)

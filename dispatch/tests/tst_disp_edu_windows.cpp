@@ -14,6 +14,7 @@
 #include "data/zbvDatabase.h"
 #include "dispatch/ClassSession.h"
 #include "dispatch/ClassType.h"
+#include "dispatch/CustSession.h"
 #include "dispatch/EducationClassMaker.h"
 #include "dispatch/EducationInstall.h"
 #include "dispatch/EducationTree.h"
@@ -91,6 +92,7 @@ private slots:
     void classTypeSequenceForAdministrators();
     void classTypeWithParenthesisNotClosed();
     void sequenceFormEditsTreeRecord();
+    void sessionFormListsAndAddsMembers();
     void screenshot();
 
 private:
@@ -603,6 +605,44 @@ void DispEduWindowsTest::sequenceFormEditsTreeRecord()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM SEQUENCE WHERE SEQUENCE_CODE = 'S2' AND "
                                   "INACTIVE_SEQUENCE = 'T'")),
              1);
+}
+
+void DispEduWindowsTest::sessionFormListsAndAddsMembers()
+{
+    exec(QStringLiteral("DELETE FROM EDUCATION_SESSION"));
+    exec(QStringLiteral("INSERT INTO INSTRUCTOR (INSTRUCTOR_NAME) VALUES ('Pat Reyes')"));
+    exec(QStringLiteral("INSERT INTO EDUCATION_SESSION (SEQUENCE_CODE, CLASS_TYPE_CODE, "
+                        "SESSION_NUMBER, SESSION_CODE, ROOM_NUMBER, INSTRUCTOR_NAME) VALUES "
+                        "('S1', 'A', 1, 'WELD1', '12', 'Pat Reyes')"));
+    exec(QStringLiteral("INSERT INTO EDUCATION_SESSION (SEQUENCE_CODE, CLASS_TYPE_CODE, "
+                        "SESSION_NUMBER, SESSION_CODE) VALUES ('S1', 'A', 2, 'WELD1')"));
+    exec(QStringLiteral("INSERT INTO EDUCATION VALUES ('S1', 'A', 1, 'WELD1', 502, 'P')"));
+    exec(QStringLiteral("INSERT INTO EDUCATION VALUES ('S1', 'A', 2, 'WELD1', 501, 'A')"));
+    // Nothing in the program opens the form: it is made by its class name and given a record.
+    TzbvSQLDataSet sessions;
+    sessions.SetDatabaseName(framework::MainDatabaseName);
+    sessions.SQL().SetText(
+        QStringLiteral("SELECT * FROM EDUCATION_SESSION ORDER BY SESSION_NUMBER"));
+    sessions.TableList().Add(QStringLiteral("EDUCATION_SESSION"));
+    sessions.Open();
+    auto *form = qobject_cast<TSessionForm *>(
+        CreateFormOf(FindFormClass(QStringLiteral("TSessionForm")), m_main));
+    QVERIFY(form);
+    form->DetailEditSource->SetDataSet(&sessions);
+    form->Show();
+    QCoreApplication::processEvents();
+    QCOMPARE(form->DBText1->Caption(), QStringLiteral("WELD1"));
+    QCOMPARE(form->RoomNumberEdit->Text(), QStringLiteral("12"));
+    // The first session's roster only.
+    QCOMPARE(form->MemberEducationSDS->RecordCount(), 1);
+    QCOMPARE(form->MemberEducationSDS->FieldByName(QStringLiteral("LAST_NAME"))->AsString(),
+             QStringLiteral("Jones"));
+    form->MemberChosen(memberRow(501));
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM EDUCATION WHERE SESSION_NUMBER = 1 AND "
+                                  "SESSION_CODE = 'WELD1' AND MEMBER_TABLE_ID = 501")),
+             1);
+    QCOMPARE(form->MemberEducationSDS->RecordCount(), 2);
+    form->Free();
 }
 
 void DispEduWindowsTest::screenshot()

@@ -82,6 +82,8 @@ private slots:
     void availabilityOtherPortWritesNothing();
     void availabilitySameStatusWritesNothing();
     void emailOneUsesATemporaryPdf();
+    void shippedLayoutsPrintTheList_data();
+    void shippedLayoutsPrintTheList();
     void watchChooser();
     void takingAFullRequestIsRefused();
     void registrationOkChecks();
@@ -354,6 +356,37 @@ void DispJobsDialogsTest::emailOneUsesATemporaryPdf()
     QCOMPARE(listed(jobs), (QList<int>{2, 3}));
     QCOMPARE(jobs->GetJobRequestTableId(), 3);
     SetReportMailer({});
+    jobs->Free();
+}
+
+void DispJobsDialogsTest::shippedLayoutsPrintTheList_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("job requests") << "JobRequestsRB";
+    QTest::newRow("company requests") << "CompanyRB";
+    QTest::newRow("port relief") << "PRORequestsRB";
+}
+
+void DispJobsDialogsTest::shippedLayoutsPrintTheList()
+{
+    QFETCH(QString, button);
+    TJobDispatchDlg *jobs = openJobs();
+    QTest::mouseClick(jobs->findChild<TRadioButton *>(button), Qt::LeftButton, {}, QPoint(5, 5));
+    const dispatch::TJobListKind kind = jobs->Kind();
+    // The layout the program ships for the list, filled from the list's own rows.
+    reportpack::LayoutReport report;
+    report.SetTemplateFileName(qEnvironmentVariable("TH_SOURCE_DIR") +
+                               QStringLiteral("/dispatch/reports/") +
+                               dispatch::JobReportTemplate(kind));
+    report.LoadTemplate();
+    report.SetDataSet(jobs->JobRequestSDS);
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("requests.pdf"));
+    report.SetDeviceType(QStringLiteral("PDF"));
+    report.SetTextFileName(pdf);
+    report.Print();
+    QVERIFY(QFileInfo(pdf).size() > 1000);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
     jobs->Free();
 }
 

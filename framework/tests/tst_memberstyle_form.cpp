@@ -140,6 +140,7 @@ private slots:
     void countyAndFips();
     void addressButtonAsksOnlyAfterFailedLabelService_data();
     void addressButtonAsksOnlyAfterFailedLabelService();
+    void addressButtonWithoutVerificationSaysWhatIsMissing();
     void flashSequence();
     void failedDetailSaveLeavesNothingAndKeepsCache();
     void saveQuestionCancelStopsSilently();
@@ -465,6 +466,18 @@ void MemberStyleFormTest::addressButtonAsksOnlyAfterFailedLabelService()
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QCOMPARE(Script.verifications, verified ? 1 : 0);
     QCOMPARE(AddressVerifiedThisRun(), verified);
+}
+
+void MemberStyleFormTest::addressButtonWithoutVerificationSaysWhatIsMissing()
+{
+    AddressVerificationSettings().InteractiveAddressEnabled = false;
+    AddressVerificationSettings().InteractiveDivisionEnabled = false;
+    TSamplePersonForm *form = showPerson(1);
+    m_prompts.expectMessage(mrOk, custyvqmainentry_messages::SAddressVerificationNotSetUp);
+    form->VerifyAddressButtonClick(form->VerifyAddressButton);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QCOMPARE(Script.verifications, 0);
+    QCOMPARE(m_prompts.pendingCount(), 0);
 }
 
 void MemberStyleFormTest::flashSequence()

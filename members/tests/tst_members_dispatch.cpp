@@ -24,6 +24,7 @@
 #include "platform/ui/Buttons.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace facadetest;
@@ -173,6 +174,8 @@ private slots:
     void proRegistrationRefusedWhenActive();
     void proDispatchAndCancel_data();
     void proDispatchAndCancel();
+
+    void demoShowcaseMemberCanBeDispatched();
 
 private:
     void addMember(int id, const QString &type = QStringLiteral("MEMBER"),
@@ -897,6 +900,23 @@ void MembersDispatchTest::proDispatchAndCancel()
     QCOMPARE(value(QStringLiteral("select count(*) from PRO_ASSIGNMENTS")), QStringLiteral("0"));
     QCOMPARE(value(QStringLiteral("select REGISTRATION_STATUS_CODE from PRO_REGISTRATION")),
              status);
+}
+
+void MembersDispatchTest::demoShowcaseMemberCanBeDispatched()
+{
+    // The demo office's member 10 has every credential a dispatch checks.
+    TestDatabase demo(TestDatabase::Where::Embedded, true, 20);
+    m_connection->Close();
+    TzbvDatabase connection(&m_owner);
+    entrytest::openMainConnection(demo, *m_folder, m_settings, connection);
+    // The last test of the class: the fixture's own connection stays closed.
+    const auto close = qScopeGuard([&connection] { connection.Close(); });
+    TMemberForm *form = showMember(10);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join('\n')));
+    const members::TEligibilityResult result = form->ValidateForDispatchOrPro(false);
+    QCOMPARE(result.LicensedRating, QStringLiteral("AB"));
+    QVERIFY(result.DuesBalanceOverrideComment.isEmpty());
+    form->Free();
 }
 
 QTEST_MAIN(MembersDispatchTest)

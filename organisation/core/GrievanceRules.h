@@ -21,6 +21,9 @@ class Transaction;
 enum TGrievanceMode { gmSingle = 0, gmMultiple = 1 };
 
 namespace grievance_messages {
+inline const QString SGrievanceFormTemplate = QStringLiteral("Grievance form.rtm");
+inline const QString SReportSQLNotFound = QStringLiteral("Report SQL not found");
+inline const QString SSQLEditError = QStringLiteral("SQL edit error");
 inline const QString SContractBlank = QStringLiteral("Contract Code must not be blank.");
 inline const QString SEventsExist =
     QStringLiteral("Events have already been created. Delete these events and create new ones?");

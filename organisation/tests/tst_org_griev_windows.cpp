@@ -35,6 +35,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "schema/DatabaseBuilder.h"
 #include "schema/demo/DemoGroups.h"
+#include "shell/LayoutReportEngine.h"
 
 #include <QtTest>
 
@@ -43,6 +44,37 @@ using testsupport::TestDatabase;
 namespace gm = grievance_messages;
 
 namespace tst_org_griev_windows {
+
+/// A layout report that records what it would show instead of opening the preview.
+class RecordingGrievReport : public reportpack::LayoutReport
+{
+public:
+    void Print() override
+    {
+        device = DeviceType();
+        printer = PrinterName();
+        IRBSQL *query = FirstQueryViewSQL();
+        sql = query ? query->SQLText().join(QLatin1Char('\n')) : QString();
+    }
+    QString device, printer, sql;
+};
+
+class RecordingGrievEngine : public reportpack::LayoutReportEngine
+{
+public:
+    std::shared_ptr<IReportPackReport> CreateReport() override
+    {
+        last = std::make_shared<RecordingGrievReport>();
+        return last;
+    }
+    std::shared_ptr<RecordingGrievReport> last;
+};
+
+class OnePrinter : public IReportPrinting
+{
+public:
+    QString CurrentPrinterName() override { return QStringLiteral("Office laser"); }
+};
 
 void setText(TDataSet *ds, const char *field, const QString &value)
 {
@@ -93,6 +125,9 @@ private slots:
     void newGrievanceFromTheOpeningSearch_data();
     void newGrievanceFromTheOpeningSearch();
     void summaryFilters();
+    void grievFormShowsTheGrievance();
+    void grievFormRefusesATemplateItCannotEdit_data();
+    void grievFormRefusesATemplateItCannotEdit();
     void screenshot();
 
 private:
@@ -722,6 +757,87 @@ void OrgGrievWindowsTest::formRecordByKey()
     QVERIFY(form->GrievanceSDS->IsEmpty());
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
     form->Free();
+}
+
+void OrgGrievWindowsTest::grievFormShowsTheGrievance()
+{
+    run(*m_db, QStringLiteral("INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE, "
+                              "MAIN_GRIEVANT_MEMBER_TABLE_ID) VALUES (700, 'K1', 1)"));
+    run(*m_db, QStringLiteral("INSERT INTO GRIEVANCE (GRIEVANCE_TABLE_ID, GRIEVANCE_CODE) VALUES "
+                              "(701, 'K2')"));
+    RecordingGrievEngine engine;
+    OnePrinter printing;
+    SetReportPackEngine(&engine);
+    SetReportPrinting(&printing);
+    const auto restore = qScopeGuard([] {
+        SetReportPackEngine(nullptr);
+        SetReportPrinting(nullptr);
+    });
+    // The template the program ships, for grievance 700 only.
+    PrintGrievanceForm(
+        qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/organisation/reports"), 700);
+    QVERIFY(engine.last);
+    QCOMPARE(engine.last->device, QStringLiteral("Screen"));
+    QCOMPARE(engine.last->printer, QStringLiteral("Office laser"));
+    const QStringList lines = engine.last->sql.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(57), QStringLiteral("WHERE ( GRIEVANCE_1.GRIEVANCE_TABLE_ID = 700)"));
+    fb::Attachment a = m_db->attach();
+    fb::Transaction t(a);
+    QCOMPARE(a.queryValue(t, QStringLiteral("SELECT COUNT(*) FROM (") + engine.last->sql +
+                                 QStringLiteral("\n)"))
+                 .toInt(),
+             1);
+    QCOMPARE(a.queryValue(t, QStringLiteral("SELECT GRIEVANT_LAST_NAME FROM (") + engine.last->sql +
+                                 QStringLiteral("\n)"))
+                 .toString()
+                 .trimmed(),
+             QStringLiteral("DOE"));
+
+    // The window's button shows the grievance on the screen; its template comes from the
+    // standard report folder, which this test's office has not set.
+    auto *form = qobject_cast<TGrievanceForm *>(open(QStringLiteral("TGrievanceForm")));
+    QVERIFY(form);
+    QVERIFY(form->GrievFormButton->isVisible());
+    form->GetGrievanceRecord(QStringLiteral("700"));
+    form->GrievFormButton->Click();
+    QCOMPARE(m_errors.size(), 1);
+    QVERIFY2(m_errors.first().contains(gm::SGrievanceFormTemplate), qPrintable(m_errors.first()));
+    m_errors.clear();
+    form->Free();
+}
+
+void OrgGrievWindowsTest::grievFormRefusesATemplateItCannotEdit_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no query") << "TALLYHALL-LAYOUT 1\nTEXT 10 10 10 plain Grievance\n"
+                              << gm::SReportSQLNotFound;
+    QTest::newRow("a query of 57 lines")
+        << QStringLiteral("TALLYHALL-LAYOUT 1\nQUERY\nSELECT GRIEVANCE_CODE\n") +
+               QStringLiteral("\n").repeated(55) +
+               QStringLiteral("FROM GRIEVANCE GRIEVANCE_1\nEND\nTEXT 10 10 10 plain x\n")
+        << gm::SSQLEditError;
+}
+
+void OrgGrievWindowsTest::grievFormRefusesATemplateItCannotEdit()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(gm::SGrievanceFormTemplate));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(layout.toUtf8());
+    file.close();
+    RecordingGrievEngine engine;
+    SetReportPackEngine(&engine);
+    const auto restore = qScopeGuard([] { SetReportPackEngine(nullptr); });
+    try {
+        PrintGrievanceForm(folder.path(), 700);
+        QFAIL("the template was printed");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), message);
+    }
+    QVERIFY(engine.last->device.isEmpty());
 }
 
 void OrgGrievWindowsTest::searchGoToOpensTheChosenGrievance_data()

@@ -99,6 +99,23 @@ void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options)
             insert.execute();
         }
     }
+    // Most active members have their signed card on file, so the Documents page is rarely
+    // empty.
+    const int firstMembers = members.empty() ? 0 : members.back();
+    for (const fb::Value &v : attachment.queryColumn(
+             t,
+             QStringLiteral("SELECT MEMBER_TABLE_ID FROM MEMBER WHERE MEMBER_STATUS_CODE = 'A' "
+                            "AND MOD(MEMBER_TABLE_ID, 5) <> 0 AND MEMBER_TABLE_ID > ? ORDER "
+                            "BY MEMBER_TABLE_ID"),
+             {firstMembers})) {
+        const int member = v.toInt();
+        const QString name = QStringLiteral("%1 Union card.txt").arg(member);
+        writeDemoFile(storage + name, QByteArrayLiteral("Demo document: Signed card\n"));
+        insert.setValues({member, storage, name, QStringLiteral("Signed card"),
+                          QDateTime(today.addDays(-400 - member % 700), QTime()),
+                          QStringLiteral("CARD")});
+        insert.execute();
+    }
     t.commit();
 }
 

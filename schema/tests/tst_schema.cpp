@@ -21,6 +21,9 @@ private slots:
     void demoOfficeCoversTheMemberWindow();
     void demoPairSharesTheEncryptedId();
     void demoOfficeHasProcessesNoneDue();
+    void demoActiveMembersHaveFilledPages();
+    void demoActiveMembersHaveDocuments();
+    void demoMailingExportListsNamesAndAddresses();
     void duesAmountFromTheStructure_data();
     void duesAmountFromTheStructure();
     void initiationPaid_data();
@@ -288,6 +291,83 @@ void TestSchema::demoPairSharesTheEncryptedId()
                                                          "'/' || COUNT(E_MEMBER_ID) FROM MEMBER"))
                  .toString(),
              QStringLiteral("1/2"));
+}
+
+void TestSchema::demoActiveMembersHaveFilledPages()
+{
+    fb::Attachment attachment = m_db->attach();
+    fb::Transaction transaction(attachment);
+    const auto count = [&](const QString &sql) {
+        return attachment.queryValue(transaction, sql).toInt64();
+    };
+    const qint64 active =
+        count(QStringLiteral("SELECT COUNT(*) FROM MEMBER WHERE MEMBER_STATUS_CODE = 'A'"));
+    // Most active members: their money, charges and notes pages show rows.
+    const std::pair<const char *, const char *> pages[] = {
+        {"payments", "SELECT 1 FROM MEMBER_TRANSACTION T JOIN PAYMENT P ON "
+                     "P.TRANSACTION_TABLE_ID = T.TRANSACTION_TABLE_ID WHERE T.MEMBER_TABLE_ID = "
+                     "M.MEMBER_TABLE_ID"},
+        {"charges", "SELECT 1 FROM CHARGE C WHERE C.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID"},
+        {"notes", "SELECT 1 FROM MEMBER_NOTE N WHERE N.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID"}};
+    for (const auto &[page, rows] : pages) {
+        const qint64 filled =
+            count(QStringLiteral("SELECT COUNT(*) FROM MEMBER M WHERE M.MEMBER_STATUS_CODE = 'A' "
+                                 "AND EXISTS (") +
+                  QLatin1String(rows) + QLatin1Char(')'));
+        QVERIFY2(
+            filled * 10 >= active * 7,
+            qPrintable(
+                QStringLiteral("%1: %2 of %3").arg(QLatin1String(page)).arg(filled).arg(active)));
+    }
+}
+
+void TestSchema::demoActiveMembersHaveDocuments()
+{
+    QTemporaryDir folder;
+    testsupport::TestDatabase db;
+    fb::Attachment attachment = db.attach();
+    schema::DemoOptions options;
+    options.members = 40;
+    options.folderRoot = folder.path();
+    schema::loadDemoData(attachment, options);
+    fb::Transaction transaction(attachment);
+    const qint64 active =
+        attachment
+            .queryValue(transaction, QStringLiteral("SELECT COUNT(*) FROM MEMBER WHERE "
+                                                    "MEMBER_STATUS_CODE = 'A'"))
+            .toInt64();
+    const qint64 filed =
+        attachment
+            .queryValue(transaction,
+                        QStringLiteral("SELECT COUNT(*) FROM MEMBER M WHERE M.MEMBER_STATUS_CODE = "
+                                       "'A' AND EXISTS (SELECT 1 FROM DOCUMENT D WHERE "
+                                       "D.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID)"))
+            .toInt64();
+    QVERIFY2(filed * 10 >= active * 7,
+             qPrintable(QStringLiteral("%1 of %2").arg(filed).arg(active)));
+    // Every filed document is a file in the office's storage folder.
+    for (const fb::Value &path : attachment.queryColumn(
+             transaction, QStringLiteral("SELECT DOCUMENT_PATH || FILE_NAME FROM DOCUMENT WHERE "
+                                         "DOCUMENT_PATH NOT STARTING WITH 'http'")))
+        QVERIFY2(QFileInfo::exists(path.toString()), qPrintable(path.toString()));
+}
+
+void TestSchema::demoMailingExportListsNamesAndAddresses()
+{
+    fb::Attachment attachment = m_db->attach();
+    fb::Transaction transaction(attachment);
+    const QString sql =
+        attachment
+            .queryValue(transaction, QStringLiteral("SELECT SELECT_QUERY FROM AUTO_EXPORT WHERE "
+                                                    "AUTO_EXPORT_CODE = 'ACTIVE'"))
+            .toString();
+    fb::Statement query(attachment, transaction, sql);
+    QStringList columns;
+    for (int i = 0; i < query.columnCount(); ++i)
+        columns << query.column(i).alias;
+    QCOMPARE(columns, QStringList({"MEMBER_TABLE_ID", "FIRST_NAME", "MI", "LAST_NAME",
+                                   "NAME_SUFFIX", "ADDRESS_1", "ADDRESS_2", "CITY", "STATE", "ZIP",
+                                   "PLUS_4", "CARRIER_ROUTE", "DELIVERY_POINT", "BOOK_NUMBER"}));
 }
 
 void TestSchema::demoOfficeHasProcessesNoneDue()

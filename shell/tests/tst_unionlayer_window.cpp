@@ -692,11 +692,10 @@ void UnionLayerWindowTest::everyLayerCommandOpensSomethingOrSaysSo()
     TMainForm *form = makeMainForm();
     form->Show();
     // The layers' menus and their items in the frame's menus (the frame's own are the frame
-    // test's). Left out: commands that change a state rather than open anything, and those that
-    // do nothing by design.
+    // test's). Left out: commands that change a state rather than open anything. A command
+    // whose window is not built says "Feature not enabled" rather than nothing.
     const QStringList quiet = {
-        "Standard1", "Forms1", "Zoom1", "WindowTabs1", "Debug1", "Import1", "MigrateData1",
-        "UserExportPreview1", "UserExportPrint1", "UserExportEdit1", "UserExportNew1", "Test1",
+        "Standard1", "Forms1", "Zoom1", "WindowTabs1", "Debug1", "Test1",
         // Asks for the year in a modal dialog of its own; the import tests cover it.
         "ImportYearEndVacationDues1"};
     QStringList silent;
@@ -723,7 +722,11 @@ void UnionLayerWindowTest::everyLayerCommandOpensSomethingOrSaysSo()
          {form->StandardReports1, form->AutoLetters1, form->GeneralMemberQuery1,
           form->GeneratedCodes1, form->MailingExport1, form->DocumentManager1, form->PCFLookup1,
           form->GrievanceSetup1, form->BasicDivisionDuesAmounts1, form->ExportTableData1,
-          form->MyAuthorizedDivisions1}) {
+          form->MyAuthorizedDivisions1, form->Import1, form->MigrateData1,
+          form->findChild<TMenuItem *>(QStringLiteral("UserExportPreview1")),
+          form->findChild<TMenuItem *>(QStringLiteral("UserExportPrint1")),
+          form->findChild<TMenuItem *>(QStringLiteral("UserExportEdit1")),
+          form->findChild<TMenuItem *>(QStringLiteral("UserExportNew1"))}) {
         const qsizetype before = m_prompts.prompts().size();
         item->Click();
         if (m_prompts.prompts().size() == before)

@@ -1,0 +1,9 @@
+#pragma once
+
+// What the program puts together before its start-up runs: the query factory, the services each
+// subsystem fills in for the lower ones, and the window classes the menus open by name.
+
+/// Installs every subsystem's services and registers every window class of the program. Called
+/// once, after the application object and its settings paths exist; the tests that look at the
+/// program as a whole call it too.
+void InstallProgramParts();
