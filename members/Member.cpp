@@ -411,9 +411,14 @@ void TMemberForm::FormShow(TObject *Sender)
         auto list = [this](TDBLookupComboBox *combo, const char *name, const char *key,
                            const char *display) {
             if (TzbvCustomSQLDataset *ds = DMLookup->LookupDataSet(QLatin1String(name))) {
-                // The data module opens its lists on demand; a closed list shows no value.
-                if (!ds->Active())
-                    ds->Open();
+                // The data module opens its lists on demand; a closed list shows no value. A
+                // code table the database lacks leaves its list empty.
+                if (!ds->Active()) {
+                    try {
+                        ds->Open();
+                    } catch (const Exception &) {
+                    }
+                }
                 combo->SetListSource(sourceFor(ds));
                 combo->SetKeyField(QLatin1String(key));
                 combo->SetListField(QLatin1String(display));

@@ -39,7 +39,8 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
 
-#include <QHBoxLayout>
+#include <QEvent>
+#include <functional>
 #include <QScopeGuard>
 
 using namespace members;
@@ -85,6 +86,29 @@ Variant optionalText(const QString &value, int size)
     return value.isEmpty() ? Variant::null() : Variant(value.left(size));
 }
 
+/// Runs `follow` after each move or resize of the watched widget.
+class NotesRowFollower : public QObject
+{
+public:
+    NotesRowFollower(QWidget *watched, std::function<void()> follow)
+        : QObject(watched), m_follow(std::move(follow))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+            event->type() == QEvent::Show)
+            m_follow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_follow;
+};
+
 TMenuItem *menuItem(TPopupMenu *menu, const char *name, const QString &caption)
 {
     auto *item = new TMenuItem(menu);
@@ -109,21 +133,23 @@ void TMemberForm::buildNotesAndAddress()
     NotesFilterLabel->SetAutoSize(false);
     NotesFilterLabel->SetCaption(QStringLiteral("Filter Notes By:"));
     NotesFilterLabel->SetBounds(190, 6, 96, 16);
-    // The filter row in order, each control as wide as its text needs, so that no caption runs
-    // under the next control whatever the font.
-    if (QWidget *filters = NotesNavigator->parentWidget(); filters && !filters->layout()) {
-        auto *row = new QHBoxLayout(filters);
-        row->setContentsMargins(4, 2, 4, 2);
-        row->setSpacing(8);
-        NotesNavigator->setFixedWidth(NotesNavigator->width());
-        NotesCombo->setMinimumWidth(NotesCombo->width());
+    // The filter row in order after the navigator, each control as wide as its text needs, so
+    // that no caption runs under the next control whatever the font and the navigator's width.
+    auto placeFilterRow = [this] {
+        int x = NotesNavigator->geometry().right() + 8;
         for (QWidget *control :
-             {static_cast<QWidget *>(NotesNavigator), static_cast<QWidget *>(NotesFilterLabel),
-              static_cast<QWidget *>(NotesCombo), static_cast<QWidget *>(cbExpiredNotesFilter),
-              static_cast<QWidget *>(cbHotPriorityFilter)})
-            row->addWidget(control);
-        row->addStretch(1);
-    }
+             {static_cast<QWidget *>(NotesFilterLabel), static_cast<QWidget *>(NotesCombo),
+              static_cast<QWidget *>(cbExpiredNotesFilter),
+              static_cast<QWidget *>(cbHotPriorityFilter)}) {
+            const int width = control == NotesCombo
+                                  ? std::max(control->width(), control->sizeHint().width())
+                                  : control->sizeHint().width();
+            control->setGeometry(x, control->y(), width, control->height());
+            x += width + 8;
+        }
+    };
+    new NotesRowFollower(NotesNavigator, placeFilterRow);
+    new NotesRowFollower(NotesNavigator->parentWidget(), placeFilterRow);
     auto refresh = [this](TObject *) { RunGuarded(this, [this] { RefreshNotesFilter(); }); };
     cbExpiredNotesFilter->OnClick = refresh;
     cbHotPriorityFilter->OnClick = refresh;
@@ -182,10 +208,10 @@ void TMemberForm::buildNotesAndAddress()
     };
 
     NotesGrid->SetSelected(
-        {QStringLiteral("NOTE_DATE\t16\tDate"), QStringLiteral("NOTE_TYPE_CODE\t12\tNote Type"),
+        {QStringLiteral("NOTE_DATE\t20\tDate"), QStringLiteral("NOTE_TYPE_CODE\t12\tNote Type"),
          QStringLiteral("STAFF_CODE\t10\tAuthor"), QStringLiteral("PRIORITY\t6\tPriority"),
          QStringLiteral("HOT\t4\tHot"), QStringLiteral("EXP_DATE\t10\tExpires"),
-         QStringLiteral("REFERENCE\t20\tReference"), QStringLiteral("NOTE\t40\tNote")});
+         QStringLiteral("REFERENCE\t20\tReference")});
 
     // The Tax & Next of Kin page: one row each, the member key not shown.
     if (auto *taxGrid = findChild<TzbvDBGrid *>(QStringLiteral("W4TaxGrid")))

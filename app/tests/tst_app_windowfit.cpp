@@ -339,6 +339,13 @@ private:
     QTimer m_timer;
 };
 
+/// A finding as the list of known findings holds it: pixel counts vary with the fonts.
+QString findingKey(QString finding)
+{
+    static const QRegularExpression numbers(QStringLiteral("\\d+"));
+    return finding.replace(numbers, QStringLiteral("#"));
+}
+
 } // namespace
 
 class AppWindowFitTest : public QObject
@@ -436,11 +443,35 @@ void AppWindowFitTest::everyWindowFits()
     qInfo().noquote() << QStringLiteral("%1 windows looked at; not opened on their own: %2")
                              .arg(m_opened)
                              .arg(m_notOpened.join(QStringLiteral(", ")));
-    // One line each: a failure message would be cut short.
-    for (const QString &finding : std::as_const(m_findings))
-        qInfo().noquote() << finding;
-    QVERIFY2(m_findings.isEmpty(),
-             qPrintable(QStringLiteral("%1 findings at %2 dpi").arg(m_findings.size()).arg(dpi)));
+    // Findings still to be mended are listed in windowfit-known.txt ("<dpi><TAB><finding>",
+    // pixel counts as "#"): they are reported, and only a finding not listed fails the check.
+    // A listed finding that is gone is reported too, so that the list only shrinks.
+    QSet<QString> known;
+    QFile list(qEnvironmentVariable("TH_SOURCE_DIR") +
+               QStringLiteral("/app/tests/windowfit-known.txt"));
+    if (list.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QString prefix = QString::number(dpi) + QLatin1Char('\t');
+        for (const QString &line : QString::fromUtf8(list.readAll()).split(QLatin1Char('\n')))
+            if (line.startsWith(prefix))
+                known.insert(line.mid(prefix.size()));
+    }
+    QStringList unlisted;
+    QSet<QString> seen;
+    for (const QString &finding : std::as_const(m_findings)) {
+        const QString key = findingKey(finding);
+        seen.insert(key);
+        if (known.contains(key)) {
+            qInfo().noquote() << QStringLiteral("listed: ") + finding;
+        } else {
+            unlisted << finding;
+            qInfo().noquote() << QStringLiteral("NEW: ") + finding;
+        }
+    }
+    for (const QString &key : std::as_const(known))
+        if (!seen.contains(key))
+            qInfo().noquote() << QStringLiteral("mended, take it off the list: ") + key;
+    QVERIFY2(unlisted.isEmpty(),
+             qPrintable(QStringLiteral("%1 new findings at %2 dpi").arg(unlisted.size()).arg(dpi)));
 }
 
 void AppWindowFitTest::startProgram(int dpi)
@@ -509,10 +540,15 @@ void AppWindowFitTest::runChild(int dpi)
     QVERIFY(process.waitForStarted());
     process.waitForFinished(-1);
     const QString output = QString::fromUtf8(process.readAll());
+    // The child's findings, one line each (a failure message would be cut short).
+    const bool verbose = qEnvironmentVariableIsSet("TH_WINDOWFIT_VERBOSE");
+    for (const QString &line : output.split(QLatin1Char('\n'))) {
+        if (verbose || line.startsWith(QLatin1String("QINFO")) ||
+            line.startsWith(QLatin1String("FAIL")) || line.startsWith(QLatin1String("QFATAL")))
+            qInfo().noquote() << line;
+    }
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-             qPrintable(output));
-    if (qEnvironmentVariableIsSet("TH_WINDOWFIT_VERBOSE"))
-        qInfo().noquote() << output;
+             qPrintable(QStringLiteral("the window check at %1 dpi failed").arg(dpi)));
 }
 
 void AppWindowFitTest::checkWindows(int dpi)

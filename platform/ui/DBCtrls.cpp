@@ -620,6 +620,9 @@ TDBGrid::TDBGrid(QWidget *parent)
     // The header resets every section to its default size with the model; the widths shown
     // before are kept to be put back when the same fields come again.
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // A closed dataset has no columns: the widths of its fields are kept for its reopening.
+        if (m_model->columnCount() == 0)
+            return;
         QVariantList widths;
         for (int c = 0; c < m_model->columnCount(); ++c)
             widths << columnWidth(c);
@@ -698,6 +701,8 @@ void TDBGrid::sizeColumns()
     for (int c = 0; c < m_model->columnCount(); ++c)
         if (TField *field = m_model->fieldAt(c))
             fields << field->FieldName();
+    if (fields.isEmpty())
+        return;
     const QVariantList shown = property(ShownWidthsProperty).toList();
     if (fields == m_sizedFields && shown.size() == fields.size()) {
         for (int c = 0; c < shown.size(); ++c)

@@ -454,13 +454,12 @@ void TForm::Show()
     else
         QWidget::show();
     if (QScreen *screen = this->screen(); screen && !isMaximized() && !isFullScreen()) {
-        // The frame (title bar and borders) must fit as well as the client area.
+        // Moved onto the screen, frame and all; a window larger than the screen keeps its size
+        // (its own code may size it) and shows its top left corner.
         const QRect frame = frameGeometry();
-        const QRect fitted = fittedInto(frame, screen->availableGeometry(), minimumSize());
-        if (fitted != frame) {
-            resize(fitted.size() - (frame.size() - size()));
+        const QRect fitted = fittedInto(frame, screen->availableGeometry(), frame.size());
+        if (fitted.topLeft() != frame.topLeft())
             move(fitted.topLeft());
-        }
     }
     raise();
     activateWindow();
