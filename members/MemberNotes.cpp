@@ -40,8 +40,8 @@
 #include "shell/MAIN.h"
 
 #include <QEvent>
-#include <functional>
 #include <QScopeGuard>
+#include <functional>
 
 using namespace members;
 using namespace members::membernotes_messages;
