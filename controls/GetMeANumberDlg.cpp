@@ -10,6 +10,33 @@
 
 TGetMeANumberDlg *GetMeANumberDlg = nullptr;
 
+namespace {
+
+/// A number edit that shows a whole number without decimals ("2025", not "2025.00") and a
+/// fraction without its trailing zeros.
+class PlainNumberSpin : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+    QString textFromValue(double value) const override
+    {
+        QString text = locale().toString(value, 'f', decimals());
+        const QString point = locale().decimalPoint();
+        if (text.contains(point)) {
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(point))
+                text.chop(point.size());
+        }
+        if (!isGroupSeparatorShown())
+            text.remove(locale().groupSeparator());
+        return text;
+    }
+};
+
+} // namespace
+
 TGetMeANumberDlg::TGetMeANumberDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
 {
     setObjectName(QStringLiteral("GetMeANumberDlg"));
@@ -47,7 +74,7 @@ TGetMeANumberDlg::TGetMeANumberDlg(QWidget *AOwner) : TScaledLibraryForm(AOwner)
     SubsetRadio->SetCaption(QStringLiteral("Subset of"));
     SubsetRadio->SetBounds(57, 73, 84, 20);
 
-    TargetSpin = new QDoubleSpinBox(Panel1);
+    TargetSpin = new PlainNumberSpin(Panel1);
     TargetSpin->setObjectName(QStringLiteral("TargetSpin"));
     TargetSpin->setDecimals(2);
     TargetSpin->setGeometry(140, 71, 84, 25);

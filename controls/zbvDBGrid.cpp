@@ -244,8 +244,9 @@ void TzbvDBGrid::applyLayout()
             if (from != visual)
                 header->moveSection(from, visual);
             ++visual;
+            // A width in characters of the record font may be too narrow for the title.
             if (column.width > 0)
-                setColumnWidth(c, column.width * charWidth + 8);
+                setColumnWidth(c, std::max(column.width * charWidth + 8, TitleWidth(c)));
             break;
         }
     }

@@ -86,8 +86,8 @@ public:
     TCanSortEvent OnCanSort;
     TCanSortEvent ProgrammerAssignedOnCanSort;
 
-    /// The title shown for a model column.
-    QString ColumnTitle(int logicalColumn) const;
+    /// The title shown for a model column: the Selected line's title, else the display label.
+    QString ColumnTitle(int logicalColumn) const override;
     /// A title's background colour; an invalid colour (or no handler) keeps the style's own.
     std::function<QColor(int logicalColumn)> OnTitleColor;
 

@@ -120,10 +120,14 @@ void TzbvDBListView::buildColumns()
         // The captions come from the fields, which a closed dataset may not have yet.
         FViewDataset->Open();
         ClearColumns();
+        auto caption = [this](const QString &name) {
+            const TField *field = FViewDataset->FieldByName(name);
+            return dbviews::ColumnCaption(field->DisplayName(), field->FieldName());
+        };
         if (!FIndexField.isEmpty())
-            AddColumn(FViewDataset->FieldByName(FIndexField)->DisplayName(), 0);
+            AddColumn(caption(FIndexField), 0);
         for (int i = 0; i < FDisplayFieldList.Count(); ++i)
-            AddColumn(FViewDataset->FieldByName(FDisplayFieldList[i])->DisplayName(), 0);
+            AddColumn(caption(FDisplayFieldList[i]), 0);
     } catch (const Exception &) {
         // A field the dataset lacks stops the columns where they are.
     }

@@ -175,6 +175,12 @@ TzbvDocumentManager::TzbvDocumentManager(QWidget *parent) : TMemberDocumentsPane
     FDocumentTable->setObjectName(QStringLiteral("DocumentTable"));
     FDocumentTable->BeforePost = [this](TDataSet *DataSet) { TableBeforePost(DataSet); };
     FDocumentTable->BeforeDelete = [this](TDataSet *DataSet) { TableBeforeDelete(DataSet); };
+    // The rows are read again whenever the host record is (its fields are made anew each time):
+    // the columns' titles, widths and order are put back on every open.
+    FDocumentTable->AfterOpen = [this](TDataSet *) {
+        if (FStorageMode != smFolder)
+            SetupGridColumns();
+    };
     FDocumentSource = new TzbvDataSource(this);
     FDocumentSource->SetDataSet(FDocumentTable);
     FDocumentSource->OnDataChange = [this](TObject *, TField *) { DocumentSourceDataChange(); };

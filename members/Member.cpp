@@ -38,6 +38,8 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QScopeGuard>
 
@@ -173,6 +175,14 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
     buildPcfPage();
     buildDispatchPages();
     wireLetterHandlers();
+    // Bar buttons and check boxes get their captions from several places; each is at least as
+    // wide as its caption needs.
+    for (QAbstractButton *button : findChildren<QAbstractButton *>()) {
+        const int align = button->property("Align").toInt();
+        const bool barButton = align == alLeft || align == alRight;
+        if ((barButton || qobject_cast<QCheckBox *>(button)) && !button->text().isEmpty())
+            button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
+    }
 }
 
 TMemberForm::~TMemberForm()
@@ -401,6 +411,14 @@ void TMemberForm::FormShow(TObject *Sender)
         auto list = [this](TDBLookupComboBox *combo, const char *name, const char *key,
                            const char *display) {
             if (TzbvCustomSQLDataset *ds = DMLookup->LookupDataSet(QLatin1String(name))) {
+                // The data module opens its lists on demand; a closed list shows no value. A
+                // code table the database lacks leaves its list empty.
+                if (!ds->Active()) {
+                    try {
+                        ds->Open();
+                    } catch (const Exception &) {
+                    }
+                }
                 combo->SetListSource(sourceFor(ds));
                 combo->SetKeyField(QLatin1String(key));
                 combo->SetListField(QLatin1String(display));

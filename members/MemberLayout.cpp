@@ -21,6 +21,9 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QEvent>
+#include <functional>
+
 namespace member_sql {
 const QString SMember = QStringLiteral(
     "Select MEMBER.*, MEMBER_TYPE_CODE.DESCRIPTION AS MEMBER_TYPE_DESCRIPTION,\n"
@@ -289,6 +292,28 @@ TField *calcField(TDataSet *ds, const char *name, int size)
     field->SetDataSet(ds);
     return field;
 }
+
+/// Runs `follow` after each resize of the watched widget.
+class BasicPageResizeFollower : public QObject
+{
+public:
+    BasicPageResizeFollower(QWidget *watched, std::function<void()> follow)
+        : QObject(watched), m_follow(std::move(follow))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_follow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_follow;
+};
 
 } // namespace
 
@@ -694,6 +719,18 @@ void TMemberForm::buildBasicPage()
     CurrentChargeGrid = grid(gbCurrentCharges, "CurrentChargeGrid", sourceFor(UnpaidChargeBDS));
     CurrentChargeGrid->SetReadOnly(true);
     CurrentChargeGrid->SetHint(QStringLiteral("Double-click for details"));
+
+    // The page is designed 700 pixels wide; a larger window widens its boxes and gives the
+    // current charges the rest of the height.
+    new BasicPageResizeFollower(BasicSB->viewport(), [this] {
+        const int width = std::max(700, BasicSB->viewport()->width());
+        for (QWidget *panel :
+             {static_cast<QWidget *>(LicenseEndorsementPanel), static_cast<QWidget *>(NameIDGroup),
+              static_cast<QWidget *>(gbMembership)})
+            panel->resize(width, panel->height());
+        ChargesPanel->resize(width,
+                             std::max(130, BasicSB->viewport()->height() - ChargesPanel->y()));
+    });
 }
 
 void TMemberForm::buildOtherPages()

@@ -39,7 +39,9 @@
 #include "platform/ui/StdCtrls.h"
 #include "shell/MAIN.h"
 
+#include <QEvent>
 #include <QScopeGuard>
+#include <functional>
 
 using namespace members;
 using namespace members::membernotes_messages;
@@ -84,6 +86,29 @@ Variant optionalText(const QString &value, int size)
     return value.isEmpty() ? Variant::null() : Variant(value.left(size));
 }
 
+/// Runs `follow` after each move or resize of the watched widget.
+class NotesRowFollower : public QObject
+{
+public:
+    NotesRowFollower(QWidget *watched, std::function<void()> follow)
+        : QObject(watched), m_follow(std::move(follow))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+            event->type() == QEvent::Show)
+            m_follow();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_follow;
+};
+
 TMenuItem *menuItem(TPopupMenu *menu, const char *name, const QString &caption)
 {
     auto *item = new TMenuItem(menu);
@@ -108,6 +133,23 @@ void TMemberForm::buildNotesAndAddress()
     NotesFilterLabel->SetAutoSize(false);
     NotesFilterLabel->SetCaption(QStringLiteral("Filter Notes By:"));
     NotesFilterLabel->SetBounds(190, 6, 96, 16);
+    // The filter row in order after the navigator, each control as wide as its text needs, so
+    // that no caption runs under the next control whatever the font and the navigator's width.
+    auto placeFilterRow = [this] {
+        int x = NotesNavigator->geometry().right() + 8;
+        for (QWidget *control :
+             {static_cast<QWidget *>(NotesFilterLabel), static_cast<QWidget *>(NotesCombo),
+              static_cast<QWidget *>(cbExpiredNotesFilter),
+              static_cast<QWidget *>(cbHotPriorityFilter)}) {
+            const int width = control == NotesCombo
+                                  ? std::max(control->width(), control->sizeHint().width())
+                                  : control->sizeHint().width();
+            control->setGeometry(x, control->y(), width, control->height());
+            x += width + 8;
+        }
+    };
+    new NotesRowFollower(NotesNavigator, placeFilterRow);
+    new NotesRowFollower(NotesNavigator->parentWidget(), placeFilterRow);
     auto refresh = [this](TObject *) { RunGuarded(this, [this] { RefreshNotesFilter(); }); };
     cbExpiredNotesFilter->OnClick = refresh;
     cbHotPriorityFilter->OnClick = refresh;
@@ -164,6 +206,65 @@ void TMemberForm::buildNotesAndAddress()
             previous(DataSet);
         PayWebDuesBtn->SetEnabled(hasRecord(MemberSDS) && HasWebUserAccount(MemberTableID()));
     };
+
+    NotesGrid->SetSelected(
+        {QStringLiteral("NOTE_DATE\t20\tDate"), QStringLiteral("NOTE_TYPE_CODE\t12\tNote Type"),
+         QStringLiteral("STAFF_CODE\t10\tAuthor"), QStringLiteral("PRIORITY\t6\tPriority"),
+         QStringLiteral("HOT\t4\tHot"), QStringLiteral("EXP_DATE\t10\tExpires"),
+         QStringLiteral("REFERENCE\t20\tReference")});
+
+    // The Tax & Next of Kin page: one row each, the member key not shown.
+    if (auto *taxGrid = findChild<TzbvDBGrid *>(QStringLiteral("W4TaxGrid")))
+        taxGrid->SetSelected({QStringLiteral("W4_DATE\t10\tW4 Date"),
+                              QStringLiteral("FILING_STATUS\t14\tFiling Status"),
+                              QStringLiteral("ALLOWANCES\t8\tAllowances"),
+                              QStringLiteral("ADDITIONAL_WITHHOLDING\t12\tAdditional Withholding"),
+                              QStringLiteral("EXEMPT\t6\tExempt"),
+                              QStringLiteral("STATE_CODE\t5\tState"),
+                              QStringLiteral("STATE_FILING_STATUS\t14\tState Filing Status"),
+                              QStringLiteral("STATE_ALLOWANCES\t8\tState Allowances"),
+                              QStringLiteral("STATE_ADDITIONAL_WITHHOLDING\t12\tState Withholding"),
+                              QStringLiteral("STATE_EXEMPT\t6\tState Exempt")});
+    if (auto *kinGrid = findChild<TzbvDBGrid *>(QStringLiteral("NextOfKinGrid")))
+        kinGrid->SetSelected(
+            {QStringLiteral("KIN_NAME\t25\tName"), QStringLiteral("RELATIONSHIP\t12\tRelationship"),
+             QStringLiteral("ADDRESS_1\t25\tAddress"), QStringLiteral("ADDRESS_2\t15\tAddress 2"),
+             QStringLiteral("CITY\t15\tCity"), QStringLiteral("STATE\t5\tState"),
+             QStringLiteral("POSTAL_CODE\t10\tPostal Code"), QStringLiteral("COUNTRY\t10\tCountry"),
+             QStringLiteral("PHONE\t14\tPhone"),
+             QStringLiteral("ALTERNATE_PHONE\t14\tAlternate Phone"),
+             QStringLiteral("E_MAIL\t25\tE-mail")});
+
+    // The licences and endorsements of the Basic page, the courses and the sailing documents.
+    MemberLicensesGrid->SetSelected({QStringLiteral("LICENSE_TYPE_DESCRIPTION\t16\tLicense"),
+                                     QStringLiteral("RATING_DESCRIPTION\t14\tRating"),
+                                     QStringLiteral("LICENSE_ID\t14\tMMC Document No"),
+                                     QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
+                                     QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
+                                     QStringLiteral("USER_CODE\t10\tLast Update By"),
+                                     QStringLiteral("LICENSE_DETAILS\t20\tLicense Details"),
+                                     QStringLiteral("DATE_ENTERED\t10\tLast Update On")});
+    MembEndorsementGrid->SetSelected({QStringLiteral("ENDORSEMENT_CODE\t14\tEndorsement"),
+                                      QStringLiteral("IDENTIFIER\t12\tID Number"),
+                                      QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
+                                      QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
+                                      QStringLiteral("LAST_EDIT_USER\t10\tLast Update By"),
+                                      QStringLiteral("LAST_EDIT_DATE\t10\tLast Update On"),
+                                      QStringLiteral("SKILL_DETAILS\t20\tDetails")});
+    MemberCourseGrid->SetSelected({QStringLiteral("COURSE_CODE\t10\tCourse"),
+                                   QStringLiteral("COURSE_DESCRIPTION\t30\tDescription"),
+                                   QStringLiteral("DATE_COMPLETED\t12\tCompleted"),
+                                   QStringLiteral("PASS_FAIL\t6\tResult"),
+                                   QStringLiteral("LOCATION_CODE\t10\tLocation")});
+    SailingDocumentsGrid->SetSelected({QStringLiteral("SAILING_DOC_CODE\t10\tDocument"),
+                                       QStringLiteral("SAILING_DOC_DESCRIPTION\t25\tDescription"),
+                                       QStringLiteral("IDENTIFIER\t12\tID Number"),
+                                       QStringLiteral("COURSE_NAME\t15\tCourse"),
+                                       QStringLiteral("CREATION_DATE\t10\tIssued"),
+                                       QStringLiteral("EXPIRATION_DATE\t10\tExpiration Date"),
+                                       QStringLiteral("DOCUMENT_PATH\t20\tAttachment"),
+                                       QStringLiteral("LAST_EDIT_USER\t10\tLast Update By"),
+                                       QStringLiteral("LAST_EDIT_DATE\t10\tLast Update On")});
 
     // The report codes page.
     CodeGridRC->SetSelected({QStringLiteral("CATEGORY_CODE\t14\tReport Code"),

@@ -477,9 +477,9 @@ void TCustomMainForm::DatabaseConnectionInfo1Click(TObject *)
     if (!AppDB)
         return;
     const QString version = Genutil::GetThisGenericSQLReturnValue(framecmd::SEngineVersionSQL);
-    ShowMessage(AppDB->AliasName() + QStringLiteral(" : ") +
-                AppDB->Params().Values(QStringLiteral("DATABASE")) + QStringLiteral("\r\n") +
-                framecmd::SServerVersionLabel + version);
+    ShowMessage(framecmd::ConnectionInfoMessage(AppDB->AliasName(), AppDB->DatabaseName(),
+                                                AppDB->Params().Values(QStringLiteral("DATABASE")),
+                                                version));
 }
 
 void TCustomMainForm::VersionHistory1Click(TObject *)

@@ -6,6 +6,23 @@
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 
+#include <QRegularExpression>
+
+namespace dbviews {
+
+QString ColumnCaption(const QString &displayLabel, const QString &fieldName)
+{
+    static const QRegularExpression columnName(QStringLiteral("^[A-Z][A-Z0-9]*(_[A-Z0-9]+)+$"));
+    if (displayLabel != fieldName || !columnName.match(fieldName).hasMatch())
+        return displayLabel;
+    QStringList words = fieldName.split(QLatin1Char('_'));
+    for (QString &word : words)
+        word = word.left(1) + word.mid(1).toLower();
+    return words.join(QLatin1Char(' '));
+}
+
+} // namespace dbviews
+
 namespace dbviews {
 
 QString DeleteQuestion(const QString &description)

@@ -49,6 +49,11 @@ QString DeleteQuestion(const QString &description);
 /// between them).
 QString RetryQuestion();
 
+/// The caption of a list column: the field's display label, or, when the field has none of its
+/// own (the label is its name) and the name is a column name ("NEXT_ACTIVITY_DATE"), the name
+/// in words ("Next Activity Date").
+QString ColumnCaption(const QString &displayLabel, const QString &fieldName);
+
 /// The key of a tree node: its text up to the first tab, or the whole text.
 QString TreeNodeKey(const QString &nodeText);
 /// The text of a tree node: the key, and after a tab the description and the additional text in

@@ -167,7 +167,10 @@ void TestScalingDialogs::integerPrompt()
         QCOMPARE(GetMeANumberDlg->Messagelabel->Caption(), QStringLiteral("How many?"));
         QVERIFY(GetMeANumberDlg->AllButton->isVisible());
         QVERIFY(!GetMeANumberDlg->AllRadio->isVisible());
+        // A whole number shows without decimals, a fraction without trailing zeros.
+        QCOMPARE(GetMeANumberDlg->TargetSpin->text(), QStringLiteral("3"));
         GetMeANumberDlg->TargetSpin->setValue(7.9);
+        QCOMPARE(GetMeANumberDlg->TargetSpin->text(), QStringLiteral("7.9"));
         child<TBitBtn>(dialog, button.toLatin1().constData())->Click();
     });
     int value = 3;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 #include <QtTest>
 
 namespace {
@@ -88,6 +89,7 @@ private slots:
     void showsAndEditsTenThousandRows();
     void titleClicksSortAscDescAsc();
     void titleSizesFollowTitlesAndFont();
+    void columnsShowTheirTitles();
     void nonClientDataSetCannotSort();
     void restoresSavedLayout();
     void versionMessageUntilChooserRuns();
@@ -124,6 +126,38 @@ void TestScalingGrid::titleSizesFollowTitlesAndFont()
     header->setFont(larger);
     QVERIFY(header->sectionSizeHint(name) > designed);
     QVERIFY(header->sizeHint().height() > height);
+}
+
+void TestScalingGrid::columnsShowTheirTitles()
+{
+    GridFixture f;
+    auto needed = [](const TDBGrid *grid, int c) {
+        const QHeaderView *header = grid->horizontalHeader();
+        return header->fontMetrics().horizontalAdvance(grid->ColumnTitle(c)) +
+               2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    };
+    // "Member ID" is wider than six characters of the record font.
+    const int id = f.column(QStringLiteral("ID"));
+    QCOMPARE(f.grid->ColumnTitle(id), QStringLiteral("Member ID"));
+    for (int c = 0; c < f.grid->Model()->columnCount(); ++c)
+        QVERIFY2(f.grid->columnWidth(c) >= needed(f.grid, c), qPrintable(f.grid->ColumnTitle(c)));
+
+    // A grid without a designed layout sizes each column by its field's width and title, and
+    // keeps a width the user gave while the dataset keeps its fields.
+    TDBGrid plain(f.form);
+    f.dataSet.FieldByName(QStringLiteral("AMOUNT"))
+        ->SetDisplayLabel(QStringLiteral("Amount owed at the end of the year"));
+    plain.SetDataSource(&f.source);
+    const int charWidth = plain.fontMetrics().averageCharWidth();
+    for (int c = 0; c < plain.Model()->columnCount(); ++c)
+        QVERIFY2(plain.columnWidth(c) >= needed(&plain, c), qPrintable(plain.ColumnTitle(c)));
+    const int name = 1;
+    QCOMPARE(plain.Model()->fieldAt(name)->FieldName(), QStringLiteral("NAME"));
+    QVERIFY(plain.columnWidth(name) >= 30 * charWidth);
+    plain.setColumnWidth(name, 400);
+    f.dataSet.Close();
+    f.dataSet.Open();
+    QCOMPARE(plain.columnWidth(name), 400);
 }
 
 void TestScalingGrid::init()

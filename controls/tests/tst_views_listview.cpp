@@ -164,8 +164,9 @@ void TestViewsListView::rowsAndColumnsSorted()
     QAbstractItemModelTester tester(m_list->model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(m_list->ColumnCount(), 3);
-    QCOMPARE(m_list->headerItem()->text(0), QStringLiteral("CHARGE_CODE"));
-    QCOMPARE(m_list->headerItem()->text(2), QStringLiteral("CHARGE_TYPE"));
+    // Fields without a caption of their own show their column names in words.
+    QCOMPARE(m_list->headerItem()->text(0), QStringLiteral("Charge Code"));
+    QCOMPARE(m_list->headerItem()->text(2), QStringLiteral("Charge Type"));
     QCOMPARE(rowTexts(m_list), (QStringList{"DUES|Monthly dues|MONTH", "FINE|Late fine|ONCE",
                                             "INIT|Initiation fee|ONCE"}));
     QCOMPARE(m_list->EditDataSource()->DataSet(), m_edit);

@@ -17,6 +17,8 @@ class TestViewsSortKeys : public QObject
 private slots:
     void nodeText_data();
     void nodeText();
+    void columnCaptions_data();
+    void columnCaptions();
     void numericKeysOrderByValue_data();
     void numericKeysOrderByValue();
     void textKeysOrderOrdinally();
@@ -234,6 +236,32 @@ void TestViewsSortKeys::typedConfirmation()
         QVERIFY(prompts.messageTexts().contains(
             QStringLiteral("The record was not deleted because the YES confirmation was not typed "
                            "correctly in uppercase.\n\nDo you still want to delete this record?")));
+}
+
+void TestViewsSortKeys::columnCaptions_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("column name in words") << "NEXT_ACTIVITY_DATE"
+                                          << "NEXT_ACTIVITY_DATE"
+                                          << "Next Activity Date";
+    QTest::newRow("a label of its own") << "Code"
+                                        << "GENERATOR_CODE"
+                                        << "Code";
+    QTest::newRow("one word stays") << "DESCRIPTION"
+                                    << "DESCRIPTION"
+                                    << "DESCRIPTION";
+    QTest::newRow("mixed case stays") << "Description"
+                                      << "Description"
+                                      << "Description";
+}
+
+void TestViewsSortKeys::columnCaptions()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, name);
+    QTEST(dbviews::ColumnCaption(label, name), "caption");
 }
 
 QTEST_GUILESS_MAIN(TestViewsSortKeys)

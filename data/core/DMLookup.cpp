@@ -292,8 +292,9 @@ TDMLookup::TDMLookup(const QString &DatabaseName, QObject *AOwner)
     : TCustDMLookup(DatabaseName, AOwner)
 {
     TzbvCustomSQLDataset *states = FindOrRaise(QStringLiteral("StateLookupSDS"));
-    states->SQL().SetText(
-        QStringLiteral("select State_Code, Description from STATE order by STATE_CODE"));
+    // STATE keeps the state's name in STATE_NAME, which the list shows as its description.
+    states->SQL().SetText(QStringLiteral(
+        "select State_Code, State_Name as Description from STATE order by STATE_CODE"));
     states->SetReadOnly(true);
     states->TableList().Items(0)->SetIgnoreTable(true);
     // The note types' priority columns come with the whole row the dataset reads.

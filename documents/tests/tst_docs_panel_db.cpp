@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -99,6 +100,7 @@ private slots:
     void viewAndEmail();
     void switchesAndPhotos();
     void hostRecordOpensLater();
+    void columnsSurviveHostReload();
     void editAndWebLinks();
 
 private:
@@ -633,6 +635,29 @@ void DocsPanelDbTest::hostRecordOpensLater()
     } catch (const Exception &E) {
         QCOMPARE(E.Message(), msg::SKeyFieldBlank);
     }
+    expectNoSurprises();
+}
+
+void DocsPanelDbTest::columnsSurviveHostReload()
+{
+    run(*m_db, QStringLiteral("INSERT INTO DOCUMENT (DOCUMENT_TABLE_ID, MEMBER_TABLE_ID, "
+                              "DOCUMENT_PATH, FILE_NAME) VALUES (4, 1, '/x/', 'card.pdf')"));
+    TzbvDocumentManager *panel = makePanel(true);
+    auto titles = [panel] {
+        QStringList shown;
+        TzbvDBGrid *grid = panel->DocumentGrid();
+        for (int c = 0; c < grid->Model()->columnCount(); ++c)
+            if (!grid->horizontalHeader()->isSectionHidden(c))
+                shown << grid->ColumnTitle(c);
+        return shown;
+    };
+    const QStringList before = titles();
+    QVERIFY(before.contains(QStringLiteral("File Name")));
+    // The host window reads its record again: the documents are read again with it.
+    m_members->Close();
+    m_members->Open();
+    QCOMPARE(panel->DocumentTable()->RecordCount(), 1);
+    QCOMPARE(titles(), before);
     expectNoSurprises();
 }
 

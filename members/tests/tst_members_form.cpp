@@ -7,6 +7,7 @@
 #include "controls/DPIUtil.h"
 #include "controls/core/zbvDatasetAssistant.h"
 #include "controls/zbvNoticeMemo.h"
+#include "data/core/DMLookup.h"
 #include "data/core/zbvGenerators.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
@@ -130,6 +131,7 @@ private slots:
     void divisionControls_data();
     void divisionControls();
     void lookupListsFollowDivision();
+    void stateShowsFromTheLookupModule();
     void identityReadOnlyUntilEdit_data();
     void identityReadOnlyUntilEdit();
     void deleteRefusedWithPayment_data();
@@ -628,6 +630,21 @@ void MembersFormTest::lookupListsFollowDivision()
         QCOMPARE(column(form->EmployerLookupBDS, QStringLiteral("EMPLOYER_CODE")),
                  QStringList{associate ? "ASSOCCO" : "SHIPCO"});
     }
+}
+
+void MembersFormTest::stateShowsFromTheLookupModule()
+{
+    // The program's look-up module holds the state list; nothing has opened it yet.
+    DMLookup = new TDMLookup(framework::MainDatabaseName);
+    const auto freeLookups = qScopeGuard([] {
+        delete DMLookup;
+        DMLookup = nullptr;
+    });
+    addMember({47});
+    exec(QStringLiteral("UPDATE MEMBER SET STATE = 'WA' WHERE MEMBER_TABLE_ID = 47"));
+    TMemberForm *form = showMember(47);
+    QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));
+    QCOMPARE(form->StateLookupCombo->currentText(), QStringLiteral("WA"));
 }
 
 void MembersFormTest::identityReadOnlyUntilEdit_data()

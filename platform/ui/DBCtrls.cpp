@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
+#include <QStyle>
 
 TDataControlSurface::~TDataControlSurface() = default;
 
@@ -570,6 +571,11 @@ void TDBImage::StorePicture(const QPixmap &picture)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+/// The grid's column widths just before the model's last reset.
+const char *const ShownWidthsProperty = "thShownColumnWidths";
+} // namespace
+
 TDBGrid::TDBGrid(QWidget *parent)
     : TControl<QTableView>(parent), m_model(new DataSetTableModel(this))
 {
@@ -611,6 +617,17 @@ TDBGrid::TDBGrid(QWidget *parent)
         m_syncing = false;
     });
     connect(this, &QTableView::clicked, this, [this] { FireEvent(this, OnCellClick, this); });
+    // The header resets every section to its default size with the model; the widths shown
+    // before are kept to be put back when the same fields come again.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        // A closed dataset has no columns: the widths of its fields are kept for its reopening.
+        if (m_model->columnCount() == 0)
+            return;
+        QVariantList widths;
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            widths << columnWidth(c);
+        setProperty(ShownWidthsProperty, widths);
+    });
     connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         const QString error = m_model->LastError();
         if (!error.isEmpty())
@@ -627,6 +644,10 @@ TDBGrid::~TDBGrid() = default;
 
 void TDBGrid::SetDataSource(::TDataSource *source)
 {
+    // Connected here rather than at construction: a grid that puts in a header of its own does
+    // so in its constructor, and the sizing must follow that header's own reset.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &TDBGrid::sizeColumns,
+            Qt::UniqueConnection);
     m_model->SetDataSource(source);
 }
 
@@ -652,6 +673,55 @@ void TDBGrid::SetReadOnly(bool readOnly)
 TField *TDBGrid::SelectedField() const
 {
     return m_model->fieldAt(currentIndex().column());
+}
+
+QString TDBGrid::ColumnTitle(int logicalColumn) const
+{
+    TField *field = m_model->fieldAt(logicalColumn);
+    return field ? field->DisplayLabel() : QString();
+}
+
+int TDBGrid::TitleWidth(int logicalColumn) const
+{
+    const QHeaderView *header = horizontalHeader();
+    const QStyle *style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int width = 0;
+    for (const QString &line : ColumnTitle(logicalColumn).split(QLatin1Char('\n')))
+        width = std::max(width, header->fontMetrics().horizontalAdvance(line));
+    width += 2 * margin + 2;
+    if (header->isSortIndicatorShown() || header->sectionsClickable())
+        width += style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+    return width;
+}
+
+void TDBGrid::sizeColumns()
+{
+    QStringList fields;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (TField *field = m_model->fieldAt(c))
+            fields << field->FieldName();
+    if (fields.isEmpty())
+        return;
+    const QVariantList shown = property(ShownWidthsProperty).toList();
+    if (fields == m_sizedFields && shown.size() == fields.size()) {
+        for (int c = 0; c < shown.size(); ++c)
+            setColumnWidth(c, shown.at(c).toInt());
+        return;
+    }
+    m_sizedFields = fields;
+    const QHeaderView *header = horizontalHeader();
+    const int charWidth = fontMetrics().averageCharWidth();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        TField *field = m_model->fieldAt(c);
+        if (!field || header->isSectionHidden(c))
+            continue;
+        // A column a layout already sized keeps its width unless its title needs more.
+        int width = columnWidth(c);
+        if (width == header->defaultSectionSize())
+            width = std::min(field->DisplayWidth(), MaxDefaultColumnChars) * charWidth + 8;
+        setColumnWidth(c, std::max(width, TitleWidth(c)));
+    }
 }
 
 bool TDBGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)

@@ -242,6 +242,13 @@ public:
     DataSetTableModel *Model() const { return m_model; }
     /// The field of the current column.
     TField *SelectedField() const;
+    /// The title a model column shows: its field's display label.
+    virtual QString ColumnTitle(int logicalColumn) const;
+    /// The width that shows a column's title whole in the title row's font, with the room the
+    /// style keeps around it and the sort mark's room when the title row shows one.
+    int TitleWidth(int logicalColumn) const;
+    /// A long text field's column starts at most this many characters wide.
+    static constexpr int MaxDefaultColumnChars = 40;
 
     TNotifyEvent OnCellClick;
     TNotifyEvent OnColEnter;
@@ -256,8 +263,14 @@ protected:
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
+    /// Each column as wide as its field's display width (at most MaxDefaultColumnChars
+    /// characters) and its title; while the dataset keeps the same fields, the widths the user
+    /// gave them stay.
+    void sizeColumns();
+
     DataSetTableModel *m_model;
     bool m_readOnly = false;
     bool m_syncing = false;
     int m_column = 0;
+    QStringList m_sizedFields;
 };

@@ -92,6 +92,29 @@ TForm *CreateFormOf(const TFormClass &formClass, QWidget *owner)
 
 /// The frame of an MDI child form. It lets go of its form first thing in its destructor, so the
 /// form, deleted with it as its child, never reaches back into a frame that is half gone.
+namespace {
+
+/// `frame` moved, and shrunk where it is larger, so that it lies inside `area`; a window is never
+/// made smaller than its minimum size.
+QRect fittedInto(QRect frame, const QRect &area, const QSize &minimum)
+{
+    if (!area.isValid())
+        return frame;
+    frame.setWidth(std::max(std::min(frame.width(), area.width()), minimum.width()));
+    frame.setHeight(std::max(std::min(frame.height(), area.height()), minimum.height()));
+    if (frame.right() > area.right())
+        frame.moveRight(area.right());
+    if (frame.bottom() > area.bottom())
+        frame.moveBottom(area.bottom());
+    if (frame.left() < area.left())
+        frame.moveLeft(area.left());
+    if (frame.top() < area.top())
+        frame.moveTop(area.top());
+    return frame;
+}
+
+} // namespace
+
 class TFormFrame : public QMdiSubWindow
 {
 public:
@@ -415,6 +438,10 @@ void TForm::Show()
             m_subWindow->showNormal();
         else
             m_subWindow->show();
+        // A window designed or saved for a larger screen stays inside the main window.
+        if (!m_subWindow->isMaximized() && !m_subWindow->isMinimized())
+            m_subWindow->setGeometry(fittedInto(m_subWindow->geometry(), area->viewport()->rect(),
+                                                m_subWindow->minimumSizeHint()));
         area->setActiveSubWindow(m_subWindow);
         return;
     }
@@ -426,6 +453,14 @@ void TForm::Show()
         showNormal();
     else
         QWidget::show();
+    if (QScreen *screen = this->screen(); screen && !isMaximized() && !isFullScreen()) {
+        // Moved onto the screen, frame and all; a window larger than the screen keeps its size
+        // (its own code may size it) and shows its top left corner.
+        const QRect frame = frameGeometry();
+        const QRect fitted = fittedInto(frame, screen->availableGeometry(), frame.size());
+        if (fitted.topLeft() != frame.topLeft())
+            move(fitted.topLeft());
+    }
     raise();
     activateWindow();
 }

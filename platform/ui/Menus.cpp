@@ -55,8 +55,11 @@ TMenuItem::~TMenuItem()
 void TMenuItem::SetCaption(const QString &caption)
 {
     m_caption = caption;
-    setSeparator(caption == QLatin1String("-"));
-    setText(caption);
+    const bool separator = caption == QLatin1String("-");
+    setSeparator(separator);
+    // A separator with text is a section title to the style, which draws the text: a line has
+    // none.
+    setText(separator ? QString() : caption);
 }
 
 void TMenuItem::SetHint(const QString &hint)

@@ -17,6 +17,14 @@ QString RemoteAssistanceMessage(const QString &supportEmail)
            QStringLiteral("Press OK to open the remote assistance page.");
 }
 
+QString ConnectionInfoMessage(const QString &aliasName, const QString &connectionName,
+                              const QString &database, const QString &serverVersion)
+{
+    const QString name = aliasName.isEmpty() ? connectionName : aliasName;
+    return name + QStringLiteral(" : ") + database + QStringLiteral("\r\n") + SServerVersionLabel +
+           serverVersion;
+}
+
 QChar DelimiterFromAnswer(const QString &answer)
 {
     if (answer.isEmpty())

@@ -55,6 +55,12 @@ inline const QString RemoteAssistanceEmailValue = QStringLiteral("RemoteAssistan
 /// The notice of "ZWQ Remote Assistance" naming the support address.
 QString RemoteAssistanceMessage(const QString &supportEmail);
 
+/// The message of "Database Connection Info": the connection's alias (or, when a connection
+/// string given on the command line replaced the alias, the connection's name), " : ", its
+/// database, a line break and the server version.
+QString ConnectionInfoMessage(const QString &aliasName, const QString &connectionName,
+                              const QString &database, const QString &serverVersion);
+
 /// The delimiter of the text import: the answer's first character. An empty answer raises
 /// Exception(SNoDelimiter).
 QChar DelimiterFromAnswer(const QString &answer);

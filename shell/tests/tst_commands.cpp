@@ -93,6 +93,8 @@ private slots:
 
     void delimiterIsTheAnswersFirstCharacter_data();
     void delimiterIsTheAnswersFirstCharacter();
+    void connectionInfoNamesTheConnection_data();
+    void connectionInfoNamesTheConnection();
     void importTableMustBeAnIdentifier_data();
     void importTableMustBeAnIdentifier();
     void executeFileErrors_data();
@@ -227,6 +229,27 @@ void CommandsTest::delimiterIsTheAnswersFirstCharacter()
         return;
     }
     QCOMPARE(QString(framecmd::DelimiterFromAnswer(answer)), delimiter);
+}
+
+void CommandsTest::connectionInfoNamesTheConnection_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("alias") << "YvqKrq"
+                           << "YvqKrq : /srv/union.fdb\r\nFirebird Server Version: 3.0.11";
+    // A database given on the command line replaces the alias: the connection's name shows.
+    QTest::newRow("command line") << ""
+                                  << "Tallyhall32Q : /srv/union.fdb\r\nFirebird Server Version: "
+                                     "3.0.11";
+}
+
+void CommandsTest::connectionInfoNamesTheConnection()
+{
+    QFETCH(QString, alias);
+    QTEST(framecmd::ConnectionInfoMessage(alias, QStringLiteral("Tallyhall32Q"),
+                                          QStringLiteral("/srv/union.fdb"),
+                                          QStringLiteral("3.0.11")),
+          "expected");
 }
 
 void CommandsTest::importTableMustBeAnIdentifier_data()

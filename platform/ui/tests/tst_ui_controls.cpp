@@ -274,6 +274,13 @@ void TestControls::radioGroupAndMenus()
     QCOMPARE(view->Find("large"), large);
     QCOMPARE(large->MenuIndex(), 2);
     QCOMPARE(view->Items(1)->isSeparator(), true);
+    // A separator is a line: the style would draw a separator's text as a section title.
+    QCOMPARE(view->Items(1)->Caption(), QStringLiteral("-"));
+    QVERIFY(view->Items(1)->text().isEmpty());
+    view->Items(1)->SetCaption(QStringLiteral("Sizes"));
+    QVERIFY(!view->Items(1)->isSeparator());
+    QCOMPARE(view->Items(1)->text(), QStringLiteral("Sizes"));
+    view->Items(1)->SetCaption(QStringLiteral("-"));
     // A click does not toggle a plain checked item; AutoCheck does.
     large->Click();
     QVERIFY(large->Checked());
