@@ -90,8 +90,6 @@ TForm *CreateFormOf(const TFormClass &formClass, QWidget *owner)
 // ---------------------------------------------------------------------------------------------
 // TFormFrame
 
-/// The frame of an MDI child form. It lets go of its form first thing in its destructor, so the
-/// form, deleted with it as its child, never reaches back into a frame that is half gone.
 namespace {
 
 /// `frame` moved, and shrunk where it is larger, so that it lies inside `area`; a window is never
@@ -115,6 +113,8 @@ QRect fittedInto(QRect frame, const QRect &area, const QSize &minimum)
 
 } // namespace
 
+/// The frame of an MDI child form. It lets go of its form first thing in its destructor, so the
+/// form, deleted with it as its child, never reaches back into a frame that is half gone.
 class TFormFrame : public QMdiSubWindow
 {
 public:
