@@ -2,6 +2,7 @@
 
 #include "comms/SMTPGateway.h"
 #include "comms/TransmissionProgress.h"
+#include "comms/core/PlivoGateway.h"
 #include "comms/core/ZbvSmsGateway.h"
 #include "comms/core/ZwqPushNotificationGateway.h"
 
@@ -17,6 +18,7 @@ template <class Gateway> void registerOnce()
 
 void InstallCommunicationsGateways()
 {
+    registerOnce<TPlivoGateway>();
     registerOnce<TZbvSmsGateway>();
     registerOnce<TExchangeGateway>();
     registerOnce<TGMailGateway>();

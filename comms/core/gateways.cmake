@@ -7,6 +7,7 @@ list(APPEND COMMS_CORE_DEPENDS Qt6::Network)
 list(APPEND COMMS_CORE_SOURCES
     core/Transmission.cpp core/Transmission.h
     core/ZbvSmsGateway.cpp core/ZbvSmsGateway.h
+    core/PlivoGateway.cpp core/PlivoGateway.h
 )
 list(APPEND COMMS_CORE_SOURCES
     core/ZwqPushNotificationGateway.cpp core/ZwqPushNotificationGateway.h

@@ -96,7 +96,11 @@ private slots:
                 list << c.FriendlyName;
             return list;
         };
-        QCOMPARE(names(RegisteredSMSGateways()).count(QStringLiteral("Tallyhall SMS")), 1);
+        const QStringList sms = names(RegisteredSMSGateways());
+        QCOMPARE(sms.count(QStringLiteral("Tallyhall SMS")), 1);
+        QCOMPARE(sms.count(QStringLiteral("Plivo SMS")), 1);
+        QVERIFY(sms.indexOf(QStringLiteral("Plivo SMS")) <
+                sms.indexOf(QStringLiteral("Tallyhall SMS")));
         QCOMPARE(names(RegisteredPushGateways()), QStringList{"Tallyhall Push Notification"});
         const QStringList email = names(RegisteredEmailGateways());
         for (const char *name : {"Exchange Server", "GMail", "Zbv Email"})
