@@ -1,5 +1,6 @@
 #include "comms/GatewaysInstall.h"
 
+#include "comms/CustzbvCommunicationsGateway.h"
 #include "comms/SMTPGateway.h"
 #include "comms/TransmissionProgress.h"
 #include "comms/core/PlivoGateway.h"
@@ -25,4 +26,5 @@ void InstallCommunicationsGateways()
     registerOnce<TAwsSmtpGateway>();
     registerOnce<TZwqPushNotificationGateway>();
     SetTransmissionRunner(RunTransmissionWithProgress);
+    InstallCommunicationsChannelForm();
 }

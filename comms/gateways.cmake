@@ -4,4 +4,5 @@ list(APPEND COMMS_SOURCES
     SMTPGateway.cpp SMTPGateway.h
     GatewaysInstall.cpp GatewaysInstall.h
     TransmissionProgress.cpp TransmissionProgress.h
+    CustzbvCommunicationsGateway.cpp CustzbvCommunicationsGateway.h
 )

@@ -8,6 +8,7 @@ list(APPEND COMMS_CORE_SOURCES
     core/Transmission.cpp core/Transmission.h
     core/ZbvSmsGateway.cpp core/ZbvSmsGateway.h
     core/PlivoGateway.cpp core/PlivoGateway.h
+    core/ChannelStore.cpp core/ChannelStore.h
 )
 list(APPEND COMMS_CORE_SOURCES
     core/ZwqPushNotificationGateway.cpp core/ZwqPushNotificationGateway.h
