@@ -70,7 +70,7 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     auto *layout = new QVBoxLayout(this);
     auto *intro = new QPlainTextEdit(SIntro, this);
     intro->setReadOnly(true);
-    intro->setFixedHeight(110);
+    intro->setFixedHeight(130);
     layout->addWidget(intro);
 
     auto *middle = new QHBoxLayout;
@@ -118,7 +118,7 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     grdSettings->horizontalHeader()->hide();
     grdSettings->verticalHeader()->hide();
     grdSettings->setColumnWidth(0, 160);
-    form->addWidget(grdSettings, 1);
+    form->addWidget(grdSettings, 2);
     form->addWidget(new QLabel(QStringLiteral("Jobs for selected channel:"), group));
     form->addWidget(new QLabel(QStringLiteral("(Click to Select/Unselect)"), group));
     tvJobs = new QTreeWidget(group);
@@ -140,7 +140,7 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     layout->addWidget(test);
     btnDone = new QPushButton(QStringLiteral("Done"), this);
     layout->addWidget(btnDone, 0, Qt::AlignRight);
-    resize(860, 720);
+    resize(1000, 820);
 
     connect(lbChannels, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)
