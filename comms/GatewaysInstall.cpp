@@ -1,6 +1,7 @@
 #include "comms/GatewaysInstall.h"
 
 #include "comms/CustzbvCommunicationsGateway.h"
+#include "comms/MessageHubContactSync.h"
 #include "comms/SMTPGateway.h"
 #include "comms/TransmissionProgress.h"
 #include "comms/core/PlivoGateway.h"
@@ -27,4 +28,5 @@ void InstallCommunicationsGateways()
     registerOnce<TZwqPushNotificationGateway>();
     SetTransmissionRunner(RunTransmissionWithProgress);
     InstallCommunicationsChannelForm();
+    InstallMessageHubContactSyncForm();
 }

@@ -5,4 +5,5 @@ list(APPEND COMMS_SOURCES
     GatewaysInstall.cpp GatewaysInstall.h
     TransmissionProgress.cpp TransmissionProgress.h
     CustzbvCommunicationsGateway.cpp CustzbvCommunicationsGateway.h
+    MessageHubContactSync.cpp MessageHubContactSync.h
 )
