@@ -14,3 +14,6 @@ th_add_test(tst_comms_gw_plivo SOURCES tst_comms_gw_plivo.cpp
     LIBS th_comms_core th_testsupport Qt6::Network LABEL unit TIMEOUT 120)
 th_add_test(tst_comms_channelform SOURCES tst_comms_channelform.cpp FakeGateway.cpp FakeGateway.h
     LIBS th_comms th_testsupport LABEL db TIMEOUT 120)
+th_add_test(tst_comms_contactsync SOURCES tst_comms_contactsync.cpp
+    ../../controls/tests/HttpTestServer.cpp ../../controls/tests/HttpTestServer.h
+    LIBS th_comms th_testsupport Qt6::Network LABEL db TIMEOUT 120)
