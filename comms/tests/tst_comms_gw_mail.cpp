@@ -9,6 +9,7 @@
 #include "comms/core/EmailCommunicationsMessage.h"
 #include "comms/zbvSendMail.h"
 #include "controls/core/zbvCryptoUtil.h"
+#include "framework/Formutil.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -106,6 +107,9 @@ private slots:
         for (const char *name : {"Exchange Server", "GMail", "Zbv Email"})
             QCOMPARE(email.count(QString::fromLatin1(name)), 1);
         QVERIFY(!email.contains(QStringLiteral("SMTP Server")));
+        // The options form's "Configure" and the main menu open these by class name.
+        QVERIFY(FindFormType(QStringLiteral("TCustZbvCommunicationsGateway")));
+        QVERIFY(FindFormType(QStringLiteral("TMessageHubContactSyncForm")));
     }
 
     void bccMode_data()
