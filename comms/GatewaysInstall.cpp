@@ -1,7 +1,10 @@
 #include "comms/GatewaysInstall.h"
 
+#include "comms/CustzbvCommunicationsGateway.h"
+#include "comms/MessageHubContactSync.h"
 #include "comms/SMTPGateway.h"
 #include "comms/TransmissionProgress.h"
+#include "comms/core/PlivoGateway.h"
 #include "comms/core/ZbvSmsGateway.h"
 #include "comms/core/ZwqPushNotificationGateway.h"
 
@@ -17,10 +20,13 @@ template <class Gateway> void registerOnce()
 
 void InstallCommunicationsGateways()
 {
+    registerOnce<TPlivoGateway>();
     registerOnce<TZbvSmsGateway>();
     registerOnce<TExchangeGateway>();
     registerOnce<TGMailGateway>();
     registerOnce<TAwsSmtpGateway>();
     registerOnce<TZwqPushNotificationGateway>();
     SetTransmissionRunner(RunTransmissionWithProgress);
+    InstallCommunicationsChannelForm();
+    InstallMessageHubContactSyncForm();
 }

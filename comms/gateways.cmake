@@ -4,4 +4,6 @@ list(APPEND COMMS_SOURCES
     SMTPGateway.cpp SMTPGateway.h
     GatewaysInstall.cpp GatewaysInstall.h
     TransmissionProgress.cpp TransmissionProgress.h
+    CustzbvCommunicationsGateway.cpp CustzbvCommunicationsGateway.h
+    MessageHubContactSync.cpp MessageHubContactSync.h
 )

@@ -7,6 +7,9 @@ list(APPEND COMMS_CORE_DEPENDS Qt6::Network)
 list(APPEND COMMS_CORE_SOURCES
     core/Transmission.cpp core/Transmission.h
     core/ZbvSmsGateway.cpp core/ZbvSmsGateway.h
+    core/PlivoGateway.cpp core/PlivoGateway.h
+    core/ChannelStore.cpp core/ChannelStore.h
+    core/MessageHubContactSync.cpp core/MessageHubContactSync.h
 )
 list(APPEND COMMS_CORE_SOURCES
     core/ZwqPushNotificationGateway.cpp core/ZwqPushNotificationGateway.h

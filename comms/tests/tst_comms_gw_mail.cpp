@@ -9,6 +9,7 @@
 #include "comms/core/EmailCommunicationsMessage.h"
 #include "comms/zbvSendMail.h"
 #include "controls/core/zbvCryptoUtil.h"
+#include "framework/Formutil.h"
 
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -96,12 +97,19 @@ private slots:
                 list << c.FriendlyName;
             return list;
         };
-        QCOMPARE(names(RegisteredSMSGateways()).count(QStringLiteral("Tallyhall SMS")), 1);
+        const QStringList sms = names(RegisteredSMSGateways());
+        QCOMPARE(sms.count(QStringLiteral("Tallyhall SMS")), 1);
+        QCOMPARE(sms.count(QStringLiteral("Plivo SMS")), 1);
+        QVERIFY(sms.indexOf(QStringLiteral("Plivo SMS")) <
+                sms.indexOf(QStringLiteral("Tallyhall SMS")));
         QCOMPARE(names(RegisteredPushGateways()), QStringList{"Tallyhall Push Notification"});
         const QStringList email = names(RegisteredEmailGateways());
         for (const char *name : {"Exchange Server", "GMail", "Zbv Email"})
             QCOMPARE(email.count(QString::fromLatin1(name)), 1);
         QVERIFY(!email.contains(QStringLiteral("SMTP Server")));
+        // The options form's "Configure" and the main menu open these by class name.
+        QVERIFY(FindFormType(QStringLiteral("TCustZbvCommunicationsGateway")));
+        QVERIFY(FindFormType(QStringLiteral("TMessageHubContactSyncForm")));
     }
 
     void bccMode_data()

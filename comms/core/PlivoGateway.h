@@ -1,0 +1,75 @@
+#pragma once
+
+// The Plivo SMS gateway: the provider's REST interface, up to 100 destinations a request, and
+// the provider's message key recorded for every recipient a request carried.
+
+#include "comms/core/CommunicationsGateway.h"
+
+namespace plivo_messages {
+inline const QString SDebugPhrase = QStringLiteral(" SMS message sent via Plivo to: ");
+inline const QString SNoTls = QStringLiteral(
+    "Secure Socket Layer requires ssleay32.dll and libeay32.dll on each workstation.");
+inline const QString SUnsent = QStringLiteral("Unsent");
+inline const QString SNoMobileNumber = QStringLiteral("No Mobile Phone Number found.");
+inline const QString SNoRecipients =
+    QStringLiteral("No recipients found - if this seems incorrect, check the log to see the "
+                   "status of unsent recipients.");
+inline const QString SProblems = QStringLiteral("Problems were encountered:\r\n");
+inline const QString SSentThrough = QStringLiteral(" message(s) sent through Plivo.");
+inline const QString SContentType = QStringLiteral("application/json; charset=UTF-8");
+inline const QString SMessagePath = QStringLiteral("/v1/Account/%1/Message/");
+/// The provider's public API host; TALLYHALL_PLIVO_URL overrides (a test's own server).
+inline const QString SDefaultUrl = QStringLiteral("https://api.plivo.com");
+inline const QString SUrlVariable = QStringLiteral("TALLYHALL_PLIVO_URL");
+} // namespace plivo_messages
+
+class TPlivoGateway : public TCommunicationsGateway
+{
+    Q_OBJECT
+    Q_PROPERTY(QString AuthorizationId MEMBER FAuthId)
+    Q_PROPERTY(QString AuthorizationKey MEMBER FAuthKey)
+    Q_PROPERTY(QString PlivoPhoneNumber MEMBER FPhoneNumber)
+
+public:
+    /// At most this many destinations go in one request.
+    static constexpr int RangeSize = 100;
+
+    TPlivoGateway();
+    ~TPlivoGateway() override;
+
+    QString AuthorizationId() const { return FAuthId; }
+    void SetAuthorizationId(const QString &v) { FAuthId = v; }
+    QString AuthorizationKey() const { return FAuthKey; }
+    void SetAuthorizationKey(const QString &v) { FAuthKey = v; }
+    QString PlivoPhoneNumber() const { return FPhoneNumber; }
+    void SetPlivoPhoneNumber(const QString &v) { FPhoneNumber = v; }
+
+    /// The API host the requests go to.
+    QString BaseUrl;
+
+    /// "+1" and the number; empty text stays empty.
+    QString ConvertDestination(const QString &destination) const override;
+    /// The key with every double quote removed.
+    static QString FixProviderKey(const QString &key);
+    void SetFromXML(const TCommunicationsXmlDocument &document) override;
+    QString ToXML() const override;
+    /// Sends the ranges in turn and ends with a summary for the user (none when silent). Raises
+    /// ESMSCommunicationsException when a request does not complete or its answer is no JSON
+    /// object; earlier ranges keep their results.
+    void Send(TCommunicationsMessage &message) override;
+    QString FriendlyName() const override { return QStringLiteral("Plivo SMS"); }
+    TCommunicationsChannelType ChannelType() const override { return cctSMS; }
+    QString GatewayNotes() const override;
+    bool IsMaskedProperty(const QString &propertyName) const override;
+
+    /// The sent count and the problem lines of the last Send.
+    int SentCount() const { return FSentCount; }
+    const QString &ProblemText() const { return FProblemText; }
+
+private:
+    void addResult(const QString &text, int first, int end, int queued);
+
+    QString FAuthId, FAuthKey, FPhoneNumber;
+    int FSentCount = 0;
+    QString FProblemText;
+};
