@@ -110,7 +110,7 @@ TDetailRosterEntryForm::TDetailRosterEntryForm(QWidget *AOwner) : TEntryForm(AOw
     MemberButton = choiceparts::named<TButton>(RosterPanel, "MemberButton");
     MemberButton->SetCaption(QStringLiteral("Member Info"));
     MemberButton->SetHint(QStringLiteral("Show member form"));
-    MemberButton->SetBounds(320, 4, 90, 25);
+    MemberButton->SetBounds(320, 4, 100, 25);
     MemberButton->SetVisible(false);
     RosterGrid = choiceparts::named<TzbvDBGrid>(MemberSheet, "RosterGrid");
     RosterGrid->SetAlign(alClient);

@@ -762,12 +762,12 @@ void TMemberForm::buildOtherPages()
         filters->SetAlign(alTop);
         filters->SetHeight(24);
         filters->SetBevelOuter(bvNone);
-        cbDisplayAllPayments = control<TCheckBox>(filters, "cbDisplayAllPayments", 4, 3, 140, 17);
+        cbDisplayAllPayments = control<TCheckBox>(filters, "cbDisplayAllPayments", 4, 3, 190, 17);
         cbDisplayAllPayments->SetCaption(QStringLiteral("Other Division Info"));
-        cbCharges = control<TCheckBox>(filters, "cbCharges", 150, 3, 80, 17);
+        cbCharges = control<TCheckBox>(filters, "cbCharges", 200, 3, 100, 17);
         cbCharges->SetCaption(QStringLiteral("Charges"));
         cbCharges->SetChecked(true);
-        cbPayments = control<TCheckBox>(filters, "cbPayments", 236, 3, 80, 17);
+        cbPayments = control<TCheckBox>(filters, "cbPayments", 306, 3, 110, 17);
         cbPayments->SetCaption(QStringLiteral("Payments"));
         cbPayments->SetChecked(true);
         TransHistoryGrid = grid(PaymentHistoryTab, "TransHistoryGrid", sourceFor(MemberTransSDS));

@@ -85,7 +85,7 @@ TCustomOfficeEditForm::TCustomOfficeEditForm(QWidget *AOwner) : TDetailRosterEnt
     OccupantsEdit = processes::LabelledControl<TDBEdit>(
         page, "OccupantsEdit", s, "NO_OCCUPANTS", QStringLiteral("No. of Occupants"), 424, 56, 100);
     SortEdit = processes::LabelledControl<TDBEdit>(page, "SortEdit", s, "SORT_ORDER",
-                                                   QStringLiteral("Sort"), 532, 56, 60);
+                                                   QStringLiteral("Sort"), 556, 56, 60);
 
     MemberButton->SetVisible(true);
     RosterGrid->SetSelected(

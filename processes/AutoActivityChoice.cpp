@@ -761,7 +761,7 @@ TCustomAutoActivityEditForm::TCustomAutoActivityEditForm(QWidget *AOwner)
                                   "INCLUDE_PAYMENT", 8, 60, 200);
     IncludePaymentCheck->SetCaption(QStringLiteral("Include a payment?"));
     PaymentMethodCombo = control(named<TDBComboBox>(BasicSheet, "PaymentMethodCombo"),
-                                 "PAYMENT_METHOD", 8, 110, 200);
+                                 "PAYMENT_METHOD", 8, 112, 300);
     PaymentMethodCombo->SetItems(
         {QStringLiteral("None (Zero)\tN"), QStringLiteral("Total of All Unpaid Charges\tU"),
          QStringLiteral("Total of Unpaid Charges for one Code\tT"),
@@ -769,21 +769,21 @@ TCustomAutoActivityEditForm::TCustomAutoActivityEditForm(QWidget *AOwner)
          QStringLiteral("Charges up to Current Period\tP"), QStringLiteral("Refund of Balance\tB"),
          QStringLiteral("Custom\tX")});
     PaymentMethodCombo->SetMapList(true);
-    label(QStringLiteral("Calculation of default payment amount"), 8, 92, PaymentMethodCombo);
+    label(QStringLiteral("Calculation of default payment amount"), 8, 94, PaymentMethodCombo);
     ChargeMethodCombo = control(named<TDBComboBox>(BasicSheet, "ChargeMethodCombo"),
-                                "CHARGE_METHOD", 216, 110, 200);
+                                "CHARGE_METHOD", 324, 112, 300);
     ChargeMethodCombo->SetItems(
         {QStringLiteral("No charges created\tN"), QStringLiteral("Charge Code and Quantity\tC"),
          QStringLiteral("Charges up to current Period\tP"),
          QStringLiteral("User-entered charge amount\tA"), QStringLiteral("Custom\tX")});
     ChargeMethodCombo->SetMapList(true);
-    label(QStringLiteral("Calculation of final charge amount"), 216, 92, ChargeMethodCombo);
+    label(QStringLiteral("Calculation of final charge amount"), 324, 94, ChargeMethodCombo);
     ChargeCodeCombo =
-        control(named<TDBComboBox>(BasicSheet, "ChargeCodeCombo"), "CHARGE_CODE", 424, 110, 120);
-    label(QStringLiteral("Charge Code"), 424, 92, ChargeCodeCombo);
+        control(named<TDBComboBox>(BasicSheet, "ChargeCodeCombo"), "CHARGE_CODE", 324, 68, 120);
+    label(QStringLiteral("Charge Code"), 324, 51, ChargeCodeCombo);
     ChargeQuantityEdit =
-        control(named<TDBEdit>(BasicSheet, "ChargeQuantityEdit"), "CHARGE_QUANTITY", 552, 110, 72);
-    label(QStringLiteral("Charge Quantity"), 552, 92, ChargeQuantityEdit);
+        control(named<TDBEdit>(BasicSheet, "ChargeQuantityEdit"), "CHARGE_QUANTITY", 452, 68, 72);
+    label(QStringLiteral("Charge Quantity"), 452, 51, ChargeQuantityEdit);
     IncludePaymentCheck->OnClick = [this](TObject *) { IncludePaymentClick(); };
     PaymentMethodCombo->OnChange = [this](TObject *) { MethodChange(); };
     ChargeMethodCombo->OnChange = [this](TObject *) { MethodChange(); };

@@ -37,10 +37,74 @@ QString ApplyCharCase(const QString &text, TEditCharCase charCase)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+/// Sizes an auto-sized label to its text in its own font, whatever width it was placed with: a
+/// designed width is only right for the font it was designed with. The label stays anchored at
+/// the side its text is aligned to. Aligned and word-wrapped labels take the size they get.
+void FitLabelToText(TLabel *label)
+{
+    if (!label->AutoSize() || label->WordWrap() || label->AlignValue() != alNone)
+        return;
+    const QSize hint = label->sizeHint();
+    const QRect r = label->geometry();
+    if (hint == r.size())
+        return;
+    int left = r.x();
+    if (label->Alignment() == taRightJustify)
+        left = r.x() + r.width() - hint.width();
+    else if (label->Alignment() == taCenter)
+        left = r.x() + (r.width() - hint.width()) / 2;
+    label->setGeometry(left, r.y(), hint.width(), hint.height());
+}
+
+/// A check box or radio button at least as wide as its box and text: designed widths leave
+/// room for a narrower indicator than the style draws. It only grows, rightwards.
+void FitButtonToText(QAbstractButton *button)
+{
+    if (button->property("Align").toInt() != alNone)
+        return;
+    const int needed = button->sizeHint().width();
+    if (button->width() < needed)
+        button->resize(needed, button->height());
+}
+
+/// Keeps a control fitted to its text when code or a layout resizes it or its font changes.
+class TextFitter : public QObject
+{
+public:
+    TextFitter(QWidget *control, void (*fit)(QWidget *))
+        : QObject(control), m_control(control), m_fit(fit)
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_control && !m_fitting &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+             event->type() == QEvent::Show)) {
+            m_fitting = true;
+            m_fit(m_control);
+            m_fitting = false;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_control;
+    void (*m_fit)(QWidget *);
+    bool m_fitting = false;
+};
+
+} // namespace
+
 TLabel::TLabel(QWidget *parent) : TControl<QLabel>(parent)
 {
     setTextFormat(Qt::PlainText);
     setAlignment(QtAlignmentOf(taLeftJustify));
+    new TextFitter(this, [](QWidget *w) { FitLabelToText(static_cast<TLabel *>(w)); });
 }
 
 void TLabel::SetCaption(const QString &caption)
@@ -53,8 +117,7 @@ void TLabel::refresh()
 {
     // QLabel shows mnemonics only with a buddy; without one the marks must not show.
     setText(buddy() ? m_caption : StripHotkey(m_caption));
-    if (m_autoSize && !wordWrap())
-        adjustSize();
+    FitLabelToText(this);
 }
 
 void TLabel::SetAlignment(int alignment)
@@ -271,6 +334,7 @@ void TButton::SetAction(QAction *action)
 TCheckBox::TCheckBox(QWidget *parent) : TControl<QCheckBox>(parent)
 {
     resize(97, 17 + 4);
+    new TextFitter(this, [](QWidget *w) { FitButtonToText(static_cast<QAbstractButton *>(w)); });
     connect(this, &QCheckBox::stateChanged, this, [this] { FireEvent(this, OnClick, this); });
 }
 
@@ -309,6 +373,7 @@ void TCheckBox::nextCheckState()
 TRadioButton::TRadioButton(QWidget *parent) : TControl<QRadioButton>(parent)
 {
     resize(113, 17 + 4);
+    new TextFitter(this, [](QWidget *w) { FitButtonToText(static_cast<QAbstractButton *>(w)); });
     connect(this, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
             FireEvent(this, OnClick, this);

@@ -23,6 +23,9 @@ private slots:
     void alignedChildrenShareTheArea();
     void keyEventsCanChangeOrDropKeys();
     void classNameTests();
+    void labelFitsItsText_data();
+    void labelFitsItsText();
+    void checkBoxGrowsToItsText();
 };
 
 void TestComponents::propertyByName_data()
@@ -257,6 +260,83 @@ void TestComponents::classNameTests()
     QVERIFY(InheritsFromClass(&sheet, "ttabsheet"));
     QVERIFY(InheritsFromClass(&sheet, "QWidget"));
     QVERIFY(!InheritsFromClass(&sheet, "TPageControl"));
+}
+
+void TestComponents::labelFitsItsText_data()
+{
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("designedWidth");
+    QTest::addColumn<bool>("fontAfterPlacing");
+    QTest::addColumn<int>("anchor"); // 0 left edge kept, 1 right edge kept, 2 centre kept
+    QTest::newRow("left, too narrow") << int(taLeftJustify) << 20 << false << 0;
+    QTest::newRow("left, too wide") << int(taLeftJustify) << 300 << false << 0;
+    QTest::newRow("right, too narrow") << int(taRightJustify) << 20 << false << 1;
+    QTest::newRow("right, too wide") << int(taRightJustify) << 300 << false << 1;
+    QTest::newRow("centre, too wide") << int(taCenter) << 300 << false << 2;
+    QTest::newRow("larger font after placing") << int(taLeftJustify) << 0 << true << 0;
+}
+
+void TestComponents::labelFitsItsText()
+{
+    // An auto-sized label placed with a designed width (or given a larger font afterwards) is
+    // as wide as its text, anchored where its text is aligned.
+    QFETCH(int, alignment);
+    QFETCH(int, designedWidth);
+    QFETCH(bool, fontAfterPlacing);
+    QFETCH(int, anchor);
+    TForm form;
+    auto *label = new TLabel(&form);
+    label->SetAlignment(alignment);
+    label->SetCaption(QStringLiteral("Calculation of default payment amount"));
+    if (designedWidth == 0)
+        designedWidth = label->Width();
+    label->SetBounds(100, 10, designedWidth, 16);
+    if (fontAfterPlacing) {
+        QFont font = label->font();
+        font.setPixelSize(font.pixelSize() > 0 ? font.pixelSize() * 2 : 30);
+        label->setFont(font);
+    }
+    form.show();
+    QCoreApplication::processEvents();
+    const int textWidth = QFontMetrics(label->font()).horizontalAdvance(label->Caption());
+    QVERIFY2(label->Width() >= textWidth, qPrintable(QString::number(label->Width())));
+    QCOMPARE(label->Width(), label->sizeHint().width());
+    if (anchor == 0)
+        QCOMPARE(label->Left(), 100);
+    else if (anchor == 1)
+        QCOMPARE(label->Left() + label->Width(), 100 + designedWidth);
+    else
+        QVERIFY(qAbs(label->Left() + label->Width() / 2 - (100 + designedWidth / 2)) <= 1);
+
+    // A label that does not size itself keeps the width it was given.
+    auto *fixed = new TLabel(&form);
+    fixed->SetAutoSize(false);
+    fixed->SetCaption(label->Caption());
+    fixed->SetBounds(0, 40, 20, 16);
+    QCoreApplication::processEvents();
+    QCOMPARE(fixed->Width(), 20);
+}
+
+void TestComponents::checkBoxGrowsToItsText()
+{
+    // A check box or radio button designed narrower than the style's box and text grows to
+    // show them; one designed wider keeps its width.
+    TForm form;
+    auto *check = new TCheckBox(&form);
+    check->SetCaption(QStringLiteral("Include Previously Exported Checks"));
+    check->SetBounds(8, 8, 40, 17);
+    auto *radio = new TRadioButton(&form);
+    radio->SetCaption(QStringLiteral("Flat Amount:"));
+    radio->SetBounds(8, 30, 20, 17);
+    auto *wide = new TCheckBox(&form);
+    wide->SetCaption(QStringLiteral("A"));
+    wide->SetBounds(8, 50, 300, 17);
+    form.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(check->Width(), check->sizeHint().width());
+    QCOMPARE(check->Left(), 8);
+    QCOMPARE(radio->Width(), radio->sizeHint().width());
+    QCOMPARE(wide->Width(), 300);
 }
 
 QTEST_MAIN(TestComponents)
