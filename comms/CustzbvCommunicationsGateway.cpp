@@ -140,7 +140,7 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     layout->addWidget(test);
     btnDone = new QPushButton(QStringLiteral("Done"), this);
     layout->addWidget(btnDone, 0, Qt::AlignRight);
-    resize(1000, 820);
+    resize(1000, 700);
 
     connect(lbChannels, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)
