@@ -96,6 +96,25 @@ std::unique_ptr<TJSONValue> valueToPut(const TDispatchValue &value)
     return nullptr;
 }
 
+/// The value of a JSON boolean, object, array or null, the same for object members and array
+/// items; numbers and strings are read apart by each.
+TDispatchValue sharedKindValue(const std::shared_ptr<dispatch_json::Document> &document,
+                               TJSONValue *value)
+{
+    switch (value->kind()) {
+    case TJSONValue::Kind::True:
+        return Variant(true);
+    case TJSONValue::Kind::False:
+        return Variant(false);
+    case TJSONValue::Kind::Object:
+        return TDispatchJsonObject(document, static_cast<TJSONObject *>(value));
+    case TJSONValue::Kind::Array:
+        return TDispatchJsonArray(document, static_cast<TJSONArray *>(value));
+    default:
+        return Variant::null();
+    }
+}
+
 } // namespace
 
 Variant TDispatchValue::value() const
@@ -174,18 +193,10 @@ TDispatchValue TDispatchJsonObject::DispatchPropertyGet(int dispId) const
     }
     case TJSONValue::Kind::String:
         return Variant(JsonPairGetString(&pair));
-    case TJSONValue::Kind::True:
-        return Variant(true);
-    case TJSONValue::Kind::False:
-        return Variant(false);
-    case TJSONValue::Kind::Object:
-        return TDispatchJsonObject(m_document, static_cast<TJSONObject *>(value));
-    case TJSONValue::Kind::Array:
-        return TDispatchJsonArray(m_document, static_cast<TJSONArray *>(value));
-    case TJSONValue::Kind::Null:
+    default:
         break;
     }
-    return Variant::null();
+    return sharedKindValue(m_document, value);
 }
 
 void TDispatchJsonObject::DispatchPropertyPut(int dispId, const TDispatchValue &value)
@@ -249,18 +260,10 @@ TDispatchValue TDispatchJsonArray::item(int index) const
         return Variant(stringText(value));
     case TJSONValue::Kind::Number:
         return Variant(value->Value().toDouble());
-    case TJSONValue::Kind::True:
-        return Variant(true);
-    case TJSONValue::Kind::False:
-        return Variant(false);
-    case TJSONValue::Kind::Object:
-        return TDispatchJsonObject(m_document, static_cast<TJSONObject *>(value));
-    case TJSONValue::Kind::Array:
-        return TDispatchJsonArray(m_document, static_cast<TJSONArray *>(value));
-    case TJSONValue::Kind::Null:
+    default:
         break;
     }
-    return Variant::null();
+    return sharedKindValue(m_document, value);
 }
 
 int TDispatchJsonArray::length() const
