@@ -5,6 +5,7 @@ list(APPEND REPORTWRITER_CORE_SOURCES
     core/kqbBriskQuery.cpp
     core/kzwObjects.cpp
     core/kzwPageStore.cpp
+    core/kzwTempStore.cpp
     core/kzwTextWrap.cpp
     core/kzwReport.cpp
     core/kzwTokens.cpp

@@ -311,7 +311,7 @@ void TkzwReport::endReport()
     global.PaperWidth = float(Page->PageWidth);
     global.PageCount = PageCount;
     global.PixelsPerInch = qint16(zbvPixelsPerInch);
-    global.Options = 0;
+    global.Options = kzwOptionUtf8;
     fPreview->SaveGlobal(global);
     fPreview->SetPrinting(false);
     fPreview->ReopenStore();
@@ -612,8 +612,7 @@ void TkzwReport::saveFont(const TkzwFont &font)
     item.FontStyle = quint8(font.Style.toInt());
     // Every page names its font, so that any page can be drawn on its own.
     if (IsNewFont || font.Name != fLastFont.Name) {
-        item.FontStart = fPreview->SaveString(font.Name);
-        item.FontLength = qint32(font.Name.size());
+        item.FontStart = fPreview->SaveString(font.Name, item.FontLength);
     }
     fPreview->SaveItem(item);
     ++fItemCount;
@@ -644,8 +643,7 @@ void TkzwReport::printText(TkqbLabel *label, int startLine)
                                                                    : 0);
         item.BackgroundColor = ColorToRGB(label->Color);
         item.LineWrap = lineWrap;
-        item.LabelStart = fPreview->SaveString(text);
-        item.LabelLength = qint32(text.size());
+        item.LabelStart = fPreview->SaveString(text, item.LabelLength);
         fPreview->SaveItem(item);
         ++fItemCount;
     };
@@ -737,7 +735,7 @@ void TkzwReport::saveShape(TkqbShape *shape)
     item.PenColor = ColorToRGB(shape->Pen->Color);
     item.PenMode = quint8(shape->Pen->Mode);
     item.PenStyle = quint8(shape->Pen->Style);
-    item.PenWidth = quint8(shape->Pen->Width);
+    item.PenWidth = qint16(shape->Pen->Width);
     fPreview->SaveItem(item);
     ++fItemCount;
 }

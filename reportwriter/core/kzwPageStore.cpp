@@ -46,9 +46,10 @@ void MemoryPreview::SaveItem(const TKzwItemRecord &item)
     ++m_itemCount;
 }
 
-qint32 MemoryPreview::SaveString(const QString &text)
+qint32 MemoryPreview::SaveString(const QString &text, qint32 &length)
 {
     const qint32 start = qint32(m_strings.size());
+    length = qint32(text.size());
     m_strings += text;
     return start;
 }

@@ -67,7 +67,7 @@ struct TKzwItemRecord
     quint32 PenColor = 0;
     quint8 PenMode = 0;
     quint8 PenStyle = 0;
-    quint8 PenWidth = 0;
+    qint16 PenWidth = 0;
     // Image.
     qint32 ImageStart = 0;
     qint32 ImageLength = 0;
@@ -75,6 +75,9 @@ struct TKzwItemRecord
 
 inline constexpr quint8 kzwLineWrapWords = 16;
 inline constexpr quint8 kzwLineWrapSingle = 32;
+/// Bit of the global record's `Options`: texts are UTF-8 and their lengths count bytes. Stores
+/// without it hold one byte per character (Latin-1).
+inline constexpr quint8 kzwOptionUtf8 = 0x01;
 
 /// What the engine calls on the preview that receives a run: the temporary page store and the
 /// status of the frame. The preview component implements it; MemoryPreview keeps everything
@@ -96,8 +99,9 @@ public:
     virtual void BeginPage(const TKzwPageRecord &page) = 0;
     virtual void EndPage(const TKzwPageRecord &page) = 0;
     virtual void SaveItem(const TKzwItemRecord &item) = 0;
-    /// Appends a text to the store's binary data; returns its offset.
-    virtual qint32 SaveString(const QString &text) = 0;
+    /// Appends a text to the store's binary data; returns its offset and sets the length the
+    /// item records (bytes of UTF-8 in a file store).
+    virtual qint32 SaveString(const QString &text, qint32 &length) = 0;
     /// Appends an image's bytes; returns start and length.
     virtual void SaveImage(const QByteArray &bitmap, qint32 &start, qint32 &length) = 0;
     virtual void SaveGlobal(const TKzwPageRecord &global) = 0;
@@ -132,7 +136,7 @@ public:
     void BeginPage(const TKzwPageRecord &page) override;
     void EndPage(const TKzwPageRecord &page) override;
     void SaveItem(const TKzwItemRecord &item) override;
-    qint32 SaveString(const QString &text) override;
+    qint32 SaveString(const QString &text, qint32 &length) override;
     void SaveImage(const QByteArray &bitmap, qint32 &start, qint32 &length) override;
     void SaveGlobal(const TKzwPageRecord &global) override { m_global = global; }
     void ReopenStore() override { ++m_reopenCount; }
