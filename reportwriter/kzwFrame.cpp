@@ -35,7 +35,7 @@ void sunkenFace(QPainter &painter, const QRect &rect, const QPalette &palette)
 
 } // namespace
 
-int CalcPixels(int value)
+int TkzwFrame::CalcPixels(int value)
 {
     return roundEven(double(value) * zbvPixelsPerInch / 96.0);
 }

@@ -21,9 +21,6 @@ enum TKzwZoom {
 };
 enum TKzwFrameStatus { kzwStatusNone, kzwStatusLayout, kzwStatusPreview };
 
-/// A layout pixel value (laid out for 96 pixels per inch) on the screen: rounded, halves to even.
-int CalcPixels(int value);
-
 /// The paint box the frame uses for the page and for the frame surface: it hands its painting
 /// and mouse presses to whoever set the handlers.
 class TKzwPaintBox : public QWidget
@@ -52,6 +49,10 @@ class TkzwFrame : public QWidget
 public:
     explicit TkzwFrame(QWidget *parent = nullptr);
     ~TkzwFrame() override;
+
+    /// A layout pixel value (laid out for 96 pixels per inch) on the screen: rounded, halves
+    /// to even, as every size of the frame is.
+    static int CalcPixels(int value);
 
     TKzwZoom Zoom() const { return fZoom; }
     virtual void SetZoom(TKzwZoom zoom);
