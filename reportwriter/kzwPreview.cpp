@@ -210,12 +210,17 @@ void TkzwPreview::BeginPage(const TKzwPageRecord &page)
         return;
     TKzwPageRecord record = page;
     pTempFile->BeginPage(record);
+    m_firstObject = record.FirstObject;
 }
 
 void TkzwPreview::EndPage(const TKzwPageRecord &page)
 {
-    if (pTempFile)
-        pTempFile->EndPage(page);
+    if (!pTempFile)
+        return;
+    // The engine's record does not know where the page's items began; the store does.
+    TKzwPageRecord record = page;
+    record.FirstObject = m_firstObject;
+    pTempFile->EndPage(record);
 }
 
 void TkzwPreview::SaveItem(const TKzwItemRecord &item)

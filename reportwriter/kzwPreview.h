@@ -128,6 +128,7 @@ private:
     QImage fPreview;
     std::unique_ptr<TKzwTempStore> pTempFile;
     TKzwPageRecord rPageData;
+    qint32 m_firstObject = 0;
     bool fCancel = false;
     quint8 fOptions = 0;
     int fPageNumber = 0;

@@ -495,7 +495,9 @@ bool TKzwTempStore::OpenTemp()
     TKzwPageRecord global;
     if (pageBytes < kzwPageRecordSize || !ReadGlobalData(global))
         return fail(kDamaged);
-    if (global.PageCount < 0 || global.PageCount > pageBytes / kzwPageRecordSize - 1 ||
+    // The page count may run ahead of the records while a run is written: each page is
+    // checked against the file when it is read.
+    if (global.PageCount < 0 || pageBytes % kzwPageRecordSize != 0 ||
         itemBytes % kzwItemRecordSize != 0 || itemBytes / kzwItemRecordSize > INT32_MAX)
         return fail(kDamaged);
     m_pageCount = global.PageCount;
@@ -520,7 +522,8 @@ bool TKzwTempStore::ReadGlobalData(TKzwPageRecord &global)
 bool TKzwTempStore::ReadPageData(int pageNumber, TKzwPageRecord &page)
 {
     m_itemPosition = m_itemEnd = 0;
-    if (pageNumber < 1 || pageNumber > m_pageCount)
+    if (pageNumber < 1 || pageNumber > m_pageCount ||
+        qint64(pageNumber + 1) * kzwPageRecordSize > fileSize(Files::Page))
         return fail(kDamaged);
     TKzwPageBytes bytes{};
     if (!readAt(Files::Page, qint64(pageNumber) * kzwPageRecordSize, bytes.data(),

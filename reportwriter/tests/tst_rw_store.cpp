@@ -290,7 +290,7 @@ private slots:
         if (opened && damage == 3)
             refused = s.store.ReadString(offset, 4).isEmpty();
         else if (opened)
-            refused = !s.store.ReadPageData(1, page);
+            refused = !s.store.ReadPageData(damage == 1 ? 2 : 1, page);
         QVERIFY(refused);
         QCOMPARE(s.errors.size(), 1);
         QCOMPARE(s.errors.first(), QString("Error: The report's page store is damaged."));
