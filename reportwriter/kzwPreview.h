@@ -140,7 +140,8 @@ private:
     bool fPixelsMatch = true;
     quint8 fPaperType = 0;
     quint8 fPaperOrientation = 0;
-    QPointer<TkzwPreviewToolbar> fToolbar;
+    /// Cleared by the tool bar when it goes.
+    TkzwPreviewToolbar *fToolbar = nullptr;
     /// The font of the surface being drawn: name, points and style as the items set them.
     QString fFontName = QStringLiteral("Arial");
     int fFontSize = 10;

@@ -10,6 +10,7 @@ packages=(
     xvfb xauth imagemagick openbox
     libcurl4-openssl-dev libpcre2-dev
     poppler-utils
+    fonts-dejavu-core
     libxlsxwriter-dev libpam0g-dev
     xdg-utils xdotool
     zip unzip
