@@ -3,6 +3,7 @@
 #include "controls/core/DPIUtil.h"
 #include "output/tests/FakePrinterSystem.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Printers.h"
 #include "querytool/kqbCtrls.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwPreviewToolbar.h"
@@ -294,6 +295,30 @@ QList<int> printedPages(const RecordingTarget &target)
     return numbers;
 }
 
+/// A store of one page written by hand through the engine's calls.
+void handStore(TkzwPreview &preview, int density, quint8 paperType, float width, float height,
+               const QList<TKzwItemRecord> &items)
+{
+    preview.BeginTempStore();
+    TKzwPageRecord page;
+    page.PageNumber = 1;
+    preview.BeginPage(page);
+    for (const TKzwItemRecord &item : items)
+        preview.SaveItem(item);
+    page.NumberOfObjects = qint32(items.size());
+    preview.EndPage(page);
+    TKzwPageRecord global;
+    global.PageType = kzwPageGlobal;
+    global.PaperType = paperType;
+    global.PaperHeight = height;
+    global.PaperWidth = width;
+    global.PageCount = 1;
+    global.PixelsPerInch = qint16(density);
+    global.Options = kzwOptionUtf8;
+    preview.SaveGlobal(global);
+    preview.ReopenStore();
+}
+
 /// A five-page report: one member row per page.
 void fivePages(PreviewRun &run)
 {
@@ -476,28 +501,13 @@ private slots:
     {
         ScriptedPrompts prompts;
         TkzwPreview preview;
-        preview.BeginTempStore();
-        TKzwPageRecord page;
-        page.PageNumber = 1;
-        preview.BeginPage(page);
         TKzwItemRecord box;
         box.ItemType = kzwItemShape;
         box.ShapeType = u'R';
         box.Left = box.Top = 100;
         box.Right = box.Bottom = 200;
         box.PenWidth = 1;
-        preview.SaveItem(box);
-        page.NumberOfObjects = 1;
-        preview.EndPage(page);
-        TKzwPageRecord global;
-        global.PageType = kzwPageGlobal;
-        global.PaperHeight = 11;
-        global.PaperWidth = 8.5f;
-        global.PageCount = 1;
-        global.PixelsPerInch = 120;
-        global.Options = kzwOptionUtf8;
-        preview.SaveGlobal(global);
-        preview.ReopenStore();
+        handStore(preview, 120, kqbPageLetter, 8.5f, 11, {box});
         QCOMPARE(preview.PageNumber(), 1);
         const QImage &shown = preview.Bitmap();
         // 100 and 200 at 120 pixels per inch are 80 and 160 at 96.
@@ -508,6 +518,34 @@ private slots:
         QCOMPARE(shown.pixelColor(165, 120), QColor(Qt::white));
         QCOMPARE(shown.pixelColor(120, 199), QColor(Qt::white));
         QCOMPARE(prompts.service.messageTexts(), QStringList());
+    }
+
+    void storeGoesWithThePreview()
+    {
+        ScriptedPrompts prompts;
+        auto preview = std::make_unique<TkzwPreview>();
+        handStore(*preview, 96, kqbPageLetter, 8.5f, 11, {});
+        const QString folder = preview->TempStore()->Names().FilePath;
+        QVERIFY(QFileInfo::exists(folder + preview->TempStore()->Names().PageFileName));
+        preview.reset();
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void customPaperPrintsOnAFormOfItsSize()
+    {
+        ScriptedPrompts prompts;
+        outputtest::FakePrinterSystem printers;
+        printers.add("Labels");
+        printers.current = 0;
+        TkzwPreview preview;
+        handStore(preview, 96, kqbPageCustom, 4, 6, {});
+        preview.PrinterTarget = [] { return std::make_unique<RecordingTarget>(); };
+        QVERIFY(preview.PrintReport(false, 0, 0, QString()));
+        // Named width first, in hundredths of an inch; the form's width is the page's.
+        QCOMPARE(printers.forms().value("Zorv400X600"), qMakePair(101600, 152400));
+        QCOMPARE(printers.modes.value("Labels").dmPaperSize, 303);
+        QCOMPARE(Printer()->QtPrinter()->pageLayout().pageSize().name(), QString("Zorv400X600"));
+        Printer()->QtPrinter()->setPageSize(QPageSize(QPageSize::Letter));
     }
 
     void printedPageRanges_data()
