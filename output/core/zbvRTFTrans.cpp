@@ -249,7 +249,8 @@ void TRTFField::JoinMailMergeData(bool DeleteWordStyle)
 QString zbvPrepareRTFforPrint(const QString &RTF)
 {
     QString text = RTF;
-    if (!text.contains(QStringLiteral("\\SCAN(A)\\"), Qt::CaseInsensitive)) {
+    // A loop tag with options ("\scan(A);newpage\") is a loop over A as well.
+    if (!text.contains(QStringLiteral("\\SCAN(A)"), Qt::CaseInsensitive)) {
         const qsizetype body = output::RtfBodyStart(text);
         const qsizetype last = text.lastIndexOf(u'}');
         if (body >= 0 && last >= body) {
