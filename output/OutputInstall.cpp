@@ -1,5 +1,7 @@
 #include "output/OutputInstall.h"
 
+#include "output/LetterServices.h"
+
 #include "data/zbvDatabase.h"
 #include "framework/core/GenutilFiles.h"
 #include "output/QtPrinterSystem.h"
@@ -217,6 +219,7 @@ void InstallOutput()
     installed = true;
     static output::TQtPrinterSystem system;
     SetLogicalPdfPrinter({zbv_printer_files::DefaultPdfPrinter, pdfOutputFile});
+    output::InstallLetterServices();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);

@@ -9,7 +9,7 @@ packages=(
     libbenchmark-dev
     xvfb xauth imagemagick openbox
     libcurl4-openssl-dev libpcre2-dev
-    poppler-utils
+    poppler-utils fonts-symbola
     libxlsxwriter-dev libpam0g-dev
     xdg-utils xdotool
     zip unzip
