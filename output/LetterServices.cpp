@@ -2,6 +2,7 @@
 
 #include "output/RtfReader.h"
 #include "output/core/RTFReport2.h"
+#include "output/core/msWordMerge.h"
 #include "output/rpictool.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -126,4 +127,8 @@ void output::InstallLetterServices()
     };
     services.PictureField = pictureField;
     SetRTFReportServices(services);
+    TmsWordMerge::ShowDocument = [](const QString &FileName) { RunFile(FileName); };
+    TmsWordMerge::PrintDocument = [](const QString &FileName) {
+        output::PrintRtfLetter(FileName, QString());
+    };
 }

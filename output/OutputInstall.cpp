@@ -1,6 +1,7 @@
 #include "output/OutputInstall.h"
 
 #include "output/LetterServices.h"
+#include "output/RTFEditor.h"
 
 #include "data/zbvDatabase.h"
 #include "framework/core/GenutilFiles.h"
@@ -220,6 +221,7 @@ void InstallOutput()
     static output::TQtPrinterSystem system;
     SetLogicalPdfPrinter({zbv_printer_files::DefaultPdfPrinter, pdfOutputFile});
     output::InstallLetterServices();
+    output::RegisterRTFEditorForm();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);

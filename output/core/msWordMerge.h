@@ -6,6 +6,7 @@
 // is converted back to the letter's format for showing and saving.
 
 #include "platform/core/Component.h"
+#include "shell/core/ReportServices.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,6 @@
 class TDataSet;
 class TDataSource;
 
-enum TfmsMergeOptions { fmsNoMerge, fmsPreview, fmsPrint, fmsNew, fmsEmail, fmsEmailPreview };
 enum tfmsDelimiters { fmsComma, fmsTab };
 
 namespace wordmerge_messages {
