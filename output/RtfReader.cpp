@@ -88,6 +88,12 @@ public:
             }
         }
         flushText();
+        // The page break that closes the last letter opens no page of its own.
+        if (m_cursor.block().length() <= 1 && m_blockHasBreak) {
+            QTextBlockFormat format = m_cursor.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+            m_cursor.setBlockFormat(format);
+        }
         return document;
     }
 

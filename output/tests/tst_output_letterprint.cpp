@@ -79,6 +79,8 @@ void OutputLetterPrintTest::memberValueReadsBackFromPdf()
     const QString pdf = dir.filePath(QStringLiteral("letter.pdf"));
     printer.SetOutputFileName(pdf);
     output::PrintTextDocument(*document, printer, QStringLiteral("Letter"));
+    // The page break after the last (only) letter opens no empty page.
+    QCOMPARE(document->pageCount(), 1);
     // The emoji is drawn (from a font that has it), but Qt's PDF writer maps only characters of
     // the first plane back to text, so the text layer ends before it.
     QString readable = expected;

@@ -145,6 +145,7 @@ void OutputRtfEditorTest::createsMissingLetterAndOffersFields()
     QFile kept(letter);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("{\\rtf1 kept}"));
+    editor->FieldNameCombo->SetItemIndex(1);
     saveShot(editor, QStringLiteral("rtf-editor.png"));
     editor->Close();
 }
