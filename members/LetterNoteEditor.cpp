@@ -1,35 +1,54 @@
 #include "members/LetterNoteEditor.h"
 
 #include "members/core/MemberLetterRules.h"
-#include "platform/ui/Buttons.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
-TLetterNoteEditorForm::TLetterNoteEditorForm(QWidget *AOwner) : TForm(AOwner)
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+
+TLetterNoteEditorForm::TLetterNoteEditorForm(QWidget *AOwner) : TScaledForm(AOwner)
 {
     setObjectName(QStringLiteral("LetterNoteEditorForm"));
     SetCaption(members::memberletter_messages::SNoteEditor);
     SetBorderStyle(bsSizeable);
-    SetPosition(poMainFormCenter);
-    SetClientWidth(460);
-    SetClientHeight(300);
+    SetPosition(poScreenCenter);
+    // Wide for long notes, but never past the screen's edge.
+    int width = 1150;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        width = qMin(width, screen->availableGeometry().width() - 40);
+    SetClientWidth(width);
+    SetClientHeight(411);
 
-    auto *bar = new TPanel(this);
-    bar->setObjectName(QStringLiteral("ButtonPanel"));
-    bar->SetAlign(alBottom);
-    bar->SetHeight(40);
-    bar->SetBevelOuter(bvNone);
-    YesBtn = new TBitBtn(bar);
-    YesBtn->setObjectName(QStringLiteral("YesBtn"));
-    YesBtn->SetKind(bkYes);
-    YesBtn->SetCaption(QStringLiteral("OK"));
-    YesBtn->SetBounds(276, 7, 85, 27);
-    CancelBtn = new TBitBtn(bar);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    CancelBtn->SetKind(bkCancel);
-    CancelBtn->SetBounds(367, 7, 85, 27);
+    ButtonPanel = new TPanel(this);
+    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    ButtonPanel->SetAlign(alBottom);
+    ButtonPanel->SetHeight(41);
+    ButtonPanel->SetBevelOuter(bvNone);
+    auto *buttons = new QHBoxLayout(ButtonPanel);
+    buttons->setContentsMargins(8, 6, 8, 8);
+    buttons->addStretch();
+    SaveButton = new TButton(ButtonPanel);
+    SaveButton->setObjectName(QStringLiteral("SaveButton"));
+    SaveButton->SetCaption(QStringLiteral("Save"));
+    SaveButton->SetModalResult(mrYes);
+    SaveButton->SetDefault(true);
+    CancelButton = new TButton(ButtonPanel);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->SetCaption(QStringLiteral("Cancel"));
+    CancelButton->SetModalResult(mrCancel);
+    CancelButton->SetCancel(true);
+    CancelButton->OnClick = [this](TObject *Sender) { CancelButtonClick(Sender); };
+    buttons->addWidget(SaveButton);
+    buttons->addWidget(CancelButton);
 
-    Memo1 = new TMemo(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->SetAlign(alClient);
+    MainMemo = new TMemo(this);
+    MainMemo->setObjectName(QStringLiteral("MainMemo"));
+    MainMemo->SetAlign(alClient);
+}
+
+void TLetterNoteEditorForm::CancelButtonClick(TObject *)
+{
+    Close();
 }

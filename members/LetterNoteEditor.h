@@ -1,21 +1,26 @@
 #pragma once
 
-// The note editor of a letter of recommendation: one memo with Yes (keep) and Cancel. The
-// caller fills the memo and reads it back when the form closes with Yes.
+// The note editor for long note texts (letters of recommendation, employer contact notes): one
+// memo with Save (modal result Yes) and Cancel. The caller fills the memo and reads it back
+// when the dialog closes with Yes.
 
-#include "platform/ui/Forms.h"
+#include "framework/zbvScaledForm.h"
 
-class TBitBtn;
+class TButton;
 class TMemo;
+class TPanel;
 
-class TLetterNoteEditorForm : public TForm
+class TLetterNoteEditorForm : public TScaledForm
 {
     Q_OBJECT
 
 public:
     explicit TLetterNoteEditorForm(QWidget *AOwner = nullptr);
 
-    TMemo *Memo1;
-    TBitBtn *YesBtn;
-    TBitBtn *CancelBtn;
+    TMemo *MainMemo;
+    TPanel *ButtonPanel;
+    TButton *SaveButton;
+    TButton *CancelButton;
+
+    void CancelButtonClick(TObject *Sender);
 };

@@ -604,11 +604,11 @@ void TMemberForm::EditLetterNotes()
         return;
     auto *editor = TForm::Create<TLetterNoteEditorForm>(this);
     const std::unique_ptr<TLetterNoteEditorForm> owner(editor);
-    editor->Memo1->SetText(text(letter, "NOTES"));
+    editor->MainMemo->SetText(text(letter, "NOTES"));
     if (editor->ShowModal() != mrYes)
         return;
     if (!editing(letter))
         letter->Edit();
-    letter->FieldByName(QStringLiteral("NOTES"))->SetAsString(editor->Memo1->Text());
+    letter->FieldByName(QStringLiteral("NOTES"))->SetAsString(editor->MainMemo->Text());
     letter->Post();
 }

@@ -429,10 +429,10 @@ void TAdvancedEmployerForm::setDefaultDialogs()
     };
     EditContactNote = [this](QString &Note) {
         TLetterNoteEditorForm editor(this);
-        editor.Memo1->SetText(Note);
+        editor.MainMemo->SetText(Note);
         if (editor.ShowModal() != mrYes)
             return false;
-        Note = editor.Memo1->Text();
+        Note = editor.MainMemo->Text();
         return true;
     };
 }

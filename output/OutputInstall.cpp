@@ -1,5 +1,8 @@
 #include "output/OutputInstall.h"
 
+#include "output/LetterServices.h"
+#include "output/RTFEditor.h"
+
 #include "data/zbvDatabase.h"
 #include "framework/core/GenutilFiles.h"
 #include "output/QtPrinterSystem.h"
@@ -217,6 +220,8 @@ void InstallOutput()
     installed = true;
     static output::TQtPrinterSystem system;
     SetLogicalPdfPrinter({zbv_printer_files::DefaultPdfPrinter, pdfOutputFile});
+    output::InstallLetterServices();
+    output::RegisterRTFEditorForm();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);

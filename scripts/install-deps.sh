@@ -9,8 +9,7 @@ packages=(
     libbenchmark-dev
     xvfb xauth imagemagick openbox
     libcurl4-openssl-dev libpcre2-dev
-    poppler-utils
-    fonts-dejavu-core
+    poppler-utils fonts-dejavu-core fonts-symbola
     libxlsxwriter-dev libpam0g-dev
     xdg-utils xdotool
     zip unzip

@@ -753,13 +753,13 @@ void MembersLettersTest::notesAndScreenshot()
                                                      Variant(QDate(2025, 4, 30))));
     onDialog<TLetterNoteEditorForm>([](TLetterNoteEditorForm *editor) {
         QCOMPARE(editor->Caption(), SNoteEditor);
-        editor->Memo1->SetText(QStringLiteral("Chief mate: steady, reliable."));
+        editor->MainMemo->SetText(QStringLiteral("Chief mate: steady, reliable."));
         editor->SetModalResult(mrYes);
     });
     form->LetterOfRecommendationNote->OnClick(form->LetterOfRecommendationNote);
     QCoreApplication::processEvents();
     onDialog<TLetterNoteEditorForm>(
-        [](TLetterNoteEditorForm *editor) { editor->Memo1->SetText(QStringLiteral("discarded")); });
+        [](TLetterNoteEditorForm *editor) { editor->MainMemo->SetText(QStringLiteral("discarded")); });
     form->LetterOfRecommendationNote->OnClick(form->LetterOfRecommendationNote);
     QCoreApplication::processEvents();
     QVERIFY2(m_errors.isEmpty(), qPrintable(errors()));

@@ -50,6 +50,13 @@ QString IMergeProcessForm::AutoLetterCode() const
 {
     return QString();
 }
+
+void IMergeProcessForm::SetOption(TfmsMergeOptions) {}
+
+void IMergeProcessForm::RunMerge(const QString &, QObject *)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
 ILettersLabelsEngine::~ILettersLabelsEngine() = default;
 IQorlDataModel::~IQorlDataModel() = default;
 IzbvQueryBuilder::~IzbvQueryBuilder() = default;

@@ -230,6 +230,10 @@ public:
 /// The merge methods of the letter merge.
 enum TMergeMethod { mmWord, mmRTF };
 
+/// What a letter merge produces: the letter opened for editing with its data, a preview, the
+/// printer, a new document from a template, e-mail, or an e-mail preview.
+enum TfmsMergeOptions { fmsNoMerge, fmsPreview, fmsPrint, fmsNew, fmsEmail, fmsEmailPreview };
+
 /// The letter merge form.
 class IMergeProcessForm
 {
@@ -261,6 +265,12 @@ public:
                                        bool Preview);
     /// The automatic letter currently chosen in the form.
     virtual QString AutoLetterCode() const;
+    /// What the next RunMerge produces.
+    virtual void SetOption(TfmsMergeOptions Option);
+    /// Merges the chosen letter as Option says; SaveName (may be empty) names the merged
+    /// document, DocumentPanel (may be nullptr) is offered as a place to save it. A merge form
+    /// that cannot merge raises "Feature not enabled".
+    virtual void RunMerge(const QString &SaveName, QObject *DocumentPanel);
 };
 
 /// Makes label wizards and merge forms (subsystem 11).
