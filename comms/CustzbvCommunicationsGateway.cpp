@@ -9,7 +9,10 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
+#include "platform/ui/Controls.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -161,6 +165,76 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     });
     connect(tvJobs, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { ToggleJob(item->text(0)); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { FocusMoved(old, now); });
+}
+
+namespace {
+
+bool within(const QWidget *widget, const QWidget *area)
+{
+    return widget && (widget == area || area->isAncestorOf(widget));
+}
+
+} // namespace
+
+void TCustZbvCommunicationsGateway::FocusMoved(QWidget *old, QWidget *now)
+{
+    if (FApplying || !isVisible())
+        return;
+    bool leaving = false;
+    for (const QWidget *area : {static_cast<QWidget *>(lbChannels), static_cast<QWidget *>(tvJobs),
+                                static_cast<QWidget *>(grdSettings)})
+        leaving |= within(old, area) && !within(now, area);
+    const bool enteringGrid = within(now, grdSettings) && !within(old, grdSettings);
+    if (!leaving && !enteringGrid)
+        return;
+    // Applying rebuilds the list and the grid, which may hold the widget taking the focus: the
+    // work waits until the focus change is over.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<TCustZbvCommunicationsGateway>(this)] {
+            if (self)
+                RunGuarded(self, [&] { self->ApplyPendingChanges(); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool TCustZbvCommunicationsGateway::HasPendingChanges() const
+{
+    if (!btnApply->isEnabled() || cbProvider->currentIndex() < 0)
+        return false;
+    const TCommunicationsGateway *gateway = selectedGateway();
+    if (!gateway)
+        return true;
+    QStringList assigned;
+    for (int i = 0; i < tvJobs->topLevelItemCount(); ++i)
+        if (tvJobs->topLevelItem(i)->data(0, Qt::UserRole).toInt() == jsAssigned)
+            assigned << tvJobs->topLevelItem(i)->text(0);
+    QStringList handled = FHandledSources;
+    assigned.sort(Qt::CaseInsensitive);
+    handled.sort(Qt::CaseInsensitive);
+    return edDescription->text() != lbChannels->currentItem()->text() ||
+           cbProvider->currentText() != gateway->FriendlyName() ||
+           gatewayFromGrid()->ToXML() != gateway->ToXML() ||
+           assigned.join('\n').compare(handled.join('\n'), Qt::CaseInsensitive) != 0;
+}
+
+void TCustZbvCommunicationsGateway::ApplyPendingChanges()
+{
+    if (FApplying || !HasPendingChanges())
+        return;
+    // The grid's cell widgets are made again: the focus goes back to the row it was on.
+    int focusRow = -1;
+    for (int i = 0; i < grdSettings->rowCount(); ++i)
+        if (within(QApplication::focusWidget(), grdSettings->cellWidget(i, 1)))
+            focusRow = i;
+    FApplying = true;
+    const th::ScopeGuard done([this] { FApplying = false; });
+    Apply();
+    if (focusRow >= 0 && focusRow < grdSettings->rowCount())
+        if (QWidget *cell = grdSettings->cellWidget(focusRow, 1))
+            cell->setFocus();
 }
 
 TCustZbvCommunicationsGateway::~TCustZbvCommunicationsGateway() = default;
