@@ -26,6 +26,8 @@ namespace {
 
 using namespace member_sms_messages;
 
+constexpr int InfoColumnWidth = 190;
+
 enum InboundColumn { icChat, icPhone, icDate, icMember, icCard, icInfo, icMessage, icCount };
 
 } // namespace
@@ -48,6 +50,7 @@ TCustMemberSmsInboundForm::TCustMemberSmsInboundForm(QWidget *AOwner) : TForm(AO
     InboundGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     InboundGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     InboundGrid->verticalHeader()->hide();
+    InboundGrid->setWordWrap(true);
     InboundGrid->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(InboundGrid, 3);
     MessageLabel = new QLabel(QStringLiteral("Loading..."), this);
@@ -55,7 +58,7 @@ TCustMemberSmsInboundForm::TCustMemberSmsInboundForm(QWidget *AOwner) : TForm(AO
     MessageMemo = new QPlainTextEdit(this);
     MessageMemo->setReadOnly(true);
     layout->addWidget(MessageMemo, 1);
-    resize(1000, 560);
+    resize(820, 460);
     connect(InboundGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         MessageMemo->setPlainText(row >= 0 && row < FRows.size() ? FRows[row].Message : QString());
     });
@@ -74,7 +77,11 @@ void TCustMemberSmsInboundForm::FormShow()
     if (FInboundLoaded)
         return;
     FInboundLoaded = true;
-    LoadInboundMessages();
+    // The main window sets DatabaseName right after showing the window: the fetch starts once
+    // that is done.
+    QMetaObject::invokeMethod(
+        this, [this] { RunGuarded(this, [this] { LoadInboundMessages(); }); },
+        Qt::QueuedConnection);
 }
 
 void TCustMemberSmsInboundForm::FormClose(TCloseAction &Action)
@@ -177,7 +184,10 @@ void TCustMemberSmsInboundForm::FillInboundSmsDataSet(const QList<TSnsMessage> &
         for (int c = icPhone; c < icCount; ++c)
             InboundGrid->setItem(r, c, new QTableWidgetItem(values[c]));
     }
+    // The Info text wraps in a column of its own width, so the message stays in view.
     InboundGrid->resizeColumnsToContents();
+    InboundGrid->setColumnWidth(icInfo, InfoColumnWidth);
+    InboundGrid->resizeRowsToContents();
     if (!FRows.isEmpty())
         InboundGrid->setCurrentCell(0, icPhone);
 }
@@ -245,6 +255,8 @@ void InstallMemberSmsParts()
     TMemberFormBaseServices services = MemberFormBaseServices();
     services.CreateSmsTab = [](QWidget *page, const QString &databaseName) -> QWidget * {
         auto *tab = TForm::Create<TCustMemberSmsTabForm>(page);
+        // A page of the member window, not a window of its own.
+        tab->setWindowFlags(Qt::Widget);
         tab->SetDatabaseName(databaseName);
         tab->SetShowOptInButton(optionOn(QStringLiteral("ShowMemberSmsTabOptInButton")));
         CustMemberSmsTabForm = tab;

@@ -27,6 +27,9 @@ namespace {
 
 using namespace member_sms_messages;
 
+constexpr int LogMessageColumn = 6;
+constexpr int LogMessageWidth = 220;
+
 const QString SGreen = QStringLiteral("color: green;");
 const QString SRed = QStringLiteral("color: red;");
 const QString SGrey = QStringLiteral("color: grey;");
@@ -40,6 +43,7 @@ QTableWidget *readOnlyGrid(const QStringList &titles, QWidget *parent)
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setWordWrap(true);
     return grid;
 }
 
@@ -380,6 +384,10 @@ void TCustMemberSmsTabForm::loadLog()
         setRow(LogGrid, row, values);
     }
     q.Close();
+    // Message texts wrap in a column of their own width; the status message takes the rest.
+    LogGrid->resizeColumnsToContents();
+    LogGrid->setColumnWidth(LogMessageColumn, LogMessageWidth);
+    LogGrid->resizeRowsToContents();
 }
 
 void TCustMemberSmsTabForm::ParleyoBtnClick()

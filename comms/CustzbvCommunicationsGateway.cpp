@@ -114,7 +114,7 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     form->addWidget(cbProvider);
     mmNotes = new QPlainTextEdit(group);
     mmNotes->setReadOnly(true);
-    mmNotes->setFixedHeight(50);
+    mmNotes->setFixedHeight(44);
     form->addWidget(mmNotes);
     form->addWidget(new QLabel(QStringLiteral("Channel Settings"), group));
     grdSettings = new QTableWidget(0, 2, group);
@@ -122,12 +122,19 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     grdSettings->horizontalHeader()->hide();
     grdSettings->verticalHeader()->hide();
     grdSettings->setColumnWidth(0, 160);
-    form->addWidget(grdSettings, 2);
-    form->addWidget(new QLabel(QStringLiteral("Jobs for selected channel:"), group));
-    form->addWidget(new QLabel(QStringLiteral("(Click to Select/Unselect)"), group));
+    // Room for the settings of every provider (up to four rows) without scrolling.
+    grdSettings->setMinimumHeight(4 * grdSettings->verticalHeader()->defaultSectionSize() +
+                                  2 * grdSettings->frameWidth());
+    form->addWidget(grdSettings, 3);
+    auto *jobsCaption = new QHBoxLayout;
+    jobsCaption->addWidget(new QLabel(QStringLiteral("Jobs for selected channel:"), group));
+    jobsCaption->addWidget(new QLabel(QStringLiteral("(Click to Select/Unselect)"), group));
+    jobsCaption->addStretch(1);
+    form->addLayout(jobsCaption);
     tvJobs = new QTreeWidget(group);
     tvJobs->setHeaderHidden(true);
     tvJobs->setRootIsDecorated(false);
+    tvJobs->setMinimumHeight(50);
     form->addWidget(tvJobs, 1);
     btnApply = new QPushButton(QStringLiteral("Apply"), group);
     form->addWidget(btnApply);
@@ -144,7 +151,7 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     layout->addWidget(test);
     btnDone = new QPushButton(QStringLiteral("Done"), this);
     layout->addWidget(btnDone, 0, Qt::AlignRight);
-    resize(1000, 700);
+    resize(1000, 720);
 
     connect(lbChannels, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)

@@ -757,7 +757,7 @@ private slots:
         const int before = relayRequests("/MessageHistory/RecentInboundMessages");
         auto *form = TForm::Create<TCustMemberSmsInboundForm>();
         form->show();
-        QVERIFY(form->InboundLoading());
+        QTRY_VERIFY(form->InboundLoading());
         QTRY_VERIFY(relayRequests("/MessageHistory/RecentInboundMessages") > before);
         delete form;
         m_relay.gate.release();
@@ -797,6 +797,7 @@ private slots:
         host.setWindowTitle(QStringLiteral("Member - Comms"));
         auto *layout = new QVBoxLayout(&host);
         auto *tab = TForm::Create<TCustMemberSmsTabForm>(&host);
+        tab->setWindowFlags(Qt::Widget);
         layout->addWidget(tab);
         host.resize(900, 560);
         host.show();
