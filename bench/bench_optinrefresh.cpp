@@ -43,16 +43,18 @@ TestResponse relay(const TestRequest &request)
             R"({"token":"t","user":{"webUserName":"u","clientName":"c","union":"","local":""}})";
         return r;
     }
-    QJsonArray answer;
+    // Every number answers "T"; the answer is written as text, so the stand-in costs little.
     const QJsonArray numbers = QJsonDocument::fromJson(request.body)
                                    .object()
                                    .value(QStringLiteral("emailPhones"))
                                    .toArray();
-    for (const QJsonValue &n : numbers)
-        answer.append(
-            QJsonObject{{QStringLiteral("phoneEmail"), QStringLiteral("+1") + n.toString()},
-                        {QStringLiteral("optInSms"), QStringLiteral("T")}});
-    r.body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+    QByteArray answer = "[";
+    for (const QJsonValue &n : numbers) {
+        if (answer.size() > 1)
+            answer += ',';
+        answer += R"({"phoneEmail":"+1)" + n.toString().toLatin1() + R"(","optInSms":"T"})";
+    }
+    r.body = answer + ']';
     return r;
 }
 
@@ -96,7 +98,7 @@ Fixture &fixture()
 
 void BM_OptInRefresh(benchmark::State &state)
 {
-    Fixture &f = fixture();
+    fixture();
     for (auto _ : state)
         UpdateAllTextingOptInStatuses(QStringLiteral("u"), QStringLiteral("p"), SMembers,
                                       QStringLiteral("HOME_MOBILE_PHONE"),
@@ -133,6 +135,18 @@ void BM_BareLoop(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * MemberCount);
 }
 
+/// The relay's share: the member numbers read and asked about, nothing written.
+void BM_RelayOnly(benchmark::State &state)
+{
+    fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(GetAllTextingOptInStatuses(QStringLiteral("u"),
+                                                            QStringLiteral("p"),
+                                                            QStringLiteral("HOME_MOBILE_PHONE"),
+                                                            QString::fromLatin1(DatabaseName))
+                                     .size());
+}
+BENCHMARK(BM_RelayOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_OptInRefresh)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -213,22 +213,27 @@ QString BulkOptOut(const QStringList &numbers, const QString &databaseName)
     return client.BulkOptOut(c.UserName, c.Password, FormatPhoneNumbers(numbers));
 }
 
-QHash<QString, bool> GetAllTextingOptInStatuses(const QString &userName, const QString &password,
-                                                const QString &phoneField,
-                                                const QString &databaseName)
+namespace {
+
+/// The relay's answers for the active members' numbers read on `transaction`, 500 member rows
+/// per request.
+QHash<QString, bool> optInStatuses(const QString &userName, const QString &password,
+                                   const QString &phoneField, fb::Attachment &attachment,
+                                   fb::Transaction &transaction)
 {
     checkIdentifier(phoneField);
-    TLiteQuery q;
-    q.SetDatabaseName(databaseName);
-    q.SQL().SetText(QStringLiteral("select m.%1 from member m where m.inactive_record <> 'T' and "
-                                   "coalesce(m.%1,'') <> ''")
-                        .arg(phoneField));
-    q.Open();
+    fb::Statement select(attachment, transaction,
+                         QStringLiteral("select m.%1 from member m where m.inactive_record <> "
+                                        "'T' and coalesce(m.%1,'') <> ''")
+                             .arg(phoneField));
+    fb::ResultSet rows = select.openCursor();
     QHash<QString, bool> statuses;
-    while (!q.Eof()) {
+    bool more = true;
+    while (more) {
         QStringList batch;
-        for (int rows = 0; rows < OptInBatchRows && !q.Eof(); ++rows, q.Next()) {
-            const QString phone = q.Fields()[0]->AsString();
+        int read = 0;
+        for (; read < OptInBatchRows && (more = rows.fetchNext()); ++read) {
+            const QString phone = rows.asString(0);
             if (IsValidPhoneNumber(phone))
                 batch << phone;
         }
@@ -248,7 +253,20 @@ QHash<QString, bool> GetAllTextingOptInStatuses(const QString &userName, const Q
                                        *item, QStringLiteral("optInSms")) == QLatin1String("T");
         }
     }
-    q.Close();
+    return statuses;
+}
+
+} // namespace
+
+QHash<QString, bool> GetAllTextingOptInStatuses(const QString &userName, const QString &password,
+                                                const QString &phoneField,
+                                                const QString &databaseName)
+{
+    fb::Attachment &attachment = connectionOf(databaseName).Attachment();
+    fb::Transaction transaction(attachment);
+    QHash<QString, bool> statuses =
+        optInStatuses(userName, password, phoneField, attachment, transaction);
+    transaction.commit();
     return statuses;
 }
 
@@ -262,7 +280,7 @@ void UpdateAllTextingOptInStatuses(const QString &userName, const QString &passw
         // A transaction of its own: whatever the caller has open stays as it is.
         fb::Transaction transaction(attachment);
         const QHash<QString, bool> statuses =
-            GetAllTextingOptInStatuses(userName, password, phoneField, databaseName);
+            optInStatuses(userName, password, phoneField, attachment, transaction);
         std::vector<std::pair<fb::Value, QString>> members;
         {
             fb::Statement select(attachment, transaction, memberSql);
