@@ -164,6 +164,8 @@ int main(int argc, char **argv)
     reporter.printRatio(
         "opt-in refresh of the members (relay stubbed) / bare loop of its statements",
         "BM_OptInRefresh", "BM_BareLoop", 2);
+    reporter.printRatio("of which the stubbed relay's requests alone / bare loop", "BM_RelayOnly",
+                        "BM_BareLoop", 1);
     benchmark::Shutdown();
     return 0;
 }
