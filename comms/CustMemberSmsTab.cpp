@@ -309,11 +309,17 @@ void TCustMemberSmsTabForm::requestOptIn(bool optIn)
     const QString answer =
         optIn ? BulkOptIn({FCellphone}, FDatabaseName) : BulkOptOut({FCellphone}, FDatabaseName);
     const QString user = CurrentUser ? CurrentUser() : QString();
-    log(QStringLiteral("STATUS"), (optIn ? SOptInBy : SOptOutBy).arg(user, answer),
-        QStringLiteral("STATUS"), QString(), FCellphone);
+    logToCommnunicationLogTable(QStringLiteral("STATUS"),
+                                (optIn ? SOptInBy : SOptOutBy).arg(user, answer),
+                                QStringLiteral("STATUS"), QString(), FCellphone);
     const QString flag = optIn ? QStringLiteral("T") : QStringLiteral("F");
-    member_sms::SetMemberOptIn(FMtid, flag, FDatabaseName);
+    updateMemberCommunication(FMtid, flag);
     ShowOptInStatus(flag);
+}
+
+void TCustMemberSmsTabForm::updateMemberCommunication(int memberTableId, const QString &flag)
+{
+    member_sms::SetMemberOptIn(memberTableId, flag, FDatabaseName);
 }
 
 void TCustMemberSmsTabForm::OptInBtnClick()
@@ -342,14 +348,16 @@ void TCustMemberSmsTabForm::SendSmsBtnClick()
         return;
     const QString answer = SendText(phone, text, FDatabaseName);
     const QString user = CurrentUser ? CurrentUser() : QString();
-    log(QStringLiteral("SENT"), SSentBy.arg(user, answer), QStringLiteral("DIRECT SMS"), text,
-        phone);
+    logToCommnunicationLogTable(QStringLiteral("SENT"), SSentBy.arg(user, answer),
+                                QStringLiteral("DIRECT SMS"), text, phone);
     MessageDlg(SMessageSent, mtConfirmation, {mbOK});
     RefreshHistBtnClick();
 }
 
-void TCustMemberSmsTabForm::log(const QString &status, const QString &statusMessage,
-                                const QString &subject, const QString &body, const QString &phone)
+void TCustMemberSmsTabForm::logToCommnunicationLogTable(const QString &status,
+                                                        const QString &statusMessage,
+                                                        const QString &subject, const QString &body,
+                                                        const QString &phone)
 {
     member_sms::TDirectSmsLog entry;
     entry.MemberTableId = FMtid;

@@ -91,8 +91,11 @@ private:
     void requestOptIn(bool optIn);
     void loadLog();
     void fillHistory(const QList<TSnsMessage> &messages);
-    void log(const QString &status, const QString &statusMessage, const QString &subject,
-             const QString &body, const QString &phone);
+    void logToCommnunicationLogTable(const QString &status, const QString &statusMessage,
+                                     const QString &subject, const QString &body,
+                                     const QString &phone);
+    /// Stores the member's opt-in flag (a new row or the existing one).
+    void updateMemberCommunication(int memberTableId, const QString &flag);
 
     int FMtid = 0;
     int FCurrentPage = 1;

@@ -379,7 +379,7 @@ QString CreateChatConfigFile(const QString &baseUrl, const QString &apiKey,
         ini.WriteString(QStringLiteral("Application"), QStringLiteral("ParentProcessId"),
                         QString::number(QCoreApplication::applicationPid()));
         ini.WriteString(QStringLiteral("Application"), QStringLiteral("CreatedAt"),
-                        DateTimeToStr(Now()));
+                        DateTimeToStr(TDateTime::fromDateTime(Environment().now())));
         ini.WriteString(QStringLiteral("Application"), QStringLiteral("CurrentUser"), currentUser);
         ini.UpdateFile();
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
