@@ -431,6 +431,23 @@ private slots:
                                              QStringLiteral("x) from member; --"), DatabaseName));
     }
 
+    // A merge moves a member's rows to the survivor and deletes the merged member: its opt-in
+    // row goes with it, the survivor's stays.
+    void optInRowGoesWithItsMember()
+    {
+        addMember(21, QStringLiteral("5550002121"));
+        addMember(22, QStringLiteral("5550002222"));
+        member_sms::SetMemberOptIn(21, QStringLiteral("T"), DatabaseName);
+        member_sms::SetMemberOptIn(22, QStringLiteral("F"), DatabaseName);
+        exec(QStringLiteral("delete from MEMBER where MEMBER_TABLE_ID = 22"));
+        QCOMPARE(
+            rows(*m_db, QStringLiteral("select MEMBER_TABLE_ID, TEXT_OPT_IN from "
+                                       "MEMBER_COMMUNICATION where MEMBER_TABLE_ID in (21, 22)")),
+            QList<QStringList>({{"21", "T"}}));
+        QVERIFY_THROWS_EXCEPTION(Exception,
+                                 member_sms::SetMemberOptIn(99, QStringLiteral("T"), DatabaseName));
+    }
+
     void sendsAndOptIns()
     {
         addSmsChannel();
