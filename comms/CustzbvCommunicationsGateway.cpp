@@ -9,7 +9,10 @@
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
+#include "platform/ui/Controls.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -110,7 +114,7 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     form->addWidget(cbProvider);
     mmNotes = new QPlainTextEdit(group);
     mmNotes->setReadOnly(true);
-    mmNotes->setFixedHeight(50);
+    mmNotes->setFixedHeight(44);
     form->addWidget(mmNotes);
     form->addWidget(new QLabel(QStringLiteral("Channel Settings"), group));
     grdSettings = new QTableWidget(0, 2, group);
@@ -118,12 +122,19 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     grdSettings->horizontalHeader()->hide();
     grdSettings->verticalHeader()->hide();
     grdSettings->setColumnWidth(0, 160);
-    form->addWidget(grdSettings, 2);
-    form->addWidget(new QLabel(QStringLiteral("Jobs for selected channel:"), group));
-    form->addWidget(new QLabel(QStringLiteral("(Click to Select/Unselect)"), group));
+    // Room for the settings of every provider (up to four rows) without scrolling.
+    grdSettings->setMinimumHeight(4 * grdSettings->verticalHeader()->defaultSectionSize() +
+                                  2 * grdSettings->frameWidth());
+    form->addWidget(grdSettings, 3);
+    auto *jobsCaption = new QHBoxLayout;
+    jobsCaption->addWidget(new QLabel(QStringLiteral("Jobs for selected channel:"), group));
+    jobsCaption->addWidget(new QLabel(QStringLiteral("(Click to Select/Unselect)"), group));
+    jobsCaption->addStretch(1);
+    form->addLayout(jobsCaption);
     tvJobs = new QTreeWidget(group);
     tvJobs->setHeaderHidden(true);
     tvJobs->setRootIsDecorated(false);
+    tvJobs->setMinimumHeight(50);
     form->addWidget(tvJobs, 1);
     btnApply = new QPushButton(QStringLiteral("Apply"), group);
     form->addWidget(btnApply);
@@ -140,7 +151,7 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     layout->addWidget(test);
     btnDone = new QPushButton(QStringLiteral("Done"), this);
     layout->addWidget(btnDone, 0, Qt::AlignRight);
-    resize(1000, 700);
+    resize(1000, 720);
 
     connect(lbChannels, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FFilling)
@@ -161,6 +172,76 @@ TCustZbvCommunicationsGateway::TCustZbvCommunicationsGateway(QWidget *AOwner)
     });
     connect(tvJobs, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { ToggleJob(item->text(0)); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget *old, QWidget *now) { FocusMoved(old, now); });
+}
+
+namespace {
+
+bool within(const QWidget *widget, const QWidget *area)
+{
+    return widget && (widget == area || area->isAncestorOf(widget));
+}
+
+} // namespace
+
+void TCustZbvCommunicationsGateway::FocusMoved(QWidget *old, QWidget *now)
+{
+    if (FApplying || !isVisible())
+        return;
+    bool leaving = false;
+    for (const QWidget *area : {static_cast<QWidget *>(lbChannels), static_cast<QWidget *>(tvJobs),
+                                static_cast<QWidget *>(grdSettings)})
+        leaving |= within(old, area) && !within(now, area);
+    const bool enteringGrid = within(now, grdSettings) && !within(old, grdSettings);
+    if (!leaving && !enteringGrid)
+        return;
+    // Applying rebuilds the list and the grid, which may hold the widget taking the focus: the
+    // work waits until the focus change is over.
+    QMetaObject::invokeMethod(
+        this,
+        [self = QPointer<TCustZbvCommunicationsGateway>(this)] {
+            if (self)
+                RunGuarded(self, [&] { self->ApplyPendingChanges(); });
+        },
+        Qt::QueuedConnection);
+}
+
+bool TCustZbvCommunicationsGateway::HasPendingChanges() const
+{
+    if (!btnApply->isEnabled() || cbProvider->currentIndex() < 0)
+        return false;
+    const TCommunicationsGateway *gateway = selectedGateway();
+    if (!gateway)
+        return true;
+    QStringList assigned;
+    for (int i = 0; i < tvJobs->topLevelItemCount(); ++i)
+        if (tvJobs->topLevelItem(i)->data(0, Qt::UserRole).toInt() == jsAssigned)
+            assigned << tvJobs->topLevelItem(i)->text(0);
+    QStringList handled = FHandledSources;
+    assigned.sort(Qt::CaseInsensitive);
+    handled.sort(Qt::CaseInsensitive);
+    return edDescription->text() != lbChannels->currentItem()->text() ||
+           cbProvider->currentText() != gateway->FriendlyName() ||
+           gatewayFromGrid()->ToXML() != gateway->ToXML() ||
+           assigned.join('\n').compare(handled.join('\n'), Qt::CaseInsensitive) != 0;
+}
+
+void TCustZbvCommunicationsGateway::ApplyPendingChanges()
+{
+    if (FApplying || !HasPendingChanges())
+        return;
+    // The grid's cell widgets are made again: the focus goes back to the row it was on.
+    int focusRow = -1;
+    for (int i = 0; i < grdSettings->rowCount(); ++i)
+        if (within(QApplication::focusWidget(), grdSettings->cellWidget(i, 1)))
+            focusRow = i;
+    FApplying = true;
+    const th::ScopeGuard done([this] { FApplying = false; });
+    Apply();
+    if (focusRow >= 0 && focusRow < grdSettings->rowCount())
+        if (QWidget *cell = grdSettings->cellWidget(focusRow, 1))
+            cell->setFocus();
 }
 
 TCustZbvCommunicationsGateway::~TCustZbvCommunicationsGateway() = default;

@@ -55,6 +55,13 @@ public:
     /// A click on a job: toggles it for this channel, or refuses one held by another channel.
     void ToggleJob(const QString &source);
     TJobState JobState(const QString &source) const;
+    /// The focus moved from `old` to `now`: leaving the channel list, the jobs tree or the
+    /// settings grid, or entering the grid, applies what was changed (once the move is over).
+    void FocusMoved(QWidget *old, QWidget *now);
+    /// Whether the editors hold a channel that differs from what is stored.
+    bool HasPendingChanges() const;
+    /// Apply, when something is to be applied; the settings row that had the focus keeps it.
+    void ApplyPendingChanges();
 
     QListWidget *lbChannels = nullptr;
     QLineEdit *edDescription = nullptr;
@@ -83,6 +90,7 @@ private:
     QString FDatabaseName;
     QStringList FHandledSources, FUsedSources;
     bool FFilling = false;
+    bool FApplying = false;
     QButtonGroup *FTypeGroup = nullptr;
     std::vector<std::unique_ptr<TCommunicationsGateway>> FGateways;
 };

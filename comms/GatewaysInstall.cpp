@@ -1,5 +1,6 @@
 #include "comms/GatewaysInstall.h"
 
+#include "comms/CustMemberSmsInbound.h"
 #include "comms/CustzbvCommunicationsGateway.h"
 #include "comms/MessageHubContactSync.h"
 #include "comms/SMTPGateway.h"
@@ -29,4 +30,5 @@ void InstallCommunicationsGateways()
     SetTransmissionRunner(RunTransmissionWithProgress);
     InstallCommunicationsChannelForm();
     InstallMessageHubContactSyncForm();
+    InstallMemberSmsParts();
 }

@@ -110,7 +110,8 @@ TMessageHubContactSyncForm::TMessageHubContactSyncForm(QWidget *AOwner)
     btnLogin = new QPushButton(QStringLiteral("Login"), this);
     btnList = new QPushButton(QStringLiteral("List"), this);
     cbListOptions = new QComboBox(this);
-    cbListOptions->addItems({QStringLiteral("All"), QStringLiteral("Pending Approval")});
+    // Pending approval first: it is what the window lists when it opens.
+    cbListOptions->addItems({QStringLiteral("Pending Approval"), QStringLiteral("All")});
     btnPrior = new QPushButton(QStringLiteral("<"), this);
     btnNext = new QPushButton(QStringLiteral(">"), this);
     lblPage = new QLabel(this);
@@ -126,6 +127,8 @@ TMessageHubContactSyncForm::TMessageHubContactSyncForm(QWidget *AOwner)
     for (const char *t : Titles)
         titles << QString::fromLatin1(t);
     grdContacts->setHorizontalHeaderLabels(titles);
+    // Before the first page arrives the columns are as wide as their titles.
+    grdContacts->resizeColumnsToContents();
     layout->addWidget(grdContacts, 3);
     grdDevices = new QTableWidget(0, 2, this);
     grdDevices->setHorizontalHeaderLabels({QStringLiteral("Identifier"), QStringLiteral("Token")});
@@ -201,7 +204,7 @@ void TMessageHubContactSyncForm::ListPage(int page)
         return;
     }
     const QList<TContactMessageDto> contacts =
-        FMsgHubClient->ListContacts(cbListOptions->currentIndex() == 1, page, 1000);
+        FMsgHubClient->ListContacts(cbListOptions->currentIndex() == 0, page, 1000);
     FRows.clear();
     for (const TContactMessageDto &contact : contacts)
         FRows.append(ContactRow(DatabaseName, contact));

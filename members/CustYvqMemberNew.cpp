@@ -29,8 +29,10 @@
 #include "shell/MAIN.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -1006,11 +1008,48 @@ void TCustomYvqMemberFormNew::runOnlineFormReport(bool Preview)
 
 // ---------------------------------------------------------------- optional pages and e-mail
 
+namespace {
+
+/// Runs `work` each time the watched widget is shown.
+class ShowWatcher : public QObject
+{
+public:
+    ShowWatcher(QWidget *watched, std::function<void()> work)
+        : QObject(watched), m_work(std::move(work))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            RunGuarded(watched, m_work);
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
+} // namespace
+
 void TCustomYvqMemberFormNew::SetupNotificationsTab()
 {
     // The text-message page's form belongs to the communications subsystem; without it the
     // page stays empty.
-    NotificationsSheet->SetTabVisible(optionOn(QStringLiteral("ShowMemberSmsTab")));
+    const bool on = optionOn(QStringLiteral("ShowMemberSmsTab"));
+    NotificationsSheet->SetTabVisible(on);
+    const TMemberFormBaseServices &services = MemberFormBaseServices();
+    if (!on || FSmsTab || !services.CreateSmsTab)
+        return;
+    FSmsTab = services.CreateSmsTab(NotificationsSheet, SDatabase);
+    auto *layout = new QVBoxLayout(NotificationsSheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FSmsTab);
+    // The page shows the member whenever it comes into view.
+    new ShowWatcher(NotificationsSheet, [this] {
+        if (MemberFormBaseServices().RefreshSmsTab && MemberTableID() > 0)
+            MemberFormBaseServices().RefreshSmsTab(FSmsTab, MemberTableID(), SDatabase);
+    });
 }
 
 void TCustomYvqMemberFormNew::SetupSharePointTab()

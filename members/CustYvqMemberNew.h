@@ -110,6 +110,10 @@ struct TMemberFormBaseServices
         ShowAuthorizedIDHistory;
     /// The field history of a data-bound control.
     std::function<void(QWidget *Control, const QString &DatabaseName)> ShowFieldHistory;
+    /// The content of the "Comms" page (the member's texts), made on that page.
+    std::function<QWidget *(QWidget *Page, const QString &DatabaseName)> CreateSmsTab;
+    /// Shows the member on that content.
+    std::function<void(QWidget *Tab, int MemberTableID, const QString &DatabaseName)> RefreshSmsTab;
 };
 void SetMemberFormBaseServices(TMemberFormBaseServices Services);
 const TMemberFormBaseServices &MemberFormBaseServices();
@@ -225,6 +229,8 @@ public:
     TBitBtn *OnlineFormsPrintButton;
     TBitBtn *OnlineFormsPreviewButton;
     TcsTabSheet *NotificationsSheet;
+    /// The content of the "Comms" page, when the communications subsystem made one.
+    QWidget *FSmsTab = nullptr;
     TcsTabSheet *SharePointTab;
     TBitBtn *TransButton;
     TBitBtn *PrintButton;

@@ -1567,6 +1567,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoDocuments(attachment, options);
     demo::loadDemoOnline(attachment, options);
     demo::loadDemoImports(attachment, options);
+    demo::loadDemoCommunications(attachment, options);
 }
 
 namespace {

@@ -14,3 +14,10 @@ list(APPEND COMMS_CORE_SOURCES
 list(APPEND COMMS_CORE_SOURCES
     core/ZwqPushNotificationGateway.cpp core/ZwqPushNotificationGateway.h
 )
+# Phone number routines and dial-out, and the SMS routines beside the service (relay account,
+# direct texts, opt-in refresh, chat program, inbound poller).
+list(APPEND COMMS_CORE_SOURCES
+    core/PhoneUtils.cpp core/PhoneUtils.h
+    core/BandwidthUtils.cpp core/BandwidthUtils.h
+    core/MemberSms.cpp core/MemberSms.h
+)

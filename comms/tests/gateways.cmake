@@ -17,3 +17,6 @@ th_add_test(tst_comms_channelform SOURCES tst_comms_channelform.cpp FakeGateway.
 th_add_test(tst_comms_contactsync SOURCES tst_comms_contactsync.cpp
     ../../controls/tests/HttpTestServer.cpp ../../controls/tests/HttpTestServer.h
     LIBS th_comms th_testsupport Qt6::Network LABEL db TIMEOUT 120)
+th_add_test(tst_comms_sms SOURCES tst_comms_sms.cpp
+    ../../controls/tests/HttpTestServer.cpp ../../controls/tests/HttpTestServer.h
+    LIBS th_comms th_testsupport Qt6::Network LABEL db TIMEOUT 120)

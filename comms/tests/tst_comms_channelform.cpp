@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace tst_comms_channelform {
@@ -290,6 +291,60 @@ private slots:
         QCOMPARE(tableRows(*m_db, QStringLiteral("select count(*) from COMMUNICATION_BATCH")),
                  QList<QStringList>{{"0"}});
         QCOMPARE(tableRows(*m_db, QStringLiteral("select count(*) from COMMUNICATION_LOG")),
+                 QList<QStringList>{{"0"}});
+    }
+
+    // Changes are applied when the user leaves the settings grid, the jobs tree or the channel
+    // list, not only by Apply and Done; leaving with nothing changed rewrites nothing.
+    void leavingTheGridOrTheJobsApplies()
+    {
+        const auto f = form();
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        select(*f, QStringLiteral("TEXTS2"));
+        QLineEdit *number = nullptr;
+        for (int i = 0; i < f->grdSettings->rowCount(); ++i)
+            if (f->grdSettings->item(i, 0)->text() == QLatin1String("PlivoPhoneNumber"))
+                number = qobject_cast<QLineEdit *>(f->grdSettings->cellWidget(i, 1));
+        QVERIFY(number);
+        number->setFocus();
+        QTRY_VERIFY(number->hasFocus());
+        number->selectAll();
+        QTest::keyClicks(number, QStringLiteral("+15550009999"));
+        QVERIFY(!channels()[2][2].contains(QLatin1String("+15550009999")));
+        f->edSendTo->setFocus();
+        QTRY_VERIFY(channels()[2][2].contains(QLatin1String("+15550009999")));
+        QCOMPARE(f->lbChannels->currentItem()->text(), QStringLiteral("TEXTS2"));
+
+        select(*f, QStringLiteral("TEXTS"));
+        f->tvJobs->setFocus();
+        QTRY_VERIFY(f->tvJobs->hasFocus());
+        f->ToggleJob(comms_sources::SBulkText);
+        QVERIFY(sources().contains(QStringList({"TEXTS", comms_sources::SBulkText})));
+        f->edDescription->setFocus();
+        QTRY_VERIFY(!sources().contains(QStringList({"TEXTS", comms_sources::SBulkText})));
+
+        // Nothing changed: leaving the list, the grid or the jobs writes nothing.
+        facadetest::run(*m_db, QStringLiteral("create sequence CHANNEL_WRITES"));
+        facadetest::run(*m_db, QStringLiteral("create trigger CHANNEL_WRITES for "
+                                              "COMMUNICATION_CHANNEL before insert or update as "
+                                              "declare n bigint; begin n = gen_id(CHANNEL_WRITES, "
+                                              "1); end"));
+        auto drop = qScopeGuard([this] {
+            facadetest::run(*m_db, QStringLiteral("drop trigger CHANNEL_WRITES"));
+            facadetest::run(*m_db, QStringLiteral("drop sequence CHANNEL_WRITES"));
+        });
+        QVERIFY(!f->HasPendingChanges());
+        for (QWidget *w :
+             {static_cast<QWidget *>(f->lbChannels), f->grdSettings->cellWidget(0, 1),
+              static_cast<QWidget *>(f->tvJobs), static_cast<QWidget *>(f->edSendTo)}) {
+            w->setFocus();
+            QTRY_VERIFY(w->hasFocus());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(tableRows(*m_db, QStringLiteral("select gen_id(CHANNEL_WRITES, 0) from "
+                                                 "rdb$database")),
                  QList<QStringList>{{"0"}});
     }
 

@@ -8,6 +8,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "platform/core/ScriptedPromptService.h"
 
+#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,7 +39,8 @@ TestResponse fakeHub(const TestRequest &request)
                        "\",\"user\":{\"_id\":\"u9\",\"name\":\"Ann Clerk\",\"organization\":"
                        "{\"_id\":\"o1\",\"name\":\"Local Twelve\",\"union\":\"U7\","
                        "\"local\":\"12\"}}}");
-    if (request.path.startsWith("/api/contact/list"))
+    if (request.path.startsWith("/api/contact/list") ||
+        request.path.startsWith("/api/contact/pending-approval/list"))
         return hubJson(
             R"({"objects":[
             {"_id":"c1","entityId":" E-100 ","name":"By Entity","email":"ann@u.org"},
@@ -127,6 +129,9 @@ private slots:
         const auto f = openForm();
         qInstallMessageHandler(previous);
 
+        // Opening lists the contacts pending approval, as "List Options" starts.
+        QVERIFY(m_hub->requests().last().path.startsWith("/api/contact/pending-approval/list"));
+        QCOMPARE(f->cbListOptions->currentText(), QStringLiteral("Pending Approval"));
         QList<int> matched;
         for (const TSyncContactRow &row : f->Rows())
             matched << row.MemberTableId;

@@ -27,5 +27,6 @@ void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &options);
 /// Stored layouts of the flexible member-file import and one configured online form.
 void loadDemoImports(fb::Attachment &attachment, const DemoOptions &options);
+void loadDemoCommunications(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo

@@ -1,0 +1,67 @@
+#pragma once
+
+// "Inbound Text Messages": the newest texts members sent to the union's number, each matched
+// to a member by mobile number, with the chat program a click away for a matched member.
+
+#include "comms/core/uMessageHubRestClient.h"
+#include "platform/ui/Forms.h"
+
+#include <QPointer>
+
+class QLabel;
+class QPlainTextEdit;
+class QTableWidget;
+class TRecentInboundMessagesThread;
+
+class TCustMemberSmsInboundForm : public TForm
+{
+    Q_OBJECT
+    Q_PROPERTY(QString DatabaseName READ GetDatabaseName WRITE SetDatabaseName)
+
+public:
+    explicit TCustMemberSmsInboundForm(QWidget *AOwner = nullptr);
+    ~TCustMemberSmsInboundForm() override;
+
+    /// The alias credentials are read and members matched on, shared by every window.
+    static QString DatabaseName;
+    static QString GetDatabaseName() { return DatabaseName; }
+    static void SetDatabaseName(const QString &name) { DatabaseName = name; }
+
+    /// One row of the grid.
+    struct TInboundRow
+    {
+        QString PhoneNumber, Date, MemberNames, CardNumber, Info, Message, MessageId;
+        int MemberTableId = 0;
+    };
+
+    void LoadInboundMessages();
+    void OnInboundMessagesSuccess(const QList<TSnsMessage> &messages);
+    void OnInboundMessagesError(const QString &message);
+    void FillInboundSmsDataSet(const QList<TSnsMessage> &messages);
+    void ChatBtnEditButtonClick(int row);
+    const QList<TInboundRow> &Rows() const { return FRows; }
+    bool InboundLoading() const { return FInboundLoading; }
+    /// The database user handed to the chat program; by default the main connection's user.
+    std::function<QString()> CurrentUser;
+
+    QLabel *RecentLabel = nullptr, *MessageLabel = nullptr;
+    QTableWidget *InboundGrid = nullptr;
+    QPlainTextEdit *MessageMemo = nullptr;
+
+protected:
+    void FormShow() override;
+    void FormClose(TCloseAction &Action) override;
+
+private:
+    void finishFetch();
+
+    bool FInboundLoading = false;
+    bool FInboundLoaded = false;
+    bool FIsClosing = false;
+    QPointer<TRecentInboundMessagesThread> FInboundThread;
+    QList<TInboundRow> FRows;
+};
+
+/// Registers the inbound texts window, the member SMS tab of the member window and the main
+/// window's inbound-text service. Called once at start-up.
+void InstallMemberSmsParts();
