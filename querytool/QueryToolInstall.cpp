@@ -1,7 +1,9 @@
 #include "querytool/QueryToolInstall.h"
 
 #include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
+#include "querytool/kqbUtilUI.h"
 
 #include <memory>
 
@@ -18,7 +20,9 @@ std::unique_ptr<TkqbQorlDataModel> &installedModel()
 void InstallQueryTool()
 {
     RegisterKqbDataModel();
+    RegisterKqbControls();
     InstallErrorListWindow();
+    InstallMsgBoxCentring();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());
