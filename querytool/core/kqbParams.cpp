@@ -54,46 +54,6 @@ void AddHideShowAll(QString &rest)
         rest += QStringLiteral("//H");
 }
 
-// The bounds a "show all" answer puts into an open end of a range; false for a type that has
-// none (the filter is then dropped).
-bool showAllBounds(TFieldType type, QString &minimum, QString &maximum)
-{
-    switch (type) {
-    case ftString:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftFixedChar:
-    case ftWideString:
-        minimum = QString();
-        maximum = QStringLiteral("zzzzzzzzzzzzzzzzz");
-        return true;
-    case ftSmallint:
-    case ftInteger:
-    case ftBCD:
-        minimum = QStringLiteral("-2147483648");
-        maximum = QStringLiteral("2147483647");
-        return true;
-    case ftWord:
-        minimum = QStringLiteral("0");
-        maximum = QStringLiteral("65535");
-        return true;
-    case ftFloat:
-    case ftCurrency:
-        minimum = FloatToStr(-2147483648.0);
-        maximum = FloatToStr(2147483647.0);
-        return true;
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp:
-        minimum = DateToStr(TDateTime(0.0));
-        maximum = QStringLiteral("12/31/2040");
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 bool SqlGenerator::ValidateQuery()
@@ -309,28 +269,24 @@ void SqlGenerator::applyShowAll(const QString &name)
     for (TkqbQueryValue *value : Query->fValues) {
         if (value->IsDeleted)
             continue;
-        QString minimum, maximum;
-        const bool bounded = showAllBounds(value->DataType(), minimum, maximum);
         for (TkqbQueryFilter *filter : value->fFilters) {
             if (!IsLive(filter))
                 continue;
             const QString text = filter->Filter();
             const TkqbFilterOper oper = filter->Operator();
             if (oper == kqbFilterBetween || oper == kqbFilterNotBetween) {
+                // One open end keeps the other as a one-sided condition (BuildFilter); both
+                // open drop the range.
                 if (text.startsWith(marker, Qt::CaseInsensitive)) {
                     filter->fBetweenStartShowAll = true;
-                    if (filter->fBetweenEndShowAll || !bounded)
+                    if (filter->fBetweenEndShowAll)
                         fShowAllDropped.insert(filter);
-                    else
-                        fParams.SetValues(name, minimum);
                     break;
                 }
                 if (text.indexOf(u'|' + marker, 1, Qt::CaseInsensitive) >= 1) {
                     filter->fBetweenEndShowAll = true;
-                    if (filter->fBetweenStartShowAll || !bounded)
+                    if (filter->fBetweenStartShowAll)
                         fShowAllDropped.insert(filter);
-                    else
-                        fParams.SetValues(name, maximum);
                     break;
                 }
             } else if (text.startsWith(marker, Qt::CaseInsensitive)) {

@@ -47,6 +47,18 @@ public:
     virtual bool Execute(TkqbModel *model, TkqbQuery *step, QList<QStringList> &rows) = 0;
 };
 
+/// True for what a multiple-choice answer may be: a comma list of numbers ("1, 2.5, -3") or of
+/// single-quoted texts with quotes doubled ("'NY', 'O''BRIEN'"), nothing else.
+bool IsValueList(const QString &text);
+/// "Error: The answer to [name] is not a list of values"
+QString SNotAValueList(const QString &name);
+
+/// True for a name that goes into a statement as it stands: a letter or "_", then letters,
+/// digits, "_" or "$", at most 63 characters.
+bool IsPlainIdentifier(const QString &name);
+/// Raises EkqbError naming `name` when it is no plain identifier.
+void RequirePlainIdentifier(const QString &name);
+
 /// The five shown and five hidden aggregates and the list.
 bool IsAggregateShow(TkqbShow show);
 
