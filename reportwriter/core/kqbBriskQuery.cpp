@@ -6,6 +6,7 @@
 #include "platform/core/FileReaders.h"
 #include "platform/core/SysUtils.h"
 #include "platform/dataset/Field.h"
+#include "querytool/core/kqbExport.h"
 #include "querytool/core/kqbKeywords.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbSqlGen.h"
@@ -344,6 +345,12 @@ bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
         return false;
     }
     return query.fResult->FieldCount() > 0;
+}
+
+bool TkqbBriskQuery::ExportRecords(const QString &fileName, TkqbExportType fileType,
+                                   bool fieldNames, bool showResult)
+{
+    return ::ExportRecords(fResult.get(), fileName, fileType, fieldNames, showResult);
 }
 
 QString TkqbBriskQuery::QueryFileName(const QString &fileName, bool isReport)

@@ -167,6 +167,9 @@ public:
     /// alignment, type code (Tag) and, when a value has none, the data model's format for its
     /// type. Hidden values take no column.
     void FormatResultColumns(TDataSet &result) const;
+    /// Writes the last run's rows to a delimited file (ExportRecords of the tool's export).
+    bool ExportRecords(const QString &fileName, TkqbExportType fileType, bool fieldNames,
+                       bool showResult);
     /// The dataset of the last run (nullptr before one).
     TDataSet *ResultDataSet() const { return fResult.get(); }
     /// The name a query (or report) file is saved under: ".kqb" (".kzw") added when the file

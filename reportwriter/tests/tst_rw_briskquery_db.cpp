@@ -8,6 +8,8 @@
 #include "reportwriter/core/kzwObjects.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -171,6 +173,13 @@ private slots:
         QCOMPARE(column(*query, 0), QStringList({"ADAMS", "SMITH", "ÖMER", "ŁUKASZ"}));
         QVERIFY(query->DataQuery());
         QCOMPARE(query->DataQuery()->DisplayLabel(1), QStringLiteral("Dues"));
+        // The run's rows export under the values' labels.
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("members.csv"));
+        QVERIFY(query->ExportRecords(path, kqbExportComma, true, false));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readLine(), QByteArray("Last Name,Dues,Born\r\n"));
     }
 
     /// Typed SQL that is no SELECT never runs; the table keeps its rows.
