@@ -3,6 +3,8 @@
 #include "querytool/core/kqbQorlDataModel.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
+#include "querytool/kqbParam.h"
+#include "querytool/kqbSync.h"
 #include "querytool/kqbUtilUI.h"
 
 #include <memory>
@@ -23,6 +25,8 @@ void InstallQueryTool()
     RegisterKqbControls();
     InstallErrorListWindow();
     InstallMsgBoxCentring();
+    InstallParamPrompter();
+    InstallAliasRemapper();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

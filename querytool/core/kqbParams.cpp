@@ -132,6 +132,8 @@ bool SqlGenerator::ValidateTables()
     IAliasRemapper *remapper = AliasRemapper();
     if (!remapper || !remapper->Execute(model, nullptr, rows))
         return false;
+    // Each row re-maps one table: a model table used twice is listed twice, and the second
+    // row reaches the second table, the first no longer carrying the old name.
     for (int i = 0; i < fList.size(); ++i) {
         for (TkqbTable *table : Query->fTables) {
             if (table->IsDeleted || !SameText(table->TableName(), fList.at(i)))
@@ -140,6 +142,7 @@ bool SqlGenerator::ValidateTables()
             // The kept data-model index belonged to the old name.
             if (auto *queryTable = dynamic_cast<TkqbQueryTable *>(table))
                 queryTable->fTableIndex = -1;
+            break;
         }
     }
     return true;
@@ -232,6 +235,7 @@ bool SqlGenerator::CompileParams()
         }
         // Without a prompt window the defaults written in the filters are the answers.
         if (IParamPrompter *prompter = ParamPrompter()) {
+            prompter->SetQueryFileName(FileName);
             accepted = prompter->Execute(params, DatabaseName);
             if (accepted)
                 takeAnswers(params, defaults);

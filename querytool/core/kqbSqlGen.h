@@ -32,6 +32,8 @@ public:
     /// edits "ParamValue" and "ShowAll" in place. `databaseName` is where look-up lists are
     /// read. True when the user accepts.
     virtual bool Execute(TDataSet &params, const QString &databaseName) = 0;
+    /// The file of the query asking, told before Execute: answers are kept per file.
+    virtual void SetQueryFileName(const QString &) {}
 };
 
 /// Lets the user give new names to table or field aliases the data model no longer knows:
@@ -108,6 +110,8 @@ public:
     int FirebirdVersion = 0;
     /// The query's database name, handed to the prompt for its look-up lists.
     QString DatabaseName;
+    /// The query's file, handed to the prompt: answers are kept per question and file.
+    QString FileName;
     bool DisplayParams = true;
     std::function<void()> OnBeforeParams;
     std::function<void()> OnAfterParams;

@@ -315,6 +315,7 @@ bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
             generator.Query = step;
             generator.Model = query.DataModel();
             generator.DatabaseName = query.DatabaseName;
+            generator.FileName = query.FileName;
             generator.DisplayParams = query.DisplayParams;
             generator.FirebirdVersion = database->GetFBVersion();
             if (!generator.BuildQuery())
