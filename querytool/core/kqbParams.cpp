@@ -159,7 +159,9 @@ bool SqlGenerator::ValidateFields()
         TkqbTable *modelTable = table ? table->DataModelTable() : nullptr;
         if (!modelTable)
             continue;
-        if (!WithoutErrors(*modelTable, [&] { return modelTable->Field(value->Expression()); }))
+        const TkqbField *field =
+            WithoutErrors(*modelTable, [&] { return modelTable->Field(value->Expression()); });
+        if (!field || (FieldExists && !FieldExists(*modelTable, *field)))
             rows << QStringList{value->TableAlias() + u'.' + value->Expression(), QString(),
                                 value->TableAlias(), value->ValueAlias()};
     }

@@ -112,6 +112,10 @@ public:
     QString DatabaseName;
     /// The query's file, handed to the prompt: answers are kept per question and file.
     QString FileName;
+    /// When set, whether the database still has the column a data-model field names: a field
+    /// the model keeps but the database dropped goes to the re-mapping like a field the model
+    /// no longer has, never into the statement.
+    std::function<bool(const TkqbTable &modelTable, const TkqbField &field)> FieldExists;
     bool DisplayParams = true;
     std::function<void()> OnBeforeParams;
     std::function<void()> OnAfterParams;

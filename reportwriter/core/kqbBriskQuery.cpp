@@ -11,12 +11,15 @@
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbSqlGen.h"
 #include "querytool/core/kqbUtil.h"
+#include "querytool/core/kqb_BDE.h"
 #include "reportwriter/core/kzwDataSetRows.h"
 #include "reportwriter/core/kzwObjects.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -318,6 +321,28 @@ bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
             generator.FileName = query.FileName;
             generator.DisplayParams = query.DisplayParams;
             generator.FirebirdVersion = database->GetFBVersion();
+            // A query keeps the names the model had when it was saved: a column the database
+            // has dropped since is re-mapped by the user, not sent to the engine.
+            QHash<QString, QSet<QString>> columns;
+            if (auto *bound = qobject_cast<TkqbDataModel *>(query.DataModel())) {
+                generator.FieldExists = [bound, &columns](const TkqbTable &table,
+                                                          const TkqbField &field) {
+                    const QString name = table.TableName().toUpper();
+                    auto found = columns.find(name);
+                    if (found == columns.end()) {
+                        QSet<QString> names;
+                        bool isProcedure = false;
+                        const QString databaseName = table.GetDatabaseName();
+                        if (bound->CatalogueLists(databaseName, name, isProcedure)) {
+                            for (const TkqbColumnDef &column :
+                                 bound->GetEmptyDataSet(databaseName, name, isProcedure))
+                                names.insert(column.Name.toUpper());
+                        }
+                        found = columns.insert(name, names);
+                    }
+                    return found->contains(field.FieldName().toUpper());
+                };
+            }
             if (!generator.BuildQuery())
                 return false;
             query.fSQL = generator.fSQL;

@@ -43,6 +43,27 @@ public:
     QHash<QString, QString> answers;
 };
 
+/// The re-mapping as a script: records what it was shown and answers each row with `answer`,
+/// or cancels when that is empty.
+class ScriptedRemapping : public querytool::IAliasRemapper
+{
+public:
+    ScriptedRemapping() { querytool::SetAliasRemapper(this); }
+    ~ScriptedRemapping() override { querytool::SetAliasRemapper(nullptr); }
+
+    bool Execute(TkqbModel *, TkqbQuery *, QList<QStringList> &rows) override
+    {
+        for (QStringList &row : rows) {
+            shown << row.value(0);
+            row[1] = answer;
+        }
+        return !answer.isEmpty();
+    }
+
+    QString answer;
+    QStringList shown;
+};
+
 int countMembers()
 {
     TQuery q;
@@ -112,6 +133,9 @@ private slots:
             facadetest::run(*m_db, "INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME, "
                                    "STATE, BIRTHDATE, DUES_AMOUNT) VALUES (" +
                                        row + ")");
+        facadetest::run(*m_db, QStringLiteral("create table QT_ORDERS (ORDER_ID integer, "
+                                              "NOTE varchar(20))"));
+        facadetest::run(*m_db, QStringLiteral("insert into QT_ORDERS values (1, 'first')"));
         m_connection = std::make_unique<facadetest::Connected>(*m_db);
         m_model = std::make_unique<TkqbDataModel>();
         m_model->setObjectName(QStringLiteral("QorlDataModel"));
@@ -180,6 +204,37 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readLine(), QByteArray("Last Name,Dues,Born\r\n"));
+    }
+
+    /// A column the model still names but the database dropped goes to the re-mapping:
+    /// cancelled, nothing runs; re-mapped, the query runs on the new column.
+    void droppedColumnIsRemapped()
+    {
+        const int index = m_model->AddTable(kDatabase, QStringLiteral("QT_ORDERS"), false);
+        QVERIFY2(index >= 0, qPrintable(m_model->ErrorMessage));
+        TkqbTable *orders = m_model->GetTables(index);
+        // The model as it was saved when the table still had OLD_NOTE.
+        orders->GetFields(orders->CreateField(QStringLiteral("OLD_NOTE"),
+                                              QStringLiteral("OLD_NOTE"), ftString, 20));
+        TkqbBriskQuery query;
+        query.setObjectName(QStringLiteral("Orders"));
+        query.SetDataModel(m_model.get());
+        query.DatabaseName = kDatabase;
+        TkqbQuery *step = query.AddQuery(QStringLiteral("Step 1"));
+        step->AddTable(orders->TableAlias(), QString(), false);
+        const QString alias = step->GetTables(0)->TableAlias();
+        step->AddValue(alias, QStringLiteral("OLD_NOTE"), QStringLiteral("Note"));
+
+        ScriptedRemapping remapping;
+        QVERIFY(!query.Execute(QString()));
+        QCOMPARE(remapping.shown, QStringList{alias + QStringLiteral(".OLD_NOTE")});
+        QVERIFY(!query.ResultDataSet());
+
+        remapping.answer = QStringLiteral("NOTE");
+        QVERIFY2(query.Execute(QString()), qPrintable(m_prompts.messageTexts().join(u'\n')));
+        QCOMPARE(step->GetValues(0)->Expression(), QStringLiteral("NOTE"));
+        QCOMPARE(column(query, 0), QStringList{"first"});
+        m_model->RemoveTable(orders->TableAlias());
     }
 
     /// Typed SQL that is no SELECT never runs; the table keeps its rows.
