@@ -1,6 +1,7 @@
 #include "querytool/QueryToolInstall.h"
 
 #include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/kqbAbout.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
 #include "querytool/kqbParam.h"
@@ -27,6 +28,7 @@ void InstallQueryTool()
     InstallMsgBoxCentring();
     InstallParamPrompter();
     InstallAliasRemapper();
+    InstallAboutAndHelp();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

@@ -6,6 +6,7 @@
 #include "querytool/core/kqbClass.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbQuery.h"
+#include "querytool/kqbAbout.h"
 #include "querytool/kqbParam.h"
 #include "querytool/kqbSync.h"
 
@@ -237,6 +238,25 @@ private slots:
         for (const TfrmKqbParams::Row &row : form->Rows())
             QVERIFY(form->rect().contains(row.showAll->mapTo(form, QPoint(0, 0))));
         savePicture(form, QStringLiteral("filter-values.png"));
+        form->Free();
+    }
+
+    /// The about form shows the model's about texts; a blank help caption hides Help.
+    void aboutForm()
+    {
+        TkqbModel model;
+        model.About()->Copyright = QStringLiteral("Copyright 2026 the union office");
+        model.About()->Comments = QStringLiteral("Queries and reports on the office's records.");
+        auto *form = TForm::Create<TfrmKqbAbout>(nullptr);
+        form->LoadFrom(&model);
+        QCOMPARE(form->Caption(), QStringLiteral(" About Zorvan"));
+        QCOMPARE(form->VersionLabel->Caption(), QStringLiteral("Version 4.0"));
+        QCOMPARE(form->CopyrightLabel->Caption(), model.About()->Copyright);
+        QCOMPARE(form->HelpButton->Caption(), QStringLiteral("&Help"));
+        QVERIFY(!form->HelpButton->isHidden());
+        model.About()->HelpCaption.clear();
+        form->LoadFrom(&model);
+        QVERIFY(form->HelpButton->isHidden());
         form->Free();
     }
 
