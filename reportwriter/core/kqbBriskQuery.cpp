@@ -299,6 +299,9 @@ void TkqbBriskQuery::FormatResultColumns(TDataSet &result) const
 
 bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
 {
+    // A report the program hands its rows has no data model and nothing to build.
+    if (!query.fDataModel && query.fDataQuery && !query.UserSQL)
+        return true;
     if (!query.ValidateComponents())
         return false;
     TkqbQuery *step = query.GetQueries(0);

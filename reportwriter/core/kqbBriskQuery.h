@@ -154,7 +154,8 @@ public:
     /// Installs what builds and opens the query for every query component; without one a
     /// query runs over the rows already set with SetDataQuery.
     static void SetQueryRunner(TkqbQueryRunner runner);
-    /// The program's runner: the checks, the run-time questions and the statement of the
+    /// The program's runner (a query without a data model that was handed its rows runs over
+    /// them, as before): the checks, the run-time questions and the statement of the
     /// first step (or the typed UserSQL), prepared on DatabaseName and opened only when the
     /// engine calls it a SELECT, read in a read-only transaction; the result's columns then
     /// take the values' labels, widths, alignments, formats and type codes.

@@ -6,6 +6,7 @@
 #include "querytool/core/kqb_BDE.h"
 #include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/core/kzwObjects.h"
+#include "reportwriter/core/kzwRows.h"
 #include "testsupport/TestDatabase.h"
 
 #include <QFile>
@@ -235,6 +236,19 @@ private slots:
         QCOMPARE(step->GetValues(0)->Expression(), QStringLiteral("NOTE"));
         QCOMPARE(column(query, 0), QStringList{"first"});
         m_model->RemoveTable(orders->TableAlias());
+    }
+
+    /// Rows handed to a query without a data model are what it runs over.
+    void handedRowsNeedNoModel()
+    {
+        reportwriter::MemoryRows::Column name;
+        name.label = QStringLiteral("Name");
+        reportwriter::MemoryRows rows({name}, {{QStringLiteral("SMITH")}});
+        TkqbBriskQuery query;
+        query.SetDataQuery(&rows);
+        QVERIFY(query.Execute(QString()));
+        QCOMPARE(query.DataQuery(), &rows);
+        QVERIFY(m_prompts.messageTexts().isEmpty());
     }
 
     /// Typed SQL that is no SELECT never runs; the table keeps its rows.
