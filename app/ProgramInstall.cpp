@@ -48,6 +48,7 @@
 #include "organisation/GrievanceInstall.h"
 #include "organisation/OrganisingInstall.h"
 #include "organisation/StewardInstall.h"
+#include "output/OutputInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
 #include "processes/AutoActivityChoice.h"
@@ -58,10 +59,10 @@
 #include "processes/GeneratorChoice.h"
 #include "processes/HousekeepingInstall.h"
 #include "processes/MailingInstall.h"
-#include "output/OutputInstall.h"
 #include "processes/ProcessForm.h"
 #include "querytool/QueryToolInstall.h"
 #include "reportwriter/ReportWriterInstall.h"
+#include "reportwriter/core/kqbBriskQuery.h"
 #include "shell/MAIN.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
@@ -132,6 +133,8 @@ void InstallProgramParts()
     InstallGrievanceForms();
     InstallReportWriter();
     InstallQueryTool();
+    // Stored queries and reports build and run their statements through the query tool.
+    TkqbBriskQuery::SetQueryRunner(&TkqbBriskQuery::RunQuery);
     InstallStewardForms();
     InstallDocumentForms();
     InstallOnlineServices();

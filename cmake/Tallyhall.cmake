@@ -13,6 +13,7 @@ set(TH_UNITY_SKIP
     controls/CSTCPaint.cpp
     controls/core/zbvFilterDialog.cpp
     framework/DetailEntry.cpp
+    querytool/kqbParam.cpp
 )
 
 # Linking is a large share of the build (one executable per test group): lld links these

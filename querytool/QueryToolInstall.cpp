@@ -1,7 +1,12 @@
 #include "querytool/QueryToolInstall.h"
 
 #include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/kqbAbout.h"
+#include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
+#include "querytool/kqbParam.h"
+#include "querytool/kqbSync.h"
+#include "querytool/kqbUtilUI.h"
 
 #include <memory>
 
@@ -18,7 +23,12 @@ std::unique_ptr<TkqbQorlDataModel> &installedModel()
 void InstallQueryTool()
 {
     RegisterKqbDataModel();
+    RegisterKqbControls();
     InstallErrorListWindow();
+    InstallMsgBoxCentring();
+    InstallParamPrompter();
+    InstallAliasRemapper();
+    InstallAboutAndHelp();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

@@ -7,3 +7,5 @@ list(APPEND QUERYTOOL_SOURCES
     kqbUtilUI.cpp
     QueryToolInstall.cpp
 )
+# The run-time questions of a stored query.
+list(APPEND QUERYTOOL_SOURCES kqbParam.cpp kqbSync.cpp kqbAbout.cpp)

@@ -3,12 +3,26 @@
 #include "platform/core/SysUtils.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QTabBar>
 #include <cmath>
 #include <numbers>
+
+// ---- Streaming ----------------------------------------------------------------------------------
+
+bool TkqbStreamedControl::ReadState(QObject *parent)
+{
+    auto *self = dynamic_cast<QWidget *>(this);
+    auto *container = qobject_cast<QWidget *>(parent);
+    if (!self || !container)
+        return false;
+    self->setParent(container);
+    self->show();
+    return true;
+}
 
 // ---- Split bars --------------------------------------------------------------------------------
 
@@ -329,6 +343,8 @@ TkqbSpinEdit::TkqbSpinEdit(QWidget *parent) : TEdit(parent), fButton(new TkqbSpi
     SetText(QStringLiteral("0"));
     SetAutoSelect(true);
     SetTabStop(true);
+    // Every resize, also of a hidden edit, keeps at least the height that shows the text.
+    setMinimumHeight(MinimumHeight());
     placeButton();
 }
 
@@ -435,10 +451,30 @@ void TkqbSpinEdit::focusOutEvent(QFocusEvent *event)
         SetValue(value);
 }
 
+int TkqbSpinEdit::MinimumHeightFor(int fontHeight, int systemFontHeight, int borderHeight)
+{
+    return fontHeight + qMin(fontHeight, systemFontHeight) / 4 + 4 * borderHeight + 2;
+}
+
+int TkqbSpinEdit::MinimumHeight() const
+{
+    const QFontMetrics system(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+    // The screen's thin border is one pixel at 96 dots per inch.
+    const int border = qMax(1, int(logicalDpiY() / 96));
+    return MinimumHeightFor(fontMetrics().height(), system.height(), border);
+}
+
 void TkqbSpinEdit::resizeEvent(QResizeEvent *event)
 {
     TEdit::resizeEvent(event);
     placeButton();
+}
+
+void TkqbSpinEdit::changeEvent(QEvent *event)
+{
+    TEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        setMinimumHeight(MinimumHeight());
 }
 
 bool TkqbSpinEdit::event(QEvent *event)
@@ -844,6 +880,29 @@ void TkqbPageControl::LoadPage(TkqbPageSheet *sheet)
     layoutSheets();
 }
 
+QList<QObject *> TkqbPageControl::StreamChildren() const
+{
+    QList<QObject *> children;
+    for (TkqbPageSheet *sheet : fPages)
+        children.append(sheet);
+    return children;
+}
+
+bool TkqbPageSheet::ReadState(QObject *parent)
+{
+    if (auto *pages = qobject_cast<TkqbPageControl *>(parent)) {
+        pages->LoadPage(this);
+        pages->ReloadPages();
+        return true;
+    }
+    auto *container = qobject_cast<QWidget *>(parent);
+    if (!container)
+        return false;
+    setParent(container);
+    show();
+    return true;
+}
+
 void TkqbPageControl::NextPage()
 {
     if (fTab->count() == 0)
@@ -913,4 +972,19 @@ void TkqbPageControl::tabChanged(int index)
     }
     selectIndex(fPreviousPageIndex);
     fPreviousActivePage = fActivePage;
+}
+
+void RegisterKqbControls()
+{
+    static const bool done = [] {
+        querytool::ObjectTextEnums::Register<TkqbGaugeKind>(
+            {"gkText", "gkHorizontalBar", "gkVerticalBar", "gkPie", "gkNeedle"});
+        querytool::ObjectTextClasses::Register<TkqbSpinEdit>();
+        querytool::ObjectTextClasses::Register<TkqbSpinButton>();
+        querytool::ObjectTextClasses::Register<TkqbGauge>();
+        querytool::ObjectTextClasses::Register<TkqbPageSheet>();
+        querytool::ObjectTextClasses::Register<TkqbPageControl>();
+        return true;
+    }();
+    (void)done;
 }

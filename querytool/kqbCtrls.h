@@ -4,6 +4,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
+#include "querytool/core/ObjectText.h"
 
 #include <QImage>
 #include <QList>
@@ -12,6 +13,14 @@
 #include <functional>
 
 class QTabBar;
+
+/// A control that a form definition's object text may nest in another control: once read, it
+/// becomes a child of the control it was written in.
+class TkqbStreamedControl : public querytool::Streamed
+{
+public:
+    bool ReadState(QObject *parent) override;
+};
 
 // The query tool's and report writer's own small controls: drag bars between two panels, a
 // two-level table tree, a floating-point spin edit whose arrows repeat while held, a progress
@@ -123,7 +132,7 @@ private:
 };
 
 /// Two arrow buttons, one above the other, that raise OnUpClick and OnDownClick.
-class TkqbSpinButton : public TControl<QWidget>
+class TkqbSpinButton : public TControl<QWidget>, public TkqbStreamedControl
 {
     Q_OBJECT
     TH_CONTROL_PROPERTIES
@@ -164,7 +173,7 @@ private:
 /// An edit of a floating-point value with arrow buttons. The value is always the edit's text,
 /// written with two decimals; with MinValue equal to MaxValue no limit applies, otherwise
 /// values are kept between them when set and when the edit is left.
-class TkqbSpinEdit : public TEdit
+class TkqbSpinEdit : public TEdit, public TkqbStreamedControl
 {
     Q_OBJECT
     Q_PROPERTY(double MinValue READ MinValue WRITE SetMinValue)
@@ -186,6 +195,10 @@ public:
     bool EditorEnabled() const { return fEditorEnabled; }
     void SetEditorEnabled(bool value) { fEditorEnabled = value; }
     TkqbSpinButton *Button() const { return fButton; }
+    /// The least height that shows the text whole: H + min(H, S) / 4 + 4 borders + 2, with H
+    /// the height of the edit's font and S that of the system font.
+    static int MinimumHeightFor(int fontHeight, int systemFontHeight, int borderHeight);
+    int MinimumHeight() const;
 
     /// 0 for an empty text; MinValue for a text that is no number.
     double GetValue() const;
@@ -199,6 +212,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -226,11 +240,11 @@ public:
 
 /// A progress display: text, horizontal or vertical bar, pie or needle, with the percentage
 /// written over it in inverted colours.
-class TkqbGauge : public TControl<QWidget>
+class TkqbGauge : public TControl<QWidget>, public TkqbStreamedControl
 {
     Q_OBJECT
     TH_CONTROL_PROPERTIES
-    Q_PROPERTY(int Kind READ KindValue WRITE SetKindValue)
+    Q_PROPERTY(TkqbGaugeKind Kind READ Kind WRITE SetGaugeKind)
     Q_PROPERTY(bool ShowText READ ShowText WRITE SetShowText)
     Q_PROPERTY(int MinValue READ MinValue WRITE SetMinValue)
     Q_PROPERTY(int MaxValue READ MaxValue WRITE SetMaxValue)
@@ -284,7 +298,7 @@ private:
 class TkqbPageControl;
 
 /// One page of a TkqbPageControl, known by its caption.
-class TkqbPageSheet : public TControl<QWidget>
+class TkqbPageSheet : public TControl<QWidget>, public querytool::Streamed
 {
     Q_OBJECT
     TH_CONTROL_PROPERTIES
@@ -301,6 +315,9 @@ public:
     void SetPageVisible(bool visible) { fPageVisible = visible; }
     bool IsLoaded() const { return fIsLoaded; }
     TkqbPageControl *PageControl() const { return fPageControl; }
+    /// A sheet read inside a page control is adopted by it; inside another control it becomes
+    /// that control's child.
+    bool ReadState(QObject *parent) override;
 
 private:
     friend class TkqbPageControl;
@@ -315,7 +332,7 @@ using TkqbChangeEvent = std::function<void(TObject *Sender, int NewTab, bool &Al
 /// Tabs over pages addressed by caption. The tabs list the captions of the sheets whose
 /// PageVisible is set, in the sheets' order; only the sheet of the selected tab shows.
 /// OnChange and OnClick come only from the user's clicks on tabs.
-class TkqbPageControl : public TControl<QWidget>
+class TkqbPageControl : public TControl<QWidget>, public TkqbStreamedControl
 {
     Q_OBJECT
     TH_CONTROL_PROPERTIES
@@ -353,6 +370,8 @@ public:
     void PreviousPage();
     void ReloadPages();
     void LoadPage(TkqbPageSheet *sheet);
+    /// The sheets, written as the control's nameless children.
+    QList<QObject *> StreamChildren() const override;
 
     /// Raised after the user clicked a tab; OnClick follows an accepted change.
     TkqbChangeEvent OnChange;
@@ -376,3 +395,7 @@ private:
     int fPreviousPageIndex = 0;
     QString fPreviousActivePage;
 };
+
+/// Makes the spin edit, spin button, gauge, page sheet and page control creatable by class name
+/// from form definitions (safe to repeat).
+void RegisterKqbControls();

@@ -1,16 +1,28 @@
 #include "querytool/kqbUtilUI.h"
 
+#include "framework/core/GenutilFiles.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/StdCtrls.h"
+#include "querytool/core/kqb_BDE.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/zbvKZWScaledForm.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
+#include <QSaveFile>
 #include <QStyledItemDelegate>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -20,6 +32,74 @@ int mulDiv(int a, int b, int c)
 }
 
 } // namespace
+
+QPoint CentreOver(const QRect &form, const QSize &dialog)
+{
+    return {form.left() + form.width() / 2 - dialog.width() / 2,
+            form.top() + form.height() / 2 - dialog.height() / 2};
+}
+
+QWidget *ActiveForm()
+{
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget *window = QApplication::activeWindow();
+    if (!window)
+        return nullptr;
+    for (auto *area : window->findChildren<QMdiArea *>()) {
+        if (QMdiSubWindow *child = area->activeSubWindow())
+            return child;
+    }
+    return window;
+}
+
+namespace {
+
+/// Moves the next message box shown over the form that was active when it was asked for,
+/// then leaves.
+class CentreNextMessageBox : public QObject
+{
+public:
+    explicit CentreNextMessageBox(QWidget *form) : QObject(qApp), m_form(form)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched)) {
+            auto *box = static_cast<QMessageBox *>(watched);
+            if (m_form) {
+                const QRect form(m_form->mapToGlobal(QPoint(0, 0)), m_form->size());
+                box->move(CentreOver(form, box->frameGeometry().size()));
+            }
+            qApp->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_form;
+};
+
+} // namespace
+
+void InstallMsgBoxCentring()
+{
+    SetMsgBoxHandler([](const QString &message, TMsgDlgType type, TMsgDlgButtons buttons) {
+        auto *centring = new CentreNextMessageBox(ActiveForm());
+        const QPointer<CentreNextMessageBox> guard(centring);
+        const TModalResult result = MessageDlg(message, type, buttons);
+        // A scripted answer shows no box: the watcher is not needed any more.
+        if (guard) {
+            qApp->removeEventFilter(guard);
+            delete guard.data();
+        }
+        return result;
+    });
+}
 
 bool MsgInput(const QString &caption, const QString &prompt, QString &value)
 {
@@ -256,4 +336,141 @@ void PositionSpin(TkqbStringGrid *grid, int col, int row, TkqbSpinEdit *spin, co
     spin->SetValue(ok ? value : 0);
     spin->show();
     spin->raise();
+}
+
+// ---- Grids to the spreadsheet ------------------------------------------------------------------
+
+namespace {
+
+struct GridRows
+{
+    QStringList headings;
+    QList<QList<TkqbSylkCell>> rows;
+};
+
+bool isNumberField(const TField *field)
+{
+    return field && AlignmentOfFieldType(field->DataType()) == taRightJustify;
+}
+
+GridRows gridRows(TDBGrid *grid, bool selectedOnly)
+{
+    GridRows out;
+    DataSetTableModel *model = grid ? grid->Model() : nullptr;
+    if (!model)
+        return out;
+    while (model->canFetchMore(QModelIndex()))
+        model->fetchMore(QModelIndex());
+    QList<int> columns;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (grid->isColumnHidden(c) || !model->fieldAt(c))
+            continue;
+        columns.append(c);
+        out.headings.append(grid->ColumnTitle(c));
+    }
+    // Visiting the rows moves the grid's current row, which changes its selection: the user's
+    // selected rows are selected again afterwards.
+    QList<int> selected;
+    if (grid->selectionModel()) {
+        for (const QModelIndex &index : grid->selectionModel()->selectedRows())
+            selected.append(index.row());
+        std::sort(selected.begin(), selected.end());
+    }
+    QList<int> rows;
+    if (selectedOnly)
+        rows = selected;
+    if (rows.isEmpty()) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            rows.append(r);
+    }
+    // Numbers are read from the fields (the grid shows them formatted), so the dataset visits
+    // each row and comes back to where it was.
+    const int current = model->currentRow();
+    for (int r : std::as_const(rows)) {
+        if (!model->setCurrentRow(r))
+            continue;
+        QList<TkqbSylkCell> cells;
+        for (int c : std::as_const(columns)) {
+            const TField *field = model->fieldAt(c);
+            if (isNumberField(field))
+                cells.append({field->IsNull() ? QString() : field->AsString(), true});
+            else
+                cells.append({field->DisplayText(), false});
+        }
+        out.rows.append(cells);
+    }
+    if (current >= 0)
+        model->setCurrentRow(current);
+    if (QItemSelectionModel *selection = grid->selectionModel()) {
+        QItemSelection again;
+        for (int r : std::as_const(selected))
+            again.select(model->index(r, 0), model->index(r, model->columnCount() - 1));
+        selection->select(again, QItemSelectionModel::ClearAndSelect);
+    }
+    return out;
+}
+
+bool multiSelect(const TDBGrid *grid)
+{
+    const auto mode = grid->selectionMode();
+    return mode == QAbstractItemView::ExtendedSelection ||
+           mode == QAbstractItemView::MultiSelection;
+}
+
+} // namespace
+
+QString GridSylkText(TDBGrid *grid, bool selectedOnly)
+{
+    const GridRows rows = gridRows(grid, selectedOnly);
+    return SylkText(rows.headings, rows.rows);
+}
+
+void CopyGridAsSylk(TDBGrid *grid)
+{
+    if (!grid)
+        return;
+    const bool selected = multiSelect(grid) && grid->selectionModel() &&
+                          grid->selectionModel()->selectedRows().size() > 1;
+    const GridRows rows = gridRows(grid, selected);
+    QStringList lines{rows.headings.join(u'\t')};
+    for (const QList<TkqbSylkCell> &cells : rows.rows) {
+        QStringList texts;
+        for (const TkqbSylkCell &cell : cells)
+            texts.append(cell.Text);
+        lines.append(texts.join(u'\t'));
+    }
+    auto *data = new QMimeData;
+    data->setData(SylkMimeType, SylkText(rows.headings, rows.rows).toUtf8());
+    data->setText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+QString OpenAsSpreadsheet(TDBGrid *grid, bool allowSelection)
+{
+    if (!grid)
+        return QString();
+    const bool selected = multiSelect(grid) && grid->selectionModel() &&
+                          grid->selectionModel()->selectedRows().size() > 1;
+    if (!selected)
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    const QByteArray sheet = GridSylkText(grid, selected).toUtf8();
+    if (allowSelection)
+        grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The desktop's program reads the sheet after we return, so the folder lives as long as
+    // this program; no other user can read it meanwhile.
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid())
+        folder = std::make_unique<QTemporaryDir>();
+    static int number = 0;
+    const QString fileName = folder->filePath(QStringLiteral("Grid%1.slk").arg(++number));
+    QSaveFile file(fileName);
+    if (!folder->isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(sheet) != sheet.size() || !file.commit()) {
+        MsgBox(QStringLiteral("Error: The spreadsheet file could not be written: %1")
+                   .arg(folder->isValid() ? file.errorString() : folder->errorString()),
+               mtError, TMsgDlgButtons(mbOK));
+        return QString();
+    }
+    OpenOrPrintFile(fileName, QStringLiteral("open"), QString());
+    return fileName;
 }

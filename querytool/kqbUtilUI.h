@@ -9,11 +9,21 @@
 #include <QTableWidget>
 
 class QComboBox;
+class TDBGrid;
 class QPainter;
 class QWidget;
 class TkqbSpinEdit;
 
 // The window side of the tool's utilities: the input box and the drawing routines.
+
+/// Where a box of `dialog`'s size goes to stand centred over `form`: half the form's width
+/// and height in from its corner, less half the box's, each half rounded toward zero.
+QPoint CentreOver(const QRect &form, const QSize &dialog);
+/// The form the user works in: the active modal window, else the active MDI child of the
+/// active window, else the active window; nullptr when none is active.
+QWidget *ActiveForm();
+/// Has MsgBox centre its boxes over the active form.
+void InstallMsgBoxCentring();
 
 /// A modal one-line input box on a bare TKzwScaledForm, laid out in dialog units of 9-point
 /// "Segoe UI". True when the user pressed OK; `value` then holds the edit's text (at most 255
@@ -77,3 +87,20 @@ void PositionComboSpecial(TkqbStringGrid *grid, int col, int row, QComboBox *com
 /// Read mode; the spin edit covers the cell exactly and takes its whole number (a blank cell
 /// becomes "1" first) and shows.
 void PositionSpin(TkqbStringGrid *grid, int col, int row, TkqbSpinEdit *spin, const QRect &rect);
+
+// ---- Grids to the spreadsheet ------------------------------------------------------------------
+
+/// The grid's visible columns under their titles as a SYLK sheet: the selected rows when
+/// `selectedOnly` and some are selected, otherwise every row. Numbers go in as numbers.
+QString GridSylkText(TDBGrid *grid, bool selectedOnly);
+/// Puts the grid's rows on the clipboard as a SYLK sheet (and as tab-separated text for
+/// programs that take only text).
+void CopyGridAsSylk(TDBGrid *grid);
+/// Writes the grid's rows (the selected ones when several are selected and the grid allows
+/// it) to a SYLK file in a folder of the program's own and hands it to the desktop to open.
+/// With `allowSelection` the grid allows selecting several rows again afterwards; otherwise
+/// it is left at single selection. Returns the file's path, empty when it could not be written.
+QString OpenAsSpreadsheet(TDBGrid *grid, bool allowSelection);
+/// The clipboard format spreadsheet programs read SYLK sheets from.
+inline const QString SylkMimeType =
+    QStringLiteral("application/x-openoffice-sylk;windows_formatname=\"Sylk\"");

@@ -868,6 +868,13 @@ QString WriteObjectText(const QObject *root)
 
 QObject *ReadObjectText(const QString &text, QObject *root, const QString &sourceName)
 {
+    if (text.size() > ObjectTextMaxLength) {
+        const int line = int(QStringView(text).left(ObjectTextMaxLength).count(u'\n')) + 1;
+        QString message = QStringLiteral("Line %1: The text is longer than 1 MB").arg(line);
+        if (!sourceName.isEmpty())
+            message += QStringLiteral(" in ") + sourceName;
+        throw EObjectTextError(message);
+    }
     ReadContext context{Parser(text), {}, sourceName};
     const auto clearStates = qScopeGuard([&] {
         for (const QPointer<QObject> &object : std::as_const(context.loaded))

@@ -118,11 +118,16 @@ QString WriteObjectText(const QObject *root);
 /// recurses once per level, so a hostile file could otherwise exhaust the stack.
 inline constexpr int ObjectTextMaxDepth = OutsideTextMaxNesting;
 
+/// The longest text the reader takes (1 MB): query, report and data-model files are far
+/// smaller, and a longer one is refused before any of it is read.
+inline constexpr int ObjectTextMaxLength = 1024 * 1024;
+
 /// Reads the first object of `text`. With `root` given, its properties and children are read
 /// into it (the class in the text must be its class); otherwise the object is created from the
 /// registry and returned, owned by the caller. Components read are marked csReading while the
 /// read lasts and get Loaded() at the end. Raises EObjectTextError naming the line on any fault
-/// (unknown class, unknown property, bad value, missing "end", objects nested deeper than
+/// (a text longer than ObjectTextMaxLength, unknown class, unknown property, bad value, missing
+/// "end", objects nested deeper than
 /// ObjectTextMaxDepth, whose message also names `sourceName` when given); nothing made is
 /// leaked.
 QObject *ReadObjectText(const QString &text, QObject *root = nullptr,

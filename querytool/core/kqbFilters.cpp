@@ -135,6 +135,66 @@ QString SqlGenerator::FormatExpression(const QString &format, const QString &ans
     }
 }
 
+QString SNotAValueList(const QString &name)
+{
+    return QStringLiteral("Error: The answer to [%1] is not a list of values").arg(name);
+}
+
+bool IsValueList(const QString &text)
+{
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && text.at(i) == u' ')
+            ++i;
+    };
+    bool any = false;
+    for (;;) {
+        skipBlanks();
+        if (i >= n)
+            return false;
+        if (text.at(i) == u'\'') {
+            ++i;
+            for (;;) {
+                if (i >= n)
+                    return false;
+                if (text.at(i) == u'\'') {
+                    if (i + 1 < n && text.at(i + 1) == u'\'') {
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+        } else {
+            if (text.at(i) == u'-')
+                ++i;
+            const qsizetype digits = i;
+            while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128)
+                ++i;
+            if (i == digits)
+                return false;
+            if (i < n && text.at(i) == u'.') {
+                ++i;
+                const qsizetype decimals = i;
+                while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128)
+                    ++i;
+                if (i == decimals)
+                    return false;
+            }
+        }
+        any = true;
+        skipBlanks();
+        if (i >= n)
+            return any;
+        if (text.at(i) != u',')
+            return false;
+        ++i;
+    }
+}
+
 bool SqlGenerator::BuildFilter(TkqbFilterMethod method)
 {
     const TkqbModel *model = DataModel();
@@ -168,8 +228,23 @@ bool SqlGenerator::BuildFilter(TkqbFilterMethod method)
             if (!filter)
                 continue;
             rowHasFilters = true;
-            const QString text = filter->Filter();
-            const TkqbFilterOper oper = filter->Operator();
+            QString text = filter->Filter();
+            TkqbFilterOper oper = filter->Operator();
+            // "Show all" for one end of a range leaves the other end alone: BETWEEN becomes <=
+            // or >=, NOT BETWEEN > or <. No made-up bound can stand for "any": a text or date
+            // past it would be lost.
+            if ((oper == kqbFilterBetween || oper == kqbFilterNotBetween) &&
+                filter->fBetweenStartShowAll != filter->fBetweenEndShowAll) {
+                const QStringList ends = text.split(u'|', Qt::SkipEmptyParts);
+                if (ends.size() == 2) {
+                    const bool startOpen = filter->fBetweenStartShowAll;
+                    text = ends.at(startOpen ? 1 : 0) + u'|';
+                    if (oper == kqbFilterBetween)
+                        oper = startOpen ? kqbFilterLE : kqbFilterGE;
+                    else
+                        oper = startOpen ? kqbFilterGT : kqbFilterLT;
+                }
+            }
 
             if (oper == kqbFilterCustom) {
                 // "AND ()" is a statement the engine refuses: better said here, naming the value.
@@ -207,6 +282,10 @@ bool SqlGenerator::BuildFilter(TkqbFilterMethod method)
                 const int close = int(text.indexOf(u']'));
                 const QString name = text.mid(1, close < 0 ? -1 : close - 1);
                 const QString answer = fParams.Values(name);
+                // The answer goes into the statement as it stands, so it must be what the
+                // prompt builds (GetFilterFromDataset) and nothing more.
+                if (!IsValueList(answer))
+                    throw EkqbError(SNotAValueList(name));
                 column = CheckForTruncatedDate(value, filter, column);
                 fLine += u'(' + column + u' ' +
                          (oper == kqbFilterNotEqual ? keyword(kqbTokenNot) + u' ' : QString()) +

@@ -204,6 +204,13 @@ public:
     /// gets the program's folder when it has none. Reports a failed check and gives false.
     bool ExportQuery(TDataSet *query, QString &tableName, TkqbExportType exportType,
                      bool showResult);
+    // The data explorer: a list query, a master query and a detail table linked to the master
+    // by "ITEM_ID". Bound models fill these in; here there is no explorer.
+    virtual TDataSet *ExplorerItems() { return nullptr; }
+    virtual TDataSet *ExplorerQuery() { return nullptr; }
+    virtual TDataSet *ExplorerUpdate() { return nullptr; }
+    virtual bool ExplorerSetup(const QString &, const QString &) { return false; }
+    virtual bool ExplorerExecute() { return false; }
     virtual void ExplorerSetMaster(bool) {}
 
     /// Derived bound models fill these in; here they give nothing.

@@ -54,46 +54,6 @@ void AddHideShowAll(QString &rest)
         rest += QStringLiteral("//H");
 }
 
-// The bounds a "show all" answer puts into an open end of a range; false for a type that has
-// none (the filter is then dropped).
-bool showAllBounds(TFieldType type, QString &minimum, QString &maximum)
-{
-    switch (type) {
-    case ftString:
-    case ftMemo:
-    case ftFmtMemo:
-    case ftFixedChar:
-    case ftWideString:
-        minimum = QString();
-        maximum = QStringLiteral("zzzzzzzzzzzzzzzzz");
-        return true;
-    case ftSmallint:
-    case ftInteger:
-    case ftBCD:
-        minimum = QStringLiteral("-2147483648");
-        maximum = QStringLiteral("2147483647");
-        return true;
-    case ftWord:
-        minimum = QStringLiteral("0");
-        maximum = QStringLiteral("65535");
-        return true;
-    case ftFloat:
-    case ftCurrency:
-        minimum = FloatToStr(-2147483648.0);
-        maximum = FloatToStr(2147483647.0);
-        return true;
-    case ftDate:
-    case ftTime:
-    case ftDateTime:
-    case ftTimeStamp:
-        minimum = DateToStr(TDateTime(0.0));
-        maximum = QStringLiteral("12/31/2040");
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 bool SqlGenerator::ValidateQuery()
@@ -172,6 +132,8 @@ bool SqlGenerator::ValidateTables()
     IAliasRemapper *remapper = AliasRemapper();
     if (!remapper || !remapper->Execute(model, nullptr, rows))
         return false;
+    // Each row re-maps one table: a model table used twice is listed twice, and the second
+    // row reaches the second table, the first no longer carrying the old name.
     for (int i = 0; i < fList.size(); ++i) {
         for (TkqbTable *table : Query->fTables) {
             if (table->IsDeleted || !SameText(table->TableName(), fList.at(i)))
@@ -180,6 +142,7 @@ bool SqlGenerator::ValidateTables()
             // The kept data-model index belonged to the old name.
             if (auto *queryTable = dynamic_cast<TkqbQueryTable *>(table))
                 queryTable->fTableIndex = -1;
+            break;
         }
     }
     return true;
@@ -196,7 +159,9 @@ bool SqlGenerator::ValidateFields()
         TkqbTable *modelTable = table ? table->DataModelTable() : nullptr;
         if (!modelTable)
             continue;
-        if (!WithoutErrors(*modelTable, [&] { return modelTable->Field(value->Expression()); }))
+        const TkqbField *field =
+            WithoutErrors(*modelTable, [&] { return modelTable->Field(value->Expression()); });
+        if (!field || (FieldExists && !FieldExists(*modelTable, *field)))
             rows << QStringList{value->TableAlias() + u'.' + value->Expression(), QString(),
                                 value->TableAlias(), value->ValueAlias()};
     }
@@ -272,6 +237,7 @@ bool SqlGenerator::CompileParams()
         }
         // Without a prompt window the defaults written in the filters are the answers.
         if (IParamPrompter *prompter = ParamPrompter()) {
+            prompter->SetQueryFileName(FileName);
             accepted = prompter->Execute(params, DatabaseName);
             if (accepted)
                 takeAnswers(params, defaults);
@@ -309,28 +275,24 @@ void SqlGenerator::applyShowAll(const QString &name)
     for (TkqbQueryValue *value : Query->fValues) {
         if (value->IsDeleted)
             continue;
-        QString minimum, maximum;
-        const bool bounded = showAllBounds(value->DataType(), minimum, maximum);
         for (TkqbQueryFilter *filter : value->fFilters) {
             if (!IsLive(filter))
                 continue;
             const QString text = filter->Filter();
             const TkqbFilterOper oper = filter->Operator();
             if (oper == kqbFilterBetween || oper == kqbFilterNotBetween) {
+                // One open end keeps the other as a one-sided condition (BuildFilter); both
+                // open drop the range.
                 if (text.startsWith(marker, Qt::CaseInsensitive)) {
                     filter->fBetweenStartShowAll = true;
-                    if (filter->fBetweenEndShowAll || !bounded)
+                    if (filter->fBetweenEndShowAll)
                         fShowAllDropped.insert(filter);
-                    else
-                        fParams.SetValues(name, minimum);
                     break;
                 }
                 if (text.indexOf(u'|' + marker, 1, Qt::CaseInsensitive) >= 1) {
                     filter->fBetweenEndShowAll = true;
-                    if (filter->fBetweenStartShowAll || !bounded)
+                    if (filter->fBetweenStartShowAll)
                         fShowAllDropped.insert(filter);
-                    else
-                        fParams.SetValues(name, maximum);
                     break;
                 }
             } else if (text.startsWith(marker, Qt::CaseInsensitive)) {

@@ -189,6 +189,26 @@ const TkqbField *SqlGenerator::FindField(const QString &tableAlias, const QStrin
     return modelTable ? modelTable->Field(fieldAlias) : nullptr;
 }
 
+bool IsPlainIdentifier(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 63)
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t ch = name.at(i).unicode();
+        const bool letter = (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z');
+        const bool digit = ch >= u'0' && ch <= u'9';
+        if (!(letter || ch == u'_' || (i > 0 && (digit || ch == u'$'))))
+            return false;
+    }
+    return true;
+}
+
+void RequirePlainIdentifier(const QString &name)
+{
+    if (!IsPlainIdentifier(name))
+        throw EkqbError(QStringLiteral("Error: [%1] is not a valid table or field name").arg(name));
+}
+
 bool SqlGenerator::LookupFieldName(QString &tableAlias, QString &fieldAlias)
 {
     const TkqbModel *model = DataModel();
@@ -196,6 +216,8 @@ bool SqlGenerator::LookupFieldName(QString &tableAlias, QString &fieldAlias)
     if (!field)
         return false;
     fieldAlias = field->FieldName();
+    RequirePlainIdentifier(tableAlias);
+    RequirePlainIdentifier(fieldAlias);
     if (model->VerifyNames) {
         tableAlias = CheckName(tableAlias, model->NameQuote);
         fieldAlias = CheckName(fieldAlias, model->NameQuote);
@@ -209,6 +231,8 @@ bool SqlGenerator::LookupTableName(QString &tableAlias, QString &tableName)
     const TkqbTable *modelTable = model->Table(tableName);
     if (!modelTable)
         return false;
+    RequirePlainIdentifier(tableAlias);
+    RequirePlainIdentifier(modelTable->TableName());
     tableName = model->LookupDatabaseName(modelTable->GetDatabaseName()) + modelTable->TableName();
     if (model->VerifyNames) {
         tableAlias = CheckName(tableAlias, model->NameQuote);

@@ -32,6 +32,8 @@ public:
     /// edits "ParamValue" and "ShowAll" in place. `databaseName` is where look-up lists are
     /// read. True when the user accepts.
     virtual bool Execute(TDataSet &params, const QString &databaseName) = 0;
+    /// The file of the query asking, told before Execute: answers are kept per file.
+    virtual void SetQueryFileName(const QString &) {}
 };
 
 /// Lets the user give new names to table or field aliases the data model no longer knows:
@@ -46,6 +48,18 @@ public:
     /// True when the user accepts.
     virtual bool Execute(TkqbModel *model, TkqbQuery *step, QList<QStringList> &rows) = 0;
 };
+
+/// True for what a multiple-choice answer may be: a comma list of numbers ("1, 2.5, -3") or of
+/// single-quoted texts with quotes doubled ("'NY', 'O''BRIEN'"), nothing else.
+bool IsValueList(const QString &text);
+/// "Error: The answer to [name] is not a list of values"
+QString SNotAValueList(const QString &name);
+
+/// True for a name that goes into a statement as it stands: a letter or "_", then letters,
+/// digits, "_" or "$", at most 63 characters.
+bool IsPlainIdentifier(const QString &name);
+/// Raises EkqbError naming `name` when it is no plain identifier.
+void RequirePlainIdentifier(const QString &name);
 
 /// The five shown and five hidden aggregates and the list.
 bool IsAggregateShow(TkqbShow show);
@@ -96,6 +110,12 @@ public:
     int FirebirdVersion = 0;
     /// The query's database name, handed to the prompt for its look-up lists.
     QString DatabaseName;
+    /// The query's file, handed to the prompt: answers are kept per question and file.
+    QString FileName;
+    /// When set, whether the database still has the column a data-model field names: a field
+    /// the model keeps but the database dropped goes to the re-mapping like a field the model
+    /// no longer has, never into the statement.
+    std::function<bool(const TkqbTable &modelTable, const TkqbField &field)> FieldExists;
     bool DisplayParams = true;
     std::function<void()> OnBeforeParams;
     std::function<void()> OnAfterParams;

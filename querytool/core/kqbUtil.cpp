@@ -11,14 +11,32 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaProperty>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
+namespace {
+
+TkqbMsgBoxHandler &msgBoxHandler()
+{
+    static TkqbMsgBoxHandler handler;
+    return handler;
+}
+
+} // namespace
+
 TModalResult MsgBox(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons)
 {
+    if (msgBoxHandler())
+        return msgBoxHandler()(message, type, buttons);
     return MessageDlg(message, type, buttons);
+}
+
+void SetMsgBoxHandler(TkqbMsgBoxHandler handler)
+{
+    msgBoxHandler() = std::move(handler);
 }
 
 bool IsBlank(const QString &text)
@@ -867,4 +885,29 @@ QString OpenAsSpreadsheet(TDataSet *dataset)
         return QString();
     OpenOrPrintFile(written, QStringLiteral("open"), QString());
     return written;
+}
+
+QString SylkText(const QStringList &headings, const QList<QList<TkqbSylkCell>> &rows)
+{
+    static const QRegularExpression plainNumber(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
+    QString out = QStringLiteral("ID;PTallyhall\r\n");
+    const auto text = [&out](int row, int col, QString value) {
+        value.replace(u'\r', u' ').replace(u'\n', u' ').replace(u';', QStringLiteral(";;"));
+        out += QStringLiteral("C;Y%1;X%2;K\"%3\"\r\n").arg(row).arg(col).arg(value);
+    };
+    for (int c = 0; c < headings.size(); ++c)
+        text(1, c + 1, headings.at(c));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QList<TkqbSylkCell> &cells = rows.at(r);
+        for (int c = 0; c < cells.size(); ++c) {
+            const TkqbSylkCell &cell = cells.at(c);
+            if (cell.Text.isEmpty())
+                continue;
+            if (cell.IsNumber && plainNumber.match(cell.Text).hasMatch())
+                out += QStringLiteral("C;Y%1;X%2;K%3\r\n").arg(r + 2).arg(c + 1).arg(cell.Text);
+            else
+                text(r + 2, c + 1, cell.Text);
+        }
+    }
+    return out + QStringLiteral("E\r\n");
 }

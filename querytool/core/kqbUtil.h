@@ -12,6 +12,11 @@
 
 /// A message box of the query tool; returns the modal result of the button pressed.
 TModalResult MsgBox(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons);
+/// Shows MsgBox's boxes (the windows install one that centres them over the active form);
+/// until one is installed they go to MessageDlg.
+using TkqbMsgBoxHandler =
+    std::function<TModalResult(const QString &message, TMsgDlgType type, TMsgDlgButtons buttons)>;
+void SetMsgBoxHandler(TkqbMsgBoxHandler handler);
 /// True when every character is a space (code 32); an empty text is blank.
 bool IsBlank(const QString &text);
 
@@ -190,6 +195,17 @@ class TDataSet;
 /// dataset's position is kept. Returns the workbook's path, empty when it could not be written
 /// (the reason was shown).
 QString OpenAsSpreadsheet(TDataSet *dataset);
+
+/// One cell of a SYLK sheet: a number (written bare) or a text (quoted).
+struct TkqbSylkCell
+{
+    QString Text;
+    bool IsNumber = false;
+};
+/// A SYLK sheet of a heading row and the rows under it, lines ending in CR LF. A number cell
+/// that is no plain decimal number is written as text; semicolons in texts are doubled and line
+/// breaks become blanks, so no cell can start a record of its own.
+QString SylkText(const QStringList &headings, const QList<QList<TkqbSylkCell>> &rows);
 
 // ---- String resources ------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "querytool/core/kqb_BDE.h"
 
+#include "controls/core/zbvNoticeEngine.h"
 #include "data/core/NoBDE.h"
 #include "querytool/core/kqbUtil.h"
 
@@ -196,6 +197,83 @@ TAlignment AlignmentOfFieldType(TFieldType type)
 // ---- TkqbDataModel -----------------------------------------------------------------------------
 
 TkqbDataModel::TkqbDataModel(QObject *AOwner) : TkqbModel(AOwner) {}
+
+TkqbDataModel::~TkqbDataModel()
+{
+    // The detail table follows the master query through the data source: unlink first.
+    if (fExplorerUpdate)
+        fExplorerUpdate->SetMasterSource(nullptr);
+}
+
+TDataSet *TkqbDataModel::ExplorerItems()
+{
+    return fExplorerItems.get();
+}
+
+TDataSet *TkqbDataModel::ExplorerQuery()
+{
+    return fExplorerQuery.get();
+}
+
+TDataSet *TkqbDataModel::ExplorerUpdate()
+{
+    return fExplorerUpdate.get();
+}
+
+bool TkqbDataModel::ExplorerSetup(const QString &databaseName, const QString &tableName)
+{
+    const QString name = tableName.trimmed().toUpper();
+    ErrorMessage.clear();
+    try {
+        bool isProcedure = false;
+        if (!CatalogueLists(databaseName, name, isProcedure) || isProcedure)
+            throw EkqbError(NotInCatalogueMessage(name));
+    } catch (const std::exception &error) {
+        ErrorMessage = QString::fromUtf8(error.what());
+        if (ShowError)
+            MsgBox(ErrorMessage, mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    if (!fExplorerItems) {
+        fExplorerItems = std::make_unique<TQuery>();
+        fExplorerQuery = std::make_unique<TQuery>();
+        fExplorerUpdate = std::make_unique<TTable>();
+        fExplorerSource = std::make_unique<TDataSource>();
+    }
+    fExplorerUpdate->Close();
+    fExplorerQuery->Close();
+    fExplorerItems->Close();
+    fExplorerItems->SetDatabaseName(databaseName);
+    fExplorerQuery->SetDatabaseName(databaseName);
+    fExplorerUpdate->SetDatabaseName(databaseName);
+    fExplorerSource->SetDataSet(fExplorerQuery.get());
+    fExplorerUpdate->SetTableName(name);
+    fExplorerUpdate->SetMasterFields(QStringLiteral("ITEM_ID"));
+    return true;
+}
+
+bool TkqbDataModel::ExplorerExecute()
+{
+    if (!fExplorerQuery)
+        return false;
+    try {
+        fExplorerQuery->Close();
+        const QString sql = fExplorerQuery->SQL().Text();
+        if (!IsSelectStatement(fExplorerQuery->Database(), sql))
+            throw EkqbError(QStringLiteral("Error: Only a SELECT statement can run here"));
+        fExplorerQuery->Open();
+        return true;
+    } catch (const Exception &error) {
+        MsgBox(error.Message(), mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+}
+
+void TkqbDataModel::ExplorerSetMaster(bool value)
+{
+    if (fExplorerUpdate)
+        fExplorerUpdate->SetMasterSource(value ? fExplorerSource.get() : nullptr);
+}
 
 QString TkqbDataModel::NotInCatalogueMessage(const QString &name)
 {

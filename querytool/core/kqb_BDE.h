@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 /// A column of a table, or a result parameter of a stored procedure, as the data model takes
 /// it from the database catalogue.
@@ -47,12 +48,33 @@ TAlignment AlignmentOfFieldType(TFieldType type);
 /// finds in Session by database name. Structure comes from the Firebird catalogue, with every
 /// name bound as a parameter; a name the catalogue does not list is refused before any
 /// statement is built from it.
+class TQuery;
+class TTable;
+class TDataSource;
+
 class TkqbDataModel : public TkqbModel
 {
     Q_OBJECT
 
 public:
     explicit TkqbDataModel(QObject *AOwner = nullptr);
+    ~TkqbDataModel() override;
+
+    // ---- Data explorer ----
+    /// The list query, the master query and the detail table (nullptr before ExplorerSetup).
+    TDataSet *ExplorerItems() override;
+    TDataSet *ExplorerQuery() override;
+    TDataSet *ExplorerUpdate() override;
+    /// Makes the explorer's datasets on first use, closes them and points them at the
+    /// database; the detail table becomes `tableName`, linked to the master query by
+    /// "ITEM_ID". A table the catalogue does not list is refused (false, the reason shown or in
+    /// ErrorMessage as for AddTable).
+    bool ExplorerSetup(const QString &databaseName, const QString &tableName) override;
+    /// Opens the master query (its SQL is the caller's); only a SELECT statement runs. An
+    /// error is shown in an error box and gives false.
+    bool ExplorerExecute() override;
+    /// Links the detail table to the master query, or unlinks it.
+    void ExplorerSetMaster(bool value) override;
 
     /// Adds the table, view or stored procedure (any case) with one field per column, or per
     /// output parameter of a procedure, in order. Returns the new table's index, or -1 when
@@ -89,6 +111,11 @@ public:
     static QString NotInCatalogueMessage(const QString &name);
 
 private:
+    std::unique_ptr<TQuery> fExplorerItems;
+    std::unique_ptr<TQuery> fExplorerQuery;
+    std::unique_ptr<TTable> fExplorerUpdate;
+    std::unique_ptr<TDataSource> fExplorerSource;
+
     int addTable(const QString &databaseName, const QString &tableName, const QString &alias,
                  bool hasParams);
 };

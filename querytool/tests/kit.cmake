@@ -5,3 +5,6 @@ th_add_test(tst_qt_controls SOURCES tst_qt_controls.cpp LIBS th_querytool LABEL 
 th_add_test(tst_qt_forms SOURCES tst_qt_forms.cpp LIBS th_querytool LABEL ui TIMEOUT 60)
 th_add_test(tst_qt_datamodel SOURCES tst_qt_datamodel.cpp
     LIBS th_querytool th_shell th_testsupport LABEL db TIMEOUT 180)
+th_add_test(tst_qt_export SOURCES tst_qt_export.cpp LIBS th_querytool_core LABEL unit TIMEOUT 60)
+# The run-time questions and the alias re-mapping dialog.
+th_add_test(tst_qt_prompts SOURCES tst_qt_prompts.cpp LIBS th_querytool LABEL ui TIMEOUT 60)

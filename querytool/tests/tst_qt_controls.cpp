@@ -183,6 +183,38 @@ private slots:
         QCOMPARE(button.DownButton()->geometry(), QRect(0, 14, 15, 16));
     }
 
+    void spinEditMinimumHeight_data()
+    {
+        QTest::addColumn<int>("font");
+        QTest::addColumn<int>("system");
+        QTest::addColumn<int>("border");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("9 point at 96 dpi") << 15 << 16 << 1 << 15 + 3 + 4 + 2;
+        QTest::newRow("system font smaller") << 20 << 13 << 1 << 20 + 3 + 4 + 2;
+        QTest::newRow("144 dpi borders") << 22 << 24 << 2 << 22 + 5 + 8 + 2;
+    }
+
+    void spinEditMinimumHeight()
+    {
+        QFETCH(int, font);
+        QFETCH(int, system);
+        QFETCH(int, border);
+        QTEST(TkqbSpinEdit::MinimumHeightFor(font, system, border), "expected");
+    }
+
+    /// A spin edit made lower than its text needs grows back, its button the full height.
+    void spinEditGrowsToItsMinimum()
+    {
+        QWidget window;
+        auto *spin = new TkqbSpinEdit(&window);
+        spin->SetBounds(0, 0, 80, 4);
+        QCOMPARE(spin->height(), spin->MinimumHeight());
+        QVERIFY(spin->height() > 4);
+        QCOMPARE(spin->Button()->height(), spin->height());
+        spin->SetBounds(0, 0, 80, 60);
+        QCOMPARE(spin->height(), 60);
+    }
+
     void gaugeProgress()
     {
         TkqbGauge gauge;

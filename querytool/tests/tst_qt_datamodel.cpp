@@ -78,6 +78,16 @@ private slots:
                                        "C varchar(10), D boolean) returns (MEMBER_NAME "
                                        "varchar(60), TOTAL numeric(18,4), SEEN date) as "
                                        "begin suspend; end"));
+        facadetest::run(*m_db, QStringLiteral("create table QT_EXPLORER_ITEM (ITEM_ID integer "
+                                              "not null primary key, TITLE varchar(20))"));
+        facadetest::run(*m_db, QStringLiteral("create table QT_EXPLORER_DETAIL (DETAIL_ID "
+                                              "integer not null primary key, ITEM_ID integer, "
+                                              "NOTE varchar(20))"));
+        facadetest::run(*m_db, QStringLiteral("insert into QT_EXPLORER_ITEM values (1, 'ONE')"));
+        facadetest::run(*m_db, QStringLiteral("insert into QT_EXPLORER_ITEM values (2, 'TWO')"));
+        for (const char *row : {"(10, 1, 'A')", "(11, 1, 'B')", "(12, 2, 'C')"})
+            facadetest::run(*m_db, QStringLiteral("insert into QT_EXPLORER_DETAIL values ") +
+                                       QLatin1String(row));
         m_connection = std::make_unique<facadetest::Connected>(*m_db);
     }
 
@@ -206,6 +216,45 @@ private slots:
         QCOMPARE(model->AddTable(kDatabase, name, false), -1);
         QCOMPARE(m_prompts.unexpectedCount(), 0);
         QCOMPARE(m_prompts.pendingCount(), 0);
+    }
+
+    /// The explorer's detail table follows the master query's ITEM_ID; a table the catalogue
+    /// does not know and a statement that is no SELECT are refused.
+    void explorerMasterAndDetail()
+    {
+        auto model = quietModel();
+        QVERIFY(!model->ExplorerSetup(kDatabase, QStringLiteral("NO_SUCH; DROP TABLE MEMBER")));
+        QVERIFY(model->ErrorMessage.contains(QStringLiteral("does not exist")));
+        QVERIFY(!model->ExplorerQuery());
+
+        QVERIFY(model->ExplorerSetup(kDatabase, QStringLiteral("qt_explorer_detail")));
+        auto *master = static_cast<TQuery *>(model->ExplorerQuery());
+        master->SQL().SetText(QStringLiteral("select ITEM_ID, TITLE from QT_EXPLORER_ITEM "
+                                             "order by ITEM_ID"));
+        QVERIFY(model->ExplorerExecute());
+        model->ExplorerSetMaster(true);
+        TDataSet *detail = model->ExplorerUpdate();
+        detail->Open();
+        const auto notes = [detail] {
+            QStringList seen;
+            for (detail->First(); !detail->Eof(); detail->Next())
+                seen << detail->FieldByName(QStringLiteral("NOTE"))->AsString();
+            return seen;
+        };
+        QCOMPARE(notes(), QStringList({"A", "B"}));
+        master->Next();
+        QCOMPARE(notes(), QStringList({"C"}));
+        model->ExplorerSetMaster(false);
+        detail->Close();
+
+        m_prompts.expectMessage(mrOk, QStringLiteral("Only a SELECT"));
+        master->SQL().SetText(QStringLiteral("delete from QT_EXPLORER_ITEM"));
+        QVERIFY(!model->ExplorerExecute());
+        TQuery count;
+        count.SetDatabaseName(kDatabase);
+        count.SQL().SetText(QStringLiteral("select count(*) from QT_EXPLORER_ITEM"));
+        count.Open();
+        QCOMPARE(count.Fields()[0]->AsInteger(), 2);
     }
 
     void namesAndDatabases()

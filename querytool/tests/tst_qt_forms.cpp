@@ -1,4 +1,10 @@
+#include "framework/core/GenutilFiles.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Dialogs.h"
+#include "querytool/core/ObjectText.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
@@ -6,9 +12,12 @@
 #include "querytool/zbvKZWScaledForm.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -268,6 +277,150 @@ private slots:
             QVERIFY(form->rect().contains(gauge->mapTo(form, gauge->rect().bottomRight())));
         keepPicture(form, QStringLiteral("pages-and-gauges.png"));
         form->Free();
+    }
+
+    /// The grid's rows go to the clipboard as a SYLK sheet: titles, numbers bare, texts
+    /// quoted with their semicolons doubled; several selected rows send only those.
+    void gridCopiedAsSylk()
+    {
+        TClientDataSet rows;
+        rows.FieldDefs().Add(QStringLiteral("LAST_NAME"), ftString, 30);
+        rows.FieldDefs().Add(QStringLiteral("DUES"), ftInteger, 0);
+        rows.FieldDefs().Add(QStringLiteral("SSN"), ftString, 11);
+        rows.CreateDataSet();
+        rows.FieldByName(QStringLiteral("LAST_NAME"))->SetDisplayLabel(QStringLiteral("Last Name"));
+        rows.FieldByName(QStringLiteral("SSN"))->SetVisible(false);
+        rows.AppendRecord({Variant(QStringLiteral("O'Brien; Jr")), Variant(12),
+                           Variant(QStringLiteral("secret"))});
+        rows.AppendRecord({Variant(QStringLiteral("Lind")), Variant(-3), Variant()});
+        rows.AppendRecord({Variant(QStringLiteral("Okafor")), Variant(), Variant()});
+        TDataSource source;
+        source.SetDataSet(&rows);
+        TDBGrid grid;
+        grid.SetDataSource(&source);
+        grid.resize(400, 200);
+
+        CopyGridAsSylk(&grid);
+        const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        QCOMPARE(QString::fromUtf8(copied->data(SylkMimeType)),
+                 QStringLiteral("ID;PTallyhall\r\n"
+                                "C;Y1;X1;K\"Last Name\"\r\nC;Y1;X2;K\"DUES\"\r\n"
+                                "C;Y2;X1;K\"O'Brien;; Jr\"\r\nC;Y2;X2;K12\r\n"
+                                "C;Y3;X1;K\"Lind\"\r\nC;Y3;X2;K-3\r\n"
+                                "C;Y4;X1;K\"Okafor\"\r\n"
+                                "E\r\n"));
+        QCOMPARE(copied->text(), QStringLiteral("Last Name\tDUES\r\nO'Brien; Jr\t12\r\n"
+                                                "Lind\t-3\r\nOkafor\t\r\n"));
+
+        grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+        grid.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        grid.selectionModel()->select(grid.model()->index(0, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid.selectionModel()->select(grid.model()->index(2, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        CopyGridAsSylk(&grid);
+        QCOMPARE(QGuiApplication::clipboard()->mimeData()->text(),
+                 QStringLiteral("Last Name\tDUES\r\nO'Brien; Jr\t12\r\nOkafor\t\r\n"));
+
+        QStringList opened;
+        ShellOpenHandler = [&](const QString &file, const QString &verb, const QStringList &) {
+            opened << verb + u' ' + file;
+            return ShellSuccess;
+        };
+        const QString sheet = OpenAsSpreadsheet(&grid, false);
+        ShellOpenHandler = nullptr;
+        QVERIFY(sheet.endsWith(QStringLiteral(".slk")));
+        QCOMPARE(opened, QStringList{"open " + sheet});
+        QFile file(sheet);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(file.readAll());
+        QVERIFY2(written.contains(QStringLiteral("C;Y3;X1;K\"Okafor\"")), qPrintable(written));
+        QVERIFY(!written.contains(QStringLiteral("Lind")));
+        QCOMPARE(grid.selectionMode(), QAbstractItemView::ExtendedSelection);
+        // Without several selected rows the whole grid goes, and selecting several is
+        // switched off unless the caller allows it.
+        grid.clearSelection();
+        ShellOpenHandler = [](const QString &, const QString &, const QStringList &) {
+            return ShellSuccess;
+        };
+        const QString whole = OpenAsSpreadsheet(&grid, false);
+        ShellOpenHandler = nullptr;
+        QFile all(whole);
+        QVERIFY(all.open(QIODevice::ReadOnly));
+        QVERIFY(all.readAll().contains("Lind"));
+        QCOMPARE(grid.selectionMode(), QAbstractItemView::SingleSelection);
+    }
+
+    /// MsgBox stands centred over the form the user works in.
+    void msgBoxCentredOverActiveForm()
+    {
+        QCOMPARE(CentreOver(QRect(100, 50, 301, 201), QSize(120, 61)), QPoint(190, 120));
+        QCOMPARE(CentreOver(QRect(-40, 0, 10, 10), QSize(31, 3)), QPoint(-50, 4));
+
+        WidgetPromptService widgets;
+        SetPromptService(&widgets);
+        InstallMsgBoxCentring();
+        auto *form = TForm::Create<TForm>(nullptr);
+        form->setGeometry(200, 150, 500, 400);
+        form->Show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QPoint shown;
+        QPoint expected;
+        onModal([&](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            QVERIFY(box);
+            shown = box->pos();
+            const QRect area(form->mapToGlobal(QPoint(0, 0)), form->size());
+            expected = CentreOver(area, box->frameGeometry().size());
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click()
+                                         : box->buttons().first()->click();
+        });
+        const TModalResult result =
+            MsgBox(QStringLiteral("Error: Centred"), mtError, TMsgDlgButtons(mbOK));
+        SetMsgBoxHandler({});
+        form->Free();
+        QCOMPARE(result, mrOk);
+        QCOMPARE(shown, expected);
+    }
+
+    /// A form definition's object text makes the tool's controls: sheets adopted by their page
+    /// control, a spin edit and a gauge on a sheet.
+    void controlsFromFormDefinition()
+    {
+        RegisterKqbControls();
+        const QString text = QStringLiteral("object Pages: TkqbPageControl\r\n"
+                                            "  object TkqbPageSheet\r\n"
+                                            "    Caption = '&General'\r\n"
+                                            "    object Margin: TkqbSpinEdit\r\n"
+                                            "      MinValue = 1\r\n"
+                                            "      MaxValue = 10\r\n"
+                                            "    end\r\n"
+                                            "    object Status: TkqbGauge\r\n"
+                                            "      Kind = gkPie\r\n"
+                                            "      Progress = 40\r\n"
+                                            "    end\r\n"
+                                            "  end\r\n"
+                                            "  object TkqbPageSheet\r\n"
+                                            "    Caption = '&Labels'\r\n"
+                                            "    PageVisible = False\r\n"
+                                            "  end\r\n"
+                                            "end\r\n");
+        std::unique_ptr<QObject> made(querytool::ReadObjectText(text));
+        auto *pages = qobject_cast<TkqbPageControl *>(made.get());
+        QVERIFY(pages);
+        QCOMPARE(pages->Sheets().size(), 2);
+        QCOMPARE(pages->Pages(), QStringList{QStringLiteral("&General")});
+        QVERIFY(pages->PageByCaption(QStringLiteral("&Labels")));
+        auto *spin = pages->findChild<TkqbSpinEdit *>(QStringLiteral("Margin"));
+        QVERIFY(spin);
+        QCOMPARE(spin->MaxValue(), 10.0);
+        QCOMPARE(spin->parentWidget(), pages->Sheets().first());
+        auto *gauge = pages->findChild<TkqbGauge *>(QStringLiteral("Status"));
+        QVERIFY(gauge);
+        QCOMPARE(gauge->Kind(), gkPie);
+        QCOMPARE(gauge->Progress(), 40);
     }
 };
 

@@ -126,6 +126,7 @@ private slots:
     void showAllOnRanges_data();
     void showAllOnRanges();
     void cancelledPrompt();
+    void multipleChoiceAnswer_data();
     void multipleChoiceAnswer();
     void typedAnswersStayValues();
     void repairTableAndFieldNames();
@@ -238,16 +239,25 @@ void SqlChecksTest::showAllOnRanges_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("where"); // empty: the condition is dropped
-    QTest::newRow("both bounds") << "[Low]|[High]|" << int(ftInteger) << "";
-    QTest::newRow("lower bound of a number") << "[Low]|10|" << int(ftInteger)
-                                             << "   WHERE (((People_1.ID BETWEEN -2147483648 AND "
-                                                "10)))";
+    QTest::addColumn<int>("oper");
+    QTest::newRow("both bounds") << "[Low]|[High]|" << int(ftInteger) << ""
+                                 << int(kqbFilterBetween);
+    // One open end keeps the other end only: no made-up bound hides values past it.
+    QTest::newRow("lower bound of a number")
+        << "[Low]|10|" << int(ftInteger) << "   WHERE (((People_1.ID <= 10)))"
+        << int(kqbFilterBetween);
     QTest::newRow("upper bound of a text")
-        << "A|[Low]|" << int(ftString)
-        << "   WHERE (((People_1.LAST_NAME BETWEEN 'A' AND 'zzzzzzzzzzzzzzzzz')))";
-    QTest::newRow("lower bound of a text") << "[Low]|M|" << int(ftString)
-                                           << "   WHERE (((People_1.LAST_NAME BETWEEN '' AND "
-                                              "'M')))";
+        << "A|[Low]|" << int(ftString) << "   WHERE (((People_1.LAST_NAME >= 'A')))"
+        << int(kqbFilterBetween);
+    QTest::newRow("lower bound of a text")
+        << "[Low]|M|" << int(ftString) << "   WHERE (((People_1.LAST_NAME <= 'M')))"
+        << int(kqbFilterBetween);
+    QTest::newRow("not between, open start")
+        << "[Low]|10|" << int(ftInteger) << "   WHERE (((People_1.ID > 10)))"
+        << int(kqbFilterNotBetween);
+    QTest::newRow("not between, open end")
+        << "A|[Low]|" << int(ftString) << "   WHERE (((People_1.LAST_NAME < 'A')))"
+        << int(kqbFilterNotBetween);
 }
 
 void SqlChecksTest::showAllOnRanges()
@@ -255,13 +265,14 @@ void SqlChecksTest::showAllOnRanges()
     QFETCH(QString, filter);
     QFETCH(int, type);
     QFETCH(QString, where);
+    QFETCH(int, oper);
     SqlFixture f;
     ScriptedPrompter prompter;
     prompter.answers["Low"] = {"", true};
     prompter.answers["High"] = {"", true};
     const QString people = f.table("People");
     TkqbQueryValue *value = f.value(people, type == ftInteger ? "ID" : "LAST_NAME", "V");
-    value->AddFilter(1, kqbFilterBetween, filter, false);
+    value->AddFilter(1, TkqbFilterOper(oper), filter, false);
     QVERIFY(f.gen.BuildQuery());
     QCOMPARE(f.gen.fSQL.last(), where.isEmpty() ? QString("    FROM PEOPLE People_1") : where);
     // The step keeps its filter: saving the query after the run loses nothing.
@@ -283,16 +294,44 @@ void SqlChecksTest::cancelledPrompt()
     QVERIFY(f.gen.fSQL.isEmpty());
 }
 
+void SqlChecksTest::multipleChoiceAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("where"); // empty: refused
+    QTest::newRow("texts") << "'NY', 'NJ'"
+                           << "   WHERE (((People_1.STATE NOT IN ('NY', 'NJ'))))";
+    QTest::newRow("numbers") << "1, 2"
+                             << "   WHERE (((People_1.STATE NOT IN (1, 2))))";
+    QTest::newRow("quote doubled") << "'O''B'"
+                                   << "   WHERE (((People_1.STATE NOT IN ('O''B'))))";
+    QTest::newRow("condition after a text") << "'NY') OR (1=1"
+                                            << "";
+    QTest::newRow("unclosed text") << "'NY, 'NJ"
+                                   << "";
+    QTest::newRow("bare word") << "NY"
+                               << "";
+    QTest::newRow("empty item") << "1,,2"
+                                << "";
+    QTest::newRow("blank") << ""
+                           << "";
+}
+
 void SqlChecksTest::multipleChoiceAnswer()
 {
+    QFETCH(QString, answer);
+    QFETCH(QString, where);
     SqlFixture f;
     ScriptedPrompter prompter;
-    prompter.answers["States"] = {"'NY', 'NJ'"};
+    prompter.answers["States"] = {answer};
     const QString people = f.table("People");
     f.value(people, "STATE", "State")
         ->AddFilter(1, kqbFilterNotEqual, "[States]={NY,NJ,CA}//M|", false);
+    if (where.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(EkqbError, f.gen.BuildQuery());
+        return;
+    }
     QVERIFY(f.gen.BuildQuery());
-    QCOMPARE(f.gen.fSQL.last(), "   WHERE (((People_1.STATE NOT IN ('NY', 'NJ'))))");
+    QCOMPARE(f.gen.fSQL.last(), where);
     QVERIFY(f.gen.fFilterDisplayList.isEmpty());
 }
 

@@ -303,6 +303,21 @@ private slots:
         QCOMPARE(prompts.prompts().size(), 0);
     }
 
+    void sylkSheet()
+    {
+        const QString sheet =
+            SylkText({QStringLiteral("Name"), QStringLiteral("Amount")},
+                     {{{QStringLiteral("a;b\r\nc"), false}, {QStringLiteral("12.50"), true}},
+                      {{QStringLiteral("x"), false}, {QStringLiteral("1 OR 1"), true}},
+                      {{QString(), false}, {QStringLiteral("-7"), true}}});
+        QCOMPARE(sheet, QStringLiteral("ID;PTallyhall\r\n"
+                                       "C;Y1;X1;K\"Name\"\r\nC;Y1;X2;K\"Amount\"\r\n"
+                                       "C;Y2;X1;K\"a;;b  c\"\r\nC;Y2;X2;K12.50\r\n"
+                                       "C;Y3;X1;K\"x\"\r\nC;Y3;X2;K\"1 OR 1\"\r\n"
+                                       "C;Y4;X2;K-7\r\n"
+                                       "E\r\n"));
+    }
+
     void stringResources()
     {
         ScriptedPromptService prompts;

@@ -1,11 +1,25 @@
 #include "reportwriter/core/kqbBriskQuery.h"
 
 #include "controls/core/DPIUtil.h"
+#include "controls/core/zbvNoticeEngine.h"
+#include "data/core/NoBDE.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/SysUtils.h"
+#include "platform/dataset/Field.h"
+#include "querytool/core/kqbExport.h"
+#include "querytool/core/kqbKeywords.h"
 #include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbSqlGen.h"
 #include "querytool/core/kqbUtil.h"
+#include "querytool/core/kqb_BDE.h"
+#include "reportwriter/core/kzwDataSetRows.h"
+#include "reportwriter/core/kzwObjects.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -149,6 +163,8 @@ bool TkqbBriskQuery::Execute(const QString &fileName)
 {
     if (!IsBlank(fileName) && !LoadFromFile(fileName))
         return false;
+    if (GetQueries(0) == nullptr)
+        AddQuery(QStringLiteral("Step 1"));
     if (queryRunner()) {
         if (!queryRunner()(*this))
             return false;
@@ -162,21 +178,301 @@ bool TkqbBriskQuery::Execute(const QString &fileName)
     return fDataQuery->ColumnCount() > 0;
 }
 
-bool TkqbBriskQuery::LoadFromFile(const QString &)
+bool TkqbBriskQuery::ValidateComponents()
 {
-    return false;
+    if (!fDataModel) {
+        fList << QStringLiteral("Error 1: The DataModel property of ") + objectName() +
+                     QStringLiteral(" has not been assigned");
+    } else if (fDataModel->DatabaseType() == kqbUnknown) {
+        fList << QStringLiteral("Error 2: The DatabaseType property of ") +
+                     fDataModel->objectName() + QStringLiteral(" = kqbUnknown");
+    }
+    if (IsBlank(DatabaseName))
+        fList << QStringLiteral("Error 4: The DatabaseName property of ") + objectName() +
+                     QStringLiteral(" has not been assigned");
+    return !ShowErrorList(fList, QString::fromLatin1(metaObject()->className()));
+}
+
+namespace {
+
+/// The display format a column takes when its value has none: by the value's type code.
+QString defaultFormat(TFieldType code, const TkqbModel *model)
+{
+    switch (code) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+        return QStringLiteral("#");
+    case ftBoolean:
+        return QStringLiteral("True;False");
+    case ftFloat:
+    case ftBCD:
+        return model ? model->Display()->FormatFloat : QString();
+    case ftCurrency:
+        return model ? model->Display()->FormatCurrency : QString();
+    case ftDate:
+        return model ? model->Display()->FormatDate : QString();
+    case ftTime:
+        return model ? model->Display()->FormatTime : QString();
+    case ftDateTime:
+        return model ? model->Display()->FormatDateTime : QString();
+    default:
+        return QString();
+    }
+}
+
+/// Puts `format` where the column's class takes it, only when the type code and the class
+/// agree.
+void applyFormat(TField *field, TFieldType code, const QString &format)
+{
+    switch (code) {
+    case ftString:
+        if (qobject_cast<TStringField *>(field))
+            field->SetEditMask(format);
+        break;
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftAutoInc:
+        if (qobject_cast<TNumericField *>(field))
+            field->SetDisplayFormat(format);
+        break;
+    case ftBoolean:
+        if (auto *flag = qobject_cast<TBooleanField *>(field))
+            flag->SetDisplayValues(format);
+        break;
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        if (qobject_cast<TDateTimeField *>(field))
+            field->SetDisplayFormat(format);
+        break;
+    default:
+        break;
+    }
+}
+
+bool ownsColumn(TkqbShow show)
+{
+    return (show >= kqbShow && show <= kqbShowAverage) || show == kqbShowList;
+}
+
+} // namespace
+
+void TkqbBriskQuery::FormatResultColumns(TDataSet &result) const
+{
+    const TkqbQuery *step = GetQueries(0);
+    if (!step)
+        return;
+    QStringList aliases;
+    step->ListValues(aliases);
+    int column = 0;
+    for (const QString &alias : std::as_const(aliases)) {
+        const TkqbQueryValue *value = nullptr;
+        for (const TkqbQueryValue *candidate : step->fValues) {
+            if (!candidate->IsDeleted && candidate->ValueAlias() == alias) {
+                value = candidate;
+                break;
+            }
+        }
+        if (!value || !ownsColumn(value->Show()))
+            continue;
+        if (column >= result.FieldCount())
+            break;
+        TField *field = result.Fields()[column++];
+        field->SetDisplayLabel(value->ValueAlias());
+        if (value->Width() > 0)
+            field->SetDisplayWidth(value->Width());
+        field->SetAlignment(value->Alignment());
+        const int code = int(value->DataType()) & 0x7F;
+        field->SetTag(code != 0 ? code : int(field->DataType()));
+        const TFieldType type = TFieldType(field->Tag());
+        const QString format =
+            IsBlank(value->Format()) ? defaultFormat(type, fDataModel.data()) : value->Format();
+        applyFormat(field, type, format);
+    }
+}
+
+bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
+{
+    // A report the program hands its rows has no data model and nothing to build.
+    if (!query.fDataModel && query.fDataQuery && !query.UserSQL)
+        return true;
+    if (!query.ValidateComponents())
+        return false;
+    TkqbQuery *step = query.GetQueries(0);
+    if (!step)
+        step = query.AddQuery(QStringLiteral("Step 1"));
+    const bool typed = std::exchange(query.UserSQL, false);
+    try {
+        auto result = std::make_unique<TQuery>();
+        result->SetDatabaseName(query.DatabaseName);
+        TDatabase *database = result->Database();
+        if (!database)
+            throw EkqbError(
+                QStringLiteral("Error: The %1 database is not known").arg(query.DatabaseName));
+        database->CheckConnected();
+        if (!typed) {
+            querytool::SqlGenerator generator;
+            generator.Query = step;
+            generator.Model = query.DataModel();
+            generator.DatabaseName = query.DatabaseName;
+            generator.FileName = query.FileName;
+            generator.DisplayParams = query.DisplayParams;
+            generator.FirebirdVersion = database->GetFBVersion();
+            // A query keeps the names the model had when it was saved: a column the database
+            // has dropped since is re-mapped by the user, not sent to the engine.
+            QHash<QString, QSet<QString>> columns;
+            if (auto *bound = qobject_cast<TkqbDataModel *>(query.DataModel())) {
+                generator.FieldExists = [bound, &columns](const TkqbTable &table,
+                                                          const TkqbField &field) {
+                    const QString name = table.TableName().toUpper();
+                    auto found = columns.find(name);
+                    if (found == columns.end()) {
+                        QSet<QString> names;
+                        bool isProcedure = false;
+                        const QString databaseName = table.GetDatabaseName();
+                        if (bound->CatalogueLists(databaseName, name, isProcedure)) {
+                            for (const TkqbColumnDef &column :
+                                 bound->GetEmptyDataSet(databaseName, name, isProcedure))
+                                names.insert(column.Name.toUpper());
+                        }
+                        found = columns.insert(name, names);
+                    }
+                    return found->contains(field.FieldName().toUpper());
+                };
+            }
+            if (!generator.BuildQuery())
+                return false;
+            query.fSQL = generator.fSQL;
+            query.fFilterDisplayList = generator.fFilterDisplayList;
+            query.fFilterDisplayUserList = generator.fFilterDisplayUserList;
+        }
+        const QString sql = query.fSQL.join(QStringLiteral("\r\n"));
+        // Typed or built, the statement only reads: the engine must call it a SELECT, and it
+        // reads in a read-only transaction of its own, never in one that writes.
+        if (database->CurrentTransaction())
+            throw EkqbError(
+                QStringLiteral("Error: A query cannot run while changes are being saved"));
+        if (!IsSelectStatement(database, sql))
+            throw EkqbError(QStringLiteral("Error: Only a SELECT statement can run as a query"));
+        query.SetDataQuery(nullptr);
+        query.fResultRows.reset();
+        query.fResult.reset();
+        result->SQL().SetText(sql);
+        result->Open();
+        query.FormatResultColumns(*result);
+        query.fResult = std::move(result);
+        query.fResultRows = std::make_unique<reportwriter::DataSetRows>(query.fResult.get());
+        query.SetDataQuery(query.fResultRows.get());
+    } catch (const std::exception &error) {
+        MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    return query.fResult->FieldCount() > 0;
+}
+
+bool TkqbBriskQuery::ExportRecords(const QString &fileName, TkqbExportType fileType,
+                                   bool fieldNames, bool showResult)
+{
+    return ::ExportRecords(fResult.get(), fileName, fileType, fieldNames, showResult);
+}
+
+QString TkqbBriskQuery::QueryFileName(const QString &fileName, bool isReport)
+{
+    if (QFileInfo(fileName).fileName().contains(u'.'))
+        return fileName;
+    return fileName + (isReport ? QStringLiteral(".kzw") : QStringLiteral(".kqb"));
+}
+
+bool TkqbBriskQuery::LoadFromFile(const QString &fileName)
+{
+    if (IsBlank(fileName))
+        return false;
+    if (!QFileInfo::exists(fileName)) {
+        MsgBox(QStringLiteral("Error: The ") + fileName + QStringLiteral(" file does not exist"),
+               mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    QFile file(fileName);
+    // A query file is a few kilobytes; anything near the reader's limit is refused unread.
+    if (file.size() > qint64(querytool::ObjectTextMaxLength) * 4) {
+        MsgBox(QStringLiteral("Error: The %1 file is too large to be a query").arg(fileName),
+               mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        MsgBox(QStringLiteral("Error: The %1 file could not be read: %2")
+                   .arg(fileName, file.errorString()),
+               mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    if (!readQueryText(DecodeTextFile(file.readAll()), fileName))
+        return false;
+    FileName = fileName;
+    return true;
+}
+
+bool TkqbBriskQuery::OpenFileItems(const QString &fileName)
+{
+    if (TkqbQuery *step = GetQueries(0)) {
+        step->ClearTables();
+        step->ClearJoins();
+        step->ClearValues();
+    }
+    if (FileItems.isEmpty())
+        return false;
+    if (IsBlank(FileItems.first())) {
+        MsgBox(QStringLiteral("Error: The first line of the report is blank"), mtError,
+               TMsgDlgButtons(mbOK));
+        return false;
+    }
+    if (!FileItems.first().contains(QStringLiteral("TkqbBriskQuery"))) {
+        MsgBox(QStringLiteral("Error: Invalid file type"), mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    return readQueryText(FileItems.join(QStringLiteral("\r\n")), fileName);
+}
+
+bool TkqbBriskQuery::readQueryText(const QString &text, const QString &fileName)
+{
+    RegisterKzwObjectClasses();
+    try {
+        std::unique_ptr<QObject> read(querytool::ReadObjectText(text, nullptr, fileName));
+        const auto *loaded = qobject_cast<const TkqbBriskQuery *>(read.get());
+        if (!loaded)
+            throw EkqbError(QStringLiteral("Error: Invalid file type"));
+        if (TkqbQuery *step = GetQueries(0)) {
+            step->ClearTables();
+            step->ClearJoins();
+            step->ClearValues();
+        }
+        Assign(loaded);
+    } catch (const std::exception &error) {
+        MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+    return true;
 }
 
 QString TkqbBriskQuery::SaveToText() const
 {
-    return querytool::WriteObjectText(this);
+    QStringList lines = querytool::WriteObjectText(this).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    CorrectFileItems(lines);
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
 bool TkqbBriskQuery::SaveToFile(const QString &fileName)
 {
-    QString name = fileName;
-    if (!name.contains(u'.'))
-        name += IsReport ? QStringLiteral(".kzw") : QStringLiteral(".kqb");
+    if (IsBlank(fileName))
+        return false;
+    const QString name = QueryFileName(fileName, IsReport);
     const QByteArray text = SaveToText().toUtf8();
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
@@ -193,6 +489,44 @@ void TkqbBriskQuery::Loaded()
     TComponent::Loaded();
     if (fQueries.isEmpty())
         AddQuery(QStringLiteral("Step 1"));
+    translateLoadedDates();
+    DateOrder = GetDateOrder();
+    DateSeparator = FormatSettings.DateSeparator;
+    DecimalSeparator = FormatSettings.DecimalSeparator;
+    Version = QStringLiteral("4.0 rev E2");
+}
+
+void TkqbBriskQuery::translateLoadedDates()
+{
+    const QString separator =
+        DateSeparator.isEmpty() ? QString(FormatSettings.DateSeparator) : DateSeparator.left(1);
+    if (DateOrder == GetDateOrder() && separator == QString(FormatSettings.DateSeparator))
+        return;
+    TkqbQuery *step = GetQueries(0);
+    if (!step)
+        return;
+    static const QStringList keep{QStringLiteral("BLANK"), QStringLiteral("TODAY"),
+                                  QStringLiteral("TOMORROW"), QStringLiteral("YESTERDAY")};
+    for (TkqbQueryValue *value : step->fValues) {
+        if (value->IsDeleted || (value->DataType() != ftDate && value->DataType() != ftDateTime))
+            continue;
+        for (TkqbQueryFilter *filter : value->fFilters) {
+            if (filter->IsDeleted)
+                continue;
+            QStringList values = filter->Filter().split(u'|', Qt::SkipEmptyParts);
+            for (QString &text : values) {
+                if (keep.contains(text) || text.contains(u'['))
+                    continue;
+                const QString translated = TranslateDate(text, separator, DateOrder);
+                if (!IsBlank(translated))
+                    text = translated;
+            }
+            QString rebuilt;
+            for (const QString &text : std::as_const(values))
+                rebuilt += text + u'|';
+            filter->SetFilter(rebuilt);
+        }
+    }
 }
 
 QList<QObject *> TkqbBriskQuery::StreamChildren() const
@@ -207,7 +541,8 @@ QList<QObject *> TkqbBriskQuery::StreamChildren() const
 
 QStringList TkqbBriskQuery::AlwaysStored() const
 {
-    return {QStringLiteral("DateOrder")};
+    return {QStringLiteral("DateOrder"), QStringLiteral("DateSeparator"),
+            QStringLiteral("DecimalSeparator")};
 }
 
 void TkqbBriskQuery::LoadQuery(TkqbQuery *query)

@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <memory>
+
+class TDataSet;
 
 // The part of the query tool's query component that the report writer stands on: page and
 // label-sheet settings, the query steps, the result rows and the print state. The query tool's
@@ -151,6 +154,31 @@ public:
     /// Installs what builds and opens the query for every query component; without one a
     /// query runs over the rows already set with SetDataQuery.
     static void SetQueryRunner(TkqbQueryRunner runner);
+    /// The program's runner (a query without a data model that was handed its rows runs over
+    /// them, as before): the checks, the run-time questions and the statement of the
+    /// first step (or the typed UserSQL), prepared on DatabaseName and opened only when the
+    /// engine calls it a SELECT, read in a read-only transaction; the result's columns then
+    /// take the values' labels, widths, alignments, formats and type codes.
+    static bool RunQuery(TkqbBriskQuery &query);
+
+    /// "Error 1" to "Error 4": the data model and its database type, the database to run on.
+    /// The messages go to the tool's messages window; true when there was none.
+    bool ValidateComponents();
+    /// The result's columns from the first step's shown values in order: label, width,
+    /// alignment, type code (Tag) and, when a value has none, the data model's format for its
+    /// type. Hidden values take no column.
+    void FormatResultColumns(TDataSet &result) const;
+    /// Writes the last run's rows to a delimited file (ExportRecords of the tool's export).
+    bool ExportRecords(const QString &fileName, TkqbExportType fileType, bool fieldNames,
+                       bool showResult);
+    /// The dataset of the last run (nullptr before one).
+    TDataSet *ResultDataSet() const { return fResult.get(); }
+    /// The name a query (or report) file is saved under: ".kqb" (".kzw") added when the file
+    /// name itself, not its folder, has no ".".
+    static QString QueryFileName(const QString &fileName, bool isReport);
+    /// Reads the lines in FileItems: a query file must name TkqbBriskQuery on its first line.
+    /// Step 0 is emptied first; errors are shown and give false.
+    bool OpenFileItems(const QString &fileName);
 
     /// Page and label settings to their defaults; tables, joins and values of the first step
     /// cleared.
@@ -195,6 +223,22 @@ public:
     bool IsReport = false;
     QString FileName;
     QStringList FileItems;
+    /// The database the query runs on (a name Session knows).
+    QString DatabaseName;
+    /// Ask the run-time questions before running.
+    bool DisplayParams = true;
+    /// fSQL was typed by the user: the next Execute runs it instead of building one.
+    bool UserSQL = false;
+    /// The statement of the last build, one line per entry.
+    QStringList fSQL;
+
+private:
+    /// Date filter values written under another date order or separator, in this machine's.
+    void translateLoadedDates();
+    bool readQueryText(const QString &text, const QString &fileName);
+
+    std::unique_ptr<TDataSet> fResult;
+    std::unique_ptr<reportwriter::ReportRows> fResultRows;
 };
 
 /// Registers the query component's page enumerations (safe to repeat).
