@@ -628,7 +628,7 @@ void TAdvancedEmployerForm::buildOtherPages()
 
     DocumentsSheet = formSheet(MainPageControl, "DocumentsSheet", QStringLiteral("Documents"));
     MoveDocumentBtn = formTopButton(DocumentsSheet, "MoveDocumentBtn",
-                                    QStringLiteral("Move document to Member"), 8, 180);
+                                    QStringLiteral("Move document to Member"), 8, 200);
     DocumentsPanel = CreateMemberDocumentsPanel(DocumentsSheet);
     DocumentsPanel->SetAlign(alClient);
 
