@@ -430,11 +430,11 @@ void TGeneralMemberQueryForm::buildControls()
     CountLabel = new TLabel(this);
     CountLabel->setObjectName(QStringLiteral("CountLabel"));
     CountLabel->SetCaption(SCountStart);
-    CountLabel->SetBounds(left + 10, top + 4, 260, 20);
+    CountLabel->SetBounds(left + 10, top + 4, 190, 20);
     SortLabel = new TLabel(this);
     SortLabel->setObjectName(QStringLiteral("SortLabel"));
     SortLabel->SetCaption(SSortStart);
-    SortLabel->SetBounds(left + 280, top + 4, 400, 20);
+    SortLabel->SetBounds(left + 210, top + 4, 400, 20);
     top += 33;
 
     Model = new TMemberQueryModel(this);
