@@ -530,6 +530,11 @@ void TForm::scrollClientArea()
     // A window made for a fixed size may now be smaller than its design.
     setMinimumSize(0, 0);
     m_scrollArea = scroll;
+    // Room for the scroll bars, so that a side that fits needs none; the caller cuts the window
+    // to the room there is.
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    QWidget *frame = frameWidget();
+    frame->resize(frame->size() + QSize(bar, bar));
 }
 
 void TForm::Hide()
