@@ -406,13 +406,13 @@ TClassEvaluationPage::TClassEvaluationPage(TCustomClassSessionForm *Form, QWidge
     SortByScoreCheck->SetCaption(QStringLiteral("Sort by score"));
     SortByScoreCheck->SetBounds(568, 406, 120, 20);
     EvalReportBtn = evalButton(this, "EvalReportBtn", QStringLiteral("Report"),
-                               QStringLiteral("Evaluation chart report"), 568, 430, 50);
+                               QStringLiteral("Evaluation chart report"), 568, 430, 56);
     IndReportBtn = evalButton(this, "IndReportBtn", QStringLiteral("Ind. Rpt"),
-                              QStringLiteral("Individual scores, 1 page/person"), 620, 430, 54);
+                              QStringLiteral("Individual scores, 1 page/person"), 626, 430, 62);
     PreviewCheck = evalControl<TCheckBox>(this, "PreviewCheck");
     PreviewCheck->SetCaption(QStringLiteral("Preview"));
     PreviewCheck->SetChecked(true);
-    PreviewCheck->SetBounds(678, 432, 66, 20);
+    PreviewCheck->SetBounds(568, 458, 90, 20);
 
     MemberEvaluationLookupDlg =
         edu::NewClassMemberSearch(this, "MemberEvaluationLookupDlg", classeval_msg::SSearchCaption);

@@ -1,14 +1,14 @@
 #include "dispatch/ClassSession.h"
 
 #include "controls/CSPC.h"
-#include "dispatch/ClassAttendancePage.h"
-#include "dispatch/ClassEvaluationPage.h"
 #include "controls/core/zbvDBPeriodUtils.h"
 #include "controls/zbvDBGrid.h"
 #include "controls/zbvDBNav.h"
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "dispatch/ClassAttendancePage.h"
+#include "dispatch/ClassEvaluationPage.h"
 #include "dispatch/EducationTree.h"
 #include "dispatch/core/EducationRules.h"
 #include "framework/core/ChoiceServices.h"
@@ -244,15 +244,15 @@ void TCustomClassSessionForm::buildBasicPage()
     ClassSizeEdit = edit("ClassSizeEdit", "CLASS_SIZE", 530, 70, 120);
     ScheduleNotesLabel =
         classLabel(BasicSheet, "ScheduleNotesLabel", "Class Schedule Notes", 12, 194);
-    ScheduleNotesEdit = edit("ScheduleNotesEdit", "CLASS_SCHEDULE", 185, 190, 465);
+    ScheduleNotesEdit = edit("ScheduleNotesEdit", "CLASS_SCHEDULE", 200, 190, 450);
     ScheduleDescLabel =
         classLabel(BasicSheet, "ScheduleDescLabel", "Class Schedule Description", 12, 224);
-    ScheduleDescEdit = edit("ScheduleDescEdit", "CLASS_SCHEDULE_DESC", 185, 220, 465);
+    ScheduleDescEdit = edit("ScheduleDescEdit", "CLASS_SCHEDULE_DESC", 200, 220, 450);
     NotesLabel = classLabel(BasicSheet, "NotesLabel", "Notes", 12, 254);
     NotesMemo = classControl<TDBMemo>(BasicSheet, "NotesMemo");
     NotesMemo->SetDataSource(DetailEditSource);
     NotesMemo->SetDataField(QStringLiteral("CLASS_NOTES"));
-    NotesMemo->SetBounds(185, 250, 465, 120);
+    NotesMemo->SetBounds(200, 250, 450, 120);
     GradesCompleteCheck = classControl<TDBCheckBox>(BasicSheet, "GradesCompleteCheck");
     GradesCompleteCheck->SetCaption(QStringLiteral("Grades Complete"));
     GradesCompleteCheck->SetValueChecked(QStringLiteral("T"));
@@ -432,10 +432,9 @@ void TCustomClassSessionForm::buildRosterPage()
     };
     FinalRosterBtn = reportButton("FinalRosterBtn", "Final Roster", "Print a class roster, by name",
                                   &TCustomClassSessionForm::RosterReportButtonClick);
-    CurrentRosterBtn =
-        reportButton("CurrentRosterBtn", "Current Roster",
-                     "Print a class roster, by name, with current grades",
-                     &TCustomClassSessionForm::RosterReportButtonClick);
+    CurrentRosterBtn = reportButton("CurrentRosterBtn", "Current Roster",
+                                    "Print a class roster, by name, with current grades",
+                                    &TCustomClassSessionForm::RosterReportButtonClick);
     FinalGradesBtn =
         reportButton("FinalGradesBtn", "Final Grades", "Print a class roster, by final score",
                      &TCustomClassSessionForm::FinalGradeReportButtonClick);

@@ -261,9 +261,14 @@ void TCustAllDocumentManagerForm::LoadRange()
     DocumentList->First();
     const int unit = DocumentGrid->fontMetrics().averageCharWidth();
     int column = 0;
-    for (const ListColumn &c : listColumns)
-        if (c.width > 0)
-            DocumentGrid->setColumnWidth(column++, qMax(3, c.width) * unit + 12);
+    for (const ListColumn &c : listColumns) {
+        if (c.width <= 0)
+            continue;
+        // A width in characters may be too narrow for the title.
+        DocumentGrid->setColumnWidth(
+            column, qMax(qMax(3, c.width) * unit + 12, DocumentGrid->TitleWidth(column)));
+        ++column;
+    }
 }
 
 void TCustAllDocumentManagerForm::ApplyTypeFilter()

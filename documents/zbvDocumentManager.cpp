@@ -215,7 +215,8 @@ TzbvDocumentManager::TzbvDocumentManager(QWidget *parent) : TMemberDocumentsPane
     FWebCheckBox->setObjectName(QStringLiteral("WebCheckBox"));
     FWebCheckBox->SetCaption(QStringLiteral("Add Web Documents"));
     FWebCheckBox->SetHint(QStringLiteral("Add Web Documents"));
-    FWebCheckBox->SetBounds(FTypeFilter->Left() + FTypeFilter->Width() + 20, 5, 150, 25);
+    // In the type filter's place while that is hidden; beside the navigator once it shows.
+    FWebCheckBox->SetBounds(FTypeFilterLabel->Left(), 5, 170, 25);
     connect(FWebCheckBox, &QCheckBox::toggled, this,
             [this](bool on) { RunGuarded(this, [this, on] { ToggleWebDocuments(on); }); });
 
@@ -547,6 +548,8 @@ void TzbvDocumentManager::SetupDataComponents()
         FTypeFilterLabel->SetVisible(true);
         FTypeFilter->SetVisible(true);
         BottomPanel->SetHeight(ScaleInteger(60));
+        FWebCheckBox->SetBounds(FDocumentNavigator->Left() + FDocumentNavigator->Width() + 20,
+                                FDocumentNavigator->Top() - 3, 170, 25);
     }
 }
 

@@ -176,6 +176,8 @@ void TCustomYvqMainEntryForm::buildComponents()
     BottomPanel->SetAlign(alBottom);
     BottomPanel->SetBevelOuter(bvNone);
     BottomPanel->SetHeight(0);
+    // Folded away until query mode: its controls are not there to use.
+    BottomPanel->SetVisible(false);
     MainNavigator = named<TzbvDBNavigator>(BottomPanel, "MainNavigator");
     MainNavigator->SetBounds(4, 4, 120, 25);
     MainNavigator->SetVisible(TzbvButtonSet{nbFirst, nbPrior, nbNext, nbLast});
@@ -904,6 +906,7 @@ void TCustomYvqMainEntryForm::QueryCBClick(TObject *)
     QuerySubPanel->SetEnabled(on);
     const int height = ScaleInteger(YvqMainEntryBottomPanelHeight);
     if (on) {
+        BottomPanel->SetVisible(true);
         if (BottomPanel->Height() != height) {
             BottomPanel->SetHeight(height);
             growBy(height);
@@ -916,6 +919,7 @@ void TCustomYvqMainEntryForm::QueryCBClick(TObject *)
             BottomPanel->SetHeight(0);
             growBy(-height);
         }
+        BottomPanel->SetVisible(false);
     }
     UpdateButtonState();
 }

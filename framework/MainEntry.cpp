@@ -67,6 +67,8 @@ TMainEntryForm::TMainEntryForm(QWidget *AOwner) : TEntryForm(AOwner)
     BottomPanel->SetAlign(alBottom);
     BottomPanel->SetBevelOuter(bvNone);
     BottomPanel->SetHeight(0);
+    // Folded away until query mode: its controls are not there to use.
+    BottomPanel->SetVisible(false);
     MainNavigator = named<TzbvDBNavigator>(BottomPanel, "MainNavigator");
     MainNavigator->SetBounds(4, 4, 120, 25);
     MainNavigator->SetVisible(TzbvButtonSet{nbFirst, nbPrior, nbNext, nbLast});
@@ -280,6 +282,7 @@ void TMainEntryForm::QueryCBClick(TObject *)
     QuerySubPanel->SetEnabled(on);
     const int height = ScaleInteger(MainEntryBottomPanelHeight);
     if (on) {
+        BottomPanel->SetVisible(true);
         if (BottomPanel->Height() != height) {
             BottomPanel->SetHeight(height);
             growBy(height);
@@ -292,6 +295,7 @@ void TMainEntryForm::QueryCBClick(TObject *)
             BottomPanel->SetHeight(0);
             growBy(-height);
         }
+        BottomPanel->SetVisible(false);
     }
     UpdateButtonState();
 }

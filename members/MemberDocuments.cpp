@@ -21,6 +21,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormGuard.h"
+#include "platform/ui/GridTitles.h"
 #include "platform/ui/Menus.h"
 #include "shell/core/ReportMail.h"
 
@@ -182,6 +183,7 @@ void TMemberForm::wireDocumentHandlers()
     LicenseDocumentsGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     LicenseDocumentsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LicenseDocumentsGrid->verticalHeader()->hide();
+    FitSectionsToTitles(LicenseDocumentsGrid->horizontalHeader());
     LicenseDocumentsGrid->setGeometry(0, 24, 600, 160);
     SailingDocumentsGrid->SetAlign(alBottom);
     SailingDocumentsGrid->SetHeight(120);

@@ -550,22 +550,22 @@ void TMemberForm::buildNameGroup(QWidget *parent)
                             QStringLiteral("Membership Oath"), 310, 156, 130);
 
     Label2 = label(g, "Label2", QStringLiteral("Flags"), 8, 180);
-    lblBadAddress = label(g, "lblBadAddress", QStringLiteral("Bad Address"), 60, 180);
-    cbBadAddress = flag(g, "cbBadAddress", m, "BAD_ADDRESS", QString(), 136, 183, 20);
-    NoMailLabel = label(g, "NoMailLabel", QStringLiteral("No Mail"), 164, 180);
-    cbNoMail = flag(g, "cbNoMail", m, "NO_MAIL", QString(), 216, 183, 20);
-    LabelMagOptOut = label(g, "LabelMagOptOut", QStringLiteral("Mag. Opt Out"), 244, 180);
-    dbMagOptOut = flag(g, "dbMagOptOut", m, "MAG_OPT_OUT", QString(), 330, 183, 20);
-    Label8 = label(g, "Label8", QStringLiteral("Dues Opt Out"), 358, 180);
+    lblBadAddress = label(g, "lblBadAddress", QStringLiteral("Bad Address"), 50, 180);
+    cbBadAddress = flag(g, "cbBadAddress", m, "BAD_ADDRESS", QString(), 140, 183, 20);
+    NoMailLabel = label(g, "NoMailLabel", QStringLiteral("No Mail"), 168, 180);
+    cbNoMail = flag(g, "cbNoMail", m, "NO_MAIL", QString(), 226, 183, 20);
+    LabelMagOptOut = label(g, "LabelMagOptOut", QStringLiteral("Mag. Opt Out"), 254, 180);
+    dbMagOptOut = flag(g, "dbMagOptOut", m, "MAG_OPT_OUT", QString(), 350, 183, 20);
+    Label8 = label(g, "Label8", QStringLiteral("Dues Opt Out"), 378, 180);
     cbDuesOptOut =
-        flag(g, "cbDuesOptOut", m, "ANNUAL_DUES_LETTER_OPT_OUT", QString(), 444, 183, 20);
-    Label65 = label(g, "Label65", QStringLiteral("Pensioner"), 472, 180);
-    cbPensioner = flag(g, "cbPensioner", m, "PENSIONER", QString(), 540, 183, 20);
+        flag(g, "cbDuesOptOut", m, "ANNUAL_DUES_LETTER_OPT_OUT", QString(), 476, 183, 20);
+    Label65 = label(g, "Label65", QStringLiteral("Pensioner"), 504, 180);
+    cbPensioner = flag(g, "cbPensioner", m, "PENSIONER", QString(), 582, 183, 20);
     PaperworkPendingCB = flag(g, "PaperworkPendingCB", m, "PAPERWORK_PENDING",
-                              QStringLiteral("Paperwork Pending"), 568, 183, 126);
+                              QStringLiteral("Paperwork Pending"), 220, 203, 170);
     Label15 = label(g, "Label15", QStringLiteral("Pension Date"), 8, 200);
     PensionDate =
-        bound<TDBDateTimePicker>(g, "PensionDate", m, "PENSION_EFFECTIVE_DATE", 90, 200, 100);
+        bound<TDBDateTimePicker>(g, "PensionDate", m, "PENSION_EFFECTIVE_DATE", 104, 200, 100);
 
     SSNEdit->SetPictureMask(QStringLiteral("###-##-####"));
     for (TDBEdit *name : {LastNameEdit, FirstNameEdit, SuffixEdit})
@@ -679,9 +679,9 @@ void TMemberForm::buildBasicPage()
     ScanLicenseEdit = bound<TDBEdit>(l, "ScanLicenseEdit", licenses, "DOCUMENT_PATH", 8, 92, 330);
     ScanEndorsementEdit =
         bound<TDBEdit>(l, "ScanEndorsementEdit", endorsements, "DOCUMENT_PATH", 344, 92, 348);
-    label(l, "PassportLabel", QStringLiteral("Passport"), 8, 114);
+    label(l, "PassportLabel", QStringLiteral("Passport"), 4, 114);
     PassportNumberEdit =
-        bound<TDBEdit>(l, "PassportNumberEdit", PrimaryDataSource, "PASSPORT_NUMBER", 64, 114, 90);
+        bound<TDBEdit>(l, "PassportNumberEdit", PrimaryDataSource, "PASSPORT_NUMBER", 68, 114, 86);
     PassportExpirationDTP = bound<TDBDateTimePicker>(l, "PassportExpirationDTP", PrimaryDataSource,
                                                      "PASSPORT_EXPIRATION_DATE", 158, 114, 96);
     PassportAttachmentEdit = bound<TDBEdit>(l, "PassportAttachmentEdit", unionSource,
@@ -704,15 +704,15 @@ void TMemberForm::buildBasicPage()
     QWidget *c = ChargesPanel;
     TDataSource *m = PrimaryDataSource;
     OFCLabel = label(c, "OFCLabel", QStringLiteral("OFC Date"), 8, 0);
-    OFCDateEdit = bound<TDBDateTimePicker>(c, "OFCDateEdit", m, "OFC_DATE", 70, 0, 100);
-    LRCountLabel = label(c, "LRCountLabel", QStringLiteral("Rec. Letters"), 180, 0);
-    LRCountSpinEdit = bound<TDBEdit>(c, "LRCountSpinEdit", m, "REC_LETTER_COUNT", 256, 0, 40);
-    LettersPositiveLabel = label(c, "LettersPositiveLabel", QStringLiteral("Positive"), 304, 0);
+    OFCDateEdit = bound<TDBDateTimePicker>(c, "OFCDateEdit", m, "OFC_DATE", 74, 0, 100);
+    LRCountLabel = label(c, "LRCountLabel", QStringLiteral("Rec. Letters"), 182, 0);
+    LRCountSpinEdit = bound<TDBEdit>(c, "LRCountSpinEdit", m, "REC_LETTER_COUNT", 268, 0, 40);
+    LettersPositiveLabel = label(c, "LettersPositiveLabel", QStringLiteral("Positive"), 316, 0);
     LettersPositiveSpinEdit =
-        bound<TDBEdit>(c, "LettersPositiveSpinEdit", m, "LETTERS_POSITIVE", 360, 0, 40);
-    LettersOtherLabel = label(c, "LettersOtherLabel", QStringLiteral("Other"), 408, 0);
+        bound<TDBEdit>(c, "LettersPositiveSpinEdit", m, "LETTERS_POSITIVE", 374, 0, 40);
+    LettersOtherLabel = label(c, "LettersOtherLabel", QStringLiteral("Other"), 422, 0);
     LettersOtherSpinEdit =
-        bound<TDBEdit>(c, "LettersOtherSpinEdit", m, "LETTERS_OTHER", 450, 0, 40);
+        bound<TDBEdit>(c, "LettersOtherSpinEdit", m, "LETTERS_OTHER", 464, 0, 40);
     gbCurrentCharges = named<TGroupBox>(c, "gbCurrentCharges");
     gbCurrentCharges->SetCaption(QStringLiteral("Current Charges"));
     gbCurrentCharges->SetAlign(alClient);
@@ -785,15 +785,16 @@ void TMemberForm::buildOtherPages()
     {
         auto *filters = named<TPanel>(NoteSheet, "NoteFilterPanel");
         filters->SetAlign(alTop);
-        filters->SetHeight(28);
+        // Two rows: the filter check boxes' captions do not fit beside the combo box.
+        filters->SetHeight(48);
         filters->SetBevelOuter(bvNone);
         TDataSource *notes = sourceFor(MemberNoteBDS);
         NotesNavigator = control<TzbvDBNavigator>(filters, "NotesNavigator", 4, 2, 180, 24);
         NotesNavigator->SetDataSource(notes);
         NotesCombo = control<TComboBox>(filters, "NotesCombo", 290, 3, 130);
-        cbExpiredNotesFilter = control<TCheckBox>(filters, "cbExpiredNotesFilter", 428, 5, 180, 17);
+        cbExpiredNotesFilter = control<TCheckBox>(filters, "cbExpiredNotesFilter", 428, 5, 250, 17);
         cbExpiredNotesFilter->SetCaption(QStringLiteral("Display only Unexpired Notes"));
-        cbHotPriorityFilter = control<TCheckBox>(filters, "cbHotPriorityFilter", 612, 5, 200, 17);
+        cbHotPriorityFilter = control<TCheckBox>(filters, "cbHotPriorityFilter", 428, 26, 250, 17);
         cbHotPriorityFilter->SetCaption(QStringLiteral("Display only Priority/Hot Notes"));
         NoteMemo = bound<TDBMemo>(NoteSheet, "NoteMemo", notes, "NOTE", 0, 0, 100, 120);
         NoteMemo->SetAlign(alBottom);

@@ -144,6 +144,9 @@ void TMemberForm::buildNotesAndAddress()
             const int width = control == NotesCombo
                                   ? std::max(control->width(), control->sizeHint().width())
                                   : control->sizeHint().width();
+            // The last filter goes under the one before it: one row is wider than the page.
+            if (control == cbHotPriorityFilter)
+                x = cbExpiredNotesFilter->x();
             control->setGeometry(x, control->y(), width, control->height());
             x += width + 8;
         }

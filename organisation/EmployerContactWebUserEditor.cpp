@@ -30,7 +30,7 @@ TBitBtn *webButton(QWidget *parent, const char *name, const QString &caption, in
 {
     auto *button = named<TBitBtn>(parent, name);
     button->SetCaption(caption);
-    button->SetBounds(left, 120, 120, 27);
+    button->SetBounds(left, 120, 148, 27);
     return button;
 }
 
@@ -69,9 +69,9 @@ TCustEmployerContactWebUserEditorForm::TCustEmployerContactWebUserEditorForm(QWi
     EmployerAdminCBX->SetHint(webmsg::SEmployerAdminHint);
     EmployerAdminCBX->SetBounds(100 + 10, 76, 200, 20);
     WebAccountBtn = webButton(this, "WebAccountBtn", QStringLiteral("Create Web Account"), 8);
-    NewPasswordBtn = webButton(this, "NewPasswordBtn", QStringLiteral("New Password"), 136);
-    SaveBtn = webButton(this, "SaveBtn", QStringLiteral("Save"), 264);
-    RevertBtn = webButton(this, "RevertBtn", QStringLiteral("Revert"), 392);
+    NewPasswordBtn = webButton(this, "NewPasswordBtn", QStringLiteral("New Password"), 164);
+    SaveBtn = webButton(this, "SaveBtn", QStringLiteral("Save"), 320);
+    RevertBtn = webButton(this, "RevertBtn", QStringLiteral("Revert"), 476);
 
     auto guarded = [this](void (TCustEmployerContactWebUserEditorForm::*method)()) {
         return [this, method](TObject *) { RunGuarded(this, [&] { (this->*method)(); }); };

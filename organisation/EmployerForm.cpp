@@ -75,11 +75,12 @@ TLabel *formLabel(QWidget *parent, const QString &caption, int left, int top, in
 }
 
 TDBEdit *formEdit(QWidget *parent, const char *name, TDataSource *source, const char *field,
-                  const QString &caption, int left, int top, int width = 200)
+                  const QString &caption, int left, int top, int width = 200,
+                  int captionWidth = 112)
 {
     formLabel(parent, caption, left, top);
     auto *e = named<TDBEdit>(parent, name);
-    e->SetBounds(left + 112, top, width, 23);
+    e->SetBounds(left + captionWidth, top, width, 23);
     e->SetDataSource(source);
     e->SetDataField(QLatin1String(field));
     return e;
@@ -493,7 +494,7 @@ void TAdvancedEmployerForm::buildBasicPage()
     formEdit(page, "DivisionEdit", PrimaryDataSource, "DIVISION_CODE", QStringLiteral("Division"),
              8, 176, 150);
     formEdit(page, "WorkCompEdit", PrimaryDataSource, "WORK_COMP_EXPIRE_DATE",
-             QStringLiteral("Work Comp. Exp."), 8, 204, 100);
+             QStringLiteral("Work Comp. Exp."), 8, 204, 100, 136);
     InactiveCB = named<TDBCheckBox>(page, "InactiveCB");
     InactiveCB->SetCaption(QStringLiteral("Inactive"));
     InactiveCB->SetBounds(120, 234, 90, 20);
@@ -628,7 +629,7 @@ void TAdvancedEmployerForm::buildOtherPages()
 
     DocumentsSheet = formSheet(MainPageControl, "DocumentsSheet", QStringLiteral("Documents"));
     MoveDocumentBtn = formTopButton(DocumentsSheet, "MoveDocumentBtn",
-                                    QStringLiteral("Move document to Member"), 8, 180);
+                                    QStringLiteral("Move document to Member"), 8, 200);
     DocumentsPanel = CreateMemberDocumentsPanel(DocumentsSheet);
     DocumentsPanel->SetAlign(alClient);
 

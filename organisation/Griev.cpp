@@ -140,18 +140,19 @@ TcsTabSheet *tab(TcsPageControl *pages, const char *name, const QString &caption
 }
 
 TDBEdit *edit(QWidget *parent, const char *name, TDataSource *source, const char *field,
-              const QString &caption, int left, int top, int width, bool readOnly = false)
+              const QString &caption, int left, int top, int width, bool readOnly = false,
+              int captionWidth = 122)
 {
     auto *control = new TDBEdit(parent);
     control->setObjectName(QLatin1String(name));
     control->SetDataSource(source);
     control->SetDataField(QLatin1String(field));
-    control->SetBounds(left + 126, top, width, 23);
+    control->SetBounds(left + captionWidth + 4, top, width, 23);
     control->SetReadOnly(readOnly);
     auto *label = new TLabel(parent);
     label->setObjectName(QLatin1String(name) + QStringLiteral("Label"));
     label->SetCaption(caption);
-    label->SetBounds(left, top + 4, 122, 16);
+    label->SetBounds(left, top + 4, captionWidth, 16);
     label->SetFocusControl(control);
     return control;
 }
@@ -493,9 +494,9 @@ void TCustomGrievanceForm::buildTabs()
     EmployerEdit = edit(TabSheet1, "EmployerEdit", g, "EMPLOYER_CODE", QStringLiteral("Employer"),
                         8, 160, 150);
     edit(TabSheet1, "CreateDateEdit", g, "CREATE_DATE", QStringLiteral("Record Create Date"), 360,
-         10, 150, true);
+         10, 150, true, 136);
     edit(TabSheet1, "ModifyDateEdit", g, "MODIFY_DATE", QStringLiteral("Record Modify Date"), 360,
-         40, 150, true);
+         40, 150, true, 136);
 
     EventsSource = GrievSource(this, "EventsSource", EventsSDS);
     auto *eventButtons = new TPanel(EventsSheet);
@@ -504,25 +505,25 @@ void TCustomGrievanceForm::buildTabs()
     eventButtons->SetHeight(34);
     eventButtons->SetBevelOuter(bvNone);
     AddEventsButton = GrievButton(eventButtons, "AddEventsButton",
-                                  QStringLiteral("Add Grievance Events"), 8, 4, 150);
-    RecalcButton = GrievButton(eventButtons, "RecalcButton", QStringLiteral("Recalc"), 166, 4);
+                                  QStringLiteral("Add Grievance Events"), 8, 4, 164);
+    RecalcButton = GrievButton(eventButtons, "RecalcButton", QStringLiteral("Recalc"), 180, 4);
     RecalcButton->SetHint(QStringLiteral("Recalculate deadlines and current step"));
     auto *choiceLabel = new TLabel(eventButtons);
     choiceLabel->setObjectName(QStringLiteral("ChoiceLabel"));
     choiceLabel->SetCaption(QStringLiteral("Process Choice:"));
-    choiceLabel->SetBounds(290, 8, 100, 16);
+    choiceLabel->SetBounds(290, 8, 110, 16);
     ChoiceEdit = new TComboBox(eventButtons);
     ChoiceEdit->setObjectName(QStringLiteral("ChoiceEdit"));
     ChoiceEdit->SetItems({QStringLiteral("Follow Step 3"), QStringLiteral("Skip Step 3 ")});
     ChoiceEdit->SetStyle(csDropDownList);
-    ChoiceEdit->SetBounds(392, 5, 130, 23);
+    ChoiceEdit->SetBounds(406, 5, 130, 23);
     ConfirmChoiceButton = GrievButton(eventButtons, "ConfirmChoiceButton",
-                                      QStringLiteral("Confirm Choice"), 530, 4, 120);
+                                      QStringLiteral("Confirm Choice"), 544, 4, 120);
     ConfirmChoiceButton->SetHint(QStringLiteral("Press to set up events"));
     ConfirmedCB = new TCheckBox(eventButtons);
     ConfirmedCB->setObjectName(QStringLiteral("ConfirmedCB"));
     ConfirmedCB->SetCaption(QStringLiteral("Confirmed"));
-    ConfirmedCB->SetBounds(660, 6, 100, 20);
+    ConfirmedCB->SetBounds(674, 6, 100, 20);
     ConfirmedCB->setEnabled(false);
     EventsGrid = GrievGrid(
         EventsSheet, "EventsGrid", EventsSource,

@@ -102,13 +102,14 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
         connect(c, &QComboBox::currentTextChanged, this, [this] { FilterChanged(); });
         return c;
     };
+    // The dates and keywords have longer captions: their edits start further right.
     const auto edit = [this, p](const char *name, const QString &label, int left, int top,
-                                int width = 100) {
+                                int width = 100, int captionWidth = 112) {
         if (!label.isEmpty())
             caption(p, label, left, top);
         auto *e = new TEdit(p);
         e->setObjectName(QLatin1String(name));
-        e->SetBounds(left + 112, top, width, 23);
+        e->SetBounds(left + captionWidth, top, width, 23);
         connect(e, &QLineEdit::textChanged, this, [this] { FilterChanged(); });
         return e;
     };
@@ -125,13 +126,15 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     StewardNameEdit = edit("StewardNameEdit", QStringLiteral("Rep"), 330, 204, 110);
     StewardNameEdit->SetReadOnly(true);
     // Dates.
-    ViolationFromEdit = edit("ViolationFromEdit", QStringLiteral("Violation Date from:"), 290, 8);
-    ViolationToEdit = edit("ViolationToEdit", QStringLiteral("Violation Date to:"), 290, 36);
-    FilingFromEdit = edit("FilingFromEdit", QStringLiteral("Filing Date from:"), 290, 64);
-    FilingToEdit = edit("FilingToEdit", QStringLiteral("Filing Date to:"), 290, 92);
-    DeadlineDaysEdit = edit("DeadlineDaysEdit", QStringLiteral("Deadline in"), 290, 120, 40);
-    DeadlineTypeEdit = edit("DeadlineTypeEdit", QStringLiteral(""), 350, 120, 50);
-    HearingDaysEdit = edit("HearingDaysEdit", QStringLiteral("Hearing in"), 290, 148, 40);
+    ViolationFromEdit =
+        edit("ViolationFromEdit", QStringLiteral("Violation Date from:"), 290, 8, 100, 146);
+    ViolationToEdit =
+        edit("ViolationToEdit", QStringLiteral("Violation Date to:"), 290, 36, 100, 146);
+    FilingFromEdit = edit("FilingFromEdit", QStringLiteral("Filing Date from:"), 290, 64, 100, 146);
+    FilingToEdit = edit("FilingToEdit", QStringLiteral("Filing Date to:"), 290, 92, 100, 146);
+    DeadlineDaysEdit = edit("DeadlineDaysEdit", QStringLiteral("Deadline in"), 290, 120, 40, 146);
+    DeadlineTypeEdit = edit("DeadlineTypeEdit", QStringLiteral(""), 350, 120, 50, 146);
+    HearingDaysEdit = edit("HearingDaysEdit", QStringLiteral("Hearing in"), 290, 148, 40, 146);
     // Contract and location.
     ContractCombo = combo("ContractCombo", QStringLiteral("Contract"), 560, 8);
     ArticleCombo = combo("ArticleCombo", QStringLiteral("Article"), 560, 36);
@@ -139,7 +142,7 @@ TCustomGrievanceSummaryForm::TCustomGrievanceSummaryForm(QWidget *AOwner) : TEnt
     StepCombo = combo("StepCombo", QStringLiteral("Step"), 560, 92);
     EmployerCombo = combo("EmployerCombo", QStringLiteral("Employer"), 560, 120);
     // Keywords.
-    KeywordsEdit = edit("KeywordsEdit", QStringLiteral("Search for Keywords:"), 560, 148, 200);
+    KeywordsEdit = edit("KeywordsEdit", QStringLiteral("Search for Keywords:"), 560, 148, 200, 146);
     const auto box = [this, p](const char *name, const QString &text, int left) {
         auto *cb = new TCheckBox(p);
         cb->setObjectName(QLatin1String(name));

@@ -43,12 +43,12 @@ const QString SDirectoryRosterSQL = QStringLiteral(
     "D.FIRST_NAME");
 
 TButton *codeButton(QWidget *Parent, const char *Name, const QString &Caption, const QString &Hint,
-                    int Left)
+                    int Left, int Width = 90)
 {
     auto *b = named<TButton>(Parent, Name);
     b->SetCaption(Caption);
     b->SetHint(Hint);
-    b->SetBounds(Left, 4, 90, 25);
+    b->SetBounds(Left, 4, Width, 25);
     return b;
 }
 
@@ -148,12 +148,12 @@ TCustomCodeEditForm::TCustomCodeEditForm(QWidget *AOwner) : TDetailRosterEntryFo
     DirectoryNavigator->SetDataSource(DirectoryCodeSource);
     DirectoryNavigator->SetBounds(4, 4, 300, 25);
     DirectoryInfoButton = codeButton(panel, "DirectoryInfoButton", QStringLiteral("Directory Info"),
-                                     QStringLiteral("Show Directory form"), 320);
+                                     QStringLiteral("Show Directory form"), 320, 104);
     DirectoryClearButton =
         codeButton(panel, "DirectoryClearButton", QStringLiteral("Clear List"),
-                   QStringLiteral("Clear all directory names from this Code"), 418);
+                   QStringLiteral("Clear all directory names from this Code"), 432);
     DirectoryLabelButton = codeButton(panel, "DirectoryLabelButton", QStringLiteral("&Label"),
-                                      QStringLiteral("Print a label for this record"), 516);
+                                      QStringLiteral("Print a label for this record"), 544);
     DirectoryPopup = new TPopupMenu(this);
     DirectoryPopup->setObjectName(QStringLiteral("DirectoryPopup"));
     ShowDirectoryInfo1 =

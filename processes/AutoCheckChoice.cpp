@@ -110,7 +110,7 @@ TCustomAutoCheckExportForm::TCustomAutoCheckExportForm(QWidget *AOwner) : TForm(
     EndDatePicker->SetBounds(500, 28, 120, 23);
     IncludeExportedCheck = named<TCheckBox>(this, "IncludeExportedCheck");
     IncludeExportedCheck->SetCaption(QStringLiteral("Include Previously Exported Checks"));
-    IncludeExportedCheck->SetBounds(370, 58, 260, 20);
+    IncludeExportedCheck->SetBounds(196, 72, 290, 20);
     ExportButton = ckButton(this, "ExportButton", QStringLiteral("Export"), 700, 8,
                             [this] { ExportButtonClick(); });
     ExportButton->setDefault(true);
@@ -729,15 +729,15 @@ TCustomAutoCheckEditForm::TCustomAutoCheckEditForm(QWidget *AOwner) : TProcessEn
     CheckAmountRadioGroup->SetCaption(QStringLiteral("Check Amount:"));
     CheckAmountRadioGroup->SetItems(
         {QStringLiteral("Flat Amount:"), QStringLiteral("From Field:")});
-    CheckAmountRadioGroup->SetBounds(8, 96, 120, 70);
+    CheckAmountRadioGroup->SetBounds(8, 96, 140, 70);
     CheckAmountEdit = named<TDBEdit>(BasicSheet, "CheckAmountEdit");
     CheckAmountEdit->SetDataSource(DetailEditSource);
     CheckAmountEdit->SetDataField(QStringLiteral("CHECK_AMOUNT"));
-    CheckAmountEdit->SetBounds(136, 112, 100, 23);
+    CheckAmountEdit->SetBounds(156, 112, 100, 23);
     FieldNameEdit = named<TDBEdit>(BasicSheet, "FieldNameEdit");
     FieldNameEdit->SetDataSource(DetailEditSource);
     FieldNameEdit->SetDataField(QStringLiteral("FIELD_NAME"));
-    FieldNameEdit->SetBounds(136, 140, 160, 23);
+    FieldNameEdit->SetBounds(156, 140, 160, 23);
     UseMemberAddressCheck = named<TDBCheckBox>(BasicSheet, "UseMemberAddressCheck");
     UseMemberAddressCheck->SetCaption(QStringLiteral("Use Member table Address"));
     UseMemberAddressCheck->SetDataSource(DetailEditSource);

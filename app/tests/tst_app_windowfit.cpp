@@ -42,6 +42,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSet>
 #include <QStandardPaths>
 #include <QStyle>
@@ -142,13 +143,17 @@ private:
         }
     }
 
-    /// The width the widget really shows: its parents clip it.
+    /// The width the widget really shows: its parents clip it. A scroll area's view does not:
+    /// the rest of what it holds is shown by scrolling.
     int shownWidth(const QWidget *w) const
     {
         QRect r = w->rect();
         const QWidget *child = w;
         for (const QWidget *p = w->parentWidget(); p && child != m_window;
              child = p, p = p->parentWidget()) {
+            const auto *scroll = qobject_cast<const QScrollArea *>(p->parentWidget());
+            if (scroll && scroll->viewport() == p && scroll->widget() == child)
+                return r.width();
             r.translate(child->pos());
             r &= p->rect();
             if (r.isEmpty())

@@ -119,6 +119,8 @@ TCustomBatchNGoForm::TCustomBatchNGoForm(QWidget *AOwner) : TEntryForm(AOwner)
     SetCaption(bwmsg::SBaseCaption);
     buildComponents();
     buildControls();
+    // Tall enough for the batch list and the whole large-batch notice under it.
+    resize(720, 600);
     wireHandlers();
     m_batchListener = AddBatchChangedListener([this](int BatchTableID) {
         // Told from another window's save: a failure here is this window's to show.

@@ -3,6 +3,7 @@
 #include "framework/Formutil.h"
 #include "platform/core/Exception.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GridTitles.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@ QTableWidget *duesStructGrid(QWidget *parent, const char *name, const QStringLis
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
+    FitSectionsToTitles(grid->horizontalHeader());
     return grid;
 }
 

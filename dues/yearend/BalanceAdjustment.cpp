@@ -3,6 +3,7 @@
 #include "framework/Formutil.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GridTitles.h"
 #include "shell/CustYvqMAIN.h"
 #include "shell/core/CustYvqMAIN.h"
 #include "shell/core/ReportServices.h"
@@ -60,6 +61,7 @@ QTableWidget *listGrid(QWidget *parent, const char *name, const QVector<TYearEnd
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->verticalHeader()->hide();
+    FitSectionsToTitles(grid->horizontalHeader());
     return grid;
 }
 

@@ -4,6 +4,7 @@
 #include "framework/csPropertySaver.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GridTitles.h"
 #include "shell/MAIN.h"
 #include "shell/core/ReportLauncher.h"
 #include "shell/core/ReportServices.h"
@@ -96,6 +97,7 @@ TDCOCleanupDlg::TDCOCleanupDlg(QWidget *AOwner) : TForm(AOwner)
     for (const TYearEndColumn &c : dcoColumns)
         titles << QString::fromLatin1(c.Title);
     DCOCleanupGrid->setHorizontalHeaderLabels(titles);
+    FitSectionsToTitles(DCOCleanupGrid->horizontalHeader());
     DCOCleanupGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DCOCleanupGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     DCOCleanupGrid->verticalHeader()->hide();

@@ -5,6 +5,7 @@
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GridTitles.h"
 #include "shell/core/EditionImports.h"
 
 #include <QApplication>
@@ -53,14 +54,10 @@ void toTop(QPlainTextEdit *memo)
     memo->ensureCursorVisible();
 }
 
-const QVector<TYearEndColumn> batchColumns{{"CHARGE_BATCH_TABLE_ID", "CHARGE_BATCH_TABLE_ID"},
-                                           {"CHARGE_AMOUNT", "CHARGE_AMOUNT"},
-                                           {"CHARGE_DATE", "CHARGE_DATE"},
-                                           {"MEMBER_ID", "MEMBER_ID"},
-                                           {"LAST_NAME", "LAST_NAME"},
-                                           {"FIRST_NAME", "FIRST_NAME"},
-                                           {"CHARGE_CODE", "CHARGE_CODE"},
-                                           {"CHARGE_NOTE", "CHARGE_NOTE"}};
+const QVector<TYearEndColumn> batchColumns{
+    {"CHARGE_BATCH_TABLE_ID", "Batch"}, {"CHARGE_AMOUNT", "Amount"}, {"CHARGE_DATE", "Charge Date"},
+    {"MEMBER_ID", "Member ID"},         {"LAST_NAME", "Last Name"},  {"FIRST_NAME", "First Name"},
+    {"CHARGE_CODE", "Charge Code"},     {"CHARGE_NOTE", "Note"}};
 
 } // namespace
 
@@ -258,6 +255,7 @@ TfmSelectBatch::TfmSelectBatch(QWidget *AOwner) : TForm(AOwner)
     BatchGrid->setHorizontalHeaderLabels(titles);
     BatchGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     BatchGrid->verticalHeader()->hide();
+    FitSectionsToTitles(BatchGrid->horizontalHeader());
     outer->addWidget(BatchGrid, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(new QLabel(QStringLiteral("Count Total"), this));

@@ -44,7 +44,7 @@ TAppsToMembersDlg::TAppsToMembersDlg(QWidget *AOwner) : TKrqMemberSelectionDlg(A
     MakeMembersButton = new TButton(AddButton->parentWidget());
     MakeMembersButton->setObjectName(QStringLiteral("MakeMembersButton"));
     MakeMembersButton->SetCaption(QStringLiteral("&Make Members"));
-    MakeMembersButton->SetBounds(488, 40, 100, 25);
+    MakeMembersButton->SetBounds(488, 40, 112, 25);
     MakeMembersButton->OnClick = [this](TObject *s) { MakeMembersButtonClick(s); };
 }
 

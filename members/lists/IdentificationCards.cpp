@@ -28,7 +28,7 @@ TButton *cardsButton(QWidget *parent, const char *name, const QString &caption, 
     auto *b = new TButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->SetCaption(caption);
-    b->SetBounds(left, 40, 75, 25);
+    b->SetBounds(left, 40, 78, 25);
     return b;
 }
 

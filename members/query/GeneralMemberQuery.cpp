@@ -18,6 +18,7 @@
 #include "platform/fb/Transaction.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/FormGuard.h"
+#include "platform/ui/GridTitles.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QDialog>
@@ -170,11 +171,11 @@ const QList<TMemberQueryColumn> &MemberQueryColumns()
         {"Gender", "GENDER"},
         {"Created on", "CREATION_DATE"},
         {"Created By", "CREATED_BY"},
-        {"MEMBER_ID", "MEMBER_ID"},
-        {"ER_ASSIGNMENT", "ER_ASSIGNMENT"},
-        {"ER_EMPLOYER", "ER_EMPLOYER"},
-        {"ER_RATING", "ER_RATING"},
-        {"ER_START_DATE", "ER_START_DATE"},
+        {"Member ID", "MEMBER_ID"},
+        {"ER Assignment", "ER_ASSIGNMENT"},
+        {"ER Employer", "ER_EMPLOYER"},
+        {"ER Rating", "ER_RATING"},
+        {"ER Start Date", "ER_START_DATE"},
         {"ER Vessel", "ER_VESSEL"},
         {"Pensioner", "PENSIONER"},
         {"Deck Licensed", "DECK_LICENSED"},
@@ -429,17 +430,18 @@ void TGeneralMemberQueryForm::buildControls()
     CountLabel = new TLabel(this);
     CountLabel->setObjectName(QStringLiteral("CountLabel"));
     CountLabel->SetCaption(SCountStart);
-    CountLabel->SetBounds(left + 10, top + 4, 260, 20);
+    CountLabel->SetBounds(left + 10, top + 4, 190, 20);
     SortLabel = new TLabel(this);
     SortLabel->setObjectName(QStringLiteral("SortLabel"));
     SortLabel->SetCaption(SSortStart);
-    SortLabel->SetBounds(left + 280, top + 4, 400, 20);
+    SortLabel->SetBounds(left + 210, top + 4, 400, 20);
     top += 33;
 
     Model = new TMemberQueryModel(this);
     GeneralMemberGrid = new QTableView(this);
     GeneralMemberGrid->setObjectName(QStringLiteral("GeneralMemberGrid"));
     GeneralMemberGrid->setModel(Model);
+    FitSectionsToTitles(GeneralMemberGrid->horizontalHeader());
     GeneralMemberGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     GeneralMemberGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     GeneralMemberGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMetaClassInfo>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QStyleFactory>
 #include <QToolTip>
@@ -432,6 +433,11 @@ void TForm::Show()
             m_subWindow->setWindowIcon(windowIcon());
             m_subWindow->resize(m_subWindow->sizeHint().expandedTo(size));
             resize(size);
+            // A design larger than the main window's area scrolls inside a window that fits.
+            const QSize room = area->viewport()->size();
+            if (!room.isEmpty() &&
+                (m_subWindow->width() > room.width() || m_subWindow->height() > room.height()))
+                scrollClientArea();
         }
         QWidget::show();
         if (m_subWindow->isMinimized())
@@ -445,6 +451,15 @@ void TForm::Show()
         area->setActiveSubWindow(m_subWindow);
         return;
     }
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    // A design larger than the screen scrolls inside a window cut to the screen.
+    if (screen && !m_clientArea && !isMaximized() && !isFullScreen()) {
+        const QSize room = screen->availableGeometry().size();
+        if (width() > room.width() || height() > room.height()) {
+            scrollClientArea();
+            resize(size().boundedTo(room));
+        }
+    }
     if (!m_positioned) {
         m_positioned = true;
         applyPosition();
@@ -453,16 +468,73 @@ void TForm::Show()
         showNormal();
     else
         QWidget::show();
-    if (QScreen *screen = this->screen(); screen && !isMaximized() && !isFullScreen()) {
-        // Moved onto the screen, frame and all; a window larger than the screen keeps its size
-        // (its own code may size it) and shows its top left corner.
-        const QRect frame = frameGeometry();
-        const QRect fitted = fittedInto(frame, screen->availableGeometry(), frame.size());
+    if (screen && !isMaximized() && !isFullScreen()) {
+        // Moved onto the screen, frame and all; when the frame alone makes it too large, the
+        // window is cut to the screen too.
+        const QRect room = screen->availableGeometry();
+        QRect frame = frameGeometry();
+        if (!m_clientArea && (frame.width() > room.width() || frame.height() > room.height())) {
+            scrollClientArea();
+            resize(size().boundedTo(room.size() - (frame.size() - size())));
+            frame = frameGeometry();
+        }
+        const QRect fitted = fittedInto(frame, room, frame.size());
         if (fitted.topLeft() != frame.topLeft())
             move(fitted.topLeft());
     }
     raise();
     activateWindow();
+}
+
+void TForm::scrollClientArea()
+{
+    if (m_scrollArea || m_clientArea)
+        return;
+    // The controls keep the size and places of the design; the window shows part of them and
+    // scrolls to the rest. The menu bar stays at the window's top.
+    const QSize designed(ClientWidth(), ClientHeight());
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("FormScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("FormClientArea"));
+    content->setMinimumSize(designed);
+    scroll->setWidget(content);
+    QWidget *menuBar = nullptr;
+    if (QLayout *own = layout()) {
+        menuBar = own->menuBar();
+        if (menuBar)
+            own->setMenuBar(nullptr);
+        // Takes the layout with the controls it places, aligned controls in their order.
+        content->setLayout(own);
+    }
+    const QObjectList children = this->children();
+    for (QObject *child : children) {
+        auto *control = qobject_cast<QWidget *>(child);
+        if (!control || control == scroll || control == menuBar || control->isWindow())
+            continue;
+        const bool hiddenByCode =
+            control->isHidden() && control->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        const QRect place = control->geometry();
+        control->setParent(content);
+        control->setGeometry(place);
+        control->setVisible(!hiddenByCode);
+    }
+    auto *outer = new TAlignLayout(this);
+    if (menuBar)
+        outer->setMenuBar(menuBar);
+    scroll->setProperty("Align", int(alClient));
+    outer->addWidget(scroll);
+    scroll->setVisible(true);
+    // A window made for a fixed size may now be smaller than its design.
+    setMinimumSize(0, 0);
+    m_scrollArea = scroll;
+    // Room for the scroll bars, so that a side that fits needs none; the caller cuts the window
+    // to the room there is.
+    const int bar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    QWidget *frame = frameWidget();
+    frame->resize(frame->size() + QSize(bar, bar));
 }
 
 void TForm::Hide()

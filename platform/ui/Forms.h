@@ -12,6 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <functional>
 
 class TMainMenu;
@@ -141,6 +142,9 @@ public:
     void Previous();
     /// The sub-window an MDI child lives in (nullptr until it is shown, or for other forms).
     QMdiSubWindow *SubWindow() const { return m_subWindow; }
+    /// The scroll area that holds the form's controls once its window had to be made smaller than
+    /// the form's design to fit the screen or the main window (nullptr until then).
+    QScrollArea *ScrollArea() const { return m_scrollArea; }
 
     void Show();
     void Hide();
@@ -199,6 +203,7 @@ private:
     void doActivate(bool active);
     void closeModal();
     QWidget *frameWidget() const;
+    void scrollClientArea();
     void notifyDestroy();
     bool clickButton(bool defaultButton);
 
@@ -223,6 +228,7 @@ private:
     QPointer<QObject> m_menu;
     QPointer<QMdiArea> m_clientArea;
     QPointer<QMdiSubWindow> m_subWindow;
+    QPointer<QScrollArea> m_scrollArea;
 };
 
 // ---------------------------------------------------------------------------------------------

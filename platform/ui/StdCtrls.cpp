@@ -41,10 +41,23 @@ namespace {
 
 /// Sizes an auto-sized label to its text in its own font, whatever width it was placed with: a
 /// designed width is only right for the font it was designed with. The label stays anchored at
-/// the side its text is aligned to. Aligned and word-wrapped labels take the size they get.
+/// the side its text is aligned to. A label aligned to the left or right edge of a row grows to
+/// its text's width and the row makes room; other aligned and word-wrapped labels take the size
+/// they get.
 void FitLabelToText(TLabel *label)
 {
-    if (!label->AutoSize() || label->WordWrap() || label->AlignValue() != alNone)
+    if (!label->AutoSize() || label->WordWrap())
+        return;
+    if (label->AlignValue() == alLeft || label->AlignValue() == alRight) {
+        const int width = label->sizeHint().width();
+        if (label->width() < width) {
+            label->resize(width, label->height());
+            if (QWidget *row = label->parentWidget(); row && row->layout())
+                row->layout()->invalidate();
+        }
+        return;
+    }
+    if (label->AlignValue() != alNone)
         return;
     const QSize hint = label->sizeHint();
     const QRect r = label->geometry();
@@ -67,6 +80,27 @@ void FitButtonToText(QAbstractButton *button)
     const int needed = button->sizeHint().width();
     if (button->width() < needed)
         button->resize(needed, button->height());
+}
+
+/// A push button in a row of buttons aligned to the left or right edge as wide as its text and
+/// icon: the row makes room for it, so growing covers no neighbour. Buttons placed by hand keep
+/// the width they were given.
+void FitAlignedPushButtonToText(QPushButton *button)
+{
+    const int align = button->property("Align").toInt();
+    if (align != alLeft && align != alRight)
+        return;
+    const QFontMetrics fm(button->font());
+    int content = fm.horizontalAdvance(StripHotkey(button->text())) + 12;
+    if (!button->icon().isNull())
+        content += button->iconSize().width() + 4;
+    const int needed = std::min(button->sizeHint().width(), content);
+    if (button->width() >= needed)
+        return;
+    button->resize(needed, button->height());
+    // The row was laid out with the narrower width.
+    if (QWidget *row = button->parentWidget(); row && row->layout())
+        row->layout()->invalidate();
 }
 
 /// Keeps a control fitted to its text when code or a layout resizes it or its font changes.
@@ -286,6 +320,8 @@ void TMemo::SetModified(bool modified)
 TButton::TButton(QWidget *parent) : TControl<QPushButton>(parent)
 {
     resize(75, std::max(25, sizeHint().height()));
+    new TextFitter(this,
+                   [](QWidget *w) { FitAlignedPushButtonToText(static_cast<QPushButton *>(w)); });
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, [this] { buttonClicked(); });
 }

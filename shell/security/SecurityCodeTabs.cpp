@@ -1,9 +1,10 @@
 #include "shell/security/SecurityCodeTabs.h"
 
 #include "platform/core/Exception.h"
-#include "shell/core/FrameCommands.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/GridTitles.h"
+#include "shell/core/FrameCommands.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -40,6 +41,7 @@ QTableWidget *SecurityGrid(QWidget *parent, const QString &name, const QStringLi
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->verticalHeader()->hide();
     grid->horizontalHeader()->setStretchLastSection(true);
+    FitSectionsToTitles(grid->horizontalHeader());
     return grid;
 }
 
@@ -56,7 +58,7 @@ TCodeRoleLevelPanel::TCodeRoleLevelPanel(const CodeRoleLevel &level,
     outer->addWidget(Box);
     auto *layout = new QHBoxLayout(Box);
     CodeGrid = SecurityGrid(Box, stem + QStringLiteral("CodeGrid"),
-                           {QStringLiteral("Code"), QStringLiteral("Description")});
+                            {QStringLiteral("Code"), QStringLiteral("Description")});
     QStringList linkHeaders{QStringLiteral("Code"), QStringLiteral("Role")};
     if (level.flagColumn)
         linkHeaders << QStringLiteral("Available");
@@ -102,9 +104,8 @@ TCodeRoleLevelPanel::TCodeRoleLevelPanel(const CodeRoleLevel &level,
         if (!hasCodeGrid() && OnCurrentCodeChanged)
             RunGuarded(this, [this] { OnCurrentCodeChanged(); });
     });
-    connect(LinkGrid, &QTableWidget::cellChanged, this, [this](int row, int column) {
-        RunGuarded(this, [&] { flagChanged(row, column); });
-    });
+    connect(LinkGrid, &QTableWidget::cellChanged, this,
+            [this](int row, int column) { RunGuarded(this, [&] { flagChanged(row, column); }); });
     connect(NewCodeButton, &QPushButton::clicked, this,
             [this] { RunGuarded(this, [this] { NewCode(); }); });
     connect(AddButton, &QPushButton::clicked, this,
@@ -135,8 +136,7 @@ void TCodeRoleLevelPanel::Setup(const QString &oneRole, const QStringList &roles
 
         const bool parentMissing = Level.parentColumn && parent.isEmpty();
         const std::vector<CodeEntry> codes =
-            parentMissing ? std::vector<CodeEntry>{}
-                          : ListCodes(m_database(), Level, parent);
+            parentMissing ? std::vector<CodeEntry>{} : ListCodes(m_database(), Level, parent);
         CodePicker->clear();
         for (const CodeEntry &code : codes)
             CodePicker->addItem(code.code);
@@ -225,8 +225,7 @@ void TCodeRoleLevelPanel::AddLink()
                                              : CodePicker->currentText();
     link.role = m_oneRole.isEmpty() ? RolePicker->currentText() : m_oneRole;
     link.parent = m_parent;
-    if (link.code.isEmpty() || link.role.isEmpty() ||
-        (Level.parentColumn && link.parent.isEmpty()))
+    if (link.code.isEmpty() || link.role.isEmpty() || (Level.parentColumn && link.parent.isEmpty()))
         throw Exception(msg::SChooseCodeAndRole);
     AddLinks(m_database(), Level, {link});
     reloadLinks();
@@ -257,8 +256,7 @@ void TCodeRoleLevelPanel::DeleteLink()
     const int row = LinkGrid->currentRow();
     if (row < 0 || !LinkGrid->item(row, 0))
         return;
-    if (MessageDlg(framecmd::SConfirmDeletion, mtConfirmation,
-                   mbOKCancel) != mrOk)
+    if (MessageDlg(framecmd::SConfirmDeletion, mtConfirmation, mbOKCancel) != mrOk)
         return;
     const CodeRoleLink link{codeTabText(LinkGrid, row, 0), codeTabText(LinkGrid, row, 1),
                             LinkGrid->item(row, 0)->data(codeTabParentRole).toString()};

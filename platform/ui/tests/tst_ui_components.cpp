@@ -1,9 +1,12 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
+#include "platform/ui/GridTitles.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QtTest>
 
 /// The component surface of controls: properties by name, names and owners, free notification,
@@ -26,6 +29,8 @@ private slots:
     void labelFitsItsText_data();
     void labelFitsItsText();
     void checkBoxGrowsToItsText();
+    void gridColumnsFitTheirTitles();
+    void alignedButtonsFitTheirText();
 };
 
 void TestComponents::propertyByName_data()
@@ -337,6 +342,58 @@ void TestComponents::checkBoxGrowsToItsText()
     QCOMPARE(check->Left(), 8);
     QCOMPARE(radio->Width(), radio->sizeHint().width());
     QCOMPARE(wide->Width(), 300);
+}
+
+void TestComponents::gridColumnsFitTheirTitles()
+{
+    // Columns are at least as wide as their titles, also titles given later; a column made
+    // wider keeps its width.
+    QTableWidget grid(0, 3);
+    grid.horizontalHeader()->setDefaultSectionSize(40);
+    grid.setHorizontalHeaderLabels(
+        {QStringLiteral("A"), QStringLiteral("Member Division Code"), QStringLiteral("B")});
+    grid.setColumnWidth(2, 300);
+    FitSectionsToTitles(grid.horizontalHeader());
+    QHeaderView *header = grid.horizontalHeader();
+    QCOMPARE(header->sectionSize(0), 40);
+    const QFontMetrics fm(header->font());
+    QVERIFY(header->sectionSize(1) >= fm.horizontalAdvance(QStringLiteral("Member Division Code")));
+    QCOMPARE(header->sectionSize(2), 300);
+    grid.setColumnCount(4);
+    grid.setHorizontalHeaderLabels({QStringLiteral("A"), QStringLiteral("Member Division Code"),
+                                    QStringLiteral("B"), QStringLiteral("Year End Balance")});
+    QVERIFY(header->sectionSize(3) >= fm.horizontalAdvance(QStringLiteral("Year End Balance")));
+    grid.horizontalHeaderItem(0)->setText(QStringLiteral("Last DCO Payment"));
+    QVERIFY(header->sectionSize(0) >= fm.horizontalAdvance(QStringLiteral("Last DCO Payment")));
+}
+
+void TestComponents::alignedButtonsFitTheirText()
+{
+    // Buttons in a row aligned to an edge grow to their captions and the row makes room; a
+    // button placed by hand keeps its width.
+    TForm form;
+    form.resize(600, 200);
+    auto *bar = new TPanel(&form);
+    bar->SetHeight(30);
+    bar->SetAlign(alTop);
+    auto *first = new TButton(bar);
+    first->SetCaption(QStringLiteral("Refresh Sailing Documents"));
+    first->SetWidth(60);
+    first->SetAlign(alLeft);
+    auto *second = new TButton(bar);
+    second->SetCaption(QStringLiteral("Email Sailing Documents"));
+    second->SetWidth(60);
+    second->SetAlign(alLeft);
+    auto *placed = new TButton(&form);
+    placed->SetCaption(QStringLiteral("Remove Sailing Document"));
+    placed->SetBounds(8, 100, 60, 25);
+    form.show();
+    QCoreApplication::processEvents();
+    const QFontMetrics fm(first->font());
+    QVERIFY(first->Width() >= fm.horizontalAdvance(first->Caption()));
+    QVERIFY(second->Width() >= fm.horizontalAdvance(second->Caption()));
+    QVERIFY(second->Left() >= first->Left() + first->Width());
+    QCOMPARE(placed->Width(), 60);
 }
 
 QTEST_MAIN(TestComponents)

@@ -1,4 +1,5 @@
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
@@ -121,6 +122,8 @@ private slots:
     void formGuardFreesOnce_data();
     void formGuardFreesOnce();
     void applicationSignalsStopAtTheFormsDestructor();
+    void largerDesignScrollsInAWindowThatFits_data();
+    void largerDesignScrollsInAWindowThatFits();
 
 private:
     TForm *m_main = nullptr;
@@ -482,6 +485,78 @@ void TestForms::applicationSignalsStopAtTheFormsDestructor()
     QTRY_COMPARE(QApplication::focusWidget(), form->edtName);
     delete form;
     QCOMPARE(lateCalls, 0);
+}
+
+void TestForms::largerDesignScrollsInAWindowThatFits_data()
+{
+    QTest::addColumn<bool>("child");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("child, too wide and tall") << true << 2000 << 1500 << true;
+    QTest::newRow("child, too tall") << true << 300 << 1500 << true;
+    QTest::newRow("child that fits") << true << 300 << 200 << false;
+    QTest::newRow("window, too wide and tall") << false << 2000 << 1500 << true;
+    QTest::newRow("window, too wide") << false << 2000 << 200 << true;
+    QTest::newRow("window that fits") << false << 300 << 200 << false;
+}
+
+void TestForms::largerDesignScrollsInAWindowThatFits()
+{
+    // A form designed larger than the main window's area or the screen opens in a window that
+    // fits, its controls where the design put them in a scroll area; one that fits is as it was.
+    QFETCH(bool, child);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, scrolls);
+    auto *form = TForm::Create<TForm>(m_main);
+    if (child)
+        form->SetFormStyle(fsMDIChild);
+    auto *top = new TPanel(form);
+    top->SetHeight(30);
+    top->SetAlign(alTop);
+    auto *last = new TButton(form);
+    last->SetCaption(QStringLiteral("Last"));
+    last->SetBounds(width - 90, height - 40, 80, 25);
+    auto *hidden = new TButton(form);
+    hidden->SetBounds(10, 50, 80, 25);
+    hidden->SetVisible(false);
+    form->SetClientWidth(width);
+    form->SetClientHeight(height);
+    form->Show();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(form->ScrollArea() != nullptr, scrolls);
+    if (child) {
+        const QRect area = m_main->ClientArea()->viewport()->rect();
+        QVERIFY2(area.contains(form->SubWindow()->geometry()),
+                 qPrintable(QStringLiteral("%1x%2")
+                                .arg(form->SubWindow()->width())
+                                .arg(form->SubWindow()->height())));
+    } else {
+        QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
+    }
+    QCOMPARE(last->geometry(), QRect(width - 90, height - 40, 80, 25));
+    QVERIFY(last->isVisible());
+    QVERIFY(!hidden->isVisible());
+    if (scrolls) {
+        QWidget *content = form->ScrollArea()->widget();
+        QCOMPARE(last->parentWidget(), content);
+        QCOMPARE(top->parentWidget(), content);
+        QCOMPARE(content->size(),
+                 QSize(width, height).expandedTo(form->ScrollArea()->viewport()->size()));
+        // The aligned panel still spans the design's width.
+        QCOMPARE(top->width(), content->width());
+        // Scrolled to, the last control shows whole.
+        form->ScrollArea()->ensureWidgetVisible(last, 0, 0);
+        QCoreApplication::processEvents();
+        const QRect shown(last->mapTo(form->ScrollArea()->viewport(), QPoint(0, 0)), last->size());
+        QVERIFY(form->ScrollArea()->viewport()->rect().contains(shown));
+    } else {
+        QCOMPARE(last->parentWidget(), form);
+        QCOMPARE(top->width(), form->ClientWidth());
+    }
+    form->Free();
 }
 
 QTEST_MAIN(TestForms)
