@@ -118,8 +118,9 @@ bool SqlGenerator::ValidateTables()
 {
     TkqbModel *model = DataModel();
     fList.clear();
+    // A model table the step uses twice is listed twice: each use may take another name.
     for (const TkqbTable *table : Query->fTables) {
-        if (table->IsDeleted || fList.contains(table->TableName(), Qt::CaseInsensitive))
+        if (table->IsDeleted)
             continue;
         if (!WithoutErrors(*model, [&] { return model->Table(table->TableName()); }))
             fList << table->TableName();

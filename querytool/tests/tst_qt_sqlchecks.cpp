@@ -130,6 +130,7 @@ private slots:
     void multipleChoiceAnswer();
     void typedAnswersStayValues();
     void repairTableAndFieldNames();
+    void vanishedTableUsedTwice();
 };
 
 void SqlChecksTest::validateQuery_data()
@@ -379,6 +380,25 @@ void SqlChecksTest::repairTableAndFieldNames()
     QCOMPARE(remapper.seen, QList<QStringList>({{"People_1.SURNAME", "", "People_1", "Name"}}));
     QCOMPARE(name->Expression(), "LAST_NAME");
     QCOMPARE(f.gen.fSQL.first(), "  SELECT People_1.LAST_NAME");
+}
+
+void SqlChecksTest::vanishedTableUsedTwice()
+{
+    SqlFixture f;
+    ScriptedRemapper remapper;
+    f.table("People");
+    f.table("People");
+    for (int i = 0; i < 2; ++i) {
+        auto *table = dynamic_cast<TkqbQueryTable *>(f.step.GetTables(i));
+        table->SetTableName("Persons");
+        table->fTableIndex = -1;
+    }
+    remapper.newNames = {"People", "Payments"};
+    QVERIFY(f.gen.ValidateTables());
+    QCOMPARE(remapper.seen, QList<QStringList>({{"Persons", "", "", ""}, {"Persons", "", "", ""}}));
+    // Each row re-maps one of the two tables.
+    QCOMPARE(f.step.GetTables(0)->TableName(), "People");
+    QCOMPARE(f.step.GetTables(1)->TableName(), "Payments");
 }
 
 QTEST_APPLESS_MAIN(SqlChecksTest)
