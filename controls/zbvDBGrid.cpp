@@ -229,7 +229,8 @@ void TzbvDBGrid::applyLayout()
     m_applying = true;
     QHeaderView *header = horizontalHeader();
     const int columns = Model()->columnCount();
-    const int charWidth = fontMetrics().averageCharWidth();
+    // Designed widths count characters as wide as a digit: dates and amounts show whole.
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     int visual = 0;
     QList<bool> placed(columns, false);
     for (const SelectedColumn &column : selectedColumns()) {

@@ -141,6 +141,11 @@ void TestScalingGrid::columnsShowTheirTitles()
     QCOMPARE(f.grid->ColumnTitle(id), QStringLiteral("Member ID"));
     for (int c = 0; c < f.grid->Model()->columnCount(); ++c)
         QVERIFY2(f.grid->columnWidth(c) >= needed(f.grid, c), qPrintable(f.grid->ColumnTitle(c)));
+    // Ten designed characters show a ten-character date or amount whole, with the cell's margins.
+    const int amount = f.column(QStringLiteral("AMOUNT"));
+    for (const QString &value : {QStringLiteral("12/15/2026"), QStringLiteral("1234567.00")})
+        QVERIFY2(f.grid->columnWidth(amount) >= f.grid->fontMetrics().horizontalAdvance(value) + 6,
+                 qPrintable(value));
 
     // A grid without a designed layout sizes each column by its field's width and title, and
     // keeps a width the user gave while the dataset keeps its fields.

@@ -711,7 +711,9 @@ void TDBGrid::sizeColumns()
     }
     m_sizedFields = fields;
     const QHeaderView *header = horizontalHeader();
-    const int charWidth = fontMetrics().averageCharWidth();
+    // A display width counts characters as wide as a digit, so a date or an amount of that
+    // many characters shows whole.
+    const int charWidth = fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < m_model->columnCount(); ++c) {
         TField *field = m_model->fieldAt(c);
         if (!field || header->isSectionHidden(c))
