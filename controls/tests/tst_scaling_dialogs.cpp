@@ -15,6 +15,7 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QtTest>
 
 namespace {
@@ -91,12 +92,17 @@ void TestScalingDialogs::firstShowScalesOnce()
     DPIMode = dmAdditional;
     AdditionalZoomPercent = 150;
     auto *form = TForm::Create<TScaledLibraryForm>(nullptr);
+    // The scaled design is wider than the test screen, so it scrolls in a window cut to fit.
+    auto designWidth = [form] {
+        return form->ScrollArea() ? form->ScrollArea()->widget()->minimumWidth()
+                                  : form->ClientWidth();
+    };
     form->Show();
-    QCOMPARE(form->ClientWidth(), 952); // 952.5 to even
+    QCOMPARE(designWidth(), 952); // 952.5 to even
     QCOMPARE(form->Tag(), 150);
     form->Hide();
     form->Show();
-    QCOMPARE(form->ClientWidth(), 952);
+    QCOMPARE(designWidth(), 952);
     form->Free();
 }
 

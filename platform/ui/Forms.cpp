@@ -508,6 +508,9 @@ void TForm::scrollClientArea()
             own->setMenuBar(nullptr);
         // Takes the layout with the controls it places, aligned controls in their order.
         content->setLayout(own);
+        // A layout that needs more than the design at this font size gets it, so nothing
+        // it places is pressed together.
+        content->setMinimumSize(designed.expandedTo(own->totalMinimumSize()));
     }
     const QObjectList children = this->children();
     for (QObject *child : children) {

@@ -451,12 +451,17 @@ private slots:
         AdditionalZoomPercent = 150;
         ActualWindowsDPI = 96;
         form = TForm::Create<TKzwScaledForm>(nullptr);
+        // The scaled design is wider than the test screen, so it scrolls in a window cut to fit.
+        auto designWidth = [&form] {
+            return form->ScrollArea() ? form->ScrollArea()->widget()->minimumWidth()
+                                      : form->ClientWidth();
+        };
         form->Show();
-        const int width = form->ClientWidth();
+        const int width = designWidth();
         QVERIFY(width > 900);
         form->Hide();
         form->Show();
-        QCOMPARE(form->ClientWidth(), width);
+        QCOMPARE(designWidth(), width);
         form->Free();
     }
 };

@@ -4,6 +4,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -124,6 +125,7 @@ private slots:
     void applicationSignalsStopAtTheFormsDestructor();
     void largerDesignScrollsInAWindowThatFits_data();
     void largerDesignScrollsInAWindowThatFits();
+    void scrolledLayoutKeepsItsMinimum();
 
 private:
     TForm *m_main = nullptr;
@@ -556,6 +558,29 @@ void TestForms::largerDesignScrollsInAWindowThatFits()
         QCOMPARE(last->parentWidget(), form);
         QCOMPARE(top->width(), form->ClientWidth());
     }
+    form->Free();
+}
+
+void TestForms::scrolledLayoutKeepsItsMinimum()
+{
+    // A laid-out form too wide for the screen scrolls; its layout still gets the height it needs
+    // when that is more than the design's, so nothing it places lies over its neighbour.
+    auto *form = TForm::Create<TForm>(m_main);
+    auto *layout = new QVBoxLayout(form);
+    QList<QWidget *> rows;
+    for (int i = 0; i < 8; ++i) {
+        auto *row = new QWidget(form);
+        row->setMinimumHeight(60);
+        layout->addWidget(row);
+        rows << row;
+    }
+    form->resize(3000, 200);
+    form->Show();
+    QCoreApplication::processEvents();
+    QVERIFY(form->ScrollArea());
+    for (int i = 1; i < rows.size(); ++i)
+        QVERIFY2(rows.at(i)->geometry().top() >= rows.at(i - 1)->geometry().bottom(),
+                 qPrintable(QString::number(i)));
     form->Free();
 }
 
