@@ -513,11 +513,12 @@ void DispEdubWindowsTest::attendanceReportRuns()
         return;
     QList<QString> shown;
     form->OnReportRun = nullptr;
-    QTimer::singleShot(500, [&shown, folder] {
+    QTimer::singleShot(500, [&shown] {
         for (QWidget *window : QApplication::topLevelWidgets()) {
             if (auto *dialog = qobject_cast<QDialog *>(window);
                 dialog && dialog->isVisible() && dialog->findChild<TkzwPreview *>()) {
-                dialog->grab().save(QDir(folder).filePath("edub-attendance-report.png"));
+                dialog->resize(1280, 800);
+                edubShot(dialog, QStringLiteral("edub-attendance-report.png"));
                 shown.append(dialog->windowTitle());
                 dialog->reject();
             }
