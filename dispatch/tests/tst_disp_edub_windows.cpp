@@ -499,6 +499,9 @@ void DispEdubWindowsTest::attendanceReportRuns()
         QCOMPARE(preview.PageCount(), int(calendar.size()));
         for (int number = 1; number <= preview.PageCount(); ++number) {
             const QStringList texts = storedTexts(preview, number);
+            // Each page carries its own run's weeks, not the first run's.
+            const QString week = QStringLiteral("Week #%1").arg(5 * (number - 1) + 1);
+            QVERIFY2(texts.contains(week), qPrintable(texts.join(u'|')));
             for (const QString &expected : {QStringLiteral("Student Name"),
                                             QStringLiteral("Ruth Calder"), QStringLiteral("C1")})
                 QVERIFY2(texts.contains(expected), qPrintable(expected));
