@@ -26,6 +26,7 @@
 #include <QFontMetricsF>
 #include <QFormLayout>
 #include <QHash>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -299,6 +300,10 @@ bool TCustomClassSessionForm::runReportPages(const QString &Title,
         run.Report->SetPreview(preview);
         if (!run.Report->Execute(QString()))
             return false;
+        // The whole screen, as the print preview took it; a window manager that does not
+        // maximize still gets a usable size.
+        if (const QScreen *screen = dialog.screen())
+            dialog.resize(screen->availableGeometry().size());
         dialog.setWindowState(Qt::WindowMaximized);
         dialog.exec();
         return true;
