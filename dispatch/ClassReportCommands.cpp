@@ -1,10 +1,10 @@
 // The class form's reports: the attendance calendar or session list and the evaluation chart,
-// laid out here and printed through Qt's print support, and the stored roster, grades and
-// individual evaluation reports through the report writer and the report pack.
+// laid out here and run through the report writer's preview and printing, and the stored roster,
+// grades and individual evaluation reports through the report writer and the report pack.
 
 #include "dispatch/ClassAttendancePage.h"
 #include "dispatch/ClassEvaluationPage.h"
-#include "dispatch/ClassReportPainter.h"
+#include "dispatch/ClassReportWriter.h"
 #include "dispatch/ClassSession.h"
 #include "dispatch/EducationTree.h"
 #include "dispatch/core/ClassEvaluation.h"
@@ -15,17 +15,21 @@
 #include "platform/core/Exception.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/StdCtrls.h"
+#include "reportwriter/kzwPreview.h"
+#include "reportwriter/kzwPreviewToolbar.h"
 #include "shell/core/ReportServices.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetricsF>
 #include <QFormLayout>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
+#include <QHash>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
 
 namespace edu = dispatch::education;
 namespace classrep_msg = dispatch::education::report_messages;
@@ -60,95 +64,6 @@ QString standardReportFolder()
     return folder;
 }
 
-void applyPageSetup(QPrinter &printer)
-{
-    printer.setPageSize(QPageSize(QPageSize::Letter));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setPageMargins(QMarginsF(6.35, 6.35, 6.35, 6.35), QPageLayout::Millimeter);
-}
-
-QFont reportFont(const edu::ReportItem &item)
-{
-    QFont font(item.FontName);
-    font.setPointSizeF(item.FontSize);
-    font.setBold(item.Bold);
-    return font;
-}
-
-/// Draws one band's items at `top` (inches) of the page.
-void paintBand(QPainter &painter, double dpi, const edu::ReportPage &page, edu::ReportBand band,
-               double top, const edu::ReportRows &rows, int row)
-{
-    for (const edu::ReportItem &item : page.Items) {
-        if (item.Band != band)
-            continue;
-        const QRectF box((item.Left) * dpi, (top + item.Top) * dpi, item.Width * dpi,
-                         item.Height * dpi);
-        if (item.Kind == edu::ReportItemKind::Line) {
-            painter.setPen(QPen(Qt::black, std::max(1.0, dpi / 96)));
-            switch (item.Edge) {
-            case edu::ReportEdge::Top:
-                painter.drawLine(box.topLeft(), box.topRight());
-                break;
-            case edu::ReportEdge::Bottom:
-                painter.drawLine(box.bottomLeft(), box.bottomRight());
-                break;
-            case edu::ReportEdge::Left:
-                painter.drawLine(box.topLeft(), box.bottomLeft());
-                break;
-            case edu::ReportEdge::Right:
-                painter.drawLine(box.topRight(), box.bottomRight());
-                break;
-            }
-            continue;
-        }
-        QString text = item.Caption;
-        if (item.Kind == edu::ReportItemKind::Text) {
-            if (item.DataField.isEmpty() || !rows.Value)
-                continue;
-            text = rows.Value(row, item.DataField, item.Format);
-        }
-        if (text.isEmpty())
-            continue;
-        painter.setFont(reportFont(item));
-        painter.setPen(Qt::black);
-        const int align = (item.Align == edu::ReportAlign::Center  ? Qt::AlignHCenter
-                           : item.Align == edu::ReportAlign::Right ? Qt::AlignRight
-                                                                   : Qt::AlignLeft) |
-                          Qt::AlignTop | (item.WordWrap ? Qt::TextWordWrap : 0);
-        if (item.Rotated) {
-            painter.save();
-            painter.translate(box.left(), box.bottom());
-            painter.rotate(-90);
-            painter.drawText(QRectF(0, 0, box.height(), box.width()),
-                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
-            painter.restore();
-            continue;
-        }
-        // Labels grow with their text around their anchor, as the report pack's auto-size does.
-        QRectF target = box;
-        const double needed = painter.fontMetrics().horizontalAdvance(text) + 2;
-        if (item.Kind == edu::ReportItemKind::Label && needed > target.width()) {
-            const double grow = needed - target.width();
-            if (item.Align == edu::ReportAlign::Center)
-                target.adjust(-grow / 2, 0, grow / 2, 0);
-            else if (item.Align == edu::ReportAlign::Right)
-                target.adjust(-grow, 0, 0, 0);
-            else
-                target.adjust(0, 0, grow, 0);
-        }
-        painter.drawText(target, align, text);
-    }
-}
-
-/// Prints every run of a report on a printer, each run one or more sheets.
-void renderRuns(QPrinter &printer, const QList<edu::ReportPage> &pages, const edu::ReportRows &rows)
-{
-    QPainter painter(&printer);
-    PaintReportRuns(painter, printer.resolution(), printer.pageRect(QPrinter::Inch).height(), pages,
-                    rows, [&printer] { printer.newPage(); });
-}
-
 /// The question before the attendance report: up to which day, and preview or not.
 bool askAttendanceReport(QWidget *parent, const QDate &start, const QDate &end, QDate &chosen,
                          bool &preview)
@@ -179,27 +94,182 @@ bool askAttendanceReport(QWidget *parent, const QDate &start, const QDate &end, 
 
 } // namespace
 
-void PaintReportRuns(QPainter &Painter, double Dpi, double PageHeight,
-                     const QList<edu::ReportPage> &Pages, const edu::ReportRows &Rows,
-                     const std::function<void()> &NewSheet)
+namespace {
+
+/// Items of different runs at the same place with the same look share one report object.
+QString itemKey(const edu::ReportItem &item)
 {
-    bool first = true;
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+        .arg(int(item.Band))
+        .arg(int(item.Kind == edu::ReportItemKind::Line ? int(item.Edge) + 10 : 0))
+        .arg(item.Left)
+        .arg(item.Top)
+        .arg(item.Width)
+        .arg(item.Height)
+        .arg(item.FontName)
+        .arg(item.FontSize)
+        .arg(int(item.Bold) * 10 + int(item.Align));
+}
+
+/// The text an item shows for a member row (header items ignore the row).
+QString itemText(const edu::ReportItem &item, const edu::ReportRows &rows, int row)
+{
+    if (item.Kind == edu::ReportItemKind::Label)
+        return item.Caption;
+    if (item.DataField.isEmpty() || !rows.Value || row < 0)
+        return QString();
+    return rows.Value(row, item.DataField, item.Format);
+}
+
+/// The width a label needs for its text in the report's pixels.
+double textWidth(const edu::ReportItem &item, const QString &text, int dpi)
+{
+    QFont font(item.FontName);
+    font.setPixelSize(std::max(1, qRound(item.FontSize * dpi / 72)));
+    font.setBold(item.Bold);
+    return QFontMetricsF(font).horizontalAdvance(text) + 2;
+}
+
+} // namespace
+
+TClassReportRun BuildClassReport(const QList<edu::ReportPage> &Pages, const edu::ReportRows &Rows)
+{
+    TClassReportRun result;
+    result.Report = std::make_unique<TkzwReport>();
+    TkzwReport &report = *result.Report;
+    TkqbQuery *step = report.AddQuery(QStringLiteral("Step 1"));
+    report.Page->PageSize = kqbPageLetter;
+    report.Page->PageOrientation = kqbPageLandscape;
+    report.Page->PageWidth = 11.0;
+    report.Page->PageHeight = 8.5;
+    report.Page->MarginTop = report.Page->MarginBottom = 0.25;
+    report.Page->MarginLeft = report.Page->MarginRight = 0.25;
+    const int dpi = report.PixelsPerInch();
+    const auto px = [dpi](double inches) { return int(std::lround(inches * dpi)); };
+
+    // One text column for every distinct text item, one object for every distinct item.
+    QStringList keys;
+    QList<const edu::ReportItem *> shapes;
+    QList<double> widths;
+    double headerHeight = 0;
+    double detailHeight = 0;
     for (const edu::ReportPage &page : Pages) {
-        if (!first)
-            NewSheet();
-        first = false;
-        paintBand(Painter, Dpi, page, edu::ReportBand::Header, 0, Rows, -1);
-        double top = page.HeaderHeight;
-        for (int row = 0; row < Rows.Count; ++row) {
-            if (top + page.DetailHeight > PageHeight) {
-                NewSheet();
-                paintBand(Painter, Dpi, page, edu::ReportBand::Header, 0, Rows, -1);
-                top = page.HeaderHeight;
+        headerHeight = std::max(headerHeight, page.HeaderHeight);
+        detailHeight = std::max(detailHeight, page.DetailHeight);
+        for (const edu::ReportItem &item : page.Items) {
+            const QString key = itemKey(item);
+            int index = int(keys.indexOf(key));
+            if (index < 0) {
+                keys.append(key);
+                shapes.append(&item);
+                widths.append(item.Width * dpi);
+                index = int(keys.size()) - 1;
             }
-            paintBand(Painter, Dpi, page, edu::ReportBand::Detail, top, Rows, row);
-            top += page.DetailHeight;
+            // Labels grow with their text, as the stored reports' auto-size does.
+            if (item.Kind == edu::ReportItemKind::Label && !item.WordWrap && !item.Rotated)
+                widths[index] = std::max(widths[index], textWidth(item, item.Caption, dpi));
         }
     }
+
+    const auto value = [step](const QString &alias, TkqbSort sort, int position) {
+        TkqbQueryValue *v = step->GetValues(step->AddValue(QString(), alias, alias));
+        v->SetSort(sort);
+        v->SetPosition(position);
+    };
+    QVector<reportwriter::MemoryRows::Column> columns{
+        {QStringLiteral("Run"), ftInteger, QString(), ftUnknown}};
+    value(QStringLiteral("Run"), kqbSortAscending, 0);
+    for (int i = 0; i < keys.size(); ++i) {
+        columns.append({QStringLiteral("T%1").arg(i), ftString, QString(), ftUnknown});
+        value(columns.last().label, kqbSortNone, i + 1);
+    }
+
+    QVector<QVector<QVariant>> data;
+    for (int run = 0; run < Pages.size(); ++run) {
+        QHash<QString, const edu::ReportItem *> items;
+        for (const edu::ReportItem &item : Pages.at(run).Items)
+            if (item.Kind != edu::ReportItemKind::Line)
+                items.insert(itemKey(item), &item);
+        for (int row = 0; row < Rows.Count; ++row) {
+            QVector<QVariant> line{run};
+            for (const QString &key : keys) {
+                const edu::ReportItem *item = items.value(key);
+                line.append(
+                    item ? itemText(*item, Rows, item->Band == edu::ReportBand::Detail ? row : -1)
+                         : QString());
+            }
+            data.append(line);
+        }
+    }
+    result.Rows = std::make_unique<reportwriter::MemoryRows>(columns, data);
+
+    // Page header (repeated on every page), the run's group starting a page, the member line.
+    const int top = px(report.Page->MarginTop);
+    const int left = px(report.Page->MarginLeft);
+    const int header =
+        report.AddSection(SectionTypeOfSlot(1), SectionModeOfSlot(1), px(headerHeight), QString());
+    const int group =
+        report.AddSection(SectionTypeOfSlot(2), SectionModeOfSlot(2), 1, QStringLiteral("Run"));
+    const int detail = report.AddSection(SectionTypeOfSlot(12), SectionModeOfSlot(12),
+                                         px(detailHeight), QString());
+    if (header < 0 || group < 0 || detail < 0)
+        return result;
+    report.GetSections(header)->Position = top + px(headerHeight);
+    report.GetSections(group)->Position = top + px(headerHeight) + 1;
+    report.GetSections(group)->StartPage = true;
+    report.GetSections(detail)->Position = top + px(headerHeight) + 1 + px(detailHeight);
+    const int detailTop = top + px(headerHeight) + 1;
+
+    for (int i = 0; i < keys.size(); ++i) {
+        const edu::ReportItem &item = *shapes.at(i);
+        const int bandTop = item.Band == edu::ReportBand::Detail ? detailTop : top;
+        const int x = left + px(item.Left);
+        const int y = bandTop + px(item.Top);
+        const int w = std::max(1, px(item.Width));
+        const int h = std::max(1, px(item.Height));
+        const QString name = QStringLiteral("T%1").arg(i);
+        if (item.Kind == edu::ReportItemKind::Line) {
+            switch (item.Edge) {
+            case edu::ReportEdge::Top:
+                report.AddLine(name, x, y, 1, w);
+                break;
+            case edu::ReportEdge::Bottom:
+                report.AddLine(name, x,
+                               std::min(y + h, bandTop + px(item.Band == edu::ReportBand::Detail
+                                                                ? detailHeight
+                                                                : headerHeight)) -
+                                   1,
+                               1, w);
+                break;
+            case edu::ReportEdge::Left:
+                report.AddLine(name, x, y, h, 1);
+                break;
+            case edu::ReportEdge::Right:
+                report.AddLine(name, x + w - 1, y, h, 1);
+                break;
+            }
+            continue;
+        }
+        int labelLeft = x;
+        const int grown = int(std::ceil(widths.at(i)));
+        if (grown > w && item.Align == edu::ReportAlign::Center)
+            labelLeft -= (grown - w) / 2;
+        else if (grown > w && item.Align == edu::ReportAlign::Right)
+            labelLeft -= grown - w;
+        auto *label = qobject_cast<TkqbLabel *>(
+            report.GetObjects(report.AddLabel(name, QStringLiteral("[%1]").arg(name),
+                                              std::max(0, labelLeft), y, h, std::max(w, grown))));
+        if (!label)
+            continue;
+        label->Font->Name = item.FontName;
+        label->Font->SetSize(std::max(1, qRound(item.FontSize)));
+        if (item.Bold)
+            label->Font->Style |= fsBold;
+        label->Alignment = item.Align == edu::ReportAlign::Center  ? taCenter
+                           : item.Align == edu::ReportAlign::Right ? taRightJustify
+                                                                   : taLeftJustify;
+    }
+    return result;
 }
 
 bool TCustomClassSessionForm::runReportPages(const QString &Title,
@@ -215,28 +285,34 @@ bool TCustomClassSessionForm::runReportPages(const QString &Title,
     if (TzbvPrinter *routing = ReportPrinting().Routing())
         if (!routing->SetCurrentPrinter(QStringLiteral("Reports"), false))
             return false;
+    TClassReportRun run = BuildClassReport(Pages, Rows);
+    run.Report->SetDataQuery(run.Rows.get());
     if (Preview) {
-        QPrintPreviewDialog preview(this);
-        preview.setWindowTitle(Title);
-        applyPageSetup(*preview.printer());
-        connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                [&Pages, &Rows](QPrinter *printer) {
-                    applyPageSetup(*printer);
-                    renderRuns(*printer, Pages, Rows);
-                });
-        preview.setWindowState(Qt::WindowMaximized);
-        return preview.exec() == QDialog::Accepted;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    applyPageSetup(printer);
-    printer.setDocName(Title);
-    if (PrintDialog) {
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
+        QDialog dialog(this);
+        dialog.setWindowTitle(Title);
+        auto *layout = new QVBoxLayout(&dialog);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *toolbar = new TkzwPreviewToolbar(&dialog);
+        auto *preview = new TkzwPreview(&dialog);
+        preview->SetToolbar(toolbar);
+        layout->addWidget(toolbar);
+        layout->addWidget(preview, 1);
+        run.Report->SetPreview(preview);
+        if (!run.Report->Execute(QString()))
             return false;
+        // The whole screen, as the print preview took it; a window manager that does not
+        // maximize still gets a usable size.
+        if (const QScreen *screen = dialog.screen())
+            dialog.resize(screen->availableGeometry().size());
+        dialog.setWindowState(Qt::WindowMaximized);
+        dialog.exec();
+        return true;
     }
-    renderRuns(printer, Pages, Rows);
-    return true;
+    TkzwPreview preview;
+    run.Report->SetPreview(&preview);
+    if (!run.Report->Execute(QString()))
+        return false;
+    return run.Report->PrintReport(PrintDialog, 0, 0, QString());
 }
 
 void TCustomClassSessionForm::AttendanceReportButtonClick(TObject *)

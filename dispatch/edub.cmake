@@ -3,4 +3,5 @@ list(APPEND DISPATCH_SOURCES
     ClassAttendanceGrid.cpp ClassAttendanceGrid.h
     ClassAttendancePage.cpp ClassAttendancePage.h
     ClassEvaluationPage.cpp ClassEvaluationPage.h
-    ClassReportCommands.cpp ClassReportPainter.h)
+    ClassReportCommands.cpp ClassReportWriter.h)
+list(APPEND DISPATCH_DEPENDS th_reportwriter)

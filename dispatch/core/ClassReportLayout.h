@@ -3,7 +3,7 @@
 // The class reports laid out at run time, without widgets: the attendance calendar, the session
 // list and the evaluation chart as pages of positioned items (labels, data texts bound to a list
 // column, lines) in inches, in a header band printed once per page and a detail band printed once
-// per member. A painter draws them; tests compare the items.
+// per member. The report writer runs them (dispatch/ClassReportWriter.h); tests compare the items.
 
 #include <QDate>
 #include <QList>

@@ -12,7 +12,7 @@
 #include "data/zbvDatabase.h"
 #include "dispatch/ClassAttendancePage.h"
 #include "dispatch/ClassEvaluationPage.h"
-#include "dispatch/ClassReportPainter.h"
+#include "dispatch/ClassReportWriter.h"
 #include "dispatch/ClassSession.h"
 #include "dispatch/EducationInstall.h"
 #include "dispatch/EducationTree.h"
@@ -23,11 +23,14 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/StdCtrls.h"
+#include "reportwriter/kzwPreview.h"
 #include "shell/core/ReportServices.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
-#include <QPainter>
+#include <QTimer>
 #include <QtTest>
 
 using namespace facadetest;
@@ -53,6 +56,21 @@ TTreeNode *edubTreeNode(TzbvDBTreeView *tree, const QStringList &path)
         current = found;
     }
     return current;
+}
+
+/// The label texts the report writer stored for one page (numbered from 1).
+QStringList storedTexts(TkzwPreview &preview, int number)
+{
+    QStringList texts;
+    TKzwTempStore *store = preview.TempStore();
+    TKzwPageRecord page;
+    if (!store || !store->ReadPageData(number, page))
+        return texts;
+    TKzwItemRecord item;
+    while (store->ReadItem(item))
+        if (item.ItemType == kzwItemLabel && item.LabelLength > 0)
+            texts.append(store->ReadString(item.LabelStart, item.LabelLength).trimmed());
+    return texts;
 }
 
 void edubShot(QWidget *window, const QString &name)
@@ -455,29 +473,63 @@ void DispEdubWindowsTest::attendanceReportRuns()
     QCOMPARE(runs,
              (QList<std::pair<QString, int>>{{"Attendance Report", 1}, {"Attendance Report", 1}}));
 
-    // The calendar as printed, for a person to look at.
-    const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        return;
-    const QList<edu::ReportSession> sessions{
-        {"1", QDate(2026, 1, 5)}, {"2", QDate(2026, 1, 7)}, {"3", QDate(2026, 1, 12)}};
+    // The calendar through the report writer: every run starts a page, whose header and
+    // member lines are stored as texts.
     const edu::ReportClassInfo info{
-        QStringLiteral("C1"),          QDate(2026, 1, 5), QDate(2026, 1, 31),
+        QStringLiteral("C1"),          QDate(2026, 1, 5), QDate(2026, 2, 28),
         QStringLiteral("Ruth Calder"), QString(),         QDate(2026, 1, 20)};
     const edu::ClassValuePivot *list = page->Pivot();
+    QVERIFY(list->RowCount() > 0);
     edu::ReportRows rows;
     rows.Count = list->RowCount();
     rows.Value = [list](int Row, const QString &Field, const QString &) {
         return Field == QLatin1String("Student_Name") ? list->Rows().at(Row).StudentName
                                                       : list->Rows().at(Row).Values.value(Field);
     };
-    QImage sheet(int(10.5 * 100), int(8 * 100), QImage::Format_RGB32);
-    sheet.fill(Qt::white);
-    QPainter painter(&sheet);
-    PaintReportRuns(painter, 100, 8,
-                    edu::AttendanceCalendarPages(sessions, QDate(2026, 1, 31), info), rows, [] {});
-    painter.end();
-    sheet.save(QDir(folder).filePath(QStringLiteral("edub-attendance-report.png")));
+    for (const QDate &last : {QDate(2026, 1, 12), QDate(2026, 2, 20)}) {
+        const QList<edu::ReportSession> sessions{
+            {"1", QDate(2026, 1, 5)}, {"2", QDate(2026, 1, 7)}, {"3", last}};
+        const QList<edu::ReportPage> calendar =
+            edu::AttendanceCalendarPages(sessions, QDate(2026, 2, 28), info);
+        TClassReportRun run = BuildClassReport(calendar, rows);
+        TkzwPreview preview;
+        run.Report->SetPreview(&preview);
+        run.Report->SetDataQuery(run.Rows.get());
+        QVERIFY(run.Report->Execute(QString()));
+        QCOMPARE(preview.PageCount(), int(calendar.size()));
+        for (int number = 1; number <= preview.PageCount(); ++number) {
+            const QStringList texts = storedTexts(preview, number);
+            // Each page carries its own run's weeks, not the first run's.
+            const QString week = QStringLiteral("Week #%1").arg(5 * (number - 1) + 1);
+            QVERIFY2(texts.contains(week), qPrintable(texts.join(u'|')));
+            for (const QString &expected : {QStringLiteral("Student Name"),
+                                            QStringLiteral("Ruth Calder"), QStringLiteral("C1")})
+                QVERIFY2(texts.contains(expected), qPrintable(expected));
+            for (const edu::PivotRow &member : list->Rows())
+                QVERIFY2(texts.contains(member.StudentName), qPrintable(member.StudentName));
+        }
+    }
+
+    // The report writer's preview as shown, for a person to look at.
+    const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        return;
+    QList<QString> shown;
+    form->OnReportRun = nullptr;
+    QTimer::singleShot(500, [&shown] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(window);
+                dialog && dialog->isVisible() && dialog->findChild<TkzwPreview *>()) {
+                dialog->resize(1280, 800);
+                edubShot(dialog, QStringLiteral("edub-attendance-report.png"));
+                shown.append(dialog->windowTitle());
+                dialog->reject();
+            }
+        }
+    });
+    form->AttendancePrintMode = apmWeekly;
+    QVERIFY(form->CreateAndRunAttendanceReport(true, false, QDate(2026, 2, 20)));
+    QCOMPARE(shown, QList<QString>{"Attendance Report"});
 }
 
 void DispEdubWindowsTest::rosterReportsFilteredToClass_data()
