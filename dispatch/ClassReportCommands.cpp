@@ -294,7 +294,7 @@ bool TCustomClassSessionForm::runReportPages(const QString &Title,
         layout->setContentsMargins(0, 0, 0, 0);
         auto *toolbar = new TkzwPreviewToolbar(&dialog);
         auto *preview = new TkzwPreview(&dialog);
-        preview->SetToolbar(toolbar);
+        toolbar->SetPreview(preview);
         layout->addWidget(toolbar);
         layout->addWidget(preview, 1);
         run.Report->SetPreview(preview);
