@@ -168,7 +168,9 @@ TMemberForm::TMemberForm(QWidget *AOwner) : TCustomYvqMemberFormNew(AOwner)
     setObjectName(QStringLiteral("MemberForm"));
     SetCaption(QStringLiteral("Member Information"));
     SetClientWidth(980);
-    SetClientHeight(700);
+    // Fits the main window's area on a 1280x800 screen, so that the form opened or maximised
+    // there lays out to the room without scrolling to its bottom button bar.
+    SetClientHeight(660);
     buildComponents();
     wireHandlers();
     buildNotesAndAddress();

@@ -514,16 +514,18 @@ void TMemberForm::buildNameGroup(QWidget *parent)
     Address1Label = label(g, "Address1Label", QStringLiteral("Address"), 8, 58);
     Address1Edit = bound<TDBEdit>(g, "Address1Edit", m, "ADDRESS_1_MIXED", 8, 74, 200);
     Address2Label = label(g, "Address2Label", QStringLiteral("Address 2"), 214, 58);
-    Address2Edit = bound<TDBEdit>(g, "Address2Edit", m, "ADDRESS_2_MIXED", 214, 74, 160);
-    CityLabel = label(g, "CityLabel", QStringLiteral("City"), 380, 58);
-    CityEdit = bound<TDBEdit>(g, "CityEdit", m, "CITY_MIXED", 380, 74, 120);
-    StateLabel = label(g, "StateLabel", QStringLiteral("State"), 506, 58);
-    StateLookupCombo = bound<TDBLookupComboBox>(g, "StateLookupCombo", m, "STATE", 506, 74, 50);
-    PostalCodeLabel = label(g, "PostalCodeLabel", QStringLiteral("Zip"), 562, 58);
-    PostalCodeEdit = bound<TDBEdit>(g, "PostalCodeEdit", m, "POSTAL_CODE", 562, 74, 80);
+    // The address row ends short of the box's right edge, so that the "Country" caption is
+    // whole on the smaller form.
+    Address2Edit = bound<TDBEdit>(g, "Address2Edit", m, "ADDRESS_2_MIXED", 214, 74, 150);
+    CityLabel = label(g, "CityLabel", QStringLiteral("City"), 370, 58);
+    CityEdit = bound<TDBEdit>(g, "CityEdit", m, "CITY_MIXED", 370, 74, 120);
+    StateLabel = label(g, "StateLabel", QStringLiteral("State"), 496, 58);
+    StateLookupCombo = bound<TDBLookupComboBox>(g, "StateLookupCombo", m, "STATE", 496, 74, 50);
+    PostalCodeLabel = label(g, "PostalCodeLabel", QStringLiteral("Zip"), 552, 58);
+    PostalCodeEdit = bound<TDBEdit>(g, "PostalCodeEdit", m, "POSTAL_CODE", 552, 74, 80);
     PostalCodeEdit->SetPictureMask(QStringLiteral("{#####[-####],&#& #&#}"));
-    CountryLabel = label(g, "CountryLabel", QStringLiteral("Country"), 648, 58);
-    CountryEdit = bound<TDBEdit>(g, "CountryEdit", m, "COUNTRY", 648, 74, 46);
+    CountryLabel = label(g, "CountryLabel", QStringLiteral("Country"), 638, 58);
+    CountryEdit = bound<TDBEdit>(g, "CountryEdit", m, "COUNTRY", 638, 74, 56);
 
     const QString phoneMask = QStringLiteral("{1 (,(}###) ###-####");
     HomePhoneLabel = label(g, "HomePhoneLabel", QStringLiteral("Home Phone"), 8, 98);
@@ -744,19 +746,23 @@ void TMemberForm::buildOtherPages()
                   "AssignmentGrid", sourceFor(EmploymentHistorySDS));
     PaymentHistoryTab = page(pc, "PaymentHistoryTab", QStringLiteral("Payment History"));
     {
+        // Two rows: the ten buttons are wider than the page in one. Bottom bars stack upwards
+        // in the order made, so the second row is made first.
+        TPanel *lower = buttonBar(PaymentHistoryTab, "PaymentHistoryButtonPanel2");
         TPanel *bar = buttonBar(PaymentHistoryTab, "PaymentHistoryButtonPanel");
         bbTrans2 = barButton(bar, "bbTrans2", QStringLiteral("Pa&yment"));
         for (auto [name, caption] : {std::pair{"PrintBtn", "Report"},
                                      {"bbShowTransDetails", "Details"},
                                      {"OpenTransactionBtn", "Edit "},
-                                     {"bbAddCharge", "Add Charge"},
-                                     {"bbReceipt", "Receipt"},
+                                     {"bbAddCharge", "Add Charge"}})
+            barButton(bar, name, QLatin1String(caption));
+        for (auto [name, caption] : {std::pair{"bbReceipt", "Receipt"},
                                      {"bbWaiver", "Waiver"},
                                      {"bbTax", "Ta&x"},
                                      {"bbEReceipt", "E-Receipt"},
                                      {"bbDckoCharge", "Adjustment"}})
-            barButton(bar, name, QLatin1String(caption));
-        TransMedicBtn = barButton(bar, "TransMedicBtn", QStringLiteral("TransMedic"));
+            barButton(lower, name, QLatin1String(caption));
+        TransMedicBtn = barButton(lower, "TransMedicBtn", QStringLiteral("TransMedic"));
         TransMedicBtn->SetVisible(false);
         auto *filters = named<TPanel>(PaymentHistoryTab, "PaymentFilterPanel");
         filters->SetAlign(alTop);
@@ -818,11 +824,16 @@ void TMemberForm::buildOtherPages()
     DocumentManager->SetAlign(alClient);
     SailingDocumentsSheet = page(pc, "SailingDocumentsSheet", QStringLiteral("Sailing Documents"));
     {
+        // Two rows: the buttons' full captions are wider than the smaller form in one; the
+        // lower row is made first.
+        TPanel *lower = buttonBar(SailingDocumentsSheet, "SailingButtonPanel2");
         TPanel *bar = buttonBar(SailingDocumentsSheet, "SailingButtonPanel");
-        for (auto [name, caption] : {std::pair{"AddSailingDocBtn", "Add"},
-                                     {"EmailSailingDocBtn", "E-mail"},
-                                     {"RefreshSailingDocBtn", "Refresh"},
-                                     {"RemoveSailingDocBtn", "Remove"}})
+        for (auto [name, caption] :
+             {std::pair{"AddSailingDocBtn", "Add"}, {"EmailSailingDocBtn", "E-mail"}})
+            barButton(bar, name, QLatin1String(caption));
+        bar = lower;
+        for (auto [name, caption] :
+             {std::pair{"RefreshSailingDocBtn", "Refresh"}, {"RemoveSailingDocBtn", "Remove"}})
             barButton(bar, name, QLatin1String(caption));
         TDataSource *sailing = sourceFor(SailingDocumentsSDS);
         SailingLicenseEdit = bound<TDBEdit>(SailingDocumentsSheet, "SailingLicenseEdit", sailing,

@@ -193,7 +193,15 @@ void TMemberForm::buildLetterControls()
     LetterTypeCombo->SetListField(QStringLiteral("DESCRIPTION"));
     LetterTypeCombo->SetAlign(alLeft);
     LetterTypeCombo->SetWidth(160);
-    LetterOfRecommendationNote = new TBitBtn(bar);
+    // The notes button on a row of its own: the letters box is narrower than the navigator,
+    // the type list and the button side by side.
+    auto *noteBar = new TPanel(letterBox);
+    noteBar->setObjectName(QStringLiteral("LettersNoteButtonPanel"));
+    noteBar->SetAlign(alTop);
+    noteBar->SetTop(bar->y() + bar->height());
+    noteBar->SetHeight(29);
+    noteBar->SetBevelOuter(bvNone);
+    LetterOfRecommendationNote = new TBitBtn(noteBar);
     LetterOfRecommendationNote->setObjectName(QStringLiteral("LetterOfRecommendationNote"));
     LetterOfRecommendationNote->SetCaption(QStringLiteral("Note(s)..."));
     LetterOfRecommendationNote->SetAlign(alLeft);

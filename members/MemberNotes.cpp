@@ -133,22 +133,25 @@ void TMemberForm::buildNotesAndAddress()
     NotesFilterLabel->SetAutoSize(false);
     NotesFilterLabel->SetCaption(QStringLiteral("Filter Notes By:"));
     NotesFilterLabel->SetBounds(190, 6, 96, 16);
-    // The filter row in order after the navigator, each control as wide as its text needs, so
-    // that no caption runs under the next control whatever the font and the navigator's width.
+    // The filter label and combo box follow the navigator; the two filter check boxes share the
+    // second row under them, each control as wide as its text needs, so that no caption runs
+    // under the next control or off the page whatever the font and the navigator's width.
     auto placeFilterRow = [this] {
         int x = NotesNavigator->geometry().right() + 8;
         for (QWidget *control :
-             {static_cast<QWidget *>(NotesFilterLabel), static_cast<QWidget *>(NotesCombo),
-              static_cast<QWidget *>(cbExpiredNotesFilter),
-              static_cast<QWidget *>(cbHotPriorityFilter)}) {
+             {static_cast<QWidget *>(NotesFilterLabel), static_cast<QWidget *>(NotesCombo)}) {
             const int width = control == NotesCombo
                                   ? std::max(control->width(), control->sizeHint().width())
                                   : control->sizeHint().width();
-            // The last filter goes under the one before it: one row is wider than the page.
-            if (control == cbHotPriorityFilter)
-                x = cbExpiredNotesFilter->x();
             control->setGeometry(x, control->y(), width, control->height());
             x += width + 8;
+        }
+        x = NotesNavigator->x();
+        for (QWidget *control : {static_cast<QWidget *>(cbExpiredNotesFilter),
+                                 static_cast<QWidget *>(cbHotPriorityFilter)}) {
+            const int width = control->sizeHint().width();
+            control->setGeometry(x, cbHotPriorityFilter->y(), width, control->height());
+            x += width + 16;
         }
     };
     new NotesRowFollower(NotesNavigator, placeFilterRow);

@@ -200,7 +200,7 @@ void TMemberForm::buildPaymentHistoryControls()
     TransTotalsPanel = new TPanel(PaymentHistoryTab);
     TransTotalsPanel->setObjectName(QStringLiteral("TransTotalsPanel"));
     TransTotalsPanel->SetAlign(alBottom);
-    TransTotalsPanel->SetHeight(44);
+    TransTotalsPanel->SetHeight(64);
     TransTotalsPanel->SetBevelOuter(bvNone);
     TransHistoryFooter = new TTransHistoryFooter(PaymentHistoryTab, TransHistoryGrid);
     TransHistoryFooter->setObjectName(QStringLiteral("TransHistoryFooter"));
@@ -213,11 +213,11 @@ void TMemberForm::buildPaymentHistoryControls()
         label = new TLabel(TransTotalsPanel);
         label->setObjectName(QLatin1String(name));
         label->SetAutoSize(false);
-        label->SetBounds(left, top + 2, 190, 16);
+        label->SetBounds(left, top + 2, 230, 16);
         label->SetAlignment(taRightJustify);
         auto *value = new TDBText(TransTotalsPanel);
         value->setObjectName(QLatin1String(valueName));
-        value->SetBounds(left + 194, top + 2, 80, 16);
+        value->SetBounds(left + 234, top + 2, 80, 16);
         value->SetDataSource(status);
         value->SetDataField(QLatin1String(field));
     };
@@ -231,13 +231,15 @@ void TMemberForm::buildPaymentHistoryControls()
             if (TField *field = DataSet->FindField(QLatin1String(name)))
                 field->SetDisplayFormat(QStringLiteral("$0.00"));
     };
+    // Two columns of totals, so that the long last-year captions and their amounts fit the
+    // smaller form: this year's and last year's owing, then last year's payments.
     total(Label44, "Label44", "YTDDuesOwedText", "YTD_DUES_OWED", 0, 2);
     total(Label41, "Label41", "LYDuesBalanceText", "DUES_LY_BALANCE", 0, 22);
-    total(LYDuesOwedLabel, "LYDuesOwedLabel", "LYDuesOwedText", "LAST_YEAR_DUES_OWED", 280, 2);
+    total(LYDuesOwedLabel, "LYDuesOwedLabel", "LYDuesOwedText", "LAST_YEAR_DUES_OWED", 0, 42);
     total(LastYearDuesPaidNonDCOLabel, "LastYearDuesPaidNonDCOLabel", "LYDuesPaidNonDCOText",
-          "LAST_YEAR_NON_DCO_DUES_PAID", 560, 2);
+          "LAST_YEAR_NON_DCO_DUES_PAID", 320, 2);
     total(LastYearDuesPaidDCO, "LastYearDuesPaidDCO", "LYDuesPaidDCOText",
-          "LAST_YEAR_DCO_DUES_PAID", 560, 22);
+          "LAST_YEAR_DCO_DUES_PAID", 320, 22);
 
     // The Basic page: the recorded dues amount, the permit status and the standing notice.
     Label39 = new TLabel(gbMembership);
