@@ -625,6 +625,7 @@ bool TkzwPreview::PrintReport(bool showDialog, int firstPage, int lastPage,
         TPrintDialog dialog;
         dialog.SetFromPage(1);
         dialog.SetToPage(fPageCount);
+        dialog.SetPrintCurrentPage(true);
         if (!dialog.Execute())
             return false;
         if (SetCollate)

@@ -249,6 +249,7 @@ bool TPrintDialog::Execute()
     QPrintDialog dialog(printer, dialogParent());
     if (m_fromPage > 0 && m_toPage >= m_fromPage)
         dialog.setFromTo(m_fromPage, m_toPage);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, m_currentPage);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     m_copies = printer->copyCount();

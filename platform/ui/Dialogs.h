@@ -124,11 +124,15 @@ public:
     void SetFromPage(int page) { m_fromPage = page; }
     int ToPage() const { return m_toPage; }
     void SetToPage(int page) { m_toPage = page; }
+    /// Offers "Current Page" beside all pages and a range.
+    bool PrintCurrentPage() const { return m_currentPage; }
+    void SetPrintCurrentPage(bool offer) { m_currentPage = offer; }
 
 private:
     int m_copies = 1;
     int m_fromPage = 0;
     int m_toPage = 0;
+    bool m_currentPage = false;
 };
 
 /// The printer set-up dialog: page set-up of the program's printer.

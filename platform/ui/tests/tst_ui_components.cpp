@@ -1,11 +1,14 @@
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/GridTitles.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QPrintDialog>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -16,6 +19,8 @@ class TestComponents : public QObject
     Q_OBJECT
 
 private slots:
+    void printDialogOffersCurrentPage_data();
+    void printDialogOffersCurrentPage();
     void propertyByName_data();
     void propertyByName();
     void unknownPropertyIsRefused();
@@ -394,6 +399,34 @@ void TestComponents::alignedButtonsFitTheirText()
     QVERIFY(second->Width() >= fm.horizontalAdvance(second->Caption()));
     QVERIFY(second->Left() >= first->Left() + first->Width());
     QCOMPARE(placed->Width(), 60);
+}
+
+void TestComponents::printDialogOffersCurrentPage_data()
+{
+    QTest::addColumn<bool>("offer");
+    QTest::newRow("offered") << true;
+    QTest::newRow("not offered") << false;
+}
+
+void TestComponents::printDialogOffersCurrentPage()
+{
+    // The real dialog, looked at while it runs and then cancelled.
+    QFETCH(bool, offer);
+    TPrintDialog dialog;
+    dialog.SetFromPage(1);
+    dialog.SetToPage(5);
+    dialog.SetPrintCurrentPage(offer);
+    int seen = -1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *shown = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            seen = shown->testOption(QAbstractPrintDialog::PrintCurrentPage) ? 1 : 0;
+            shown->reject();
+        }
+    });
+    poll.start(20);
+    QVERIFY(!dialog.Execute());
+    QCOMPARE(seen, offer ? 1 : 0);
 }
 
 QTEST_MAIN(TestComponents)
