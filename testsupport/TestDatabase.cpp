@@ -1,6 +1,7 @@
 #include "testsupport/TestDatabase.h"
 
 #include "platform/core/Exception.h"
+#include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "schema/DatabaseBuilder.h"
 
@@ -143,6 +144,22 @@ fb::Value TestDatabase::queryValue(const QString &sql) const
     fb::Attachment attachment = attach();
     fb::Transaction transaction(attachment);
     return attachment.queryValue(transaction, sql);
+}
+
+QList<QStringList> TestDatabase::queryRows(const QString &sql, const QString &nullText) const
+{
+    fb::Attachment attachment = attach();
+    fb::Transaction transaction(attachment);
+    fb::Statement statement(attachment, transaction, sql);
+    fb::ResultSet cursor = statement.openCursor();
+    QList<QStringList> result;
+    while (cursor.fetchNext()) {
+        QStringList row;
+        for (int i = 0; i < cursor.columnCount(); ++i)
+            row << (cursor.isNull(i) ? nullText : cursor.asString(i));
+        result << row;
+    }
+    return result;
 }
 
 fb::Attachment TestDatabase::attach() const

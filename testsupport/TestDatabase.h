@@ -3,6 +3,7 @@
 #include "platform/fb/Attachment.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -33,6 +34,8 @@ public:
     fb::Attachment attach() const;
     /// The first column of the first row of `sql`, read in a transaction of its own.
     fb::Value queryValue(const QString &sql) const;
+    /// Every row of `sql` as texts, read in a transaction of its own; a null reads as `nullText`.
+    QList<QStringList> queryRows(const QString &sql, const QString &nullText = {}) const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

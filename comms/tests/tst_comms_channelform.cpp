@@ -31,18 +31,7 @@ const QString DatabaseName = QStringLiteral("Tallyhall32Q");
 
 QList<QStringList> tableRows(const testsupport::TestDatabase &db, const QString &sql)
 {
-    fb::Attachment a = db.attach();
-    fb::Transaction t(a);
-    fb::Statement s(a, t, sql);
-    fb::ResultSet c = s.openCursor();
-    QList<QStringList> result;
-    while (c.fetchNext()) {
-        QStringList row;
-        for (int i = 0; i < c.columnCount(); ++i)
-            row << c.asString(i);
-        result << row;
-    }
-    return result;
+    return db.queryRows(sql);
 }
 
 void addChannel(const testsupport::TestDatabase &db, const QString &code, const QString &type,

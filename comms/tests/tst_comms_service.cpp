@@ -26,18 +26,7 @@ const QString Null = QStringLiteral("<null>");
 
 QList<QStringList> rows(const testsupport::TestDatabase &db, const QString &sql)
 {
-    fb::Attachment a = db.attach();
-    fb::Transaction t(a);
-    fb::Statement s(a, t, sql);
-    fb::ResultSet c = s.openCursor();
-    QList<QStringList> result;
-    while (c.fetchNext()) {
-        QStringList row;
-        for (int i = 0; i < c.columnCount(); ++i)
-            row << (c.isNull(i) ? Null : c.asString(i));
-        result << row;
-    }
-    return result;
+    return db.queryRows(sql, Null);
 }
 
 const QString SLogRows = QStringLiteral(

@@ -103,18 +103,7 @@ QByteArray inbound(const QList<QStringList> &messages)
 
 QList<QStringList> rows(const testsupport::TestDatabase &db, const QString &sql)
 {
-    fb::Attachment a = db.attach();
-    fb::Transaction t(a);
-    fb::Statement s(a, t, sql);
-    fb::ResultSet c = s.openCursor();
-    QList<QStringList> result;
-    while (c.fetchNext()) {
-        QStringList row;
-        for (int i = 0; i < c.columnCount(); ++i)
-            row << c.asString(i);
-        result << row;
-    }
-    return result;
+    return db.queryRows(sql);
 }
 
 int count(const testsupport::TestDatabase &db, const QString &sql)
