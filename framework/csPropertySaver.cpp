@@ -142,24 +142,41 @@ bool ownFlag(const QObject *component, const char *name, bool fallback)
     return value.isValid() ? value.toBool() : fallback;
 }
 
+struct PublishedProperty
+{
+    QMetaProperty property;
+    QString name;
+};
+
 /// The properties of a class by which values are kept. Qt's own spelling of a property the
 /// control also publishes under the class library's name ("checked" beside "Checked") is left
-/// out, so that a value is read and set once.
-QList<QMetaProperty> publishedProperties(const QMetaObject *meta)
+/// out, so that a value is read and set once. Worked out once per class: forms ask for every
+/// control's list each time they show and close.
+const QList<PublishedProperty> &publishedProperties(const QMetaObject *meta)
 {
-    QList<QMetaProperty> result;
+    static QHash<const QMetaObject *, QList<PublishedProperty>> cache;
+    const auto found = cache.constFind(meta);
+    if (found != cache.constEnd())
+        return *found;
+
+    QHash<QString, int> spellings; // folded name -> how many properties carry it
+    QList<PublishedProperty> all;
+    all.reserve(meta->propertyCount());
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        const QString name = QString::fromLatin1(property.name());
-        bool shadowed = false;
-        if (!name.isEmpty() && name.at(0).isLower()) {
-            for (int j = 0; j < meta->propertyCount() && !shadowed; ++j)
-                shadowed = j != i && SameText(QString::fromLatin1(meta->property(j).name()), name);
-        }
-        if (!shadowed)
-            result.append(property);
+        PublishedProperty published{property, QString::fromLatin1(property.name())};
+        ++spellings[published.name.toCaseFolded()];
+        all.append(std::move(published));
     }
-    return result;
+    QList<PublishedProperty> result;
+    result.reserve(all.size());
+    for (PublishedProperty &published : all) {
+        const bool shadowed = !published.name.isEmpty() && published.name.at(0).isLower() &&
+                              spellings.value(published.name.toCaseFolded()) > 1;
+        if (!shadowed)
+            result.append(std::move(published));
+    }
+    return *cache.insert(meta, std::move(result));
 }
 
 const QString sHeight = QStringLiteral("Height");
@@ -218,6 +235,9 @@ void TcsPropertySaver::SetItems(const QStringList &items)
     m_items = items;
     std::sort(m_items.begin(), m_items.end(),
               [](const QString &a, const QString &b) { return CompareText(a, b) < 0; });
+    m_itemKeys.clear();
+    for (const QString &item : std::as_const(m_items))
+        m_itemKeys.insert(item.trimmed().toCaseFolded());
 }
 
 QString TcsPropertySaver::GetAppCompany() const
@@ -361,22 +381,27 @@ QList<QObject *> TcsPropertySaver::ownedComponents() const
     return result;
 }
 
-TcsPropertySaver::MatchKind TcsPropertySaver::matchItem(const QObject *component,
+TcsPropertySaver::ComponentNames TcsPropertySaver::namesOf(const QObject *component) const
+{
+    ComponentNames names;
+    if (!component->objectName().isEmpty())
+        names.byName = (component->objectName() + u'.').toCaseFolded();
+    names.byClass = (ClassNameOf(component) + u'.').toCaseFolded();
+    names.isForm = qobject_cast<const TForm *>(component) != nullptr;
+    return names;
+}
+
+TcsPropertySaver::MatchKind TcsPropertySaver::matchItem(const ComponentNames &names,
                                                         const QString &property) const
 {
-    auto listed = [this](const QString &item) {
-        for (const QString &entry : m_items)
-            if (SameText(entry.trimmed(), item))
-                return true;
-        return false;
-    };
-    if (listed(property))
+    const QString folded = property.toCaseFolded();
+    if (m_itemKeys.contains(folded))
         return MatchKind::Bare;
-    if (!component->objectName().isEmpty() && listed(component->objectName() + u'.' + property))
+    if (!names.byName.isEmpty() && m_itemKeys.contains(names.byName + folded))
         return MatchKind::ByName;
-    if (listed(ClassNameOf(component) + u'.' + property))
+    if (m_itemKeys.contains(names.byClass + folded))
         return MatchKind::ByClass;
-    if (qobject_cast<const TForm *>(component) && listed(QStringLiteral("TForm.") + property))
+    if (names.isForm && m_itemKeys.contains(QStringLiteral("tform.") + folded))
         return MatchKind::ByForm;
     return MatchKind::None;
 }
@@ -396,10 +421,13 @@ QString TcsPropertySaver::sectionName(const QObject *component, MatchKind match)
 
 void TcsPropertySaver::storeComponent(framework::PropertyStore &store, QObject *component)
 {
-    const QList<QMetaProperty> properties = publishedProperties(component->metaObject());
-    for (const QMetaProperty &property : properties) {
-        const QString name = QString::fromLatin1(property.name());
-        const MatchKind match = matchItem(component, name);
+    if (m_itemKeys.isEmpty())
+        return;
+    const ComponentNames names = namesOf(component);
+    for (const PublishedProperty &published : publishedProperties(component->metaObject())) {
+        const QMetaProperty &property = published.property;
+        const QString &name = published.name;
+        const MatchKind match = matchItem(names, name);
         if (match == MatchKind::None)
             continue;
         const ValueKind kind = kindOf(property);
@@ -427,10 +455,13 @@ bool TcsPropertySaver::mayChange(const QObject *component) const
 
 void TcsPropertySaver::loadComponent(framework::PropertyStore &store, QObject *component)
 {
-    const QList<QMetaProperty> properties = publishedProperties(component->metaObject());
-    for (const QMetaProperty &property : properties) {
-        const QString name = QString::fromLatin1(property.name());
-        const MatchKind match = matchItem(component, name);
+    if (m_itemKeys.isEmpty())
+        return;
+    const ComponentNames names = namesOf(component);
+    for (const PublishedProperty &published : publishedProperties(component->metaObject())) {
+        const QMetaProperty &property = published.property;
+        const QString &name = published.name;
+        const MatchKind match = matchItem(names, name);
         if (match == MatchKind::None)
             continue;
         if (FSkipHeightWidth && (SameText(name, sHeight) || SameText(name, sWidth)))

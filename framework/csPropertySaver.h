@@ -4,6 +4,7 @@
 #include "platform/core/Component.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 
@@ -135,7 +136,16 @@ private:
     void installHooks();
     std::unique_ptr<framework::PropertyStore> openStorage();
     QList<QObject *> ownedComponents() const;
-    MatchKind matchItem(const QObject *component, const QString &property) const;
+    /// The listed names a component's properties are matched against, worked out once per
+    /// component rather than once per property.
+    struct ComponentNames
+    {
+        QString byName;  ///< "name." in folded case, empty when the component has no name
+        QString byClass; ///< "class." in folded case
+        bool isForm = false;
+    };
+    ComponentNames namesOf(const QObject *component) const;
+    MatchKind matchItem(const ComponentNames &names, const QString &property) const;
     QString sectionName(const QObject *component, MatchKind match) const;
     void storeComponent(framework::PropertyStore &store, QObject *component);
     void loadComponent(framework::PropertyStore &store, QObject *component);
@@ -150,6 +160,9 @@ private:
     TcsAutoLoad m_autoLoad = TcsAutoLoad::alOnShow;
     TcsAutoSave m_autoStore = TcsAutoSave::asOnDestroy;
     QStringList m_items;
+    /// The items trimmed and case-folded, for look-ups: a form's saver matches every property of
+    /// every control against them when the form shows and closes.
+    QSet<QString> m_itemKeys;
     TPropertySaverType m_saverType = pstUser;
     TcsRootKeyType m_rootKey = THKEY_CURRENT_USER;
     TcsStorage m_storage = stRegistry;
