@@ -463,9 +463,18 @@ void TDatabase::DoConnect()
 
     if (Connected())
         GetFBVersion();
-    if (Connected() && m_useDevartDriver)
-        loadFloatFields();
+    m_floatFields.Clear();
+    m_floatFieldsRead = false;
     Session.DBNotification(dbOpen, this);
+}
+
+const TStringList &TDatabase::FloatFields()
+{
+    if (!m_floatFieldsRead && Connected() && m_useDevartDriver) {
+        loadFloatFields();
+        m_floatFieldsRead = true;
+    }
+    return m_floatFields;
 }
 
 void TDatabase::loadFloatFields()

@@ -266,7 +266,9 @@ public:
     void SetQuickConnectCheck(bool v) { m_quickConnectCheck = v; }
     bool UseDevartDriver() const { return m_useDevartDriver; }
     void SetUseDevartDriver(bool v) { m_useDevartDriver = v; }
-    const TStringList &FloatFields() const { return m_floatFields; }
+    /// The columns stored as floating point, read from the catalogue the first time they are
+    /// asked for after a connect: the catalogue walk is half the cost of a login.
+    const TStringList &FloatFields();
     bool BasicConnectionCheckDone() const { return m_basicConnectionCheck; }
 
     /// Takes stored parameter lines as a form definition holds them: BDEParams become the
@@ -305,6 +307,7 @@ private:
     bool m_quickConnectCheck = true;
     bool m_useDevartDriver = true;
     TStringList m_floatFields;
+    bool m_floatFieldsRead = false;
 };
 
 // ---------------------------------------------------------------- quote fix

@@ -273,6 +273,11 @@ void TestFacadeConnection::connectsThroughAliasAndReadsVersion()
     QVERIFY2(c.database->FBVersion() >= 3000, qPrintable(QString::number(c.database->FBVersion())));
     // An embedded path needs no server check.
     QVERIFY(!c.database->BasicConnectionCheckDone());
+    // The floating-point columns are read when first asked for: DOUBLE PRECISION is listed,
+    // an exact NUMERIC is not.
+    const TStringList &floats = c.database->FloatFields();
+    QVERIFY(floats.IndexOf(QStringLiteral("PERCENTAGE")) >= 0);
+    QVERIFY(floats.IndexOf(QStringLiteral("GROSS")) < 0);
 
     TStringList tables;
     Session.GetTableNames(QStringLiteral("tallyhall32q"), QString(), false, false, tables);
