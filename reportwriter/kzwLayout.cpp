@@ -1569,7 +1569,10 @@ QString TKzwLayout::PlaceMemo(const QString &vName, const QStringList *vMemo, in
     const QString name =
         CheckName(vName, ShowCheckNameError) ? vName : AutoName(vName, kzwLayoutMemo);
     auto *memo = new TKzwMemo(Page);
-    memo->SetMemo(vMemo ? *vMemo : QStringList());
+    // Without lines the memo keeps its one empty line, which is also what a stored memo
+    // reads back as.
+    if (vMemo)
+        memo->SetMemo(*vMemo);
     applyLabelDefaults(memo);
     placeCommon(memo, name, kzwLayoutMemo, vLeft, vTop, vHeight, vWidth);
     memo->raise();
