@@ -130,12 +130,16 @@ private slots:
         QCOMPARE(design.surface.PlaceLabel("Total", "@Sum([Dues])", 10, 10, 20, 100),
                  QString("Total"));
         QVERIFY(design.prompts.service.messageTexts().isEmpty());
-        QCOMPARE(design.surface.PlaceLabel("total", "@Count([Dues])", 10, 40, 20, 100),
-                 QString("total1"));
+        QCOMPARE(design.surface.PlaceLabel("Total", "@Count([Dues])", 10, 40, 20, 100),
+                 QString("Total1"));
+        // Names compare ignoring case, the generated one too.
+        QCOMPARE(design.surface.PlaceLabel("TOTAL", "@Max([Dues])", 10, 70, 20, 100),
+                 QString("TOTAL2"));
         design.surface.InsertDate();
         design.surface.InsertDate();
         QCOMPARE(design.prompts.service.messageTexts(),
-                 (QStringList{"Error: The object name [total] is already in use.",
+                 (QStringList{"Error: The object name [Total] is already in use.",
+                              "Error: The object name [TOTAL] is already in use.",
                               "Error: The object name [Date] is already in use."}));
         QVERIFY(design.control("Date1"));
         QCOMPARE(design.control("Date1")->pos(), QPoint(40, 40));
@@ -459,9 +463,16 @@ private slots:
         // The report header's divider, blue across the page.
         const QPoint divider = design.page()->mapTo(&design.surface, QPoint(300, 150));
         QCOMPARE(QColor(shot.pixel(divider)), QColor(Qt::blue));
+        // A rubber band being dragged over the detail band.
+        press(design.page(), {60, 296});
+        QTest::mouseMove(design.page(), {640, 350});
+        const QImage band = design.surface.grab().toImage();
+        release(design.page(), {640, 350});
+        QCOMPARE(design.surface.SelectedCount(), 4);
         if (const QString folder = qEnvironmentVariable("TH_DESIGN_SHOTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             QVERIFY(shot.save(folder + QStringLiteral("/layout-surface.png")));
+            QVERIFY(band.save(folder + QStringLiteral("/layout-rubber-band.png")));
         }
     }
 };
