@@ -279,9 +279,9 @@ void TkzwFrame::UpdateStatus(const QString &message, int x, int y, int percent)
 void TkzwFrame::scrolled(bool horizontal)
 {
     Resize();
-    if (!horizontal && OnFramePaint)
-        OnFramePaint(pntFrame);
-    if (fZoom == kzwZoom100)
+    // A vertical scroll moves what the owner paints beside the page (the layout's section
+    // strip); the rulers move with either scroll.
+    if ((!horizontal && OnFramePaint) || fZoom == kzwZoom100)
         pntFrame->update();
 }
 
@@ -298,7 +298,7 @@ void TkzwFrame::pntFramePaint(TKzwPaintBox *sender, QPainter &painter)
         drawVerticalRuler(painter);
     }
     if (OnFramePaint)
-        OnFramePaint(sender);
+        OnFramePaint(sender, painter);
 }
 
 namespace {

@@ -77,7 +77,8 @@ public:
     int ZoomWidth() const { return fZoomWidth; }
 
     std::function<void(TkzwFrame *sender)> OnZoomChange;
-    std::function<void(QWidget *sender)> OnFramePaint;
+    /// Paints over the frame surface after the frame's own drawing (the rulers).
+    std::function<void(QWidget *sender, QPainter &painter)> OnFramePaint;
 
     TKzwPaintBox *pntPage;
     TKzwPaintBox *pntFrame;

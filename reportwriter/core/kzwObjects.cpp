@@ -1,5 +1,6 @@
 #include "reportwriter/core/kzwObjects.h"
 
+#include "platform/core/SysUtils.h"
 #include "querytool/core/kqbSchema.h"
 #include "querytool/core/kqbUtil.h"
 #include "reportwriter/core/kzwReport.h"
@@ -147,20 +148,27 @@ QSize BitmapSize(const QByteArray &bitmap)
                  qAbs(qFromLittleEndian<qint32>(bytes + 22)));
 }
 
+QString LoadBitmapFile(const QString &fileName, QByteArray &bytes, QSize &size)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    const QByteArray read = file.readAll();
+    const QSize readSize = BitmapSize(read);
+    if (!readSize.isValid())
+        return QStringLiteral("Bitmap image is not valid");
+    bytes = read;
+    size = readSize;
+    return QString();
+}
+
 void TkqbImage::SetFileName(const QString &fileName)
 {
     if (fileName == m_fileName || fileName == QStringLiteral("<none>"))
         return;
-    QFile file(fileName);
     QByteArray bytes;
-    QString error;
-    if (!file.open(QIODevice::ReadOnly))
-        error = file.errorString();
-    else
-        bytes = file.readAll();
-    const QSize size = BitmapSize(bytes);
-    if (error.isEmpty() && !size.isValid())
-        error = QStringLiteral("Bitmap image is not valid");
+    QSize size;
+    const QString error = LoadBitmapFile(fileName, bytes, size);
     if (!error.isEmpty()) {
         MsgBox(error, mtError, TMsgDlgButtons(mbOK));
         return;
@@ -224,6 +232,97 @@ bool TkqbSection::ReadState(QObject *parent)
         return false;
     AttachReadObject([&] { report->LoadSection(this); });
     return true;
+}
+
+namespace {
+
+QString sectionTypeWord(TkqbSectionType type)
+{
+    switch (type) {
+    case kqbReport:
+        return QStringLiteral("Report");
+    case kqbPage:
+        return QStringLiteral("Page");
+    case kqbGroup:
+        return QStringLiteral("Group");
+    case kqbDetail:
+        return QStringLiteral("Detail");
+    }
+    return QString();
+}
+
+} // namespace
+
+QString SectionRequestError(TkqbSectionType type, TkqbSectionMode mode, const QString &groupField)
+{
+    if (type == kqbDetail && mode == kqbFooter)
+        return QStringLiteral("Error: Detail sections cannot have footers.");
+    if (type != kqbGroup && !IsBlank(groupField))
+        return QStringLiteral(
+            "Error: The Report, Page and Detail sections do not use the Group Field value.");
+    if (type == kqbGroup && IsBlank(groupField))
+        return QStringLiteral("Error: Group sections require a Group Field value.");
+    return QString();
+}
+
+int FindSectionSlot(TkqbSectionType type, TkqbSectionMode mode, const QString &groupField,
+                    const std::function<bool(int slot)> &isActive,
+                    const std::function<QString(int slot)> &groupFieldOf)
+{
+    const auto sameField = [&](int slot) {
+        return CompareText(groupFieldOf(slot), groupField) == 0;
+    };
+    switch (type) {
+    case kqbReport:
+    case kqbPage: {
+        const int wanted =
+            type == kqbReport ? (mode == kqbHeader ? 0 : 27) : (mode == kqbHeader ? 1 : 28);
+        return isActive(wanted) ? -1 : wanted;
+    }
+    case kqbDetail:
+        for (int s = 12; s <= 16; ++s) {
+            if (!isActive(s))
+                return s;
+        }
+        return -1;
+    case kqbGroup:
+        break;
+    }
+    // First pair with the other half of the same field, then scan for a free pair.
+    const bool header = mode == kqbHeader;
+    const int pairFirst = header ? 17 : 2;
+    const int pairLast = header ? 26 : 11;
+    for (int s = pairFirst; s <= pairLast; ++s) {
+        if (isActive(s) && sameField(s)) {
+            if (!isActive(GetSectionOpposite(s)))
+                return GetSectionOpposite(s);
+            break;
+        }
+    }
+    const int step = header ? 1 : -1;
+    for (int s = header ? 2 : 26; header ? s <= 11 : s >= 17; s += step) {
+        if (isActive(s)) {
+            if (sameField(s))
+                return -1;
+            continue;
+        }
+        if (!isActive(GetSectionOpposite(s)))
+            return s;
+    }
+    return -1;
+}
+
+QString SectionMaximumError(TkqbSectionType type, TkqbSectionMode mode, const QString &groupField)
+{
+    QString text = QStringLiteral("Error: The maximum number of ") + sectionTypeWord(type) + u' ' +
+                   (type == kqbDetail   ? QStringLiteral("Section")
+                    : mode == kqbHeader ? QStringLiteral("Header")
+                                        : QStringLiteral("Footer")) +
+                   u's';
+    if (type == kqbGroup)
+        text += QStringLiteral(" for the [") + groupField + QStringLiteral("] field");
+    return text + QStringLiteral(" already exist. ") + QStringLiteral("\r\r") +
+           QStringLiteral("This section was not added.");
 }
 
 int GetSectionOpposite(int slot)

@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class TkzwReport;
 
@@ -217,6 +218,9 @@ private:
 
 /// The pixel size of a BMP file's bitmap; an invalid size when the bytes are no bitmap.
 QSize BitmapSize(const QByteArray &bitmap);
+/// Reads a bitmap file into `bytes` and its size into `size`; on failure returns the message
+/// to show ("Bitmap image is not valid" for a file that is no bitmap) and changes neither.
+QString LoadBitmapFile(const QString &fileName, QByteArray &bytes, QSize &size);
 
 /// One of the report's 29 section slots.
 class TkqbSection : public TComponent, public querytool::Streamed
@@ -265,6 +269,18 @@ public:
     bool HasControls = false;
     int Height = 0;
 };
+
+/// The refusal of a section that may not be added as asked (a detail footer, a field where none
+/// belongs or none where one must be); empty when the request is well formed.
+QString SectionRequestError(TkqbSectionType type, TkqbSectionMode mode, const QString &groupField);
+/// The slot a new section takes among the 29, or -1 when all of its kind are taken: a group
+/// pairs with the other half of its field, and a field has one header and one footer at most.
+/// Group fields compare ignoring case, as the engine's check of a layout does.
+int FindSectionSlot(TkqbSectionType type, TkqbSectionMode mode, const QString &groupField,
+                    const std::function<bool(int slot)> &isActive,
+                    const std::function<QString(int slot)> &groupFieldOf);
+/// The message for a section that found no free slot.
+QString SectionMaximumError(TkqbSectionType type, TkqbSectionMode mode, const QString &groupField);
 
 /// The slot paired with a header or footer (0-27, 1-28, k-(28-k) for groups); -1 for details.
 int GetSectionOpposite(int slot);

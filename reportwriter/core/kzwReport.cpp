@@ -17,21 +17,6 @@ namespace {
 
 const QString kNoneFile = QStringLiteral("<none>");
 
-QString typeWord(TkqbSectionType type)
-{
-    switch (type) {
-    case kqbReport:
-        return QStringLiteral("Report");
-    case kqbPage:
-        return QStringLiteral("Page");
-    case kqbGroup:
-        return QStringLiteral("Group");
-    case kqbDetail:
-        return QStringLiteral("Detail");
-    }
-    return QString();
-}
-
 void errorBox(const QString &text)
 {
     MsgBox(text, mtError, TMsgDlgButtons(mbOK));
@@ -345,79 +330,17 @@ void TkzwReport::ClearSections(bool withDefaults)
 int TkzwReport::AddSection(TkqbSectionType type, TkqbSectionMode mode, int height,
                            const QString &groupField)
 {
-    if (type == kqbDetail && mode == kqbFooter) {
-        errorBox(QStringLiteral("Error: Detail sections cannot have footers."));
-        return -1;
-    }
-    if (type != kqbGroup && !IsBlank(groupField)) {
-        errorBox(QStringLiteral(
-            "Error: The Report, Page and Detail sections do not use the Group Field value."));
-        return -1;
-    }
-    if (type == kqbGroup && IsBlank(groupField)) {
-        errorBox(QStringLiteral("Error: Group sections require a Group Field value."));
+    const QString refusal = SectionRequestError(type, mode, groupField);
+    if (!refusal.isEmpty()) {
+        errorBox(refusal);
         return -1;
     }
     const auto isFree = [this](int slot) { return !fSections.at(slot)->IsActive; };
-    const auto sameField = [&](int slot) {
-        return CompareText(fSections.at(slot)->GroupField, groupField) == 0;
-    };
-    int slot = -1;
-    switch (type) {
-    case kqbReport:
-    case kqbPage: {
-        const int wanted =
-            type == kqbReport ? (mode == kqbHeader ? 0 : 27) : (mode == kqbHeader ? 1 : 28);
-        if (isFree(wanted))
-            slot = wanted;
-        break;
-    }
-    case kqbDetail:
-        for (int s = 12; s <= 16 && slot < 0; ++s) {
-            if (isFree(s))
-                slot = s;
-        }
-        break;
-    case kqbGroup: {
-        // First pair with the other half of the same field, then scan for a free pair.
-        const bool header = mode == kqbHeader;
-        const int pairFirst = header ? 17 : 2;
-        const int pairLast = header ? 26 : 11;
-        for (int s = pairFirst; s <= pairLast && slot < 0; ++s) {
-            if (!isFree(s) && sameField(s)) {
-                if (isFree(GetSectionOpposite(s)))
-                    slot = GetSectionOpposite(s);
-                break;
-            }
-        }
-        if (slot >= 0)
-            break;
-        const int step = header ? 1 : -1;
-        for (int s = header ? 2 : 26; header ? s <= 11 : s >= 17; s += step) {
-            if (!isFree(s)) {
-                if (sameField(s))
-                    break;
-                continue;
-            }
-            if (isFree(GetSectionOpposite(s))) {
-                slot = s;
-                break;
-            }
-        }
-        break;
-    }
-    }
+    const int slot = FindSectionSlot(
+        type, mode, groupField, [this](int s) { return fSections.at(s)->IsActive; },
+        [this](int s) { return fSections.at(s)->GroupField; });
     if (slot < 0) {
-        QString text = QStringLiteral("Error: The maximum number of ") + typeWord(type) + u' ' +
-                       (type == kqbDetail   ? QStringLiteral("Section")
-                        : mode == kqbHeader ? QStringLiteral("Header")
-                                            : QStringLiteral("Footer")) +
-                       u's';
-        if (type == kqbGroup)
-            text += QStringLiteral(" for the [") + groupField + QStringLiteral("] field");
-        text += QStringLiteral(" already exist. ") + QStringLiteral("\r\r") +
-                QStringLiteral("This section was not added.");
-        errorBox(text);
+        errorBox(SectionMaximumError(type, mode, groupField));
         return -1;
     }
     // Positions are worked out in full integers: a stack of tall sections must not wrap.
