@@ -81,8 +81,7 @@ void copyRows(fb::Statement &statement, TClientDataSet &data)
     data.First();
 }
 
-void bindByName(fb::Statement &statement, const QStringList &names,
-                const ParamValueSource &value)
+void bindByName(fb::Statement &statement, const QStringList &names, const ParamValueSource &value)
 {
     for (int i = 0; i < statement.paramCount(); ++i) {
         const Variant v = value(i < names.size() ? names.at(i) : QString());
@@ -147,9 +146,10 @@ bool HasWholeWordOr(const QString &sql)
     return false;
 }
 
-std::unique_ptr<TClientDataSet>
-RunConfigurationSelect(TSQLConnection &connection, const QString &what, const QString &sql,
-                       const ParamValueSource &value, const std::function<void()> &beforeRun)
+std::unique_ptr<TClientDataSet> RunConfigurationSelect(TSQLConnection &connection,
+                                                       const QString &what, const QString &sql,
+                                                       const ParamValueSource &value,
+                                                       const std::function<void()> &beforeRun)
 {
     connection.CheckConnected();
     const QString text = NeedsQuoteFix(sql) ? ApplyQuoteFix(sql) : sql;

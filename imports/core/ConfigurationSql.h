@@ -46,10 +46,10 @@ bool HasWholeWordOr(const QString &sql);
 /// `value(name)` bound as a value; `beforeRun`, when given, is called once every value is bound
 /// and may refuse by raising. The rows are copied into a client dataset the caller owns, so they
 /// outlive the transaction. Raises Exception with the messages above.
-std::unique_ptr<TClientDataSet>
-RunConfigurationSelect(TSQLConnection &connection, const QString &what, const QString &sql,
-                       const ParamValueSource &value,
-                       const std::function<void()> &beforeRun = {});
+std::unique_ptr<TClientDataSet> RunConfigurationSelect(TSQLConnection &connection,
+                                                       const QString &what, const QString &sql,
+                                                       const ParamValueSource &value,
+                                                       const std::function<void()> &beforeRun = {});
 
 /// Runs one statement of the import's own in the connection's open transaction (or, with none
 /// open, in one of its own that is committed), its ":NAME" parameters bound from `values` by
@@ -62,7 +62,6 @@ std::unique_ptr<TClientDataSet> Select(TSQLConnection &connection, const QString
                                        const NamedValues &values = {});
 
 /// The first column of the first row; null when there is no row.
-Variant SelectValue(TSQLConnection &connection, const QString &sql,
-                    const NamedValues &values = {});
+Variant SelectValue(TSQLConnection &connection, const QString &sql, const NamedValues &values = {});
 
 } // namespace importsql

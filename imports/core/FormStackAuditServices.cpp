@@ -118,7 +118,7 @@ void TFormStackAuditServices::InsertNewAuditBatch(int batchId)
                         {QStringLiteral("owner"), Variant(GetUserCode())},
                         {QStringLiteral("period"), Variant(GetAuditBatchPeriod())},
                         {QStringLiteral("typeCode"), Variant(SBatchType)},
-                        {QStringLiteral("reconciled"), Variant(QStringLiteral("T"))}});
+                        {QStringLiteral("reconciled"), Variant(QStringLiteral("F"))}});
 }
 
 void TFormStackAuditServices::CreateMemberTransaction(int transId)
@@ -159,9 +159,8 @@ void TFormStackAuditServices::InsertAudits()
                                 {QStringLiteral("old"), auditText(audit.FOldValue)},
                                 {QStringLiteral("new"), auditText(audit.FNewValue)}});
         } catch (const Exception &e) {
-            throw EFormStackAudit(SAuditNotWritten.arg(audit.FAuditedField.FTableName,
-                                                       audit.FAuditedField.FFieldName,
-                                                       e.Message()));
+            throw EFormStackAudit(SAuditNotWritten.arg(
+                audit.FAuditedField.FTableName, audit.FAuditedField.FFieldName, e.Message()));
         }
     }
 }
@@ -175,6 +174,9 @@ bool TFormStackAuditServices::WriteAudits(QString &msg)
     }
     CreateMemberTransaction(GetTransId());
     InsertAudits();
+    // Reconciled, as an audit batch is, once nothing more goes into it.
+    importsql::Execute(*FImportServices->GetDatabase(), SCloseBatch,
+                       {{QStringLiteral("id"), Variant(GetAuditBatchId())}});
     msg = SSuccess;
     return true;
 }

@@ -21,7 +21,8 @@ inline const QString SAuditNotWritten =
 
 /// Statement texts of the import audit.
 namespace formstackaudit_sql {
-inline const QString SAuditFields = QStringLiteral("SELECT TABLE_NAME,FIELD_NAME FROM AUDIT_FIELDS");
+inline const QString SAuditFields =
+    QStringLiteral("SELECT TABLE_NAME,FIELD_NAME FROM AUDIT_FIELDS");
 inline const QString SInsertMemberTransaction = QStringLiteral(
     "INSERT INTO MEMBER_TRANSACTION (TRANSACTION_TABLE_ID,MEMBER_TABLE_ID,ACTIVITY_CODE,"
     "TRANSACTION_BATCH_TABLE_ID,TRANSACTION_DATE,EFFECTIVE_DATE,TRANSACTION_NUMBER,USER_CODE,"
@@ -36,6 +37,9 @@ inline const QString SInsertBatch = QStringLiteral(
     "INSERT INTO TRANSACTION_BATCH (TRANSACTION_BATCH_TABLE_ID,BATCH_CODE,BATCH_DATE,BATCH_OWNER,"
     "BATCH_PERIOD,BATCH_TYPE_CODE,RECONCILED)VALUES (:id,:code,:date,:owner,:period,:typeCode,"
     ":reconciled)");
+/// The audit batch is closed once its member transaction is in (a closed batch takes none).
+inline const QString SCloseBatch = QStringLiteral(
+    "UPDATE TRANSACTION_BATCH SET RECONCILED = 'T' WHERE TRANSACTION_BATCH_TABLE_ID = :id");
 inline const QString SDefaultPeriod =
     QStringLiteral("SELECT OPTION_VALUE FROM OPTION_VALUE WHERE OPTION_CODE = 'DefaultPeriod'");
 /// The session's user as the login registered it; the engine's user where none did.
@@ -57,7 +61,8 @@ public:
     static std::shared_ptr<TFormStackAuditServices> Create(IImportServicesPtr importServices);
 
     /// Writes the audit batch (once per instance), the member transaction (also without a
-    /// change) and one AUTO_AUDIT row per change; `msg` becomes "Success". Raises
+    /// change) and one AUTO_AUDIT row per change, then closes the batch; `msg` becomes
+    /// "Success". Raises
     /// EFormStackAudit naming the table and column of an audit row that could not be written.
     bool WriteAudits(QString &msg) override;
     int GetAuditBatchId() override;
@@ -70,6 +75,7 @@ public:
     void CreateMemberTransaction(int transId) override;
     void InsertAudits() override;
     void InitAuditFields() override;
+    /// The batch row, still open so that its member transaction can be added.
     void InsertNewAuditBatch(int batchId) override;
     /// Keeps the change once for every AUDIT_FIELDS entry of the table and column (compared
     /// with case); others are dropped.

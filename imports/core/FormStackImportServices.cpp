@@ -56,8 +56,9 @@ void TFormStackImportServices::SetFormStackFormId(int value)
 
 void TFormStackImportServices::GetConfig()
 {
-    std::unique_ptr<TClientDataSet> type = importsql::Select(
-        *FDatabase, SImportType, {{QStringLiteral("FORMSTACK_FORM_ID"), Variant(FFormStackFormId)}});
+    std::unique_ptr<TClientDataSet> type =
+        importsql::Select(*FDatabase, SImportType,
+                          {{QStringLiteral("FORMSTACK_FORM_ID"), Variant(FFormStackFormId)}});
     FAllowInsert = FAllowUpdate = false;
     FCompareParams.Clear();
     FLocatorParams.Clear();
@@ -66,8 +67,10 @@ void TFormStackImportServices::GetConfig()
     FPrimaryTable.clear();
     FPrimaryKey.clear();
     if (!type->IsEmpty()) {
-        FAllowInsert = servicesText(type.get(), QStringLiteral("ALLOW_INSERT")) == QLatin1String("T");
-        FAllowUpdate = servicesText(type.get(), QStringLiteral("ALLOW_UPDATE")) == QLatin1String("T");
+        FAllowInsert =
+            servicesText(type.get(), QStringLiteral("ALLOW_INSERT")) == QLatin1String("T");
+        FAllowUpdate =
+            servicesText(type.get(), QStringLiteral("ALLOW_UPDATE")) == QLatin1String("T");
         FCompareParams.SetCommaText(servicesText(type.get(), QStringLiteral("COMPARE_PARAMS")));
         FLocatorParams.SetCommaText(servicesText(type.get(), QStringLiteral("LOCATOR_PARAMS")));
         FKeyGenSQL = servicesText(type.get(), QStringLiteral("KEY_GENERATION"));
@@ -113,17 +116,16 @@ void TFormStackImportServices::UnRegisterChildHandlers(TDataSet *childHandlerSou
     if (!childHandlerSource || !childHandlerSource->Active())
         return;
     for (childHandlerSource->First(); !childHandlerSource->Eof(); childHandlerSource->Next())
-        UnRegisterFieldHandler(FFormStackFormId,
-                               servicesText(childHandlerSource, QStringLiteral("DATA_ELEMENT_NAME")));
+        UnRegisterFieldHandler(FFormStackFormId, servicesText(childHandlerSource,
+                                                              QStringLiteral("DATA_ELEMENT_NAME")));
 }
 
 void TFormStackImportServices::locateHandlerRow(TDataSet *rows, const QString &fieldName)
 {
-    const bool found =
-        rows && rows->Active() &&
-        rows->Locate(QStringLiteral("FORMSTACK_FORM_ID;DATA_ELEMENT_NAME"),
-                     TVariantArray{Variant(FFormStackFormId), Variant(fieldName)},
-                     TLocateOptions(loCaseInsensitive));
+    const bool found = rows && rows->Active() &&
+                       rows->Locate(QStringLiteral("FORMSTACK_FORM_ID;DATA_ELEMENT_NAME"),
+                                    TVariantArray{Variant(FFormStackFormId), Variant(fieldName)},
+                                    TLocateOptions(loCaseInsensitive));
     if (!found)
         throw EFormStackImportServices(SHandlerNotFound.arg(fieldName));
 }
@@ -134,11 +136,13 @@ TFormStackImportServices::handlerFromCurrentRow(const QString &fieldName, TDataS
     TField *id = rows->FindField(QStringLiteral("IMPORT_FIELD_HANDLER_TABLE_ID"));
     return FieldHandlerFactory().GetHandler(
         FFormStackFormId, fieldName, id && !id->IsNull() ? id->AsInteger() : 0,
-        servicesText(rows, QStringLiteral("OPTIONS")), servicesText(rows, QStringLiteral("TARGET_FIELD_NAME")),
+        servicesText(rows, QStringLiteral("OPTIONS")),
+        servicesText(rows, QStringLiteral("TARGET_FIELD_NAME")),
         servicesText(rows, QStringLiteral("TARGET_TABLE_NAME")));
 }
 
-std::unique_ptr<TBaseFieldHandler> TFormStackImportServices::GetFieldHandler(const QString &fieldName)
+std::unique_ptr<TBaseFieldHandler>
+TFormStackImportServices::GetFieldHandler(const QString &fieldName)
 {
     locateHandlerRow(FHandlerSource, fieldName);
     return handlerFromCurrentRow(fieldName, FHandlerSource);
@@ -154,8 +158,7 @@ TFormStackImportServices::GetFieldHandler(const QString &fieldName, TDataSet *ha
     return handlerFromCurrentRow(fieldName, handlerSource);
 }
 
-void TFormStackImportServices::checkAnswerText(const QString &fieldName,
-                                               const QString &value) const
+void TFormStackImportServices::checkAnswerText(const QString &fieldName, const QString &value) const
 {
     // Tabs and line breaks are part of answers (compound answers are lines); other control
     // characters are damage, and a value carrying them must not reach a record.

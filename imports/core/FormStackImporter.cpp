@@ -65,10 +65,10 @@ QStringList TFormStackImporter::handlerOrder(TDataSet *hs) const
         for (hs->First(); !hs->Eof(); hs->Next()) {
             TField *sort = hs->FindField(QStringLiteral("SORT_ORDER"));
             TField *key = hs->FindField(QStringLiteral("IMPORT_FIELD_HANDLER_TABLE_ID"));
-            rows.push_back({sort && !sort->IsNull() ? sort->AsLargeInt()
-                                                    : std::numeric_limits<qint64>::max(),
-                            key && !key->IsNull() ? key->AsLargeInt() : 0,
-                            importerText(hs, QStringLiteral("DATA_ELEMENT_NAME"))});
+            rows.push_back(
+                {sort && !sort->IsNull() ? sort->AsLargeInt() : std::numeric_limits<qint64>::max(),
+                 key && !key->IsNull() ? key->AsLargeInt() : 0,
+                 importerText(hs, QStringLiteral("DATA_ELEMENT_NAME"))});
         }
     }
     // Rows without a SORT_ORDER run last, as the handler query orders them.
@@ -87,6 +87,12 @@ void TFormStackImporter::Execute(QStringList &errors)
         // The submission is one unit: the window's transaction when it holds one, else one of
         // its own. Nothing of it is kept unless every step below succeeds.
         TransactionScope unit(*FDatabase);
+        // Applied already (a second click, or another workstation): nothing is applied twice.
+        if (importsql::Select(
+                *FDatabase, SOpenAnswer,
+                {{QStringLiteral("formstack_id"), Variant(FImportServices->GetFormStackId())}})
+                ->IsEmpty())
+            throw Exception(SNothingToImport.arg(FImportServices->GetFormStackId()));
         // A broken configuration stops the import before anyone is asked anything.
         CheckForDupes(FImportServices->GetHandlerSource());
         const TFindIDResult found = DetermineId(FImportServices->GetFormStackId());

@@ -29,6 +29,10 @@ inline const QString SNoKeyGeneration =
 inline const QString SCompoundKey = QStringLiteral("Compound key generation not yet implemented");
 inline const QString SDuplicateHandler =
     QStringLiteral("Duplicate handler exists for data element ");
+/// A submission none of whose answers is open any more (applied, or ignored, meanwhile perhaps on
+/// another workstation); %1 is its id.
+inline const QString SNothingToImport =
+    QStringLiteral("Submission %1 has no answers left to import; nothing was changed.");
 } // namespace formstackimporter_messages
 
 namespace formstackimporter_sql {
@@ -39,6 +43,10 @@ inline const QString SHandlerRows = QStringLiteral(
     "select it.FORMSTACK_FORM_ID, fh.* from FS_IMPORT_FIELD_HANDLER fh join FS_IMPORT_TYPE it on "
     "it.IMPORT_TYPE_TABLE_ID = fh.IMPORT_TYPE_TABLE_ID where it.FORMSTACK_FORM_ID = "
     ":FORMSTACK_FORM_ID order by fh.SORT_ORDER nulls last, fh.IMPORT_FIELD_HANDLER_TABLE_ID");
+/// Whether the submission still has an answer that is neither applied nor ignored.
+inline const QString SOpenAnswer = QStringLiteral(
+    "select first 1 fd.FORMSTACK_DATA_TABLE_ID from FORMSTACK_DATA fd where fd.FORMSTACK_ID = "
+    ":formstack_id and coalesce(fd.IGNORE,'F') <> 'T' and coalesce(fd.PROCESSED,'F') <> 'T'");
 inline const QString SKeyGeneration = QStringLiteral("KEY_GENERATION");
 } // namespace formstackimporter_sql
 
