@@ -55,6 +55,10 @@ public:
                         const QString &destinationFieldName, const QString &tableName);
     /// True when the handler runs even without an answer row. Base: false.
     virtual bool NoFieldValue();
+    /// True for the parent-child handlers (TFormStackParentChildFieldHandlers and its
+    /// descendants): their answers are their children's, so they run whether or not the
+    /// submission answers their own element. Base: false.
+    virtual bool IsParentChildHandler() const { return false; }
     /// Stores the answer and audits each destination column whose value changed; `msg` gets a
     /// text for the user's error list (empty: nothing to report). The dataset is not posted.
     virtual bool ProcessField(QString &msg);

@@ -1,0 +1,215 @@
+#include "imports/core/ConfigurationSql.h"
+
+#include "data/core/NoBDE.h"
+#include "platform/core/Exception.h"
+#include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Field.h"
+#include "platform/dataset/Params.h"
+#include "platform/fb/Error.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/sql/SQLConnection.h"
+#include "platform/sql/SQLDataSet.h"
+
+using namespace configurationsql_messages;
+
+namespace importsql {
+
+namespace {
+
+bool isSqlWordChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+/// A client dataset with the statement's columns; names the engine leaves empty or repeats
+/// get a number so every column stays reachable.
+std::unique_ptr<TClientDataSet> datasetFor(const fb::Statement &statement)
+{
+    auto data = std::make_unique<TClientDataSet>();
+    for (int i = 0; i < statement.columnCount(); ++i) {
+        const fb::ColumnInfo &c = statement.column(i);
+        QString name = c.alias.isEmpty() ? c.name : c.alias;
+        if (name.isEmpty())
+            name = QStringLiteral("COLUMN%1").arg(i + 1);
+        if (data->FieldDefs().IndexOf(name) >= 0) {
+            int k = 1;
+            while (data->FieldDefs().IndexOf(QStringLiteral("%1_%2").arg(name).arg(k)) >= 0)
+                ++k;
+            name = QStringLiteral("%1_%2").arg(name).arg(k);
+        }
+        TFieldType type = FieldTypeOfColumn(c);
+        int size = 0;
+        switch (type) {
+        case ftFixedChar:
+            // Read trimmed, so a key compares as typed.
+            type = ftString;
+            size = c.charLength > 0 ? c.charLength : int(c.length);
+            break;
+        case ftString:
+        case ftBytes:
+        case ftVarBytes:
+            size = c.charLength > 0 ? c.charLength : int(c.length);
+            break;
+        case ftFMTBcd:
+            size = -c.scale;
+            break;
+        default:
+            break;
+        }
+        TFieldDef &d = data->FieldDefs().Add(name, type, qMax(size, 0));
+        if (type == ftFMTBcd)
+            d.Precision = 18;
+    }
+    data->CreateDataSet();
+    return data;
+}
+
+void copyRows(fb::Statement &statement, TClientDataSet &data)
+{
+    fb::ResultSet rows = statement.openCursor();
+    rows.setTrimChar(true);
+    while (rows.fetchNext()) {
+        TVariantArray values;
+        values.reserve(size_t(rows.columnCount()));
+        for (int i = 0; i < rows.columnCount(); ++i)
+            values.push_back(VariantFromValue(rows.value(i)));
+        data.AppendRecord(values);
+    }
+    rows.close();
+    data.MergeChangeLog();
+    data.First();
+}
+
+void bindByName(fb::Statement &statement, const QStringList &names, const ParamValueSource &value)
+{
+    for (int i = 0; i < statement.paramCount(); ++i) {
+        const Variant v = value(i < names.size() ? names.at(i) : QString());
+        if (v.isNull())
+            statement.setNull(i);
+        else
+            statement.setValue(i, ValueFromVariant(v, statement.paramInfo(i).type));
+    }
+}
+
+ParamValueSource fromNamedValues(const NamedValues &values)
+{
+    return [&values](const QString &name) {
+        for (const auto &[n, v] : values)
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                return v;
+        return Variant::null();
+    };
+}
+
+} // namespace
+
+bool HasWholeWordOr(const QString &sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // A literal or quoted name; a doubled quote stays inside it.
+            ++i;
+            while (i < n) {
+                if (sql.at(i) == c) {
+                    if (i + 1 < n && sql.at(i + 1) == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            ++i;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            while (i < n && sql.at(i) != QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            const qsizetype end = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (isSqlWordChar(c)) {
+            const qsizetype start = i;
+            while (i < n && isSqlWordChar(sql.at(i)))
+                ++i;
+            // A parameter (:OR) or a qualified name's part (m.OR) is a name, not the operator.
+            const QChar before = start > 0 ? sql.at(start - 1) : QChar();
+            if (i - start == 2 && before != QLatin1Char(':') && before != QLatin1Char('.') &&
+                sql.mid(start, 2).compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0)
+                return true;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<TClientDataSet> RunConfigurationSelect(TSQLConnection &connection,
+                                                       const QString &what, const QString &sql,
+                                                       const ParamValueSource &value,
+                                                       const std::function<void()> &beforeRun)
+{
+    connection.CheckConnected();
+    const QString text = NeedsQuoteFix(sql) ? ApplyQuoteFix(sql) : sql;
+    QString positional;
+    const QStringList names = ParseParamNames(text, &positional);
+
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    fb::Transaction transaction(connection.Attachment(), options);
+    fb::Statement statement(connection.Attachment(), transaction);
+    try {
+        statement.prepare(positional);
+    } catch (const fb::Error &e) {
+        throw Exception(SNotPrepared.arg(what, e.Message()));
+    }
+    if (statement.type() != fb::StatementType::Select)
+        throw Exception(SNotOneSelect.arg(what));
+    bindByName(statement, names, value);
+    if (beforeRun)
+        beforeRun();
+    std::unique_ptr<TClientDataSet> data = datasetFor(statement);
+    copyRows(statement, *data);
+    transaction.rollback();
+    return data;
+}
+
+int Execute(TSQLConnection &connection, const QString &sql, const NamedValues &values)
+{
+    connection.CheckConnected();
+    QString positional;
+    const QStringList names = ParseParamNames(sql, &positional);
+    StatementTransaction transaction(connection, false);
+    fb::Statement statement(connection.Attachment(), *transaction, positional);
+    bindByName(statement, names, fromNamedValues(values));
+    const int rows = int(statement.execute());
+    transaction.commit();
+    return rows;
+}
+
+std::unique_ptr<TClientDataSet> Select(TSQLConnection &connection, const QString &sql,
+                                       const NamedValues &values)
+{
+    connection.CheckConnected();
+    QString positional;
+    const QStringList names = ParseParamNames(sql, &positional);
+    StatementTransaction transaction(connection, true);
+    fb::Statement statement(connection.Attachment(), *transaction, positional);
+    bindByName(statement, names, fromNamedValues(values));
+    std::unique_ptr<TClientDataSet> data = datasetFor(statement);
+    copyRows(statement, *data);
+    transaction.commit();
+    return data;
+}
+
+Variant SelectValue(TSQLConnection &connection, const QString &sql, const NamedValues &values)
+{
+    std::unique_ptr<TClientDataSet> data = Select(connection, sql, values);
+    if (data->IsEmpty() || data->Fields().Count() == 0)
+        return Variant::null();
+    return data->Fields()[0]->Value();
+}
+
+} // namespace importsql
