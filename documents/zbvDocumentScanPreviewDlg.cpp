@@ -137,7 +137,7 @@ TzbvDocumentScanPreviewDlg::TzbvDocumentScanPreviewDlg(QWidget *AOwner) : TScale
     AdvancedPanel->SetVisible(false);
     scanLabel(AdvancedPanel, QStringLiteral("Resolution"), 8, 8);
     ResolutionCombo = scanListBox(AdvancedPanel, "ResolutionCombo", 112, 4, 122);
-    scanLabel(AdvancedPanel, QStringLiteral("Color / B&W"), 8, 38);
+    scanLabel(AdvancedPanel, QStringLiteral("Color / B&&W"), 8, 38);
     cmbColors = scanListBox(AdvancedPanel, "cmbColors", 112, 34, 122);
     cbAutoRotate = scanCheckBox(AdvancedPanel, "cbAutoRotate", QStringLiteral("Auto Rotate"), 66);
     cbAutoDeskew = scanCheckBox(AdvancedPanel, "cbAutoDeskew", QStringLiteral("Auto Deskew"), 90);

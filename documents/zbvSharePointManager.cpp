@@ -107,9 +107,14 @@ TzbvSharePointManager::TzbvSharePointManager(QWidget *AOwner) : TPanel(AOwner)
     FGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    const int unit = FGrid->fontMetrics().averageCharWidth();
-    for (int i = 0; i < 3; ++i)
-        FGrid->setColumnWidth(i, columns[i].width * unit);
+    // Display widths in characters; the date column fits a whole date and time.
+    const QFontMetrics metrics = FGrid->fontMetrics();
+    const int unit = metrics.averageCharWidth();
+    FGrid->setColumnWidth(0, columns[0].width * unit);
+    FGrid->setColumnWidth(
+        1, qMax(columns[1].width * unit,
+                metrics.horizontalAdvance(QStringLiteral("00/00/0000 00:00:00 AM")) + 3 * unit));
+    FGrid->setColumnWidth(2, columns[2].width * unit);
     connect(FGrid, &QAbstractItemView::doubleClicked, this,
             [this] { RunGuarded(this, [this] { OpenClick(); }); });
 

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -232,9 +233,12 @@ TSharePointDocumentArray TSharePointGraphClient::GetDocuments(const QString &AMa
         if (date.isValid())
             document.FileDate = date.toLocalTime();
         document.WebUrl = object.value(QStringLiteral("webUrl")).toString();
-        const qsizetype dot = document.FileName.lastIndexOf(u'.');
+        // The extension of the name's last segment.
+        const QString leaf =
+            document.FileName.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+        const qsizetype dot = leaf.lastIndexOf(u'.');
         if (dot >= 0)
-            document.DocumentType = document.FileName.mid(dot + 1).toUpper();
+            document.DocumentType = leaf.mid(dot + 1).toUpper();
         documents.append(document);
     }
     return documents;

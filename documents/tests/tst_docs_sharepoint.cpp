@@ -263,6 +263,8 @@ void DocsSharePointTest::listingAndDownloads()
     QCOMPARE(rows->RecordCount(), 4);
     rows->First();
     QCOMPARE(rows->FieldByName(QStringLiteral("FILE_NAME"))->AsString(), QStringLiteral("../../x"));
+    // The type is the extension of the name's last segment: none here.
+    QCOMPARE(rows->FieldByName(QStringLiteral("DOCUMENT_TYPE"))->AsString(), QString());
     QVERIFY(!rows->FieldByName(QStringLiteral("FILE_DATE"))->IsNull());
     rows->Next();
     // No "fields": no name, no type, no date.
