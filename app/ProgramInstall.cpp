@@ -14,6 +14,7 @@
 #include "dispatch/DispatchInstall.h"
 #include "dispatch/EducationInstall.h"
 #include "documents/DocumentsInstall.h"
+#include "documents/SharePointLoginDlg.h"
 #include "dues/batches/BatchNGo.h"
 #include "dues/batches/BatchReportEngines.h"
 #include "dues/data/Data.h"
@@ -137,6 +138,7 @@ void InstallProgramParts()
     TkqbBriskQuery::SetQueryRunner(&TkqbBriskQuery::RunQuery);
     InstallStewardForms();
     InstallDocumentForms();
+    InstallSharePointLogin();
     InstallOnlineServices();
     InstallImportForms();
     // Last: the printing services chain onto the main-window and frame services installed above.

@@ -7,8 +7,11 @@
 #include "data/core/zbvSQLDataSet.h"
 #include "data/core/zbvTableList.h"
 #include "documents/DocumentDialogs.h"
+#include "documents/SaneScanner.h"
+#include "documents/ScanPdf.h"
 #include "documents/core/DocumentNaming.h"
 #include "documents/core/ShellFileOp.h"
+#include "documents/zbvDocumentScanPreviewDlg.h"
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -263,7 +266,7 @@ TzbvDocumentManager::TzbvDocumentManager(QWidget *parent) : TMemberDocumentsPane
     bind(DeleteButton, &TzbvDocumentManager::DeleteDocument);
     bind(RefreshButton, &TzbvDocumentManager::RefreshListBox);
     bind(EmailButton, &TzbvDocumentManager::EmailDocuments);
-    // Scanning belongs to the scanning unit, which is not part of this build.
+    bind(ScanButton, &TzbvDocumentManager::DoScan);
     ScanButton->SetEnabled(false);
 
     FPopupMenu = new TPopupMenu(this);
@@ -1275,6 +1278,50 @@ void TzbvDocumentManager::ViewRecord()
         OpenOrPrintFile(full, QStringLiteral("open"), QString());
     else
         throw Exception(msg::FileDoesNotExist(full));
+}
+
+void TzbvDocumentManager::DoScan()
+{
+    if (FStorageMode == smFolder && NoKeyValueShowing())
+        throw Exception(msg::SRecordRequiresValue.arg(KeyFieldName));
+    if (!ScanningEnabled)
+        throw Exception(msg::SScanningNotEnabled);
+    if (!((FCentralDocuments || FStorageMode == smFolder) && !DocumentStoragePath().isEmpty()))
+        throw Exception(CentralDocsAlert.isEmpty() ? msg::SScanNeedsCentralStorage
+                                                   : CentralDocsAlert.join(QLatin1Char('\n')));
+    const QString scanned =
+        FScanSnap ? GetMeAScanSnapDocument()
+                  : GetMeAScannedDocument(DatabaseName, AllowColorScanning, SilentMode, this);
+    if (scanned.isEmpty())
+        return;
+    QString description, typeCode, name = SilentModeFileName;
+    if (!SilentMode)
+        name = GetNewFileNameFromUser(QString(), true, description, typeCode);
+    const QString renamed = QFileInfo(scanned).dir().filePath(name);
+    EnsureShellFileOp();
+    fShellFileOp->AddTarget(scanned);
+    fShellFileOp->RenameFiles(renamed);
+    AddMeAFile(renamed, true, QString(), true, description, typeCode);
+}
+
+QString TzbvDocumentManager::GetMeAScanSnapDocument()
+{
+    QString result;
+    try {
+        TSaneDevice device(FindSaneDevice(QStringLiteral("ScanSnap")));
+        device.SetDuplex(true);
+        int dotsPerInch = 0;
+        QList<QImage> pages = device.Acquire({}, dotsPerInch);
+        for (QImage &page : pages)
+            SetPageDotsPerInch(page, dotsPerInch);
+        if (!pages.isEmpty()) {
+            result = NewScanFileName();
+            WriteScanPdf(pages, result);
+        }
+    } catch (const Exception &) {
+        throw Exception(msg::SScanSnapConfigurationError);
+    }
+    return result;
 }
 
 void TzbvDocumentManager::OpenFileLocationMenuClick()

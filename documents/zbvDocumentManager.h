@@ -35,6 +35,7 @@ class TzbvSQLDataSet;
 class TzbvDataSource;
 
 class TzbvDocumentManager;
+class TzbvDocumentScanPreviewDlg;
 using TzbvDocNamePrefixEvent = std::function<void(QString &DocumentNamePrefix)>;
 using TzbvDocFolderNameEvent = std::function<void(QString &DocumentFolderName)>;
 using TzbvDocEmailEvent = std::function<void(TzbvDocumentManager *Sender, const QStringList &Files,
@@ -98,6 +99,13 @@ public:
     QString AlternativeDocumentsFolder;
     bool AllowColorScanning = true;
     bool ScanningEnabled = false;
+    /// Scans without showing the dialog and files them as `SilentModeFileName`.
+    bool SilentMode = false;
+    QString SilentModeFileName;
+    /// The site's text for a scan without central storage (empty: the built-in one).
+    QStringList CentralDocsAlert;
+    /// Lets the host adjust the scan dialog before it shows.
+    std::function<void(TzbvDocumentScanPreviewDlg *Dialog)> OnDocumentScanPreviewDlg;
     QString DefaultUser;
     QString DefaultTypeCode;
     bool SkipPrefix = false;
@@ -171,13 +179,18 @@ public:
     /// file, chosen starting in the row's folder.
     void EditFileClick();
     void ViewRecord();
+    /// Scan: a scan through the dialog (or the ScanSnap device), named and filed as a move.
+    void DoScan();
+    /// The ScanSnap road: a silent scan from the SANE device whose name or model says
+    /// ScanSnap; raises "ScanSnap configuration error" when that fails.
+    QString GetMeAScanSnapDocument();
     void OpenFileLocationMenuClick();
     void DeleteDocument();
     void RefreshListBox();
     void RefreshDataSet();
     /// Files dropped on the panel (paths), as a drop of files does.
     void DropFiles(const QStringList &Paths);
-    bool AddMeAPhotoFile(const QString &ThisFileName, const QString &PhotoDirectory);
+    Q_INVOKABLE bool AddMeAPhotoFile(const QString &ThisFileName, const QString &PhotoDirectory);
     /// Fills the lists with the chosen documents' full names; returns how many it added.
     int GetSelectedDocumentFiles(QStringList &Files, QStringList *WebLinks);
     void EmailDocuments();

@@ -235,21 +235,37 @@ TForm *GetMeAFormWithACaption(const TFormClass &FormClass, const QString &Captio
     return nullptr;
 }
 
+QRect FitImageBounds(int MaxWidth, int MaxHeight, int PictureWidth, int PictureHeight)
+{
+    // Rounded to nearest with halves to even, as the fitting has always rounded.
+    const auto round = [](double value) { return int(std::nearbyint(value)); };
+    int width = MaxWidth;
+    int height = MaxHeight;
+    if (PictureWidth <= 0 || PictureHeight <= 0)
+        return QRect(0, 0, width, height);
+    if (PictureWidth < width && PictureHeight < height) {
+        width = PictureWidth;
+        height = PictureHeight;
+    } else if (double(width) / PictureWidth >= double(height) / PictureHeight) {
+        width = round(double(PictureWidth) / PictureHeight * height);
+    } else {
+        height = round(double(PictureHeight) / PictureWidth * width);
+    }
+    const int top = height != MaxHeight ? round((MaxHeight - height) / 2.0) : 0;
+    const int left = width != MaxWidth ? round((MaxWidth - width) / 2.0) : 0;
+    return QRect(left, top, width, height);
+}
+
 void AdjustImageToFitBitmap(int MaxWidth, int MaxHeight, TImage *Image)
 {
     if (!Image || MaxWidth <= 0 || MaxHeight <= 0)
         return;
+    Image->SetAlign(alNone);
+    Image->SetStretch(false);
     const QPixmap picture = Image->Picture();
-    if (picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
-        return;
-    const double scale =
-        std::min(double(MaxWidth) / picture.width(), double(MaxHeight) / picture.height());
-    const int width = std::max(1, int(std::lround(picture.width() * scale)));
-    const int height = std::max(1, int(std::lround(picture.height() * scale)));
+    const QRect bounds = FitImageBounds(MaxWidth, MaxHeight, picture.width(), picture.height());
+    Image->SetBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
     Image->SetStretch(true);
-    Image->SetProportional(true);
-    Image->SetBounds(Image->Left(), Image->Top(), std::min(width, MaxWidth),
-                     std::min(height, MaxHeight));
 }
 
 void LoadPhotoFromDocManager(TImage *PhotoImage1, TImage *PhotoImage2, TLabel *ErrorLabel1,

@@ -9,6 +9,7 @@
 #include "platform/core/Colors.h"
 #include "platform/ui/Forms.h"
 
+#include <QRect>
 #include <QString>
 #include <QVector>
 
@@ -73,7 +74,11 @@ template <class T> T *GetMeAForm()
     return static_cast<T *>(GetMeAForm(FormClass<T>()));
 }
 
-/// Sizes the image to show its picture within the maximum, keeping the aspect ratio.
+/// Where a picture goes in a MaxWidth x MaxHeight frame: its own size when smaller in both
+/// directions, else scaled to the frame keeping its aspect ratio; centred in the frame.
+QRect FitImageBounds(int MaxWidth, int MaxHeight, int PictureWidth, int PictureHeight);
+/// Takes the image out of alignment and puts it at FitImageBounds within a frame at (0, 0),
+/// stretching its picture to that size.
 void AdjustImageToFitBitmap(int MaxWidth, int MaxHeight, TImage *Image);
 /// Shows the member's photo from the documents store in each given image, or the reason in the
 /// error labels; each image is then fitted to its maximum size. Images and labels may be null.

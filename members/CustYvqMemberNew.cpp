@@ -5,12 +5,15 @@
 #include "controls/zbvDBGrid.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "framework/GenutilWidgets.h"
 #include "framework/core/GenutilGovId.h"
+#include "framework/core/GenutilPhoto.h"
 #include "framework/core/MemberStyleServices.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "members/GetMeAnSSN.h"
+#include "members/MemberExternalPanels.h"
 #include "members/core/MemberDeleteRules.h"
 #include "members/core/MemberDuesServices.h"
 #include "members/core/SSNUtils.h"
@@ -29,7 +32,10 @@
 #include "shell/MAIN.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
@@ -121,7 +127,33 @@ TMemberFormBaseServices &baseServices()
     return services;
 }
 
+TSharePointDocumentsLoader &sharePointLoader()
+{
+    static TSharePointDocumentsLoader loader;
+    return loader;
+}
+
+/// The photo routines' view of the documents panel.
+class PanelDocumentStore : public IzbvDocumentStore
+{
+public:
+    explicit PanelDocumentStore(TMemberDocumentsPanel *Panel) : m_panel(Panel) {}
+    bool DocumentsActive() const override { return m_panel && m_panel->Active(); }
+    TDataSet *DocumentTable() const override
+    {
+        return m_panel ? m_panel->DocumentTable() : nullptr;
+    }
+
+private:
+    TMemberDocumentsPanel *m_panel;
+};
+
 } // namespace
+
+void SetSharePointDocumentsLoader(TSharePointDocumentsLoader Loader)
+{
+    sharePointLoader() = std::move(Loader);
+}
 
 void SetMemberFormBaseServices(TMemberFormBaseServices Services)
 {
@@ -479,6 +511,24 @@ void TCustomYvqMemberFormNew::FormActivate()
 
 bool TCustomYvqMemberFormNew::eventFilter(QObject *Watched, QEvent *Event)
 {
+    if (Watched == PhotoDropWinControl && DoDocumentPhotos) {
+        if (Event->type() == QEvent::DragEnter) {
+            auto *drag = static_cast<QDragEnterEvent *>(Event);
+            if (drag->mimeData()->hasUrls()) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (Event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(Event);
+            QStringList files;
+            for (const QUrl &url : drop->mimeData()->urls())
+                if (url.isLocalFile())
+                    files << url.toLocalFile();
+            drop->acceptProposedAction();
+            RunGuarded(this, [&] { PhotoDropFileTarget1Drop(files); });
+            return true;
+        }
+    }
     if (Watched == TargetSSNEdit && Event->type() == QEvent::MouseButtonPress) {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(Event)->button();
         RunGuarded(this, [&] { HookedMouseEvent(TargetSSNEdit, button); });
@@ -1060,10 +1110,49 @@ void TCustomYvqMemberFormNew::SetupSharePointTab()
         FSharePointSettings = SharePointSettingsFromOptions();
 }
 
-void TCustomYvqMemberFormNew::LoadSharePointDocuments(const QString &) {}
+void TCustomYvqMemberFormNew::LoadSharePointDocuments(const QString &MatchValue)
+{
+    if (SharePointTab->TabVisible() && sharePointLoader())
+        sharePointLoader()(SharePointTab, FSharePointSettings, MatchValue);
+}
+
 void TCustomYvqMemberFormNew::HookDocumentManagerEmail() {}
-void TCustomYvqMemberFormNew::InitializeDocumentPhotos() {}
-void TCustomYvqMemberFormNew::LoadPhotoID() {}
+
+void TCustomYvqMemberFormNew::InitializeDocumentPhotos()
+{
+    if (!DoDocumentPhotos || !PhotoDropWinControl)
+        return;
+    if (DocPhotoImage1)
+        FPhotoFrame1 = DocPhotoImage1->size();
+    if (DocPhotoImage2)
+        FPhotoFrame2 = DocPhotoImage2->size();
+    PhotoDropWinControl->setAcceptDrops(true);
+    PhotoDropWinControl->installEventFilter(this);
+}
+
+void TCustomYvqMemberFormNew::PhotoDropFileTarget1Drop(const QStringList &Files)
+{
+    if (!PhotoDocumentManager)
+        return;
+    for (const QString &file : Files) {
+        bool filed = false;
+        QMetaObject::invokeMethod(PhotoDocumentManager, "AddMeAPhotoFile",
+                                  Q_RETURN_ARG(bool, filed), Q_ARG(QString, file.toUpper()),
+                                  Q_ARG(QString, PhotoPath));
+        if (filed)
+            LoadPhotoID();
+    }
+}
+
+void TCustomYvqMemberFormNew::LoadPhotoID()
+{
+    if (!DoDocumentPhotos)
+        return;
+    const PanelDocumentStore store(PhotoDocumentManager);
+    LoadPhotoFromDocManager(DocPhotoImage1, DocPhotoImage2, PhotoErrorMessageLabel1,
+                            PhotoErrorMessageLabel2, &store, FPhotoFrame1.width(),
+                            FPhotoFrame1.height(), FPhotoFrame2.width(), FPhotoFrame2.height());
+}
 
 QString TCustomYvqMemberFormNew::GetMemberEmailAddress()
 {

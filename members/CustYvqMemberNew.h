@@ -9,6 +9,7 @@
 #include "platform/dataset/Provider.h"
 #include "platform/dataset/Variant.h"
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +20,8 @@ class TBitBtn;
 class TComboBox;
 class TCustomClientDataSet;
 class TDBEdit;
+class TImage;
+class TMemberDocumentsPanel;
 class TLabel;
 class TMenuItem;
 class TPanel;
@@ -94,6 +97,11 @@ struct TSharePointSettings
     QString SiteURL, TenantID, ClientID, RedirectURI, Scope, LibraryName, FilterFieldName,
         DownloadDirectory;
 };
+/// Shows on the SharePoint page the documents of the match value under the settings; the
+/// documents subsystem installs it at start-up (without it the page stays empty).
+using TSharePointDocumentsLoader = std::function<void(
+    QWidget *Page, const TSharePointSettings &Settings, const QString &MatchValue)>;
+void SetSharePointDocumentsLoader(TSharePointDocumentsLoader Loader);
 
 /// What the member window base needs of dialogs and subsystems that come later. Each slot left
 /// empty says "Feature not enabled" (the delete dialog then answers doNothing).
@@ -204,6 +212,8 @@ public:
     void OnlineFormsPreviewClick(TObject *Sender);
     /// A mouse press on a control (left on the ID edit shows the full ID when allowed).
     virtual void HookedMouseEvent(QWidget *Control, Qt::MouseButton Button);
+    /// Files dropped on the photo area: each, upper-cased, is filed as the member's photo.
+    void PhotoDropFileTarget1Drop(const QStringList &Files);
     /// Before a modified record of an audited dataset that writes at once (a post in edit
     /// state) is written: its changed fields are audited.
     void GenericBDSProviderBeforeUpdateRecord(TDataSet *DataSet);
@@ -261,6 +271,13 @@ public:
     bool DoDocumentPhotos = false;
     QString PhotoPath;
     QWidget *PhotoDropWinControl = nullptr;
+    /// The documents panel that files dropped photos (its AddMeAPhotoFile) and lists them.
+    TMemberDocumentsPanel *PhotoDocumentManager = nullptr;
+    /// The photo area's pictures, fitted into the size they have when the photos are set up.
+    TImage *DocPhotoImage1 = nullptr;
+    TImage *DocPhotoImage2 = nullptr;
+    TLabel *PhotoErrorMessageLabel1 = nullptr;
+    TLabel *PhotoErrorMessageLabel2 = nullptr;
 
 protected:
     void FormCreate(TObject *Sender) override;
@@ -287,4 +304,5 @@ private:
     /// The table whose record CreateAutoHistory is given.
     QString FHistoryTableName;
     TSharePointSettings FSharePointSettings;
+    QSize FPhotoFrame1, FPhotoFrame2;
 };

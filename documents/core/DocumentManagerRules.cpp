@@ -1,5 +1,6 @@
 #include "documents/core/DocumentManagerRules.h"
 
+#include "documents/core/DocumentNaming.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -44,7 +45,9 @@ QStringList TickedFiles(TDataSet *List)
     TField *name = List->FieldByName(QStringLiteral("FILE_NAME"));
     for (List->First(); !List->Eof(); List->Next())
         if (tick->AsString() == QLatin1String("T"))
-            files << path->AsString() + name->AsString();
+            // A web document's address is its whole name.
+            files << (IsWebPath(path->AsString()) ? path->AsString()
+                                                  : path->AsString() + name->AsString());
     if (!at.isEmpty())
         List->GotoBookmark(at);
     return files;

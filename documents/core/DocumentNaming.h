@@ -10,6 +10,13 @@
 
 /// Messages of the documents panel, byte for byte.
 namespace documents_messages {
+inline const QString SRecordRequiresValue = QStringLiteral("This record requres a value for %1.");
+inline const QString SScanningNotEnabled =
+    QStringLiteral("Document Scanning is not enabled.  Please call support.");
+inline const QString SScanNeedsCentralStorage =
+    QStringLiteral("Document Scanning requires centralized document storage.  Please call support "
+                   "to configure this option.");
+inline const QString SScanSnapConfigurationError = QStringLiteral("ScanSnap configuration error");
 inline const QString SKeyFieldBlank =
     QStringLiteral("Document Manager KeyFieldName is blank or incorrect");
 inline const QString SAllowScanSnapFirst =

@@ -49,6 +49,7 @@ private slots:
     void defaultRange_data();
     void defaultRange();
     void ticksTypesAndList();
+    void webLinkOpensItsAddress();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -164,6 +165,30 @@ void DocsManagerWindowTest::ticksTypesAndList()
         form->resize(1100, 500);
         form->grab().save(QDir(dir).filePath(QStringLiteral("docs-manager.png")));
     }
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+}
+
+void DocsManagerWindowTest::webLinkOpensItsAddress()
+{
+    run(*m_db, QStringLiteral("INSERT INTO DOCUMENT (DOCUMENT_TABLE_ID, MEMBER_TABLE_ID, "
+                              "DOCUMENT_PATH, FILE_NAME, DOCUMENT_TYPE_CODE, DOCUMENT_DATE) "
+                              "VALUES (50, 1, 'https://example.org/c', 'Web C', 'LETTER', '%1')")
+                   .arg(QDate::currentDate().toString(Qt::ISODate)));
+    QStringList opened;
+    ShellOpenHandler = [&](const QString &file, const QString &, const QStringList &) {
+        opened << file;
+        return ShellSuccess;
+    };
+    auto *form = TForm::Create<TAllDocumentManagerForm>(nullptr);
+    const th::FormGuard guard(form);
+    form->Show();
+    QCoreApplication::processEvents();
+    tick(form->DocumentList, {"Web C"});
+    QCOMPARE(form->TickedFiles(), QStringList{"https://example.org/c"});
+    form->OpenFilesClick();
+    QCOMPARE(opened, QStringList{"https://example.org/c"});
+    run(*m_db, QStringLiteral("DELETE FROM DOCUMENT WHERE DOCUMENT_TABLE_ID = 50"));
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
 }

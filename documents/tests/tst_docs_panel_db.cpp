@@ -10,6 +10,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "documents/DocumentDialogs.h"
+#include "documents/ScanPdf.h"
 #include "documents/core/DocumentNaming.h"
 #include "documents/core/ShellFileOp.h"
 #include "documents/zbvDocumentManager.h"
@@ -102,6 +103,8 @@ private slots:
     void hostRecordOpensLater();
     void columnsSurviveHostReload();
     void editAndWebLinks();
+    void webLinksOpenAndProgramsAreRefused();
+    void silentScanIsFiledAndLeavesNoScanFile();
 
 private:
     TzbvDocumentManager *makePanel(bool central, int storageMode = 0);
@@ -738,6 +741,54 @@ void DocsPanelDbTest::editAndWebLinks()
              1);
     panel->WebCheckBox()->setChecked(false);
     QCOMPARE(panel->AddButton->Hint(), QStringLiteral("Insert a new document file into this list"));
+    expectNoSurprises();
+}
+
+void DocsPanelDbTest::webLinksOpenAndProgramsAreRefused()
+{
+    const QString program = m_storage + QStringLiteral("run.sh");
+    putFile(program, "#!/bin/sh\n");
+    QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+    run(*m_db, QStringLiteral("INSERT INTO DOCUMENT (DOCUMENT_TABLE_ID, MEMBER_TABLE_ID, "
+                              "DOCUMENT_PATH, FILE_NAME, DOCUMENT_DATE) VALUES (1, 1, "
+                              "'https://example.org/c', 'Web C', '2026-01-01')"));
+    run(*m_db, QStringLiteral("INSERT INTO DOCUMENT (DOCUMENT_TABLE_ID, MEMBER_TABLE_ID, "
+                              "DOCUMENT_PATH, FILE_NAME, DOCUMENT_DATE) VALUES (2, 1, '', "
+                              "'run.sh', '2026-02-01')"));
+    QStringList opened;
+    ShellOpenHandler = [&](const QString &file, const QString &, const QStringList &) {
+        opened << file;
+        return ShellSuccess;
+    };
+    TzbvDocumentManager *panel = makePanel(true);
+    panel->DocumentTable()->First();
+    panel->ViewRecord();
+    QCOMPARE(opened, QStringList{QStringLiteral("https://example.org/c")});
+    // A stored program is never started: the desktop is not asked, the user is told.
+    panel->DocumentTable()->Last();
+    m_prompts.expectMessage(mrOk, QStringLiteral("denied access"));
+    panel->ViewRecord();
+    QCOMPARE(opened.size(), 1);
+    ShellOpenHandler = nullptr;
+    expectNoSurprises();
+}
+
+void DocsPanelDbTest::silentScanIsFiledAndLeavesNoScanFile()
+{
+    qputenv("SANE_CONFIG_DIR",
+            (qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/documents/tests/sane"))
+                .toLocal8Bit());
+    TzbvDocumentManager *panel = makePanel(true);
+    panel->ScanningEnabled = true;
+    panel->SilentMode = true;
+    panel->SilentModeFileName = QStringLiteral("Scanned card.pdf");
+    panel->DoScan();
+    QVERIFY(QFileInfo(m_storage + QStringLiteral("Scanned card.pdf")).isFile());
+    QCOMPARE(value(QStringLiteral("SELECT FILE_NAME FROM DOCUMENT")),
+             QStringLiteral("Scanned card.pdf"));
+    // The scan was moved: its private folder holds nothing.
+    const QDir scans = QFileInfo(documents::NewScanFileName()).dir();
+    QCOMPARE(scans.entryList(QDir::Files), QStringList());
     expectNoSurprises();
 }
 

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
+#include <QUrl>
 #include <filesystem>
 #include <system_error>
 
@@ -240,6 +241,23 @@ int HexStrToInt(const QString &HexText)
     return value;
 }
 
+bool IsDesktopWebAddress(const QString &Address)
+{
+    const QUrl url(Address, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool IsSafeToOpenFile(const QString &FileName)
+{
+    // The desktop's opener runs executables and ".desktop" launchers: a stored document must
+    // never start a program.
+    const QFileInfo info(FileName);
+    return info.isFile() && !info.isExecutable() &&
+           !FileName.endsWith(QLatin1String(".desktop"), Qt::CaseInsensitive);
+}
+
 bool OpenOrPrintFile(const QString &FileName, const QString &Verb, const QString &Parameters)
 {
     try {
@@ -249,11 +267,15 @@ bool OpenOrPrintFile(const QString &FileName, const QString &Verb, const QString
         const QStringList parameters = QProcess::splitCommand(Parameters);
         int result;
         const QFileInfo info(FileName);
-        if (!info.dir().exists())
+        if (IsDesktopWebAddress(FileName))
+            // A web address has no folder to test: the desktop's browser takes it as it is.
+            result = ShellOpenHandler ? ShellOpenHandler(FileName, verb, parameters)
+                                      : defaultShellOpen(FileName, verb, parameters);
+        else if (!info.dir().exists())
             result = 3;
         else if (!info.exists())
             result = 2;
-        else if (!info.isReadable())
+        else if (!info.isReadable() || !IsSafeToOpenFile(FileName))
             result = 5;
         else
             result = ShellOpenHandler ? ShellOpenHandler(FileName, verb, parameters)
@@ -301,7 +323,7 @@ int FileExecute(const QString &FileName, const QStringList &Parameters, const QS
 void OpenFilesFromArray(const QStringList &FileNames)
 {
     for (const QString &name : FileNames) {
-        if (QFileInfo::exists(name) && QFileInfo(name).isFile())
+        if (IsDesktopWebAddress(name) || (QFileInfo::exists(name) && QFileInfo(name).isFile()))
             OpenOrPrintFile(name, QStringLiteral("open"), QString());
         else
             ShowMessage(SFileNotFound + name);

@@ -78,15 +78,22 @@ bool ThisIsRunningOnATerminalServer();
 /// The value of hexadecimal text (either case); raises "Not a hex string" for other characters.
 int HexStrToInt(const QString &HexText);
 
+/// An "http" or "https" address with a host (any letter case of the scheme): the desktop opens
+/// it in the browser.
+bool IsDesktopWebAddress(const QString &Address);
+/// A regular file that is neither executable nor a ".desktop" launcher.
+bool IsSafeToOpenFile(const QString &FileName);
 /// Opens or prints a file through ShellOpenHandler ("OPEN" in any case is the default verb).
 /// A refusal shows "Error executing <file>: " with the shell's text and answers false; an
-/// exception on the way is raised again with the prefix "Error:  ".
+/// exception on the way is raised again with the prefix "Error:  ". A web address goes to the
+/// handler as it is; a file that is not safe to open is refused as access denied.
 bool OpenOrPrintFile(const QString &FileName, const QString &Verb, const QString &Parameters);
 /// Runs a program with an argument list in a working folder. Without waiting, or when it cannot
 /// start, the result is -1; with waiting, its exit code (events are processed meanwhile).
 int FileExecute(const QString &FileName, const QStringList &Parameters, const QString &Folder,
                 bool Wait);
-/// Opens each existing file with its program; a missing one shows "File not found: " + name.
+/// Opens each existing file (or web address) with its program; a missing one shows "File not
+/// found: " + name.
 void OpenFilesFromArray(const QStringList &FileNames);
 /// Asks for an archive name and packs the existing files into it, each under its own name
 /// without folders; missing files are reported and skipped. The archive's path, or empty when

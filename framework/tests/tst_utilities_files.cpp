@@ -61,6 +61,8 @@ private slots:
     void openThroughDesktop();
     void openRefused();
     void openMissingFiles();
+    void openWebAddressesAndUnsafeFiles_data();
+    void openWebAddressesAndUnsafeFiles();
     void runPrograms();
     void zipSkipsMissingFiles();
     void zipCancelled();
@@ -216,6 +218,52 @@ void TestUtilitiesFiles::openRefused()
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), QStringLiteral("Error:  desktop gone"));
     }
+}
+
+void TestUtilitiesFiles::openWebAddressesAndUnsafeFiles_data()
+{
+    // A file's name is relative to a temporary folder, made with the given mode.
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<bool>("isFile");
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << "https://example.org/c" << false << false << true;
+    QTest::newRow("http any case") << "HTTP://example.org/a?b=1" << false << false << true;
+    QTest::newRow("other scheme") << "ftp://example.org/c" << false << false << false;
+    QTest::newRow("no host") << "https:c" << false << false << false;
+    QTest::newRow("document") << "letter.pdf" << true << false << true;
+    QTest::newRow("executable") << "run.sh" << true << true << false;
+    QTest::newRow("launcher") << "start.desktop" << true << false << false;
+    QTest::newRow("launcher upper case") << "START.DESKTOP" << true << false << false;
+}
+
+void TestUtilitiesFiles::openWebAddressesAndUnsafeFiles()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, isFile);
+    QFETCH(bool, executable);
+    QFETCH(bool, opened);
+    QTemporaryDir dir;
+    if (isFile) {
+        target = dir.filePath(target);
+        writeFile(target, "#!/bin/sh\n");
+        if (executable)
+            QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner);
+    }
+    OpenerRecorder opener;
+    ScriptedPromptService prompts;
+    PromptServiceScope scope(prompts);
+    if (!opened)
+        prompts.expectMessage(mrOk);
+    QCOMPARE(OpenOrPrintFile(target, QStringLiteral("open"), QString()), opened);
+    QCOMPARE(opener.files, opened ? QStringList{target} : QStringList());
+    // The Document Manager's list opens web addresses too.
+    opener.files.clear();
+    if (!opened)
+        prompts.expectMessage(mrOk);
+    OpenFilesFromArray({target});
+    QCOMPARE(opener.files, opened ? QStringList{target} : QStringList());
+    QVERIFY2(prompts.unexpectedCount() == 0, qPrintable(prompts.unexpectedReport()));
 }
 
 void TestUtilitiesFiles::openMissingFiles()

@@ -100,6 +100,8 @@ private slots:
     void textFileName();
     void textFileNameCancelled();
     void memberPhoto();
+    void fitImageBounds_data();
+    void fitImageBounds();
     void trayNotification();
 
 private:
@@ -450,6 +452,45 @@ void TestUtilitiesWidgets::textFileNameCancelled()
         [](TfrmValidatedPopup *d) { QTest::mouseClick(d->btnCancel, Qt::LeftButton); });
     bool display = true;
     QVERIFY_THROWS_EXCEPTION(EAbort, m_utils->GetTextFileName(QStringLiteral("x.txt"), display));
+}
+
+void TestUtilitiesWidgets::fitImageBounds_data()
+{
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QSize>("picture");
+    QTest::addColumn<QRect>("bounds");
+    QTest::newRow("smaller keeps its size, centred")
+        << QSize(400, 400) << QSize(100, 50) << QRect(150, 175, 100, 50);
+    QTest::newRow("wider shrinks to the width")
+        << QSize(400, 400) << QSize(800, 400) << QRect(0, 100, 400, 200);
+    QTest::newRow("taller shrinks to the height")
+        << QSize(400, 400) << QSize(300, 600) << QRect(100, 0, 200, 400);
+    QTest::newRow("one side as large scales")
+        << QSize(400, 400) << QSize(400, 100) << QRect(0, 150, 400, 100);
+    // 150 / 200 * 100 = 75 high; (100 - 75) / 2 = 12.5 and (101 - 100) / 2 = 0.5 round to even.
+    QTest::newRow("half rounds to even")
+        << QSize(100, 100) << QSize(200, 150) << QRect(0, 12, 100, 75);
+    QTest::newRow("half a pixel of margin")
+        << QSize(101, 100) << QSize(200, 200) << QRect(0, 0, 100, 100);
+}
+
+void TestUtilitiesWidgets::fitImageBounds()
+{
+    QFETCH(QSize, frame);
+    QFETCH(QSize, picture);
+    QFETCH(QRect, bounds);
+    QCOMPARE(FitImageBounds(frame.width(), frame.height(), picture.width(), picture.height()),
+             bounds);
+    // The image control follows: out of alignment, at the bounds, stretching.
+    TForm form;
+    auto *image = new TImage(&form);
+    image->SetAlign(alClient);
+    QImage pixels(picture, QImage::Format_RGB32);
+    pixels.fill(Qt::blue);
+    image->SetPicture(QPixmap::fromImage(pixels));
+    AdjustImageToFitBitmap(frame.width(), frame.height(), image);
+    QCOMPARE(image->geometry(), bounds);
+    QVERIFY(image->Stretch());
 }
 
 void TestUtilitiesWidgets::memberPhoto()

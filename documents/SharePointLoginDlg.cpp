@@ -1,0 +1,152 @@
+#include "documents/SharePointLoginDlg.h"
+
+#include "documents/core/SharePointAuthSession.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QSslCertificate>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+using namespace sharepoint;
+
+namespace {
+
+const QString SBrowserNotStarted =
+    QStringLiteral("The embedded browser did not start (no error reported - possibly the "
+                   "WebView2 Runtime is not installed on this machine).");
+const QString SCouldNotStart = QStringLiteral("Could not start the embedded browser: ");
+
+/// Hands every navigation to the dialog first, and keeps new windows in the same browser.
+class LoginPage : public QWebEnginePage
+{
+public:
+    LoginPage(TSharePointLoginDlg *dialog, QObject *parent)
+        : QWebEnginePage(parent), m_dialog(dialog)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        return m_dialog->NavigationStarting(url);
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return this; }
+
+private:
+    TSharePointLoginDlg *m_dialog;
+};
+
+/// A certificate the browser does not trust is refused, unless the deployment's own trusted
+/// certificate file names one of the server's chain (a site's own authority).
+void answerCertificateError(QWebEngineCertificateError error)
+{
+    const QList<QSslCertificate> trusted =
+        TSharePointConfig::CAFile.isEmpty()
+            ? QList<QSslCertificate>()
+            : QSslCertificate::fromPath(TSharePointConfig::CAFile, QSsl::Pem);
+    for (const QSslCertificate &certificate : error.certificateChain())
+        if (trusted.contains(certificate)) {
+            error.acceptCertificate();
+            return;
+        }
+    error.rejectCertificate();
+}
+
+} // namespace
+
+TSharePointLoginDlg::TSharePointLoginDlg(QWidget *AOwner) : TForm(AOwner)
+{
+    setObjectName(QStringLiteral("SharePointLoginDlg"));
+    SetCaption(QStringLiteral("Log in to SharePoint"));
+    SetPosition(poScreenCenter);
+    SetBorderIcons({biSystemMenu});
+    SetKeyPreview(true);
+    resize(700, 650);
+    StatusLabel = new TLabel(this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    StatusLabel->setAlignment(Qt::AlignCenter);
+    StatusLabel->setFixedHeight(24);
+    StatusLabel->SetCaption(SWaitingForLogin);
+    Browser = new QWebEngineView(this);
+    Browser->setObjectName(QStringLiteral("Browser"));
+    auto *page = new LoginPage(this, Browser);
+    connect(page, &QWebEnginePage::certificateError, this, &answerCertificateError);
+    Browser->setPage(page);
+    CancelButton = new TButton(this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->SetCaption(QStringLiteral("Cancel"));
+    CancelButton->setFixedHeight(30);
+    CancelButton->SetModalResult(mrCancel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(StatusLabel);
+    layout->addWidget(Browser, 1);
+    layout->addWidget(CancelButton);
+
+    // New for every dialog, from the system's random generator.
+    FCodeVerifier = RandomUnreserved(64);
+    FState = RandomUnreserved(24);
+    FRedirectURI = TSharePointConfig::RedirectURI;
+    FInitTimer = new QTimer(this);
+    FInitTimer->setInterval(500);
+    connect(FInitTimer, &QTimer::timeout, this, [this] { InitTimerTick(); });
+    FInitTimer->start();
+}
+
+void TSharePointLoginDlg::InitTimerTick()
+{
+    ++FInitAttempts;
+    if (FInitAttempts > 30) {
+        FInitTimer->stop();
+        StatusLabel->SetCaption(FLastInitError.isEmpty() ? SBrowserNotStarted
+                                                         : SCouldNotStart + FLastInitError);
+        return;
+    }
+    const QUrl address(AuthorizeAddress(FState, CodeChallenge(FCodeVerifier)));
+    if (!address.isValid()) {
+        FLastInitError = QStringLiteral("QUrl: ") + address.errorString();
+        StatusLabel->SetCaption(
+            SWaitingForLogin +
+            QStringLiteral(" (attempt %1: %2)").arg(FInitAttempts).arg(FLastInitError));
+        return;
+    }
+    Browser->setUrl(address);
+}
+
+bool TSharePointLoginDlg::NavigationStarting(const QUrl &Address)
+{
+    FInitTimer->stop();
+    if (FCompleting)
+        return true;
+    const TRedirectOutcome outcome =
+        ReadNavigation(Address.toString(QUrl::FullyEncoded), FRedirectURI, FState);
+    StatusLabel->SetCaption(outcome.Status);
+    if (!outcome.Caught)
+        return true;
+    if (outcome.Code.isEmpty())
+        return false;
+    FCompleting = true;
+    StatusLabel->repaint();
+    const QString error = ExchangeCode(outcome.Code, FCodeVerifier);
+    FCompleting = false;
+    if (error.isEmpty())
+        // Closed once the browser has taken back its refusal of this navigation.
+        QTimer::singleShot(0, this, [this] { SetModalResult(mrOk); });
+    else
+        StatusLabel->SetCaption(error);
+    return false;
+}
+
+void InstallSharePointLogin()
+{
+    TSharePointAuthSession::InteractiveLogin = [](QObject *AOwner) {
+        auto *dialog = TForm::Create<TSharePointLoginDlg>(qobject_cast<QWidget *>(AOwner));
+        const th::FormGuard guard(dialog);
+        return dialog->ShowModal() == mrOk;
+    };
+}

@@ -1,0 +1,94 @@
+// The whole sign-in inside the embedded browser: the dialog loads the mock identity platform's
+// page over HTTPS (its test-made certificate named as the site's own), the page sends the
+// browser to the redirect address, the dialog catches it before it loads, checks the state and
+// exchanges the code for a token. Qt WebEngine runs without its sandbox here (tests may run as
+// root); when the browser cannot start on this display the test says so and skips.
+#include "documents/SharePointLoginDlg.h"
+#include "documents/core/SharePointAuthSession.h"
+#include "documents/tests/SharePointMock.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/StdCtrls.h"
+
+#include <QTimer>
+#include <QWebEngineView>
+#include <QtTest>
+
+using namespace sharepointmock;
+
+class DocsLoginTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void signInThroughTheBrowser();
+    void untrustedPageRefused();
+};
+
+void DocsLoginTest::initTestCase()
+{
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    InstallSharePointLogin();
+}
+
+void DocsLoginTest::signInThroughTheBrowser()
+{
+    Mock mock;
+    TSharePointAuthSession::Clear();
+    QStringList statuses;
+    bool gaveUp = false;
+    // Watches the dialog while it runs modally; Cancel after a minute ends a browser that
+    // never got going.
+    QTimer watch;
+    int ticks = 0;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<TSharePointLoginDlg *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        const QString status = dialog->StatusLabel->Caption();
+        if (statuses.isEmpty() || statuses.last() != status)
+            statuses << status;
+        if (++ticks > 600) {
+            gaveUp = true;
+            dialog->SetModalResult(mrCancel);
+        }
+    });
+    watch.start(100);
+    const bool signedIn = TSharePointAuthSession::ForceInteractiveLogin(nullptr);
+    watch.stop();
+    if (gaveUp && mock.server().requests().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("The embedded browser did not start on this display "
+                                        "(QT_QPA_PLATFORM=%1); run it under xvfb-run with "
+                                        "QT_QPA_PLATFORM=xcb. Statuses: %2")
+                             .arg(qEnvironmentVariable("QT_QPA_PLATFORM"),
+                                  statuses.join(QLatin1String(" | ")))));
+    QVERIFY2(signedIn, qPrintable(statuses.join(QLatin1String(" | "))));
+    QCOMPARE(TSharePointAuthSession::AccessToken(), QString::fromLatin1(SAccessToken));
+    // The browser asked for the sign-in page and never loaded the redirect address.
+    QStringList paths;
+    for (const TestRequest &request : mock.server().requests())
+        paths << QString::fromLatin1(request.path).section(u'?', 0, 0);
+    QVERIFY2(paths.contains(QStringLiteral("/tenant-1/oauth2/v2.0/authorize")),
+             qPrintable(paths.join(u' ')));
+    QVERIFY(!paths.contains(QStringLiteral("/signed-in")));
+    QVERIFY(mock.LastTokenBody.contains("code=code-1"));
+    QVERIFY(mock.LastTokenBody.contains("code_verifier="));
+}
+
+void DocsLoginTest::untrustedPageRefused()
+{
+    Mock mock(false);
+    TSharePointAuthSession::Clear();
+    auto *dialog = TForm::Create<TSharePointLoginDlg>(nullptr);
+    const th::FormGuard guard(dialog);
+    QSignalSpy loaded(dialog->Browser, &QWebEngineView::loadFinished);
+    dialog->show();
+    if (!loaded.wait(60000))
+        QSKIP("The embedded browser did not start on this display; run it under xvfb-run.");
+    QCOMPARE(loaded.first().first().toBool(), false);
+    QVERIFY(!TSharePointAuthSession::IsTokenValid());
+    QVERIFY(mock.LastTokenBody.isEmpty());
+}
+
+QTEST_MAIN(DocsLoginTest)
+#include "tst_docs_login.moc"
