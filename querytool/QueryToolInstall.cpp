@@ -1,6 +1,7 @@
 #include "querytool/QueryToolInstall.h"
 
 #include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/frmKqbExport.h"
 #include "querytool/kqbAbout.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
@@ -29,6 +30,7 @@ void InstallQueryTool()
     InstallParamPrompter();
     InstallAliasRemapper();
     InstallAboutAndHelp();
+    InstallExportDialog();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

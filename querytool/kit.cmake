@@ -8,4 +8,4 @@ list(APPEND QUERYTOOL_SOURCES
     QueryToolInstall.cpp
 )
 # The run-time questions of a stored query.
-list(APPEND QUERYTOOL_SOURCES kqbParam.cpp kqbSync.cpp kqbAbout.cpp)
+list(APPEND QUERYTOOL_SOURCES kqbParam.cpp kqbSync.cpp kqbAbout.cpp frmKqbExport.cpp)
