@@ -8,6 +8,7 @@
 #include "querytool/kqbParam.h"
 #include "querytool/kqbSync.h"
 #include "querytool/kqbUtilUI.h"
+#include "querytool/zbvZorvanMemberGenericSearch.h"
 
 #include <memory>
 
@@ -31,6 +32,7 @@ void InstallQueryTool()
     InstallAliasRemapper();
     InstallAboutAndHelp();
     InstallExportDialog();
+    RegisterQueryToolSearchForms();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

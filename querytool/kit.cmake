@@ -8,4 +8,7 @@ list(APPEND QUERYTOOL_SOURCES
     QueryToolInstall.cpp
 )
 # The run-time questions of a stored query.
-list(APPEND QUERYTOOL_SOURCES kqbParam.cpp kqbSync.cpp kqbAbout.cpp frmKqbExport.cpp)
+list(APPEND QUERYTOOL_SOURCES kqbParam.cpp kqbSync.cpp kqbAbout.cpp frmKqbExport.cpp
+    zbvZorvanMemberGenericSearch.cpp)
+# The member question's search derives from the member search forms.
+list(APPEND QUERYTOOL_DEPENDS th_members)
