@@ -72,11 +72,15 @@ TfrmKqbOptions::TfrmKqbOptions(QWidget *AOwner) : TKzwScaledForm(AOwner)
     cmdCancel->SetBounds(242, 40, 80, 25);
 }
 
-void TfrmKqbOptions::SetUp(TkqbExportType type, bool names, const QString &password)
+void TfrmKqbOptions::SetUp(TkqbExportType type, bool withNames, const QString &password)
 {
-    panNames->setVisible(type == kqbExportComma || type == kqbExportTab || type == kqbExportText);
+    const bool names = type == kqbExportComma || type == kqbExportTab || type == kqbExportText;
+    panNames->setVisible(names);
     panPassword->setVisible(type == kqbExportZorvan);
-    chkNames->SetChecked(names);
+    // The form holds only the panels it shows.
+    panPassword->SetTop(names ? 40 : 8);
+    SetClientHeight(type == kqbExportZorvan ? panPassword->Top() + 156 : 76);
+    chkNames->SetChecked(withNames);
     txtPassword->SetText(password);
     txtConfirm->SetText(password);
 }

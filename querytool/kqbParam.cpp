@@ -459,7 +459,8 @@ QWidget *TfrmKqbParams::makeMultiSelect(Row &row, const QString &valueList, TDat
         delete table;
         return nullptr;
     }
-    columns.Add(LookupSelectFieldName + QStringLiteral("\t5\tInclude"));
+    // Eight characters, so the check column shows its title whole.
+    columns.Add(LookupSelectFieldName + QStringLiteral("\t8\tInclude"));
     table->First();
     fChoiceTables << table;
     auto *dialog = new TzbvDBLookupComboDlg(panMain);

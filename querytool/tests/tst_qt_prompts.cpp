@@ -68,6 +68,7 @@ private slots:
         TRegistry registry;
         registry.DeleteKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\General"));
         registry.DeleteKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\FilterValuesLayout"));
+        registry.DeleteKey(LookupGridLayoutPath(GridLayoutKeyFor("Pick", "States")));
     }
 
     void init()
@@ -200,6 +201,7 @@ private slots:
             const int include = dialog->Grid->columnCount() - 1;
             emit dialog->Grid->cellClicked(0, include);
             emit dialog->Grid->cellClicked(2, include);
+            tst_qt_prompts::savePicture(dialog, QStringLiteral("choose-values.png"));
             dialog->OKButton->click();
         });
         states->DropDown();
@@ -374,13 +376,13 @@ private slots:
     void filterValuesPicture()
     {
         TClientDataSet params;
-        fillParams(params,
-                   {"Last Name=SMITH\\T", "Paid From=01/01/2024\\D", "Paid To=12/31/2024\\D//A",
-                    "State={NY,NJ,CA}", "Dues Periods=3\\I", "Member Types=\\T//M", "Member=\\X",
-                    "States={NY,NJ,CA}//M", "Month=\\M"});
+        fillParams(params, {"Last Name=SMITH\\T", "Paid From=01/01/2024\\D",
+                            "Paid To=12/31/2024\\D//A", "State={NY,NJ,CA}", "Dues Periods=3\\I",
+                            "Member Types=\\T//M", "Member=\\X", "States={NY,NJ,CA}//M",
+                            "Month=\\M", "Rate=1.5\\N", "Periods=3\\C", "Code=\\T//H"});
         auto *form = TForm::Create<TfrmKqbParams>(nullptr);
         form->SetUpObjects(params, QStringLiteral("picture.kqb"));
-        form->resize(620, 560);
+        form->resize(620, 660);
         form->Show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         for (const TfrmKqbParams::Row &row : form->Rows())
