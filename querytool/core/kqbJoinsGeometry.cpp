@@ -173,3 +173,47 @@ bool DropFieldOnField(TkqbSchema &schema, const QString &sourceAlias, const QStr
 }
 
 } // namespace kqbdiagram
+
+#include "querytool/core/kqbModel.h"
+
+namespace kqbdiagram {
+
+bool JoinTypeAllowed(const TkqbModel &model, int joinType)
+{
+    if (joinType != kqbJoinLeft && joinType != kqbJoinRight)
+        return true;
+    return model.JoinMethod != kqbJoinWhere || model.DatabaseType() == kqbMSSQL ||
+           model.DatabaseType() == kqbOracle;
+}
+
+QString ValidateFieldRows(QList<FieldRow> &rows)
+{
+    for (int i = 0; i < rows.size(); ++i) {
+        FieldRow &row = rows[i];
+        const QString number = QString::number(i + 1);
+        if (row.size.trimmed().isEmpty())
+            row.size = QStringLiteral("25");
+        bool whole = false;
+        const int size = row.size.trimmed().toInt(&whole);
+        if (!whole)
+            return QStringLiteral("Error: The [") + row.alias +
+                   QStringLiteral("] field contains an invalid size.");
+        if (row.type == 1 && size == 0)
+            return QStringLiteral("Error: The [") + row.alias +
+                   QStringLiteral("] field cannot have a size of 0.");
+        if (row.alias.trimmed().isEmpty())
+            return QStringLiteral("Error: Row ") + number +
+                   QStringLiteral(" contains a blank field alias.");
+        if (row.name.trimmed().isEmpty())
+            return QStringLiteral("Error: Row ") + number +
+                   QStringLiteral(" contains a blank field name.");
+        for (int j = 0; j < rows.size(); ++j) {
+            if (j != i && SameText(rows.at(j).alias, row.alias))
+                return QStringLiteral("Error: The [") + row.alias +
+                       QStringLiteral("] field alias is not unique.");
+        }
+    }
+    return QString();
+}
+
+} // namespace kqbdiagram

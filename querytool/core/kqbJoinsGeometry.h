@@ -67,3 +67,27 @@ bool DropFieldOnField(TkqbSchema &schema, const QString &sourceAlias, const QStr
                       const QString &targetAlias, const QString &targetField);
 
 } // namespace kqbdiagram
+
+class TkqbModel;
+
+namespace kqbdiagram {
+
+/// The join dialog's OK: an outer join is refused for a model that writes joins in the WHERE
+/// clause, unless its database is Microsoft SQL Server or Oracle.
+bool JoinTypeAllowed(const TkqbModel &model, int joinType);
+inline const QString SOuterJoinsNotSupported =
+    QStringLiteral("Error: Left and right outer joins are not supported for this database.");
+
+/// One row of the Edit Fields grid.
+struct FieldRow
+{
+    QString alias;
+    QString name;
+    QString size;
+    int type = 1;
+};
+/// The Edit Fields dialog's check, row by row from the top: a blank size becomes "25"; the
+/// first fault's message, or empty when every row passes.
+QString ValidateFieldRows(QList<FieldRow> &rows);
+
+} // namespace kqbdiagram

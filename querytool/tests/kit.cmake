@@ -11,3 +11,5 @@ th_add_test(tst_qt_prompts SOURCES tst_qt_prompts.cpp LIBS th_querytool LABEL ui
 # The export dialog and its options.
 th_add_test(tst_qt_exportdialog SOURCES tst_qt_exportdialog.cpp LIBS th_querytool LABEL ui
     TIMEOUT 60)
+# The query designer's panel, diagram and dialogs.
+th_add_test(tst_qt_panel SOURCES tst_qt_panel.cpp LIBS th_querytool LABEL ui TIMEOUT 60)

@@ -1,0 +1,254 @@
+#include "QueryModelFixture.h"
+#include "controls/core/DPIUtil.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "querytool/kqbJoin.h"
+#include "querytool/kqbQBE.h"
+#include "querytool/kqbTable.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QTableView>
+#include <QTest>
+
+namespace tst_qt_panel {
+
+using querytool::testing::addField;
+using querytool::testing::makeModel;
+using querytool::testing::Owner;
+
+void savePicture(QWidget *widget, const QString &name)
+{
+    const QPixmap picture = widget->grab();
+    QVERIFY(!picture.isNull());
+    const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        QVERIFY(picture.save(QDir(folder).filePath(name)));
+}
+
+} // namespace tst_qt_panel
+
+using namespace tst_qt_panel;
+
+class PanelTest : public QObject
+{
+    Q_OBJECT
+
+    ScriptedPromptService m_prompts;
+
+private slots:
+    void init()
+    {
+        m_prompts.clear();
+        SetPromptService(&m_prompts);
+    }
+    void cleanup()
+    {
+        SetPromptService(nullptr);
+        TkqbJoinsEditor::SetStoredPixelsPerInch({});
+    }
+
+    /// Two joined tables and three values: boxes cascade, the model's join is drawn, the
+    /// values' fields carry check marks, the grid shows the values.
+    void panelWithTwoTables()
+    {
+        auto model = makeModel();
+        TkqbTable *member = model->GetTables(0);
+        addField(member, "CITY", "City", ftString, 30, 3);
+        addField(member, "STATE", "State", ftString, 2, 4);
+        Owner owner(model.get());
+        TkqbQuery step;
+        step.fParent = &owner;
+        TkqbQueryEditor panel;
+        panel.resize(760, 460);
+        panel.SetQuery(&step, model.get());
+        TkqbTableForm *people = panel.Joins->AddTable("Member", true, 10, 10, 0, 0);
+        TkqbTableForm *dues = panel.Joins->AddTable("Dues", true, 10, 10, 0, 0);
+        QVERIFY(people && dues);
+        QCOMPARE(people->pos(), QPoint(10, 10));
+        QCOMPARE(dues->pos(), QPoint(30, 30));
+        QCOMPARE(people->Caption(), QStringLiteral("Member_1"));
+        QVERIFY(panel.Joins->IsChanged);
+        dues->move(260, 20);
+        panel.Joins->boxMoved(dues);
+        QCOMPARE(step.GetTables(1)->Left(), 260);
+        QCOMPARE(step.GetJoinCount(), 1);
+        const TkqbJoinField *pair = step.GetJoins(0)->GetFields(0);
+        QCOMPARE(pair->JoinPoints[0].x(), people->geometry().right() + 1);
+        QCOMPARE(pair->JoinPoints[3].x(), 260);
+
+        step.AddValue("Member_1", "LAST_NAME", "");
+        step.AddValue("Member_1", "City", "");
+        step.AddValue("Dues_1", "Amount", "");
+        panel.LoadQuery();
+        TkqbTableForm *reloaded = panel.Joins->GetTableForm("member_1");
+        QVERIFY(reloaded);
+        QCOMPARE(reloaded->lstTable->FieldStatus.left(5), QStringLiteral("01010"));
+        QCOMPARE(panel.Values->Cell(3, kqbGridRowHeader), QStringLiteral("Amount"));
+        QVERIFY(panel.Grid->isRowHidden(kqbGridRowIndex));
+        QVERIFY(!panel.IsChanged());
+
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        tst_qt_panel::savePicture(&panel, QStringLiteral("query-designer.png"));
+
+        // Insert and Delete on the grid add and remove value columns.
+        panel.Grid->setCurrentIndex(panel.Values->index(0, 2));
+        QTest::keyClick(panel.Grid, Qt::Key_Delete);
+        QCOMPARE(reloaded->lstTable->FieldStatus.left(5), QStringLiteral("01000"));
+        QVERIFY(panel.IsChanged());
+    }
+
+    /// Stored positions are converted from the pixels per inch of the report read last.
+    void positionsFromStoredDensity()
+    {
+        auto model = makeModel();
+        Owner owner(model.get());
+        TkqbQuery step;
+        step.fParent = &owner;
+        TkqbTable *table = step.GetTables(step.AddTable("Member", "", false));
+        table->SetLeft(250);
+        table->SetTop(120);
+        table->SetWidth(225);
+        table->SetHeight(150);
+        TkqbJoinsEditor::SetStoredPixelsPerInch([] { return 120; });
+        const int saved = zbvPixelsPerInch;
+        zbvPixelsPerInch = 96;
+        TkqbJoinsEditor diagram;
+        diagram.SetDataModel(model.get());
+        diagram.SetSchema(&step);
+        zbvPixelsPerInch = saved;
+        TkqbTableForm *form = diagram.GetTableForm("Member_1");
+        QVERIFY(form);
+        QCOMPARE(form->geometry(), QRect(200, 96, 180, 120));
+        QVERIFY(!diagram.IsChanged);
+    }
+
+    /// Add Table lists the model's tables sorted and adds the chosen one with its alias.
+    void addTableDialog()
+    {
+        auto model = makeModel();
+        Owner owner(model.get());
+        TkqbQuery step;
+        step.fParent = &owner;
+        TkqbJoinsEditor diagram;
+        diagram.SetDataModel(model.get());
+        diagram.SetSchema(&step);
+        auto *dialog = TForm::Create<TfrmKqbAddTable>(&diagram);
+        dialog->OnAddTable = [&diagram](const QString &name) {
+            diagram.AddTable(name, true, 10, 10, 0, 0);
+        };
+        dialog->FillForQuery(model.get());
+        QCOMPARE(dialog->cmbDatabase->Items(), QStringList{"Data Model"});
+        QStringList listed;
+        for (int i = 0; i < dialog->lstTables->count(); ++i)
+            listed << dialog->lstTables->item(i)->text();
+        QCOMPARE(listed, QStringList({"Dues", "Employer", "Member"}));
+        QVERIFY(dialog->rgpShow->isHidden());
+        dialog->AddSelected();
+        QCOMPARE(step.GetTableCount(), 0);
+        dialog->lstTables->setCurrentRow(1);
+        dialog->AddSelected();
+        QCOMPARE(step.GetTableCount(), 1);
+        QCOMPARE(step.GetTables(0)->TableAlias(), QStringLiteral("Employer_1"));
+        QVERIFY(diagram.GetTableForm("Employer_1"));
+        dialog->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        tst_qt_panel::savePicture(dialog, QStringLiteral("add-table.png"));
+        dialog->Free();
+    }
+
+    /// An outer join is refused for a model that joins in WHERE, unless it is on Microsoft SQL
+    /// Server or Oracle.
+    void outerJoinRefusal_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<int>("database");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("left, where, InterBase")
+            << int(kqbJoinWhere) << int(kqbInterBase) << 1 << false;
+        QTest::newRow("right, where, InterBase")
+            << int(kqbJoinWhere) << int(kqbInterBase) << 2 << false;
+        QTest::newRow("inner, where, InterBase")
+            << int(kqbJoinWhere) << int(kqbInterBase) << 0 << true;
+        QTest::newRow("left, where, SQL Server") << int(kqbJoinWhere) << int(kqbMSSQL) << 1 << true;
+        QTest::newRow("left, where, Oracle") << int(kqbJoinWhere) << int(kqbOracle) << 1 << true;
+        QTest::newRow("left, from, InterBase")
+            << int(kqbJoinFrom) << int(kqbInterBase) << 1 << true;
+        QTest::newRow("right, mixed, InterBase")
+            << int(kqbJoinMixed) << int(kqbInterBase) << 2 << true;
+    }
+
+    void outerJoinRefusal()
+    {
+        QFETCH(int, method);
+        QFETCH(int, database);
+        QFETCH(int, type);
+        QFETCH(bool, accepted);
+        TkqbModel model;
+        // The database type brings its own join method: the one under test comes after it.
+        model.SetDatabaseType(TkqbDatabase(database));
+        model.JoinMethod = TkqbJoinMethod(method);
+        auto *dialog = TForm::Create<TfrmKqbJoin>(nullptr);
+        dialog->SetUp(&model, "Member_1", "Member Id", 0, "Dues_1", "Member Id", 0, "", false);
+        QVERIFY(dialog->lblLeft->Caption().startsWith(
+            QStringLiteral("Include all records from MEMBER_1 regardless")));
+        dialog->ChooseJoinType(type);
+        if (!accepted)
+            m_prompts.expectMessage(mrOk);
+        QCOMPARE(dialog->CheckOK(), accepted);
+        QCOMPARE(m_prompts.messageTexts(),
+                 accepted ? QStringList() : QStringList{kqbdiagram::SOuterJoinsNotSupported});
+        if (type == 1 && !accepted) {
+            dialog->Show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            tst_qt_panel::savePicture(dialog, QStringLiteral("join-tables.png"));
+        }
+        dialog->Free();
+    }
+
+    /// The Edit Fields check, row by row.
+    void fieldRows_data()
+    {
+        QTest::addColumn<QStringList>("rows"); // alias|name|size|type per row
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("firstSize");
+        QTest::newRow("blank size becomes 25") << QStringList{"Code|CODE||1"} << ""
+                                               << "25";
+        QTest::newRow("invalid size")
+            << QStringList{"Code|CODE|2x|1"} << "Error: The [Code] field contains an invalid size."
+            << "2x";
+        QTest::newRow("string of size 0")
+            << QStringList{"Code|CODE|0|1"} << "Error: The [Code] field cannot have a size of 0."
+            << "0";
+        QTest::newRow("integer of size 0") << QStringList{"Count|CNT|0|3"} << ""
+                                           << "0";
+        QTest::newRow("blank alias") << QStringList{"Code|CODE|5|1", " |X|5|1"}
+                                     << "Error: Row 2 contains a blank field alias."
+                                     << "5";
+        QTest::newRow("blank name")
+            << QStringList{"Code||5|1"} << "Error: Row 1 contains a blank field name."
+            << "5";
+        QTest::newRow("aliases differing in case") << QStringList{"Code|CODE|5|1", "CODE|CODE2|5|1"}
+                                                   << "Error: The [Code] field alias is not unique."
+                                                   << "5";
+    }
+
+    void fieldRows()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, message);
+        QFETCH(QString, firstSize);
+        QList<kqbdiagram::FieldRow> fields;
+        for (const QString &row : rows) {
+            const QStringList parts = row.split(u'|');
+            fields << kqbdiagram::FieldRow{parts.at(0), parts.at(1), parts.at(2),
+                                           parts.at(3).toInt()};
+        }
+        QCOMPARE(kqbdiagram::ValidateFieldRows(fields), message);
+        QCOMPARE(fields.first().size, firstSize);
+    }
+};
+
+QTEST_MAIN(PanelTest)
+#include "tst_qt_panel.moc"
