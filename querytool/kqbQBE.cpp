@@ -730,6 +730,43 @@ void TkqbQueryEditor::DeleteValue()
     m_isChanged = true;
 }
 
+bool TkqbQueryEditor::FileNew(bool confirm, bool clear)
+{
+    if (confirm && !FileSave(false, true))
+        return false;
+    if (FileNewHandler && !FileNewHandler(clear))
+        return false;
+    LoadQuery();
+    SetIsChanged(false);
+    return true;
+}
+
+bool TkqbQueryEditor::FileOpen()
+{
+    if (!FileSave(false, true))
+        return false;
+    if (!FileOpenHandler || !FileOpenHandler())
+        return false;
+    LoadQuery();
+    SetIsChanged(false);
+    return true;
+}
+
+bool TkqbQueryEditor::FileSave(bool saveAs, bool confirm)
+{
+    if (!EnableSave)
+        return true;
+    // Writing the grid into the step clears the grid's flag, not the panel's changes.
+    const bool changed = IsChanged();
+    if (!SaveQuery())
+        return false;
+    if (!saveAs && !changed)
+        return true;
+    const bool saved = FileSaveHandler ? FileSaveHandler(saveAs, confirm) : true;
+    SetIsChanged(!saved);
+    return saved;
+}
+
 void TkqbQueryEditor::SetShowJoins(bool show)
 {
     Joins->setVisible(show);

@@ -171,6 +171,21 @@ public:
     /// The hand-off to the value editor (column, row); nothing opens while unset.
     std::function<void(int, int)> OnShowValueEditor;
 
+    // File commands. The query component's own loading and saving are the host's (it owns the
+    // component): the panel checks what it can and hands the rest to these.
+    /// New: with `confirm` the unsaved changes are offered for saving first.
+    bool FileNew(bool confirm, bool clear);
+    bool FileOpen();
+    /// Save: with saving disabled, true without writing; otherwise the grid into the step and
+    /// the host's save.
+    bool FileSave(bool saveAs, bool confirm);
+    std::function<bool(bool clear)> FileNewHandler;
+    std::function<bool()> FileOpenHandler;
+    std::function<bool(bool saveAs, bool confirm)> FileSaveHandler;
+    bool EnableExport = true;
+    bool EnablePrint = true;
+    bool EnableSave = true;
+
     TkqbJoinsEditor *Joins;
     QTableView *Grid;
     TkqbValueGridModel *Values;

@@ -2,13 +2,20 @@
 #include "controls/core/DPIUtil.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "querytool/kqbJoin.h"
+#include "querytool/kqbMenu.h"
 #include "querytool/kqbQBE.h"
 #include "querytool/kqbTable.h"
 
 #include <QDir>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tst_qt_panel {
 
@@ -96,6 +103,168 @@ private slots:
         QTest::keyClick(panel.Grid, Qt::Key_Delete);
         QCOMPARE(reloaded->lstTable->FieldStatus.left(5), QStringLiteral("01000"));
         QVERIFY(panel.IsChanged());
+    }
+
+    /// What each mode shows: rows are (mode, report) and the items visible or enabled.
+    void toolbarModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<QString>("shown");
+        // Letters: t table/join/value items of Edit, j Join Editor, l View Layout, n
+        // navigation, z zoom, d Page Designer, i Insert Table, f Insert Field, c Cut enabled,
+        // x Export enabled, p Print Preview item, s status label, b preview buttons.
+        QTest::newRow("query") << int(kqbToolbarQuery) << false << "tji";
+        QTest::newRow("query of a report") << int(kqbToolbarQuery) << true << "tjilp";
+        QTest::newRow("layout") << int(kqbToolbarLayout) << true << "ldfcp";
+        QTest::newRow("code") << int(kqbToolbarCode) << false << "c";
+        QTest::newRow("preview of a query") << int(kqbToolbarPreview) << false << "xs";
+        QTest::newRow("preview of a report") << int(kqbToolbarPreview) << true << "lnzxpsb";
+    }
+
+    void toolbarModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, report);
+        QFETCH(QString, shown);
+        QWidget host;
+        TkqbQueryEditor panel;
+        TkqbMenu menu(&host);
+        menu.QueryEditor = &panel;
+        menu.IsReport = report;
+        menu.SetToolbarMode(TkqbToolbarMode(mode));
+        QString got;
+        const auto note = [&got](QChar letter, bool on) {
+            if (on)
+                got += letter;
+        };
+        note(u't', menu.mnuEditRemoveTable->Visible());
+        note(u'j', menu.mnuViewJoinEditor->Visible());
+        note(u'i', menu.mnuInsertTable->Visible());
+        note(u'l', menu.mnuViewLayout->Visible());
+        note(u'n', menu.mnuViewFirst->Visible());
+        note(u'z', menu.mnuViewZoomPlus->Visible());
+        note(u'd', menu.mnuViewPageDesigner->Visible());
+        note(u'f', menu.mnuInsertLayout.first()->Visible());
+        note(u'c', menu.mnuEditCut->Enabled());
+        note(u'x', menu.mnuFileExport->Enabled());
+        note(u'p', menu.mnuFilePreview->Visible());
+        note(u's', !menu.labPage->isHidden());
+        note(u'b', !menu.cmdPreview->isHidden());
+        std::sort(got.begin(), got.end());
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(got, shown);
+        QCOMPARE(menu.nbkToolbar->currentIndex(), mode);
+        QCOMPARE(menu.mnuInsert->Enabled(), mode == kqbToolbarQuery || mode == kqbToolbarLayout);
+        // Saving disabled disables every save command in every mode.
+        panel.EnableSave = false;
+        menu.SetToolbarMode(TkqbToolbarMode(mode));
+        QVERIFY(!menu.mnuFileSave->Enabled());
+        QVERIFY(!menu.mnuFileSaveAs->Enabled());
+        QVERIFY(!menu.cmdSave->isEnabled());
+        QVERIFY(panel.FileSave(false, true));
+    }
+
+    /// The commands' tags reach the host's events; the preview buttons rename the navigation;
+    /// code mode edits the SQL box; a set-up without change raises nothing.
+    void menuCommands()
+    {
+        QWidget host;
+        TkqbQueryEditor panel;
+        QPlainTextEdit code(QStringLiteral("SELECT 1"));
+        TkqbMenu menu(&host);
+        menu.QueryEditor = &panel;
+        menu.CodeEditor = &code;
+        menu.IsReport = true;
+        QList<int> viewTags, editTags, insertTags;
+        const auto tagOf = [](QObject *sender) {
+            if (auto *menuItem = qobject_cast<TMenuItem *>(sender))
+                return menuItem->Tag();
+            return sender->property("Tag").toInt();
+        };
+        menu.OnViewLayout = [&](TObject *sender) { viewTags << tagOf(sender); };
+        menu.OnEditLayout = [&](TObject *sender) { editTags << tagOf(sender); };
+        menu.OnInsertLayout = [&](TObject *sender) { insertTags << tagOf(sender); };
+        menu.SetToolbarMode(kqbToolbarLayout);
+        for (TMenuItem *edit : {menu.mnuEditCut, menu.mnuEditCopy, menu.mnuEditPaste,
+                                menu.mnuEditDelete, menu.mnuEditSelect})
+            edit->trigger();
+        QCOMPARE(editTags, QList<int>({1, 2, 3, 4, 5}));
+        for (TMenuItem *insert : std::as_const(menu.mnuInsertLayout))
+            insert->trigger();
+        QCOMPARE(insertTags, QList<int>({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+        menu.cmdBold->click();
+        menu.cmdCenter->click();
+        menu.mnuViewPageDesigner->trigger();
+        menu.SetToolbarMode(kqbToolbarPreview);
+        QCOMPARE(menu.mnuViewFirst->Caption(), QStringLiteral("&First Page"));
+        QVERIFY(!menu.cmbZoom->isHidden());
+        menu.cmdRecords->click();
+        QCOMPARE(menu.mnuViewFirst->Caption(), QStringLiteral("&First Record"));
+        QVERIFY(menu.cmbZoom->isHidden());
+        QVERIFY(!menu.mnuViewZoomPlus->Visible());
+        menu.cmdNext->click();
+        menu.mnuViewLast->trigger();
+        QCOMPARE(viewTags, QList<int>({30, 34, 8, 21, 3, 5}));
+
+        menu.SetToolbarMode(kqbToolbarCode);
+        QTextCursor cursor = code.textCursor();
+        cursor.setPosition(0);
+        code.setTextCursor(cursor);
+        menu.mnuEditDelete->trigger();
+        QCOMPARE(code.toPlainText(), QStringLiteral("ELECT 1"));
+        menu.mnuEditSelect->trigger();
+        menu.mnuEditDelete->trigger();
+        QVERIFY(code.toPlainText().isEmpty());
+
+        int refreshed = 0;
+        menu.OnRefreshLayout = [&](TObject *) { ++refreshed; };
+        menu.OnPageSetup = [] { return false; };
+        menu.mnuFileSetup->trigger();
+        QCOMPARE(refreshed, 0);
+        QVERIFY(!panel.IsChanged());
+        menu.OnPageSetup = [] { return true; };
+        menu.mnuFileSetup->trigger();
+        QCOMPARE(refreshed, 1);
+        QVERIFY(panel.IsChanged());
+    }
+
+    /// The menu and the panel in a window, as the query window will host them.
+    void designerWindowPicture()
+    {
+        auto model = makeModel();
+        Owner owner(model.get());
+        TkqbQuery step;
+        step.fParent = &owner;
+        step.AddTable("Member", "", false);
+        step.AddTable("Dues", "", false);
+        step.GetTables(1)->SetLeft(260);
+        step.GetTables(1)->SetTop(20);
+        step.GetTables(1)->SetHeight(110);
+        step.GetTables(0)->SetHeight(120);
+        step.GetTables(0)->SetTop(10);
+        step.GetTables(0)->SetLeft(10);
+        step.AddValue("Member_1", "LAST_NAME", "");
+        step.AddValue("Member_1", "First Name", "");
+        step.GetValues(step.AddValue("Dues_1", "Amount", ""))->SetShow(kqbShowSum);
+        QMainWindow window;
+        window.resize(800, 560);
+        auto *central = new QWidget(&window);
+        auto *layout = new QVBoxLayout(central);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *panel = new TkqbQueryEditor(central);
+        auto *menu = new TkqbMenu(central);
+        menu->QueryEditor = panel;
+        window.setMenuBar(menu->CreateMenuBar(&window));
+        layout->addWidget(menu->panToolbar);
+        layout->addWidget(panel, 1);
+        window.setCentralWidget(central);
+        panel->SetQuery(&step, model.get());
+        menu->SetToolbarMode(kqbToolbarQuery);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(step.GetJoinCount(), 1);
+        tst_qt_panel::savePicture(&window, QStringLiteral("query-designer-window.png"));
     }
 
     /// Stored positions are converted from the pixels per inch of the report read last.
