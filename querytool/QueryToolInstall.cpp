@@ -5,8 +5,10 @@
 #include "querytool/kqbAbout.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
+#include "querytool/kqbJoin.h"
 #include "querytool/kqbParam.h"
 #include "querytool/kqbSync.h"
+#include "querytool/kqbTable.h"
 #include "querytool/kqbUtilUI.h"
 #include "querytool/zbvZorvanMemberGenericSearch.h"
 
@@ -33,6 +35,14 @@ void InstallQueryTool()
     InstallAboutAndHelp();
     InstallExportDialog();
     RegisterQueryToolSearchForms();
+    // The tool's dialogs by class name, as the program's other windows are.
+    RegisterFormClass<TfrmKqbParams>();
+    RegisterFormClass<TfrmKqbSync>();
+    RegisterFormClass<TfrmKqbAbout>();
+    RegisterFormClass<TfrmKqbExport>();
+    RegisterFormClass<TfrmKqbOptions>();
+    RegisterFormClass<TfrmKqbJoin>();
+    RegisterFormClass<TfrmKqbAddTable>();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

@@ -703,8 +703,9 @@ void TkqbQueryEditor::LoadQuery()
 
 bool TkqbQueryEditor::SaveQuery()
 {
+    // Without a step there is nothing to write.
     if (!m_step)
-        return false;
+        return true;
     return Values->SaveQuery(*m_step, [this](const QString &table, const QString &field, bool on) {
         Joins->UpdateFieldStatus(table, field, on);
     });
@@ -737,6 +738,11 @@ bool TkqbQueryEditor::FileNew(bool confirm, bool clear)
     if (FileNewHandler && !FileNewHandler(clear))
         return false;
     LoadQuery();
+    if (clear) {
+        FileName.clear();
+        if (OnUpdateCaption)
+            OnUpdateCaption();
+    }
     SetIsChanged(false);
     return true;
 }
@@ -747,9 +753,36 @@ bool TkqbQueryEditor::FileOpen()
         return false;
     if (!FileOpenHandler || !FileOpenHandler())
         return false;
-    LoadQuery();
+    if (SaveMethod == kqbSaveForm)
+        AskSaveMethod = true;
     SetIsChanged(false);
+    if (OnUpdateCaption)
+        OnUpdateCaption();
+    LoadQuery();
     return true;
+}
+
+namespace {
+
+bool inStandardFolder(const QString &fileName)
+{
+    QString path = fileName.toUpper();
+    path.replace(u'\\', u'/');
+    return path.contains(QStringLiteral("/STANDARD/"));
+}
+
+QString bareName(const QString &fileName)
+{
+    QString path = fileName;
+    path.replace(u'\\', u'/');
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+} // namespace
+
+QString TkqbQueryEditor::ProposedFileName() const
+{
+    return DoStandardReportNameFix && inStandardFolder(FileName) ? bareName(FileName) : FileName;
 }
 
 bool TkqbQueryEditor::FileSave(bool saveAs, bool confirm)
@@ -760,11 +793,100 @@ bool TkqbQueryEditor::FileSave(bool saveAs, bool confirm)
     const bool changed = IsChanged();
     if (!SaveQuery())
         return false;
-    if (!saveAs && !changed)
+    const auto throughHandler = [this](bool asNew) {
+        Tag = asNew ? (Tag | 1) : (Tag & ~1);
+        if (CopyToSource)
+            CopyToSource();
+        OnSaveDialog();
+        if (OnUpdateCaption)
+            OnUpdateCaption();
+        SetIsChanged(false);
         return true;
-    const bool saved = FileSaveHandler ? FileSaveHandler(saveAs, confirm) : true;
+    };
+    const auto askToSave = [](const QString &name) {
+        return MsgBox(QStringLiteral("Save changes to ") + name + u'?', mtConfirmation,
+                      mbYesNoCancel);
+    };
+    if (saveAs) {
+        if (OnSaveDialog)
+            return throughHandler(true);
+    } else {
+        if (!changed)
+            return true;
+        if (OnSaveDialog) {
+            if (confirm) {
+                const TModalResult answer =
+                    askToSave(FileName.isEmpty() ? QStringLiteral("Untitled") : FileName);
+                if (answer == mrCancel)
+                    return false;
+                if (answer == mrNo)
+                    return true;
+            }
+            return throughHandler(false);
+        }
+        if (AskSaveMethod) {
+            bool toForm = SaveMethod == kqbSaveForm;
+            const TModalResult answer =
+                AskSaveMethodDialog ? AskSaveMethodDialog(toForm) : mrCancel;
+            if (answer == mrCancel)
+                return false;
+            if (answer == mrNo)
+                return true;
+            AskSaveMethod = false;
+            SaveMethod = toForm ? kqbSaveForm : kqbSaveFile;
+            if (toForm)
+                FileName.clear();
+        } else if (confirm || DoStandardReportNameFix) {
+            QString name = SaveMethod == kqbSaveForm ? QStringLiteral("Form")
+                           : FileName.isEmpty()      ? QStringLiteral("Untitled")
+                                                     : FileName;
+            // A standard report is never overwritten: it is saved under a name of one's own.
+            if (inStandardFolder(FileName)) {
+                saveAs = true;
+                if (DoStandardReportNameFix)
+                    name = bareName(FileName);
+            }
+            const TModalResult answer = askToSave(name);
+            if (answer == mrCancel)
+                return false;
+            if (answer == mrNo)
+                return true;
+        }
+    }
+    bool saved = false;
+    if (saveAs || (SaveMethod == kqbSaveFile && FileName.isEmpty())) {
+        const QString extensions =
+            DefaultExtension.trimmed().isEmpty() ? QStringLiteral("kqb;kzw") : DefaultExtension;
+        const int semicolon = int(extensions.indexOf(u';'));
+        const QString extension = semicolon < 0 ? extensions
+                                  : IsReport    ? extensions.mid(semicolon + 1)
+                                                : extensions.left(semicolon);
+        QString filter = (IsReport ? QStringLiteral("Report") : QStringLiteral("Query")) +
+                         QStringLiteral(" (*.") + extension + QStringLiteral(")");
+        if (!IsReport)
+            filter += QStringLiteral(";;Convert To Report (*.kzw)");
+        filter += QStringLiteral(";;All Files (*.*)");
+        QString proposed = ProposedFileName();
+        if (!proposed.contains(u'/') && !proposed.contains(u'\\') && !DefaultFolder.isEmpty())
+            proposed = DefaultFolder + u'/' + proposed;
+        const QString chosen =
+            Prompts().chooseSaveFile(QStringLiteral("Save As"), proposed, filter);
+        if (chosen.isEmpty())
+            return false;
+        saved = SaveToFile && SaveToFile(chosen);
+        if (saved)
+            FileName = chosen;
+    } else if (SaveMethod == kqbSaveForm) {
+        if (CopyToSource)
+            CopyToSource();
+        saved = true;
+    } else {
+        saved = SaveToFile && SaveToFile(FileName);
+    }
+    if (OnUpdateCaption)
+        OnUpdateCaption();
     SetIsChanged(!saved);
-    return saved;
+    return SaveMethod == kqbSaveForm ? true : saved;
 }
 
 void TkqbQueryEditor::SetShowJoins(bool show)

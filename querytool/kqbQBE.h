@@ -171,17 +171,42 @@ public:
     /// The hand-off to the value editor (column, row); nothing opens while unset.
     std::function<void(int, int)> OnShowValueEditor;
 
-    // File commands. The query component's own loading and saving are the host's (it owns the
-    // component): the panel checks what it can and hands the rest to these.
+    // File commands. The query component belongs to the host: the panel decides what to ask
+    // and where to save, and the host's hooks read and write the component.
     /// New: with `confirm` the unsaved changes are offered for saving first.
     bool FileNew(bool confirm, bool clear);
     bool FileOpen();
-    /// Save: with saving disabled, true without writing; otherwise the grid into the step and
-    /// the host's save.
+    /// Save (or save as): with saving disabled, true without writing; otherwise the grid into
+    /// the step, the questions of the save method and of unsaved changes, and the writing. True
+    /// when the host may go on (close).
     bool FileSave(bool saveAs, bool confirm);
+    /// The name a save proposes: with the standard-name fix, a file in a folder named STANDARD
+    /// (either separator) is proposed by its bare name.
+    QString ProposedFileName() const;
+
+    enum TkqbSaveMethod { kqbSaveFile, kqbSaveForm };
+    QString FileName;
+    TkqbSaveMethod SaveMethod = kqbSaveFile;
+    /// Set after opening a file while the method was the form: the next save asks.
+    bool AskSaveMethod = false;
+    bool DoStandardReportNameFix = false;
+    bool IsReport = false;
+    /// Bit 0 set while the host's save handler runs for save as.
+    int Tag = 0;
+    /// The host's hooks: clear the component (new), choose and load a file into it (open),
+    /// its own save handler (`OnSaveDialog`; when set it does all saving), copy the working
+    /// step into the host's component, write the component to a file, ask the save method
+    /// (Yes/No/Cancel; `toForm` receives the choice), retitle the window.
     std::function<bool(bool clear)> FileNewHandler;
     std::function<bool()> FileOpenHandler;
-    std::function<bool(bool saveAs, bool confirm)> FileSaveHandler;
+    std::function<void()> OnSaveDialog;
+    std::function<void()> CopyToSource;
+    std::function<bool(const QString &fileName)> SaveToFile;
+    std::function<int(bool &toForm)> AskSaveMethodDialog;
+    std::function<void()> OnUpdateCaption;
+    /// The data model's default extension ("kqb;kzw" when blank) and folder.
+    QString DefaultExtension;
+    QString DefaultFolder;
     bool EnableExport = true;
     bool EnablePrint = true;
     bool EnableSave = true;

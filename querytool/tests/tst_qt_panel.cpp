@@ -10,8 +10,8 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QStackedWidget>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -265,6 +265,146 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(step.GetJoinCount(), 1);
         tst_qt_panel::savePicture(&window, QStringLiteral("query-designer-window.png"));
+    }
+
+    /// The save decisions: saving disabled, the host's handler, the questions, the save-as
+    /// dialog, the save method asked after opening, and the standard-folder name fix.
+    void saveStates_data()
+    {
+        QTest::addColumn<QString>("setup"); // flags: D disabled, A save as, C confirm,
+                                            // U unchanged, H handler, F form, M ask method,
+                                            // X name fix
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("answers"); // message answers: y, n, c; method: f (form),
+                                              // o (file), c (cancel) after ":"
+        QTest::addColumn<QString>("chosen");  // the save dialog's answer ("-": cancelled)
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("asked"); // the questions, joined by "|"
+        QTest::addColumn<QString>("done");  // what the hooks did, joined by "|"
+        QTest::addColumn<QString>("finalName");
+        const QString file = QStringLiteral("/q/monthly.kqb");
+        QTest::newRow("saving disabled") << "D" << file << ""
+                                         << "" << true << ""
+                                         << "" << file;
+        QTest::newRow("nothing changed") << "U" << file << ""
+                                         << "" << true << ""
+                                         << "" << file;
+        QTest::newRow("handler, Cancel") << "CH" << file << "c"
+                                         << "" << false << "Save changes to /q/monthly.kqb?"
+                                         << "" << file;
+        QTest::newRow("handler, No") << "CH"
+                                     << ""
+                                     << "n"
+                                     << "" << true << "Save changes to Untitled?"
+                                     << ""
+                                     << "";
+        QTest::newRow("handler, Yes") << "CH" << file << "y"
+                                      << "" << true << "Save changes to /q/monthly.kqb?"
+                                      << "copy|handler tag 0" << file;
+        QTest::newRow("handler, save as") << "AH" << file << ""
+                                          << "" << true << ""
+                                          << "copy|handler tag 1" << file;
+        QTest::newRow("file, no question") << "" << file << ""
+                                           << "" << true << ""
+                                           << "write /q/monthly.kqb" << file;
+        QTest::newRow("file, No") << "C" << file << "n"
+                                  << "" << true << "Save changes to /q/monthly.kqb?"
+                                  << "" << file;
+        QTest::newRow("new file, dialog cancelled") << ""
+                                                    << ""
+                                                    << ""
+                                                    << "-" << false << ""
+                                                    << ""
+                                                    << "";
+        QTest::newRow("new file") << ""
+                                  << ""
+                                  << ""
+                                  << "/t/new.kqb" << true << ""
+                                  << "write /t/new.kqb"
+                                  << "/t/new.kqb";
+        QTest::newRow("standard report, fixed name")
+            << "X"
+            << "C:\\Reports\\STANDARD\\dues.kzw"
+            << "y"
+            << "/t/dues.kzw" << true << "Save changes to dues.kzw?"
+            << "write /t/dues.kzw"
+            << "/t/dues.kzw";
+        QTest::newRow("standard report, saved as")
+            << "C"
+            << "/r/Standard/dues.kzw"
+            << "y"
+            << "/t/mine.kzw" << true << "Save changes to /r/Standard/dues.kzw?"
+            << "write /t/mine.kzw"
+            << "/t/mine.kzw";
+        QTest::newRow("method asked: form") << "M" << file << ":f"
+                                            << "" << true << "method"
+                                            << "copy"
+                                            << "";
+        QTest::newRow("method asked: file") << "M" << file << ":o"
+                                            << "" << true << "method"
+                                            << "write /q/monthly.kqb" << file;
+        QTest::newRow("method asked: Cancel") << "M" << file << ":c"
+                                              << "" << false << "method"
+                                              << "" << file;
+        QTest::newRow("form, Yes") << "CF"
+                                   << ""
+                                   << "y"
+                                   << "" << true << "Save changes to Form?"
+                                   << "copy"
+                                   << "";
+    }
+
+    void saveStates()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, fileName);
+        QFETCH(QString, answers);
+        QFETCH(QString, chosen);
+        QFETCH(bool, result);
+        QFETCH(QString, asked);
+        QFETCH(QString, done);
+        QFETCH(QString, finalName);
+        TkqbQueryEditor panel;
+        QStringList did;
+        QStringList questions;
+        panel.EnableSave = !setup.contains(u'D');
+        panel.FileName = fileName;
+        panel.SaveMethod =
+            setup.contains(u'F') ? TkqbQueryEditor::kqbSaveForm : TkqbQueryEditor::kqbSaveFile;
+        panel.AskSaveMethod = setup.contains(u'M');
+        panel.DoStandardReportNameFix = setup.contains(u'X');
+        panel.SetIsChanged(!setup.contains(u'U'));
+        panel.CopyToSource = [&did] { did << QStringLiteral("copy"); };
+        panel.SaveToFile = [&did](const QString &name) {
+            did << QStringLiteral("write ") + name;
+            return true;
+        };
+        if (setup.contains(u'H'))
+            panel.OnSaveDialog = [&did, &panel] {
+                did << QStringLiteral("handler tag %1").arg(panel.Tag & 1);
+            };
+        const QString method = answers.section(u':', 1);
+        panel.AskSaveMethodDialog = [&questions, method](bool &toForm) {
+            questions << QStringLiteral("method");
+            toForm = method == u"f";
+            return method == u"c" ? mrCancel : mrYes;
+        };
+        for (const QChar answer : answers.section(u':', 0, 0))
+            m_prompts.expectMessage(answer == u'y' ? mrYes : answer == u'n' ? mrNo : mrCancel);
+        if (!chosen.isEmpty())
+            m_prompts.expectFile(chosen == u"-" ? QString() : chosen);
+        QCOMPARE(panel.FileSave(setup.contains(u'A'), setup.contains(u'C')), result);
+        questions = m_prompts.messageTexts() + questions;
+        QCOMPARE(questions.join(u'|'), asked);
+        QCOMPARE(did.join(u'|'), done);
+        QCOMPARE(panel.FileName, finalName);
+        QCOMPARE(m_prompts.unexpectedCount(), 0);
+        QCOMPARE(m_prompts.pendingCount(), 0);
+        if (setup == u"X") {
+            const ScriptedPromptService::Prompt &dialog = m_prompts.prompts().constLast();
+            QCOMPARE(dialog.caption, QStringLiteral("Save As"));
+            QCOMPARE(dialog.text, QStringLiteral("dues.kzw"));
+        }
     }
 
     /// Stored positions are converted from the pixels per inch of the report read last.
