@@ -10,7 +10,7 @@ TfrmKqbAddTable::TfrmKqbAddTable(QWidget *AOwner) : TKzwScaledForm(AOwner)
     SetCaption(QStringLiteral("Add Table"));
     SetBorderStyle(bsDialog);
     SetPosition(poOwnerFormCenter);
-    SetClientWidth(340);
+    SetClientWidth(412);
     SetClientHeight(300);
 
     lblDatabase = new TLabel(this);
@@ -37,13 +37,13 @@ TfrmKqbAddTable::TfrmKqbAddTable(QWidget *AOwner) : TKzwScaledForm(AOwner)
     rgpShow->SetItems({QStringLiteral("User Tables"), QStringLiteral("System Tables"),
                        QStringLiteral("Stored Procedures")});
     rgpShow->SetItemIndex(0);
-    rgpShow->SetBounds(236, 140, 96, 100);
+    rgpShow->SetBounds(236, 130, 168, 100);
 
     const auto button = [this](const QString &name, const QString &caption, int top) {
         auto *made = new TButton(this);
         made->setObjectName(name);
         made->SetCaption(caption);
-        made->SetBounds(236, top, 96, 25);
+        made->SetBounds(236, top, 116, 25);
         return made;
     };
     cmdAdd = button(QStringLiteral("cmdAdd"), QStringLiteral("&Add Table"), 26);
