@@ -62,8 +62,10 @@
 #include "processes/MailingInstall.h"
 #include "processes/ProcessForm.h"
 #include "querytool/QueryToolInstall.h"
+#include "querytool/kqbQBE.h"
 #include "reportwriter/ReportWriterInstall.h"
 #include "reportwriter/core/kqbBriskQuery.h"
+#include "reportwriter/core/kzwReport.h"
 #include "shell/MAIN.h"
 #include "shell/ProgramServices.h"
 #include "shell/Startup.h"
@@ -136,6 +138,8 @@ void InstallProgramParts()
     InstallQueryTool();
     // Stored queries and reports build and run their statements through the query tool.
     TkqbBriskQuery::SetQueryRunner(&TkqbBriskQuery::RunQuery);
+    // The query designer's table boxes are stored at the density of the report read last.
+    TkqbJoinsEditor::SetStoredPixelsPerInch([] { return StoredPixelsPerInch; });
     InstallStewardForms();
     InstallDocumentForms();
     InstallSharePointLogin();

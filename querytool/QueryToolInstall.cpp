@@ -1,12 +1,16 @@
 #include "querytool/QueryToolInstall.h"
 
 #include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/frmKqbExport.h"
 #include "querytool/kqbAbout.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
+#include "querytool/kqbJoin.h"
 #include "querytool/kqbParam.h"
 #include "querytool/kqbSync.h"
+#include "querytool/kqbTable.h"
 #include "querytool/kqbUtilUI.h"
+#include "querytool/zbvZorvanMemberGenericSearch.h"
 
 #include <memory>
 
@@ -29,6 +33,16 @@ void InstallQueryTool()
     InstallParamPrompter();
     InstallAliasRemapper();
     InstallAboutAndHelp();
+    InstallExportDialog();
+    RegisterQueryToolSearchForms();
+    // The tool's dialogs by class name, as the program's other windows are.
+    RegisterFormClass<TfrmKqbParams>();
+    RegisterFormClass<TfrmKqbSync>();
+    RegisterFormClass<TfrmKqbAbout>();
+    RegisterFormClass<TfrmKqbExport>();
+    RegisterFormClass<TfrmKqbOptions>();
+    RegisterFormClass<TfrmKqbJoin>();
+    RegisterFormClass<TfrmKqbAddTable>();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

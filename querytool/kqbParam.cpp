@@ -1,21 +1,25 @@
 #include "querytool/kqbParam.h"
 
 #include "controls/core/zbvPeriods.h"
+#include "controls/zbvDBLookupComboDlg.h"
 #include "controls/zbvDBPeriodSpin.h"
 #include "data/core/NoBDE.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SysUtils.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/FormGuard.h"
 #include "platform/ui/Spin.h"
 #include "querytool/core/kqbClass.h"
+#include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbUtil.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
-#include <QListWidget>
 #include <QRegularExpressionValidator>
 #include <QScopeGuard>
 #include <QScreen>
@@ -71,6 +75,107 @@ QString GetFilterFromValues(const QStringList &values, bool numbers)
         }
     }
     return items.join(u',');
+}
+
+QString GetFilterFromDataset(TDataSet &dataset, const QString &selectField)
+{
+    if (!dataset.Active() || dataset.FieldCount() == 0)
+        return QString();
+    TField *field = dataset.Fields()[0];
+    TField *select = selectField.isEmpty() ? nullptr : dataset.FindField(selectField);
+    bool numbers = false;
+    switch (field->DataType()) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftLargeint:
+        numbers = true;
+        break;
+    default:
+        break;
+    }
+    QStringList values;
+    for (dataset.First(); !dataset.Eof(); dataset.Next()) {
+        if (!select || select->AsBoolean())
+            values << field->AsString();
+    }
+    dataset.First();
+    return GetFilterFromValues(values, numbers);
+}
+
+QStringList SplitSavedAnswers(const QString &text)
+{
+    if (!text.contains(u'\''))
+        return text.split(u',');
+    // Quoted answers may hold commas and doubled quotes.
+    QStringList values;
+    QString value;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (quoted) {
+            if (ch == u'\'' && i + 1 < text.size() && text.at(i + 1) == u'\'') {
+                value += ch;
+                ++i;
+            } else if (ch == u'\'') {
+                quoted = false;
+            } else {
+                value += ch;
+            }
+        } else if (ch == u'\'') {
+            quoted = true;
+        } else if (ch == u',') {
+            values << value;
+            value.clear();
+        } else {
+            value += ch;
+        }
+    }
+    values << value;
+    return values;
+}
+
+TkqbValueGrid::TkqbValueGrid(int rows, QWidget *parent) : QTableWidget(rows, 1, parent) {}
+
+void TkqbValueGrid::SetGridChanges(const QString &text)
+{
+    m_changes = text;
+    if (Refill)
+        SetValues(SplitSavedAnswers(text));
+}
+
+QStringList TkqbValueGrid::Values() const
+{
+    QStringList values;
+    for (int r = 0; r < rowCount(); ++r) {
+        const QTableWidgetItem *cell = item(r, 0);
+        values << (cell ? cell->text() : QString());
+    }
+    return values;
+}
+
+void TkqbValueGrid::SetValues(const QStringList &values)
+{
+    clearContents();
+    if (rowCount() < values.size())
+        setRowCount(int(values.size()));
+    for (int r = 0; r < values.size(); ++r)
+        setItem(r, 0, new QTableWidgetItem(values.at(r).trimmed()));
+}
+
+TkqbComboDlg::TkqbComboDlg(QWidget *parent) : TEdit(parent)
+{
+    SetReadOnly(true);
+    DialogButton = addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
+                             QLineEdit::TrailingPosition);
+    DialogButton->setToolTip(QStringLiteral("Choose an individual member"));
+    connect(DialogButton, &QAction::triggered, this, [this] {
+        if (OnCustomDlg)
+            OnCustomDlg(this);
+    });
 }
 
 QString GridLayoutKeyFor(const QString &kind, const QString &value)
@@ -151,9 +256,9 @@ TfrmKqbParams::TfrmKqbParams(QWidget *AOwner) : TKzwScaledForm(AOwner)
         groupButton(QStringLiteral("PreviousButton"), QStringLiteral("Previous"),
                     QStringLiteral("Use values from the last time you ran this report"), 56);
     PreviousButton->OnClick = [this](TObject *) {
-        fLoading = true;
-        ParamPropertySaver->Load();
-        fLoading = false;
+        LoadSavedAnswers();
+        if (!fRows.isEmpty())
+            fRows.first().control->setFocus();
     };
     ClearButton = groupButton(QStringLiteral("ClearButton"), QStringLiteral("Clear"),
                               QStringLiteral("Clear all values"), 90);
@@ -193,6 +298,18 @@ TfrmKqbParams::TfrmKqbParams(QWidget *AOwner) : TKzwScaledForm(AOwner)
     ParamPropertySaver->SetAppCompany(QStringLiteral("ZBV"));
     ParamPropertySaver->SetAppFamily(QStringLiteral("Tallyhall"));
     ParamPropertySaver->SetAppName(QStringLiteral("General"));
+
+    GenericMemberSearchDlg = new TzbvDBLookupDlg(this);
+    GenericMemberSearchDlg->setObjectName(QStringLiteral("GenericMemberSearchDlg"));
+    GenericMemberSearchDlg->SetCaption(QStringLiteral("Choose an individual member"));
+    GenericMemberSearchDlg->SetDialogType(dtModal);
+    GenericMemberSearchDlg->SetDefaultMatchType(dmtBeginning);
+    GenericMemberSearchDlg->SetSearchAction(saDoNothing);
+    GenericMemberSearchDlg->SetSearchFormClassName(
+        QStringLiteral("TzbvZorvanMemberGenericSearchForm"));
+    GenericMemberSearchDlg->OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *member) {
+        GenericMemberSearchDlgAfterRecordSelection(member);
+    };
 }
 
 TfrmKqbParams::~TfrmKqbParams()
@@ -220,33 +337,20 @@ QWidget *TfrmKqbParams::makeControl(Row &row, const QString &valueList, TDataSet
         }
     }
     if (row.multiple && (type == u"P" || type == u"L")) {
-        auto *list = new QListWidget(parent);
-        QStringList items;
-        if (type == u"P") {
-            PutIntoStringList(valueList, items);
-        } else {
-            try {
-                TQuery lookup;
-                lookup.SetDatabaseName(DatabaseName);
-                lookup.SQL().SetText(LookupQuerySQL(params).join(u'\n'));
-                lookup.Open();
-                for (lookup.First(); !lookup.Eof(); lookup.Next())
-                    items << lookup.Fields()[0]->AsString();
-            } catch (const Exception &) {
-                delete list;
-                return new TEdit(parent);
-            }
-        }
-        for (const QString &item : std::as_const(items)) {
-            auto *entry = new QListWidgetItem(item, list);
-            entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
-            entry->setCheckState(Qt::Unchecked);
-        }
-        list->setFixedHeight(120);
-        return list;
+        if (QWidget *made = makeMultiSelect(row, valueList, params))
+            return made;
+        if (type == u"L")
+            row.multiple = false;
+    }
+    if (type == u"X") {
+        auto *member = new TkqbComboDlg(parent);
+        member->OnCustomDlg = [this](TkqbComboDlg *control) { ComboDlgCustomDlg(control); };
+        return member;
     }
     if (row.multiple && QStringLiteral("DINT").contains(type) && !type.isEmpty()) {
-        auto *grid = new QTableWidget(kValueGridRows, 1, parent);
+        auto *grid = new TkqbValueGrid(kValueGridRows, parent);
+        // Several dates are asked afresh each run.
+        grid->Refill = type != u"D";
         grid->setHorizontalHeaderLabels({QStringLiteral("Enter Values:")});
         grid->verticalHeader()->hide();
         grid->horizontalHeader()->setStretchLastSection(true);
@@ -303,6 +407,116 @@ QWidget *TfrmKqbParams::makeControl(Row &row, const QString &valueList, TDataSet
     return edit;
 }
 
+QWidget *TfrmKqbParams::makeMultiSelect(Row &row, const QString &valueList, TDataSet &params)
+{
+    const bool pick = row.controlType.left(1).toUpper() == u"P";
+    // The choices with their "Include" ticks, the key first so that the answer is built from
+    // it (GetFilterFromDataset).
+    auto *table = new TClientDataSet(this);
+    const QString field1 = params.FieldByName(QStringLiteral("Field1"))->AsString();
+    const QString field2 = params.FieldByName(QStringLiteral("Field2"))->AsString();
+    TStringList columns;
+    try {
+        if (pick) {
+            table->FieldDefs().Add(QStringLiteral("Choice"), ftString, 64);
+            table->FieldDefs().Add(LookupSelectFieldName, ftBoolean);
+            table->CreateDataSet();
+            QStringList items;
+            PutIntoStringList(valueList, items);
+            for (const QString &item : std::as_const(items)) {
+                table->Append();
+                table->FieldByName(QStringLiteral("Choice"))->SetAsString(item);
+                table->FieldByName(LookupSelectFieldName)->SetAsBoolean(false);
+                table->Post();
+            }
+            columns.Add(QStringLiteral("Choice\t35\tChoice"));
+        } else {
+            TQuery lookup;
+            lookup.SetDatabaseName(DatabaseName);
+            lookup.SQL().SetText(LookupQuerySQL(params).join(u'\n'));
+            lookup.Open();
+            TField *key = lookup.FieldByName(field1);
+            TField *description = field2.isEmpty() ? nullptr : lookup.FieldByName(field2);
+            table->FieldDefs().Add(field1, key->DataType(), key->Size());
+            if (description)
+                table->FieldDefs().Add(field2, description->DataType(), description->Size());
+            table->FieldDefs().Add(LookupSelectFieldName, ftBoolean);
+            table->CreateDataSet();
+            for (lookup.First(); !lookup.Eof(); lookup.Next()) {
+                table->Append();
+                table->FieldByName(field1)->SetValue(key->Value());
+                if (description)
+                    table->FieldByName(field2)->SetValue(description->Value());
+                table->FieldByName(LookupSelectFieldName)->SetAsBoolean(false);
+                table->Post();
+            }
+            if (description)
+                columns.Add(field2 + QStringLiteral("\t35\tDescription"));
+            columns.Add(field1 + QStringLiteral("\t15\tCode"));
+        }
+    } catch (const Exception &) {
+        // A look-up that cannot be read is asked as a single answer.
+        delete table;
+        return nullptr;
+    }
+    // Eight characters, so the check column shows its title whole.
+    columns.Add(LookupSelectFieldName + QStringLiteral("\t8\tInclude"));
+    table->First();
+    fChoiceTables << table;
+    auto *dialog = new TzbvDBLookupComboDlg(panMain);
+    dialog->SetCaption(QStringLiteral("Choose Value(s)"));
+    dialog->SetGridLayoutKey(
+        pick ? GridLayoutKeyFor(QStringLiteral("Pick"), row.name)
+             : GridLayoutKeyFor(QStringLiteral("Lookup"),
+                                params.FieldByName(QStringLiteral("TableName"))->AsString() + u'_' +
+                                    field1 + u'_' + field2));
+    dialog->SetDatabaseName(DatabaseName);
+    const QString key = pick ? QStringLiteral("Choice") : field1;
+    dialog->SetKeyFieldName(key);
+    if (!pick && !field2.isEmpty()) {
+        dialog->SetDescriptionFieldName(field2);
+        dialog->SetDisplayMode(ldmDescription);
+    }
+    dialog->SetLookupTable(table);
+    dialog->SetLookupField(key);
+    dialog->Selected().AddStrings(columns);
+    return dialog;
+}
+
+void TfrmKqbParams::ComboDlgCustomDlg(TkqbComboDlg *control)
+{
+    CurrentComboDlg = control;
+    if (GenericMemberSearchDlg->DataBaseName().isEmpty())
+        GenericMemberSearchDlg->SetDataBaseName(DatabaseName);
+    bool chosen = false;
+    try {
+        chosen = GenericMemberSearchDlg->Execute();
+    } catch (const Exception &error) {
+        MsgBox(error.Message(), mtError, TMsgDlgButtons(mbOK));
+    }
+    if (chosen)
+        return;
+    control->SetHint(QString());
+    control->SetDataField(QString());
+    control->SetText(QString());
+}
+
+void TfrmKqbParams::GenericMemberSearchDlgAfterRecordSelection(TDataSet *member)
+{
+    TkqbComboDlg *control = CurrentComboDlg;
+    if (!control || !member)
+        return;
+    const auto text = [member](const char *name) {
+        TField *field = member->FindField(QString::fromLatin1(name));
+        return field ? field->AsString() : QString();
+    };
+    control->SetHint(text("MEMBER_TABLE_ID"));
+    const QString shown =
+        text("LAST_NAME") + QStringLiteral(", ") + text("FIRST_NAME") + u' ' + text("MI");
+    control->SetText(shown);
+    control->SetDataField(shown);
+}
+
 void TfrmKqbParams::setControlValue(const Row &row, const QString &value)
 {
     QWidget *control = row.control;
@@ -328,13 +542,15 @@ void TfrmKqbParams::setControlValue(const Row &row, const QString &value)
             combo->setCurrentIndex(index);
         else if (combo->isEditable())
             combo->setEditText(value);
+    } else if (auto *member = qobject_cast<TkqbComboDlg *>(control)) {
+        member->SetHint(QString());
+        member->SetDataField(QString());
+        member->SetText(QString());
     } else if (auto *edit = qobject_cast<TEdit *>(control)) {
+        // Also the multi-select dialog, whose ticks follow its text.
         edit->SetText(value);
-    } else if (auto *grid = qobject_cast<QTableWidget *>(control)) {
+    } else if (auto *grid = qobject_cast<TkqbValueGrid *>(control)) {
         grid->clearContents();
-    } else if (auto *list = qobject_cast<QListWidget *>(control)) {
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setCheckState(Qt::Unchecked);
     }
 }
 
@@ -354,24 +570,16 @@ QString TfrmKqbParams::controlValue(const Row &row) const
                    ? mapped.toString()
                    : combo->currentText();
     }
+    if (auto *member = qobject_cast<TkqbComboDlg *>(control))
+        return member->Text().isEmpty() ? QString() : member->Hint();
+    if (auto *dialog = qobject_cast<TzbvDBLookupComboDlg *>(control)) {
+        TDataSet *table = dialog->LookupTable();
+        return table ? GetFilterFromDataset(*table, LookupSelectFieldName) : QString();
+    }
     if (auto *edit = qobject_cast<TEdit *>(control))
         return edit->Text();
-    if (auto *grid = qobject_cast<QTableWidget *>(control)) {
-        QStringList values;
-        for (int r = 0; r < grid->rowCount(); ++r) {
-            if (const QTableWidgetItem *item = grid->item(r, 0))
-                values << item->text();
-        }
-        return GetFilterFromValues(values, type == u"I" || type == u"N");
-    }
-    if (auto *list = qobject_cast<QListWidget *>(control)) {
-        QStringList values;
-        for (int i = 0; i < list->count(); ++i) {
-            if (list->item(i)->checkState() == Qt::Checked)
-                values << list->item(i)->text();
-        }
-        return GetFilterFromValues(values, false);
-    }
+    if (auto *grid = qobject_cast<TkqbValueGrid *>(control))
+        return GetFilterFromValues(grid->Values(), type == u"I" || type == u"N");
     return QString();
 }
 
@@ -415,7 +623,12 @@ void TfrmKqbParams::SetUpObjects(TDataSet &params, const QString &fileName)
         const int index = int(fRows.size());
         setControlValue(row, row.defaultValue);
         // Saved answers by the kind of input, as the property saver reads them by name.
-        if (qobject_cast<TzbvDBPeriodSpin *>(row.control) || qobject_cast<TSpinEdit *>(row.control))
+        if (qobject_cast<TkqbComboDlg *>(row.control))
+            items << name + QStringLiteral(".Hint") << name + QStringLiteral(".DataField");
+        else if (qobject_cast<TkqbValueGrid *>(row.control))
+            items << name + QStringLiteral(".GridChanges");
+        else if (qobject_cast<TzbvDBPeriodSpin *>(row.control) ||
+                 qobject_cast<TSpinEdit *>(row.control))
             items << name + QStringLiteral(".Value");
         else if (qobject_cast<TDateTimePicker *>(row.control))
             items << name + QStringLiteral(".Date");
@@ -436,8 +649,10 @@ void TfrmKqbParams::SetUpObjects(TDataSet &params, const QString &fileName)
         else if (auto *grid = qobject_cast<QTableWidget *>(row.control))
             connect(grid, &QTableWidget::itemChanged, this,
                     [this, index] { controlChanged(index); });
-        else if (auto *list = qobject_cast<QListWidget *>(row.control))
-            connect(list, &QListWidget::itemChanged, this,
+        // A member chosen or choices ticked change the shown text.
+        if (qobject_cast<TkqbComboDlg *>(row.control) ||
+            qobject_cast<TzbvDBLookupComboDlg *>(row.control))
+            connect(static_cast<QLineEdit *>(row.control), &QLineEdit::textChanged, this,
                     [this, index] { controlChanged(index); });
         if (auto *period = qobject_cast<TzbvDBPeriodSpin *>(row.control))
             connect(period, &QLineEdit::textEdited, this, [this, index] { controlChanged(index); });
@@ -461,9 +676,13 @@ void TfrmKqbParams::layoutRows()
     const int controlWidth = width - labelWidth - kShowAllWidth - 6 * ControlMargin;
     int top = ControlMargin;
     for (const Row &row : std::as_const(fRows)) {
-        const int controlHeight = row.control->sizeHint().height();
-        const int height =
-            qMax(controlHeight, row.control->minimumHeight()) + 2 * ControlMargin + 2;
+        // A value grid has a fixed height; other inputs take the height their text needs.
+        const QWidget *control = row.control;
+        const int controlHeight =
+            control->minimumHeight() == control->maximumHeight()
+                ? control->minimumHeight()
+                : qMax(control->sizeHint().height(), control->minimumHeight());
+        const int height = controlHeight + 2 * ControlMargin + 2;
         row.label->setGeometry(ControlMargin, top, labelWidth, height);
         row.control->setGeometry(labelWidth + 2 * ControlMargin, top + ControlMargin, controlWidth,
                                  height - 2 * ControlMargin - 2);
@@ -482,6 +701,10 @@ bool TfrmKqbParams::ReadAnswers(TDataSet &params)
         QString answer;
         try {
             answer = controlValue(row);
+            if (auto *grid = qobject_cast<TkqbValueGrid *>(row.control))
+                grid->KeepChanges(answer);
+            else if (auto *member = qobject_cast<TkqbComboDlg *>(row.control))
+                member->SetDataField(member->Text());
         } catch (const Exception &) {
             // An input that cannot be read counts as not answered.
         }
@@ -512,7 +735,12 @@ void TfrmKqbParams::ResetToDefaults()
     fLoading = true;
     const auto done = qScopeGuard([this] { fLoading = false; });
     for (const Row &row : std::as_const(fRows)) {
-        setControlValue(row, row.defaultValue);
+        // Answer lists are not the template's: grids and multiple choices stay as they are.
+        const bool list = qobject_cast<TkqbValueGrid *>(row.control) ||
+                          qobject_cast<TzbvDBLookupComboDlg *>(row.control);
+        const bool member = qobject_cast<TkqbComboDlg *>(row.control);
+        if (!list && (!member || !row.defaultValue.isEmpty()))
+            setControlValue(row, row.defaultValue);
         row.showAll->SetChecked(row.defaultShowAll);
     }
     if (!fRows.isEmpty())
@@ -562,10 +790,23 @@ void TfrmKqbParams::RestoreFormLayout()
     } catch (const Exception &) {
         // A layout that cannot be read leaves the form as built.
     }
+    LoadSavedAnswers();
+}
+
+void TfrmKqbParams::LoadSavedAnswers()
+{
+    const bool wasLoading = fLoading;
+    fLoading = true;
+    const auto done = qScopeGuard([this, wasLoading] { fLoading = wasLoading; });
     try {
+        // Value grids refill themselves from their saved answer list as it is set.
         ParamPropertySaver->Load();
     } catch (const Exception &) {
         // Answers that cannot be read leave the defaults.
+    }
+    for (const Row &row : std::as_const(fRows)) {
+        if (auto *member = qobject_cast<TkqbComboDlg *>(row.control))
+            member->SetText(member->DataField());
     }
 }
 

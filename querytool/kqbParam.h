@@ -8,12 +8,18 @@
 #include "querytool/zbvKZWScaledForm.h"
 
 #include <QList>
+#include <QTableWidget>
+
 #include <QRect>
 #include <QSize>
+#include <functional>
 
 class QScrollArea;
 class QTableWidget;
+class TClientDataSet;
 class TDataSet;
+class TzbvDBLookupComboDlg;
+class TzbvDBLookupDlg;
 
 // The run-time questions of a stored query: one row per question with its label, an input
 // that suits its kind and a "Show All" box.
@@ -24,6 +30,13 @@ QString GetComponentName(const QString &paramName, const QString &fileName);
 /// The values as an IN list: blanks dropped, numbers as they are, other texts in single
 /// quotes with their quotes doubled; joined by ",".
 QString GetFilterFromValues(const QStringList &values, bool numbers);
+/// The non-empty trimmed values of the dataset's first field joined by ",": numbers as they
+/// are, other values in single quotes with their quotes doubled. With `selectField`, only the
+/// rows where that Boolean field is true.
+QString GetFilterFromDataset(TDataSet &dataset, const QString &selectField = QString());
+/// A saved list of answers as its values: split at commas, with "'" as the quote character
+/// when the text holds one.
+QStringList SplitSavedAnswers(const QString &text);
 /// "KZW_" + kind + "_" + value, every character other than ".", digits, letters and "_" made
 /// "_", at most 200 characters.
 QString GridLayoutKeyFor(const QString &kind, const QString &value);
@@ -31,6 +44,47 @@ QString GridLayoutKeyFor(const QString &kind, const QString &value);
 /// within `workArea`; an invalid size (smaller than 300 by 150) when it is to be ignored.
 QSize RestoredLayoutSize(int width, int height, int storedPpi, int currentPpi,
                          const QRect &workArea);
+
+/// The value grid of a question with several answers: one answer per line. `GridChanges` is
+/// the answer list of the last OK, under which the property saver keeps it; setting it refills
+/// the lines unless the grid is one that is not refilled (dates).
+class TkqbValueGrid : public QTableWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(QString GridChanges READ GridChanges WRITE SetGridChanges)
+
+public:
+    TkqbValueGrid(int rows, QWidget *parent);
+    QString GridChanges() const { return m_changes; }
+    void SetGridChanges(const QString &text);
+    /// The lines' values, blanks included.
+    QStringList Values() const;
+    void SetValues(const QStringList &values);
+    void KeepChanges(const QString &text) { m_changes = text; }
+    bool Refill = true;
+
+private:
+    QString m_changes;
+};
+
+/// The member question's input: shows the chosen member's name; `Hint` holds the member's table
+/// key and `DataField` the name shown, both kept for the next run. The button runs the search.
+class TkqbComboDlg : public TEdit
+{
+    Q_OBJECT
+    Q_PROPERTY(QString DataField READ DataField WRITE SetDataField)
+
+public:
+    explicit TkqbComboDlg(QWidget *parent = nullptr);
+    QString DataField() const { return m_dataField; }
+    void SetDataField(const QString &value) { m_dataField = value; }
+    /// Runs when the button is pressed.
+    std::function<void(TkqbComboDlg *)> OnCustomDlg;
+    QAction *DialogButton;
+
+private:
+    QString m_dataField;
+};
 
 /// The " Filter Values" form.
 class TfrmKqbParams : public TKzwScaledForm
@@ -71,6 +125,13 @@ public:
     const QList<Row> &Rows() const { return fRows; }
     /// The dataset OK writes the answers into.
     void SetParamsDataSet(TDataSet *params) { fParams = params; }
+    /// Runs the member search for `control` (`ComboDlgCustomDlg`).
+    void ComboDlgCustomDlg(TkqbComboDlg *control);
+    /// A member chosen in the search: the control shows "LAST_NAME, FIRST_NAME MI" and keeps
+    /// MEMBER_TABLE_ID in its hint.
+    void GenericMemberSearchDlgAfterRecordSelection(TDataSet *member);
+    /// Answers saved last time for this query file, grids and member questions included.
+    void LoadSavedAnswers();
 
     TLabel *TitleLabel;
     TPanel *ButtonPanel;
@@ -84,6 +145,8 @@ public:
     QScrollArea *ScrollBox = nullptr;
     QWidget *panMain = nullptr;
     TcsPropertySaver *ParamPropertySaver;
+    TzbvDBLookupDlg *GenericMemberSearchDlg;
+    TkqbComboDlg *CurrentComboDlg = nullptr;
     bool IsOK = false;
     QString DatabaseName;
     int ControlMargin = 3;
@@ -94,12 +157,14 @@ protected:
 
 private:
     QWidget *makeControl(Row &row, const QString &valueList, TDataSet &params);
+    QWidget *makeMultiSelect(Row &row, const QString &valueList, TDataSet &params);
     void setControlValue(const Row &row, const QString &value);
     QString controlValue(const Row &row) const;
     void controlChanged(int index);
     void okClick();
     void layoutRows();
     QList<Row> fRows;
+    QList<TClientDataSet *> fChoiceTables;
     QString fFileName;
     TDataSet *fParams = nullptr;
     bool fLoading = false;

@@ -358,21 +358,22 @@ void SqlGenerator::SubstitutePrompt(const QString &prompt, const QString &answer
     // Lines are joined with a line separator so that they can be split again unchanged.
     const QChar joint(0x2028);
     QString sql = fSQL.join(joint);
-    if (!sql.contains(prompt, Qt::CaseInsensitive))
-        return;
-    int searchFrom = int(sql.indexOf(prompt, 0, Qt::CaseInsensitive));
+    // Only a column written from the bracketed question name takes the answer: a question
+    // named like a word of the statement ("From") must never replace that word.
+    const QString token = kPromptOpen + prompt + kPromptClose;
+    int searchFrom = int(sql.indexOf(token, 0, Qt::CaseInsensitive));
     while (searchFrom >= 0) {
-        const int at = int(sql.indexOf(prompt, searchFrom, Qt::CaseInsensitive));
+        const int at = int(sql.indexOf(token, searchFrom, Qt::CaseInsensitive));
         if (at < 0)
             break;
         const QString head = sql.left(searchFrom);
-        const int end = at + int(prompt.size());
+        const int end = at + int(token.size());
         const QChar before = at > 0 ? sql.at(at - 1) : QChar(u' ');
         const QChar after = end < sql.size() ? sql.at(end) : QChar(u' ');
         if (head.count(u'(') == head.count(u')') &&
             head.contains(QStringLiteral("SELECT"), Qt::CaseInsensitive) &&
             isPromptSeparator(before) && isPromptSeparator(after)) {
-            sql.replace(at, int(prompt.size()), answer);
+            sql.replace(at, int(token.size()), answer);
             break;
         }
         searchFrom = end;

@@ -123,6 +123,7 @@ bool SqlGenerator::BuildQuery()
     fAsAlias = DataModel()->AliasAs ? QStringLiteral(" AS ") : QStringLiteral(" ");
     // Every query type is written as its SELECT statement.
     const bool result = BuildSelect();
+    removePromptMarks();
     if (OnAfterQuery)
         OnAfterQuery();
     return result;
@@ -130,7 +131,15 @@ bool SqlGenerator::BuildQuery()
 
 // ---- Names and expressions ----------------------------------------------------------------------
 
-QString SqlGenerator::ParseExpr(const QString &expression, QString &tableAlias)
+void SqlGenerator::removePromptMarks()
+{
+    for (QString &line : fSQL) {
+        line.remove(kPromptOpen);
+        line.remove(kPromptClose);
+    }
+}
+
+QString SqlGenerator::ParseExpr(const QString &expression, QString &tableAlias, bool markPrompts)
 {
     tableAlias.clear();
     if (IsBlank(expression))
@@ -146,8 +155,15 @@ QString SqlGenerator::ParseExpr(const QString &expression, QString &tableAlias)
     TkqbTable *table = nullptr;
     for (const TkqbToken &token : std::as_const(cTokens)) {
         if (!token.IsValue()) {
-            if (token.Token != kqbTokenLeftBracket && token.Token != kqbTokenRightBracket)
+            if (token.Token == kqbTokenLeftBracket) {
+                if (markPrompts)
+                    result += kPromptOpen;
+            } else if (token.Token == kqbTokenRightBracket) {
+                if (markPrompts)
+                    result += kPromptClose;
+            } else {
                 result += TokenText(token, lines);
+            }
             continue;
         }
         const QString text = TokenText(token, lines);
@@ -284,7 +300,7 @@ bool SqlGenerator::BuildSelect()
         bool withAlias = false;
         QString tableAlias;
         if (IsBlank(value->TableAlias())) {
-            QString text = ParseExpr(value->Expression(), tableAlias);
+            QString text = ParseExpr(value->Expression(), tableAlias, true);
             if (SameText(text, value->Expression()))
                 text = value->Expression();
             fLine += text;

@@ -72,6 +72,11 @@ IParamPrompter *ParamPrompter();
 void SetAliasRemapper(IAliasRemapper *remapper);
 IAliasRemapper *AliasRemapper();
 
+/// Marks around a question name that the select list writes for a bracketed name; never left
+/// in a finished statement.
+inline constexpr QChar kPromptOpen{0xE000};
+inline constexpr QChar kPromptClose{0xE001};
+
 inline const QString SNoValues = QStringLiteral("Error: The query must show one or more values");
 inline const QString SNoTables = QStringLiteral("Error: The query must include one or more tables");
 inline const QString SGroupWithoutAggregate =
@@ -140,8 +145,10 @@ public:
 
     // ---- Names and expressions ----
     /// Translates the aliases of a free expression; `tableAlias` gets the first query table
-    /// alias met. A word that names no field of its table is kept as typed.
-    QString ParseExpr(const QString &expression, QString &tableAlias);
+    /// alias met. A word that names no field of its table is kept as typed. With
+    /// `markPrompts` a bracketed question name is written between kPromptOpen and kPromptClose,
+    /// so that only it takes the question's answer; BuildQuery removes the marks left over.
+    QString ParseExpr(const QString &expression, QString &tableAlias, bool markPrompts = false);
     bool LookupFieldName(QString &tableAlias, QString &fieldAlias);
     bool LookupTableName(QString &tableAlias, QString &tableName);
 
@@ -212,6 +219,7 @@ private:
     bool IsLive(const TkqbQueryFilter *filter) const;
     bool ValueColumn(TkqbQueryValue *value, QString &column);
     void SubstitutePrompt(const QString &prompt, const QString &answer);
+    void removePromptMarks();
     QString AliasPrefix(TkqbQueryValue *value);
     void addLine();
     void takeAnswers(TDataSet &params, const QHash<QString, QString> &defaults);

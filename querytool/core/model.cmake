@@ -10,3 +10,8 @@ list(APPEND QUERYTOOL_CORE_SOURCES
     core/kqbQuery.cpp
 )
 list(APPEND QUERYTOOL_CORE_DEPENDS th_dataset)
+# The designer's arithmetic: the values grid and the table and join diagram.
+list(APPEND QUERYTOOL_CORE_SOURCES
+    core/kqbValueGrid.cpp
+    core/kqbJoinsGeometry.cpp
+)

@@ -8,3 +8,8 @@ th_add_test(tst_qt_datamodel SOURCES tst_qt_datamodel.cpp
 th_add_test(tst_qt_export SOURCES tst_qt_export.cpp LIBS th_querytool_core LABEL unit TIMEOUT 60)
 # The run-time questions and the alias re-mapping dialog.
 th_add_test(tst_qt_prompts SOURCES tst_qt_prompts.cpp LIBS th_querytool LABEL ui TIMEOUT 60)
+# The export dialog and its options.
+th_add_test(tst_qt_exportdialog SOURCES tst_qt_exportdialog.cpp LIBS th_querytool LABEL ui
+    TIMEOUT 60)
+# The query designer's panel, diagram and dialogs.
+th_add_test(tst_qt_panel SOURCES tst_qt_panel.cpp LIBS th_querytool LABEL ui TIMEOUT 60)

@@ -1,3 +1,5 @@
+#include "controls/zbvDBLookupComboDlg.h"
+#include "data/core/zbvQuery.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -9,6 +11,7 @@
 #include "querytool/kqbAbout.h"
 #include "querytool/kqbParam.h"
 #include "querytool/kqbSync.h"
+#include "querytool/zbvZorvanMemberGenericSearch.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -65,6 +68,7 @@ private slots:
         TRegistry registry;
         registry.DeleteKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\General"));
         registry.DeleteKey(QStringLiteral("\\Software\\ZBV\\Tallyhall\\FilterValuesLayout"));
+        registry.DeleteKey(LookupGridLayoutPath(GridLayoutKeyFor("Pick", "States")));
     }
 
     void init()
@@ -129,9 +133,11 @@ private slots:
         QTest::newRow("pick list") << "State={NY,NJ}"
                                    << "TComboBox";
         QTest::newRow("several texts") << "Names=\\T//M"
-                                       << "QTableWidget";
+                                       << "TkqbValueGrid";
         QTest::newRow("several picks") << "States={NY,NJ,CA}//M"
-                                       << "QListWidget";
+                                       << "TzbvDBLookupComboDlg";
+        QTest::newRow("member") << "Member=\\X"
+                                << "TkqbComboDlg";
         QTest::newRow("month period") << "Month=\\M"
                                       << "TzbvDBPeriodSpin";
         QTest::newRow("count period") << "Periods=3\\C"
@@ -183,9 +189,24 @@ private slots:
         QCOMPARE(m_prompts.messageTexts(),
                  QStringList{"Error: The [States] parameter cannot be blank unless you check "
                              "\"Show All\"."});
-        auto *states = qobject_cast<QListWidget *>(rows.at(3).control);
-        states->item(0)->setCheckState(Qt::Checked);
-        states->item(2)->setCheckState(Qt::Checked);
+        // The choices are ticked in the "Choose Value(s)" dialog as the user does.
+        auto *states = qobject_cast<TzbvDBLookupComboDlg *>(rows.at(3).control);
+        QVERIFY(states);
+        rows.at(3).showAll->SetChecked(true);
+        QTimer::singleShot(0, states, [states] {
+            TzbvLookupComboDialog *dialog = states->Dialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->Caption(), QStringLiteral("Choose Value(s)"));
+            QCOMPARE(dialog->Grid->rowCount(), 3);
+            const int include = dialog->Grid->columnCount() - 1;
+            emit dialog->Grid->cellClicked(0, include);
+            emit dialog->Grid->cellClicked(2, include);
+            tst_qt_prompts::savePicture(dialog, QStringLiteral("choose-values.png"));
+            dialog->OKButton->click();
+        });
+        states->DropDown();
+        QCOMPARE(states->Text(), QStringLiteral("NY,CA"));
+        QVERIFY2(!rows.at(3).showAll->Checked(), "choosing values unchecks Show All");
         m_prompts.clear();
         QVERIFY(form->ReadAnswers(params));
         QStringList got;
@@ -223,16 +244,145 @@ private slots:
                  QStringLiteral("SMITH"));
     }
 
+    /// The answer list of several choices: numbers bare, texts quoted with quotes doubled, blanks
+    /// and unticked rows left out.
+    void filterFromDataset()
+    {
+        TClientDataSet numbers;
+        numbers.FieldDefs().Add(QStringLiteral("CODE"), ftInteger);
+        numbers.FieldDefs().Add(QStringLiteral("Include"), ftBoolean);
+        numbers.CreateDataSet();
+        const QList<std::pair<int, bool>> rows{{1, true}, {2, true}, {3, false}};
+        for (const auto &[code, ticked] : rows) {
+            numbers.Append();
+            numbers.FieldByName("CODE")->SetAsInteger(code);
+            numbers.FieldByName("Include")->SetAsBoolean(ticked);
+            numbers.Post();
+        }
+        QCOMPARE(GetFilterFromDataset(numbers, QStringLiteral("Include")), QStringLiteral("1,2"));
+        QCOMPARE(GetFilterFromDataset(numbers), QStringLiteral("1,2,3"));
+        TClientDataSet texts;
+        texts.FieldDefs().Add(QStringLiteral("Values"), ftString, 64);
+        texts.CreateDataSet();
+        for (const char *value : {"NY", " ", "O'Brien", "a,b"}) {
+            texts.Append();
+            texts.FieldByName("Values")->SetAsString(QString::fromLatin1(value));
+            texts.Post();
+        }
+        const QString answer = GetFilterFromDataset(texts);
+        QCOMPARE(answer, QStringLiteral("'NY','O''Brien','a,b'"));
+        QCOMPARE(SplitSavedAnswers(answer), QStringList({"NY", "O'Brien", "a,b"}));
+        QCOMPARE(SplitSavedAnswers(QStringLiteral("1,2")), QStringList({"1", "2"}));
+    }
+
+    /// Answers typed into value grids come back for the same question and query file (dates
+    /// excepted), not for another file.
+    void gridAnswersKept()
+    {
+        const QString kept = QUuid::createUuid().toString(QUuid::Id128) + ".kqb";
+        const QStringList questions{"Names=\\T//M", "Counts=\\I//M", "Days=\\D//M"};
+        {
+            TClientDataSet params;
+            fillParams(params, questions);
+            auto *form = TForm::Create<TfrmKqbParams>(nullptr);
+            form->SetUpObjects(params, kept);
+            const auto grid = [form](int row) {
+                return qobject_cast<TkqbValueGrid *>(form->Rows().at(row).control);
+            };
+            grid(0)->SetValues({"SMITH", "", "O'BRIEN"});
+            grid(1)->SetValues({"1", "2"});
+            grid(2)->SetValues({"01/02/2024"});
+            QVERIFY(form->ReadAnswers(params));
+            params.First();
+            QCOMPARE(params.FieldByName("ParamValue")->AsString(),
+                     QStringLiteral("'SMITH','O''BRIEN'"));
+            params.Next();
+            QCOMPARE(params.FieldByName("ParamValue")->AsString(), QStringLiteral("1,2"));
+            form->Free();
+        }
+        const auto shown = [&questions](const QString &file) {
+            TClientDataSet params;
+            fillParams(params, questions);
+            auto *form = TForm::Create<TfrmKqbParams>(nullptr);
+            form->SetUpObjects(params, file);
+            QStringList values;
+            for (const TfrmKqbParams::Row &row : form->Rows()) {
+                QStringList lines = qobject_cast<TkqbValueGrid *>(row.control)->Values();
+                lines.removeAll(QString());
+                values << lines.join(u'|');
+            }
+            form->Free();
+            return values;
+        };
+        QCOMPARE(shown(kept), QStringList({"SMITH|O'BRIEN", "1|2", ""}));
+        QCOMPARE(shown(QUuid::createUuid().toString(QUuid::Id128) + ".kqb"),
+                 QStringList({"", "", ""}));
+    }
+
+    /// The member question opens the member search by its class name; a member chosen shows
+    /// by name, answers with the member's table key and is shown again next time.
+    void memberQuestion()
+    {
+        RegisterQueryToolSearchForms();
+        const QString kept = QUuid::createUuid().toString(QUuid::Id128) + ".kqb";
+        TClientDataSet member;
+        for (const char *name : {"MEMBER_TABLE_ID", "LAST_NAME", "FIRST_NAME", "MI"})
+            member.FieldDefs().Add(QString::fromLatin1(name), ftString, 30);
+        member.CreateDataSet();
+        member.Append();
+        member.FieldByName("MEMBER_TABLE_ID")->SetAsString(QStringLiteral("1017"));
+        member.FieldByName("LAST_NAME")->SetAsString(QStringLiteral("YOUNG"));
+        member.FieldByName("FIRST_NAME")->SetAsString(QStringLiteral("MICHAEL"));
+        member.FieldByName("MI")->SetAsString(QStringLiteral("J"));
+        member.Post();
+        {
+            TClientDataSet params;
+            fillParams(params, {"Member=\\X"});
+            auto *form = TForm::Create<TfrmKqbParams>(nullptr);
+            form->DatabaseName = QStringLiteral("Tallyhall32Q");
+            form->SetUpObjects(params, kept);
+            QCOMPARE(form->GenericMemberSearchDlg->Caption(),
+                     QStringLiteral("Choose an individual member"));
+            TzbvSearchForm *search = form->GenericMemberSearchDlg->PrepareSearchForm();
+            QVERIFY(qobject_cast<TzbvZorvanMemberGenericSearchForm *>(search));
+            QCOMPARE(search->Caption(), QStringLiteral("Search for Member"));
+            QVERIFY(search->LocalSearchQuery->SQL().Text().contains(
+                QStringLiteral("MEMBER_TABLE_ID, NAME_SUFFIX, CITY, INACTIVE_RECORD FROM MEMBER")));
+            auto *control = qobject_cast<TkqbComboDlg *>(form->Rows().first().control);
+            QVERIFY(control->Text().isEmpty());
+            form->CurrentComboDlg = control;
+            form->GenericMemberSearchDlgAfterRecordSelection(&member);
+            QCOMPARE(control->Text(), QStringLiteral("YOUNG, MICHAEL J"));
+            QVERIFY(form->ReadAnswers(params));
+            params.First();
+            QCOMPARE(params.FieldByName("ParamValue")->AsString(), QStringLiteral("1017"));
+            form->Free();
+        }
+        TClientDataSet params;
+        fillParams(params, {"Member=\\X"});
+        auto *form = TForm::Create<TfrmKqbParams>(nullptr);
+        form->SetUpObjects(params, kept);
+        auto *control = qobject_cast<TkqbComboDlg *>(form->Rows().first().control);
+        QCOMPARE(control->Text(), QStringLiteral("YOUNG, MICHAEL J"));
+        QVERIFY(form->ReadAnswers(params));
+        params.First();
+        QCOMPARE(params.FieldByName("ParamValue")->AsString(), QStringLiteral("1017"));
+        form->ClearValues();
+        QVERIFY(control->Text().isEmpty());
+        form->Free();
+    }
+
     /// The form as the user sees it, with a question of each common kind.
     void filterValuesPicture()
     {
         TClientDataSet params;
-        fillParams(params,
-                   {"Last Name=SMITH\\T", "Paid From=01/01/2024\\D", "Paid To=12/31/2024\\D//A",
-                    "State={NY,NJ,CA}", "Dues Periods=3\\I", "Member Types=\\T//M"});
+        fillParams(params, {"Last Name=SMITH\\T", "Paid From=01/01/2024\\D",
+                            "Paid To=12/31/2024\\D//A", "State={NY,NJ,CA}", "Dues Periods=3\\I",
+                            "Member Types=\\T//M", "Member=\\X", "States={NY,NJ,CA}//M",
+                            "Month=\\M", "Rate=1.5\\N", "Periods=3\\C", "Code=\\T//H"});
         auto *form = TForm::Create<TfrmKqbParams>(nullptr);
         form->SetUpObjects(params, QStringLiteral("picture.kqb"));
-        form->resize(620, 430);
+        form->resize(620, 660);
         form->Show();
         QVERIFY(QTest::qWaitForWindowExposed(form));
         for (const TfrmKqbParams::Row &row : form->Rows())

@@ -22,6 +22,7 @@ private slots:
     void parameterAnswers();
     void promptCarrierAndDisplay();
     void promptNamesInStatement();
+    void promptNamedLikeAKeyword();
     void customTruncatedAndHaving();
     void statementsTheEngineRefuses_data();
     void statementsTheEngineRefuses();
@@ -216,6 +217,38 @@ void SqlFilterTest::promptNamesInStatement()
                           "    FROM PEOPLE People_1",
                           "   WHERE (((People_1.STATE = 'NY')))",
                       }));
+}
+
+// A question named after a word of the statement changes only the column that carries it.
+void SqlFilterTest::promptNamedLikeAKeyword()
+{
+    {
+        SqlFixture f;
+        const QString people = f.table("People");
+        f.value(people, "STATE", "State")->AddFilter(1, kqbFilterEqual, "[From]=NY|", false);
+        QVERIFY(f.gen.BuildQuery());
+        QCOMPARE(f.sql(), lines({
+                              "  SELECT People_1.STATE",
+                              "    FROM PEOPLE People_1",
+                              "   WHERE (((People_1.STATE = 'NY')))",
+                          }));
+    }
+    {
+        SqlFixture f;
+        const QString people = f.table("People");
+        f.value(people, "LAST_NAME", "Last_name")
+            ->AddFilter(1, kqbFilterStartingWith, "[Select]=S|", false);
+        f.value("", "[From]", "From")->AddFilter(1, kqbFilterEqual, "[From]=NY|", false);
+        f.value("", "[Where]", "Where");
+        QVERIFY(f.gen.BuildQuery());
+        QCOMPARE(f.sql(), lines({
+                              "  SELECT People_1.LAST_NAME,",
+                              "         'NY',",
+                              "         Where",
+                              "    FROM PEOPLE People_1",
+                              "   WHERE (((People_1.LAST_NAME STARTING WITH 'S')))",
+                          }));
+    }
 }
 
 void SqlFilterTest::customTruncatedAndHaving()

@@ -382,6 +382,50 @@ bool TkqbBriskQuery::ExportRecords(const QString &fileName, TkqbExportType fileT
     return ::ExportRecords(fResult.get(), fileName, fileType, fieldNames, showResult);
 }
 
+bool TkqbBriskQuery::ExportTable(QString &tableName, TkqbExportType tableType, bool showResult)
+{
+    return fDataModel && fDataModel->ExportQuery(fResult.get(), tableName, tableType, showResult);
+}
+
+bool TkqbBriskQuery::ExportReport(const QString &, const QString &)
+{
+    return false;
+}
+
+namespace {
+
+// The query's writers as the export dialog sees them.
+class QueryExportTarget : public IkqbExportTarget
+{
+public:
+    explicit QueryExportTarget(TkqbBriskQuery &query) : m_query(query) {}
+    TkqbModel *ExportModel() const override { return m_query.DataModel(); }
+    bool ExportRecords(const QString &fileName, TkqbExportType fileType, bool fieldNames,
+                       bool showResult) override
+    {
+        return m_query.ExportRecords(fileName, fileType, fieldNames, showResult);
+    }
+    bool ExportTable(QString &tableName, TkqbExportType tableType, bool showResult) override
+    {
+        return m_query.ExportTable(tableName, tableType, showResult);
+    }
+    bool ExportReport(const QString &fileName, const QString &password) override
+    {
+        return m_query.ExportReport(fileName, password);
+    }
+
+private:
+    TkqbBriskQuery &m_query;
+};
+
+} // namespace
+
+bool TkqbBriskQuery::ShowExportDialog()
+{
+    QueryExportTarget target(*this);
+    return ::ShowExportDialog(target);
+}
+
 QString TkqbBriskQuery::QueryFileName(const QString &fileName, bool isReport)
 {
     if (QFileInfo(fileName).fileName().contains(u'.'))

@@ -171,6 +171,12 @@ public:
     /// Writes the last run's rows to a delimited file (ExportRecords of the tool's export).
     bool ExportRecords(const QString &fileName, TkqbExportType fileType, bool fieldNames,
                        bool showResult);
+    /// The last run's rows to a table file through the data model's ExportQuery.
+    bool ExportTable(QString &tableName, TkqbExportType tableType, bool showResult);
+    /// The report archive; a query has none (false).
+    virtual bool ExportReport(const QString &fileName, const QString &password);
+    /// The export dialog for the last run's rows; false when cancelled.
+    bool ShowExportDialog();
     /// The dataset of the last run (nullptr before one).
     TDataSet *ResultDataSet() const { return fResult.get(); }
     /// The name a query (or report) file is saved under: ".kqb" (".kzw") added when the file
