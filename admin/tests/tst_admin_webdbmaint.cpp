@@ -5,6 +5,7 @@
 #include "admin/core/WebDBMaintenanceRestClient.h"
 #include "controls/tests/HttpTestServer.h"
 #include "platform/core/Exception.h"
+#include "platform/fb/Transaction.h"
 #include "schema/SchemaMaintenance.h"
 #include "testsupport/TestDatabase.h"
 
@@ -31,12 +32,15 @@ const QByteArray Pending = R"({"clientId":"4","programGroupId":"2","includeDevel
   {"databaseMigrationId":12,"migrationCode":"M12","checksum":"abc","minRequiredBuild":"",
    "steps":[{"databaseMigrationStepId":0,"stepOrder":3,"stepName":"",
              "sqlStatement":"INSERT INTO WEB_T VALUES (1)^INSERT INTO WEB_T VALUES (2)",
-             "entityType":"","maintenanceAction":""},
+                 "entityType" : "", "maintenanceAction" : ""
+},
             {"databaseMigrationStepId":7,"stepOrder":4,"stepName":"second",
              "sqlStatement":"INSERT INTO WEB_T VALUES (4)","entityType":"script",
-             "maintenanceAction":"execute","replaceIfExists":"x"}]},
+             "maintenanceAction":"execute","replaceIfExists":"x"}]
+},
   {"databaseMigrationId":13,"migrationCode":"M13","minRequiredBuild":"99999",
-   "steps":[{"databaseMigrationStepId":8,"stepOrder":1,"sqlStatement":"DROP TABLE WEB_T"}]}]})";
+   "steps":[{"databaseMigrationStepId":8,"stepOrder":1,"sqlStatement":"DROP TABLE WEB_T"}]}]
+})";
 
 TestResponse service(const TestRequest &request)
 {
@@ -73,8 +77,8 @@ QStringList paths(const HttpTestServer &server)
 {
     QStringList result;
     for (const TestRequest &r : server.requests())
-        result << QString::fromLatin1(r.path.left(r.path.indexOf('?') < 0 ? r.path.size()
-                                                                          : r.path.indexOf('?')));
+        result << QString::fromLatin1(
+            r.path.left(r.path.indexOf('?') < 0 ? r.path.size() : r.path.indexOf('?')));
     return result;
 }
 
@@ -117,8 +121,7 @@ void AdminWebDBMaintTest::noContextWithoutCodeGroupOrKey_data()
     QTest::addColumn<QStringList>("options"); // name=value
     QTest::addColumn<bool>("context");
     const QStringList full{"WebDBMaintenanceEnabled=Yes", "WebDBMaintenanceClientCode=C1",
-                           "WebDBMaintenanceProgramGroupCode=G1",
-                           "WebDBMaintenanceApiKey=k"};
+                           "WebDBMaintenanceProgramGroupCode=G1", "WebDBMaintenanceApiKey=k"};
     QTest::newRow("all set") << full << true;
     QTest::newRow("off") << QStringList{full.mid(1)} << false;
     QTest::newRow("blank code") << QStringList{full[0], full[2], full[3]} << false;
@@ -151,9 +154,10 @@ void AdminWebDBMaintTest::noContextWithoutCodeGroupOrKey()
 
 void AdminWebDBMaintTest::addressMustBeHttps()
 {
+    QVERIFY_THROWS_EXCEPTION(
+        Exception, admin::TWebDBMaintenanceRestClient(QStringLiteral("http://example.org")));
     QVERIFY_THROWS_EXCEPTION(Exception,
-                             admin::TWebDBMaintenanceRestClient(QStringLiteral("http://example.org")));
-    QVERIFY_THROWS_EXCEPTION(Exception, admin::TWebDBMaintenanceRestClient(QStringLiteral("ftp://x")));
+                             admin::TWebDBMaintenanceRestClient(QStringLiteral("ftp://x")));
     const admin::TWebDBMaintenanceRestClient client(QStringLiteral("https://example.org/base/"));
     QCOMPARE(client.FBaseUrl(), QStringLiteral("https://example.org/base"));
 }
@@ -173,10 +177,9 @@ void AdminWebDBMaintTest::stepsStoredOnceAndRunOnlyWhenConfirmed()
     int pending = 0;
     QCOMPARE(admin::StorePendingWebMigrations(engine, client, context(), 2745, &pending), 2);
     QCOMPARE(pending, 2);
-    QCOMPARE(paths(server), (QStringList{"/api/v1/desktop/authenticate",
-                                         "/api/v1/migrations/pending",
-                                         "/api/v1/migrations/12/stored-local",
-                                         "/api/v1/migrations/13/skipped"}));
+    QCOMPARE(paths(server),
+             (QStringList{"/api/v1/desktop/authenticate", "/api/v1/migrations/pending",
+                          "/api/v1/migrations/12/stored-local", "/api/v1/migrations/13/skipped"}));
     const QList<TestRequest> requests = server.requests();
     QCOMPARE(requests[1].header("Authorization"), QByteArray("Bearer tok-9"));
     const QJsonObject login = QJsonDocument::fromJson(requests[0].body).object();
