@@ -372,7 +372,7 @@ QList<int> TCustDBMaintenanceForm::confirmRemoteRows()
     QString listing;
     for (const schema::ModificationRow &row :
          m_engine->rows(schema::ModificationFilter::ShowIncomplete)) {
-        if (!schema::ParseRemoteEntityName(row.entityName))
+        if (!schema::isWebMigrationRow(row))
             continue;
         ids << row.id;
         listing +=
@@ -431,7 +431,7 @@ void TCustDBMaintenanceForm::ExecuteAllClick(TObject *Sender)
     bool yesToAll = false;
     for (int i = 0; i < total; ++i) {
         const schema::ModificationRow &row = rows.at(i);
-        const bool remote = schema::ParseRemoteEntityName(row.entityName);
+        const bool remote = schema::isWebMigrationRow(row);
         if (remote && !confirmed.contains(row.id))
             continue;
         if (row.completed && !yesToAll) {

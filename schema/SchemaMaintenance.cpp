@@ -295,6 +295,12 @@ bool ParseRemoteEntityName(const QString &name, int *migrationId, int *stepId)
     return true;
 }
 
+bool isWebMigrationRow(const ModificationRecord &record)
+{
+    return record.group.trimmed().compare(SWebGroup, Qt::CaseInsensitive) == 0 ||
+           record.entityName.trimmed().startsWith(QStringLiteral("WDBM:"), Qt::CaseInsensitive);
+}
+
 QString databaseVersion(fb::Attachment &attachment, const QString &tableName)
 {
     fb::Transaction t(attachment,
@@ -1060,7 +1066,7 @@ ModificationEngine::runIncomplete(const QList<int> &confirmedRemote,
 {
     RunResult result;
     for (const ModificationRow &r : rows(ModificationFilter::ShowIncomplete)) {
-        if (ParseRemoteEntityName(r.entityName) && !confirmedRemote.contains(r.id)) {
+        if (isWebMigrationRow(r) && !confirmedRemote.contains(r.id)) {
             ++result.remoteSkipped;
             continue;
         }

@@ -145,6 +145,10 @@ QString BuildRemoteEntityName(int migrationId, int stepId);
 /// True for a name of that form with both numbers greater than 0.
 bool ParseRemoteEntityName(const QString &name, int *migrationId = nullptr, int *stepId = nullptr);
 
+/// A row stored from the migration service (its group, or a "WDBM:" name even with a step id 0):
+/// such rows run only once an administrator has confirmed them.
+bool isWebMigrationRow(const ModificationRecord &record);
+
 /// The version the database records in the option "DBVersion"; a database with MEMBER but no
 /// modification table and no recorded version is 1.47; otherwise empty.
 QString databaseVersion(fb::Attachment &attachment,

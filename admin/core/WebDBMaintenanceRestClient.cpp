@@ -388,7 +388,12 @@ void ReportRemoteOutcome(schema::ModificationEngine &engine, TWebDBMaintenanceRe
 {
     const std::optional<schema::ModificationRow> row = engine.row(modificationId);
     int migration = 0, step = 0;
-    if (!row || !schema::ParseRemoteEntityName(row->entityName, &migration, &step))
+    if (!row || !row->entityName.trimmed().toUpper().startsWith(QStringLiteral("WDBM:")))
+        return;
+    const QStringList ids = row->entityName.trimmed().mid(5).split(u':');
+    migration = ids.value(0).toInt();
+    step = ids.value(1).toInt();
+    if (migration <= 0)
         return;
     try {
         if (succeeded) {

@@ -28,7 +28,7 @@ TestResponse json(const QByteArray &body)
 
 /// Migration 12 (two steps: id 0 order 3, and id 7) and migration 13 that needs build 99999.
 // clang-format off
-const QByteArray Pending = R"({"clientId":"4","programGroupId":"2","includeDevelopment":"TRUE",
+const QByteArray Pending = R"json({"clientId":"4","programGroupId":"2","includeDevelopment":"TRUE",
  "migrations":[
   {"databaseMigrationId":12,"migrationCode":"M12","checksum":"abc","minRequiredBuild":"",
    "steps":[{"databaseMigrationStepId":0,"stepOrder":3,"stepName":"",
@@ -38,7 +38,7 @@ const QByteArray Pending = R"({"clientId":"4","programGroupId":"2","includeDevel
              "sqlStatement":"INSERT INTO WEB_T VALUES (4)","entityType":"script",
              "maintenanceAction":"execute","replaceIfExists":"x"}]},
   {"databaseMigrationId":13,"migrationCode":"M13","minRequiredBuild":"99999",
-   "steps":[{"databaseMigrationStepId":8,"stepOrder":1,"sqlStatement":"DROP TABLE WEB_T"}]}]})";
+   "steps":[{"databaseMigrationStepId":8,"stepOrder":1,"sqlStatement":"DROP TABLE WEB_T"}]}]})json";
 // clang-format on
 
 TestResponse service(const TestRequest &request)
