@@ -92,7 +92,8 @@ TDBMaintenanceUnionServices maintenanceServices;
 
 void InstallDatabaseAdminForms()
 {
-    RegisterFormType<TDBMaintenanceForm>();
+    // One instance for each showing.
+    RegisterFormType<TDBMaintenanceForm>(framework::FormInstances::Multiple);
     if (UnionWindowServices() != &maintenanceServices) {
         maintenanceServices.next = UnionWindowServices();
         SetUnionWindowServices(&maintenanceServices);
