@@ -1,6 +1,7 @@
 #include "admin/DataSurgery.h"
 
 #include "admin/core/DataSurgerySql.h"
+#include "controls/core/zbvLibUtils.h"
 #include "data/core/NoBDE.h"
 #include "framework/Formutil.h"
 #include "framework/core/GenutilSql.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
-#include "controls/core/zbvLibUtils.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -19,13 +19,13 @@
 #include <QUrl>
 
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
-#include <QTimer>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace msg = admin_messages;
@@ -139,9 +139,10 @@ void TCustDataSurgeryForm::buildControls()
     ClearRangeBtn = control<TButton>(TablesSheet, "ClearRangeBtn", QStringLiteral("Clear"));
     row(tLayout, {new QLabel(QStringLiteral("Table:"), TablesSheet), TableCombo,
                   new QLabel(QStringLiteral("Order By"), TablesSheet), OrderByEdit, RefreshBtn});
-    row(tLayout, {new QLabel(QStringLiteral("Filter applied to Primary Order By Field"), TablesSheet),
-                  new QLabel(QStringLiteral("Begin:"), TablesSheet), BeginEdit,
-                  new QLabel(QStringLiteral("End:"), TablesSheet), EndEdit, ClearRangeBtn});
+    row(tLayout,
+        {new QLabel(QStringLiteral("Filter applied to Primary Order By Field"), TablesSheet),
+         new QLabel(QStringLiteral("Begin:"), TablesSheet), BeginEdit,
+         new QLabel(QStringLiteral("End:"), TablesSheet), EndEdit, ClearRangeBtn});
 
     auto *sLayout = new QVBoxLayout(SQLSheet);
     SQLMemo = control<TMemo>(SQLSheet, "SQLMemo");
@@ -272,10 +273,13 @@ void TCustDataSurgeryForm::buildControls()
     RefreshDetailBtn->OnClick = [this](TObject *) { RefreshDetail(); };
     for (TCheckBox *box : {ReferralCB, DuesCB, OtherCB, RecsCB})
         box->OnClick = [this](TObject *) { applyTableFilter(); };
-    connect(TableGrid, &QTableWidget::cellDoubleClicked, this, [this] { RefreshDetailBtn->Click(); });
+    connect(TableGrid, &QTableWidget::cellDoubleClicked, this,
+            [this] { RefreshDetailBtn->Click(); });
     CountBtn->OnClick = [this](TObject *) { GetRecordCount(); };
     DumpBtn->OnClick = [this](TObject *) { DumpClick(); };
-    SpreadsheetBtn->OnClick = [this](TObject *) { writeDump(dtSYLK, QString(), QLatin1Char(','), true); };
+    SpreadsheetBtn->OnClick = [this](TObject *) {
+        writeDump(dtSYLK, QString(), QLatin1Char(','), true);
+    };
     CloseBtn->OnClick = [this](TObject *) { Close(); };
     RunDumpDialog = [](TDumpDlg &dialog) { return dialog.exec() == QDialog::Accepted; };
     refreshTransactionButtons();
@@ -382,8 +386,8 @@ void TCustDataSurgeryForm::RefreshDataTableQuery()
     DataTableQuery->Close();
     if (table.isEmpty())
         return;
-    DataTableQuery->SQL().SetText(admin::TableQuerySQL(table, OrderByEdit->Text(),
-                                                       BeginEdit->Text(), EndEdit->Text()));
+    DataTableQuery->SQL().SetText(
+        admin::TableQuerySQL(table, OrderByEdit->Text(), BeginEdit->Text(), EndEdit->Text()));
     LastTableName = table;
     DataTableQuery->SetRequestLive(true);
     DataTableQuery->SetUpdateMode(upWhereKeyOnly);
@@ -554,9 +558,8 @@ bool TCustDataSurgeryForm::TestCommit()
         refreshTransactionButtons();
         return true;
     }
-    const TModalResult answer =
-        MessageDlg(msg::SPendingChanges + Caption() + QStringLiteral(" form"), mtConfirmation,
-                   mbYesNoCancel);
+    const TModalResult answer = MessageDlg(
+        msg::SPendingChanges + Caption() + QStringLiteral(" form"), mtConfirmation, mbYesNoCancel);
     if (answer == mrCancel)
         return false;
     if (answer == mrYes)
@@ -601,7 +604,8 @@ bool TCustDataSurgeryForm::CloseQuery()
     if (!TScaledForm::CloseQuery())
         return false;
     TDataSet *dataset = gridDataSet();
-    if (dataset && dataset->Active() && (dataset->State() == dsEdit || dataset->State() == dsInsert))
+    if (dataset && dataset->Active() &&
+        (dataset->State() == dsEdit || dataset->State() == dsInsert))
         dataset->Post();
     if (!TestCommit())
         return false;
@@ -631,7 +635,8 @@ void TCustDataSurgeryForm::UpdateMemberClick()
     MemberQuery->Close();
     MemberQuery->ParamByName(QStringLiteral("MTID")).SetAsInteger(MTID);
     MemberQuery->Open();
-    Genutil::SetProviderFlags(MemberQuery->DatabaseName(), QStringLiteral("MEMBER"), MemberQuery->Fields());
+    Genutil::SetProviderFlags(MemberQuery->DatabaseName(), QStringLiteral("MEMBER"),
+                              MemberQuery->Fields());
     MemberGrid->resizeColumnsToContents();
 
     m_detailTables.clear();
@@ -665,7 +670,8 @@ void TCustDataSurgeryForm::GetRecordCounts()
             RecCountQuery->SQL().SetText(admin::RecordCountSQL(m_detailTables[i].name));
             RecCountQuery->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetAsInteger(key);
             RecCountQuery->Open();
-            m_detailTables[i].count = RecCountQuery->FieldByName(QStringLiteral("COUNT"))->AsInteger();
+            m_detailTables[i].count =
+                RecCountQuery->FieldByName(QStringLiteral("COUNT"))->AsInteger();
             RecCountQuery->Close();
             TableGrid->item(int(i), 1)->setText(QString::number(m_detailTables[i].count));
         }

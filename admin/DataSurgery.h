@@ -124,12 +124,12 @@ public:
 
 protected:
     void FormCreate() override;
+
 public:
     bool CloseQuery() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
-
 private:
     void buildControls();
     void buildNavigator();

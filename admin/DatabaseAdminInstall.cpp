@@ -1,10 +1,12 @@
 #include "admin/DatabaseAdminInstall.h"
 
+#include "admin/CustDBMaintenance.h"
 #include "admin/FBManager.h"
 #include "admin/MonitorForm.h"
 #include "admin/core/VerInfo.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
+#include "shell/CustYvqMAIN.h"
 #include "shell/FrameCommands.h"
 
 namespace {
@@ -49,10 +51,53 @@ private:
     TFrameCommandServices *m_previous;
 };
 
+/// Answers the main window's schema maintenance; every other union-layer service goes on to
+/// the services installed before.
+class TDBMaintenanceUnionServices : public TUnionWindowServices
+{
+public:
+    TUnionWindowServices *next = nullptr;
+
+    void VerifyAddressAndApplyUpdates(TForm *Window) override
+    {
+        next->VerifyAddressAndApplyUpdates(Window);
+    }
+    void GetMemberRecord(TForm *Window, const QString &TargetID) override
+    {
+        next->GetMemberRecord(Window, TargetID);
+    }
+    void UpdateButtonState(TForm *Window) override { next->UpdateButtonState(Window); }
+    bool HasMemberRecord(TForm *Window) override { return next->HasMemberRecord(Window); }
+    std::optional<QStringList> AuthorizedDivisionNames() override
+    {
+        return next->AuthorizedDivisionNames();
+    }
+    bool OpenDuesActivityForm(TForm *MainWindow) override
+    {
+        return next->OpenDuesActivityForm(MainWindow);
+    }
+    void SetUserDetails() override { next->SetUserDetails(); }
+    bool ShowDBMaintenance(bool AdminMode, const QString &DatabaseName,
+                           const QString &ModificationTableName, double &ExistingVersion,
+                           double RequiredVersion) override
+    {
+        return ::ShowDBMaintenance(AdminMode, DatabaseName, ModificationTableName, ExistingVersion,
+                                   RequiredVersion);
+    }
+};
+
+TDBMaintenanceUnionServices maintenanceServices;
+
 } // namespace
 
 void InstallDatabaseAdminForms()
 {
+    // One instance for each showing.
+    RegisterFormType<TDBMaintenanceForm>(framework::FormInstances::Multiple);
+    if (UnionWindowServices() != &maintenanceServices) {
+        maintenanceServices.next = UnionWindowServices();
+        SetUnionWindowServices(&maintenanceServices);
+    }
     RegisterFormType<TMonitorForm>();
     RegisterFormType<TFBManagerForm>();
     static TDatabaseAdminFrameServices services(FrameCommandServices());

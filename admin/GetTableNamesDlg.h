@@ -29,8 +29,8 @@ public:
     /// ">" and ">>" while the source has items, "<" and "<<" while the destination has.
     void SetButtons();
 
-    TListBox *SrcList;  ///< sorted, multi-select
-    TListBox *DstList;  ///< unsorted, multi-select
+    TListBox *SrcList; ///< sorted, multi-select
+    TListBox *DstList; ///< unsorted, multi-select
     TButton *IncludeBtn, *IncAllBtn, *ExcludeBtn, *ExAllBtn;
 
 private:

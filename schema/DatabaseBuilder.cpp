@@ -5,6 +5,7 @@
 #include "platform/fb/Error.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
+#include "schema/SchemaMaintenance.h"
 #include "schema/SqlScript.h"
 
 #include <QDir>
@@ -38,7 +39,18 @@ void runSchemaScripts(fb::Attachment &attachment)
 void createDatabase(fb::Attachment &attachment, const fb::ConnectionParams &params)
 {
     attachment.create(params);
-    runSchemaScripts(attachment);
+    // The same road an older database takes to the current schema: the shipped list goes into
+    // the modification table and runs from there.
+    ModificationEngine engine(attachment);
+    engine.VerifyIBDBModTable();
+    engine.SynchronizeProcedureData(shippedModifications());
+    const ModificationEngine::RunResult run = engine.runIncomplete();
+    if (run.failed > 0) {
+        const std::optional<ModificationRow> failed = engine.row(run.failedIds.first());
+        throw fb::Error(QStringLiteral("%1: %2").arg(failed ? failed->description : QString(),
+                                                     engine.LastErrorText));
+    }
+    writeDatabaseVersion(attachment, schemaVersion());
 }
 
 namespace {
@@ -814,22 +826,24 @@ void loadDemoProcessDefinitions(fb::Attachment &attachment, fb::Transaction &tra
         "INSERT INTO AUTO_CHARGE (AUTO_CHARGE_CODE, DESCRIPTION, CHARGE_CODE, CHARGE_QUERY, "
         "METHOD, FREQUENCY, REMINDER_DAY, NEXT_CHARGE_DATE) VALUES (?, ?, ?, ?, ?, 'M', 'First', "
         "?)";
-    row(charge, {text("PERMITS"), text("Associate permit fees"), text("4"),
-                 text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM MEMBER "
-                      "M WHERE M.MEMBER_DIVISION_CODE = '9' AND M.MEMBER_STATUS_CODE = 'A' AND "
-                      "M.INACTIVE_RECORD = 'F'"),
-                 text("A"), next});
+    row(charge,
+        {text("PERMITS"), text("Associate permit fees"), text("4"),
+         text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM MEMBER "
+              "M WHERE M.MEMBER_DIVISION_CODE = '9' AND M.MEMBER_STATUS_CODE = 'A' AND "
+              "M.INACTIVE_RECORD = 'F'"),
+         text("A"), next});
     row(charge, {text("VACATION"), text("Vacation dues, affiliated group"), text("V"),
                  text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME, "
                       "M.EMPLOYER_CODE FROM MEMBER M WHERE M.MEMBER_DIVISION_CODE = '7' AND "
                       "M.MEMBER_STATUS_CODE = 'A' AND M.INACTIVE_RECORD = 'F'"),
                  text("R"), next});
-    row(charge, {text("LATEFEE"), text("Late fees, offshore members behind on dues"), text("1"),
-                 text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM MEMBER "
-                      "M JOIN MEMBER_CHARGE_STATUS S ON S.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID AND "
-                      "S.CHARGE_CODE = 'A' WHERE M.MEMBER_DIVISION_CODE = '1' AND "
-                      "M.MEMBER_STATUS_CODE = 'A' AND S.CHARGE_BALANCE < 0"),
-                 text("N"), none});
+    row(charge,
+        {text("LATEFEE"), text("Late fees, offshore members behind on dues"), text("1"),
+         text("SELECT M.MEMBER_TABLE_ID, M.MEMBER_ID, M.LAST_NAME, M.FIRST_NAME FROM MEMBER "
+              "M JOIN MEMBER_CHARGE_STATUS S ON S.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID AND "
+              "S.CHARGE_CODE = 'A' WHERE M.MEMBER_DIVISION_CODE = '1' AND "
+              "M.MEMBER_STATUS_CODE = 'A' AND S.CHARGE_BALANCE < 0"),
+         text("N"), none});
 
     const char *const activity =
         "INSERT INTO AUTO_ACTIVITY (AUTO_ACTIVITY_CODE, ACTIVITY_CODE, DESCRIPTION, "
@@ -867,12 +881,12 @@ void loadDemoProcessDefinitions(fb::Attachment &attachment, fb::Transaction &tra
         "SELECT M.MEMBER_TABLE_ID, M.LAST_NAME, M.FIRST_NAME, W.RATE FROM MEMBER M JOIN "
         "MEMBER_WORK W ON W.MEMBER_TABLE_ID = M.MEMBER_TABLE_ID WHERE M.MEMBER_DIVISION_CODE = "
         "'%1' AND M.MEMBER_STATUS_CODE = 'A'";
-    row(history, {text("RATES7"), text("Hourly rates, affiliated group"),
-                  QString::fromLatin1(rateQuery).arg(QLatin1String(AffiliatedDivision)), text("R"),
-                  next});
-    row(history, {text("RATES3"), text("Hourly rates, inland division"),
-                  QString::fromLatin1(rateQuery).arg(QLatin1String(InlandDivision)), text("N"),
-                  none});
+    row(history,
+        {text("RATES7"), text("Hourly rates, affiliated group"),
+         QString::fromLatin1(rateQuery).arg(QLatin1String(AffiliatedDivision)), text("R"), next});
+    row(history,
+        {text("RATES3"), text("Hourly rates, inland division"),
+         QString::fromLatin1(rateQuery).arg(QLatin1String(InlandDivision)), text("N"), none});
 
     const char *const check =
         "INSERT INTO AUTO_CHECK (AUTO_CHECK_CODE, DESCRIPTION, CHECKING_ACCOUNT, EXPENSE_ACCOUNT, "
@@ -914,12 +928,12 @@ void loadDemoProcessDefinitions(fb::Attachment &attachment, fb::Transaction &tra
         "INSERT INTO AUTO_EXPORT (AUTO_EXPORT_CODE, DESCRIPTION, SOURCE_TYPE, EXPORT_TYPE, "
         "UPDATE_CODE, SELECT_QUERY, METHOD, FREQUENCY, REMINDER_DAY, NEXT_EXPORT_DATE) VALUES "
         "(?, ?, ?, ?, ?, ?, ?, ?, 'First', ?)";
-    row(mailing, {text("NEWSLETTER"), text("Newsletter by post"), text("A"), text("E"),
-                  text("NEWSLETTER"),
-                  text("SELECT M.* FROM MEMBER M WHERE M.NO_MAIL = 'F' AND M.BAD_ADDRESS = 'F' "
-                       "AND EXISTS (SELECT 1 FROM MEMBER_CODE C WHERE C.MEMBER_TABLE_ID = "
-                       "M.MEMBER_TABLE_ID AND C.CATEGORY_CODE = 'NEWSLETTER')"),
-                  text("R"), text("Q"), next});
+    row(mailing,
+        {text("NEWSLETTER"), text("Newsletter by post"), text("A"), text("E"), text("NEWSLETTER"),
+         text("SELECT M.* FROM MEMBER M WHERE M.NO_MAIL = 'F' AND M.BAD_ADDRESS = 'F' "
+              "AND EXISTS (SELECT 1 FROM MEMBER_CODE C WHERE C.MEMBER_TABLE_ID = "
+              "M.MEMBER_TABLE_ID AND C.CATEGORY_CODE = 'NEWSLETTER')"),
+         text("R"), text("Q"), next});
     // A mailing list carries names and home addresses only: never the government ID or the
     // birth date.
     row(mailing,
@@ -929,15 +943,15 @@ void loadDemoProcessDefinitions(fb::Attachment &attachment, fb::Transaction &tra
               "DELIVERY_POINT, BOOK_NUMBER FROM MEMBER WHERE MEMBER_STATUS_CODE = 'A' "
               "AND NO_MAIL = 'F'"),
          text("N"), text("M"), none});
-    row(mailing, {text("EMPLOYERS"), text("Employers"), text("E"), text("B"), none,
-                  text("SELECT * FROM EMPLOYER WHERE INACTIVE_RECORD = 'F'"), text("N"), text("M"),
-                  none});
+    row(mailing,
+        {text("EMPLOYERS"), text("Employers"), text("E"), text("B"), none,
+         text("SELECT * FROM EMPLOYER WHERE INACTIVE_RECORD = 'F'"), text("N"), text("M"), none});
 
     const char *const report =
         "INSERT INTO AUTO_REPORT (AUTO_REPORT_CODE, DESCRIPTION, BATCH_FILE, PAUSE_ON_RUN, METHOD, "
         "FREQUENCY, REMINDER_DAY, NEXT_RUN_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-    row(report, {text("MONTHEND"), text("Month-end dues reports"), text("MonthEnd.srb"),
-                 text("F"), text("R"), text("M"), text("First"), next});
+    row(report, {text("MONTHEND"), text("Month-end dues reports"), text("MonthEnd.srb"), text("F"),
+                 text("R"), text("M"), text("First"), next});
     row(report, {text("YEAREND"), text("Year-end statements"), text("YearEnd.srb"), text("T"),
                  text("N"), text("Y"), text("Last"), none});
 
@@ -1008,9 +1022,9 @@ void loadDemoRemindersAndTasks(fb::Attachment &attachment, fb::Transaction &tran
     };
     for (const char *role : {"CLERK", "ADM"}) {
         const bool admin = qstrcmp(role, "ADM") == 0;
-        for (const auto &[group, type] : {std::pair{"DUES", "LATEFEE"},
-                                          std::pair{"CREDENTIALS", "LICENSE"},
-                                          std::pair{"OFFICE", "OVERDUE"}}) {
+        for (const auto &[group, type] :
+             {std::pair{"DUES", "LATEFEE"}, std::pair{"CREDENTIALS", "LICENSE"},
+              std::pair{"OFFICE", "OVERDUE"}}) {
             if (!admin && qstrcmp(group, "CREDENTIALS") == 0)
                 continue;
             grant("REMINDER_GROUP_ROLE", "REMINDER_GROUP_CODE", role, {group});
@@ -1083,13 +1097,14 @@ void loadDemoProcessResults(fb::Attachment &attachment, fb::Transaction &transac
         pensioners.push_back(v.toInt());
     fb::Statement check(
         attachment, transaction,
-        QStringLiteral("INSERT INTO MEMBER_CHECK (CHECK_TABLE_ID, MEMBER_TABLE_ID, "
-                       "AUTO_CHECK_CODE, CREATION_DATE, CHECK_DATE, CHECK_AMOUNT, EXPORTED, "
-                       "LAST_NAME, FIRST_NAME, MI, NAME_SUFFIX, ADDRESS_1, CITY, STATE, ZIP, "
-                       "PLUS_4, MAIL) SELECT CAST(? AS INTEGER), M.MEMBER_TABLE_ID, 'PENSION', CAST(? AS "
-                       "TIMESTAMP), CAST(? AS TIMESTAMP), 50, CAST(? AS VARCHAR(1)), "
-                       "M.LAST_NAME, M.FIRST_NAME, M.MI, M.NAME_SUFFIX, M.ADDRESS_1, M.CITY, "
-                       "M.STATE, M.ZIP, M.PLUS_4, 'T' FROM MEMBER M WHERE M.MEMBER_TABLE_ID = ?"));
+        QStringLiteral(
+            "INSERT INTO MEMBER_CHECK (CHECK_TABLE_ID, MEMBER_TABLE_ID, "
+            "AUTO_CHECK_CODE, CREATION_DATE, CHECK_DATE, CHECK_AMOUNT, EXPORTED, "
+            "LAST_NAME, FIRST_NAME, MI, NAME_SUFFIX, ADDRESS_1, CITY, STATE, ZIP, "
+            "PLUS_4, MAIL) SELECT CAST(? AS INTEGER), M.MEMBER_TABLE_ID, 'PENSION', CAST(? AS "
+            "TIMESTAMP), CAST(? AS TIMESTAMP), 50, CAST(? AS VARCHAR(1)), "
+            "M.LAST_NAME, M.FIRST_NAME, M.MI, M.NAME_SUFFIX, M.ADDRESS_1, M.CITY, "
+            "M.STATE, M.ZIP, M.PLUS_4, 'T' FROM MEMBER M WHERE M.MEMBER_TABLE_ID = ?"));
     int checkKey = 0;
     for (const bool exported : {true, false}) {
         const QDate made = exported ? today.addYears(-1) : today.addDays(-3);
@@ -1133,15 +1148,13 @@ void loadDemoProcessResults(fb::Attachment &attachment, fb::Transaction &transac
         const QDate from = thisMonth.addMonths(-monthsBack);
         const QDate thru = from.addMonths(1).addDays(-1);
         const QDateTime made(from.addMonths(1), QTime(8, 30));
-        batch.setValues({QStringLiteral("Vacation dues ") +
-                             thru.toString(QStringLiteral("M/yyyy")),
+        batch.setValues({QStringLiteral("Vacation dues ") + thru.toString(QStringLiteral("M/yyyy")),
                          made, thru});
         batch.execute();
         const int batchId = batch.outputRow().asInt(0);
         for (const auto &[member, employer] : affiliated) {
             charge.setValues({member, batchId, QString::fromLatin1(AffiliatedDivision), made, thru,
-                              from, thru,
-                              employer.isEmpty() ? fb::Value() : fb::Value(employer)});
+                              from, thru, employer.isEmpty() ? fb::Value() : fb::Value(employer)});
             charge.execute();
         }
     }
@@ -1161,12 +1174,11 @@ void loadDemoProcessResults(fb::Attachment &attachment, fb::Transaction &transac
         const char *type;
         const char *note;
     };
-    const Letter letters[] = {
-        {3, 20, 90, "QUALIFIED", "Tug Alpha, deckhand"},
-        {3, 9, 120, "QUALIFIED", "Tug Alpha, relief mate"},
-        {3, 4, 30, "NON-QUALIFIED", "Tug Bravo, short trip"},
-        {5, 6, 60, "NOT RECOMMENDED", "MV Sound: late for watch"},
-        {5, 2, 45, "QUALIFIED", "MV Sound, oiler"}};
+    const Letter letters[] = {{3, 20, 90, "QUALIFIED", "Tug Alpha, deckhand"},
+                              {3, 9, 120, "QUALIFIED", "Tug Alpha, relief mate"},
+                              {3, 4, 30, "NON-QUALIFIED", "Tug Bravo, short trip"},
+                              {5, 6, 60, "NOT RECOMMENDED", "MV Sound: late for watch"},
+                              {5, 2, 45, "QUALIFIED", "MV Sound, oiler"}};
     for (const Letter &l : letters) {
         if (l.member > options.members)
             continue;
@@ -1223,7 +1235,9 @@ void loadDemoCodeRanges(fb::Attachment &attachment, const DemoOptions &options)
         const QString generator = QStringLiteral("CARD_GEN%1").arg(r.id);
         for (const QString &ddl :
              {QString(QStringLiteral("CREATE SEQUENCE ") + generator),
-              QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2").arg(generator).arg(r.lastAssigned),
+              QStringLiteral("ALTER SEQUENCE %1 RESTART WITH %2")
+                  .arg(generator)
+                  .arg(r.lastAssigned),
               QStringLiteral("CREATE PROCEDURE %1_PROC (INC INTEGER) RETURNS (NEXT_VALUE INTEGER) "
                              "AS BEGIN NEXT_VALUE = GEN_ID(%1, :INC); SUSPEND; END")
                   .arg(generator)}) {

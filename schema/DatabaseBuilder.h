@@ -38,8 +38,9 @@ struct DemoStaffUser
     QStringList roles{QStringLiteral("CLERK"), QStringLiteral("ADM")};
 };
 
-/// Creates the database named by `params` and runs every schema script on it, each statement
-/// committed on its own (the engine needs DDL committed before later statements use it).
+/// Creates the database named by `params`, runs the shipped modification list on it through the
+/// modification table (each statement committed on its own: the engine needs DDL committed before
+/// later statements use it) and records the schema version in "DBVersion".
 /// Raises fb::Error naming the script and statement that failed. The attachment stays open.
 void createDatabase(fb::Attachment &attachment, const fb::ConnectionParams &params);
 

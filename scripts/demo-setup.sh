@@ -10,7 +10,7 @@ mkdir -p "$demo_dir"
 # A database made from other schema scripts or by another demo generator is made again, so
 # the demo office always has the tables and data of the program that runs on it.
 stamp="$demo_dir/.demo-version"
-version="$(cat schema/sql/*.sql schema/DatabaseBuilder.cpp schema/demo/*.cpp | sha256sum | cut -d' ' -f1)"
+version="$(cat schema/sql/*.sql schema/DatabaseBuilder.cpp schema/SchemaMaintenance.cpp schema/demo/*.cpp | sha256sum | cut -d' ' -f1)"
 if [ ! -f "$demo" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$version" ]; then
     rm -f "$demo"
     "$build_dir/tools/thdb" create "$demo" --demo

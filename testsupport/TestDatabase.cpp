@@ -4,6 +4,7 @@
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "schema/DatabaseBuilder.h"
+#include "schema/SchemaMaintenance.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -58,6 +59,8 @@ QString templateDatabase(bool demoData, int demoMembers)
     QCryptographicHash digest(QCryptographicHash::Sha1);
     digest.addData(QDate::currentDate().toString(Qt::ISODate).toLatin1());
     digest.addData(demoData ? QByteArray::number(demoMembers) : QByteArrayLiteral("empty"));
+    // Databases made through the modification table differ from those made before it.
+    digest.addData(QByteArrayLiteral("modification-table ") + schema::schemaVersion().toUtf8());
     if (demoData)
         digest.addData(QByteArrayLiteral(TH_DEMO_DIGEST));
     const QDir scripts(QStringLiteral(":/schema/sql"));

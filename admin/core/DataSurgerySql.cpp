@@ -4,13 +4,13 @@
 #include "platform/fb/Attachment.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace admin {
 
@@ -29,7 +29,8 @@ QString leadingTrimmed(const QString &sql)
 
 bool startsWithWord(const QString &text, const QString &word)
 {
-    return text.startsWith(word) && (text.size() == word.size() || !text[word.size()].isLetterOrNumber());
+    return text.startsWith(word) &&
+           (text.size() == word.size() || !text[word.size()].isLetterOrNumber());
 }
 
 const QStringList &alwaysShown()
@@ -41,18 +42,19 @@ const QStringList &alwaysShown()
 
 const QStringList &referralTables()
 {
-    static const QStringList names{
-        "JOB_REFERRAL_REGISTRATION", "JOB_APPLICANT",        "EMPLOYMENT_HISTORY",
-        "OFFER_HISTORY",             "APPLICANT_CONDITION",  "QUALIFIED_BOOKS",
-        "APPLICANT_SKILL",           "APPLICANT_NOTE",       "REGISTRATION_PENALTY",
-        "APPLICANT_AVAILABILITY"};
+    static const QStringList names{"JOB_REFERRAL_REGISTRATION", "JOB_APPLICANT",
+                                   "EMPLOYMENT_HISTORY",        "OFFER_HISTORY",
+                                   "APPLICANT_CONDITION",       "QUALIFIED_BOOKS",
+                                   "APPLICANT_SKILL",           "APPLICANT_NOTE",
+                                   "REGISTRATION_PENALTY",      "APPLICANT_AVAILABILITY"};
     return names;
 }
 
 const QStringList &duesTables()
 {
-    static const QStringList names{"MEMBER_TRANSACTION", "CHARGE",         "CHARGE_ITEM",
-                                   "MEMBER_PAYMENT_DATE", "AUTO_AUDIT_DETAIL", "AUDIT_MAIN"};
+    static const QStringList names{"MEMBER_TRANSACTION", "CHARGE",
+                                   "CHARGE_ITEM",        "MEMBER_PAYMENT_DATE",
+                                   "AUTO_AUDIT_DETAIL",  "AUDIT_MAIN"};
     return names;
 }
 } // namespace
@@ -61,7 +63,8 @@ bool IsQueryStatement(const QString &sql)
 {
     // A common table expression returns rows too; executing it would show nothing.
     const QString text = leadingTrimmed(sql);
-    return text.startsWith(QStringLiteral("SELECT")) || startsWithWord(text, QStringLiteral("WITH"));
+    return text.startsWith(QStringLiteral("SELECT")) ||
+           startsWithWord(text, QStringLiteral("WITH"));
 }
 
 QString QuoteIfNeeded(const QString &value)
@@ -112,8 +115,8 @@ bool MemberTableShown(const QString &table, int recordCount, const MemberTableFi
 
 QString SavedStatementsPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-           QLatin1Char('/') + SSavedStatementsFile;
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('/') +
+           SSavedStatementsFile;
 }
 
 QStringList LoadSavedStatements(const QString &path)

@@ -3,8 +3,8 @@
 // The widget-free rules of the data-surgery console: which statements are queries, the SQL the
 // table and member pages build, the member page's table filter and the saved-statement file.
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 #include <vector>
@@ -35,10 +35,10 @@ QString MemberDetailSQL(const QString &table);
 QString RecordCountSQL(const QString &table);
 
 /// Every table but MEMBER that has a MEMBER_TABLE_ID column, by name.
-inline const QString SMemberTablesSQL = QStringLiteral(
-    "SELECT TRIM(RDB$RELATION_NAME) AS TABLE_NAME FROM RDB$RELATION_FIELDS "
-    "WHERE RDB$FIELD_NAME = 'MEMBER_TABLE_ID' AND RDB$RELATION_NAME <> 'MEMBER' "
-    "ORDER BY RDB$RELATION_NAME");
+inline const QString SMemberTablesSQL =
+    QStringLiteral("SELECT TRIM(RDB$RELATION_NAME) AS TABLE_NAME FROM RDB$RELATION_FIELDS "
+                   "WHERE RDB$FIELD_NAME = 'MEMBER_TABLE_ID' AND RDB$RELATION_NAME <> 'MEMBER' "
+                   "ORDER BY RDB$RELATION_NAME");
 
 /// The columns of every unique index of the table named :TABLE_NAME (exactly, as listed),
 /// index by index in creation order.

@@ -25,3 +25,13 @@ th_add_test(tst_admin_fbmanager_window SOURCES tst_admin_fbmanager_window.cpp
 # through the service manager with the login in the tools' environment.
 th_add_test(tst_admin_dbadmin_server SOURCES tst_admin_dbadmin_server.cpp
     LIBS th_admin_core th_testsupport LABEL server TIMEOUT 120)
+# The schema maintenance window: a database at the required version, "Update Now!" recording the
+# version invariantly, an older database with the demo office brought to a new database's schema.
+th_add_test(tst_admin_dbmaint_window SOURCES tst_admin_dbmaint_window.cpp
+    LIBS th_admin th_testsupport LABEL ui TIMEOUT 300)
+# The migration service client against a local HTTPS server with a test-made certificate: no
+# context without code, group or key; steps stored once, under their ids, run only when
+# confirmed; a too-new migration skipped; an untrusted certificate refused.
+th_add_test(tst_admin_webdbmaint SOURCES tst_admin_webdbmaint.cpp
+    ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
+    LIBS th_admin_core th_testsupport LABEL db TIMEOUT 120)

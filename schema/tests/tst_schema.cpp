@@ -378,11 +378,12 @@ void TestSchema::demoOfficeHasProcessesNoneDue()
         return attachment.queryValue(transaction, sql).toInt64();
     };
     for (const char *table :
-         {"AUTO_CHARGE", "AUTO_ACTIVITY", "AUTO_MEMBER_HISTORY", "AUTO_CHECK", "MEMBER_CHECK",
-          "AUTO_VERIFY", "AUTO_EXPORT", "AUTO_REPORT", "PROCESS_ROLE", "REMINDER_GROUP",
-          "REMINDER_TYPE", "REMINDER_GROUP_ROLE", "REMINDER_TYPE_ROLE", "NOTICE_GROUP",
-          "NOTICE_GROUP_ROLE", "TASK", "TASK_GROUP", "TASK_GROUP_ROLE", "TASK_TYPE_CODE",
-          "GENERATOR_RANGE", "CHARGE_BATCH", "MEMBER_LETTER", "LETTER_TYPE"})
+         {"AUTO_CHARGE",        "AUTO_ACTIVITY",   "AUTO_MEMBER_HISTORY", "AUTO_CHECK",
+          "MEMBER_CHECK",       "AUTO_VERIFY",     "AUTO_EXPORT",         "AUTO_REPORT",
+          "PROCESS_ROLE",       "REMINDER_GROUP",  "REMINDER_TYPE",       "REMINDER_GROUP_ROLE",
+          "REMINDER_TYPE_ROLE", "NOTICE_GROUP",    "NOTICE_GROUP_ROLE",   "TASK",
+          "TASK_GROUP",         "TASK_GROUP_ROLE", "TASK_TYPE_CODE",      "GENERATOR_RANGE",
+          "CHARGE_BATCH",       "MEMBER_LETTER",   "LETTER_TYPE"})
         QVERIFY2(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))) > 0,
                  table);
     // Both demo roles may run processes; nothing scheduled is due on the day the office is made

@@ -1,3 +1,4 @@
+#include "schema/SchemaMaintenance.h"
 #include "schema/SqlScript.h"
 
 #include <QtTest>
@@ -10,6 +11,7 @@ private slots:
     void split_data();
     void split();
     void builtInScriptsAreOrdered();
+    void shippedRowsSplitBackIntoTheScriptsStatements();
 };
 
 void TestSqlScript::split_data()
@@ -49,6 +51,18 @@ void TestSqlScript::builtInScriptsAreOrdered()
         QVERIFY(scripts.at(i - 1).first < scripts.at(i).first);
     for (const auto &script : scripts)
         QVERIFY2(!schema::splitSqlScript(script.second).isEmpty(), qPrintable(script.first));
+}
+
+void TestSqlScript::shippedRowsSplitBackIntoTheScriptsStatements()
+{
+    // A row joins its script's statements with "^"; cutting the row again must give each
+    // statement whole, whatever carets sit in its literals or comments.
+    const auto scripts = schema::schemaScripts();
+    const QList<schema::ModificationRecord> rows = schema::shippedModifications();
+    QCOMPARE(rows.size(), scripts.size());
+    for (int i = 0; i < rows.size(); ++i)
+        QCOMPARE(schema::splitCaretScript(rows.at(i).statement),
+                 schema::splitSqlScript(scripts.at(i).second));
 }
 
 QTEST_GUILESS_MAIN(TestSqlScript)

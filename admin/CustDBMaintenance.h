@@ -1,0 +1,160 @@
+#pragma once
+
+// The schema maintenance window: brings the database up to the version the program requires
+// from the modification table, including the rows the migration service supplies. An ordinary
+// user gets "Update Now!"; an administrator also sees the list and can run single rows.
+
+#include "framework/zbvScaledForm.h"
+#include "schema/SchemaMaintenance.h"
+
+#include <QPointer>
+#include <memory>
+
+class QTableWidget;
+class TButton;
+class TGroupBox;
+class TLabel;
+class TMemo;
+class TPageControl;
+class TProgressBar;
+class TRadioButton;
+class TTabSheet;
+class TDatabase;
+
+namespace admin {
+class TWebDBMaintenanceRestClient;
+struct TWebDbDesktopContext;
+} // namespace admin
+
+namespace dbmaint_messages {
+inline const QString SNeedsCheck =
+    QStringLiteral("The Tallyhall Database You Are Using Needs To Be Checked and Updated.");
+inline const QString SCompatible =
+    QStringLiteral("Database is compatible with program, no update is needed.");
+inline const QString SAllCompleted = QStringLiteral("All upgrade procedures have been completed: "
+                                                    "Database is now compatible with the current "
+                                                    "software.");
+inline const QString SNotCompleted = QStringLiteral(
+    "All upgrade procedures were NOT completed: Database is NOT compatible with the current "
+    "software.");
+inline const QString SShowAllRefused = QStringLiteral(
+    "You really dont want to do this: process all statements regargdless of completion status.  "
+    "Please change the filter from \"Show all\" .");
+inline const QString SNothingToProcess = QStringLiteral("No upgrade procedures to process.");
+inline const QString SPreviouslyCompleted =
+    QStringLiteral("One or more statements have been previously completed. Continue anyway?");
+inline const QString SContinueAfterFailure =
+    QStringLiteral("One database update has failed.  Continue with next statement anyway?");
+inline const QString SUpdateCompleted = QStringLiteral("Update Completed!");
+inline const QString SNotAllCompleted = QStringLiteral("All procedures did not complete:  ");
+inline const QString SAllProceduresCompleted = QStringLiteral("All procedures were completed!");
+inline const QString SLocalExceptionsSkipped =
+    QStringLiteral(" procedures were skipped because of Local Exceptions.  Please be sure to "
+                   "review these procedures.");
+inline const QString SReviewMessages =
+    QStringLiteral("The following messages should be reviewed.  ");
+inline const QString SRightsProblem = QStringLiteral("Problem updating user rights: ");
+inline const QString SRightsUpdated = QStringLiteral("Rights updated");
+/// Rows from the migration service run only once an administrator has read and confirmed them.
+inline const QString SConfirmRemote =
+    QStringLiteral("The migration service supplied these statements for this database. Run them?");
+} // namespace dbmaint_messages
+
+class TCustDBMaintenanceForm : public TScaledForm
+{
+    Q_OBJECT
+
+public:
+    explicit TCustDBMaintenanceForm(QWidget *AOwner = nullptr);
+    ~TCustDBMaintenanceForm() override;
+
+    /// Points the window at the database's modification table (an attachment of its own with
+    /// the connection's parameters), makes or upgrades the table and fills the list.
+    void Initialize(TDatabase *Database, const QString &TableName);
+    schema::ModificationEngine *Engine() const { return m_engine.get(); }
+    fb::Attachment &Attachment() { return m_attachment; }
+    /// The version the database recorded before the window opened (1.47 for a database with
+    /// members and no modification table), empty when unknown.
+    const QString &DatabaseVersionText() const { return m_databaseVersion; }
+
+    bool SuperMode = false;
+    bool AllProceduresCompleted = false;
+    bool RightsUpdateNeeded = false;
+    double ExistingVersion = 0;
+    double RequiredVersion = 0;
+
+    /// Stores the migration service's pending steps as rows; true when any was new.
+    bool TryStorePendingWebMigrations();
+    void RefreshWebPendingCount();
+    void SetWebPendingCount(int Count);
+    /// Copies the shipped list into the table (rows at or below the database's version are
+    /// recorded as done).
+    void SynchronizeProcedureData(bool Force = false);
+    void UpdateCaptions();
+    void ShowVersions();
+    /// Applies the selected filter to the list.
+    void ApplyFilter();
+    schema::ModificationFilter Filter() const;
+
+    void ExecuteAllClick(TObject *Sender);
+    void ExecuteOneClick();
+    void UpdateNowClick();
+    void UpdateRightsClick(TObject *Sender);
+
+    /// Records the version in "DBVersion" (invariant text).
+    virtual void UpdateDBVersion(double Version);
+
+    TPageControl *PageControl1;
+    TTabSheet *AutoUpdateSheet, *AdvancedSheet;
+    TLabel *StatusLabel;
+    TLabel *ExistingVersionLabel, *RequiredVersionLabel, *TotalCountLabel, *IncompleteCountLabel,
+        *WebIncompleteCaption, *WebIncompleteCountLabel;
+    TButton *UpdateNowBtn, *CancelBtn;
+    QTableWidget *ModsGrid;
+    TLabel *IDLabel, *EntityTypeLabel, *EntityNameLabel, *ActionLabel, *ReplaceLabel,
+        *AttemptDateLabel;
+    TMemo *SQLStatementMemo, *MessagesMemo;
+    TButton *ExecuteAllBtn, *ExecuteOneBtn, *UpdateRightsBtn;
+    TGroupBox *FilterGroup;
+    TRadioButton *ShowAllRB, *ShowIncompleteRB, *SecureSsnOnlyRB;
+    TProgressBar *ProgressBar1;
+
+protected:
+    void FormShow() override;
+    void FormClose(TCloseAction &Action) override;
+
+private:
+    void buildControls();
+    void fillGrid();
+    void showCurrentRow();
+    int currentId() const;
+    /// Reports a row from the migration service back to it after a run.
+    void reportRemoteOutcome(int Id, bool Succeeded);
+    /// Which incomplete rows from the migration service the administrator lets run.
+    QList<int> confirmRemoteRows();
+    std::unique_ptr<admin::TWebDbDesktopContext> TryBuildWebDbContext() const;
+    admin::TWebDBMaintenanceRestClient *client();
+
+    fb::Attachment m_attachment;
+    std::unique_ptr<schema::ModificationEngine> m_engine;
+    std::unique_ptr<admin::TWebDBMaintenanceRestClient> FWebDbMaintenanceRestClient;
+    QList<schema::ModificationRow> m_rows;
+    QString m_databaseVersion;
+    int m_webPending = 0;
+};
+
+class TDBMaintenanceForm : public TCustDBMaintenanceForm
+{
+    Q_OBJECT
+
+public:
+    explicit TDBMaintenanceForm(QWidget *AOwner = nullptr);
+    void UpdateDBVersion(double Version) override;
+};
+
+/// Shows the window on the database named `DatabaseName` (the main connection when not found)
+/// and records the required version when every row is done; `ExistingVersion` follows.
+/// Returns true (the window is available).
+bool ShowDBMaintenance(bool AdminMode, const QString &DatabaseName,
+                       const QString &ModificationTableName, double &ExistingVersion,
+                       double RequiredVersion);

@@ -1,0 +1,280 @@
+// The schema maintenance window on real databases: a database at the required version, "Update
+// Now!" under a decimal-comma locale, and an older database (made from the earlier scripts, with
+// the demo office) brought to the schema a new database has.
+
+#include "admin/CustDBMaintenance.h"
+#include "admin/DatabaseAdminInstall.h"
+#include "data/tests/FacadeTestSupport.h"
+#include "framework/Formutil.h"
+#include "platform/core/ScriptedPromptService.h"
+#include "platform/fb/Statement.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/StdCtrls.h"
+#include "schema/DatabaseBuilder.h"
+#include "schema/SchemaMaintenance.h"
+#include "schema/SqlScript.h"
+#include "shell/core/CustYvqMAIN.h"
+
+#include <QApplication>
+#include <QTableWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace tst_admin_dbmaint_window {
+
+/// Runs `act` on the maintenance window once it is shown modally.
+void whenShown(const std::function<void(TCustDBMaintenanceForm *)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        auto *form = qobject_cast<TCustDBMaintenanceForm *>(QApplication::activeModalWidget());
+        QVERIFY(form);
+        act(form);
+        if (form->isVisible())
+            form->Close();
+    });
+}
+
+/// The user objects of a database, named so that two databases made by different roads
+/// compare: names the engine makes up (RDB$..., INTEG_...) are replaced by what they stand for.
+QStringList catalogue(const testsupport::TestDatabase &db)
+{
+    QStringList lines;
+    const char *const queries[] = {
+        "select 'COLUMN ' || trim(r.RDB$RELATION_NAME) || '.' || trim(r.RDB$FIELD_NAME) || ' ' || "
+        "f.RDB$FIELD_TYPE || '/' || coalesce(f.RDB$FIELD_SUB_TYPE, 0) || '/' || "
+        "coalesce(f.RDB$CHARACTER_LENGTH, f.RDB$FIELD_LENGTH) || '/' || "
+        "coalesce(f.RDB$FIELD_SCALE, "
+        "0) || '/' || coalesce(r.RDB$NULL_FLAG, 0) || '/' || iif(r.RDB$FIELD_SOURCE starting "
+        "'RDB$', '', trim(r.RDB$FIELD_SOURCE)) from RDB$RELATION_FIELDS r join RDB$FIELDS f on "
+        "f.RDB$FIELD_NAME = r.RDB$FIELD_SOURCE join RDB$RELATIONS t on t.RDB$RELATION_NAME = "
+        "r.RDB$RELATION_NAME where coalesce(t.RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'KEY ' || trim(c.RDB$RELATION_NAME) || ' ' || trim(c.RDB$CONSTRAINT_TYPE) || ' ' "
+        "|| "
+        "iif(c.RDB$CONSTRAINT_NAME starting 'INTEG_', '', trim(c.RDB$CONSTRAINT_NAME)) || ' (' || "
+        "coalesce((select list(trim(s.RDB$FIELD_NAME), ',') from RDB$INDEX_SEGMENTS s where "
+        "s.RDB$INDEX_NAME = c.RDB$INDEX_NAME), '') || ')' from RDB$RELATION_CONSTRAINTS c join "
+        "RDB$RELATIONS t on t.RDB$RELATION_NAME = c.RDB$RELATION_NAME where "
+        "coalesce(t.RDB$SYSTEM_FLAG, 0) = 0 and c.RDB$CONSTRAINT_TYPE <> 'NOT NULL'",
+        "select 'INDEX ' || trim(i.RDB$RELATION_NAME) || ' ' || iif(i.RDB$INDEX_NAME starting "
+        "'RDB$', '', trim(i.RDB$INDEX_NAME)) || ' ' || coalesce(i.RDB$UNIQUE_FLAG, 0) || ' ' || "
+        "coalesce(i.RDB$INDEX_TYPE, 0) || ' (' || coalesce((select list(trim(s.RDB$FIELD_NAME), "
+        "',') from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = i.RDB$INDEX_NAME), '') || ')' "
+        "from "
+        "RDB$INDICES i where coalesce(i.RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'GENERATOR ' || trim(RDB$GENERATOR_NAME) from RDB$GENERATORS where "
+        "coalesce(RDB$SYSTEM_FLAG, 0) = 0 and RDB$GENERATOR_NAME not starting 'RDB$'",
+        "select 'PROCEDURE ' || trim(RDB$PROCEDURE_NAME) || ' ' || hash(RDB$PROCEDURE_SOURCE) from "
+        "RDB$PROCEDURES where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+        "select 'TRIGGER ' || trim(RDB$TRIGGER_NAME) || ' ' || coalesce(trim(RDB$RELATION_NAME), "
+        "'') || ' ' || RDB$TRIGGER_TYPE || ' ' || coalesce(RDB$TRIGGER_INACTIVE, 0) || ' ' || "
+        "hash(RDB$TRIGGER_SOURCE) from RDB$TRIGGERS where coalesce(RDB$SYSTEM_FLAG, 0) = 0",
+    };
+    for (const char *sql : queries)
+        for (const QStringList &row : db.queryRows(QLatin1String(sql)))
+            lines << row.value(0);
+    lines.sort();
+    return lines;
+}
+
+/// Remakes the database file of `db` from the scripts older than the schema's version, the way
+/// databases were made before the modification table, with the demo office.
+void makeOlderDatabase(const testsupport::TestDatabase &db)
+{
+    fb::Attachment attachment = db.attach();
+    attachment.dropDatabase();
+    attachment.create(db.params());
+    const int required = schema::versionHundredths(schema::schemaVersion());
+    for (const auto &[name, text] : schema::schemaScripts()) {
+        if (schema::versionHundredths(schema::scriptVersion(name.left(3).toInt())) >= required)
+            continue;
+        for (const QString &statement : schema::splitSqlScript(text)) {
+            fb::Transaction t(attachment);
+            attachment.executeImmediate(t, statement);
+            t.commit();
+        }
+    }
+    schema::DemoOptions demo;
+    demo.members = 60;
+    schema::loadDemoData(attachment, demo);
+    attachment.detach();
+}
+
+} // namespace tst_admin_dbmaint_window
+
+using namespace tst_admin_dbmaint_window;
+
+class AdminDBMaintWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void requiredVersionIsTheSchemasVersion();
+    void atTheRequiredVersionNothingIsRecorded_data();
+    void atTheRequiredVersionNothingIsRecorded();
+    void updateNowRecordsTheVersionInvariantly();
+    void olderDatabaseReachesTheNewSchema();
+
+private:
+    ScriptedPromptService m_prompts;
+};
+
+void AdminDBMaintWindowTest::initTestCase()
+{
+    InstallDatabaseAdminForms();
+    SetPromptService(&m_prompts);
+}
+
+void AdminDBMaintWindowTest::cleanup()
+{
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    m_prompts.clear();
+    QLocale::setDefault(QLocale::c());
+}
+
+void AdminDBMaintWindowTest::requiredVersionIsTheSchemasVersion()
+{
+    QCOMPARE(schema::versionText(yvqmain::RequiredDBVersion), schema::schemaVersion());
+    QVERIFY(FindFormType(QStringLiteral("TDBMaintenanceForm")));
+}
+
+void AdminDBMaintWindowTest::atTheRequiredVersionNothingIsRecorded_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::newRow("user") << false;
+    QTest::newRow("administrator") << true;
+}
+
+void AdminDBMaintWindowTest::atTheRequiredVersionNothingIsRecorded()
+{
+    QFETCH(bool, admin);
+    testsupport::TestDatabase db;
+    facadetest::Connected connected(db);
+    double existing = 1.48;
+    bool seen = false;
+    const QString before =
+        db.queryValue(QStringLiteral("select count(*) || ' ' || max(ATTEMPT_DATE) from "
+                                     "YVQ_DATABASE_MODIFICATIONS"))
+            .toString();
+    if (admin)
+        m_prompts.expectMessage(mrOk, dbmaint_messages::SShowAllRefused);
+    whenShown([&](TCustDBMaintenanceForm *form) {
+        seen = true;
+        QCOMPARE(form->StatusLabel->Caption(), dbmaint_messages::SCompatible);
+        QCOMPARE(form->ExistingVersionLabel->Caption(), QStringLiteral("1.48"));
+        QCOMPARE(form->IncompleteCountLabel->Caption(), QStringLiteral("0"));
+        QCOMPARE(form->AdvancedSheet->TabVisible(), admin);
+        QVERIFY(!form->WebIncompleteCountLabel->isVisible());
+        if (admin) {
+            form->ShowAllRB->SetChecked(true);
+            QCOMPARE(form->ModsGrid->rowCount(), int(schema::shippedModifications().size()));
+            form->ExecuteAllBtn->Click();
+        }
+    });
+    QVERIFY(ShowDBMaintenance(admin, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
+                              existing, 1.48));
+    QVERIFY(seen);
+    QCOMPARE(existing, 1.48);
+    const QString attempts = QStringLiteral("select count(*) || ' ' || max(ATTEMPT_DATE) from "
+                                            "YVQ_DATABASE_MODIFICATIONS");
+    QCOMPARE(db.queryValue(attempts).toString(), before);
+}
+
+void AdminDBMaintWindowTest::updateNowRecordsTheVersionInvariantly()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    testsupport::TestDatabase db;
+    {
+        fb::Attachment a = db.attach();
+        fb::Transaction t(a);
+        a.executeImmediate(t, QStringLiteral("update OPTION_VALUE set OPTION_VALUE = '1.47' "
+                                             "where OPTION_CODE = 'DBVersion'"));
+        // An optional row that would fail counts nowhere and does not hold the version back.
+        a.executeImmediate(t, QStringLiteral("insert into YVQ_DATABASE_MODIFICATIONS "
+                                             "(MODIFICATION_ID, ENTITY_TYPE, ENTITY_NAME, "
+                                             "MAINTENANCE_ACTION, SQL_STATEMENT, COMPLETED, "
+                                             "OPTIONAL, MODIFICATION_GROUP) values (9001, "
+                                             "'SCRIPT', 'x', 'EXECUTE', 'no such statement', "
+                                             "'F', 'T', 'SECURE_SSN')"));
+        t.commit();
+    }
+    facadetest::Connected connected(db);
+    double existing = 1.47;
+    m_prompts.expectMessage(mrOk, dbmaint_messages::SUpdateCompleted);
+    m_prompts.expectMessage(mrOk, dbmaint_messages::SAllCompleted);
+    whenShown([&](TCustDBMaintenanceForm *form) {
+        QCOMPARE(form->StatusLabel->Caption(), dbmaint_messages::SNeedsCheck);
+        QCOMPARE(form->ExistingVersionLabel->Caption(), QStringLiteral("1.47"));
+        QCOMPARE(form->RequiredVersionLabel->Caption(), QStringLiteral("1.48"));
+        QCOMPARE(form->TotalCountLabel->Caption(),
+                 QString::number(schema::shippedModifications().size()));
+        QCOMPARE(form->IncompleteCountLabel->Caption(), QStringLiteral("0"));
+        form->UpdateNowBtn->Click();
+    });
+    ShowDBMaintenance(false, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
+                      existing, 1.48);
+    QCOMPARE(existing, 1.48);
+    QCOMPARE(db.queryValue(QStringLiteral("select OPTION_VALUE from OPTION_VALUE where "
+                                          "OPTION_CODE = 'DBVersion'"))
+                 .toString(),
+             QStringLiteral("1.48"));
+    QCOMPARE(db.queryValue(QStringLiteral("select COMPLETED from YVQ_DATABASE_MODIFICATIONS where "
+                                          "MODIFICATION_ID = 9001"))
+                 .toString(),
+             QStringLiteral("F"));
+}
+
+void AdminDBMaintWindowTest::olderDatabaseReachesTheNewSchema()
+{
+    const QList<schema::ModificationRecord> shipped = schema::shippedModifications();
+    QVERIFY2(std::any_of(shipped.begin(), shipped.end(),
+                         [](const auto &r) { return r.version == schema::schemaVersion(); }),
+             "no script is stamped with the schema's version");
+    // A new database with the same demo office: the demo adds objects of its own (card
+    // number generators).
+    testsupport::TestDatabase fresh;
+    {
+        fb::Attachment a = fresh.attach();
+        schema::DemoOptions demo;
+        demo.members = 60;
+        schema::loadDemoData(a, demo);
+    }
+    testsupport::TestDatabase old;
+    makeOlderDatabase(old);
+    const int members = old.queryValue(QStringLiteral("select count(*) from MEMBER")).toInt();
+    QVERIFY(members > 0);
+    QVERIFY(catalogue(old) != catalogue(fresh));
+    {
+        facadetest::Connected connected(old);
+        // The program reads no "DBVersion" from such a database: it starts from 0.
+        double existing = 0;
+        m_prompts.expectMessage(mrOk, dbmaint_messages::SUpdateCompleted);
+        m_prompts.expectMessage(mrOk, dbmaint_messages::SAllCompleted);
+        whenShown([&](TCustDBMaintenanceForm *form) {
+            QCOMPARE(form->ExistingVersionLabel->Caption(), QStringLiteral("1.47"));
+            QVERIFY(form->IncompleteCountLabel->Caption().toInt() > 0);
+            form->UpdateNowBtn->Click();
+        });
+        ShowDBMaintenance(false, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
+                          existing, 1.48);
+        QCOMPARE(existing, 1.48);
+    }
+    const QStringList upgraded = catalogue(old), made = catalogue(fresh);
+    for (const QString &line : upgraded)
+        if (!made.contains(line))
+            qWarning("only upgraded: %s", qPrintable(line));
+    for (const QString &line : made)
+        if (!upgraded.contains(line))
+            qWarning("only new: %s", qPrintable(line));
+    QCOMPARE(upgraded, made);
+    QCOMPARE(old.queryValue(QStringLiteral("select count(*) from MEMBER")).toInt(), members);
+    QCOMPARE(old.queryValue(QStringLiteral("select OPTION_VALUE from OPTION_VALUE where "
+                                           "OPTION_CODE = 'DBVersion'"))
+                 .toString(),
+             QStringLiteral("1.48"));
+}
+
+QTEST_MAIN(AdminDBMaintWindowTest)
+#include "tst_admin_dbmaint_window.moc"
