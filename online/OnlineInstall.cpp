@@ -4,6 +4,7 @@
 #include "online/core/OnlineAddressCorrector.h"
 #include "online/core/OrvekClient.h"
 #include "online/UpdateDistrictDlg.h"
+#include "online/WebUserEditorHost.h"
 
 void InstallOnlineServices()
 {
@@ -11,4 +12,5 @@ void InstallOnlineServices()
     framework::SetAddressCorrectorFactory(
         [] { return std::make_unique<online::TOnlineAddressCorrector>(); });
     InstallUpdateDistrictDlg();
+    InstallMemberWebEditor();
 }
