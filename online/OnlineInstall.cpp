@@ -1,10 +1,10 @@
 #include "online/OnlineInstall.h"
 
 #include "framework/core/MemberStyleServices.h"
-#include "online/core/OnlineAddressCorrector.h"
-#include "online/core/OrvekClient.h"
 #include "online/UpdateDistrictDlg.h"
 #include "online/WebUserEditorHost.h"
+#include "online/core/OnlineAddressCorrector.h"
+#include "online/core/OrvekClient.h"
 
 void InstallOnlineServices()
 {

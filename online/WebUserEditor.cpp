@@ -36,8 +36,6 @@ namespace wuemsg = webuser_messages;
 
 namespace webusereditor {
 
-TWebPasswordMailer passwordMailer;
-
 const QString accountSQL =
     QStringLiteral("SELECT * FROM WEB_USER WHERE MEMBER_TABLE_ID = :MEMBER_TABLE_ID");
 const QString loginHistorySQL =
@@ -568,8 +566,10 @@ void TCustWebUserEditorForm::runAccountPost(const QString &UserName)
         if (Editing())
             WebUserSDS->Cancel();
         FMode = wueNone;
+        FNewPassword.clear();
         throw;
     } catch (const Exception &e) {
+        FNewPassword.clear();
         const QString text = e.Message().toUpper();
         if (!text.contains(QLatin1String("VIOLATION OF PRIMARY OR UNIQUE KEY")) &&
             !text.contains(QLatin1String("CONFLICTING ID"))) {
@@ -1045,17 +1045,10 @@ int TCustWebUserEditorForm::NewPasswordFlags() const
     return online::NewPasswordFlags(FWebPasswordCaseSensitive);
 }
 
-void TCustWebUserEditorForm::SetPasswordMailer(TWebPasswordMailer Mailer)
-{
-    passwordMailer = std::move(Mailer);
-}
-
 bool TCustWebUserEditorForm::DoSendEmail(const QString &To, const QString &From,
                                          const QString &Body, const QString &Subject,
                                          const QString &Bcc, const QString &Cc, QString &Error)
 {
-    if (passwordMailer)
-        return passwordMailer(To, From, Body, Subject, Bcc, Cc, Error);
     try {
         EmailReportEx(To, From, Subject, Body, Cc, Bcc, QString(), true, true, QString(),
                       QString());
@@ -1129,10 +1122,16 @@ bool TCustWebUserEditorForm::GetOptionWebAllowAlternateUserName()
         q.Close();
         return value;
     };
-    if (fetchCount(FDatabaseName, optionWebColumnSQL, nullptr, QString()) > 0 &&
-        lookUp(QStringLiteral("SELECT OPTION_VALUE FROM OPTION_WEB WHERE UPPER(OPTION_CODE) = "
-                              ":CODE")) == QLatin1String("True"))
-        return true;
+    // The portal's own table decides when it holds the option either way; the older tables
+    // come after it.
+    if (fetchCount(FDatabaseName, optionWebColumnSQL, nullptr, QString()) > 0) {
+        const QString web = lookUp(
+            QStringLiteral("SELECT OPTION_VALUE FROM OPTION_WEB WHERE UPPER(OPTION_CODE) = :CODE"));
+        if (web == QLatin1String("True"))
+            return true;
+        if (web == QLatin1String("False"))
+            return false;
+    }
     const QString options =
         lookUp(QStringLiteral("SELECT OPTIONVALUE FROM OPTIONS WHERE UPPER(OPTIONCODE) = :CODE"));
     if (options == QLatin1String("True"))

@@ -34,12 +34,6 @@ class TzbvDBGrid;
 class TzbvNoFormOptions;
 class TzbvSQLDataSet;
 
-/// Sends the password e-mail; true when it was handed over, else false with the error text.
-/// Unset, mail goes through the program's e-mail report routine.
-using TWebPasswordMailer = std::function<bool(
-    const QString &To, const QString &From, const QString &Body, const QString &Subject,
-    const QString &Bcc, const QString &Cc, QString &Error)>;
-
 class TCustWebUserEditorForm : public TPanel
 {
     Q_OBJECT
@@ -175,8 +169,6 @@ public:
     int WebAuthCheckInterval = 3;
     int WebAuthCheckMaxWait = 30;
     std::function<void(TDataSet *DataSet)> OnAccountCreated;
-    /// The e-mail sender; unset, DoSendEmail uses the program's e-mail report routine.
-    static void SetPasswordMailer(TWebPasswordMailer Mailer);
 
     // ---- datasets and controls -------------------------------------------------------------
     TzbvSQLDataSet *WebUserSDS;
