@@ -377,7 +377,7 @@ void TCustWebUserEditorForm::buildActivity(QWidget *Parent)
 {
     WebActivityGrid = named<TzbvDBGrid>(Parent, "WebActivityGrid");
     WebActivityGrid->SetAlign(alLeft);
-    WebActivityGrid->setFixedWidth(360);
+    WebActivityGrid->setFixedWidth(440);
     WebActivityGrid->SetReadOnly(true);
     WebActivityGrid->SetDataSource(WebActivitySource);
     WebActivityGrid->SetSelected({QStringLiteral("ACTIVITY_TIMESTAMP\t23\tTimestamp"),
