@@ -108,7 +108,7 @@ TCheckBox *flagBox(QWidget *parent, const char *name, const QString &caption)
 {
     auto *box = named<TCheckBox>(parent, name);
     box->SetCaption(caption);
-    box->SetBounds(10, 4, 220, 22);
+    box->SetBounds(10, 4, 270, 22);
     box->setVisible(false);
     return box;
 }
@@ -304,7 +304,7 @@ void TCustWebUserEditorForm::build()
     WebUserControlGroupBox = named<TGroupBox>(this, "WebUserControlGroupBox");
     WebUserControlGroupBox->SetCaption(QStringLiteral("Web User Control"));
     WebUserControlGroupBox->SetAlign(alLeft);
-    WebUserControlGroupBox->setFixedWidth(250);
+    WebUserControlGroupBox->setFixedWidth(290);
     QWidget *flags = WebUserControlGroupBox;
     WebEnableCBX = flagBox(flags, "WebEnableCBX", QStringLiteral("Disable Web Access"));
     AdminViewCBX = flagBox(flags, "AdminViewCBX", QStringLiteral("Allow Administrative View"));

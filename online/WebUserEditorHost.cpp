@@ -18,7 +18,7 @@ void TOnlineMemberWebEditorHost::ShowEditor(TDataSource *MemberSource, const QSt
     TMemberWebEditorHost::ShowEditor(MemberSource, DatabaseName);
     // The stand-in's "not enabled" notice gives way to the editor.
     for (TLabel *notice : findChildren<TLabel *>(QString(), Qt::FindDirectChildrenOnly))
-        notice->deleteLater();
+        delete notice;
     m_editor = new TWebUserEditorForm(this);
     m_editor->SetAlign(alClient);
     m_editor->Administrator = members::MainDatabaseRole().trimmed().compare(

@@ -1,5 +1,6 @@
 #include "organisation/EmployerContactWebUserEditor.h"
 
+#include "controls/zbvDBGrid.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "framework/ChoiceFormParts.h"
@@ -34,10 +35,14 @@ TCustEmployerContactWebUserEditorForm::TCustEmployerContactWebUserEditorForm(QWi
     setObjectName(QStringLiteral("EmployerContactWebUserEditor"));
     WebUserSDS->SQL().SetText(webUserSQL);
     MasterFieldName = contactKey;
+    // The employer form's Web page is narrower than the member window's, and contacts have
+    // fewer flags.
+    WebUserControlGroupBox->setFixedWidth(180);
+    WebActivityGrid->setFixedWidth(330);
     EmployerAdminCBX = named<TCheckBox>(WebUserControlGroupBox, "EmployerAdminCBX");
     EmployerAdminCBX->SetCaption(QStringLiteral("Employer Admin"));
     EmployerAdminCBX->SetHint(webmsg::SEmployerAdminHint);
-    EmployerAdminCBX->SetBounds(10, 22, 220, 22);
+    EmployerAdminCBX->SetBounds(10, 22, 165, 22);
     EmployerAdminCBX->OnClick = [this](TObject *) {
         RunGuarded(this, [this] { WebEnableCBXClick(EmployerAdminCBX); });
     };
