@@ -28,6 +28,9 @@ void TOnlineMemberWebEditorHost::ShowEditor(TDataSource *MemberSource, const QSt
     if (options)
         if (TzbvNoFormOptionItem *domain = options->OptionByName(QStringLiteral("WebMailDomain")))
             m_editor->MailDomain = domain->AsString().trimmed();
+    // As for employer contacts: a domain that can never receive mail until the site sets one.
+    if (m_editor->MailDomain.isEmpty())
+        m_editor->MailDomain = QStringLiteral("portal.invalid");
     m_editor->SetDatabaseName(DatabaseName);
     m_editor->SetLocalOption(options);
     m_editor->HookUpDetails(MemberSource);
