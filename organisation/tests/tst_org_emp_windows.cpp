@@ -22,6 +22,7 @@
 #include "framework/zbvDBLookupDlg.h"
 #include "framework/zbvEmployerSearch.h"
 #include "online/core/WebUserAccounts.h"
+#include "online/tests/WebAccountTestSupport.h"
 #include "organisation/ChangeContractDlg.h"
 #include "organisation/EmployerContactWebUserEditor.h"
 #include "organisation/EmployerForm.h"
@@ -449,23 +450,20 @@ void OrgEmpWindowsTest::webAccountOfContact()
                                   "EMPLOYER_CONTACT_TABLE_ID = 12")),
              QString::number(65536 | 256));
     // Cora's account takes her e-mail in capitals, and the password goes to her by mail.
-    QStringList mailed;
-    TCustWebUserEditorForm::SetPasswordMailer(
-        [&mailed](const QString &To, const QString &, const QString &Body, const QString &,
-                  const QString &, const QString &, QString &) {
-            mailed << To << Body;
-            return true;
-        });
+    QTemporaryDir pickup;
+    webaccounttest::CapturingEmailForm::install(pickup.path());
     form->PersonnelCombo->SetItemIndex(0);
     form->PersonnelComboChange();
     m_prompts.expectMessage(mrOk, webuser_messages::SPasswordSet);
     editor->WebAccountBtnClick(editor->WebAccountBtn);
-    TCustWebUserEditorForm::SetPasswordMailer({});
+    webaccounttest::CapturingEmailForm::uninstall();
     QCOMPARE(value(QStringLiteral("SELECT WEB_USER_NAME FROM WEB_USER WHERE "
                                   "EMPLOYER_CONTACT_TABLE_ID = 11")),
              QStringLiteral("CORA@ACME.TEST"));
-    QCOMPARE(mailed.value(0), QStringLiteral("cora@acme.test"));
-    QVERIFY(mailed.value(1).contains(QStringLiteral("Your user name is CORA@ACME.TEST")));
+    const auto &sent = webaccounttest::CapturingEmailForm::Sent;
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].To, QStringLiteral("cora@acme.test"));
+    QVERIFY(sent[0].Body.contains(QStringLiteral("Your user name is CORA@ACME.TEST")));
 }
 
 void OrgEmpWindowsTest::newEmployerWithContract()
