@@ -521,6 +521,10 @@ bool TCustWebUserEditorForm::LocalOptionOn(const QString &Name) const
 
 QString TCustWebUserEditorForm::GlobalOptionText(const QString &Name) const
 {
+    // Before the program's options are made (a window opened on its own) every list is empty;
+    // once they are, an option they lack is the programmer's error and says so.
+    if (!MainOptions())
+        return QString();
     return GlobalOptionByName(Name)->AsString();
 }
 
