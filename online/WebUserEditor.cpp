@@ -1488,6 +1488,8 @@ void TCustWebUserEditorForm::SetWebActivityTabs()
     RequestTabSheet->SetTabVisible(pages.Request);
     SessionTabSheet->SetTabVisible(pages.Session);
     PaymentTabSheet->SetTabVisible(pages.Payment);
+    // Without an activity row there is no page to show at all.
+    WebActivityPageControl->setVisible(pages.Request || pages.Session || pages.Payment);
 }
 
 void TCustWebUserEditorForm::SetHighlightSessionWebActivityMode(bool Value)
