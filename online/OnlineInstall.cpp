@@ -1,9 +1,10 @@
 #include "online/OnlineInstall.h"
 
 #include "framework/core/MemberStyleServices.h"
+#include "online/UpdateDistrictDlg.h"
+#include "online/WebUserEditorHost.h"
 #include "online/core/OnlineAddressCorrector.h"
 #include "online/core/OrvekClient.h"
-#include "online/UpdateDistrictDlg.h"
 
 void InstallOnlineServices()
 {
@@ -11,4 +12,5 @@ void InstallOnlineServices()
     framework::SetAddressCorrectorFactory(
         [] { return std::make_unique<online::TOnlineAddressCorrector>(); });
     InstallUpdateDistrictDlg();
+    InstallMemberWebEditor();
 }

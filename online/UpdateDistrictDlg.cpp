@@ -6,11 +6,11 @@
 #include "framework/core/CustomForm.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
-#include "platform/core/PromptService.h"
-#include "platform/ui/Forms.h"
 #include "online/core/DistrictReload.h"
+#include "platform/core/PromptService.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace {
@@ -38,10 +38,9 @@ TUpdateDistrictDlg::TUpdateDistrictDlg(QWidget *AOwner) : TScaledForm(AOwner)
     UpdateTypeRadioGroup = new TRadioGroup(this);
     UpdateTypeRadioGroup->setObjectName(QStringLiteral("UpdateTypeRadioGroup"));
     UpdateTypeRadioGroup->SetCaption(QStringLiteral("Update Type:"));
-    UpdateTypeRadioGroup->SetItems({QStringLiteral("Congressional Districts"),
-                                    QStringLiteral("State House Districts"),
-                                    QStringLiteral("State Senate Districts"),
-                                    QStringLiteral("Counties/FIPS")});
+    UpdateTypeRadioGroup->SetItems(
+        {QStringLiteral("Congressional Districts"), QStringLiteral("State House Districts"),
+         QStringLiteral("State Senate Districts"), QStringLiteral("Counties/FIPS")});
     UpdateTypeRadioGroup->SetBounds(12, 62, 300, 126);
     UpdateTypeRadioGroup->SetItemIndex(-1);
 
@@ -81,8 +80,7 @@ void TUpdateDistrictDlg::FormShow()
 
 void TUpdateDistrictDlg::CheckUpdateButton()
 {
-    UpdateButton->setEnabled(!FileEdit->Text().isEmpty() &&
-                             UpdateTypeRadioGroup->ItemIndex() >= 0);
+    UpdateButton->setEnabled(!FileEdit->Text().isEmpty() && UpdateTypeRadioGroup->ItemIndex() >= 0);
 }
 
 void TUpdateDistrictDlg::BrowseButtonClick(TObject *)
@@ -123,8 +121,7 @@ void TUpdateDistrictDlg::UpdateButtonClick(TObject *)
                             [&progress](const QString &caption, int position) {
                                 progress.SetComment(caption);
                                 progress.SetPosition(position);
-                                QCoreApplication::processEvents(
-                                    QEventLoop::ExcludeUserInputEvents);
+                                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                             });
     progress.hide();
     ShowMessage(reloadmsg::SComplete);

@@ -639,7 +639,7 @@ void TAdvancedEmployerForm::buildOtherPages()
     PersonnelCombo->SetStyle(csDropDownList);
     PersonnelCombo->SetBounds(96, 8, 260, 23);
     WebUserEditor = new TEmployerContactWebUserEditorForm(WebSheet);
-    WebUserEditor->SetBounds(8, 44, 700, 200);
+    WebUserEditor->SetBounds(8, 44, 885, 520);
     WebUserEditor->setEnabled(false);
 }
 

@@ -7,6 +7,6 @@ list(APPEND ORGANISATION_SOURCES
     EmployerContactWebUserEditor.cpp
     EmployerInstall.cpp
 )
-list(APPEND ORGANISATION_DEPENDS th_members th_shell)
+list(APPEND ORGANISATION_DEPENDS th_members th_shell th_online)
 # The main window's header and the name helpers both declare the header-type enumeration.
 set_source_files_properties(EmployerForm.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

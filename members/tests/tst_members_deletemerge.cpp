@@ -151,10 +151,7 @@ void TestMembersDeleteMerge::initTestCase()
     // schema does not hold them yet; STUDENT stays missing, as in a database without apprentices.
     for (const auto &[table, ddl] :
          {std::pair{"GRIEVANCE", "CREATE TABLE GRIEVANCE (GRIEVANCE_TABLE_ID INTEGER NOT NULL "
-                                 "PRIMARY KEY, MAIN_GRIEVANT_MEMBER_TABLE_ID INTEGER)"},
-          std::pair{"WEB_SESSION_HISTORY",
-                    "CREATE TABLE WEB_SESSION_HISTORY (WEB_SESSION_ID INTEGER NOT NULL PRIMARY "
-                    "KEY, WEB_USER_NAME VARCHAR(80), LOGIN_TIME TIMESTAMP)"}})
+                                 "PRIMARY KEY, MAIN_GRIEVANT_MEMBER_TABLE_ID INTEGER)"}})
         exec(QStringLiteral("EXECUTE BLOCK AS BEGIN IF (NOT EXISTS(SELECT 1 FROM RDB$RELATIONS "
                             "WHERE RDB$RELATION_NAME = '%1')) THEN EXECUTE STATEMENT '%2'; END")
                  .arg(QLatin1String(table), QLatin1String(ddl)));
@@ -509,10 +506,10 @@ void TestMembersDeleteMerge::setUpMergePair()
           "INSERT INTO GRIEVANT (GRIEVANCE_TABLE_ID, MEMBER_TABLE_ID) VALUES (7, 100)",
           "INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES ('sam.dupe', 100)",
           "INSERT INTO WEB_USER (WEB_USER_NAME, MEMBER_TABLE_ID) VALUES ('sam.right', 200)",
-          "INSERT INTO WEB_SESSION_HISTORY VALUES (1, 'sam.dupe', DATEADD(-7 DAY TO "
-          "CURRENT_TIMESTAMP))",
-          "INSERT INTO WEB_SESSION_HISTORY VALUES (2, 'sam.dupe', DATEADD(-30 DAY TO "
-          "CURRENT_TIMESTAMP))"})
+          "INSERT INTO WEB_SESSION_HISTORY (WEB_SESSION_TABLE_ID, WEB_USER_NAME, LOGIN_TIME) "
+          "VALUES (1, 'sam.dupe', DATEADD(-7 DAY TO CURRENT_TIMESTAMP))",
+          "INSERT INTO WEB_SESSION_HISTORY (WEB_SESSION_TABLE_ID, WEB_USER_NAME, LOGIN_TIME) "
+          "VALUES (2, 'sam.dupe', DATEADD(-30 DAY TO CURRENT_TIMESTAMP))"})
         exec(QString::fromLatin1(sql));
     addTransactions(Source, 5, 1, QStringLiteral("DUES"));
 }

@@ -31,9 +31,8 @@ enum TGoogleDistrict {
 
 /// Posts one address for verification. `Status` is written only on failure (101 to 103), which
 /// then raises. The reply object reads a missing member as undefined (treated as null).
-using TVerifyAddressFromOrvekHandler =
-    std::function<QJsonObject(const QJsonObject &AddressInput, int &Status,
-                              TSQLConnection *Database)>;
+using TVerifyAddressFromOrvekHandler = std::function<QJsonObject(
+    const QJsonObject &AddressInput, int &Status, TSQLConnection *Database)>;
 /// Asks for the divisions of an address text. `Status` is 0 on success, else 101 to 104 and the
 /// call raises.
 using TGetDistrictFromOrvekHandler = std::function<std::unique_ptr<TGoogleDistrictInfo>(

@@ -43,8 +43,8 @@ TAddressSourceFields DetectSourceFields(const TDataSet &DataSet)
     f.DP = firstFound(DataSet, {"DELIVERY_POINT", "MAILING_DELIVERY_POINT"});
     f.FIPS = firstFound(DataSet, {"FIPS", "MAILING_FIPS"});
     f.County = firstFound(DataSet, {"COUNTY"});
-    f.Key = firstFound(DataSet, {"MEMBER_TABLE_ID", "DIRECTORY_TABLE_ID", "EMPLOYER_CODE",
-                                 "IMPORTRECNO"});
+    f.Key = firstFound(DataSet,
+                       {"MEMBER_TABLE_ID", "DIRECTORY_TABLE_ID", "EMPLOYER_CODE", "IMPORTRECNO"});
     return f;
 }
 
@@ -148,9 +148,8 @@ QString TOnlineAddressCorrector::SourcePlus4FieldName() const
 
 QString TOnlineAddressCorrector::SourceCountyFieldName() const
 {
-    return m_corrector.SourceCountyFieldName.isEmpty()
-               ? IAddressCorrector::SourceCountyFieldName()
-               : m_corrector.SourceCountyFieldName;
+    return m_corrector.SourceCountyFieldName.isEmpty() ? IAddressCorrector::SourceCountyFieldName()
+                                                       : m_corrector.SourceCountyFieldName;
 }
 
 QString TOnlineAddressCorrector::SourceFIPSFieldName() const

@@ -132,8 +132,7 @@ Reply send(const QByteArray &method, const QUrl &url, const QByteArray &token,
     } else if (status.isValid()) {
         result.ok = status.toInt() == 200;
         result.body = reply->readAll();
-        result.resultText =
-            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        result.resultText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         if (result.resultText.isEmpty())
             result.resultText = QString::number(status.toInt());
     } else {
@@ -148,19 +147,42 @@ void storeDivision(TGoogleDistrictInfo &info, TGoogleDistrict kind, const QStrin
 {
     QString TGoogleDistrictInfo::*field = nullptr;
     switch (kind) {
-    case gdCountry: field = &TGoogleDistrictInfo::Country; break;
-    case gdState: field = &TGoogleDistrictInfo::State; break;
-    case gdCongDist: field = &TGoogleDistrictInfo::CongDist; break;
-    case gdCounty: field = &TGoogleDistrictInfo::County; break;
-    case gdCouncil: field = &TGoogleDistrictInfo::Council; break;
-    case gdSchool: field = &TGoogleDistrictInfo::School; break;
-    case gdSenate: field = &TGoogleDistrictInfo::Senate; break;
-    case gdHouse: field = &TGoogleDistrictInfo::House; break;
-    case gdCountyCouncil: field = &TGoogleDistrictInfo::CountyCouncil; break;
-    case gdCityCouncil: field = &TGoogleDistrictInfo::CityCouncil; break;
-    case gdMunicipality: field = &TGoogleDistrictInfo::Municipality; break;
+    case gdCountry:
+        field = &TGoogleDistrictInfo::Country;
+        break;
+    case gdState:
+        field = &TGoogleDistrictInfo::State;
+        break;
+    case gdCongDist:
+        field = &TGoogleDistrictInfo::CongDist;
+        break;
+    case gdCounty:
+        field = &TGoogleDistrictInfo::County;
+        break;
+    case gdCouncil:
+        field = &TGoogleDistrictInfo::Council;
+        break;
+    case gdSchool:
+        field = &TGoogleDistrictInfo::School;
+        break;
+    case gdSenate:
+        field = &TGoogleDistrictInfo::Senate;
+        break;
+    case gdHouse:
+        field = &TGoogleDistrictInfo::House;
+        break;
+    case gdCountyCouncil:
+        field = &TGoogleDistrictInfo::CountyCouncil;
+        break;
+    case gdCityCouncil:
+        field = &TGoogleDistrictInfo::CityCouncil;
+        break;
+    case gdMunicipality:
+        field = &TGoogleDistrictInfo::Municipality;
+        break;
     case gdPlace:
-    case gdNone: break;
+    case gdNone:
+        break;
     }
     if (field)
         info.*field = value;
@@ -332,9 +354,8 @@ QJsonObject VerifyAddressFromOrvek(const QJsonObject &AddressInput, int &Status,
     const Endpoint endpoint = readEndpoint(*Database, QStringLiteral("ORVEK_VERIFY"),
                                            QStringLiteral("ADDRESS_VERIFICATION"), Status);
     checkEndpoint(endpoint, Status);
-    const Reply reply =
-        send("POST", QUrl(endpoint.url), endpoint.token.toUtf8(),
-             QJsonDocument(AddressInput).toJson(QJsonDocument::Compact), true);
+    const Reply reply = send("POST", QUrl(endpoint.url), endpoint.token.toUtf8(),
+                             QJsonDocument(AddressInput).toJson(QJsonDocument::Compact), true);
     if (!reply.ok)
         fail(Status, 103, reply.resultText);
     try {

@@ -19,7 +19,8 @@ namespace online {
 
 namespace orvek_messages {
 inline const QString SPrefix = QStringLiteral("Cannot connect to Yvq Orvek: ");
-inline const QString SNoEndpoint = QStringLiteral("No endpoint defined. Please contact ZWQ support.");
+inline const QString SNoEndpoint =
+    QStringLiteral("No endpoint defined. Please contact ZWQ support.");
 inline const QString SNoApiKey = QStringLiteral("No API key defined. Please contact ZWQ support.");
 inline const QString SNoURL = QStringLiteral("No URL defined. Please contact ZWQ support.");
 inline const QString SInvalidData = QStringLiteral("Invalid data returned from Yvq Orvek: ");

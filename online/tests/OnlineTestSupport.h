@@ -80,10 +80,9 @@ inline TestResponse silent()
 /// A verification reply with the status and the address members given.
 inline QByteArray verifyReply(int status, const QJsonObject &address)
 {
-    return QJsonDocument(QJsonObject{
-                             {QStringLiteral("verification"),
-                              QJsonObject{{QStringLiteral("Status"), status},
-                                          {QStringLiteral("Address"), address}}}})
+    return QJsonDocument(QJsonObject{{QStringLiteral("verification"),
+                                      QJsonObject{{QStringLiteral("Status"), status},
+                                                  {QStringLiteral("Address"), address}}}})
         .toJson(QJsonDocument::Compact);
 }
 

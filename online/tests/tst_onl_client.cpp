@@ -97,13 +97,12 @@ void OnlineClientTest::init()
 
 QJsonObject OnlineClientTest::verifyOnce(int &status)
 {
-    const QJsonObject input{
-        {QStringLiteral("address"),
-         QJsonObject{{QStringLiteral("line1"), QStringLiteral("12 Elm St")},
-                     {QStringLiteral("line2"), QString()},
-                     {QStringLiteral("city"), QStringLiteral("Albany")},
-                     {QStringLiteral("state"), QStringLiteral("NY")},
-                     {QStringLiteral("zipCode"), QStringLiteral("12203")}}}};
+    const QJsonObject input{{QStringLiteral("address"),
+                             QJsonObject{{QStringLiteral("line1"), QStringLiteral("12 Elm St")},
+                                         {QStringLiteral("line2"), QString()},
+                                         {QStringLiteral("city"), QStringLiteral("Albany")},
+                                         {QStringLiteral("state"), QStringLiteral("NY")},
+                                         {QStringLiteral("zipCode"), QStringLiteral("12203")}}}};
     return online::VerifyAddressFromOrvek(input, status, m_connection->database.get());
 }
 
@@ -115,7 +114,10 @@ void OnlineClientTest::verifyPostsTheAddress()
     int status = 0;
     const QJsonObject reply = verifyOnce(status);
     QCOMPARE(status, 0);
-    QCOMPARE(reply.value(QStringLiteral("verification")).toObject().value(QStringLiteral("Status")).toInt(),
+    QCOMPARE(reply.value(QStringLiteral("verification"))
+                 .toObject()
+                 .value(QStringLiteral("Status"))
+                 .toInt(),
              31);
 
     const TestRequest request = m_server->requests().at(before);
@@ -124,7 +126,10 @@ void OnlineClientTest::verifyPostsTheAddress()
     QCOMPARE(request.header("Authorization"), "Bearer " + SToken.toUtf8());
     QVERIFY(request.header("Content-Type").startsWith("application/json"));
     const QJsonObject sent = QJsonDocument::fromJson(request.body).object();
-    QCOMPARE(sent.value(QStringLiteral("address")).toObject().value(QStringLiteral("zipCode")).toString(),
+    QCOMPARE(sent.value(QStringLiteral("address"))
+                 .toObject()
+                 .value(QStringLiteral("zipCode"))
+                 .toString(),
              QStringLiteral("12203"));
 }
 
@@ -138,24 +143,25 @@ void OnlineClientTest::verifyFailures_data()
     QTest::addColumn<bool>("requestSent");
 
     const QString prefix = orvekmsg::SPrefix;
-    QTest::newRow("no endpoint row") << "none" << 200 << QByteArray() << 101
-                                     << prefix + orvekmsg::SNoEndpoint << false;
+    QTest::newRow("no endpoint row")
+        << "none" << 200 << QByteArray() << 101 << prefix + orvekmsg::SNoEndpoint << false;
     QTest::newRow("empty token") << "notoken" << 200 << QByteArray() << 102
                                  << prefix + orvekmsg::SNoApiKey << false;
-    QTest::newRow("empty address") << "nourl" << 200 << QByteArray() << 102
-                                   << prefix + orvekmsg::SNoURL << false;
+    QTest::newRow("empty address")
+        << "nourl" << 200 << QByteArray() << 102 << prefix + orvekmsg::SNoURL << false;
     QTest::newRow("not found") << "url" << 404 << QByteArray("missing") << 103
                                << prefix + QStringLiteral("Not Found") << true;
     QTest::newRow("server error") << "url" << 500 << QByteArray("{}") << 103
                                   << prefix + QStringLiteral("Internal Server Error") << true;
-    QTest::newRow("reply not json") << "url" << 200 << QByteArray("<html>") << 103
-                                    << prefix + orvekmsg::SInvalidData +
-                                           QStringLiteral("Error in StrToJsonObject(): Unable to parse Json")
-                                    << true;
-    QTest::newRow("timeout") << "url" << 0 << QByteArray() << 103
-                             << prefix + orvekmsg::STimedOut << true;
-    QTest::newRow("nothing listens") << "closed" << 200 << QByteArray() << 103 << QString()
-                                     << false;
+    QTest::newRow("reply not json")
+        << "url" << 200 << QByteArray("<html>") << 103
+        << prefix + orvekmsg::SInvalidData +
+               QStringLiteral("Error in StrToJsonObject(): Unable to parse Json")
+        << true;
+    QTest::newRow("timeout") << "url" << 0 << QByteArray() << 103 << prefix + orvekmsg::STimedOut
+                             << true;
+    QTest::newRow("nothing listens")
+        << "closed" << 200 << QByteArray() << 103 << QString() << false;
     QTest::newRow("plain http to another computer")
         << "remote" << 200 << QByteArray() << 102 << prefix + orvekmsg::SPlainHttp << false;
 }
@@ -183,9 +189,11 @@ void OnlineClientTest::verifyFailures()
         data = endpointData(QStringLiteral("http://192.0.2.10/verify"));
     setEndpoint(*m_db, QStringLiteral("ORVEK_VERIFY"), QStringLiteral("ADDRESS_VERIFICATION"),
                 data);
-    m_service.set(reply == 0 ? silent() : json(body, reply, reply == 404 ? "Not Found"
-                                                          : reply == 500 ? "Internal Server Error"
-                                                                         : "OK"),
+    m_service.set(reply == 0 ? silent()
+                             : json(body, reply,
+                                    reply == 404   ? "Not Found"
+                                    : reply == 500 ? "Internal Server Error"
+                                                   : "OK"),
                   json("{}"));
     if (reply == 0)
         OrvekClientSettings().TimeoutMs = 300;
@@ -226,8 +234,11 @@ void OnlineClientTest::tlsPeerIsVerified()
 
     OrvekClientSettings().CAFile = certificate;
     status = 0;
-    QCOMPARE(verifyOnce(status).value(QStringLiteral("verification")).toObject().value(
-                 QStringLiteral("Status")).toInt(),
+    QCOMPARE(verifyOnce(status)
+                 .value(QStringLiteral("verification"))
+                 .toObject()
+                 .value(QStringLiteral("Status"))
+                 .toInt(),
              31);
 }
 
@@ -310,8 +321,8 @@ void OnlineClientTest::districtFailures_data()
 
     QTest::newRow("no database") << false << 200 << QByteArray("{}") << 104;
     QTest::newRow("no divisions") << true << 200 << QByteArray(R"({"other":{}})") << 103;
-    QTest::newRow("divisions not an object") << true << 200 << QByteArray(R"({"divisions":[1]})")
-                                             << 103;
+    QTest::newRow("divisions not an object")
+        << true << 200 << QByteArray(R"({"divisions":[1]})") << 103;
     QTest::newRow("bad request") << true << 400 << QByteArray("{}") << 103;
     QTest::newRow("timeout") << true << 0 << QByteArray() << 103;
 }
@@ -339,12 +350,18 @@ void OnlineClientTest::districtFailures()
 void OnlineClientTest::divisionTypes()
 {
     const std::pair<const char *, TGoogleDistrict> table[] = {
-        {"country", gdCountry},           {"state", gdState},
-        {"cd", gdCongDist},               {"county", gdCounty},
-        {"council_district", gdCouncil},  {"school_district", gdSchool},
-        {"sldu", gdSenate},               {"sldl", gdHouse},
-        {"city_district", gdCityCouncil}, {"county_district", gdCountyCouncil},
-        {"county_subdivision", gdMunicipality}, {"place", gdNone},
+        {"country", gdCountry},
+        {"state", gdState},
+        {"cd", gdCongDist},
+        {"county", gdCounty},
+        {"council_district", gdCouncil},
+        {"school_district", gdSchool},
+        {"sldu", gdSenate},
+        {"sldl", gdHouse},
+        {"city_district", gdCityCouncil},
+        {"county_district", gdCountyCouncil},
+        {"county_subdivision", gdMunicipality},
+        {"place", gdNone},
         {"CD", gdNone}};
     for (const auto &[text, kind] : table)
         QCOMPARE(online::StringToGoogleDistrict(QLatin1String(text)), kind);

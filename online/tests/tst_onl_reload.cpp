@@ -120,10 +120,12 @@ void OnlineReloadTest::cleanupTestCase()
 void OnlineReloadTest::init()
 {
     facadetest::run(*m_db, QStringLiteral("DELETE FROM DISTRICT_LOOKUP"));
-    for (const char *row : {"'C', '12203', '0000', '4999', '01'", "'C', '12203', '5000', '9999', '02'",
-                            "'H', '12203', '0000', '9999', '108'"})
-        facadetest::run(*m_db, QStringLiteral("INSERT INTO DISTRICT_LOOKUP VALUES (%1)")
-                                   .arg(QLatin1String(row)));
+    for (const char *row :
+         {"'C', '12203', '0000', '4999', '01'", "'C', '12203', '5000', '9999', '02'",
+          "'H', '12203', '0000', '9999', '108'"})
+        facadetest::run(
+            *m_db,
+            QStringLiteral("INSERT INTO DISTRICT_LOOKUP VALUES (%1)").arg(QLatin1String(row)));
 }
 
 QStringList OnlineReloadTest::rows(const QString &office)
@@ -176,11 +178,10 @@ void OnlineReloadTest::textFileReload()
 
     // The first line is a heading even when it holds data; DIST is cut to the type's width;
     // the office's old rows go, and a row of another office is written under its own code.
-    writeText(path(QStringLiteral("cong.csv")),
-              "12180,0000,9999,C,99,1\n"
-              "\"12203\",\"0000\",\"9999\",\"C\",\"20123\",3\n"
-              "12180,0000,4999,C,0021,2\n"
-              "12180,0000,9999,S,44,1\n");
+    writeText(path(QStringLiteral("cong.csv")), "12180,0000,9999,C,99,1\n"
+                                                "\"12203\",\"0000\",\"9999\",\"C\",\"20123\",3\n"
+                                                "12180,0000,4999,C,0021,2\n"
+                                                "12180,0000,9999,S,44,1\n");
     const auto records = online::ReadDistrictFile(path(QStringLiteral("cong.csv")), 4);
     QCOMPARE(records.size(), size_t(3));
     QCOMPARE(online::ReloadDistricts(*m_connection->database, records, QStringLiteral("C"), true),
@@ -212,10 +213,12 @@ void OnlineReloadTest::dbaseFile()
     const auto records = online::ReadDistrictFile(path(QStringLiteral("house.dbf")), 6);
     QCOMPARE(records.size(), size_t(2));
     online::ReloadDistricts(*m_connection->database, records, QStringLiteral("H"), true);
-    QCOMPARE(rows(QStringLiteral("H")), (QStringList{"12180 0000-9999 110", "12203 0000-9999 109"}));
+    QCOMPARE(rows(QStringLiteral("H")),
+             (QStringList{"12180 0000-9999 110", "12203 0000-9999 109"}));
 
     writeText(path(QStringLiteral("bad.dbf")), "not a table");
-    QVERIFY_THROWS_EXCEPTION(Exception, online::ReadDistrictFile(path(QStringLiteral("bad.dbf")), 6));
+    QVERIFY_THROWS_EXCEPTION(Exception,
+                             online::ReadDistrictFile(path(QStringLiteral("bad.dbf")), 6));
 }
 
 void OnlineReloadTest::damagedDbaseHeaders_data()

@@ -1,6 +1,5 @@
 #include "organisation/core/EmployerWebAccounts.h"
 
-#include "controls/core/zbvCryptoUtil.h"
 #include "platform/core/Exception.h"
 
 #include <QRandomGenerator>
@@ -10,17 +9,6 @@ namespace organisation {
 int WithFlagBit(int flags, int bit, bool on)
 {
     return on ? (flags | bit) : (flags & ~bit);
-}
-
-QString GenerateWebPassword()
-{
-    static const QString alphabet =
-        QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
-    QRandomGenerator *source = QRandomGenerator::system();
-    QString password;
-    for (int i = 0; i < GeneratedPasswordLength; ++i)
-        password += alphabet.at(int(source->bounded(quint32(alphabet.size()))));
-    return password;
 }
 
 QString NewWebUserName(const QString &email, const QString &domain,
@@ -39,11 +27,6 @@ QString NewWebUserName(const QString &email, const QString &domain,
                domain.trimmed();
     } while (taken && taken(name));
     return name;
-}
-
-QString StoredWebPassword(const QString &password)
-{
-    return PreparePassword(password, HashedPasswordLoginFlags);
 }
 
 } // namespace organisation

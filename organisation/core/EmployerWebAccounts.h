@@ -1,7 +1,7 @@
 #pragma once
 
-// Web-portal accounts of employer contacts: new user names and passwords, the flag bits of the
-// account, and the check before an account is written.
+// Web-portal accounts of employer contacts: new user names, the flag bits of the account, and the
+// texts of the contact editor.
 
 #include <QString>
 #include <functional>
@@ -28,25 +28,14 @@ namespace organisation {
 inline constexpr int EmployerAdminBit = 256;
 /// The web user type of an employer contact.
 inline constexpr int EmployerContactWebUserType = 2;
-/// LOGIN_FLAGS of an account whose password is stored as the portal's case-sensitive hash.
-inline constexpr int HashedPasswordLoginFlags = 0x18000;
-/// Length of a generated password.
-inline constexpr int GeneratedPasswordLength = 16;
 
 /// `flags` with `bit` set or cleared; the other bits kept.
 int WithFlagBit(int flags, int bit, bool on);
-
-/// A password from the system's cryptographic random source: GeneratedPasswordLength letters
-/// and digits (about 95 bits).
-QString GenerateWebPassword();
 
 /// The user name of a new account: the contact's e-mail in upper case; without one a random
 /// number below 100000, "@" and the organisation's mail domain, drawn again while `taken` says
 /// the name is in use. Raises SUserNameTaken when the e-mail's name is in use.
 QString NewWebUserName(const QString &email, const QString &domain,
                        const std::function<bool(const QString &)> &taken);
-
-/// The password as it is stored: the portal's hash, never the password itself.
-QString StoredWebPassword(const QString &password);
 
 } // namespace organisation

@@ -142,7 +142,7 @@ private slots:
     void wizardChecks();
     void variantChoicesExcludeCurrent();
     void webUserNames();
-    void webPasswords();
+    void webFlagBits();
 
 private:
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -672,21 +672,10 @@ void OrgEmpDbTest::webUserNames()
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{1,5}@union\\.test$")).match(name).hasMatch());
 }
 
-void OrgEmpDbTest::webPasswords()
+void OrgEmpDbTest::webFlagBits()
 {
-    QSet<QString> passwords;
-    for (int i = 0; i < 200; ++i) {
-        const QString p = GenerateWebPassword();
-        QCOMPARE(p.size(), GeneratedPasswordLength);
-        QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9]+$")).match(p).hasMatch());
-        passwords.insert(p);
-    }
-    QCOMPARE(passwords.size(), 200);
-    const QString p = GenerateWebPassword();
-    const QString stored = StoredWebPassword(p);
-    QVERIFY(!stored.contains(p));
-    QVERIFY(stored.size() <= 35);
-    QCOMPARE(StoredWebPassword(p), stored);
+    // Generated passwords are the online subsystem's (its account tests cover them); the
+    // contact editor's flag bit is set and cleared alone.
     QCOMPARE(WithFlagBit(1 | 512, EmployerAdminBit, true), 1 | 256 | 512);
     QCOMPARE(WithFlagBit(1 | 256, EmployerAdminBit, false), 1);
 }

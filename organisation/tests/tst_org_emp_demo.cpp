@@ -10,6 +10,7 @@
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "online/tests/WebAccountTestSupport.h"
 #include "organisation/EmployerForm.h"
 #include "organisation/EmployerInstall.h"
 #include "platform/core/Registry.h"
@@ -36,6 +37,8 @@ private:
     TLoginSettings m_settings;
     QObject m_owner;
     std::unique_ptr<TzbvDatabase> m_connection;
+    // The program's options (the contacts' web account editor reads its list options there).
+    std::unique_ptr<webaccounttest::ProgramOptions> m_options;
     QTemporaryDir m_registry;
     ScriptedPromptService m_prompts;
     TForm *m_main = nullptr;
@@ -53,6 +56,7 @@ void OrgEmpDemoTest::initTestCase()
     m_folder = std::make_unique<facadetest::ProgramFolder>();
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
+    m_options = std::make_unique<webaccounttest::ProgramOptions>();
     m_main = new TForm();
     m_main->setObjectName(QStringLiteral("MainFrame"));
     m_main->SetFormStyle(fsMDIForm);
@@ -70,6 +74,7 @@ void OrgEmpDemoTest::cleanupTestCase()
     FormUtility = nullptr;
     delete INIForm;
     INIForm = nullptr;
+    m_options.reset();
     m_connection->Close();
     m_connection.reset();
     SetLoginSettingsOverride(nullptr);

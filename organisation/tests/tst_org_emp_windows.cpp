@@ -14,9 +14,15 @@
 #include "framework/Formutil.h"
 #include "framework/SearchFormClasses.h"
 #include "framework/core/Ini.h"
+#include "framework/core/OptionCatalogue.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 #include "framework/tests/EntryTestSupport.h"
+#include "framework/tests/OptionsTestSupport.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "framework/zbvEmployerSearch.h"
+#include "online/core/WebUserAccounts.h"
+#include "online/tests/WebAccountTestSupport.h"
 #include "organisation/ChangeContractDlg.h"
 #include "organisation/EmployerContactWebUserEditor.h"
 #include "organisation/EmployerForm.h"
@@ -99,6 +105,9 @@ private:
     TLoginSettings m_settings;
     QObject m_owner;
     std::unique_ptr<TzbvDatabase> m_connection;
+    // The program's options (the web account editor reads its list options there).
+    std::unique_ptr<TzbvSQLDataSet> m_optionTable;
+    std::unique_ptr<TzbvNoFormOptions> m_options;
     QTemporaryDir m_registry;
     ScriptedPromptService m_prompts;
     QStringList m_errors;
@@ -138,6 +147,13 @@ void OrgEmpWindowsTest::initTestCase()
     m_folder->environment.setNow(QDateTime(QDate(2026, 6, 1), QTime(9, 0)));
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
+    m_optionTable = optionstest::optionTable();
+    m_options = std::make_unique<TzbvNoFormOptions>();
+    m_options->setObjectName(QStringLiteral("Options"));
+    options::CreateCatalogueOptions(*m_options);
+    m_options->SetOptionTable(m_optionTable.get());
+    m_options->SetActive(true);
+    SetMainOptions(m_options.get());
     m_main = new TForm();
     m_main->setObjectName(QStringLiteral("MainFrame"));
     m_main->SetFormStyle(fsMDIForm);
@@ -150,6 +166,9 @@ void OrgEmpWindowsTest::initTestCase()
 void OrgEmpWindowsTest::cleanupTestCase()
 {
     Application->SetMainForm(nullptr);
+    SetMainOptions(nullptr);
+    m_options.reset();
+    m_optionTable.reset();
     delete m_main;
     m_connection->Close();
     m_connection.reset();
@@ -402,12 +421,15 @@ void OrgEmpWindowsTest::webAccountOfContact()
     QVERIFY(!editor->isEnabled());
     QCOMPARE(form->PersonnelCombo->Items(),
              (QStringList{QStringLiteral("Cora Cole"), QStringLiteral("Dan Dunn")}));
-    // Dan has no e-mail: a generated name in the organisation's domain.
+    // Dan has no e-mail: a generated name in the organisation's domain; staff are warned that
+    // no mail can go, and told the password instead.
     form->PersonnelCombo->SetItemIndex(1);
     form->PersonnelComboChange();
     QVERIFY(editor->isEnabled());
     QVERIFY(editor->WebAccountBtn->isEnabled());
-    editor->WebAccountBtnClick();
+    m_prompts.expectMessage(mrYes, webuser_messages::SEmailInvalid1);
+    m_prompts.expectMessage(mrOk, webuser_messages::SPasswordSetTo);
+    editor->WebAccountBtnClick(editor->WebAccountBtn);
     const QString name = value(
         QStringLiteral("SELECT WEB_USER_NAME FROM WEB_USER WHERE EMPLOYER_CONTACT_TABLE_ID = 12"));
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,5}@")).match(name).hasMatch(),
@@ -415,24 +437,33 @@ void OrgEmpWindowsTest::webAccountOfContact()
     const QString stored = value(QStringLiteral(
         "SELECT WEB_USER_PASSWORD FROM WEB_USER WHERE EMPLOYER_CONTACT_TABLE_ID = 12"));
     QCOMPARE(stored.size(), 35);
-    QCOMPARE(value(QStringLiteral("SELECT LOGIN_FLAGS FROM WEB_USER WHERE "
+    // Stored as the portal's hash (bit 65536); contacts need no new password at first login.
+    QCOMPARE(value(QStringLiteral("SELECT OVERRIDE_FLAGS FROM WEB_USER WHERE "
                                   "EMPLOYER_CONTACT_TABLE_ID = 12")),
-             QString::number(organisation::HashedPasswordLoginFlags));
-    QCOMPARE(editor->WebpasswordEdit->Caption(), QStringLiteral("********"));
+             QStringLiteral("65536"));
+    QCOMPARE(editor->WebpasswordEdit->Text(), webuser_messages::SHidden);
     QVERIFY(!editor->WebAccountBtn->isEnabled());
     editor->EmployerAdminCBX->click();
     QVERIFY(form->SaveButton->isEnabled());
     form->SaveClick();
     QCOMPARE(value(QStringLiteral("SELECT OVERRIDE_FLAGS FROM WEB_USER WHERE "
                                   "EMPLOYER_CONTACT_TABLE_ID = 12")),
-             QStringLiteral("256"));
-    // Cora's account takes her e-mail in capitals.
+             QString::number(65536 | 256));
+    // Cora's account takes her e-mail in capitals, and the password goes to her by mail.
+    QTemporaryDir pickup;
+    webaccounttest::CapturingEmailForm::install(pickup.path());
     form->PersonnelCombo->SetItemIndex(0);
     form->PersonnelComboChange();
-    editor->WebAccountBtnClick();
+    m_prompts.expectMessage(mrOk, webuser_messages::SPasswordSet);
+    editor->WebAccountBtnClick(editor->WebAccountBtn);
+    webaccounttest::CapturingEmailForm::uninstall();
     QCOMPARE(value(QStringLiteral("SELECT WEB_USER_NAME FROM WEB_USER WHERE "
                                   "EMPLOYER_CONTACT_TABLE_ID = 11")),
              QStringLiteral("CORA@ACME.TEST"));
+    const auto &sent = webaccounttest::CapturingEmailForm::Sent;
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].To, QStringLiteral("cora@acme.test"));
+    QVERIFY(sent[0].Body.contains(QStringLiteral("Your user name is CORA@ACME.TEST")));
 }
 
 void OrgEmpWindowsTest::newEmployerWithContract()

@@ -1,11 +1,93 @@
 // The demo office's district table: congressional, state house and state senate districts for
-// the ZIP codes its members live in, so that district look-ups find something.
+// the ZIP codes its members live in, so that district look-ups find something; and web-portal
+// accounts of a few members, the first with its logins, requests and a dues payment.
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
 #include "schema/demo/DemoGroups.h"
 
 namespace schema::demo {
+
+namespace {
+
+/// The stored form of a password nobody is told (the portal's hash, as OVERRIDE_FLAGS 65536
+/// says); staff give the member a new one with Reset Password.
+const QString demoPasswordHash = QStringLiteral("5e0c6f1b8d2a94e7c3b1f08a6d47e2b9c5a");
+
+void loadDemoWebAccounts(fb::Attachment &attachment, fb::Transaction &t)
+{
+    const std::vector<fb::Value> members = attachment.queryColumn(
+        t, QStringLiteral("SELECT FIRST 3 MEMBER_TABLE_ID FROM MEMBER WHERE HOME_E_MAIL "
+                          "CONTAINING '@' AND MEMBER_STATUS_CODE = 'A' ORDER BY MEMBER_TABLE_ID"));
+    int n = 0;
+    for (const fb::Value &member : members) {
+        // The third account is disabled, with bidding off as well.
+        attachment.execute(t,
+                           QStringLiteral("INSERT INTO WEB_USER (WEB_USER_NAME, WEB_USER_PASSWORD, "
+                                          "OVERRIDE_FLAGS, MEMBER_TABLE_ID) SELECT "
+                                          "UPPER(TRIM(HOME_E_MAIL)), ?, ?, MEMBER_TABLE_ID FROM "
+                                          "MEMBER WHERE MEMBER_TABLE_ID = ?"),
+                           {demoPasswordHash, n == 2 ? 65536 + 1 + 4096 : 65536, member});
+        ++n;
+    }
+    if (members.empty())
+        return;
+    const QString user = attachment
+                             .queryValue(t,
+                                         QStringLiteral("SELECT WEB_USER_NAME FROM WEB_USER WHERE "
+                                                        "MEMBER_TABLE_ID = ?"),
+                                         {members.front()})
+                             .toString();
+    const QString agent =
+        QStringLiteral("Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0");
+    // Logins days ago (an empty session id is a failed attempt) and what each session asked.
+    const struct
+    {
+        int daysAgo;
+        const char *session;
+        std::vector<std::pair<const char *, const char *>> requests;
+    } sessions[] = {
+        {2,
+         "D3MO-S4",
+         {{"/announcements", ""},
+          {"/ChargeStatus", ""},
+          {"/processpayment", "amount=45.00,method=card,zip=97201"}}},
+        {21, "", {}},
+        {21, "D3MO-S3", {{"/changepassword", ""}, {"/changepassword", "{\"password\":\"*\"}"}}},
+        {130,
+         "D3MO-S2",
+         {{"/wkrstatus", ""}, {"/wkrstatus", "phone=5035550142,city=Portland,zip=97201"}}},
+        {430, "D3MO-S1", {{"/booktotals", ""}, {"/jobrequests", ""}}},
+    };
+    for (const auto &s : sessions) {
+        const QString session = QLatin1String(s.session);
+        attachment.execute(
+            t,
+            QStringLiteral("INSERT INTO WEB_SESSION_HISTORY (WEB_USER_NAME, "
+                           "LOGIN_TIME, SESSION_ID, USER_AGENT) VALUES (?, "
+                           "DATEADD(? DAY TO CURRENT_TIMESTAMP), ?, ?)"),
+            {user, -s.daysAgo, session.isEmpty() ? fb::Value() : fb::Value(session), agent});
+        int minute = 1;
+        for (const auto &[path, info] : s.requests)
+            attachment.execute(
+                t,
+                QStringLiteral("INSERT INTO WEB_REQUEST (SESSION_ID, REQUEST_DATE, PATH_INFO, "
+                               "REQUEST_INFO) VALUES (?, DATEADD(? MINUTE TO "
+                               "DATEADD(? DAY TO CURRENT_TIMESTAMP)), ?, ?)"),
+                {session, minute++ * 3, -s.daysAgo, path, info});
+    }
+    attachment.execute(t,
+                       QStringLiteral("INSERT INTO WEB_PAYMENT_REQUEST (SESSION_ID, "
+                                      "REQUEST_SUBMIT_TIME, LOCAL_STATUS_CODE, AN_RESPONSE_CODE, "
+                                      "AN_RESPONSE_SUBCODE, AN_RESPONSE_REASON_CODE, "
+                                      "AN_RESPONSE_REASON, AN_APPROVAL_CODE, AN_AVS_RESULT_CODE, "
+                                      "AN_TRANSACTION_ID) VALUES ('D3MO-S4', DATEADD(10 MINUTE TO "
+                                      "DATEADD(-2 DAY TO CURRENT_TIMESTAMP)), 1, '1', '1', '1', "
+                                      "'This transaction has been approved.', 'K4T2Q9', 'Y', "
+                                      "'60212345678')"));
+}
+
+} // namespace
 
 void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &)
 {
@@ -42,6 +124,7 @@ void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &)
         }
         ++n;
     }
+    loadDemoWebAccounts(attachment, t);
     t.commit();
 }
 

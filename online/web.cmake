@@ -1,0 +1,6 @@
+# The web-portal account editor and its activity history.
+list(APPEND ONLINE_SOURCES
+    WebUserEditor.cpp
+    WebUserEditorHost.cpp
+)
+list(APPEND ONLINE_DEPENDS th_comms th_members)
