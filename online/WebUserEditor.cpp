@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/ScopeGuards.h"
@@ -326,6 +327,12 @@ void TCustWebUserEditorForm::build()
     WebActivityPanel->SetBevelOuter(bvNone);
     WebActivityPanel->SetAlign(alClient);
     buildActivity(WebActivityPanel);
+    // In a narrow window the list gives up width first, so the details beside it stay readable.
+    WebActivityPanel->OnResize = [this](TObject *) {
+        const int width = std::clamp(WebActivityPanel->width() - 340, 160, 440);
+        if (WebActivityGrid->width() != width)
+            WebActivityGrid->setFixedWidth(width);
+    };
 
     auto guarded = [this](void (TCustWebUserEditorForm::*method)(TObject *)) {
         return

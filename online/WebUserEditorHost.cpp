@@ -25,8 +25,10 @@ void TOnlineMemberWebEditorHost::ShowEditor(TDataSource *MemberSource, const QSt
                                   QLatin1String("SUPER_ADMIN"), Qt::CaseInsensitive) == 0 ||
                               members::MainIsSysdba();
     TzbvNoFormOptions *options = MainOptions();
-    if (options)
-        if (TzbvNoFormOptionItem *domain = options->OptionByName(QStringLiteral("WebMailDomain")))
+    // A site setting the catalogue does not declare: read only where the site has it.
+    const QString mailDomainOption = QStringLiteral("WebMailDomain");
+    if (options && OptionExists(QStringLiteral("WebMailDomain")))
+        if (TzbvNoFormOptionItem *domain = options->OptionByName(mailDomainOption))
             m_editor->MailDomain = domain->AsString().trimmed();
     // As for employer contacts: a domain that can never receive mail until the site sets one.
     if (m_editor->MailDomain.isEmpty())

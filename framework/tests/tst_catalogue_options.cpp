@@ -33,6 +33,7 @@ const QSet<QString> ProbedOnly = {
     QStringLiteral("WebTwoPhasePasswordRecovery"),
     QStringLiteral("WebAuthCheckInterval"),
     QStringLiteral("WebAuthCheckMaxWait"),
+    QStringLiteral("WebMailDomain"),
 };
 } // namespace
 

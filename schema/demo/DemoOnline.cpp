@@ -30,7 +30,14 @@ void loadDemoWebAccounts(fb::Attachment &attachment, fb::Transaction &t)
                            {demoPasswordHash, n == 2 ? 65536 + 1 + 4096 : 65536, member});
         ++n;
     }
-    if (members.empty())
+    // An office made on a schema older than the web activity tables (as the schema maintenance
+    // tests make one) has accounts but no activity to show.
+    const bool activityTables =
+        attachment
+            .queryValue(t, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                                          "RDB$RELATION_NAME = 'WEB_SESSION_HISTORY'"))
+            .toInt() > 0;
+    if (members.empty() || !activityTables)
         return;
     const QString user = attachment
                              .queryValue(t,
