@@ -1,6 +1,7 @@
 #include "schema/SchemaMaintenance.h"
 
 #include "platform/fb/Error.h"
+#include "platform/fb/Metadata.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "schema/SqlScript.h"
@@ -695,49 +696,10 @@ QString ModificationEngine::fieldTypeText(const QString &table, const QString &f
     // A column declared with a base type has a domain of the engine's own naming, which DDL
     // cannot name; spell its type out.
     fb::Transaction t(m_db, {fb::TransactionOptions::Isolation::ReadCommitted, false, 0, true});
-    fb::Statement s(m_db, t,
-                    QStringLiteral("select RDB$FIELD_TYPE, RDB$FIELD_SUB_TYPE, RDB$FIELD_SCALE, "
-                                   "RDB$FIELD_PRECISION, RDB$CHARACTER_LENGTH from RDB$FIELDS "
-                                   "where RDB$FIELD_NAME = ?"));
-    s.setValues({source});
-    fb::ResultSet r = s.openCursor();
-    if (!r.fetchNext())
-        return source;
-    const int type = r.asInt(0);
-    const int subType = r.isNull(1) ? 0 : r.asInt(1);
-    const int scale = r.isNull(2) ? 0 : r.asInt(2);
-    const int precision = r.isNull(3) ? 0 : r.asInt(3);
-    const int chars = r.isNull(4) ? 0 : r.asInt(4);
-    if (scale < 0 && (type == 7 || type == 8 || type == 16))
-        return QStringLiteral("NUMERIC(%1,%2)").arg(precision > 0 ? precision : 18).arg(-scale);
-    switch (type) {
-    case 7:
-        return QStringLiteral("SMALLINT");
-    case 8:
-        return QStringLiteral("INTEGER");
-    case 16:
-        return QStringLiteral("BIGINT");
-    case 10:
-        return QStringLiteral("FLOAT");
-    case 27:
-        return QStringLiteral("DOUBLE PRECISION");
-    case 12:
-        return QStringLiteral("DATE");
-    case 13:
-        return QStringLiteral("TIME");
-    case 35:
-        return QStringLiteral("TIMESTAMP");
-    case 23:
-        return QStringLiteral("BOOLEAN");
-    case 14:
-        return QStringLiteral("CHAR(%1)").arg(chars);
-    case 37:
-        return QStringLiteral("VARCHAR(%1)").arg(chars);
-    case 261:
-        return QStringLiteral("BLOB SUB_TYPE %1").arg(subType);
-    default:
-        return source;
-    }
+    for (const fb::ColumnDef &column : fb::metadata::columns(m_db, t, table.trimmed().toUpper()))
+        if (column.name.compare(field.trimmed(), Qt::CaseInsensitive) == 0)
+            return column.typeName;
+    return source;
 }
 
 ModificationEngine::ActionResult ModificationEngine::addField(bool validateOnly)
