@@ -19,6 +19,9 @@
 
 namespace {
 
+/// Where the Insert commands put a new object: near the top left of the page.
+constexpr int kInsertAt = 40;
+
 const QString kNoneFile = QStringLiteral("<none>");
 
 int layoutRound(double value)
@@ -1648,74 +1651,41 @@ QString TKzwLayout::PlaceObject(TKzwPlaceTool tool, int X, int Y)
 {
     const bool showErrors = ShowCheckNameError;
     ShowCheckNameError = false;
-    const QString name = [&] {
-        switch (tool) {
-        case kzwToolLabel:
-            return PlaceLabel(QString(), QStringLiteral("Label"), X, Y, ::CalcPixels(18),
-                              ::CalcPixels(130));
-        case kzwToolMemo:
-            return PlaceMemo(QString(), nullptr, X, Y, ::CalcPixels(100), ::CalcPixels(200));
-        case kzwToolDate:
-            return PlaceLabel(QStringLiteral("Date"), QStringLiteral("@Date"), X, Y,
-                              ::CalcPixels(18), ::CalcPixels(130));
-        case kzwToolTime:
-            return PlaceLabel(QStringLiteral("Time"), QStringLiteral("@Time"), X, Y,
-                              ::CalcPixels(18), ::CalcPixels(130));
-        case kzwToolPageNumber:
-            return PlaceLabel(QStringLiteral("PageNo"), QStringLiteral("@PageNo"), X, Y,
-                              ::CalcPixels(18), ::CalcPixels(130));
-        case kzwToolPageCount:
-            return PlaceLabel(QStringLiteral("PageCount"), QStringLiteral("@PageCount"), X, Y,
-                              ::CalcPixels(18), ::CalcPixels(130));
-        case kzwToolRectangle:
-            return PlaceRectangle(QString(), X, Y, ::CalcPixels(80), ::CalcPixels(180));
-        case kzwToolCircle:
-            return PlaceCircle(QString(), X, Y, ::CalcPixels(80), ::CalcPixels(80));
-        case kzwToolHorzLine:
-            return PlaceLine(QString(), X, Y, ::CalcPixels(14), ::CalcPixels(300));
-        case kzwToolVertLine:
-            return PlaceLine(QString(), X, Y, ::CalcPixels(300), ::CalcPixels(14));
-        case kzwToolImage:
-            return PlaceImage(QString(), QString(), X, Y, ::CalcPixels(118), ::CalcPixels(180));
-        default:
-            return QString();
-        }
-    }();
+    const QString name = placeToolAt(tool, X, Y);
     ShowCheckNameError = showErrors;
     return name;
 }
 
-QString TKzwLayout::insertAt(TKzwPlaceTool tool)
+QString TKzwLayout::placeToolAt(TKzwPlaceTool tool, int X, int Y)
 {
-    constexpr int at = 40;
     switch (tool) {
     case kzwToolLabel:
-        return PlaceLabel(QString(), QStringLiteral("Label"), at, at, ::CalcPixels(18),
+        return PlaceLabel(QString(), QStringLiteral("Label"), X, Y, ::CalcPixels(18),
                           ::CalcPixels(130));
     case kzwToolMemo:
-        return PlaceMemo(QString(), nullptr, at, at, ::CalcPixels(100), ::CalcPixels(200));
+        return PlaceMemo(QString(), nullptr, X, Y, ::CalcPixels(100), ::CalcPixels(200));
     case kzwToolDate:
-        return PlaceLabel(QStringLiteral("Date"), QStringLiteral("@Date"), at, at, ::CalcPixels(18),
+        return PlaceLabel(QStringLiteral("Date"), QStringLiteral("@Date"), X, Y, ::CalcPixels(18),
                           ::CalcPixels(130));
     case kzwToolTime:
-        return PlaceLabel(QStringLiteral("Time"), QStringLiteral("@Time"), at, at, ::CalcPixels(18),
+        return PlaceLabel(QStringLiteral("Time"), QStringLiteral("@Time"), X, Y, ::CalcPixels(18),
                           ::CalcPixels(130));
     case kzwToolPageNumber:
-        return PlaceLabel(QStringLiteral("PageNo"), QStringLiteral("@PageNo"), at, at,
+        return PlaceLabel(QStringLiteral("PageNo"), QStringLiteral("@PageNo"), X, Y,
                           ::CalcPixels(18), ::CalcPixels(130));
     case kzwToolPageCount:
-        return PlaceLabel(QStringLiteral("PageCount"), QStringLiteral("@PageCount"), at, at,
+        return PlaceLabel(QStringLiteral("PageCount"), QStringLiteral("@PageCount"), X, Y,
                           ::CalcPixels(18), ::CalcPixels(130));
     case kzwToolRectangle:
-        return PlaceRectangle(QString(), at, at, ::CalcPixels(80), ::CalcPixels(180));
+        return PlaceRectangle(QString(), X, Y, ::CalcPixels(80), ::CalcPixels(180));
     case kzwToolCircle:
-        return PlaceCircle(QString(), at, at, ::CalcPixels(80), ::CalcPixels(80));
+        return PlaceCircle(QString(), X, Y, ::CalcPixels(80), ::CalcPixels(80));
     case kzwToolHorzLine:
-        return PlaceLine(QString(), at, at, ::CalcPixels(14), ::CalcPixels(300));
+        return PlaceLine(QString(), X, Y, ::CalcPixels(14), ::CalcPixels(300));
     case kzwToolVertLine:
-        return PlaceLine(QString(), at, at, ::CalcPixels(300), ::CalcPixels(14));
+        return PlaceLine(QString(), X, Y, ::CalcPixels(300), ::CalcPixels(14));
     case kzwToolImage:
-        return PlaceImage(QString(), QString(), at, at, ::CalcPixels(118), ::CalcPixels(180));
+        return PlaceImage(QString(), QString(), X, Y, ::CalcPixels(118), ::CalcPixels(180));
     default:
         return QString();
     }
@@ -1723,47 +1693,47 @@ QString TKzwLayout::insertAt(TKzwPlaceTool tool)
 
 void TKzwLayout::InsertLabel()
 {
-    insertAt(kzwToolLabel);
+    placeToolAt(kzwToolLabel, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertMemo()
 {
-    insertAt(kzwToolMemo);
+    placeToolAt(kzwToolMemo, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertRectangle()
 {
-    insertAt(kzwToolRectangle);
+    placeToolAt(kzwToolRectangle, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertCircle()
 {
-    insertAt(kzwToolCircle);
+    placeToolAt(kzwToolCircle, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertHorzLine()
 {
-    insertAt(kzwToolHorzLine);
+    placeToolAt(kzwToolHorzLine, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertVertLine()
 {
-    insertAt(kzwToolVertLine);
+    placeToolAt(kzwToolVertLine, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertImage()
 {
-    insertAt(kzwToolImage);
+    placeToolAt(kzwToolImage, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertDate()
 {
-    insertAt(kzwToolDate);
+    placeToolAt(kzwToolDate, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertTime()
 {
-    insertAt(kzwToolTime);
+    placeToolAt(kzwToolTime, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertPageNumber()
 {
-    insertAt(kzwToolPageNumber);
+    placeToolAt(kzwToolPageNumber, kInsertAt, kInsertAt);
 }
 void TKzwLayout::InsertPageCount()
 {
-    insertAt(kzwToolPageCount);
+    placeToolAt(kzwToolPageCount, kInsertAt, kInsertAt);
 }
 void TKzwLayout::EditCut()
 {

@@ -348,7 +348,8 @@ private:
                      int top, int height, int width);
     void applyLabelDefaults(TKzwCustomLabel *label);
     void applyPenDefaults(TKzwShape *shape);
-    QString insertAt(TKzwPlaceTool tool);
+    /// Places what a tool makes, at its default size, with its top left at (X, Y).
+    QString placeToolAt(TKzwPlaceTool tool, int X, int Y);
     void snapToGuides();
     void showFeedback(const QList<QRect> &rects);
     void hideFeedback();
