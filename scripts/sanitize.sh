@@ -23,6 +23,9 @@ mapfile -t found < <(ctest --test-dir "$build_dir" -LE server --show-only=json-v
 import json, os, sys
 root = os.path.realpath(sys.argv[1])
 dirs = sys.argv[2].split()
+ninja = os.path.join(sys.argv[1], "build.ninja")
+lines = open(ninja).read().splitlines() if os.path.exists(ninja) else []
+targets = {l[6:l.index(": phony")] for l in lines if l.startswith("build ") and ": phony" in l}
 for test in json.load(sys.stdin)["tests"]:
     # Before the first build a test has no command yet; its working folder says where it lives.
     command = test.get("command") or []
@@ -33,6 +36,9 @@ for test in json.load(sys.stdin)["tests"]:
         continue
     if command:
         target = os.path.basename(command[0])
+    elif test["name"] in targets:
+        # A test with an executable of its own.
+        target = test["name"]
     else:
         folder = os.path.dirname(rel) if not os.path.isdir(os.path.join(root, rel)) else rel
         target = "th_tests_" + folder.removesuffix(os.sep + "tests").replace(os.sep, "_")

@@ -15,6 +15,16 @@
 
 using namespace sharepointmock;
 
+#if defined(__SANITIZE_ADDRESS__)
+// The embedded browser's own library frees some objects with a size that differs from the one it
+// allocated; that is inside the installed library, not this program. Options given in
+// ASAN_OPTIONS still apply on top of this.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+#endif
+
 class DocsLoginTest : public QObject
 {
     Q_OBJECT
