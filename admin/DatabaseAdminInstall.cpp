@@ -53,30 +53,9 @@ private:
 
 /// Answers the main window's schema maintenance; every other union-layer service goes on to
 /// the services installed before.
-class TDBMaintenanceUnionServices : public TUnionWindowServices
+class TDBMaintenanceUnionServices : public TChainedUnionWindowServices
 {
 public:
-    TUnionWindowServices *next = nullptr;
-
-    void VerifyAddressAndApplyUpdates(TForm *Window) override
-    {
-        next->VerifyAddressAndApplyUpdates(Window);
-    }
-    void GetMemberRecord(TForm *Window, const QString &TargetID) override
-    {
-        next->GetMemberRecord(Window, TargetID);
-    }
-    void UpdateButtonState(TForm *Window) override { next->UpdateButtonState(Window); }
-    bool HasMemberRecord(TForm *Window) override { return next->HasMemberRecord(Window); }
-    std::optional<QStringList> AuthorizedDivisionNames() override
-    {
-        return next->AuthorizedDivisionNames();
-    }
-    bool OpenDuesActivityForm(TForm *MainWindow) override
-    {
-        return next->OpenDuesActivityForm(MainWindow);
-    }
-    void SetUserDetails() override { next->SetUserDetails(); }
     bool ShowDBMaintenance(bool AdminMode, const QString &DatabaseName,
                            const QString &ModificationTableName, double &ExistingVersion,
                            double RequiredVersion) override

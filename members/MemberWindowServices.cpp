@@ -141,11 +141,9 @@ bool memberLoaded(TMemberForm *form)
 
 /// The Members command's calls on the member window; the rest passes to the services installed
 /// before.
-class MemberWindowServices : public TUnionWindowServices
+class MemberWindowServices : public TChainedUnionWindowServices
 {
 public:
-    TUnionWindowServices *next = nullptr;
-
     void VerifyAddressAndApplyUpdates(TForm *Window) override
     {
         if (TMemberForm *form = memberWindowOf(Window))
@@ -172,22 +170,6 @@ public:
         if (TMemberForm *form = memberWindowOf(Window))
             return memberLoaded(form);
         return next->HasMemberRecord(Window);
-    }
-    std::optional<QStringList> AuthorizedDivisionNames() override
-    {
-        return next->AuthorizedDivisionNames();
-    }
-    bool OpenDuesActivityForm(TForm *MainWindow) override
-    {
-        return next->OpenDuesActivityForm(MainWindow);
-    }
-    void SetUserDetails() override { next->SetUserDetails(); }
-    bool ShowDBMaintenance(bool AdminMode, const QString &DatabaseName,
-                           const QString &ModificationTableName, double &ExistingVersion,
-                           double RequiredVersion) override
-    {
-        return next->ShowDBMaintenance(AdminMode, DatabaseName, ModificationTableName,
-                                       ExistingVersion, RequiredVersion);
     }
 };
 

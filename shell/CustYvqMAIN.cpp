@@ -103,6 +103,42 @@ bool TUnionWindowServices::ShowDBMaintenance(bool, const QString &, const QStrin
     return false;
 }
 
+void TChainedUnionWindowServices::VerifyAddressAndApplyUpdates(TForm *MemberForm)
+{
+    next->VerifyAddressAndApplyUpdates(MemberForm);
+}
+void TChainedUnionWindowServices::GetMemberRecord(TForm *MemberForm, const QString &TargetID)
+{
+    next->GetMemberRecord(MemberForm, TargetID);
+}
+void TChainedUnionWindowServices::UpdateButtonState(TForm *MemberForm)
+{
+    next->UpdateButtonState(MemberForm);
+}
+bool TChainedUnionWindowServices::HasMemberRecord(TForm *MemberForm)
+{
+    return next->HasMemberRecord(MemberForm);
+}
+std::optional<QStringList> TChainedUnionWindowServices::AuthorizedDivisionNames()
+{
+    return next->AuthorizedDivisionNames();
+}
+bool TChainedUnionWindowServices::OpenDuesActivityForm(TForm *MainWindow)
+{
+    return next->OpenDuesActivityForm(MainWindow);
+}
+void TChainedUnionWindowServices::SetUserDetails()
+{
+    next->SetUserDetails();
+}
+bool TChainedUnionWindowServices::ShowDBMaintenance(bool AdminMode, const QString &DatabaseName,
+                                                    const QString &ModificationTableName,
+                                                    double &ExistingVersion, double RequiredVersion)
+{
+    return next->ShowDBMaintenance(AdminMode, DatabaseName, ModificationTableName, ExistingVersion,
+                                   RequiredVersion);
+}
+
 TUnionWindowServices *UnionWindowServices()
 {
     return currentUnionServices;

@@ -45,6 +45,25 @@ public:
                                    const QString &ModificationTableName, double &ExistingVersion,
                                    double RequiredVersion);
 };
+/// A layer of the services that answers what it supplies and hands every other call to the
+/// services installed before it (`next`, set when it is installed).
+class TChainedUnionWindowServices : public TUnionWindowServices
+{
+public:
+    TUnionWindowServices *next = nullptr;
+
+    void VerifyAddressAndApplyUpdates(TForm *MemberForm) override;
+    void GetMemberRecord(TForm *MemberForm, const QString &TargetID) override;
+    void UpdateButtonState(TForm *MemberForm) override;
+    bool HasMemberRecord(TForm *MemberForm) override;
+    std::optional<QStringList> AuthorizedDivisionNames() override;
+    bool OpenDuesActivityForm(TForm *MainWindow) override;
+    void SetUserDetails() override;
+    bool ShowDBMaintenance(bool AdminMode, const QString &DatabaseName,
+                           const QString &ModificationTableName, double &ExistingVersion,
+                           double RequiredVersion) override;
+};
+
 /// The services in force (never nullptr). Not owned.
 TUnionWindowServices *UnionWindowServices();
 void SetUnionWindowServices(TUnionWindowServices *services);

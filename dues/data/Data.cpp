@@ -58,29 +58,9 @@ TzbvSQLWriterDataset *makeWriter(QObject *owner, const char *name, const QString
 
 /// The main window's first show asks the module for the user details and the working batch;
 /// every other service passes on to the services installed before.
-class DuesWindowServices : public TUnionWindowServices
+class DuesWindowServices : public TChainedUnionWindowServices
 {
 public:
-    TUnionWindowServices *next = nullptr;
-
-    void VerifyAddressAndApplyUpdates(TForm *MemberForm) override
-    {
-        next->VerifyAddressAndApplyUpdates(MemberForm);
-    }
-    void GetMemberRecord(TForm *MemberForm, const QString &TargetID) override
-    {
-        next->GetMemberRecord(MemberForm, TargetID);
-    }
-    void UpdateButtonState(TForm *MemberForm) override { next->UpdateButtonState(MemberForm); }
-    bool HasMemberRecord(TForm *MemberForm) override { return next->HasMemberRecord(MemberForm); }
-    std::optional<QStringList> AuthorizedDivisionNames() override
-    {
-        return next->AuthorizedDivisionNames();
-    }
-    bool OpenDuesActivityForm(TForm *MainWindow) override
-    {
-        return next->OpenDuesActivityForm(MainWindow);
-    }
     void SetUserDetails() override
     {
         TDataForm *module = CentralDataForm();
@@ -91,13 +71,6 @@ public:
         module->SetUserDetails();
         QString defaultBatchType;
         LastBatchID = module->LocalGetLastBatchID(defaultBatchType);
-    }
-    bool ShowDBMaintenance(bool AdminMode, const QString &DatabaseName,
-                           const QString &ModificationTableName, double &ExistingVersion,
-                           double RequiredVersion) override
-    {
-        return next->ShowDBMaintenance(AdminMode, DatabaseName, ModificationTableName,
-                                       ExistingVersion, RequiredVersion);
     }
 };
 
