@@ -146,6 +146,7 @@ struct PublishedProperty
 {
     QMetaProperty property;
     QString name;
+    QString folded; // the name as items are matched
 };
 
 /// The properties of a class by which values are kept. Qt's own spelling of a property the
@@ -164,15 +165,16 @@ const QList<PublishedProperty> &publishedProperties(const QMetaObject *meta)
     all.reserve(meta->propertyCount());
     for (int i = 0; i < meta->propertyCount(); ++i) {
         const QMetaProperty property = meta->property(i);
-        PublishedProperty published{property, QString::fromLatin1(property.name())};
-        ++spellings[published.name.toCaseFolded()];
+        const QString name = QString::fromLatin1(property.name());
+        PublishedProperty published{property, name, name.toCaseFolded()};
+        ++spellings[published.folded];
         all.append(std::move(published));
     }
     QList<PublishedProperty> result;
     result.reserve(all.size());
     for (PublishedProperty &published : all) {
         const bool shadowed = !published.name.isEmpty() && published.name.at(0).isLower() &&
-                              spellings.value(published.name.toCaseFolded()) > 1;
+                              spellings.value(published.folded) > 1;
         if (!shadowed)
             result.append(std::move(published));
     }
@@ -236,8 +238,13 @@ void TcsPropertySaver::SetItems(const QStringList &items)
     std::sort(m_items.begin(), m_items.end(),
               [](const QString &a, const QString &b) { return CompareText(a, b) < 0; });
     m_itemKeys.clear();
-    for (const QString &item : std::as_const(m_items))
-        m_itemKeys.insert(item.trimmed().toCaseFolded());
+    m_itemProperties.clear();
+    for (const QString &item : std::as_const(m_items)) {
+        const QString key = item.trimmed().toCaseFolded();
+        m_itemKeys.insert(key);
+        // Property names have no dot: what follows the last one is the property an item names.
+        m_itemProperties.insert(key.mid(key.lastIndexOf(u'.') + 1));
+    }
 }
 
 QString TcsPropertySaver::GetAppCompany() const
@@ -392,9 +399,11 @@ TcsPropertySaver::ComponentNames TcsPropertySaver::namesOf(const QObject *compon
 }
 
 TcsPropertySaver::MatchKind TcsPropertySaver::matchItem(const ComponentNames &names,
-                                                        const QString &property) const
+                                                        const QString &folded) const
 {
-    const QString folded = property.toCaseFolded();
+    // Most properties of most controls are named by no item: one look-up settles them.
+    if (!m_itemProperties.contains(folded))
+        return MatchKind::None;
     if (m_itemKeys.contains(folded))
         return MatchKind::Bare;
     if (!names.byName.isEmpty() && m_itemKeys.contains(names.byName + folded))
@@ -427,7 +436,7 @@ void TcsPropertySaver::storeComponent(framework::PropertyStore &store, QObject *
     for (const PublishedProperty &published : publishedProperties(component->metaObject())) {
         const QMetaProperty &property = published.property;
         const QString &name = published.name;
-        const MatchKind match = matchItem(names, name);
+        const MatchKind match = matchItem(names, published.folded);
         if (match == MatchKind::None)
             continue;
         const ValueKind kind = kindOf(property);
@@ -461,7 +470,7 @@ void TcsPropertySaver::loadComponent(framework::PropertyStore &store, QObject *c
     for (const PublishedProperty &published : publishedProperties(component->metaObject())) {
         const QMetaProperty &property = published.property;
         const QString &name = published.name;
-        const MatchKind match = matchItem(names, name);
+        const MatchKind match = matchItem(names, published.folded);
         if (match == MatchKind::None)
             continue;
         if (FSkipHeightWidth && (SameText(name, sHeight) || SameText(name, sWidth)))

@@ -145,7 +145,7 @@ private:
         bool isForm = false;
     };
     ComponentNames namesOf(const QObject *component) const;
-    MatchKind matchItem(const ComponentNames &names, const QString &property) const;
+    MatchKind matchItem(const ComponentNames &names, const QString &folded) const;
     QString sectionName(const QObject *component, MatchKind match) const;
     void storeComponent(framework::PropertyStore &store, QObject *component);
     void loadComponent(framework::PropertyStore &store, QObject *component);
@@ -163,6 +163,7 @@ private:
     /// The items trimmed and case-folded, for look-ups: a form's saver matches every property of
     /// every control against them when the form shows and closes.
     QSet<QString> m_itemKeys;
+    QSet<QString> m_itemProperties; // the property part of every item key
     TPropertySaverType m_saverType = pstUser;
     TcsRootKeyType m_rootKey = THKEY_CURRENT_USER;
     TcsStorage m_storage = stRegistry;

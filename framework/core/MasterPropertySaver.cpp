@@ -73,6 +73,14 @@ RegistryPropertyStore::RegistryPropertyStore(HKEY root, const QString &key)
 {
 }
 
+RegistryPropertyStore::~RegistryPropertyStore() = default; // the writer writes what is left
+
+void RegistryPropertyStore::Flush()
+{
+    if (m_writer)
+        m_writer->CloseKey();
+}
+
 QString RegistryPropertyStore::sectionKey(const QString &section) const
 {
     QString key = QStringLiteral("\\") + m_key;
@@ -101,12 +109,13 @@ QString RegistryPropertyStore::ReadString(const QString &section, const QString 
 void RegistryPropertyStore::WriteString(const QString &section, const QString &ident,
                                         const QString &value)
 {
-    TRegistry registry;
-    registry.SetRootKey(m_root);
-    if (!registry.OpenKey(sectionKey(section), true))
+    if (!m_writer) {
+        m_writer = std::make_unique<TRegistry>();
+        m_writer->SetRootKey(m_root);
+    }
+    if (!m_writer->OpenKey(sectionKey(section), true))
         throw Exception(QStringLiteral("Failed to create key ") + sectionKey(section));
-    registry.WriteString(ident, value);
-    registry.CloseKey();
+    m_writer->WriteString(ident, value);
 }
 
 bool RegistryPropertyStore::ValueExists(const QString &section, const QString &ident) const

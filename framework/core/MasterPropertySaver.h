@@ -55,6 +55,7 @@ class RegistryPropertyStore : public PropertyStore
 {
 public:
     RegistryPropertyStore(HKEY root, const QString &key);
+    ~RegistryPropertyStore() override;
 
     QString ReadString(const QString &section, const QString &ident,
                        const QString &defaultValue) const override;
@@ -62,6 +63,8 @@ public:
     bool ValueExists(const QString &section, const QString &ident) const override;
     void EraseSection(const QString &section) override;
     bool IsIniFile() const override { return false; }
+    /// Writes what was stored since the last flush.
+    void Flush() override;
 
     QString Key() const { return m_key; }
 
@@ -70,6 +73,9 @@ private:
 
     HKEY m_root;
     QString m_key;
+    /// Kept for the store's life: a form stores hundreds of values on closing, and writing the
+    /// file after each of them made closing grow with the square of their number.
+    std::unique_ptr<TRegistry> m_writer;
 };
 
 /// An INI file, read when the store is made and written by Flush.
