@@ -103,6 +103,8 @@ QFormLayout *TCustomYvqMainOptionForm::PageLayout(const QString &caption)
         return layout;
     auto *sheet = new TTabSheet(PageControl1);
     sheet->SetName(pageName(caption));
+    if (!m_controlNames.isEmpty())
+        m_controlNames.insert(sheet->Name().toCaseFolded());
     sheet->SetCaption(caption);
     auto *outer = new QVBoxLayout(sheet);
     auto *scroll = new QScrollArea(sheet);
@@ -114,6 +116,23 @@ QFormLayout *TCustomYvqMainOptionForm::PageLayout(const QString &caption)
     outer->addWidget(scroll);
     m_pageLayouts.insert(caption, layout);
     return layout;
+}
+
+void TCustomYvqMainOptionForm::NameOptionControl(QObject *control, const QString &name)
+{
+    CheckComponentName(control, nullptr, name);
+    if (m_controlNames.isEmpty()) {
+        const QList<QObject *> named = findChildren<QObject *>();
+        for (const QObject *child : named)
+            if (!child->objectName().isEmpty())
+                m_controlNames.insert(child->objectName().toCaseFolded());
+        m_controlNames.insert(objectName().toCaseFolded());
+    }
+    const QString folded = name.toCaseFolded();
+    if (m_controlNames.contains(folded))
+        throw Exception(QStringLiteral("A component named %1 already exists").arg(name));
+    control->setObjectName(name);
+    m_controlNames.insert(folded);
 }
 
 QWidget *TCustomYvqMainOptionForm::MakeOptionControl(TzbvOptionItem *option, QWidget *page)
@@ -148,14 +167,14 @@ QWidget *TCustomYvqMainOptionForm::MakeOptionControl(TzbvOptionItem *option, QWi
         switch (option->DataType()) {
         case odtBoolean: {
             auto *check = new TCheckBox(page);
-            check->SetName(name + QStringLiteral("CB"));
+            NameOptionControl(check, name + QStringLiteral("CB"));
             check->SetCaption(caption);
             control = check;
             break;
         }
         case odtInteger: {
             auto *spin = new TSpinEdit(page);
-            spin->SetName(name + QStringLiteral("Spin"));
+            NameOptionControl(spin, name + QStringLiteral("Spin"));
             const TzbvOptionRange range = OptionIntegerRange(name);
             spin->SetMinValue(range.min);
             spin->SetMaxValue(range.max);
@@ -172,7 +191,7 @@ QWidget *TCustomYvqMainOptionForm::MakeOptionControl(TzbvOptionItem *option, QWi
         }
         default: {
             auto *edit = new TEdit(page);
-            edit->SetName(name + QStringLiteral("Edit"));
+            NameOptionControl(edit, name + QStringLiteral("Edit"));
             // A secret is typed unseen; its value is stored encrypted by the item.
             if (option->Encrypted())
                 edit->SetPasswordChar(QStringLiteral("*"));

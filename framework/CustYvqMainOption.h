@@ -7,6 +7,9 @@
 #include "framework/CustMainOption.h"
 #include "framework/core/MainOptionRules.h"
 
+#include <QHash>
+#include <QSet>
+
 class QFormLayout;
 class TCheckBox;
 class TRadioButton;
@@ -63,6 +66,9 @@ protected:
     virtual QWidget *MakeOptionControl(TzbvOptionItem *item, QWidget *page);
     /// The page of that caption, made on first use, and the layout its controls go in.
     QFormLayout *PageLayout(const QString &caption);
+    /// Names a control made for an option, refusing a name the form already holds as SetName
+    /// does, without searching the whole form for each of the hundreds of controls.
+    void NameOptionControl(QObject *control, const QString &name);
     /// The rights rows of ZBV_ROLE_DATA whose object matches (upper case); empty on an error.
     QList<mainoption::TRoleRightRow> ReadRights(const QString &objectName) const;
     TzbvPeriodType PeriodType() const;
@@ -93,5 +99,6 @@ private:
     void applyEnablement();
 
     QHash<QString, QFormLayout *> m_pageLayouts;
+    QSet<QString> m_controlNames; // folded; filled from the form on first use
     bool m_periodCheckBusy = false;
 };

@@ -113,8 +113,12 @@ void RegistryPropertyStore::WriteString(const QString &section, const QString &i
         m_writer = std::make_unique<TRegistry>();
         m_writer->SetRootKey(m_root);
     }
-    if (!m_writer->OpenKey(sectionKey(section), true))
-        throw Exception(QStringLiteral("Failed to create key ") + sectionKey(section));
+    // A component's values come one after another: its key stays open between them.
+    if (m_writerSection != section || m_writer->CurrentPath().isEmpty()) {
+        if (!m_writer->OpenKey(sectionKey(section), true))
+            throw Exception(QStringLiteral("Failed to create key ") + sectionKey(section));
+        m_writerSection = section;
+    }
     m_writer->WriteString(ident, value);
 }
 
@@ -128,6 +132,7 @@ bool RegistryPropertyStore::ValueExists(const QString &section, const QString &i
 
 void RegistryPropertyStore::EraseSection(const QString &section)
 {
+    m_writerSection.clear(); // a later write makes the key again
     TRegistry registry;
     registry.SetRootKey(m_root);
     registry.DeleteKey(sectionKey(section));

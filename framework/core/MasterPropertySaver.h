@@ -76,6 +76,7 @@ private:
     /// Kept for the store's life: a form stores hundreds of values on closing, and writing the
     /// file after each of them made closing grow with the square of their number.
     std::unique_ptr<TRegistry> m_writer;
+    QString m_writerSection;
 };
 
 /// An INI file, read when the store is made and written by Flush.

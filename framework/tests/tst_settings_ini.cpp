@@ -5,6 +5,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/SettableEnvironment.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -31,6 +32,7 @@ private slots:
     void iniStringEncoding_data();
     void iniStringEncoding();
     void stringListsInBothStores();
+    void registryStoreKeepsEveryWrite();
     void masterFileNames();
     void masterFileErrors();
 
@@ -325,6 +327,40 @@ void SettingsIniTest::stringListsInBothStores()
     QCOMPARE(ini.ReadStrings(QStringLiteral("Form\\Grid"), QStringLiteral("Missing"),
                              {QStringLiteral("default")}),
              QStringList{QStringLiteral("default")});
+}
+
+void SettingsIniTest::registryStoreKeepsEveryWrite()
+{
+    // One store writes many sections, back and forth, and erases one on the way; what it wrote
+    // must be in the file once it is gone, flushed or not.
+    for (const bool flush : {true, false}) {
+        const QString value = flush ? QStringLiteral("flushed") : QStringLiteral("dropped");
+        {
+            const auto store = settingsStore();
+            for (int i = 0; i < 40; ++i)
+                store->WriteString(QStringLiteral("Form\\Control%1").arg(i % 7),
+                                   QStringLiteral("Value%1").arg(i), value);
+            store->EraseSection(QStringLiteral("Form\\Control3"));
+            store->WriteString(QStringLiteral("Form\\Control3"), QStringLiteral("Again"), value);
+            store->WriteString(QStringLiteral("form\\control5"), QStringLiteral("Other"), value);
+            if (flush)
+                store->Flush();
+        }
+        QFile file(m_dir->filePath(QStringLiteral("HKEY_CURRENT_USER.ini")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count(value.toUtf8()), 40 - 6 + 2); // Control3 erased
+        const auto reader = settingsStore();
+        for (int i = 0; i < 40; ++i) {
+            const QString section = QStringLiteral("Form\\Control%1").arg(i % 7);
+            const QString expected = i % 7 == 3 ? QString() : value;
+            QCOMPARE(reader->ReadString(section, QStringLiteral("Value%1").arg(i), QString()),
+                     expected);
+        }
+        QCOMPARE(reader->ReadString(QStringLiteral("Form\\Control3"), QStringLiteral("Again"), {}),
+                 value);
+        QCOMPARE(reader->ReadString(QStringLiteral("FORM\\CONTROL5"), QStringLiteral("other"), {}),
+                 value);
+    }
 }
 
 void SettingsIniTest::masterFileNames()

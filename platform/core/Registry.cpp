@@ -130,7 +130,8 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
             return false;
         settings().setValue(path + u'/' + KeyMarker, 1);
     }
-    CloseKey();
+    // Moving to another key writes nothing yet: CloseKey or the object's end does, once, rather
+    // than rewriting the whole file for every key a caller passes through.
     m_currentPath = path;
     m_currentPath.replace(u'/', u'\\');
     return true;

@@ -51,6 +51,7 @@ public:
 
     /// Opens `key` (relative to the open key unless it starts with '\'). Creates it, parents
     /// included, when `canCreate`; otherwise false when it does not exist.
+    /// Pending changes stay pending until CloseKey or the object's destruction.
     bool OpenKey(const QString &key, bool canCreate);
     bool OpenKeyReadOnly(const QString &key);
     /// Writes pending changes and closes the open key.
