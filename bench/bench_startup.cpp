@@ -114,7 +114,7 @@ int main(int argc, char *argv[])
     SetPromptService(nullptr);
 
     out << "bench_startup: start-up to main window shown " << QString::number(shownMs, 'f', 1)
-        << " ms (goal: under 1000 ms); bare attachment " << QString::number(bareMs, 'f', 1)
+        << " ms (goal: under 300 ms); bare attachment " << QString::number(bareMs, 'f', 1)
         << " ms; ratio " << QString::number(bareMs > 0 ? shownMs / bareMs : 0, 'f', 1) << "\n";
     // Where the time goes: each start-up step with the time it began.
     for (const auto &logged : startup.log())
