@@ -208,9 +208,9 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("open and walk 100000 rows x 20 columns: client dataset / bare client loop",
-                        "BM_DataSetWalk", "BM_RawWalk", 1.5);
+                        "BM_DataSetWalk", "BM_RawWalk", 1.15);
     reporter.printRatio("apply 10000 modified rows: provider / bare statement loop",
-                        "BM_DataSetApply", "BM_RawApply", 2);
+                        "BM_DataSetApply", "BM_RawApply", 1.1);
     benchmark::Shutdown();
     return 0;
 }

@@ -184,9 +184,9 @@ int main(int argc, char **argv)
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("open and walk 100000 rows through the SQL dataset / bare client loop",
-                        "BM_SQLDataSetWalk", "BM_RawWalk", 1.5);
+                        "BM_SQLDataSetWalk", "BM_RawWalk", 1.15);
     reporter.printRatio("1000 single-row edits posted at once / bare read-update-commit loop",
-                        "BM_SQLDataSetEdits", "BM_RawEdits", 3);
+                        "BM_SQLDataSetEdits", "BM_RawEdits", 1.1);
     benchmark::Shutdown();
     return 0;
 }
