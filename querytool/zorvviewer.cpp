@@ -309,6 +309,10 @@ void TZorvViewerForm::OpenZorvanBriskquery(const QString &, bool, const QString 
 
 void TZorvViewerForm::CreateKZWAutoHeader()
 {
+    // A record list prints its own title and captions: a header's labels would turn it into a
+    // laid-out report with nothing in its detail band.
+    if (IsRecordList())
+        return;
     notEnabled();
 }
 

@@ -81,6 +81,8 @@ public:
     void EditReportLabel(const QString &LabelName, const QString &Caption) override;
     bool GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField, QString &SQL,
                                bool AskForParams) override;
+    /// Nothing for a report without layout objects; the automatic header of a laid-out report
+    /// says "Feature not enabled".
     void CreateKZWAutoHeader() override;
     bool ExportRecords(const QString &FileName, TZorvExportType Type) override;
     bool ExportTable(const QString &FileName, TZorvExportType Type) override;
