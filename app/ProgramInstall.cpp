@@ -63,6 +63,7 @@
 #include "processes/ProcessForm.h"
 #include "querytool/QueryToolInstall.h"
 #include "querytool/kqbQBE.h"
+#include "querytool/zorvviewer.h"
 #include "reportwriter/ReportWriterInstall.h"
 #include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/core/kzwReport.h"
@@ -140,6 +141,8 @@ void InstallProgramParts()
     TkqbBriskQuery::SetQueryRunner(&TkqbBriskQuery::RunQuery);
     // The query designer's table boxes are stored at the density of the report read last.
     TkqbJoinsEditor::SetStoredPixelsPerInch([] { return StoredPixelsPerInch; });
+    // The report wizard runs the main window's stored reports and reads query files.
+    InstallZorvViewer();
     InstallStewardForms();
     InstallDocumentForms();
     InstallSharePointLogin();

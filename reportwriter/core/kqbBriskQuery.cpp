@@ -297,6 +297,73 @@ void TkqbBriskQuery::FormatResultColumns(TDataSet &result) const
     }
 }
 
+namespace {
+
+/// Builds the first step's statement into the query's fSQL (with its filter descriptions);
+/// false when the build was refused (the generator has said why). Raises what the generator
+/// raises.
+bool buildStatement(TkqbBriskQuery &query, TDatabase &database)
+{
+    TkqbQuery *step = query.GetQueries(0);
+    if (!step)
+        step = query.AddQuery(QStringLiteral("Step 1"));
+    querytool::SqlGenerator generator;
+    generator.Query = step;
+    generator.Model = query.DataModel();
+    generator.DatabaseName = query.DatabaseName;
+    generator.FileName = query.FileName;
+    generator.DisplayParams = query.DisplayParams;
+    generator.FirebirdVersion = database.GetFBVersion();
+    // A query keeps the names the model had when it was saved: a column the database
+    // has dropped since is re-mapped by the user, not sent to the engine.
+    QHash<QString, QSet<QString>> columns;
+    if (auto *bound = qobject_cast<TkqbDataModel *>(query.DataModel())) {
+        generator.FieldExists = [bound, &columns](const TkqbTable &table, const TkqbField &field) {
+            const QString name = table.TableName().toUpper();
+            auto found = columns.find(name);
+            if (found == columns.end()) {
+                QSet<QString> names;
+                bool isProcedure = false;
+                const QString databaseName = table.GetDatabaseName();
+                if (bound->CatalogueLists(databaseName, name, isProcedure)) {
+                    for (const TkqbColumnDef &column :
+                         bound->GetEmptyDataSet(databaseName, name, isProcedure))
+                        names.insert(column.Name.toUpper());
+                }
+                found = columns.insert(name, names);
+            }
+            return found->contains(field.FieldName().toUpper());
+        };
+    }
+    if (!generator.BuildQuery())
+        return false;
+    query.fSQL = generator.fSQL;
+    query.fFilterDisplayList = generator.fFilterDisplayList;
+    query.fFilterDisplayUserList = generator.fFilterDisplayUserList;
+    return true;
+}
+
+} // namespace
+
+bool TkqbBriskQuery::BuildSQL(TkqbBriskQuery &query)
+{
+    if (!query.ValidateComponents())
+        return false;
+    try {
+        TQuery probe;
+        probe.SetDatabaseName(query.DatabaseName);
+        TDatabase *database = probe.Database();
+        if (!database)
+            throw EkqbError(
+                QStringLiteral("Error: The %1 database is not known").arg(query.DatabaseName));
+        database->CheckConnected();
+        return buildStatement(query, *database);
+    } catch (const std::exception &error) {
+        MsgBox(QString::fromUtf8(error.what()), mtError, TMsgDlgButtons(mbOK));
+        return false;
+    }
+}
+
 bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
 {
     // A report the program hands its rows has no data model and nothing to build.
@@ -304,9 +371,6 @@ bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
         return true;
     if (!query.ValidateComponents())
         return false;
-    TkqbQuery *step = query.GetQueries(0);
-    if (!step)
-        step = query.AddQuery(QStringLiteral("Step 1"));
     const bool typed = std::exchange(query.UserSQL, false);
     try {
         auto result = std::make_unique<TQuery>();
@@ -316,42 +380,8 @@ bool TkqbBriskQuery::RunQuery(TkqbBriskQuery &query)
             throw EkqbError(
                 QStringLiteral("Error: The %1 database is not known").arg(query.DatabaseName));
         database->CheckConnected();
-        if (!typed) {
-            querytool::SqlGenerator generator;
-            generator.Query = step;
-            generator.Model = query.DataModel();
-            generator.DatabaseName = query.DatabaseName;
-            generator.FileName = query.FileName;
-            generator.DisplayParams = query.DisplayParams;
-            generator.FirebirdVersion = database->GetFBVersion();
-            // A query keeps the names the model had when it was saved: a column the database
-            // has dropped since is re-mapped by the user, not sent to the engine.
-            QHash<QString, QSet<QString>> columns;
-            if (auto *bound = qobject_cast<TkqbDataModel *>(query.DataModel())) {
-                generator.FieldExists = [bound, &columns](const TkqbTable &table,
-                                                          const TkqbField &field) {
-                    const QString name = table.TableName().toUpper();
-                    auto found = columns.find(name);
-                    if (found == columns.end()) {
-                        QSet<QString> names;
-                        bool isProcedure = false;
-                        const QString databaseName = table.GetDatabaseName();
-                        if (bound->CatalogueLists(databaseName, name, isProcedure)) {
-                            for (const TkqbColumnDef &column :
-                                 bound->GetEmptyDataSet(databaseName, name, isProcedure))
-                                names.insert(column.Name.toUpper());
-                        }
-                        found = columns.insert(name, names);
-                    }
-                    return found->contains(field.FieldName().toUpper());
-                };
-            }
-            if (!generator.BuildQuery())
-                return false;
-            query.fSQL = generator.fSQL;
-            query.fFilterDisplayList = generator.fFilterDisplayList;
-            query.fFilterDisplayUserList = generator.fFilterDisplayUserList;
-        }
+        if (!typed && !buildStatement(query, *database))
+            return false;
         const QString sql = query.fSQL.join(QStringLiteral("\r\n"));
         // Typed or built, the statement only reads: the engine must call it a SELECT, and it
         // reads in a read-only transaction of its own, never in one that writes.

@@ -160,6 +160,10 @@ public:
     /// engine calls it a SELECT, read in a read-only transaction; the result's columns then
     /// take the values' labels, widths, alignments, formats and type codes.
     static bool RunQuery(TkqbBriskQuery &query);
+    /// The statement RunQuery would run, built into fSQL without running it (the checks and
+    /// the run-time questions as DisplayParams says); false after a message when it could not
+    /// be built.
+    static bool BuildSQL(TkqbBriskQuery &query);
 
     /// "Error 1" to "Error 4": the data model and its database type, the database to run on.
     /// The messages go to the tool's messages window; true when there was none.

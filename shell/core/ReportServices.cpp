@@ -11,6 +11,11 @@ void IZorvViewer::SetFirstQueryFilter(const QString &, const QString &)
 {
     throw Exception(custmain::SFeatureNotEnabled);
 }
+QString IZorvViewer::PrintZorvaanReportToPDF(const QString &, bool, const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
 IZorvViewerEngine::~IZorvViewerEngine() = default;
 IRBSQL::~IRBSQL() = default;
 IReportPackReport::~IReportPackReport() = default;

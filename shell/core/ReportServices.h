@@ -10,10 +10,10 @@
 
 #include "shell/core/ReportLauncher.h"
 
-#include <QString>
-#include <QStringList>
 #include <QList>
 #include <QPair>
+#include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -92,6 +92,13 @@ public:
     /// A viewer that cannot raises "Feature not enabled" rather than show the report
     /// unrestricted.
     virtual void SetFirstQueryFilter(const QString &ValueName, const QString &Value);
+    /// Prints the open report as a PDF through the program's PDF printer (routed by job type
+    /// "PDF" or PDFReportPrinterName) to FileName, or without one to a file named after the
+    /// report in a private folder; answers the file's name, empty when nothing was printed. A
+    /// route that does not reach the PDF printer and a file that was not written raise
+    /// Exception. A viewer that cannot raises "Feature not enabled".
+    virtual QString PrintZorvaanReportToPDF(const QString &FileName, bool ExecuteReport,
+                                            const QString &PDFReportPrinterName);
 };
 
 /// Makes the viewer (subsystems 12 and 13).
@@ -261,8 +268,7 @@ public:
     /// take `Params` (name without the colon, value), as a preview with Preview. A merge form
     /// that cannot merge raises "Feature not enabled".
     virtual void PrintAutoLetterCustom(const QString &LetterCode, const QString &SQL,
-                                       const QList<QPair<QString, QVariant>> &Params,
-                                       bool Preview);
+                                       const QList<QPair<QString, QVariant>> &Params, bool Preview);
     /// The automatic letter currently chosen in the form.
     virtual QString AutoLetterCode() const;
     /// What the next RunMerge produces.

@@ -1,0 +1,622 @@
+#include "querytool/zorvviewer.h"
+
+#include "controls/core/DPIUtil.h"
+#include "controls/zbvDBGrid.h"
+#include "framework/core/EntryServices.h"
+#include "framework/core/zbvPrinter.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/Registry.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Field.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/Printers.h"
+#include "platform/ui/StdCtrls.h"
+#include "querytool/QueryToolInstall.h"
+#include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/kqbPrintRecords.h"
+#include "querytool/kqbUtilUI.h"
+#include "reportwriter/core/kzwReport.h"
+#include "reportwriter/kzwPreview.h"
+#include "reportwriter/kzwPreviewToolbar.h"
+#include "shell/CustMAIN.h"
+#include "shell/MAIN.h"
+#include "shell/core/CustMAIN.h"
+#include "shell/core/ReportLauncher.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QVBoxLayout>
+
+using namespace zorvviewer;
+
+namespace {
+
+[[noreturn]] void notEnabled()
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+/// The program-wide screen density is 96 while a report is shown or printed, when asked.
+class ScalingOff
+{
+public:
+    explicit ScalingOff(bool on) : m_on(on), m_saved(zbvPixelsPerInch)
+    {
+        if (m_on)
+            zbvPixelsPerInch = 96;
+    }
+    ~ScalingOff()
+    {
+        if (m_on)
+            zbvPixelsPerInch = m_saved;
+    }
+    ScalingOff(const ScalingOff &) = delete;
+    ScalingOff &operator=(const ScalingOff &) = delete;
+
+private:
+    bool m_on;
+    int m_saved;
+};
+
+QString fieldText(TField *field)
+{
+    return field ? field->AsString() : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The form
+
+TZorvViewerForm::TZorvViewerForm(QWidget *AOwner) : TKzwScaledForm(AOwner)
+{
+    setObjectName(QStringLiteral("ZorvViewerForm"));
+    SetCaption(SReportWizardCaption);
+    SetClientWidth(740);
+    SetClientHeight(480);
+    kzwReport1 = new TkzwReport(this);
+    kzwReport1->setObjectName(QStringLiteral("kzwReport1"));
+    kqbBriskQuery1 = new TkqbBriskQuery(this);
+    kqbBriskQuery1->setObjectName(QStringLiteral("kqbBriskQuery1"));
+    DataSource1 = new TDataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    buildPages();
+    buildExportMenu();
+    kzwReport1->SetPreview(kzwPreview);
+    OnAudit = [](const QString &FileName) {
+        if (MainForm)
+            MainForm->DoOptionalZorvAudit(FileName);
+    };
+    QueueWait.IsPrinterQueueEmpty = [this](const QString &name) {
+        return IsPrinterQueueEmpty(name);
+    };
+    QueueWait.Sleep = [](int milliseconds) { QThread::msleep(ulong(milliseconds)); };
+}
+
+TZorvViewerForm::~TZorvViewerForm()
+{
+    DataSource1->SetDataSet(nullptr);
+}
+
+void TZorvViewerForm::buildPages()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    TabbedNotebook1 = new TPageControl(this);
+    TabbedNotebook1->setObjectName(QStringLiteral("TabbedNotebook1"));
+    layout->addWidget(TabbedNotebook1);
+
+    PreviewPage = new TTabSheet(TabbedNotebook1);
+    PreviewPage->setObjectName(QStringLiteral("Preview"));
+    PreviewPage->SetCaption(QStringLiteral("&Preview"));
+    auto *previewLayout = new QVBoxLayout(PreviewPage);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->setSpacing(0);
+    kzwPreviewToolbar1 = new TkzwPreviewToolbar(PreviewPage);
+    kzwPreviewToolbar1->setObjectName(QStringLiteral("kzwPreviewToolbar1"));
+    kzwPreview = new TkzwPreview(PreviewPage);
+    kzwPreview->setObjectName(QStringLiteral("kzwPreview"));
+    kzwPreviewToolbar1->SetPreview(kzwPreview);
+    kzwPreviewToolbar1->SetEnableOpen(false);
+    kzwPreviewToolbar1->SetEnableSave(false);
+    previewLayout->addWidget(kzwPreviewToolbar1);
+    previewLayout->addWidget(kzwPreview, 1);
+
+    // The count over the grid follows the page named "Grid".
+    RecordsPage = new TTabSheet(TabbedNotebook1);
+    RecordsPage->setObjectName(QStringLiteral("Grid"));
+    RecordsPage->SetCaption(QStringLiteral("&Records"));
+    auto *recordsLayout = new QVBoxLayout(RecordsPage);
+    recordsLayout->setContentsMargins(0, 0, 0, 0);
+    recordsLayout->setSpacing(0);
+    RecordCountPanel = new TPanel(RecordsPage);
+    RecordCountPanel->setObjectName(QStringLiteral("RecordCountPanel"));
+    RecordCountPanel->setMinimumHeight(CalcPixels(25));
+    auto *panelLayout = new QHBoxLayout(RecordCountPanel);
+    panelLayout->setContentsMargins(CalcPixels(4), 1, CalcPixels(4), 1);
+    RecordCountLabel = new TLabel(RecordCountPanel);
+    RecordCountLabel->setObjectName(QStringLiteral("RecordCountLabel"));
+    GridPrintButton = new TButton(RecordCountPanel);
+    GridPrintButton->setObjectName(QStringLiteral("GridPrintButton"));
+    GridPrintButton->SetCaption(QStringLiteral("Print records on the grid"));
+    EditButton = new TButton(RecordCountPanel);
+    EditButton->setObjectName(QStringLiteral("EditButton"));
+    EditButton->SetCaption(QStringLiteral("Edit"));
+    EditButton->setVisible(false);
+    panelLayout->addWidget(RecordCountLabel, 1);
+    panelLayout->addWidget(GridPrintButton);
+    panelLayout->addWidget(EditButton);
+    RecordCountPanel->setVisible(false);
+    PreviewGrid = new TzbvDBGrid(RecordsPage);
+    PreviewGrid->setObjectName(QStringLiteral("PreviewGrid"));
+    PreviewGrid->SetReadOnly(true);
+    PreviewGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    PreviewGrid->setWordWrap(true);
+    PreviewGrid->SetDataSource(DataSource1);
+    recordsLayout->addWidget(RecordCountPanel);
+    recordsLayout->addWidget(PreviewGrid, 1);
+
+    GridPrintButton->OnClick = [this](TObject *) { PrintRecords(*kzwReport1, 1, 999, true); };
+    EditButton->OnClick = [](TObject *) { notEnabled(); };
+    connect(PreviewGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this] { updateRecordCount(); });
+}
+
+void TZorvViewerForm::buildExportMenu()
+{
+    ExportPopupMenu = new TPopupMenu(this);
+    ExportPopupMenu->setObjectName(QStringLiteral("ExportPopupMenu"));
+    auto item = [this](const char *name, const QString &caption, std::function<void()> run) {
+        auto *made = new TMenuItem(ExportPopupMenu);
+        made->SetName(QString::fromLatin1(name));
+        made->SetCaption(caption);
+        made->OnClick = [run = std::move(run)](TObject *) { run(); };
+        ExportPopupMenu->Items()->Add(made);
+        return made;
+    };
+    item("CopySylk1", QStringLiteral("Copy to clipboard as spreadsheet (.slk format)"),
+         [this] { CopyGridAsSylk(PreviewGrid); });
+    item("CopyCsv1", QStringLiteral("Copy to clipboard as spreadsheet (.csv format)"),
+         [this] { CopyGridAsSylk(PreviewGrid); });
+    item("OpenSpreadsheet1", QStringLiteral("Open as spreadsheet"),
+         [this] { OpenAsSpreadsheet(PreviewGrid, AllowSelection1->Checked()); });
+    AllowSelection1 =
+        item("AllowSelection1", QStringLiteral("Allow selection of records for export"), [this] {
+            AllowSelection1->SetChecked(!AllowSelection1->Checked());
+            PreviewGrid->setSelectionMode(AllowSelection1->Checked()
+                                              ? QAbstractItemView::ExtendedSelection
+                                              : QAbstractItemView::SingleSelection);
+            if (!AllowSelection1->Checked())
+                PreviewGrid->clearSelection();
+        });
+    AllowSelection1->SetHint(
+        QStringLiteral("If checked, use Ctrl Click and Shift Click to Select Records"));
+    item("OpenSylk1", QStringLiteral("Open as spreadsheet (SLYK format)"),
+         [this] { OpenAsSpreadsheet(PreviewGrid, AllowSelection1->Checked()); });
+    PreviewGrid->SetPopupMenu(ExportPopupMenu);
+}
+
+void TZorvViewerForm::InitializeZorvViewerForm(const TZorvViewerSetup &Setup, TkqbModel *Model)
+{
+    const QString database =
+        Setup.DatabaseName.isEmpty() ? reportlauncher::ReportDatabaseName : Setup.DatabaseName;
+    kzwReport1->DatabaseName = database;
+    kqbBriskQuery1->DatabaseName = database;
+    kzwReport1->SetDataModel(Model);
+    kqbBriskQuery1->SetDataModel(Model);
+    DefaultPrinter = Setup.DefaultPrinter;
+    TurnOffScalingDuringReportDisplay = Setup.PreventZorvanScaling;
+    if (!Setup.ReportDialogCaption.isEmpty())
+        ReportDialogCaption = Setup.ReportDialogCaption;
+    if (Model && !Setup.DataModelFile.isEmpty() && QFileInfo(Setup.DataModelFile).isFile())
+        Model->LoadFromFile(Setup.DataModelFile);
+    OpenFileName.clear();
+    UpdateZorvCaption();
+}
+
+void TZorvViewerForm::UpdateZorvCaption()
+{
+    SetCaption(OpenFileName.isEmpty() ? ReportDialogCaption
+                                      : ReportDialogCaption + QStringLiteral(": ") + OpenFileName);
+}
+
+void TZorvViewerForm::UpdateDirectoryVars(const QString &Standard, const QString &Custom,
+                                          const QString &Custom2, const QString &Query,
+                                          const QString &Added)
+{
+    zorvviewer::UpdateDirectoryVars(m_folders, Standard, Custom, Added, Query, Custom2);
+    kzwPreview->ReportFolder = m_folders.Added;
+}
+
+void TZorvViewerForm::SetHeaderProcedure(std::function<void()> Procedure)
+{
+    FHeaderProcedure = std::move(Procedure);
+}
+
+void TZorvViewerForm::runHeaderProcedure()
+{
+    if (auto procedure = std::exchange(FHeaderProcedure, {}))
+        procedure();
+}
+
+void TZorvViewerForm::audit(const QString &FileName)
+{
+    if (OnAudit)
+        OnAudit(FileName);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+bool TZorvViewerForm::OpenZorvaanReport(const QString &FileName, const QString &TargetPrinter,
+                                        bool IgnoreErrorMessage, bool UserReport)
+{
+    kzwPreview->CloseReport();
+    kzwReport1->FileName.clear();
+    DataSource1->SetDataSet(nullptr);
+    TotalCount = 0;
+    if (!TargetPrinter.isEmpty() && !SelectRoutedPrinter(TargetPrinter, true))
+        return false;
+    const QString file = UserReport ? FileName : FindReportFile(m_folders, FileName);
+    if (file.isEmpty()) {
+        if (!IgnoreErrorMessage)
+            MessageDlg(SReportFileStart + FileName + SReportNotFoundEnd, mtError,
+                       TMsgDlgButtons(mbOK));
+        return false;
+    }
+    OpenFileName = file;
+    audit(file);
+    const bool loaded = kzwReport1->LoadFromFile(file);
+    kzwReport1->FileName = file;
+    UpdateZorvCaption();
+    return loaded;
+}
+
+QString TZorvViewerForm::OpenCustomKZWReport(const QString &Mode, bool ShowDesigner,
+                                             const QString &FileName)
+{
+    Q_UNUSED(ShowDesigner);
+    const QString mode = Mode.toUpper();
+    if ((mode != QLatin1String("PRINT") && mode != QLatin1String("PREVIEW")) || FileName.isEmpty())
+        notEnabled();
+    const QString file =
+        QFileInfo(FileName).isAbsolute() ? FileName : FindReportFile(m_folders, FileName);
+    if (!OpenZorvaanReport(file.isEmpty() ? FileName : file, QString(), false, !file.isEmpty()))
+        return QString();
+    runHeaderProcedure();
+    DisplayOrPrintZorvaanReport(mode == QLatin1String("PREVIEW"), true, false, false, true);
+    return OpenFileName;
+}
+
+QString TZorvViewerForm::NewReportWithValues(const QString &, const QString &, const QStringList &)
+{
+    notEnabled();
+}
+
+void TZorvViewerForm::OpenZorvanBriskquery(const QString &, bool, const QString &)
+{
+    notEnabled();
+}
+
+void TZorvViewerForm::CreateKZWAutoHeader()
+{
+    // A record list prints its own title and captions: a header's labels would turn it into a
+    // laid-out report with nothing in its detail band.
+    if (IsRecordList())
+        return;
+    notEnabled();
+}
+
+void TZorvViewerForm::RunDataModelDialog()
+{
+    notEnabled();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Report changes and query files
+
+void TZorvViewerForm::EditReportLabel(const QString &LabelName, const QString &Caption)
+{
+    ::EditReportLabel(*kzwReport1, LabelName, Caption);
+}
+
+void TZorvViewerForm::SetFirstQueryFilter(const QString &ValueName, const QString &Value)
+{
+    SetZorvaanFilter(*kzwReport1, ValueName, 1, kzwIsEqual, Value, QString(), false);
+}
+
+bool TZorvViewerForm::GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField,
+                                            QString &SQL, bool AskForParams)
+{
+    SQL = ::GetSQLFromQueryFields(*kqbBriskQuery1, m_folders.Query, fieldText(QueryTextField),
+                                  fieldText(QueryFileField), AskForParams);
+    return !SQL.trimmed().isEmpty();
+}
+
+QString TZorvViewerForm::GetSQLFromQueryFile(const QString &QueryFileName, bool AskForParams)
+{
+    return ::GetSQLFromQueryFile(*kqbBriskQuery1, m_folders.Query, QueryFileName, AskForParams);
+}
+
+QString TZorvViewerForm::GetJSONFromQueryFile(const QString &QueryFileName, bool AskForParams)
+{
+    return ::GetJSONFromQueryFile(*kqbBriskQuery1, m_folders.Query, QueryFileName, AskForParams);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running and output
+
+bool TZorvViewerForm::IsRecordList() const
+{
+    return kzwReport1->ObjectCount() == 0;
+}
+
+int TZorvViewerForm::RecordCount() const
+{
+    TDataSet *rows = kzwReport1->ResultDataSet();
+    if (rows && rows->Active())
+        return rows->RecordCount();
+    reportwriter::ReportRows *handed = kzwReport1->DataQuery();
+    return handed ? std::max(0, handed->RecordCount()) : 0;
+}
+
+bool TZorvViewerForm::RunReport()
+{
+    DataSource1->SetDataSet(nullptr);
+    // A report without layout objects has no pages to make: its rows are the output.
+    const bool ran = IsRecordList() ? kzwReport1->TkqbBriskQuery::Execute(QString())
+                                    : kzwReport1->Execute(QString());
+    TotalCount = RecordCount();
+    showRows();
+    return ran;
+}
+
+void TZorvViewerForm::showRows()
+{
+    TDataSet *rows = kzwReport1->ResultDataSet();
+    DataSource1->SetDataSet(rows && rows->Active() ? rows : nullptr);
+    if (rows && rows->Active())
+        rows->First();
+    updateRecordCount();
+}
+
+void TZorvViewerForm::updateRecordCount()
+{
+    // The grid's current row is the cursor the user sees.
+    const QModelIndex at = PreviewGrid->currentIndex();
+    const int current = TotalCount == 0 ? 0 : at.isValid() ? at.row() + 1 : 1;
+    RecordCountLabel->SetCaption(QString::number(current) + SRecordsOf +
+                                 QLocale().toString(TotalCount) + SRecordsEnd);
+}
+
+bool TZorvViewerForm::DisplayOrPrintZorvaanReport(bool Preview, bool AskAboutPrinter,
+                                                  bool HideExportMenu, bool QuietWhenEmpty,
+                                                  bool CheckForRecords)
+{
+    const ScalingOff scaling(TurnOffScalingDuringReportDisplay);
+    PreviewGrid->SetPopupMenu(ExportPopupMenu);
+    const bool ran = RunReport();
+    if (TotalCount == 0 && kzwReport1->ResultDataSet() && CheckForRecords) {
+        if (!QuietWhenEmpty)
+            ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
+        return false;
+    }
+    if (!ran && TotalCount == 0)
+        return false;
+    if (Preview) {
+        if (HideExportMenu)
+            PreviewGrid->SetPopupMenu(nullptr);
+        TabbedNotebook1->SetActivePage(IsRecordList() ? RecordsPage : PreviewPage);
+        RecordCountPanel->setVisible(ShowRecordCount);
+        if (TDataSet *rows = DataSource1->DataSet())
+            rows->First();
+        updateRecordCount();
+        if (WindowState() == wsMinimized)
+            SetWindowState(wsMaximized);
+        if (!isVisible())
+            Show();
+        raise();
+        activateWindow();
+        return true;
+    }
+    if (IsRecordList())
+        PrintRecords(*kzwReport1, 1, 999, AskAboutPrinter);
+    else
+        kzwReport1->PrintReport(AskAboutPrinter, 0, 0, QString());
+    return true;
+}
+
+void TZorvViewerForm::PrintOneOfManyZorvaanReports(bool AskAboutPrinter)
+{
+    RunReport();
+    if (TotalCount == 0)
+        return;
+    if (IsRecordList())
+        PrintRecords(*kzwReport1, 1, 999, AskAboutPrinter);
+    else
+        kzwReport1->PrintReport(AskAboutPrinter, 0, 0, QString());
+}
+
+QString TZorvViewerForm::PdfFolder()
+{
+    if (!m_pdfFolder || !m_pdfFolder->isValid())
+        m_pdfFolder = std::make_unique<QTemporaryDir>();
+    return m_pdfFolder->path();
+}
+
+bool TZorvViewerForm::IsPrinterQueueEmpty(const QString &APrinterName)
+{
+    if (APrinterName.compare(LogicalPdfPrinter().Name, Qt::CaseInsensitive) == 0)
+        return true;
+    QProcess jobs;
+    jobs.start(QStringLiteral("lpstat"), {QStringLiteral("-o"), APrinterName});
+    if (!jobs.waitForFinished(10000) || jobs.exitStatus() != QProcess::NormalExit ||
+        jobs.exitCode() != 0)
+        throw Exception(SCouldNotOpenPrinter.arg(APrinterName));
+    return jobs.readAllStandardOutput().trimmed().isEmpty();
+}
+
+QString TZorvViewerForm::PrintZorvaanReportToPDF(const QString &FileName, bool ExecuteReport,
+                                                 const QString &PDFReportPrinterName)
+{
+    const QString jobType =
+        PDFReportPrinterName.isEmpty() ? zbv_printer_jobs::PDF : PDFReportPrinterName;
+    // The routing makes the preferred PDF printer current for job type "PDF" (and answers
+    // false, as it does for that job); what counts is the printer it leaves current.
+    if (TzbvPrinter *routing = ReportPrinting().Routing())
+        routing->SetCurrentPrinter(jobType, true);
+    const QString pdfPrinter = LogicalPdfPrinter().Name;
+    const QString current = ReportPrinting().CurrentPrinterName();
+    if (pdfPrinter.isEmpty() || current.compare(pdfPrinter, Qt::CaseInsensitive) != 0)
+        throw Exception(SPdfJobNotRouted.arg(current, pdfPrinter));
+
+    const QString file =
+        FileName.isEmpty()
+            ? PdfFileNameFor(kzwReport1->FileName.isEmpty() ? OpenFileName : kzwReport1->FileName,
+                             PdfFolder())
+            : FileName;
+    QFile::remove(file);
+    // The PDF printer writes the next job to the named file without asking while the bypass is
+    // on; it asks again afterwards, whatever became of this print.
+    {
+        TRegistry registry;
+        registry.OpenKey(reportlauncher::TallyhallPdfKey, true);
+        registry.WriteString(reportlauncher::ByPassSaveAsValue, QStringLiteral("1"));
+        registry.WriteString(reportlauncher::OutputFileValue, file);
+    }
+    auto bypassOff = qScopeGuard([] {
+        TRegistry registry;
+        registry.OpenKey(reportlauncher::TallyhallPdfKey, true);
+        registry.WriteString(reportlauncher::ByPassSaveAsValue, QStringLiteral("0"));
+    });
+    if (ExecuteReport) {
+        RunReport();
+        if (TotalCount == 0) {
+            ShowMessage(reportlauncher::SNoRecordsMeetCriteria);
+            return QString();
+        }
+    }
+    if (IsRecordList())
+        PrintRecords(*kzwReport1, 1, 999, false);
+    else
+        kzwReport1->PrintReport(false, 0, 0, QString());
+    WaitForPrinterQueueToClear(current, QueueWait);
+    if (FileIsEmpty(file))
+        throw Exception(SPdfNotWritten.arg(file));
+    return file;
+}
+
+bool TZorvViewerForm::ExportRecords(const QString &FileName, TZorvExportType Type)
+{
+    if (!RunReport())
+        return false;
+    return kzwReport1->ExportRecords(FileName, Type == zeTab ? kqbExportTab : kqbExportComma, true,
+                                     true);
+}
+
+bool TZorvViewerForm::ExportTable(const QString &FileName, TZorvExportType Type)
+{
+    if (!RunReport())
+        return false;
+    QString table = FileName;
+    return kzwReport1->ExportTable(table, Type == zedBase ? kqbExportDbase : kqbExportParadox,
+                                   true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The engine and the entry forms' builder
+
+namespace {
+
+/// The query builder of the entry forms until the query designer's window exists: it reads a
+/// query file's SQL through the wizard; designing a query says "Feature not enabled".
+class WizardEntryQueryBuilder : public framework::IEntryQueryBuilder
+{
+public:
+    QString QueryFolder() const override
+    {
+        TZorvViewerForm *form = ZorvViewerFormEngine().Form();
+        return form ? form->Folders().Query : QString();
+    }
+    bool UsePathInFilename() const override { return m_usePath; }
+    void SetUsePathInFilename(bool Value) override { m_usePath = Value; }
+    QString FileName() const override { return m_fileName; }
+    void SetFileName(const QString &Value) override { m_fileName = Value; }
+    QString GetSQLText() override
+    {
+        // The main window makes the wizard with its folders.
+        if (!ZorvViewerFormEngine().Form()) {
+            if (MainForm)
+                MainForm->InitializeZorvanForm(false);
+            else if (const auto &init =
+                         framework::GetEntryMainWindowServices().InitializeZorvanForm)
+                init();
+        }
+        TZorvViewerForm *form = ZorvViewerFormEngine().Form();
+        if (!form)
+            notEnabled();
+        return form->GetSQLFromQueryFile(m_fileName, true);
+    }
+    QString Activate(const QString &) override { notEnabled(); }
+
+private:
+    bool m_usePath = false;
+    QString m_fileName;
+};
+
+TkqbModel *modelOf(IQorlDataModel *model)
+{
+    if (auto *bound = dynamic_cast<TkqbQorlDataModel *>(model))
+        return &bound->Model();
+    if (TkqbQorlDataModel *installed = InstalledQorlDataModel())
+        return &installed->Model();
+    return nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<IZorvViewer>
+TZorvViewerEngine::InitializeZorvViewerForm(const TZorvViewerSetup &Setup)
+{
+    if (!m_form) {
+        m_form.reset(TForm::Create<TZorvViewerForm>(nullptr));
+        m_form->InitializeZorvViewerForm(Setup, modelOf(Setup.DataModel));
+    }
+    return m_form;
+}
+
+TZorvViewerForm *TZorvViewerEngine::Form() const
+{
+    return m_form.get();
+}
+
+void TZorvViewerEngine::Free()
+{
+    m_form.reset();
+}
+
+TZorvViewerEngine &ZorvViewerFormEngine()
+{
+    static TZorvViewerEngine engine;
+    return engine;
+}
+
+void InstallZorvViewer()
+{
+    SetZorvViewerEngine(&ZorvViewerFormEngine());
+    framework::SetEntryQueryBuilderFactory(
+        [] { return std::make_unique<WizardEntryQueryBuilder>(); });
+    RegisterFormClass<TZorvViewerForm>();
+    static bool postRoutine = false;
+    if (!std::exchange(postRoutine, true))
+        qAddPostRoutine([] { ZorvViewerFormEngine().Free(); });
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+// The report wizard: the one window through which the program's screens run stored reports
+// (".kzw") and stored queries (".kqb"), and the engine that makes it for the main window.
+
+#include "querytool/core/ZorvReportChanges.h"
+#include "querytool/core/ZorvViewerFiles.h"
+#include "querytool/zbvKZWScaledForm.h"
+#include "shell/core/ReportServices.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QTemporaryDir;
+class TButton;
+class TDataSource;
+class TLabel;
+class TMenuItem;
+class TPageControl;
+class TPanel;
+class TPopupMenu;
+class TTabSheet;
+class TkqbBriskQuery;
+class TkqbModel;
+class TkzwPreview;
+class TkzwPreviewToolbar;
+class TkzwReport;
+class TzbvDBGrid;
+
+namespace zorvviewer {
+inline const QString SReportWizardCaption = QStringLiteral("Report Wizard");
+inline const QString SNewReportAudit = QStringLiteral("NEW REPORT");
+inline const QString SPdfJobNotRouted =
+    QStringLiteral("The \"PDF\" job type prints on %1, not on the PDF printer %2.  The report "
+                   "was not written as a PDF file.");
+inline const QString SPdfNotWritten = QStringLiteral("The PDF file %1 was not written.");
+inline const QString SRecordsOf = QStringLiteral(" of ");
+inline const QString SRecordsEnd = QStringLiteral(" record(s)");
+} // namespace zorvviewer
+
+/// The report wizard (`ZorvViewerForm`). Holds the report being run (`kzwReport1`, with its
+/// preview) and the stored query the query-file operations work on (`kqbBriskQuery1`); shows a
+/// report's pages on the "&Preview" page and the rows of a report without layout objects on the
+/// "&Records" page (named "Grid"). Errors of files and queries are shown in message boxes as
+/// the tool does; unknown value names raise EkqbError to the caller.
+class TZorvViewerForm : public TKzwScaledForm, public IZorvViewer
+{
+    Q_OBJECT
+
+public:
+    explicit TZorvViewerForm(QWidget *AOwner = nullptr);
+    ~TZorvViewerForm() override;
+
+    /// Binds the wizard to the database alias, the data model (not owned) and the printer
+    /// routing, and loads the data-model file when it exists.
+    void InitializeZorvViewerForm(const TZorvViewerSetup &Setup, TkqbModel *Model);
+    void UpdateZorvCaption();
+
+    // ---- IZorvViewer -----------------------------------------------------------------------
+    /// `Custom2` is the folder whose reports override all others, `Added` the added folder.
+    void UpdateDirectoryVars(const QString &Standard, const QString &Custom, const QString &Custom2,
+                             const QString &Query, const QString &Added) override;
+    void SetNoScalingDuringDisplay(bool Value) override
+    {
+        TurnOffScalingDuringReportDisplay = Value;
+    }
+    void SetHeaderProcedure(std::function<void()> Procedure) override;
+    bool OpenZorvaanReport(const QString &FileName, const QString &TargetPrinter,
+                           bool IgnoreErrorMessage, bool UserReport) override;
+    bool DisplayOrPrintZorvaanReport(bool Preview, bool AskAboutPrinter, bool HideExportMenu,
+                                     bool QuietWhenEmpty, bool CheckForRecords) override;
+    /// "PRINT" and "PREVIEW" run the report; designing one says "Feature not enabled".
+    QString OpenCustomKZWReport(const QString &Mode, bool ShowDesigner,
+                                const QString &FileName) override;
+    void SetLayoutPageVisible(bool Visible) override { Q_UNUSED(Visible); }
+    QString NewReportWithValues(const QString &Table, const QString &Alias,
+                                const QStringList &Fields) override;
+    void OpenZorvanBriskquery(const QString &Mode, bool Flag, const QString &FileName) override;
+    void EditReportLabel(const QString &LabelName, const QString &Caption) override;
+    bool GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField, QString &SQL,
+                               bool AskForParams) override;
+    /// Nothing for a report without layout objects; the automatic header of a laid-out report
+    /// says "Feature not enabled".
+    void CreateKZWAutoHeader() override;
+    bool ExportRecords(const QString &FileName, TZorvExportType Type) override;
+    bool ExportTable(const QString &FileName, TZorvExportType Type) override;
+    void RunDataModelDialog() override;
+    void SetFirstQueryFilter(const QString &ValueName, const QString &Value) override;
+    QString PrintZorvaanReportToPDF(const QString &FileName, bool ExecuteReport,
+                                    const QString &PDFReportPrinterName) override;
+
+    // ---- the wizard's own --------------------------------------------------------------------
+    /// Runs the report and prints it when it has rows (nothing is said when it has none).
+    void PrintOneOfManyZorvaanReports(bool AskAboutPrinter);
+    /// Runs the open report: its layout into the preview, or (no layout objects) its rows into
+    /// the grid. False when it did not run.
+    bool RunReport();
+    /// The rows of the last run (0 before one).
+    int RecordCount() const;
+    /// The report has no layout objects: it shows and prints as a record list.
+    bool IsRecordList() const;
+    /// The query-file SQL of screens that run it themselves (Part of the query folder).
+    QString GetSQLFromQueryFile(const QString &QueryFileName, bool AskForParams);
+    QString GetJSONFromQueryFile(const QString &QueryFileName, bool AskForParams);
+    /// The private folder the wizard writes its PDF files into (made on first use, removed
+    /// with the wizard).
+    QString PdfFolder();
+    /// Tests the printer's queue (the program's own PDF printer has none).
+    bool IsPrinterQueueEmpty(const QString &APrinterName);
+
+    const zorvviewer::TZorvFolders &Folders() const { return m_folders; }
+
+    // ---- components --------------------------------------------------------------------------
+    TkzwReport *kzwReport1;
+    TkqbBriskQuery *kqbBriskQuery1;
+    TPageControl *TabbedNotebook1;
+    TTabSheet *PreviewPage;
+    TTabSheet *RecordsPage;
+    TkzwPreviewToolbar *kzwPreviewToolbar1;
+    TkzwPreview *kzwPreview;
+    TPanel *RecordCountPanel;
+    TLabel *RecordCountLabel;
+    TButton *GridPrintButton;
+    TButton *EditButton;
+    TzbvDBGrid *PreviewGrid;
+    TDataSource *DataSource1;
+    TPopupMenu *ExportPopupMenu;
+    TMenuItem *AllowSelection1;
+
+    // ---- state -------------------------------------------------------------------------------
+    QString OpenFileName;
+    QString DefaultPrinter;
+    QString ReportDialogCaption = zorvviewer::SReportWizardCaption;
+    bool ShowRecordCount = true;
+    bool TurnOffScalingDuringReportDisplay = false;
+    int TotalCount = 0;
+    /// Receives the name of every report file opened ("NEW REPORT" for a new one); by default
+    /// the main window's DoOptionalZorvAudit.
+    std::function<void(const QString &FileName)> OnAudit;
+    /// How the PDF route waits for a printer's queue (tests give it a clock of their own).
+    zorvviewer::TQueueWait QueueWait;
+
+private:
+    void buildPages();
+    void buildExportMenu();
+    void audit(const QString &FileName);
+    void showRows();
+    void updateRecordCount();
+    void runHeaderProcedure();
+
+    zorvviewer::TZorvFolders m_folders;
+    std::function<void()> FHeaderProcedure;
+    std::unique_ptr<QTemporaryDir> m_pdfFolder;
+};
+
+/// The engine the main window makes its wizard through: one wizard per program run.
+class TZorvViewerEngine : public IZorvViewerEngine
+{
+public:
+    std::shared_ptr<IZorvViewer> InitializeZorvViewerForm(const TZorvViewerSetup &Setup) override;
+    /// The wizard, or nullptr before the first InitializeZorvViewerForm.
+    TZorvViewerForm *Form() const;
+    /// Frees the wizard (the program's end; tests between cases).
+    void Free();
+
+private:
+    std::shared_ptr<TZorvViewerForm> m_form;
+};
+
+/// The installed engine (a static one).
+TZorvViewerEngine &ZorvViewerFormEngine();
+
+/// Installs the wizard's engine, the entry forms' query builder (query files read through the
+/// wizard's query; designing one says "Feature not enabled") and the wizard's window class.
+/// Safe to repeat.
+void InstallZorvViewer();
