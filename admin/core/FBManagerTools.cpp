@@ -242,9 +242,17 @@ QString ActiveConnectionsMessage(const QString &databasePath,
            (connections.size() == 1 ? msg::SOneUserMustDisconnect : msg::SUsersMustDisconnect);
 }
 
+namespace {
+/// The file name part of a name written with "\\" or "/" between folders.
+QString fileNamePart(const QString &name)
+{
+    return name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+}
+} // namespace
+
 QString GetCustomPassword(const QString &path, const QString &iniFileName)
 {
-    const TMemIniFile ini(QDir(path).filePath(QFileInfo(iniFileName).fileName()));
+    const TMemIniFile ini(QDir(path).filePath(fileNamePart(iniFileName)));
     const QString stored = ini.ReadString(QStringLiteral("Custom"), QStringLiteral("Data"), {});
     if (stored.trimmed().isEmpty())
         return {};
@@ -259,7 +267,7 @@ QString GetCustomPassword(const QString &path, const QString &iniFileName)
 
 void SetCustomPassword(const QString &password, const QString &path, const QString &iniFileName)
 {
-    TIniFile ini(QDir(path).filePath(QFileInfo(iniFileName).fileName()));
+    TIniFile ini(QDir(path).filePath(fileNamePart(iniFileName)));
     ini.WriteString(QStringLiteral("Custom"), QStringLiteral("Data"),
                     password.trimmed().isEmpty() ? QString() : Encrypt(password));
 }

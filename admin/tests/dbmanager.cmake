@@ -45,3 +45,9 @@ th_add_test(tst_admin_servermonitor SOURCES tst_admin_servermonitor.cpp
 th_add_test(tst_admin_fbmanager_monitor SOURCES tst_admin_fbmanager_monitor.cpp
     ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
     LIBS th_admin th_testsupport LABEL ui TIMEOUT 120)
+# The self-update in temporary folders: signed packages from a local HTTPS server (good,
+# tampered, wrongly signed, unsigned, escaping entries, a failure part-way), backup names, the
+# folder update's comparison, the running program's backup and restart, the dialog.
+th_add_test(tst_admin_selfupdate SOURCES tst_admin_selfupdate.cpp
+    ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
+    LIBS th_admin th_testsupport OpenSSL::Crypto PkgConfig::LIBZIP LABEL ui TIMEOUT 120)
