@@ -413,6 +413,7 @@ void TCustDBMaintenanceForm::showCurrentRow()
     const schema::ModificationRow row = has ? m_rows.at(r) : schema::ModificationRow();
     const schema::ModificationRecord record = has ? recordOf(row.id) : schema::ModificationRecord();
     m_showing = true;
+    m_shownId = has ? row.id : 0;
     IDEdit->SetText(has ? QString::number(row.id) : QString());
     DescriptionEdit->SetText(record.description);
     EntityTypeCombo->SetText(record.entityType.trimmed().toUpper());
@@ -482,7 +483,8 @@ bool TCustDBMaintenanceForm::CheckActionEntity()
 
 void TCustDBMaintenanceForm::PostEdits()
 {
-    const int id = currentId();
+    // The row the editors show: the grid may already stand on the next one.
+    const int id = m_shownId;
     if (!m_engine || !m_editing || id == 0)
         return;
     schema::ModificationRecord record = recordOf(id);

@@ -198,6 +198,8 @@ private:
     int m_webPending = 0;
     bool m_editing = false;
     bool m_showing = false;
+    /// The identifier of the row the editors show.
+    int m_shownId = 0;
 };
 
 class TDBMaintenanceForm : public TCustDBMaintenanceForm

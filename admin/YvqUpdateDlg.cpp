@@ -131,7 +131,8 @@ TYvqUpdateDlgForm::TYvqUpdateDlgForm(QWidget *AOwner) : TScaledForm(AOwner)
     NoUpdateBtn->SetModalResult(mrCancel);
     CloseBtn->SetModalResult(mrClose);
     DetailsBtn->OnClick = [this](TObject *) { ShowDetails(FilesGrid->isHidden()); };
-    setFixedSize(720, 420);
+    setFixedWidth(720);
+    ShowDetails(true);
 }
 
 void TYvqUpdateDlgForm::SetFolders(const QString &Source, const QString &Target)

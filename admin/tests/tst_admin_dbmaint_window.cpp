@@ -21,6 +21,7 @@
 #include "shell/core/CustYvqMAIN.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -360,8 +361,18 @@ void AdminDBMaintWindowTest::advancedPageEditsListAndTable()
         QCOMPARE(saved.FieldByName(QStringLiteral("ENTITY_NAME"))->AsString(),
                  QStringLiteral("GEN_ADVANCED_PAGE"));
 
-        // "Special" rebuilds the list from every row of the table.
+        // Moving on posts the edits into the row that was edited.
         form->ShowAllRB->SetChecked(true);
+        const QList<schema::ModificationRecord> shipped = schema::shippedModifications();
+        form->SelectId(shipped.at(0).id);
+        const QString secondBefore = tableRow(shipped.at(1).id).value(0);
+        QTest::keyClicks(form->DescriptionEdit, QStringLiteral(" (checked)"));
+        form->NavNextBtn->Click();
+        QTRY_COMPARE(form->IDEdit->Text(), QString::number(shipped.at(1).id));
+        QCOMPARE(tableRow(shipped.at(0).id).value(0), shipped.at(0).description + " (checked)");
+        QCOMPARE(tableRow(shipped.at(1).id).value(0), secondBefore);
+
+        // "Special" rebuilds the list from every row of the table.
         m_prompts.expectMessage(mrOk, dbmaint_messages::SSpecialWarning);
         m_prompts.expectMessage(mrOk,
                                 dbmaint_messages::SSpecialDone +
@@ -377,6 +388,15 @@ void AdminDBMaintWindowTest::advancedPageEditsListAndTable()
         QVERIFY(tableRow(9500).isEmpty());
         QVERIFY(!form->Engine()->listRecords().count(9500));
 
+        const QString shots = qEnvironmentVariable("TH_SHOTS");
+        if (!shots.isEmpty()) {
+            form->ShowAllRB->SetChecked(true);
+            form->SelectId(schema::shippedModifications().first().id);
+            form->PageControl1->SetActivePage(form->AdvancedSheet);
+            form->grab().save(QDir(shots).filePath(QStringLiteral("dbmaint-advanced.png")));
+            form->PageControl1->SetActivePage(form->AutoUpdateSheet);
+            form->grab().save(QDir(shots).filePath(QStringLiteral("dbmaint-auto-update.png")));
+        }
         // Without the super powers the editors are read-only and the tools hidden.
         form->EngageSuperPowers1->SetChecked(false);
         form->ApplySuperPowers();

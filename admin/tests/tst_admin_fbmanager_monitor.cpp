@@ -12,6 +12,7 @@
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -189,6 +190,9 @@ void AdminFBManagerMonitorTest::buttonsFollowTheStatus()
     QVERIFY(!form->SweepIntervalBtn->isEnabled());
     form->ForcedWritesRG->SetItemIndex(1);
     QVERIFY(form->ForcedWritesBtn->isEnabled());
+    const QString shots = qEnvironmentVariable("TH_SHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("fbmanager-monitor.png")));
 }
 
 void AdminFBManagerMonitorTest::shutDownRefusedWhileOthersAreConnected()
