@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <QLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -191,8 +192,11 @@ void AdminFBManagerMonitorTest::buttonsFollowTheStatus()
     form->ForcedWritesRG->SetItemIndex(1);
     QVERIFY(form->ForcedWritesBtn->isEnabled());
     const QString shots = qEnvironmentVariable("TH_SHOTS");
-    if (!shots.isEmpty())
+    if (!shots.isEmpty()) {
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->layout()->activate();
         form->grab().save(QDir(shots).filePath(QStringLiteral("fbmanager-monitor.png")));
+    }
 }
 
 void AdminFBManagerMonitorTest::shutDownRefusedWhileOthersAreConnected()
