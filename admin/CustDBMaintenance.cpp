@@ -2,17 +2,22 @@
 
 #include "admin/core/VerInfo.h"
 #include "admin/core/WebDBMaintenanceRestClient.h"
+#include "controls/ScaledLibraryForm.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/core/zbvOptionsRules.h"
+#include "platform/core/EnvironmentService.h"
 #include "platform/core/PromptService.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -129,33 +134,81 @@ void TCustDBMaintenanceForm::buildControls()
     ModsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ModsGrid->verticalHeader()->setVisible(false);
     ModsGrid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    advanced->addWidget(ModsGrid, 1);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(ModsGrid, 1);
+    DBNavigator1 = new QWidget(AdvancedSheet);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *navigator = new QHBoxLayout(DBNavigator1);
+    navigator->setContentsMargins(0, 0, 0, 0);
+    navigator->setSpacing(2);
+    auto navButton = [&](const char *name, const QString &caption, const QString &hint) {
+        TButton *b = button(DBNavigator1, name, caption);
+        b->setToolTip(hint);
+        navigator->addWidget(b);
+        return b;
+    };
+    NavFirstBtn = navButton("NavFirstBtn", QStringLiteral("|<"), QStringLiteral("First record"));
+    NavPriorBtn = navButton("NavPriorBtn", QStringLiteral("<"), QStringLiteral("Prior record"));
+    NavNextBtn = navButton("NavNextBtn", QStringLiteral(">"), QStringLiteral("Next record"));
+    NavLastBtn = navButton("NavLastBtn", QStringLiteral(">|"), QStringLiteral("Last record"));
+    NavInsertBtn = navButton("NavInsertBtn", QStringLiteral("+"), QStringLiteral("Insert record"));
+    NavDeleteBtn = navButton("NavDeleteBtn", QStringLiteral("-"), QStringLiteral("Delete record"));
+    NavPostBtn = navButton("NavPostBtn", QStringLiteral("Post"), QStringLiteral("Post edit"));
+    NavCancelBtn =
+        navButton("NavCancelBtn", QStringLiteral("Cancel"), QStringLiteral("Cancel edit"));
+    navigator->addStretch();
+    left->addWidget(DBNavigator1);
+    advanced->addLayout(left, 1);
 
     auto *right = new QVBoxLayout;
     auto *details = new QFormLayout;
-    IDLabel = label(AdvancedSheet, "IDLabel");
-    EntityTypeLabel = label(AdvancedSheet, "EntityTypeLabel");
-    EntityNameLabel = label(AdvancedSheet, "EntityNameLabel");
-    ActionLabel = label(AdvancedSheet, "ActionLabel");
-    ReplaceLabel = label(AdvancedSheet, "ReplaceLabel");
-    AttemptDateLabel = label(AdvancedSheet, "AttemptDateLabel");
-    details->addRow(QStringLiteral("ID"), IDLabel);
-    details->addRow(QStringLiteral("Entity Type"), EntityTypeLabel);
-    details->addRow(QStringLiteral("Entity Name"), EntityNameLabel);
-    details->addRow(QStringLiteral("Action"), ActionLabel);
-    details->addRow(QStringLiteral("Replace if Exists"), ReplaceLabel);
-    details->addRow(QStringLiteral("Attempt Date"), AttemptDateLabel);
+    IDEdit = new TEdit(AdvancedSheet);
+    IDEdit->setObjectName(QStringLiteral("IDEdit"));
+    IDEdit->SetReadOnly(true);
+    IDEditBtn = button(AdvancedSheet, "IDEditBtn", QStringLiteral("..."));
+    IDEditBtn->setMaximumWidth(IDEditBtn->fontMetrics().horizontalAdvance(QStringLiteral("....")) +
+                               16);
+    auto *idRow = new QHBoxLayout;
+    idRow->addWidget(IDEdit, 1);
+    idRow->addWidget(IDEditBtn);
+    DescriptionEdit = new TEdit(AdvancedSheet);
+    DescriptionEdit->setObjectName(QStringLiteral("DescriptionEdit"));
+    EntityTypeCombo = new TComboBox(AdvancedSheet);
+    EntityTypeCombo->setObjectName(QStringLiteral("EntityTypeCombo"));
+    EntityTypeCombo->SetStyle(csDropDownList);
+    EntityTypeCombo->SetItems(schema::maint::EntityTypes());
+    ActionCombo = new TComboBox(AdvancedSheet);
+    ActionCombo->setObjectName(QStringLiteral("ActionCombo"));
+    ActionCombo->SetStyle(csDropDownList);
+    ActionCombo->SetItems(schema::maint::Actions());
+    EntityNameEdit = new TEdit(AdvancedSheet);
+    EntityNameEdit->setObjectName(QStringLiteral("EntityNameEdit"));
+    ReplaceCB = new TCheckBox(AdvancedSheet);
+    ReplaceCB->setObjectName(QStringLiteral("ReplaceCB"));
+    ReplaceCB->SetCaption(QStringLiteral("Replace if Exists"));
+    AttemptDateEdit = new TEdit(AdvancedSheet);
+    AttemptDateEdit->setObjectName(QStringLiteral("AttemptDateEdit"));
+    AttemptDateEdit->setEnabled(false);
+    details->addRow(QStringLiteral("ID"), idRow);
+    details->addRow(QStringLiteral("Description"), DescriptionEdit);
+    details->addRow(QStringLiteral("Entity Type"), EntityTypeCombo);
+    details->addRow(QStringLiteral("Action"), ActionCombo);
+    details->addRow(QStringLiteral("Entity Name"), EntityNameEdit);
+    details->addRow(QString(), ReplaceCB);
     right->addLayout(details);
     right->addWidget(new QLabel(QStringLiteral("SQL Statement"), AdvancedSheet));
     SQLStatementMemo = new TMemo(AdvancedSheet);
     SQLStatementMemo->setObjectName(QStringLiteral("SQLStatementMemo"));
-    SQLStatementMemo->SetReadOnly(true);
     right->addWidget(SQLStatementMemo, 2);
     right->addWidget(new QLabel(QStringLiteral("Execution Messages"), AdvancedSheet));
     MessagesMemo = new TMemo(AdvancedSheet);
     MessagesMemo->setObjectName(QStringLiteral("MessagesMemo"));
     MessagesMemo->SetReadOnly(true);
     right->addWidget(MessagesMemo, 1);
+    auto *attempt = new QFormLayout;
+    attempt->addRow(QStringLiteral("Attempt Date"), AttemptDateEdit);
+    right->addLayout(attempt);
 
     FilterGroup = new TGroupBox(AdvancedSheet);
     FilterGroup->setObjectName(QStringLiteral("FilterGroup"));
@@ -179,10 +232,22 @@ void TCustDBMaintenanceForm::buildControls()
     ExecuteAllBtn = button(AdvancedSheet, "ExecuteAllBtn", QStringLiteral("Execute All"));
     ExecuteOneBtn = button(AdvancedSheet, "ExecuteOneBtn", QStringLiteral("Execute One"));
     UpdateRightsBtn = button(AdvancedSheet, "UpdateRightsBtn", QStringLiteral("Update Rights"));
-    for (TButton *b : {ExecuteAllBtn, ExecuteOneBtn, UpdateRightsBtn})
+    SaveToFileBtn = button(AdvancedSheet, "SaveToFileBtn", QStringLiteral("Save To File"));
+    SpecialBtn = button(AdvancedSheet, "SpecialBtn", QStringLiteral("Special"));
+    for (TButton *b : {ExecuteAllBtn, ExecuteOneBtn, UpdateRightsBtn, SaveToFileBtn, SpecialBtn})
         buttons->addWidget(b);
     right->addLayout(buttons);
     advanced->addLayout(right, 1);
+
+    AdvancedPopup = new TPopupMenu(this);
+    AdvancedPopup->setObjectName(QStringLiteral("AdvancedPopup"));
+    EngageSuperPowers1 = new TMenuItem(AdvancedPopup);
+    EngageSuperPowers1->SetName(QStringLiteral("EngageSuperPowers1"));
+    EngageSuperPowers1->SetCaption(QStringLiteral("Engage SuperPowers!!!"));
+    EngageSuperPowers1->SetAutoCheck(true);
+    EngageSuperPowers1->SetChecked(true);
+    AdvancedPopup->Items()->Add(EngageSuperPowers1);
+    AdvancedSheet->SetPopupMenu(AdvancedPopup);
 
     auto *progress = new QHBoxLayout;
     progress->addWidget(new QLabel(QStringLiteral("Progress:"), this));
@@ -201,7 +266,59 @@ void TCustDBMaintenanceForm::buildControls()
             if (on)
                 ApplyFilter();
         });
-    connect(ModsGrid, &QTableWidget::itemSelectionChanged, this, [this] { showCurrentRow(); });
+    connect(ModsGrid, &QTableWidget::currentCellChanged, this,
+            [this](int row, int, int previous, int) {
+                if (row == previous)
+                    return;
+                // Leaving a row posts its edits, as a dataset does when it scrolls.
+                if (m_editing && previous >= 0 && previous < m_rows.size()) {
+                    const int target = row >= 0 && row < m_rows.size() ? m_rows.at(row).id : 0;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, target] {
+                            try {
+                                SelectId(target);
+                            } catch (...) {
+                                HandleEventException(this, std::current_exception());
+                            }
+                        },
+                        Qt::QueuedConnection);
+                    return;
+                }
+                showCurrentRow();
+            });
+    NavFirstBtn->OnClick = [this](TObject *) { moveTo(0); };
+    NavPriorBtn->OnClick = [this](TObject *) { moveTo(ModsGrid->currentRow() - 1); };
+    NavNextBtn->OnClick = [this](TObject *) { moveTo(ModsGrid->currentRow() + 1); };
+    NavLastBtn->OnClick = [this](TObject *) { moveTo(int(m_rows.size()) - 1); };
+    NavInsertBtn->OnClick = [this](TObject *) { InsertRecord(); };
+    NavDeleteBtn->OnClick = [this](TObject *) { DeleteRecord(); };
+    NavPostBtn->OnClick = [this](TObject *) { PostEdits(); };
+    NavCancelBtn->OnClick = [this](TObject *) { CancelEdits(); };
+    IDEditBtn->OnClick = [this](TObject *) { EditIdClick(); };
+    SpecialBtn->OnClick = [this](TObject *) { SpecialClick(); };
+    SaveToFileBtn->OnClick = [this](TObject *) { SaveToFileClick(); };
+    EngageSuperPowers1->OnClick = [this](TObject *) { ApplySuperPowers(); };
+    MessagesMemo->OnMouseDown = [this](TObject *, TMouseButton, TShiftState Shift, int, int) {
+        if (SuperMode && (Shift & ssShift))
+            SaveToFileBtn->setVisible(true);
+    };
+    auto edited = [this](TObject *) {
+        if (!m_showing)
+            setEditing(true);
+    };
+    DescriptionEdit->OnChange = edited;
+    EntityNameEdit->OnChange = edited;
+    SQLStatementMemo->OnChange = edited;
+    ReplaceCB->OnClick = edited;
+    auto checked = [this](TObject *) {
+        if (m_showing)
+            return;
+        setEditing(true);
+        CheckActionEntity();
+    };
+    EntityTypeCombo->OnChange = checked;
+    ActionCombo->OnChange = checked;
     SetWebPendingCount(0);
     resize(900, 520);
 }
@@ -241,24 +358,32 @@ schema::ModificationFilter TCustDBMaintenanceForm::Filter() const
 
 void TCustDBMaintenanceForm::ApplyFilter()
 {
+    if (m_editing)
+        PostEdits();
+    const int keep = currentId();
     m_rows = m_engine ? m_engine->rows(Filter()) : QList<schema::ModificationRow>();
-    fillGrid();
+    fillGrid(keep);
 }
 
-void TCustDBMaintenanceForm::fillGrid()
+void TCustDBMaintenanceForm::fillGrid(int SelectedId)
 {
-    const QSignalBlocker quiet(ModsGrid);
-    ModsGrid->setRowCount(int(m_rows.size()));
-    for (int r = 0; r < m_rows.size(); ++r) {
-        const schema::ModificationRow &row = m_rows.at(r);
-        ModsGrid->setItem(r, 0, new QTableWidgetItem(QString::number(row.id)));
-        ModsGrid->setItem(r, 1, new QTableWidgetItem(row.description));
-        auto *done = new QTableWidgetItem;
-        done->setCheckState(row.completed ? Qt::Checked : Qt::Unchecked);
-        ModsGrid->setItem(r, 2, done);
+    {
+        const QSignalBlocker quiet(ModsGrid);
+        ModsGrid->setRowCount(int(m_rows.size()));
+        int selected = m_rows.isEmpty() ? -1 : 0;
+        for (int r = 0; r < m_rows.size(); ++r) {
+            const schema::ModificationRow &row = m_rows.at(r);
+            ModsGrid->setItem(r, 0, new QTableWidgetItem(QString::number(row.id)));
+            ModsGrid->setItem(r, 1, new QTableWidgetItem(row.description));
+            auto *done = new QTableWidgetItem;
+            done->setCheckState(row.completed ? Qt::Checked : Qt::Unchecked);
+            ModsGrid->setItem(r, 2, done);
+            if (SelectedId != 0 && row.id == SelectedId)
+                selected = r;
+        }
+        if (selected >= 0)
+            ModsGrid->setCurrentCell(selected, 0);
     }
-    if (!m_rows.isEmpty())
-        ModsGrid->selectRow(0);
     showCurrentRow();
 }
 
@@ -268,21 +393,220 @@ int TCustDBMaintenanceForm::currentId() const
     return r >= 0 && r < m_rows.size() ? m_rows.at(r).id : 0;
 }
 
+schema::ModificationRecord TCustDBMaintenanceForm::recordOf(int Id) const
+{
+    if (m_engine) {
+        const auto &list = m_engine->listRecords();
+        if (const auto it = list.find(Id); it != list.end())
+            return it->second;
+    }
+    for (const schema::ModificationRow &row : m_rows)
+        if (row.id == Id)
+            return row;
+    return {};
+}
+
 void TCustDBMaintenanceForm::showCurrentRow()
 {
     const int r = ModsGrid->currentRow();
     const bool has = r >= 0 && r < m_rows.size();
     const schema::ModificationRow row = has ? m_rows.at(r) : schema::ModificationRow();
-    IDLabel->SetCaption(has ? QString::number(row.id) : QString());
-    EntityTypeLabel->SetCaption(row.entityType);
-    EntityNameLabel->SetCaption(row.entityName);
-    ActionLabel->SetCaption(row.action);
-    ReplaceLabel->SetCaption(has ? row.replaceIfExists : QString());
-    AttemptDateLabel->SetCaption(row.attemptDate.isValid()
-                                     ? QLocale().toString(row.attemptDate, QLocale::ShortFormat)
-                                     : QString());
-    SQLStatementMemo->SetText(row.statement);
+    const schema::ModificationRecord record = has ? recordOf(row.id) : schema::ModificationRecord();
+    m_showing = true;
+    m_shownId = has ? row.id : 0;
+    IDEdit->SetText(has ? QString::number(row.id) : QString());
+    DescriptionEdit->SetText(record.description);
+    EntityTypeCombo->SetText(record.entityType.trimmed().toUpper());
+    ActionCombo->SetText(record.action.trimmed().toUpper());
+    EntityNameEdit->SetText(record.entityName);
+    ReplaceCB->SetChecked(record.replaceIfExists.trimmed() == QLatin1String("T"));
+    SQLStatementMemo->SetText(record.statement);
     MessagesMemo->SetText(row.messages);
+    AttemptDateEdit->SetText(row.attemptDate.isValid()
+                                 ? QLocale().toString(row.attemptDate, QLocale::ShortFormat)
+                                 : QString());
+    m_showing = false;
+    setEditing(false);
+}
+
+void TCustDBMaintenanceForm::setEditing(bool Editing)
+{
+    m_editing = Editing && EditorsWritable();
+    NavPostBtn->setEnabled(m_editing);
+    NavCancelBtn->setEnabled(m_editing);
+}
+
+void TCustDBMaintenanceForm::moveTo(int Row)
+{
+    if (m_rows.isEmpty())
+        return;
+    ModsGrid->setCurrentCell(std::clamp(Row, 0, int(m_rows.size()) - 1), 0);
+}
+
+bool TCustDBMaintenanceForm::EditorsWritable() const
+{
+    return SuperMode && Environment().hasVariable(dbmaint_messages::SDevelopmentVariable) &&
+           EngageSuperPowers1->Checked();
+}
+
+void TCustDBMaintenanceForm::ApplySuperPowers()
+{
+    const bool powers = SuperMode && EngageSuperPowers1->Checked();
+    const bool writable = EditorsWritable();
+    SpecialBtn->setVisible(powers);
+    SaveToFileBtn->setVisible(writable);
+    IDEditBtn->setVisible(writable);
+    for (TEdit *edit : {DescriptionEdit, EntityNameEdit})
+        edit->SetReadOnly(!writable);
+    SQLStatementMemo->SetReadOnly(!writable);
+    EntityTypeCombo->SetReadOnly(!writable);
+    ActionCombo->SetReadOnly(!writable);
+    ReplaceCB->SetReadOnly(!writable);
+    for (TButton *b : {NavInsertBtn, NavDeleteBtn})
+        b->setEnabled(writable);
+    if (!writable && m_editing)
+        CancelEdits();
+    setEditing(m_editing);
+}
+
+bool TCustDBMaintenanceForm::CheckActionEntity()
+{
+    const QString action = ActionCombo->Text().trimmed().toUpper();
+    const QString entity = EntityTypeCombo->Text().trimmed().toUpper();
+    if (!m_engine || action.isEmpty() || entity.isEmpty())
+        return true;
+    if (m_engine->ProcessActionEntity(false, action, entity, true).handled)
+        return true;
+    ShowMessage(schema::maint::SCombinationNotHandled);
+    return false;
+}
+
+void TCustDBMaintenanceForm::PostEdits()
+{
+    // The row the editors show: the grid may already stand on the next one.
+    const int id = m_shownId;
+    if (!m_engine || !m_editing || id == 0)
+        return;
+    schema::ModificationRecord record = recordOf(id);
+    record.id = id;
+    record.description = DescriptionEdit->Text();
+    record.entityType = EntityTypeCombo->Text().trimmed().toUpper();
+    record.action = ActionCombo->Text().trimmed().toUpper();
+    record.entityName = EntityNameEdit->Text();
+    record.replaceIfExists = ReplaceCB->Checked() ? QStringLiteral("T") : QStringLiteral("F");
+    record.statement = SQLStatementMemo->Text();
+    m_engine->postListRecord(record);
+    m_editing = false;
+    m_rows = m_engine->rows(Filter());
+    fillGrid(id);
+}
+
+void TCustDBMaintenanceForm::CancelEdits()
+{
+    m_editing = false;
+    showCurrentRow();
+}
+
+void TCustDBMaintenanceForm::SelectId(int Id)
+{
+    if (m_editing)
+        PostEdits();
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (m_rows.at(r).id == Id) {
+            const QSignalBlocker quiet(ModsGrid);
+            ModsGrid->setCurrentCell(r, 0);
+        }
+    showCurrentRow();
+}
+
+void TCustDBMaintenanceForm::InsertRecord()
+{
+    if (!m_engine || !EditorsWritable())
+        return;
+    if (m_editing)
+        PostEdits();
+    const schema::ModificationRecord record = m_engine->insertNewRecord(SecureSsnOnlyRB->Checked());
+    m_rows = m_engine->rows(Filter());
+    fillGrid(record.id);
+}
+
+void TCustDBMaintenanceForm::DeleteRecord()
+{
+    const int id = currentId();
+    if (!m_engine || !EditorsWritable() || id == 0)
+        return;
+    if (MessageDlg(dbmaint_messages::SDeleteRecord, mtConfirmation,
+                   TMsgDlgButtons(mbOK | mbCancel)) != mrOk)
+        return;
+    const int row = ModsGrid->currentRow();
+    m_editing = false;
+    m_engine->deleteRecord(id);
+    m_rows = m_engine->rows(Filter());
+    fillGrid(row < m_rows.size() ? m_rows.value(row).id
+                                 : (m_rows.isEmpty() ? 0 : m_rows.last().id));
+}
+
+void TCustDBMaintenanceForm::EditIdClick()
+{
+    const int id = currentId();
+    if (!m_engine || !EditorsWritable() || id == 0)
+        return;
+    QString value = QString::number(id);
+    if (ScaledInputQuery(dbmaint_messages::SEditIdCaption, dbmaint_messages::SEditIdPrompt, value))
+        ChangeCurrentId(value);
+}
+
+void TCustDBMaintenanceForm::ChangeCurrentId(const QString &value)
+{
+    const int id = currentId();
+    if (!m_engine || !EditorsWritable() || id == 0)
+        return;
+    bool number = false;
+    const int newId = value.trimmed().toInt(&number);
+    if (!number)
+        throw Exception(dbmaint_messages::SInvalidInteger);
+    if (m_editing)
+        PostEdits();
+    m_engine->changeRecordId(id, newId);
+    m_rows = m_engine->rows(Filter());
+    fillGrid(newId);
+}
+
+void TCustDBMaintenanceForm::SpecialClick()
+{
+    if (!m_engine || !SuperMode)
+        return;
+    ShowMessage(dbmaint_messages::SSpecialWarning);
+    const int count = m_engine->rebuildListFromTable();
+    ApplyFilter();
+    ShowMessage(dbmaint_messages::SSpecialDone + QString::number(count));
+}
+
+void TCustDBMaintenanceForm::SaveToFileClick(const QString &Folder)
+{
+    if (!m_engine || !SuperMode)
+        return;
+    // The client dataset's own file format, with the list's columns.
+    TClientDataSet list;
+    TFieldDefs &defs = list.FieldDefs();
+    defs.Add(QStringLiteral("MODIFICATION_ID"), ftInteger);
+    defs.Add(QStringLiteral("MODIFICATION_DESCRIPTION"), ftString, 255);
+    defs.Add(QStringLiteral("ENTITY_TYPE"), ftString, 50);
+    defs.Add(QStringLiteral("ENTITY_NAME"), ftString, 100);
+    defs.Add(QStringLiteral("MAINTENANCE_ACTION"), ftString, 35);
+    defs.Add(QStringLiteral("REPLACE_IF_EXISTS"), ftString, 1);
+    defs.Add(QStringLiteral("SQL_STATEMENT"), ftMemo);
+    defs.Add(QStringLiteral("REQUIRES_ZORV_DB_MODEL_REBUILD"), ftString, 1);
+    defs.Add(QStringLiteral("MODIFICATION_GROUP"), ftString, 35);
+    defs.Add(QStringLiteral("OPTIONAL"), ftString, 1);
+    list.CreateDataSet();
+    for (const auto &[id, record] : m_engine->listRecords())
+        list.AppendRecord({id, record.description, record.entityType, record.entityName,
+                           record.action, record.replaceIfExists, record.statement, record.rebuild,
+                           record.group, record.optional});
+    const QString folder = Folder.isEmpty() ? Environment().programDirectory() : Folder;
+    list.SaveToFile(QDir(folder).filePath(dbmaint_messages::SListFileName));
+    ShowMessage(dbmaint_messages::SFileSaved);
 }
 
 void TCustDBMaintenanceForm::UpdateCaptions()
@@ -518,6 +842,8 @@ void TCustDBMaintenanceForm::FormShow()
     TScaledForm::FormShow();
     AdvancedSheet->SetTabVisible(SuperMode);
     SecureSsnOnlyRB->setVisible(SuperMode);
+    EngageSuperPowers1->SetVisible(SuperMode);
+    ApplySuperPowers();
     PageControl1->SetActivePage(AutoUpdateSheet);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
         if (PageControl1->ActivePage() == AutoUpdateSheet)
@@ -529,6 +855,8 @@ void TCustDBMaintenanceForm::FormClose(TCloseAction &Action)
 {
     TScaledForm::FormClose(Action);
     FWebDbMaintenanceRestClient.reset();
+    if (m_editing)
+        PostEdits();
     if (RightsUpdateNeeded) {
         try {
             UpdateRightsClick(nullptr);

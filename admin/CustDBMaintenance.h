@@ -12,9 +12,14 @@
 
 class QTableWidget;
 class TButton;
+class TCheckBox;
+class TComboBox;
+class TEdit;
 class TGroupBox;
 class TLabel;
 class TMemo;
+class TMenuItem;
+class TPopupMenu;
 class TPageControl;
 class TProgressBar;
 class TRadioButton;
@@ -55,6 +60,18 @@ inline const QString SReviewMessages =
     QStringLiteral("The following messages should be reviewed.  ");
 inline const QString SRightsProblem = QStringLiteral("Problem updating user rights: ");
 inline const QString SRightsUpdated = QStringLiteral("Rights updated");
+inline const QString SEditIdCaption = QStringLiteral("Edit ID Value");
+inline const QString SEditIdPrompt = QStringLiteral("Enter a new ID Value");
+inline const QString SInvalidInteger = QStringLiteral("Invalid integer value");
+inline const QString SSpecialWarning =
+    QStringLiteral("This Feature should only be used with assistance by ZWQ developer to add items "
+                   "in bulk to the DBMaintCDS.");
+inline const QString SSpecialDone = QStringLiteral("Done : ");
+inline const QString SFileSaved = QStringLiteral("File saved!");
+inline const QString SListFileName = QStringLiteral("DBMaint.CDS");
+inline const QString SDeleteRecord = QStringLiteral("Delete record?");
+/// The environment variable that marks a development workstation.
+inline const QString SDevelopmentVariable = QStringLiteral("ZBVLIBROOT150");
 /// Rows from the migration service run only once an administrator has read and confirmed them.
 inline const QString SConfirmRemote =
     QStringLiteral("The migration service supplied these statements for this database. Run them?");
@@ -104,6 +121,33 @@ public:
     /// Records the version in "DBVersion" (invariant text).
     virtual void UpdateDBVersion(double Version);
 
+    // The Advanced page's editing (administrators only).
+    /// The list record's editors can be changed: an administrator on a development workstation
+    /// with "Engage SuperPowers!!!" checked.
+    bool EditorsWritable() const;
+    /// Shows "Special", "Save To File" and "..." and opens the editors as the item says.
+    void ApplySuperPowers();
+    /// Whether an editor holds a change not yet posted.
+    bool Editing() const { return m_editing; }
+    /// Carries the editors into the list record and the table row.
+    void PostEdits();
+    void CancelEdits();
+    void InsertRecord();
+    void DeleteRecord();
+    /// Selects the row of the identifier in the grid (posting pending edits first).
+    void SelectId(int Id);
+    /// "...": asks for the current row's new identifier.
+    void EditIdClick();
+    /// Gives the current row the identifier typed as `value` ("Invalid integer value" when it
+    /// is not a whole number).
+    void ChangeCurrentId(const QString &value);
+    void SpecialClick();
+    /// Writes the list as DBMaint.CDS in `Folder` (the program's folder when empty).
+    void SaveToFileClick(const QString &Folder = {});
+    /// Checks the action and entity type of the editors; false (and told) when the engine does
+    /// not handle the combination.
+    bool CheckActionEntity();
+
     TPageControl *PageControl1;
     TTabSheet *AutoUpdateSheet, *AdvancedSheet;
     TLabel *StatusLabel;
@@ -111,10 +155,17 @@ public:
         *WebIncompleteCaption, *WebIncompleteCountLabel;
     TButton *UpdateNowBtn, *CancelBtn;
     QTableWidget *ModsGrid;
-    TLabel *IDLabel, *EntityTypeLabel, *EntityNameLabel, *ActionLabel, *ReplaceLabel,
-        *AttemptDateLabel;
+    QWidget *DBNavigator1;
+    TButton *NavFirstBtn, *NavPriorBtn, *NavNextBtn, *NavLastBtn, *NavInsertBtn, *NavDeleteBtn,
+        *NavPostBtn, *NavCancelBtn;
+    TEdit *IDEdit, *DescriptionEdit, *EntityNameEdit, *AttemptDateEdit;
+    TButton *IDEditBtn;
+    TComboBox *EntityTypeCombo, *ActionCombo;
+    TCheckBox *ReplaceCB;
     TMemo *SQLStatementMemo, *MessagesMemo;
-    TButton *ExecuteAllBtn, *ExecuteOneBtn, *UpdateRightsBtn;
+    TButton *ExecuteAllBtn, *ExecuteOneBtn, *UpdateRightsBtn, *SaveToFileBtn, *SpecialBtn;
+    TPopupMenu *AdvancedPopup;
+    TMenuItem *EngageSuperPowers1;
     TGroupBox *FilterGroup;
     TRadioButton *ShowAllRB, *ShowIncompleteRB, *SecureSsnOnlyRB;
     TProgressBar *ProgressBar1;
@@ -125,9 +176,13 @@ protected:
 
 private:
     void buildControls();
-    void fillGrid();
+    void fillGrid(int SelectedId = 0);
     void showCurrentRow();
     int currentId() const;
+    /// The list record of the identifier, or the table row's values when the list has none.
+    schema::ModificationRecord recordOf(int Id) const;
+    void setEditing(bool Editing);
+    void moveTo(int Row);
     /// Reports a row from the migration service back to it after a run.
     void reportRemoteOutcome(int Id, bool Succeeded);
     /// Which incomplete rows from the migration service the administrator lets run.
@@ -141,6 +196,10 @@ private:
     QList<schema::ModificationRow> m_rows;
     QString m_databaseVersion;
     int m_webPending = 0;
+    bool m_editing = false;
+    bool m_showing = false;
+    /// The identifier of the row the editors show.
+    int m_shownId = 0;
 };
 
 class TDBMaintenanceForm : public TCustDBMaintenanceForm

@@ -3,9 +3,11 @@
 #include "admin/CustDBMaintenance.h"
 #include "admin/FBManager.h"
 #include "admin/MonitorForm.h"
+#include "admin/YvqUpdateDlg.h"
 #include "admin/core/VerInfo.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
+#include "framework/core/GenutilAdminPassword.h"
 #include "shell/CustYvqMAIN.h"
 #include "shell/FrameCommands.h"
 
@@ -26,15 +28,12 @@ public:
     {
         return m_previous->SetCurrentPrinter(JobType);
     }
-    void CheckUpdateYvqApp(const QString &UserName) override
-    {
-        m_previous->CheckUpdateYvqApp(UserName);
-    }
+    void CheckUpdateYvqApp(const QString &UserName) override { ::CheckUpdateYvqApp(UserName); }
     bool RunTallyhallUpdate(QString &Message) override
     {
-        return m_previous->RunTallyhallUpdate(Message);
+        return admin::RunTallyhallUpdate(Message, admin::ProgramPackageUpdateEnvironment());
     }
-    void RestartApplication() override { m_previous->RestartApplication(); }
+    void RestartApplication() override { ::RestartApplication(); }
     void ShowObjectInformation() override { m_previous->ShowObjectInformation(); }
     void ShowFieldInformation() override { m_previous->ShowFieldInformation(); }
     void ShowSpecialObjects() override { m_previous->ShowSpecialObjects(); }
@@ -79,6 +78,9 @@ void InstallDatabaseAdminForms()
     }
     RegisterFormType<TMonitorForm>();
     RegisterFormType<TFBManagerForm>();
+    RegisterFormType<TYvqUpdateDlgForm>();
+    // The site's own administrator password, kept encrypted beside the program's folder.
+    CustomAdministratorPasswordSource = [] { return admin::InstalledCustomPassword(); };
     static TDatabaseAdminFrameServices services(FrameCommandServices());
     SetFrameCommandServices(&services);
     // The program file carries its version resource only when something refers to it.

@@ -2,6 +2,7 @@
 
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
+#include "framework/core/GenutilAdminPassword.h"
 #include "framework/core/GenutilControls.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHostInfo>
 #include <QSaveFile>
 #include <QVBoxLayout>
 
@@ -60,6 +62,25 @@ bool askToContinue(const QString &question)
                       TMsgDlgButtons(mbOK | mbCancel)) == mrOk;
 }
 
+/// Connects as the database administrator with the site's password to see every other
+/// connection.
+std::vector<admin::OtherConnection> defaultOtherConnections()
+{
+    // The main connection stays closed while the manager is open: only its database is taken.
+    fb::ConnectionParams params;
+    params.database = FBManagerVariables().DatabaseFileName;
+    if (params.database.isEmpty())
+        return {};
+    params.user = QStringLiteral("SYSDBA");
+    params.password = GetMeAnUnRecognizableString(admin::LocalSiteNumber());
+    params.role.clear();
+    fb::Attachment attachment;
+    attachment.attach(params);
+    std::vector<admin::OtherConnection> found = admin::OtherConnections(attachment);
+    attachment.detach();
+    return found;
+}
+
 } // namespace
 
 TFBManagerVariables &FBManagerVariables()
@@ -77,7 +98,13 @@ TFBManagerServices &FBManagerServices()
                                        []() -> TDatabase * { return AppDB.data(); },
                                        [](const QString &name, const QString &value) {
                                            UpdateAdminOption(value, name, true, AppDB.data());
-                                       }};
+                                       },
+                                       [](const QString &baseUrl, const QString &database) {
+                                           return std::make_unique<admin::TServerMonitorClient>(
+                                               baseUrl, database);
+                                       },
+                                       defaultOtherConnections,
+                                       [] { Application->Terminate(); }};
     return services;
 }
 
@@ -268,6 +295,8 @@ void TCustFBManagerForm::buildControls()
     BackupBtn->OnClick = [this](TObject *) { BackupBtnClick(); };
     SendBackupBtn->OnClick = [this](TObject *) { SendBackupBtnClick(); };
     CloseBtn->OnClick = [this](TObject *) { Close(); };
+    SweepIntervalEdit->OnChange = [this](TObject *) { updateCommandButtons(); };
+    ForcedWritesRG->OnClick = [this](TObject *) { updateCommandButtons(); };
     resize(620, 520);
 }
 
@@ -296,12 +325,26 @@ void TCustFBManagerForm::FormCreate()
         }
     }
     if (FUseTallyhallMonitorService) {
-        // The monitor service client is not part of this program: the manager cannot go on.
-        MessageDlg(fbmanager_messages::SMonitorNotResponding +
-                       QStringLiteral("Feature not enabled"),
-                   mtError, TMsgDlgButtons(mbOK));
-        FUseTallyhallMonitorService = false;
-        m_abandon = true;
+        try {
+            const admin::DatabaseLocation location =
+                admin::SplitDatabaseName(FBManagerVariables().DatabaseFileName);
+            const QString server = location.server.isEmpty() ? QStringLiteral("localhost")
+                                                             : location.server.section(u'/', 0, 0);
+            m_monitorBase = admin::MonitorBaseUrl(server, admin::MonitorPort());
+            m_monitorDatabase = location.path;
+            m_client = services.makeMonitorClient(m_monitorBase, m_monitorDatabase);
+            m_client->OnConnectedUsers = [this](admin::TServerMonitorClient *sender,
+                                                admin::TConnectedUsers &users, bool &proceed) {
+                CheckConnectedUsers(sender, users, proceed);
+            };
+            UpdateStatus(0);
+        } catch (const Exception &error) {
+            MessageDlg(fbmanager_messages::SMonitorNotResponding + error.Message(), mtError,
+                       TMsgDlgButtons(mbOK));
+            FUseTallyhallMonitorService = false;
+            m_client.reset();
+            m_abandon = true;
+        }
     }
 }
 
@@ -317,7 +360,96 @@ void TCustFBManagerForm::FormShow()
     for (TGroupBox *g :
          {DatabaseAccessGB, DatabaseCleanupGB, DiagnosisGB, OtherActionsGB, GeneralOptionsGB})
         g->setVisible(m_adminGroups);
-    SetupVariables();
+    if (FUseTallyhallMonitorService)
+        UpdateStatus(0);
+    else
+        SetupVariables();
+}
+
+void TCustFBManagerForm::FormCloseQuery(bool &CanClose)
+{
+    TScaledForm::FormCloseQuery(CanClose);
+    if (!FUseTallyhallMonitorService || !m_client || !m_client->Status().GetShutdown())
+        return;
+    CanClose = false;
+    if (MessageDlg(fbmanager_monitor::SShutdownClose.arg(m_monitorDatabase), mtWarning,
+                   TMsgDlgButtons(mbYes | mbNo)) == mrYes &&
+        MessageDlg(fbmanager_monitor::SShutdownCloseSure, mtWarning,
+                   TMsgDlgButtons(mbYes | mbNo)) == mrYes) {
+        CanClose = true;
+        if (FBManagerServices().terminate)
+            FBManagerServices().terminate();
+        return;
+    }
+    ShowMessage(fbmanager_monitor::SClickRestart);
+}
+
+void TCustFBManagerForm::UpdateStatus(int ResultCode)
+{
+    if (!m_client || ResultCode == monitor_messages::RefusedResultCode)
+        return;
+    const admin::TDatabaseStatus &status = m_client->Status();
+    GeneralOptionsGB->setVisible(false);
+    SweepIntervalEdit->SetText(QString::number(status.FSweepInterval));
+    ForcedWritesRG->SetItemIndex(status.FForcedWrites ? 0 : 1);
+    updateCommandButtons();
+    ShutdownBtn->setEnabled(!status.GetShutdown());
+    RestartBtn->setEnabled(status.GetShutdown());
+}
+
+void TCustFBManagerForm::updateCommandButtons()
+{
+    if (!m_client)
+        return;
+    const admin::TDatabaseStatus &status = m_client->Status();
+    bool number = false;
+    int interval = SweepIntervalEdit->Text().trimmed().toInt(&number);
+    if (!number)
+        interval = status.FSweepInterval;
+    SweepIntervalBtn->setEnabled(interval != status.FSweepInterval);
+    const int wanted = ForcedWritesRG->ItemIndex();
+    ForcedWritesBtn->setEnabled(wanted >= 0 && (wanted == 0) != status.FForcedWrites);
+}
+
+void TCustFBManagerForm::CheckConnectedUsers(admin::TServerMonitorClient *Sender,
+                                             admin::TConnectedUsers &ConnectedUsers, bool &Proceed)
+{
+    Q_UNUSED(Sender);
+    const std::vector<admin::OtherConnection> others = FBManagerServices().otherConnections();
+    for (const admin::OtherConnection &other : others) {
+        ConnectedUsers.push_back({other.userName, other.machine, other.application});
+        Proceed = false;
+    }
+    if (Proceed)
+        return;
+    const QString server = m_monitorBase.section(u'/', 2, 2).section(u':', 0, 0);
+    const QString message = admin::ActiveConnectionsMessage(
+        m_monitorDatabase, others, [server](const QString &address) {
+            if (address.trimmed().isEmpty())
+                return address;
+            // The loopback address is the database server's own connection.
+            const QString host = address == QLatin1String("127.0.0.1") ? server : address;
+            const QString name = QHostInfo::fromName(host).hostName();
+            return name.isEmpty() ? address : name;
+        });
+    MessageDlg(message, mtError, TMsgDlgButtons(mbOK));
+}
+
+void TCustFBManagerForm::runMonitorCommand(
+    const QString &question,
+    const std::function<std::unique_ptr<admin::TDatabaseOperationResult>()> &command)
+{
+    if (!askToContinue(question))
+        return;
+    setEnabled(false);
+    const th::ScopeGuard enable([this] { setEnabled(true); });
+    std::unique_ptr<admin::TDatabaseOperationResult> result;
+    {
+        TWaitCursor hourglass;
+        result = command();
+    }
+    CommandResultsMemo->SetText(result->FMessage);
+    UpdateStatus(result->FResultCode);
 }
 
 void TCustFBManagerForm::FormClose(TCloseAction &Action)
@@ -397,16 +529,28 @@ void TCustFBManagerForm::RunGFIXCommand(GfixCommand Command)
 
 void TCustFBManagerForm::RestartBtnClick()
 {
+    if (FUseTallyhallMonitorService && m_client) {
+        runMonitorCommand(fbmanager_monitor::SRestart, [this] { return m_client->Online(); });
+        return;
+    }
     RunGFIXCommand(GfixCommand::Restart);
 }
 
 void TCustFBManagerForm::ShutdownBtnClick()
 {
+    if (FUseTallyhallMonitorService && m_client) {
+        runMonitorCommand(fbmanager_monitor::SShutdown, [this] { return m_client->Shutdown(); });
+        return;
+    }
     RunGFIXCommand(GfixCommand::ShutDown);
 }
 
 void TCustFBManagerForm::SweepBtnClick()
 {
+    if (FUseTallyhallMonitorService && m_client) {
+        runMonitorCommand(fbmanager_monitor::SSweep, [this] { return m_client->Sweep(); });
+        return;
+    }
     RunGFIXCommand(GfixCommand::Sweep);
 }
 
@@ -416,16 +560,33 @@ void TCustFBManagerForm::SweepIntervalBtnClick()
     SweepIntervalEdit->Text().trimmed().toInt(&number);
     if (!number)
         throw Exception(fbmanager_messages::SSweepNeedsNumber);
+    if (FUseTallyhallMonitorService && m_client) {
+        const int interval = SweepIntervalEdit->Text().trimmed().toInt();
+        runMonitorCommand(fbmanager_monitor::SSweepInterval,
+                          [this, interval] { return m_client->ChangeSweepInterval(interval); });
+        return;
+    }
     RunGFIXCommand(GfixCommand::SweepInterval);
 }
 
 void TCustFBManagerForm::ValidateBtnClick()
 {
+    if (FUseTallyhallMonitorService && m_client) {
+        runMonitorCommand(fbmanager_monitor::SValidate, [this] { return m_client->Validate(); });
+        return;
+    }
     RunGFIXCommand(GfixCommand::Validate);
 }
 
 void TCustFBManagerForm::ForcedWritesBtnClick()
 {
+    if (FUseTallyhallMonitorService && m_client && ForcedWritesRG->ItemIndex() >= 0) {
+        const bool on = ForcedWritesRG->ItemIndex() == 0;
+        runMonitorCommand(on ? fbmanager_monitor::SForcedWritesOn
+                             : fbmanager_monitor::SForcedWritesOff,
+                          [this, on] { return m_client->ChangeForcedWrites(on); });
+        return;
+    }
     switch (ForcedWritesRG->ItemIndex()) {
     case 0:
         RunGFIXCommand(GfixCommand::WritesOn);
@@ -440,6 +601,14 @@ void TCustFBManagerForm::ForcedWritesBtnClick()
 
 void TCustFBManagerForm::BackupBtnClick()
 {
+    if (FUseTallyhallMonitorService && m_client) {
+        QString folder = FBManagerServices().option(QStringLiteral("BackupFolderServerName"));
+        if (!folder.endsWith(u'\\') && !folder.endsWith(u'/'))
+            folder += folder.contains(u'/') ? u'/' : u'\\';
+        runMonitorCommand(fbmanager_monitor::SBackup,
+                          [this, folder] { return m_client->Backup(folder); });
+        return;
+    }
     setEnabled(false);
     const th::ScopeGuard enable([this] { setEnabled(true); });
     const QString log = DoDatabaseBackup(true, LeaveOpenCB->Checked(), true, false);
@@ -463,8 +632,21 @@ void TCustFBManagerForm::BackupBtnClick()
 
 void TCustFBManagerForm::SendBackupBtnClick()
 {
-    if (!FUseTallyhallMonitorService)
+    if (!FUseTallyhallMonitorService || !m_client)
         throw Exception(fbmanager_messages::SSendNeedsMonitor);
+    // A client of its own for the same address, as the command leaves the manager's status.
+    std::unique_ptr<admin::TServerMonitorClient> sender;
+    std::unique_ptr<admin::TDatabaseOperationResult> result;
+    {
+        TWaitCursor hourglass;
+        sender = FBManagerServices().makeMonitorClient(m_monitorBase, m_monitorDatabase);
+        result =
+            sender->SendToZBV(FBManagerServices().option(QStringLiteral("BackupFolderServerName")));
+    }
+    if (result->FResultCode != 0)
+        ShowMessage(fbmanager_monitor::SSendFailed + QStringLiteral("\r\n\r\n") + result->FMessage);
+    else
+        ShowMessage(fbmanager_monitor::SSent);
 }
 
 TFBManagerForm::TFBManagerForm(QWidget *AOwner) : TCustFBManagerForm(AOwner)

@@ -7,10 +7,12 @@
 // so that the tools can have the database to themselves; it is reopened when the window closes.
 
 #include "admin/core/FBManagerTools.h"
+#include "admin/core/ServerMonitorClient.h"
 #include "data/core/NoBDE.h"
 #include "framework/zbvScaledForm.h"
 
 #include <QPointer>
+#include <memory>
 
 class TButton;
 class TCheckBox;
@@ -19,6 +21,30 @@ class TEdit;
 class TGroupBox;
 class TMemo;
 class TRadioGroup;
+
+namespace fbmanager_monitor {
+inline const QString SRestart = QStringLiteral("You are about to restart the database.");
+inline const QString SShutdown = QStringLiteral("You are about to shut down the database.");
+inline const QString SSweep = QStringLiteral("You are about to perform a database sweep.");
+inline const QString SSweepInterval = QStringLiteral("You are about to change the sweep interval.");
+inline const QString SValidate = QStringLiteral("You are about to validate the database.");
+inline const QString SForcedWritesOn = QStringLiteral("You are about to enable forced writes.");
+inline const QString SForcedWritesOff = QStringLiteral("You are about to disable forced writes.");
+inline const QString SBackup = QStringLiteral("You are about to backup your database.");
+inline const QString SSendFailed = QStringLiteral("Sending Backup to ZBV did not succeed:");
+inline const QString SSent = QStringLiteral("Backup sent to ZBV");
+inline const QString SShutdownClose = QStringLiteral(
+    "The %1 database is shutdown.  It is not possible to leave this screen and return to the "
+    "application.  \r\n\r\nDo you want to Close the program?  Press \"Yes\" to exit the program, "
+    "press \"No\" to remain on Firebird Database Manager screen.");
+inline const QString SShutdownCloseSure = QStringLiteral(
+    "You will not be able to restart the application until you bring the database back "
+    "online\r\n\r\nAre you sure you want to Close the program?  Please call Dorrinval, Inc. if you "
+    "need assistance.\r\n\r\nPress \"Yes\" to exit the program, press \"No\" to stay on Firebird "
+    "Database Manager screen.");
+inline const QString SClickRestart =
+    QStringLiteral("You must click the \"Restart\" button to bring the database back online.");
+} // namespace fbmanager_monitor
 
 /// The state the backup and the commands share: the tools, the database and the login.
 struct TFBManagerVariables
@@ -53,6 +79,15 @@ struct TFBManagerServices
     std::function<TDatabase *()> mainDatabase;
     /// Stores an office-wide option (the backup folder chosen at the first backup).
     std::function<void(const QString &name, const QString &value)> setOption;
+    /// Makes the monitor service's client for a base address and the database's path.
+    std::function<std::unique_ptr<admin::TServerMonitorClient>(const QString &baseUrl,
+                                                               const QString &database)>
+        makeMonitorClient;
+    /// The other connections to the database the main connection names (the connected-users
+    /// check before the monitor service's commands).
+    std::function<std::vector<admin::OtherConnection>()> otherConnections;
+    /// Ends the program (the database left shut down).
+    std::function<void()> terminate;
 };
 TFBManagerServices &FBManagerServices();
 
@@ -98,6 +133,14 @@ public:
     void ReopenMainDatabase();
     /// Whether the window shows the administrator's groups.
     bool ShowsAdminGroups() const { return m_adminGroups; }
+    /// The monitor service's client (with the service on).
+    admin::TServerMonitorClient *FServerMonitorClient() const { return m_client.get(); }
+    /// The connected-users check the monitor client runs before shut-down, validation, forced
+    /// writes and the sweep interval: others connected refuse the command and are shown.
+    void CheckConnectedUsers(admin::TServerMonitorClient *Sender,
+                             admin::TConnectedUsers &ConnectedUsers, bool &Proceed);
+    /// The controls after a monitor service result (a refusal, -100, leaves them).
+    void UpdateStatus(int ResultCode);
 
     TMemo *CommandResultsMemo;
     TGroupBox *DatabaseAccessGB, *DatabaseCleanupGB, *DiagnosisGB, *OtherActionsGB,
@@ -112,8 +155,14 @@ protected:
     void FormCreate() override;
     void FormShow() override;
     void FormClose(TCloseAction &Action) override;
+    void FormCloseQuery(bool &CanClose) override;
 
 private:
+    /// Asks, runs a monitor service command, shows its message and updates the controls.
+    void runMonitorCommand(
+        const QString &question,
+        const std::function<std::unique_ptr<admin::TDatabaseOperationResult>()> &command);
+    void updateCommandButtons();
     void buildControls();
     /// Runs one tool with the remembered login, the window disabled meanwhile.
     admin::ToolResult runTool(const QString &program, const QStringList &arguments);
@@ -124,6 +173,9 @@ private:
     QString m_origParamPassword;
     QString m_reopenRole;
     int m_fbVersion = 150;
+    std::unique_ptr<admin::TServerMonitorClient> m_client;
+    QString m_monitorBase;
+    QString m_monitorDatabase;
     bool m_adminGroups = false;
     bool m_abandon = false;
 };

@@ -518,6 +518,103 @@ void ModificationEngine::appendListRecord(const ModificationRecord &record)
     m_list[record.id] = record;
 }
 
+void ModificationEngine::postListRecord(const ModificationRecord &record)
+{
+    ModificationRecord kept = record;
+    if (const auto it = m_list.find(record.id); it != m_list.end() && kept.version.isEmpty())
+        kept.version = it->second.version;
+    m_list[record.id] = kept;
+    if (record.id <= 0)
+        return;
+    fb::Transaction t(m_db);
+    m_db.execute(t,
+                 QStringLiteral("UPDATE %1 SET MODIFICATION_DESCRIPTION = ?, MAINTENANCE_ACTION = "
+                                "?, SQL_STATEMENT = ?, ENTITY_TYPE = ?, ENTITY_NAME = ?, "
+                                "REPLACE_IF_EXISTS = ?, REQUIRES_ZORV_DB_MODEL_REBUILD = ?, "
+                                "MODIFICATION_GROUP = ?, OPTIONAL = ? WHERE MODIFICATION_ID = ?")
+                     .arg(m_table),
+                 {record.description.left(255), record.action, record.statement, record.entityType,
+                  record.entityName, flag(record.replaceIfExists), flag(record.rebuild),
+                  record.group.isEmpty() ? fb::Value() : fb::Value(record.group),
+                  flag(record.optional), record.id});
+    t.commit();
+}
+
+ModificationRecord ModificationEngine::insertNewRecord(bool secureSsn)
+{
+    ModificationRecord record;
+    int last = m_list.empty() ? 0 : m_list.rbegin()->first;
+    if (m_list.empty()) {
+        fb::Transaction t(m_db, {fb::TransactionOptions::Isolation::ReadCommitted, false, 0, true});
+        const fb::Value top =
+            m_db.queryValue(t, QStringLiteral("select max(MODIFICATION_ID) from %1").arg(m_table));
+        last = top.isNull() ? 0 : top.toInt();
+    }
+    record.id = last + 1;
+    record.replaceIfExists = F;
+    record.rebuild = F;
+    record.optional = secureSsn ? T : F;
+    record.group = secureSsn ? SSecureSsnGroup : QString();
+    fb::Transaction t(m_db);
+    m_db.execute(t,
+                 QStringLiteral("INSERT INTO %1 (MODIFICATION_ID, COMPLETED, "
+                                "REQUIRES_ZORV_DB_MODEL_REBUILD, REPLACE_IF_EXISTS, OPTIONAL, "
+                                "MODIFICATION_GROUP) VALUES (?, 'F', 'F', 'F', ?, ?)")
+                     .arg(m_table),
+                 {record.id, record.optional,
+                  record.group.isEmpty() ? fb::Value() : fb::Value(record.group)});
+    t.commit();
+    m_list[record.id] = record;
+    return record;
+}
+
+void ModificationEngine::deleteRecord(int id)
+{
+    fb::Transaction t(m_db);
+    m_db.execute(t, QStringLiteral("DELETE FROM %1 WHERE MODIFICATION_ID = ?").arg(m_table), {id});
+    t.commit();
+    m_list.erase(id);
+}
+
+void ModificationEngine::changeRecordId(int oldId, int newId)
+{
+    if (oldId == newId)
+        return;
+    if (m_list.count(newId) || row(newId))
+        throw Exception(maint::SIdTaken.arg(newId));
+    fb::Transaction t(m_db);
+    m_db.execute(
+        t,
+        QStringLiteral("UPDATE %1 SET MODIFICATION_ID = ? WHERE MODIFICATION_ID = ?").arg(m_table),
+        {newId, oldId});
+    t.commit();
+    if (const auto it = m_list.find(oldId); it != m_list.end()) {
+        ModificationRecord record = it->second;
+        m_list.erase(it);
+        record.id = newId;
+        m_list[newId] = record;
+    }
+}
+
+int ModificationEngine::rebuildListFromTable()
+{
+    m_list.clear();
+    for (const ModificationRow &r : rows(ModificationFilter::Everything)) {
+        ModificationRecord record;
+        record.id = r.id;
+        record.description = r.description;
+        record.action = r.action;
+        record.statement = r.statement;
+        record.entityType = r.entityType;
+        record.entityName = r.entityName;
+        record.replaceIfExists = r.replaceIfExists;
+        record.rebuild = F;
+        record.optional = F;
+        m_list[record.id] = record;
+    }
+    return int(m_list.size());
+}
+
 QList<ModificationRow> ModificationEngine::rows(ModificationFilter filter) const
 {
     QString where;
@@ -530,6 +627,9 @@ QList<ModificationRow> ModificationEngine::rows(ModificationFilter filter) const
         break;
     case ModificationFilter::SecureSsnOnly:
         where = QStringLiteral("(OPTIONAL = 'T') AND (MODIFICATION_GROUP = 'SECURE_SSN')");
+        break;
+    case ModificationFilter::Everything:
+        where = QStringLiteral("1 = 1");
         break;
     }
     fb::Transaction t(m_db, {fb::TransactionOptions::Isolation::ReadCommitted, false, 0, true});

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -72,6 +73,26 @@ inline const QString SNoProcedure = QStringLiteral("No procedure found by this n
 inline const QString SNoTrigger = QStringLiteral("No Trigger found by this name.");
 inline const QString SNoField = QStringLiteral("No field found by this name.");
 inline const QString SNoTable = QStringLiteral("No Table found by this name.");
+inline const QString SCombinationNotHandled = QStringLiteral(
+    "Error: this combination of action and entity is not currently handled.  Please select a "
+    "different combination, or write some new code in CustDBMaintenance.");
+/// The entity types and actions a row can name, as the editors offer them.
+inline QStringList EntityTypes()
+{
+    return {QStringLiteral("TABLE"),     QStringLiteral("VIEW"),      QStringLiteral("TRIGGER"),
+            QStringLiteral("PROCEDURE"), QStringLiteral("GENERATOR"), QStringLiteral("INDEX"),
+            QStringLiteral("FIELD"),     QStringLiteral("DOMAIN"),    QStringLiteral("CONSTRAINT"),
+            QStringLiteral("FUNCTION"),  QStringLiteral("MESSAGE"),   QStringLiteral("SCRIPT"),
+            QStringLiteral("README")};
+}
+inline QStringList Actions()
+{
+    return {QStringLiteral("DROP"),    QStringLiteral("ADD"),    QStringLiteral("ALTER"),
+            QStringLiteral("EXECUTE"), QStringLiteral("UPDATE"), QStringLiteral("IGNORE"),
+            QStringLiteral("IO_DATA")};
+}
+/// A new identifier that another row already has (the table's key would refuse it).
+inline const QString SIdTaken = QStringLiteral("MODIFICATION_ID %1 is already in use.");
 } // namespace maint
 
 /// The table the program keeps its modifications in.
@@ -109,7 +130,8 @@ struct ModificationRow : ModificationRecord
 };
 
 /// Which rows a list shows.
-enum class ModificationFilter { ShowAll, ShowIncomplete, SecureSsnOnly };
+/// Which rows a list shows; Everything is the table without a filter.
+enum class ModificationFilter { ShowAll, ShowIncomplete, SecureSsnOnly, Everything };
 
 /// The schema version each script of schema/sql is stamped with, by its number: the first
 /// script of a version and the version, in order. A script numbered past the last entry's
@@ -191,6 +213,25 @@ public:
     /// Adds a record to the in-memory list only (a row stored from the migration service).
     void appendListRecord(const ModificationRecord &record);
     const std::map<int, ModificationRecord> &listRecords() const { return m_list; }
+
+    // Editing the list and the table together (the administrator's Advanced page). Each call
+    // writes the table at once, committed.
+
+    /// Takes an edited list record: the list keeps it, and for a positive identifier the
+    /// table row of that identifier takes its description, action, statement, entity type and
+    /// name, replace and rebuild flags, group and OPTIONAL. The row's outcome stays.
+    void postListRecord(const ModificationRecord &record);
+    /// A new row numbered after the list's last record, with 'F' flags (OPTIONAL 'T' and group
+    /// SECURE_SSN for `secureSsn`), in the table and the list. Returns its record.
+    ModificationRecord insertNewRecord(bool secureSsn);
+    /// Deletes the table row and the list record of the identifier.
+    void deleteRecord(int id);
+    /// Gives a row a new identifier, in the list and the table. Raises when the new identifier
+    /// is taken.
+    void changeRecordId(int oldId, int newId);
+    /// Rebuilds the list from every table row in identifier order (flags of the rebuild 'F',
+    /// no group, OPTIONAL 'F'); returns the number of records.
+    int rebuildListFromTable();
 
     /// The table's rows under a filter, in identifier order.
     QList<ModificationRow> rows(ModificationFilter filter) const;

@@ -1515,7 +1515,9 @@ void TCustomMainForm::FormShow()
     SetTwoDigitYearOptions();
 
     ShowStep(QStringLiteral("database version"));
-    CurrentDBVersion = OptionText(QStringLiteral("DBVersion")).toDouble();
+    // Invariant text ("1.48"); a comma written under a decimal-comma locale reads the same.
+    CurrentDBVersion =
+        OptionText(QStringLiteral("DBVersion")).trimmed().replace(u',', u'.').toDouble();
     LocalNumber = OptionText(QStringLiteral("LocalNumber"));
 
     ShowStep(QStringLiteral("pdf printer"));

@@ -299,9 +299,8 @@ StartupSequence::StartupSequence(QStringList arguments) : m_arguments(std::move(
     m_steps.createSettings = [] {
         if (!INIForm)
             INIForm = new TINIForm();
-        // Schema maintenance belongs to a later subsystem, which registers its form class.
-        if (const TFormType maintenance = FindFormType(QStringLiteral("TDBMaintenanceForm")))
-            TFormUtility::CreateOrReadForm(maintenance, 0);
+        // The schema maintenance window is made when the main window shows it, not here: a
+        // spare hidden copy only cost start-up time.
     };
     m_steps.login = [] { SecurityOK(); };
     m_steps.setTitle = [this](TForm *mainForm) {

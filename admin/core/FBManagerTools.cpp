@@ -1,5 +1,9 @@
 #include "admin/core/FBManagerTools.h"
 
+#include "controls/core/zbvCryptoUtil.h"
+#include "platform/core/EnvironmentService.h"
+#include "platform/core/Exception.h"
+#include "platform/core/IniFile.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -236,6 +240,61 @@ QString ActiveConnectionsMessage(const QString &databasePath,
             connection.application);
     return msg::SActiveConnections.arg(databasePath, descriptions) +
            (connections.size() == 1 ? msg::SOneUserMustDisconnect : msg::SUsersMustDisconnect);
+}
+
+namespace {
+/// The file name part of a name written with "\\" or "/" between folders.
+QString fileNamePart(const QString &name)
+{
+    return name.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+}
+} // namespace
+
+QString GetCustomPassword(const QString &path, const QString &iniFileName)
+{
+    const TMemIniFile ini(QDir(path).filePath(fileNamePart(iniFileName)));
+    const QString stored = ini.ReadString(QStringLiteral("Custom"), QStringLiteral("Data"), {});
+    if (stored.trimmed().isEmpty())
+        return {};
+    try {
+        return Decrypt(stored);
+    } catch (const Exception &) {
+        qWarning("The custom administrator password cannot be decrypted with this workstation's "
+                 "key; it is not used.");
+        return {};
+    }
+}
+
+void SetCustomPassword(const QString &password, const QString &path, const QString &iniFileName)
+{
+    TIniFile ini(QDir(path).filePath(fileNamePart(iniFileName)));
+    ini.WriteString(QStringLiteral("Custom"), QStringLiteral("Data"),
+                    password.trimmed().isEmpty() ? QString() : Encrypt(password));
+}
+
+QString InstalledCustomPassword()
+{
+    return GetCustomPassword(QDir(Environment().programDirectory()).filePath(QStringLiteral("..")),
+                             CustomPasswordIniName);
+}
+
+QString ProgramDataIniFile()
+{
+    const QFileInfo program(Environment().programFile());
+    return QDir(program.absolutePath())
+        .filePath(program.completeBaseName() + QStringLiteral("_data.ini"));
+}
+
+int MonitorPort()
+{
+    return TMemIniFile(ProgramDataIniFile())
+        .ReadInteger(QStringLiteral("Database"), QStringLiteral("MonitorPort"), 3051);
+}
+
+int LocalSiteNumber()
+{
+    return TMemIniFile(ProgramDataIniFile())
+        .ReadInteger(QStringLiteral("Settings"), QStringLiteral("LocalNumber"), 0);
 }
 
 } // namespace admin

@@ -177,4 +177,23 @@ QString ActiveConnectionsMessage(const QString &databasePath,
                                  const std::vector<OtherConnection> &connections,
                                  const std::function<QString(const QString &)> &computerName);
 
+/// The site's own administrator password: key "Data" of section "Custom" in the file
+/// `path` + "/" + the file name part of `iniFileName`, encrypted with the program's cipher.
+/// Blank when absent (or when it does not decrypt with this workstation's key). Never logged.
+QString GetCustomPassword(const QString &path, const QString &iniFileName);
+/// Writes the password encrypted (a blank password is written blank).
+void SetCustomPassword(const QString &password, const QString &path, const QString &iniFileName);
+/// The file the custom password lives in, beside the program's folder.
+inline const QString CustomPasswordIniName = QStringLiteral("TallyhallUtils_.ini");
+/// The custom password of this installation ("..\TallyhallUtils_.ini" from the program's
+/// folder); installed as the framework's custom administrator password source.
+QString InstalledCustomPassword();
+
+/// The program's data ini file ("<program>_data.ini" beside the program).
+QString ProgramDataIniFile();
+/// [Database] MonitorPort of the data ini file, 3051 when missing.
+int MonitorPort();
+/// [Settings] LocalNumber of the data ini file, 0 when missing.
+int LocalSiteNumber();
+
 } // namespace admin

@@ -35,3 +35,19 @@ th_add_test(tst_admin_dbmaint_window SOURCES tst_admin_dbmaint_window.cpp
 th_add_test(tst_admin_webdbmaint SOURCES tst_admin_webdbmaint.cpp
     ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
     LIBS th_admin_core th_testsupport LABEL db TIMEOUT 120)
+# The server monitor service client against a local HTTP server: backslashes as "%5C", the
+# answer's format and errors, the client identifier, refusals without a request, the status.
+th_add_test(tst_admin_servermonitor SOURCES tst_admin_servermonitor.cpp
+    ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
+    LIBS th_admin_core th_testsupport OpenSSL::Crypto LABEL unit TIMEOUT 60)
+# The manager with the monitor service (a local HTTP server): buttons by status, a refused
+# shut-down that sends nothing, leaving a shut-down database, sending the backup home.
+th_add_test(tst_admin_fbmanager_monitor SOURCES tst_admin_fbmanager_monitor.cpp
+    ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
+    LIBS th_admin th_testsupport LABEL ui TIMEOUT 120)
+# The self-update in temporary folders: signed packages from a local HTTPS server (good,
+# tampered, wrongly signed, unsigned, escaping entries, a failure part-way), backup names, the
+# folder update's comparison, the running program's backup and restart, the dialog.
+th_add_test(tst_admin_selfupdate SOURCES tst_admin_selfupdate.cpp
+    ${CMAKE_SOURCE_DIR}/controls/tests/HttpTestServer.cpp
+    LIBS th_admin th_testsupport OpenSSL::Crypto PkgConfig::LIBZIP LABEL ui TIMEOUT 120)

@@ -6,18 +6,24 @@
 #include "admin/DatabaseAdminInstall.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
+#include "framework/core/Ini.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "schema/DatabaseBuilder.h"
 #include "schema/SchemaMaintenance.h"
 #include "schema/SqlScript.h"
+#include "shell/Startup.h"
 #include "shell/core/CustYvqMAIN.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -116,6 +122,9 @@ private slots:
     void atTheRequiredVersionNothingIsRecorded();
     void updateNowRecordsTheVersionInvariantly();
     void olderDatabaseReachesTheNewSchema();
+    void advancedPageEditsListAndTable();
+    void advancedEditorsNeedADevelopmentWorkstation();
+    void startUpMakesNoMaintenanceWindow();
 
 private:
     ScriptedPromptService m_prompts;
@@ -274,6 +283,179 @@ void AdminDBMaintWindowTest::olderDatabaseReachesTheNewSchema()
                                            "OPTION_CODE = 'DBVersion'"))
                  .toString(),
              QStringLiteral("1.48"));
+}
+
+void AdminDBMaintWindowTest::advancedPageEditsListAndTable()
+{
+    QTemporaryDir folder;
+    testsupport::TestDatabase db;
+    facadetest::Connected connected(db);
+    connected.folder.environment.setVariable(dbmaint_messages::SDevelopmentVariable,
+                                             QStringLiteral("1"));
+    const auto tableRow = [&db](int id) {
+        return db
+            .queryRows(QStringLiteral("select MODIFICATION_DESCRIPTION, ENTITY_TYPE, "
+                                      "MAINTENANCE_ACTION, ENTITY_NAME, REPLACE_IF_EXISTS, "
+                                      "SQL_STATEMENT, COMPLETED from "
+                                      "YVQ_DATABASE_MODIFICATIONS where MODIFICATION_ID = ") +
+                       QString::number(id))
+            .value(0);
+    };
+    const int last = schema::shippedModifications().last().id;
+    double existing = 1.48;
+    bool seen = false;
+    whenShown([&](TCustDBMaintenanceForm *form) {
+        seen = true;
+        QVERIFY(form->EngageSuperPowers1->Visible() && form->EngageSuperPowers1->Checked());
+        QVERIFY(form->EditorsWritable());
+        QVERIFY(!form->IDEditBtn->isHidden() && !form->SaveToFileBtn->isHidden());
+        QVERIFY(!form->SpecialBtn->isHidden());
+
+        // A new row takes the number after the list's last and shows under "Show Incomplete".
+        form->NavInsertBtn->Click();
+        QCOMPARE(form->IDEdit->Text(), QString::number(last + 1));
+        QCOMPARE(tableRow(last + 1).value(6), QStringLiteral("F"));
+        QTest::keyClicks(form->DescriptionEdit, QStringLiteral("Advanced page row"));
+        QTest::keyClicks(form->EntityNameEdit, QStringLiteral("GEN_ADVANCED_PAGE"));
+        form->SQLStatementMemo->SetText(QStringLiteral("create generator GEN_ADVANCED_PAGE"));
+        // EXECUTE on a table is no combination the engine knows: the user is told at once.
+        m_prompts.expectMessage(mrOk, schema::maint::SCombinationNotHandled);
+        form->EntityTypeCombo->SetText(QStringLiteral("TABLE"));
+        form->ActionCombo->SetText(QStringLiteral("EXECUTE"));
+        QVERIFY(!form->CheckActionEntity());
+        form->EntityTypeCombo->SetText(QStringLiteral("SCRIPT"));
+        QVERIFY(form->CheckActionEntity());
+        QVERIFY(form->Editing());
+        form->NavPostBtn->Click();
+        QVERIFY(!form->Editing());
+        QCOMPARE(tableRow(last + 1),
+                 (QStringList{"Advanced page row", "SCRIPT", "EXECUTE", "GEN_ADVANCED_PAGE", "F",
+                              "create generator GEN_ADVANCED_PAGE", "F"}));
+        QCOMPARE(form->Engine()->listRecords().at(last + 1).statement,
+                 QStringLiteral("create generator GEN_ADVANCED_PAGE"));
+
+        // The id editor moves the row in list and table; a non-number is refused.
+        QVERIFY_THROWS_EXCEPTION(Exception, form->ChangeCurrentId(QStringLiteral("x1")));
+        QVERIFY_THROWS_EXCEPTION(Exception, form->ChangeCurrentId(QString::number(last)));
+        form->ChangeCurrentId(QStringLiteral("9500"));
+        QCOMPARE(form->IDEdit->Text(), QStringLiteral("9500"));
+        QVERIFY(tableRow(last + 1).isEmpty());
+        QCOMPARE(tableRow(9500).value(0), QStringLiteral("Advanced page row"));
+        QVERIFY(form->Engine()->listRecords().count(9500));
+
+        m_prompts.expectMessage(mrOk, schema::maint::SUpgradeSuccessful);
+        form->ExecuteOneBtn->Click();
+        QCOMPARE(db.queryValue(QStringLiteral("select count(*) from RDB$GENERATORS where "
+                                              "RDB$GENERATOR_NAME = 'GEN_ADVANCED_PAGE'"))
+                     .toInt(),
+                 1);
+        QCOMPARE(tableRow(9500).value(6), QStringLiteral("T"));
+
+        // "Save To File" keeps the list in the client dataset's file.
+        m_prompts.expectMessage(mrOk, dbmaint_messages::SFileSaved);
+        form->SaveToFileClick(folder.path());
+        TClientDataSet saved;
+        saved.LoadFromFile(folder.filePath(dbmaint_messages::SListFileName));
+        QCOMPARE(saved.RecordCount(), int(form->Engine()->listRecords().size()));
+        QVERIFY(saved.Locate(QStringLiteral("MODIFICATION_ID"), Variant(9500)));
+        QCOMPARE(saved.FieldByName(QStringLiteral("ENTITY_NAME"))->AsString(),
+                 QStringLiteral("GEN_ADVANCED_PAGE"));
+
+        // Moving on posts the edits into the row that was edited.
+        form->ShowAllRB->SetChecked(true);
+        const QList<schema::ModificationRecord> shipped = schema::shippedModifications();
+        form->SelectId(shipped.at(0).id);
+        const QString secondBefore = tableRow(shipped.at(1).id).value(0);
+        QTest::keyClicks(form->DescriptionEdit, QStringLiteral(" (checked)"));
+        form->NavNextBtn->Click();
+        QTRY_COMPARE(form->IDEdit->Text(), QString::number(shipped.at(1).id));
+        QCOMPARE(tableRow(shipped.at(0).id).value(0), shipped.at(0).description + " (checked)");
+        QCOMPARE(tableRow(shipped.at(1).id).value(0), secondBefore);
+
+        // "Special" rebuilds the list from every row of the table.
+        m_prompts.expectMessage(mrOk, dbmaint_messages::SSpecialWarning);
+        m_prompts.expectMessage(mrOk,
+                                dbmaint_messages::SSpecialDone +
+                                    QString::number(schema::shippedModifications().size() + 1));
+        form->SpecialBtn->Click();
+        QCOMPARE(form->Engine()->listRecords().at(9500).optional, QStringLiteral("F"));
+
+        // Deleting the row takes it from list and table.
+        form->SelectId(9500);
+        QCOMPARE(form->IDEdit->Text(), QStringLiteral("9500"));
+        m_prompts.expectMessage(mrOk, dbmaint_messages::SDeleteRecord);
+        form->NavDeleteBtn->Click();
+        QVERIFY(tableRow(9500).isEmpty());
+        QVERIFY(!form->Engine()->listRecords().count(9500));
+
+        const QString shots = qEnvironmentVariable("TH_SHOTS");
+        if (!shots.isEmpty()) {
+            form->ShowAllRB->SetChecked(true);
+            form->SelectId(schema::shippedModifications().first().id);
+            form->PageControl1->SetActivePage(form->AdvancedSheet);
+            form->grab().save(QDir(shots).filePath(QStringLiteral("dbmaint-advanced.png")));
+            form->PageControl1->SetActivePage(form->AutoUpdateSheet);
+            form->grab().save(QDir(shots).filePath(QStringLiteral("dbmaint-auto-update.png")));
+        }
+        // Without the super powers the editors are read-only and the tools hidden.
+        form->EngageSuperPowers1->SetChecked(false);
+        form->ApplySuperPowers();
+        QVERIFY(!form->EditorsWritable());
+        QVERIFY(form->DescriptionEdit->isReadOnly());
+        QVERIFY(form->SpecialBtn->isHidden() && form->IDEditBtn->isHidden());
+        QVERIFY(!form->NavInsertBtn->isEnabled());
+    });
+    ShowDBMaintenance(true, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
+                      existing, 1.48);
+    QVERIFY(seen);
+}
+
+void AdminDBMaintWindowTest::advancedEditorsNeedADevelopmentWorkstation()
+{
+    testsupport::TestDatabase db;
+    facadetest::Connected connected(db);
+    connected.folder.environment.unsetVariable(dbmaint_messages::SDevelopmentVariable);
+    double existing = 1.48;
+    bool seen = false;
+    whenShown([&](TCustDBMaintenanceForm *form) {
+        seen = true;
+        QVERIFY(form->AdvancedSheet->TabVisible());
+        QVERIFY(!form->EditorsWritable());
+        QVERIFY(form->DescriptionEdit->isReadOnly() && form->SQLStatementMemo->isReadOnly());
+        QVERIFY(form->IDEditBtn->isHidden() && form->SaveToFileBtn->isHidden());
+        QVERIFY(!form->NavInsertBtn->isEnabled() && !form->NavDeleteBtn->isEnabled());
+        const int before = int(form->Engine()->listRecords().size());
+        form->InsertRecord();
+        form->ChangeCurrentId(QStringLiteral("9600"));
+        QCOMPARE(int(form->Engine()->listRecords().size()), before);
+        // A click with Shift held on the messages shows "Save To File".
+        QTest::mouseClick(form->MessagesMemo->viewport(), Qt::LeftButton, Qt::ShiftModifier);
+        QVERIFY(!form->SaveToFileBtn->isHidden());
+    });
+    ShowDBMaintenance(true, QStringLiteral("Tallyhall32Q"), schema::SModificationTableName,
+                      existing, 1.48);
+    QVERIFY(seen);
+    QCOMPARE(db.queryValue(QStringLiteral("select count(*) from YVQ_DATABASE_MODIFICATIONS where "
+                                          "MODIFICATION_ID = 9600"))
+                 .toInt(),
+             0);
+}
+
+void AdminDBMaintWindowTest::startUpMakesNoMaintenanceWindow()
+{
+    // The window is made when the main window shows it; start-up makes no spare copy.
+    const bool hadIni = INIForm != nullptr;
+    StartupSequence startup({QStringLiteral("tallyhall")});
+    startup.steps().createSettings();
+    const auto freeIni = qScopeGuard([hadIni] {
+        if (!hadIni) {
+            delete INIForm;
+            INIForm = nullptr;
+        }
+    });
+    for (QWidget *widget : QApplication::allWidgets())
+        QVERIFY2(!qobject_cast<TCustDBMaintenanceForm *>(widget),
+                 "start-up made a maintenance window");
 }
 
 QTEST_MAIN(AdminDBMaintWindowTest)

@@ -2,8 +2,11 @@
 // names and where backups and their logs go, and the refusal message for other connections.
 
 #include "admin/core/FBManagerTools.h"
+#include "platform/core/SettableEnvironment.h"
 
+#include <QDir>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class AdminFBManagerRulesTest : public QObject
@@ -19,6 +22,7 @@ private slots:
     void backupFiles_data();
     void backupFiles();
     void connectionsMessage();
+    void customPasswordKeptEncrypted();
 };
 
 void AdminFBManagerRulesTest::gfixSwitches_data()
@@ -168,6 +172,42 @@ void AdminFBManagerRulesTest::connectionsMessage()
         QStringLiteral("/db/u.fdb"), {{"MARY", "10.1.1.5", "a"}, {"100% SURE", "", "b"}}, name);
     QVERIFY(two.endsWith(fbmanager_messages::SUsersMustDisconnect));
     QVERIFY(two.contains(QStringLiteral("User Name\t: 100% SURE")));
+}
+
+namespace {
+QStringList &loggedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+} // namespace
+
+void AdminFBManagerRulesTest::customPasswordKeptEncrypted()
+{
+    QTemporaryDir site;
+    QVERIFY(QDir(site.path()).mkpath(QStringLiteral("program")));
+    SettableEnvironment environment;
+    environment.setProgramFile(site.filePath(QStringLiteral("program/tallyhall")));
+    EnvironmentScope scope(environment);
+    const QString password = QStringLiteral("Sitew1de-Secret");
+    loggedLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { loggedLines() << text; });
+    // The file name's folders do not matter: the file lies in the folder given.
+    admin::SetCustomPassword(password, site.path(), QStringLiteral("..\\TallyhallUtils_.ini"));
+    const QString read = admin::InstalledCustomPassword();
+    qInstallMessageHandler(previous);
+    QCOMPARE(read, password);
+    QFile file(site.filePath(admin::CustomPasswordIniName));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QVERIFY(stored.contains("[Custom]"));
+    QVERIFY(!stored.contains(password.toUtf8()));
+    for (const QString &line : loggedLines())
+        QVERIFY2(!line.contains(password), qPrintable(line));
+    // A blank password is stored blank and reads as none.
+    admin::SetCustomPassword(QString(), site.path(), admin::CustomPasswordIniName);
+    QCOMPARE(admin::GetCustomPassword(site.path(), admin::CustomPasswordIniName), QString());
 }
 
 QTEST_GUILESS_MAIN(AdminFBManagerRulesTest)

@@ -252,7 +252,6 @@ TzbvOptionRange OptionIntegerRange(const QString &name)
         // Minutes of a whole day at most.
         {"AutoShutdownMinutes", {0, 1440}},
         {"LastBatchID", {0, std::numeric_limits<int>::max()}},
-        {"DBVersion", {0, std::numeric_limits<int>::max()}},
     };
     for (const Entry &entry : ranges)
         if (name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)

@@ -3,6 +3,7 @@
 
 #include "framework/core/OptionCatalogue.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -51,6 +52,7 @@ private slots:
     void declaredItems_data();
     void declaredItems();
     void declaringTwiceRedeclares();
+    void databaseVersionIsInvariantText();
     void groupsComeFirst();
     void namesOfOtherPartsAreDeclared();
     void everyNameTheProgramReadsIsDeclared();
@@ -174,7 +176,7 @@ void TestCatalogueOptions::declaredItems_data()
     row("InteractiveDivisionMode", odtString, otAdminCanAllowOverride, "0", "Verify");
     row("InteractiveAddressMode", odtInteger, otAdminCanAllowOverride, "0", "Verify");
     row("WebDuesEnabled", odtBoolean, otPersonalOverrideOK, "FALSE", "Startup");
-    row("DBVersion", odtInteger, otAdminOnly, "1.0", "System");
+    row("DBVersion", odtString, otAdminOnly, "1.0", "System");
     row("LocalTelephone", odtString, otAdminOnly, "Local Telephone (Set in Options)", "ID");
     row("HelpFilename", odtString, otPersonalOverrideOK, "Yvqhelp.chm", "");
     row("WebUserEditorAdminAccess", odtString, otPersonalOverrideOK, "Member,Staff", "");
@@ -204,6 +206,20 @@ void TestCatalogueOptions::declaredItems()
     QCOMPARE(item->FactoryDefault(), factoryDefault);
     QCOMPARE(item->Group(), group);
     QCOMPARE(item->Encrypted(), FindCatalogueEntry(name)->Encrypted);
+}
+
+void TestCatalogueOptions::databaseVersionIsInvariantText()
+{
+    // The schema maintenance writes "1.48"; the options window checks what it shows against the
+    // declared kind, and a whole number would call every stored version wrong.
+    TzbvNoFormOptions options;
+    options.setObjectName(QStringLiteral("Options"));
+    CreateCatalogueOptions(options);
+    TzbvNoFormOptionItem *item = options.OptionByName(QStringLiteral("DBVersion"));
+    QVERIFY(item);
+    QCOMPARE(item->DataType(), odtString);
+    for (const QString &stored : {QStringLiteral("1.47"), QStringLiteral("1.48")})
+        QCOMPARE(OptionValueProblem(*item, stored), QString());
 }
 
 void TestCatalogueOptions::declaringTwiceRedeclares()

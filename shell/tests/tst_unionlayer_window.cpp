@@ -559,6 +559,7 @@ void UnionLayerWindowTest::versionGate_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("steps");
     QTest::newRow("equal") << "1.48" << QStringList{"user details"};
+    QTest::newRow("decimal comma") << "1,48" << QStringList{"user details"};
     QTest::newRow("lower") << "1.47"
                            << QStringList{"maintenance YVQ_Database_Modifications", "user details"};
 }
