@@ -36,7 +36,7 @@ namespace {
 const QStringList decisionNames = {QStringLiteral("Undecided"), QStringLiteral("Accept"),
                                    QStringLiteral("Discard")};
 
-/// The picture of a decision: none for Undecided, a tick for Accept, a cross for Discard.
+/// The picture of a decision: none for Undecided, a tick for Accept, a bin for Discard.
 QIcon decisionIcon(int Decision)
 {
     QStyle *style = QApplication::style();
@@ -46,7 +46,7 @@ QIcon decisionIcon(int Decision)
     case wmDiscard:
         return style->standardIcon(QStyle::SP_DialogDiscardButton);
     default:
-        return style->standardIcon(QStyle::SP_DialogResetButton);
+        return QIcon();
     }
 }
 
@@ -300,6 +300,20 @@ void TCustWebModifyEditorForm::setRowDecision(TzbvSQLDataSet *List, int Decision
     List->Edit();
     List->FieldByName(QStringLiteral("POST_STATUS"))->SetAsInteger(Decision);
     List->Post();
+    // An employer's change is on both pages; both show the decision made on either.
+    TzbvSQLDataSet *other = List == MemberChangesSDS ? EmployerChangesSDS : MemberChangesSDS;
+    if (!other->Active() || other->IsEmpty())
+        return;
+    const Variant id = List->FieldByName(QStringLiteral("WEB_MODIFY_TABLE_ID"))->Value();
+    const int current = other->RecNo();
+    other->DisableControls();
+    if (other->Locate(QStringLiteral("WEB_MODIFY_TABLE_ID"), id)) {
+        other->Edit();
+        other->FieldByName(QStringLiteral("POST_STATUS"))->SetAsInteger(Decision);
+        other->Post();
+    }
+    other->SetRecNo(current);
+    other->EnableControls();
 }
 
 void TCustWebModifyEditorForm::SelectAllClick()

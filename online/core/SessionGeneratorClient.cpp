@@ -14,7 +14,7 @@
 
 namespace sgmsg = session_generator_messages;
 
-Q_LOGGING_CATEGORY(lcSessionGenerator, "tallyhall.online.session")
+Q_LOGGING_CATEGORY(lcSessionGenerator, "tallyhall.online.session", QtWarningMsg)
 
 namespace online {
 

@@ -251,6 +251,10 @@ void OnlineWebModifyTest::employerDecisionsPosted()
     form->ChangesPageControl->SetActivePage(form->EmployerTabSheet);
     QCOMPARE(form->CurrentList(), form->EmployerChangesSDS);
     decide(form, 7, online::wmAccept);
+    // The member page, which lists every change, shows the same decision.
+    QVERIFY(form->MemberChangesSDS->Locate(QStringLiteral("WEB_MODIFY_TABLE_ID"), Variant(7)));
+    QCOMPARE(form->MemberChangesSDS->FieldByName(QStringLiteral("POST_STATUS"))->AsInteger(),
+             int(online::wmAccept));
     // Posted from the member page as well as from its own.
     form->ChangesPageControl->SetActivePage(form->MemberTabSheet);
     form->PostSelectedBtn->click();
