@@ -1484,7 +1484,7 @@ void TCustWebUserEditorForm::SetupLoginHelper()
         FLoginHelper->RequestingRole = zbv->GetCurrentRole();
     }
     FLoginHelper->UserAgent = QCoreApplication::applicationFilePath();
-    FLoginHelper->SourceIP = LocalIP();
+    // The machine's address is looked up when a login needs it, not on every hook-up.
 }
 
 bool TCustWebUserEditorForm::LoginAllowed() const
@@ -1516,6 +1516,8 @@ void TCustWebUserEditorForm::LoginWithHelper()
     if (!FLoginHelper)
         SetupLoginHelper();
     TWaitCursor wait;
+    if (FLoginHelper->SourceIP.isEmpty())
+        FLoginHelper->SourceIP = LocalIP();
     if (Editing())
         WebUserSDS->Post();
     const QString userName = WebUserName();
@@ -1523,7 +1525,7 @@ void TCustWebUserEditorForm::LoginWithHelper()
     // written together or not at all.
     const QString sessionId = FLoginHelper->LoginUser(userName, WebUserType(), WebUserId());
 
-    auto *progress = new TWebLoginProgress(this);
+    auto *progress = new TWebLoginProgress(nullptr);
     FLoginProgress = progress;
     const th::ScopeGuard freeProgress([this, progress] {
         FLoginProgress = nullptr;

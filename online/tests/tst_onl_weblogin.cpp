@@ -115,6 +115,7 @@ private slots:
     void failedInsertLeavesNothing();
     void loginRightRequired();
     void statusProcedureQualifies();
+    void employerContactLogin();
 };
 
 void OnlineWebLoginTest::initTestCase()
@@ -378,6 +379,51 @@ void OnlineWebLoginTest::statusProcedureQualifies()
     QCOMPARE(value(QStringLiteral(
                  "SELECT REQUEST_INFO FROM WEB_REQUEST WHERE PATH_INFO = '/desktoplogin'")),
              QStringLiteral("Tallyhall Desktop login by user: CLERK1 role: CLERK."));
+}
+
+void OnlineWebLoginTest::employerContactLogin()
+{
+    for (const char *sql :
+         {"DELETE FROM EMPLOYER_CONTACT WHERE EMPLOYER_CONTACT_TABLE_ID = 77",
+          "UPDATE OR INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, INACTIVE_RECORD) VALUES "
+          "('PIER9', 'Pier Nine', 'F') MATCHING (EMPLOYER_CODE)",
+          "INSERT INTO EMPLOYER_CONTACT (EMPLOYER_CONTACT_TABLE_ID, EMPLOYER_CODE) VALUES (77, "
+          "'PIER9')",
+          "INSERT INTO WEB_USER (WEB_USER_NAME, WEB_USER_PASSWORD, OVERRIDE_FLAGS, "
+          "EMPLOYER_CONTACT_TABLE_ID) VALUES ('BOSS@PIER9', 'x', 65540, 77)"})
+        facadetest::run(m_office->db, QString::fromUtf8(sql));
+    EditorUnderTest t(options(), 901);
+    TWebLoginHelper *helper = t.editor->LoginHelper();
+    helper->RequestingUser = QStringLiteral("CLERK1");
+    helper->RequestingRole = QStringLiteral("CLERK");
+    const QString contactRows = QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM WEB_SESSION_HISTORY WHERE WEB_USER_NAME = 'BOSS@PIER9') || "
+        "'/' || (SELECT COUNT(*) FROM WEB_REQUEST WHERE REQUEST_INFO CONTAINING 'BOSS@PIER9') || "
+        "'/' || OVERRIDE_FLAGS FROM WEB_USER WHERE WEB_USER_NAME = 'BOSS@PIER9'");
+    // The contact's employer no longer active: refused with the procedure's reason, nothing
+    // written.
+    facadetest::run(m_office->db,
+                    QStringLiteral("UPDATE EMPLOYER SET INACTIVE_RECORD = 'T' WHERE "
+                                   "EMPLOYER_CODE = 'PIER9'"));
+    try {
+        helper->LoginEmployerContact(77);
+        QFAIL("no refusal");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), loginmsg::SContactNotAllowed +
+                                  QStringLiteral("Your employer record is no longer active"));
+    }
+    QCOMPARE(value(contactRows), QStringLiteral("0/0/65540"));
+    facadetest::run(m_office->db,
+                    QStringLiteral("UPDATE EMPLOYER SET INACTIVE_RECORD = 'F' WHERE "
+                                   "EMPLOYER_CODE = 'PIER9'"));
+    const QString sid = helper->LoginEmployerContact(77);
+    QCOMPARE(value(contactRows), QStringLiteral("1/1/65536"));
+    QCOMPARE(value(QStringLiteral("SELECT CURRENT_SESSION_ID FROM WEB_USER WHERE WEB_USER_NAME = "
+                                  "'BOSS@PIER9'")),
+             sid);
+    QVERIFY(value(QStringLiteral("SELECT REQUEST_INFO FROM WEB_REQUEST WHERE SESSION_ID = '") +
+                  sid + QLatin1Char('\''))
+                .endsWith(QStringLiteral("by staff user: CLERK1 role: CLERK.")));
 }
 
 QTEST_MAIN(OnlineWebLoginTest)
