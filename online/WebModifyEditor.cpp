@@ -218,8 +218,11 @@ void TCustWebModifyEditorForm::buildPage(TTabSheet *Page, TzbvSQLDataSet *List, 
     Combo->SetItemIndex(-1);
     TComboBox *combo = Combo;
     Combo->OnChange = [this, combo](TObject *) {
-        if (combo->ItemIndex() >= 0)
-            RunGuarded(this, [this, combo] { SetDecision(combo->ItemIndex()); });
+        if (combo->ItemIndex() < 0)
+            return;
+        RunGuarded(this, [this, combo] { SetDecision(combo->ItemIndex()); });
+        // Empty again, so the same decision can be chosen for the next rows.
+        combo->SetItemIndex(-1);
     };
 
     Grid = new TzbvDBGrid(Page);
