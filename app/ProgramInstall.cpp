@@ -43,6 +43,7 @@
 #include "members/lists/MemberListsInstall.h"
 #include "members/query/GeneralMemberQuery.h"
 #include "members/zbvSearchMember.h"
+#include "online/MemberWebView.h"
 #include "online/OnlineInstall.h"
 #include "organisation/CodeGroupInstall.h"
 #include "organisation/EmployerInstall.h"
@@ -147,6 +148,7 @@ void InstallProgramParts()
     InstallDocumentForms();
     InstallSharePointLogin();
     InstallOnlineServices();
+    InstallMemberWebView();
     InstallImportForms();
     // Last: the printing services chain onto the main-window and frame services installed above.
     InstallOutput();

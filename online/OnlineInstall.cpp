@@ -2,6 +2,7 @@
 
 #include "framework/core/MemberStyleServices.h"
 #include "online/UpdateDistrictDlg.h"
+#include "online/WebModifyEditor.h"
 #include "online/WebUserEditorHost.h"
 #include "online/core/OnlineAddressCorrector.h"
 #include "online/core/OrvekClient.h"
@@ -13,4 +14,5 @@ void InstallOnlineServices()
         [] { return std::make_unique<online::TOnlineAddressCorrector>(); });
     InstallUpdateDistrictDlg();
     InstallMemberWebEditor();
+    InstallWebModifyEditor();
 }

@@ -1,31 +1,40 @@
 #include "online/WebUserEditor.h"
 
 #include "comms/CustzbvEmail.h"
+#include "controls/core/WinsockUtils.h"
 #include "controls/core/zbvCryptoUtil.h"
 #include "controls/core/zbvRegExUtils.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "data/core/zbvSecurityBits.h"
 #include "data/zbvDatabase.h"
 #include "framework/ChoiceFormParts.h"
+#include "framework/core/GlobalOptionsAdapter.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "online/WebLoginProgress.h"
+#include "online/core/WebLoginHelper.h"
 #include "online/core/WebRequestTranslator.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
+#include "platform/sql/TransactionScope.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QRandomGenerator>
 #include <QStyledItemDelegate>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 
@@ -218,6 +227,14 @@ TCustWebUserEditorForm::TCustWebUserEditorForm(QWidget *AOwner, TDataSource *Pri
     HookUpDetails(PrimarySource);
 }
 
+std::function<bool(const QUrl &Url)> &online::WebBrowserOpener()
+{
+    static std::function<bool(const QUrl &)> opener = [](const QUrl &Url) {
+        return QDesktopServices::openUrl(Url);
+    };
+    return opener;
+}
+
 TCustWebUserEditorForm::~TCustWebUserEditorForm()
 {
     // The datasets go with the panel's children; their last events must not reach it.
@@ -342,10 +359,7 @@ void TCustWebUserEditorForm::build()
     ResetPasswordBtn->OnClick = guarded(&TCustWebUserEditorForm::ResetPasswordBtnClick);
     SaveButton->OnClick = guarded(&TCustWebUserEditorForm::SaveButtonClick);
     RevertButton->OnClick = guarded(&TCustWebUserEditorForm::RevertButtonClick);
-    // Staff login to the portal is not part of this program yet.
-    LoginBitBtn->OnClick = [this](TObject *) {
-        RunGuarded(this, [] { ShowMessage(QStringLiteral("Feature not enabled")); });
-    };
+    LoginBitBtn->OnClick = [this](TObject *) { RunGuarded(this, [this] { LoginWithHelper(); }); };
     HighlightSessionBtn->OnClick = [this](TObject *) {
         RunGuarded(this, [this] { SetHighlightSessionWebActivityMode(true); });
     };
@@ -359,6 +373,11 @@ void TCustWebUserEditorForm::build()
     WebUserSDS->AfterPost = [this](TDataSet *) { afterAccountPost(); };
     WebUserSDS->BeforePost = [this](TDataSet *) { beforeAccountPost(); };
     WebUserSDS->OnNewRecord = [this](TDataSet *) { newAccountRecord(); };
+    WebUserSDS->OnConcurrencyError = [this](TzbvSQLDataSet *DataSet, TPostErrorSet,
+                                            TStringList &BadFields, TStringList &ServerValues,
+                                            TReconcileAction &Action) {
+        AccountConcurrencyError(DataSet, BadFields, ServerValues, Action);
+    };
     WebUserSource->OnDataChange = [this](TObject *, TField *Field) {
         if (Field && WebUserSDS->Active())
             SetControlsEnabled();
@@ -1205,6 +1224,7 @@ void TCustWebUserEditorForm::HookUpDetails(TDataSource *DataSource)
         MemberWebStatusLabel->setVisible(true);
         MemberWebStatusMemo->setVisible(true);
     }
+    SetupLoginHelper();
     BuildWebUserControlGroupBox();
     FHookedUp = true;
     EstablishMasterDetail(DataSource);
@@ -1384,6 +1404,30 @@ void TCustWebUserEditorForm::SetControls(bool Exists)
         child->setEnabled(Exists);
 }
 
+void TCustWebUserEditorForm::AccountConcurrencyError(TzbvSQLDataSet *DataSet,
+                                                     TStringList &BadFields,
+                                                     TStringList &ServerFieldValues,
+                                                     TReconcileAction &Action)
+{
+    const QString passwordName = QStringLiteral("WEB_USER_PASSWORD");
+    const QString flagsName = QStringLiteral("OVERRIDE_FLAGS");
+    TField *flags = DataSet->FieldByName(flagsName);
+    const bool flagsDiffer = BadFields.IndexOf(flagsName) >= 0;
+    if (BadFields.IndexOf(passwordName) >= 0) {
+        // The storage bits in the flags belong to the password stored with them, so a password
+        // changed elsewhere keeps its flags too. The row then shows what the server holds.
+        Action = raSkip;
+        DataSet->FieldByName(passwordName)->SetAsString(ServerFieldValues.Values(passwordName));
+        if (flagsDiffer)
+            flags->SetAsInteger(ServerFieldValues.Values(flagsName).toInt());
+        return;
+    }
+    Action = raCorrect;
+    if (flagsDiffer)
+        flags->SetAsInteger(MergeOverrideFlags(ServerFieldValues.Values(flagsName).toInt(),
+                                               flags->OldValue().toInt(), flags->AsInteger()));
+}
+
 void TCustWebUserEditorForm::RefreshBoxes()
 {
     if (!WebUserSDS->Active() || WebUserSDS->IsEmpty())
@@ -1422,6 +1466,94 @@ void TCustWebUserEditorForm::WebUpdateStatus(bool Requery)
     }
     MemberWebStatusMemo->Clear();
     MemberWebStatusMemo->SetLines({GetWebUserStatusMsg()});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Staff login to the portal
+
+void TCustWebUserEditorForm::SetupLoginHelper()
+{
+    FLoginHelper = std::make_unique<TWebLoginHelper>();
+    if (!FOptionsAdapter)
+        FOptionsAdapter = std::make_unique<TGlobalOptionsAdapter>();
+    FLoginHelper->SetOptionsAdapter(FOptionsAdapter.get());
+    TDatabase *database = Session.FindDatabase(FDatabaseName);
+    FLoginHelper->SetDatabase(database);
+    if (auto *zbv = qobject_cast<TzbvDatabase *>(database)) {
+        FLoginHelper->RequestingUser = zbv->CurrentUserID();
+        FLoginHelper->RequestingRole = zbv->GetCurrentRole();
+    }
+    FLoginHelper->UserAgent = QCoreApplication::applicationFilePath();
+    // The machine's address is looked up when a login needs it, not on every hook-up.
+}
+
+bool TCustWebUserEditorForm::LoginAllowed() const
+{
+    // The same rights row that hides or disables the button refuses the command itself.
+    auto *database = qobject_cast<TzbvDatabase *>(Session.FindDatabase(FDatabaseName));
+    if (!database || !database->Connected() || database->IsAdminRole())
+        return true;
+    const int flags = database->GetRoleProps(ClassNameOf(this), LoginBitBtn->objectName());
+    return flags < 0 || (!BitIsSet(flags, spHidden) && !BitIsSet(flags, spDisabled));
+}
+
+void TCustWebUserEditorForm::LoginWithHelper()
+{
+    if (!AccountExists())
+        return;
+    if (WebUserType() == wutMember && GetWebUserEmail().isEmpty() && MainOptions() &&
+        GlobalOptionByName(QStringLiteral("WebEmailRequired"))
+                ->AsString()
+                .trimmed()
+                .compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
+        MessageDlg(wuemsg::SEmailRequired, mtInformation, mbOK);
+        return;
+    }
+    if (!LoginAllowed()) {
+        MessageDlg(wuemsg::SLoginNotAllowed, mtError, mbOK);
+        return;
+    }
+    if (!FLoginHelper)
+        SetupLoginHelper();
+    TWaitCursor wait;
+    if (FLoginHelper->SourceIP.isEmpty())
+        FLoginHelper->SourceIP = LocalIP();
+    if (Editing())
+        WebUserSDS->Post();
+    const QString userName = WebUserName();
+    // One unit of work in the helper: the account row, the session and the request rows are
+    // written together or not at all.
+    const QString sessionId = FLoginHelper->LoginUser(userName, WebUserType(), WebUserId());
+
+    auto *progress = new TWebLoginProgress(nullptr);
+    FLoginProgress = progress;
+    const th::ScopeGuard freeProgress([this, progress] {
+        FLoginProgress = nullptr;
+        FLoginHelper->OnCheckAuthProgress = nullptr;
+        delete progress;
+    });
+    FLoginHelper->OnCheckAuthProgress = [this](int Remaining, bool &Cancel) {
+        if (!FLoginProgress)
+            return;
+        FLoginProgress->SetRemaining(Remaining);
+        QCoreApplication::processEvents();
+        Cancel = FLoginProgress->Cancel();
+    };
+    progress->show();
+    progress->SetRemaining(WebAuthCheckMaxWait);
+    progress->SetTotal(WebAuthCheckMaxWait);
+    progress->SetWebUserName(userName);
+    QString error;
+    const bool confirmed = FLoginHelper->CheckAuthenticated(
+        GetWebUrl(), sessionId, WebAuthCheckMaxWait, WebAuthCheckInterval, error);
+    const bool cancelled = progress->Cancel();
+    progress->hide();
+    if (confirmed)
+        online::WebBrowserOpener()(
+            QUrl(GetWebUrl() + QStringLiteral("?SID=%1&MUON").arg(sessionId)));
+    else if (!cancelled)
+        MessageDlg(error, mtError, mbOK);
+    WebUserSDS->Refresh();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,11 +8,13 @@
 
 #include "framework/core/zbvOptionsNoForm.h"
 #include "online/core/WebUserAccounts.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/ExtCtrls.h"
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class TBitBtn;
 class TCheckBox;
@@ -30,9 +32,27 @@ class TPopupMenu;
 class TQuery;
 class TTabSheet;
 class TWebRequestTranslator;
+class TWebLoginHelper;
+class TWebLoginProgress;
+class IOptionsAdapter;
+class QUrl;
 class TzbvDBGrid;
 class TzbvNoFormOptions;
 class TzbvSQLDataSet;
+class TStringList;
+
+namespace webuser_messages {
+inline const QString SEmailRequired = QStringLiteral(
+    "This user must have an email address to use the web site.  Please update the user's email "
+    "address in the system before logging into the web site");
+inline const QString SLoginNotAllowed =
+    QStringLiteral("You are not allowed to log in to the web site as this user.");
+} // namespace webuser_messages
+
+namespace online {
+/// Opens the portal in the desktop's browser after a staff login (tests put their own).
+std::function<bool(const QUrl &Url)> &WebBrowserOpener();
+} // namespace online
 
 class TCustWebUserEditorForm : public TPanel
 {
@@ -156,6 +176,17 @@ public:
     bool AccountExists() const;
     bool Editing() const;
 
+    // ---- staff login to the portal ---------------------------------------------------------
+    /// The Login button: a portal session for the account, then the browser at the portal.
+    void LoginWithHelper();
+    /// Creates and wires the login helper (the hook-up does it).
+    void SetupLoginHelper();
+    TWebLoginHelper *LoginHelper() const { return FLoginHelper.get(); }
+    /// Whether the role may use the Login button (its rights row neither hides nor disables it).
+    bool LoginAllowed() const;
+    /// The progress dialog while a login waits for the portal, else nullptr.
+    TWebLoginProgress *LoginProgress() const { return FLoginProgress; }
+
     QString NewPassword() const { return FNewPassword; }
     TWebUserEditorMode Mode() const { return FMode; }
     bool WebPasswordHashed() const { return FWebPasswordHashed; }
@@ -240,6 +271,11 @@ protected:
     void ReopenLoginHistory();
     void ReopenRequests();
     int FlagsValue() const;
+    /// The answer to another workstation's change of the account row under this one's edit:
+    /// a changed password is kept as it is there (skip; the flags that go with it too), else
+    /// this user's flag changes are applied to the row's current flags (correct).
+    void AccountConcurrencyError(TzbvSQLDataSet *DataSet, TStringList &BadFields,
+                                 TStringList &ServerFieldValues, TReconcileAction &Action);
 
     bool FStatusChecking = false;
     bool FWebPasswordHashed = false;
@@ -267,6 +303,9 @@ private:
     TWebUserEditorMode FMode = wueNone;
     bool FProgrammerChangingBoxes = false;
     bool FHookedUp = false;
+    std::unique_ptr<IOptionsAdapter> FOptionsAdapter;
+    std::unique_ptr<TWebLoginHelper> FLoginHelper;
+    TWebLoginProgress *FLoginProgress = nullptr;
 };
 
 /// The member as the web user: the member table id is the key; reads the status option.

@@ -1,5 +1,7 @@
 # The web-portal account editor and its activity history.
 list(APPEND ONLINE_SOURCES
+    WebLoginProgress.cpp
+    WebModifyEditor.cpp
     WebUserEditor.cpp
     WebUserEditorHost.cpp
 )

@@ -69,6 +69,13 @@ int ResetPasswordFlags(int OldFlags, int NewFlags)
     return (OldFlags & ~(wfCaseSensitive | wfHashed)) | NewFlags | wfChangePassword;
 }
 
+int MergeOverrideFlags(int Current, int Old, int Mine)
+{
+    const int set = Mine & ~Old;
+    const int cleared = Old & ~Mine;
+    return (Current & ~cleared) | set;
+}
+
 QString WebUserNameCandidate(const QString &Name, int Try)
 {
     return Try == 0 ? Name : Name + QStringLiteral("_") + QString::number(Try);

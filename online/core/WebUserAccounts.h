@@ -118,6 +118,9 @@ int NewPasswordFlags(bool CaseSensitive);
 /// The flags after a password reset: the account's other flags kept, its old storage bits
 /// replaced by `NewFlags`, and a change of password asked for at the next login.
 int ResetPasswordFlags(int OldFlags, int NewFlags);
+/// Flags another workstation changed while this one edited the row: the bits this user set or
+/// cleared (from `Old` to `Mine`) applied to the row's current flags.
+int MergeOverrideFlags(int Current, int Old, int Mine);
 /// The user name with suffix `Try` (0 none, else "_<Try>").
 QString WebUserNameCandidate(const QString &Name, int Try);
 

@@ -11,11 +11,14 @@
 #include "framework/Formutil.h"
 #include "framework/SearchFormReg.h"
 #include "framework/core/Ini.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 #include "framework/tests/EntryTestSupport.h"
 #include "members/Member.h"
 #include "members/MemberWindowServices.h"
 #include "members/tests/MembersTestSupport.h"
 #include "members/zbvSearchMember.h"
+#include "online/WebModifyEditor.h"
 #include "online/WebUserEditor.h"
 #include "online/WebUserEditorHost.h"
 #include "organisation/CodeGroupInstall.h"
@@ -23,7 +26,9 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/DataSet.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormGuard.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -40,6 +45,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void webPageShowsTheAccount();
+    void reviewOfTheDemoChanges();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -57,6 +63,7 @@ private:
 void OnlineMemberWebTest::initTestCase()
 {
     InstallMemberWebEditor();
+    InstallWebModifyEditor();
     InstallCodeGroupForms();
     InstallEmployerForms();
     RegisterMemberSearchForms();
@@ -98,7 +105,8 @@ void OnlineMemberWebTest::webPageShowsTheAccount()
     const QString member =
         a.queryValue(t, QStringLiteral("SELECT FIRST 1 w.MEMBER_TABLE_ID FROM WEB_USER w JOIN "
                                        "WEB_SESSION_HISTORY h ON h.WEB_USER_NAME = "
-                                       "w.WEB_USER_NAME ORDER BY w.MEMBER_TABLE_ID"))
+                                       "w.WEB_USER_NAME WHERE w.MEMBER_TABLE_ID IS NOT NULL "
+                                       "ORDER BY w.MEMBER_TABLE_ID"))
             .toString();
     const QString user = a.queryValue(t,
                                       QStringLiteral("SELECT WEB_USER_NAME FROM WEB_USER "
@@ -135,6 +143,47 @@ void OnlineMemberWebTest::webPageShowsTheAccount()
         QCoreApplication::processEvents();
         form->grab().save(QDir(dir).filePath(QStringLiteral("member-web-session.png")));
     }
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+}
+
+void OnlineMemberWebTest::reviewOfTheDemoChanges()
+{
+    // The demo office takes web dues, so Tools > Web Site > User Edits is there; it opens this.
+    QVERIFY(OptionExists(QStringLiteral("WebDuesEnabled")));
+    QCOMPARE(GlobalOptionByName(QStringLiteral("WebDuesEnabled"))->AsString().toUpper(),
+             QStringLiteral("TRUE"));
+    auto *form = TForm::Create<TWebModifyEditorForm>(nullptr);
+    const th::FormGuard guard(form);
+    form->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(form->MemberChangesSDS->RecordCount(), 7);
+    QCOMPARE(form->EmployerChangesSDS->RecordCount(), 1);
+    // Members' changes name the member, the employer's its employer.
+    TDataSet *changes = form->MemberChangesSDS;
+    for (changes->First(); !changes->Eof(); changes->Next()) {
+        const bool member = changes->FieldByName(QStringLiteral("TABLE_NAME"))->AsString() ==
+                            QLatin1String("MEMBER");
+        const QString by = changes->FieldByName(QStringLiteral("MODIFIED_BY"))->AsString();
+        QVERIFY2(member ? by.contains(QStringLiteral(", ")) && !by.startsWith(QLatin1Char(','))
+                        : !by.isEmpty() && !by.contains(QLatin1Char(',')),
+                 qPrintable(by));
+    }
+    // Two decisions shown as the office would make them, not posted.
+    form->MemberChangesSDS->First();
+    form->SetDecision(online::wmAccept);
+    form->MemberChangesSDS->Next();
+    form->SetDecision(online::wmDiscard);
+    const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        form->grab().save(QDir(dir).filePath(QStringLiteral("web-modify.png")));
+        form->ChangesPageControl->SetActivePage(form->EmployerTabSheet);
+        QCoreApplication::processEvents();
+        form->grab().save(QDir(dir).filePath(QStringLiteral("web-modify-employer.png")));
+    }
+    form->CancelAllClick();
     QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
     QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
 }

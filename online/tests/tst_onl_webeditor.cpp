@@ -66,6 +66,8 @@ private slots:
     void alternateUserNameOption();
     void noAccountRow();
     void boxClicksSetAndClearBits();
+    void anotherWorkstationChangedTheRow_data();
+    void anotherWorkstationChangedTheRow();
     void checksBeforeWriting();
     void creationWithoutEmail();
     void creationWithTakenNames();
@@ -244,6 +246,76 @@ void OnlineWebEditorTest::boxClicksSetAndClearBits()
     e->RevertButtonClick(e->RevertButton);
     QCOMPARE(flags->AsInteger(), 65536 + 4096 + 4);
     QVERIFY(!e->WebEnableCBX->Checked());
+}
+
+void OnlineWebEditorTest::anotherWorkstationChangedTheRow_data()
+{
+    QTest::addColumn<QString>("mine");
+    QTest::addColumn<QString>("theirs");
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<QString>("password");
+    const int ann = 65536 + 4096 + 1;
+    // Their office-staff bit stays; only the bits this user clicked change.
+    QTest::newRow("both set a bit")
+        << "ChangePasswordCBX"
+        << "OVERRIDE_FLAGS = OVERRIDE_FLAGS + 64" << ann + 64 + 4 << "theirs unchanged";
+    QTest::newRow("mine clears, theirs sets")
+        << "WebEnableCBX"
+        << "OVERRIDE_FLAGS = OVERRIDE_FLAGS + 64" << ann - 1 + 64 << "theirs unchanged";
+    // A password changed there is kept, and so are the storage flags that go with it.
+    QTest::newRow("their password and flags")
+        << "WebEnableCBX"
+        << "WEB_USER_PASSWORD = 'OTHER', OVERRIDE_FLAGS = 0" << 0 << "OTHER";
+    QTest::newRow("their password only") << "ChangePasswordCBX"
+                                         << "WEB_USER_PASSWORD = 'OTHER'" << ann + 4 << "OTHER";
+    // A password typed here is written (as the hash) while their flags are merged.
+    QTest::newRow("my password, their flags")
+        << "typed"
+        << "OVERRIDE_FLAGS = OVERRIDE_FLAGS + 64" << ann + 64 << "hash";
+    // A login there (session and time) is no conflict with a click here.
+    QTest::newRow("their login")
+        << "ChangePasswordCBX"
+        << "CURRENT_SESSION_ID = 'S9', LAST_WEB_REQUEST = CURRENT_TIMESTAMP" << ann + 4
+        << "theirs unchanged";
+}
+
+void OnlineWebEditorTest::anotherWorkstationChangedTheRow()
+{
+    QFETCH(QString, mine);
+    QFETCH(QString, theirs);
+    QFETCH(int, flags);
+    QFETCH(QString, password);
+    EditorUnderTest t(options(), 901);
+    TWebUserEditorForm *e = t.editor;
+    const QString before = value(QStringLiteral(
+        "SELECT WEB_USER_PASSWORD FROM WEB_USER WHERE WEB_USER_NAME = 'ANN@X.TEST'"));
+    if (mine == QLatin1String("typed")) {
+        e->WebUserSDS->Edit();
+        e->WebUserSDS->FieldByName(QStringLiteral("WEB_USER_PASSWORD"))
+            ->SetAsString(QStringLiteral("Typed2024"));
+    } else {
+        e->findChild<TCheckBox *>(mine)->click();
+    }
+    QCOMPARE(e->WebUserSDS->State(), dsEdit);
+    // The other workstation writes and commits through a connection of its own.
+    facadetest::run(m_office->db, QStringLiteral("UPDATE WEB_USER SET ") + theirs +
+                                      QStringLiteral(" WHERE WEB_USER_NAME = 'ANN@X.TEST'"));
+    e->SaveButtonClick(e->SaveButton);
+    QCOMPARE(e->WebUserSDS->State(), dsBrowse);
+    QCOMPARE(value(QStringLiteral(
+                 "SELECT OVERRIDE_FLAGS FROM WEB_USER WHERE WEB_USER_NAME = 'ANN@X.TEST'")),
+             QString::number(flags));
+    const QString stored = value(QStringLiteral(
+        "SELECT WEB_USER_PASSWORD FROM WEB_USER WHERE WEB_USER_NAME = 'ANN@X.TEST'"));
+    if (password == QLatin1String("theirs unchanged"))
+        QCOMPARE(stored, before);
+    else if (password == QLatin1String("hash"))
+        QCOMPARE(stored, PreparePassword(QStringLiteral("Typed2024"), 65536));
+    else
+        QCOMPARE(stored, password);
+    // The row on screen is the row in the database.
+    QCOMPARE(e->WebUserSDS->FieldByName(QStringLiteral("OVERRIDE_FLAGS"))->AsInteger(), flags);
+    QCOMPARE(e->WebUserSDS->FieldByName(QStringLiteral("WEB_USER_PASSWORD"))->AsString(), stored);
 }
 
 void OnlineWebEditorTest::checksBeforeWriting()

@@ -94,6 +94,94 @@ void loadDemoWebAccounts(fb::Attachment &attachment, fb::Transaction &t)
                                       "'60212345678')"));
 }
 
+/// Changes portal users made to their records, waiting for the office's review (Tools > Web
+/// Site > User Edits): the first member's address and phone from two sessions, the second
+/// member's e-mail, and an employer's representative from the employer's own account.
+void loadDemoWebChanges(fb::Attachment &attachment, fb::Transaction &t)
+{
+    const bool table = attachment
+                           .queryValue(t, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                                                         "RDB$RELATION_NAME = 'WEB_MODIFY'"))
+                           .toInt() > 0;
+    if (!table)
+        return;
+    const std::vector<fb::Value> accounts = attachment.queryColumn(
+        t, QStringLiteral("SELECT MEMBER_TABLE_ID FROM WEB_USER WHERE MEMBER_TABLE_ID IS NOT NULL "
+                          "ORDER BY MEMBER_TABLE_ID"));
+    if (accounts.size() < 2)
+        return;
+    const QString second = attachment
+                               .queryValue(t,
+                                           QStringLiteral("SELECT WEB_USER_NAME FROM WEB_USER "
+                                                          "WHERE MEMBER_TABLE_ID = ?"),
+                                           {accounts[1]})
+                               .toString();
+    attachment.execute(t,
+                       QStringLiteral("INSERT INTO WEB_SESSION_HISTORY (WEB_USER_NAME, LOGIN_TIME, "
+                                      "SESSION_ID) VALUES (?, DATEADD(-1 DAY TO "
+                                      "CURRENT_TIMESTAMP), 'D3MO-S5')"),
+                       {second});
+    const struct
+    {
+        int account;
+        const char *session, *field, *label, *newValue;
+    } memberChanges[] = {
+        {0, "D3MO-S4", "ADDRESS_1", "Address", "1420 SE Belmont St"},
+        {0, "D3MO-S4", "CITY", "City", "Portland"},
+        {0, "D3MO-S4", "ZIP", "Zip", "97214"},
+        {0, "D3MO-S3", "HOME_PHONE", "Home Phone", "(503) 555-0187"},
+        {1, "D3MO-S5", "HOME_E_MAIL", "Email", "new.address@example.org"},
+        {1, "D3MO-S5", "HOME_MOBILE_PHONE", "Mobile Phone", "(971) 555-0110"},
+    };
+    for (const auto &c : memberChanges) {
+        const QString field = QLatin1String(c.field);
+        // The value the portal showed before the change is the member's current one.
+        const QString before =
+            attachment
+                .queryValue(t,
+                            QStringLiteral("SELECT COALESCE(") + field +
+                                QStringLiteral(", '') FROM MEMBER WHERE MEMBER_TABLE_ID = ?"),
+                            {accounts[size_t(c.account)]})
+                .toString();
+        attachment.execute(
+            t,
+            QStringLiteral("INSERT INTO WEB_MODIFY (TABLE_NAME, KEY_FIELD_NAME, KEY_FIELD_VALUE, "
+                           "FIELD_NAME, FIELD_DISPLAY_NAME, BEFORE_VALUE, NEW_VALUE, SESSION_ID, "
+                           "POST_STATUS) VALUES ('MEMBER', 'MEMBER_TABLE_ID', ?, ?, ?, ?, ?, ?, "
+                           "0)"),
+            {fb::Value(accounts[size_t(c.account)].toString()), fb::Value(field),
+             fb::Value(QString::fromLatin1(c.label)), fb::Value(before),
+             fb::Value(QString::fromLatin1(c.newValue)),
+             fb::Value(QString::fromLatin1(c.session))});
+    }
+    const fb::Value employer = attachment.queryValue(
+        t, QStringLiteral("SELECT FIRST 1 EMPLOYER_CODE FROM EMPLOYER ORDER BY EMPLOYER_CODE"));
+    if (employer.isNull())
+        return;
+    attachment.execute(
+        t,
+        QStringLiteral("INSERT INTO WEB_USER (WEB_USER_NAME, WEB_USER_PASSWORD, "
+                       "OVERRIDE_FLAGS, EMPLOYER_CODE) VALUES (?, ?, 65536, ?)"),
+        {QStringLiteral("PAYROLL@") + employer.toString().trimmed(), demoPasswordHash, employer});
+    attachment.execute(t,
+                       QStringLiteral("INSERT INTO WEB_SESSION_HISTORY (WEB_USER_NAME, LOGIN_TIME, "
+                                      "SESSION_ID) VALUES (?, DATEADD(-3 DAY TO "
+                                      "CURRENT_TIMESTAMP), 'D3MO-E1')"),
+                       {QStringLiteral("PAYROLL@") + employer.toString().trimmed()});
+    attachment.execute(
+        t,
+        QStringLiteral("INSERT INTO WEB_MODIFY (TABLE_NAME, KEY_FIELD_NAME, KEY_FIELD_VALUE, "
+                       "FIELD_NAME, FIELD_DISPLAY_NAME, BEFORE_VALUE, NEW_VALUE, SESSION_ID, "
+                       "POST_STATUS) SELECT 'EMPLOYER', 'EMPLOYER_CODE', EMPLOYER_CODE, "
+                       "'UNION_REPRESENTATIVE', 'Union Rep', COALESCE(UNION_REPRESENTATIVE, ''), "
+                       "'Dana Whitfield', 'D3MO-E1', 0 FROM EMPLOYER WHERE EMPLOYER_CODE = ?"),
+        {employer});
+    // The office takes web dues, so the main window shows its Web Site menu.
+    attachment.execute(t, QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, "
+                                         "OPTION_VALUE) VALUES ('WebDuesEnabled', 'True') MATCHING "
+                                         "(OPTION_CODE)"));
+}
+
 } // namespace
 
 void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &)
@@ -132,6 +220,7 @@ void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &)
         ++n;
     }
     loadDemoWebAccounts(attachment, t);
+    loadDemoWebChanges(attachment, t);
     t.commit();
 }
 

@@ -1,0 +1,212 @@
+#include "online/MemberWebView.h"
+
+#include "comms/core/EndpointUtils.h"
+#include "data/core/NoBDE.h"
+#include "framework/core/CustomForm.h"
+#include "members/core/MemberMoneyServices.h"
+#include "online/core/SessionGeneratorClient.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/Forms.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkCookie>
+#include <QSslCertificate>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+/// Every navigation passes the window's filter; links that ask for a new window stay here.
+class MemberWebPage : public QWebEnginePage
+{
+public:
+    MemberWebPage(TMemberWebView *view, QWebEngineProfile *profile, QObject *parent)
+        : QWebEnginePage(profile, parent), m_view(view)
+    {
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool) override
+    {
+        return m_view->AcceptNavigation(url);
+    }
+    QWebEnginePage *createWindow(WebWindowType) override { return this; }
+
+private:
+    TMemberWebView *m_view;
+};
+
+/// A certificate the browser does not trust is refused, unless the site's own trusted
+/// certificate file names one of the server's chain.
+void answerCertificateError(QWebEngineCertificateError error)
+{
+    const QString file = online::SessionGeneratorSettings().CAFile;
+    const QList<QSslCertificate> trusted =
+        file.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(file, QSsl::Pem);
+    for (const QSslCertificate &certificate : error.certificateChain())
+        if (trusted.contains(certificate)) {
+            error.acceptCertificate();
+            return;
+        }
+    error.rejectCertificate();
+}
+
+} // namespace
+
+TMemberWebView::TMemberWebView(QWidget *AOwner) : TScaledForm(AOwner)
+{
+    setObjectName(QStringLiteral("MemberWebView"));
+    SetCaption(QStringLiteral("Pay Charges"));
+    SetPosition(poMainFormCenter);
+    resize(1000, 700);
+    // A profile of the window's own, kept in memory: the session cookie ends with the window.
+    FProfile = new QWebEngineProfile(this);
+    Browser = new QWebEngineView(this);
+    Browser->setObjectName(QStringLiteral("Browser"));
+    auto *page = new MemberWebPage(this, FProfile, Browser);
+    connect(page, &QWebEnginePage::certificateError, this, &answerCertificateError);
+    Browser->setPage(page);
+    BottomPanel = new TPanel(this);
+    BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    BottomPanel->SetBevelOuter(bvNone);
+    BottomPanel->setFixedHeight(44);
+    BottomPanel->setVisible(false);
+    CloseBtn = new TBitBtn(BottomPanel);
+    CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    CloseBtn->SetCaption(QStringLiteral("&Close"));
+    CloseBtn->SetBounds(8, 8, 100, 28);
+    CloseBtn->OnClick = [this](TObject *) { SetModalResult(mrOk); };
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Browser, 1);
+    layout->addWidget(BottomPanel);
+
+    Timer1 = new QTimer(this);
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { RunGuarded(this, [this] { LoadPage(); }); });
+}
+
+TMemberWebView::~TMemberWebView()
+{
+    // The page goes before the profile it was made with.
+    delete Browser;
+}
+
+void TMemberWebView::AddAllowedPath(const QString &Path)
+{
+    if (Path.isEmpty() || FAllowedPaths.contains(Path))
+        return;
+    FAllowedPaths << Path;
+    FAllowedPaths.sort();
+}
+
+void TMemberWebView::FormShow()
+{
+    TScaledForm::FormShow();
+    Timer1->start();
+}
+
+void TMemberWebView::LoadPage()
+{
+    Timer1->stop();
+    TDatabase *database = Session.FindDatabase(framework::MainDatabaseName);
+    if (!database)
+        throw Exception(QStringLiteral("No database named ") + framework::MainDatabaseName);
+    TDispatchJsonObject interaction =
+        InteractionData(*database, Service, AppType, EnvCode(), Context, Role);
+    const QString path = interaction.Get(QStringLiteral("path")).value().toString();
+    AddAllowedPath(path);
+    LoadPageAsMember(interaction.Get(QStringLiteral("url")).value().toString(), path, true,
+                     interaction.Get(QStringLiteral("apiKey")).value().toString(), MemberTableId,
+                     AppType);
+}
+
+void TMemberWebView::LoadPageAsMember(const QString &BaseUrl, const QString &Path, bool ContentOnly,
+                                      const QString &ApiKey, int Member, const QString &UserName)
+{
+    // The cookie store is there at once; no first navigation is needed to start the engine.
+    FBaseUrl = BaseUrl;
+    const QString hostApp = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QString sessionId =
+        online::GetMemberSession(BaseUrl, hostApp, UserName, ContentOnly, ApiKey, Member);
+    SetSessionCookie(BaseUrl, sessionId);
+    NavigateToPage(BaseUrl, Path);
+}
+
+void TMemberWebView::SetSessionCookie(const QString &BaseUrl, const QString &SessionId)
+{
+    const QUrl origin(BaseUrl);
+    // A portal reached by its address (no host name) gets host-only cookies: a domain cookie
+    // cannot name an address.
+    const bool byAddress = !QHostAddress(origin.host()).isNull();
+    const QString domain = byAddress ? QString() : online::GetCookieDomain(BaseUrl);
+    for (const auto &[name, value] :
+         {std::pair{QByteArrayLiteral("ZBV_SESSION_ID"), SessionId.toUtf8()},
+          std::pair{QByteArrayLiteral("UserRole"), QByteArrayLiteral("6")}}) {
+        QNetworkCookie cookie(name, value);
+        cookie.setDomain(domain);
+        cookie.setPath(QStringLiteral("/"));
+        cookie.setSecure(true);
+        FProfile->cookieStore()->setCookie(cookie, origin);
+    }
+}
+
+void TMemberWebView::NavigateToPage(const QString &BaseUrl, const QString &Path)
+{
+    Browser->setUrl(QUrl(online::PageUrl(BaseUrl, Path)));
+}
+
+bool TMemberWebView::AcceptNavigation(const QUrl &Url) const
+{
+    return online::NavigationAllowed(FBaseUrl, FAllowedPaths, Url);
+}
+
+bool ShowMemberWebViewModally(int MemberTableId, const QString &Caption, const QString &Service,
+                              const QString &Context, const QString &Role,
+                              const TAlternatePaths &AlternatePaths, const QString &AppType)
+{
+    auto *view = new TMemberWebView(nullptr);
+    const th::FormGuard guard(view);
+    for (const QString &path : AlternatePaths)
+        view->AddAllowedPath(path);
+    view->AppType = AppType;
+    view->SetCaption(Caption);
+    view->Context = Context;
+    view->MemberTableId = MemberTableId;
+    view->Role = Role;
+    view->Service = Service;
+    if (TForm *main = Application->MainForm())
+        view->resize(view->width(), main->height());
+    view->BottomPanel->setVisible(true);
+    view->ShowModal();
+    return true;
+}
+
+bool ShowMemberWebViewModally(int MemberTableId, const QString &Caption, const QString &Service,
+                              const QString &Context, const QString &Role, const QString &AppType)
+{
+    return ShowMemberWebViewModally(MemberTableId, Caption, Service, Context, Role, {}, AppType);
+}
+
+void InstallMemberWebView()
+{
+    // The other money services stay as installed before.
+    members::MemberMoneyServices services = members::GetMemberMoneyServices();
+    services.ShowMemberWebViewModally = [](int MemberTableID, const QString &Caption,
+                                           const QString &Service, const QString &Context,
+                                           const QString &Role, const QString &AppType) {
+        return ShowMemberWebViewModally(MemberTableID, Caption, Service, Context, Role, AppType);
+    };
+    members::SetMemberMoneyServices(std::move(services));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+// "Pay Charges": a portal page for one member inside the program, in an embedded browser logged
+// in through a session from the session generator. The browser keeps to the portal's host and
+// the page's allowed paths, over https with its certificates checked.
+
+#include "framework/zbvScaledForm.h"
+
+#include <QStringList>
+
+class QTimer;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+class TBitBtn;
+class TPanel;
+
+using TAlternatePaths = QStringList;
+
+class TMemberWebView : public TScaledForm
+{
+    Q_OBJECT
+
+public:
+    explicit TMemberWebView(QWidget *AOwner = nullptr);
+    ~TMemberWebView() override;
+
+    /// Path patterns the browser may go to (kept sorted, without duplicates).
+    QStringList AllowedPaths() const { return FAllowedPaths; }
+    void AddAllowedPath(const QString &Path);
+    QString AppType;
+    QString Context = QStringLiteral("DEFAULT");
+    int MemberTableId = 0;
+    QString Role = QStringLiteral("STAFF");
+    QString Service;
+    /// The portal's base address of the page loaded (the navigation filter's host).
+    QString BaseUrl() const { return FBaseUrl; }
+
+    /// Reads the ENDPOINT row and loads the page (the timer's first tick).
+    void LoadPage();
+    /// Gets a member session, sets its cookies and goes to the page.
+    void LoadPageAsMember(const QString &BaseUrl, const QString &Path, bool ContentOnly,
+                          const QString &ApiKey, int Member, const QString &UserName);
+    /// Sets the session cookies "ZBV_SESSION_ID" and "UserRole" for the portal.
+    void SetSessionCookie(const QString &BaseUrl, const QString &SessionId);
+    /// Goes to base address and path joined by one "/".
+    void NavigateToPage(const QString &BaseUrl, const QString &Path);
+    /// Whether the filter lets the browser go to `Url`.
+    bool AcceptNavigation(const QUrl &Url) const;
+
+    QWebEngineView *Browser;
+    TPanel *BottomPanel;
+    TBitBtn *CloseBtn;
+    QTimer *Timer1;
+
+protected:
+    void FormShow() override;
+
+private:
+    QStringList FAllowedPaths;
+    QString FBaseUrl;
+    QWebEngineProfile *FProfile;
+};
+
+/// Shows the window modally for the member; always true.
+bool ShowMemberWebViewModally(int MemberTableId, const QString &Caption, const QString &Service,
+                              const QString &Context, const QString &Role,
+                              const TAlternatePaths &AlternatePaths, const QString &AppType);
+bool ShowMemberWebViewModally(int MemberTableId, const QString &Caption, const QString &Service,
+                              const QString &Context, const QString &Role, const QString &AppType);
+
+/// Puts the window behind the member form's Web Dues button.
+void InstallMemberWebView();
