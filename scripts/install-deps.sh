@@ -16,6 +16,7 @@ packages=(
     breeze-icon-theme libqt6svg6
     libgmime-3.0-dev python3-aiosmtpd
     libsane-dev libsane1 sane-utils qt6-webengine-dev
+    libpodofo-dev
 )
 
 missing=()
