@@ -74,6 +74,9 @@ void FillPdfForm(const QString &source, const QString &destination,
                  const std::function<std::vector<TPdfImageStamp>()> &stampsFor)
 {
     using namespace onlineformspdf;
+    // The toolkit writes its trace to the standard output unless told not to.
+    PoDoFo::PdfError::EnableDebug(false);
+    PoDoFo::PdfError::EnableLogging(false);
     PoDoFo::PdfMemDocument document;
     try {
         document.Load(source.toLocal8Bit().constData());

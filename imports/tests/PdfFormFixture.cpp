@@ -6,6 +6,8 @@ namespace pdffixture {
 
 void MakeForm(const QString &fileName, const QStringList &fieldNames)
 {
+    PoDoFo::PdfError::EnableDebug(false);
+    PoDoFo::PdfError::EnableLogging(false);
     PoDoFo::PdfMemDocument document;
     PoDoFo::PdfPage *page =
         document.CreatePage(PoDoFo::PdfPage::CreateStandardPageSize(PoDoFo::ePdfPageSize_Letter));

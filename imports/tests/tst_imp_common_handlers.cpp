@@ -13,7 +13,7 @@
 namespace tst_imp_common_handlers {
 
 /// The stored form of a number is the number reversed.
-class ReversingCoder : public IGovIdService
+class CommonCoder : public IGovIdService
 {
 public:
     void CheckInitialized() const override {}
@@ -28,14 +28,14 @@ public:
     void ClearSSNTable() override {}
 };
 
-class SiteServices : public importstub::StubImportServices
+class CommonSiteServices : public importstub::StubImportServices
 {
 public:
     bool encrypted = false;
     bool GetEncryptedSSNs() override { return encrypted; }
 };
 
-std::unique_ptr<TClientDataSet> answers(const QString &value)
+std::unique_ptr<TClientDataSet> commonAnswers(const QString &value)
 {
     auto data = std::make_unique<TClientDataSet>();
     data->FieldDefs().Add(QStringLiteral("FORMSTACK_DATA_TABLE_ID"), ftInteger, 0);
@@ -48,7 +48,7 @@ std::unique_ptr<TClientDataSet> answers(const QString &value)
 
 /// One member row with the columns the handlers write; existing: a stored member in edit
 /// state, otherwise a new one being inserted.
-std::unique_ptr<TClientDataSet> member(bool existing)
+std::unique_ptr<TClientDataSet> commonMember(bool existing)
 {
     auto data = std::make_unique<TClientDataSet>();
     for (const char *column :
@@ -72,20 +72,20 @@ std::unique_ptr<TClientDataSet> member(bool existing)
     return data;
 }
 
-struct Run
+struct CommonRun
 {
-    SiteServices services;
+    CommonSiteServices services;
     importstub::StubAuditServices audit;
     std::unique_ptr<TClientDataSet> source;
     std::unique_ptr<TClientDataSet> target;
     std::unique_ptr<TBaseFieldHandler> handler;
 
-    Run(const QString &className, const QString &answer, const QString &options = {},
-        const QString &columns = QStringLiteral("TARGET"), bool existing = false,
-        bool encrypted = false)
+    CommonRun(const QString &className, const QString &answer, const QString &options = {},
+              const QString &columns = QStringLiteral("TARGET"), bool existing = false,
+              bool encrypted = false)
     {
-        source = answers(answer);
-        target = member(existing);
+        source = commonAnswers(answer);
+        target = commonMember(existing);
         services.FieldSource = source.get();
         services.Datasets[QStringLiteral("MEMBER")] = target.get();
         services.encrypted = encrypted;
@@ -123,7 +123,7 @@ private slots:
     void phoneFillsEveryListedColumn();
 
 private:
-    ReversingCoder m_coder;
+    CommonCoder m_coder;
 };
 
 void TestImpCommonHandlers::initTestCase()
@@ -217,7 +217,7 @@ void TestImpCommonHandlers::conversions()
     QFETCH(QString, options);
     QFETCH(QString, answer);
     QFETCH(QString, stored);
-    Run run(handler, answer, options);
+    CommonRun run(handler, answer, options);
     QString msg = QStringLiteral("stale");
     QVERIFY(run.handler->ProcessField(msg));
     QVERIFY(msg.isEmpty());
@@ -232,7 +232,7 @@ void TestImpCommonHandlers::conversions()
 
 void TestImpCommonHandlers::invalidDateNamesTheHandler()
 {
-    Run run(QStringLiteral("TFormStackDateHandler"), QStringLiteral("13/45/2020"));
+    CommonRun run(QStringLiteral("TFormStackDateHandler"), QStringLiteral("13/45/2020"));
     QString msg;
     try {
         run.handler->ProcessField(msg);
@@ -273,7 +273,7 @@ void TestImpCommonHandlers::insertOnlyAgainstEdit()
     QFETCH(QString, columns);
     QFETCH(bool, existing);
     QFETCH(QString, expected);
-    Run run(handler, answer, {}, columns, existing);
+    CommonRun run(handler, answer, {}, columns, existing);
     run.handler->ProcessFieldValue(answer);
     QStringList values;
     for (const QString &column : columns.split(QLatin1Char(',')))
@@ -305,14 +305,14 @@ void TestImpCommonHandlers::identificationNumbers()
     const QString stored = m_coder.Encrypt(QStringLiteral("123456789"));
     const QString columns = QStringLiteral("MEMBER_ID,E_MEMBER_ID,SAFE_MEMBER_ID");
     {
-        Run run(handler, stored, {}, columns, false, encrypted);
+        CommonRun run(handler, stored, {}, columns, false, encrypted);
         run.handler->ProcessFieldValue(stored);
         QCOMPARE(run.column("MEMBER_ID") + "|" + run.column("E_MEMBER_ID") + "|" +
                      run.column("SAFE_MEMBER_ID"),
                  expected);
     }
     // An existing member keeps its numbers.
-    Run existing(handler, stored, {}, columns, true, encrypted);
+    CommonRun existing(handler, stored, {}, columns, true, encrypted);
     existing.handler->ProcessFieldValue(stored);
     QCOMPARE(existing.column("MEMBER_ID"), QStringLiteral("<null>"));
     QCOMPARE(existing.column("E_MEMBER_ID"), QStringLiteral("<null>"));
@@ -320,8 +320,8 @@ void TestImpCommonHandlers::identificationNumbers()
 
 void TestImpCommonHandlers::phoneFillsEveryListedColumn()
 {
-    Run run(QStringLiteral("TFormStackPhoneHandler"), QStringLiteral("12065550199"), {},
-            QStringLiteral("HOME_PHONE, CELL_PHONE"));
+    CommonRun run(QStringLiteral("TFormStackPhoneHandler"), QStringLiteral("12065550199"), {},
+                  QStringLiteral("HOME_PHONE, CELL_PHONE"));
     QString msg;
     QVERIFY(run.handler->ProcessField(msg));
     QCOMPARE(run.column("HOME_PHONE"), QStringLiteral("206-555-0199"));

@@ -26,11 +26,11 @@ using testsupport::TestDatabase;
 
 namespace tst_imp_record_handlers {
 
-const int FormId = 700;
-const int MemberId = 1;
+const int RecordFormId = 700;
+const int RecordMemberId = 1;
 
 /// Site options: the folders and the encrypted-ID switch.
-class Options : public IOptionsAdapter
+class RecordOptions : public IOptionsAdapter
 {
 public:
     QMap<QString, QVariant> values;
@@ -44,13 +44,13 @@ public:
 
 /// A dataset of one table's rows of the target, written back when the import succeeds, as the
 /// import window's datasets are.
-struct TableRows
+struct RecordTableRows
 {
     TSQLQuery query;
     TDataSetProvider provider;
     TClientDataSet rows;
 
-    TableRows(TSQLConnection &connection, const QString &table, const QString &key)
+    RecordTableRows(TSQLConnection &connection, const QString &table, const QString &key)
     {
         query.SetSQLConnection(&connection);
         query.SQL().SetText(QStringLiteral("select * from %1 where %2 = :id").arg(table, key));
@@ -65,7 +65,7 @@ struct TableRows
 };
 
 /// A handler that fails, to undo an import after the handlers before it ran.
-class FailingHandler : public TBaseFieldHandler
+class RecordFailingHandler : public TBaseFieldHandler
 {
 public:
     bool ProcessField(QString &) override { throw Exception(QStringLiteral("injected failure")); }
@@ -104,12 +104,12 @@ private:
     void child(int key, int parent, const QString &element, const QString &handlerName, int sort);
     void answer(int submission, const QString &name, const QString &value);
     /// Imports the submission into member `member`; the error raised, empty on success.
-    QString runImport(int submission, int member = MemberId, QStringList *errors = nullptr);
+    QString runImport(int submission, int member = RecordMemberId, QStringList *errors = nullptr);
 
     std::unique_ptr<TestDatabase> m_db;
     fb::Attachment m_admin;
     std::unique_ptr<facadetest::Connected> m_c;
-    Options m_options;
+    RecordOptions m_options;
     QTemporaryDir m_folder;
     QList<std::tuple<bool, QStringList, QString>> m_relayed;
     int m_nextAnswer = 1;
@@ -122,7 +122,7 @@ void TestImpRecordHandlers::initTestCase()
     m_c = std::make_unique<facadetest::Connected>(*m_db);
     AddCommonFieldHandlers();
     AddRecordFieldHandlers();
-    AddKnownFieldHandler(FieldHandlerClassOf<FailingHandler>(QStringLiteral("TTestFailing")));
+    AddKnownFieldHandler(FieldHandlerClassOf<RecordFailingHandler>(QStringLiteral("TTestFailing")));
     InstallLayoutReportEngine();
     SetTextOptInRelay([this](bool optIn, const QStringList &numbers, const QString &database) {
         m_relayed.append({optIn, numbers, database});
@@ -161,7 +161,7 @@ void TestImpRecordHandlers::init()
                         "LOCATOR_PARAMS, ALLOW_INSERT, ALLOW_UPDATE) values (1, ?, 'Dispatch', "
                         "'MEMBER', 'MEMBER_TABLE_ID', 'select m.* from MEMBER m where "
                         "m.MEMBER_TABLE_ID = :ID', 'ID=member_key', 'F', 'T')"),
-         {FormId});
+         {RecordFormId});
     for (int id : {1, 2})
         exec(QStringLiteral("insert into MEMBER (MEMBER_TABLE_ID, LAST_NAME_MIXED, "
                             "FIRST_NAME_MIXED, MEMBER_ID) values (?, 'Lee', 'Ann', ?)"),
@@ -221,7 +221,7 @@ void TestImpRecordHandlers::answer(int submission, const QString &name, const QS
     exec(QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_DATA_TABLE_ID, FORMSTACK_ID, "
                         "FORMSTACK_FORM_ID, FORM_NAME, FIELD_NAME, FIELD_VALUE) values (?, ?, ?, "
                         "'Dispatch', ?, ?)"),
-         {m_nextAnswer++, submission, FormId, name, value});
+         {m_nextAnswer++, submission, RecordFormId, name, value});
 }
 
 QString TestImpRecordHandlers::runImport(int submission, int member, QStringList *errors)
@@ -229,16 +229,16 @@ QString TestImpRecordHandlers::runImport(int submission, int member, QStringList
     answer(submission, QStringLiteral("member_key"), QString::number(member));
     TSQLConnection &db = *m_c->database;
     std::unique_ptr<TClientDataSet> handlers = importsql::Select(
-        db, formstackimporter_sql::SHandlerRows, {{"FORMSTACK_FORM_ID", Variant(FormId)}});
+        db, formstackimporter_sql::SHandlerRows, {{"FORMSTACK_FORM_ID", Variant(RecordFormId)}});
     std::unique_ptr<TClientDataSet> answers = importsql::Select(
         db, QStringLiteral("select * from FORMSTACK_DATA where FORMSTACK_ID = :id"),
         {{"id", Variant(submission)}});
     auto services =
         std::make_shared<TFormStackImportServices>(&db, handlers.get(), &m_options, nullptr);
-    services->SetFormStackFormId(FormId);
+    services->SetFormStackFormId(RecordFormId);
     services->SetFieldSource(answers.get());
     services->SetFormStackId(submission);
-    std::map<QString, std::unique_ptr<TableRows>> tables;
+    std::map<QString, std::unique_ptr<RecordTableRows>> tables;
     const std::map<QString, QString> keys = {{"MEMBER", "MEMBER_TABLE_ID"},
                                              {"JOB_REFERRAL_REGISTRATION", "MEMBER_TABLE_ID"},
                                              {"APPLICANT_SKILL", "MEMBER_TABLE_ID"},
@@ -250,7 +250,7 @@ QString TestImpRecordHandlers::runImport(int submission, int member, QStringList
             return;
         auto &rows = tables[known->first];
         if (!rows) {
-            rows = std::make_unique<TableRows>(db, known->first, known->second);
+            rows = std::make_unique<RecordTableRows>(db, known->first, known->second);
             rows->open(int(services->GetTargetId().toInt64()));
         }
         dataset = &rows->rows;
@@ -299,8 +299,8 @@ void TestImpRecordHandlers::twoBooksTwoRegistrations()
     QCOMPARE(m_db->queryRows("select BOOK_NAME, REGISTRATION_NUMBER, ACTIVE_REGISTRATION, "
                              "REGISTRATION_DATE from JOB_REFERRAL_REGISTRATION where "
                              "REGISTRATION_TABLE_ID > 0 order by BOOK_NAME"),
-             (QList<QStringList>{{"RIGGER", "8", "T", "2026-03-01 14:05:09.000"},
-                                 {"WELDER", "42", "T", "2026-03-01 14:05:09.000"}}));
+             (QList<QStringList>{{"RIGGER", "8", "T", "2026-03-01 14:05:09"},
+                                 {"WELDER", "42", "T", "2026-03-01 14:05:09"}}));
     QCOMPARE(m_db->queryRows("select BOOK_NAME, LAST_NUMBER_ASSIGNED from BOOK order by 1"),
              (QList<QStringList>{{"RIGGER", "8"}, {"WELDER", "42"}}));
     QCOMPARE(m_db->queryRows("select count(*), min(REGISTRATION_ACTION_CODE), min(PRIOR_STATUS), "
@@ -329,10 +329,10 @@ void TestImpRecordHandlers::equalTimesOneSecondApart()
     QCOMPARE(runImport(11, 1), QString());
     QCOMPARE(runImport(12, 2), QString());
     // A book without a row starts at 1; the numbers go on from there.
-    QCOMPARE(m_db->queryRows("select MEMBER_TABLE_ID, REGISTRATION_DATE, REGISTRATION_NUMBER "
-                             "from JOB_REFERRAL_REGISTRATION order by 1"),
-             (QList<QStringList>{{"1", "2026-03-01 14:05:09.000", "1"},
-                                 {"2", "2026-03-01 14:05:10.000", "2"}}));
+    QCOMPARE(
+        m_db->queryRows("select MEMBER_TABLE_ID, REGISTRATION_DATE, REGISTRATION_NUMBER "
+                        "from JOB_REFERRAL_REGISTRATION order by 1"),
+        (QList<QStringList>{{"1", "2026-03-01 14:05:09", "1"}, {"2", "2026-03-01 14:05:10", "2"}}));
 }
 
 void TestImpRecordHandlers::invalidSubmissionTime()
@@ -359,7 +359,7 @@ void TestImpRecordHandlers::skillsOnceAndUnknownConditionsReported()
     answer(20, "skills", "welding\nRigging\nJuggling\nWELDING");
     answer(20, "conditions", "Night shifts\nUnknown thing\nnight shifts");
     QStringList errors;
-    QCOMPARE(runImport(20, MemberId, &errors), QString());
+    QCOMPARE(runImport(20, RecordMemberId, &errors), QString());
     QCOMPARE(m_db->queryRows("select JOB_SKILL_CODE from APPLICANT_SKILL order by 1"),
              (QList<QStringList>{{"RIG"}, {"WLD"}}));
     QCOMPARE(m_db->queryRows("select JOB_CONDITION_CODE from APPLICANT_CONDITION"),
@@ -398,7 +398,7 @@ void TestImpRecordHandlers::uploadedFilesInsideTheFolderOnly()
     handler(1, "id_upload", "TFormStackSimpleDocumentHandler", "DOCUMENT", "");
     answer(30, "id_upload", answerPath);
     QStringList errors;
-    QCOMPARE(runImport(30, MemberId, &errors), QString());
+    QCOMPARE(runImport(30, RecordMemberId, &errors), QString());
     if (filed) {
         QVERIFY(errors.isEmpty());
         QCOMPARE(m_db->queryRows("select FILE_NAME, DESCRIPTION, DOCUMENT_TYPE_CODE, "
@@ -503,9 +503,10 @@ void TestImpRecordHandlers::attachReportsWithAndWithoutAnswer()
         QFile f(m_folder.filePath(QLatin1String(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QStringLiteral("TALLYHALL-LAYOUT 1\nPARAM FORMSTACK_ID integer\nPARAM FULLSSN "
-                               "string\nQUERY\nselect m.LAST_NAME_MIXED from MEMBER m where "
-                               "m.MEMBER_TABLE_ID = 1 and :FORMSTACK_ID > 0\nEND\nTEXT 20 20 14 "
-                               "bold %1 for {LAST_NAME_MIXED}\n")
+                               "string\nQUERY\nselect m.LAST_NAME_MIXED, cast(:FULLSSN as "
+                               "varchar(11)) as ID from MEMBER m where m.MEMBER_TABLE_ID = 1 and "
+                               ":FORMSTACK_ID > 0\nEND\nTEXT 20 20 14 bold %1 for "
+                               "{LAST_NAME_MIXED} {ID}\n")
                     .arg(QLatin1String(title))
                     .toUtf8());
     }
@@ -530,8 +531,9 @@ void TestImpRecordHandlers::attachReportsWithAndWithoutAnswer()
     text.start(QStringLiteral("pdftotext"),
                {m_folder.filePath(QStringLiteral("55_Member_Form.pdf")), QStringLiteral("-")});
     QVERIFY(text.waitForFinished(30000));
-    QVERIFY2(QString::fromUtf8(text.readAllStandardOutput()).contains("Membership card for Lee"),
-             "the report's PDF does not read as the report");
+    // The user has no full-ID right: the report shows the masked number.
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(shown.contains("Membership card for Lee 000-00-6781"), qPrintable(shown));
 }
 
 QTEST_MAIN(TestImpRecordHandlers)

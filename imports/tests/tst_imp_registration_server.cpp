@@ -14,14 +14,14 @@
 namespace tst_imp_registration_server {
 
 /// A registration handler run on its own, as the importer runs it, for one member.
-struct Workstation
+struct RegistrationWorkstation
 {
     std::unique_ptr<facadetest::Connected> connection;
     std::shared_ptr<TFormStackImportServices> services;
     std::unique_ptr<TClientDataSet> registrations;
     std::unique_ptr<TBaseFieldHandler> handler;
 
-    Workstation(const testsupport::TestDatabase &db, const QString &name, int member)
+    RegistrationWorkstation(const testsupport::TestDatabase &db, const QString &name, int member)
     {
         connection = std::make_unique<facadetest::Connected>(db, name);
         services = std::make_shared<TFormStackImportServices>(connection->database.get(), nullptr,
@@ -91,8 +91,8 @@ void TestImpRegistrationServer::twoWorkstationsNeverShareANumber()
         }
         t.commit();
     }
-    Workstation first(db, QStringLiteral("IMPORT_A"), 1);
-    Workstation second(db, QStringLiteral("IMPORT_B"), 2);
+    RegistrationWorkstation first(db, QStringLiteral("IMPORT_A"), 1);
+    RegistrationWorkstation second(db, QStringLiteral("IMPORT_B"), 2);
     std::set<int> numbers;
 
     // Both imports are open at once: the second cannot take the book's number while the first
@@ -113,12 +113,12 @@ void TestImpRegistrationServer::twoWorkstationsNeverShareANumber()
     }
     // A rolled-back import gives its number back with everything else.
     {
-        Workstation third(db, QStringLiteral("IMPORT_C"), 3);
+        RegistrationWorkstation third(db, QStringLiteral("IMPORT_C"), 3);
         TransactionScope unitC(*third.connection->database);
         third.registerOnBook();
     }
     {
-        Workstation fourth(db, QStringLiteral("IMPORT_D"), 4);
+        RegistrationWorkstation fourth(db, QStringLiteral("IMPORT_D"), 4);
         TransactionScope unitD(*fourth.connection->database);
         QVERIFY(numbers.insert(fourth.registerOnBook()).second);
         unitD.commit();

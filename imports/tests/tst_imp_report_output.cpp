@@ -25,9 +25,9 @@ using testsupport::TestDatabase;
 
 namespace tst_imp_report_output {
 
-const int Submission = 55;
+const int ReportSubmission = 55;
 
-class Options : public IOptionsAdapter
+class ReportOptions : public IOptionsAdapter
 {
 public:
     QMap<QString, QVariant> values;
@@ -39,7 +39,7 @@ public:
     }
 };
 
-class ReversingCoder : public IGovIdService
+class ReportCoder : public IGovIdService
 {
 public:
     void CheckInitialized() const override {}
@@ -54,7 +54,7 @@ public:
     void ClearSSNTable() override {}
 };
 
-const char *const FormParams = R"({
+const char *const ReportFormParams = R"({
   "fields": [
     {"fieldName": "Name", "onlineFormsFieldName": "member_name", "onlineFormsFieldType": "name",
      "order": "lastFirst"},
@@ -105,9 +105,9 @@ private:
     std::unique_ptr<TestDatabase> m_db;
     fb::Attachment m_admin;
     std::unique_ptr<facadetest::Connected> m_c;
-    Options m_options;
+    ReportOptions m_options;
     QTemporaryDir m_folder;
-    ReversingCoder m_coder;
+    ReportCoder m_coder;
     QStringList m_opened;
 };
 
@@ -135,7 +135,7 @@ void TestImpReportOutput::initTestCase()
     for (const auto &[name, value] : answers)
         exec(QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, "
                             "FORM_NAME, FIELD_NAME, FIELD_VALUE) values (?, 1, 'Form', ?, ?)"),
-             {Submission, name, value});
+             {ReportSubmission, name, value});
 }
 
 void TestImpReportOutput::cleanupTestCase()
@@ -169,7 +169,7 @@ void TestImpReportOutput::exec(const QString &sql, const std::vector<fb::Value> 
 TOnlineFormsReportHelper TestImpReportOutput::helper(const QString &params)
 {
     TOnlineFormsReportHelper h(m_c->database.get(), &m_options);
-    h.SetFormstackID(Submission);
+    h.SetFormstackID(ReportSubmission);
     h.SetSourceFile(QStringLiteral("Form.pdf"));
     h.SetParamsJSON(params);
     h.SetMTID(1);
@@ -272,7 +272,7 @@ void TestImpReportOutput::unreadableParamsJson()
 void TestImpReportOutput::missingSignaturesIsRefused()
 {
     pdffixture::MakeForm(m_folder.filePath("templates/Form.pdf"), {"Name"});
-    QJsonObject params = QJsonDocument::fromJson(FormParams).object();
+    QJsonObject params = QJsonDocument::fromJson(ReportFormParams).object();
     params.remove(QStringLiteral("signatures"));
     TOnlineFormsReportHelper h = helper(QString::fromUtf8(QJsonDocument(params).toJson()));
     try {
@@ -295,7 +295,7 @@ void TestImpReportOutput::pdfFormFilledAndSigned()
         signature.setPixel(x, 50 + (x % 20) - 10, qRgb(0, 0, 120));
     QVERIFY(signature.save(m_folder.filePath("storage/Formstack/55_signature.png")));
     // The Veteran field's answer maps to nothing: it stays empty after a field that has a value.
-    TOnlineFormsReportHelper h = helper(QString::fromUtf8(FormParams));
+    TOnlineFormsReportHelper h = helper(QString::fromUtf8(ReportFormParams));
     h.PrintPDFReport(true);
     const QString saved = m_folder.filePath("storage/20260302081530_Form.pdf");
     QCOMPARE(h.SavedFile(), saved);
@@ -332,7 +332,7 @@ void TestImpReportOutput::pdfFormFilledAndSigned()
 
 void TestImpReportOutput::numberInClearOnlyWhenAllowed()
 {
-    TOnlineFormsReportHelper h = helper(QString::fromUtf8(FormParams));
+    TOnlineFormsReportHelper h = helper(QString::fromUtf8(ReportFormParams));
     QCOMPARE(h.GetDecryptedSSN(QStringLiteral("MEMBER_SSN")), QStringLiteral("000-00-6789"));
     SetMainWindowFullSSNAuthorized(true);
     QCOMPARE(h.GetDecryptedSSN(QStringLiteral("member_ssn")), QStringLiteral("123-45-6789"));
@@ -361,7 +361,7 @@ void TestImpReportOutput::mutatedConfigurationAndAnswers()
 {
     // Fixed seed: the same mutations in every run, few enough to stay quick.
     QRandomGenerator random(20260302);
-    const QByteArray base(FormParams);
+    const QByteArray base(ReportFormParams);
     const QList<QByteArray> tokens = {"{",  "}",    "[",     "]",           ",",       ":",
                                       "\"", "null", "1e999", "\"order\":7", "\\u0000", "true"};
     const QStringList orders = {"lastFirst", "firstLast", "fullAddress", "zipOnly", "", "x"};

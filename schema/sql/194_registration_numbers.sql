@@ -2,8 +2,10 @@
    books: the books with the last registration number each has handed out, the books a member
    qualifies for, the member's referral status, and the activity line of each registration. A
    registration takes the book's next number by advancing LAST_NUMBER_ASSIGNED in the writer's
-   own transaction, so two workstations never hand out one number twice. Each object is made here
-   only when it is missing. */
+   own transaction, so two workstations never hand out one number twice. One answer may make
+   several rows of a table (a registration per book), so an import result is kept per key value:
+   writing the same key again still leaves one row. Each object is made here only when it is
+   missing. */
 
 SET TERM ^ ;
 
@@ -84,6 +86,20 @@ BEGIN
     IF (NOT EXISTS (SELECT 1 FROM RDB$GENERATORS
                     WHERE RDB$GENERATOR_NAME = 'REGISTRATION_ACTIVITY_TABLE_ID')) THEN
         EXECUTE STATEMENT 'CREATE SEQUENCE REGISTRATION_ACTIVITY_TABLE_ID';
+END^
+
+EXECUTE BLOCK AS
+BEGIN
+    IF (EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS
+                WHERE RDB$CONSTRAINT_NAME = 'PK_FS_IMPORT_RESULT')) THEN
+        EXECUTE STATEMENT 'ALTER TABLE FS_IMPORT_RESULT DROP CONSTRAINT PK_FS_IMPORT_RESULT';
+END^
+
+EXECUTE BLOCK AS
+BEGIN
+    IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UQ_FS_IMPORT_RESULT')) THEN
+        EXECUTE STATEMENT 'CREATE UNIQUE INDEX UQ_FS_IMPORT_RESULT ON FS_IMPORT_RESULT
+            (FORMSTACK_DATA_TABLE_ID, RESULT_KEY_NAME, RESULT_KEY_VALUE)';
 END^
 
 SET TERM ; ^
