@@ -365,6 +365,10 @@ void TFormStackSimpleBeneficiaryHandler::Create(const QString &fieldName, int ta
 bool TFormStackSimpleBeneficiaryHandler::ProcessField(QString &msg)
 {
     TDataSet *children = ChildHandlers();
+    if (!children) {
+        msg.clear();
+        return true;
+    }
     FImportServices->RegisterChildHandlers(children);
     try {
         bool answered = false;

@@ -230,17 +230,16 @@ void TFormStackSSNHandler::StoreNumber(const QString &clear, const QString &last
 
 IGovIdService *TFormStackDeprecatedSSNHandler::Coder()
 {
-    if (!SSNHelper.Initialized()) {
-        IOptionsAdapter *options = FImportServices->Options();
-        const QString localType =
-            options ? options
-                          ->ValueDef(fieldhandlers_options::SCoderLocalType,
-                                     fieldhandlers_options::SCoderLocalTypeDefault)
-                          .toString()
-                    : fieldhandlers_options::SCoderLocalTypeDefault;
-        SSNHelper.Initialize(localType, FImportServices->GetLocalCode(),
-                             FImportServices->GetDatabase());
-    }
+    // This handler sets the program's coder up with its own local type every time it runs.
+    IOptionsAdapter *options = FImportServices->Options();
+    const QString localType = options
+                                  ? options
+                                        ->ValueDef(fieldhandlers_options::SCoderLocalType,
+                                                   fieldhandlers_options::SCoderLocalTypeDefault)
+                                        .toString()
+                                  : fieldhandlers_options::SCoderLocalTypeDefault;
+    SSNHelper.Initialize(localType, FImportServices->GetLocalCode(),
+                         FImportServices->GetDatabase());
     return &SSNHelper;
 }
 

@@ -5,8 +5,10 @@
 #include "framework/core/GenutilGovId.h"
 #include "imports/core/FormStackFieldHandlers.h"
 #include "imports/tests/ImportServicesStub.h"
+#include "members/core/SSNUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/sql/SQLConnection.h"
 
 #include <QtTest>
 
@@ -28,11 +30,29 @@ public:
     void ClearSSNTable() override {}
 };
 
+class CommonOptions : public IOptionsAdapter
+{
+public:
+    QMap<QString, QVariant> values;
+    bool HasOption(const QString &name) const override { return values.contains(name); }
+    QVariant Value(const QString &name) const override { return values.value(name); }
+    QVariant ValueDef(const QString &name, const QVariant &d) const override
+    {
+        return values.contains(name) ? values.value(name) : d;
+    }
+};
+
 class CommonSiteServices : public importstub::StubImportServices
 {
 public:
     bool encrypted = false;
+    CommonOptions options;
+    /// A connection never opened, for the coder, which only needs one to be named.
+    TSQLConnection *database = nullptr;
     bool GetEncryptedSSNs() override { return encrypted; }
+    IOptionsAdapter *Options() override { return &options; }
+    TSQLConnection *GetDatabase() override { return database; }
+    QString GetLocalCode() override { return QStringLiteral("42"); }
 };
 
 std::unique_ptr<TClientDataSet> commonAnswers(const QString &value)
@@ -121,6 +141,8 @@ private slots:
     void identificationNumbers_data();
     void identificationNumbers();
     void phoneFillsEveryListedColumn();
+    void deprecatedHandlerSetsTheCoderUp_data();
+    void deprecatedHandlerSetsTheCoderUp();
 
 private:
     CommonCoder m_coder;
@@ -328,6 +350,50 @@ void TestImpCommonHandlers::phoneFillsEveryListedColumn()
     QCOMPARE(run.column("CELL_PHONE"), QStringLiteral("206-555-0199"));
     // The base algorithm runs for the phone: the answer is marked processed.
     QCOMPARE(run.services.Marked, QStringList{QStringLiteral("answer")});
+}
+
+void TestImpCommonHandlers::deprecatedHandlerSetsTheCoderUp_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<QString>("localType");
+    QTest::addColumn<QString>("memberId");
+    QTest::newRow("plain site") << false << ""
+                                << "123-45-6789";
+    QTest::newRow("encrypted site") << true << ""
+                                    << "000-00-6789";
+    // The local type is a setting: another one reads the number under another key.
+    QTest::newRow("another local type") << false << "ZZZZ"
+                                        << "?";
+}
+
+void TestImpCommonHandlers::deprecatedHandlerSetsTheCoderUp()
+{
+    QFETCH(bool, encrypted);
+    QFETCH(QString, localType);
+    QFETCH(QString, memberId);
+    TSQLConnection connection;
+    TSSNHelper siteCoder;
+    siteCoder.Initialize(QStringLiteral("QORL"), QStringLiteral("42"), &connection);
+    const QString stored = siteCoder.CoderSetSSN(QStringLiteral("123-45-6789"));
+    CommonRun run(QStringLiteral("TFormStackDeprecatedSSNHandler"), stored, {},
+                  QStringLiteral("MEMBER_ID,E_MEMBER_ID"), false, encrypted);
+    run.services.database = &connection;
+    if (!localType.isEmpty())
+        run.services.options.values.insert(fieldhandlers_options::SCoderLocalType, localType);
+    try {
+        run.handler->ProcessFieldValue(stored);
+    } catch (const Exception &) {
+        QCOMPARE(memberId, QStringLiteral("?"));
+        return;
+    }
+    if (memberId == QLatin1String("?")) {
+        QVERIFY(run.column("MEMBER_ID") != QLatin1String("123-45-6789"));
+        return;
+    }
+    QCOMPARE(run.column("MEMBER_ID"), memberId);
+    QCOMPARE(run.column("E_MEMBER_ID"), encrypted
+                                            ? siteCoder.CoderSetSSN(QStringLiteral("123-45-6789"))
+                                            : QStringLiteral("<null>"));
 }
 
 QTEST_GUILESS_MAIN(TestImpCommonHandlers)

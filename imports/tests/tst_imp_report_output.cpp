@@ -310,6 +310,10 @@ void TestImpReportOutput::pdfFormFilledAndSigned()
     QCOMPARE(values.value("Id"), QStringLiteral("000-00-6789"));
     QCOMPARE(values.value("Unmapped"), QString());
     QCOMPARE(pdffixture::ImagesPerPage(saved), QList<int>{1});
+    // For a person to look at: the filled form in the folder TH_SCREENSHOT_DIR names.
+    const QString shots = qEnvironmentVariable("TH_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+        QFile::copy(saved, QDir(shots).filePath(QStringLiteral("filled-form.pdf")));
 
     // An independent reader sees the filled form and the signature on page 1.
     QProcess images;
