@@ -1047,6 +1047,9 @@ void TCustomYvqMemberFormNew::runOnlineFormReport(bool Preview)
         encryptedSSN()
             ? SSNHelper.CoderGetSSN(fieldText(PrimaryDataset(), SEncryptedIdField).trimmed())
             : fieldText(PrimaryDataset(), SMemberIdField);
+    // Only a user with the full-ID right gets the number in clear on a form.
+    if (!FullSSNAllowed())
+        request.FullMemberID = Genutil::ConvertRealMemberIDToLast4(request.FullMemberID, false);
     request.Preview = Preview;
     const TMemberFormBaseServices &services = MemberFormBaseServices();
     if (!services.PrintOnlineForm) {

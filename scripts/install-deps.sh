@@ -17,6 +17,7 @@ packages=(
     libgmime-3.0-dev python3-aiosmtpd
     libsane-dev libsane1 sane-utils qt6-webengine-dev
     libzip-dev
+    libpodofo-dev
 )
 
 missing=()

@@ -189,6 +189,23 @@ int Execute(TSQLConnection &connection, const QString &sql, const NamedValues &v
     return rows;
 }
 
+Variant ExecuteReturning(TSQLConnection &connection, const QString &sql, const NamedValues &values)
+{
+    connection.CheckConnected();
+    QString positional;
+    const QStringList names = ParseParamNames(sql, &positional);
+    StatementTransaction transaction(connection, false);
+    fb::Statement statement(connection.Attachment(), *transaction, positional);
+    bindByName(statement, names, fromNamedValues(values));
+    statement.execute();
+    // Without a row to update the engine hands back an output of nulls.
+    Variant result = Variant::null();
+    if (statement.columnCount() > 0 && !statement.outputRow().isNull(0))
+        result = VariantFromValue(statement.outputRow().value(0));
+    transaction.commit();
+    return result;
+}
+
 std::unique_ptr<TClientDataSet> Select(TSQLConnection &connection, const QString &sql,
                                        const NamedValues &values)
 {

@@ -56,6 +56,11 @@ std::unique_ptr<TClientDataSet> RunConfigurationSelect(TSQLConnection &connectio
 /// name (case ignored; a parameter without a value is bound as NULL). Returns the rows affected.
 int Execute(TSQLConnection &connection, const QString &sql, const NamedValues &values = {});
 
+/// Runs one statement with a RETURNING clause (or an EXECUTE PROCEDURE with outputs) as Execute
+/// does and returns its first output value; null when it touched no row.
+Variant ExecuteReturning(TSQLConnection &connection, const QString &sql,
+                         const NamedValues &values = {});
+
 /// The rows of a SELECT of the import's own, read in the connection's open transaction (or a
 /// read-only one of its own), copied into a client dataset the caller owns.
 std::unique_ptr<TClientDataSet> Select(TSQLConnection &connection, const QString &sql,

@@ -9,6 +9,7 @@
 #include "platform/dataset/Field.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace formstackimportservices_messages;
 using namespace formstackimportservices_sql;
@@ -344,3 +345,13 @@ void TFormStackImportServices::SetDefaultValues(const QString &datasetName, TDat
 }
 
 void TFormStackImportServices::SetValuesFromUserInput(const QString &, TDataSet *) {}
+
+void TFormStackImportServices::AfterCommit(std::function<void()> action)
+{
+    m_afterCommit.push_back(std::move(action));
+}
+
+std::vector<std::function<void()>> TFormStackImportServices::TakeAfterCommitActions()
+{
+    return std::exchange(m_afterCommit, {});
+}

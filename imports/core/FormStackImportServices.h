@@ -133,6 +133,8 @@ public:
     }
     /// Stores the target and starts the result keys again from the primary record's key.
     void SetTargetId(const Variant &value) override;
+    void AfterCommit(std::function<void()> action) override;
+    std::vector<std::function<void()>> TakeAfterCommitActions() override;
 
     /// Reads FS_IMPORT_TYPE of the current form and the session's user.
     void GetConfig();
@@ -180,6 +182,7 @@ private:
     QString FPrimaryKey;
     QString FPrimaryTable;
     TStringList FResultIDs;
+    std::vector<std::function<void()>> m_afterCommit;
     /// The candidates of the last look-up (TFindIDResult::lookupResultDS).
     std::unique_ptr<TClientDataSet> m_lookupResult;
 };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using namespace formstackimporter_messages;
@@ -83,6 +84,9 @@ QStringList TFormStackImporter::handlerOrder(TDataSet *hs) const
 
 void TFormStackImporter::Execute(QStringList &errors)
 {
+    FAfterCommit.clear();
+    FImportServices->TakeAfterCommitActions();
+    bool owned = false;
     try {
         // The submission is one unit: the window's transaction when it holds one, else one of
         // its own. Nothing of it is kept unless every step below succeeds.
@@ -115,13 +119,34 @@ void TFormStackImporter::Execute(QStringList &errors)
             // open to be applied a second time.
             FImportServices->MarkUnprocessedFields();
             OnSuccess(this);
+            FAfterCommit = FImportServices->TakeAfterCommitActions();
+            owned = unit.ownsTransaction();
             unit.commit();
+        } else {
+            FImportServices->TakeAfterCommitActions();
         }
     } catch (...) {
+        // Nothing of an undone import may reach the outside.
+        FAfterCommit.clear();
+        FImportServices->TakeAfterCommitActions();
         if (!OnFailure)
             throw Exception(SNoOnFailure);
         OnFailure(this);
         throw;
+    }
+    if (owned)
+        RunAfterCommit(errors);
+}
+
+void TFormStackImporter::RunAfterCommit(QStringList &errors)
+{
+    std::vector<std::function<void()>> actions = std::exchange(FAfterCommit, {});
+    for (const std::function<void()> &action : actions) {
+        try {
+            action();
+        } catch (const Exception &e) {
+            errors.append(e.Message());
+        }
     }
 }
 

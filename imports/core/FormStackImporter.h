@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TFormStackImporter;
 
@@ -75,8 +76,15 @@ public:
 
     /// Imports the submission the import services hold; handlers' messages go to `errors`.
     /// On failure OnFailure is called and the error raised again; a cancel by the user is the
-    /// silent abort "Import Cancelled".
+    /// silent abort "Import Cancelled". Work the handlers kept for after the commit
+    /// (IImportServices::AfterCommit) runs once the unit is committed here; when the unit joined
+    /// a transaction of the caller, it waits for RunAfterCommit. A failure drops it.
     void Execute(QStringList &errors);
+    /// Runs the kept work, once the caller has committed the transaction the import joined.
+    /// A failing step is reported in `errors` (the import stays committed) and the rest run.
+    void RunAfterCommit(QStringList &errors);
+    /// Drops the kept work (the caller rolled the joined transaction back).
+    void DiscardAfterCommit() { FAfterCommit.clear(); }
     TFindIDResult DetermineId(int formStackID);
     Variant GenerateId();
     /// Raises "Duplicate handler exists for data element <name>" when two handler rows name the
@@ -99,4 +107,5 @@ private:
     TSQLConnection *FDatabase = nullptr;
     IImportServicesPtr FImportServices;
     fb::Transaction *FTransaction = nullptr;
+    std::vector<std::function<void()>> FAfterCommit;
 };

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class IOptionsAdapter;
 class QObject;
@@ -210,6 +211,12 @@ public:
     virtual void SetOnDataset(const TGetDatasetEvent &value) = 0;
     virtual void SetTableDefaultValuesList(const TTableDefaultValuesList &value) = 0;
     virtual void SetTargetId(const Variant &value) = 0;
+    /// Work that must not happen unless the submission's import is committed (a request to an
+    /// outside service that cannot be taken back): kept until the importer's unit is committed
+    /// and then run, dropped when the unit is undone.
+    virtual void AfterCommit(std::function<void()> action) = 0;
+    /// Hands the kept work over and forgets it.
+    virtual std::vector<std::function<void()>> TakeAfterCommitActions() = 0;
 };
 
 /// The audit collector of one running import.

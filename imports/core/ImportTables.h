@@ -9,11 +9,12 @@ namespace importtables_sql {
 inline const QString SOpenSubmissions = QStringLiteral(
     "select distinct FORMSTACK_ID from FORMSTACK_DATA where coalesce(IGNORE,'F') <> 'T' and "
     "coalesce(PROCESSED,'F') <> 'T'");
-/// One key an import made from an answer row; writing it again replaces the earlier value.
+/// One key an import made from an answer row; writing the same key again leaves one row, and
+/// each key of a name (a registration per book) is a row of its own.
 inline const QString SWriteResult = QStringLiteral(
     "UPDATE or INSERT INTO FS_IMPORT_RESULT (FORMSTACK_DATA_TABLE_ID,RESULT_KEY_NAME,"
     "RESULT_KEY_VALUE) VALUES(:fdtid,:keyName,:keyValue) MATCHING(FORMSTACK_DATA_TABLE_ID,"
-    "RESULT_KEY_NAME)");
+    "RESULT_KEY_NAME,RESULT_KEY_VALUE)");
 /// The child handler rows of one parent handler row.
 inline const QString SChildHandlers = QStringLiteral(
     "select it.FORMSTACK_FORM_ID, cfh.* from FS_IMPORT_CHILD_FIELD_HNDLR cfh join "

@@ -8,6 +8,7 @@
 #include "platform/dataset/DataSet.h"
 
 #include <QStringList>
+#include <utility>
 
 namespace importstub {
 
@@ -89,6 +90,15 @@ public:
         TableDefaults = value;
     }
     void SetTargetId(const Variant &) override {}
+    void AfterCommit(std::function<void()> action) override
+    {
+        AfterCommitActions.push_back(std::move(action));
+    }
+    std::vector<std::function<void()>> TakeAfterCommitActions() override
+    {
+        return std::exchange(AfterCommitActions, {});
+    }
+    std::vector<std::function<void()>> AfterCommitActions;
 };
 
 class StubAuditServices : public IAuditServices

@@ -67,7 +67,7 @@ private slots:
     void layoutRefusals_data();
     void layoutRefusals();
     void openSubmissions();
-    void resultRowsAreReplaced();
+    void resultRowsArePerKeyValue();
 
 private:
     void exec(const QString &sql, const std::vector<fb::Value> &params = {});
@@ -536,11 +536,13 @@ void TestImpFlexDb::openSubmissions()
     exec(QStringLiteral("delete from FORMSTACK_DATA"));
 }
 
-void TestImpFlexDb::resultRowsAreReplaced()
+void TestImpFlexDb::resultRowsArePerKeyValue()
 {
     exec(QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_DATA_TABLE_ID, FORMSTACK_ID) "
                         "values (501, 9)"));
-    for (const char *key : {"101", "102"}) {
+    // The same key written twice is one row; a second key of the name (a registration per
+    // book) is a row of its own.
+    for (const char *key : {"101", "102", "102"}) {
         TQuery query;
         query.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
         query.SQL().SetText(importtables_sql::SWriteResult);
@@ -552,7 +554,7 @@ void TestImpFlexDb::resultRowsAreReplaced()
     }
     QCOMPARE(value(QStringLiteral("select count(*) || ':' || max(RESULT_KEY_VALUE) from "
                                   "FS_IMPORT_RESULT where FORMSTACK_DATA_TABLE_ID = 501")),
-             QStringLiteral("1:102"));
+             QStringLiteral("2:102"));
     exec(QStringLiteral("delete from FORMSTACK_DATA"));
     QCOMPARE(value(QStringLiteral("select count(*) from FS_IMPORT_RESULT")), QStringLiteral("0"));
 }

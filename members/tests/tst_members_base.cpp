@@ -161,6 +161,7 @@ private slots:
     void onlineFormTemplates_data();
     void onlineFormTemplates();
     void onlineFormAnswersAndReportChoice();
+    void onlineFormReportGetsTheMaskedNumber();
 
 private:
     TBaseTestMemberForm *showMember(int id);
@@ -642,6 +643,42 @@ void MembersBaseTest::onlineFormAnswersAndReportChoice()
     QVERIFY(!form->SharePointTab->TabVisible());
     form->OnlineFormsPreviewButton->Click();
     QCOMPARE(m_errors, QStringList{SSelectReport});
+}
+
+void MembersBaseTest::onlineFormReportGetsTheMaskedNumber()
+{
+    {
+        fb::Attachment a = m_db->attach();
+        fb::Transaction t(a);
+        a.executeImmediate(t, QStringLiteral("update MEMBER set MEMBER_ID = '123-45-6789' where "
+                                             "MEMBER_TABLE_ID = 601"));
+        a.executeImmediate(t, QStringLiteral("delete from FORMSTACK_DATA"));
+        a.executeImmediate(t, QStringLiteral("delete from REPORT_LISTING"));
+        a.executeImmediate(t, QStringLiteral("insert into FORMSTACK_DATA (FORMSTACK_ID, "
+                                             "FORMSTACK_FORM_ID, FIELD_NAME, FIELD_VALUE, "
+                                             "MEMBER_TABLE_ID) values (55, 1, 'member_name', "
+                                             "'last = Doe', 601)"));
+        a.executeImmediate(t, QStringLiteral("insert into REPORT_LISTING (ITEM_NAME, REPORT_NAME, "
+                                             "REPORT_GROUP, FILE_NAME, APPLICATION_TYPE) values "
+                                             "('W4', 'W4 form', 'ONLINE', 'w4.pdf', "
+                                             "'ONLINE_FORMS')"));
+        t.commit();
+    }
+    m_options.OptionByName(QStringLiteral("FormStackEnabled"))->SetAsString(QStringLiteral("True"));
+    std::optional<TOnlineFormPrintRequest> printed;
+    TMemberFormBaseServices services;
+    services.PrintOnlineForm = [&](const TOnlineFormPrintRequest &Request) { printed = Request; };
+    SetMemberFormBaseServices(services);
+    TBaseTestMemberForm *form = showMember(601);
+    form->OnlineFormsReportCombo->SetItemIndex(0);
+    form->OnlineFormsPreviewButton->Click();
+    m_options.OptionByName(QStringLiteral("FormStackEnabled"))->SetAsString(QString());
+    QVERIFY2(m_errors.isEmpty(), qPrintable(m_errors.join(QLatin1Char('\n'))));
+    QVERIFY(printed);
+    QCOMPARE(printed->FormStackID, 55);
+    QCOMPARE(printed->Kind, TOnlineFormTemplateKind::PdfForm);
+    // Without the full-ID right the form gets the masked number only.
+    QCOMPARE(printed->FullMemberID, MaskedId);
 }
 
 QTEST_MAIN(MembersBaseTest)
