@@ -2,7 +2,8 @@
 // payment per line, each its own unit inside the run's transaction, on the program's main
 // connection), against prepared inserts of the same rows (a transaction, its payment and its
 // dues line per line) in one transaction on a bare attachment of the same database. Also
-// times reading and matching the file, and checks that a second import of the same file adds
+// times reading and matching the file (the members of the file looked up together, as the
+// import window does), and checks that a second import of the same file adds
 // no row. Prints import / prepared inserts.
 
 #include "dues/batches/PaymentImportStore.h"
@@ -81,9 +82,13 @@ std::vector<dues::ImportLine> readAndMatch(dues::PaymentImportStore &store, cons
         dues::ImportLine line;
         if (dues::ParseImportLine(context, text.at(i), i + 1, line) != dues::ImportLineKind::Row)
             continue;
-        store.MatchLine(line, dues::iffGeneric, false);
         lines.push_back(line);
     }
+    // As the import window does: the file's members are looked up together.
+    std::vector<dues::ImportLine *> matched;
+    for (dues::ImportLine &line : lines)
+        matched.push_back(&line);
+    store.MatchLines(matched, dues::iffGeneric, false);
     return lines;
 }
 
@@ -173,12 +178,12 @@ int main(int argc, char **argv)
     const dues::ImportPostResult second = store.Post(again, options);
     const int added = rowsIn(fx, ImportBatch) - before;
 
-    std::printf("%d lines: read and matched in %lld ms (%.0f lines/s)\n", LineCount,
+    std::printf("%d lines: read and matched in %lld ms (%.0f lines/s, goal >= 50000)\n", LineCount,
                 static_cast<long long>(matchMs), matchMs ? LineCount * 1000.0 / matchMs : 0.0);
     std::printf("posted %d (failed %d) in %lld ms; prepared inserts of the same rows %lld ms\n",
                 posted.Imported, posted.Failed, static_cast<long long>(postMs),
                 static_cast<long long>(bareMs));
-    std::printf("import posting / prepared inserts = %.3f (goal <= 3)\n",
+    std::printf("import posting / prepared inserts = %.3f (goal <= 1.5)\n",
                 bareMs ? double(postMs) / double(bareMs) : 0.0);
     std::printf("re-import: %d posted, %d rows added (goal 0)\n", second.Imported, added);
     SetGovIdService(nullptr);

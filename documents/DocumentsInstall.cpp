@@ -6,6 +6,7 @@
 #include "documents/zbvDocumentScanPreviewDlg.h"
 #include "documents/zbvImageDisplayHelper.h"
 #include "documents/zbvSharePointManager.h"
+#include "framework/Formutil.h"
 #include "framework/core/MemberStyleServices.h"
 #include "members/CustYvqMemberNew.h"
 #include "members/MemberExternalPanels.h"
@@ -16,6 +17,8 @@ void InstallDocumentForms()
     SetMemberDocumentsPanelFactory(
         [](QWidget *Parent) -> TMemberDocumentsPanel * { return new TzbvDocumentManager(Parent); });
     InstallAllDocumentManagerForm();
+    // Known by class name, like the program's other windows.
+    RegisterFormType<TPhotoDisplayForm>();
 
     members::ScannerServices scanner = members::GetScannerServices();
     scanner.Scan = [](const members::TScanRequest &Request) {

@@ -5,6 +5,7 @@ pkg_check_modules(SANE REQUIRED IMPORTED_TARGET sane-backends)
 list(APPEND DOCUMENTS_SOURCES
     SaneScanner.cpp
     ScanPdf.cpp
+    ScanPageEdit.cpp
     zbvDocumentScanPreviewDlg.cpp
     PhotoDisplayForm.cpp
     zbvImageDisplayHelper.cpp

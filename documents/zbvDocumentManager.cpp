@@ -267,7 +267,6 @@ TzbvDocumentManager::TzbvDocumentManager(QWidget *parent) : TMemberDocumentsPane
     bind(RefreshButton, &TzbvDocumentManager::RefreshListBox);
     bind(EmailButton, &TzbvDocumentManager::EmailDocuments);
     bind(ScanButton, &TzbvDocumentManager::DoScan);
-    ScanButton->SetEnabled(false);
 
     FPopupMenu = new TPopupMenu(this);
     OpenFileLocationMenuItem = new TMenuItem(FPopupMenu);
@@ -383,7 +382,8 @@ void TzbvDocumentManager::SetReadOnly(bool Value)
     FReadOnly = Value;
     FDocumentTable->SetReadOnly(Value);
     FDocumentGrid->SetReadOnly(Value);
-    ScanButton->SetEnabled(!Value && ScanningEnabled);
+    // Scanning switched off is said when Scan is pressed, so the button does not follow it.
+    ScanButton->SetEnabled(!Value && !FUseWebDocuments);
     AddButton->SetEnabled(!Value);
     DeleteButton->SetEnabled(!Value && DeleteButton->isEnabled());
     UpdateEditors();
@@ -1153,7 +1153,7 @@ void TzbvDocumentManager::ToggleWebDocuments(bool On)
 {
     FUseWebDocuments = On;
     AddButton->SetHint(On ? QStringLiteral("Add a web document") : SAddHint);
-    ScanButton->SetEnabled(!On && ScanningEnabled && !FReadOnly);
+    ScanButton->SetEnabled(!On && !FReadOnly);
 }
 
 void TzbvDocumentManager::AddMeAWebFile(const QString &TypeCode, const QString &Name,

@@ -1,25 +1,35 @@
 #include "documents/zbvDocumentScanPreviewDlg.h"
 
 #include "documents/SaneScanner.h"
+#include "documents/ScanPageEdit.h"
 #include "documents/ScanPdf.h"
 #include "documents/zbvDocumentManager.h"
-#include "framework/core/MemberStyleServices.h"
 #include "framework/csPropertySaver.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormGuard.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/Spin.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScrollArea>
-#include <QTransform>
+#include <QSpinBox>
+#include <QVBoxLayout>
 #include <cmath>
 
 using namespace documents;
@@ -133,7 +143,7 @@ TzbvDocumentScanPreviewDlg::TzbvDocumentScanPreviewDlg(QWidget *AOwner) : TScale
     AdvancedPanel = new TPanel(RightPanel);
     AdvancedPanel->setObjectName(QStringLiteral("AdvancedPanel"));
     AdvancedPanel->SetCaption(QString());
-    AdvancedPanel->SetBounds(4, 122, 242, 545);
+    AdvancedPanel->SetBounds(4, 122, 242, 430);
     AdvancedPanel->SetVisible(false);
     scanLabel(AdvancedPanel, QStringLiteral("Resolution"), 8, 8);
     ResolutionCombo = scanListBox(AdvancedPanel, "ResolutionCombo", 112, 4, 122);
@@ -179,6 +189,47 @@ TzbvDocumentScanPreviewDlg::TzbvDocumentScanPreviewDlg(QWidget *AOwner) : TScale
     ColorToleranceEdit->setObjectName(QStringLiteral("ColorToleranceEdit"));
     ColorToleranceEdit->SetBounds(130, 118, 80, 23);
 
+    // Shown while the page in view has a selection.
+    SelectionPanel = new TPanel(RightPanel);
+    SelectionPanel->setObjectName(QStringLiteral("SelectionPanel"));
+    SelectionPanel->SetCaption(QString());
+    SelectionPanel->SetBounds(4, 558, 242, 84);
+    SelectionPanel->SetVisible(false);
+    SelectionNoteLabel = new TLabel(SelectionPanel);
+    SelectionNoteLabel->setObjectName(QStringLiteral("SelectionNoteLabel"));
+    SelectionNoteLabel->SetCaption(QStringLiteral("Note:  Document will be cropped"));
+    SelectionNoteLabel->SetBounds(8, 6, 226, 17);
+    SelectionNoteLabel2 = new TLabel(SelectionPanel);
+    SelectionNoteLabel2->setObjectName(QStringLiteral("SelectionNoteLabel2"));
+    SelectionNoteLabel2->SetCaption(QStringLiteral("to selection area when saved"));
+    SelectionNoteLabel2->SetBounds(8, 24, 226, 17);
+    ClearSelectionButton = new TButton(SelectionPanel);
+    ClearSelectionButton->setObjectName(QStringLiteral("ClearSelectionButton"));
+    ClearSelectionButton->SetCaption(QStringLiteral("Clear Selection"));
+    ClearSelectionButton->SetBounds(6, 48, 112, 27);
+    Select85x11Button = new TButton(SelectionPanel);
+    Select85x11Button->setObjectName(QStringLiteral("Select85x11Button"));
+    Select85x11Button->SetCaption(QStringLiteral("Select 8.5 x 11"));
+    Select85x11Button->SetBounds(124, 48, 112, 27);
+
+    RightPanelMenu = new TPopupMenu(this);
+    RightPanelMenu->setObjectName(QStringLiteral("RightPanelMenu"));
+    const auto menuItem = [this](const char *name, const QString &caption, bool visible) {
+        auto *item = new TMenuItem(RightPanelMenu);
+        item->setObjectName(QLatin1String(name));
+        item->SetCaption(caption);
+        item->SetVisible(visible);
+        RightPanelMenu->Items()->Add(item);
+        return item;
+    };
+    GetAutoCropDimensions1 =
+        menuItem("GetAutoCropDimensions1", QStringLiteral("Get Auto Crop Dimensions"), true);
+    GetColorsForPixels1 =
+        menuItem("GetColorsForPixels1", QStringLiteral("Get Colors For Pixels"), true);
+    ShowScan1 = menuItem("ShowScan1", QStringLiteral("Show Scan"), false);
+    ShowTreeView1 = menuItem("ShowTreeView1", QStringLiteral("Show Tree View"), false);
+    RightPanel->SetPopupMenu(RightPanelMenu);
+
     // Hidden: the B/W box carries whether colour is allowed; the labels keep the last choices.
     cbBlackWhite = new TCheckBox(this);
     cbBlackWhite->setObjectName(QStringLiteral("cbBlackWhite"));
@@ -216,9 +267,12 @@ TzbvDocumentScanPreviewDlg::TzbvDocumentScanPreviewDlg(QWidget *AOwner) : TScale
     AbortScanButton->OnClick = guarded(&TzbvDocumentScanPreviewDlg::AbortScanClick);
     DeleteImageButton->OnClick = guarded(&TzbvDocumentScanPreviewDlg::DeleteImageClick);
     RotateButton->OnClick = guarded(&TzbvDocumentScanPreviewDlg::RotateClick);
-    ResizeButton->OnClick = [](TObject *) {
-        throw Exception(framework::memberstyle_messages::SFeatureNotEnabled);
-    };
+    ResizeButton->OnClick = guarded(&TzbvDocumentScanPreviewDlg::ResizeClick);
+    ClearSelectionButton->OnClick = guarded(&TzbvDocumentScanPreviewDlg::ClearSelectionClick);
+    Select85x11Button->OnClick = guarded(&TzbvDocumentScanPreviewDlg::Select85x11Click);
+    GetColorsForPixels1->OnClick = guarded(&TzbvDocumentScanPreviewDlg::GetColorsForPixelsClick);
+    RightPanel->OnDblClick = guarded(&TzbvDocumentScanPreviewDlg::RightPanelDblClick);
+    FPageLabel->installEventFilter(this);
     CancelButton->OnClick = guarded(&TzbvDocumentScanPreviewDlg::CancelClick);
     FinishButton->OnClick = guarded(&TzbvDocumentScanPreviewDlg::FinishClick);
     cbAdvancedSettings->OnClick = [this](TObject *) {
@@ -226,8 +280,12 @@ TzbvDocumentScanPreviewDlg::TzbvDocumentScanPreviewDlg(QWidget *AOwner) : TScale
     };
     ScannerSourceCombo->OnChange = guarded(&TzbvDocumentScanPreviewDlg::ScannerSourceChange);
     ResolutionCombo->OnChange = guarded(&TzbvDocumentScanPreviewDlg::ResolutionComboChange);
-    connect(ImageEnMView1, &QListWidget::currentRowChanged, this,
-            [this](int row) { ShowPage(row); });
+    // A selection belongs to the page it was drawn on.
+    connect(ImageEnMView1, &QListWidget::currentRowChanged, this, [this](int row) {
+        FSelection = QRect();
+        SelectionPanel->SetVisible(false);
+        ShowPage(row);
+    });
     AdvancedPanel->SetVisible(cbAdvancedSettings->Checked());
     UpdateButtons();
 }
@@ -398,8 +456,125 @@ void TzbvDocumentScanPreviewDlg::ShowPage(int Index)
     }
     // Fit to the window.
     const QSize room = ImageEnView1->viewport()->size() - QSize(4, 4);
-    FPageLabel->setPixmap(QPixmap::fromImage(FPages.at(Index).scaled(
-        room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    QPixmap shown = QPixmap::fromImage(FPages.at(Index).scaled(
+        room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!FSelection.isEmpty()) {
+        const double scale = double(shown.width()) / FPages.at(Index).width();
+        const QRect page = FSelection & FPages.at(Index).rect();
+        QPainter painter(&shown);
+        painter.setPen(QPen(Qt::red, 2, Qt::DashLine));
+        painter.drawRect(QRectF(page.x() * scale, page.y() * scale, page.width() * scale,
+                                page.height() * scale));
+    }
+    FPageLabel->setPixmap(shown);
+}
+
+int TzbvDocumentScanPreviewDlg::CurrentPage() const
+{
+    const int row = ImageEnMView1->currentRow();
+    return row >= 0 && row < FPages.size() ? row : -1;
+}
+
+void TzbvDocumentScanPreviewDlg::ReplacePage(int Index, const QImage &Page)
+{
+    FPages[Index] = Page;
+    ImageEnMView1->item(Index)->setIcon(QIcon(
+        QPixmap::fromImage(Page.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+    ShowPage(Index);
+}
+
+void TzbvDocumentScanPreviewDlg::SetSelection(const QRect &Value)
+{
+    FSelection = Value.normalized();
+    SelectionPanel->SetVisible(!FSelection.isEmpty());
+    ShowPage(CurrentPage());
+}
+
+void TzbvDocumentScanPreviewDlg::Select85x11Click()
+{
+    const int page = CurrentPage();
+    SetSelection(LetterSelection(page >= 0 ? PageDotsPerInch(FPages.at(page)) : 72));
+}
+
+void TzbvDocumentScanPreviewDlg::ClearSelectionClick()
+{
+    SetSelection(QRect());
+}
+
+QPoint TzbvDocumentScanPreviewDlg::PagePixel(const QPoint &LabelPoint) const
+{
+    const int page = CurrentPage();
+    const QPixmap shown = FPageLabel->pixmap();
+    if (page < 0 || shown.isNull())
+        return QPoint();
+    // The label centres the fitted page.
+    const QPoint origin((FPageLabel->width() - shown.width()) / 2,
+                        (FPageLabel->height() - shown.height()) / 2);
+    const double scale = double(FPages.at(page).width()) / shown.width();
+    return QPoint(int(std::lround((LabelPoint.x() - origin.x()) * scale)),
+                  int(std::lround((LabelPoint.y() - origin.y()) * scale)));
+}
+
+bool TzbvDocumentScanPreviewDlg::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Watched == FPageLabel && CurrentPage() >= 0) {
+        const auto *mouse = static_cast<QMouseEvent *>(Event);
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+            if (mouse->button() == Qt::LeftButton) {
+                FSelecting = true;
+                FSelectionStart = PagePixel(mouse->position().toPoint());
+                SetSelection(QRect());
+            }
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            if (FSelecting) {
+                const QPoint end = PagePixel(mouse->position().toPoint());
+                SetSelection(QRect(FSelectionStart, end) & FPages.at(CurrentPage()).rect());
+                FSelecting = Event->type() == QEvent::MouseMove;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return TScaledLibraryForm::eventFilter(Watched, Event);
+}
+
+void TzbvDocumentScanPreviewDlg::ResizeClick()
+{
+    const int page = CurrentPage();
+    if (page < 0)
+        return;
+    QImage adjusted = FPages.at(page);
+    bool accepted = false;
+    if (OnAdjustPage) {
+        accepted = OnAdjustPage(adjusted);
+    } else {
+        TScanPageAdjustDlg dialog(adjusted, this);
+        accepted = dialog.exec() == QDialog::Accepted;
+        adjusted = dialog.Result();
+    }
+    if (!accepted)
+        return;
+    SetSelection(QRect());
+    ReplacePage(page, adjusted);
+}
+
+void TzbvDocumentScanPreviewDlg::RightPanelDblClick()
+{
+    const int page = CurrentPage();
+    const QSize size = page >= 0 ? FPages.at(page).size() : QSize(0, 0);
+    // One layer per page: the layer is the page's bitmap.
+    ShowMessage(SBitmapSize.arg(size.width()).arg(size.height()));
+    ShowMessage(SLayerSize.arg(size.width()).arg(size.height()));
+}
+
+void TzbvDocumentScanPreviewDlg::GetColorsForPixelsClick()
+{
+    const int page = CurrentPage();
+    ShowMessage(PixelColourLines(page >= 0 ? FPages.at(page) : QImage()).join(u'\n'));
 }
 
 void TzbvDocumentScanPreviewDlg::AbortScanClick()
@@ -418,6 +593,8 @@ void TzbvDocumentScanPreviewDlg::DeleteImageClick()
     if (MessageDlg(SRemoveImage, mtConfirmation, mbYesNo) != mrYes)
         return;
     FPages.removeAt(row);
+    FSelection = QRect();
+    SelectionPanel->SetVisible(false);
     delete ImageEnMView1->takeItem(row);
     for (int i = 0; i < ImageEnMView1->count(); ++i)
         ImageEnMView1->item(i)->setText(QString::number(i + 1));
@@ -430,17 +607,18 @@ void TzbvDocumentScanPreviewDlg::RotateClick()
     const int row = ImageEnMView1->currentRow();
     if (row < 0 || row >= FPages.size())
         return;
-    const int dotsPerInch = PageDotsPerInch(FPages.at(row));
-    QImage turned = FPages.at(row).transformed(QTransform().rotate(90));
-    SetPageDotsPerInch(turned, dotsPerInch);
-    FPages[row] = turned;
-    ImageEnMView1->item(row)->setIcon(QIcon(QPixmap::fromImage(
-        turned.scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
-    ShowPage(row);
+    SetSelection(QRect());
+    ReplacePage(row, RotateScanPage(FPages.at(row)));
 }
 
 void TzbvDocumentScanPreviewDlg::SaveMultiPagePDF()
 {
+    const int page = CurrentPage();
+    if (page >= 0 && !FSelection.isEmpty()) {
+        const QImage cropped = CropScanPage(FPages.at(page), FSelection);
+        SetSelection(QRect());
+        ReplacePage(page, cropped);
+    }
     const QString file = NewScanFileName();
     WriteScanPdf(FPages, file);
     ResultFileName = file;
@@ -486,4 +664,139 @@ QString GetMeAScannedDocument(const QString &, bool AllowColorScanning, bool Sil
     if (result != mrOk && !dialog->SilentMode())
         return QString();
     return dialog->ResultFileName;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Re-size
+
+namespace {
+
+QSpinBox *pixelEdit(QWidget *parent, const char *name)
+{
+    auto *edit = new QSpinBox(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setRange(0, 100000);
+    return edit;
+}
+
+} // namespace
+
+TScanPageAdjustDlg::TScanPageAdjustDlg(const QImage &Page, QWidget *Parent)
+    : QDialog(Parent), FPage(Page)
+{
+    setObjectName(QStringLiteral("ScanPageAdjustDlg"));
+    setWindowTitle(QStringLiteral("Re-size"));
+    FPreview = new QLabel(this);
+    FPreview->setAlignment(Qt::AlignCenter);
+    FPreview->setMinimumSize(360, 360);
+
+    auto *turn = new QPushButton(QStringLiteral("Rotate"), this);
+    turn->setObjectName(QStringLiteral("RotateButton"));
+    auto *sharpen = new QPushButton(QStringLiteral("Sharpen"), this);
+    sharpen->setObjectName(QStringLiteral("SharpenButton"));
+
+    auto *sizeBox = new QGroupBox(QStringLiteral("Size (pixels)"), this);
+    WidthEdit = pixelEdit(sizeBox, "WidthEdit");
+    HeightEdit = pixelEdit(sizeBox, "HeightEdit");
+    KeepProportionsBox = new QCheckBox(QStringLiteral("Keep proportions"), sizeBox);
+    KeepProportionsBox->setChecked(true);
+    auto *resize = new QPushButton(QStringLiteral("Re-size"), sizeBox);
+    resize->setObjectName(QStringLiteral("ResizeApplyButton"));
+    auto *sizeForm = new QFormLayout(sizeBox);
+    sizeForm->addRow(QStringLiteral("Width"), WidthEdit);
+    sizeForm->addRow(QStringLiteral("Height"), HeightEdit);
+    sizeForm->addRow(KeepProportionsBox);
+    sizeForm->addRow(resize);
+
+    auto *cropBox = new QGroupBox(QStringLiteral("Crop (pixels from each edge)"), this);
+    CropLeftEdit = pixelEdit(cropBox, "CropLeftEdit");
+    CropTopEdit = pixelEdit(cropBox, "CropTopEdit");
+    CropRightEdit = pixelEdit(cropBox, "CropRightEdit");
+    CropBottomEdit = pixelEdit(cropBox, "CropBottomEdit");
+    auto *crop = new QPushButton(QStringLiteral("Crop"), cropBox);
+    crop->setObjectName(QStringLiteral("CropApplyButton"));
+    auto *cropForm = new QFormLayout(cropBox);
+    cropForm->addRow(QStringLiteral("Left"), CropLeftEdit);
+    cropForm->addRow(QStringLiteral("Top"), CropTopEdit);
+    cropForm->addRow(QStringLiteral("Right"), CropRightEdit);
+    cropForm->addRow(QStringLiteral("Bottom"), CropBottomEdit);
+    cropForm->addRow(crop);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *tools = new QVBoxLayout;
+    auto *turnAndSharpen = new QHBoxLayout;
+    turnAndSharpen->addWidget(turn);
+    turnAndSharpen->addWidget(sharpen);
+    tools->addLayout(turnAndSharpen);
+    tools->addWidget(sizeBox);
+    tools->addWidget(cropBox);
+    tools->addStretch();
+    auto *body = new QHBoxLayout;
+    body->addWidget(FPreview, 1);
+    body->addLayout(tools);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(body);
+    layout->addWidget(buttons);
+
+    connect(turn, &QPushButton::clicked, this, &TScanPageAdjustDlg::RotateClick);
+    connect(sharpen, &QPushButton::clicked, this, &TScanPageAdjustDlg::SharpenClick);
+    connect(resize, &QPushButton::clicked, this, &TScanPageAdjustDlg::ResizeApplyClick);
+    connect(crop, &QPushButton::clicked, this, &TScanPageAdjustDlg::CropApplyClick);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // With proportions kept, each size follows the other.
+    connect(WidthEdit, &QSpinBox::valueChanged, this, [this](int width) {
+        if (FFollowing || !KeepProportionsBox->isChecked() || FPage.width() == 0)
+            return;
+        FFollowing = true;
+        HeightEdit->setValue(int(std::lround(double(width) * FPage.height() / FPage.width())));
+        FFollowing = false;
+    });
+    connect(HeightEdit, &QSpinBox::valueChanged, this, [this](int height) {
+        if (FFollowing || !KeepProportionsBox->isChecked() || FPage.height() == 0)
+            return;
+        FFollowing = true;
+        WidthEdit->setValue(int(std::lround(double(height) * FPage.width() / FPage.height())));
+        FFollowing = false;
+    });
+    ShowPage();
+}
+
+void TScanPageAdjustDlg::ShowPage()
+{
+    FFollowing = true;
+    WidthEdit->setValue(FPage.width());
+    HeightEdit->setValue(FPage.height());
+    FFollowing = false;
+    for (QSpinBox *edge : {CropLeftEdit, CropTopEdit, CropRightEdit, CropBottomEdit})
+        edge->setValue(0);
+    FPreview->setPixmap(QPixmap::fromImage(
+        FPage.scaled(FPreview->minimumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void TScanPageAdjustDlg::RotateClick()
+{
+    FPage = RotateScanPage(FPage);
+    ShowPage();
+}
+
+void TScanPageAdjustDlg::SharpenClick()
+{
+    FPage = SharpenScanPage(FPage);
+    ShowPage();
+}
+
+void TScanPageAdjustDlg::ResizeApplyClick()
+{
+    FPage = ResizeScanPage(FPage, QSize(WidthEdit->value(), HeightEdit->value()));
+    ShowPage();
+}
+
+void TScanPageAdjustDlg::CropApplyClick()
+{
+    const QRect kept(QPoint(CropLeftEdit->value(), CropTopEdit->value()),
+                     QPoint(FPage.width() - 1 - CropRightEdit->value(),
+                            FPage.height() - 1 - CropBottomEdit->value()));
+    FPage = CropScanPage(FPage, kept);
+    ShowPage();
 }

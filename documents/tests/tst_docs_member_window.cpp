@@ -134,6 +134,8 @@ void DocsMemberWindowTest::documentsPageShowsThePanel()
     QVERIFY(panel->EmailButton->isVisible());
     QVERIFY(panel->TypeFilter()->isVisible());
     QVERIFY(panel->AddButton->isEnabled() && panel->isEnabledTo(form));
+    // Scan is offered; whether scanning is switched on is said when it is pressed.
+    QVERIFY(panel->ScanButton->isEnabled());
 
     const QString dir = qEnvironmentVariable("TH_SCREENSHOT_DIR");
     if (!dir.isEmpty()) {

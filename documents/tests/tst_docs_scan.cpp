@@ -2,6 +2,7 @@
 // colour rules, silent and two-page scans into one PDF, page sizes as pdfinfo reads them, the
 // image kinds stored, and the panel's checks before any dialog.
 #include "documents/SaneScanner.h"
+#include "documents/ScanPageEdit.h"
 #include "documents/ScanPdf.h"
 #include "documents/core/DocumentNaming.h"
 #include "documents/core/ScanRules.h"
@@ -10,13 +11,16 @@
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormGuard.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QProcess>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,6 +80,9 @@ private slots:
     void pageSizesAndImageKinds_data();
     void pageSizesAndImageKinds();
     void missingScanSnapDevice();
+    void selectionCropsThePageOnSave();
+    void diagnosticsReadThePage();
+    void resizeAdjustsThePage();
 
 private:
     QTemporaryDir m_dir;
@@ -263,6 +270,136 @@ void DocsScanTest::missingScanSnapDevice()
     } catch (const Exception &e) {
         QCOMPARE(e.Message(), documents_messages::SScanSnapConfigurationError);
     }
+}
+
+void DocsScanTest::selectionCropsThePageOnSave()
+{
+    auto *dialog = TForm::Create<TzbvDocumentScanPreviewDlg>(nullptr);
+    const th::FormGuard guard(dialog);
+    dialog->show();
+    dialog->ResolutionCombo->SetItemIndex(dialog->ResolutionCombo->IndexOf(QStringLiteral("75")));
+    QVERIFY(!dialog->SelectionPanel->isVisibleTo(dialog));
+    QCOMPARE(dialog->SelectionNoteLabel->Caption(),
+             QStringLiteral("Note:  Document will be cropped"));
+    QCOMPARE(dialog->SelectionNoteLabel2->Caption(),
+             QStringLiteral("to selection area when saved"));
+    QCOMPARE(dialog->ClearSelectionButton->Caption(), QStringLiteral("Clear Selection"));
+    QCOMPARE(dialog->Select85x11Button->Caption(), QStringLiteral("Select 8.5 x 11"));
+    dialog->NewScanClick();
+    QCOMPARE(dialog->Pages().front().size(), QSize(236, 295));
+
+    // A drag over the page in view selects; the panel shows while there is a selection.
+    QLabel *view = dialog->ImageEnView1->findChild<QLabel *>();
+    const QPoint middle = view->rect().center();
+    QTest::mousePress(view, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(view, middle + QPoint(40, 60));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, middle + QPoint(40, 60));
+    QVERIFY(!dialog->Selection().isEmpty());
+    QVERIFY(dialog->Selection().width() < 236 && dialog->Selection().height() < 295);
+    QVERIFY(dialog->SelectionPanel->isVisibleTo(dialog));
+    dialog->ClearSelectionClick();
+    QVERIFY(dialog->Selection().isEmpty());
+    QVERIFY(!dialog->SelectionPanel->isVisibleTo(dialog));
+    // (0, 0) to 8.5 x 75 rounded and 11 x 75.
+    dialog->Select85x11Click();
+    QCOMPARE(dialog->Selection(), QRect(QPoint(0, 0), QPoint(638, 825)));
+    QCOMPARE(LetterSelection(300), QRect(QPoint(0, 0), QPoint(2550, 3300)));
+
+    // Saving crops the page in view to the selection.
+    dialog->SetSelection(QRect(10, 20, 150, 200));
+    dialog->FinishClick();
+    QCOMPARE(dialog->Pages().front().size(), QSize(150, 200));
+    QCOMPARE(PageDotsPerInch(dialog->Pages().front()), 75);
+    const QSize points = ScanPageSizePoints(QSize(150, 200), 75);
+    QCOMPARE(pageSizes(pdfInfo(dialog->ResultFileName)),
+             QStringLiteral("%1 x %2").arg(points.width()).arg(points.height()));
+    QFile::remove(dialog->ResultFileName);
+}
+
+void DocsScanTest::diagnosticsReadThePage()
+{
+    QImage page(3, 2, QImage::Format_RGB888);
+    page.fill(QColor(10, 20, 30));
+    page.setPixel(2, 1, qRgb(200, 100, 50));
+    const QStringList lines = PixelColourLines(page);
+    QCOMPARE(lines.size(), 102);
+    QCOMPARE(lines.at(0), QStringLiteral("0\t0\t10\t20\t30"));
+    QCOMPARE(lines.at(2), QStringLiteral("2\t0\t10\t20\t30"));
+    QCOMPARE(lines.at(3), QStringLiteral("3\t0\t-1\t-1\t-1"));
+    QCOMPARE(lines.at(50), QStringLiteral("50\t0\t-1\t-1\t-1"));
+    // The second run starts at the page's height: below the page.
+    QCOMPARE(lines.at(51), QStringLiteral("0\t2\t-1\t-1\t-1"));
+
+    auto *dialog = TForm::Create<TzbvDocumentScanPreviewDlg>(nullptr);
+    const th::FormGuard guard(dialog);
+    dialog->show();
+    const QStringList items{"Get Auto Crop Dimensions", "Get Colors For Pixels", "Show Scan",
+                            "Show Tree View"};
+    for (int i = 0; i < items.size(); ++i)
+        QCOMPARE(dialog->RightPanelMenu->Items()->Items(i)->Caption(), items.at(i));
+    QVERIFY(dialog->GetColorsForPixels1->Visible() && !dialog->ShowScan1->Visible() &&
+            !dialog->ShowTreeView1->Visible());
+    dialog->ResolutionCombo->SetItemIndex(dialog->ResolutionCombo->IndexOf(QStringLiteral("75")));
+    dialog->NewScanClick();
+    m_prompts.clear();
+    QTest::mouseDClick(dialog->RightPanel, Qt::LeftButton, {}, QPoint(120, 660));
+    QCOMPARE(m_prompts.messageTexts(),
+             (QStringList{QStringLiteral("Bitmap Width: 236 Bitmap Height: 295"),
+                          QStringLiteral("Layer Width: 236 Layer Height: 295")}));
+    dialog->GetColorsForPixels1->Click();
+    QCOMPARE(m_prompts.messageTexts().size(), 3);
+    QCOMPARE(m_prompts.messageTexts().last().split(u'\n').size(), 102);
+    m_prompts.clear();
+}
+
+void DocsScanTest::resizeAdjustsThePage()
+{
+    QImage page(200, 100, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    SetPageDotsPerInch(page, 300);
+    TScanPageAdjustDlg adjust(page);
+    // Proportions kept: the height follows the width.
+    adjust.WidthEdit->setValue(100);
+    QCOMPARE(adjust.HeightEdit->value(), 50);
+    adjust.ResizeApplyClick();
+    QCOMPARE(adjust.Result().size(), QSize(100, 50));
+    adjust.CropLeftEdit->setValue(10);
+    adjust.CropRightEdit->setValue(20);
+    adjust.CropTopEdit->setValue(5);
+    adjust.CropApplyClick();
+    QCOMPARE(adjust.Result().size(), QSize(70, 45));
+    adjust.RotateClick();
+    adjust.SharpenClick();
+    QCOMPARE(adjust.Result().size(), QSize(45, 70));
+    QVERIFY(adjust.Result().isGrayscale());
+    QCOMPARE(PageDotsPerInch(adjust.Result()), 300);
+    // Sharpening lifts an edge: a grey step gets darker on its dark side.
+    QImage step(4, 1, QImage::Format_Grayscale8);
+    for (int x = 0; x < 4; ++x)
+        step.setPixel(x, 0, x < 2 ? qRgb(100, 100, 100) : qRgb(200, 200, 200));
+    const QImage sharp = SharpenScanPage(step);
+    QVERIFY(qGray(sharp.pixel(1, 0)) < 100 && qGray(sharp.pixel(2, 0)) > 200);
+
+    // "Re-size" works on the page in view and replaces it with the adjusted one.
+    auto *dialog = TForm::Create<TzbvDocumentScanPreviewDlg>(nullptr);
+    const th::FormGuard guard(dialog);
+    dialog->show();
+    QVERIFY(!dialog->ResizeButton->Enabled());
+    dialog->ResolutionCombo->SetItemIndex(dialog->ResolutionCombo->IndexOf(QStringLiteral("75")));
+    dialog->NewScanClick();
+    QVERIFY(dialog->ResizeButton->Enabled());
+    dialog->OnAdjustPage = [](QImage &Page) {
+        Page = ResizeScanPage(Page, QSize(118, 148));
+        return true;
+    };
+    dialog->ResizeButton->Click();
+    QCOMPARE(dialog->Pages().front().size(), QSize(118, 148));
+    dialog->OnAdjustPage = [](QImage &Page) {
+        Page = QImage();
+        return false;
+    };
+    dialog->ResizeButton->Click();
+    QCOMPARE(dialog->Pages().front().size(), QSize(118, 148));
 }
 
 QTEST_MAIN(DocsScanTest)

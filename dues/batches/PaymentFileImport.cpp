@@ -579,13 +579,19 @@ void TImportPaymentDlg::DoTheImport()
             ++skipped;
             continue;
         }
+        m_lines.push_back(line);
+    }
+    // The members of the whole file are looked up together.
+    std::vector<ImportLine *> matched;
+    for (ImportLine &line : m_lines)
         if (!line.Unreadable || !line.LookupText.isEmpty())
-            m_store->MatchLine(line, MyFileFormat, GenericAssociates);
+            matched.push_back(&line);
+    m_store->MatchLines(matched, MyFileFormat, GenericAssociates);
+    for (ImportLine &line : m_lines) {
         if (line.Unreadable)
             line.Import = false;
         if (!line.ImportComment.isEmpty())
             ++ProblemChildren;
-        m_lines.push_back(line);
     }
     if (heading)
         --linesRead;

@@ -45,91 +45,218 @@ TLiteQuery &PaymentImportStore::query(std::unique_ptr<TLiteQuery> &Slot, const Q
     return *Slot;
 }
 
+namespace {
+
+/// Keys per block statement. The engine tests every row it reads against the whole list, so
+/// a long list costs more than the statements it saves; 25 encrypted IDs also keep the
+/// statement's message well under the engine's 64 kB.
+constexpr int KeysPerBlock = 25;
+
+ImportMember readMember(const TLiteQuery &Query)
+{
+    ImportMember m;
+    m.MemberTableID = storefields::Integer(Query, "MEMBER_TABLE_ID");
+    m.StatusCode = storefields::Text(Query, "MEMBER_STATUS_CODE");
+    m.MemberID = storefields::Text(Query, "MEMBER_ID");
+    m.DuesCheckOff = storefields::Text(Query, "DUES_CHECK_OFF");
+    m.EmployerCode = storefields::Text(Query, "EMPLOYER_CODE");
+    m.EmployerName = storefields::Text(Query, "EMPLOYER_NAME");
+    m.LastName = storefields::Text(Query, "LAST_NAME");
+    m.FirstName = storefields::Text(Query, "FIRST_NAME");
+    return m;
+}
+
+/// ":K0, :K1, ..." for a block statement.
+QString keyList(int Count)
+{
+    QStringList names;
+    for (int i = 0; i < Count; ++i)
+        names << QStringLiteral(":K%1").arg(i);
+    return names.join(QStringLiteral(", "));
+}
+
+/// The engine compares texts as if the shorter were padded with blanks.
+QString matchKey(QString Key)
+{
+    while (Key.endsWith(u' '))
+        Key.chop(1);
+    return Key;
+}
+
+QString keyName(int Index)
+{
+    return QStringLiteral("K%1").arg(Index);
+}
+
+} // namespace
+
 std::vector<ImportMember> PaymentImportStore::find(TLiteQuery &Query)
 {
     std::vector<ImportMember> members;
     Query.Open();
-    for (; !Query.Eof(); Query.Next()) {
-        ImportMember m;
-        m.MemberTableID = storefields::Integer(Query, "MEMBER_TABLE_ID");
-        m.StatusCode = storefields::Text(Query, "MEMBER_STATUS_CODE");
-        m.MemberID = storefields::Text(Query, "MEMBER_ID");
-        m.DuesCheckOff = storefields::Text(Query, "DUES_CHECK_OFF");
-        m.EmployerCode = storefields::Text(Query, "EMPLOYER_CODE");
-        m.EmployerName = storefields::Text(Query, "EMPLOYER_NAME");
-        m.LastName = storefields::Text(Query, "LAST_NAME");
-        m.FirstName = storefields::Text(Query, "FIRST_NAME");
-        members.push_back(m);
-    }
+    for (; !Query.Eof(); Query.Next())
+        members.push_back(readMember(Query));
     Query.Close();
     return members;
+}
+
+QHash<QString, std::vector<ImportMember>> PaymentImportStore::findByKey(TLiteQuery &Query)
+{
+    QHash<QString, std::vector<ImportMember>> members;
+    Query.Open();
+    const TField *key = Query.FieldByName(QStringLiteral("MATCH_KEY"));
+    for (; !Query.Eof(); Query.Next())
+        members[matchKey(key->AsString())].push_back(readMember(Query));
+    Query.Close();
+    return members;
+}
+
+TLiteQuery &PaymentImportStore::blockQuery(const QString &Sql)
+{
+    std::unique_ptr<TLiteQuery> &slot = m_blocks[Sql];
+    return query(slot, Sql);
+}
+
+QHash<QString, std::vector<ImportMember>>
+PaymentImportStore::findBlocks(const QString &Sql, const QStringList &Keys, bool NumberKeys,
+                               const std::function<void(TLiteQuery &)> &SetOthers)
+{
+    QHash<QString, std::vector<ImportMember>> found;
+    for (qsizetype first = 0; first < Keys.size(); first += KeysPerBlock) {
+        TLiteQuery &q = blockQuery(Sql.arg(keyList(KeysPerBlock)));
+        // A short last block repeats its first key, which finds nothing new.
+        for (int i = 0; i < KeysPerBlock; ++i) {
+            const QString &key = Keys.at(first + i < Keys.size() ? first + i : first);
+            if (NumberKeys)
+                q.ParamByName(keyName(i)).SetAsInteger(key.toInt());
+            else
+                q.ParamByName(keyName(i)).SetAsString(key);
+        }
+        SetOthers(q);
+        QHash<QString, std::vector<ImportMember>> rows = findByKey(q);
+        for (auto it = rows.begin(); it != rows.end(); ++it)
+            found.insert(it.key(), std::move(it.value()));
+    }
+    return found;
 }
 
 void PaymentImportStore::MatchLine(ImportLine &Line, TImportFileFormat Format,
                                    bool GenericAssociates)
 {
-    std::vector<ImportMember> found;
-    if (IsFVOXFormat(Format)) {
-        bool ok = false;
-        int fvox = Line.LookupText.toInt(&ok);
-        if (!ok)
-            fvox = std::numeric_limits<int>::max();
-        TLiteQuery &q =
-            Format == iffAssoc
-                ? query(m_fvoxAssociates, import_sql::SFVOXSearch + import_sql::SFVOXAssociates)
-                : query(m_fvoxMembers, import_sql::SFVOXSearch + import_sql::SFVOXMembers);
-        q.ParamByName(QStringLiteral("fvoxId")).SetAsInteger(fvox);
-        found = find(q);
-        if (found.empty())
-            Line.AddComment(import_messages::SNoFVOXMatch.arg(Line.LookupText));
+    MatchLines({&Line}, Format, GenericAssociates);
+}
+
+void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
+                                    TImportFileFormat Format, bool GenericAssociates)
+{
+    const bool fvoxFormat = IsFVOXFormat(Format);
+    // Each line's key, and the members the keys find.
+    std::vector<QString> keys(Lines.size());
+    std::vector<std::vector<ImportMember>> found(Lines.size());
+    if (fvoxFormat) {
+        QStringList wanted;
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            bool ok = false;
+            int fvox = Lines[i]->LookupText.toInt(&ok);
+            if (!ok)
+                fvox = std::numeric_limits<int>::max();
+            keys[i] = QString::number(fvox);
+            wanted << keys[i];
+        }
+        wanted.removeDuplicates();
+        const QHash<QString, std::vector<ImportMember>> members =
+            Format == iffAssoc ? findBlocks(import_sql::SFVOXBatch + import_sql::SFVOXAssociates,
+                                            wanted, true, [](TLiteQuery &) {})
+                               : findBlocks(import_sql::SFVOXBatch + import_sql::SFVOXMembers,
+                                            wanted, true, [](TLiteQuery &) {});
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            found[i] = members.value(keys[i]);
+            if (found[i].empty())
+                Lines[i]->AddComment(import_messages::SNoFVOXMatch.arg(Lines[i]->LookupText));
+        }
     } else {
-        const QString id = NormaliseImportID(Line.LookupText);
-        const QString lastFour = LastFourPattern(id);
-        TLiteQuery *q = nullptr;
-        if (!lastFour.isEmpty()) {
-            q = &query(m_search, import_sql::SMemberSearch);
-            q->ParamByName(QStringLiteral("ThisSSN")).SetAsString(lastFour);
-        } else {
+        const bool generic = Format == iffGeneric;
+        const auto setTypes = [&](TLiteQuery &q) {
+            setFlag(q, "IgnoreType", !generic);
+            setFlag(q, "AssociatesOnly", generic && GenericAssociates);
+            setFlag(q, "NonAssociatesOnly", generic && !GenericAssociates);
+        };
+        // Full IDs are looked up a block at a time per division; a last-four pattern (rare)
+        // on its own.
+        QMap<QString, QStringList> wantedByDivision;
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            ImportLine &line = *Lines[i];
+            const QString id = NormaliseImportID(line.LookupText);
+            const QString lastFour = LastFourPattern(id);
+            if (!lastFour.isEmpty()) {
+                TLiteQuery &q = query(m_search, import_sql::SMemberSearch);
+                q.ParamByName(QStringLiteral("ThisSSN")).SetAsString(lastFour);
+                q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(line.DivisionCode);
+                setTypes(q);
+                found[i] = find(q);
+                continue;
+            }
             IGovIdService *ids = GovIdService();
             if (!ids)
                 throw Exception(govid_messages::SNoGovIdService);
-            q = &query(m_secure, import_sql::SSecureMemberSearch);
-            q->ParamByName(QStringLiteral("ThisVudoriVID")).SetAsString(ids->Encrypt(id));
+            keys[i] = matchKey(ids->Encrypt(id));
+            wantedByDivision[line.DivisionCode] << keys[i];
         }
-        q->ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(Line.DivisionCode);
-        const bool generic = Format == iffGeneric;
-        setFlag(*q, "IgnoreType", !generic);
-        setFlag(*q, "AssociatesOnly", generic && GenericAssociates);
-        setFlag(*q, "NonAssociatesOnly", generic && !GenericAssociates);
-        found = find(*q);
-        if (found.empty())
-            Line.AddComment(import_messages::SNoMatchingSSN);
+        QMap<QString, QHash<QString, std::vector<ImportMember>>> membersByDivision;
+        for (auto it = wantedByDivision.begin(); it != wantedByDivision.end(); ++it) {
+            it.value().removeDuplicates();
+            const QString division = it.key();
+            membersByDivision.insert(
+                division,
+                findBlocks(import_sql::SSecureMemberBatch, it.value(), false, [&](TLiteQuery &q) {
+                    q.ParamByName(QStringLiteral("ThisDivisionCode")).SetAsString(division);
+                    setTypes(q);
+                }));
+        }
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            if (!keys[i].isEmpty())
+                found[i] = membersByDivision.value(Lines[i]->DivisionCode).value(keys[i]);
+            if (found[i].empty())
+                Lines[i]->AddComment(import_messages::SNoMatchingSSN);
+        }
     }
-    if (found.size() > 1) {
-        Line.AddComment(import_messages::SAmbiguousMatch.arg(found.size()));
-        Line.Import = false;
-        return;
+
+    std::vector<const ImportLine *> guarded;
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        ImportLine &Line = *Lines[i];
+        if (found[i].size() > 1) {
+            Line.AddComment(import_messages::SAmbiguousMatch.arg(found[i].size()));
+            Line.Import = false;
+            continue;
+        }
+        if (found[i].empty()) {
+            Line.Import = false;
+            continue;
+        }
+        const ImportMember &member = found[i].front();
+        Line.MemberTableID = member.MemberTableID;
+        Line.MemberID = member.MemberID.left(15);
+        Line.DuesCheckOff = member.DuesCheckOff;
+        Line.CurrentEmployerCode = member.EmployerCode;
+        Line.CurrentEmployerName = member.EmployerName;
+        if (!fvoxFormat && member.StatusCode != SStatusActive &&
+            member.StatusCode != SStatusProbation)
+            Line.AddComment(import_messages::SNonActive);
+        Line.Import = !Line.Unreadable;
+        if (Line.ZeroAmount()) {
+            Line.Import = false;
+            Line.AddComment(import_messages::SZeroAmount);
+        } else if (Line.Import) {
+            guarded.push_back(&Line);
+        }
     }
-    if (found.empty()) {
-        Line.Import = false;
-        return;
-    }
-    const ImportMember &member = found.front();
-    Line.MemberTableID = member.MemberTableID;
-    Line.MemberID = member.MemberID.left(15);
-    Line.DuesCheckOff = member.DuesCheckOff;
-    Line.CurrentEmployerCode = member.EmployerCode;
-    Line.CurrentEmployerName = member.EmployerName;
-    if (!IsFVOXFormat(Format) && member.StatusCode != SStatusActive &&
-        member.StatusCode != SStatusProbation)
-        Line.AddComment(import_messages::SNonActive);
-    Line.Import = !Line.Unreadable;
-    if (Line.ZeroAmount()) {
-        Line.Import = false;
-        Line.AddComment(import_messages::SZeroAmount);
-    } else if (Line.Import && IsDuplicate(Line)) {
-        Line.Import = false;
-        Line.AddComment(import_messages::SPossibleDuplicate);
+    const std::vector<bool> duplicate = duplicates(guarded);
+    for (size_t i = 0; i < guarded.size(); ++i) {
+        if (!duplicate[i])
+            continue;
+        auto *line = const_cast<ImportLine *>(guarded[i]);
+        line->Import = false;
+        line->AddComment(import_messages::SPossibleDuplicate);
     }
 }
 
@@ -156,20 +283,65 @@ ImportMember PaymentImportStore::Member(int MemberTableID) const
 
 bool PaymentImportStore::IsDuplicate(const ImportLine &Line)
 {
-    if (Line.MemberTableID <= 0 || !Line.TransactionDate.isValid())
-        return false;
-    TLiteQuery &q = query(m_duplicate, import_sql::SDuplicate);
-    q.ParamByName(QStringLiteral("MTID")).SetAsInteger(Line.MemberTableID);
-    q.ParamByName(QStringLiteral("DAY")).SetAsDateTime(day(Line.TransactionDate));
-    q.ParamByName(QStringLiteral("NEXT_DAY")).SetAsDateTime(day(Line.TransactionDate.addDays(1)));
-    q.ParamByName(QStringLiteral("TOTAL")).SetAsCurrency(Line.Total());
-    q.ParamByName(QStringLiteral("DUES")).SetAsCurrency(Line.DuesAmount);
-    q.ParamByName(QStringLiteral("INIT")).SetAsCurrency(Line.InitAmount);
-    q.ParamByName(QStringLiteral("PERMIT")).SetAsCurrency(Line.PermitAmount);
-    q.Open();
-    const bool duplicate = q.Fields()[0]->AsInteger() > 0;
-    q.Close();
-    return duplicate;
+    return duplicates({&Line}).front();
+}
+
+std::vector<bool> PaymentImportStore::duplicates(const std::vector<const ImportLine *> &Lines)
+{
+    std::vector<bool> result(Lines.size(), false);
+    // The members to ask about, and the days their lines were received.
+    QStringList members;
+    QDate first, last;
+    for (const ImportLine *line : Lines) {
+        if (line->MemberTableID <= 0 || !line->TransactionDate.isValid())
+            continue;
+        members << QString::number(line->MemberTableID);
+        if (!first.isValid() || line->TransactionDate < first)
+            first = line->TransactionDate;
+        if (!last.isValid() || line->TransactionDate > last)
+            last = line->TransactionDate;
+    }
+    members.removeDuplicates();
+    struct Posted
+    {
+        double Received;
+        Currency Total, Dues, Init, Permit;
+    };
+    QHash<int, std::vector<Posted>> posted;
+    for (qsizetype start = 0; start < members.size(); start += KeysPerBlock) {
+        TLiteQuery &q = blockQuery(import_sql::SDuplicateBatch.arg(keyList(KeysPerBlock)));
+        for (int i = 0; i < KeysPerBlock; ++i)
+            q.ParamByName(keyName(i))
+                .SetAsInteger(members.at(start + i < members.size() ? start + i : start).toInt());
+        q.ParamByName(QStringLiteral("DAY")).SetAsDateTime(day(first));
+        q.ParamByName(QStringLiteral("NEXT_DAY")).SetAsDateTime(day(last.addDays(1)));
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            if (storefields::Integer(q, "PAYMENT_TABLE_ID") != 0)
+                posted[storefields::Integer(q, "MEMBER_TABLE_ID")].push_back(
+                    {storefields::Date(q, "EFFECTIVE_DATE").value(),
+                     storefields::Money(q, "PAYMENT_AMOUNT"), storefields::Money(q, "DUES"),
+                     storefields::Money(q, "INIT"), storefields::Money(q, "PERMIT")});
+        q.Close();
+    }
+    // The same rule as one statement per line: that member, received that day, the same total
+    // and the same dues, initiation and permit amounts.
+    for (size_t i = 0; i < Lines.size(); ++i) {
+        const ImportLine &line = *Lines[i];
+        if (line.MemberTableID <= 0 || !line.TransactionDate.isValid())
+            continue;
+        const double from = day(line.TransactionDate).value();
+        const double to = day(line.TransactionDate.addDays(1)).value();
+        for (const Posted &p : posted.value(line.MemberTableID)) {
+            if (p.Received >= from && p.Received < to && p.Total == line.Total() &&
+                p.Dues == line.DuesAmount && p.Init == line.InitAmount &&
+                p.Permit == line.PermitAmount) {
+                result[i] = true;
+                break;
+            }
+        }
+    }
+    return result;
 }
 
 QString PaymentImportStore::EmployerName(const QString &EmployerCode) const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,11 @@ class TLiteQuery;
 
 /// Statement texts of the import.
 namespace import_sql {
-inline const QString SMemberColumns = QStringLiteral(
-    "SELECT M.MEMBER_TABLE_ID, M.MEMBER_STATUS_CODE, M.MEMBER_ID, M.DUES_CHECK_OFF, "
+inline const QString SMemberFields = QStringLiteral(
+    "M.MEMBER_TABLE_ID, M.MEMBER_STATUS_CODE, M.MEMBER_ID, M.DUES_CHECK_OFF, "
     "M.EMPLOYER_CODE, E.EMPLOYER_NAME, M.LAST_NAME, M.FIRST_NAME FROM MEMBER M LEFT JOIN "
     "EMPLOYER E ON E.EMPLOYER_CODE = M.EMPLOYER_CODE ");
+inline const QString SMemberColumns = QStringLiteral("SELECT ") + SMemberFields;
 inline const QString SMemberTypeCondition = QStringLiteral(
     " AND ((:IgnoreType = 'T') OR (:AssociatesOnly = 'T' AND M.MEMBER_TYPE_CODE CONTAINING "
     "'ASSOCIATE') OR (:NonAssociatesOnly = 'T' AND COALESCE(M.MEMBER_TYPE_CODE, '') NOT "
@@ -32,32 +34,40 @@ inline const QString SMemberSearch =
     QStringLiteral("WHERE (M.MEMBER_ID LIKE :ThisSSN) and (M.MEMBER_DIVISION_CODE = "
                    ":ThisDivisionCode)") +
     SMemberTypeCondition;
-inline const QString SSecureMemberSearch =
-    SMemberColumns +
-    QStringLiteral("WHERE (M.E_MEMBER_ID = :ThisVudoriVID)  and (M.MEMBER_DIVISION_CODE = "
+/// The secure search for several encrypted IDs at once (%1: the IN list); MATCH_KEY says
+/// which ID a row answers. The division is compared as an expression so that the engine reads
+/// the IDs' index alone: with the division's index too it reads every member of the division
+/// for each block.
+inline const QString SSecureMemberBatch =
+    QStringLiteral("SELECT M.E_MEMBER_ID AS MATCH_KEY, ") + SMemberFields +
+    QStringLiteral("WHERE (M.E_MEMBER_ID IN (%1))  and (M.MEMBER_DIVISION_CODE || '' = "
                    ":ThisDivisionCode)") +
     SMemberTypeCondition;
-inline const QString SFVOXSearch = QStringLiteral(
-    "select MEMBER.MEMBER_TABLE_ID, MEMBER.MEMBER_STATUS_CODE, MEMBER.MEMBER_ID, "
-    "MEMBER.DUES_CHECK_OFF, MEMBER.EMPLOYER_CODE, E.EMPLOYER_NAME from MEMBER  LEFT JOIN EMPLOYER "
-    "E on MEMBER.EMPLOYER_CODE = E.EMPLOYER_CODE where MEMBER.FVOX_MEMBER_ID = :fvoxId AND "
-    "(MEMBER.MEMBER_DIVISION_CODE = '7')");
+inline const QString SFVOXBatch = QStringLiteral(
+    "select MEMBER.FVOX_MEMBER_ID AS MATCH_KEY, MEMBER.MEMBER_TABLE_ID, "
+    "MEMBER.MEMBER_STATUS_CODE, MEMBER.MEMBER_ID, MEMBER.DUES_CHECK_OFF, MEMBER.EMPLOYER_CODE, "
+    "E.EMPLOYER_NAME from MEMBER  LEFT JOIN EMPLOYER E on MEMBER.EMPLOYER_CODE = "
+    "E.EMPLOYER_CODE where MEMBER.FVOX_MEMBER_ID IN (%1) AND (MEMBER.MEMBER_DIVISION_CODE || '' "
+    "= '7')");
 inline const QString SFVOXAssociates =
     QStringLiteral(" AND (MEMBER.MEMBER_TYPE_CODE containing 'ASSOCIATE')");
 inline const QString SFVOXMembers =
     QStringLiteral(" AND (COALESCE(MEMBER.MEMBER_TYPE_CODE, '') not containing 'ASSOCIATE')");
-/// A posted payment of the member, not voided, with the same date received and amounts. The
-/// member's transactions lead (their index), so the guard stays cheap as payments grow.
-inline const QString SDuplicate = QStringLiteral(
-    "SELECT COUNT(*) FROM MEMBER_TRANSACTION MT WHERE MT.MEMBER_TABLE_ID = :MTID AND "
-    "COALESCE(MT.VOIDED, 'F') <> 'T' AND MT.EFFECTIVE_DATE >= :DAY AND MT.EFFECTIVE_DATE < "
-    ":NEXT_DAY AND EXISTS (SELECT 1 FROM PAYMENT P WHERE P.TRANSACTION_TABLE_ID = "
-    "MT.TRANSACTION_TABLE_ID AND P.PAYMENT_AMOUNT = :TOTAL AND COALESCE((SELECT "
+/// The posted payments, not voided, of several members (%1: the IN list) received within a
+/// range of days, with the amounts the duplicate guard compares. The outer join keeps the
+/// members' transactions (their index) leading, whatever the engine's statistics say.
+inline const QString SDuplicateBatch = QStringLiteral(
+    "SELECT MT.MEMBER_TABLE_ID, MT.EFFECTIVE_DATE, P.PAYMENT_TABLE_ID, P.PAYMENT_AMOUNT, "
+    "COALESCE((SELECT "
     "SUM(C.CHARGE_AMOUNT) FROM CHARGE C WHERE C.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID AND "
-    "C.CHARGE_CODE = 'A'), 0) = :DUES AND COALESCE((SELECT SUM(C.CHARGE_AMOUNT) FROM CHARGE C "
-    "WHERE C.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID AND C.CHARGE_CODE = '2'), 0) = :INIT AND "
+    "C.CHARGE_CODE = 'A'), 0) AS DUES, COALESCE((SELECT SUM(C.CHARGE_AMOUNT) FROM CHARGE C "
+    "WHERE C.PAYMENT_TABLE_ID = P.PAYMENT_TABLE_ID AND C.CHARGE_CODE = '2'), 0) AS INIT, "
     "COALESCE((SELECT SUM(C.CHARGE_AMOUNT) FROM CHARGE C WHERE C.PAYMENT_TABLE_ID = "
-    "P.PAYMENT_TABLE_ID AND C.CHARGE_CODE = '4'), 0) = :PERMIT)");
+    "P.PAYMENT_TABLE_ID AND C.CHARGE_CODE = '4'), 0) AS PERMIT FROM MEMBER_TRANSACTION MT LEFT "
+    "JOIN PAYMENT P ON P.TRANSACTION_TABLE_ID = MT.TRANSACTION_TABLE_ID WHERE MT.MEMBER_TABLE_ID "
+    "IN "
+    "(%1) AND COALESCE(MT.VOIDED, 'F') <> 'T' AND MT.EFFECTIVE_DATE >= :DAY AND "
+    "MT.EFFECTIVE_DATE < :NEXT_DAY");
 inline const QString SEmployerName =
     QStringLiteral("Select EMPLOYER_NAME FROM EMPLOYER WHERE EMPLOYER_CODE = :EMPLOYER_CODE");
 inline const QString SMemberByKey =
@@ -112,6 +122,10 @@ public:
     /// Matches the line (by its format, division and the associates filter) and flags it:
     /// ticked when exactly one member fits and it has an amount and no duplicate, else a comment.
     void MatchLine(ImportLine &Line, TImportFileFormat Format, bool GenericAssociates);
+    /// MatchLine for every line, with the look-ups of the file made a block of lines at a time
+    /// (the lines are read, not posted, so none can change another's match).
+    void MatchLines(const std::vector<ImportLine *> &Lines, TImportFileFormat Format,
+                    bool GenericAssociates);
     /// A manual match: the member's ID, check-off and employer go to the line, which is ticked
     /// (a plain "No matching SSN" comment is cleared).
     static void ApplyManualMatch(ImportLine &Line, const ImportMember &Member);
@@ -129,10 +143,21 @@ public:
 
 private:
     std::vector<ImportMember> find(TLiteQuery &Query);
+    /// The rows of a block look-up by their MATCH_KEY.
+    QHash<QString, std::vector<ImportMember>> findByKey(TLiteQuery &Query);
     TLiteQuery &query(std::unique_ptr<TLiteQuery> &Slot, const QString &Sql);
+    /// The members each key finds (a block of keys per statement), by key.
+    QHash<QString, std::vector<ImportMember>>
+    findBlocks(const QString &Sql, const QStringList &Keys, bool NumberKeys,
+               const std::function<void(TLiteQuery &)> &SetOthers);
+    /// The prepared block statement of this text.
+    TLiteQuery &blockQuery(const QString &Sql);
+    /// Which of the lines have a posted payment like theirs.
+    std::vector<bool> duplicates(const std::vector<const ImportLine *> &Lines);
 
     TDataForm *m_module;
-    std::unique_ptr<TLiteQuery> m_search, m_secure, m_fvoxMembers, m_fvoxAssociates, m_duplicate;
+    std::unique_ptr<TLiteQuery> m_search;
+    std::map<QString, std::unique_ptr<TLiteQuery>> m_blocks;
 };
 
 } // namespace dues

@@ -39,6 +39,7 @@ private slots:
     void associatesFilter();
     void ambiguousLastFourIsNotPosted();
     void reimportFlagsEveryLineAndPostsNothing();
+    void fileLongerThanALookUpBlock();
     void failingLineLeavesNoRowAndOthersWhole();
     void manualMatchTakesTheMembersValues();
     void malformedFiles_data();
@@ -407,6 +408,45 @@ void DuesImportDbTest::reimportFlagsEveryLineAndPostsNothing()
     QVERIFY(third);
     QVERIFY(third->Lines().at(0).Import);
     QVERIFY(!third->Lines().at(1).Import);
+}
+
+void DuesImportDbTest::fileLongerThanALookUpBlock()
+{
+    // Members are looked up a block of lines at a time: lines on either side of a block's edge,
+    // an ID named twice, an unknown one and a posted payment in a later block all come out as
+    // line-by-line look-ups would give them.
+    std::vector<int> members;
+    QByteArray firstFile, secondFile;
+    for (int i = 0; i < 60; ++i) {
+        const QByteArray id =
+            QStringLiteral("612-00-%1").arg(i, 4, 10, QLatin1Char('0')).toLatin1();
+        members.push_back(addMember(QString::fromLatin1(id), QStringLiteral("1")));
+        if (i >= 30)
+            firstFile += id + ",40,0\n";
+        // Member 45 pays another amount this time: not the payment already posted.
+        secondFile += id + (i == 45 ? ",41,0\n" : ",40,0\n");
+    }
+    secondFile += "612-00-0007,40,0\n612-99-0000,40,0\n";
+    const auto first = read(firstFile, iffGeneric, m_batch1);
+    QVERIFY(first);
+    finish(*first);
+    QCOMPARE(first->LastPost.Imported, 30);
+
+    const auto second = read(secondFile, iffGeneric, m_batch1);
+    QVERIFY(second);
+    const std::vector<ImportLine> &lines = second->Lines();
+    QCOMPARE(int(lines.size()), 62);
+    for (int i = 0; i < 60; ++i) {
+        const ImportLine &line = lines.at(size_t(i));
+        QCOMPARE(line.MemberTableID, members.at(size_t(i)));
+        const bool posted = i >= 30 && i != 45;
+        QCOMPARE(line.Import, !posted);
+        QCOMPARE(line.ImportComment, posted ? SPossibleDuplicate : QString());
+    }
+    QCOMPARE(lines.at(60).MemberTableID, members.at(7));
+    QVERIFY(lines.at(60).Import);
+    QCOMPARE(lines.at(61).MemberTableID, 0);
+    QCOMPARE(lines.at(61).ImportComment, SNoMatchingSSN);
 }
 
 void DuesImportDbTest::failingLineLeavesNoRowAndOthersWhole()

@@ -1,6 +1,6 @@
-// The demo office's documents: the document types, and with a folder root a central storage
-// folder holding a few small files filed for the first members, one web link, and an inbox
-// folder to add from.
+// The demo office's documents: the document types, scanning and the SharePoint page switched
+// on, and with a folder root a central storage folder holding a few small files filed for the
+// first members, one web link, and an inbox folder to add from.
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
@@ -34,6 +34,24 @@ void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options)
                             "INSERT INTO DOCUMENT_TYPE VALUES ('WEB', 'Web page')",
                             "INSERT INTO DOCUMENT_TYPE VALUES ('MEMBER PHOTO', 'Member Photo')"})
         attachment.execute(t, QString::fromLatin1(sql), {});
+    // Scanning files into central storage, and the member window's SharePoint page over a
+    // library the office names (signing in needs the office's own tenant).
+    fb::Statement option(attachment, t,
+                         QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, "
+                                        "OPTION_VALUE) VALUES (?, ?) MATCHING (OPTION_CODE)"));
+    const auto setOption = [&option](const char *code, const QString &value) {
+        option.setValues({QString::fromLatin1(code), value});
+        option.execute();
+    };
+    setOption("ScanningEnabled", QStringLiteral("True"));
+    setOption("AllowColorScanning", QStringLiteral("True"));
+    setOption("SharePointEnabled", QStringLiteral("True"));
+    setOption("SharePointSiteURL", QStringLiteral("https://example.org/sites/members"));
+    setOption("SharePointTenantID", QStringLiteral("example.org"));
+    setOption("SharePointClientID", QStringLiteral("00000000-0000-0000-0000-000000000001"));
+    setOption("SharePointRedirectURI", QStringLiteral("https://example.org/tallyhall-signed-in"));
+    setOption("SharePointLibraryName", QStringLiteral("Member Documents"));
+    setOption("SharePointFilterFieldName", QStringLiteral("CardNumber"));
     if (options.folderRoot.isEmpty()) {
         t.commit();
         return;
@@ -46,16 +64,9 @@ void loadDemoDocuments(fb::Attachment &attachment, const DemoOptions &options)
             throw std::runtime_error("cannot make the demo folder " + folder.toStdString());
     writeDemoFile(inbox + QStringLiteral("Meeting notes.txt"),
                   "Shop meeting: overtime rota and safety walk-through.\n");
-    fb::Statement option(attachment, t,
-                         QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, "
-                                        "OPTION_VALUE) VALUES (?, ?) MATCHING (OPTION_CODE)"));
-    for (const auto &[code, value] :
-         {std::pair{QStringLiteral("DocumentStorageDirectory"), storage},
-          std::pair{QStringLiteral("DocumentSearchDirectory"), inbox},
-          std::pair{QStringLiteral("CentralDocs"), QStringLiteral("True")}}) {
-        option.setValues({code, value});
-        option.execute();
-    }
+    setOption("DocumentStorageDirectory", storage);
+    setOption("DocumentSearchDirectory", inbox);
+    setOption("CentralDocs", QStringLiteral("True"));
 
     std::vector<int> members;
     for (const fb::Value &v : attachment.queryColumn(
