@@ -92,7 +92,7 @@ TfrmKqbField::TfrmKqbField(QWidget *AOwner) : TKzwScaledForm(AOwner)
             title->setBackground(grdFields->palette().button());
         }
     }
-    const QList<int> widths{14, 160, 160, 90, 44, 84, 80};
+    const QList<int> widths{14, 160, 160, 90, 44, 84, 70};
     for (int c = 0; c < widths.size(); ++c)
         grdFields->setColumnWidth(c, widths.at(c));
     for (int c = colFieldIndex; c < colCount; ++c)

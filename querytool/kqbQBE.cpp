@@ -1192,8 +1192,9 @@ bool TkqbQueryEditor::FileSave(bool saveAs, bool confirm)
 
 void TkqbQueryEditor::ShowValueEditor()
 {
+    // Without a current cell the editor opens on (-1, -1).
     const QModelIndex at = Grid->currentIndex();
-    if (OnShowValueEditor && at.isValid())
+    if (OnShowValueEditor)
         OnShowValueEditor(at.column(), at.row());
 }
 

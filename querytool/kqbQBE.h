@@ -201,7 +201,8 @@ public:
     void SetIsChanged(bool changed);
     /// The hand-off to the value editor (column, row); nothing opens while unset.
     std::function<void(int, int)> OnShowValueEditor;
-    /// The value editor for the current cell (through `OnShowValueEditor`).
+    /// The value editor for the current cell, (-1, -1) without one (through
+    /// `OnShowValueEditor`).
     void ShowValueEditor();
     /// The grid's popup: "&Insert Value", "&Remove Value", "Edit Properties", "&Help".
     TPopupMenu *GridPopupMenu;

@@ -188,7 +188,7 @@ Qt::ItemFlags TkqbValueGridModel::flags(const QModelIndex &index) const
     // Header, show and sort of a value are edited in place; its table, field and filters
     // only through the value editor, and an empty column has nothing to edit.
     const int row = index.row();
-    if (IsReadOnly || Cell(index.column(), kqbGridRowIndex).trimmed().isEmpty() ||
+    if (Cell(index.column(), kqbGridRowIndex).trimmed().isEmpty() ||
         (row != kqbGridRowHeader && row != kqbGridRowShow && row != kqbGridRowSort))
         return selectable;
     return selectable | Qt::ItemIsEditable;

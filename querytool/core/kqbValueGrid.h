@@ -94,8 +94,6 @@ public:
     void RenameTable(const QString &oldAlias, const QString &newAlias);
     /// Set by every edit; cleared by loading and saving.
     bool IsChanged = false;
-    /// No cell is edited in place.
-    bool IsReadOnly = false;
     /// The show texts in `TkqbShow` order; "List" only for a database that can aggregate a
     /// list.
     static QStringList ShowChoices(bool withList);

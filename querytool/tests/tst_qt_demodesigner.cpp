@@ -456,6 +456,8 @@ private slots:
                  QStringList({"&Add Table", "&Remove Table", "Rename &Table", "-", "&Edit Join",
                               "Remove &Join", "-", "&Find Table", "&Help", "Set Parameter List"}));
         diagram->PopupMenu->Items()->SubMenu()->hide();
+        m_prompts.expectMessage(mrOk, QStringLiteral("Select a stored procedure first."));
+        diagram->mnuParameterList->trigger();
 
         // Sorting the selected box: alphabetical, checked; back to the schema's order.
         const QStringList schemaOrder = rows(employer->lstTable);
@@ -491,6 +493,13 @@ private slots:
         });
         diagram->mnuParameterList->trigger();
         QCOMPARE(step.GetTables(1)->ParameterList(), QStringLiteral("(1, 'A')"));
+        // Cancel ends silently and keeps the list.
+        whenModal<TfrmValidatedPopup>([](TfrmValidatedPopup *popup) {
+            popup->findChild<QLineEdit *>(QStringLiteral("edtParameterList"))->setText("(2)");
+            popup->SetModalResult(mrCancel);
+        });
+        diagram->mnuParameterList->trigger();
+        QCOMPARE(step.GetTables(1)->ParameterList(), QStringLiteral("(1, 'A')"));
 
         // Find Table: the chosen box comes forward with its "*" row selected.
         whenModal<TfrmKqbChooseTable>([](TfrmKqbChooseTable *dialog) {
@@ -502,10 +511,12 @@ private slots:
         QCOMPARE(member->lstTable->currentRow(), 0);
         QCOMPARE(diagram->GetSelectedTableForm(), member);
 
-        // Read-only: no popup at all.
+        // Read-only: no popup at all, and Delete on a box closes nothing (nor asks).
         diagram->IsReadOnly = true;
         diagram->ShowPopupMenu(employer->lstTable, QPoint(5, 5));
         QVERIFY(!diagram->PopupMenu->Items()->SubMenu()->isVisible());
+        QTest::keyClick(employer->lstTable, Qt::Key_Delete);
+        QCOMPARE(diagram->TableForms().size(), 2);
         diagram->IsReadOnly = false;
         member = nullptr;
 
