@@ -5,6 +5,7 @@
 #include "querytool/kqbAbout.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbError.h"
+#include "querytool/kqbField.h"
 #include "querytool/kqbJoin.h"
 #include "querytool/kqbParam.h"
 #include "querytool/kqbSync.h"
@@ -43,6 +44,8 @@ void InstallQueryTool()
     RegisterFormClass<TfrmKqbOptions>();
     RegisterFormClass<TfrmKqbJoin>();
     RegisterFormClass<TfrmKqbAddTable>();
+    RegisterFormClass<TfrmKqbField>();
+    RegisterFormClass<TfrmKqbChooseTable>();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

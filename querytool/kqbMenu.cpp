@@ -198,8 +198,8 @@ TkqbMenu::TkqbMenu(QWidget *owner) : TMainMenu(owner)
             QueryEditor->ShowJoinsEditor(true);
     };
     mnuViewValueEditor->OnClick = [this](TObject *) {
-        if (QueryEditor && QueryEditor->OnShowValueEditor)
-            QueryEditor->OnShowValueEditor(-1, -1);
+        if (QueryEditor)
+            QueryEditor->ShowValueEditor();
     };
     mnuViewTableJoins->OnClick = [this](TObject *) {
         mnuViewTableJoins->SetChecked(!mnuViewTableJoins->Checked());

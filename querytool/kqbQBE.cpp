@@ -2,15 +2,21 @@
 
 #include "controls/ImageMap.h"
 #include "controls/core/DPIUtil.h"
+#include "controls/frmValidatedPopup.h"
 #include "platform/core/SysUtils.h"
+#include "platform/ui/FormGuard.h"
+#include "platform/ui/Menus.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbQuery.h"
 #include "querytool/core/kqbUtil.h"
+#include "querytool/core/kqb_BDE.h"
+#include "querytool/kqbField.h"
 #include "querytool/kqbJoin.h"
 #include "querytool/kqbTable.h"
 #include "querytool/kqbUtilUI.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -22,6 +28,7 @@
 #include <QScrollBar>
 #include <QSizeGrip>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -54,6 +61,54 @@ TkqbTableForm *formOf(const QWidget *widget)
     }
     return nullptr;
 }
+
+/// The values grid's in-place editors: typing for the header, a list for show and for sort.
+class ValueCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit ValueCellDelegate(TkqbQueryEditor *panel) : QStyledItemDelegate(panel), m_panel(panel)
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        if (index.row() != kqbGridRowShow && index.row() != kqbGridRowSort)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *list = new QComboBox(parent);
+        list->setObjectName(QStringLiteral("cmbValueCell"));
+        list->addItems(index.row() == kqbGridRowShow
+                           ? TkqbValueGridModel::ShowChoices(m_panel->CanShowList)
+                           : TkqbValueGridModel::SortChoices());
+        list->setMaxVisibleItems(15);
+        return list;
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *list = qobject_cast<QComboBox *>(editor);
+        if (!list) {
+            QStyledItemDelegate::setEditorData(editor, index);
+            return;
+        }
+        QString text = index.data(Qt::EditRole).toString();
+        if (index.row() == kqbGridRowSort && text.isEmpty())
+            text = GetSort(kqbSortNone, true);
+        list->setCurrentIndex(list->findText(text));
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        if (auto *list = qobject_cast<QComboBox *>(editor))
+            model->setData(index, list->currentText(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    TkqbQueryEditor *m_panel;
+};
 
 } // namespace
 
@@ -116,6 +171,56 @@ QStringList TkqbTableList::SelectedFields() const
     for (int r = 1; r < count(); ++r)
         fields << item(r)->text();
     return fields;
+}
+
+void TkqbTableList::SetFields(const QStringList &fields)
+{
+    QStringList marked;
+    for (int r = 1; r < count() && r <= 255; ++r) {
+        if (FieldStatus.at(r - 1) == u'1')
+            marked << item(r)->text();
+    }
+    clear();
+    FieldStatus = QString(255, QLatin1Char('0'));
+    AddRow(QStringLiteral("*"));
+    for (const QString &field : fields)
+        AddRow(field);
+    if (count() > 1) {
+        QFont bold = font();
+        bold.setBold(true);
+        item(1)->setFont(bold);
+    }
+    for (int r = 1; r < count(); ++r) {
+        if (marked.contains(item(r)->text(), Qt::CaseInsensitive))
+            SetMark(r, true);
+    }
+}
+
+void TkqbTableList::mousePressEvent(QMouseEvent *event)
+{
+    if (TkqbTableForm *form = formOf(this))
+        form->raise();
+    if (event->button() != Qt::RightButton) {
+        QListWidget::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const int row = indexAt(event->position().toPoint()).row();
+    if (row >= 0)
+        setCurrentRow(row);
+    if (TkqbJoinsEditor *diagram = diagramOf(this))
+        diagram->ShowPopupMenu(this, event->position().toPoint());
+}
+
+void TkqbTableList::focusOutEvent(QFocusEvent *event)
+{
+    QListWidget::focusOutEvent(event);
+    // The user went on to another control of the designer: this box is no longer the one the
+    // table commands act on. A dialog or popup opening over it keeps the choice.
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+        reason == Qt::BacktabFocusReason)
+        clearSelection();
 }
 
 void TkqbTableList::startDrag(Qt::DropActions)
@@ -288,6 +393,174 @@ TkqbJoinsEditor::TkqbJoinsEditor(QWidget *parent) : QScrollArea(parent)
     setWidget(m_canvas);
     horizontalScrollBar()->setSingleStep(32);
     verticalScrollBar()->setSingleStep(32);
+
+    PopupMenu = new TPopupMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    const auto item = [this](const QString &caption, const char *name,
+                             std::function<void()> action = {}) {
+        TMenuItem *made = NewItem(this, caption, QLatin1String(name));
+        if (action)
+            made->OnClick = [action](TObject *) { action(); };
+        PopupMenu->Items()->Add(made);
+        return made;
+    };
+    mnuAddTable =
+        item(QStringLiteral("&Add Table"), "mnuAddTable", [this] { ShowAddTableDialog(); });
+    mnuRemoveTable =
+        item(QStringLiteral("&Remove Table"), "mnuRemoveTable", [this] { RemoveTable(); });
+    mnuRenameTable =
+        item(QStringLiteral("Rename &Table"), "mnuRenameTable", [this] { ShowRenameEditor(); });
+    mnuSep1 = item(QStringLiteral("-"), "mnuSep1");
+    mnuEditJoin =
+        item(QStringLiteral("&Edit Join"), "mnuEditJoin", [this] { ShowJoinsEditor(true); });
+    mnuRemoveJoin = item(QStringLiteral("Remove &Join"), "mnuRemoveJoin", [this] { RemoveJoin(); });
+    mnuSep2 = item(QStringLiteral("-"), "mnuSep2");
+    mnuEditFields =
+        item(QStringLiteral("Edit &Fields"), "mnuEditFields", [this] { ShowFieldsEditor(); });
+    mnuSep3 = item(QStringLiteral("-"), "mnuSep3");
+    mnuFindTable = item(QStringLiteral("&Find Table"), "mnuFindTable",
+                        [this] { FindTableForm(ChooseTable()); });
+    mnuHelp = item(QStringLiteral("&Help"), "mnuHelp", [this] {
+        if (m_model)
+            m_model->ShowHelp(kqbHelpQuery, 1016);
+    });
+    mnuSortFields = item(QStringLiteral("Sort field names alphabetically"), "mnuSortFields",
+                         [this] { SortFieldNames(); });
+    mnuParameterList = item(QStringLiteral("Set Parameter List"), "mnuParameterList",
+                            [this] { SetParameterList(); });
+    SetIsDataModel(false);
+}
+
+void TkqbJoinsEditor::SetIsDataModel(bool value)
+{
+    m_isDataModel = value;
+    mnuEditFields->SetVisible(value);
+    mnuSep3->SetVisible(value);
+}
+
+void TkqbJoinsEditor::updatePopupMenu()
+{
+    const TkqbTableForm *selected = GetSelectedTableForm();
+    const TkqbTable *table =
+        selected && m_schema ? m_schema->GetTables(selected->TableIndex) : nullptr;
+    mnuSortFields->SetVisible(!m_isDataModel && table);
+    mnuSortFields->SetChecked(table && table->Sorted());
+}
+
+void TkqbJoinsEditor::ShowPopupMenu(QWidget *sender, const QPoint &at)
+{
+    if (IsReadOnly)
+        return;
+    updatePopupMenu();
+    const QPoint global = sender ? sender->mapToGlobal(at) : mapToGlobal(at);
+    PopupMenu->Popup(global.x(), global.y());
+}
+
+void TkqbJoinsEditor::ShowFieldsEditor()
+{
+    if (!m_isDataModel || !m_schema || !m_model)
+        return;
+    TkqbTableForm *form = GetSelectedTableForm();
+    if (!form) {
+        MsgBox(QStringLiteral("Select a table to edit fields"), mtInformation,
+               TMsgDlgButtons(mbOK));
+        return;
+    }
+    auto *dialog = findChild<TfrmKqbField *>();
+    if (!dialog) {
+        dialog = TForm::Create<TfrmKqbField>(this);
+        dialog->OnRenameTable = [this] { ShowRenameEditor(); };
+        dialog->OnFieldsSaved = [this] { CalcJoins(); };
+    }
+    dialog->SetUp(m_model, form->TableIndex, form->lstTable);
+    dialog->LoadFields();
+    dialog->ShowModal();
+    IsChanged = true;
+}
+
+QString TkqbJoinsEditor::ChooseTable()
+{
+    auto *dialog = TForm::Create<TfrmKqbChooseTable>(this);
+    const th::FormGuard guard(dialog);
+    for (const TkqbTableForm *form : std::as_const(m_forms))
+        dialog->TableNameCombo->addItem(form->Caption());
+    // The list is sorted: its entries are put in order once they are all there.
+    dialog->TableNameCombo->SetSorted(true);
+    dialog->TableNameCombo->SetItemIndex(m_forms.isEmpty() ? -1 : 0);
+    if (dialog->ShowModal() != mrOk || !guard)
+        return QString();
+    return dialog->TableNameCombo->currentText();
+}
+
+bool TkqbJoinsEditor::FindTableForm(const QString &tableName)
+{
+    if (IsBlank(tableName))
+        return false;
+    TkqbTableForm *form = GetTableForm(tableName);
+    if (!form)
+        return false;
+    for (TkqbTableForm *other : std::as_const(m_forms)) {
+        if (other != form)
+            other->lstTable->clearSelection();
+    }
+    form->raise();
+    ensureWidgetVisible(form);
+    form->lstTable->setCurrentRow(0);
+    form->lstTable->setFocus();
+    return true;
+}
+
+void TkqbJoinsEditor::SortFieldNames()
+{
+    if (m_isDataModel || !m_schema)
+        return;
+    TkqbTableForm *form = GetSelectedTableForm();
+    TkqbTable *table = form ? m_schema->GetTables(form->TableIndex) : nullptr;
+    if (!table)
+        return;
+    table->SetSorted(!table->Sorted());
+    mnuSortFields->SetChecked(table->Sorted());
+    IsChanged = true;
+    QStringList fields;
+    m_schema->ListFields(table->TableAlias(), fields);
+    if (table->Sorted())
+        fields.sort(Qt::CaseInsensitive);
+    const QString current =
+        form->lstTable->currentItem() ? form->lstTable->currentItem()->text() : QString();
+    form->lstTable->SetFields(fields);
+    const QList<QListWidgetItem *> same = form->lstTable->findItems(current, Qt::MatchExactly);
+    if (!same.isEmpty())
+        form->lstTable->setCurrentItem(same.first());
+    CalcJoins();
+}
+
+void TkqbJoinsEditor::SetParameterList()
+{
+    TkqbTableForm *form = m_schema ? GetSelectedTableForm() : nullptr;
+    TkqbTable *table = form ? m_schema->GetTables(form->TableIndex) : nullptr;
+    if (!table) {
+        MsgBox(QStringLiteral("Select a stored procedure first."), mtInformation,
+               TMsgDlgButtons(mbOK));
+        return;
+    }
+    QString text = table->ParameterList();
+    if (text.isEmpty()) {
+        if (auto *bound = dynamic_cast<TkqbDataModel *>(m_model.data()))
+            text = bound->GetTestParamStr(table->GetDatabaseName(), table->TableName());
+    }
+    auto *popup = TForm::Create<TfrmValidatedPopup>(this);
+    const th::FormGuard guard(popup);
+    popup->SetCaption(QStringLiteral("Parameter List"));
+    auto *edit = new TEdit(popup);
+    edit->setObjectName(QStringLiteral("edtParameterList"));
+    edit->SetText(text);
+    edit->SetWidth(ScaleIntegerBeforeShow(200));
+    popup->SetUseDefaultFontForControls(true);
+    popup->AddQuestion(QStringLiteral("Enter list of values enclosed in parentheses:"), edit);
+    if (popup->ShowModal() != mrOk || !guard)
+        throw EAbort();
+    table->SetParameterList(edit->Text());
+    IsChanged = true;
 }
 
 void TkqbJoinsEditor::SetStoredPixelsPerInch(std::function<int()> source)
@@ -353,14 +626,7 @@ TkqbTableForm *TkqbJoinsEditor::AddTable(const QString &tableName, bool isNew, i
     m_schema->ListFields(table->TableAlias(), fields);
     if (table->Sorted())
         fields.sort(Qt::CaseInsensitive);
-    form->lstTable->AddRow(QStringLiteral("*"));
-    for (const QString &field : std::as_const(fields))
-        form->lstTable->AddRow(field);
-    if (form->lstTable->count() > 1) {
-        QFont bold = form->lstTable->font();
-        bold.setBold(true);
-        form->lstTable->item(1)->setFont(bold);
-    }
+    form->lstTable->SetFields(fields);
     m_forms << form;
     form->show();
     adjustWorkspace(left + width, top + height);
@@ -626,9 +892,11 @@ bool TkqbJoinsEditor::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (event->type() == QEvent::MouseButtonPress) {
-            kqbdiagram::SelectJoinAt(*m_schema,
-                                     static_cast<QMouseEvent *>(event)->position().toPoint());
+            const auto *press = static_cast<QMouseEvent *>(event);
+            kqbdiagram::SelectJoinAt(*m_schema, press->position().toPoint());
             m_canvas->update();
+            if (press->button() == Qt::RightButton)
+                ShowPopupMenu(m_canvas, press->position().toPoint());
         }
     }
     return QScrollArea::eventFilter(watched, event);
@@ -661,8 +929,41 @@ TkqbQueryEditor::TkqbQueryEditor(QWidget *parent) : QWidget(parent)
     Grid->viewport()->setAcceptDrops(true);
     Grid->viewport()->installEventFilter(this);
     Grid->installEventFilter(this);
+    Grid->setItemDelegate(new ValueCellDelegate(this));
+    // A double-click belongs to the value editor; typing or F2 edits the cell in place.
+    Grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                          QAbstractItemView::SelectedClicked);
+    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
     for (int r = kqbFirstHiddenRow; r < kqbGridRowCount; ++r)
         Grid->setRowHidden(r, true);
+    GridPopupMenu = new TPopupMenu(this);
+    GridPopupMenu->setObjectName(QStringLiteral("GridPopupMenu"));
+    const auto item = [this](const QString &caption, const char *name,
+                             std::function<void()> action = {}) {
+        TMenuItem *made = NewItem(this, caption, QLatin1String(name));
+        if (action)
+            made->OnClick = [action](TObject *) { action(); };
+        GridPopupMenu->Items()->Add(made);
+        return made;
+    };
+    mnuInsertValue =
+        item(QStringLiteral("&Insert Value"), "mnuInsertValue", [this] { InsertValue(); });
+    mnuRemoveValue =
+        item(QStringLiteral("&Remove Value"), "mnuRemoveValue", [this] { DeleteValue(); });
+    mnuEditProperties =
+        item(QStringLiteral("Edit Properties"), "mnuEditProperties", [this] { ShowValueEditor(); });
+    mnuGridSep = item(QStringLiteral("-"), "mnuGridSep");
+    mnuGridHelp = item(QStringLiteral("&Help"), "mnuGridHelp", [this] {
+        if (Joins->DataModel())
+            Joins->DataModel()->ShowHelp(kqbHelpQuery, 34);
+    });
+    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QModelIndex cell = Grid->indexAt(at);
+        if (cell.isValid() && cell.row() < kqbFirstHiddenRow)
+            Grid->setCurrentIndex(cell);
+        const QPoint global = Grid->viewport()->mapToGlobal(at);
+        GridPopupMenu->Popup(global.x(), global.y());
+    });
     Splitter->setStretchFactor(0, 1);
     Splitter->setStretchFactor(1, 1);
 
@@ -889,6 +1190,14 @@ bool TkqbQueryEditor::FileSave(bool saveAs, bool confirm)
     return SaveMethod == kqbSaveForm ? true : saved;
 }
 
+void TkqbQueryEditor::ShowValueEditor()
+{
+    // Without a current cell the editor opens on (-1, -1).
+    const QModelIndex at = Grid->currentIndex();
+    if (OnShowValueEditor)
+        OnShowValueEditor(at.column(), at.row());
+}
+
 void TkqbQueryEditor::SetShowJoins(bool show)
 {
     Joins->setVisible(show);
@@ -943,9 +1252,9 @@ bool TkqbQueryEditor::eventFilter(QObject *watched, QEvent *event)
             drop->acceptProposedAction();
             return true;
         }
-        if (event->type() == QEvent::MouseButtonDblClick && OnShowValueEditor) {
-            const QModelIndex at = Grid->currentIndex();
-            OnShowValueEditor(at.column(), at.row());
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            ShowValueEditor();
+            return true;
         }
     }
     return QWidget::eventFilter(watched, event);

@@ -15,6 +15,9 @@
 
 class QLabel;
 class QSplitter;
+class TfrmKqbField;
+class TMenuItem;
+class TPopupMenu;
 class QTableView;
 class TkqbModel;
 class TkqbQuery;
@@ -35,6 +38,9 @@ public:
     void SetMark(int row, bool on);
     /// Appends a row with room for its mark.
     QListWidgetItem *AddRow(const QString &text);
+    /// The rows made again: "*", then `fields` (the first in bold); the marks stay with their
+    /// fields.
+    void SetFields(const QStringList &fields);
     /// The fields a drag or a double-click takes: the selected row's field, or every field for
     /// "*".
     QStringList SelectedFields() const;
@@ -46,7 +52,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 };
 
 /// A table of the diagram: a title with the table alias over its field list, moved by its
@@ -116,11 +124,27 @@ public:
     void ShowAddTableDialog();
     /// A field of `source` dropped on row `targetRow` of `target`.
     void FieldDropped(TkqbTableList *source, TkqbTableList *target, int targetRow);
+    /// The Edit Fields dialog for the selected box's table (data-model mode only).
+    void ShowFieldsEditor();
+    /// "Choose Table" over the boxes' captions in creation order; the choice, or empty.
+    QString ChooseTable();
+    /// Shows the box of `tableName` with its "*" row selected; false for a blank name or no box.
+    bool FindTableForm(const QString &tableName);
+    /// The popup menu at `at` of `sender` (nothing when read-only).
+    void ShowPopupMenu(QWidget *sender, const QPoint &at);
+    /// Switches the selected box's list between schema order and alphabetical order.
+    void SortFieldNames();
+    /// Asks the selected table's parameter list (a stored procedure's arguments).
+    void SetParameterList();
+    /// Data-model mode: the popup offers "Edit &Fields".
+    void SetIsDataModel(bool value);
+    bool IsDataModel() const { return m_isDataModel; }
 
     /// The pixels per inch stored positions were written at (the report read last); 0: as is.
     static void SetStoredPixelsPerInch(std::function<int()> source);
 
     bool IsChanged = false;
+    /// No popup menu, no field dragging, Delete ignored.
     bool IsReadOnly = false;
     std::function<void(TkqbTableForm *)> OnDeleteTable;
     std::function<void(TkqbTableList *)> OnDblClickField;
@@ -132,12 +156,19 @@ public:
     void boxMoved(TkqbTableForm *form);
     void boxResized(TkqbTableForm *form);
 
+    TPopupMenu *PopupMenu;
+    TMenuItem *mnuAddTable, *mnuRemoveTable, *mnuRenameTable, *mnuSep1, *mnuEditJoin,
+        *mnuRemoveJoin, *mnuSep2, *mnuEditFields, *mnuSep3, *mnuFindTable, *mnuHelp, *mnuSortFields,
+        *mnuParameterList;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void adjustWorkspace(int right, int bottom);
+    void updatePopupMenu();
 
+    bool m_isDataModel = false;
     QPointer<TkqbSchema> m_schema;
     QPointer<TkqbModel> m_model;
     QWidget *m_canvas;
@@ -170,6 +201,12 @@ public:
     void SetIsChanged(bool changed);
     /// The hand-off to the value editor (column, row); nothing opens while unset.
     std::function<void(int, int)> OnShowValueEditor;
+    /// The value editor for the current cell, (-1, -1) without one (through
+    /// `OnShowValueEditor`).
+    void ShowValueEditor();
+    /// The grid's popup: "&Insert Value", "&Remove Value", "Edit Properties", "&Help".
+    TPopupMenu *GridPopupMenu;
+    TMenuItem *mnuInsertValue, *mnuRemoveValue, *mnuEditProperties, *mnuGridSep, *mnuGridHelp;
 
     // File commands. The query component belongs to the host: the panel decides what to ask
     // and where to save, and the host's hooks read and write the component.
@@ -210,6 +247,8 @@ public:
     bool EnableExport = true;
     bool EnablePrint = true;
     bool EnableSave = true;
+    /// The show list offers "List" (the host's database can aggregate a list).
+    bool CanShowList = false;
 
     TkqbJoinsEditor *Joins;
     QTableView *Grid;

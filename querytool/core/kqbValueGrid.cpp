@@ -144,9 +144,36 @@ QVariant TkqbValueGridModel::data(const QModelIndex &index, int role) const
 
 bool TkqbValueGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || index.column() == 0)
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    SetCell(index.column(), index.row(), value.toString());
+    const int column = index.column();
+    const QString text = value.toString();
+    switch (index.row()) {
+    case kqbGridRowHeader:
+        // A value needs a header: a blank one is refused and the old one stays.
+        if (text.trimmed().isEmpty())
+            return false;
+        SetCell(column, kqbGridRowHeader, text);
+        break;
+    case kqbGridRowShow: {
+        const int show = ShowChoices(true).indexOf(text);
+        if (show < 0)
+            return false;
+        SetCell(column, kqbGridRowShow, text);
+        SetCell(column, kqbGridRowShowNumber, QString::number(show));
+        break;
+    }
+    case kqbGridRowSort: {
+        const int sort = SortChoices().indexOf(text.isEmpty() ? GetSort(kqbSortNone, true) : text);
+        if (sort < 0)
+            return false;
+        SetCell(column, kqbGridRowSort, GetSort(TkqbSort(sort), false));
+        SetCell(column, kqbGridRowSortNumber, QString::number(sort));
+        break;
+    }
+    default:
+        return false;
+    }
     IsChanged = true;
     return true;
 }
@@ -157,7 +184,30 @@ Qt::ItemFlags TkqbValueGridModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (index.column() == 0)
         return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const Qt::ItemFlags selectable = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Header, show and sort of a value are edited in place; its table, field and filters
+    // only through the value editor, and an empty column has nothing to edit.
+    const int row = index.row();
+    if (Cell(index.column(), kqbGridRowIndex).trimmed().isEmpty() ||
+        (row != kqbGridRowHeader && row != kqbGridRowShow && row != kqbGridRowSort))
+        return selectable;
+    return selectable | Qt::ItemIsEditable;
+}
+
+QStringList TkqbValueGridModel::ShowChoices(bool withList)
+{
+    QStringList choices;
+    for (int show = kqbShow; show < int(kqbShowList); ++show)
+        choices << GetShow(TkqbShow(show));
+    if (withList)
+        choices << GetShow(kqbShowList);
+    return choices;
+}
+
+QStringList TkqbValueGridModel::SortChoices()
+{
+    return {GetSort(kqbSortNone, true), GetSort(kqbSortAscending, true),
+            GetSort(kqbSortDescending, true)};
 }
 
 QVariant TkqbValueGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -61,6 +61,8 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    /// Header, show and sort of a value column can be edited in place (show and sort write
+    /// their numbers too); everything else is read only, hidden rows cannot be selected.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
@@ -92,6 +94,11 @@ public:
     void RenameTable(const QString &oldAlias, const QString &newAlias);
     /// Set by every edit; cleared by loading and saving.
     bool IsChanged = false;
+    /// The show texts in `TkqbShow` order; "List" only for a database that can aggregate a
+    /// list.
+    static QStringList ShowChoices(bool withList);
+    /// "Unsorted", "Ascending", "Descending" in `TkqbSort` order.
+    static QStringList SortChoices();
 
 private:
     QStringList emptyColumn() const;

@@ -13,3 +13,6 @@ th_add_test(tst_qt_exportdialog SOURCES tst_qt_exportdialog.cpp LIBS th_querytoo
     TIMEOUT 60)
 # The query designer's panel, diagram and dialogs.
 th_add_test(tst_qt_panel SOURCES tst_qt_panel.cpp LIBS th_querytool LABEL ui TIMEOUT 60)
+# The query designer on the demo office's data model.
+th_add_test(tst_qt_demodesigner SOURCES tst_qt_demodesigner.cpp
+    LIBS th_querytool th_shell th_testsupport LABEL db TIMEOUT 180)
