@@ -101,7 +101,7 @@ public:
     int RecordCount() const;
     /// The report has no layout objects: it shows and prints as a record list.
     bool IsRecordList() const;
-    /// The query-file SQL of screens that run it themselves (Part of the query folder).
+    /// The SQL of a query file in the query folder, for screens that run it themselves.
     QString GetSQLFromQueryFile(const QString &QueryFileName, bool AskForParams);
     QString GetJSONFromQueryFile(const QString &QueryFileName, bool AskForParams);
     /// The private folder the wizard writes its PDF files into (made on first use, removed
