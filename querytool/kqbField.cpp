@@ -3,6 +3,7 @@
 #include "controls/ImageMap.h"
 #include "querytool/core/kqbJoinsGeometry.h"
 #include "querytool/core/kqbModel.h"
+#include "querytool/core/kqbTypes.h"
 #include "querytool/core/kqbUtil.h"
 #include "querytool/kqbQBE.h"
 #include "querytool/kqbUtilUI.h"
@@ -108,6 +109,9 @@ TfrmKqbField::TfrmKqbField(QWidget *AOwner) : TKzwScaledForm(AOwner)
     connect(grdFields->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { hideCombos(); });
 
+    // The type names come from the registered enumerations, which a dialog opened on its own
+    // may meet before anything else of the tool has registered them.
+    RegisterKqbEnums();
     QStringList types;
     GetEnums(QMetaType::fromType<TFieldType>(), 3, types);
     cmbType = new QComboBox(this);

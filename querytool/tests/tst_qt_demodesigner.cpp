@@ -624,6 +624,16 @@ private slots:
         QCOMPARE(handedOver, 1);
         QVERIFY(!panel.Grid->findChild<QLineEdit *>() ||
                 !panel.Grid->findChild<QLineEdit *>()->isVisible());
+
+        // Going on from a box's list to the grid leaves no box chosen for the table commands.
+        panel.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&panel));
+        TkqbTableList *list = panel.Joins->GetTableForm("Member_1")->lstTable;
+        list->setFocus(Qt::MouseFocusReason);
+        list->setCurrentRow(1);
+        QCOMPARE(panel.Joins->GetSelectedTableForm(), panel.Joins->GetTableForm("Member_1"));
+        panel.Grid->setFocus(Qt::MouseFocusReason);
+        QVERIFY(!panel.Joins->GetSelectedTableForm());
     }
 };
 
