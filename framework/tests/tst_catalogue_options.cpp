@@ -63,10 +63,10 @@ void TestCatalogueOptions::countsPerGroup_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<int>("count");
     const QList<QPair<const char *, int>> counts = {
-        {"Startup", 24}, {"FileLocations", 27}, {"Financial", 56}, {"Receipt", 12},
+        {"Startup", 24}, {"FileLocations", 28}, {"Financial", 56}, {"Receipt", 12},
         {"Reports", 2},  {"DataEntry", 39},     {"Verify", 9},     {"ID", 36},
         {"Format", 3},   {"Forms", 3},          {"Grievance", 4},  {"Import", 1},
-        {"System", 10},  {"Standard", 1},       {"PROGRAM", 12},   {"", 73},
+        {"System", 10},  {"Standard", 1},       {"PROGRAM", 12},   {"", 75},
     };
     for (const auto &[group, count] : counts)
         QTest::newRow(*group ? group : "no group") << QString::fromUtf8(group) << count;
@@ -84,7 +84,7 @@ void TestCatalogueOptions::countsPerGroup()
 
 void TestCatalogueOptions::namesAreUnique()
 {
-    QCOMPARE(int(OptionCatalogue().size()), 312);
+    QCOMPARE(int(OptionCatalogue().size()), 315);
     QSet<QString> seen;
     for (const TzbvOptionCatalogueEntry &e : OptionCatalogue()) {
         const QString key = QString::fromUtf8(e.Name).toUpper();
@@ -102,7 +102,8 @@ void TestCatalogueOptions::folderValidation()
                "QueryDirectory", "ReportDataTemplateDirectory", "StandardReportDirectory"});
     const QStringList blankAllowed =
         names({"BackupFolderLocalName", "DocumentSearchDirectory", "DocumentStorageDirectory",
-               "PhotoStorageDirectory", "SharePointDownloadDirectory"});
+               "OnlineFormsUploadDirectory", "PhotoStorageDirectory",
+               "SharePointDownloadDirectory"});
     QStringList gotFolders, gotBlank;
     for (const TzbvOptionCatalogueEntry &e : OptionCatalogue()) {
         if (e.ValidationType == ovtFolder)
@@ -195,8 +196,8 @@ void TestCatalogueOptions::declaredItems()
 
     TzbvNoFormOptions options;
     options.setObjectName(QStringLiteral("Options"));
-    QCOMPARE(CreateCatalogueOptions(options), 312);
-    QCOMPARE(options.Items().size(), 312);
+    QCOMPARE(CreateCatalogueOptions(options), 315);
+    QCOMPARE(options.Items().size(), 315);
     // Looked up the way every reader does: by name, ignoring case.
     TzbvNoFormOptionItem *item = options.OptionByName(name.toLower());
     QVERIFY(item);
@@ -229,8 +230,8 @@ void TestCatalogueOptions::declaringTwiceRedeclares()
     CreateCatalogueOptions(options);
     TzbvNoFormOptionItem *zoom = options.OptionByName(QStringLiteral("ZoomPercent"));
     zoom->SetFactoryDefault(QStringLiteral("125"));
-    QCOMPARE(CreateCatalogueOptions(options), 312);
-    QCOMPARE(options.Items().size(), 312);
+    QCOMPARE(CreateCatalogueOptions(options), 315);
+    QCOMPARE(options.Items().size(), 315);
     QCOMPARE(options.OptionByName(QStringLiteral("ZoomPercent")), zoom);
     QCOMPARE(zoom->FactoryDefault(), QStringLiteral("100"));
 
