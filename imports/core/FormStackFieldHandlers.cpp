@@ -29,6 +29,22 @@ void setIfNotEmpty(TDataSet *dataset, const QString &column, const QString &valu
         dataset->FieldByName(column)->SetAsString(value);
 }
 
+struct SubValueColumn
+{
+    const char *column;
+    const char *subProperty;
+};
+
+/// Copies the answered parts of a compound answer into their columns; unanswered parts keep
+/// what the record has.
+void setSubValues(TDataSet *dataset, const QString &value,
+                  std::initializer_list<SubValueColumn> columns)
+{
+    for (const SubValueColumn &c : columns)
+        setIfNotEmpty(dataset, QString::fromLatin1(c.column),
+                      GetSubPropertyValue(QString::fromLatin1(c.subProperty), value));
+}
+
 Variant targetId(IImportServices &services)
 {
     const Variant id = services.GetTargetId();
@@ -152,28 +168,21 @@ void TFormStackNameHandler::ProcessFieldValue(const QString &value)
 {
     if (!isInsertOrAllowed(FDestDataSet, AllowUpdate()))
         return;
-    setIfNotEmpty(FDestDataSet, QStringLiteral("FIRST_NAME_MIXED"),
-                  GetSubPropertyValue(QStringLiteral("first"), value));
-    setIfNotEmpty(FDestDataSet, QStringLiteral("MI"),
-                  GetSubPropertyValue(QStringLiteral("initial"), value));
-    setIfNotEmpty(FDestDataSet, QStringLiteral("LAST_NAME_MIXED"),
-                  GetSubPropertyValue(QStringLiteral("last"), value));
-    setIfNotEmpty(FDestDataSet, QStringLiteral("NAME_SUFFIX_MIXED"),
-                  GetSubPropertyValue(QStringLiteral("suffix"), value));
+    setSubValues(FDestDataSet, value,
+                 {{"FIRST_NAME_MIXED", "first"},
+                  {"MI", "initial"},
+                  {"LAST_NAME_MIXED", "last"},
+                  {"NAME_SUFFIX_MIXED", "suffix"}});
 }
 
 void TFormStackAddressHandler::ProcessFieldValue(const QString &value)
 {
-    setIfNotEmpty(FDestDataSet, QStringLiteral("ADDRESS_1_MIXED"),
-                  GetSubPropertyValue(QStringLiteral("address"), value));
-    setIfNotEmpty(FDestDataSet, QStringLiteral("ADDRESS_2_MIXED"),
-                  GetSubPropertyValue(QStringLiteral("address2"), value));
-    setIfNotEmpty(FDestDataSet, QStringLiteral("CITY_MIXED"),
-                  GetSubPropertyValue(QStringLiteral("city"), value));
-    setIfNotEmpty(FDestDataSet, QStringLiteral("STATE"),
-                  GetSubPropertyValue(QStringLiteral("state"), value));
-    setIfNotEmpty(FDestDataSet, QStringLiteral("ZIP"),
-                  GetSubPropertyValue(QStringLiteral("zip"), value));
+    setSubValues(FDestDataSet, value,
+                 {{"ADDRESS_1_MIXED", "address"},
+                  {"ADDRESS_2_MIXED", "address2"},
+                  {"CITY_MIXED", "city"},
+                  {"STATE", "state"},
+                  {"ZIP", "zip"}});
 }
 
 void TFormStackRaceEthnicityHandler::ProcessFieldValue(const QString &value)
