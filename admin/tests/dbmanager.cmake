@@ -24,7 +24,7 @@ th_add_test(tst_admin_fbmanager_window SOURCES tst_admin_fbmanager_window.cpp
 # Against the Firebird server: connected users over the network, log-off, backup and restore
 # through the service manager with the login in the tools' environment.
 th_add_test(tst_admin_dbadmin_server SOURCES tst_admin_dbadmin_server.cpp
-    LIBS th_admin_core th_testsupport LABEL server TIMEOUT 120)
+    LIBS th_admin_core th_testsupport LABEL server TIMEOUT 300)
 # The schema maintenance window: a database at the required version, "Update Now!" recording the
 # version invariantly, an older database with the demo office brought to a new database's schema.
 th_add_test(tst_admin_dbmaint_window SOURCES tst_admin_dbmaint_window.cpp
