@@ -4,6 +4,7 @@
 #include "platform/ui/FormGuard.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbUtil.h"
+#include "querytool/kqbUtilUI.h"
 
 #include <QKeyEvent>
 
@@ -134,11 +135,7 @@ TfrmKqbExport::TfrmKqbExport(QWidget *AOwner) : TKzwScaledForm(AOwner)
     connect(cmbType, &QComboBox::activated, this, [this](int index) { ChooseFormat(index); });
 
     const auto button = [this](const QString &name, const QString &caption, int top) {
-        auto *made = new TButton(this);
-        made->setObjectName(name);
-        made->SetCaption(caption);
-        made->SetBounds(332, top, 80, 25);
-        return made;
+        return MakeDialogButton(this, name, caption, QRect(332, top, 80, 25));
     };
     cmdOK = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), 8);
     cmdOK->SetDefault(true);

@@ -3,6 +3,7 @@
 #include "querytool/core/kqbJoinsGeometry.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbUtil.h"
+#include "querytool/kqbUtilUI.h"
 
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -38,11 +39,7 @@ TfrmKqbJoin::TfrmKqbJoin(QWidget *AOwner) : TKzwScaledForm(AOwner)
     lblRightField = label("lblRightField", QStringLiteral("Right side Field name"), 342, 32, 120);
 
     const auto button = [this](const QString &name, const QString &caption, int top) {
-        auto *made = new TButton(this);
-        made->setObjectName(name);
-        made->SetCaption(caption);
-        made->SetBounds(472, top, 80, 25);
-        return made;
+        return MakeDialogButton(this, name, caption, QRect(472, top, 80, 25));
     };
     cmdOK = button(QStringLiteral("cmdOK"), QStringLiteral("&OK"), 8);
     cmdOK->SetDefault(true);

@@ -16,6 +16,7 @@
 #include "querytool/core/kqbClass.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbUtil.h"
+#include "querytool/kqbUtilUI.h"
 
 #include <QAction>
 #include <QApplication>
@@ -219,11 +220,7 @@ TfrmKqbParams::TfrmKqbParams(QWidget *AOwner) : TKzwScaledForm(AOwner)
     ButtonPanel->SetWidth(112);
     ButtonPanel->SetAlign(alRight);
     const auto button = [this](const QString &name, const QString &caption, int top) {
-        auto *made = new TButton(ButtonPanel);
-        made->setObjectName(name);
-        made->SetCaption(caption);
-        made->SetBounds(12, top, 88, 25);
-        return made;
+        return MakeDialogButton(ButtonPanel, name, caption, QRect(12, top, 88, 25));
     };
     OKButton = button(QStringLiteral("OKButton"), QStringLiteral("&OK"), 32);
     OKButton->SetDefault(true);

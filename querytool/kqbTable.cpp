@@ -1,6 +1,7 @@
 #include "querytool/kqbTable.h"
 
 #include "querytool/core/kqbModel.h"
+#include "querytool/kqbUtilUI.h"
 
 #include <QListWidget>
 
@@ -40,11 +41,7 @@ TfrmKqbAddTable::TfrmKqbAddTable(QWidget *AOwner) : TKzwScaledForm(AOwner)
     rgpShow->SetBounds(236, 130, 168, 100);
 
     const auto button = [this](const QString &name, const QString &caption, int top) {
-        auto *made = new TButton(this);
-        made->setObjectName(name);
-        made->SetCaption(caption);
-        made->SetBounds(236, top, 116, 25);
-        return made;
+        return MakeDialogButton(this, name, caption, QRect(236, top, 116, 25));
     };
     cmdAdd = button(QStringLiteral("cmdAdd"), QStringLiteral("&Add Table"), 26);
     cmdAdd->SetDefault(true);

@@ -474,3 +474,13 @@ QString OpenAsSpreadsheet(TDBGrid *grid, bool allowSelection)
     OpenOrPrintFile(fileName, QStringLiteral("open"), QString());
     return fileName;
 }
+
+TButton *MakeDialogButton(QWidget *parent, const QString &name, const QString &caption,
+                          const QRect &bounds)
+{
+    auto *made = new TButton(parent);
+    made->setObjectName(name);
+    made->SetCaption(caption);
+    made->SetBounds(bounds.x(), bounds.y(), bounds.width(), bounds.height());
+    return made;
+}

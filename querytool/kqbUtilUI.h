@@ -12,6 +12,7 @@ class QComboBox;
 class TDBGrid;
 class QPainter;
 class QWidget;
+class TButton;
 class TkqbSpinEdit;
 
 // The window side of the tool's utilities: the input box and the drawing routines.
@@ -24,6 +25,9 @@ QPoint CentreOver(const QRect &form, const QSize &dialog);
 QWidget *ActiveForm();
 /// Has MsgBox centre its boxes over the active form.
 void InstallMsgBoxCentring();
+/// A push button of the tool's dialogs: named, captioned and placed on `parent`.
+TButton *MakeDialogButton(QWidget *parent, const QString &name, const QString &caption,
+                          const QRect &bounds);
 
 /// A modal one-line input box on a bare TKzwScaledForm, laid out in dialog units of 9-point
 /// "Segoe UI". True when the user pressed OK; `value` then holds the edit's text (at most 255
