@@ -517,9 +517,12 @@ QPoint TzbvDocumentScanPreviewDlg::PagePixel(const QPoint &LabelPoint) const
 
 bool TzbvDocumentScanPreviewDlg::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FPageLabel && CurrentPage() >= 0) {
+    const QEvent::Type type = Event->type();
+    const bool mouseEvent = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
+                            type == QEvent::MouseButtonRelease;
+    if (mouseEvent && Watched == FPageLabel && CurrentPage() >= 0) {
         const auto *mouse = static_cast<QMouseEvent *>(Event);
-        switch (Event->type()) {
+        switch (type) {
         case QEvent::MouseButtonPress:
             if (mouse->button() == Qt::LeftButton) {
                 FSelecting = true;
@@ -532,7 +535,7 @@ bool TzbvDocumentScanPreviewDlg::eventFilter(QObject *Watched, QEvent *Event)
             if (FSelecting) {
                 const QPoint end = PagePixel(mouse->position().toPoint());
                 SetSelection(QRect(FSelectionStart, end) & FPages.at(CurrentPage()).rect());
-                FSelecting = Event->type() == QEvent::MouseMove;
+                FSelecting = type == QEvent::MouseMove;
             }
             break;
         default:
