@@ -3,7 +3,7 @@
 // menus for the demo's clerk (the rights rows of the demo enable and show it), and the
 // administrator, whose role the rights never touch, keeps the form as the edition defines it.
 
-#include "app/ProgramInstall.h"
+#include "app/tests/ProgramTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
 #include "framework/tests/EntryTestSupport.h"
@@ -35,52 +35,30 @@ private:
     /// The item and every menu above it are enabled and shown.
     static bool reachable(const TMenuItem *item);
 
-    QTemporaryDir m_settings;
-    ScriptedPromptService m_prompts;
-    std::unique_ptr<TzbvOptions> m_options;
-    std::unique_ptr<testsupport::TestDatabase> m_db;
-    std::unique_ptr<facadetest::ProgramFolder> m_folder;
-    TLoginSettings m_loginSettings;
-    QObject m_owner;
-    std::unique_ptr<TzbvDatabase> m_connection;
-    QPointer<TMainForm> m_form;
+    programtest::OpenProgram m_program;
 };
 
 void AppMenusTest::initTestCase()
 {
-    SetPromptService(&m_prompts);
-    InstallProgramParts();
-    mainwindowtest::setUp(m_settings.path(), m_options);
-    m_db = std::make_unique<testsupport::TestDatabase>(testsupport::TestDatabase::Where::Embedded,
-                                                       true, 40);
-    m_folder = std::make_unique<facadetest::ProgramFolder>();
-    m_connection = std::make_unique<TzbvDatabase>(&m_owner);
-    entrytest::openMainConnection(*m_db, *m_folder, m_loginSettings, *m_connection);
-    m_form = new TMainForm();
+    m_program.open();
 }
 
 void AppMenusTest::cleanupTestCase()
 {
-    delete m_form.data();
-    mainwindowtest::closeOpenForms();
-    m_connection->Close();
-    m_connection.reset();
-    SetLoginSettingsOverride(nullptr);
-    mainwindowtest::tearDown(m_options);
-    SetPromptService(nullptr);
+    m_program.close();
 }
 
 void AppMenusTest::secureAs(const QString &role)
 {
     QString master;
-    m_connection->SetCurrentRole(role);
-    m_connection->LoadRoles(role, master);
-    m_connection->SetDataControls(m_form, false, false);
+    m_program.connection->SetCurrentRole(role);
+    m_program.connection->LoadRoles(role, master);
+    m_program.connection->SetDataControls(m_program.form, false, false);
 }
 
 TMenuItem *AppMenusTest::item(const char *name) const
 {
-    return m_form->findChild<TMenuItem *>(QString::fromLatin1(name));
+    return m_program.form->findChild<TMenuItem *>(QString::fromLatin1(name));
 }
 
 bool AppMenusTest::reachable(const TMenuItem *item)
@@ -131,7 +109,7 @@ void AppMenusTest::builtWindowsReachableForTheClerk()
     QFETCH(QString, window);
     QVERIFY2(FindFormType(window), qPrintable(window + QStringLiteral(" is not registered")));
     secureAs(QStringLiteral("CLERK"));
-    TMenuItem *menuItem = m_form->findChild<TMenuItem *>(item);
+    TMenuItem *menuItem = m_program.form->findChild<TMenuItem *>(item);
     QVERIFY(menuItem);
     QVERIFY2(reachable(menuItem), qPrintable(item));
     // The clerk's own rows still hide the administrator's tools.
@@ -144,9 +122,9 @@ void AppMenusTest::administratorKeepsTheEditionsStates()
     // rows that open the office's windows to the clerk do not reach it.
     std::unique_ptr<TMainForm> form(new TMainForm());
     QString master;
-    m_connection->SetCurrentRole(QStringLiteral("ADM"));
-    m_connection->LoadRoles(QStringLiteral("ADM"), master);
-    m_connection->SetDataControls(form.get(), false, false);
+    m_program.connection->SetCurrentRole(QStringLiteral("ADM"));
+    m_program.connection->LoadRoles(QStringLiteral("ADM"), master);
+    m_program.connection->SetDataControls(form.get(), false, false);
     const auto named = [&](const char *name) {
         return form->findChild<TMenuItem *>(QString::fromLatin1(name));
     };

@@ -3,7 +3,7 @@
 // report, a class report is restricted to its class by the class's three codes, and the
 // automatic processes read a query file's SQL through the entry forms' builder.
 
-#include "app/ProgramInstall.h"
+#include "app/tests/ProgramTestSupport.h"
 #include "controls/zbvDBGrid.h"
 #include "data/core/NoBDE.h"
 #include "data/tests/FacadeTestSupport.h"
@@ -79,34 +79,18 @@ private slots:
 private:
     TZorvViewerForm *wizard() const { return ZorvViewerFormEngine().Form(); }
 
-    QTemporaryDir m_settings;
+    programtest::OpenProgram m_program;
     QTemporaryDir m_reports;
-    ScriptedPromptService m_prompts;
-    std::unique_ptr<TzbvOptions> m_options;
-    std::unique_ptr<testsupport::TestDatabase> m_db;
-    std::unique_ptr<facadetest::ProgramFolder> m_folder;
-    TLoginSettings m_loginSettings;
-    QObject m_owner;
-    std::unique_ptr<TzbvDatabase> m_connection;
-    QPointer<TMainForm> m_form;
 };
 
 void AppReportCallersTest::initTestCase()
 {
-    SetPromptService(&m_prompts);
-    InstallProgramParts();
-    mainwindowtest::setUp(m_settings.path(), m_options);
-    m_db = std::make_unique<testsupport::TestDatabase>(testsupport::TestDatabase::Where::Embedded,
-                                                       true, 40);
-    m_folder = std::make_unique<facadetest::ProgramFolder>();
-    m_connection = std::make_unique<TzbvDatabase>(&m_owner);
-    entrytest::openMainConnection(*m_db, *m_folder, m_loginSettings, *m_connection);
-    m_form = new TMainForm();
-    Application->SetMainForm(m_form);
+    m_program.open();
+    Application->SetMainForm(m_program.form);
     // Reports print on the program's PDF printer: the routing asks nothing.
     output::ResetPrinterProcessState({});
-    PrinterControl().SetDirectoryName(m_settings.path());
-    PrinterControl().SetIniDirectory(m_settings.path());
+    PrinterControl().SetDirectoryName(m_program.settings.path());
+    PrinterControl().SetIniDirectory(m_program.settings.path());
     PrinterControl().SetPrinterNameForJob(zbv_printer_jobs::Reports,
                                           zbv_printer_files::DefaultPdfPrinter);
 
@@ -114,53 +98,47 @@ void AppReportCallersTest::initTestCase()
     const auto folder = [this](const char *name) {
         return QDir(m_reports.path()).filePath(QString::fromLatin1(name)) + u'/';
     };
-    m_form->StandardReportPath = folder("standard");
-    m_form->CustomReportPath = folder("custom");
-    m_form->AddedReportPath = folder("added");
-    m_form->QueryFilePath = folder("queries");
-    m_form->ReportTemplatePath = folder("templates");
+    m_program.form->StandardReportPath = folder("standard");
+    m_program.form->CustomReportPath = folder("custom");
+    m_program.form->AddedReportPath = folder("added");
+    m_program.form->QueryFilePath = folder("queries");
+    m_program.form->ReportTemplatePath = folder("templates");
     TkqbDataModel &model = InstalledQorlDataModel()->Model();
     model.ShowError = false;
     for (const char *table : {"MEMBER", "MEMBER_CLASS"})
         QVERIFY2(model.AddTable(MainConnectionDatabaseName, QString::fromLatin1(table), false) >= 0,
                  qPrintable(model.ErrorMessage));
     model.ShowError = true;
-    QDir().mkpath(m_form->ReportTemplatePath);
-    QVERIFY(model.SaveToFile(m_form->ReportTemplatePath + QStringLiteral("DataModel.txt")));
-    writeReport(m_form->StandardReportPath + QStringLiteral("Active_Stewards.kzw"), &model,
+    QDir().mkpath(m_program.form->ReportTemplatePath);
+    QVERIFY(model.SaveToFile(m_program.form->ReportTemplatePath + QStringLiteral("DataModel.txt")));
+    writeReport(m_program.form->StandardReportPath + QStringLiteral("Active_Stewards.kzw"), &model,
                 QStringLiteral("Member"), {"Last_Name", "First_Name"});
-    writeReport(m_form->StandardReportPath + QStringLiteral("Class Roster.kzw"), &model,
+    writeReport(m_program.form->StandardReportPath + QStringLiteral("Class Roster.kzw"), &model,
                 QStringLiteral("Member_class"),
                 {"Member_Table_Id", "Sequence_Code", "Class_Type_Code", "Class_Code"});
-    writeReport(m_form->QueryFilePath + QStringLiteral("Members.kqb"), &model,
+    writeReport(m_program.form->QueryFilePath + QStringLiteral("Members.kqb"), &model,
                 QStringLiteral("Member"), {"Last_Name"});
 }
 
 void AppReportCallersTest::cleanupTestCase()
 {
     ZorvViewerFormEngine().Free();
-    if (m_form)
-        m_form->ZorvViewerForm.reset();
+    if (m_program.form)
+        m_program.form->ZorvViewerForm.reset();
     Application->SetMainForm(nullptr);
-    delete m_form.data();
-    mainwindowtest::closeOpenForms();
-    m_connection->Close();
-    m_connection.reset();
-    SetLoginSettingsOverride(nullptr);
-    mainwindowtest::tearDown(m_options);
-    SetPromptService(nullptr);
+    m_program.close();
 }
 
 void AppReportCallersTest::stewardListPreviews()
 {
     organisation::ShowActiveStewardsReport();
-    QVERIFY2(wizard(), qPrintable(m_prompts.messageTexts().join(u'|')));
+    QVERIFY2(wizard(), qPrintable(m_program.prompts.messageTexts().join(u'|')));
     QVERIFY(wizard()->isVisible());
     QCOMPARE(wizard()->OpenFileName,
-             m_form->StandardReportPath + QStringLiteral("Active_Stewards.kzw"));
+             m_program.form->StandardReportPath + QStringLiteral("Active_Stewards.kzw"));
     QCOMPARE(wizard()->TabbedNotebook1->ActivePage(), wizard()->RecordsPage);
     QCOMPARE(wizard()->RecordCount(), 40);
-    QCOMPARE(m_prompts.unexpectedCount(), 0);
+    QCOMPARE(m_program.prompts.unexpectedCount(), 0);
     wizard()->hide();
 }
 
@@ -177,7 +155,7 @@ void AppReportCallersTest::classReportFilteredToItsClass()
         ids << first.Fields()[0]->AsInteger();
     first.Close();
     QCOMPARE(ids.size(), 3);
-    const auto run = [this](const QString &sql) { facadetest::run(*m_db, sql); };
+    const auto run = [this](const QString &sql) { facadetest::run(*m_program.db, sql); };
     run(QStringLiteral("insert into SEQUENCE (SEQUENCE_CODE) values ('ZT26')"));
     run(QStringLiteral("insert into CLASS_TYPE (SEQUENCE_CODE, CLASS_TYPE_CODE) values ('ZT26', "
                        "'WELD')"));
@@ -198,8 +176,9 @@ void AppReportCallersTest::classReportFilteredToItsClass()
     setup.Printer = ReportPrinting().Routing();
     std::shared_ptr<IZorvViewer> viewer = ZorvViewerEngine().InitializeZorvViewerForm(setup);
     QVERIFY(viewer);
-    QVERIFY(viewer->OpenZorvaanReport(
-        m_form->StandardReportPath + QStringLiteral("Class Roster.kzw"), QString(), false, true));
+    QVERIFY(viewer->OpenZorvaanReport(m_program.form->StandardReportPath +
+                                          QStringLiteral("Class Roster.kzw"),
+                                      QString(), false, true));
     viewer->SetFirstQueryFilter(QStringLiteral("Sequence_Code"), QStringLiteral("ZT26"));
     viewer->SetFirstQueryFilter(QStringLiteral("Class_Type_Code"), QStringLiteral("WELD"));
     viewer->SetFirstQueryFilter(QStringLiteral("Class_Code"), QStringLiteral("B"));
