@@ -237,13 +237,15 @@ void TcsPropertySaver::SetItems(const QStringList &items)
     m_items = items;
     std::sort(m_items.begin(), m_items.end(),
               [](const QString &a, const QString &b) { return CompareText(a, b) < 0; });
-    m_itemKeys.clear();
-    m_itemProperties.clear();
+    m_itemOwners.clear();
+    m_classMatches.clear();
     for (const QString &item : std::as_const(m_items)) {
         const QString key = item.trimmed().toCaseFolded();
-        m_itemKeys.insert(key);
         // Property names have no dot: what follows the last one is the property an item names.
-        m_itemProperties.insert(key.mid(key.lastIndexOf(u'.') + 1));
+        const qsizetype dot = key.lastIndexOf(u'.');
+        QStringList &owners = m_itemOwners[key.mid(dot + 1)];
+        if (!owners.contains(key.left(dot + 1)))
+            owners.append(key.left(dot + 1));
     }
 }
 
@@ -388,29 +390,41 @@ QList<QObject *> TcsPropertySaver::ownedComponents() const
     return result;
 }
 
-TcsPropertySaver::ComponentNames TcsPropertySaver::namesOf(const QObject *component) const
+const TcsPropertySaver::ClassMatch &TcsPropertySaver::classMatch(const QMetaObject *meta) const
 {
-    ComponentNames names;
-    if (!component->objectName().isEmpty())
-        names.byName = (component->objectName() + u'.').toCaseFolded();
-    names.byClass = (ClassNameOf(component) + u'.').toCaseFolded();
-    names.isForm = qobject_cast<const TForm *>(component) != nullptr;
-    return names;
+    const auto found = m_classMatches.constFind(meta);
+    if (found != m_classMatches.constEnd())
+        return *found;
+    ClassMatch match;
+    const QList<PublishedProperty> &published = publishedProperties(meta);
+    for (int i = 0; i < published.size(); ++i)
+        if (m_itemOwners.contains(published.at(i).folded))
+            match.candidates.append(i);
+    match.byClass = (ClassNameOf(meta) + u'.').toCaseFolded();
+    match.isForm = meta->inherits(&TForm::staticMetaObject);
+    return *m_classMatches.insert(meta, std::move(match));
 }
 
 TcsPropertySaver::MatchKind TcsPropertySaver::matchItem(const ComponentNames &names,
                                                         const QString &folded) const
 {
-    // Most properties of most controls are named by no item: one look-up settles them.
-    if (!m_itemProperties.contains(folded))
+    const auto found = m_itemOwners.constFind(folded);
+    if (found == m_itemOwners.constEnd())
         return MatchKind::None;
-    if (m_itemKeys.contains(folded))
+    const QStringList &owners = *found;
+    if (owners.contains(QString()))
         return MatchKind::Bare;
-    if (!names.byName.isEmpty() && m_itemKeys.contains(names.byName + folded))
+    // Names are compared without folding them first: most components have one, and only a
+    // few of them are named by an item.
+    const auto isName = [&names](const QString &owner) {
+        return owner.size() == names.byName.size() + 1 && owner.endsWith(u'.') &&
+               QStringView(owner).chopped(1).compare(names.byName, Qt::CaseInsensitive) == 0;
+    };
+    if (!names.byName.isEmpty() && std::any_of(owners.cbegin(), owners.cend(), isName))
         return MatchKind::ByName;
-    if (m_itemKeys.contains(names.byClass + folded))
+    if (owners.contains(names.byClass))
         return MatchKind::ByClass;
-    if (names.isForm && m_itemKeys.contains(QStringLiteral("tform.") + folded))
+    if (names.isForm && owners.contains(QStringLiteral("tform.")))
         return MatchKind::ByForm;
     return MatchKind::None;
 }
@@ -430,10 +444,15 @@ QString TcsPropertySaver::sectionName(const QObject *component, MatchKind match)
 
 void TcsPropertySaver::storeComponent(framework::PropertyStore &store, QObject *component)
 {
-    if (m_itemKeys.isEmpty())
+    if (m_itemOwners.isEmpty())
         return;
-    const ComponentNames names = namesOf(component);
-    for (const PublishedProperty &published : publishedProperties(component->metaObject())) {
+    const ClassMatch known = classMatch(component->metaObject());
+    if (known.candidates.isEmpty())
+        return;
+    const QList<PublishedProperty> &all = publishedProperties(component->metaObject());
+    const ComponentNames names{component->objectName(), known.byClass, known.isForm};
+    for (const int index : known.candidates) {
+        const PublishedProperty &published = all.at(index);
         const QMetaProperty &property = published.property;
         const QString &name = published.name;
         const MatchKind match = matchItem(names, published.folded);
@@ -464,10 +483,18 @@ bool TcsPropertySaver::mayChange(const QObject *component) const
 
 void TcsPropertySaver::loadComponent(framework::PropertyStore &store, QObject *component)
 {
-    if (m_itemKeys.isEmpty())
+    if (m_itemOwners.isEmpty())
         return;
-    const ComponentNames names = namesOf(component);
-    for (const PublishedProperty &published : publishedProperties(component->metaObject())) {
+    const ClassMatch known = classMatch(component->metaObject());
+    if (known.candidates.isEmpty()) {
+        if (auto *listener = dynamic_cast<IPropertiesLoaded *>(component))
+            listener->PropertiesLoaded();
+        return;
+    }
+    const QList<PublishedProperty> &all = publishedProperties(component->metaObject());
+    const ComponentNames names{component->objectName(), known.byClass, known.isForm};
+    for (const int index : known.candidates) {
+        const PublishedProperty &published = all.at(index);
         const QMetaProperty &property = published.property;
         const QString &name = published.name;
         const MatchKind match = matchItem(names, published.folded);

@@ -140,11 +140,18 @@ private:
     /// component rather than once per property.
     struct ComponentNames
     {
-        QString byName;  ///< "name." in folded case, empty when the component has no name
+        QString byName;  ///< the component's name, empty when it has none
         QString byClass; ///< "class." in folded case
         bool isForm = false;
     };
-    ComponentNames namesOf(const QObject *component) const;
+    /// What a class contributes to matching, worked out once per class.
+    struct ClassMatch
+    {
+        QList<int> candidates; ///< published properties some item could name
+        QString byClass;       ///< "class." in folded case
+        bool isForm = false;
+    };
+    const ClassMatch &classMatch(const QMetaObject *meta) const;
     MatchKind matchItem(const ComponentNames &names, const QString &folded) const;
     QString sectionName(const QObject *component, MatchKind match) const;
     void storeComponent(framework::PropertyStore &store, QObject *component);
@@ -160,10 +167,13 @@ private:
     TcsAutoLoad m_autoLoad = TcsAutoLoad::alOnShow;
     TcsAutoSave m_autoStore = TcsAutoSave::asOnDestroy;
     QStringList m_items;
-    /// The items trimmed and case-folded, for look-ups: a form's saver matches every property of
-    /// every control against them when the form shows and closes.
-    QSet<QString> m_itemKeys;
-    QSet<QString> m_itemProperties; // the property part of every item key
+    /// The items trimmed and case-folded, by the property each names, with the owners it is named
+    /// for ("name.", "class.", "tform.", or "" for every component): a form's saver matches
+    /// every property of every control against them when the form shows and closes.
+    QHash<QString, QStringList> m_itemOwners;
+    /// Per class: most classes have no property any item names, so a form with thousands of
+    /// controls settles most of them with one look-up.
+    mutable QHash<const QMetaObject *, ClassMatch> m_classMatches;
     TPropertySaverType m_saverType = pstUser;
     TcsRootKeyType m_rootKey = THKEY_CURRENT_USER;
     TcsStorage m_storage = stRegistry;

@@ -76,6 +76,8 @@ private slots:
     void cleanup();
 
     void storesAndRestoresChosenProperties();
+    void itemsMatchWhateverTheirCase_data();
+    void itemsMatchWhateverTheirCase();
     void formsAndUsersKeepTheirOwnValues();
     void missingComponentsAndProperties();
     void neverStoredCheckBoxStillRunsItsHandler_data();
@@ -168,6 +170,56 @@ void SettingsPropertySaverTest::storesAndRestoresChosenProperties()
     QCOMPARE(form.property("SplitRatio").toDouble(), 0.25);
     QCOMPARE(form.BatchGRD->loadedCalls, 1);
     QCOMPARE(loadedEvents, 1);
+}
+
+void SettingsPropertySaverTest::itemsMatchWhateverTheirCase_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("name") << "EDSEARCH.text"
+                          << "\\edSearch"
+                          << "abc";
+    QTest::newRow("class") << "tedit.TEXT"
+                           << "\\edSearch"
+                           << "abc";
+    QTest::newRow("another name") << "edSearchX.Text"
+                                  << "\\edSearch"
+                                  << "<missing>";
+    QTest::newRow("name's start") << "edSearc.Text"
+                                  << "\\edSearch"
+                                  << "<missing>";
+    QTest::newRow("form") << "tform.ACTIVECONTROL"
+                          << ""
+                          << "edSearch";
+    QTest::newRow("every component") << "SPLITRATIO"
+                                     << ""
+                                     << "0.25";
+}
+
+void SettingsPropertySaverTest::itemsMatchWhateverTheirCase()
+{
+    QFETCH(QString, item);
+    QFETCH(QString, section);
+    QFETCH(QString, stored);
+    {
+        BatchForm form;
+        form.PropertySaver->SetAutoStore(TcsAutoSave::asNone);
+        form.PropertySaver->SetItems({item});
+        form.edSearch->SetText(QStringLiteral("abc"));
+        form.SetActiveControl(form.edSearch);
+        form.setProperty("SplitRatio", 0.25);
+        form.PropertySaver->Store();
+    }
+    const QString base = QStringLiteral("Software\\ZBV\\Tallyhall\\YvqKrq\\BatchForm");
+    const QString name = item.mid(item.lastIndexOf(u'.') + 1);
+    TRegistry registry;
+    QString found = QStringLiteral("<missing>");
+    if (registry.OpenKeyReadOnly(base + section))
+        for (const QString &value : registry.GetValueNames())
+            if (value.compare(name, Qt::CaseInsensitive) == 0)
+                found = registry.ReadString(value);
+    QCOMPARE(found, stored);
 }
 
 void SettingsPropertySaverTest::formsAndUsersKeepTheirOwnValues()

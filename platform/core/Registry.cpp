@@ -51,8 +51,10 @@ QString TRegistry::StorageDirectory()
 void TRegistry::SetRootKey(HKEY root)
 {
     CloseKey();
-    if (root != m_root)
+    if (root != m_root) {
         m_settings.reset();
+        keysChanged();
+    }
     m_root = root;
 }
 
@@ -80,19 +82,40 @@ QString TRegistry::groupPath() const
     return path.replace(u'\\', u'/');
 }
 
+const QStringList &TRegistry::childGroupsOf(const QString &group) const
+{
+    const auto found = m_childGroups.constFind(group);
+    if (found != m_childGroups.constEnd())
+        return *found;
+    QSettings &store = settings();
+    store.beginGroup(group);
+    QStringList groups = store.childGroups();
+    store.endGroup();
+    return *m_childGroups.insert(group, std::move(groups));
+}
+
+void TRegistry::keyCreated(const QString &path)
+{
+    // Each group along the path now lists the next one; groups not looked at yet are read later.
+    const QStringList components = path.split(u'/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < components.size(); ++i) {
+        const auto found = m_childGroups.find(components.mid(0, i).join(u'/'));
+        if (found != m_childGroups.end() && !found->contains(components.at(i)))
+            found->append(components.at(i));
+    }
+}
+
 QString TRegistry::resolveKey(const QString &key, bool *exists) const
 {
     QStringList components = pathComponents(key);
     if (!key.startsWith(u'\\') && !key.startsWith(u'/'))
         components = pathComponents(m_currentPath) + components;
-    QSettings &store = settings();
     QStringList resolved;
     bool found = true;
     for (const QString &component : components) {
         if (found) {
-            store.beginGroup(resolved.join(u'/'));
-            const QString existing = findIgnoringCase(store.childGroups(), component);
-            store.endGroup();
+            const QString existing =
+                findIgnoringCase(childGroupsOf(resolved.join(u'/')), component);
             if (existing.isNull())
                 found = false;
             else {
@@ -129,6 +152,7 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate)
         if (!canCreate)
             return false;
         settings().setValue(path + u'/' + KeyMarker, 1);
+        keyCreated(path);
     }
     // Moving to another key writes nothing yet: CloseKey or the object's end does, once, rather
     // than rewriting the whole file for every key a caller passes through.
@@ -144,8 +168,10 @@ bool TRegistry::OpenKeyReadOnly(const QString &key)
 
 void TRegistry::CloseKey()
 {
+    // Writing also reads what others wrote meanwhile.
     if (m_settings)
         m_settings->sync();
+    keysChanged();
     m_currentPath.clear();
 }
 
@@ -153,8 +179,10 @@ bool TRegistry::CreateKey(const QString &key)
 {
     bool exists = false;
     const QString path = resolveKey(key, &exists);
-    if (!exists)
+    if (!exists) {
         settings().setValue(path + u'/' + KeyMarker, 1);
+        keyCreated(path);
+    }
     return true;
 }
 
@@ -172,16 +200,13 @@ bool TRegistry::DeleteKey(const QString &key)
     if (!exists || path.isEmpty())
         return false;
     settings().remove(path);
+    keysChanged();
     return true;
 }
 
 QStringList TRegistry::GetKeyNames() const
 {
-    QSettings &store = settings();
-    store.beginGroup(groupPath());
-    const QStringList names = store.childGroups();
-    store.endGroup();
-    return names;
+    return childGroupsOf(groupPath());
 }
 
 void TRegistry::GetKeyNames(TStrings &strings) const
@@ -208,6 +233,7 @@ bool TRegistry::DeleteValue(const QString &name)
     if (!exists)
         return false;
     settings().remove(path);
+    keysChanged();
     return true;
 }
 
@@ -230,6 +256,14 @@ void TRegistry::GetValueNames(TStrings &strings) const
     strings.Assign(GetValueNames());
 }
 
+void TRegistry::writeValue(const QString &name, const QVariant &value)
+{
+    settings().setValue(resolveValue(name, nullptr), value);
+    // A separator in a value's name makes the settings file hold a group for it.
+    if (name.contains(u'/') || name.contains(u'\\'))
+        keysChanged();
+}
+
 QString TRegistry::ReadString(const QString &name) const
 {
     bool exists = false;
@@ -239,7 +273,7 @@ QString TRegistry::ReadString(const QString &name) const
 
 void TRegistry::WriteString(const QString &name, const QString &value)
 {
-    settings().setValue(resolveValue(name, nullptr), value);
+    writeValue(name, value);
 }
 
 int TRegistry::ReadInteger(const QString &name) const
@@ -255,7 +289,7 @@ int TRegistry::ReadInteger(const QString &name) const
 
 void TRegistry::WriteInteger(const QString &name, int value)
 {
-    settings().setValue(resolveValue(name, nullptr), value);
+    writeValue(name, value);
 }
 
 bool TRegistry::ReadBool(const QString &name) const
@@ -281,7 +315,7 @@ double TRegistry::ReadFloat(const QString &name) const
 
 void TRegistry::WriteFloat(const QString &name, double value)
 {
-    settings().setValue(resolveValue(name, nullptr), value);
+    writeValue(name, value);
 }
 
 TDateTime TRegistry::ReadDateTime(const QString &name) const

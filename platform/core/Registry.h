@@ -4,8 +4,10 @@
 #include "platform/core/StringList.h"
 #include "platform/core/TDateTime.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <memory>
 
 class QSettings;
@@ -89,6 +91,10 @@ private:
     QSettings &settings() const;
     /// The settings group of `key` (absolute or relative to the open key) with existing groups'
     /// spelling, and whether all of it exists.
+    const QStringList &childGroupsOf(const QString &group) const;
+    void keysChanged() { m_childGroups.clear(); }
+    void keyCreated(const QString &path);
+    void writeValue(const QString &name, const QVariant &value);
     QString resolveKey(const QString &key, bool *exists) const;
     /// The stored name of a value of the open key matching `name` ignoring case; the new name
     /// when none matches.
@@ -98,6 +104,9 @@ private:
     HKEY m_root = HKEY_CURRENT_USER;
     QString m_currentPath;
     mutable std::unique_ptr<QSettings> m_settings;
+    /// The subkeys of each group looked at, for resolving names regardless of case: listing a
+    /// group reads every key of the file. Forgotten whenever this object adds or removes a key.
+    mutable QHash<QString, QStringList> m_childGroups;
 };
 
 /// The class library's registry INI file: the key given as file name holds one subkey per

@@ -15,6 +15,7 @@ private slots:
     void openWithoutCreate();
     void typedReadErrors();
     void deleteKeysAndValues();
+    void ownChangesSeenAtOnce();
     void rootsAreSeparate();
     void regIniFile();
 
@@ -133,6 +134,26 @@ void RegistryTest::deleteKeysAndValues()
     QVERIFY(reg.DeleteKey(QStringLiteral("\\software\\zbv\\grid")));
     QVERIFY(!reg.KeyExists(QStringLiteral("\\Software\\ZBV\\Grid\\Layout")));
     QVERIFY(!reg.DeleteKey(QStringLiteral("\\Software\\ZBV\\Grid")));
+}
+
+void RegistryTest::ownChangesSeenAtOnce()
+{
+    // One object looks keys up, changes them, and looks again: each answer follows its changes.
+    TRegistry reg;
+    QVERIFY(!reg.KeyExists(QStringLiteral("\\Software\\ZBV\\Late")));
+    QVERIFY(reg.CreateKey(QStringLiteral("\\Software\\ZBV\\Late")));
+    QVERIFY(reg.OpenKey(QStringLiteral("\\software\\zbv\\LATE"), false));
+    QCOMPARE(reg.CurrentPath(), QStringLiteral("Software\\ZBV\\Late"));
+    QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Late\\Inner"), true));
+    QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\ZBV\\Late"), false));
+    QCOMPARE(reg.GetKeyNames(), QStringList{"Inner"});
+    QVERIFY(reg.DeleteKey(QStringLiteral("INNER")));
+    QVERIFY(reg.GetKeyNames().isEmpty());
+    QVERIFY(!reg.KeyExists(QStringLiteral("\\Software\\ZBV\\Late\\Inner")));
+    // A separator in a value's name makes a key of its first part.
+    reg.WriteString(QStringLiteral("Sub/Value"), QStringLiteral("x"));
+    QCOMPARE(reg.GetKeyNames(), QStringList{"Sub"});
+    QVERIFY(reg.KeyExists(QStringLiteral("\\software\\zbv\\late\\SUB")));
 }
 
 void RegistryTest::rootsAreSeparate()
