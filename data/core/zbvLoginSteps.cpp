@@ -324,6 +324,21 @@ void TzbvLoginSteps::prepareUserCheck()
 
 bool TzbvLoginSteps::DummyLogin(TLoginType kind)
 {
+    if (kind == dlRole && roleAnswersPrefetched()) {
+        const bool result = TestForRoles();
+        m_roleAnswers = {};
+        if (Accepted) {
+            SetStatusLabel(SUserValidated);
+            SetProgress(50);
+        } else {
+            UserName.clear();
+            Password.clear();
+        }
+        return result;
+    }
+    if (kind != dlUser)
+        m_roleAnswers = {};
+    const bool useNTBefore = UseNT;
     if (kind == dlOption) {
         m_check.Disconnect();
         m_check.SetDatabaseName(QStringLiteral("DUMMY"));
@@ -411,6 +426,7 @@ bool TzbvLoginSteps::DummyLogin(TLoginType kind)
         } else if (kind == dlOption) {
             if (LoginSystem == lsFirebird)
                 TestForOptions(login_options::UseNTAuthentication);
+            prefetchRoleAnswers(useNTBefore);
             result = true;
         } else {
             result = TestForRoles();
@@ -478,16 +494,62 @@ bool TzbvLoginSteps::OptionEnabled(const QString &optionCode)
            m_lastOptionValue->trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
 }
 
+void TzbvLoginSteps::prefetchRoleAnswers(bool useNTBefore)
+{
+    m_roleAnswers = {};
+    // The role check signs in as the options check did only when neither the administrator nor
+    // the directory's password rule changes the technical account's credentials in between.
+    if (isSysdba() || LoginSystem == lsCustom || UseNT || useNTBefore ||
+        UserName.toUpper() == Sysdba)
+        return;
+    RoleAnswers answers;
+    answers.user = UserText;
+    answers.role = RoleText;
+    answers.useNT = UseNT;
+    try {
+        TApplicationType type = atUnknown;
+        if (MainDataBase) {
+            type = MainDataBase->LoginHostApplicationType();
+            if (type != atUnknown) {
+                answers.hasRoleData = m_check.HasApplicationRoleData();
+                if (!answers.hasRoleData)
+                    type = atUnknown;
+            }
+        }
+        const QString role = RoleText.trimmed();
+        if (UserText != Sysdba && UserText != Settings.CheckUser &&
+            (role.isEmpty() || IsValidRoleName(role)))
+            answers.roles = m_check.RoleMemberships(
+                UserText.toUpper(), MainDataBase ? ApplicationTypeToString(type) : QString(), role);
+    } catch (const std::exception &) {
+        // The role check asks again on its own connection and reports what goes wrong there.
+        return;
+    }
+    answers.valid = true;
+    m_roleAnswers = answers;
+}
+
+bool TzbvLoginSteps::roleAnswersPrefetched() const
+{
+    return m_roleAnswers.valid && m_roleAnswers.user == UserText &&
+           m_roleAnswers.role == RoleText && m_roleAnswers.useNT == UseNT;
+}
+
 bool TzbvLoginSteps::TestForRoles()
 {
     fRoleList.clear();
+    const bool prefetched = roleAnswersPrefetched();
     QString applicationType;
     if (MainDataBase) {
         if (MainDataBase->LoginHostApplicationType() != atUnknown &&
-            !m_check.HasApplicationRoleData())
+            !(prefetched ? m_roleAnswers.hasRoleData : m_check.HasApplicationRoleData()))
             MainDataBase->LoginHostSetApplicationType(atUnknown);
         applicationType = ApplicationTypeToString(MainDataBase->LoginHostApplicationType());
     }
+    const auto memberships = [&](const QString &user, const QString &role) {
+        return prefetched ? m_roleAnswers.roles
+                          : m_check.RoleMemberships(user, applicationType, role);
+    };
     if (UserText == Sysdba || UserText == Settings.CheckUser)
         return true;
     const QString user = UserText.toUpper();
@@ -496,9 +558,9 @@ bool TzbvLoginSteps::TestForRoles()
         // Only a name the engine could hold as a role reaches the query.
         if (!IsValidRoleName(role))
             return false;
-        return !m_check.RoleMemberships(user, applicationType, role).isEmpty();
+        return !memberships(user, role).isEmpty();
     }
-    const QStringList roles = m_check.RoleMemberships(user, applicationType, QString());
+    const QStringList roles = memberships(user, QString());
     if (roles.size() == 1) {
         RoleText = roles.first();
         return true;

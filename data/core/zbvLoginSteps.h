@@ -185,6 +185,22 @@ private:
     void prepareUserCheck();
     void accept();
     bool isSysdba() const;
+    void prefetchRoleAnswers(bool useNTBefore);
+    bool roleAnswersPrefetched() const;
+
+    /// The role check's answers, read on the options check's connection: both checks sign in
+    /// with the technical account, so one attachment serves both. Used only once the user's
+    /// own check has passed, and only for the same typed user and role.
+    struct RoleAnswers
+    {
+        bool valid = false;
+        QString user;
+        QString role;
+        bool useNT = false;
+        bool hasRoleData = true;
+        QStringList roles;
+    };
+    RoleAnswers m_roleAnswers;
 
     ILoginCheckConnection &m_check;
     QString m_status;

@@ -26,6 +26,8 @@ private slots:
     void typedRoleMustBeGranted_data();
     void typedRoleMustBeGranted();
     void technicalAccountRefused();
+    void oneTechnicalAttachmentChecksOptionsAndRoles_data();
+    void oneTechnicalAttachmentChecksOptionsAndRoles();
     void serverDownRaises();
     void customLogin();
     void addParams_data();
@@ -225,6 +227,55 @@ void TestLoginSteps::typedRoleMustBeGranted()
     QCOMPARE(steps.Accepted, accepted);
     QCOMPARE(check.roleQueries.contains(role), queried);
     if (!accepted)
+        QCOMPARE(steps.Status(), SRoleNotFound);
+}
+
+void TestLoginSteps::oneTechnicalAttachmentChecksOptionsAndRoles_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("useNT");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("attachments");
+    const QStringList shared{"TECH", "BOB"};
+    // clang-format off
+    QTest::newRow("one role") << "bob" << "bobpw" << "" << "False" << true << shared;
+    QTest::newRow("typed role") << "bob" << "bobpw" << "CLERK" << "False" << true << shared;
+    QTest::newRow("role not granted") << "bob" << "bobpw" << "ADM" << "False" << false << shared;
+    QTest::newRow("wrong password") << "bob" << "nope" << "" << "False" << false << QStringList{"TECH"};
+    // The directory's rule keeps the technical password's case: the role check signs in again.
+    QTest::newRow("directory") << "bob" << "dirpw" << "" << "True" << true << QStringList{"TECH", "TECH", "TECH"};
+    QTest::newRow("administrator") << "sysdba" << "masterkey" << "" << "False" << true << QStringList{"TECH", "SYSDBA"};
+    // clang-format on
+}
+
+void TestLoginSteps::oneTechnicalAttachmentChecksOptionsAndRoles()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, role);
+    QFETCH(QString, useNT);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, attachments);
+    FakeCheckConnection check;
+    check.options.insert(login_options::UseNTAuthentication, useNT);
+    ScriptedDirectory directory;
+    directory.passwords.insert(QStringLiteral("BOB"), QStringLiteral("dirpw"));
+    DirectoryScope scope(&directory, QStringLiteral("example.org"));
+    TzbvLoginSteps steps(check);
+    steps.Settings = testSettings();
+    steps.UserText = user;
+    steps.PasswordText = password;
+    steps.RoleText = role;
+    steps.OkPressed();
+    QCOMPARE(steps.Accepted, accepted);
+    QCOMPARE(check.connectedAs, attachments);
+    QVERIFY(!check.connected);
+    if (accepted)
+        QCOMPARE(steps.Role,
+                 user == QLatin1String("sysdba") ? QStringLiteral("ADM") : QStringLiteral("CLERK"));
+    else if (password != QLatin1String("nope"))
         QCOMPARE(steps.Status(), SRoleNotFound);
 }
 
