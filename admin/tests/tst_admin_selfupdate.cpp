@@ -702,13 +702,19 @@ void AdminSelfUpdateTest::dialogShowsTheFiles()
     QCOMPARE(form.FilesGrid->rowCount(), 2);
     QVERIFY(form.FilesGrid->isColumnHidden(4));
     QVERIFY(form.FilesGrid->isHidden());
+    const QString shots = qEnvironmentVariable("TH_SHOTS");
+    if (!shots.isEmpty()) {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.grab().save(QDir(shots).filePath(QStringLiteral("updates-are-available-user.png")));
+        form.hide();
+    }
     form.SetCandidates(candidates, yvqupdate::TUpdateMode::umAdmin);
     QCOMPARE(form.FilesGrid->rowCount(), 3);
     QVERIFY(!form.FilesGrid->isHidden());
     form.FilesGrid->item(1, 4)->setCheckState(Qt::Unchecked);
     QCOMPARE(form.Candidates().at(1).DoUpdate, false);
     QCOMPARE(form.FilesGrid->item(0, 1)->text(), QStringLiteral("6/1/2024  8:00 AM"));
-    const QString shots = qEnvironmentVariable("TH_SHOTS");
     if (!shots.isEmpty()) {
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
