@@ -22,6 +22,8 @@ namespace umsg = selfupdate_messages;
 namespace ulog = selfupdate_log;
 
 const QString UpdateSourceKey = QStringLiteral("Software\\ZBV\\Tallyhall");
+/// The grid's height before the user has seen it.
+constexpr int DefaultGridHeight = 240;
 const QString UpdateSourceValue = QStringLiteral("UpdateSourcePath");
 
 QString dateText(const QDateTime &time)
@@ -145,13 +147,19 @@ void TYvqUpdateDlgForm::SetFolders(const QString &Source, const QString &Target)
 
 void TYvqUpdateDlgForm::ShowDetails(bool Show)
 {
-    // The window keeps the grid's height, so hiding and showing it again looks the same.
-    if (!Show && !FilesGrid->isHidden())
+    // The window grows and shrinks by the grid's height, so hiding and showing it again looks
+    // the same; without the grid it holds just the texts and the buttons.
+    if (!Show && isVisible() && !FilesGrid->isHidden())
         m_gridHeight = FilesGrid->height();
+    FilesGrid->setVisible(false);
+    QLayout *box = layout();
+    box->activate();
+    const int compact = box->hasHeightForWidth() ? box->totalHeightForWidth(width())
+                                                 : box->totalSizeHint().height();
     FilesGrid->setVisible(Show);
     DetailsBtn->SetCaption(Show ? QStringLiteral("Hide Details") : QStringLiteral("Show Details"));
-    const int grid = m_gridHeight > 0 ? m_gridHeight : 240;
-    setFixedHeight(Show ? 420 : qMax(180, 420 - grid));
+    const int grid = m_gridHeight > 0 ? m_gridHeight : DefaultGridHeight;
+    setFixedHeight(Show ? compact + box->spacing() + grid : compact);
 }
 
 void TYvqUpdateDlgForm::SetCandidates(const QList<admin::TUpdateCandidate> &Candidates,

@@ -715,9 +715,17 @@ void AdminSelfUpdateTest::dialogShowsTheFiles()
     form.FilesGrid->item(1, 4)->setCheckState(Qt::Unchecked);
     QCOMPARE(form.Candidates().at(1).DoUpdate, false);
     QCOMPARE(form.FilesGrid->item(0, 1)->text(), QStringLiteral("6/1/2024  8:00 AM"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Hiding the details takes the grid's height off the window; showing them puts it back.
+    const int withDetails = form.height();
+    QTest::mouseClick(form.DetailsBtn, Qt::LeftButton);
+    QVERIFY(form.FilesGrid->isHidden());
+    QVERIFY2(form.height() < withDetails - 150, qPrintable(QString::number(form.height())));
+    QTest::mouseClick(form.DetailsBtn, Qt::LeftButton);
+    QVERIFY(!form.FilesGrid->isHidden());
+    QCOMPARE(form.height(), withDetails);
     if (!shots.isEmpty()) {
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.grab().save(QDir(shots).filePath(QStringLiteral("updates-are-available.png")));
     }
 }
