@@ -4,6 +4,7 @@
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/CustMAIN.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,8 +19,11 @@ namespace {
 
 namespace ymsg = yvqupdate_messages;
 namespace umsg = selfupdate_messages;
+namespace ulog = selfupdate_log;
 
 const QString UpdateSourceKey = QStringLiteral("Software\\ZBV\\Tallyhall");
+/// The grid's height before the user has seen it.
+constexpr int DefaultGridHeight = 240;
 const QString UpdateSourceValue = QStringLiteral("UpdateSourcePath");
 
 QString dateText(const QDateTime &time)
@@ -143,13 +147,19 @@ void TYvqUpdateDlgForm::SetFolders(const QString &Source, const QString &Target)
 
 void TYvqUpdateDlgForm::ShowDetails(bool Show)
 {
-    // The window keeps the grid's height, so hiding and showing it again looks the same.
-    if (!Show && !FilesGrid->isHidden())
+    // The window grows and shrinks by the grid's height, so hiding and showing it again looks
+    // the same; without the grid it holds just the texts and the buttons.
+    if (!Show && isVisible() && !FilesGrid->isHidden())
         m_gridHeight = FilesGrid->height();
+    FilesGrid->setVisible(false);
+    QLayout *box = layout();
+    box->activate();
+    const int compact = box->hasHeightForWidth() ? box->totalHeightForWidth(width())
+                                                 : box->totalSizeHint().height();
     FilesGrid->setVisible(Show);
     DetailsBtn->SetCaption(Show ? QStringLiteral("Hide Details") : QStringLiteral("Show Details"));
-    const int grid = m_gridHeight > 0 ? m_gridHeight : 240;
-    setFixedHeight(Show ? 420 : qMax(180, 420 - grid));
+    const int grid = m_gridHeight > 0 ? m_gridHeight : DefaultGridHeight;
+    setFixedHeight(Show ? compact + box->spacing() + grid : compact);
 }
 
 void TYvqUpdateDlgForm::SetCandidates(const QList<admin::TUpdateCandidate> &Candidates,
@@ -213,21 +223,41 @@ TFolderUpdateHooks ProgramFolderUpdateHooks()
         QProcess::startDetached(program, QProcess::splitCommand(arguments));
     };
     hooks.terminate = [] { Application->Terminate(); };
+    hooks.childWindowCount = [] {
+        const TForm *main = Application->MainForm();
+        return main ? main->MDIChildCount() : 0;
+    };
+    hooks.closeChildWindows = [] {
+        if (auto *main = qobject_cast<TCustomMainForm *>(Application->MainForm()))
+            main->CloseAll1Click(nullptr);
+    };
     return hooks;
 }
 
 admin::TFolderCopyResult UpdateYvqApp(yvqupdate::TUpdateMode Mode, const TFolderUpdateHooks &Hooks)
 {
     const QString programFolder = QFileInfo(Hooks.runningProgram).absolutePath();
+    bool fromIni = false;
     const admin::TFolderUpdateParameters params =
-        admin::ReadUpdateParameters(Hooks.commandLine, programFolder);
+        admin::ReadUpdateParameters(Hooks.commandLine, programFolder, &fromIni);
+    admin::TUpdateDebugLog log;
+    log.FileName = QDir(programFolder).filePath(admin::UpdateDebugLogName);
+    log.Debug = params.Debug;
+    log.VisualDebug = params.VisualDebug;
+    // The parameters themselves stay out of the log: the program's command line may carry a
+    // login.
+    log.LogDebugMessage(fromIni ? ulog::SUsingVercheckIni : ulog::SUsingParameterList);
     QString source = params.SourcePath;
     QString last = lastSourcePath();
     if (!last.isEmpty() && !canEnter(last))
         last.clear();
     // Missing or unreachable: Close ends the program, Retry takes the last good folder, No goes
     // on without updating.
-    while (!canEnter(source)) {
+    for (;;) {
+        if (!source.isEmpty())
+            log.LogDebugMessage(ulog::SSourcePath + source + ulog::STargetPath + params.TargetPath);
+        if (canEnter(source))
+            break;
         QString text =
             source.isEmpty() ? ymsg::SSourceMissing : ymsg::SSourceUnavailable.arg(source);
         TMsgDlgButtons buttons = TMsgDlgButtons(mbClose | mbNo);
@@ -246,7 +276,15 @@ admin::TFolderCopyResult UpdateYvqApp(yvqupdate::TUpdateMode Mode, const TFolder
         Hooks.terminate();
         return {};
     }
-    const QStringList names = admin::GetUpdateFileList(source);
+    log.LogDebugMessage(ulog::SVerifiedConnection + source);
+    bool fromUpdateIni = false;
+    const QStringList names = admin::GetUpdateFileList(source, &fromUpdateIni);
+    if (fromUpdateIni) {
+        log.LogDebugMessage(ulog::SUsingUpdateIni);
+        log.LogDebugMessage(ulog::SGotFileList);
+    } else {
+        log.LogDebugMessage(ulog::SUsingSourceDirectory);
+    }
     if (names.isEmpty()) {
         if (MessageDlg(ymsg::SNoFiles.arg(source), mtWarning, TMsgDlgButtons(mbClose | mbNo)) !=
             mrNo)
@@ -254,26 +292,40 @@ admin::TFolderCopyResult UpdateYvqApp(yvqupdate::TUpdateMode Mode, const TFolder
         return {};
     }
     rememberSourcePath(source);
+    log.LogDebugMessage(ulog::SStartingCheck);
     QList<admin::TUpdateCandidate> candidates =
-        admin::CheckFileVersions(names, source, params.TargetPath, Hooks.runningProgram);
+        admin::CheckFileVersions(names, source, params.TargetPath, Hooks.runningProgram, &log);
     if (std::none_of(candidates.begin(), candidates.end(),
                      [](const admin::TUpdateCandidate &c) { return c.DoUpdate; })) {
         ShowMessage(umsg::SNoUpdates);
         return {};
     }
+    // Open windows hold the program's files and data: they are closed before the copy, once the
+    // user agrees.
+    const auto closeWindows = [&Hooks](bool askAlways) {
+        const int open = Hooks.childWindowCount ? Hooks.childWindowCount() : 0;
+        if (!askAlways && open == 0)
+            return true;
+        if (MessageDlg(umsg::SCloseWindows, mtConfirmation, TMsgDlgButtons(mbOK | mbCancel)) !=
+            mrOk)
+            return false;
+        if (open > 0 && Hooks.closeChildWindows)
+            Hooks.closeChildWindows();
+        return true;
+    };
     if (!params.NoPrompt) {
         if (params.SimplePrompt) {
             if (MessageDlg(ymsg::SSimplePrompt.arg(source, params.TargetPath), mtConfirmation,
                            TMsgDlgButtons(mbOK | mbClose)) != mrOk ||
-                MessageDlg(umsg::SCloseWindows, mtConfirmation, TMsgDlgButtons(mbOK | mbCancel)) !=
-                    mrOk)
+                !closeWindows(true))
                 return {};
-        } else if (!Hooks.askWithDialog(candidates, source, params.TargetPath, Mode)) {
+        } else if (!Hooks.askWithDialog(candidates, source, params.TargetPath, Mode) ||
+                   !closeWindows(false)) {
             return {};
         }
     }
     const admin::TFolderCopyResult result =
-        admin::CopyUpdateFiles(candidates, source, params.TargetPath, Hooks.runningProgram);
+        admin::CopyUpdateFiles(candidates, source, params.TargetPath, Hooks.runningProgram, &log);
     for (const QString &failure : result.failures)
         ShowMessage(failure);
     ShowMessage(umsg::SUpdateComplete);

@@ -89,10 +89,14 @@ struct TFolderUpdateHooks
     /// Starts the updated program; ends the running one.
     std::function<void(const QString &program, const QString &arguments)> restart;
     std::function<void()> terminate;
+    /// The main window's open child windows, and closing them all (none when unset).
+    std::function<int()> childWindowCount;
+    std::function<void()> closeChildWindows;
 };
 TFolderUpdateHooks ProgramFolderUpdateHooks();
 
 /// The folder update: compares, asks, copies; may end the program. Returns the copy's result.
+/// The main window's child windows are closed, after the user agrees, before anything is copied.
 admin::TFolderCopyResult UpdateYvqApp(yvqupdate::TUpdateMode Mode, const TFolderUpdateHooks &Hooks);
 /// `UpdateYvqApp` for the user: the administrator's mode for SYSDBA.
 void CheckUpdateYvqApp(const QString &UserName);

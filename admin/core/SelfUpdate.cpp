@@ -3,10 +3,14 @@
 #include "admin/core/FBManagerTools.h"
 #include "controls/core/zbvHttpSend.h"
 #include "documents/core/ShellFileOp.h"
+#include "framework/core/zbvFileLogger.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/Exception.h"
 #include "platform/core/IniFile.h"
+#include "platform/core/PromptService.h"
 #include "platform/core/ScopeGuards.h"
+#include "platform/core/SysUtils.h"
+#include "platform/core/TDateTime.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +26,7 @@
 namespace admin {
 
 namespace umsg = selfupdate_messages;
+namespace ulog = selfupdate_log;
 
 namespace {
 
@@ -33,6 +38,20 @@ const char PublicKeyHex[] = "65d7f7a4ba475166f0d4c63b348732e9528c6f49da43da9f264
 QString dateText(const QDateTime &time)
 {
     return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) : QString();
+}
+
+/// The debug log's date and time: the program's date, the time with milliseconds.
+QString logDateTime(const QDateTime &time)
+{
+    TFormatSettings settings = FormatSettings;
+    settings.LongTimeFormat = QStringLiteral("hh:nn:ss.zzz");
+    return DateTimeToStr(TDateTime::fromDateTime(time), settings);
+}
+
+void debugLine(const TUpdateDebugLog *log, const QString &text)
+{
+    if (log)
+        log->LogDebugMessage(text);
 }
 
 /// Replaces `target` by `source` in one step (a rename on the same file system).
@@ -125,6 +144,36 @@ bool IsPlainFileName(const QString &name)
 
 // ---- folder update
 
+void LogActivity(const QString &UserName, const QString &FileName, const QString &Text)
+{
+    Q_UNUSED(UserName);
+    QFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    file.write(
+        (logDateTime(Environment().now()) + QStringLiteral(":  ") + RedactLogMessage(Text) + u'\n')
+            .toUtf8());
+}
+
+void TUpdateDebugLog::LogDebugMessage(const QString &Text, bool OverrideDebug) const
+{
+    if ((Debug || OverrideDebug) && !FileName.isEmpty())
+        LogActivity(QStringLiteral("Vercheck"), FileName, Text);
+    if (VisualDebug)
+        ShowMessage(RedactLogMessage(Text));
+}
+
+QString FindFileIgnoringCase(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    if (dir.exists(name))
+        return dir.filePath(name);
+    for (const QString &entry : dir.entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
 TFolderUpdateParameters ReadUpdateParameters(const QStringList &commandLine,
                                              const QString &programFolder, bool *fromIni)
 {
@@ -132,8 +181,8 @@ TFolderUpdateParameters ReadUpdateParameters(const QStringList &commandLine,
     const bool noIni = std::any_of(params.begin(), params.end(), [](const QString &p) {
         return p.trimmed().compare(QLatin1String("NOVERCHECKINI"), Qt::CaseInsensitive) == 0;
     });
-    const QString ini = QDir(programFolder).filePath(QStringLiteral("Vercheck.Ini"));
-    const bool useIni = !noIni && QFileInfo::exists(ini);
+    const QString ini = FindFileIgnoringCase(programFolder, VercheckIniName);
+    const bool useIni = !noIni && !ini.isEmpty();
     if (useIni) {
         params = QString::fromUtf8(readAll(ini)).split(QRegularExpression(QStringLiteral("\r?\n")));
     }
@@ -240,33 +289,84 @@ QString GetFileDescription(const QString &fileName, const QString &runningProgra
     return QStringLiteral("Other file type");
 }
 
+bool AreFileDatesDifferent(const QString &TargetFile, const QString &SourceFile,
+                           const TUpdateDebugLog *log)
+{
+    const QDateTime target = QFileInfo(TargetFile).lastModified();
+    const QDateTime source = QFileInfo(SourceFile).lastModified();
+    if (!target.isValid()) {
+        debugLine(log, ulog::SErrorOpeningTarget + TargetFile);
+        return true;
+    }
+    if (!source.isValid()) {
+        debugLine(log, ulog::SErrorOpeningTarget + SourceFile);
+        return false;
+    }
+    // Whole seconds: copies keep times to the second on some file systems.
+    if (source.toSecsSinceEpoch() <= target.toSecsSinceEpoch())
+        return false;
+    debugLine(log, ulog::SFileDatesDifferent + SourceFile + QStringLiteral(" = ") +
+                       logDateTime(source) + QStringLiteral("; ") + TargetFile +
+                       QStringLiteral(" = ") + logDateTime(target));
+    return true;
+}
+
 QList<TUpdateCandidate> CheckFileVersions(const QStringList &names, const QString &sourceFolder,
                                           const QString &targetFolder,
-                                          const QString &runningProgram)
+                                          const QString &runningProgram, const TUpdateDebugLog *log)
 {
+    // The companion program run from a folder without its own copy takes the update folder's
+    // parameter file whatever its date.
+    const QString localAppName = QFileInfo(runningProgram).fileName();
+    QString fileName = localAppName;
+    if (!fileName.endsWith(QLatin1String(".EXE"), Qt::CaseInsensitive))
+        fileName += QStringLiteral(".EXE");
+    const bool siblingMissing =
+        fileName.compare(SiblingProgramFileName, Qt::CaseInsensitive) == 0 &&
+        FindFileIgnoringCase(targetFolder, localAppName).isEmpty();
     QList<TUpdateCandidate> candidates;
+    int marked = 0;
     for (const QString &name : names) {
-        const QFileInfo source(QDir(sourceFolder).filePath(name));
-        if (!IsPlainFileName(name) || !source.isFile())
+        const QString sourceFile = QDir(sourceFolder).filePath(name);
+        debugLine(log, ulog::SCheckingSource + sourceFile);
+        const QFileInfo source(sourceFile);
+        if (!IsPlainFileName(name) || !source.isFile()) {
+            debugLine(log, ulog::SSourceNotAvailable + sourceFile);
             continue;
-        const QFileInfo target(QDir(targetFolder).filePath(name));
+        }
+        const QString targetFile = QDir(targetFolder).filePath(name);
+        const QFileInfo target(targetFile);
         TUpdateCandidate c;
         c.FileName = name;
         c.UpdateSourceDateTime = source.lastModified();
         if (target.exists())
             c.WorkstationDateTime = target.lastModified();
         c.Description = GetFileDescription(name, runningProgram);
-        // Whole seconds: copies keep times to the second on some file systems.
-        c.DoUpdate = !target.exists() || source.lastModified().toSecsSinceEpoch() >
-                                             target.lastModified().toSecsSinceEpoch();
+        if (!target.exists()) {
+            debugLine(log, ulog::SFileNotFound + targetFile);
+            c.DoUpdate = true;
+        } else if (AreFileDatesDifferent(targetFile, sourceFile, log)) {
+            debugLine(log, ulog::SDatesDifferentBetween + targetFile + ulog::SAnd + sourceFile);
+            c.DoUpdate = true;
+        } else {
+            c.DoUpdate = siblingMissing &&
+                         name.compare(QLatin1String("VERCHECK.INI"), Qt::CaseInsensitive) == 0;
+        }
+        if (c.DoUpdate) {
+            ++marked;
+            debugLine(log, ulog::SSourceFile + sourceFile + ulog::SWillBeCopied);
+            debugLine(log, ulog::STargetOlder);
+        }
         candidates << c;
     }
+    if (marked == 0)
+        debugLine(log, ulog::SNoFilesToCopy);
     return candidates;
 }
 
 TFolderCopyResult CopyUpdateFiles(const QList<TUpdateCandidate> &candidates,
                                   const QString &sourceFolder, const QString &targetFolder,
-                                  const QString &runningProgram)
+                                  const QString &runningProgram, const TUpdateDebugLog *log)
 {
     TFolderCopyResult result;
     const QString backup = GetUpdateBackupFolder(targetFolder);
@@ -288,6 +388,7 @@ TFolderCopyResult CopyUpdateFiles(const QList<TUpdateCandidate> &candidates,
         }
     if (marked.isEmpty())
         return result;
+    debugLine(log, ulog::SCopyingFiles);
     copy.CopyFiles(incoming);
     const QString program = QFileInfo(runningProgram).fileName();
     for (const QString &name : marked) {
@@ -301,8 +402,10 @@ TFolderCopyResult CopyUpdateFiles(const QList<TUpdateCandidate> &candidates,
                 QFile::remove(old);
                 if (!copyKeepingTime(target, old))
                     throw Exception(QStringLiteral("File \"%1\" cannot be updated.").arg(target));
-                if (name.compare(program, Qt::CaseInsensitive) == 0)
+                if (name.compare(program, Qt::CaseInsensitive) == 0) {
+                    debugLine(log, ulog::SWillRequireRestart.arg(target));
                     result.ExeNeedsRestart = true;
+                }
             }
             QFile staging(staged);
             if (staging.open(QIODevice::ReadWrite)) {
@@ -316,6 +419,7 @@ TFolderCopyResult CopyUpdateFiles(const QList<TUpdateCandidate> &candidates,
             result.failures << error.Message();
         }
     }
+    debugLine(log, ulog::SDoneCopying);
     return result;
 }
 

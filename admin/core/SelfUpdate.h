@@ -49,6 +49,36 @@ inline const QString SCloseWindows =
     QStringLiteral("You must close all windows in the application before updating. Continue?");
 } // namespace selfupdate_messages
 
+/// The lines of the folder update's debug log.
+namespace selfupdate_log {
+inline const QString SUsingVercheckIni = QStringLiteral("Using Vercheck.ini file for parameters");
+inline const QString SUsingParameterList = QStringLiteral("Using parameter list");
+inline const QString SSourcePath = QStringLiteral("Sourcepath = ");
+inline const QString STargetPath = QStringLiteral(" TargetPath = ");
+inline const QString SVerifiedConnection =
+    QStringLiteral("Successfully verified network connection to ");
+inline const QString SUsingUpdateIni =
+    QStringLiteral("Using Update.Ini file for determining files to compare");
+inline const QString SGotFileList = QStringLiteral("Got file list from Update.Ini");
+inline const QString SUsingSourceDirectory =
+    QStringLiteral("Using source directory for determining files to compare");
+inline const QString SStartingCheck = QStringLiteral("Starting to Check File Versions");
+inline const QString SCheckingSource = QStringLiteral("Checking for Source file ");
+inline const QString SSourceNotAvailable = QStringLiteral("Source File not available: ");
+inline const QString SFileNotFound = QStringLiteral("File not found: ");
+inline const QString SDatesDifferentBetween = QStringLiteral("Dates are different between: ");
+inline const QString SAnd = QStringLiteral(" and ");
+inline const QString SSourceFile = QStringLiteral("SourceFile : ");
+inline const QString SWillBeCopied = QStringLiteral(" will be copied -");
+inline const QString STargetOlder = QStringLiteral(" Target file is absent or older version");
+inline const QString SNoFilesToCopy = QStringLiteral("no files to copy");
+inline const QString SFileDatesDifferent = QStringLiteral("File dates are different: ");
+inline const QString SErrorOpeningTarget = QStringLiteral("Error on opening target file ");
+inline const QString SWillRequireRestart = QStringLiteral("File \"%1\" will require restart.");
+inline const QString SCopyingFiles = QStringLiteral("Copying files");
+inline const QString SDoneCopying = QStringLiteral("Done Copying files");
+} // namespace selfupdate_log
+
 namespace admin {
 
 // ---- shared by both updates
@@ -59,6 +89,32 @@ QString GetUpdateBackupFolder(const QString &folder);
 bool IsPlainFileName(const QString &name);
 
 // ---- folder update
+
+/// The folder update's debug log, beside the program.
+inline const QString UpdateDebugLogName = QStringLiteral("Vercheck_Debug_Log.txt");
+/// The parameter file beside the program.
+inline const QString VercheckIniName = QStringLiteral("Vercheck.Ini");
+/// The companion program of the installation. When it runs from a folder that does not hold it,
+/// the update folder's "Vercheck.Ini" is always copied, so the folder gets its parameters.
+inline const QString SiblingProgramFileName = QStringLiteral("YVQQORLEXP.EXE");
+
+/// Appends the line "<date time>:  <text>" (time with milliseconds) to the file, made when
+/// missing. Passwords, keys and IDs in the text are masked before anything is written.
+void LogActivity(const QString &UserName, const QString &FileName, const QString &Text);
+
+/// Where the folder update's debug lines go.
+struct TUpdateDebugLog
+{
+    /// The log file ("Vercheck_Debug_Log.txt" beside the program).
+    QString FileName;
+    /// DEBUG: lines are written.
+    bool Debug = false;
+    /// VISUALDEBUG: every line is also shown.
+    bool VisualDebug = false;
+    /// Writes the line when Debug or `OverrideDebug` is set, shows it when VisualDebug is set
+    /// (masked as the file's lines are).
+    void LogDebugMessage(const QString &Text, bool OverrideDebug = false) const;
+};
 
 struct TFolderUpdateParameters
 {
@@ -80,6 +136,8 @@ TFolderUpdateParameters ReadUpdateParameters(const QStringList &commandLine,
 /// The names to compare: the masks of "Update.Ini" in the source folder (base-name masks only;
 /// others are left out), or every file of the folder except "update.ini".
 QStringList GetUpdateFileList(const QString &sourceFolder, bool *fromIni = nullptr);
+/// The file of that name in the folder, whatever the case of its letters; empty when none.
+QString FindFileIgnoringCase(const QString &folder, const QString &name);
 
 /// One file of the update dialog.
 struct TUpdateCandidate
@@ -90,11 +148,17 @@ struct TUpdateCandidate
     QString Description;
     bool DoUpdate = false;
 };
+/// True when the source file is later than the target (whole seconds), or the target's time
+/// cannot be read; false when the source's cannot.
+bool AreFileDatesDifferent(const QString &TargetFile, const QString &SourceFile,
+                           const TUpdateDebugLog *log = nullptr);
 /// Compares the listed files of the source with the target: a file is marked when the target's
-/// is missing or older (same or older source times are not offered).
+/// is missing or older (same or older source times are not offered), and "Vercheck.Ini" when
+/// the running program is the companion program and the target folder does not hold it.
 QList<TUpdateCandidate> CheckFileVersions(const QStringList &names, const QString &sourceFolder,
                                           const QString &targetFolder,
-                                          const QString &runningProgram);
+                                          const QString &runningProgram,
+                                          const TUpdateDebugLog *log = nullptr);
 /// The description of a file in the update dialog.
 QString GetFileDescription(const QString &fileName, const QString &runningProgram);
 
@@ -109,10 +173,11 @@ struct TFolderCopyResult
 /// Copies every marked candidate into the target folder. A file that exists is first saved in
 /// the backup folder under its name with ".old" appended; the running program's file is
 /// replaced the same way and asks for a restart. Each file goes to a temporary name first and
-/// is renamed into place. `copy` copies one file into a folder (the shell's file copy).
+/// is renamed into place; the shell's file copy brings them over.
 TFolderCopyResult CopyUpdateFiles(const QList<TUpdateCandidate> &candidates,
                                   const QString &sourceFolder, const QString &targetFolder,
-                                  const QString &runningProgram);
+                                  const QString &runningProgram,
+                                  const TUpdateDebugLog *log = nullptr);
 
 // ---- package update
 

@@ -14,9 +14,9 @@
 
 #include <QDir>
 #include <QJsonArray>
-#include <QLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLayout>
 #include <QtTest>
 #include <atomic>
 
@@ -183,6 +183,13 @@ void AdminFBManagerMonitorTest::buttonsFollowTheStatus()
     QCOMPARE(form->ForcedWritesRG->ItemIndex(), 0);
     QVERIFY(!form->ForcedWritesBtn->isEnabled());
     QVERIFY(form->GeneralOptionsGB->isHidden());
+    // The picture shows the controls as the status set them.
+    const QString shots = qEnvironmentVariable("TH_SHOTS");
+    if (!shots.isEmpty()) {
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        form->layout()->activate();
+        form->grab().save(QDir(shots).filePath(QStringLiteral("fbmanager-monitor.png")));
+    }
     // A new interval or setting opens its command; the same one closes it again.
     form->SweepIntervalEdit->selectAll();
     QTest::keyClicks(form->SweepIntervalEdit, QStringLiteral("500"));
@@ -191,12 +198,6 @@ void AdminFBManagerMonitorTest::buttonsFollowTheStatus()
     QVERIFY(!form->SweepIntervalBtn->isEnabled());
     form->ForcedWritesRG->SetItemIndex(1);
     QVERIFY(form->ForcedWritesBtn->isEnabled());
-    const QString shots = qEnvironmentVariable("TH_SHOTS");
-    if (!shots.isEmpty()) {
-        QVERIFY(QTest::qWaitForWindowExposed(form));
-        form->layout()->activate();
-        form->grab().save(QDir(shots).filePath(QStringLiteral("fbmanager-monitor.png")));
-    }
 }
 
 void AdminFBManagerMonitorTest::shutDownRefusedWhileOthersAreConnected()

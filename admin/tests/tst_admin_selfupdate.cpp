@@ -2,13 +2,16 @@
 // with a certificate made by the test, and its packages are signed with a key the test makes:
 // a good package installs, tampered, wrongly signed, unsigned and escaping packages change
 // nothing, and a failure part-way restores what was replaced. The folder update offers only
-// newer files, backs up the running program's file and offers the restart.
+// newer files, backs up the running program's file and offers the restart, closes the open
+// windows first, keeps its debug log without the command line's secrets, and gives the
+// companion program the update folder's parameter file.
 
 #include "admin/YvqUpdateDlg.h"
 #include "admin/core/SelfUpdate.h"
 #include "controls/core/zbvHttpSend.h"
 #include "controls/tests/HttpTestServer.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/core/SettableEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -126,6 +129,13 @@ private slots:
     void sameOrOlderFilesAreNotOffered();
     void runningProgramIsBackedUpAndRestartOffered();
     void updateIniTakesPlainMasksOnly();
+    void twoRunsInOneSecondKeepBothBackups();
+    void debugLogRecordsTheRunWithoutSecrets();
+    void visualDebugShowsEachLine();
+    void childWindowsAreClosedBeforeTheCopy_data();
+    void childWindowsAreClosedBeforeTheCopy();
+    void companionProgramTakesTheParameterFile_data();
+    void companionProgramTakesTheParameterFile();
     void dialogShowsTheFiles();
 
 private:
@@ -470,6 +480,214 @@ void AdminSelfUpdateTest::updateIniTakesPlainMasksOnly()
     QVERIFY(fromIni);
 }
 
+void AdminSelfUpdateTest::twoRunsInOneSecondKeepBothBackups()
+{
+    writeFile(QDir(m_dest).filePath(QStringLiteral("a.exe")), "first", Old);
+    const auto publish = [this](const QByteArray &content, const QDateTime &time) {
+        const QByteArray zip = makeZip({{QStringLiteral("a.exe"), content, time}}, m_work->path());
+        m_files.insert("/updates/Tallyhall%20Update.zip", zip);
+        m_files.insert("/updates/Tallyhall%20Update.zip.sig", m_signer.sign(zip));
+    };
+    publish("second", New);
+    QString message = runPackage();
+    QVERIFY2(message.startsWith(QStringLiteral("Update complete: 1 file(s) replaced")),
+             qPrintable(message));
+    publish("third", Newest);
+    message = runPackage();
+    QVERIFY2(message.startsWith(QStringLiteral("Update complete: 1 file(s) replaced")),
+             qPrintable(message));
+    const QDir backups(QDir(m_dest).filePath(QStringLiteral("Update Backup")));
+    const auto content = [&backups](const QString &name) {
+        QFile file(backups.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    QCOMPARE(content(QStringLiteral("a.exe.20240701_093015.bak")), QByteArray("first"));
+    QCOMPARE(content(QStringLiteral("a.exe.20240701_093015.bak_2")), QByteArray("second"));
+    QCOMPARE(snapshot(m_dest),
+             QStringList{"a.exe|third|" + QString::number(Newest.toSecsSinceEpoch())});
+}
+
+void AdminSelfUpdateTest::debugLogRecordsTheRunWithoutSecrets()
+{
+    SettableEnvironment environment;
+    environment.setNow(QDateTime(QDate(2024, 7, 1), QTime(9, 30, 15, 250)));
+    EnvironmentScope scope(environment);
+    const QString source = m_work->filePath(QStringLiteral("source"));
+    QDir().mkpath(source);
+    writeFile(QDir(source).filePath(QStringLiteral("fakeprog")), "new build", New);
+    writeFile(QDir(source).filePath(QStringLiteral("same.dll")), "same", Old);
+    writeFile(QDir(m_dest).filePath(QStringLiteral("fakeprog")), "running build", Old);
+    writeFile(QDir(m_dest).filePath(QStringLiteral("same.dll")), "same", Old);
+    const QString secret = QStringLiteral("Hunter-2");
+    TFolderUpdateHooks hooks;
+    hooks.runningProgram = QDir(m_dest).filePath(QStringLiteral("fakeprog"));
+    hooks.commandLine = {QStringLiteral("SOURCEPATH=") + source, QStringLiteral("NOVERCHECKINI"),
+                         QStringLiteral("NOPROMPT"), QStringLiteral("debug"),
+                         QStringLiteral("PASSWORD=") + secret};
+    QString restartArguments;
+    hooks.restart = [&](const QString &, const QString &arguments) {
+        restartArguments = arguments;
+    };
+    hooks.terminate = [] {};
+    m_prompts.expectMessage(mrOk, selfupdate_messages::SUpdateComplete);
+    m_prompts.expectMessage(mrOk, selfupdate_messages::SRestartQuestion);
+    QVERIFY(UpdateYvqApp(yvqupdate::TUpdateMode::umUser, hooks).ExeNeedsRestart);
+    // The restart keeps the whole command line; the log keeps none of it.
+    QVERIFY(restartArguments.contains(secret));
+    QFile file(QDir(m_dest).filePath(admin::UpdateDebugLogName));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY2(!text.contains(secret), qPrintable(text));
+    QStringList lines = text.split(u'\n', Qt::SkipEmptyParts);
+    const QString stamp = QStringLiteral("07/01/2024 09:30:15.250:  ");
+    for (QString &line : lines) {
+        QVERIFY2(line.startsWith(stamp), qPrintable(line));
+        line = line.mid(stamp.size());
+    }
+    namespace ulog = selfupdate_log;
+    const QString sourceProgram = QDir(source).filePath(QStringLiteral("fakeprog"));
+    const QString targetProgram = QDir(m_dest).filePath(QStringLiteral("fakeprog"));
+    const QString sourceDll = QDir(source).filePath(QStringLiteral("same.dll"));
+    QCOMPARE(lines.mid(0, 6),
+             (QStringList{ulog::SUsingParameterList,
+                          ulog::SSourcePath + source + u'/' + ulog::STargetPath + m_dest + u'/',
+                          ulog::SVerifiedConnection + source + u'/', ulog::SUsingSourceDirectory,
+                          ulog::SStartingCheck, ulog::SCheckingSource + sourceProgram}));
+    QVERIFY2(lines.at(6).startsWith(ulog::SFileDatesDifferent + sourceProgram + " = 06/01/2024"),
+             qPrintable(lines.at(6)));
+    QCOMPARE(
+        lines.mid(7),
+        (QStringList{ulog::SDatesDifferentBetween + targetProgram + ulog::SAnd + sourceProgram,
+                     ulog::SSourceFile + sourceProgram + ulog::SWillBeCopied, ulog::STargetOlder,
+                     ulog::SCheckingSource + sourceDll, ulog::SCopyingFiles,
+                     ulog::SWillRequireRestart.arg(targetProgram), ulog::SDoneCopying}));
+
+    // Without DEBUG nothing is written.
+    QVERIFY(file.remove());
+    hooks.commandLine.removeAll(QStringLiteral("debug"));
+    m_prompts.expectMessage(mrOk, selfupdate_messages::SNoUpdates);
+    UpdateYvqApp(yvqupdate::TUpdateMode::umUser, hooks);
+    QVERIFY(!file.exists());
+}
+
+void AdminSelfUpdateTest::visualDebugShowsEachLine()
+{
+    admin::TUpdateDebugLog log;
+    log.FileName = m_work->filePath(admin::UpdateDebugLogName);
+    log.VisualDebug = true;
+    // Shown, masked as the file would be, and not written without DEBUG.
+    m_prompts.expectMessage(mrOk, QStringLiteral("Checking password=*****"));
+    log.LogDebugMessage(QStringLiteral("Checking password=Hunter-2"));
+    QCOMPARE(m_prompts.messageTexts().size(), 1);
+    QVERIFY(!m_prompts.messageTexts().constFirst().contains(QStringLiteral("Hunter-2")));
+    QVERIFY(!QFileInfo::exists(log.FileName));
+    // An overriding line is written all the same.
+    m_prompts.expectMessage(mrOk, QStringLiteral("forced"));
+    log.LogDebugMessage(QStringLiteral("forced"), true);
+    QFile file(log.FileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().endsWith(":  forced\n"));
+}
+
+void AdminSelfUpdateTest::childWindowsAreClosedBeforeTheCopy_data()
+{
+    QTest::addColumn<QString>("prompt"); // the switch: dialog, SIMPLEPROMPT or NOPROMPT
+    QTest::addColumn<int>("openWindows");
+    QTest::addColumn<int>("answer"); // to the question about the windows; 0: not asked
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("dialog, windows open, OK") << "" << 2 << int(mrOk) << true;
+    QTest::newRow("dialog, windows open, Cancel") << "" << 2 << int(mrCancel) << false;
+    QTest::newRow("dialog, no windows") << "" << 0 << 0 << true;
+    QTest::newRow("simple prompt, no windows") << "SIMPLEPROMPT" << 0 << int(mrOk) << true;
+    QTest::newRow("simple prompt, Cancel") << "SIMPLEPROMPT" << 1 << int(mrCancel) << false;
+    QTest::newRow("no prompt") << "NOPROMPT" << 1 << 0 << true;
+}
+
+void AdminSelfUpdateTest::childWindowsAreClosedBeforeTheCopy()
+{
+    QFETCH(QString, prompt);
+    QFETCH(int, openWindows);
+    QFETCH(int, answer);
+    QFETCH(bool, copied);
+    const QString source = m_work->filePath(QStringLiteral("source"));
+    QDir().mkpath(source);
+    writeFile(QDir(source).filePath(QStringLiteral("a.dll")), "new", New);
+    const QString target = QDir(m_dest).filePath(QStringLiteral("a.dll"));
+    writeFile(target, "old", Old);
+    TFolderUpdateHooks hooks;
+    hooks.runningProgram = QDir(m_dest).filePath(QStringLiteral("fakeprog"));
+    hooks.commandLine = {QStringLiteral("SOURCEPATH=") + source, QStringLiteral("NOVERCHECKINI")};
+    if (!prompt.isEmpty())
+        hooks.commandLine << prompt;
+    int asked = 0;
+    hooks.askWithDialog = [&](auto &, const auto &, const auto &, auto) {
+        ++asked;
+        return true;
+    };
+    hooks.terminate = [] {};
+    int open = openWindows;
+    QByteArray targetWhenClosed;
+    hooks.childWindowCount = [&open] { return open; };
+    hooks.closeChildWindows = [&] {
+        QFile file(target);
+        if (file.open(QIODevice::ReadOnly))
+            targetWhenClosed = file.readAll();
+        open = 0;
+    };
+    if (prompt == QLatin1String("SIMPLEPROMPT"))
+        m_prompts.expectMessage(mrOk, QStringLiteral("Application updates are available."));
+    if (answer != 0)
+        m_prompts.expectMessage(TModalResult(answer), selfupdate_messages::SCloseWindows);
+    if (copied)
+        m_prompts.expectMessage(mrOk, selfupdate_messages::SUpdateComplete);
+    const admin::TFolderCopyResult result = UpdateYvqApp(yvqupdate::TUpdateMode::umUser, hooks);
+    QCOMPARE(asked, prompt.isEmpty() ? 1 : 0);
+    QCOMPARE(result.copied.size(), copied ? 1 : 0);
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), copied ? QByteArray("new") : QByteArray("old"));
+    // Windows close only on OK, and while the old file is still in place.
+    const bool closed = answer == int(mrOk) && openWindows > 0;
+    QCOMPARE(open, closed ? 0 : openWindows);
+    QCOMPARE(targetWhenClosed, closed ? QByteArray("old") : QByteArray());
+}
+
+void AdminSelfUpdateTest::companionProgramTakesTheParameterFile_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("programInTarget");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("companion, absent from the target")
+        << "YVQQORLEXP.EXE" << false << "Vercheck.Ini" << true;
+    QTest::newRow("companion without extension") << "yvqqorlexp" << false << "VERCHECK.INI" << true;
+    QTest::newRow("companion present in the target")
+        << "YVQQORLEXP.EXE" << true << "Vercheck.Ini" << false;
+    QTest::newRow("the main program") << "tallyhall" << false << "Vercheck.Ini" << false;
+    QTest::newRow("another file") << "YVQQORLEXP.EXE" << false << "other.ini" << false;
+}
+
+void AdminSelfUpdateTest::companionProgramTakesTheParameterFile()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, programInTarget);
+    QFETCH(QString, file);
+    QFETCH(bool, offered);
+    const QString source = m_work->filePath(QStringLiteral("source"));
+    const QString elsewhere = m_work->filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(source);
+    QDir().mkpath(elsewhere);
+    // The same time on both sides: only the companion rule can offer it.
+    writeFile(QDir(source).filePath(file), "SOURCEPATH=x", Old);
+    writeFile(QDir(m_dest).filePath(file), "SOURCEPATH=x", Old);
+    if (programInTarget)
+        writeFile(QDir(m_dest).filePath(program), "program", Old);
+    const QList<admin::TUpdateCandidate> found =
+        admin::CheckFileVersions({file}, source, m_dest, QDir(elsewhere).filePath(program));
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.constFirst().DoUpdate, offered);
+}
+
 void AdminSelfUpdateTest::dialogShowsTheFiles()
 {
     TYvqUpdateDlgForm form;
@@ -484,16 +702,30 @@ void AdminSelfUpdateTest::dialogShowsTheFiles()
     QCOMPARE(form.FilesGrid->rowCount(), 2);
     QVERIFY(form.FilesGrid->isColumnHidden(4));
     QVERIFY(form.FilesGrid->isHidden());
+    const QString shots = qEnvironmentVariable("TH_SHOTS");
+    if (!shots.isEmpty()) {
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.grab().save(QDir(shots).filePath(QStringLiteral("updates-are-available-user.png")));
+        form.hide();
+    }
     form.SetCandidates(candidates, yvqupdate::TUpdateMode::umAdmin);
     QCOMPARE(form.FilesGrid->rowCount(), 3);
     QVERIFY(!form.FilesGrid->isHidden());
     form.FilesGrid->item(1, 4)->setCheckState(Qt::Unchecked);
     QCOMPARE(form.Candidates().at(1).DoUpdate, false);
     QCOMPARE(form.FilesGrid->item(0, 1)->text(), QStringLiteral("6/1/2024  8:00 AM"));
-    const QString shots = qEnvironmentVariable("TH_SHOTS");
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // Hiding the details takes the grid's height off the window; showing them puts it back.
+    const int withDetails = form.height();
+    QTest::mouseClick(form.DetailsBtn, Qt::LeftButton);
+    QVERIFY(form.FilesGrid->isHidden());
+    QVERIFY2(form.height() < withDetails - 150, qPrintable(QString::number(form.height())));
+    QTest::mouseClick(form.DetailsBtn, Qt::LeftButton);
+    QVERIFY(!form.FilesGrid->isHidden());
+    QCOMPARE(form.height(), withDetails);
     if (!shots.isEmpty()) {
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.grab().save(QDir(shots).filePath(QStringLiteral("updates-are-available.png")));
     }
 }
