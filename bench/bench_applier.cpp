@@ -8,7 +8,9 @@
 // undo log's paid-thru and payment rows, one payment update, one audit insert and one member
 // update. Both read a member's payments through the member's index, as the applier does.
 // Prints applier / engine floor. TH_BENCH_APPLIER_MEMBERS sets a smaller office for a run by
-// hand (10 000 members take about a minute, 100 000 members half an hour).
+// hand: with 10 000 members the office took two minutes to make (once, kept beside the
+// executable) and the two runs four minutes on a busy machine; 100 000 members take ten times
+// as long.
 
 #include "bench/RatioReporter.h"
 #include "dues/engine/PaymentApplier.h"
