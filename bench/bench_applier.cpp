@@ -1,10 +1,16 @@
 // The payment applier over one batch of 100 000 members (each with one payment and three open
-// monthly charges with a history field, all paid), against a bare loop on the client library
-// that runs the same reads and the same business writes for another 100 000 like members of
-// the same database: the member row locked, payments and charges read, three charge updates,
-// one payment update, one member update, three paid-thru updates, three history inserts and one
-// audit insert per member, committed every 500 members. Both read a member's payments through
-// the member's index, as the applier does. Prints applier / bare loop.
+// monthly charges with a history field, all paid), against the engine's floor for the same
+// work: a bare loop on the client library, prepared statements only, that makes the same reads
+// and writes the same rows for another 100 000 like members of the same database, each member
+// under a savepoint of its own (all or nothing per member, as the applier), committed every 500
+// members. Per member: the member row locked, payments and charges read, three charge updates,
+// three history inserts, three paid-thru updates (old values returned for the undo log), the
+// undo log's paid-thru and payment rows, one payment update, one audit insert and one member
+// update. Both read a member's payments through the member's index, as the applier does.
+// Prints applier / engine floor. TH_BENCH_APPLIER_MEMBERS sets a smaller office for a run by
+// hand: with 10 000 members the office took two minutes to make (once, kept beside the
+// executable) and the two runs four minutes on a busy machine; 100 000 members take ten times
+// as long.
 
 #include "bench/RatioReporter.h"
 #include "dues/engine/PaymentApplier.h"
@@ -27,7 +33,6 @@
 
 namespace {
 
-// TH_BENCH_APPLIER_MEMBERS sets a smaller office for a quick look.
 const int MemberCount = qEnvironmentVariableIsSet("TH_BENCH_APPLIER_MEMBERS")
                             ? qEnvironmentVariableIntValue("TH_BENCH_APPLIER_MEMBERS")
                             : 100000;
@@ -173,7 +178,7 @@ Fixture &fixture()
 int appliedCharges = 0;
 int bareCharges = 0;
 
-void BM_BareApplyLoop(benchmark::State &state)
+void BM_EngineFloor(benchmark::State &state)
 {
     fb::Attachment db;
     db.attach(fixture().params);
@@ -185,6 +190,8 @@ void BM_BareApplyLoop(benchmark::State &state)
                               QStringLiteral("SELECT DISTINCT MEMBER_TABLE_ID FROM "
                                              "MEMBER_TRANSACTION WHERE TRANSACTION_BATCH_TABLE_ID "
                                              "= ? ORDER BY 1"));
+        fb::Statement savepoint(db, t, QStringLiteral("SAVEPOINT FLOOR_MEMBER"));
+        fb::Statement release(db, t, QStringLiteral("RELEASE SAVEPOINT FLOOR_MEMBER"));
         fb::Statement lock(db, t,
                            QStringLiteral("SELECT CREDIT_BALANCE FROM MEMBER WHERE "
                                           "MEMBER_TABLE_ID = ? WITH LOCK"));
@@ -213,11 +220,22 @@ void BM_BareApplyLoop(benchmark::State &state)
         fb::Statement paidThru(db, t,
                                QStringLiteral("UPDATE MEMBER_PAYMENT_DATE SET PAID_THRU_DATE = ?, "
                                               "PAYMENT_TABLE_ID = ? WHERE MEMBER_TABLE_ID = ? AND "
-                                              "CHARGE_CODE = 'HD'"));
+                                              "CHARGE_CODE = 'HD' RETURNING OLD.PAID_THRU_DATE, "
+                                              "OLD.PAYMENT_TABLE_ID, OLD.PAID_AMOUNT"));
         fb::Statement history(db, t,
                               QStringLiteral("INSERT INTO MEMBER_HISTORY (MEMBER_TABLE_ID, "
                                              "CHARGE_CODE, HISTORY_DATE, FIELD_CODE, "
                                              "PARAMETER_STRING) VALUES (?, 'HD', ?, 'PAID', ?)"));
+        fb::Statement undoDate(
+            db, t,
+            QStringLiteral("INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, "
+                           "KIND, MEMBER_TABLE_ID, CHARGE_CODE, "
+                           "OLD_PAID_THRU_DATE, OLD_PAYMENT_TABLE_ID, "
+                           "OLD_PAID_AMOUNT) VALUES (?, 'D', ?, 'HD', ?, ?, ?)"));
+        fb::Statement undoMark(db, t,
+                               QStringLiteral("INSERT INTO APPLIED_PAYMENT_UNDO (PAYMENT_TABLE_ID, "
+                                              "KIND, MEMBER_TABLE_ID, CHARGE_CODE) VALUES (?, "
+                                              "'P', ?, '')"));
         fb::Statement audit(db, t,
                             QStringLiteral("INSERT INTO AUTO_AUDIT (TRANSACTION_TABLE_ID, "
                                            "TABLE_NAME, FIELD_NAME, OLD_VALUE, NEW_VALUE) VALUES "
@@ -232,6 +250,7 @@ void BM_BareApplyLoop(benchmark::State &state)
         const QDateTime period = benchDate(2024, 1, 31);
         int position = 1;
         for (const int member : keys) {
+            savepoint.execute();
             lock.setValues({member});
             Decimal balance;
             {
@@ -257,6 +276,7 @@ void BM_BareApplyLoop(benchmark::State &state)
                 }
             }
             for (const auto &[payment, type] : paid) {
+                bool logged = false;
                 for (const auto &[charge, thru] : open) {
                     chargeEdit.setValues({payment, period, charge});
                     chargeEdit.execute();
@@ -264,15 +284,25 @@ void BM_BareApplyLoop(benchmark::State &state)
                     history.execute();
                     paidThru.setValues({thru, payment, member});
                     paidThru.execute();
+                    if (!logged) {
+                        const fb::Row &old = paidThru.outputRow();
+                        undoDate.setValues(
+                            {payment, member, old.value(0), old.value(1), old.value(2)});
+                        undoDate.execute();
+                        logged = true;
+                    }
                     ++bareCharges;
                 }
                 paymentEdit.setValues({total, payment});
                 paymentEdit.execute();
+                undoMark.setValues({payment, member});
+                undoMark.execute();
                 audit.setValues({payment, balance.toString(), (balance - total).toString()});
                 audit.execute();
             }
             memberEdit.setValues({total, member});
             memberEdit.execute();
+            release.execute();
             if (++position % 500 == 0) {
                 t.commit();
                 t.start();
@@ -297,7 +327,7 @@ void BM_PaymentApplier(benchmark::State &state)
 }
 
 // One pass each: a run changes the data it works on.
-BENCHMARK(BM_BareApplyLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EngineFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PaymentApplier)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
@@ -318,9 +348,9 @@ int main(int argc, char **argv)
                     qPrintable(pristineOffice()));
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("charges paid: applier %d, bare loop %d\n", appliedCharges, bareCharges);
-    reporter.printRatio("payment applier / bare loop of the same writes", "BM_PaymentApplier",
-                        "BM_BareApplyLoop", 3.0);
+    std::printf("charges paid: applier %d, engine floor %d\n", appliedCharges, bareCharges);
+    reporter.printRatio("payment applier / engine floor (same writes, a savepoint per member)",
+                        "BM_PaymentApplier", "BM_EngineFloor", 1.5);
     benchmark::Shutdown();
     return 0;
 }

@@ -68,7 +68,10 @@ QStringList fileLines()
     return lines;
 }
 
-std::vector<dues::ImportLine> readAndMatch(dues::PaymentImportStore &store, const QStringList &text)
+// Out of line, as bareInserts, so that a profile (valgrind --tool=callgrind) shows reading and
+// matching, posting and the prepared inserts apart.
+[[gnu::noinline]] std::vector<dues::ImportLine> readAndMatch(dues::PaymentImportStore &store,
+                                                             const QStringList &text)
 {
     dues::ImportContext context;
     context.Format = dues::iffGeneric;
@@ -92,7 +95,7 @@ std::vector<dues::ImportLine> readAndMatch(dues::PaymentImportStore &store, cons
     return lines;
 }
 
-qint64 bareInserts(txtest::Fixture &fx)
+[[gnu::noinline]] qint64 bareInserts(txtest::Fixture &fx)
 {
     QElapsedTimer timer;
     timer.start();

@@ -1,9 +1,14 @@
 // Quarterly dues of one division against a set-based INSERT ... SELECT of the same charges, on
-// divisions of 10 000 and 100 000 active members. Each run writes its charges in a transaction
-// that is rolled back outside the timing, so every iteration charges the same members:
+// divisions of 10 000 and 100 000 active members, timed as the program runs them: the call and
+// its commit. Each benchmark works on a copy of the same office of its own, and each iteration
+// charges the next quarter, so every iteration charges every member of the division once:
 //  - baseline: one INSERT ... SELECT of the division's charges (the charge triggers included);
 //  - procedure: CREATE_DIVISION_QUARTERLY_DUES, which also files each charge so that a member
 //    is charged once per quarter.
+// Runs are committed, not rolled back: the engine does not undo a rolled-back transaction of
+// 100 000 members row by row but leaves its rows behind as garbage, and the next run that reads
+// those tables pays for clearing it (a third more page fetches), which made the larger division
+// look 15-16 times as slow as the smaller one for 10 times the members.
 // Prints the procedure's time as a ratio to the baseline of the same size, and the growth from
 // 10 000 to 100 000 members.
 
@@ -14,6 +19,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -27,11 +35,12 @@ const char *const SetBased =
     "CHARGE_QUANTITY, CHARGE_UNIT_COST, CHARGE_AMOUNT, CHARGE_DATE, CHARGE_PERIOD, PAID_FROM_DATE, "
     "PAID_THRU_DATE, APPLIED, CONTROL_FLAG, EMPLOYER_CODE, CHARGE_ORIGIN) select next value for "
     "CHARGE_TABLE_ID, M.MEMBER_TABLE_ID, 'A', M.MEMBER_DIVISION_CODE, 1, M.DUES_AMOUNT, "
-    "-M.DUES_AMOUNT, '2025-03-01', '2025-03-31', '2025-01-01', '2025-03-31', 'F', 0, "
+    "-M.DUES_AMOUNT, '2025-03-01', ?, '2025-01-01', ?, 'F', 0, "
     "M.EMPLOYER_CODE, 'L' from MEMBER M where M.MEMBER_DIVISION_CODE = ? and "
     "M.MEMBER_STATUS_CODE = 'A' and M.DUES_AMOUNT > 0";
-const char *const Procedure = "select CHARGECOUNT from CREATE_DIVISION_QUARTERLY_DUES(?, "
-                              "'2025-03-31', '2025-03-01')";
+int officeCopies = 0;
+const char *const Procedure = "select CHARGECOUNT from CREATE_DIVISION_QUARTERLY_DUES(?, ?, "
+                              "'2025-03-01')";
 
 struct Fixture
 {
@@ -65,25 +74,32 @@ Fixture &fixture()
     return instance;
 }
 
-/// Runs `sql` for the division in a transaction rolled back outside the timing.
+/// Runs `sql` for the division once per iteration, each time for the next quarter, on a copy of
+/// the office of its own; each run is committed, as the program commits it.
 void run(benchmark::State &state, const char *sql, int expected)
 {
+    fb::ConnectionParams params = fixture().params;
+    params.database = fixture().dir.filePath(QStringLiteral("copy%1.fdb").arg(++officeCopies));
+    if (!QFile::copy(fixture().params.database, params.database))
+        state.SkipWithError("cannot copy the office");
     fb::Attachment attachment;
-    attachment.attach(fixture().params);
+    attachment.attach(params);
     const QString division = expected == SmallDivision ? QStringLiteral("4") : QStringLiteral("7");
+    const bool procedure = QString::fromLatin1(sql).startsWith(QLatin1String("select"));
+    QDate quarter(2025, 3, 31);
     for (auto _ : state) {
+        const QDateTime end(quarter, QTime(0, 0));
         fb::Transaction t(attachment);
-        int count = 0;
-        if (QString::fromLatin1(sql).startsWith(QLatin1String("select")))
-            count = attachment.queryValue(t, QString::fromLatin1(sql), {division}).toInt();
-        else
-            count = int(attachment.execute(t, QString::fromLatin1(sql), {division}));
+        const int count =
+            procedure ? attachment.queryValue(t, QString::fromLatin1(sql), {division, end}).toInt()
+                      : int(attachment.execute(t, QString::fromLatin1(sql), {end, end, division}));
+        t.commit();
         if (count != expected)
             state.SkipWithError("wrong charge count");
-        state.PauseTiming();
-        t.rollback();
-        state.ResumeTiming();
+        quarter = quarter.addDays(1).addMonths(3).addDays(-1);
     }
+    attachment.detach();
+    QFile::remove(params.database);
 }
 
 void BM_SetBased(benchmark::State &state)
@@ -99,12 +115,12 @@ BENCHMARK(BM_SetBased)
     ->Arg(SmallDivision)
     ->Arg(LargeDivision)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(2);
 BENCHMARK(BM_Quarterly)
     ->Arg(SmallDivision)
     ->Arg(LargeDivision)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(2);
 
 } // namespace
 

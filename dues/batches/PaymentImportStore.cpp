@@ -7,6 +7,7 @@
 #include "platform/sql/TransactionScope.h"
 
 #include <QMap>
+#include <algorithm>
 #include <limits>
 
 namespace dues {
@@ -365,15 +366,31 @@ ImportPostResult PaymentImportStore::Post(std::vector<ImportLine> &Lines,
     QMap<QDate, int> webBatches;
     std::vector<size_t> posted;
     const int total = static_cast<int>(Lines.size());
+    const auto toPost = [](const ImportLine &line) {
+        return line.Import && line.MemberTableID > 0 && !line.ZeroAmount() && !line.Imported;
+    };
+    // The run's transaction numbers are drawn together, in line order; those of lines that fail
+    // go back to the generator at the end. When the generator refuses, each line draws its own
+    // and reports the generator's error as its failure.
+    QStringList numbers;
+    try {
+        numbers = m_module->DrawTransactionNumbers(
+            static_cast<int>(std::count_if(Lines.begin(), Lines.end(), toPost)));
+    } catch (const Exception &) {
+        numbers.clear();
+    }
+    qsizetype nextNumber = 0;
+    QStringList unused;
     for (size_t i = 0; i < Lines.size(); ++i) {
         ImportLine &line = Lines[i];
         ++result.Total;
         if (Options.Progress)
             Options.Progress(static_cast<int>(i), total);
-        if (!line.Import || line.MemberTableID <= 0 || line.ZeroAmount() || line.Imported) {
+        if (!toPost(line)) {
             ++result.Skipped;
             continue;
         }
+        const QString number = nextNumber < numbers.size() ? numbers.at(nextNumber++) : QString();
         if (Options.LineStarted)
             Options.LineStarted(line.LineNumber);
         try {
@@ -407,6 +424,7 @@ ImportPostResult PaymentImportStore::Post(std::vector<ImportLine> &Lines,
             r.PaidToDate = day(line.PaidToDate);
             r.TransactionNumber =
                 line.TransactionID ? QString::number(line.TransactionID) : QString();
+            r.DrawnTransactionNumber = number;
             m_module->MakeMeACompletePayment(r);
             // Card payers on the web are not on check-off.
             if (Options.DoCheckoffUpdate && !web)
@@ -425,10 +443,13 @@ ImportPostResult PaymentImportStore::Post(std::vector<ImportLine> &Lines,
                 import_messages::SLineFailed.arg(line.LineNumber).arg(e.Message());
             result.Failures << failure;
             line.AddComment(failure);
+            if (!number.isEmpty())
+                unused << number;
         }
     }
     if (Options.Progress)
         Options.Progress(total, total);
+    m_module->DiscardTransactionNumbers(unused);
     run.commit();
     for (const size_t i : posted)
         Lines[i].Imported = true;

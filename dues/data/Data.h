@@ -225,6 +225,12 @@ public:
                                    const QString &RESTRICTED, TDateTime PAYMENT_DATE,
                                    const QString &RECEIPT_PREFIX, TDateTime PAY_PERIOD_BEGIN,
                                    TDateTime PAY_PERIOD_END);
+    /// `Count` transaction numbers from the number generator "T", in order, drawn together in
+    /// the open transaction (or one of their own): for a run that writes many transactions.
+    QStringList DrawTransactionNumbers(int Count);
+    /// Gives numbers drawn by DrawTransactionNumbers and not used back to the generator "T"
+    /// (kept for reuse when the code reuses discards; nothing otherwise).
+    void DiscardTransactionNumbers(const QStringList &Numbers);
     /// Writes a transaction, its payment (same key, the sum of the lines, applied) and its dues,
     /// permit and initiation lines: all of them or none. Raises payment_messages::SBatchClosed
     /// when the batch is closed. Always true when it returns.

@@ -361,6 +361,17 @@ int TDataForm::MakeMeAMemberPaymentRecord(int PAYMENT_TABLE_ID, int TRANSACTION_
     return PAYMENT_TABLE_ID;
 }
 
+QStringList TDataForm::DrawTransactionNumbers(int Count)
+{
+    return numgen::GetNextBatch(*DatabaseYvq->GetUpdateDataBase(), SvcTransactionNumberCode, Count);
+}
+
+void TDataForm::DiscardTransactionNumbers(const QStringList &Numbers)
+{
+    if (!Numbers.isEmpty())
+        numgen::Discard(*DatabaseYvq->GetUpdateDataBase(), SvcTransactionNumberCode, Numbers);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Complete payment
 
@@ -386,7 +397,9 @@ bool TDataForm::MakeMeACompletePayment(const dues::CompletePaymentRequest &Reque
     const int key = MakeMeAMemberTransactionRecord(
         Request.BatchTableID, Request.MemberTableID, Request.DuesCheckOffValue, CurrentUserID(),
         Request.EmployerCode, Request.PaymentNote, Request.AdjustmentCode, Request.DivisionCode,
-        Request.ActivityCode, Now(), Request.EffectiveDate, QStringLiteral("0"));
+        Request.ActivityCode, Now(), Request.EffectiveDate,
+        Request.DrawnTransactionNumber.isEmpty() ? QStringLiteral("0")
+                                                 : Request.DrawnTransactionNumber);
     MakeMeAMemberPaymentRecord(
         key, key, Request.ReceiptNumber, Request.PaymentTypeCode, Request.PaymentSourceCode,
         Request.CheckNumber, Request.PaymentNote, plan.PaymentAmount, Currency(), SvcTrue, SvcFalse,

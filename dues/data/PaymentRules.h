@@ -60,6 +60,9 @@ struct CompletePaymentRequest
     TDateTime PaidToDate;
     /// Not used: the number always comes from the number generator.
     QString TransactionNumber;
+    /// A number the caller has drawn from the generator for this payment (a file's numbers are
+    /// drawn together); empty: the payment draws its own.
+    QString DrawnTransactionNumber;
 };
 
 /// One charge line of a complete payment.

@@ -11,6 +11,7 @@
 #include "dues/batches/BatchDateChange.h"
 #include "dues/batches/PaymentFileImport.h"
 #include "framework/core/GenutilGovId.h"
+#include "platform/core/ScopeGuards.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -41,6 +42,7 @@ private slots:
     void reimportFlagsEveryLineAndPostsNothing();
     void fileLongerThanALookUpBlock();
     void failingLineLeavesNoRowAndOthersWhole();
+    void fileTakesItsTransactionNumbersInLineOrder();
     void manualMatchTakesTheMembersValues();
     void malformedFiles_data();
     void malformedFiles();
@@ -498,6 +500,56 @@ void DuesImportDbTest::failingLineLeavesNoRowAndOthersWhole()
     finish(*dialog);
     QCOMPARE(dialog->LastPost.Imported, 1);
     QCOMPARE(paymentsOf(members.at(2)), 1);
+}
+
+void DuesImportDbTest::fileTakesItsTransactionNumbersInLineOrder()
+{
+    // Numbers given back are kept for reuse.
+    m_fx.exec(QStringLiteral("UPDATE GENERATOR_NUM SET REUSE_DISCARDS = 'T' WHERE "
+                             "GENERATOR_CODE = 'T'"));
+    const th::ScopeGuard restore([this] {
+        m_fx.exec(QStringLiteral("UPDATE GENERATOR_NUM SET REUSE_DISCARDS = 'F' WHERE "
+                                 "GENERATOR_CODE = 'T'"));
+    });
+    const int before = count(QStringLiteral("SELECT GEN_ID(G_T_1, 0) FROM RDB$DATABASE"));
+    QList<int> members;
+    QByteArray file;
+    for (int i = 1; i <= 5; ++i) {
+        const QString id = QStringLiteral("162-00-000%1").arg(i);
+        members << addMember(id, QStringLiteral("1"));
+        file += id.toLatin1() + ",40,0\n";
+    }
+    const auto dialog = read(file, iffGeneric, m_batch1);
+    QVERIFY(dialog);
+    int line = 0, statements = 0;
+    dialog->LineStarted = [&](int LineNumber) {
+        line = LineNumber;
+        statements = 0;
+    };
+    // The third line fails after its transaction row is written.
+    m_fx.module->BeforeServiceStatement = [&] {
+        if (line == 3 && ++statements == 3)
+            throw txtest::InjectedFailure();
+    };
+    finish(*dialog);
+    m_fx.module->BeforeServiceStatement = nullptr;
+    QCOMPARE(dialog->LastPost.Imported, 4);
+    const auto numberOf = [&](int member) {
+        return count(QStringLiteral("SELECT CAST(TRANSACTION_NUMBER AS INTEGER) FROM "
+                                    "MEMBER_TRANSACTION WHERE MEMBER_TABLE_ID = ?"),
+                     {member});
+    };
+    // One number per line of the file, in line order; the failed line's number is unused.
+    for (const int i : {0, 1, 3, 4})
+        QCOMPARE(numberOf(members.at(i)), before + i + 1);
+    QCOMPARE(count(QStringLiteral("SELECT GEN_ID(G_T_1, 0) FROM RDB$DATABASE")), before + 5);
+    // ... and given back: the line posted later takes it, and no number is missing.
+    finish(*dialog);
+    QCOMPARE(dialog->LastPost.Imported, 1);
+    QCOMPARE(numberOf(members.at(2)), before + 3);
+    QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GENERATOR_REUSE WHERE GENERATOR_CODE = "
+                                  "'T'")),
+             0);
 }
 
 void DuesImportDbTest::manualMatchTakesTheMembersValues()

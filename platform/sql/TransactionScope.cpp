@@ -1,5 +1,7 @@
 #include "platform/sql/TransactionScope.h"
 
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Error.h"
 #include "platform/sql/SQLConnection.h"
 
 #include <QLoggingCategory>
@@ -25,6 +27,19 @@ template <class F> void undoLogged(const char *what, F undo) noexcept
         qCWarning(lcSql).noquote() << what << "failed:" << QString::fromUtf8(e.what());
     } catch (...) {
         qCWarning(lcSql) << what << "failed";
+    }
+}
+
+/// Runs a savepoint statement in the connection's open transaction. Executed immediately: the
+/// engine prepares, runs and frees it in one call, about a tenth of the work of a prepared
+/// statement used once, and a long run sets one or two savepoints per unit.
+void savepointStatement(TSQLConnection &connection, const QString &sql)
+{
+    connection.CheckConnected();
+    try {
+        connection.Attachment().executeImmediate(*connection.CurrentTransaction(), sql);
+    } catch (const fb::Error &e) {
+        TDBXError::Raise(e);
     }
 }
 
@@ -79,7 +94,7 @@ SavepointScope::SavepointScope(TSQLConnection &connection) : m_connection(&conne
         return;
     }
     const QString name = savepointName();
-    connection.ExecuteDirect(QStringLiteral("SAVEPOINT ") + name);
+    savepointStatement(connection, QStringLiteral("SAVEPOINT ") + name);
     m_savepoint = name;
     m_inTransaction = connection.CurrentTransaction();
 }
@@ -99,7 +114,7 @@ void SavepointScope::commit()
     if (m_transaction)
         m_transaction->commit();
     else if (savepointStillThere())
-        m_connection->ExecuteDirect(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+        savepointStatement(*m_connection, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     m_done = true;
 }
 
@@ -122,7 +137,7 @@ bool SavepointScope::savepointStillThere() const
 
 void SavepointScope::rollbackToSavepoint()
 {
-    m_connection->ExecuteDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+    savepointStatement(*m_connection, QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
     // Kept savepoints would pile up over a long run.
-    m_connection->ExecuteDirect(QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    savepointStatement(*m_connection, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
 }
