@@ -8,8 +8,8 @@
 //  - a search is the member search form's statement for a typed surname within the clerk's
 //    divisions, its first page read;
 //  - each clerk has a batch of their own and pays for their own stack of members, as offices
-//    work; every fourth member is paid by two clerks, so the balance rows meet writers from two
-//    workstations.
+//    work; every fifth payment is for one of four members all clerks take payments for, so their
+//    balance rows meet writers from several workstations (a refused save is saved again).
 // Prints the four clients' throughput as a ratio to four times one client's (goal >= 0.7) and
 // checks that no update was lost: every payment is there once, and every member's balance moved by
 // exactly what was paid for them.
@@ -89,14 +89,16 @@ struct Tally
     std::map<int, qint64> paid;
 };
 
-/// The members client `client` pays for, in turn: its own quarter of the office, and every
-/// fourth of them shared with the next client.
+/// Members every clerk takes payments for now and then (a family paying at several windows).
+constexpr int SharedMembers = 4;
+
+/// The member client `client` pays for at `turn`: its own stack of the office, and every fifth
+/// payment one of the shared members, whose balance rows the other clients write too.
 int memberFor(int client, int turn, int members)
 {
-    const int own = 1 + ((turn * Clients + client) % members);
-    if (turn % 4 == 3)
-        return 1 + ((turn * Clients + (client + 1) % Clients) % members);
-    return own;
+    if (turn % 5 == 4)
+        return 1 + turn % SharedMembers;
+    return SharedMembers + 1 + ((turn * Clients + client) % (members - SharedMembers));
 }
 
 qint64 nextValue(fb::Attachment &attachment, const char *generator)
@@ -177,7 +179,19 @@ double run(const Office &office, int clients, std::vector<Tally> &tallies, int &
                         search(attachment, turn);
                         ++tally.searches;
                     } else {
-                        postPayment(attachment, c, memberFor(c, turn, office.members), tally);
+                        // A payment that meets another workstation's write of the same balance
+                        // is refused whole (an update conflict); the clerk saves it again.
+                        const int member = memberFor(c, turn, office.members);
+                        for (;;) {
+                            try {
+                                postPayment(attachment, c, member, tally);
+                                break;
+                            } catch (const fb::Error &) {
+                                ++tally.conflicts;
+                                if (stop)
+                                    break;
+                            }
+                        }
                     }
                 }
                 attachment.detach();
@@ -230,11 +244,11 @@ int main(int argc, char **argv)
     for (const char *name : {"TH_TEST_SERVER", "TH_TEST_SERVER_USER", "TH_TEST_SERVER_PASSWORD",
                              "TH_TEST_SERVER_DIR"}) {
         if (qEnvironmentVariableIsEmpty(name)) {
-            std::fprintf(stderr,
-                         "%s is not set: start a server first, eval \"$(scripts/firebird-server.sh "
-                         "start)\"\n",
-                         name);
-            return 2;
+            // scripts/bench.sh runs every benchmark; this one needs a server of its own.
+            std::printf("bench_workstations skipped: %s is not set; start a server first, eval "
+                        "\"$(scripts/firebird-server.sh start)\"\n",
+                        name);
+            return 0;
         }
     }
     Office office;
@@ -286,16 +300,18 @@ int main(int argc, char **argv)
         std::printf("one client: %.1f units per second (%d payments, %d searches)\n", one,
                     tallies[0].payments, tallies[0].searches);
         const double four = run(office, Clients, tallies, turnBase);
-        int fourPayments = 0, fourSearches = 0;
+        int fourPayments = 0, fourSearches = 0, conflicts = 0;
         for (const Tally &tally : tallies) {
             payments += tally.payments;
             fourPayments += tally.payments;
             fourSearches += tally.searches;
+            conflicts += tally.conflicts;
             for (const auto &[member, cents] : tally.paid)
                 paid[member] += cents;
         }
-        std::printf("four clients: %.1f units per second (%d payments, %d searches)\n", four,
-                    fourPayments, fourSearches);
+        std::printf("four clients: %.1f units per second (%d payments, %d searches, %d saves "
+                    "refused by a concurrent write and saved again)\n",
+                    four, fourPayments, fourSearches, conflicts);
         std::printf("four clients / four times one client = %.3f (goal >= 0.7)\n",
                     four / (4.0 * one));
 
