@@ -1,85 +1,139 @@
-// Member search on the demo office with 100 000 members, as the member search form runs it:
-//  - prefix: the search component rewrites the member search query from "LAST_NAME+SMI",
-//    reopens it and every field of every row is read;
-//  - sound: the same with "METAPHONE_LAST_NAME=" and the sound-alike code of a typed name (a
-//    column the query compares without selecting it);
-//  - baselines: the same SELECT with the value bound, run bare on its own transaction, reading
-//    the same rows and columns.
+// Member search on the demo office with 1 000 000 members, as a clerk runs it in the member
+// search form (made and shown under the offscreen platform, nothing painted): the user's
+// authorised divisions are loaded, so every search keeps to them;
+//  - name: a surname typed in lower case, Search pressed, then the first page of the result
+//    grid read (every column the form selects);
+//  - sound: the same with "by Sound" checked and a name spelt unlike any member's, which the form
+//    counts in full before it shows the page;
+//  - baselines: the indexed SELECT of the same columns with the values bound ("... where
+//    LAST_NAME starting with ? and MEMBER_DIVISION_CODE in (...) order by LAST_NAME, FIRST_NAME",
+//    the sound-alike code in place of the name, sorted from the code's index), run bare on its
+//    own read-only transaction and reading the same rows.
+// Each case checks that the form lists the same members in the same order as its baseline.
 // Prints each search as a ratio to its baseline measured in the same run, and each case's 95th
 // percentile time per search.
+// The office is made once per schema and generator (bench/BenchLargeOffice.h) and copied per run;
+// TH_BENCH_MEMBERSEARCH_MEMBERS sets another size for a quick look (a profiler run).
 
 #include "bench/BenchDatabase.h"
+#include "bench/BenchLargeOffice.h"
 #include "bench/PerCallTimes.h"
 #include "bench/RatioReporter.h"
-#include "controls/core/zbvSearchCommon.h"
+#include "controls/DPIUtil.h"
+#include "controls/core/DPIUtil.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvQuery.h"
+#include "framework/SearchFormReg.h"
 #include "framework/core/zbvMetaphone.h"
+#include "members/core/DivisionAuth.h"
 #include "members/core/MemberWrite.h"
+#include "members/zbvSearchMember.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/Registry.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
-#include "schema/DatabaseBuilder.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/StdCtrls.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
+#include <QApplication>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int MemberCount = 100000;
-const char *const DatabaseName = "BENCH_MEMBERSEARCH";
-const QString Prefix = QStringLiteral("SMI");
-/// Typed for the sound search: spelt unlike any demo name, it finds the SMITHs.
-const QString TypedName = QStringLiteral("SMYTHE");
-const QString SearchBase = QStringLiteral(
+const int MemberCount = qEnvironmentVariableIsSet("TH_BENCH_MEMBERSEARCH_MEMBERS")
+                            ? qEnvironmentVariableIntValue("TH_BENCH_MEMBERSEARCH_MEMBERS")
+                            : 1000000;
+/// The rows a result grid shows at once.
+constexpr int PageRows = 20;
+/// The clerk whose divisions limit the searches: three of the office's five.
+const QString Clerk = QStringLiteral("BENCHCLERK");
+const char *const ClerkDivisions[] = {"1", "3", "7"};
+/// Typed as a clerk types it; the form searches it case-insensitively.
+const QString TypedName = QStringLiteral("smithson");
+/// Spelt unlike any member's name, it finds the SMITHs by sound.
+const QString TypedSound = QStringLiteral("smythe");
+const QString BenchFormClass = QStringLiteral("TBenchMemberSearchForm");
+
+const QString Columns = QStringLiteral(
     "Select MEMBER_ID, LAST_NAME, FIRST_NAME, NICKNAME, MI, MEMBER_STATUS_CODE, "
     "MEMBER_TYPE_CODE, MEMBER_DIVISION_CODE, MEMBER_TABLE_ID, NAME_SUFFIX, CITY, "
     "INACTIVE_RECORD, HOME_PHONE, HOME_MOBILE_PHONE, LAST_NAME_MIXED, FIRST_NAME_MIXED, "
-    "FVOX_MEMBER_ID, HOME_E_MAIL FROM MEMBER");
-const QString SoundBase = SearchBase;
-const QString PrefixWhere = QStringLiteral(" where LAST_NAME starting with ?");
-const QString SoundWhere = QStringLiteral(" where METAPHONE_LAST_NAME = ?");
+    "FVOX_MEMBER_ID, HOME_E_MAIL, CARD_NUMBER FROM MEMBER");
+const QString BareName =
+    Columns + QStringLiteral(" where LAST_NAME starting with ? and MEMBER_DIVISION_CODE in (?, ?, "
+                             "?) order by LAST_NAME, FIRST_NAME");
+/// The plan named: left to itself, the engine walks the whole name index in name order and tests
+/// every member against the code's index.
+const QString BareSound =
+    Columns + QStringLiteral(" where METAPHONE_LAST_NAME = ? and MEMBER_DIVISION_CODE in (?, ?, "
+                             "?) plan sort (MEMBER index (IX_MEMBER_METAPHONE)) order by "
+                             "LAST_NAME, FIRST_NAME");
+
+/// The member search form with sound-alike search switched on, as the office's options do.
+class TBenchMemberSearchForm : public TzbvMemberSearchForm
+{
+public:
+    using TzbvMemberSearchForm::TzbvMemberSearchForm;
+
+protected:
+    TMemberSearchOptions SearchOptions() const override
+    {
+        TMemberSearchOptions options;
+        options.SoundSearchEnabled = true;
+        options.MemberIDMask = QStringLiteral("###-##-####");
+        return options;
+    }
+};
+
+class SilentPrompts : public NonInteractivePromptService
+{
+};
 
 struct Fixture
 {
     QTemporaryDir dir;
+    QTemporaryDir registry;
+    SilentPrompts prompts;
     fb::ConnectionParams params;
-    int prefixRows = 0;
-    int soundRows = 0;
     qint64 generateMs = 0;
 
     Fixture()
     {
-        params.database = dir.filePath(QStringLiteral("members.fdb"));
-        QElapsedTimer timer;
-        timer.start();
+        params.database = dir.filePath(QStringLiteral("office.fdb"));
+        bench::copyLargeDemoOffice(MemberCount, members::lastNameMetaphone, params.database,
+                                   &generateMs);
         fb::Attachment attachment;
-        schema::createDatabase(attachment, params);
-        schema::DemoOptions options;
-        options.members = MemberCount;
-        options.soundCode = members::lastNameMetaphone;
-        schema::loadDemoData(attachment, options);
-        generateMs = timer.elapsed();
+        attachment.attach(params);
         fb::Transaction t(attachment);
-        const auto count = [&](const QString &where, const QString &value) {
-            return int(
-                attachment
-                    .queryValue(t, QStringLiteral("select count(*) from MEMBER") + where, {value})
-                    .toInt64());
-        };
-        prefixRows = count(PrefixWhere, Prefix);
-        soundRows = count(SoundWhere, Metaphone(TypedName));
+        for (const char *division : ClerkDivisions)
+            attachment.execute(
+                t,
+                QStringLiteral("INSERT INTO USER_DIVISION_CODE (RDB$USER, MEMBER_DIVISION_CODE) "
+                               "VALUES (?, ?)"),
+                {Clerk, QString::fromLatin1(division)});
         t.commit();
-        // The connection under test must not share the file with this attachment.
+        // The program's connection must not share the file with this attachment.
         attachment.detach();
+
+        TRegistry::SetStorageDirectory(registry.path());
+        SetPromptService(&prompts);
+        InitializeDPIUtil();
+        SetDPIVariablesUpdater({});
+        DPIMode = dmWindows;
+        ActualWindowsDPI = 96;
+        AdditionalZoomPercent = 100;
+        RegisterSearchFormClass<TBenchMemberSearchForm>(BenchFormClass);
+        TDatabase *database = bench::openNamedDatabase("Tallyhall32Q", params);
+        AuthorizedDivisions.LoadAuthorizedDivisions(*database, Clerk);
     }
 };
 
@@ -89,113 +143,138 @@ Fixture &fixture()
     return instance;
 }
 
-/// The connection the search query finds by its database name.
-TDatabase &database()
+/// The form a clerk's member look-up opens, shown and ready for typing.
+struct OpenForm
 {
-    static TDatabase *db = bench::openNamedDatabase(DatabaseName, fixture().params);
-    return *db;
+    TzbvDBLookupDlg dlg;
+    TzbvMemberSearchForm *form = nullptr;
+
+    OpenForm()
+    {
+        dlg.SetSearchFormClassName(BenchFormClass);
+        dlg.SetSearchAction(saDoNothing);
+        form = static_cast<TzbvMemberSearchForm *>(dlg.PrepareSearchForm());
+        dlg.SetDataSet(form->LocalSearchQuery);
+        form->show();
+    }
+};
+
+/// Reads every column of `rows` rows from the dataset's current one on; returns the keys.
+std::vector<int> readPage(TDataSet *ds, int rows)
+{
+    std::vector<int> keys;
+    TField *key = ds->FieldByName(QStringLiteral("MEMBER_TABLE_ID"));
+    const int columns = ds->FieldCount();
+    for (int n = 0; n < rows && !ds->Eof(); ++n, ds->Next()) {
+        for (int c = 0; c < columns; ++c) {
+            const Variant &v = ds->Fields()[c]->Value();
+            benchmark::DoNotOptimize(&v);
+        }
+        keys.push_back(key->AsInteger());
+    }
+    return keys;
 }
 
-void bareSearch(benchmark::State &state, const char *name, const QString &select,
-                const QString &where, const QString &value, int rows)
+/// The bare statement: prepared, bound, `rows` rows read (all when negative) with every column.
+std::vector<int> bareRun(fb::Attachment &attachment, const QString &sql, const QString &value,
+                         int rows)
+{
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    fb::Transaction t(attachment, options);
+    fb::Statement statement(attachment, t, sql);
+    statement.setValue(0, fb::Value(value));
+    for (int i = 0; i < int(std::size(ClerkDivisions)); ++i)
+        statement.setValue(i + 1, fb::Value(QString::fromLatin1(ClerkDivisions[i])));
+    fb::ResultSet cursor = statement.openCursor();
+    const int columns = cursor.columnCount();
+    const int keyColumn = cursor.indexOf(QStringLiteral("MEMBER_TABLE_ID"));
+    std::vector<int> keys;
+    while ((rows < 0 || int(keys.size()) < rows) && cursor.fetchNext()) {
+        for (int c = 0; c < columns; ++c) {
+            fb::Value v = cursor.value(c);
+            benchmark::DoNotOptimize(v);
+        }
+        keys.push_back(cursor.asInt(keyColumn));
+    }
+    cursor.close();
+    t.commit();
+    return keys;
+}
+
+/// Keys of the first page each way, checked once per case.
+std::map<std::string, std::vector<int>> &firstPages()
+{
+    static std::map<std::string, std::vector<int>> pages;
+    return pages;
+}
+
+void BM_BareNameSearch(benchmark::State &state)
 {
     fb::Attachment attachment;
     attachment.attach(fixture().params);
-    fb::TransactionOptions options;
-    options.readOnly = true;
-    bench::PerCallTimes times(state, name);
+    const QString value = TypedName.toUpper();
+    bench::PerCallTimes times(state, "BM_BareNameSearch");
+    std::vector<int> keys;
     for (auto _ : state) {
         times.start();
-        fb::Transaction t(attachment, options);
-        fb::Statement statement(attachment, t, select + where);
-        statement.setValue(0, fb::Value(value));
-        fb::ResultSet cursor = statement.openCursor();
-        const int columns = cursor.columnCount();
-        int count = 0;
-        while (cursor.fetchNext()) {
-            for (int c = 0; c < columns; ++c) {
-                fb::Value v = cursor.value(c);
-                benchmark::DoNotOptimize(v);
-            }
-            ++count;
-        }
-        cursor.close();
-        t.commit();
+        keys = bareRun(attachment, BareName, value, PageRows);
         times.stop();
-        if (count != rows) {
-            state.SkipWithError("wrong row count");
-            break;
-        }
     }
-    state.SetItemsProcessed(state.iterations() * rows);
-}
-
-void componentSearch(benchmark::State &state, const char *name, const QString &select,
-                     const QString &item, int rows)
-{
-    database();
-    TzbvQuery query;
-    query.SetDatabaseName(QString::fromLatin1(DatabaseName));
-    query.SQL().SetText(select);
-    TzbvSQLSearchComponent search;
-    search.SetDataSet(&query);
-    bench::PerCallTimes times(state, name);
-    for (auto _ : state) {
-        times.start();
-        search.FieldValuesList().Clear();
-        search.FieldValuesList().Add(item);
-        if (!search.ApplySQLSearch()) {
-            state.SkipWithError("search did not rewrite the SQL");
-            break;
-        }
-        std::vector<TField *> fields;
-        for (int c = 0; c < query.FieldCount(); ++c)
-            fields.push_back(query.Fields()[c]);
-        int count = 0;
-        for (; !query.Eof(); query.Next()) {
-            for (TField *f : fields) {
-                const Variant &v = f->Value();
-                benchmark::DoNotOptimize(&v);
-            }
-            ++count;
-        }
-        query.Close();
-        times.stop();
-        if (count != rows) {
-            state.SkipWithError("wrong row count");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * rows);
-}
-
-void BM_BarePrefixSearch(benchmark::State &state)
-{
-    bareSearch(state, "BM_BarePrefixSearch", SearchBase, PrefixWhere, Prefix, fixture().prefixRows);
+    firstPages()["name bare"] = keys;
 }
 
 void BM_BareSoundSearch(benchmark::State &state)
 {
-    bareSearch(state, "BM_BareSoundSearch", SoundBase, SoundWhere, Metaphone(TypedName),
-               fixture().soundRows);
+    fb::Attachment attachment;
+    attachment.attach(fixture().params);
+    const QString code = Metaphone(TypedSound);
+    bench::PerCallTimes times(state, "BM_BareSoundSearch");
+    std::vector<int> keys;
+    for (auto _ : state) {
+        times.start();
+        keys = bareRun(attachment, BareSound, code, -1);
+        times.stop();
+    }
+    keys.resize(std::min<size_t>(keys.size(), PageRows));
+    firstPages()["sound bare"] = keys;
 }
 
-void BM_PrefixSearch(benchmark::State &state)
+void formSearch(benchmark::State &state, const char *name, const QString &typed, bool bySound)
 {
-    componentSearch(state, "BM_PrefixSearch", SearchBase, QStringLiteral("LAST_NAME+") + Prefix,
-                    fixture().prefixRows);
+    fixture();
+    OpenForm open;
+    TzbvMemberSearchForm *form = open.form;
+    form->SoundSearchCBX->SetChecked(bySound);
+    bench::PerCallTimes times(state, name);
+    std::vector<int> keys;
+    for (auto _ : state) {
+        times.start();
+        form->LastnameEdit->SetText(typed);
+        form->SearchBtnClick(form->SearchBtn);
+        keys = readPage(form->LocalSearchQuery, PageRows);
+        times.stop();
+        if (!form->ResultsShown()) {
+            state.SkipWithError("the form listed nothing");
+            break;
+        }
+    }
+    firstPages()[std::string(bySound ? "sound" : "name") + " form"] = keys;
+    form->hide();
+}
+
+void BM_NameSearch(benchmark::State &state)
+{
+    formSearch(state, "BM_NameSearch", TypedName, false);
 }
 
 void BM_SoundSearch(benchmark::State &state)
 {
-    // The search form replaces the typed name by its code and searches the code column.
-    componentSearch(state, "BM_SoundSearch", SoundBase,
-                    QStringLiteral("METAPHONE_LAST_NAME=") + Metaphone(TypedName),
-                    fixture().soundRows);
+    formSearch(state, "BM_SoundSearch", TypedSound, true);
 }
 
-BENCHMARK(BM_BarePrefixSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_PrefixSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareNameSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NameSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSoundSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SoundSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -203,23 +282,40 @@ BENCHMARK(BM_SoundSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     const Fixture &office = fixture();
-    std::printf("demo office of %d members made in %lld ms; \"%s\" prefix: %d rows, sound-alike "
-                "of \"%s\": %d rows\n",
-                MemberCount, static_cast<long long>(office.generateMs), qPrintable(Prefix),
-                office.prefixRows, qPrintable(TypedName), office.soundRows);
+    std::printf("demo office of %d members %s; the clerk's divisions: %s\n", MemberCount,
+                office.generateMs > 0
+                    ? qPrintable(QStringLiteral("made in %1 ms").arg(office.generateMs))
+                    : "as made before",
+                qPrintable(AuthorizedDivisions.DivisionCodeList().join(QStringLiteral(", "))));
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("last-name prefix search through the search component / bare indexed "
-                        "query",
-                        "BM_PrefixSearch", "BM_BarePrefixSearch", 3);
-    reporter.printRatio("sound-alike search through the search component / bare indexed query",
-                        "BM_SoundSearch", "BM_BareSoundSearch", 3);
+    int status = 0;
+    auto &pages = firstPages();
+    for (const char *kind : {"name", "sound"}) {
+        const auto form = pages.find(std::string(kind) + " form");
+        const auto bare = pages.find(std::string(kind) + " bare");
+        if (form == pages.end() || bare == pages.end())
+            continue;
+        const bool same = form->second == bare->second && !form->second.empty();
+        std::printf("%s search: the form's first page %s the bare query's (%zu rows)\n", kind,
+                    same ? "is" : "is NOT", form->second.size());
+        if (!same)
+            status = 1;
+    }
+    reporter.printRatio("surname search through the member search form / bare indexed query",
+                        "BM_NameSearch", "BM_BareNameSearch", 1.5);
+    reporter.printRatio("sound-alike search through the member search form / bare indexed query",
+                        "BM_SoundSearch", "BM_BareSoundSearch", 1.5);
     for (const auto &[name, p95] : bench::percentiles())
-        std::printf("%s p95 = %.2f ms (goal < 20)\n", name.c_str(), p95);
+        std::printf("%s p95 = %.2f ms (goal < 5 on an idle machine)\n", name.c_str(), p95);
     benchmark::Shutdown();
-    return 0;
+    UnregisterSearchFormClass(BenchFormClass);
+    SetPromptService(nullptr);
+    return status;
 }

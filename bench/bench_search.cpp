@@ -171,7 +171,7 @@ int main(int argc, char **argv)
                  search = reporter.time("BM_SearchComponent");
     if (raw > 0 && search > 0)
         std::printf("prefix search of %d rows among %d members through the search component / "
-                    "bare indexed query = %.3f (goal <= 3)\n",
+                    "bare indexed query = %.3f (goal <= 1.5)\n",
                     fixture().expectedRows, MemberCount, search / raw);
     benchmark::Shutdown();
     return 0;

@@ -888,6 +888,11 @@ void TzbvSearchForm::PerformSearch(TSearchTerms Terms)
         showSortIndicator();
         for (;;) {
             dlg->SetFieldValuesList(TStringList(Terms.Terms));
+            // A search whose rows are all counted here (a sound search, or exact counts) fetches
+            // them all anyway: the result grid counts the fetched rows instead of having the
+            // server run the whole search a second time to count it.
+            LocalSearchQuery->setProperty("LegacyRecordCount",
+                                          ShowExactRecordCount || SoundSearchUsed);
             dlg->ApplySQLSearch();
             LastResultCount = countResults();
             if (SoundSearchUsed) {

@@ -114,6 +114,8 @@ const QString operatorChars = QStringLiteral("!&+-/<=>|~");
 const QString searchParamPrefix = QStringLiteral("ZBVS_");
 /// The longest VARCHAR of UTF8 characters.
 constexpr qsizetype maxVarcharChars = 8191;
+/// The member's sound-alike code of the last name.
+const QString soundCodeField = QStringLiteral("METAPHONE_LAST_NAME");
 /// The escape character of LIKE patterns the program builds around a value.
 const QChar likeEscapeChar = u'\\';
 
@@ -520,6 +522,8 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
     if (DiscardOldWhereClause)
         sps.ClearWhere();
     const bool hadOrderBy = sps.HasOrderByClause();
+    // The sound-alike code column when a term holds it to one code.
+    QString soundCodeEquality;
 
     for (int i = 0; i < fFieldValuesList.Count(); ++i) {
         QString fieldName, value, token;
@@ -534,6 +538,9 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
         if (V.isEmpty())
             throw Exception(SEmptySearchValue.arg(fieldName));
         const bool isString = isStringType(type);
+        if (token == QLatin1String("=") && V != QLatin1String("^") &&
+            fieldName.section(u'.', -1).compare(soundCodeField, Qt::CaseInsensitive) == 0)
+            soundCodeEquality = F;
         const bool isPhone = F.compare(QStringLiteral("LAST_4_PHONE"), Qt::CaseInsensitive) == 0;
         if (isPhone) {
             sps.AddCriteria(phoneCriterion(V), whereAnd);
@@ -602,6 +609,15 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
          (ds->FieldDefs().Update(), ds->FieldDefs().Find(fOrderByFieldName)));
     if (sortFieldKnown) {
         sps.ClearOrderBy();
+        // Every row has the one sound-alike code, so sorting by it first keeps the order; it
+        // lets the engine sort the code's few rows instead of walking the whole name index in
+        // name order and testing each member against the code. The walk gave the rows in last
+        // and then first name order, so the sort names both.
+        const bool soundOrder =
+            !soundCodeEquality.isEmpty() &&
+            fOrderByFieldName.compare(QStringLiteral("LAST_NAME"), Qt::CaseInsensitive) == 0;
+        if (soundOrder)
+            sps.AlterSortfield(soundCodeEquality, orderAscending);
         const QString qualified = GetQualifiedFieldName(fOrderByFieldName, ds);
         if (!qualified.isEmpty())
             sps.AlterSortfield(qualified, orderAscending);
@@ -610,7 +626,10 @@ bool TzbvSQLSearchComponent::CreateNonParamSQLSearch()
             if (q.compare(second, Qt::CaseInsensitive) != 0)
                 sps.AlterSortfield(q, orderAscending);
         };
-        if (fOrderByFieldName.compare(QStringLiteral("LAST_NAME"), Qt::CaseInsensitive) == 0)
+        if (soundOrder)
+            sps.AlterSortfield(GetQualifiedFieldName(QStringLiteral("FIRST_NAME"), ds),
+                               orderAscending);
+        else if (fOrderByFieldName.compare(QStringLiteral("LAST_NAME"), Qt::CaseInsensitive) == 0)
             pair(QStringLiteral("FIRST_NAME"));
         else if (fOrderByFieldName.compare(QStringLiteral("FIRST_NAME"), Qt::CaseInsensitive) == 0)
             pair(QStringLiteral("LAST_NAME"));

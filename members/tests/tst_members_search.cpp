@@ -135,6 +135,42 @@ class MembersSearchTest : public QObject
         return q.FieldByName(QStringLiteral("N"))->AsInteger();
     }
 
+    /// Four SMITHs beside the sample members, for the tables of search results.
+    void addSmiths()
+    {
+        const struct
+        {
+            int id;
+            const char *last, *first, *status, *division;
+        } smiths[] = {{101, "Smith", "ZOE", "A", "10"},
+                      {102, "Smith", "ABE", "A", "20"},
+                      {103, "Smithson", "MAE", "I", "10"},
+                      {104, "Smithe", "IDA", "A", "30"}};
+        for (const auto &m : smiths)
+            exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME_MIXED, "
+                                "FIRST_NAME_MIXED, METAPHONE_LAST_NAME, MEMBER_STATUS_CODE, "
+                                "MEMBER_DIVISION_CODE) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                 {m.id, QStringLiteral("XXX-XX-%1").arg(m.id, 4, 10, QLatin1Char('0')),
+                  QString::fromLatin1(m.last), QString::fromLatin1(m.first),
+                  Metaphone(QString::fromLatin1(m.last)), QString::fromLatin1(m.status),
+                  QString::fromLatin1(m.division)});
+    }
+    void deleteSmiths() { exec(QStringLiteral("DELETE FROM MEMBER WHERE MEMBER_TABLE_ID > 100")); }
+
+    /// MEMBER rows the program's own attachment has read through an index so far.
+    qint64 memberIndexedReads()
+    {
+        TzbvQuery q;
+        q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+        q.SQL().SetText(QStringLiteral(
+            "SELECT R.MON$RECORD_IDX_READS AS N FROM MON$ATTACHMENTS A JOIN MON$TABLE_STATS T "
+            "ON T.MON$STAT_ID = A.MON$STAT_ID JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = "
+            "T.MON$RECORD_STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND "
+            "T.MON$TABLE_NAME = 'MEMBER'"));
+        q.Open();
+        return q.IsEmpty() ? 0 : q.FieldByName(QStringLiteral("N"))->AsLargeInt();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -476,6 +512,72 @@ private slots:
         }
         f.form->InactiveBackgroundColor = clYellow;
         QCOMPARE(f.form->RowColors(1).Background, clYellow);
+    }
+
+    void searchResults_data()
+    {
+        QTest::addColumn<QString>("lastName");
+        QTest::addColumn<bool>("bySound");
+        QTest::addColumn<bool>("activeOnly");
+        QTest::addColumn<bool>("divisions");
+        QTest::addColumn<QStringList>("listed");
+
+        // The SMITHs are added by the test; the rows come in the form's order, by last and then
+        // first name.
+        QTest::newRow("surname typed in lower case")
+            << "smith" << false << false << false << QStringList{"ABE", "ZOE", "IDA", "MAE"};
+        QTest::newRow("active only")
+            << "smith" << false << true << false << QStringList{"ABE", "ZOE", "IDA"};
+        QTest::newRow("the clerk's divisions")
+            << "Smith" << false << false << true << QStringList{"ABE", "ZOE", "MAE"};
+        QTest::newRow("by sound") << "smyth" << true << false << false
+                                  << QStringList{"ABE", "ZOE", "IDA", "CAL"};
+        QTest::newRow("by sound, the clerk's divisions, active only")
+            << "SMYTH" << true << true << true << QStringList{"ABE", "ZOE", "CAL"};
+    }
+
+    void searchResults()
+    {
+        QFETCH(QString, lastName);
+        QFETCH(bool, bySound);
+        QFETCH(bool, activeOnly);
+        QFETCH(bool, divisions);
+        addSmiths();
+        const auto removeSmiths = qScopeGuard([this] { deleteSmiths(); });
+        if (divisions)
+            AuthorizedDivisions.LoadAuthorizedDivisions(*m_c->database, QStringLiteral("CLERK"));
+        const auto clear = qScopeGuard([] { AuthorizedDivisions.Clear(); });
+        testOptions.SoundSearchEnabled = true;
+        Fixture f;
+        f.form->SoundSearchCBX->SetChecked(bySound);
+        f.form->rgSearchType->SetItemIndex(activeOnly ? 1 : 0);
+        f.form->LastnameEdit->SetText(lastName);
+        f.form->SearchBtnClick(nullptr);
+        QVERIFY(f.form->ResultsShown());
+        QStringList names;
+        TDataSet *ds = f.form->LocalSearchQuery;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            names << ds->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+        QTEST(names, "listed");
+        f.form->hide();
+    }
+
+    void soundSearchReadsEachMemberOnce()
+    {
+        // The form counts a sound search's rows itself; the grid must not have the server run
+        // the search again to count them.
+        addSmiths();
+        const auto removeSmiths = qScopeGuard([this] { deleteSmiths(); });
+        testOptions.SoundSearchEnabled = true;
+        Fixture f;
+        f.form->SoundSearchCBX->SetChecked(true);
+        f.form->LastnameEdit->SetText(QStringLiteral("smyth"));
+        const qint64 before = memberIndexedReads();
+        f.form->SearchBtnClick(nullptr);
+        const qint64 reads = memberIndexedReads() - before;
+        QCOMPARE(f.form->MessageText(), SSoundSearchInUse + " 4");
+        QCOMPARE(reads, 4);
+        f.form->hide();
     }
 
     void soundSearch_data()
