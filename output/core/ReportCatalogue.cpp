@@ -14,7 +14,7 @@
 
 namespace output {
 
-namespace msg = report_manager_messages;
+namespace rcmsg = report_manager_messages;
 
 namespace {
 
@@ -196,7 +196,7 @@ QString GetFullReportName(const QString &Name, const ReportFolders &Folders)
 {
     const QString path = FindReportFile(Name, Folders);
     if (path.isEmpty())
-        throw Exception(msg::SReportFileNotFound.arg(Name));
+        throw Exception(rcmsg::SReportFileNotFound.arg(Name));
     return path;
 }
 
@@ -232,18 +232,18 @@ QStringList ValidateListingRecord(const ListingRecord &Record, const ReportFolde
     QStringList problems;
     const QString file = Record.FileName.trimmed();
     if (file.isEmpty())
-        problems << msg::SFileNameBlank;
+        problems << rcmsg::SFileNameBlank;
     else if (FindReportFile(file, Folders).isEmpty())
-        problems << msg::SFileNameMissing.arg(file);
+        problems << rcmsg::SFileNameMissing.arg(file);
     if (Record.ReportGroup.trimmed().isEmpty())
-        problems << msg::STabBlank;
+        problems << rcmsg::STabBlank;
     if (Record.ItemName.trimmed().isEmpty())
-        problems << msg::SItemBlank;
+        problems << rcmsg::SItemBlank;
     if (Record.ReportName.trimmed().isEmpty())
-        problems << msg::SDescriptionBlank;
+        problems << rcmsg::SDescriptionBlank;
     if (!Record.TabSheetName.trimmed().isEmpty() &&
         !SheetNames.contains(Record.TabSheetName.trimmed()))
-        problems << msg::SSheetNotListed;
+        problems << rcmsg::SSheetNotListed;
     return problems;
 }
 
@@ -252,7 +252,7 @@ QString ListingErrorsMessage(const QStringList &Problems)
     QString lines;
     for (const QString &problem : Problems)
         lines += QStringLiteral("\r\n\t") + problem;
-    return msg::SRecordErrors + lines + QStringLiteral("\r\n\r\n") + msg::SSaveAnyway;
+    return rcmsg::SRecordErrors + lines + QStringLiteral("\r\n\r\n") + rcmsg::SSaveAnyway;
 }
 
 quint16 ParseCopies(const QString &Text)
@@ -260,7 +260,7 @@ quint16 ParseCopies(const QString &Text)
     bool ok = false;
     const int copies = Text.trimmed().toInt(&ok);
     if (!ok || copies < 0 || copies > 0xFFFF)
-        throw Exception(msg::SInvalidCopies.arg(Text));
+        throw Exception(rcmsg::SInvalidCopies.arg(Text));
     return quint16(copies);
 }
 

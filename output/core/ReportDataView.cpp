@@ -12,7 +12,7 @@
 
 namespace output {
 
-namespace msg = report_data_messages;
+namespace dvmsg = report_data_messages;
 
 namespace {
 
@@ -61,7 +61,7 @@ TDatabase *TdaBDESession::GetDefaultDatabase(const QString &DatabaseName)
     std::unique_ptr<TDatabase> &shared = defaultDatabase();
     if (!shared) {
         shared = std::make_unique<TDatabase>();
-        shared->setObjectName(msg::SDefaultDatabaseName);
+        shared->setObjectName(dvmsg::SDefaultDatabaseName);
     }
     if (shared->DatabaseName() != DatabaseName) {
         if (shared->Connected())
@@ -83,9 +83,9 @@ bool TdaBDESession::IsNamedDatabase(const QString &Name, const TDatabase *Databa
 QStringList TdaBDESession::GetTableNames(const QString &DatabaseName)
 {
     if (DatabaseName.isEmpty())
-        throw EDatabaseError(inMainThread() ? msg::SNoDatabaseName : msg::SNoDatabaseNameThread);
+        throw EDatabaseError(inMainThread() ? dvmsg::SNoDatabaseName : dvmsg::SNoDatabaseNameThread);
     if (!Session.FindDatabase(DatabaseName))
-        throw EDatabaseError(msg::SNoDatabaseObject + DatabaseName);
+        throw EDatabaseError(dvmsg::SNoDatabaseObject + DatabaseName);
     TStringList names;
     Session.GetTableNames(DatabaseName, QStringLiteral("*.*"), false, false, names, false);
     return names.toQStringList();
@@ -174,7 +174,7 @@ void TdaBDEDataSet::SetDatabase(TDatabase *Database)
 void TdaBDEDataSet::SetDataName(const QString &TableName)
 {
     if (!IsPlainIdentifier(TableName))
-        throw EDatabaseError(msg::SInvalidDataName + TableName);
+        throw EDatabaseError(dvmsg::SInvalidDataName + TableName);
     if (Active())
         m_query->Close();
     m_dataName = TableName;
@@ -197,7 +197,7 @@ std::vector<TdaField> TdaBDEDataSet::BuildFieldList()
 QStringList TdaBDEDataSet::GetFieldNamesForSQL(const QString &SQL)
 {
     if (!m_database)
-        throw EDatabaseError(msg::SFieldNamesNoDatabase);
+        throw EDatabaseError(dvmsg::SFieldNamesNoDatabase);
     QStringList names;
     for (const TdaField &field : GetFieldsForSQL(SQL))
         names << field.FieldName;
@@ -207,7 +207,7 @@ QStringList TdaBDEDataSet::GetFieldNamesForSQL(const QString &SQL)
 std::vector<TdaField> TdaBDEDataSet::GetFieldsForSQL(const QString &SQL)
 {
     if (!m_database)
-        throw EDatabaseError(msg::SFieldsNoDatabase);
+        throw EDatabaseError(dvmsg::SFieldsNoDatabase);
     TQuery temporary;
     temporary.SetDatabaseName(m_database->DatabaseName());
     temporary.SetSessionName(m_database->SessionName());
