@@ -4,6 +4,7 @@
 #include "framework/core/CustomForm.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "output/core/ReportCatalogue.h"
+#include "data/core/zbvClientDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
@@ -61,7 +62,8 @@ TReportEmailDlg::TReportEmailDlg(QWidget *AOwner) : TScaledForm(AOwner)
     AllowEditCheck = allow;
     outer->addLayout(top);
 
-    RecipientCDS = new TClientDataSet(this);
+    // The navigator works on the program's own client datasets.
+    RecipientCDS = new TzbvClientDataSet(this);
     RecipientCDS->setObjectName(QStringLiteral("RecipientCDS"));
     RecipientCDS->FieldDefs().Add(QStringLiteral("FullName"), ftString, 50);
     RecipientCDS->FieldDefs().Add(QStringLiteral("EMail"), ftString, 255);

@@ -6,6 +6,7 @@
 
 #include <QHeaderView>
 #include <QRandomGenerator>
+#include <QVBoxLayout>
 
 namespace rctlmsg = report_control_messages;
 
@@ -126,9 +127,11 @@ TTabSheet *TzbvReportGroupItem::CreateTabSheet()
     m_tabSheet->SetCaption(m_caption);
     m_tabSheet->SetTabVisible(Visible);
     m_tabSheet->OnShow = [this](TObject *) { m_control->SortGroup(this); };
+    auto *layout = new QVBoxLayout(m_tabSheet);
+    layout->setContentsMargins(2, 2, 2, 2);
     if (m_listView) {
         m_listView->setParent(m_tabSheet);
-        m_listView->SetAlign(alClient);
+        layout->addWidget(m_listView);
         m_listView->show();
     }
     return m_tabSheet;
@@ -145,9 +148,12 @@ TListView *TzbvReportGroupItem::CreateListView()
     view->SetReadOnly(true);
     view->SetMultiSelect(true);
     view->setRootIsDecorated(false);
-    view->SetAlign(alClient);
-    if (!m_tabSheet)
+    if (m_tabSheet && m_tabSheet->layout())
+        m_tabSheet->layout()->addWidget(view);
+    else
         view->hide();
+    if (!m_control->ShowNameColumn)
+        view->header()->setMinimumSectionSize(1);
     view->AddColumn(QStringLiteral("Name"), m_control->ShowNameColumn ? 80 : 1);
     view->AddColumn(QStringLiteral("Description"), 100);
     if (m_control->ShowFileNameColumn)
@@ -159,7 +165,7 @@ TListView *TzbvReportGroupItem::CreateListView()
         view->AddColumn(QStringLiteral("Printer"), 80);
     }
     if (!m_control->ShowNameColumn)
-        view->header()->setMinimumSectionSize(1);
+        view->setColumnWidth(0, 1);
     QObject::connect(view, &QTreeWidget::itemSelectionChanged, m_control,
                      [this, view] { m_control->listSelectionChanged(view); });
     QObject::connect(view, &QTreeWidget::itemDoubleClicked, m_control, [this] {

@@ -24,7 +24,7 @@ namespace msg = output::report_manager_messages;
 
 namespace {
 
-void touch(const QString &path)
+void touchReportFile(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -32,7 +32,7 @@ void touch(const QString &path)
     f.write("x");
 }
 
-void writeText(const QString &path, const QByteArray &text)
+void writeCatalogueFile(const QString &path, const QByteArray &text)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -101,11 +101,11 @@ void OutputReportCatalogueTest::initTestCase()
     m_folders.Custom = m_dir.filePath(QStringLiteral("custom"));
     m_folders.Standard = m_dir.filePath(QStringLiteral("standard")) + QLatin1Char('/');
     m_folders.Added = m_dir.filePath(QStringLiteral("added"));
-    touch(m_folders.Custom + QStringLiteral("/Both.rtm"));
-    touch(m_folders.Standard + QStringLiteral("Both.rtm"));
-    touch(m_folders.Standard + QStringLiteral("reports/Dues.rtm"));
-    touch(m_folders.Added + QStringLiteral("/Added.kzw"));
-    touch(m_dir.filePath(QStringLiteral("outside.rtm")));
+    touchReportFile(m_folders.Custom + QStringLiteral("/Both.rtm"));
+    touchReportFile(m_folders.Standard + QStringLiteral("Both.rtm"));
+    touchReportFile(m_folders.Standard + QStringLiteral("reports/Dues.rtm"));
+    touchReportFile(m_folders.Added + QStringLiteral("/Added.kzw"));
+    touchReportFile(m_dir.filePath(QStringLiteral("outside.rtm")));
 }
 
 void OutputReportCatalogueTest::flags_data()
@@ -283,7 +283,7 @@ void OutputReportCatalogueTest::batchRead()
     QFETCH(QStringList, names);
     QFETCH(QList<int>, copies);
     const QString file = m_dir.filePath(QStringLiteral("read.srb"));
-    writeText(file, text);
+    writeCatalogueFile(file, text);
     QStringList readNames;
     QList<int> readCopies;
     for (const auto &e : processes::ReadReportBatchFile(file, {})) {
@@ -318,7 +318,7 @@ void OutputReportCatalogueTest::malformedBatch()
     QFETCH(QByteArray, text);
     QFETCH(int, kept);
     const QString file = m_dir.filePath(QStringLiteral("bad.srb"));
-    writeText(file, text);
+    writeCatalogueFile(file, text);
     std::vector<processes::ReportBatchEntry> rows;
     try {
         processes::ReadReportBatchFile(
@@ -337,7 +337,7 @@ void OutputReportCatalogueTest::batchSaveOverLonger()
     for (int i = 1; i <= 5; ++i)
         five += "[Report" + QByteArray::number(i) + "]\r\nName=R" + QByteArray::number(i) +
                 "\r\n";
-    writeText(file, five);
+    writeCatalogueFile(file, five);
     processes::ReportBatchEntry a{QStringLiteral("A"), 2, QStringLiteral("a.qxv"), QString(),
                                   QStringLiteral("Front")};
     processes::ReportBatchEntry b{QStringLiteral("B"), 1, QString(), QStringLiteral("b.txt"),

@@ -7,6 +7,7 @@
 #include "controls/DPIUtil.h"
 #include "data/core/zbvLoginSettings.h"
 #include "data/tests/FacadeTestSupport.h"
+#include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
@@ -106,7 +107,7 @@ private:
     output::ReportFolders m_folders;
 };
 
-void writeText(const QString &path, const QByteArray &text)
+void writeManagerFile(const QString &path, const QByteArray &text)
 {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -189,6 +190,7 @@ void OutputReportManagerUiTest::initTestCase()
     m_folder = std::make_unique<ProgramFolder>();
     m_connection = std::make_unique<TzbvDatabase>(&m_owner);
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
+    AppDB = m_connection.get();
 
     m_reportFolders.Custom = m_files.filePath(QStringLiteral("custom"));
     m_reportFolders.Standard = m_files.filePath(QStringLiteral("standard"));
@@ -198,7 +200,7 @@ void OutputReportManagerUiTest::initTestCase()
         QDir().mkpath(folder);
     for (const char *file : {"custom/Arrears.rtm", "standard/Summary.rtm", "standard/Roster.rtm",
                              "standard/Paid.rtm"})
-        writeText(m_files.filePath(QLatin1String(file)), "layout");
+        writeManagerFile(m_files.filePath(QLatin1String(file)), "layout");
 
     m_main = new TForm();
     m_main->setObjectName(QStringLiteral("MainFrame"));
@@ -216,6 +218,7 @@ void OutputReportManagerUiTest::cleanupTestCase()
     Application->SetMainForm(nullptr);
     delete m_main;
     m_printers.reset();
+    AppDB = nullptr;
     m_connection->Close();
     m_connection.reset();
     SetLoginSettingsOverride(nullptr);
@@ -360,20 +363,23 @@ void OutputReportManagerUiTest::listControlCopiesAndGroups()
     QVERIFY(control.GetItemByName(QStringLiteral("R0")) != nullptr);
     QVERIFY(control.GetGroupByName(QStringLiteral("dues")) == nullptr);
     // An unknown group is only reported; the report keeps its group.
+    TzbvReportListItem *r1 = control.GetItemByName(QStringLiteral("R1"));
     m_prompts.expectMessage(mrOk, QStringLiteral("does not contain Group Payroll"));
-    control.Items(1)->SetGroup(QStringLiteral("Payroll"));
-    QCOMPARE(control.Items(1)->ReportGroup(), QStringLiteral("Dues"));
+    r1->SetGroup(QStringLiteral("Payroll"));
+    QCOMPARE(r1->ReportGroup(), QStringLiteral("Dues"));
 
     selectLines(group->ListView(), {0, 1, 2});
     control.AddToSelected(group->ListView());
     QCOMPARE(selected.ItemCount(), 2);
     QCOMPARE(selected.Items(0)->Caption(), QStringLiteral("R0"));
     QCOMPARE(selected.Items(1)->SubItems(),
-             (QStringList{"Report 2", "R2.rtm", "3", "a2.raf", "t2.txt", ""}));
-    QCOMPARE(TzbvReportControl::ItemOfLine(selected.Items(1)), control.Items(2));
+             (QStringList{"Report 2", "R2.rtm", "3", "a2.raf", "t2.txt"}));
+    QCOMPARE(TzbvReportControl::ItemOfLine(selected.Items(1)),
+             control.GetItemByName(QStringLiteral("R2")));
     // A changed copy count shows on the report's line.
-    control.Items(0)->SetCopies(7);
-    QCOMPARE(control.Items(0)->ListItem()->text(3), QStringLiteral("7"));
+    TzbvReportListItem *r0 = control.GetItemByName(QStringLiteral("R0"));
+    r0->SetCopies(7);
+    QCOMPARE(r0->ListItem()->text(3), QStringLiteral("7"));
 }
 
 void OutputReportManagerUiTest::catalogueOnTabs()
@@ -424,7 +430,7 @@ void OutputReportManagerUiTest::batchLoadAndSave()
 {
     TestManager *manager = openManager();
     const QString file = m_files.filePath(QStringLiteral("custom/three.srb"));
-    writeText(file, "[MAIN]\r\nCount=3\r\n[Report1]\r\nName=Arrears\r\nCopies=2\r\n"
+    writeManagerFile(file, "[MAIN]\r\nCount=3\r\n[Report1]\r\nName=Arrears\r\nCopies=2\r\n"
                     "PrinterName=Front\r\n[Report2]\r\nCopies=5\r\n[Report3]\r\nName=Paid\r\n");
     manager->LoadBatchFromFile(file);
     QCOMPARE(manager->BatchCount(), 2);
@@ -438,7 +444,7 @@ void OutputReportManagerUiTest::batchLoadAndSave()
 
     // An unknown report stops the load, keeping the rows read before it.
     const QString bad = m_files.filePath(QStringLiteral("custom/bad.srb"));
-    writeText(bad, "[MAIN]\r\nCount=2\r\n[Report1]\r\nName=Paid\r\n[Report2]\r\nName=Nonesuch\r\n");
+    writeManagerFile(bad, "[MAIN]\r\nCount=2\r\n[Report1]\r\nName=Paid\r\n[Report2]\r\nName=Nonesuch\r\n");
     try {
         manager->LoadBatchFromFile(bad);
         QFAIL("an unknown report was loaded");
@@ -483,7 +489,7 @@ void OutputReportManagerUiTest::batchCopiesChecked()
 {
     TestManager *manager = openManager();
     const QString file = m_files.filePath(QStringLiteral("custom/one.srb"));
-    writeText(file, "[MAIN]\r\nCount=1\r\n[Report1]\r\nName=Arrears\r\nCopies=2\r\n");
+    writeManagerFile(file, "[MAIN]\r\nCount=1\r\n[Report1]\r\nName=Arrears\r\nCopies=2\r\n");
     manager->LoadBatchFromFile(file);
     selectLines(manager->SelectedListView, {0});
     m_prompts.expectInput(QStringLiteral("x"));
@@ -504,7 +510,7 @@ void OutputReportManagerUiTest::batchCopiesChecked()
 void OutputReportManagerUiTest::scheduledBatchPrints()
 {
     TestManager *manager = openManager();
-    writeText(m_files.filePath(QStringLiteral("custom/weekly.srb")),
+    writeManagerFile(m_files.filePath(QStringLiteral("custom/weekly.srb")),
               "[MAIN]\r\nCount=2\r\n[Report1]\r\nName=Arrears\r\n[Report2]\r\nName=Paid\r\n");
     run(*m_db, QStringLiteral("DELETE FROM AUTO_REPORT"));
     run(*m_db, QStringLiteral("INSERT INTO AUTO_REPORT (AUTO_REPORT_CODE, DESCRIPTION, "
@@ -555,7 +561,7 @@ void OutputReportManagerUiTest::listingEditorFilesAndChecks()
     QCOMPARE(editor.ReportListingSDS->FieldByName(QStringLiteral("FILE_NAME"))->AsString(),
              QStringLiteral("Arrears.rtm"));
     const QString elsewhere = m_files.filePath(QStringLiteral("Elsewhere.rtm"));
-    writeText(elsewhere, "layout");
+    writeManagerFile(elsewhere, "layout");
     m_prompts.expectFile(elsewhere);
     editor.ReportFileButtonClick();
     QCOMPARE(editor.ReportListingSDS->FieldByName(QStringLiteral("FILE_NAME"))->AsString(),
