@@ -5,10 +5,11 @@
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
 #include "framework/GenutilPrinting.h"
-#include "framework/core/GenutilGovId.h"
 #include "framework/core/CustomForm.h"
+#include "framework/core/GenutilGovId.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/zbvOptions.h"
 #include "output/OutputInstall.h"
 #include "output/ReportListing.h"
 #include "output/ReportManager.h"
@@ -29,10 +30,10 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QScopeGuard>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace rmmsg = output::report_manager_messages;
@@ -81,7 +82,8 @@ public:
         const TFormType type = FindFormType(QStringLiteral("TReportManagerForm"));
         if (!type)
             return nullptr;
-        auto *form = qobject_cast<TCustomReportManagerForm *>(TFormUtility::CreateDefaultForm(type));
+        auto *form =
+            qobject_cast<TCustomReportManagerForm *>(TFormUtility::CreateDefaultForm(type));
         createdHere = form != nullptr;
         return form;
     }
@@ -125,8 +127,7 @@ TCustomReportManagerForm::~TCustomReportManagerForm()
     delete m_hooker;
 }
 
-TButton *TCustomReportManagerForm::button(QWidget *parent, const char *name,
-                                          const QString &caption,
+TButton *TCustomReportManagerForm::button(QWidget *parent, const char *name, const QString &caption,
                                           const std::function<void()> &click)
 {
     auto *b = new TButton(parent);
@@ -182,16 +183,18 @@ void TCustomReportManagerForm::buildControls()
         grid->addWidget(b, row, column);
         return b;
     };
-    AddButton = batchButton("AddButton", QStringLiteral("Add"), 0, 0,
-                            [this] { zbvReportControl1->AddToSelected(zbvReportControl1->CurrentListView()); SetBatchButtons(); });
-    RemoveButton = batchButton("RemoveButton", QStringLiteral("Remove"), 0, 1,
-                               [this] { RemoveFromBatch(); });
-    ClearButton = batchButton("ClearButton", QStringLiteral("Clear"), 0, 2,
-                              [this] { ClearBatch(); });
-    LoadBatchButton = batchButton("LoadBatchButton", QStringLiteral("Load"), 1, 0,
-                                  [this] { OpenBatchFile(); });
-    SaveBatchButton = batchButton("SaveBatchButton", QStringLiteral("Save"), 1, 1,
-                                  [this] { SaveBatch(); });
+    AddButton = batchButton("AddButton", QStringLiteral("Add"), 0, 0, [this] {
+        zbvReportControl1->AddToSelected(zbvReportControl1->CurrentListView());
+        SetBatchButtons();
+    });
+    RemoveButton =
+        batchButton("RemoveButton", QStringLiteral("Remove"), 0, 1, [this] { RemoveFromBatch(); });
+    ClearButton =
+        batchButton("ClearButton", QStringLiteral("Clear"), 0, 2, [this] { ClearBatch(); });
+    LoadBatchButton =
+        batchButton("LoadBatchButton", QStringLiteral("Load"), 1, 0, [this] { OpenBatchFile(); });
+    SaveBatchButton =
+        batchButton("SaveBatchButton", QStringLiteral("Save"), 1, 1, [this] { SaveBatch(); });
     SaveAsBatchButton = batchButton("SaveAsBatchButton", QStringLiteral("Save As"), 1, 2,
                                     [this] { SaveAsBatchToFile(); });
     PrintBatchButton = batchButton("PrintBatchButton", QStringLiteral("Print"), 2, 0,
@@ -223,10 +226,10 @@ void TCustomReportManagerForm::buildControls()
                        [this] { RunSelected(pmCreatePDF); });
     EmailButton = button(ButtonPanel, "EmailButton", QStringLiteral("E&mail"),
                          [this] { RunSelected(pmCreateEMail); });
-    EditButton = button(ButtonPanel, "EditButton", QStringLiteral("&Edit"),
-                        [this] { RunSelected(pmEdit); });
-    ListButton = button(ButtonPanel, "ListButton", QStringLiteral("&List"),
-                        [this] { OpenReportListing(); });
+    EditButton =
+        button(ButtonPanel, "EditButton", QStringLiteral("&Edit"), [this] { RunSelected(pmEdit); });
+    ListButton =
+        button(ButtonPanel, "ListButton", QStringLiteral("&List"), [this] { OpenReportListing(); });
     SetupButton = button(ButtonPanel, "SetupButton", QStringLiteral("&Setup"), [this] {
         TPrintDialog dialog;
         if (dialog.Execute())
@@ -246,7 +249,8 @@ void TCustomReportManagerForm::buildControls()
         }
         const bool authorized = MainForm && MainForm->GetFullSSNAuthorized();
         const bool canada = MainForm && MainForm->ShowCanadaLast3SIN;
-        FullSSNButton->setChecked(Genutil::SetFullSSNsIfAuthorized(authorized, SFullSSNNoun, canada));
+        FullSSNButton->setChecked(
+            Genutil::SetFullSSNsIfAuthorized(authorized, SFullSSNNoun, canada));
     });
     FullSSNButton->setCheckable(true);
     column->addStretch(1);
@@ -275,8 +279,7 @@ void TCustomReportManagerForm::buildControls()
         zbvReportControl1->ChangeDialogPage(TzbvReportControl::SingleSelected(SelectedListView));
         SetBatchButtons();
     });
-    connect(SelectedListView, &QTreeWidget::itemDoubleClicked, this,
-            [this] { RemoveFromBatch(); });
+    connect(SelectedListView, &QTreeWidget::itemDoubleClicked, this, [this] { RemoveFromBatch(); });
 }
 
 void TCustomReportManagerForm::buildMenus()
@@ -401,6 +404,7 @@ void TCustomReportManagerForm::FormShow()
         }
     }
     ReadFolders();
+    validateFolderOptions();
     zbvReportControl1->ChangeDialogPage(nullptr);
     if (AppDB)
         AppDB->SetDataControls(this, false, false);
@@ -408,12 +412,29 @@ void TCustomReportManagerForm::FormShow()
     ListButton->SetVisible(ShowReportListButton());
     List1->SetVisible(ListButton->isVisibleTo(this));
     m_printerSetManually = false;
-    FullSSNButton->SetVisible(MainForm && MainForm->EncryptedSSN && MainForm->GetFullSSNAuthorized());
+    FullSSNButton->SetVisible(MainForm && MainForm->EncryptedSSN &&
+                              MainForm->GetFullSSNAuthorized());
     if (TTabSheet *page = zbvReportControl1->ActivePage())
         if (page->OnShow)
             page->OnShow(page);
     SetPrintButtons();
     SetBatchButtons();
+}
+
+void TCustomReportManagerForm::validateFolderOptions()
+{
+    auto *options = qobject_cast<TzbvOptions *>(MainOptions());
+    if (!options)
+        return;
+    options->ClearValidationList();
+    for (const char *name : {"StandardReportDirectory", "CustomReportDirectory",
+                             "AddedReportDirectory", "ImportExportDirectory"})
+        options->AddToValidationList(QLatin1String(name));
+    if (!options->PerformValidations())
+        MessageDlg(custmain::FolderValidationWarning(options->GetValidationMessage(),
+                                                     options->OptionsMenuName),
+                   mtWarning, TMsgDlgButtons(mbOK));
+    options->ClearValidationList();
 }
 
 void TCustomReportManagerForm::FormClose(TCloseAction &Action)
@@ -601,8 +622,8 @@ bool TCustomReportManagerForm::ShowReportListButton()
 {
     if (AppDB && AppDB->IsAdminRole())
         return true;
-    return (AppDB && AppDB->GetCurrentUserID().compare(custmain::SysdbaUser,
-                                                       Qt::CaseInsensitive) == 0) ||
+    return (AppDB &&
+            AppDB->GetCurrentUserID().compare(custmain::SysdbaUser, Qt::CaseInsensitive) == 0) ||
            (MainForm && MainForm->DebugModeOn()) || m_editButtonDesigned;
 }
 
@@ -621,8 +642,7 @@ void TCustomReportManagerForm::SetPrintButtons()
                        SheetButton, EmailButton, PDFButton})
         b->setEnabled(on);
     EditButton->setEnabled(on && ShowEditButton() &&
-                           (CurrentReportType == rtZorvan ||
-                            CurrentReportType == rtReportBuilder ||
+                           (CurrentReportType == rtZorvan || CurrentReportType == rtReportBuilder ||
                             CurrentReportType == rtZorvanBriskQuery));
     QWidget *focus = QApplication::focusWidget();
     const bool focusOnList =
@@ -773,12 +793,11 @@ std::vector<processes::ReportBatchEntry> TCustomReportManagerForm::batchEntries(
 {
     std::vector<processes::ReportBatchEntry> entries;
     for (int i = 0; i < SelectedListView->ItemCount(); ++i) {
-        const TzbvReportListItem *item =
-            TzbvReportControl::ItemOfLine(SelectedListView->Items(i));
+        const TzbvReportListItem *item = TzbvReportControl::ItemOfLine(SelectedListView->Items(i));
         if (!item)
             continue;
-        entries.push_back({item->Name(), item->Copies(), item->ArchiveFileName,
-                           item->TextFileName, item->PrinterName});
+        entries.push_back({item->Name(), item->Copies(), item->ArchiveFileName, item->TextFileName,
+                           item->PrinterName});
     }
     return entries;
 }
@@ -865,7 +884,8 @@ void TCustomReportManagerForm::BatchCopiesClick()
     auto *line = static_cast<TListItem *>(selected.front());
     TzbvReportListItem *item = TzbvReportControl::ItemOfLine(line);
     QString text = QString::number(item->Copies());
-    if (!Prompts().inputQuery(rmmsg::SCopiesCaption.arg(line->Caption()), rmmsg::SCopiesPrompt, text))
+    if (!Prompts().inputQuery(rmmsg::SCopiesCaption.arg(line->Caption()), rmmsg::SCopiesPrompt,
+                              text))
         return;
     // Checked before the column shows it: a refused number never appears as the copies.
     const quint16 copies = ParseCopies(text);

@@ -163,7 +163,8 @@ private:
     void buildMenus();
     TButton *button(QWidget *parent, const char *name, const QString &caption,
                     const std::function<void()> &click);
-    void runCurrent();
+    /// Warns when one of the four folder options is missing or invalid.
+    void validateFolderOptions();
     std::vector<processes::ReportBatchEntry> batchEntries() const;
     void addBatchLine(TzbvReportListItem *Item);
     void refreshBatchLine(TListItem *Line, TzbvReportListItem *Item);
@@ -172,6 +173,6 @@ private:
     TMouseControlHooker *m_hooker = nullptr;
 };
 
-/// Registers the edition's report manager (ReportManager.h) and installs the report manager service the automatic report
-/// batches use.
+/// Registers the edition's report manager (ReportManager.h) and installs the report manager service
+/// the automatic report batches use.
 void InstallReportManager();

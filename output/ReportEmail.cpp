@@ -1,10 +1,10 @@
 #include "output/ReportEmail.h"
 
 #include "controls/zbvDBNav.h"
+#include "data/core/zbvClientDataSet.h"
 #include "framework/core/CustomForm.h"
 #include "framework/zbvDBLookupDlg.h"
 #include "output/core/ReportCatalogue.h"
-#include "data/core/zbvClientDataSet.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Field.h"
@@ -25,12 +25,9 @@ struct FileType
     const char *value;
 };
 
-const FileType fileTypes[] = {{"Text File / CSV File", "TextFile"},
-                              {"PDF File", "PDFFile"},
-                              {"Rich Text File (RTF)", "RTFFile"},
-                              {"Excel File", "ExcelFile"},
-                              {"Archive File", "ArchiveFile"},
-                              {"HTML File", "HTMLFile"}};
+const FileType fileTypes[] = {{"Text File / CSV File", "TextFile"}, {"PDF File", "PDFFile"},
+                              {"Rich Text File (RTF)", "RTFFile"},  {"Excel File", "ExcelFile"},
+                              {"Archive File", "ArchiveFile"},      {"HTML File", "HTMLFile"}};
 
 QString fieldText(TDataSet *row, const QString &name)
 {
@@ -131,10 +128,10 @@ void TReportEmailDlg::AddRecipient(TDataSet *Row, const QString &AddressField, b
 {
     if (!RecipientCDS->Active())
         RecipientCDS->CreateDataSet();
-    const QString name =
-        Employer ? fieldText(Row, QStringLiteral("EMPLOYER_NAME"))
-                 : fieldText(Row, QStringLiteral("FIRST_NAME")) + QLatin1Char(' ') +
-                       fieldText(Row, QStringLiteral("LAST_NAME"));
+    const QString name = Employer
+                             ? fieldText(Row, QStringLiteral("EMPLOYER_NAME"))
+                             : fieldText(Row, QStringLiteral("FIRST_NAME")) + QLatin1Char(' ') +
+                                   fieldText(Row, QStringLiteral("LAST_NAME"));
     RecipientCDS->Insert();
     RecipientCDS->FieldByName(QStringLiteral("FullName"))->SetAsString(name.left(50));
     RecipientCDS->FieldByName(QStringLiteral("EMail"))->SetAsString(fieldText(Row, AddressField));

@@ -36,8 +36,8 @@ public:
     TDataSource *RecipientSource = nullptr;
     TDBGrid *RecipientGrid = nullptr;
     TzbvDBNavigator *RecipientNavigator = nullptr;
-    TButton *AddMemberButton = nullptr, *AddDirectoryButton = nullptr,
-            *AddEmployerButton = nullptr, *OKButton = nullptr, *CancelButton = nullptr;
+    TButton *AddMemberButton = nullptr, *AddDirectoryButton = nullptr, *AddEmployerButton = nullptr,
+            *OKButton = nullptr, *CancelButton = nullptr;
     QWidget *AllowEditCheck = nullptr;
 
 protected:

@@ -94,8 +94,8 @@ TReportListingForm::TReportListingForm(TCustomReportManagerForm *Manager, QWidge
     resize(900, 520);
     const bool byType =
         AppDB && ReportListingHasColumn(AppDB->Attachment(), QStringLiteral("APPLICATION_TYPE"));
-    ReportListingSDS = catalogueDataSet(this, "ReportListingSDS", byType, false,
-                                        Manager->ApplicationType);
+    ReportListingSDS =
+        catalogueDataSet(this, "ReportListingSDS", byType, false, Manager->ApplicationType);
     ReportGroupSDS =
         catalogueDataSet(this, "ReportGroupSDS", byType, true, Manager->ApplicationType);
     ReportListingSource = new TDataSource(this);
@@ -337,9 +337,8 @@ bool TReportListingForm::AcceptChanges()
 {
     if (ReportListingSDS->State() == dsEdit || ReportListingSDS->State() == dsInsert) {
         const QStringList problems = ValidateRecord();
-        if (!problems.isEmpty() &&
-            MessageDlg(ListingErrorsMessage(problems), mtWarning,
-                       TMsgDlgButtons(mbOK | mbCancel)) != mrOk)
+        if (!problems.isEmpty() && MessageDlg(ListingErrorsMessage(problems), mtWarning,
+                                              TMsgDlgButtons(mbOK | mbCancel)) != mrOk)
             return false;
         ReportListingSDS->Post();
     }

@@ -72,7 +72,8 @@ void TzbvReportListItem::SetGroup(const QString &Value)
         }
     }
     if (Visible)
-        MessageDlg(rctlmsg::SComponent + m_control->objectName() + rctlmsg::SDoesNotContainGroup + Value,
+        MessageDlg(rctlmsg::SComponent + m_control->objectName() + rctlmsg::SDoesNotContainGroup +
+                       Value,
                    mtError, TMsgDlgButtons(mbOK));
 }
 
@@ -256,8 +257,7 @@ TzbvReportListItem *TzbvReportControl::ItemOfLine(const QTreeWidgetItem *Line)
 {
     if (!Line)
         return nullptr;
-    return reinterpret_cast<TzbvReportListItem *>(
-        Line->data(0, Qt::UserRole).value<quintptr>());
+    return reinterpret_cast<TzbvReportListItem *>(Line->data(0, Qt::UserRole).value<quintptr>());
 }
 
 void TzbvReportControl::SetDialogControl(TPageControl *Control)

@@ -25,8 +25,8 @@ inline const QString SCaption = QStringLiteral("Standard Reports");
 inline const QString SReportFileNotFound = QStringLiteral("Report file \"%1\" was not found.");
 inline const QString SBlankItemName =
     QStringLiteral("Programmer Error: Report List item name is blank.");
-inline const QString SRestoreSortOrder = QStringLiteral(
-    "Standard Reports must be closed and re-opened to restore original sort order.");
+inline const QString SRestoreSortOrder =
+    QStringLiteral("Standard Reports must be closed and re-opened to restore original sort order.");
 inline const QString SNoReportsInBatch = QStringLiteral("No reports selected in batch.");
 inline const QString SInvalidCopies = QStringLiteral("\"%1\" is not a valid number of copies.");
 inline const QString SCopiesCaption = QStringLiteral("Copies for report \"%1\"");
@@ -38,11 +38,6 @@ inline const QString SSaveBatchTitle = QStringLiteral("Save Report Batch File");
 inline const QString SBatchFilter = QStringLiteral("Report Batch Files (*.srb)|*.srb");
 inline const QString SChangeValueCaption = QStringLiteral("Change report value");
 inline const QString SChangeValuePrompt = QStringLiteral("Change report value: ");
-inline const QString SFolderOptionsInvalid = QStringLiteral(
-    "One or more options which identify a folder are missing or invalid. These are listed "
-    "below: \n\r\n\r");
-inline const QString SFolderOptionsWhere =
-    QStringLiteral("The system administrator must correct this value in:  Main menu | ");
 inline const QString SCannotArchive = QStringLiteral("This report cannot be archived");
 inline const QString SSettingsFor = QStringLiteral("Report Settings for: ");
 // The listing editor.
@@ -61,14 +56,14 @@ inline const QString SRecordErrors = QStringLiteral("This list record contains e
 inline const QString SSaveAnyway = QStringLiteral("Save Anyway? (Choose Cancel to edit record.)");
 inline const QString STabTextRequired =
     QStringLiteral("You must enter text for the name of the tab.");
-inline const QString STabInUse = QStringLiteral(
-    "This report tab is in use. Reports will be moved to the \"%1\" tab. Continue?");
+inline const QString STabInUse =
+    QStringLiteral("This report tab is in use. Reports will be moved to the \"%1\" tab. Continue?");
 inline const QString SChooseReportTitle = QStringLiteral("Choose Report File Name");
 inline const QString SChooseReportFilter = QStringLiteral(
     "Report Files (*.kzw, *.rtm, *.qxv, *.raf))|*.kzw;*.rtm;*.qxv;*.raf|All Files (*.*)|*.*");
 inline const QString SChooseArchiveTitle = QStringLiteral("Choose Archive File Name");
-inline const QString SChooseArchiveFilter = QStringLiteral(
-    "Zorvan Archive Files (*.qxv)|*.qxv|ReportBuilder Archive Files (*.raf)|*.raf");
+inline const QString SChooseArchiveFilter =
+    QStringLiteral("Zorvan Archive Files (*.qxv)|*.qxv|ReportBuilder Archive Files (*.raf)|*.raf");
 inline const QString SChooseTextTitle = QStringLiteral("Choose Text File Name");
 inline const QString SChooseTextFilter =
     QStringLiteral("Text Files (*.txt)|*.txt|All Files (*.*)|*.*");
@@ -115,9 +110,9 @@ bool IsGroupItemName(const QString &ItemName);
 struct CatalogueRow
 {
     QString ItemName;
-    QVariant ReportName, ReportGroup, TabSheetName, FileName, Copies, TextFileName,
-        ArchiveFileName, PrinterName, Enabled, Visible, UseAutoHeader, AllowBatch,
-        UseMemberDocStorage, AttachTimestamp;
+    QVariant ReportName, ReportGroup, TabSheetName, FileName, Copies, TextFileName, ArchiveFileName,
+        PrinterName, Enabled, Visible, UseAutoHeader, AllowBatch, UseMemberDocStorage,
+        AttachTimestamp;
 };
 
 /// The statement text of the listing (reports, or only groups). With the APPLICATION_TYPE

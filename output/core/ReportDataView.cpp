@@ -83,7 +83,8 @@ bool TdaBDESession::IsNamedDatabase(const QString &Name, const TDatabase *Databa
 QStringList TdaBDESession::GetTableNames(const QString &DatabaseName)
 {
     if (DatabaseName.isEmpty())
-        throw EDatabaseError(inMainThread() ? dvmsg::SNoDatabaseName : dvmsg::SNoDatabaseNameThread);
+        throw EDatabaseError(inMainThread() ? dvmsg::SNoDatabaseName
+                                            : dvmsg::SNoDatabaseNameThread);
     if (!Session.FindDatabase(DatabaseName))
         throw EDatabaseError(dvmsg::SNoDatabaseObject + DatabaseName);
     TStringList names;

@@ -192,13 +192,20 @@ void OutputReportCatalogueTest::folderResolution_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected"); // relative to the temporary folder, "" = not found
-    QTest::newRow("custom before standard") << "Both.rtm" << "custom/Both.rtm";
-    QTest::newRow("added last") << "Added.kzw" << "added/Added.kzw";
-    QTest::newRow("stored Windows name") << "reports\\Dues.rtm" << "standard/reports/Dues.rtm";
-    QTest::newRow("up and out") << "..\\outside.rtm" << "";
-    QTest::newRow("up and back in") << "reports\\..\\Both.rtm" << "";
-    QTest::newRow("missing") << "Nowhere.rtm" << "";
-    QTest::newRow("absolute") << "@outside.rtm" << "outside.rtm";
+    QTest::newRow("custom before standard") << "Both.rtm"
+                                            << "custom/Both.rtm";
+    QTest::newRow("added last") << "Added.kzw"
+                                << "added/Added.kzw";
+    QTest::newRow("stored Windows name") << "reports\\Dues.rtm"
+                                         << "standard/reports/Dues.rtm";
+    QTest::newRow("up and out") << "..\\outside.rtm"
+                                << "";
+    QTest::newRow("up and back in") << "reports\\..\\Both.rtm"
+                                    << "";
+    QTest::newRow("missing") << "Nowhere.rtm"
+                             << "";
+    QTest::newRow("absolute") << "@outside.rtm"
+                              << "outside.rtm";
 }
 
 void OutputReportCatalogueTest::folderResolution()
@@ -292,8 +299,7 @@ void OutputReportCatalogueTest::batchRead()
     }
     QCOMPARE(readNames, names);
     QCOMPARE(readCopies, copies);
-    QVERIFY(processes::ReadReportBatchFile(m_dir.filePath(QStringLiteral("none.srb")), {})
-                .empty());
+    QVERIFY(processes::ReadReportBatchFile(m_dir.filePath(QStringLiteral("none.srb")), {}).empty());
 }
 
 void OutputReportCatalogueTest::malformedBatch_data()
@@ -335,8 +341,7 @@ void OutputReportCatalogueTest::batchSaveOverLonger()
     const QString file = m_dir.filePath(QStringLiteral("five.srb"));
     QByteArray five = "[Schedule]\r\nWhen=Monday\r\n[MAIN]\r\nCount=5\r\nOwner=Ann\r\n";
     for (int i = 1; i <= 5; ++i)
-        five += "[Report" + QByteArray::number(i) + "]\r\nName=R" + QByteArray::number(i) +
-                "\r\n";
+        five += "[Report" + QByteArray::number(i) + "]\r\nName=R" + QByteArray::number(i) + "\r\n";
     writeCatalogueFile(file, five);
     processes::ReportBatchEntry a{QStringLiteral("A"), 2, QStringLiteral("a.qxv"), QString(),
                                   QStringLiteral("Front")};
@@ -459,8 +464,8 @@ void OutputReportCatalogueTest::dataNameColumnsNoRows()
     QCOMPARE(data.GetFieldNamesForSQL(QStringLiteral("SELECT MEMBER_ID, LAST_NAME FROM MEMBER")),
              (QStringList{QStringLiteral("MEMBER_ID"), QStringLiteral("LAST_NAME")}));
 
-    for (const QString &bad : {QStringLiteral("MEMBER X"), QStringLiteral("MEMBER;DROP"),
-                               QStringLiteral("")}) {
+    for (const QString &bad :
+         {QStringLiteral("MEMBER X"), QStringLiteral("MEMBER;DROP"), QStringLiteral("")}) {
         try {
             data.SetDataName(bad);
             QFAIL(qPrintable(QStringLiteral("taken: ") + bad));

@@ -6,8 +6,8 @@
 
 #include "controls/DPIUtil.h"
 #include "data/core/zbvLoginSettings.h"
-#include "data/tests/FacadeTestSupport.h"
 #include "data/core/zbvSQLDataSet.h"
+#include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
 #include "framework/core/Ini.h"
@@ -198,8 +198,8 @@ void OutputReportManagerUiTest::initTestCase()
     for (const QString &folder :
          {m_reportFolders.Custom, m_reportFolders.Standard, m_reportFolders.Added})
         QDir().mkpath(folder);
-    for (const char *file : {"custom/Arrears.rtm", "standard/Summary.rtm", "standard/Roster.rtm",
-                             "standard/Paid.rtm"})
+    for (const char *file :
+         {"custom/Arrears.rtm", "standard/Summary.rtm", "standard/Roster.rtm", "standard/Paid.rtm"})
         writeManagerFile(m_files.filePath(QLatin1String(file)), "layout");
 
     m_main = new TForm();
@@ -430,8 +430,9 @@ void OutputReportManagerUiTest::batchLoadAndSave()
 {
     TestManager *manager = openManager();
     const QString file = m_files.filePath(QStringLiteral("custom/three.srb"));
-    writeManagerFile(file, "[MAIN]\r\nCount=3\r\n[Report1]\r\nName=Arrears\r\nCopies=2\r\n"
-                    "PrinterName=Front\r\n[Report2]\r\nCopies=5\r\n[Report3]\r\nName=Paid\r\n");
+    writeManagerFile(file,
+                     "[MAIN]\r\nCount=3\r\n[Report1]\r\nName=Arrears\r\nCopies=2\r\n"
+                     "PrinterName=Front\r\n[Report2]\r\nCopies=5\r\n[Report3]\r\nName=Paid\r\n");
     manager->LoadBatchFromFile(file);
     QCOMPARE(manager->BatchCount(), 2);
     QCOMPARE(manager->SelectedListView->Items(0)->SubItems(),
@@ -444,7 +445,8 @@ void OutputReportManagerUiTest::batchLoadAndSave()
 
     // An unknown report stops the load, keeping the rows read before it.
     const QString bad = m_files.filePath(QStringLiteral("custom/bad.srb"));
-    writeManagerFile(bad, "[MAIN]\r\nCount=2\r\n[Report1]\r\nName=Paid\r\n[Report2]\r\nName=Nonesuch\r\n");
+    writeManagerFile(
+        bad, "[MAIN]\r\nCount=2\r\n[Report1]\r\nName=Paid\r\n[Report2]\r\nName=Nonesuch\r\n");
     try {
         manager->LoadBatchFromFile(bad);
         QFAIL("an unknown report was loaded");
@@ -510,8 +512,9 @@ void OutputReportManagerUiTest::batchCopiesChecked()
 void OutputReportManagerUiTest::scheduledBatchPrints()
 {
     TestManager *manager = openManager();
-    writeManagerFile(m_files.filePath(QStringLiteral("custom/weekly.srb")),
-              "[MAIN]\r\nCount=2\r\n[Report1]\r\nName=Arrears\r\n[Report2]\r\nName=Paid\r\n");
+    writeManagerFile(
+        m_files.filePath(QStringLiteral("custom/weekly.srb")),
+        "[MAIN]\r\nCount=2\r\n[Report1]\r\nName=Arrears\r\n[Report2]\r\nName=Paid\r\n");
     run(*m_db, QStringLiteral("DELETE FROM AUTO_REPORT"));
     run(*m_db, QStringLiteral("INSERT INTO AUTO_REPORT (AUTO_REPORT_CODE, DESCRIPTION, "
                               "BATCH_FILE, PAUSE_ON_RUN, METHOD, FREQUENCY, REMINDER_DAY, "
@@ -631,7 +634,8 @@ void OutputReportManagerUiTest::deletingUsedTabMovesReports()
                                   "'##Members##'")),
              QStringLiteral("0"));
     QVERIFY(!manager->zbvReportControl1->GetGroupByName(QStringLiteral("Members")));
-    TListView *dues = manager->zbvReportControl1->GetGroupByName(QStringLiteral("Dues"))->ListView();
+    TListView *dues =
+        manager->zbvReportControl1->GetGroupByName(QStringLiteral("Dues"))->ListView();
     QVERIFY(dues->FindCaption(QStringLiteral("Roster")));
     QVERIFY(dues->FindCaption(QStringLiteral("Paid")));
 

@@ -54,8 +54,9 @@ void ReadReportBatchFile(const QString &fileName,
     // The file comes from outside: a count or a number of copies that is no number, or a
     // report section the count promises but the file lacks, is a damaged file.
     bool ok = true;
-    const QString countText = ini.ReadString(QStringLiteral("MAIN"), QStringLiteral("Count"),
-                                             QStringLiteral("0")).trimmed();
+    const QString countText =
+        ini.ReadString(QStringLiteral("MAIN"), QStringLiteral("Count"), QStringLiteral("0"))
+            .trimmed();
     const int count = countText.toInt(&ok);
     if (!ok || count < 0)
         refuse();

@@ -33,8 +33,7 @@ void loadDemoReports(fb::Attachment &attachment, const DemoOptions &)
          "Inactive Balance Adjustments.rtm"},
         {"Batch Errors", "Errors of a posting batch", "Dues", "BatchError.rtm"},
         {"DCO Cleanup", "Deduction clean-up", "Dues", "DCO Cleanup.rtm"},
-        {"Activity Errors", "Errors of the automatic activities", "Dues",
-         "AutoActivityError.rtm"},
+        {"Activity Errors", "Errors of the automatic activities", "Dues", "AutoActivityError.rtm"},
         {"Receipt", "Payment receipt", "Receipts", "KrqReceipt.rtm"},
         {"Waiver Receipt", "Waiver receipt", "Receipts", "KrqWaiverReceipt.rtm"},
         {"PCF Receipt", "Political fund receipt", "Receipts", "PcfReceipt.rtm"},
@@ -44,8 +43,7 @@ void loadDemoReports(fb::Attachment &attachment, const DemoOptions &)
         {"Tax Statement (short)", "Yearly dues tax statement, short form", "Tax",
          "TaxStatement.rtm"}};
     for (const auto &report : reports)
-        attachment.execute(t, insert,
-                           {report.item, report.description, report.group, report.file});
+        attachment.execute(t, insert, {report.item, report.description, report.group, report.file});
     t.commit();
 }
 
