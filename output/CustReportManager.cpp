@@ -114,7 +114,7 @@ TCustomReportManagerForm::TCustomReportManagerForm(QWidget *AOwner) : TScaledFor
     SetCaption(rmmsg::SCaption);
     SetHelpContext(62410);
     SetFormStyle(fsMDIChild);
-    resize(900, 600);
+    resize(740, 430);
     buildControls();
     buildMenus();
     openManagers().append(this);
@@ -154,7 +154,7 @@ void TCustomReportManagerForm::buildControls()
     DialogPageControl = new TPageControl(this);
     DialogPageControl->setObjectName(QStringLiteral("DialogPageControl"));
     DialogPageControl->tabBar()->hide();
-    DialogPageControl->setMinimumHeight(90);
+    DialogPageControl->setMinimumHeight(60);
     DefaultSheet = new TTabSheet(DialogPageControl);
     DefaultSheet->setObjectName(QStringLiteral("DefaultSheet"));
     UserQuestionsSheet = new TTabSheet(DialogPageControl);
@@ -173,6 +173,7 @@ void TCustomReportManagerForm::buildControls()
     for (const char *caption :
          {"Name", "Description", "File Name", "Copies", "Archive", "Text File", "Printer"})
         SelectedListView->AddColumn(QLatin1String(caption), 80);
+    TzbvReportControl::FitColumns(SelectedListView, false);
     batchLayout->addWidget(SelectedListView, 1);
     auto *batchButtons = new QWidget(BatchBox);
     auto *grid = new QGridLayout(batchButtons);
@@ -414,6 +415,11 @@ void TCustomReportManagerForm::FormShow()
     m_printerSetManually = false;
     FullSSNButton->SetVisible(MainForm && MainForm->EncryptedSSN &&
                               MainForm->GetFullSSNAuthorized());
+    // The form's font is final now: the lists' columns fit their texts in it.
+    for (int i = 0; i < zbvReportControl1->GroupCount(); ++i)
+        if (TListView *view = zbvReportControl1->Groups(i)->ListView())
+            TzbvReportControl::FitColumns(view, !zbvReportControl1->ShowNameColumn);
+    TzbvReportControl::FitColumns(SelectedListView, false);
     if (TTabSheet *page = zbvReportControl1->ActivePage())
         if (page->OnShow)
             page->OnShow(page);
@@ -748,6 +754,7 @@ void TCustomReportManagerForm::addBatchLine(TzbvReportListItem *Item)
     auto *line = SelectedListView->AddItem(Item->Name());
     line->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(Item)));
     refreshBatchLine(line, Item);
+    TzbvReportControl::FitColumns(SelectedListView, false);
 }
 
 void TCustomReportManagerForm::refreshBatchLine(TListItem *Line, TzbvReportListItem *Item)

@@ -165,8 +165,7 @@ TListView *TzbvReportGroupItem::CreateListView()
         view->AddColumn(QStringLiteral("Text File Name"), 100);
         view->AddColumn(QStringLiteral("Printer"), 80);
     }
-    if (!m_control->ShowNameColumn)
-        view->setColumnWidth(0, 1);
+    TzbvReportControl::FitColumns(view, !m_control->ShowNameColumn);
     QObject::connect(view, &QTreeWidget::itemSelectionChanged, m_control,
                      [this, view] { m_control->listSelectionChanged(view); });
     QObject::connect(view, &QTreeWidget::itemDoubleClicked, m_control, [this] {
@@ -294,6 +293,20 @@ void TzbvReportControl::fillLine(TListItem *Line, const TzbvReportListItem *Item
     Line->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(Item)));
 }
 
+void TzbvReportControl::FitColumns(TListView *View, bool HideNameColumn)
+{
+    for (int i = 0; i < View->columnCount(); ++i) {
+        if (i == NameColumn && HideNameColumn) {
+            View->setColumnWidth(i, 1);
+            continue;
+        }
+        // Never narrower than the column's caption and text.
+        const int designed = View->columnWidth(i);
+        View->resizeColumnToContents(i);
+        View->setColumnWidth(i, std::max(designed, View->columnWidth(i)));
+    }
+}
+
 void TzbvReportControl::fitColumn(TListView *View, const QString &Caption)
 {
     for (int i = 0; i < View->columnCount(); ++i)
@@ -317,8 +330,7 @@ void TzbvReportControl::SetupListItem(TzbvReportListItem *Item)
     Item->m_listItem = line;
     if (view->ItemCount() == 1)
         fitColumn(view, QStringLiteral("Description"));
-    if (ShowNameColumn)
-        view->resizeColumnToContents(NameColumn);
+    FitColumns(view, !ShowNameColumn);
 }
 
 void TzbvReportControl::AddToSelected(TListView *Source)
@@ -339,6 +351,7 @@ void TzbvReportControl::AddToSelected(TListView *Source)
         if (first)
             fitColumn(m_selectedListView, QStringLiteral("Description"));
     }
+    FitColumns(m_selectedListView, false);
 }
 
 void TzbvReportControl::ChangeDialogPage(TzbvReportListItem *Item)

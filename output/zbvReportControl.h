@@ -163,6 +163,8 @@ public:
     /// The report of the single selected line of a list (nullptr for none or several).
     static TzbvReportListItem *SingleSelected(TListView *View);
     void SetColumnSize(TListView *View, const QString &Caption, int Width);
+    /// Widens every column to its caption and text (the name column stays 1 pixel when hidden).
+    static void FitColumns(TListView *View, bool HideNameColumn);
     /// Sorts the group's list by the sort mode.
     void SortGroup(TzbvReportGroupItem *Group);
 
