@@ -415,16 +415,23 @@ void TCustomReportManagerForm::FormShow()
     m_printerSetManually = false;
     FullSSNButton->SetVisible(MainForm && MainForm->EncryptedSSN &&
                               MainForm->GetFullSSNAuthorized());
-    // The form's font is final now: the lists' columns fit their texts in it.
-    for (int i = 0; i < zbvReportControl1->GroupCount(); ++i)
-        if (TListView *view = zbvReportControl1->Groups(i)->ListView())
-            TzbvReportControl::FitColumns(view, !zbvReportControl1->ShowNameColumn);
-    TzbvReportControl::FitColumns(SelectedListView, false);
+    fitListColumns();
+    // The program's font reaches the form after its show: fit again once it has.
+    QMetaObject::invokeMethod(
+        this, [this] { fitListColumns(); }, Qt::QueuedConnection);
     if (TTabSheet *page = zbvReportControl1->ActivePage())
         if (page->OnShow)
             page->OnShow(page);
     SetPrintButtons();
     SetBatchButtons();
+}
+
+void TCustomReportManagerForm::fitListColumns()
+{
+    for (int i = 0; i < zbvReportControl1->GroupCount(); ++i)
+        if (TListView *view = zbvReportControl1->Groups(i)->ListView())
+            TzbvReportControl::FitColumns(view, !zbvReportControl1->ShowNameColumn);
+    TzbvReportControl::FitColumns(SelectedListView, false);
 }
 
 void TCustomReportManagerForm::validateFolderOptions()

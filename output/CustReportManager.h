@@ -163,6 +163,8 @@ private:
     void buildMenus();
     TButton *button(QWidget *parent, const char *name, const QString &caption,
                     const std::function<void()> &click);
+    /// Fits the columns of every list to their texts in the form's font.
+    void fitListColumns();
     /// Warns when one of the four folder options is missing or invalid.
     void validateFolderOptions();
     std::vector<processes::ReportBatchEntry> batchEntries() const;
