@@ -518,7 +518,7 @@ TzbvReportListItem *TCustomReportManagerForm::RefreshEntry(const CatalogueRow &R
         if (Row.TabSheetName.isValid())
             item->SetTabSheetName(Row.TabSheetName.toString());
     } catch (const Exception &) {
-        delete item->ListItem();
+        zbvReportControl1->RemoveLine(item);
     }
     return item;
 }
@@ -732,6 +732,7 @@ void TCustomReportManagerForm::ProcessReport()
         if (CurrentPrintMode != pmPrint && CurrentPrintMode != pmPreview)
             throw Exception(custmain::SFeatureNotEnabled);
         std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
+        ppReport1 = report;
         report->SetTemplateFileName(FullReportName);
         report->LoadTemplate();
         SetRBPrinterToCurrent(report.get());
@@ -751,6 +752,26 @@ void TCustomReportManagerForm::ProcessReport()
         break;
     default:
         throw Exception(custmain::SFeatureNotEnabled);
+    }
+}
+
+IRBSQL *TCustomReportManagerForm::GetRBSQL()
+{
+    IRBSQL *sql = ppReport1 ? ppReport1->FirstQueryViewSQL() : nullptr;
+    if (!sql)
+        throw Exception(reportlauncher::SReportSQLNotFound);
+    return sql;
+}
+
+void TCustomReportManagerForm::EditRBSQL(int LineNo, const QString &NewSQL)
+{
+    try {
+        IRBSQL *sql = GetRBSQL();
+        QStringList lines = sql->SQLText();
+        reportlauncher::EditSQLLine(lines, LineNo, NewSQL);
+        sql->SetSQLText(lines);
+    } catch (const Exception &) {
+        throw Exception(reportlauncher::SSQLEditError);
     }
 }
 

@@ -12,7 +12,10 @@
 
 #include <QPointer>
 
+#include <memory>
+
 class IReportPackReport;
+class IRBSQL;
 class TButton;
 class TCheckBox;
 class TComboBox;
@@ -78,6 +81,13 @@ public:
     void ProcessReport();
     /// Chooses the printer of the current report (its job type, else "Reports").
     void SetPrinter();
+    /// The query of the first data view of the report-pack report loaded last; raises "Report
+    /// SQL not found" without one.
+    IRBSQL *GetRBSQL();
+    /// Replaces line LineNo (from 0) of that query; any failure raises "SQL edit error".
+    void EditRBSQL(int LineNo, const QString &NewSQL);
+    /// The report-pack report loaded last.
+    std::shared_ptr<IReportPackReport> ppReport1;
 
     // ---- batches
     void LoadBatchFromFile(const QString &FileName) override;

@@ -41,7 +41,7 @@ TReportEmailDlg::TReportEmailDlg(QWidget *AOwner) : TScaledForm(AOwner)
 {
     setObjectName(QStringLiteral("ReportEmailDlg"));
     SetCaption(rmmsg::SEmailCaption);
-    resize(560, 380);
+    resize(620, 380);
     auto *outer = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *label = new TLabel(this);
@@ -64,6 +64,11 @@ TReportEmailDlg::TReportEmailDlg(QWidget *AOwner) : TScaledForm(AOwner)
     RecipientCDS->setObjectName(QStringLiteral("RecipientCDS"));
     RecipientCDS->FieldDefs().Add(QStringLiteral("FullName"), ftString, 50);
     RecipientCDS->FieldDefs().Add(QStringLiteral("EMail"), ftString, 255);
+    RecipientCDS->CreateDataSet();
+    RecipientCDS->FieldByName(QStringLiteral("FullName"))
+        ->SetDisplayLabel(QStringLiteral("Recipient Name"));
+    RecipientCDS->FieldByName(QStringLiteral("EMail"))
+        ->SetDisplayLabel(QStringLiteral("e-mail address"));
     RecipientSource = new TDataSource(this);
     RecipientSource->SetDataSet(RecipientCDS);
 
@@ -71,6 +76,8 @@ TReportEmailDlg::TReportEmailDlg(QWidget *AOwner) : TScaledForm(AOwner)
     RecipientNavigator = new TzbvDBNavigator(this);
     RecipientNavigator->setObjectName(QStringLiteral("RecipientNavigator"));
     RecipientNavigator->SetDataSource(RecipientSource);
+    RecipientNavigator->setFixedHeight(25);
+    RecipientNavigator->setMinimumWidth(330);
     buttons->addWidget(RecipientNavigator);
     const auto button = [&](const char *name, const QString &caption,
                             void (TReportEmailDlg::*click)()) {

@@ -91,7 +91,7 @@ TReportListingForm::TReportListingForm(TCustomReportManagerForm *Manager, QWidge
 {
     setObjectName(QStringLiteral("ReportListingForm"));
     SetCaption(rmmsg::SListingCaption);
-    resize(900, 520);
+    resize(760, 460);
     const bool byType =
         AppDB && ReportListingHasColumn(AppDB->Attachment(), QStringLiteral("APPLICATION_TYPE"));
     ReportListingSDS =
@@ -118,7 +118,9 @@ TReportListingForm::TReportListingForm(TCustomReportManagerForm *Manager, QWidge
     ReportNavigator = new TzbvDBNavigator(ReportsSheet);
     ReportNavigator->setObjectName(QStringLiteral("ReportNavigator"));
     ReportNavigator->SetDataSource(ReportListingSource);
-    reports->addWidget(ReportNavigator);
+    ReportNavigator->setFixedHeight(25);
+    ReportNavigator->setMinimumWidth(330);
+    reports->addWidget(ReportNavigator, 0, Qt::AlignLeft);
     // The column editors of the current row: lists for the tab, the question sheet, the item
     // and the printer job type, and file buttons.
     auto *editors = new QWidget(ReportsSheet);
@@ -143,14 +145,14 @@ TReportListingForm::TReportListingForm(TCustomReportManagerForm *Manager, QWidge
         b->setObjectName(QLatin1String(name));
         b->SetCaption(caption);
         b->OnClick = [this, click](TObject *) { (this->*click)(); };
-        grid->addWidget(b, 1, column);
+        grid->addWidget(b, 2, column);
         return b;
     };
-    FileButton = fileButton("FileButton", QStringLiteral("Report File..."), 4,
+    FileButton = fileButton("FileButton", QStringLiteral("Report File..."), 0,
                             &TReportListingForm::ReportFileButtonClick);
-    ArchiveButton = fileButton("ArchiveButton", QStringLiteral("Archive File..."), 5,
+    ArchiveButton = fileButton("ArchiveButton", QStringLiteral("Archive File..."), 1,
                                &TReportListingForm::ArchiveFileButtonClick);
-    TextButton = fileButton("TextButton", QStringLiteral("Text File..."), 6,
+    TextButton = fileButton("TextButton", QStringLiteral("Text File..."), 2,
                             &TReportListingForm::TextFileButtonClick);
     reports->addWidget(editors);
     ReportGrid = new TDBGrid(ReportsSheet);
@@ -162,7 +164,9 @@ TReportListingForm::TReportListingForm(TCustomReportManagerForm *Manager, QWidge
     GroupNavigator = new TzbvDBNavigator(TabsSheet);
     GroupNavigator->setObjectName(QStringLiteral("GroupNavigator"));
     GroupNavigator->SetDataSource(ReportGroupSource);
-    tabs->addWidget(GroupNavigator);
+    GroupNavigator->setFixedHeight(25);
+    GroupNavigator->setMinimumWidth(330);
+    tabs->addWidget(GroupNavigator, 0, Qt::AlignLeft);
     GroupGrid = new TDBGrid(TabsSheet);
     GroupGrid->setObjectName(QStringLiteral("GroupGrid"));
     GroupGrid->SetDataSource(ReportGroupSource);
@@ -302,6 +306,39 @@ void TReportListingForm::OpenDataSets()
 {
     ReportListingSDS->Open();
     ReportGroupSDS->Open();
+    const std::pair<const char *, const char *> labels[] = {
+        {"ITEM_NAME", "Name"},
+        {"REPORT_NAME", "Description"},
+        {"REPORT_GROUP", "Tab"},
+        {"TABSHEET_NAME", "Question Sheet"},
+        {"FILE_NAME", "Report Filename"},
+        {"COPIES", "Copies"},
+        {"TEXT_FILENAME", "Text Filename"},
+        {"ARCHIVE_FILENAME", "Archive Filename"},
+        {"PRINTER_NAME", "Printer Name"},
+        {"ENABLED", "Enabled"},
+        {"VISIBLE", "Visible"},
+        {"USE_AUTO_HEADER", "Use Auto Header"},
+        {"ALLOW_BATCH", "Allow Batch"},
+        {"USE_MEMBER_DOC_STORAGE", "Save PDF To Member"}};
+    for (const auto &[name, label] : labels)
+        if (TField *field = ReportListingSDS->FindField(QLatin1String(name)))
+            field->SetDisplayLabel(QLatin1String(label));
+    // Long text columns show a readable part; the cell editor shows the whole text.
+    for (const char *name : {"ITEM_NAME", "REPORT_NAME", "FILE_NAME", "TEXT_FILENAME",
+                             "ARCHIVE_FILENAME", "PRINTER_NAME", "TABSHEET_NAME"})
+        if (TField *field = ReportListingSDS->FindField(QLatin1String(name)))
+            field->SetDisplayWidth(20);
+    for (const char *name : {"APPLICATION_TYPE", "ATTACH_TIMESTAMP", "PARAMS_JSON"})
+        if (TField *field = ReportListingSDS->FindField(QLatin1String(name)))
+            field->SetVisible(false);
+    // The tab page shows only the caption of each group.
+    for (int i = 0; i < ReportGroupSDS->FieldCount(); ++i) {
+        TField *field = ReportGroupSDS->Fields().Fields(i);
+        field->SetVisible(field->FieldName() == QLatin1String("REPORT_GROUP"));
+        if (field->FieldName() == QLatin1String("REPORT_GROUP"))
+            field->SetDisplayLabel(QStringLiteral("Tab Caption"));
+    }
 }
 
 void TReportListingForm::RebuildGroupCombo()

@@ -244,6 +244,12 @@ void TzbvReportControl::RemoveItem(TzbvReportListItem *Item)
     }
 }
 
+void TzbvReportControl::RemoveLine(TzbvReportListItem *Item)
+{
+    delete Item->m_listItem;
+    Item->m_listItem = nullptr;
+}
+
 TzbvReportListItem *TzbvReportControl::GetItemByName(const QString &Name) const
 {
     for (const auto &item : m_items)

@@ -131,6 +131,8 @@ public:
     TzbvReportListItem *AddItem();
     /// Removes the report with its list line.
     void RemoveItem(TzbvReportListItem *Item);
+    /// Removes only the report's line of its group's list.
+    void RemoveLine(TzbvReportListItem *Item);
     /// Exact name (case counts); nullptr when none.
     TzbvReportListItem *GetItemByName(const QString &Name) const;
     /// The report a line (of a group's list or of the selected list) stands for.

@@ -67,11 +67,19 @@ public:
     bool Modified() const override { return false; }
     void SetModified(bool) override {}
     void SaveToFile(const QString &) override {}
-    IRBSQL *FirstQueryViewSQL() override { return nullptr; }
+    IRBSQL *FirstQueryViewSQL() override { return &m_sql; }
 
 private:
+    class QueryLines : public IRBSQL
+    {
+    public:
+        QStringList SQLText() const override { return lines; }
+        void SetSQLText(const QStringList &Text) override { lines = Text; }
+        QStringList lines{QStringLiteral("SELECT *"), QStringLiteral("FROM MEMBER")};
+    };
     QList<PrintRecord> &m_log;
     PrintRecord m_record;
+    QueryLines m_sql;
 };
 
 class RecordingPack : public IReportPackEngine
@@ -417,6 +425,16 @@ void OutputReportManagerUiTest::catalogueOnTabs()
     QCOMPARE(QFileInfo(m_pack.printed[0].file).canonicalFilePath(),
              QFileInfo(m_reportFolders.Standard + QStringLiteral("/Paid.rtm")).canonicalFilePath());
 
+    // The loaded layout's query is edited by line; a line it lacks is refused.
+    manager->EditRBSQL(1, QStringLiteral("FROM MEMBER WHERE 1 = 0"));
+    QCOMPARE(manager->GetRBSQL()->SQLText().last(), QStringLiteral("FROM MEMBER WHERE 1 = 0"));
+    try {
+        manager->EditRBSQL(5, QStringLiteral("x"));
+        QFAIL("a missing line was edited");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), QStringLiteral("SQL edit error"));
+    }
+
     // Sorting: the name sort is not offered without the name column.
     control->ShowNameColumn = false;
     manager->UpdateSortMenu();
@@ -700,6 +718,17 @@ void OutputReportManagerUiTest::screenshot()
     QCoreApplication::processEvents();
     const QString out = qEnvironmentVariable("TH_SCREENSHOT_DIR", QDir::tempPath());
     QVERIFY(manager->grab().save(QDir(out).filePath(QStringLiteral("report-manager.png"))));
+    TReportListingForm editor(manager);
+    editor.OpenDataSets();
+    editor.Show();
+    QCoreApplication::processEvents();
+    QVERIFY(editor.grab().save(QDir(out).filePath(QStringLiteral("report-listing.png"))));
+    editor.Hide();
+    TReportEmailDlg email;
+    email.Show();
+    QCoreApplication::processEvents();
+    QVERIFY(email.grab().save(QDir(out).filePath(QStringLiteral("report-email.png"))));
+    email.Hide();
 }
 
 QTEST_MAIN(OutputReportManagerUiTest)
