@@ -1,9 +1,100 @@
 #include "output/CustReportManager.h"
 
+#include "controls/HookMouseUniversal.h"
+#include "controls/frmValidatedPopup.h"
+#include "data/zbvDatabase.h"
+#include "framework/Formutil.h"
 #include "framework/GenutilPrinting.h"
+#include "framework/core/CustomForm.h"
+#include "framework/core/GenutilGovId.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
+#include "framework/zbvOptions.h"
 #include "output/OutputInstall.h"
+#include "output/ReportListing.h"
+#include "output/ReportManager.h"
 #include "output/core/zbvPrinter.h"
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/Registry.h"
+#include "platform/fb/Attachment.h"
+#include "platform/fb/Transaction.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "shell/MAIN.h"
+#include "shell/core/CustMAIN.h"
 #include "shell/core/ReportServices.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace rmmsg = output::report_manager_messages;
+using namespace output;
+
+namespace {
+
+const QString SReportsJob = QStringLiteral("Reports");
+const QString SSortKey = QStringLiteral("Software\\ZBV\\Tallyhall\\ReportManagerForm");
+const QString SSortValue = QStringLiteral("zbvReportControl1.ReportSortMode");
+const QString SFullSSNNoun = QStringLiteral("reports");
+
+QString withSlash(QString folder)
+{
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+QString optionText(const QString &name)
+{
+    try {
+        return OptionExists(name) ? GlobalOptionByName(name)->AsString() : QString();
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
+/// The managers open now, so the batch service finds the one the user has.
+QList<QPointer<TCustomReportManagerForm>> &openManagers()
+{
+    static QList<QPointer<TCustomReportManagerForm>> list;
+    return list;
+}
+
+class ReportManagerService : public processes::IReportManagerService
+{
+public:
+    processes::IReportBatchManager *OpenManager(bool &createdHere) override
+    {
+        createdHere = false;
+        for (const auto &manager : openManagers())
+            if (manager)
+                return manager.data();
+        const TFormType type = FindFormType(QStringLiteral("TReportManagerForm"));
+        if (!type)
+            return nullptr;
+        auto *form =
+            qobject_cast<TCustomReportManagerForm *>(TFormUtility::CreateDefaultForm(type));
+        createdHere = form != nullptr;
+        return form;
+    }
+    void FreeManager(processes::IReportBatchManager *manager) override
+    {
+        if (auto *form = dynamic_cast<TCustomReportManagerForm *>(manager))
+            form->Free();
+    }
+};
+
+} // namespace
 
 void SetRBPrinterToCurrent(IReportPackReport *Report)
 {
@@ -13,4 +104,955 @@ void SetRBPrinterToCurrent(IReportPackReport *Report)
     SetRBPrinterToCurrentPrinter(setup, &PrinterControl(), QString());
     Report->SetPrinterName(setup.PrinterName);
     Report->SetPrinterName(PrinterSystem().PrinterName());
+}
+
+// ---------------------------------------------------------------------------------- creation
+
+TCustomReportManagerForm::TCustomReportManagerForm(QWidget *AOwner) : TScaledForm(AOwner)
+{
+    setObjectName(QStringLiteral("CustomReportManagerForm"));
+    SetCaption(rmmsg::SCaption);
+    SetHelpContext(62410);
+    SetFormStyle(fsMDIChild);
+    resize(740, 430);
+    buildControls();
+    buildMenus();
+    openManagers().append(this);
+}
+
+TCustomReportManagerForm::~TCustomReportManagerForm()
+{
+    openManagers().removeAll(this);
+    openManagers().removeAll(nullptr);
+    delete m_hooker;
+}
+
+TButton *TCustomReportManagerForm::button(QWidget *parent, const char *name, const QString &caption,
+                                          const std::function<void()> &click)
+{
+    auto *b = new TButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->SetCaption(caption);
+    b->OnClick = [click](TObject *) { click(); };
+    if (parent && parent->layout())
+        parent->layout()->addWidget(b);
+    return b;
+}
+
+void TCustomReportManagerForm::buildControls()
+{
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    auto *left = new QVBoxLayout;
+    outer->addLayout(left, 1);
+
+    zbvReportControl1 = new TzbvReportControl(this);
+    left->addWidget(zbvReportControl1, 3);
+    DialogLabel = new TLabel(this);
+    DialogLabel->setObjectName(QStringLiteral("DialogLabel"));
+    left->addWidget(DialogLabel);
+    DialogPageControl = new TPageControl(this);
+    DialogPageControl->setObjectName(QStringLiteral("DialogPageControl"));
+    DialogPageControl->tabBar()->hide();
+    DialogPageControl->setMinimumHeight(60);
+    DefaultSheet = new TTabSheet(DialogPageControl);
+    DefaultSheet->setObjectName(QStringLiteral("DefaultSheet"));
+    UserQuestionsSheet = new TTabSheet(DialogPageControl);
+    UserQuestionsSheet->setObjectName(QStringLiteral("UserQuestionsSheet"));
+    left->addWidget(DialogPageControl, 1);
+
+    BatchBox = new TGroupBox(this);
+    BatchBox->setObjectName(QStringLiteral("BatchBox"));
+    BatchBox->SetCaption(QStringLiteral("Batch"));
+    auto *batchLayout = new QHBoxLayout(BatchBox);
+    SelectedListView = new TListView(BatchBox);
+    SelectedListView->setObjectName(QStringLiteral("SelectedListView"));
+    SelectedListView->SetRowSelect(true);
+    SelectedListView->SetMultiSelect(true);
+    SelectedListView->setRootIsDecorated(false);
+    for (const char *caption :
+         {"Name", "Description", "File Name", "Copies", "Archive", "Text File", "Printer"})
+        SelectedListView->AddColumn(QLatin1String(caption), 80);
+    TzbvReportControl::FitColumns(SelectedListView, false);
+    batchLayout->addWidget(SelectedListView, 1);
+    auto *batchButtons = new QWidget(BatchBox);
+    auto *grid = new QGridLayout(batchButtons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const auto batchButton = [&](const char *name, const QString &caption, int row, int column,
+                                 const std::function<void()> &click) {
+        TButton *b = button(batchButtons, name, caption, click);
+        grid->addWidget(b, row, column);
+        return b;
+    };
+    AddButton = batchButton("AddButton", QStringLiteral("Add"), 0, 0, [this] {
+        zbvReportControl1->AddToSelected(zbvReportControl1->CurrentListView());
+        SetBatchButtons();
+    });
+    RemoveButton =
+        batchButton("RemoveButton", QStringLiteral("Remove"), 0, 1, [this] { RemoveFromBatch(); });
+    ClearButton =
+        batchButton("ClearButton", QStringLiteral("Clear"), 0, 2, [this] { ClearBatch(); });
+    LoadBatchButton =
+        batchButton("LoadBatchButton", QStringLiteral("Load"), 1, 0, [this] { OpenBatchFile(); });
+    SaveBatchButton =
+        batchButton("SaveBatchButton", QStringLiteral("Save"), 1, 1, [this] { SaveBatch(); });
+    SaveAsBatchButton = batchButton("SaveAsBatchButton", QStringLiteral("Save As"), 1, 2,
+                                    [this] { SaveAsBatchToFile(); });
+    PrintBatchButton = batchButton("PrintBatchButton", QStringLiteral("Print"), 2, 0,
+                                   [this] { RunBatch(pmPrint); });
+    PreviewBatchButton = batchButton("PreviewBatchButton", QStringLiteral("Preview"), 2, 1,
+                                     [this] { RunBatch(pmPreview); });
+    ArchiveBatchButton = batchButton("ArchiveBatchButton", QStringLiteral("Archive"), 3, 0,
+                                     [this] { RunBatch(pmCreateArchive); });
+    TextBatchButton = batchButton("TextBatchButton", QStringLiteral("Text File"), 3, 1,
+                                  [this] { RunBatch(pmCreateTextFile); });
+    batchLayout->addWidget(batchButtons);
+    left->addWidget(BatchBox, 2);
+
+    ButtonPanel = new TPanel(this);
+    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    auto *column = new QVBoxLayout(ButtonPanel);
+    column->setContentsMargins(4, 4, 4, 4);
+    PrintButton = button(ButtonPanel, "PrintButton", QStringLiteral("&Print"),
+                         [this] { RunSelected(pmPrint); });
+    PreviewButton = button(ButtonPanel, "PreviewButton", QStringLiteral("Pre&view"),
+                           [this] { RunSelected(pmPreview); });
+    ArchiveButton = button(ButtonPanel, "ArchiveButton", QStringLiteral("&Archive"),
+                           [this] { RunSelected(pmCreateArchive); });
+    TextFileButton = button(ButtonPanel, "TextFileButton", QStringLiteral("&Text File"),
+                            [this] { RunSelected(pmCreateTextFile); });
+    ExcelButton = button(ButtonPanel, "ExcelButton", QStringLiteral("E&xcel File"),
+                         [this] { RunSelected(pmCreateExcel); });
+    PDFButton = button(ButtonPanel, "PDFButton", QStringLiteral("P&DF"),
+                       [this] { RunSelected(pmCreatePDF); });
+    EmailButton = button(ButtonPanel, "EmailButton", QStringLiteral("E&mail"),
+                         [this] { RunSelected(pmCreateEMail); });
+    EditButton =
+        button(ButtonPanel, "EditButton", QStringLiteral("&Edit"), [this] { RunSelected(pmEdit); });
+    ListButton =
+        button(ButtonPanel, "ListButton", QStringLiteral("&List"), [this] { OpenReportListing(); });
+    SetupButton = button(ButtonPanel, "SetupButton", QStringLiteral("&Setup"), [this] {
+        TPrintDialog dialog;
+        if (dialog.Execute())
+            m_printerSetManually = true;
+    });
+    CustomButton = button(ButtonPanel, "CustomButton", QStringLiteral("C&ustom"), [] {
+        if (MainForm && MainForm->CustomReports1)
+            MainForm->CustomReports1->Click();
+    });
+    SheetButton = button(ButtonPanel, "SheetButton", QStringLiteral("S&heet"),
+                         [this] { RunSelected(pmCreateSpreadsheet); });
+    SheetButton->SetVisible(false);
+    FullSSNButton = button(ButtonPanel, "FullSSNButton", QStringLiteral("Full SSN"), [this] {
+        if (!FullSSNButton->isChecked()) {
+            Genutil::ClearTempSSNTable();
+            return;
+        }
+        const bool authorized = MainForm && MainForm->GetFullSSNAuthorized();
+        const bool canada = MainForm && MainForm->ShowCanadaLast3SIN;
+        FullSSNButton->setChecked(
+            Genutil::SetFullSSNsIfAuthorized(authorized, SFullSSNNoun, canada));
+    });
+    FullSSNButton->setCheckable(true);
+    column->addStretch(1);
+    CloseButton = button(ButtonPanel, "CloseButton", QStringLiteral("&Close"), [this] { Close(); });
+    outer->addWidget(ButtonPanel);
+
+    PrinterCombo = new TComboBox(this);
+    PrinterCombo->setObjectName(QStringLiteral("PrinterCombo"));
+    PrinterCombo->hide();
+
+    zbvReportControl1->SetDialogControl(DialogPageControl);
+    zbvReportControl1->SetDialogLabel(DialogLabel);
+    zbvReportControl1->SetDialogDefaultSheetName(QStringLiteral("DefaultSheet"));
+    zbvReportControl1->SetSelectedListView(SelectedListView);
+    zbvReportControl1->OnItemChange = [this](TObject *, TListItem *, TzbvItemChange) {
+        CurrentReportItem = GetCurrentReportItem();
+        if (CurrentReportItem)
+            ReportName = CurrentReportItem->FileName();
+        SetPrintButtons();
+    };
+    zbvReportControl1->OnDblClick = [this](TObject *) {
+        if (PreviewButton->isEnabled())
+            PreviewButton->click();
+    };
+    connect(SelectedListView, &QTreeWidget::itemSelectionChanged, this, [this] {
+        zbvReportControl1->ChangeDialogPage(TzbvReportControl::SingleSelected(SelectedListView));
+        SetBatchButtons();
+    });
+    connect(SelectedListView, &QTreeWidget::itemDoubleClicked, this, [this] { RemoveFromBatch(); });
+}
+
+void TCustomReportManagerForm::buildMenus()
+{
+    const auto item = [](TPopupMenu *menu, TMenuItem *parent, const char *name,
+                         const QString &caption, const std::function<void()> &click) {
+        auto *i = new TMenuItem(menu);
+        i->SetName(QLatin1String(name));
+        i->SetCaption(caption);
+        if (click)
+            i->OnClick = [click](TObject *) { click(); };
+        (parent ? parent : menu->Items())->Add(i);
+        return i;
+    };
+    ReportPopup = new TPopupMenu(this);
+    ReportPopup->setObjectName(QStringLiteral("ReportPopup"));
+    item(ReportPopup, nullptr, "Print1", QStringLiteral("Print"), [this] { RunSelected(pmPrint); });
+    item(ReportPopup, nullptr, "Preview1", QStringLiteral("Preview"),
+         [this] { RunSelected(pmPreview); });
+    item(ReportPopup, nullptr, "Archive1", QStringLiteral("Archive"),
+         [this] { RunSelected(pmCreateArchive); });
+    item(ReportPopup, nullptr, "TextFile1", QStringLiteral("Text File"),
+         [this] { RunSelected(pmCreateTextFile); });
+    item(ReportPopup, nullptr, "Spreadsheet1", QStringLiteral("Spreadsheet"),
+         [this] { RunSelected(pmCreateSpreadsheet); });
+    item(ReportPopup, nullptr, "PDF1", QStringLiteral("PDF"), [this] {
+        // The menu's PDF skips the batch number and the member documents.
+        RunSelected(pmCreatePDF);
+    });
+    item(ReportPopup, nullptr, "email1", QStringLiteral("e-mail"),
+         [this] { RunSelected(pmCreateEMail); });
+    item(ReportPopup, nullptr, "EditReport1", QStringLiteral("Edit Report"),
+         [this] { RunSelected(pmEdit); });
+    List1 = item(ReportPopup, nullptr, "List1", QStringLiteral("List"),
+                 [this] { OpenReportListing(); });
+    SortReports1 = item(ReportPopup, nullptr, "SortReports1", QStringLiteral("Sort reports"), {});
+    const auto sortItem = [&](const char *name, const QString &caption, int tag) {
+        TMenuItem *i = item(ReportPopup, SortReports1, name, caption,
+                            [this, tag] { SetSortMode(TzbvReportSortMode(tag)); });
+        i->SetTag(tag);
+        i->SetRadioItem(true);
+        return i;
+    };
+    SortDefault1 = sortItem("InDefaultOrder1", QStringLiteral("In Default Order"), 0);
+    SortByName1 = sortItem("ByReportName1", QStringLiteral("By Report Name"), 1);
+    SortByDescription1 = sortItem("ByDescription1", QStringLiteral("By Description"), 2);
+    SortByFileName1 = sortItem("ByFileName1", QStringLiteral("By File Name"), 3);
+    connect(SortReports1->SubMenu(), &QMenu::aboutToShow, this, [this] { UpdateSortMenu(); });
+    AddToBatch1 = item(ReportPopup, nullptr, "AddToBatch1", QStringLiteral("Add to batch"),
+                       [this] { AddButton->click(); });
+
+    BatchPopup = new TPopupMenu(this);
+    BatchPopup->setObjectName(QStringLiteral("BatchPopup"));
+    item(BatchPopup, nullptr, "Copies1", QStringLiteral("Copies"), [this] { BatchCopiesClick(); });
+    item(BatchPopup, nullptr, "ArchiveFileName1", QStringLiteral("Archive File Name"),
+         [this] { BatchArchiveNameClick(); });
+    item(BatchPopup, nullptr, "TextFileName1", QStringLiteral("Text File Name"),
+         [this] { BatchTextNameClick(); });
+    item(BatchPopup, nullptr, "PrinterName1", QStringLiteral("Printer Name"),
+         [this] { BatchPrinterNameClick(); });
+    SelectedListView->SetPopupMenu(BatchPopup);
+    connect(BatchPopup->Items()->SubMenu(), &QMenu::aboutToShow, this, [this] {
+        const bool any = !SelectedListView->selectedItems().isEmpty();
+        for (int i = 0; i < BatchPopup->Items()->Count(); ++i)
+            BatchPopup->Items()->Items(i)->SetEnabled(any);
+    });
+
+    ChangeValuePopup = new TPopupMenu(this);
+    ChangeValuePopup->setObjectName(QStringLiteral("ChangeValuePopup"));
+    item(ChangeValuePopup, nullptr, "ChangeThisReportValue1",
+         QStringLiteral("Change This Report Value"), [this] { ChangeReportValue(TargetControl); });
+}
+
+void TCustomReportManagerForm::FormCreate()
+{
+    TScaledForm::FormCreate();
+    ForceRBModal = true;
+    AuditReports = false;
+    DoMemberDocStorage = false;
+    m_editButtonDesigned = EditButton->isVisibleTo(this);
+    // The settings pages' pop-ups act on the control under the right click.
+    if (!m_hooker)
+        m_hooker = TMouseControlHooker::Create(this, [this](QWidget *control, TMouseButton b) {
+            if (b == mbRight)
+                TargetControl = control;
+        });
+    DocStorageDirectory = withSlash(optionText(QStringLiteral("DocumentStorageDirectory")));
+    ReadFolders();
+    LoadCatalogue();
+    for (int i = 0; i < zbvReportControl1->GroupCount(); ++i) {
+        if (TListView *view = zbvReportControl1->Groups(i)->ListView())
+            view->SetPopupMenu(ReportPopup);
+    }
+    SetPrintButtons();
+    SetBatchButtons();
+}
+
+void TCustomReportManagerForm::ReadFolders()
+{
+    if (MainForm) {
+        Folders.Standard = MainForm->StandardReportPath;
+        Folders.Custom = MainForm->CustomReportPath;
+        Folders.Added = MainForm->AddedReportPath;
+    } else {
+        Folders.Standard = optionText(QStringLiteral("StandardReportDirectory"));
+        Folders.Custom = optionText(QStringLiteral("CustomReportDirectory"));
+        Folders.Added = optionText(QStringLiteral("AddedReportDirectory"));
+    }
+    ImportExportDirectory = ImportExportFolder(optionText(QStringLiteral("ImportExportDirectory")));
+}
+
+void TCustomReportManagerForm::FormShow()
+{
+    TScaledForm::FormShow();
+    TRegistry registry;
+    if (registry.OpenKeyReadOnly(SSortKey) && registry.ValueExists(SSortValue)) {
+        try {
+            const int mode = registry.ReadInteger(SSortValue);
+            if (mode >= rsmNone && mode <= rsmFileName)
+                zbvReportControl1->ReportSortMode = TzbvReportSortMode(mode);
+        } catch (const Exception &) {
+        }
+    }
+    ReadFolders();
+    validateFolderOptions();
+    zbvReportControl1->ChangeDialogPage(nullptr);
+    if (AppDB)
+        AppDB->SetDataControls(this, false, false);
+    EditButton->SetVisible(ShowEditButton());
+    ListButton->SetVisible(ShowReportListButton());
+    List1->SetVisible(ListButton->isVisibleTo(this));
+    m_printerSetManually = false;
+    FullSSNButton->SetVisible(MainForm && MainForm->EncryptedSSN &&
+                              MainForm->GetFullSSNAuthorized());
+    fitListColumns();
+    // The program's font reaches the form after its show: fit again once it has.
+    QMetaObject::invokeMethod(
+        this, [this] { fitListColumns(); }, Qt::QueuedConnection);
+    if (TTabSheet *page = zbvReportControl1->ActivePage())
+        if (page->OnShow)
+            page->OnShow(page);
+    SetPrintButtons();
+    SetBatchButtons();
+}
+
+void TCustomReportManagerForm::fitListColumns()
+{
+    for (int i = 0; i < zbvReportControl1->GroupCount(); ++i)
+        if (TListView *view = zbvReportControl1->Groups(i)->ListView())
+            TzbvReportControl::FitColumns(view, !zbvReportControl1->ShowNameColumn);
+    TzbvReportControl::FitColumns(SelectedListView, false);
+}
+
+void TCustomReportManagerForm::validateFolderOptions()
+{
+    auto *options = qobject_cast<TzbvOptions *>(MainOptions());
+    if (!options)
+        return;
+    options->ClearValidationList();
+    for (const char *name : {"StandardReportDirectory", "CustomReportDirectory",
+                             "AddedReportDirectory", "ImportExportDirectory"})
+        options->AddToValidationList(QLatin1String(name));
+    if (!options->PerformValidations())
+        MessageDlg(custmain::FolderValidationWarning(options->GetValidationMessage(),
+                                                     options->OptionsMenuName),
+                   mtWarning, TMsgDlgButtons(mbOK));
+    options->ClearValidationList();
+}
+
+void TCustomReportManagerForm::FormClose(TCloseAction &Action)
+{
+    if (FullSSNButton->isChecked())
+        Genutil::ClearTempSSNTable();
+    Action = caFree;
+}
+
+void TCustomReportManagerForm::Show()
+{
+    TScaledForm::Show();
+}
+
+// ---------------------------------------------------------------------------------- catalogue
+
+void TCustomReportManagerForm::LoadCatalogue()
+{
+    if (!AppDB || !AppDB->Connected())
+        return;
+    ApplicationType = AppDB->GetApplicationTypeString();
+    fb::Attachment &db = AppDB->Attachment();
+    const bool byType = ReportListingHasColumn(db, QStringLiteral("APPLICATION_TYPE"));
+    for (const CatalogueRow &row : ReadCatalogue(db, ApplicationType, true))
+        AddReportGroup(GroupNameOfItem(row.ItemName), row.ReportGroup.toString(), true);
+    for (const CatalogueRow &row : ReadCatalogue(db, ApplicationType, false)) {
+        // Without the application-type column group rows come with the reports; they are
+        // groups already.
+        if (!byType && IsGroupItemName(row.ItemName))
+            continue;
+        TzbvReportListItem *item = RefreshEntry(row);
+        if (item)
+            zbvReportControl1->SetupListItem(item);
+    }
+    if (zbvReportControl1->PageCount() > 0)
+        zbvReportControl1->SetActivePageIndex(0);
+}
+
+TzbvReportListItem *TCustomReportManagerForm::RefreshEntry(const CatalogueRow &Row)
+{
+    if (Row.ItemName.isEmpty()) {
+        ShowMessage(rmmsg::SBlankItemName);
+        return nullptr;
+    }
+    TzbvReportListItem *item = zbvReportControl1->GetItemByName(Row.ItemName);
+    if (!item)
+        item = zbvReportControl1->AddItem();
+    try {
+        item->SetName(Row.ItemName);
+        const auto text = [](const QVariant &v, const QString &old) {
+            return v.isValid() ? v.toString() : old;
+        };
+        item->ArchiveFileName = text(Row.ArchiveFileName, item->ArchiveFileName);
+        item->AllowBatch = CatalogueFlag(Row.AllowBatch, item->AllowBatch);
+        if (Row.Copies.isValid())
+            item->SetCopies(quint16(qBound(0, Row.Copies.toInt(), 0xFFFF)));
+        item->Enabled = CatalogueFlag(Row.Enabled, item->Enabled);
+        item->SetFileName(text(Row.FileName, item->FileName()));
+        item->PrinterName = text(Row.PrinterName, item->PrinterName);
+        item->SetReportName(text(Row.ReportName, item->ReportName()));
+        item->TextFileName = text(Row.TextFileName, item->TextFileName);
+        item->UseAutoHeader = CatalogueFlag(Row.UseAutoHeader, false);
+        item->Visible = CatalogueFlag(Row.Visible, item->Visible);
+        item->UseMemberDocStorage = CatalogueFlag(Row.UseMemberDocStorage, false);
+        item->DoAttachTimestampToFile = CatalogueFlag(Row.AttachTimestamp, false);
+        if (Row.ReportGroup.isValid())
+            item->SetGroup(Row.ReportGroup.toString());
+        if (Row.TabSheetName.isValid())
+            item->SetTabSheetName(Row.TabSheetName.toString());
+    } catch (const Exception &) {
+        zbvReportControl1->RemoveLine(item);
+    }
+    return item;
+}
+
+void TCustomReportManagerForm::RemoveListItem(const QString &ItemName)
+{
+    if (TzbvReportListItem *item = zbvReportControl1->GetItemByName(ItemName)) {
+        if (CurrentReportItem == item)
+            CurrentReportItem = nullptr;
+        zbvReportControl1->RemoveItem(item);
+        SetBatchButtons();
+    }
+}
+
+void TCustomReportManagerForm::AddReportGroup(const QString &GroupName, const QString &Caption,
+                                              bool AddListView)
+{
+    if (zbvReportControl1->GetGroupByName(GroupName))
+        return;
+    TzbvReportGroupItem *group = zbvReportControl1->AddGroup();
+    group->SetName(GroupName);
+    group->SetCaption(Caption);
+    group->Enabled = true;
+    group->Visible = true;
+    if (AddListView) {
+        group->CreateListView();
+        group->ListView()->SetPopupMenu(ReportPopup);
+    }
+    group->CreateTabSheet();
+}
+
+void TCustomReportManagerForm::RemoveReportGroup(const QString &GroupName)
+{
+    if (TzbvReportGroupItem *group = zbvReportControl1->GetGroupByName(GroupName))
+        zbvReportControl1->RemoveGroup(group);
+}
+
+bool TCustomReportManagerForm::ReportNameIs(const QString &FileName) const
+{
+    return ReportName.compare(FileName, Qt::CaseInsensitive) == 0;
+}
+
+TzbvReportListItem *TCustomReportManagerForm::GetCurrentReportItem() const
+{
+    return TzbvReportControl::SingleSelected(zbvReportControl1->CurrentListView());
+}
+
+QStringList TCustomReportManagerForm::SettingsPageNames() const
+{
+    QStringList names;
+    for (int i = 0; i < DialogPageControl->PageCount(); ++i)
+        names << DialogPageControl->Pages(i)->objectName();
+    return names;
+}
+
+// ---------------------------------------------------------------------------------- hooks
+
+bool TCustomReportManagerForm::GetDoMemberDocStorage()
+{
+    return CurrentReportItem && CurrentReportItem->UseMemberDocStorage;
+}
+
+QString TCustomReportManagerForm::ConfirmTextFileName(const QString &DefaultName, bool AllowChange)
+{
+    if (DefaultName.isEmpty() || !AllowChange)
+        return DefaultName;
+    QString name = DefaultName;
+    if (!InputQuery(rmmsg::SCaption, QStringLiteral("Text File Name:"), name))
+        Abort();
+    return name;
+}
+
+QString TCustomReportManagerForm::AdjustTextFileName(const QString &Name)
+{
+    return Name;
+}
+
+bool TCustomReportManagerForm::GetDirectoryEnabled()
+{
+    return MainForm && MainForm->Directory1 && MainForm->Directory1->Enabled() &&
+           MainForm->Directory1->Visible();
+}
+
+QString TCustomReportManagerForm::GetFullReportName(const QString &ReportFileName)
+{
+    try {
+        return output::GetFullReportName(ReportFileName, Folders);
+    } catch (...) {
+        if (ScreenObject())
+            ScreenObject()->SetCursor(crDefault);
+        throw;
+    }
+}
+
+bool TCustomReportManagerForm::ReportBuilderAllowPrintToFile()
+{
+    return AppDB && AppDB->IsAdminRole();
+}
+
+bool TCustomReportManagerForm::ValidateReport()
+{
+    if (CurrentPrintMode == pmCreateArchive && CurrentReportType != rtZorvan &&
+        CurrentReportType != rtReportBuilder)
+        throw Exception(rmmsg::SCannotArchive);
+    return true;
+}
+
+QString TCustomReportManagerForm::SetupReport()
+{
+    return GetFullReportName(ReportName);
+}
+
+bool TCustomReportManagerForm::ShowReportListButton()
+{
+    if (AppDB && AppDB->IsAdminRole())
+        return true;
+    return (AppDB &&
+            AppDB->GetCurrentUserID().compare(custmain::SysdbaUser, Qt::CaseInsensitive) == 0) ||
+           (MainForm && MainForm->DebugModeOn()) || m_editButtonDesigned;
+}
+
+bool TCustomReportManagerForm::ShowEditButton()
+{
+    return ShowReportListButton();
+}
+
+// ---------------------------------------------------------------------------------- buttons
+
+void TCustomReportManagerForm::SetPrintButtons()
+{
+    TzbvReportListItem *item = GetCurrentReportItem();
+    const bool on = item && item->Enabled;
+    for (TButton *b : {PrintButton, PreviewButton, ArchiveButton, TextFileButton, ExcelButton,
+                       SheetButton, EmailButton, PDFButton})
+        b->setEnabled(on);
+    EditButton->setEnabled(on && ShowEditButton() &&
+                           (CurrentReportType == rtZorvan || CurrentReportType == rtReportBuilder ||
+                            CurrentReportType == rtZorvanBriskQuery));
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusOnList =
+        focus && (focus == zbvReportControl1 || zbvReportControl1->isAncestorOf(focus));
+    AddButton->setEnabled(on && item->AllowBatch && (focusOnList || !isActiveWindow()));
+    for (int i = 0; i < ReportPopup->Items()->Count(); ++i) {
+        TMenuItem *menuItem = ReportPopup->Items()->Items(i);
+        if (menuItem != SortReports1 && menuItem != List1 && menuItem != AddToBatch1)
+            menuItem->SetEnabled(on);
+    }
+    AddToBatch1->SetEnabled(on && item->AllowBatch);
+}
+
+void TCustomReportManagerForm::SetBatchButtons()
+{
+    const bool any = SelectedListView->ItemCount() > 0;
+    for (TButton *b : {PrintBatchButton, PreviewBatchButton, ArchiveBatchButton, TextBatchButton,
+                       SaveBatchButton, SaveAsBatchButton, ClearButton})
+        b->setEnabled(any);
+    RemoveButton->setEnabled(!SelectedListView->selectedItems().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------- running
+
+void TCustomReportManagerForm::RunSelected(TzbvPrintMode Mode)
+{
+    TzbvReportListItem *item = GetCurrentReportItem();
+    if (!item || !item->Enabled)
+        return;
+    CurrentInterfaceMode = imManual;
+    CurrentPrintMode = Mode;
+    CurrentReportItem = item;
+    ReportName = item->FileName();
+    CurrentReportType = ReportTypeOfFile(ReportName);
+    SetPrinter();
+    ProcessReport();
+}
+
+void TCustomReportManagerForm::SetPrinter()
+{
+    if (!CurrentReportItem || m_printerSetManually)
+        return;
+    const QString job =
+        CurrentReportItem->PrinterName.isEmpty() ? SReportsJob : CurrentReportItem->PrinterName;
+    if (!SelectRoutedPrinter(job, true))
+        Abort();
+    AfterSetPrinter();
+}
+
+void TCustomReportManagerForm::ProcessReport()
+{
+    ValidateReport();
+    FullReportName = SetupReport();
+    const bool preview = CurrentPrintMode == pmPreview;
+    const bool manual = CurrentInterfaceMode == imManual;
+    switch (CurrentReportType) {
+    case rtZorvan: {
+        if (CurrentPrintMode != pmPrint && CurrentPrintMode != pmPreview)
+            throw Exception(custmain::SFeatureNotEnabled);
+        if (MainForm) {
+            MainForm->InitializeUserZorvanReport(FullReportName, PrinterSystem().PrinterName());
+            MainForm->DisplayOrPrintKZWReport(preview, manual, false, !manual, true);
+        } else {
+            TZorvViewerSetup setup;
+            setup.DatabaseName = framework::MainDatabaseName;
+            setup.Printer = &PrinterControl();
+            auto viewer = ZorvViewerEngine().InitializeZorvViewerForm(setup);
+            viewer->OpenZorvaanReport(FullReportName, PrinterSystem().PrinterName(), false, true);
+            viewer->DisplayOrPrintZorvaanReport(preview, manual, false, !manual, true);
+        }
+        break;
+    }
+    case rtReportBuilder: {
+        if (CurrentPrintMode != pmPrint && CurrentPrintMode != pmPreview)
+            throw Exception(custmain::SFeatureNotEnabled);
+        std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
+        ppReport1 = report;
+        report->SetTemplateFileName(FullReportName);
+        report->LoadTemplate();
+        SetRBPrinterToCurrent(report.get());
+        report->SetShowPrintDialog(manual);
+        report->SetAllowPrintToFile(ReportBuilderAllowPrintToFile());
+        report->SetDocumentName(CurrentReportItem ? CurrentReportItem->ReportName() : ReportName);
+        report->SetDeviceType(preview ? QStringLiteral("Screen") : QStringLiteral("Printer"));
+        AfterSetupRBReport();
+        report->Print();
+        break;
+    }
+    case rtReportBuilderArchive:
+        if (CurrentPrintMode != pmPrint && CurrentPrintMode != pmPreview)
+            throw Exception(custmain::SFeatureNotEnabled);
+        ReportPackEngine().PrintArchive(FullReportName, preview ? QStringLiteral("Screen")
+                                                                : QStringLiteral("Printer"));
+        break;
+    default:
+        throw Exception(custmain::SFeatureNotEnabled);
+    }
+}
+
+IRBSQL *TCustomReportManagerForm::GetRBSQL()
+{
+    IRBSQL *sql = ppReport1 ? ppReport1->FirstQueryViewSQL() : nullptr;
+    if (!sql)
+        throw Exception(reportlauncher::SReportSQLNotFound);
+    return sql;
+}
+
+void TCustomReportManagerForm::EditRBSQL(int LineNo, const QString &NewSQL)
+{
+    try {
+        IRBSQL *sql = GetRBSQL();
+        QStringList lines = sql->SQLText();
+        reportlauncher::EditSQLLine(lines, LineNo, NewSQL);
+        sql->SetSQLText(lines);
+    } catch (const Exception &) {
+        throw Exception(reportlauncher::SSQLEditError);
+    }
+}
+
+// ---------------------------------------------------------------------------------- batches
+
+void TCustomReportManagerForm::addBatchLine(TzbvReportListItem *Item)
+{
+    auto *line = SelectedListView->AddItem(Item->Name());
+    line->setData(0, Qt::UserRole, QVariant::fromValue(quintptr(Item)));
+    refreshBatchLine(line, Item);
+    TzbvReportControl::FitColumns(SelectedListView, false);
+}
+
+void TCustomReportManagerForm::refreshBatchLine(TListItem *Line, TzbvReportListItem *Item)
+{
+    Line->SetSubItems({Item->ReportName(), Item->FileName(), QString::number(Item->Copies()),
+                       Item->ArchiveFileName, Item->TextFileName, Item->PrinterName});
+}
+
+void TCustomReportManagerForm::LoadBatchFromFile(const QString &FileName)
+{
+    CurrentBatchFile = FileName;
+    SelectedListView->ClearItems();
+    std::vector<processes::ReportBatchEntry> entries;
+    const auto addRead = [this, &entries] {
+        for (const processes::ReportBatchEntry &entry : entries) {
+            TzbvReportListItem *item = zbvReportControl1->GetItemByName(entry.Name);
+            item->SetCopies(quint16(entry.Copies));
+            item->ArchiveFileName = entry.ArchiveFileName;
+            item->TextFileName = entry.TextFileName;
+            item->PrinterName = entry.PrinterName;
+            addBatchLine(item);
+        }
+        SetBatchButtons();
+    };
+    try {
+        processes::ReadReportBatchFile(
+            FileName,
+            [this](const QString &name) { return zbvReportControl1->GetItemByName(name); },
+            entries);
+    } catch (...) {
+        addRead();
+        throw;
+    }
+    addRead();
+}
+
+int TCustomReportManagerForm::BatchCount() const
+{
+    return SelectedListView->ItemCount();
+}
+
+std::vector<processes::ReportBatchEntry> TCustomReportManagerForm::batchEntries() const
+{
+    std::vector<processes::ReportBatchEntry> entries;
+    for (int i = 0; i < SelectedListView->ItemCount(); ++i) {
+        const TzbvReportListItem *item = TzbvReportControl::ItemOfLine(SelectedListView->Items(i));
+        if (!item)
+            continue;
+        entries.push_back({item->Name(), item->Copies(), item->ArchiveFileName, item->TextFileName,
+                           item->PrinterName});
+    }
+    return entries;
+}
+
+void TCustomReportManagerForm::SaveBatchToFile(const QString &FileName)
+{
+    WriteReportBatchFile(FileName, batchEntries());
+}
+
+void TCustomReportManagerForm::OpenBatchFile()
+{
+    TOpenDialog dialog;
+    dialog.SetTitle(rmmsg::SLoadBatchTitle);
+    dialog.SetFilter(rmmsg::SBatchFilter);
+    dialog.SetInitialDir(Folders.Custom);
+    if (dialog.Execute())
+        LoadBatchFromFile(dialog.FileName());
+}
+
+void TCustomReportManagerForm::SaveAsBatchToFile()
+{
+    TSaveDialog dialog;
+    dialog.SetTitle(rmmsg::SSaveBatchTitle);
+    dialog.SetFilter(rmmsg::SBatchFilter);
+    dialog.SetDefaultExt(QStringLiteral("srb"));
+    dialog.SetOptions(ofOverwritePrompt);
+    dialog.SetInitialDir(Folders.Custom);
+    if (dialog.Execute())
+        SaveBatchToFile(dialog.FileName());
+}
+
+void TCustomReportManagerForm::SaveBatch()
+{
+    if (SelectedListView->ItemCount() == 0)
+        throw Exception(rmmsg::SNoReportsInBatch);
+    if (!CurrentBatchFile.isEmpty())
+        SaveBatchToFile(CurrentBatchFile);
+    else
+        SaveAsBatchToFile();
+}
+
+void TCustomReportManagerForm::ClearBatch()
+{
+    SelectedListView->ClearItems();
+    CurrentBatchFile.clear();
+    SetBatchButtons();
+}
+
+void TCustomReportManagerForm::RemoveFromBatch()
+{
+    for (int i = SelectedListView->ItemCount() - 1; i >= 0; --i)
+        if (SelectedListView->Items(i)->isSelected())
+            delete SelectedListView->Items(i);
+    SetBatchButtons();
+}
+
+void TCustomReportManagerForm::PrintBatch()
+{
+    RunBatch(pmPrint);
+}
+
+void TCustomReportManagerForm::RunBatch(TzbvPrintMode Mode)
+{
+    CurrentInterfaceMode = imBatch;
+    CurrentPrintMode = Mode;
+    const auto back = qScopeGuard([this] { CurrentInterfaceMode = imManual; });
+    for (int i = 0; i < SelectedListView->ItemCount(); ++i) {
+        TListItem *line = SelectedListView->Items(i);
+        CurrentReportItem = TzbvReportControl::ItemOfLine(line);
+        if (!CurrentReportItem)
+            continue;
+        ReportName = line->text(2);
+        CurrentReportType = ReportTypeOfFile(ReportName);
+        SetPrinter();
+        ProcessReport();
+    }
+}
+
+void TCustomReportManagerForm::BatchCopiesClick()
+{
+    const QList<QTreeWidgetItem *> selected = SelectedListView->selectedItems();
+    if (selected.isEmpty())
+        return;
+    auto *line = static_cast<TListItem *>(selected.front());
+    TzbvReportListItem *item = TzbvReportControl::ItemOfLine(line);
+    QString text = QString::number(item->Copies());
+    if (!Prompts().inputQuery(rmmsg::SCopiesCaption.arg(line->Caption()), rmmsg::SCopiesPrompt,
+                              text))
+        return;
+    // Checked before the column shows it: a refused number never appears as the copies.
+    const quint16 copies = ParseCopies(text);
+    item->SetCopies(copies);
+    line->setText(3, QString::number(copies));
+}
+
+void TCustomReportManagerForm::BatchArchiveNameClick()
+{
+    const QList<QTreeWidgetItem *> selected = SelectedListView->selectedItems();
+    if (selected.isEmpty())
+        return;
+    auto *line = static_cast<TListItem *>(selected.front());
+    TzbvReportListItem *item = TzbvReportControl::ItemOfLine(line);
+    QString name = item->ArchiveFileName;
+    if (!Prompts().inputQuery(QStringLiteral("Archive File Name"), line->text(2), name))
+        return;
+    item->ArchiveFileName = name;
+    line->setText(4, name);
+}
+
+void TCustomReportManagerForm::BatchTextNameClick()
+{
+    const QList<QTreeWidgetItem *> selected = SelectedListView->selectedItems();
+    if (selected.isEmpty())
+        return;
+    auto *line = static_cast<TListItem *>(selected.front());
+    TzbvReportListItem *item = TzbvReportControl::ItemOfLine(line);
+    QString name = item->TextFileName;
+    if (!Prompts().inputQuery(QStringLiteral("Text File Name"), line->text(2), name))
+        return;
+    item->TextFileName = name;
+    line->setText(5, name);
+}
+
+void TCustomReportManagerForm::BatchPrinterNameClick()
+{
+    const QList<QTreeWidgetItem *> selected = SelectedListView->selectedItems();
+    if (selected.isEmpty())
+        return;
+    auto *line = static_cast<TListItem *>(selected.front());
+    TzbvReportListItem *item = TzbvReportControl::ItemOfLine(line);
+    QStringList jobs;
+    for (int i = 0; i < PrinterControl().PrinterList.Count(); ++i)
+        jobs << PrinterControl().PrinterList.Items(i).JobType;
+    auto *combo = new TComboBox;
+    combo->setObjectName(QStringLiteral("PrinterCombo"));
+    combo->SetItems(jobs);
+    combo->SetText(item->PrinterName);
+    TfrmValidatedPopup popup(this);
+    popup.SetCaption(rmmsg::SSetPrinterCaption);
+    popup.AddQuestion(rmmsg::SPrinterNameRow, combo);
+    if (popup.ShowModal() != mrOk)
+        Abort();
+    try {
+        item->PrinterName = combo->Text();
+        line->setText(6, item->PrinterName);
+    } catch (const Exception &) {
+    }
+}
+
+// ---------------------------------------------------------------------------------- list, sort
+
+void TCustomReportManagerForm::OpenReportListing()
+{
+    RunReportListing(this);
+}
+
+void TCustomReportManagerForm::SetSortMode(TzbvReportSortMode Mode)
+{
+    zbvReportControl1->ReportSortMode = Mode;
+    TRegistry registry;
+    if (registry.OpenKey(SSortKey, true))
+        registry.WriteInteger(SSortValue, int(Mode));
+    for (int i = 0; i < zbvReportControl1->GroupCount(); ++i)
+        if (zbvReportControl1->Groups(i)->TabSheet() == zbvReportControl1->ActivePage())
+            zbvReportControl1->SortGroup(zbvReportControl1->Groups(i));
+    UpdateSortMenu();
+    if (Mode == rsmNone)
+        ShowMessage(rmmsg::SRestoreSortOrder);
+}
+
+void TCustomReportManagerForm::UpdateSortMenu()
+{
+    SortByName1->SetVisible(zbvReportControl1->ShowNameColumn);
+    SortByFileName1->SetVisible(zbvReportControl1->ShowFileNameColumn);
+    for (TMenuItem *i : {SortDefault1, SortByName1, SortByDescription1, SortByFileName1})
+        i->SetChecked(i->Tag() == int(zbvReportControl1->ReportSortMode));
+}
+
+void TCustomReportManagerForm::ChangeReportValue(QWidget *Target)
+{
+    QString text;
+    auto *edit = qobject_cast<TEdit *>(Target);
+    auto *memo = qobject_cast<TMemo *>(Target);
+    if (edit)
+        text = edit->Text();
+    else if (memo)
+        text = memo->toPlainText();
+    else
+        return;
+    if (!Prompts().inputQuery(rmmsg::SChangeValueCaption, rmmsg::SChangeValuePrompt, text))
+        return;
+    if (edit)
+        edit->SetText(text);
+    else
+        memo->setPlainText(text);
+    if (!AppDB)
+        return;
+    fb::Attachment &db = AppDB->Attachment();
+    fb::Transaction t(db);
+    const QString code = Target->objectName().toUpper();
+    if (db.execute(t,
+                   QStringLiteral("UPDATE OPTION_VALUE SET OPTION_VALUE = ? WHERE "
+                                  "upper(OPTION_CODE) = ?"),
+                   {text, code}) == 0)
+        db.execute(t,
+                   QStringLiteral("INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) VALUES "
+                                  "(?, ?)"),
+                   {code, text});
+    t.commit();
+}
+
+// ---------------------------------------------------------------------------------- install
+
+void InstallReportManager()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    RegisterFormType<TReportManagerForm>();
+    static ReportManagerService service;
+    processes::SetReportManagerService(&service);
 }

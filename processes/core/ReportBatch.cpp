@@ -38,23 +38,49 @@ ReadReportBatchFile(const QString &fileName,
                     const std::function<bool(const QString &)> &knownReport)
 {
     std::vector<ReportBatchEntry> entries;
+    ReadReportBatchFile(fileName, knownReport, entries);
+    return entries;
+}
+
+void ReadReportBatchFile(const QString &fileName,
+                         const std::function<bool(const QString &)> &knownReport,
+                         std::vector<ReportBatchEntry> &entries)
+{
+    entries.clear();
     if (!QFileInfo::exists(fileName))
-        return entries;
+        return;
+    const auto refuse = [] { throw Exception(report_batch_messages::SUnknownReports); };
     TIniFile ini(fileName);
-    const int count = ini.ReadInteger(QStringLiteral("MAIN"), QStringLiteral("Count"), 0);
+    // The file comes from outside: a count or a number of copies that is no number, or a
+    // report section the count promises but the file lacks, is a damaged file.
+    bool ok = true;
+    const QString countText =
+        ini.ReadString(QStringLiteral("MAIN"), QStringLiteral("Count"), QStringLiteral("0"))
+            .trimmed();
+    const int count = countText.toInt(&ok);
+    if (!ok || count < 0)
+        refuse();
     for (int i = 1; i <= count; ++i) {
         const QString section = QStringLiteral("Report%1").arg(i);
+        if (!ini.SectionExists(section))
+            refuse();
         ReportBatchEntry e;
         e.Name = ini.ReadString(section, QStringLiteral("Name"), QString()).trimmed();
-        if (e.Name.isEmpty() || (knownReport && !knownReport(e.Name)))
-            throw Exception(report_batch_messages::SUnknownReports);
-        e.Copies = ini.ReadInteger(section, QStringLiteral("Copies"), 1);
+        // A section without a name is skipped, as the report manager writes none.
+        if (e.Name.isEmpty())
+            continue;
+        if (knownReport && !knownReport(e.Name))
+            refuse();
+        const QString copies =
+            ini.ReadString(section, QStringLiteral("Copies"), QStringLiteral("1")).trimmed();
+        e.Copies = copies.toInt(&ok);
+        if (!ok || e.Copies < 0 || e.Copies > 0xFFFF)
+            refuse();
         e.ArchiveFileName = ini.ReadString(section, QStringLiteral("ArchiveFileName"), QString());
         e.TextFileName = ini.ReadString(section, QStringLiteral("TextFileName"), QString());
         e.PrinterName = ini.ReadString(section, QStringLiteral("PrinterName"), QString());
         entries.push_back(e);
     }
-    return entries;
 }
 
 QString ReportBatchPath(const QString &customReportDirectory, const QString &batchFile)

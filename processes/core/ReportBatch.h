@@ -41,12 +41,17 @@ struct ReportBatchEntry
     QString PrinterName;
 };
 
-/// Reads a batch file: "[MAIN]" "Count" and one section "Report<n>" (n from 1) per report. A
-/// missing file is an empty batch; a missing section, an empty name or a name `knownReport`
-/// refuses raises SUnknownReports.
+/// Reads a batch file: "[MAIN]" "Count" and one section "Report<n>" (n from 1) per report
+/// (sections and keys in any case). A missing file is an empty batch; a section without a name
+/// is skipped; a count or copies that is no whole number, a missing section or a name
+/// `knownReport` refuses raises SUnknownReports.
 std::vector<ReportBatchEntry>
 ReadReportBatchFile(const QString &fileName,
                     const std::function<bool(const QString &)> &knownReport);
+/// The same into `entries`, which keeps the reports read before a refusal.
+void ReadReportBatchFile(const QString &fileName,
+                         const std::function<bool(const QString &)> &knownReport,
+                         std::vector<ReportBatchEntry> &entries);
 
 /// The folder option and the definition's file name joined; a folder ending in a separator
 /// ('/' or '\') gets no second one.

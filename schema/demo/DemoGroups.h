@@ -28,5 +28,7 @@ void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &options);
 /// Stored layouts of the flexible member-file import and one configured online form.
 void loadDemoImports(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCommunications(fb::Attachment &attachment, const DemoOptions &options);
+/// The report catalogue of "Standard Reports", naming the dues layouts.
+void loadDemoReports(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo

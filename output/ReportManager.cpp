@@ -1,0 +1,3 @@
+#include "output/ReportManager.h"
+
+// The edition adds no behaviour of its own to the report manager yet.

@@ -1,0 +1,230 @@
+#include "output/core/ReportDataView.h"
+
+#include "data/core/NoBDE.h"
+#include "framework/core/HarborneUtil.h"
+#include "platform/core/Exception.h"
+#include "platform/core/StringList.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Field.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace output {
+
+namespace dvmsg = report_data_messages;
+
+namespace {
+
+std::unique_ptr<TDatabase> &defaultDatabase()
+{
+    static std::unique_ptr<TDatabase> value;
+    return value;
+}
+
+bool inMainThread()
+{
+    return !QCoreApplication::instance() ||
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+std::vector<TdaField> fieldsOf(TDataSet &dataSet, const QString &tableName)
+{
+    std::vector<TdaField> fields;
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const TField *field = dataSet.Fields().Fields(i);
+        TdaField f;
+        f.TableName = tableName;
+        f.FieldName = field->FieldName();
+        f.FieldAlias = field->DisplayLabel();
+        f.Length = field->Size();
+        f.DataType = field->DataType();
+        f.DisplayWidth = field->DisplayWidth();
+        fields.push_back(f);
+    }
+    return fields;
+}
+
+} // namespace
+
+QStringList TdaBDESession::GetDatabaseNames()
+{
+    TStringList names;
+    Session.GetAliasNames(names);
+    return names.toQStringList();
+}
+
+TDatabase *TdaBDESession::GetDefaultDatabase(const QString &DatabaseName)
+{
+    if (TDatabase *found = Session.FindDatabase(DatabaseName))
+        return found;
+    std::unique_ptr<TDatabase> &shared = defaultDatabase();
+    if (!shared) {
+        shared = std::make_unique<TDatabase>();
+        shared->setObjectName(dvmsg::SDefaultDatabaseName);
+    }
+    if (shared->DatabaseName() != DatabaseName) {
+        if (shared->Connected())
+            shared->Close();
+        shared->SetDatabaseName(DatabaseName);
+    }
+    return shared.get();
+}
+
+bool TdaBDESession::IsNamedDatabase(const QString &Name, const TDatabase *Database)
+{
+    if (!Database)
+        return false;
+    return Name.compare(Database->DatabaseName(), Qt::CaseInsensitive) == 0 ||
+           Name.compare(Database->objectName(), Qt::CaseInsensitive) == 0 ||
+           Name.compare(Database->AliasName(), Qt::CaseInsensitive) == 0;
+}
+
+QStringList TdaBDESession::GetTableNames(const QString &DatabaseName)
+{
+    if (DatabaseName.isEmpty())
+        throw EDatabaseError(inMainThread() ? dvmsg::SNoDatabaseName
+                                            : dvmsg::SNoDatabaseNameThread);
+    if (!Session.FindDatabase(DatabaseName))
+        throw EDatabaseError(dvmsg::SNoDatabaseObject + DatabaseName);
+    TStringList names;
+    Session.GetTableNames(DatabaseName, QStringLiteral("*.*"), false, false, names, false);
+    return names.toQStringList();
+}
+
+QString TdaBDESession::GetAliasDriverName(const QString &Name)
+{
+    if (Session.IsAlias(Name))
+        return Session.GetAliasDriverName(Name);
+    const TDatabase *database = Session.FindDatabase(Name);
+    if (!database)
+        return QString();
+    if (!database->AliasName().isEmpty())
+        return Session.GetAliasDriverName(database->AliasName());
+    return database->DriverName();
+}
+
+TdaDatabaseType TdaBDESession::GetDatabaseType(const QString &Name)
+{
+    return DatabaseTypeOfDriver(GetAliasDriverName(Name));
+}
+
+TdaDatabaseType TdaBDESession::DatabaseTypeOfDriver(const QString &DriverName)
+{
+    const QString driver = DriverName.toUpper();
+    const auto has = [&driver](const char *text) { return driver.contains(QLatin1String(text)); };
+    if (has("STANDARD"))
+        return dtParadox;
+    if (has("INTRBASE") || has("INTERBASE"))
+        return dtInterBase;
+    if (has("ACCESS"))
+        return dtMSAccess;
+    if (has("SQL") && has("SERVER"))
+        return dtMSSQLServer;
+    if ((has("SQL") || has("ADAPTIVE")) && has("ANYWHERE"))
+        return dtSybaseASA;
+    if (has("SYBASE"))
+        return dtSybaseASE;
+    if (has("ORACLE"))
+        return dtOracle;
+    return dtOther;
+}
+
+std::vector<TdaDatabaseType> TdaBDESession::ValidDatabaseTypes()
+{
+    return {dtInterBase, dtMSAccess, dtMSSQLServer, dtSybaseASE,
+            dtSybaseASA, dtOracle,   dtParadox,     dtOther};
+}
+
+int TdaBDESession::GetMaxFieldAliasLength(const QString &TableName)
+{
+    return TableName.right(3).compare(QLatin1String("DBF"), Qt::CaseInsensitive) == 0 ? 10 : 25;
+}
+
+TdaBDEDataSet::TdaBDEDataSet() = default;
+TdaBDEDataSet::~TdaBDEDataSet() = default;
+
+TQuery &TdaBDEDataSet::query()
+{
+    if (!m_query)
+        m_query = std::make_unique<TQuery>();
+    return *m_query;
+}
+
+bool TdaBDEDataSet::Active() const
+{
+    return m_query && m_query->Active();
+}
+
+void TdaBDEDataSet::SetActive(bool Value)
+{
+    query().SetActive(Value);
+}
+
+void TdaBDEDataSet::SetDatabase(TDatabase *Database)
+{
+    if (Active())
+        m_query->Close();
+    m_database = Database;
+    if (Database) {
+        query().SetDatabaseName(Database->DatabaseName());
+        query().SetSessionName(Database->SessionName());
+    }
+}
+
+void TdaBDEDataSet::SetDataName(const QString &TableName)
+{
+    if (!IsPlainIdentifier(TableName))
+        throw EDatabaseError(dvmsg::SInvalidDataName + TableName);
+    if (Active())
+        m_query->Close();
+    m_dataName = TableName;
+    query().SQL().SetText(QStringLiteral("SELECT * FROM ") + TableName +
+                          QStringLiteral(" WHERE 'c' <> 'c' "));
+}
+
+QString TdaBDEDataSet::SQLText() const
+{
+    return m_query ? m_query->Text() : QString();
+}
+
+std::vector<TdaField> TdaBDEDataSet::BuildFieldList()
+{
+    if (!query().Active())
+        query().Open();
+    return fieldsOf(query(), m_dataName);
+}
+
+QStringList TdaBDEDataSet::GetFieldNamesForSQL(const QString &SQL)
+{
+    if (!m_database)
+        throw EDatabaseError(dvmsg::SFieldNamesNoDatabase);
+    QStringList names;
+    for (const TdaField &field : GetFieldsForSQL(SQL))
+        names << field.FieldName;
+    return names;
+}
+
+std::vector<TdaField> TdaBDEDataSet::GetFieldsForSQL(const QString &SQL)
+{
+    if (!m_database)
+        throw EDatabaseError(dvmsg::SFieldsNoDatabase);
+    TQuery temporary;
+    temporary.SetDatabaseName(m_database->DatabaseName());
+    temporary.SetSessionName(m_database->SessionName());
+    temporary.SQL().SetText(SQL);
+    temporary.Open();
+    return fieldsOf(temporary, QString());
+}
+
+int TdaBDEDataSet::RecordCount() const
+{
+    return Active() ? m_query->RecordCount() : 0;
+}
+
+void FreeDefaultBDEDatabase()
+{
+    defaultDatabase().reset();
+}
+
+} // namespace output
