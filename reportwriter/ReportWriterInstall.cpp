@@ -1,6 +1,7 @@
 #include "reportwriter/ReportWriterInstall.h"
 
 #include "reportwriter/core/kzwObjects.h"
+#include "reportwriter/core/kzwOlderFiles.h"
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/kzwFontMeasure.h"
 
@@ -11,6 +12,7 @@ void InstallReportWriter()
 {
     RegisterKzwObjectClasses();
     SetTextMeasure(std::make_shared<TkzwFontMeasure>());
+    TkzwReport::SetOlderFileReader(OpenReport);
     TkzwReport::SetBusyCursor([](bool busy) {
         if (busy)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
