@@ -3,6 +3,7 @@
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwOlderFiles.h"
 #include "reportwriter/core/kzwReport.h"
+#include "reportwriter/frmKqbSetup.h"
 #include "reportwriter/kzwFontMeasure.h"
 
 #include <QGuiApplication>
@@ -13,6 +14,7 @@ void InstallReportWriter()
     RegisterKzwObjectClasses();
     SetTextMeasure(std::make_shared<TkzwFontMeasure>());
     TkzwReport::SetOlderFileReader(OpenReport);
+    InstallKqbSetup();
     TkzwReport::SetBusyCursor([](bool busy) {
         if (busy)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
