@@ -1,7 +1,9 @@
 #include "reportwriter/ReportWriterInstall.h"
 
 #include "reportwriter/core/kzwObjects.h"
+#include "reportwriter/core/kzwOlderFiles.h"
 #include "reportwriter/core/kzwReport.h"
+#include "reportwriter/frmKqbSetup.h"
 #include "reportwriter/kzwFontMeasure.h"
 
 #include <QGuiApplication>
@@ -11,6 +13,8 @@ void InstallReportWriter()
 {
     RegisterKzwObjectClasses();
     SetTextMeasure(std::make_shared<TkzwFontMeasure>());
+    TkzwReport::SetOlderFileReader(OpenReport);
+    InstallKqbSetup();
     TkzwReport::SetBusyCursor([](bool busy) {
         if (busy)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);

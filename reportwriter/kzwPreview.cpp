@@ -3,12 +3,17 @@
 #include "controls/core/DPIUtil.h"
 #include "output/core/zbvPrinterHelper.h"
 #include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/core/ScopeGuards.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
 #include "querytool/core/kqbUtil.h"
 #include "reportwriter/core/kqbBriskQuery.h"
+#include "reportwriter/core/kzwComp.h"
 #include "reportwriter/kzwPreviewToolbar.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPageSize>
@@ -393,6 +398,112 @@ bool TkzwPreview::CloseReport()
     fPreview.fill(Qt::white);
     RefreshPage();
     return true;
+}
+
+// ---- Archived reports ------------------------------------------------------------------------
+
+namespace {
+
+const QString SArchiveFilter = QStringLiteral("Zorvan Archive (*.QXV)|*.QXV|All Files (*.*)|*.*");
+
+// The archive's name with the default extension when it has none.
+QString archiveName(const QString &chosen)
+{
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    return chosen + QStringLiteral(".QXV");
+}
+
+} // namespace
+
+bool TkzwPreview::ExportReport(const QString &fileName, const QString &password)
+{
+    if (!pTempFile) {
+        reportError(QStringLiteral("Error: There is no report in the preview to export"));
+        return false;
+    }
+    QString name = fileName;
+    if (name.isEmpty()) {
+        const QString start =
+            ReportFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ReportFolder;
+        name = archiveName(Prompts().chooseSaveFile(QStringLiteral("Save Archived Report"), start,
+                                                    QtFilterOf(SArchiveFilter)));
+        if (name.isEmpty())
+            return false;
+    }
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    SetStatusMode(1);
+    CloseTemp();
+    fShowMsg = QStringLiteral("Exporting");
+    SetArchiveProgress([this](int &percent) { ShowProgress(percent); });
+    const th::ScopeGuard restore([this] {
+        OpenTemp();
+        SetStatusMode(0);
+        QGuiApplication::restoreOverrideCursor();
+    });
+    const TKzwFileNames &names = pTempFile->Names();
+    COMPRESSREPORT(name, names.FilePath, names.PageFileName.mid(5, 3), KZWCOMPVERSION1ARCHIVE,
+                   KZWCOMPLZH5COMPRESSION, password.toUpper());
+    return true;
+}
+
+bool TkzwPreview::OpenReport(const QString &fileName, const QString &password)
+{
+    if (IsPrinting)
+        return false;
+    QString name = fileName;
+    if (name.isEmpty()) {
+        const QString start =
+            ReportFolder.isEmpty() ? QCoreApplication::applicationDirPath() : ReportFolder;
+        name = Prompts().chooseOpenFile(QStringLiteral("Open Archived Report"), start,
+                                        QtFilterOf(SArchiveFilter));
+        if (name.isEmpty())
+            return false;
+    }
+    FileName = name;
+    SetStatusMode(1);
+    if (!BeginTemp(QString(), kzwTempOptional)) {
+        SetStatusMode(0);
+        return false;
+    }
+    CloseTemp();
+    fShowMsg = QStringLiteral("Opening");
+    SetArchiveProgress([this](int &percent) { ShowProgress(percent); });
+    const TKzwFileNames names = pTempFile->Names();
+    bool expanded = false;
+    try {
+        quint8 version = 0;
+        expanded = EXPANDREPORT(name, names.FilePath, names.PageFileName.mid(5, 3), version,
+                                password.toUpper());
+    } catch (const Exception &e) {
+        SetStatusMode(0);
+        reportError(e.Message());
+        CloseReport();
+        return false;
+    }
+    if (!expanded) {
+        SetStatusMode(0);
+        OpenTemp();
+        CloseReport();
+        return false;
+    }
+    const bool opened = OpenTemp();
+    SetStatusMode(0);
+    if (!opened) {
+        CloseReport();
+        return false;
+    }
+    if (OnOpenReport)
+        OnOpenReport(this);
+    return true;
+}
+
+void TkzwPreview::ShowProgress(int &percent)
+{
+    if (percent % 4 == 0 || percent % 7 == 0 || percent % 10 == 0)
+        UpdateStatus(fShowMsg + QStringLiteral(" report ") + QString::number(percent) +
+                         QLatin1Char('%'),
+                     0, 0, percent);
 }
 
 // ---- Drawing ---------------------------------------------------------------------------------

@@ -63,6 +63,10 @@ public:
     void RefreshPage() override { TkzwFrame::RefreshPage(); }
     bool PrintPages(bool showDialog, int firstPage, int lastPage,
                     const QString &pdfFileName) override;
+    bool ExportArchive(const QString &fileName, const QString &password) override
+    {
+        return ExportReport(fileName, password);
+    }
 
     /// Starts an empty store (no folder: a private one under the temporary folder).
     bool BeginTemp(const QString &folder, TKzwTempMode mode);
@@ -86,6 +90,14 @@ public:
     /// Prints pages first to last (0 and 0: all) on the program's printer, or writes them to
     /// `pdfFileName` when IsPDFReport. True when the page loop ran, cancelled or not.
     bool PrintReport(bool showDialog, int firstPage, int lastPage, const QString &pdfFileName);
+    /// Writes the store as an archived report (no name: the save dialog). Archive errors are
+    /// raised after the store has been reopened; false when cancelled or there is no store.
+    bool ExportReport(const QString &fileName, const QString &password);
+    /// Replaces the report by an archived one (no name: the open dialog) and shows page 1.
+    /// Errors are shown and leave the preview empty; false then.
+    bool OpenReport(const QString &fileName, const QString &password);
+    /// The archive routines' progress on the status line.
+    void ShowProgress(int &percent);
     /// Draws the current page onto the current surface.
     void RedrawPage();
 
@@ -151,4 +163,6 @@ private:
     int fWindowWidth = 0;
     int fWindowHeight = 0;
     int fWindowDensity = 96;
+    /// "Exporting" or "Opening" while an archive operation runs.
+    QString fShowMsg;
 };

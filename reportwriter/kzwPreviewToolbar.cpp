@@ -95,12 +95,14 @@ TkzwPreviewToolbar::TkzwPreviewToolbar(QWidget *parent) : QWidget(parent)
     connect(cmdOpen, &QToolButton::clicked, this, [this] {
         if (OnOpen)
             RunGuarded(this, [this] { OnOpen(this); });
+        else if (fPreview)
+            RunGuarded(this, [this] { fPreview->OpenReport(QString(), QString()); });
     });
     connect(cmdSave, &QToolButton::clicked, this, [this] {
         if (OnSave)
             RunGuarded(this, [this] { OnSave(this); });
         else if (fPreview)
-            RunGuarded(this, [this] { fPreview->ExportArchive(QString(), QString()); });
+            RunGuarded(this, [this] { fPreview->ExportReport(QString(), QString()); });
     });
     connect(cmdPrint, &QToolButton::clicked, this,
             [this] { RunGuarded(this, [this] { print(); }); });
@@ -113,9 +115,6 @@ TkzwPreviewToolbar::TkzwPreviewToolbar(QWidget *parent) : QWidget(parent)
             fPreview->SetZoom(TKzwZoom(index));
     });
 
-    // Archived reports cannot be opened or written yet: their buttons stay off.
-    SetEnableOpen(false);
-    SetEnableSave(false);
     setEnabled(false);
 }
 

@@ -18,6 +18,7 @@ packages=(
     libsane-dev libsane1 sane-utils qt6-webengine-dev
     libzip-dev
     libpodofo-dev
+    lhasa zlib1g-dev
 )
 
 missing=()

@@ -656,3 +656,23 @@ void SetDefaultFont(TkzwFont *font, int size)
     font->SetSize(size);
     font->Style = size > 13 ? TFontStyles(fsBold) : TFontStyles();
 }
+
+namespace {
+
+std::function<bool(TkqbBriskQuery &)> &setupDialog()
+{
+    static std::function<bool(TkqbBriskQuery &)> dialog;
+    return dialog;
+}
+
+} // namespace
+
+void TkqbBriskQuery::SetSetupDialog(std::function<bool(TkqbBriskQuery &query)> dialog)
+{
+    setupDialog() = std::move(dialog);
+}
+
+bool TkqbBriskQuery::ShowSetup()
+{
+    return setupDialog() && setupDialog()(*this);
+}

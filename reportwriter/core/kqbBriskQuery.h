@@ -179,6 +179,11 @@ public:
     bool ExportTable(QString &tableName, TkqbExportType tableType, bool showResult);
     /// The report archive; a query has none (false).
     virtual bool ExportReport(const QString &fileName, const QString &password);
+    /// The "Setup" dialog for the page, captions, fonts, label sheet and duplicates; true when
+    /// it ended with OK and its values were saved. False when no dialog is installed.
+    bool ShowSetup();
+    /// Installs what ShowSetup opens (the report writer's setup dialog).
+    static void SetSetupDialog(std::function<bool(TkqbBriskQuery &query)> dialog);
     /// The export dialog for the last run's rows; false when cancelled.
     bool ShowExportDialog();
     /// The dataset of the last run (nullptr before one).

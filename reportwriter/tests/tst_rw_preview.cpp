@@ -5,6 +5,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Printers.h"
 #include "querytool/kqbCtrls.h"
+#include "reportwriter/core/kzwComp.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwPreviewToolbar.h"
 
@@ -529,6 +530,43 @@ private slots:
         QVERIFY(QFileInfo::exists(folder + preview->TempStore()->Names().PageFileName));
         preview.reset();
         QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    /// A run archived from the tool bar's button opens in another preview with the same pages;
+    /// a wrong password leaves that preview empty.
+    void archivedRunOpensInAnotherPreview()
+    {
+        PreviewRun run(memberList("Active", 5));
+        fivePages(run);
+        QVERIFY(run.run());
+        QTemporaryDir dir;
+        const QString archive = dir.filePath("run.QXV");
+        TkzwPreviewToolbar toolbar;
+        toolbar.SetPreview(&run.preview);
+        QVERIFY(toolbar.EnableOpen() && toolbar.EnableSave());
+        run.prompts.service.expectFile(dir.filePath("run"));
+        toolbar.cmdSave->click();
+        QVERIFY(QFileInfo::exists(archive));
+        QCOMPARE(run.preview.PageCount(), 5);
+        QVERIFY(run.preview.ExportReport(dir.filePath("locked.QXV"), "key"));
+
+        TkzwPreview opened;
+        int openEvents = 0;
+        opened.OnOpenReport = [&](TkzwPreview *) { ++openEvents; };
+        QVERIFY(opened.OpenReport(archive, QString()));
+        QCOMPARE(openEvents, 1);
+        QCOMPARE(opened.PageCount(), 5);
+        QCOMPARE(opened.PageNumber(), 1);
+        for (int page = 1; page <= 5; ++page) {
+            run.preview.SetPageNumber(page);
+            opened.SetPageNumber(page);
+            QCOMPARE(opened.Bitmap(), run.preview.Bitmap());
+        }
+        QVERIFY(opened.OpenReport(dir.filePath("locked.QXV"), "KEY"));
+        run.prompts.service.expectMessage(mrOk, SKzwCompEncrypted);
+        QVERIFY(!opened.OpenReport(dir.filePath("locked.QXV"), "door"));
+        QCOMPARE(opened.PageCount(), 0);
+        QVERIFY(!opened.TempStore());
     }
 
     void customPaperPrintsOnAFormOfItsSize()
