@@ -133,13 +133,19 @@ void SetAside(TSQLConnection &connection, int formstackId)
     unit.commit();
 }
 
-bool Settle(TSQLConnection &connection, int formstackId)
+bool Settle(TSQLConnection &connection, int formstackId, bool fetchSucceeded)
 {
     TransactionScope unit(connection);
     const bool fetched =
+        fetchSucceeded &&
         importsql::SelectValue(connection, SFetchedAgain, submission(formstackId)).toInt64() > 0;
-    importsql::Execute(connection, fetched ? SDropSetAside : SRestoreSetAside,
-                       submission(formstackId));
+    if (fetched) {
+        importsql::Execute(connection, SDropSetAside, submission(formstackId));
+    } else {
+        // A failed fetch may have left part of the submission; the old rows are the whole one.
+        importsql::Execute(connection, SDropFetched, submission(formstackId));
+        importsql::Execute(connection, SRestoreSetAside, submission(formstackId));
+    }
     unit.commit();
     return fetched;
 }
@@ -148,7 +154,7 @@ void SettleAll(TSQLConnection &connection)
 {
     std::unique_ptr<TClientDataSet> aside = importsql::Select(connection, SLeftAside);
     for (aside->First(); !aside->Eof(); aside->Next())
-        Settle(connection, aside->Fields()[0]->AsInteger());
+        Settle(connection, aside->Fields()[0]->AsInteger(), true);
 }
 
 } // namespace formstackresync

@@ -99,6 +99,8 @@ inline const QString SSetAside = QStringLiteral(
     ":FORMSTACK_ID");
 inline const QString SFetchedAgain =
     QStringLiteral("select count(*) from FORMSTACK_DATA fd where fd.FORMSTACK_ID = :FORMSTACK_ID");
+inline const QString SDropFetched =
+    QStringLiteral("DELETE FROM FORMSTACK_DATA fd where fd.FORMSTACK_ID = :FORMSTACK_ID");
 inline const QString SDropSetAside =
     QStringLiteral("DELETE FROM FORMSTACK_DATA fd where fd.FORMSTACK_ID = -:FORMSTACK_ID");
 inline const QString SRestoreSetAside = QStringLiteral(
@@ -209,8 +211,10 @@ private:
 /// put back when none did. Each step is one transaction on `connection`.
 namespace formstackresync {
 void SetAside(TSQLConnection &connection, int formstackId);
-/// True when the submission was fetched again (its set-aside rows are gone then).
-bool Settle(TSQLConnection &connection, int formstackId);
+/// After the fetch: when it succeeded and brought the submission's rows, the set-aside rows are
+/// dropped and true returned; otherwise whatever it left of the submission is removed and the
+/// set-aside rows are put back.
+bool Settle(TSQLConnection &connection, int formstackId, bool fetchSucceeded);
 /// Settles every submission still set aside (a fetch that never ended).
 void SettleAll(TSQLConnection &connection);
 } // namespace formstackresync
