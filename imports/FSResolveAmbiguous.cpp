@@ -69,8 +69,8 @@ TFSResolveAmbiguousForm::TFSResolveAmbiguousForm(QWidget *AOwner) : TForm(AOwner
     TPanel *buttons = resolvePanel(this, "ButtonPanel", alBottom, 44);
     ApproveBtn = resolveButton(buttons, "ApproveBtn", resolvemsg::SApprove, 8, 130);
     CreateNewBtn = resolveButton(buttons, "CreateNewBtn", QStringLiteral("Create New"), 146, 110);
-    SearchBtn = resolveButton(buttons, "SearchBtn", QStringLiteral("Search for Another Member"),
-                              264, 200);
+    SearchBtn =
+        resolveButton(buttons, "SearchBtn", QStringLiteral("Search for Another Member"), 264, 200);
     CancelBtn = resolveButton(buttons, "CancelBtn", QStringLiteral("Cancel Import"), 662, 110);
     CancelBtn->SetCancel(true);
 
@@ -106,7 +106,8 @@ TFSResolveAmbiguousForm::TFSResolveAmbiguousForm(QWidget *AOwner) : TForm(AOwner
     WarningMemo->SetAlign(alBottom);
     WarningMemo->SetHeight(96);
     WarningMemo->SetReadOnly(true);
-    WarningMemo->SetLines({QStringLiteral("Warning!"), QStringLiteral("The current selection will "),
+    WarningMemo->SetLines({QStringLiteral("Warning!"),
+                           QStringLiteral("The current selection will "),
                            QStringLiteral("overwrite all of the fields "),
                            QStringLiteral("configured for import with "),
                            QStringLiteral("the data from Form Stack")});

@@ -35,7 +35,8 @@ using namespace formstackwindows_sql;
 namespace {
 
 /// Where the retrieval program lies unless the site says otherwise.
-const QString SServiceUnderMainDir = QStringLiteral("Utils/FormStackService/App/FormstackService.exe");
+const QString SServiceUnderMainDir =
+    QStringLiteral("Utils/FormStackService/App/FormstackService.exe");
 /// The site's path of the retrieval program.
 const QString SServicePathOption = QStringLiteral("FormStackServicePath");
 
@@ -124,8 +125,7 @@ TCustFormStackImportForm::TCustFormStackImportForm(QWidget *AOwner) : TForm(AOwn
     RefreshBtn = importButton(buttons, "RefreshBtn", QStringLiteral("Refresh Grid"), 314, 110);
     ResyncBtn = importButton(buttons, "ResyncBtn",
                              QStringLiteral("Remove && Resync Form Submission"), 432, 250);
-    DeleteBtn =
-        importButton(buttons, "DeleteBtn", QStringLiteral("Delete Submission "), 690, 150);
+    DeleteBtn = importButton(buttons, "DeleteBtn", QStringLiteral("Delete Submission "), 690, 150);
 
     FormDetailsGrid = importControl<TDBGrid>(this, "FormDetailsGrid");
     FormDetailsGrid->SetAlign(alBottom);
@@ -249,7 +249,8 @@ void TCustFormStackImportForm::addDataset(const QString &name, const QString &sq
     // The window sets the key of the target's own rows; handlers key theirs.
     if (!handlerKey)
         dataset->TableList().Add(name)->SetGeneratorType(gtNoGenerator);
-    FDatasetList.insert_or_assign(name, TDatasetProp(dataset.get(), Variant(keyColumn), handlerKey));
+    FDatasetList.insert_or_assign(name,
+                                  TDatasetProp(dataset.get(), Variant(keyColumn), handlerKey));
     m_targetDatasets.push_back(std::move(dataset));
 }
 
@@ -278,8 +279,8 @@ void TCustFormStackImportForm::InitDatasetList()
                QStringLiteral(
                    "SELECT * FROM MEMBER_CUSTOM mc\nWHERE mc.MEMBER_TABLE_ID = :MEMBER_TABLE_ID"),
                mtid, false);
-    addDataset(QStringLiteral("MEMBER_NOTE"), QStringLiteral("SELECT * FROM MEMBER_NOTE mn\nWHERE 1 = 0"),
-               mtid, true);
+    addDataset(QStringLiteral("MEMBER_NOTE"),
+               QStringLiteral("SELECT * FROM MEMBER_NOTE mn\nWHERE 1 = 0"), mtid, true);
     addDataset(QStringLiteral("MEMBER_OTHER"),
                QStringLiteral(
                    "SELECT * FROM MEMBER_OTHER mo\nWHERE mo.MEMBER_TABLE_ID = :MEMBER_TABLE_ID"),
@@ -338,9 +339,10 @@ void TCustFormStackImportForm::InitFormConfigDataset()
     FormSelectCB->Clear();
     int index = -1;
     for (FormConfigSDS->First(); !FormConfigSDS->Eof(); FormConfigSDS->Next()) {
-        const int formId = FormConfigSDS->FieldByName(QStringLiteral("FORMSTACK_FORM_ID"))->AsInteger();
-        const int item =
-            FormSelectCB->AddItem(FormConfigSDS->FieldByName(QStringLiteral("FORM_NAME"))->AsString());
+        const int formId =
+            FormConfigSDS->FieldByName(QStringLiteral("FORMSTACK_FORM_ID"))->AsInteger();
+        const int item = FormSelectCB->AddItem(
+            FormConfigSDS->FieldByName(QStringLiteral("FORM_NAME"))->AsString());
         FormSelectCB->SetItemValue(item, formId);
         if (formId == chosen)
             index = item;
@@ -398,8 +400,7 @@ QString TCustFormStackImportForm::lookAheadValue(const TSubmissionsGridField &fi
         std::unique_ptr<TClientDataSet> row = importsql::RunConfigurationSelect(
             ImportConnection(), QStringLiteral("lookAheadSQL"), field.lookAheadSQL,
             [&](const QString &name) {
-                return name.compare(keyName, Qt::CaseInsensitive) == 0 ? found.ID
-                                                                       : Variant::null();
+                return name.compare(keyName, Qt::CaseInsensitive) == 0 ? found.ID : Variant::null();
             });
         if (row->IsEmpty() || row->Fields().Count() < 2)
             return QString();
@@ -446,7 +447,8 @@ void TCustFormStackImportForm::InitFormSubmissionDataset()
     QString gridText;
     if (FormConfigSDS &&
         FormConfigSDS->Locate(QStringLiteral("FORMSTACK_FORM_ID"), Variant(formId), {}))
-        gridText = FormConfigSDS->FieldByName(QStringLiteral("SUBMISSIONS_GRID_FIELDS"))->AsString();
+        gridText =
+            FormConfigSDS->FieldByName(QStringLiteral("SUBMISSIONS_GRID_FIELDS"))->AsString();
     if (gridText.trimmed().isEmpty())
         SetModalResult(mrCancel);
     FSubmissionsGridConfig = ParseSubmissionsGridConfig(gridText);
@@ -479,14 +481,16 @@ void TCustFormStackImportForm::InitFormSubmissionDataset()
             } else if (field.fieldName.compare(QLatin1String("submission_timestamp"),
                                                Qt::CaseInsensitive) == 0) {
                 cell->SetValue(
-                    FormSubmissionSDS->FieldByName(QStringLiteral("SUBMISSION_TIMESTAMP"))->Value());
+                    FormSubmissionSDS->FieldByName(QStringLiteral("SUBMISSION_TIMESTAMP"))
+                        ->Value());
             } else {
                 const qsizetype point = field.fieldName.indexOf(QLatin1Char('.'));
                 try {
                     const QString answer =
-                        point < 0 ? FImportServices->GetFieldValue(field.fieldName)
-                                  : FImportServices->GetPropertyValue(field.fieldName.left(point),
-                                                                      field.fieldName.mid(point + 1));
+                        point < 0
+                            ? FImportServices->GetFieldValue(field.fieldName)
+                            : FImportServices->GetPropertyValue(field.fieldName.left(point),
+                                                                field.fieldName.mid(point + 1));
                     if (!answer.isEmpty())
                         cell->SetAsString(answer);
                 } catch (const Exception &) {
@@ -526,7 +530,8 @@ void TCustFormStackImportForm::InitDetailsDataset()
     details->FieldDefs().Add(QStringLiteral("FIELD_NAME"), ftString, 100);
     details->FieldDefs().Add(QStringLiteral("FieldValue"), ftString, 4096);
     details->CreateDataSet();
-    details->FieldByName(QStringLiteral("FIELD_NAME"))->SetDisplayLabel(QStringLiteral("Field Name"));
+    details->FieldByName(QStringLiteral("FIELD_NAME"))
+        ->SetDisplayLabel(QStringLiteral("Field Name"));
     details->FieldByName(QStringLiteral("FIELD_NAME"))->SetDisplayWidth(20);
     details->FieldByName(QStringLiteral("FieldValue"))->SetDisplayLabel(QStringLiteral("Value"));
     details->FieldByName(QStringLiteral("FieldValue"))->SetDisplayWidth(60);
@@ -558,7 +563,8 @@ void TCustFormStackImportForm::FormSubmissionsGridTitleClick(const QString &fiel
     const QString index = m_sortIndex == ascending ? descending : ascending;
     TIndexDefs &indexes = FormSubmissionsCDS->IndexDefs();
     if (!indexes.Find(index))
-        indexes.Add(index, fieldName, index == descending ? TIndexOptions(ixDescending) : TIndexOptions());
+        indexes.Add(index, fieldName,
+                    index == descending ? TIndexOptions(ixDescending) : TIndexOptions());
     FormSubmissionsCDS->SetIndexName(index);
     m_sortIndex = index;
     FormSubmissionsCDS->First();
@@ -802,8 +808,9 @@ void TCustFormStackImportForm::ProcessSubmissionBtnClick()
     TDatabase &db = ImportConnection();
     std::shared_ptr<TFormStackImportServices> services = FImportServices;
     std::unique_ptr<TClientDataSet> answers = importsql::Select(
-        db, QStringLiteral("select fd.* from FORMSTACK_DATA fd where fd.FORMSTACK_ID = "
-                           ":FORMSTACK_ID order by fd.FIELD_NAME"),
+        db,
+        QStringLiteral("select fd.* from FORMSTACK_DATA fd where fd.FORMSTACK_ID = "
+                       ":FORMSTACK_ID order by fd.FIELD_NAME"),
         {{QStringLiteral("FORMSTACK_ID"), Variant(id)}});
     services->SetFieldSource(answers.get());
     services->SetChildTablesList(FChildTablesList);
@@ -824,8 +831,8 @@ void TCustFormStackImportForm::ProcessSubmissionBtnClick()
         FieldHandlerFactory().FImportServices = services;
         FAuditServices = importer.AuditServices();
         FieldHandlerFactory().FAuditServices = FAuditServices;
-        importer.OnAmbiguous = [this](TFormStackImporter *Sender, TDataSet *matches, bool &createNew,
-                                      bool &abortImport, Variant &acceptedId) {
+        importer.OnAmbiguous = [this](TFormStackImporter *Sender, TDataSet *matches,
+                                      bool &createNew, bool &abortImport, Variant &acceptedId) {
             OnAmbiguousHandler(Sender, matches, createNew, abortImport, acceptedId);
         };
         importer.OnGenKey = [this](const QString &table, Variant &key) {

@@ -35,8 +35,8 @@ class TTimer;
 /// to its end with exit code 0.
 using TRetrievalDone = std::function<void(const QString &error)>;
 /// Starts the retrieval program with its arguments and calls `done` once it has ended.
-using TRetrievalStarter = std::function<void(const QString &program, const QStringList &arguments,
-                                             TRetrievalDone done)>;
+using TRetrievalStarter =
+    std::function<void(const QString &program, const QStringList &arguments, TRetrievalDone done)>;
 
 /// Runs the retrieval program in a process of its own (an argument list, no shell) and reports
 /// its end on the main thread. A program that cannot be started reports "Unsuccssful
@@ -151,8 +151,7 @@ private:
     void setBusy(bool busy);
     void retrievalDone(const QString &error);
     IOptionsAdapter &siteOptions();
-    QString lookAheadValue(const TSubmissionsGridField &field, TDataSet *answers,
-                           int formstackId);
+    QString lookAheadValue(const TSubmissionsGridField &field, TDataSet *answers, int formstackId);
 
     std::unique_ptr<IOptionsAdapter> m_ownOptions;
     /// The handler rows of the listed form (the import services read them).

@@ -91,8 +91,8 @@ TCustFormstackConfigForm::TCustFormstackConfigForm(QWidget *AOwner) : TForm(AOwn
     SetClientHeight(600);
     SetWindowState(wsMaximized);
 
-    FSHandlerSDS = configDataSet(this, "FSHandlerSDS", SHandlers,
-                                 QStringLiteral("FS_IMPORT_FIELD_HANDLER"));
+    FSHandlerSDS =
+        configDataSet(this, "FSHandlerSDS", SHandlers, QStringLiteral("FS_IMPORT_FIELD_HANDLER"));
     FSHandlerSource = new TDataSource(this);
     FSHandlerSource->setObjectName(QStringLiteral("FSHandlerSource"));
     FSHandlerSource->SetDataSet(FSHandlerSDS);
@@ -267,8 +267,7 @@ void TCustFormstackConfigForm::LoadHandlers()
 void TCustFormstackConfigForm::LoadImportTypesBtnClick()
 {
     if (Prompts().messageDlg(MessageDlgCaption(mtConfirmation), SLoadImportTypesQuestion,
-                             mtConfirmation, TMsgDlgButtons(mbYes | mbCancel),
-                             mbCancel) != mrYes)
+                             mtConfirmation, TMsgDlgButtons(mbYes | mbCancel), mbCancel) != mrYes)
         return;
     InsertImportTypes();
 }
@@ -286,8 +285,8 @@ void TCustFormstackConfigForm::InsertThisImportType(int formId, const QString &f
 
 void TCustFormstackConfigForm::ConfigImportTypesBtnClick()
 {
-    auto *types = configDataSet(this, "ImportTypesSDS", SAllImportTypes,
-                                QStringLiteral("FS_IMPORT_TYPE"));
+    auto *types =
+        configDataSet(this, "ImportTypesSDS", SAllImportTypes, QStringLiteral("FS_IMPORT_TYPE"));
     types->TableList()[0]->SetGeneratorType(gtNoGenerator);
     auto source = std::make_unique<TDataSource>();
     source->SetDataSet(types);
@@ -299,8 +298,8 @@ void TCustFormstackConfigForm::ConfigImportTypesBtnClick()
     grid->SetDataSource(source.get());
     types->Open();
     const std::pair<const char *, int> widths[] = {
-        {"FORM_NAME", 50},         {"PRIMARY_TABLE", 15}, {"PRIMARY_KEY_FIELDS", 15},
-        {"LOCATOR_SQL", 100},      {"LOCATOR_PARAMS", 100}, {"KEY_GENERATION", 100},
+        {"FORM_NAME", 50},      {"PRIMARY_TABLE", 15},   {"PRIMARY_KEY_FIELDS", 15},
+        {"LOCATOR_SQL", 100},   {"LOCATOR_PARAMS", 100}, {"KEY_GENERATION", 100},
         {"COMPARE_PARAMS", 250}};
     for (const auto &[name, width] : widths)
         if (TField *field = types->FindField(QLatin1String(name)))
