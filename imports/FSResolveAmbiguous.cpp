@@ -93,7 +93,6 @@ TFSResolveAmbiguousForm::TFSResolveAmbiguousForm(QWidget *AOwner) : TForm(AOwner
     TPanel *names = resolvePanel(lists, "FieldListPanel", alLeft, 180);
     FieldListBox = resolveControl<TListBox>(names, "FieldListBox");
     FieldListBox->SetAlign(alClient);
-    FieldListBox->setFrameShape(QFrame::NoFrame);
     FieldListBox->SetItems({QStringLiteral("Field Names"), QStringLiteral("For The"),
                             QStringLiteral("Adjacent"), QStringLiteral("List Boxes")});
     TPanel *submitted = resolvePanel(lists, "FSListPanel", alLeft, 300);

@@ -42,7 +42,7 @@ void reviewColumn(TDataSet *dataset, const char *name, const QString &title, int
 TCustFormStackForm::TCustFormStackForm(QWidget *AOwner) : TForm(AOwner)
 {
     SetCaption(SCaption);
-    SetClientWidth(820);
+    SetClientWidth(960);
     SetClientHeight(560);
 
     auto *buttons = reviewControl<TPanel>(this, "ButtonPanel");
@@ -62,7 +62,7 @@ TCustFormStackForm::TCustFormStackForm(QWidget *AOwner) : TForm(AOwner)
 
     SummaryGrid = reviewControl<TDBGrid>(this, "SummaryGrid");
     SummaryGrid->SetAlign(alLeft);
-    SummaryGrid->SetWidth(330);
+    SummaryGrid->SetWidth(470);
     SummaryGrid->SetReadOnly(true);
     SummarySource = new TDataSource(this);
     SummaryGrid->SetDataSource(SummarySource);

@@ -516,8 +516,10 @@ void TCustFormStackImportForm::InitSubmissionsGrid()
         TField *column = FormSubmissionsCDS->FieldByName(field.ColumnName());
         column->SetDisplayLabel(field.displayName);
         // Widths are pixels in the configuration; the grid counts characters.
+        const int dateWidth =
+            field.StoredType() == ftDateTime || field.StoredType() == ftTimeStamp ? 20 : 4;
         if (field.fieldWidth > 0)
-            column->SetDisplayWidth(std::max(4, field.fieldWidth / 7));
+            column->SetDisplayWidth(std::max(dateWidth, field.fieldWidth / 7));
     }
     FormSubmissionsSource->SetDataSet(FormSubmissionsCDS.get());
 }
@@ -799,19 +801,17 @@ void TCustFormStackImportForm::closeDatasets()
     m_newRowDatasets.clear();
 }
 
-void TCustFormStackImportForm::ProcessSubmissionBtnClick()
+void TCustFormStackImportForm::ProcessSubmission(int formstackId)
 {
-    const int id = SelectedSubmissionId();
-    if (!id || !FImportServices)
+    if (!FImportServices)
         return;
-    setBusy(true);
     TDatabase &db = ImportConnection();
     std::shared_ptr<TFormStackImportServices> services = FImportServices;
     std::unique_ptr<TClientDataSet> answers = importsql::Select(
         db,
         QStringLiteral("select fd.* from FORMSTACK_DATA fd where fd.FORMSTACK_ID = "
                        ":FORMSTACK_ID order by fd.FIELD_NAME"),
-        {{QStringLiteral("FORMSTACK_ID"), Variant(id)}});
+        {{QStringLiteral("FORMSTACK_ID"), Variant(formstackId)}});
     services->SetFieldSource(answers.get());
     services->SetChildTablesList(FChildTablesList);
     services->SetTableDefaultValuesList(FTableDefaultValuesList);
@@ -823,7 +823,7 @@ void TCustFormStackImportForm::ProcessSubmissionBtnClick()
         if (db.InTransaction())
             db.Commit();
         db.StartTransaction();
-        services->SetFormStackId(id);
+        services->SetFormStackId(formstackId);
         services->SetOnDataset([this](QObject *Sender, const QString &name, TDataSet *&dataset) {
             OnGetDatasetHandler(Sender, name, dataset);
         });
@@ -863,8 +863,25 @@ void TCustFormStackImportForm::ProcessSubmissionBtnClick()
     FAuditServices.reset();
     services->SetOnDataset({});
     services->SetFieldSource(nullptr);
-    services.reset();
     closeDatasets();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TCustFormStackImportForm::ProcessSubmissionBtnClick()
+{
+    const int id = SelectedSubmissionId();
+    if (!id || !FImportServices)
+        return;
+    setBusy(true);
+    std::exception_ptr failure;
+    try {
+        ProcessSubmission(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Fresh services and list for whatever comes next.
+    FImportServices.reset();
     setBusy(false);
     try {
         InitFormSubmissionDataset();

@@ -79,6 +79,9 @@ public:
     void ResyncBtnClick();
     void RetrieveSubmissionsBtnClick();
     void ProcessSubmissionBtnClick();
+    /// Imports one submission of the listed form as one transaction; the list is not rebuilt.
+    /// What the handlers said goes to LastRunMessages. Raises the run's error after undoing it.
+    void ProcessSubmission(int formstackId);
     void CooldownTimerTimer();
     void RetrievalTimeoutTimer();
     /// Starts a fetch unless the pause forbids it; a fetch of one submission again (`resync`)

@@ -105,7 +105,6 @@ TCustFormstackConfigForm::TCustFormstackConfigForm(QWidget *AOwner) : TForm(AOwn
     FSChildHandlerSource->SetDataSet(FSChildHandlerSDS);
 
     HandlerPanel = configControl<TPanel>(this, "HandlerPanel");
-    HandlerPanel->SetCaption(QStringLiteral("Field Handlers"));
     HandlerPanel->SetBevelOuter(bvNone);
     HandlerPanel->SetAlign(alTop);
     HandlerPanel->SetHeight(40);
@@ -123,10 +122,12 @@ TCustFormstackConfigForm::TCustFormstackConfigForm(QWidget *AOwner) : TForm(AOwn
     ConfigImportTypesBtn->SetBounds(570, 6, 150, 28);
 
     ChildPanel = configControl<TPanel>(this, "ChildPanel");
-    ChildPanel->SetCaption(QStringLiteral("Child Field Handlers"));
     ChildPanel->SetBevelOuter(bvNone);
     ChildPanel->SetAlign(alBottom);
     ChildPanel->SetHeight(220);
+    auto *childTitle = configControl<TLabel>(ChildPanel, "ChildTitleLabel");
+    childTitle->SetCaption(QStringLiteral("Child Field Handlers"));
+    childTitle->SetAlign(alTop);
     ChildNavigator = configControl<TzbvDBNavigator>(ChildPanel, "ChildNavigator");
     ChildNavigator->SetAlign(alTop);
     ChildNavigator->SetHeight(27);

@@ -1,4 +1,5 @@
-// The demo office's stored import layouts and one configured online form.
+// The demo office's stored import layouts, one configured online form and a few submissions
+// waiting to be imported.
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
@@ -61,6 +62,53 @@ void loadDemoImports(fb::Attachment &attachment, const DemoOptions &)
              "HANDLER_NAME, SORT_ORDER) SELECT GEN_ID(IMPORT_FIELD_HANDLER_TABLE_ID, 1), "
              "IMPORT_TYPE_TABLE_ID, 'home_phone', 'MEMBER', 'HOME_PHONE', "
              "'TFormStackPhoneHandler', 2 FROM FS_IMPORT_TYPE WHERE FORMSTACK_FORM_ID = 4101",
+         })
+        attachment.executeImmediate(t, QString::fromLatin1(sql));
+    // Submissions of the address-change form: two from members on file (their names taken from
+    // the first members), one from somebody the office does not know yet; and two membership
+    // applications for the older review window.
+    for (const char *sql : {
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE) SELECT 70001 + r.N, 4101, "
+             "'Address change', DATEADD(r.N DAY TO TIMESTAMP '2026-11-02 09:15:00'), "
+             "'member_name', 'first = ' || m.FIRST_NAME_MIXED || ASCII_CHAR(10) || 'last = ' || "
+             "m.LAST_NAME_MIXED FROM (SELECT FIRST 2 MEMBER_TABLE_ID, FIRST_NAME_MIXED, "
+             "LAST_NAME_MIXED, ROW_NUMBER() OVER (ORDER BY MEMBER_TABLE_ID) - 1 AS N FROM MEMBER "
+             "WHERE LAST_NAME_MIXED IS NOT NULL AND FIRST_NAME_MIXED IS NOT NULL ORDER BY "
+             "MEMBER_TABLE_ID) r JOIN MEMBER m ON m.MEMBER_TABLE_ID = r.MEMBER_TABLE_ID",
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE) VALUES (70003, 4101, 'Address "
+             "change', '2026-11-05 16:40:00', 'member_name', 'first = Rosa' || ASCII_CHAR(10) || "
+             "'last = Delgado')",
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE) SELECT DISTINCT FORMSTACK_ID, 4101, "
+             "'Address change', SUBMISSION_TIMESTAMP, 'member_address', 'address = ' || "
+             "(FORMSTACK_ID - 69000) || ' Harbor Way' || ASCII_CHAR(10) || 'city = Springfield' "
+             "|| ASCII_CHAR(10) || 'state = IL' || ASCII_CHAR(10) || 'zip = 62704' FROM "
+             "FORMSTACK_DATA WHERE FORMSTACK_FORM_ID = 4101",
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE) SELECT DISTINCT FORMSTACK_ID, 4101, "
+             "'Address change', SUBMISSION_TIMESTAMP, 'home_phone', '217-555-0' || "
+             "(FORMSTACK_ID - 69900) FROM FORMSTACK_DATA WHERE FORMSTACK_FORM_ID = 4101 AND "
+             "FIELD_NAME = 'member_name'",
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE, FIELD_DATE_VALUE) SELECT s.ID, 4102, "
+             "'Membership application', s.SUBMITTED, a.NAME, a.VAL, a.D FROM (SELECT 71001 AS ID, "
+             "TIMESTAMP '2026-11-06 10:05:00' AS SUBMITTED FROM RDB$DATABASE UNION ALL SELECT "
+             "71002, TIMESTAMP '2026-11-07 13:30:00' FROM RDB$DATABASE) s CROSS JOIN (SELECT "
+             "'member_name' AS NAME, 'first = Tomas' || ASCII_CHAR(10) || 'last = Reyes' AS VAL, "
+             "CAST(NULL AS TIMESTAMP) AS D FROM RDB$DATABASE UNION ALL SELECT "
+             "'member_date_of_birth', '04/12/1988', TIMESTAMP '1988-04-12 00:00:00' FROM "
+             "RDB$DATABASE UNION ALL SELECT 'member_email', 'tomas.reyes@example.org', NULL FROM "
+             "RDB$DATABASE UNION ALL SELECT 'member_gender', 'Male', NULL FROM RDB$DATABASE UNION "
+             "ALL SELECT 'member_address', 'address = 88 Mill Rd' || ASCII_CHAR(10) || 'city = "
+             "Decatur' || ASCII_CHAR(10) || 'state = IL' || ASCII_CHAR(10) || 'zip = 62521' FROM "
+             "RDB$DATABASE) a",
+             // The office imports online forms through the configured handlers.
+             "UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) VALUES "
+             "('FormStackEnabled', 'True') MATCHING (OPTION_CODE)",
+             "UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) VALUES "
+             "('UseFormStackHandlers', 'True') MATCHING (OPTION_CODE)",
          })
         attachment.executeImmediate(t, QString::fromLatin1(sql));
     t.commit();
