@@ -42,8 +42,8 @@ void reviewColumn(TDataSet *dataset, const char *name, const QString &title, int
 TCustFormStackForm::TCustFormStackForm(QWidget *AOwner) : TForm(AOwner)
 {
     SetCaption(SCaption);
-    SetClientWidth(960);
-    SetClientHeight(560);
+    SetClientWidth(840);
+    SetClientHeight(500);
 
     auto *buttons = reviewControl<TPanel>(this, "ButtonPanel");
     buttons->SetBevelOuter(bvNone);
@@ -62,7 +62,7 @@ TCustFormStackForm::TCustFormStackForm(QWidget *AOwner) : TForm(AOwner)
 
     SummaryGrid = reviewControl<TDBGrid>(this, "SummaryGrid");
     SummaryGrid->SetAlign(alLeft);
-    SummaryGrid->SetWidth(470);
+    SummaryGrid->SetWidth(420);
     SummaryGrid->SetReadOnly(true);
     SummarySource = new TDataSource(this);
     SummaryGrid->SetDataSource(SummarySource);

@@ -94,9 +94,10 @@ void TFS_ServiceThread::Start(const QString &program, const QStringList &argumen
 TCustFormStackImportForm::TCustFormStackImportForm(QWidget *AOwner) : TForm(AOwner)
 {
     SetCaption(SImportCaption);
-    SetClientWidth(850);
-    SetClientHeight(640);
-    setMinimumSize(850, 600);
+    SetClientWidth(820);
+    SetClientHeight(500);
+    // The buttons stay on a small screen at a large font, below the list and the answers.
+    setMinimumSize(700, 450);
 
     auto *top = importControl<TPanel>(this, "FormSelectPanel");
     top->SetBevelOuter(bvNone);
@@ -121,15 +122,15 @@ TCustFormStackImportForm::TCustFormStackImportForm(QWidget *AOwner) : TForm(AOwn
                                           QStringLiteral("Retrieve Submissions"), 8, 150);
     RetrieveSubmissionsBtn->SetHint(SRetrieveHint);
     ProcessSubmissionBtn = importButton(buttons, "ProcessSubmissionBtn",
-                                        QStringLiteral("Process Submission "), 166, 140);
-    RefreshBtn = importButton(buttons, "RefreshBtn", QStringLiteral("Refresh Grid"), 314, 110);
+                                        QStringLiteral("Process Submission "), 164, 140);
+    RefreshBtn = importButton(buttons, "RefreshBtn", QStringLiteral("Refresh Grid"), 310, 100);
     ResyncBtn = importButton(buttons, "ResyncBtn",
-                             QStringLiteral("Remove && Resync Form Submission"), 432, 250);
-    DeleteBtn = importButton(buttons, "DeleteBtn", QStringLiteral("Delete Submission "), 690, 150);
+                             QStringLiteral("Remove && Resync Form Submission"), 416, 240);
+    DeleteBtn = importButton(buttons, "DeleteBtn", QStringLiteral("Delete Submission "), 662, 150);
 
     FormDetailsGrid = importControl<TDBGrid>(this, "FormDetailsGrid");
     FormDetailsGrid->SetAlign(alBottom);
-    FormDetailsGrid->SetHeight(240);
+    FormDetailsGrid->SetHeight(180);
     FormDetailsGrid->SetReadOnly(true);
     FormDetailSource = new TDataSource(this);
     FormDetailSource->setObjectName(QStringLiteral("FormDetailSource"));

@@ -191,6 +191,12 @@ void TCustFormstackConfigForm::fitColumns(TDataSet *dataset, const QStringList &
             field->SetDisplayWidth(50);
         if (hidden.contains(field->FieldName(), Qt::CaseInsensitive))
             field->SetVisible(false);
+        // "DATA_ELEMENT_NAME" is titled "Data Element Name".
+        QStringList words =
+            field->FieldName().toLower().split(QLatin1Char('_'), Qt::SkipEmptyParts);
+        for (QString &word : words)
+            word[0] = word[0].toUpper();
+        field->SetDisplayLabel(words.join(QLatin1Char(' ')));
     }
 }
 

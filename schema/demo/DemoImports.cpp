@@ -5,6 +5,8 @@
 #include "platform/fb/Transaction.h"
 #include "schema/demo/DemoGroups.h"
 
+#include <utility>
+
 namespace schema::demo {
 
 void loadDemoImports(fb::Attachment &attachment, const DemoOptions &)
@@ -91,19 +93,6 @@ void loadDemoImports(fb::Attachment &attachment, const DemoOptions &)
              "'Address change', SUBMISSION_TIMESTAMP, 'home_phone', '217-555-0' || "
              "(FORMSTACK_ID - 69900) FROM FORMSTACK_DATA WHERE FORMSTACK_FORM_ID = 4101 AND "
              "FIELD_NAME = 'member_name'",
-             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
-             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE, FIELD_DATE_VALUE) SELECT s.ID, 4102, "
-             "'Membership application', s.SUBMITTED, a.NAME, a.VAL, a.D FROM (SELECT 71001 AS ID, "
-             "TIMESTAMP '2026-11-06 10:05:00' AS SUBMITTED FROM RDB$DATABASE UNION ALL SELECT "
-             "71002, TIMESTAMP '2026-11-07 13:30:00' FROM RDB$DATABASE) s CROSS JOIN (SELECT "
-             "'member_name' AS NAME, 'first = Tomas' || ASCII_CHAR(10) || 'last = Reyes' AS VAL, "
-             "CAST(NULL AS TIMESTAMP) AS D FROM RDB$DATABASE UNION ALL SELECT "
-             "'member_date_of_birth', '04/12/1988', TIMESTAMP '1988-04-12 00:00:00' FROM "
-             "RDB$DATABASE UNION ALL SELECT 'member_email', 'tomas.reyes@example.org', NULL FROM "
-             "RDB$DATABASE UNION ALL SELECT 'member_gender', 'Male', NULL FROM RDB$DATABASE UNION "
-             "ALL SELECT 'member_address', 'address = 88 Mill Rd' || ASCII_CHAR(10) || 'city = "
-             "Decatur' || ASCII_CHAR(10) || 'state = IL' || ASCII_CHAR(10) || 'zip = 62521' FROM "
-             "RDB$DATABASE) a",
              // The office imports online forms through the configured handlers.
              "UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) VALUES "
              "('FormStackEnabled', 'True') MATCHING (OPTION_CODE)",
@@ -111,6 +100,27 @@ void loadDemoImports(fb::Attachment &attachment, const DemoOptions &)
              "('UseFormStackHandlers', 'True') MATCHING (OPTION_CODE)",
          })
         attachment.executeImmediate(t, QString::fromLatin1(sql));
+    const char *const applicationAnswers[][3] = {
+        {"member_name", "'first = Tomas' || ASCII_CHAR(10) || 'last = Reyes'", "NULL"},
+        {"member_date_of_birth", "'04/12/1988'", "'1988-04-12 00:00:00'"},
+        {"member_email", "'tomas.reyes@example.org'", "NULL"},
+        {"member_gender", "'Male'", "NULL"},
+        {"member_address",
+         "'address = 88 Mill Rd' || ASCII_CHAR(10) || 'city = Decatur' || ASCII_CHAR(10) || "
+         "'state = IL' || ASCII_CHAR(10) || 'zip = 62521'",
+         "NULL"},
+    };
+    for (const auto &[id, submitted] :
+         {std::pair{71001, "2026-11-06 10:05:00"}, std::pair{71002, "2026-11-07 13:30:00"}})
+        for (const auto &answer : applicationAnswers)
+            attachment.executeImmediate(
+                t, QStringLiteral("INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, "
+                                  "FORM_NAME, SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE, "
+                                  "FIELD_DATE_VALUE) VALUES (%1, 4102, 'Membership application', "
+                                  "'%2', '%3', %4, %5)")
+                       .arg(id)
+                       .arg(QLatin1String(submitted), QLatin1String(answer[0]),
+                            QLatin1String(answer[1]), QLatin1String(answer[2])));
     t.commit();
 }
 
