@@ -123,9 +123,9 @@ void TCustFormStackForm::RefreshDatasets()
     FormStackSummarySDS = importsql::Select(ImportConnection(), SSubmissions);
     for (int i = 0; i < FormStackSummarySDS->FieldCount(); ++i)
         FormStackSummarySDS->Fields()[i]->SetVisible(false);
-    reviewColumn(FormStackSummarySDS.get(), "FORM_NAME", QStringLiteral("Form Name"), 35);
+    reviewColumn(FormStackSummarySDS.get(), "FORM_NAME", QStringLiteral("Form Name"), 24);
     reviewColumn(FormStackSummarySDS.get(), "SUBMISSION_TIMESTAMP", QStringLiteral("Timestamp"),
-                 25);
+                 20);
     FormStackSummarySDS->First();
     FormStackSummarySDS->AfterScroll = [this](TDataSet *) { refreshDetails(); };
     SummarySource->SetDataSet(FormStackSummarySDS.get());
@@ -156,8 +156,8 @@ void TCustFormStackForm::refreshDetails()
     details->First();
     for (int i = 0; i < details->FieldCount(); ++i)
         details->Fields()[i]->SetVisible(false);
-    reviewColumn(details.get(), "FIELD_NAME", QStringLiteral("Field"), 35);
-    reviewColumn(details.get(), "FieldValueDisplay", QStringLiteral("Value"), 200);
+    reviewColumn(details.get(), "FIELD_NAME", QStringLiteral("Field"), 28);
+    reviewColumn(details.get(), "FieldValueDisplay", QStringLiteral("Value"), 60);
     FormDetailSDS = std::move(details);
     DetailSource->SetDataSet(FormDetailSDS.get());
 }
