@@ -533,11 +533,11 @@ void TestImpFormstackWindow::newMemberGetsItsChildRows()
                              "MEMBER_TABLE_ID > 5000"),
              (QList<QStringList>{{"DANA", "QUINN", "555-1234"}}));
     const QString key = text("select MEMBER_TABLE_ID from MEMBER where MEMBER_TABLE_ID > 5000");
-    for (const char *table : {"MEMBER_OTHER", "MEMBER_UNION", "JOB_APPLICANT",
-                              "MEMBER_COMMUNICATION"})
-        QCOMPARE(text(QStringLiteral("select list(MEMBER_TABLE_ID) from %1")
-                          .arg(QLatin1String(table))),
-                 key);
+    for (const char *table :
+         {"MEMBER_OTHER", "MEMBER_UNION", "JOB_APPLICANT", "MEMBER_COMMUNICATION"})
+        QCOMPARE(
+            text(QStringLiteral("select list(MEMBER_TABLE_ID) from %1").arg(QLatin1String(table))),
+            key);
     QCOMPARE(text("select REFERRAL_STATUS_CODE from JOB_APPLICANT"), QStringLiteral("UNEMPLOYED"));
     QCOMPARE(text("select TEXT_OPT_IN from MEMBER_COMMUNICATION"), QStringLiteral("F"));
     QCOMPARE(text("select count(*) || ':' || min(MEMBER_TABLE_ID) from FORMSTACK_DATA where "
