@@ -247,7 +247,8 @@ bool TFlexImportRun::GetMemberRecord(const QString &id, const QString &fullName,
 }
 
 bool TFlexImportRun::CreateMember(const QString &id, const QString &fullName, const QString &mi,
-                                  const QString &firstName, const QString &lastName)
+                                  const QString &firstName, const QString &lastName,
+                                  int *memberTableId)
 {
     if (!canCreate({fullName, lastName, firstName, mi}))
         return false;
@@ -260,14 +261,14 @@ bool TFlexImportRun::CreateMember(const QString &id, const QString &fullName, co
 
     // A member that cannot be written is not made at all; the line then finds no member.
     try {
-        return insertMember(id, last, first, middle);
+        return insertMember(id, last, first, middle, memberTableId);
     } catch (const Exception &) {
         return false;
     }
 }
 
 bool TFlexImportRun::insertMember(const QString &id, const QString &last, const QString &first,
-                                  const QString &middle)
+                                  const QString &middle, int *memberTableId)
 {
     SavepointScope unit(m_connection);
     fb::Attachment &attachment = m_connection.Attachment();
@@ -307,6 +308,8 @@ bool TFlexImportRun::insertMember(const QString &id, const QString &last, const 
         side.execute();
     }
     unit.commit();
+    if (memberTableId)
+        *memberTableId = key;
     return true;
 }
 

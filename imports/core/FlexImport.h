@@ -182,8 +182,10 @@ public:
     bool GetMemberRecord(const QString &id, const QString &fullName, int &memberTableId,
                          const QString &mi, const QString &firstName, const QString &lastName);
     /// Inserts a member (status "Z") and its side rows, as one unit; false when nothing was made.
+    /// The new MEMBER_TABLE_ID goes to `memberTableId` when given.
     bool CreateMember(const QString &id, const QString &fullName, const QString &mi,
-                      const QString &firstName, const QString &lastName);
+                      const QString &firstName, const QString &lastName,
+                      int *memberTableId = nullptr);
 
     /// "123456789" -> "123-45-6789"; short numbers of 7 or more characters gain leading zeros.
     static QString FormatMemberId(const QString &raw);
@@ -208,7 +210,7 @@ private:
     static bool canCreate(const NameFields &names);
     std::optional<Found> lookUp(const QString &id);
     bool insertMember(const QString &id, const QString &last, const QString &first,
-                      const QString &middle);
+                      const QString &middle, int *memberTableId);
     bool isOwnActive(const Found &member) const;
     void SetDefaultValue(int memberTableId, const QStringList &fields, const QString &column,
                          const QString &defaultValue);

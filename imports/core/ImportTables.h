@@ -21,11 +21,11 @@ inline const QString SChildHandlers = QStringLiteral(
     "FS_IMPORT_FIELD_HANDLER fh on fh.IMPORT_FIELD_HANDLER_TABLE_ID = "
     "cfh.IMPORT_FIELD_HANDLER_TABLE_ID join FS_IMPORT_TYPE it on fh.IMPORT_TYPE_TABLE_ID = "
     "it.IMPORT_TYPE_TABLE_ID where fh.IMPORT_FIELD_HANDLER_TABLE_ID = :fhtid");
-/// The columns of the submissions list for a new import type.
+/// The columns of the submissions list for a new import type, as stored.
 inline const QString SDefaultGridFields = QStringLiteral(
-    "[{\"fieldName\":\"member_name.last\",\"displayName\":\"Last Name\",\"fieldType\":"
-    "\"ftString\",\"fieldWidth\":100,\"lookAhead\":false},{\"fieldName\":\"member_name.first\","
-    "\"displayName\":\"First Name\",\"fieldType\":\"ftString\",\"fieldWidth\":100,\"lookAhead\":"
-    "false},{\"fieldName\":\"submission_timestamp\",\"displayName\":\"Submitted\",\"fieldType\":"
-    "\"ftDateTime\",\"fieldWidth\":100,\"lookAhead\":false}]");
+    "[{\"displayName\":\"Last Name\",\"fieldName\":\"member_name.last\",\"lookAhead\":false,"
+    "\"fieldType\":\"ftString\",\"fieldWidth\":100},{\"displayName\":\"First Name\","
+    "\"fieldName\":\"member_name.first\",\"lookAhead\":false,\"fieldType\":\"ftString\","
+    "\"fieldWidth\":100}, {\"displayName\":\"Submitted\",\"fieldName\":\"submission_timestamp\","
+    "\"lookAhead\":false,\"fieldType\":\"ftDateTime\",\"fieldWidth\":100}]");
 } // namespace importtables_sql

@@ -1,8 +1,11 @@
-// The demo office's stored import layouts and one configured online form.
+// The demo office's stored import layouts, one configured online form and a few submissions
+// waiting to be imported.
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
 #include "schema/demo/DemoGroups.h"
+
+#include <utility>
 
 namespace schema::demo {
 
@@ -40,8 +43,8 @@ void loadDemoImports(fb::Attachment &attachment, const DemoOptions &)
              "PRIMARY_TABLE, PRIMARY_KEY_FIELDS, LOCATOR_SQL, LOCATOR_PARAMS, KEY_GENERATION, "
              "COMPARE_PARAMS, ALLOW_INSERT, ALLOW_UPDATE, SUBMISSIONS_GRID_FIELDS, SORT_ORDER) "
              "VALUES (GEN_ID(GEN_FS_IMPORT_TYPE_ID, 1), 4101, 'Address change', 'MEMBER', "
-             "'MEMBER_TABLE_ID', 'select MEMBER_TABLE_ID from MEMBER where LAST_NAME = "
-             "upper(:LAST) and FIRST_NAME = upper(:FIRST)', 'LAST=member_name.last,"
+             "'MEMBER_TABLE_ID', 'select m.* from MEMBER m where m.LAST_NAME = "
+             "upper(:LAST) and m.FIRST_NAME = upper(:FIRST)', 'LAST=member_name.last,"
              "FIRST=member_name.first', 'select gen_id(MEMBER_TABLE_ID, 1) from RDB$DATABASE', "
              "'LAST_NAME=member_name.last,FIRST_NAME=member_name.first', 'F', 'T', "
              "'[{\"fieldName\":\"member_name.last\",\"displayName\":\"Last Name\","
@@ -63,6 +66,61 @@ void loadDemoImports(fb::Attachment &attachment, const DemoOptions &)
              "'TFormStackPhoneHandler', 2 FROM FS_IMPORT_TYPE WHERE FORMSTACK_FORM_ID = 4101",
          })
         attachment.executeImmediate(t, QString::fromLatin1(sql));
+    // Submissions of the address-change form: two from members on file (their names taken from
+    // the first members), one from somebody the office does not know yet; and two membership
+    // applications for the older review window.
+    for (const char *sql : {
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE) SELECT 70001 + r.N, 4101, "
+             "'Address change', DATEADD(r.N DAY TO TIMESTAMP '2026-11-02 09:15:00'), "
+             "'member_name', 'first = ' || m.FIRST_NAME_MIXED || ASCII_CHAR(10) || 'last = ' || "
+             "m.LAST_NAME_MIXED FROM (SELECT FIRST 2 MEMBER_TABLE_ID, FIRST_NAME_MIXED, "
+             "LAST_NAME_MIXED, ROW_NUMBER() OVER (ORDER BY MEMBER_TABLE_ID) - 1 AS N FROM MEMBER "
+             "WHERE LAST_NAME_MIXED IS NOT NULL AND FIRST_NAME_MIXED IS NOT NULL ORDER BY "
+             "MEMBER_TABLE_ID) r JOIN MEMBER m ON m.MEMBER_TABLE_ID = r.MEMBER_TABLE_ID",
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE) VALUES (70003, 4101, 'Address "
+             "change', '2026-11-05 16:40:00', 'member_name', 'first = Rosa' || ASCII_CHAR(10) || "
+             "'last = Delgado')",
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE) SELECT DISTINCT FORMSTACK_ID, 4101, "
+             "'Address change', SUBMISSION_TIMESTAMP, 'member_address', 'address = ' || "
+             "(FORMSTACK_ID - 69000) || ' Harbor Way' || ASCII_CHAR(10) || 'city = Springfield' "
+             "|| ASCII_CHAR(10) || 'state = IL' || ASCII_CHAR(10) || 'zip = 62704' FROM "
+             "FORMSTACK_DATA WHERE FORMSTACK_FORM_ID = 4101",
+             "INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, FORM_NAME, "
+             "SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE) SELECT DISTINCT FORMSTACK_ID, 4101, "
+             "'Address change', SUBMISSION_TIMESTAMP, 'home_phone', '217-555-0' || "
+             "(FORMSTACK_ID - 69900) FROM FORMSTACK_DATA WHERE FORMSTACK_FORM_ID = 4101 AND "
+             "FIELD_NAME = 'member_name'",
+             // The office imports online forms through the configured handlers.
+             "UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) VALUES "
+             "('FormStackEnabled', 'True') MATCHING (OPTION_CODE)",
+             "UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) VALUES "
+             "('UseFormStackHandlers', 'True') MATCHING (OPTION_CODE)",
+         })
+        attachment.executeImmediate(t, QString::fromLatin1(sql));
+    const char *const applicationAnswers[][3] = {
+        {"member_name", "'first = Tomas' || ASCII_CHAR(10) || 'last = Reyes'", "NULL"},
+        {"member_date_of_birth", "'04/12/1988'", "'1988-04-12 00:00:00'"},
+        {"member_email", "'tomas.reyes@example.org'", "NULL"},
+        {"member_gender", "'Male'", "NULL"},
+        {"member_address",
+         "'address = 88 Mill Rd' || ASCII_CHAR(10) || 'city = Decatur' || ASCII_CHAR(10) || "
+         "'state = IL' || ASCII_CHAR(10) || 'zip = 62521'",
+         "NULL"},
+    };
+    for (const auto &[id, submitted] :
+         {std::pair{71001, "2026-11-06 10:05:00"}, std::pair{71002, "2026-11-07 13:30:00"}})
+        for (const auto &answer : applicationAnswers)
+            attachment.executeImmediate(
+                t, QStringLiteral("INSERT INTO FORMSTACK_DATA (FORMSTACK_ID, FORMSTACK_FORM_ID, "
+                                  "FORM_NAME, SUBMISSION_TIMESTAMP, FIELD_NAME, FIELD_VALUE, "
+                                  "FIELD_DATE_VALUE) VALUES (%1, 4102, 'Membership application', "
+                                  "'%2', '%3', %4, %5)")
+                       .arg(id)
+                       .arg(QLatin1String(submitted), QLatin1String(answer[0]),
+                            QLatin1String(answer[1]), QLatin1String(answer[2])));
     t.commit();
 }
 
