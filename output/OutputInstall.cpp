@@ -1,5 +1,6 @@
 #include "output/OutputInstall.h"
 
+#include "output/CustzbvMergeProcess.h"
 #include "output/LetterServices.h"
 #include "output/RTFEditor.h"
 
@@ -222,6 +223,7 @@ void InstallOutput()
     SetLogicalPdfPrinter({zbv_printer_files::DefaultPdfPrinter, pdfOutputFile});
     output::InstallLetterServices();
     output::RegisterRTFEditorForm();
+    output::InstallMergeProcess();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);

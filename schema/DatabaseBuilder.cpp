@@ -1582,6 +1582,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoOnline(attachment, options);
     demo::loadDemoImports(attachment, options);
     demo::loadDemoCommunications(attachment, options);
+    demo::loadDemoLetters(attachment, options);
 }
 
 namespace {

@@ -28,5 +28,7 @@ void loadDemoOnline(fb::Attachment &attachment, const DemoOptions &options);
 /// Stored layouts of the flexible member-file import and one configured online form.
 void loadDemoImports(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCommunications(fb::Attachment &attachment, const DemoOptions &options);
+/// Automatic letters with their documents (under the folder root), merged by the RTF method.
+void loadDemoLetters(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo
