@@ -268,7 +268,8 @@ bool TCustomzbvMergeProcessForm::AskIndividualMergeQuestions(bool AllowSave, boo
     if (ChoiceDialog) {
         ok = ChoiceDialog(*this, AllowSave, ForceSave, DefaultSave);
     } else {
-        auto *popup = TForm::Create<TfrmValidatedPopup>(this);
+        // The merge form is never shown: the dialog takes its size from the screen, not from it.
+        auto *popup = TForm::Create<TfrmValidatedPopup>(nullptr);
         th::FormGuard guard(popup);
         popup->SetCaption(SLetterChoices);
         popup->AddQuestion(SChooseLetter, LetterLookup);
