@@ -93,8 +93,11 @@ void BM_BarePreparedInserts(benchmark::State &state)
 void BM_CreateNotes(benchmark::State &state)
 {
     Fixture &f = fixture();
-    const lettermerge::NoteRun run{QStringLiteral("DUES"), QStringLiteral("Dues reminder"), false,
-                                   QStringLiteral("Second notice"), QString(),
+    const lettermerge::NoteRun run{QStringLiteral("DUES"),
+                                   QStringLiteral("Dues reminder"),
+                                   false,
+                                   QStringLiteral("Second notice"),
+                                   QString(),
                                    QStringLiteral("CLERK")};
     for (auto _ : state) {
         if (lettermerge::CreateNotes(f.connection, f.rows, run) != MemberCount)

@@ -29,9 +29,8 @@ TCustzbvEmailForm *TCustomzbvMergeProcessForm::makeEmailForm()
     return TForm::Create<TzbvEmailForm>(nullptr);
 }
 
-void TCustomzbvMergeProcessForm::EmailError(const QString &RecipientAddress,
-                                            const QString &Message, const QString &Status,
-                                            const QString &RecipientName)
+void TCustomzbvMergeProcessForm::EmailError(const QString &RecipientAddress, const QString &Message,
+                                            const QString &Status, const QString &RecipientName)
 {
     MessageDlg(msg::SEmailError.arg(Message, Status, RecipientAddress, RecipientName), mtError,
                mbOK);
@@ -74,8 +73,8 @@ void TCustomzbvMergeProcessForm::EmailMerge()
         const QString addressText = address->AsString().trimmed();
         if (addressText.isEmpty())
             continue;
-        const QStringList recipients = addressText.split(QRegularExpression(QStringLiteral("[\\r\\n]+")),
-                                                         Qt::SkipEmptyParts);
+        const QStringList recipients =
+            addressText.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
         ++counter;
         QStringList files;
         if (AsAttachment) {
@@ -133,13 +132,12 @@ void TCustomzbvMergeProcessForm::SendEMailMessage(const QString &LetterCode, boo
     form->SetUseBCCMode(UseBCC || lettermerge::SplitAddresses(recipients.join(u',')).size() > 1);
     if (!FAdditionalAttachmentList.isEmpty())
         form->SetAdditionalAttachmentList(FAdditionalAttachmentList);
-    form->zbvSendEmail(recipients.join(QStringLiteral(", ")), QString(), SubjectLine, MessageText,
-                       QString(), QString(), nullptr,
-                       [this](const QString &Address, const QString &Message,
-                              const QString &Status, const QString &Name) {
-                           EmailError(Address, Message, Status, Name);
-                       },
-                       AllowEdit, false, false, HTML);
+    form->zbvSendEmail(
+        recipients.join(QStringLiteral(", ")), QString(), SubjectLine, MessageText, QString(),
+        QString(), nullptr,
+        [this](const QString &Address, const QString &Message, const QString &Status,
+               const QString &Name) { EmailError(Address, Message, Status, Name); },
+        AllowEdit, false, false, HTML);
     const QStringList bad = form->zbvMailMsg()->BadAddresses();
     if (!bad.isEmpty() &&
         MessageDlg(msg::SInvalidAddresses, mtWarning, TMsgDlgButtons(mbYes | mbNo)) == mrYes)

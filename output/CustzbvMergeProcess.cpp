@@ -141,10 +141,9 @@ void TCustomzbvMergeProcessForm::buildControls()
     FullSSNBtn = new TButton(this);
     FullSSNBtn->setObjectName(QStringLiteral("FullSSNBtn"));
     FullSSNBtn->SetCaption(QStringLiteral("Full SSN"));
-    for (QWidget *control :
-         std::initializer_list<QWidget *>{LetterLookup, MergeGroup, PreviewCBX, NoteCBX,
-                                          GroupCriteriaCBX, cbSaveToCentralDocs, CloseWordCBX,
-                                          EMailWarningLabel, EMailWarningLabel2, FullSSNBtn})
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             LetterLookup, MergeGroup, PreviewCBX, NoteCBX, GroupCriteriaCBX, cbSaveToCentralDocs,
+             CloseWordCBX, EMailWarningLabel, EMailWarningLabel2, FullSSNBtn})
         control->hide();
 }
 
@@ -183,8 +182,9 @@ void TCustomzbvMergeProcessForm::SetupQueries()
     // The letter table is the program's own name, never user input.
     auto probe = std::make_unique<TzbvSQLDataSet>();
     probe->SetDatabaseName(FDatabaseName);
-    probe->SQL().SetText(QStringLiteral("Select RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
-                                        "RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = 'MERGE_TYPE'"));
+    probe->SQL().SetText(
+        QStringLiteral("Select RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE "
+                       "RDB$RELATION_NAME = :T AND RDB$FIELD_NAME = 'MERGE_TYPE'"));
     probe->QueryParams().ParamByName(QStringLiteral("T")).SetAsString(LetterTableName.toUpper());
     probe->Open();
     m_hasMergeType = !probe->IsEmpty();
@@ -206,7 +206,8 @@ void TCustomzbvMergeProcessForm::SetupAutoLetterList(const QString &TypeCode,
     AutoLetterListQuery->Open();
     LetterLookup->Clear();
     for (AutoLetterListQuery->First(); !AutoLetterListQuery->Eof(); AutoLetterListQuery->Next()) {
-        const QString code = letterColumnText(AutoLetterListQuery, QStringLiteral("AUTO_LETTER_CODE"));
+        const QString code =
+            letterColumnText(AutoLetterListQuery, QStringLiteral("AUTO_LETTER_CODE"));
         const int index = LetterLookup->AddItem(
             code.leftJustified(15) + u' ' +
             letterColumnText(AutoLetterListQuery, QStringLiteral("DESCRIPTION")));
@@ -224,8 +225,7 @@ void TCustomzbvMergeProcessForm::UpdateNoteCBXProperties()
     const int index = LetterLookup->ItemIndex();
     if (index >= 0 && AutoLetterListQuery->Active()) {
         const QString code = LetterLookup->ItemValue(index).toString();
-        for (AutoLetterListQuery->First(); !AutoLetterListQuery->Eof();
-             AutoLetterListQuery->Next())
+        for (AutoLetterListQuery->First(); !AutoLetterListQuery->Eof(); AutoLetterListQuery->Next())
             if (letterColumnText(AutoLetterListQuery, QStringLiteral("AUTO_LETTER_CODE")) == code) {
                 NoteAllowed = letterFlag(AutoLetterListQuery, QStringLiteral("Create_Note"));
                 break;
@@ -292,7 +292,8 @@ bool TCustomzbvMergeProcessForm::AskIndividualMergeQuestions(bool AllowSave, boo
     for (AutoLetterListQuery->First(); !AutoLetterListQuery->Eof(); AutoLetterListQuery->Next())
         if (letterColumnText(AutoLetterListQuery, QStringLiteral("AUTO_LETTER_CODE")) ==
             FAutoLetterCode) {
-            LetterTypeCode = letterColumnText(AutoLetterListQuery, QStringLiteral("AUTO_LETTER_TYPE_CODE"));
+            LetterTypeCode =
+                letterColumnText(AutoLetterListQuery, QStringLiteral("AUTO_LETTER_TYPE_CODE"));
             break;
         }
     SaveToCentralDocs = AllowSave && cbSaveToCentralDocs->Checked();
@@ -322,15 +323,16 @@ void TCustomzbvMergeProcessForm::SetAutoLetterInfo(const QString &LetterCode)
     TDataSet *d = AutoLetterQuery;
     LetterTypeCode = letterColumnText(d, QStringLiteral("AUTO_LETTER_TYPE_CODE"));
     Description = letterColumnText(d, QStringLiteral("DESCRIPTION"));
-    SourceFile = GetFullSourceFileName(letterColumnText(d, QStringLiteral("SOURCE_FILE")).trimmed());
+    SourceFile =
+        GetFullSourceFileName(letterColumnText(d, QStringLiteral("SOURCE_FILE")).trimmed());
     if (!SourceFile.isEmpty() && !QFileInfo(SourceFile).isFile())
         SourceFile.clear();
     QueryFile = GetFullQueryFileName(letterColumnText(d, QStringLiteral("QUERY_FILE")).trimmed());
     if (!QueryFile.isEmpty() && !QFileInfo(QueryFile).isFile())
         QueryFile.clear();
     QueryText = letterColumnText(d, QStringLiteral("SELECT_QUERY"));
-    AddressFieldName = letterColumnText(d, QStringLiteral("EMAIL_ADDRESS_FIELDNAME"), &HasAddressColumn)
-                           .trimmed();
+    AddressFieldName =
+        letterColumnText(d, QStringLiteral("EMAIL_ADDRESS_FIELDNAME"), &HasAddressColumn).trimmed();
     if (!HasAddressColumn)
         AddressFieldName = lettermerge::DefaultAddressField;
     SubjectLine = letterColumnText(d, QStringLiteral("EMAIL_SUBJECT_LINE"));
@@ -480,8 +482,7 @@ void TCustomzbvMergeProcessForm::ChooseAndPrintAutoLetter(const QString &LetterG
     MergeType = mtIndividual;
     SetupIndividualMergeQuery(Condition);
     QObject *panel = SaveToCentralDocs ? DocumentManager : nullptr;
-    const QString saveName =
-        panel ? Description.trimmed() + QStringLiteral(".doc") : QString();
+    const QString saveName = panel ? Description.trimmed() + QStringLiteral(".doc") : QString();
     RunMerge(saveName, panel);
 }
 
@@ -495,10 +496,10 @@ void TCustomzbvMergeProcessForm::PrintAutoLetter(const QString &LetterCode,
 }
 
 void TCustomzbvMergeProcessForm::PrintAutoLetter(const QString &LetterCode,
-                                                 const QString &Condition,
-                                                 TfmsMergeOptions AOption, const QString &SaveName,
-                                                 QObject *DocumentPanel, bool DeliveryReceipt,
-                                                 bool ReadReceipt, bool AllowUserEdit)
+                                                 const QString &Condition, TfmsMergeOptions AOption,
+                                                 const QString &SaveName, QObject *DocumentPanel,
+                                                 bool DeliveryReceipt, bool ReadReceipt,
+                                                 bool AllowUserEdit)
 {
     MergeBusyCursor busy;
     Option = AOption;
@@ -531,8 +532,8 @@ void TCustomzbvMergeProcessForm::PrintAutoLetterCustom(
 
 lettermerge::NoteRun TCustomzbvMergeProcessForm::noteRun() const
 {
-    return {FAutoLetterCode, Description, Option == fmsEmail, NoteText, NoteTypeCode,
-            NoteStaffCode};
+    return {FAutoLetterCode, Description,  Option == fmsEmail,
+            NoteText,        NoteTypeCode, NoteStaffCode};
 }
 
 void TCustomzbvMergeProcessForm::CreateNotes()
@@ -643,8 +644,8 @@ bool TCustomzbvMergeProcessForm::CreateBlankWordDocument(const QString &FileName
     QString source = Template;
     if (source.isEmpty() || !QFileInfo(source).isFile()) {
         source.clear();
-        const QString program = QCoreApplication::applicationDirPath() +
-                                QStringLiteral("/ZBV Blank Word Template.dot");
+        const QString program =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/ZBV Blank Word Template.dot");
         if (QFileInfo(program).isFile())
             source = program;
     }
@@ -691,9 +692,8 @@ public:
     std::shared_ptr<IMergeProcessForm> CreateMergeForm() override
     {
         auto *form = TForm::Create<TMergeProcessForm>(nullptr);
-        return std::shared_ptr<IMergeProcessForm>(
-            static_cast<IMergeProcessForm *>(form),
-            [form](IMergeProcessForm *) { delete form; });
+        return std::shared_ptr<IMergeProcessForm>(static_cast<IMergeProcessForm *>(form),
+                                                  [form](IMergeProcessForm *) { delete form; });
     }
 
 private:

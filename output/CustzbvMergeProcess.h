@@ -100,7 +100,10 @@ public:
     void SetMailUserName(const QString &Value) { FMailUserName = Value; }
     void SetMailPassword(const QString &Value) { FMailPassword = Value; }
     QString GetMailPassword() const;
-    void SetAdditionalAttachmentList(const QStringList &Value) { FAdditionalAttachmentList = Value; }
+    void SetAdditionalAttachmentList(const QStringList &Value)
+    {
+        FAdditionalAttachmentList = Value;
+    }
     QStringList &AdditionalAttachmentList() { return FAdditionalAttachmentList; }
     void SetDefaultAllowUserEdit(bool Value) { FDefaultAllowUserEdit = Value; }
     void SetDefaultReadReceipt(bool Value) { FDefaultReadReceipt = Value; }

@@ -76,8 +76,7 @@ TSelectQueryFileDlg::TSelectQueryFileDlg(QWidget *AOwner) : TForm(AOwner)
     OKBtn = previewButton(this, "OKBtn", QStringLiteral("OK"));
     CancelBtn->OnClick = [this](TObject *) { SetModalResult(mrCancel); };
     OKBtn->OnClick = [this](TObject *) { SetModalResult(mrOk); };
-    connect(FileListBox1, &QListWidget::itemDoubleClicked, this,
-            [this] { OKBtn->OnClick(OKBtn); });
+    connect(FileListBox1, &QListWidget::itemDoubleClicked, this, [this] { OKBtn->OnClick(OKBtn); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FileListBox1);
     auto *buttons = new QHBoxLayout;
@@ -170,8 +169,8 @@ QStringList TGetMeOneOrMOreFilesDlg::Files() const
 
 QString TGetMeOneOrMOreFilesDlg::chooseFile()
 {
-    return Prompts().chooseOpenFile(SSelectFileToBeAttached,
-                                    QCoreApplication::applicationDirPath(), QStringLiteral("*.*"));
+    return Prompts().chooseOpenFile(SSelectFileToBeAttached, QCoreApplication::applicationDirPath(),
+                                    QStringLiteral("*.*"));
 }
 
 void TGetMeOneOrMOreFilesDlg::AddClick()

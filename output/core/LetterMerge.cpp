@@ -36,10 +36,10 @@ const QString SInsertLabel = QStringLiteral(
     ":ADDRESS, :SORT_FIELD, :EMAIL_ADDRESS)");
 const QString SSingleMember =
     QStringLiteral("select * from member where member_table_id = :member_table_id");
-const QString SSingleEmployerOffice = QStringLiteral(
-    "SELECT r.*, b.EMPLOYER_NAME FROM EMPLOYER_OFFICE r \nleft join EMPLOYER b on "
-    "r.EMPLOYER_CODE = b.EMPLOYER_CODE\nwhere r.EMPLOYER_CODE = :EMPLOYER_CODE and "
-    "r.OFFICE_TYPE_CODE in('MAIN OFFICE', 'MAIN')");
+const QString SSingleEmployerOffice =
+    QStringLiteral("SELECT r.*, b.EMPLOYER_NAME FROM EMPLOYER_OFFICE r \nleft join EMPLOYER b on "
+                   "r.EMPLOYER_CODE = b.EMPLOYER_CODE\nwhere r.EMPLOYER_CODE = :EMPLOYER_CODE and "
+                   "r.OFFICE_TYPE_CODE in('MAIN OFFICE', 'MAIN')");
 
 std::unique_ptr<TSQLQuery> statement(TSQLConnection &Connection, const QString &SQL)
 {
@@ -117,8 +117,8 @@ RecordCondition ParseRecordCondition(const QString &Condition)
     const QString text = Condition.trimmed();
     if (text.isEmpty())
         return {};
-    static const QRegularExpression form(QStringLiteral(
-        R"(^([A-Za-z_][A-Za-z0-9_$]*\.[A-Za-z_][A-Za-z0-9_$]*)\s*=\s*(.+)$)"));
+    static const QRegularExpression form(
+        QStringLiteral(R"(^([A-Za-z_][A-Za-z0-9_$]*\.[A-Za-z_][A-Za-z0-9_$]*)\s*=\s*(.+)$)"));
     const QRegularExpressionMatch match = form.match(text);
     if (match.hasMatch()) {
         const QString value = match.captured(2).trimmed();
@@ -296,7 +296,8 @@ int CreateNotes(TSQLConnection &Connection, TDataSet &MergeQuery, const NoteRun 
     if (!key)
         throw Exception(msg::SNotesNeedMemberKey.arg(Run.LetterCode));
     const QString note = MergeNoteText(Run.Email, Run.Description, Run.NoteText);
-    const Variant noteType = Run.NoteTypeCode.isEmpty() ? Variant::null() : Variant(Run.NoteTypeCode);
+    const Variant noteType =
+        Run.NoteTypeCode.isEmpty() ? Variant::null() : Variant(Run.NoteTypeCode);
     PositionKeeper keep(MergeQuery);
     TransactionScope unit(Connection);
     auto insert = statement(Connection, SInsertNote);
@@ -360,10 +361,10 @@ bool CreateNotesMergeDocuments(TSQLConnection &Connection, TDataSet &MergeQuery,
             const QString last = Members ? text("Last_Name") : QString();
             const QString full = first + u' ' + last;
             label->ParamByName(QStringLiteral("MEMBER_TABLE_ID"))
-                .SetValue(Members ? key->Value()
-                                  : FindFieldAnyCase(*source, QStringLiteral(
-                                                                  "Employer_Office_Table_ID"))
-                                        ->Value());
+                .SetValue(
+                    Members ? key->Value()
+                            : FindFieldAnyCase(*source, QStringLiteral("Employer_Office_Table_ID"))
+                                  ->Value());
             label->ParamByName(QStringLiteral("FULL_NAME")).SetValue(Variant(full.left(100)));
             label->ParamByName(QStringLiteral("ADDRESS"))
                 .SetValue(Variant(LabelAddress(text("Address_1"), text("Address_2"), text("City"),
@@ -383,8 +384,7 @@ bool CreateNotesMergeDocuments(TSQLConnection &Connection, TDataSet &MergeQuery,
             notes->ParamByName(QStringLiteral("MEMBER_TABLE_ID")).SetValue(key->Value());
             notes->ParamByName(QStringLiteral("NOTE_DATE")).SetValue(now);
             notes->ParamByName(QStringLiteral("NOTE_TYPE_CODE"))
-                .SetValue(Run.NoteTypeCode.isEmpty() ? Variant::null()
-                                                     : Variant(Run.NoteTypeCode));
+                .SetValue(Run.NoteTypeCode.isEmpty() ? Variant::null() : Variant(Run.NoteTypeCode));
             notes->ParamByName(QStringLiteral("NOTE"))
                 .SetValue(Variant(
                     TemplateNoteText(NoteTemplate, rowValues(*source), rowValues(MergeQuery))));

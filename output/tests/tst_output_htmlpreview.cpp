@@ -75,8 +75,8 @@ QStringList OutputHtmlPreviewTest::makeFiles(int Count)
 {
     QStringList files;
     for (int i = 1; i <= Count; ++i) {
-        const QString name = m_dir.filePath(QStringLiteral("attachment-%1.pdf").arg(i, 2, 10,
-                                                                                     QChar(u'0')));
+        const QString name =
+            m_dir.filePath(QStringLiteral("attachment-%1.pdf").arg(i, 2, 10, QChar(u'0')));
         QFile file(name);
         if (!file.open(QIODevice::WriteOnly))
             return {};
@@ -90,7 +90,8 @@ void OutputHtmlPreviewTest::previewRunsNoScriptAndFetchesNothing()
 {
     QTcpServer listener;
     QVERIFY(listener.listen(QHostAddress::LocalHost));
-    const QString remote = QStringLiteral("http://127.0.0.1:%1/track.png").arg(listener.serverPort());
+    const QString remote =
+        QStringLiteral("http://127.0.0.1:%1/track.png").arg(listener.serverPort());
     std::unique_ptr<THTMLPreviewForm> form(TForm::Create<THTMLPreviewForm>(nullptr));
     form->LoadHTML(QStringLiteral("<html><body><p>Meeting tonight</p><script>document.write('"
                                   "SCRIPT RAN')</script><img src=\"%1\"><link rel=stylesheet "

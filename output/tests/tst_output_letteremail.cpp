@@ -112,12 +112,13 @@ void OutputLetterEmailTest::initTestCase()
     const QStringList names{"Ann", "Bob", "Cy"};
     const QStringList mails{"ann@x.org", "", "cy@x.org"};
     for (int i = 0; i < 3; ++i)
-        facadetest::run(*m_db, QStringLiteral("UPDATE MEMBER SET FIRST_NAME = '%1', LAST_NAME = "
-                                              "'%2', HOME_E_MAIL = '%3' WHERE MEMBER_TABLE_ID = %4")
-                                   .arg(names[i], i == 2 ? QStringLiteral("Smith, \"Jr\"")
-                                                         : QStringLiteral("Lee"),
-                                        mails[i])
-                                   .arg(m_members[i]));
+        facadetest::run(*m_db,
+                        QStringLiteral("UPDATE MEMBER SET FIRST_NAME = '%1', LAST_NAME = "
+                                       "'%2', HOME_E_MAIL = '%3' WHERE MEMBER_TABLE_ID = %4")
+                            .arg(names[i],
+                                 i == 2 ? QStringLiteral("Smith, \"Jr\"") : QStringLiteral("Lee"),
+                                 mails[i])
+                            .arg(m_members[i]));
     m_connected = std::make_unique<facadetest::Connected>(*m_db);
     QFile file(m_dir.filePath(QStringLiteral("Mail Letter.rtf")));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -196,12 +197,14 @@ void OutputLetterEmailTest::rtfToHtml_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("converted field") << QString::fromUtf8("Dear «zbv \\A.FIRST_NAME:upper\\FIRST_NAME»!")
-                                     << "Dear <#FIRST_NAME>!";
+    QTest::newRow("converted field")
+        << QString::fromUtf8("Dear «zbv \\A.FIRST_NAME:upper\\FIRST_NAME»!")
+        << "Dear <#FIRST_NAME>!";
     QTest::newRow("plain field") << QString::fromUtf8("Dear «FIRST_NAME» «LAST_NAME»,")
                                  << "Dear <#FIRST_NAME> <#LAST_NAME>,";
     QTest::newRow("lone mark") << QString::fromUtf8("Price « 5") << QString::fromUtf8("Price « 5");
-    QTest::newRow("no fields") << "Dear member," << "Dear member,";
+    QTest::newRow("no fields") << "Dear member,"
+                               << "Dear member,";
 }
 
 void OutputLetterEmailTest::rtfToHtml()

@@ -152,19 +152,36 @@ void OutputLetterMergeDbTest::conditions_data()
     QTest::addColumn<QString>("condition");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("value");
-    QTest::newRow("member key") << "Member.Member_Table_ID=42" << "Member.Member_Table_ID" << "42";
+    QTest::newRow("member key") << "Member.Member_Table_ID=42"
+                                << "Member.Member_Table_ID"
+                                << "42";
     QTest::newRow("code in apostrophes") << "EMPLOYER.EMPLOYER_CODE = 'O''Brien'"
-                                         << "EMPLOYER.EMPLOYER_CODE" << "O'Brien";
+                                         << "EMPLOYER.EMPLOYER_CODE"
+                                         << "O'Brien";
     QTest::newRow("code in double quotes") << "EMPLOYER.EMPLOYER_CODE = \"a\"\"b\""
-                                           << "EMPLOYER.EMPLOYER_CODE" << "a\"b";
-    QTest::newRow("double quote inside apostrophes")
-        << "EMPLOYER.EMPLOYER_CODE = 'a\"b'" << "EMPLOYER.EMPLOYER_CODE" << "a\"b";
-    QTest::newRow("empty") << "  " << "" << "";
-    QTest::newRow("widened by OR") << "1=1) OR (1=1" << "!" << "";
-    QTest::newRow("key with OR") << "Member.Member_Table_ID=5 OR 1=1" << "!" << "";
-    QTest::newRow("lone apostrophe") << "EMPLOYER.EMPLOYER_CODE = 'a'b'" << "!" << "";
-    QTest::newRow("unqualified column") << "MEMBER_TABLE_ID = 5" << "!" << "";
-    QTest::newRow("comment") << "Member.Member_Table_ID=5 --" << "!" << "";
+                                           << "EMPLOYER.EMPLOYER_CODE"
+                                           << "a\"b";
+    QTest::newRow("double quote inside apostrophes") << "EMPLOYER.EMPLOYER_CODE = 'a\"b'"
+                                                     << "EMPLOYER.EMPLOYER_CODE"
+                                                     << "a\"b";
+    QTest::newRow("empty") << "  "
+                           << ""
+                           << "";
+    QTest::newRow("widened by OR") << "1=1) OR (1=1"
+                                   << "!"
+                                   << "";
+    QTest::newRow("key with OR") << "Member.Member_Table_ID=5 OR 1=1"
+                                 << "!"
+                                 << "";
+    QTest::newRow("lone apostrophe") << "EMPLOYER.EMPLOYER_CODE = 'a'b'"
+                                     << "!"
+                                     << "";
+    QTest::newRow("unqualified column") << "MEMBER_TABLE_ID = 5"
+                                        << "!"
+                                        << "";
+    QTest::newRow("comment") << "Member.Member_Table_ID=5 --"
+                             << "!"
+                             << "";
 }
 
 void OutputLetterMergeDbTest::conditions()
@@ -194,11 +211,16 @@ void OutputLetterMergeDbTest::conditionFindsItsRecord_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("member key") << "WELCOME"
                                 << QStringLiteral("Member.Member_Table_ID=%1").arg(m_member)
-                                << "LAST_NAME" << "Lee";
-    QTest::newRow("O'Brien") << "EMPLOYER NOTICE" << "EMPLOYER.EMPLOYER_CODE = 'O''Brien'"
-                             << "EMPLOYER_CODE" << "O'Brien";
-    QTest::newRow("a\"b") << "EMPLOYER NOTICE" << "EMPLOYER.EMPLOYER_CODE = 'a\"b'"
-                          << "EMPLOYER_CODE" << "a\"b";
+                                << "LAST_NAME"
+                                << "Lee";
+    QTest::newRow("O'Brien") << "EMPLOYER NOTICE"
+                             << "EMPLOYER.EMPLOYER_CODE = 'O''Brien'"
+                             << "EMPLOYER_CODE"
+                             << "O'Brien";
+    QTest::newRow("a\"b") << "EMPLOYER NOTICE"
+                          << "EMPLOYER.EMPLOYER_CODE = 'a\"b'"
+                          << "EMPLOYER_CODE"
+                          << "a\"b";
 }
 
 void OutputLetterMergeDbTest::conditionFindsItsRecord()
@@ -345,11 +367,10 @@ void OutputLetterMergeDbTest::failedMergeWritesNoNotes()
     services.ShowFile = [](const QString &) { throw Exception(QStringLiteral("viewer failed")); };
     SetRTFReportServices(services);
     const auto restore = qScopeGuard([saved] { SetRTFReportServices(saved); });
-    QVERIFY_THROWS_EXCEPTION(Exception,
-                             form->PrintAutoLetter(QStringLiteral("WELCOME"),
-                                                   QStringLiteral("Member.Member_Table_ID=%1")
-                                                       .arg(m_member),
-                                                   true, false, true));
+    QVERIFY_THROWS_EXCEPTION(
+        Exception, form->PrintAutoLetter(QStringLiteral("WELCOME"),
+                                         QStringLiteral("Member.Member_Table_ID=%1").arg(m_member),
+                                         true, false, true));
     QCOMPARE(notesOf(m_member, note), before);
 
     // A note the database refuses halfway through a group takes the others with it.
@@ -416,9 +437,9 @@ void OutputLetterMergeDbTest::labelRowsOfTwoConnections()
     QCOMPARE(mine.size(), 1);
     QVERIFY2(mine.first().endsWith(QStringLiteral("60601 - 1234")), qPrintable(mine.first()));
     QCOMPARE(ownRows(two).size(), groupRows);
-    QCOMPARE(m_db->queryValue(QStringLiteral("SELECT COUNT(*) FROM AUTO_BILLING_TEMP_MASTER"))
-                 .toInt(),
-             1 + groupRows);
+    QCOMPARE(
+        m_db->queryValue(QStringLiteral("SELECT COUNT(*) FROM AUTO_BILLING_TEMP_MASTER")).toInt(),
+        1 + groupRows);
     QCOMPARE(notesOf(m_member, QStringLiteral("LABEL FOR Ann Lee")), 1);
     two->MergeQuery->Close();
     second.reset();
@@ -436,15 +457,15 @@ void OutputLetterMergeDbTest::letterCommandsPreviewDemoLetters_data()
                                         "MEMBER M ON M.MEMBER_TABLE_ID = "
                                         "G.MAIN_GRIEVANT_MEMBER_TABLE_ID"))
             .toInt();
-    const QString code = m_db
-                             ->queryValue(QStringLiteral("SELECT GRIEVANCE_CODE FROM GRIEVANCE "
+    const QString code = m_db->queryValue(QStringLiteral("SELECT GRIEVANCE_CODE FROM GRIEVANCE "
                                                          "WHERE GRIEVANCE_TABLE_ID = %1")
                                               .arg(grievance))
                              .toString();
     QTest::newRow("grievance") << "G"
                                << QStringLiteral("Grievance.Grievance_Table_ID=%1").arg(grievance)
                                << "Grievance " + code + ",";
-    QTest::newRow("employer") << "E" << "EMPLOYER.EMPLOYER_CODE = 'O''Brien'"
+    QTest::newRow("employer") << "E"
+                              << "EMPLOYER.EMPLOYER_CODE = 'O''Brien'"
                               << "To Employer O'Brien,";
 }
 
