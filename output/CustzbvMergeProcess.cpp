@@ -692,8 +692,13 @@ public:
     std::shared_ptr<IMergeProcessForm> CreateMergeForm() override
     {
         auto *form = TForm::Create<TMergeProcessForm>(nullptr);
-        return std::shared_ptr<IMergeProcessForm>(static_cast<IMergeProcessForm *>(form),
-                                                  [form](IMergeProcessForm *) { delete form; });
+        // The form is a window of the screen too, and whoever closes every window may free it
+        // first; the last owner frees only a form that is still there.
+        return std::shared_ptr<IMergeProcessForm>(
+            static_cast<IMergeProcessForm *>(form),
+            [guard = QPointer<TMergeProcessForm>(form)](IMergeProcessForm *) {
+                delete guard.data();
+            });
     }
 
 private:

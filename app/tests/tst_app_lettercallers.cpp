@@ -4,6 +4,8 @@
 
 #include "ProgramTestSupport.h"
 #include "framework/Formutil.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 #include "members/Member.h"
 #include "organisation/EmployerForm.h"
 #include "organisation/Griev.h"
@@ -14,6 +16,7 @@
 #include "output/core/zbvPrinter.h"
 #include "platform/ui/StdCtrls.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 class AppLetterCallersTest : public QObject
@@ -65,6 +68,9 @@ void AppLetterCallersTest::initTestCase()
     fb::Transaction t(a);
     a.execute(t, QStringLiteral("UPDATE AUTO_LETTER SET SOURCE_FILE = ?"), {file.fileName()});
     t.commit();
+    // The office merges by the RTF method, as the demo office's option says.
+    QVERIFY(OptionExists(QStringLiteral("MergeDocumentFormat")));
+    GlobalOptionByName(QStringLiteral("MergeDocumentFormat"))->SetAsString(QStringLiteral("1"));
     TRTFReportServices services = RTFReportServices();
     services.ShowFile = [this](const QString &FileName) {
         QFile merged(FileName);
@@ -99,7 +105,6 @@ void AppLetterCallersTest::init()
 
 void AppLetterCallersTest::cleanup()
 {
-    mainwindowtest::closeOpenForms();
     MergeProcessForm.reset();
 }
 
@@ -112,6 +117,7 @@ void AppLetterCallersTest::memberLetter()
                        .arg(id));
     m_chosen = QStringLiteral("WELCOME");
     auto *form = TFormUtility::ShowForm<TMemberForm>();
+    const auto closeForm = qScopeGuard([form] { delete form; });
     form->GetMemberRecord(id);
     form->LetterBtnClick(nullptr);
     QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
@@ -129,6 +135,7 @@ void AppLetterCallersTest::grievanceLetter()
             .arg(id));
     m_chosen = QStringLiteral("GRIEVANCE ACK");
     auto *form = TFormUtility::ShowForm<TGrievanceForm>();
+    const auto closeForm = qScopeGuard([form] { delete form; });
     form->GetGrievanceRecord(id);
     form->LetterButtonClick(nullptr);
     QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
@@ -142,8 +149,13 @@ void AppLetterCallersTest::employerLetter()
         QStringLiteral("SELECT EMPLOYER_NAME FROM EMPLOYER WHERE EMPLOYER_CODE = '%1'").arg(code));
     m_chosen = QStringLiteral("EMPLOYER NOTICE");
     auto *form = TFormUtility::ShowForm<TAdvancedEmployerForm>();
+    const auto closeForm = qScopeGuard([form] { delete form; });
     form->GetEmpRecord(code);
-    form->LetterClick();
+    try {
+        form->LetterClick();
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(e.Message() + u'|' + m_program.prompts.unexpectedReport()));
+    }
     QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
     QVERIFY2(m_shown.first().contains(name), qPrintable(m_shown.first()));
 }
