@@ -15,6 +15,7 @@
 #include "output/core/RTFReport2.h"
 #include "output/core/zbvPrinter.h"
 #include "platform/ui/StdCtrls.h"
+#include "querytool/zorvviewer.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -93,6 +94,10 @@ void AppLetterCallersTest::cleanupTestCase()
 {
     TCustomzbvMergeProcessForm::ChoiceDialog = {};
     MergeProcessForm.reset();
+    // The merge form's set-up made the report wizard: it goes before the windows do.
+    ZorvViewerFormEngine().Free();
+    if (m_program.form)
+        m_program.form->ZorvViewerForm.reset();
     Application->SetMainForm(nullptr);
     m_program.close();
 }
