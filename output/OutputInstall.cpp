@@ -1,6 +1,7 @@
 #include "output/OutputInstall.h"
 
 #include "output/CustReportManager.h"
+#include "output/CustzbvMergeProcess.h"
 #include "output/LetterServices.h"
 #include "output/RTFEditor.h"
 
@@ -224,6 +225,7 @@ void InstallOutput()
     output::InstallLetterServices();
     output::RegisterRTFEditorForm();
     InstallReportManager();
+    output::InstallMergeProcess();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);

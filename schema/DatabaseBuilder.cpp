@@ -1583,6 +1583,7 @@ void loadDemoData(fb::Attachment &attachment, const DemoOptions &options)
     demo::loadDemoImports(attachment, options);
     demo::loadDemoCommunications(attachment, options);
     demo::loadDemoReports(attachment, options);
+    demo::loadDemoLetters(attachment, options);
 }
 
 namespace {

@@ -30,5 +30,7 @@ void loadDemoImports(fb::Attachment &attachment, const DemoOptions &options);
 void loadDemoCommunications(fb::Attachment &attachment, const DemoOptions &options);
 /// The report catalogue of "Standard Reports", naming the dues layouts.
 void loadDemoReports(fb::Attachment &attachment, const DemoOptions &options);
+/// Automatic letters with their documents (under the folder root), merged by the RTF method.
+void loadDemoLetters(fb::Attachment &attachment, const DemoOptions &options);
 
 } // namespace schema::demo

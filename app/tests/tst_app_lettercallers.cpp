@@ -1,0 +1,183 @@
+// The letter commands of the member, grievance and employer windows and the steward list's Merge
+// Letter, on the demo office with the program's parts installed: each previews a demo letter
+// merged for its record.
+
+#include "ProgramTestSupport.h"
+#include "framework/Formutil.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
+#include "members/Member.h"
+#include "organisation/EmployerForm.h"
+#include "organisation/Griev.h"
+#include "organisation/StewardMainWindow.h"
+#include "output/CustzbvMergeProcess.h"
+#include "output/OutputInstall.h"
+#include "output/core/RTFReport2.h"
+#include "output/core/zbvPrinter.h"
+#include "platform/ui/StdCtrls.h"
+#include "querytool/zorvviewer.h"
+
+#include <QScopeGuard>
+#include <QtTest>
+
+class AppLetterCallersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void memberLetter();
+    void grievanceLetter();
+    void employerLetter();
+    void stewardLetter();
+
+private:
+    QString firstValue(const QString &SQL);
+
+    programtest::OpenProgram m_program;
+    QTemporaryDir m_letters;
+    QStringList m_shown;
+    QString m_chosen;
+};
+
+QString AppLetterCallersTest::firstValue(const QString &SQL)
+{
+    return m_program.db->queryValue(SQL).toString();
+}
+
+void AppLetterCallersTest::initTestCase()
+{
+    m_program.open();
+    Application->SetMainForm(m_program.form);
+    output::ResetPrinterProcessState({});
+    PrinterControl().SetDirectoryName(m_program.settings.path());
+    PrinterControl().SetIniDirectory(m_program.settings.path());
+    PrinterControl().SetPrinterNameForJob(zbv_printer_jobs::FormLetters,
+                                          zbv_printer_files::DefaultPdfPrinter);
+    // The demo letters' documents, named by full path as an office with its own folder would.
+    const QByteArray letter = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\r\n\\pard Dear "
+                              "\\'abFIRST_NAME\\'bb \\'abLAST_NAME\\'bb \\'abGRIEVANCE_CODE\\'bb"
+                              "\\'abEMPLOYER_NAME\\'bb,\\par\r\n}";
+    QFile file(m_letters.filePath(QStringLiteral("letter.rtf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(letter);
+    file.close();
+    fb::Attachment a = m_program.db->attach();
+    fb::Transaction t(a);
+    a.execute(t, QStringLiteral("UPDATE AUTO_LETTER SET SOURCE_FILE = ?"), {file.fileName()});
+    t.commit();
+    // The office merges by the RTF method, as the demo office's option says.
+    QVERIFY(OptionExists(QStringLiteral("MergeDocumentFormat")));
+    GlobalOptionByName(QStringLiteral("MergeDocumentFormat"))->SetAsString(QStringLiteral("1"));
+    TRTFReportServices services = RTFReportServices();
+    services.ShowFile = [this](const QString &FileName) {
+        QFile merged(FileName);
+        QVERIFY(merged.open(QIODevice::ReadOnly));
+        m_shown << QString::fromLatin1(merged.readAll());
+    };
+    SetRTFReportServices(services);
+    TCustomzbvMergeProcessForm::ChoiceDialog = [this](TCustomzbvMergeProcessForm &Form, bool, bool,
+                                                      bool) {
+        for (int i = 0; i < Form.LetterLookup->count(); ++i)
+            if (Form.LetterLookup->ItemValue(i).toString() == m_chosen)
+                Form.LetterLookup->SetItemIndex(i);
+        Form.MergeGroup->SetItemIndex(0);
+        Form.PreviewCBX->SetChecked(true);
+        return Form.LetterLookup->ItemValue(Form.LetterLookup->ItemIndex()).toString() == m_chosen;
+    };
+}
+
+void AppLetterCallersTest::cleanupTestCase()
+{
+    TCustomzbvMergeProcessForm::ChoiceDialog = {};
+    MergeProcessForm.reset();
+    // The merge form's set-up made the report wizard: it goes before the windows do.
+    ZorvViewerFormEngine().Free();
+    if (m_program.form)
+        m_program.form->ZorvViewerForm.reset();
+    Application->SetMainForm(nullptr);
+    m_program.close();
+}
+
+void AppLetterCallersTest::init()
+{
+    m_shown.clear();
+    m_program.prompts.clear();
+}
+
+void AppLetterCallersTest::cleanup()
+{
+    MergeProcessForm.reset();
+}
+
+void AppLetterCallersTest::memberLetter()
+{
+    const QString id = firstValue(QStringLiteral("SELECT MIN(MEMBER_TABLE_ID) FROM MEMBER"));
+    const QString name =
+        firstValue(QStringLiteral("SELECT FIRST_NAME || ' ' || LAST_NAME FROM MEMBER WHERE "
+                                  "MEMBER_TABLE_ID = %1")
+                       .arg(id));
+    m_chosen = QStringLiteral("WELCOME");
+    auto *form = TFormUtility::ShowForm<TMemberForm>();
+    const auto closeForm = qScopeGuard([form] { delete form; });
+    form->GetMemberRecord(id);
+    form->LetterBtnClick(nullptr);
+    QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
+    QVERIFY2(m_shown.first().contains(QStringLiteral("Dear ") + name), qPrintable(m_shown.first()));
+}
+
+void AppLetterCallersTest::grievanceLetter()
+{
+    const QString id = firstValue(
+        QStringLiteral("SELECT MIN(GRIEVANCE_TABLE_ID) FROM GRIEVANCE G JOIN MEMBER M ON "
+                       "M.MEMBER_TABLE_ID = G.MAIN_GRIEVANT_MEMBER_TABLE_ID"));
+    QVERIFY(!id.isEmpty());
+    const QString code = firstValue(
+        QStringLiteral("SELECT GRIEVANCE_CODE FROM GRIEVANCE WHERE GRIEVANCE_TABLE_ID = %1")
+            .arg(id));
+    m_chosen = QStringLiteral("GRIEVANCE ACK");
+    auto *form = TFormUtility::ShowForm<TGrievanceForm>();
+    const auto closeForm = qScopeGuard([form] { delete form; });
+    form->GetGrievanceRecord(id);
+    form->LetterButtonClick(nullptr);
+    QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
+    QVERIFY2(m_shown.first().contains(code), qPrintable(m_shown.first()));
+}
+
+void AppLetterCallersTest::employerLetter()
+{
+    const QString code = firstValue(QStringLiteral("SELECT MIN(EMPLOYER_CODE) FROM EMPLOYER"));
+    const QString name = firstValue(
+        QStringLiteral("SELECT EMPLOYER_NAME FROM EMPLOYER WHERE EMPLOYER_CODE = '%1'").arg(code));
+    m_chosen = QStringLiteral("EMPLOYER NOTICE");
+    auto *form = TFormUtility::ShowForm<TAdvancedEmployerForm>();
+    const auto closeForm = qScopeGuard([form] { delete form; });
+    form->GetEmpRecord(code);
+    try {
+        form->LetterClick();
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(e.Message() + u'|' + m_program.prompts.unexpectedReport()));
+    }
+    QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
+    QVERIFY2(m_shown.first().contains(name), qPrintable(m_shown.first()));
+}
+
+void AppLetterCallersTest::stewardLetter()
+{
+    const QString id = firstValue(QStringLiteral("SELECT MIN(MEMBER_TABLE_ID) FROM STEWARD WHERE "
+                                                 "ACTIVE_STEWARD = 'T'"));
+    QVERIFY(!id.isEmpty());
+    organisation::MergeStewardLetter(
+        QStringLiteral("SELECT * FROM GET_ACTIVE_STEWARDS (:AS_OF) ORDER BY LAST_NAME, "
+                       "FIRST_NAME, MIDDLE_INIT"),
+        QDate::currentDate());
+    QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
+    QVERIFY2(m_shown.first().contains(QStringLiteral("Dear ")), qPrintable(m_shown.first()));
+    QVERIFY(!MergeProcessForm);
+}
+
+QTEST_MAIN(AppLetterCallersTest)
+#include "tst_app_lettercallers.moc"
