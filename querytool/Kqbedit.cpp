@@ -12,6 +12,7 @@
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbMenu.h"
 #include "querytool/kqbUtilUI.h"
+#include "querytool/kqbValue.h"
 #include "reportwriter/core/kqbBriskQuery.h"
 
 #include <QApplication>
@@ -112,6 +113,7 @@ TfrmKqbQueryDialog::TfrmKqbQueryDialog(QWidget *AOwner) : TForm(AOwner)
             m_query->ShowExportDialog();
     };
     QueryEditor->OnUpdateCaption = [this] { UpdateCaption(); };
+    AttachValueEditor(QueryEditor);
     pgcMain->OnChange = [this](TObject *, int newTab, bool &allowChange) {
         // The page is switched here, so that the work below sees the new page.
         allowChange = false;

@@ -4,6 +4,7 @@
 #include "controls/frmProgress.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
+#include "framework/core/EntryServices.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/zbvPrinter.h"
@@ -13,6 +14,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
+#include "shell/MAIN.h"
 #include "shell/core/ReportServices.h"
 
 #include <QFile>
@@ -95,6 +97,20 @@ void TCustomMainForm::InitializeQueryBuilder(IzbvQueryBuilder *QueryBuilder)
     QueryBuilder->SetDatabaseName(AppDB ? AppDB->DatabaseName() : ReportDatabaseName);
     QueryBuilder->SetDataModel(&QorlDataModel());
     QueryBuilder->SetQueryFolder(OptionText(QStringLiteral("QueryDirectory")));
+}
+
+void InstallEntryMainWindowServices()
+{
+    framework::EntryMainWindowServices services;
+    services.InitializeQueryBuilder = [](framework::IEntryQueryBuilder &Builder) {
+        if (auto *bound = dynamic_cast<IzbvQueryBuilder *>(&Builder); bound && MainForm)
+            MainForm->InitializeQueryBuilder(bound);
+    };
+    services.InitializeZorvanForm = [] {
+        if (MainForm)
+            MainForm->InitializeZorvanForm(false);
+    };
+    framework::SetEntryMainWindowServices(std::move(services));
 }
 
 void TCustomMainForm::UpdateDataModel(bool ClearFirst)

@@ -1,5 +1,6 @@
 #include "querytool/core/zbvQueryBuilder.h"
 
+#include "data/core/rttlutil.h"
 #include "framework/core/GenutilFiles.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -10,7 +11,6 @@
 #include "querytool/core/ZorvReportChanges.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/core/kqbQorlDataModel.h"
-#include "querytool/core/zbvRTTI.h"
 #include "reportwriter/core/kqbBriskQuery.h"
 #include "shell/core/CustMAIN.h"
 
@@ -150,7 +150,7 @@ QString TzbvQueryBuilder::controlText(QObject *control) const
 {
     if (!control)
         return QString();
-    for (const char *name : {"Text", "text", "plainText"}) {
+    for (const char *name : {"Text", "plainText"}) {
         QString text;
         if (GetStringProperty(control, QLatin1String(name), text))
             return text;
@@ -163,11 +163,11 @@ void TzbvQueryBuilder::SetControlValue(QObject *control, const QString &value)
     if (!control)
         return;
     if (PropertyAvailable(control, QStringLiteral("DataSource"))) {
-        QVariant source;
-        GetOrdProperty(control, QStringLiteral("DataSource"), source);
+        QObject *source = nullptr;
+        GetObjectProperty(control, QStringLiteral("DataSource"), source);
         QString fieldName;
         GetStringProperty(control, QStringLiteral("DataField"), fieldName);
-        auto *dataSource = qobject_cast<TDataSource *>(source.value<QObject *>());
+        auto *dataSource = qobject_cast<TDataSource *>(source);
         if (dataSource && dataSource->DataSet()) {
             TDataSet *dataSet = dataSource->DataSet();
             dataSet->Edit();
@@ -175,11 +175,10 @@ void TzbvQueryBuilder::SetControlValue(QObject *control, const QString &value)
         }
         return;
     }
-    for (const char *name : {"Text", "text", "plainText"}) {
-        if (PropertyAvailable(control, QLatin1String(name))) {
-            control->setProperty(name, value);
+    // Property names match ignoring case: "Text" finds a line edit's "text".
+    for (const char *name : {"Text", "plainText"}) {
+        if (ChangeStringProperty(control, QLatin1String(name), value))
             return;
-        }
     }
 }
 
@@ -366,6 +365,13 @@ void TzbvQueryBuilder::GetSQLStrings(QStringList &ThisStringList)
 }
 
 TzbvEntryQueryBuilder::TzbvEntryQueryBuilder() = default;
+
+QString TzbvEntryQueryBuilder::GetSQLText()
+{
+    if (const auto &prepare = framework::GetEntryMainWindowServices().InitializeZorvanForm)
+        prepare();
+    return m_builder.GetSQLText();
+}
 
 QString TzbvEntryQueryBuilder::Activate(const QString &ControlFileName)
 {

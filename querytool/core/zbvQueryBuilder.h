@@ -130,7 +130,8 @@ public:
     void SetUsePathInFilename(bool Value) override { m_builder.UsePathInFilename = Value; }
     QString FileName() const override { return m_builder.FileName; }
     void SetFileName(const QString &Value) override { m_builder.FileName = Value; }
-    QString GetSQLText() override { return m_builder.GetSQLText(); }
+    /// The main window's report viewer is set up first: it loads the shared data model.
+    QString GetSQLText() override;
     QString Activate(const QString &ControlFileName) override;
     void SetDatabaseName(const QString &Name) override { m_builder.SetDatabaseName(Name); }
     void SetDataModel(IQorlDataModel *Model) override { m_builder.SetDataModel(Model); }
