@@ -50,6 +50,7 @@ void InstallQueryTool()
     RegisterFormClass<TfrmKqbField>();
     RegisterFormClass<TfrmKqbChooseTable>();
     RegisterFormClass<TfrmKqbDataModel>();
+    RegisterFormClass<TfrmKqbRename>();
     RegisterFormClass<TfrmKqbValueEditor>();
     RegisterFormClass<TzbvEditFilterDlg>();
     if (!installedModel())

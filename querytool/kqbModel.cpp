@@ -109,6 +109,71 @@ void TfrmKqbDataModel::FormCloseQuery(bool &CanClose)
     }
 }
 
+TfrmKqbRename::TfrmKqbRename(QWidget *AOwner) : TKzwScaledForm(AOwner)
+{
+    setObjectName(QStringLiteral("frmKqbRename"));
+    SetCaption(QStringLiteral("Rename Table"));
+    SetBorderStyle(bsDialog);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    SetPosition(poOwnerFormCenter);
+    SetClientWidth(340);
+    SetClientHeight(150);
+    const auto edit = [this](const char *name, const QString &caption, int top) {
+        auto *label = new TLabel(this);
+        label->SetCaption(caption);
+        label->SetBounds(8, top + 3, 90, 16);
+        auto *made = new TEdit(this);
+        made->setObjectName(QLatin1String(name));
+        made->SetBounds(100, top, 130, 23);
+        label->SetFocusControl(made);
+        return made;
+    };
+    txtTableAlias = edit("txtTableAlias", QStringLiteral("Table &Alias"), 10);
+    txtTableName = edit("txtTableName", QStringLiteral("Table &Name"), 42);
+    txtDatabase = edit("txtDatabase", QStringLiteral("&Database"), 74);
+    cmdOK = MakeDialogButton(this, QStringLiteral("cmdOK"), QStringLiteral("&OK"),
+                             QRect(244, 10, 88, 25));
+    cmdOK->SetDefault(true);
+    cmdOK->OnClick = [this](TObject *) {
+        if (CheckFields())
+            SetModalResult(mrOk);
+    };
+    cmdCancel = MakeDialogButton(this, QStringLiteral("cmdCancel"), QStringLiteral("&Cancel"),
+                                 QRect(244, 42, 88, 25));
+    cmdCancel->SetCancel(true);
+    cmdCancel->SetModalResult(mrCancel);
+    cmdHelp = MakeDialogButton(this, QStringLiteral("cmdHelp"), QStringLiteral("&Help"),
+                               QRect(244, 74, 88, 25));
+    cmdHelp->OnClick = [this](TObject *) {
+        if (HelpModel)
+            HelpModel->ShowHelp(kqbHelpQuery, 4);
+    };
+}
+
+bool TfrmKqbRename::CheckFields()
+{
+    const QList<QPair<TEdit *, QString>> fields = {{txtTableAlias, QStringLiteral("Table Alias")},
+                                                   {txtTableName, QStringLiteral("Table Name")},
+                                                   {txtDatabase, QStringLiteral("Database")}};
+    for (const auto &[edit, label] : fields) {
+        if (IsBlank(edit->text())) {
+            MsgBox(QStringLiteral("Error: ") + label + QStringLiteral(" cannot be blank"),
+                   mtConfirmation, TMsgDlgButtons(mbOK));
+            return false;
+        }
+    }
+    return true;
+}
+
+void TfrmKqbRename::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && HelpModel) {
+        HelpModel->ShowHelp(kqbHelpQuery, 4);
+        return;
+    }
+    TKzwScaledForm::keyPressEvent(event);
+}
+
 TkqbDataModelDialog::~TkqbDataModelDialog() = default;
 
 bool TkqbDataModelDialog::Execute(const QString &)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/ui/StdCtrls.h"
 #include "querytool/core/kqbModel.h"
 #include "querytool/zbvKZWScaledForm.h"
 
@@ -40,6 +41,26 @@ protected:
 
 private:
     void help();
+};
+
+/// "Rename Table": a data-model table's alias, name and database, none of them blank.
+class TfrmKqbRename : public TKzwScaledForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmKqbRename(QWidget *AOwner = nullptr);
+
+    /// The first blank field in the order alias, name, database gives "Error: <label> cannot be
+    /// blank" and false (the dialog stays open).
+    bool CheckFields();
+
+    TEdit *txtTableAlias, *txtTableName, *txtDatabase;
+    TButton *cmdOK, *cmdCancel, *cmdHelp;
+    QPointer<TkqbModel> HelpModel;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 /// Opens the data model window modally on a copy of `DataModel`; the model takes the copy back

@@ -384,7 +384,9 @@ private slots:
         const QString csv = m_dir.filePath(QStringLiteral("rows.csv"));
         dialog.OnShowWindow = whenShown<TfrmKqbQueryDialog>([&](TfrmKqbQueryDialog *window) {
             QCOMPARE(window->Caption(), QStringLiteral("Brisk Query: ") + file);
+            saveBuilderPicture(window, QStringLiteral("query-window.png"));
             window->ChangePage(2);
+            saveBuilderPicture(window, QStringLiteral("query-window-preview.png"));
             const QString built = window->memSQL->toPlainText();
             QVERIFY(built.contains(QStringLiteral("LAST_NAME")));
             QVERIFY(window->grdPreview->Model()->rowCount() > 0);
@@ -437,6 +439,46 @@ private slots:
         QVERIFY(!dialog.Execute(QStringLiteral("/nowhere/missing.kqb")));
         QVERIFY(m_prompts.messageTexts().value(0).contains(
             QStringLiteral("Error 2: File /nowhere/missing.kqb does not exist")));
+    }
+
+    void renameChecks_data()
+    {
+        QTest::addColumn<QString>("alias");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("all blank") << ""
+                                   << " "
+                                   << ""
+                                   << "Error: Table Alias cannot be blank";
+        QTest::newRow("name blank") << "Member"
+                                    << ""
+                                    << ""
+                                    << "Error: Table Name cannot be blank";
+        QTest::newRow("database blank") << "Member"
+                                        << "MEMBER"
+                                        << "  "
+                                        << "Error: Database cannot be blank";
+        QTest::newRow("complete") << "Member"
+                                  << "MEMBER" << kDemo << "";
+    }
+
+    /// Rename Table names the first blank field in the order alias, name, database.
+    void renameChecks()
+    {
+        QFETCH(QString, alias);
+        QFETCH(QString, name);
+        QFETCH(QString, database);
+        QFETCH(QString, message);
+        std::unique_ptr<TfrmKqbRename> dialog(TForm::Create<TfrmKqbRename>(nullptr));
+        dialog->txtTableAlias->setText(alias);
+        dialog->txtTableName->setText(name);
+        dialog->txtDatabase->setText(database);
+        if (!message.isEmpty())
+            m_prompts.expectMessage(mrOk, message);
+        QCOMPARE(dialog->CheckFields(), message.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(m_prompts.messageTexts().value(0), message);
     }
 
     /// The data model window works on a copy: Cancel leaves the model as it was, and so does
@@ -558,6 +600,9 @@ private slots:
         editor->show();
         QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
         saveBuilderPicture(editor.get(), QStringLiteral("value-editor.png"));
+        editor->LoadValue(2, 5, 0);
+        editor->pgcValue->SetPageIndex(1);
+        saveBuilderPicture(editor.get(), QStringLiteral("value-editor-filter.png"));
         editor->IsClosing = true;
     }
 
