@@ -190,6 +190,15 @@ void TfrmKqbQueryDialog::ChangePage(int index)
     const int oldIndex = OldTabIndex;
     NewTabIndex = index;
     pgcMain->SetPageIndex(index);
+    // The value editor belongs to the designer's page.
+    if (auto *editor = findChild<TfrmKqbValueEditor *>()) {
+        if (index != pageQuery && editor->isVisible()) {
+            editor->hide();
+            m_valueEditorHidden = true;
+        } else if (index == pageQuery && std::exchange(m_valueEditorHidden, false)) {
+            editor->show();
+        }
+    }
     mnuMain->SetToolbarMode(index == pageQuery ? kqbToolbarQuery
                             : index == pageSQL ? kqbToolbarCode
                                                : kqbToolbarPreview);

@@ -71,6 +71,7 @@ private:
     void exportSelection(const std::function<void(bool selectedOnly)> &write);
     void saveGridDialog(bool html);
     QPointer<TkqbBriskQuery> m_query;
+    bool m_valueEditorHidden = false;
 };
 
 /// Opens the query window modally on a working copy of `BriskQuery`: the caller's query changes
