@@ -96,19 +96,35 @@ void TCustomMainForm::InitializeQueryBuilder(IzbvQueryBuilder *QueryBuilder)
         return;
     QueryBuilder->SetDatabaseName(AppDB ? AppDB->DatabaseName() : ReportDatabaseName);
     QueryBuilder->SetDataModel(&QorlDataModel());
-    QueryBuilder->SetQueryFolder(OptionText(QStringLiteral("QueryDirectory")));
+    // The folder the main window worked out from the option "QueryDirectory", as the report
+    // wizard reads query files from it.
+    QueryBuilder->SetQueryFolder(
+        QueryFilePath.isEmpty() ? OptionText(QStringLiteral("QueryDirectory")) : QueryFilePath);
 }
+
+namespace {
+
+/// The program's main window: the one the program made, else the application's main form.
+TCustomMainForm *entryMainWindow()
+{
+    if (MainForm)
+        return MainForm.data();
+    return Application ? dynamic_cast<TCustomMainForm *>(Application->MainForm()) : nullptr;
+}
+
+} // namespace
 
 void InstallEntryMainWindowServices()
 {
     framework::EntryMainWindowServices services;
     services.InitializeQueryBuilder = [](framework::IEntryQueryBuilder &Builder) {
-        if (auto *bound = dynamic_cast<IzbvQueryBuilder *>(&Builder); bound && MainForm)
-            MainForm->InitializeQueryBuilder(bound);
+        TCustomMainForm *main = entryMainWindow();
+        if (auto *bound = dynamic_cast<IzbvQueryBuilder *>(&Builder); bound && main)
+            main->InitializeQueryBuilder(bound);
     };
     services.InitializeZorvanForm = [] {
-        if (MainForm)
-            MainForm->InitializeZorvanForm(false);
+        if (TCustomMainForm *main = entryMainWindow())
+            main->InitializeZorvanForm(false);
     };
     framework::SetEntryMainWindowServices(std::move(services));
 }
