@@ -90,6 +90,7 @@ void InstallProgramParts()
     RegisterMemberForms();
     InstallFieldAuditHistoryServices();
     InstallProgramMainWindowServices();
+    InstallEntryMainWindowServices();
     SetGovIdInitializer(
         [](const QString &UnionInits, const QString &LocalNumber, TSQLConnection *Connection) {
             SSNHelper.Initialize(UnionInits, LocalNumber, Connection);

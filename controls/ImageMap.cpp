@@ -178,6 +178,8 @@ const QList<std::pair<const char *, ImageEntry>> Named = {
     {"KQB_TOOLBAR_REMOVE_TABLE", {0, "edit-table-delete-row", QStyle::SP_TrashIcon}},
     {"KQB_TOOLBAR_RENAME_TABLE", {0, "edit-rename", QStyle::SP_FileDialogDetailedView}},
     {"KQB_TOOLBAR_EDIT_JOIN", {0, "insert-link", QStyle::SP_FileLinkIcon}},
+    {"KQB_TOOLBAR_RENAME_FIELDS", {0, "document-edit", QStyle::SP_FileDialogDetailedView}},
+    {"KQB_TOOLBAR_FIND_TABLE", {0, "edit-find", QStyle::SP_FileDialogContentsView}},
     {"KQB_TOOLBAR_REMOVE_JOIN", {0, "remove-link", QStyle::SP_DialogDiscardButton}},
     {"KQB_TOOLBAR_EDIT_VALUE", {0, "document-edit", QStyle::SP_FileDialogDetailedView}},
     {"KQB_TOOLBAR_ADD_VALUE", {0, "edit-table-insert-column-right", QStyle::SP_ArrowRight}},

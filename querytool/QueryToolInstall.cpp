@@ -7,10 +7,13 @@
 #include "querytool/kqbError.h"
 #include "querytool/kqbField.h"
 #include "querytool/kqbJoin.h"
+#include "querytool/kqbModel.h"
 #include "querytool/kqbParam.h"
 #include "querytool/kqbSync.h"
 #include "querytool/kqbTable.h"
 #include "querytool/kqbUtilUI.h"
+#include "querytool/kqbValue.h"
+#include "querytool/zbvEditFilter.h"
 #include "querytool/zbvZorvanMemberGenericSearch.h"
 
 #include <memory>
@@ -46,6 +49,10 @@ void InstallQueryTool()
     RegisterFormClass<TfrmKqbAddTable>();
     RegisterFormClass<TfrmKqbField>();
     RegisterFormClass<TfrmKqbChooseTable>();
+    RegisterFormClass<TfrmKqbDataModel>();
+    RegisterFormClass<TfrmKqbRename>();
+    RegisterFormClass<TfrmKqbValueEditor>();
+    RegisterFormClass<TzbvEditFilterDlg>();
     if (!installedModel())
         installedModel() = std::make_unique<TkqbQorlDataModel>();
     SetQorlDataModel(installedModel().get());

@@ -186,6 +186,8 @@ public:
     /// Shows `step` of a query on `model`: the diagram's boxes and the grid's columns.
     void SetQuery(TkqbQuery *step, TkqbModel *model);
     void LoadQuery();
+    /// The step shown (nullptr before SetQuery).
+    TkqbQuery *Step() const { return m_step; }
     /// The grid into the step; false when a duplicate header was not resolved.
     bool SaveQuery();
     void InsertValue();

@@ -419,6 +419,46 @@ bool multiSelect(const TDBGrid *grid)
 
 } // namespace
 
+QString GridDelimitedText(TDBGrid *grid, bool selectedOnly, QChar delimiter)
+{
+    const GridRows rows = gridRows(grid, selectedOnly);
+    const auto quoted = [delimiter](QString text) {
+        if (!text.contains(delimiter) && !text.contains(u'"') && !text.contains(u'\n') &&
+            !text.contains(u'\r'))
+            return text;
+        text.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        return u'"' + text + u'"';
+    };
+    QStringList lines;
+    QStringList heading;
+    for (const QString &title : rows.headings)
+        heading << quoted(title);
+    lines << heading.join(delimiter);
+    for (const QList<TkqbSylkCell> &row : rows.rows) {
+        QStringList cells;
+        for (const TkqbSylkCell &cell : row)
+            cells << quoted(cell.Text);
+        lines << cells.join(delimiter);
+    }
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString GridHtmlText(TDBGrid *grid, bool selectedOnly)
+{
+    const GridRows rows = gridRows(grid, selectedOnly);
+    QString html = QStringLiteral("<html>\r\n<body>\r\n<table border=\"1\">\r\n<tr>");
+    for (const QString &title : rows.headings)
+        html += QStringLiteral("<th>") + title.toHtmlEscaped() + QStringLiteral("</th>");
+    html += QStringLiteral("</tr>\r\n");
+    for (const QList<TkqbSylkCell> &row : rows.rows) {
+        html += QStringLiteral("<tr>");
+        for (const TkqbSylkCell &cell : row)
+            html += QStringLiteral("<td>") + cell.Text.toHtmlEscaped() + QStringLiteral("</td>");
+        html += QStringLiteral("</tr>\r\n");
+    }
+    return html + QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
+}
+
 QString GridSylkText(TDBGrid *grid, bool selectedOnly)
 {
     const GridRows rows = gridRows(grid, selectedOnly);

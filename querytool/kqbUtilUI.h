@@ -97,6 +97,11 @@ void PositionSpin(TkqbStringGrid *grid, int col, int row, TkqbSpinEdit *spin, co
 /// The grid's visible columns under their titles as a SYLK sheet: the selected rows when
 /// `selectedOnly` and some are selected, otherwise every row. Numbers go in as numbers.
 QString GridSylkText(TDBGrid *grid, bool selectedOnly);
+/// The grid's visible columns under their titles as delimited text (a field holding the
+/// delimiter, a double quote or a line break is quoted, quotes doubled), or as an HTML table;
+/// rows as GridSylkText chooses them. Lines end in CR LF.
+QString GridDelimitedText(TDBGrid *grid, bool selectedOnly, QChar delimiter);
+QString GridHtmlText(TDBGrid *grid, bool selectedOnly);
 /// Puts the grid's rows on the clipboard as a SYLK sheet (and as tab-separated text for
 /// programs that take only text).
 void CopyGridAsSylk(TDBGrid *grid);

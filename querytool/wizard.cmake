@@ -4,8 +4,10 @@
 set(QUERYTOOL_WIZARD_CORE_SOURCES
     core/ZorvViewerFiles.cpp
     core/ZorvReportChanges.cpp
+    core/zbvQueryBuilder.cpp
 )
 set(QUERYTOOL_WIZARD_SOURCES
     kqbPrintRecords.cpp
+    Kqbedit.cpp
     zorvviewer.cpp
 )

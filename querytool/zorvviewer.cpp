@@ -1,5 +1,9 @@
 #include "querytool/zorvviewer.h"
 
+#include "querytool/Kqbedit.h"
+#include "querytool/core/zbvQueryBuilder.h"
+#include "querytool/kqbModel.h"
+
 #include "controls/core/DPIUtil.h"
 #include "controls/zbvDBGrid.h"
 #include "framework/core/EntryServices.h"
@@ -14,8 +18,11 @@
 #include "platform/ui/Menus.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/StdCtrls.h"
+#include "querytool/Kqbedit.h"
 #include "querytool/QueryToolInstall.h"
 #include "querytool/core/kqbQorlDataModel.h"
+#include "querytool/core/zbvQueryBuilder.h"
+#include "querytool/kqbModel.h"
 #include "querytool/kqbPrintRecords.h"
 #include "querytool/kqbUtilUI.h"
 #include "reportwriter/core/kzwReport.h"
@@ -318,7 +325,10 @@ void TZorvViewerForm::CreateKZWAutoHeader()
 
 void TZorvViewerForm::RunDataModelDialog()
 {
-    notEnabled();
+    TkqbDataModelDialog dialog;
+    dialog.setObjectName(QStringLiteral("kqbDataModelDialog1"));
+    dialog.DataModel = kqbBriskQuery1->DataModel();
+    dialog.Execute();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -537,42 +547,6 @@ bool TZorvViewerForm::ExportTable(const QString &FileName, TZorvExportType Type)
 
 namespace {
 
-/// The query builder of the entry forms until the query designer's window exists: it reads a
-/// query file's SQL through the wizard; designing a query says "Feature not enabled".
-class WizardEntryQueryBuilder : public framework::IEntryQueryBuilder
-{
-public:
-    QString QueryFolder() const override
-    {
-        TZorvViewerForm *form = ZorvViewerFormEngine().Form();
-        return form ? form->Folders().Query : QString();
-    }
-    bool UsePathInFilename() const override { return m_usePath; }
-    void SetUsePathInFilename(bool Value) override { m_usePath = Value; }
-    QString FileName() const override { return m_fileName; }
-    void SetFileName(const QString &Value) override { m_fileName = Value; }
-    QString GetSQLText() override
-    {
-        // The main window makes the wizard with its folders.
-        if (!ZorvViewerFormEngine().Form()) {
-            if (MainForm)
-                MainForm->InitializeZorvanForm(false);
-            else if (const auto &init =
-                         framework::GetEntryMainWindowServices().InitializeZorvanForm)
-                init();
-        }
-        TZorvViewerForm *form = ZorvViewerFormEngine().Form();
-        if (!form)
-            notEnabled();
-        return form->GetSQLFromQueryFile(m_fileName, true);
-    }
-    QString Activate(const QString &) override { notEnabled(); }
-
-private:
-    bool m_usePath = false;
-    QString m_fileName;
-};
-
 TkqbModel *modelOf(IQorlDataModel *model)
 {
     if (auto *bound = dynamic_cast<TkqbQorlDataModel *>(model))
@@ -613,8 +587,9 @@ TZorvViewerEngine &ZorvViewerFormEngine()
 void InstallZorvViewer()
 {
     SetZorvViewerEngine(&ZorvViewerFormEngine());
-    framework::SetEntryQueryBuilderFactory(
-        [] { return std::make_unique<WizardEntryQueryBuilder>(); });
+    // The entry forms build, open and read their query files through the query builder.
+    InstallEntryQueryBuilder();
+    InstallQueryDialog();
     RegisterFormClass<TZorvViewerForm>();
     static bool postRoutine = false;
     if (!std::exchange(postRoutine, true))

@@ -98,6 +98,9 @@ void SetCommunicationsServiceFactory(TCommunicationsServiceFactory factory);
 /// The services in force (never nullptr: the do-nothing default until one is set). Not owned.
 TMainWindowServices *MainWindowServices();
 void SetMainWindowServices(TMainWindowServices *services);
+/// Gives the entry forms the main window's query-builder binding (database, data model and
+/// query folder) and its report viewer set-up.
+void InstallEntryMainWindowServices();
 
 /// The option ImportExportDirectory with a trailing separator, or "c:\" when it cannot be read.
 extern QString ImportExportPath;

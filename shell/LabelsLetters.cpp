@@ -4,6 +4,7 @@
 #include "controls/frmProgress.h"
 #include "data/core/NoBDE.h"
 #include "data/zbvDatabase.h"
+#include "framework/core/EntryServices.h"
 #include "framework/core/GenutilFiles.h"
 #include "framework/core/GenutilSql.h"
 #include "framework/core/zbvPrinter.h"
@@ -13,6 +14,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
+#include "shell/MAIN.h"
 #include "shell/core/ReportServices.h"
 
 #include <QFile>
@@ -94,7 +96,37 @@ void TCustomMainForm::InitializeQueryBuilder(IzbvQueryBuilder *QueryBuilder)
         return;
     QueryBuilder->SetDatabaseName(AppDB ? AppDB->DatabaseName() : ReportDatabaseName);
     QueryBuilder->SetDataModel(&QorlDataModel());
-    QueryBuilder->SetQueryFolder(OptionText(QStringLiteral("QueryDirectory")));
+    // The folder the main window worked out from the option "QueryDirectory", as the report
+    // wizard reads query files from it.
+    QueryBuilder->SetQueryFolder(
+        QueryFilePath.isEmpty() ? OptionText(QStringLiteral("QueryDirectory")) : QueryFilePath);
+}
+
+namespace {
+
+/// The program's main window: the one the program made, else the application's main form.
+TCustomMainForm *entryMainWindow()
+{
+    if (MainForm)
+        return MainForm.data();
+    return Application ? dynamic_cast<TCustomMainForm *>(Application->MainForm()) : nullptr;
+}
+
+} // namespace
+
+void InstallEntryMainWindowServices()
+{
+    framework::EntryMainWindowServices services;
+    services.InitializeQueryBuilder = [](framework::IEntryQueryBuilder &Builder) {
+        TCustomMainForm *main = entryMainWindow();
+        if (auto *bound = dynamic_cast<IzbvQueryBuilder *>(&Builder); bound && main)
+            main->InitializeQueryBuilder(bound);
+    };
+    services.InitializeZorvanForm = [] {
+        if (TCustomMainForm *main = entryMainWindow())
+            main->InitializeZorvanForm(false);
+    };
+    framework::SetEntryMainWindowServices(std::move(services));
 }
 
 void TCustomMainForm::UpdateDataModel(bool ClearFirst)

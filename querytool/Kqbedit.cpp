@@ -1,0 +1,408 @@
+#include "querytool/Kqbedit.h"
+
+#include "platform/core/Exception.h"
+#include "platform/core/PromptService.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Menus.h"
+#include "querytool/core/kqbSqlGen.h"
+#include "querytool/core/kqbUtil.h"
+#include "querytool/core/zbvQueryBuilder.h"
+#include "querytool/kqbCtrls.h"
+#include "querytool/kqbMenu.h"
+#include "querytool/kqbUtilUI.h"
+#include "querytool/kqbValue.h"
+#include "reportwriter/core/kqbBriskQuery.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+using namespace kqbedit_messages;
+
+namespace {
+
+enum { pageQuery = 0, pageSQL = 1, pagePreview = 2 };
+
+bool writeText(const QString &fileName, const QString &text, bool withBom)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray bytes = text.toUtf8();
+    if (withBom)
+        bytes.prepend("\xEF\xBB\xBF");
+    return file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+TfrmKqbQueryDialog::TfrmKqbQueryDialog(QWidget *AOwner) : TForm(AOwner)
+{
+    setObjectName(QStringLiteral("frmKqbQueryDialog"));
+    SetCaption(SBriskQueryCaption);
+    SetKeyPreview(true);
+    resize(980, 700);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    pgcMain = new TkqbPageControl(this);
+    pgcMain->setObjectName(QStringLiteral("pgcMain"));
+    TkqbPageSheet *query = pgcMain->AddPage(QStringLiteral("&Query"));
+    TkqbPageSheet *sql = pgcMain->AddPage(QStringLiteral("&SQL"));
+    TkqbPageSheet *preview = pgcMain->AddPage(QStringLiteral("&Preview"));
+
+    QueryEditor = new TkqbQueryEditor(query);
+    QueryEditor->setObjectName(QStringLiteral("QueryEditor"));
+    auto *queryLayout = new QVBoxLayout(query);
+    queryLayout->setContentsMargins(0, 0, 0, 0);
+    queryLayout->addWidget(QueryEditor);
+
+    memSQL = new QPlainTextEdit(sql);
+    memSQL->setObjectName(QStringLiteral("memSQL"));
+    QFont courier(QStringLiteral("Courier New"), 10);
+    courier.setStyleHint(QFont::Monospace);
+    memSQL->setFont(courier);
+    memSQL->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto *sqlLayout = new QVBoxLayout(sql);
+    sqlLayout->setContentsMargins(0, 0, 0, 0);
+    sqlLayout->addWidget(memSQL);
+
+    srcPreview = new TDataSource(this);
+    grdPreview = new TDBGrid(preview);
+    grdPreview->setObjectName(QStringLiteral("grdPreview"));
+    grdPreview->SetDataSource(srcPreview);
+    grdPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grdPreview->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdPreview->setSelectionMode(QAbstractItemView::SingleSelection);
+    QFont title = grdPreview->horizontalHeader()->font();
+    title.setBold(true);
+    grdPreview->horizontalHeader()->setFont(title);
+    grdPreview->horizontalHeader()->setStyleSheet(QStringLiteral("color: navy"));
+    auto *previewLayout = new QVBoxLayout(preview);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(grdPreview);
+
+    mnuMain = new TkqbMenu(this);
+    mnuMain->QueryEditor = QueryEditor;
+    mnuMain->CodeEditor = memSQL;
+    layout->setMenuBar(mnuMain->CreateMenuBar(this));
+    layout->addWidget(mnuMain->panToolbar);
+    layout->addWidget(pgcMain, 1);
+    mnuMain->SetToolbarMode(kqbToolbarQuery);
+    mnuMain->OnFileNew = [this](TObject *) { ChangePage(pageQuery); };
+    mnuMain->OnFileOpen = [this](TObject *) { ChangePage(pageQuery); };
+    mnuMain->OnExecute = [this](TObject *) { ChangePage(pagePreview); };
+    mnuMain->OnViewQuery = [this](TObject *) { ChangePage(pageQuery); };
+    mnuMain->OnViewCode = [this](TObject *) { ChangePage(pageSQL); };
+    mnuMain->OnViewReport = [this](TObject *) { ChangePage(pagePreview); };
+    mnuMain->mnuFileClose->OnClick = [this](TObject *) { close(); };
+    mnuMain->OnHelp = [this](int, int topic) {
+        if (m_query && m_query->DataModel())
+            m_query->DataModel()->ShowHelp(kqbHelpQuery, topic);
+    };
+    mnuMain->OnExport = [this] {
+        if (m_query)
+            m_query->ShowExportDialog();
+    };
+    QueryEditor->OnUpdateCaption = [this] { UpdateCaption(); };
+    AttachValueEditor(QueryEditor);
+    pgcMain->OnChange = [this](TObject *, int newTab, bool &allowChange) {
+        // The page is switched here, so that the work below sees the new page.
+        allowChange = false;
+        ChangePage(newTab);
+    };
+
+    mnuExport = new TPopupMenu(this);
+    mnuExport->setObjectName(QStringLiteral("mnuExport"));
+    const auto item = [this](const QString &caption, const char *name,
+                             std::function<void()> action) {
+        TMenuItem *made = NewItem(this, caption, QLatin1String(name));
+        made->OnClick = [action](TObject *) { action(); };
+        mnuExport->Items()->Add(made);
+        return made;
+    };
+    mnuCopySpreadsheet =
+        item(QStringLiteral("Copy to clipboard as spreadsheet"), "mnuCopySpreadsheet",
+             [this] { exportSelection([this](bool) { CopyGridAsSylk(grdPreview); }); });
+    mnuOpenSpreadsheet = item(QStringLiteral("Open as spreadsheet"), "mnuOpenSpreadsheet", [this] {
+        exportSelection([this](bool) { OpenAsSpreadsheet(grdPreview, false); });
+    });
+    mnuSaveCsv =
+        item(QStringLiteral("Save as csv"), "mnuSaveCsv", [this] { saveGridDialog(false); });
+    mnuSaveHtml =
+        item(QStringLiteral("Save as html"), "mnuSaveHtml", [this] { saveGridDialog(true); });
+    mnuOpenSylk = item(QStringLiteral("Open as Spreadsheet (SLYK format)"), "mnuOpenSylk", [this] {
+        exportSelection(
+            [this](bool) { OpenAsSpreadsheet(grdPreview, mnuAllowSelection->Checked()); });
+    });
+    mnuAllowSelection =
+        item(QStringLiteral("Allow selection of records for export"), "mnuAllowSelection", [this] {
+            const bool on = !mnuAllowSelection->Checked();
+            mnuAllowSelection->SetChecked(on);
+            grdPreview->setSelectionMode(on ? QAbstractItemView::ExtendedSelection
+                                            : QAbstractItemView::SingleSelection);
+            if (!on)
+                grdPreview->clearSelection();
+        });
+    mnuAllowSelection->SetHint(
+        QStringLiteral("If checked, use Ctrl Click and Shift Click to Select Records"));
+    grdPreview->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdPreview, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const QPoint global = grdPreview->viewport()->mapToGlobal(at);
+        mnuExport->Popup(global.x(), global.y());
+    });
+    pgcMain->SetPageIndex(pageQuery);
+}
+
+TfrmKqbQueryDialog::~TfrmKqbQueryDialog() = default;
+
+void TfrmKqbQueryDialog::SetBriskQuery(TkqbBriskQuery *query)
+{
+    m_query = query;
+    if (!query)
+        return;
+    TkqbQuery *step = query->GetQueries(0);
+    if (!step)
+        step = query->AddQuery(QStringLiteral("Step 1"));
+    QueryEditor->SetQuery(step, query->DataModel());
+    if (query->DataModel()) {
+        QueryEditor->DefaultExtension = query->DataModel()->DefaultExtension;
+        QueryEditor->DefaultFolder = query->DataModel()->DefaultFolder;
+    }
+}
+
+void TfrmKqbQueryDialog::UpdateCaption()
+{
+    const QString file = QueryEditor->FileName;
+    SetCaption(IsBlank(file) ? WindowCaption : WindowCaption + QStringLiteral(": ") + file);
+}
+
+void TfrmKqbQueryDialog::ChangePage(int index)
+{
+    const int oldIndex = OldTabIndex;
+    NewTabIndex = index;
+    pgcMain->SetPageIndex(index);
+    // The value editor belongs to the designer's page.
+    if (auto *editor = findChild<TfrmKqbValueEditor *>()) {
+        if (index != pageQuery && editor->isVisible()) {
+            editor->hide();
+            m_valueEditorHidden = true;
+        } else if (index == pageQuery && std::exchange(m_valueEditorHidden, false)) {
+            editor->show();
+        }
+    }
+    mnuMain->SetToolbarMode(index == pageQuery ? kqbToolbarQuery
+                            : index == pageSQL ? kqbToolbarCode
+                                               : kqbToolbarPreview);
+    OldTabIndex = index;
+    if (!m_query)
+        return;
+    srcPreview->SetDataSet(nullptr);
+    if (TDataSet *result = m_query->ResultDataSet())
+        result->Close();
+    QApplication::processEvents();
+    if (oldIndex == pageQuery && index != pageQuery) {
+        memSQL->clear();
+        if (!QueryEditor->SaveQuery() || !TkqbBriskQuery::BuildSQL(*m_query))
+            return;
+        memSQL->setPlainText(m_query->fSQL.join(u'\n'));
+    }
+    if (index == pagePreview && !memSQL->toPlainText().trimmed().isEmpty()) {
+        // What the SQL page shows is what runs, edited or not.
+        m_query->UserSQL = true;
+        m_query->fSQL = memSQL->toPlainText().split(u'\n');
+        mnuMain->labPage->setText(SExecutingQuery);
+        QApplication::processEvents();
+        const bool ran = m_query->Execute(QString());
+        m_query->UserSQL = false;
+        TDataSet *result = m_query->ResultDataSet();
+        srcPreview->SetDataSet(ran ? result : nullptr);
+        const int count = ran && result ? result->RecordCount() : 0;
+        mnuMain->labPage->setText(QString::number(count) + SRecordsFound);
+    }
+}
+
+void TfrmKqbQueryDialog::exportSelection(const std::function<void(bool selectedOnly)> &write)
+{
+    const bool multi = grdPreview->selectionMode() == QAbstractItemView::ExtendedSelection;
+    const bool selected = multi && grdPreview->selectionModel() &&
+                          !grdPreview->selectionModel()->selectedRows().isEmpty();
+    if (!selected)
+        grdPreview->setSelectionMode(QAbstractItemView::SingleSelection);
+    write(selected);
+    if (mnuAllowSelection->Checked())
+        grdPreview->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+bool TfrmKqbQueryDialog::SaveGridAs(const QString &fileName, bool html)
+{
+    bool written = false;
+    exportSelection([&](bool selectedOnly) {
+        const QString text = html ? GridHtmlText(grdPreview, selectedOnly)
+                                  : GridDelimitedText(grdPreview, selectedOnly, u',');
+        written = writeText(fileName, text, !html);
+    });
+    return written;
+}
+
+void TfrmKqbQueryDialog::saveGridDialog(bool html)
+{
+    QString name = Prompts().chooseSaveFile(QStringLiteral("Save As"), QString(),
+                                            html ? SHtmlFilter : SCsvFilter);
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += html ? QStringLiteral(".html") : QStringLiteral(".csv");
+    if (SaveGridAs(name, html))
+        ShowMessage(QStringLiteral("File ") + name + QStringLiteral(" was saved."));
+}
+
+void TfrmKqbQueryDialog::FormCloseQuery(bool &CanClose)
+{
+    CanClose = QueryEditor->FileSave(false, true);
+    if (CanClose && QueryEditor->OnShowValueEditor)
+        QueryEditor->OnShowValueEditor(-2, -2);
+}
+
+void TfrmKqbQueryDialog::changeEvent(QEvent *event)
+{
+    TForm::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() &&
+        QueryEditor->OnShowValueEditor)
+        QueryEditor->OnShowValueEditor(-2, -2);
+}
+
+void TfrmKqbQueryDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F1 && m_query && m_query->DataModel()) {
+        m_query->DataModel()->ShowHelp(kqbHelpQuery, 69);
+        return;
+    }
+    TForm::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+bool TkqbQueryDialog::Execute(const QString &sFileName)
+{
+    fErrorList.clear();
+    if (!BriskQuery)
+        fErrorList << QStringLiteral("Error 1: The BriskQuery property of ") + objectName() +
+                          QStringLiteral(" has not been assigned");
+    if (!IsBlank(sFileName) && !QFileInfo::exists(sFileName))
+        fErrorList << QStringLiteral("Error 2: File ") + sFileName +
+                          QStringLiteral(" does not exist");
+    if (!fErrorList.isEmpty()) {
+        ShowErrorList(fErrorList, QStringLiteral("TkqbQueryDialog"));
+        return false;
+    }
+    if (!BriskQuery->ValidateComponents())
+        return false;
+    if (TkqbQuery *step = BriskQuery->GetQueries(0)) {
+        querytool::SqlGenerator checks;
+        checks.Query = step;
+        checks.Model = BriskQuery->DataModel();
+        if (!checks.ValidateTables() || !checks.ValidateFields())
+            return false;
+    }
+    if (OnBeforeExecute)
+        OnBeforeExecute(this);
+    std::unique_ptr<TfrmKqbQueryDialog> window(TForm::Create<TfrmKqbQueryDialog>(nullptr));
+    TkqbBriskQuery working;
+    working.setObjectName(BriskQuery->objectName());
+    working.SetDataModel(BriskQuery->DataModel());
+    working.DatabaseName = BriskQuery->DatabaseName;
+    working.DisplayParams = BriskQuery->DisplayParams;
+    QString fileName = sFileName;
+    if (IsBlank(fileName)) {
+        working.Assign(BriskQuery);
+        working.FileName = BriskQuery->FileName;
+        fileName = BriskQuery->FileName;
+    } else {
+        working.LoadFromFile(fileName);
+    }
+    window->WindowCaption = WindowCaption;
+    window->SetWindowState(WindowState);
+    window->memSQL->setReadOnly(!EditSQL);
+    TkqbQueryEditor *panel = window->QueryEditor;
+    panel->EnableExport = EnableExport;
+    panel->EnablePrint = EnablePrint;
+    panel->EnableSave = EnableSave;
+    panel->FileName = fileName;
+    panel->SaveMethod = SaveMethod;
+    window->UpdateCaption();
+    window->SetBriskQuery(&working);
+    TkqbBriskQuery *source = BriskQuery;
+    panel->FileNewHandler = [&working](bool) { return working.FileNew(); };
+    panel->FileOpenHandler = [&working, panel] {
+        const QString chosen =
+            Prompts().chooseOpenFile(QStringLiteral("Open"), panel->DefaultFolder,
+                                     QStringLiteral("Query (*.kqb);;All Files (*.*)"));
+        if (chosen.isEmpty() || !working.LoadFromFile(chosen))
+            return false;
+        panel->FileName = chosen;
+        return true;
+    };
+    panel->CopyToSource = [source, &working] {
+        if (!source)
+            return;
+        source->Assign(&working);
+        source->FileName = working.FileName;
+    };
+    panel->SaveToFile = [&working](const QString &name) {
+        if (!working.SaveToFile(name))
+            return false;
+        working.FileName = TkqbBriskQuery::QueryFileName(name, false);
+        return true;
+    };
+    if (OnSaveDialog) {
+        panel->OnSaveDialog = [this, panel, source, &working] {
+            QString name = panel->FileName;
+            OnSaveDialog((panel->Tag & 1) != 0, name);
+            panel->FileName = name;
+            working.FileName = name;
+            if (source)
+                source->FileName = name;
+        };
+    }
+    panel->LoadQuery();
+    panel->SetIsChanged(false);
+    window->mnuMain->mnuFileOpen->SetEnabled(EnableOpenNew);
+    window->mnuMain->mnuFileNew->SetEnabled(EnableOpenNew);
+    window->mnuMain->mnuFileSaveAs->SetVisible(true);
+    auto afterExecute = qScopeGuard([this] {
+        if (OnAfterExecute)
+            OnAfterExecute(this);
+    });
+    if (OnShowWindow)
+        OnShowWindow(window.get());
+    window->ShowModal();
+    FileName = panel->FileName;
+    IsChanged = true;
+    return true;
+}
+
+void InstallQueryDialog()
+{
+    SetQueryDesigner([](TzbvDesignerRun &run) {
+        TkqbQueryDialog dialog;
+        dialog.setObjectName(QStringLiteral("QueryDialog"));
+        dialog.BriskQuery = run.Query;
+        dialog.WindowCaption = run.Caption;
+        dialog.EnableOpenNew = run.EnableOpenNew;
+        dialog.EnableSaveAs = run.EnableSaveAs;
+        dialog.OnSaveDialog = run.OnSaveDialog;
+        const bool result = dialog.Execute(QString());
+        run.FileName = dialog.FileName;
+        return result;
+    });
+    RegisterFormClass<TfrmKqbQueryDialog>();
+}

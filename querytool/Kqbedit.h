@@ -1,0 +1,113 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/ui/Forms.h"
+#include "querytool/kqbQBE.h"
+#include "reportwriter/core/kqbBriskQuery.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+
+class QPlainTextEdit;
+class TDataSource;
+class TDBGrid;
+class TkqbBriskQuery;
+class TkqbMenu;
+class TkqbPageControl;
+class TMenuItem;
+class TPopupMenu;
+
+namespace kqbedit_messages {
+inline const QString SBriskQueryCaption = QStringLiteral("Brisk Query");
+inline const QString SExecutingQuery = QStringLiteral("Executing query...");
+inline const QString SRecordsFound = QStringLiteral(" records found");
+inline const QString SCsvFilter = QStringLiteral("Comma Delimited (*.csv);;All Files (*.*)");
+inline const QString SHtmlFilter = QStringLiteral("HTML (*.html);;All Files (*.*)");
+} // namespace kqbedit_messages
+
+/// The query window: the designer on the "&Query" page, the statement on "&SQL" and the result
+/// on "&Preview". What is typed on the SQL page runs only through the query component's runner
+/// (prepared, a SELECT only, in a read-only transaction).
+class TfrmKqbQueryDialog : public TForm
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmKqbQueryDialog(QWidget *AOwner = nullptr);
+    ~TfrmKqbQueryDialog() override;
+
+    /// The working query the designer edits and the window runs (not owned).
+    void SetBriskQuery(TkqbBriskQuery *query);
+    TkqbBriskQuery *BriskQuery() const { return m_query; }
+    /// Selects page `index` (0 Query, 1 SQL, 2 Preview) and does the page-change work.
+    void ChangePage(int index);
+    /// `WindowCaption`, and ": " with the designer's file name when it has one.
+    void UpdateCaption();
+    /// "Save as csv" / "Save as html" into `fileName` (the grid's current rows, or the selected
+    /// ones while selection for export is on).
+    bool SaveGridAs(const QString &fileName, bool html);
+
+    TkqbMenu *mnuMain;
+    TkqbPageControl *pgcMain;
+    TkqbQueryEditor *QueryEditor;
+    QPlainTextEdit *memSQL;
+    TDBGrid *grdPreview;
+    TDataSource *srcPreview;
+    TPopupMenu *mnuExport;
+    TMenuItem *mnuCopySpreadsheet, *mnuOpenSpreadsheet, *mnuSaveCsv, *mnuSaveHtml, *mnuOpenSylk,
+        *mnuAllowSelection;
+    int NewTabIndex = 0;
+    int OldTabIndex = 0;
+    QString WindowCaption = kqbedit_messages::SBriskQueryCaption;
+
+protected:
+    void FormCloseQuery(bool &CanClose) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void exportSelection(const std::function<void(bool selectedOnly)> &write);
+    void saveGridDialog(bool html);
+    QPointer<TkqbBriskQuery> m_query;
+    bool m_valueEditorHidden = false;
+};
+
+/// Opens the query window modally on a working copy of `BriskQuery`: the caller's query changes
+/// only when the user saves with the form method or through a save handler.
+class TkqbQueryDialog : public TComponent
+{
+    Q_OBJECT
+
+public:
+    using TComponent::TComponent;
+
+    QPointer<TkqbBriskQuery> BriskQuery;
+    bool EditSQL = true;
+    bool EnableExport = true;
+    bool EnablePrint = true;
+    bool EnableSave = true;
+    QString WindowCaption = kqbedit_messages::SBriskQueryCaption;
+    TWindowState WindowState = wsNormal;
+    TNotifyEvent OnBeforeExecute;
+    TNotifyEvent OnAfterExecute;
+    QString FileName;
+    TkqbQueryEditor::TkqbSaveMethod SaveMethod = TkqbQueryEditor::kqbSaveFile;
+    bool EnableOpenNew = false;
+    bool EnableSaveAs = false;
+    bool IsChanged = false;
+    QStringList fErrorList;
+    /// The query component's save handler: with one, every save of the window goes through it
+    /// (after the working copy is assigned back). `saveAs` is the designer's tag bit 0;
+    /// `fileName` is the designer's file name, which the handler may change.
+    std::function<void(bool saveAs, QString &fileName)> OnSaveDialog;
+    /// Called with the window once it is set up, before it runs (tests drive it from here).
+    std::function<void(TfrmKqbQueryDialog *)> OnShowWindow;
+
+    /// False when a check fails (the messages shown together), else true once the window closed.
+    bool Execute(const QString &sFileName);
+};
+
+/// Installs the query window as the query builder's designer and as the report wizard's.
+void InstallQueryDialog();
