@@ -442,5 +442,5 @@ void TzbvReportControl::listSelectionChanged(TListView *View)
     TzbvReportListItem *item = SingleSelected(View);
     ChangeDialogPage(item);
     if (OnItemChange)
-        OnItemChange(View, item ? item->ListItem() : nullptr, ctState);
+        OnItemChange(View, item ? item->ListItem() : nullptr, TzbvItemChange::ctState);
 }

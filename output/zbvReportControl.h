@@ -29,7 +29,7 @@ inline const QString SEnterName = QStringLiteral("Enter an Name for the item");
 enum TzbvReportViewStyle { vsDetailed, vsSimple };
 enum TzbvReportSortMode { rsmNone, rsmName, rsmDescription, rsmFileName };
 /// What changed on a list line (only the selection state is reported).
-enum TzbvItemChange { ctText, ctImage, ctState };
+enum class TzbvItemChange { ctText, ctImage, ctState };
 
 /// One report of the control.
 class TzbvReportListItem

@@ -22,7 +22,7 @@
 #include <QtTest>
 
 using testsupport::TestDatabase;
-namespace msg = mergeprocess_messages;
+namespace mmsg = mergeprocess_messages;
 
 namespace {
 
@@ -194,7 +194,7 @@ void OutputLetterMergeDbTest::conditions()
             lettermerge::ParseRecordCondition(condition);
             QFAIL("accepted");
         } catch (const Exception &e) {
-            QCOMPARE(e.Message(), msg::SConditionRefused.arg(condition.trimmed()));
+            QCOMPARE(e.Message(), mmsg::SConditionRefused.arg(condition.trimmed()));
         }
         return;
     }
@@ -249,7 +249,7 @@ void OutputLetterMergeDbTest::noRecordsIndividualAgainstGroup()
 {
     TCustomzbvMergeProcessForm *form = newForm();
     form->SetAutoLetterInfo(QStringLiteral("WELCOME"));
-    const QString expected = msg::SNoRecords.arg(QStringLiteral("WELCOME"));
+    const QString expected = mmsg::SNoRecords.arg(QStringLiteral("WELCOME"));
     try {
         form->SetupIndividualMergeQuery(QStringLiteral("Member.Member_Table_ID=-7"));
         QFAIL("no error");
@@ -266,7 +266,7 @@ void OutputLetterMergeDbTest::noRecordsIndividualAgainstGroup()
         form->SetupGroupMergeQuery(false);
         QFAIL("no error");
     } catch (const ENoRecordsInQuery &e) {
-        QCOMPARE(e.Message(), msg::SNoRecords.arg(QStringLiteral("NOTHING")));
+        QCOMPARE(e.Message(), mmsg::SNoRecords.arg(QStringLiteral("NOTHING")));
     }
     facadetest::run(*m_db,
                     QStringLiteral("DELETE FROM AUTO_LETTER WHERE AUTO_LETTER_CODE = 'NOTHING'"));
