@@ -75,6 +75,13 @@ void loadDemoLetters(fb::Attachment &attachment, const DemoOptions &options)
             throw std::runtime_error("cannot make the demo folder " + folder.toStdString());
     }
     fb::Transaction t(attachment);
+    // An office made on a schema older than the letter tables (as the schema maintenance tests
+    // make one) has no letters.
+    if (attachment
+            .queryValue(t, QStringLiteral("SELECT COUNT(*) FROM RDB$RELATIONS WHERE "
+                                          "RDB$RELATION_NAME = 'AUTO_LETTER'"))
+            .toInt() == 0)
+        return;
     fb::Statement letter(
         attachment, t,
         QStringLiteral("INSERT INTO AUTO_LETTER (AUTO_LETTER_CODE, AUTO_LETTER_TYPE_CODE, "
