@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <functional>
 
 // ---- Messages --------------------------------------------------------------------------------
@@ -208,6 +209,14 @@ struct TkqbSylkCell
 QString SylkText(const QStringList &headings, const QList<QList<TkqbSylkCell>> &rows);
 
 // ---- String resources ------------------------------------------------------------------------
+
+/// The object words of 3.x files, numbered from 0.
+extern const std::array<const char *, 23> TKZWOBJECTS;
+/// The property words of 3.x files, numbered from 0. Words 0 to 101 are those older files were
+/// written with; 103 to 105 and 108 name what older readers asked for without a word (a
+/// table's sorted and parameter settings, a section's repeated group header), so such values
+/// in files are honoured. Numbers without a word are empty and never match.
+extern const std::array<const char *, 109> TKZWPROPERTIES;
 
 /// The tool's word lists, "TKQBKEYWORDS" (364 words), "TKZWOBJECTS" (23) and "TKZWPROPERTIES"
 /// (102), by record identifier (1 upwards). With `list` every record is appended to it in

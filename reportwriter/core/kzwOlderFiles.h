@@ -1,5 +1,6 @@
 #pragma once
 
+#include "querytool/core/kqbUtil.h"
 #include "reportwriter/core/kzwObjects.h"
 
 #include <QString>
@@ -14,14 +15,6 @@ class TkqbQueryValue;
 // objects through the operations the designer uses. Nothing writes these formats; a report read
 // from them is saved in the current one. They are outside files: every failure is shown and
 // answers false, keeping what was built so far.
-
-/// The object words of 3.x files, numbered from 0.
-extern const std::array<const char *, 23> TKZWOBJECTS;
-/// The property words of 3.x files, numbered from 0. Words 0 to 101 are those older files were
-/// written with; 103 to 105 and 108 name what older readers asked for without a word (a
-/// table's sorted and parameter settings, a section's repeated group header), so such values
-/// in files are honoured. Numbers without a word are empty and never match.
-extern const std::array<const char *, 109> TKZWPROPERTIES;
 
 inline constexpr int kzwFile3xMaxProperties = 25;
 
