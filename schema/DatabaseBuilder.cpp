@@ -171,22 +171,8 @@ const Vessel *drawVessel(QRandomGenerator &random, const char *employer)
     return candidates.empty() ? nullptr : candidates[random.bounded(quint32(candidates.size()))];
 }
 
-template <typename T, std::size_t N> const T &pick(QRandomGenerator &random, const T (&items)[N])
-{
-    return items[random.bounded(quint32(N))];
-}
-
-QString mixedCase(const QString &upper)
-{
-    QString result = upper.toLower();
-    bool start = true;
-    for (QChar &c : result) {
-        if (start && c.isLetter())
-            c = c.toUpper();
-        start = !c.isLetter();
-    }
-    return result;
-}
+using demo::mixedCase;
+using demo::pick;
 
 /// A member who gets money rows in the demo office.
 struct MoneyMember

@@ -5,7 +5,29 @@
 
 #include "schema/DatabaseBuilder.h"
 
+#include <QRandomGenerator>
+#include <QString>
+
 namespace schema::demo {
+
+/// One of `items`, drawn from the demo's seeded generator.
+template <typename T, std::size_t N> const T &pick(QRandomGenerator &random, const T (&items)[N])
+{
+    return items[random.bounded(quint32(N))];
+}
+
+/// "O'NEIL-SMITH" as "O'Neil-Smith": a capital after anything that is not a letter.
+inline QString mixedCase(const QString &upper)
+{
+    QString result = upper.toLower();
+    bool start = true;
+    for (QChar &c : result) {
+        if (start && c.isLetter())
+            c = c.toUpper();
+        start = !c.isLetter();
+    }
+    return result;
+}
 
 /// Dispatch lists, trade routes and the employers' open job requests.
 void loadDemoJobs(fb::Attachment &attachment, const DemoOptions &options);

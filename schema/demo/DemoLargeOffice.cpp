@@ -1,4 +1,5 @@
 #include "schema/demo/DemoLargeOffice.h"
+#include "schema/demo/DemoGroups.h"
 
 #include "platform/fb/Statement.h"
 #include "platform/fb/Transaction.h"
@@ -46,23 +47,6 @@ const Place places[] = {{"Oakland", "CA", "94607"},   {"San Pedro", "CA", "90731
 /// The small office's divisions, weighted as it draws them: offshore, affiliated group,
 /// associate, inland and non-members.
 const char *const divisions[] = {"1", "1", "1", "1", "7", "7", "9", "3", "3", "8"};
-
-template <typename T, size_t N> const T &pick(QRandomGenerator &random, const T (&values)[N])
-{
-    return values[random.bounded(quint32(N))];
-}
-
-QString mixedCase(const QString &upper)
-{
-    QString out = upper.toLower();
-    bool start = true;
-    for (QChar &c : out) {
-        if (start && c.isLetter())
-            c = c.toUpper();
-        start = !c.isLetter();
-    }
-    return out;
-}
 
 /// The indexes of MEMBER that no constraint owns: those may be switched off for a bulk load.
 QStringList plainMemberIndexes(fb::Attachment &attachment)
