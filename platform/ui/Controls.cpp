@@ -93,9 +93,13 @@ bool RunGuarded(QObject *sender, const std::function<void()> &work)
 
 QString ClassNameOf(const QObject *object)
 {
-    if (!object)
+    return object ? ClassNameOf(object->metaObject()) : QString();
+}
+
+QString ClassNameOf(const QMetaObject *meta)
+{
+    if (!meta)
         return QString();
-    const QMetaObject *meta = object->metaObject();
     const int info = meta->indexOfClassInfo("ClassName");
     // Only a class's own entry counts: an inherited one names the ancestor.
     if (info >= meta->classInfoOffset())

@@ -90,6 +90,8 @@ bool RunGuarded(QObject *sender, const std::function<void()> &work);
 /// The class name used by code that tests a component's class by name: Q_CLASSINFO("ClassName")
 /// when the class declares one, else the C++ class name without namespaces.
 QString ClassNameOf(const QObject *object);
+/// The same for a class's meta-object.
+QString ClassNameOf(const QMetaObject *meta);
 /// Whether the object's class or one of its ancestors has that class name (ignoring case).
 bool InheritsFromClass(const QObject *object, const QString &className);
 /// The part of a "short|long" hint before the bar, and the part after it (the whole hint when

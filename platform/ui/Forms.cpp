@@ -38,18 +38,6 @@ TForm *GetParentForm(const QWidget *widget)
     return nullptr;
 }
 
-QString ClassNameOf(const QMetaObject *meta)
-{
-    if (!meta)
-        return QString();
-    const int info = meta->indexOfClassInfo("ClassName");
-    if (info >= meta->classInfoOffset())
-        return QString::fromLatin1(meta->classInfo(info).value());
-    QString name = QString::fromLatin1(meta->className());
-    const int colons = name.lastIndexOf(QLatin1String("::"));
-    return colons >= 0 ? name.mid(colons + 2) : name;
-}
-
 namespace {
 
 QHash<QString, TFormClass> &formClasses()

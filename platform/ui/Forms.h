@@ -264,9 +264,6 @@ QStringList RegisteredFormClassNames();
 /// Creates a form of `formClass` with `owner` and runs its creation step (two-phase creation).
 TForm *CreateFormOf(const TFormClass &formClass, QWidget *owner);
 
-/// The class name of a meta-object (without namespaces, or its ClassName class info).
-QString ClassNameOf(const QMetaObject *meta);
-
 // ---------------------------------------------------------------------------------------------
 
 /// One monitor of the screen.
