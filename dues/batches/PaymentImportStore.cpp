@@ -53,19 +53,46 @@ namespace {
 /// statement's message well under the engine's 64 kB.
 constexpr int KeysPerBlock = 25;
 
-ImportMember readMember(const TLiteQuery &Query)
+/// The member columns of a look-up, found once per cursor rather than by name per row. The
+/// block look-ups have no employer's name.
+class MemberColumns
 {
-    ImportMember m;
-    m.MemberTableID = storefields::Integer(Query, "MEMBER_TABLE_ID");
-    m.StatusCode = storefields::Text(Query, "MEMBER_STATUS_CODE");
-    m.MemberID = storefields::Text(Query, "MEMBER_ID");
-    m.DuesCheckOff = storefields::Text(Query, "DUES_CHECK_OFF");
-    m.EmployerCode = storefields::Text(Query, "EMPLOYER_CODE");
-    m.EmployerName = storefields::Text(Query, "EMPLOYER_NAME");
-    m.LastName = storefields::Text(Query, "LAST_NAME");
-    m.FirstName = storefields::Text(Query, "FIRST_NAME");
-    return m;
-}
+public:
+    explicit MemberColumns(const TDataSet &Query)
+        : m_key(Query.FindField(QStringLiteral("MATCH_KEY"))),
+          m_table(Query.FindField(QStringLiteral("MEMBER_TABLE_ID"))),
+          m_status(Query.FindField(QStringLiteral("MEMBER_STATUS_CODE"))),
+          m_id(Query.FindField(QStringLiteral("MEMBER_ID"))),
+          m_checkOff(Query.FindField(QStringLiteral("DUES_CHECK_OFF"))),
+          m_employer(Query.FindField(QStringLiteral("EMPLOYER_CODE"))),
+          m_last(Query.FindField(QStringLiteral("LAST_NAME"))),
+          m_first(Query.FindField(QStringLiteral("FIRST_NAME"))),
+          m_employerName(Query.FindField(QStringLiteral("EMPLOYER_NAME")))
+    {
+    }
+    QString Key() const { return text(m_key); }
+    ImportMember Member() const
+    {
+        ImportMember m;
+        m.MemberTableID = m_table && !m_table->IsNull() ? m_table->AsInteger() : 0;
+        m.StatusCode = text(m_status);
+        m.MemberID = text(m_id);
+        m.DuesCheckOff = text(m_checkOff);
+        m.EmployerCode = text(m_employer);
+        m.LastName = text(m_last);
+        m.FirstName = text(m_first);
+        m.EmployerName = text(m_employerName);
+        return m;
+    }
+
+private:
+    static QString text(const TField *Field)
+    {
+        return Field ? Field->AsString().trimmed() : QString();
+    }
+    const TField *m_key, *m_table, *m_status, *m_id, *m_checkOff, *m_employer, *m_last, *m_first,
+        *m_employerName;
+};
 
 /// ":K0, :K1, ..." for a block statement.
 QString keyList(int Count)
@@ -84,9 +111,16 @@ QString matchKey(QString Key)
     return Key;
 }
 
-QString keyName(int Index)
+/// "K0" ... of a block's parameters.
+const QString &keyName(int Index)
 {
-    return QStringLiteral("K%1").arg(Index);
+    static const QStringList names = [] {
+        QStringList list;
+        for (int i = 0; i < KeysPerBlock; ++i)
+            list << QStringLiteral("K%1").arg(i);
+        return list;
+    }();
+    return names.at(Index);
 }
 
 } // namespace
@@ -95,8 +129,9 @@ std::vector<ImportMember> PaymentImportStore::find(TLiteQuery &Query)
 {
     std::vector<ImportMember> members;
     Query.Open();
+    const MemberColumns columns(Query);
     for (; !Query.Eof(); Query.Next())
-        members.push_back(readMember(Query));
+        members.push_back(columns.Member());
     Query.Close();
     return members;
 }
@@ -105,9 +140,9 @@ QHash<QString, std::vector<ImportMember>> PaymentImportStore::findByKey(TLiteQue
 {
     QHash<QString, std::vector<ImportMember>> members;
     Query.Open();
-    const TField *key = Query.FieldByName(QStringLiteral("MATCH_KEY"));
+    const MemberColumns columns(Query);
     for (; !Query.Eof(); Query.Next())
-        members[matchKey(key->AsString())].push_back(readMember(Query));
+        members[matchKey(columns.Key())].push_back(columns.Member());
     Query.Close();
     return members;
 }
@@ -123,8 +158,9 @@ PaymentImportStore::findBlocks(const QString &Sql, const QStringList &Keys, bool
                                const std::function<void(TLiteQuery &)> &SetOthers)
 {
     QHash<QString, std::vector<ImportMember>> found;
+    const QString sql = Sql.arg(keyList(KeysPerBlock));
     for (qsizetype first = 0; first < Keys.size(); first += KeysPerBlock) {
-        TLiteQuery &q = blockQuery(Sql.arg(keyList(KeysPerBlock)));
+        TLiteQuery &q = blockQuery(sql);
         // A short last block repeats its first key, which finds nothing new.
         for (int i = 0; i < KeysPerBlock; ++i) {
             const QString &key = Keys.at(first + i < Keys.size() ? first + i : first);
@@ -222,6 +258,16 @@ void PaymentImportStore::MatchLines(const std::vector<ImportLine *> &Lines,
         }
     }
 
+    // The employers' names, each read once for the file.
+    QHash<QString, QString> employerNames;
+    for (std::vector<ImportMember> &members : found)
+        for (ImportMember &member : members) {
+            auto name = employerNames.constFind(member.EmployerCode);
+            if (name == employerNames.cend())
+                name = employerNames.insert(member.EmployerCode, EmployerName(member.EmployerCode));
+            member.EmployerName = *name;
+        }
+
     std::vector<const ImportLine *> guarded;
     for (size_t i = 0; i < Lines.size(); ++i) {
         ImportLine &Line = *Lines[i];
@@ -309,8 +355,9 @@ std::vector<bool> PaymentImportStore::duplicates(const std::vector<const ImportL
         Currency Total, Dues, Init, Permit;
     };
     QHash<int, std::vector<Posted>> posted;
+    const QString sql = import_sql::SDuplicateBatch.arg(keyList(KeysPerBlock));
     for (qsizetype start = 0; start < members.size(); start += KeysPerBlock) {
-        TLiteQuery &q = blockQuery(import_sql::SDuplicateBatch.arg(keyList(KeysPerBlock)));
+        TLiteQuery &q = blockQuery(sql);
         for (int i = 0; i < KeysPerBlock; ++i)
             q.ParamByName(keyName(i))
                 .SetAsInteger(members.at(start + i < members.size() ? start + i : start).toInt());

@@ -34,25 +34,27 @@ inline const QString SMemberSearch =
     QStringLiteral("WHERE (M.MEMBER_ID LIKE :ThisSSN) and (M.MEMBER_DIVISION_CODE = "
                    ":ThisDivisionCode)") +
     SMemberTypeCondition;
+/// The members' columns of the block look-ups. The employer's name is not joined per row: a
+/// file names few employers, whose names are read once each.
+inline const QString SMemberBlockFields =
+    QStringLiteral("M.MEMBER_TABLE_ID, M.MEMBER_STATUS_CODE, M.MEMBER_ID, M.DUES_CHECK_OFF, "
+                   "M.EMPLOYER_CODE, M.LAST_NAME, M.FIRST_NAME FROM MEMBER M ");
 /// The secure search for several encrypted IDs at once (%1: the IN list); MATCH_KEY says
 /// which ID a row answers. The division is compared as an expression so that the engine reads
 /// the IDs' index alone: with the division's index too it reads every member of the division
 /// for each block.
 inline const QString SSecureMemberBatch =
-    QStringLiteral("SELECT M.E_MEMBER_ID AS MATCH_KEY, ") + SMemberFields +
+    QStringLiteral("SELECT M.E_MEMBER_ID AS MATCH_KEY, ") + SMemberBlockFields +
     QStringLiteral("WHERE (M.E_MEMBER_ID IN (%1))  and (M.MEMBER_DIVISION_CODE || '' = "
                    ":ThisDivisionCode)") +
     SMemberTypeCondition;
-inline const QString SFVOXBatch = QStringLiteral(
-    "select MEMBER.FVOX_MEMBER_ID AS MATCH_KEY, MEMBER.MEMBER_TABLE_ID, "
-    "MEMBER.MEMBER_STATUS_CODE, MEMBER.MEMBER_ID, MEMBER.DUES_CHECK_OFF, MEMBER.EMPLOYER_CODE, "
-    "E.EMPLOYER_NAME from MEMBER  LEFT JOIN EMPLOYER E on MEMBER.EMPLOYER_CODE = "
-    "E.EMPLOYER_CODE where MEMBER.FVOX_MEMBER_ID IN (%1) AND (MEMBER.MEMBER_DIVISION_CODE || '' "
-    "= '7')");
+inline const QString SFVOXBatch =
+    QStringLiteral("SELECT M.FVOX_MEMBER_ID AS MATCH_KEY, ") + SMemberBlockFields +
+    QStringLiteral("WHERE M.FVOX_MEMBER_ID IN (%1) AND (M.MEMBER_DIVISION_CODE || '' = '7')");
 inline const QString SFVOXAssociates =
-    QStringLiteral(" AND (MEMBER.MEMBER_TYPE_CODE containing 'ASSOCIATE')");
+    QStringLiteral(" AND (M.MEMBER_TYPE_CODE containing 'ASSOCIATE')");
 inline const QString SFVOXMembers =
-    QStringLiteral(" AND (COALESCE(MEMBER.MEMBER_TYPE_CODE, '') not containing 'ASSOCIATE')");
+    QStringLiteral(" AND (COALESCE(M.MEMBER_TYPE_CODE, '') not containing 'ASSOCIATE')");
 /// The posted payments, not voided, of several members (%1: the IN list) received within a
 /// range of days, with the amounts the duplicate guard compares. The outer join keeps the
 /// members' transactions (their index) leading, whatever the engine's statistics say.

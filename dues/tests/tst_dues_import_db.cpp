@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <tuple>
+
 using namespace dues;
 using namespace import_messages;
 
@@ -41,6 +43,7 @@ private slots:
     void ambiguousLastFourIsNotPosted();
     void reimportFlagsEveryLineAndPostsNothing();
     void fileLongerThanALookUpBlock();
+    void matchedLinesCarryTheirEmployersName();
     void failingLineLeavesNoRowAndOthersWhole();
     void fileTakesItsTransactionNumbersInLineOrder();
     void manualMatchTakesTheMembersValues();
@@ -449,6 +452,50 @@ void DuesImportDbTest::fileLongerThanALookUpBlock()
     QVERIFY(lines.at(60).Import);
     QCOMPARE(lines.at(61).MemberTableID, 0);
     QCOMPARE(lines.at(61).ImportComment, SNoMatchingSSN);
+}
+
+void DuesImportDbTest::matchedLinesCarryTheirEmployersName()
+{
+    // Each matched line carries its member's employer and that employer's name, as the
+    // employer activity of the finish states it; codes shared by several lines, a code with
+    // no employer row and no employer at all, in both kinds of look-up (government ID, FVOX).
+    m_fx.exec(QStringLiteral("INSERT INTO EMPLOYER (EMPLOYER_CODE, EMPLOYER_NAME, DIVISION_CODE) "
+                             "VALUES ('E2', 'BAY FREIGHT', '1')"));
+    struct Case
+    {
+        const char *employer, *name;
+    };
+    const Case cases[] = {{"E2", "BAY FREIGHT"},
+                          {"E1", "ACME SHIPPING"},
+                          {"E2", "BAY FREIGHT"},
+                          {"GONE", ""},
+                          {nullptr, ""}};
+    const auto setEmployer = [this](int member, const char *code) {
+        m_fx.exec(QStringLiteral("UPDATE MEMBER SET EMPLOYER_CODE = ? WHERE MEMBER_TABLE_ID = ?"),
+                  {code ? fb::Value(QString::fromLatin1(code)) : fb::Value(), member});
+    };
+    QByteArray idFile, fvoxFile;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const QString id = QStringLiteral("713-00-%1").arg(i, 4, 10, QLatin1Char('0'));
+        setEmployer(addMember(id, QStringLiteral("1")), cases[i].employer);
+        setEmployer(addMember(QStringLiteral("714-00-%1").arg(i, 4, 10, QLatin1Char('0')),
+                              QStringLiteral("7"), QString(), 71300 + i),
+                    cases[i].employer);
+        idFile += id.toLatin1() + ",40,0\n";
+        fvoxFile += QByteArray::number(71300 + i) + ",40,0\n";
+    }
+    for (const auto &[format, file, batch] :
+         {std::tuple{iffGeneric, idFile, m_batch1}, std::tuple{iffFVOX, fvoxFile, m_batch7}}) {
+        const auto dialog = read(file, format, batch);
+        QVERIFY(dialog);
+        const std::vector<ImportLine> &lines = dialog->Lines();
+        QCOMPARE(int(lines.size()), int(std::size(cases)));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            QVERIFY(lines[i].MemberTableID > 0);
+            QCOMPARE(lines[i].CurrentEmployerCode, QString::fromLatin1(cases[i].employer));
+            QCOMPARE(lines[i].CurrentEmployerName, QString::fromLatin1(cases[i].name));
+        }
+    }
 }
 
 void DuesImportDbTest::failingLineLeavesNoRowAndOthersWhole()
