@@ -4,6 +4,7 @@
 #include "platform/ui/Forms.h"
 #include "querytool/kqbQBE.h"
 #include "reportwriter/core/kzwReport.h"
+#include "reportwriter/frmKzwDesign.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -17,7 +18,6 @@ class TDBGrid;
 class TKzwLayout;
 class TMenuItem;
 class TPopupMenu;
-class TfrmKzwDesign;
 class TkqbMenu;
 class TkqbPageControl;
 class TkzwPreview;

@@ -5,4 +5,4 @@ foreach(name sectiondialogs designwindow)
 endforeach()
 # The report window over an embedded demo database.
 th_add_test(tst_rw_reportdialog_db SOURCES tst_rw_reportdialog_db.cpp
-    LIBS th_reportwriter th_data th_testsupport LABEL db TIMEOUT 240)
+    LIBS th_querytool_wizard th_data th_testsupport LABEL db TIMEOUT 240)

@@ -10,6 +10,7 @@
 #include "querytool/core/kqb_BDE.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbMenu.h"
+#include "querytool/zorvviewer.h"
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/kzwLayout.h"
@@ -270,6 +271,47 @@ private slots:
             QCOMPARE(window->Report()->ObjectCount(), 0);
         });
         QVERIFY(dialog.Execute(QString()));
+    }
+
+    /// The report wizard's commands open the report window: a new report of given values, an
+    /// edited file on its Layout tab, and a new report without the Layout tab.
+    void wizardCommandsOpenTheWindow()
+    {
+        std::unique_ptr<TZorvViewerForm> wizard(TForm::Create<TZorvViewerForm>(nullptr));
+        wizard->OnAudit = nullptr;
+        TZorvViewerSetup setup;
+        setup.DatabaseName = kDemoDatabase;
+        wizard->InitializeZorvViewerForm(setup, m_model.get());
+        QStringList seen;
+        wizard->ReportDialogHook = [&](TkzwReportDialog *dialog) {
+            dialog->OnShowWindow = whenReportShown([&](TfrmKzwReportDialog *window) {
+                window->ChangeTab(TfrmKzwReportDialog::tabCode);
+                seen << QString::number(window->OldTabIndex) + u'|' +
+                            window->tabMain->Pages().join(u',') + u'|' +
+                            window->memSQL->toPlainText().simplified();
+            });
+        };
+        QCOMPARE(wizard->NewReportWithValues("Member", "Member", {"LAST_NAME", "CITY"}), QString());
+        QCOMPARE(seen.size(), 1);
+        QVERIFY2(seen.last().contains("LAST_NAME") && seen.last().contains("CITY"),
+                 qPrintable(seen.last()));
+
+        auto report = lastNames(true);
+        const QString file = m_dir.filePath(QStringLiteral("Roster.kzw"));
+        QVERIFY(report->SaveToFile(file));
+        QStringList tabs;
+        wizard->ReportDialogHook = [&](TkzwReportDialog *dialog) {
+            dialog->OnShowWindow = whenReportShown([&](TfrmKzwReportDialog *window) {
+                tabs << QString::number(window->tabMain->GetPageIndex()) + u'|' +
+                            window->windowTitle();
+            });
+        };
+        QCOMPARE(wizard->OpenCustomKZWReport("EDIT", true, file), file);
+        wizard->SetLayoutPageVisible(false);
+        wizard->OpenCustomKZWReport("NEW", true, QString());
+        wizard->SetLayoutPageVisible(true);
+        QCOMPARE(tabs, (QStringList{"1|Report Wizard: " + file, "0|Report Wizard"}));
+        QCOMPARE(wizard->kzwReport1->ObjectCount(), 0);
     }
 };
 
