@@ -179,6 +179,7 @@ private slots:
         const QString csv = m_dir.filePath(QStringLiteral("names.csv"));
         dialog.OnShowWindow = whenReportShown([&](TfrmKzwReportDialog *window) {
             QCOMPARE(window->windowTitle(), QString("Report Wizard"));
+            saveReportPicture(window, QStringLiteral("report-window-query.png"));
             window->ChangeTab(TfrmKzwReportDialog::tabPreview);
             const QString built = window->memSQL->toPlainText();
             QVERIFY(built.contains(QStringLiteral("LAST_NAME")));
@@ -189,6 +190,7 @@ private slots:
 
             window->ChangeTab(TfrmKzwReportDialog::tabCode);
             QCOMPARE(window->memSQL->toPlainText(), built);
+            saveReportPicture(window, QStringLiteral("report-window-sql.png"));
             window->memSQL->setPlainText(
                 QStringLiteral("SELECT FIRST 2 LAST_NAME FROM MEMBER ORDER BY LAST_NAME"));
             window->ChangeTab(TfrmKzwReportDialog::tabPreview);
