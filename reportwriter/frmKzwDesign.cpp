@@ -1,12 +1,13 @@
 #include "reportwriter/frmKzwDesign.h"
 
+#include "controls/core/DPIUtil.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/SysUtils.h"
-#include "controls/core/DPIUtil.h"
 #include "querytool/kqbUtilUI.h"
 #include "reportwriter/core/kqbBriskQuery.h"
 #include "reportwriter/frmKzwSection.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -488,6 +489,26 @@ void TfrmKzwDesign::resizeEvent(QResizeEvent *event)
     hideEditors();
 }
 
+void TfrmKzwDesign::changeEvent(QEvent *event)
+{
+    TKzwScaledForm::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !isVisible())
+        return;
+    // Leaving the window ends an edit and keeps the caption typed so far.
+    if (QWidget *editor = grdValues->focusWidget(); editor && editor != grdValues)
+        grdValues->setFocus();
+    WriteBackText();
+    // The report window and this window's own dialogs keep it; any other window closes it.
+    const QWidget *active = QApplication::activeWindow();
+    if (!active || active->inherits("TfrmKzwReportDialog"))
+        return;
+    for (const QWidget *owner = active; owner; owner = owner->parentWidget()) {
+        if (owner == this)
+            return;
+    }
+    close();
+}
+
 void TfrmKzwDesign::ShowPage(int page)
 {
     pgcMain->setCurrentIndex(qBound(0, page, int(pageCustomize)));
@@ -623,7 +644,7 @@ void TfrmKzwDesign::writeRow(int row, const QString &name, const QString &value,
     if (QTableWidgetItem *cell = grdValues->item(row, 1)) {
         const bool typed =
             desIsNumberKind(kind) || (kind == kzwValueCaption && fSelectedObject &&
-                                   fSelectedObject->ObjectType() == kzwLayoutBarcode);
+                                      fSelectedObject->ObjectType() == kzwLayoutBarcode);
         cell->setFlags(typed ? cell->flags() | Qt::ItemIsEditable
                              : cell->flags() & ~Qt::ItemIsEditable);
     }

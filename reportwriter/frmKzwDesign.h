@@ -115,6 +115,7 @@ protected:
     void FormClose(TCloseAction &Action) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildArrange();

@@ -79,7 +79,7 @@ private:
 
 /// One band of the sections diagram: a coloured block with its check box.
 QCheckBox *secBand(QVBoxLayout *layout, const QString &caption, const QColor &color, int indent,
-                QWidget *parent)
+                   QWidget *parent)
 {
     auto *row = new QWidget(parent);
     auto *rowLayout = new QHBoxLayout(row);
@@ -118,14 +118,16 @@ TfrmKzwAddSection::TfrmKzwAddSection(TKzwLayout *layout, QWidget *AOwner)
     auto *sections = new QWidget(m_pages);
     auto *sectionsLayout = new QVBoxLayout(sections);
     sectionsLayout->addWidget(secHeading(QStringLiteral("Add Sections"), sections));
-    sectionsLayout->addWidget(secWrapped(QStringLiteral("Reports are built from sections on a page.  "
-                                                     "Each section prints data in unique ways."),
-                                      sections));
+    sectionsLayout->addWidget(
+        secWrapped(QStringLiteral("Reports are built from sections on a page.  "
+                                  "Each section prints data in unique ways."),
+                   sections));
     sectionsLayout->addWidget(secWrapped(
         QStringLiteral("Check one or more sections to add to the current report."), sections));
-    sectionsLayout->addWidget(secWrapped(QStringLiteral("Gray sections are already active in the "
-                                                     "current report, and cannot be added again."),
-                                      sections));
+    sectionsLayout->addWidget(
+        secWrapped(QStringLiteral("Gray sections are already active in the "
+                                  "current report, and cannot be added again."),
+                   sections));
     auto *diagram = new QVBoxLayout;
     diagram->setSpacing(0);
     sectionsLayout->addLayout(diagram);
@@ -145,9 +147,9 @@ TfrmKzwAddSection::TfrmKzwAddSection(TKzwLayout *layout, QWidget *AOwner)
     auto *detailLayout = new QVBoxLayout(detail);
     detailLayout->addWidget(secHeading(QStringLiteral("Add Detail Sections"), detail));
     detailLayout->addWidget(secWrapped(QStringLiteral("Multiple detail sections are used to stack "
-                                                   "variable length objects, such as memos and "
-                                                   "vertical lines."),
-                                    detail));
+                                                      "variable length objects, such as memos and "
+                                                      "vertical lines."),
+                                       detail));
     lblDetailCount = secWrapped(QString(), detail);
     detailLayout->addWidget(lblDetailCount);
     auto *spinRow = new QHBoxLayout;

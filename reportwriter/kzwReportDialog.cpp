@@ -21,12 +21,15 @@
 #include "reportwriter/kzwPreview.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QStackedWidget>
@@ -192,9 +195,16 @@ TfrmKzwReportDialog::TfrmKzwReportDialog(QWidget *AOwner) : TForm(AOwner)
             m_report->DataModel()->ShowHelp(kqbHelpReport, context);
     };
     kzwLayout->OnShowDesigner = [this](int page) { SetDesigner(page); };
+    kzwLayout->pntPage->setAcceptDrops(true);
+    kzwLayout->pntPage->installEventFilter(this);
     kzwLayout->OnSelectionChange = [this](int count, TKzwControl *control) {
         if (!m_designer)
             return;
+        // A placement disarms the tool: the Pointer is down again.
+        if (kzwLayout->PlaceTool == kzwToolNone && m_designer->PlaceSender) {
+            m_designer->PlaceSender = nullptr;
+            m_designer->ToolButtons.first()->setChecked(true);
+        }
         m_designer->SetSelectedCount(count);
         m_designer->SetSelectedObject(control);
         m_designer->LoadNames();
@@ -662,6 +672,53 @@ void TfrmKzwReportDialog::insertCommand(int tag)
     default:
         break;
     }
+}
+
+void TfrmKzwReportDialog::DropFieldsAt(const QPoint &at)
+{
+    if (!m_designer)
+        return;
+    TKzwFieldDrop drop;
+    for (int row = 0; row < m_designer->lstFields->count(); ++row) {
+        if (m_designer->lstFields->item(row)->isSelected())
+            drop.Fields << m_designer->lstFields->item(row)->text();
+    }
+    if (drop.Fields.isEmpty())
+        return;
+    drop.AutoCaption = m_designer->chkCaption->isChecked();
+    static const char *const functions[] = {"", "@Sum", "@Count", "@Min", "@Max", "@Avg"};
+    drop.Function =
+        QString::fromLatin1(functions[qBound(0, m_designer->cmbCalculate->currentIndex(), 5)]);
+    drop.FontName = kzwLayout->DefaultFont->Name;
+    drop.FontSize = kzwLayout->DefaultFont->Size();
+    drop.FontColor = kzwLayout->DefaultFont->Color;
+    kzwLayout->DropFields(drop, at.x(), at.y());
+    m_designer->LoadNames();
+}
+
+bool TfrmKzwReportDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // The form previews keys through an application filter: it sees events while it is built.
+    if (kzwLayout && watched == kzwLayout->pntPage && m_designer) {
+        const auto fromFields = [this](const QDropEvent *drop) {
+            return drop->source() == m_designer->lstFields;
+        };
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (fromFields(drag)) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (fromFields(drop)) {
+                drop->acceptProposedAction();
+                DropFieldsAt(drop->position().toPoint());
+                return true;
+            }
+        }
+    }
+    return TForm::eventFilter(watched, event);
 }
 
 bool TfrmKzwReportDialog::LayoutKey(int key, Qt::KeyboardModifiers modifiers)

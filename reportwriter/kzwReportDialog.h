@@ -74,6 +74,9 @@ public:
     TfrmKzwDesign *Designer() const { return m_designer; }
     /// Keys of the "&Layout" tab: true when the surface took it.
     bool LayoutKey(int key, Qt::KeyboardModifiers modifiers);
+    /// Places the design window's chosen result columns at a point of the page, with its
+    /// caption and calculation choices.
+    void DropFieldsAt(const QPoint &at);
     /// The page label's text ("Ready", "Page n of m", "n records found").
     QString PageLabel() const;
     bool PageView() const;
@@ -81,7 +84,7 @@ public:
     TkqbMenu *mnuMain;
     TkqbPageControl *tabMain;
     TkqbQueryEditor *kqbQueryEditor;
-    TKzwLayout *kzwLayout;
+    TKzwLayout *kzwLayout = nullptr;
     QPlainTextEdit *memSQL;
     QStackedWidget *nbkPreview;
     TDBGrid *PreviewGrid;
@@ -102,6 +105,7 @@ protected:
     void FormClose(TCloseAction &Action) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildExportMenu();

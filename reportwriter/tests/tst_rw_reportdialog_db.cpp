@@ -10,6 +10,7 @@
 #include "querytool/core/kqb_BDE.h"
 #include "querytool/kqbCtrls.h"
 #include "querytool/kqbMenu.h"
+#include "querytool/kqbUtilUI.h"
 #include "querytool/zorvviewer.h"
 #include "reportwriter/core/kzwObjects.h"
 #include "reportwriter/core/kzwReport.h"
@@ -18,9 +19,11 @@
 #include "reportwriter/kzwReportDialog.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -233,9 +236,28 @@ private slots:
             QCOMPARE(layout->ControlByName(QStringLiteral("Title"))->y(), top - 1);
             QVERIFY(window->kqbQueryEditor->IsChanged());
             QVERIFY(layout->EditCaptionByName(QStringLiteral("Title"), QStringLiteral("Roster")));
-            window->SetDesigner(2);
+            window->SetDesigner(1);
             QVERIFY(window->Designer());
             QVERIFY(window->Designer()->isVisible());
+            QCOMPARE(window->Designer()->lstFields->count(), 1);
+            // The list shows the value's header: the caption and the field's name.
+            const QString header = window->Designer()->lstFields->item(0)->text();
+            window->Designer()->lstFields->item(0)->setSelected(true);
+            window->Designer()->cmbCalculate->setCurrentIndex(2);
+            const int detailTop = layout->GetSectionTop(12);
+            window->DropFieldsAt(QPoint(300, detailTop + 10));
+            const auto *caption =
+                qobject_cast<TKzwCustomLabel *>(layout->ControlByName(header + " Caption"));
+            const auto *field = qobject_cast<TKzwCustomLabel *>(layout->ControlByName(header));
+            QVERIFY(caption && field);
+            QCOMPARE(caption->Caption, header);
+            QCOMPARE(field->Caption, "@Count([" + header + "])");
+            QCOMPARE(field->y(), caption->y() + 20);
+            QVERIFY(window->Designer()->cmbNames->findText(header) >= 0);
+            layout->ScanControls(nullptr, kzwScanSelectNone);
+            QVERIFY(layout->SelectObject(QStringLiteral("Title")));
+            window->SetDesigner(2);
+            QCOMPARE(window->Designer()->grdValues->Cells(1, 1), QString("Title"));
             saveReportPicture(window, QStringLiteral("report-window-layout.png"));
 
             window->ChangeTab(TfrmKzwReportDialog::tabPreview);
@@ -244,6 +266,7 @@ private slots:
             QVERIFY2(window->PageLabel().startsWith("Page 1 of "), qPrintable(window->PageLabel()));
             const auto *title = qobject_cast<TkqbLabel *>(window->Report()->GetObjects(0));
             QCOMPARE(title->Caption, QString("Roster"));
+            QCOMPARE(window->Report()->ObjectCount(), 3);
             QCOMPARE(title->Top, top - 1);
             saveReportPicture(window, QStringLiteral("report-window-preview.png"));
             window->ChangeTab(TfrmKzwReportDialog::tabLayout);
