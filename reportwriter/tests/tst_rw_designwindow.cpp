@@ -77,6 +77,9 @@ private slots:
         QCOMPARE(d.window.tabCustomize->tabText(1), QString("Caption"));
         QCOMPARE(d.window.memCaption->toPlainText(), QString("Hello"));
         QCOMPARE(d.window.cmbNames->currentText(), QString("Label1"));
+        d.window.ShowPage(TfrmKzwDesign::pageCustomize);
+        if (const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(d.window.grab().save(folder + "/page-designer.png"));
 
         d.select({"Rect1"});
         QCOMPARE(d.rows(),

@@ -113,6 +113,8 @@ private slots:
         QCOMPARE(s.wizard.SummaryText(),
                  QString("You have requested to add 4 sections, as follows:"));
         QCOMPARE(s.wizard.MessageLines(), QStringList{"2 Group Headers and 2 Group Footers"});
+        if (const QString folder = qEnvironmentVariable("TH_SCREENSHOT_DIR"); !folder.isEmpty())
+            QVERIFY(s.wizard.grab().save(folder + "/sections-builder.png"));
         s.wizard.NextClick();
         QCOMPARE(s.wizard.ModalResult(), mrOk);
         // CITY is the outer group: its header comes first and its footer last.
