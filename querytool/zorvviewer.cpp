@@ -28,6 +28,7 @@
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwPreviewToolbar.h"
+#include "reportwriter/kzwReportDialog.h"
 #include "shell/CustMAIN.h"
 #include "shell/MAIN.h"
 #include "shell/core/CustMAIN.h"
@@ -291,8 +292,9 @@ bool TZorvViewerForm::OpenZorvaanReport(const QString &FileName, const QString &
 QString TZorvViewerForm::OpenCustomKZWReport(const QString &Mode, bool ShowDesigner,
                                              const QString &FileName)
 {
-    Q_UNUSED(ShowDesigner);
     const QString mode = Mode.toUpper();
+    if (mode == QLatin1String("NEW") || mode == QLatin1String("EDIT"))
+        return designReport(mode == QLatin1String("NEW"), ShowDesigner, FileName);
     if ((mode != QLatin1String("PRINT") && mode != QLatin1String("PREVIEW")) || FileName.isEmpty())
         notEnabled();
     const QString file =
@@ -304,9 +306,57 @@ QString TZorvViewerForm::OpenCustomKZWReport(const QString &Mode, bool ShowDesig
     return OpenFileName;
 }
 
-QString TZorvViewerForm::NewReportWithValues(const QString &, const QString &, const QStringList &)
+QString TZorvViewerForm::NewReportWithValues(const QString &Table, const QString &Alias,
+                                             const QStringList &Fields)
 {
-    notEnabled();
+    newReport();
+    TkqbQuery *step = kzwReport1->GetQueries(0);
+    step->AddTable(Table, Alias, false);
+    for (const QString &field : Fields)
+        step->AddValue(Alias, field, QString());
+    return runReportDialog(QString(), kzwTabQuery);
+}
+
+void TZorvViewerForm::newReport()
+{
+    kzwReport1->FileNew();
+    kzwReport1->ClearObjects();
+    kzwReport1->ClearSections(false);
+    kzwReport1->FileName.clear();
+    if (!kzwReport1->GetQueries(0))
+        kzwReport1->AddQuery(QStringLiteral("Step 1"));
+    OpenFileName.clear();
+    audit(SNewReportAudit);
+}
+
+QString TZorvViewerForm::designReport(bool isNew, bool ShowDesigner, const QString &FileName)
+{
+    QString file;
+    if (isNew) {
+        newReport();
+    } else {
+        file = QFileInfo(FileName).isAbsolute() ? FileName : FindReportFile(m_folders, FileName);
+        if (file.isEmpty())
+            file = FileName;
+        audit(file);
+    }
+    return runReportDialog(file, ShowDesigner && !isNew ? kzwTabLayout : kzwTabQuery);
+}
+
+QString TZorvViewerForm::runReportDialog(const QString &file, int startTab)
+{
+    TkzwReportDialog dialog;
+    dialog.setObjectName(QStringLiteral("kzwReportDialog1"));
+    dialog.Report = kzwReport1;
+    dialog.WindowCaption = ReportDialogCaption;
+    dialog.ShowLayout = LayoutPageVisible;
+    dialog.WindowTab = LayoutPageVisible ? TkzwWindowTab(startTab) : kzwTabQuery;
+    dialog.SetWindowState(wsMaximized);
+    if (ReportDialogHook)
+        ReportDialogHook(&dialog);
+    if (!dialog.Execute(file))
+        return QString();
+    return dialog.FileName();
 }
 
 void TZorvViewerForm::OpenZorvanBriskquery(const QString &, bool, const QString &)

@@ -26,6 +26,7 @@ class TkqbBriskQuery;
 class TkqbModel;
 class TkzwPreview;
 class TkzwPreviewToolbar;
+class TkzwReportDialog;
 class TkzwReport;
 class TzbvDBGrid;
 
@@ -71,10 +72,11 @@ public:
                            bool IgnoreErrorMessage, bool UserReport) override;
     bool DisplayOrPrintZorvaanReport(bool Preview, bool AskAboutPrinter, bool HideExportMenu,
                                      bool QuietWhenEmpty, bool CheckForRecords) override;
-    /// "PRINT" and "PREVIEW" run the report; designing one says "Feature not enabled".
+    /// "PRINT" and "PREVIEW" run the report; "NEW" and "EDIT" open it in the report window
+    /// (with the designer: an edited report on its Layout tab).
     QString OpenCustomKZWReport(const QString &Mode, bool ShowDesigner,
                                 const QString &FileName) override;
-    void SetLayoutPageVisible(bool Visible) override { Q_UNUSED(Visible); }
+    void SetLayoutPageVisible(bool Visible) override { LayoutPageVisible = Visible; }
     QString NewReportWithValues(const QString &Table, const QString &Alias,
                                 const QStringList &Fields) override;
     void OpenZorvanBriskquery(const QString &Mode, bool Flag, const QString &FileName) override;
@@ -141,6 +143,10 @@ public:
     std::function<void(const QString &FileName)> OnAudit;
     /// How the PDF route waits for a printer's queue (tests give it a clock of their own).
     zorvviewer::TQueueWait QueueWait;
+    /// The report window shows its Layout tab.
+    bool LayoutPageVisible = true;
+    /// Called with the report window's component before it runs (tests drive it from here).
+    std::function<void(TkzwReportDialog *)> ReportDialogHook;
 
 private:
     void buildPages();
@@ -149,6 +155,9 @@ private:
     void showRows();
     void updateRecordCount();
     void runHeaderProcedure();
+    void newReport();
+    QString designReport(bool isNew, bool ShowDesigner, const QString &FileName);
+    QString runReportDialog(const QString &file, int startTab);
 
     zorvviewer::TZorvFolders m_folders;
     std::function<void()> FHeaderProcedure;

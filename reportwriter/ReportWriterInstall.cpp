@@ -5,6 +5,7 @@
 #include "reportwriter/core/kzwReport.h"
 #include "reportwriter/frmKqbSetup.h"
 #include "reportwriter/kzwFontMeasure.h"
+#include "reportwriter/kzwReportDialog.h"
 
 #include <QGuiApplication>
 #include <memory>
@@ -15,6 +16,7 @@ void InstallReportWriter()
     SetTextMeasure(std::make_shared<TkzwFontMeasure>());
     TkzwReport::SetOlderFileReader(OpenReport);
     InstallKqbSetup();
+    InstallReportDialog();
     TkzwReport::SetBusyCursor([](bool busy) {
         if (busy)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <cmath>
 
@@ -952,6 +953,15 @@ void TKzwLayout::ScanControls(QObject *, TKzwScanControls vAction)
     // Keyboard nudges count as edits too, so closing the window does not lose them.
     if (changed)
         ModifyReport();
+    if (vAction != kzwScanMoveRectangle && vAction != kzwScanChangeToMultiple &&
+        vAction != kzwScanChangeToSingle)
+        notifySelection();
+}
+
+void TKzwLayout::notifySelection()
+{
+    if (OnSelectionChange)
+        OnSelectionChange(fSelectedCount, fSelectedCount > 0 ? GetActiveControl() : nullptr);
 }
 
 bool TKzwLayout::SelectObject(const QString &vName)
@@ -974,6 +984,7 @@ void TKzwLayout::addToSelection(TKzwControl *control)
         control->SetSelected(kzwSelectedSingle);
     }
     ++fSelectedCount;
+    notifySelection();
 }
 
 TKzwControl *TKzwLayout::GetActiveControl() const
@@ -1372,6 +1383,8 @@ void TKzwLayout::pageMouseUp(QWidget *sender, QMouseEvent *)
 {
     if (!fIsMouseDown)
         return;
+    // A press may have changed the selection and a drag the values the designer shows.
+    const auto notify = qScopeGuard([this] { notifySelection(); });
     hideFeedback();
     switch (fAction) {
     case kzwLayoutFrame:

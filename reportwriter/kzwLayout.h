@@ -295,6 +295,9 @@ public:
     std::function<void(int mode, QStringList &list)> OnRequestFields;
     /// Shows the design window on a page: 0 arrange, 1 place, 2 customise, 3 the caption.
     std::function<void(int page)> OnShowDesigner;
+    /// The selection changed, or the selected objects moved or were sized: the count and the
+    /// first selected control (none when nothing is selected).
+    std::function<void(int count, TKzwControl *control)> OnSelectionChange;
 
     QMenu *popMenu;
     QAction *popArrangeSections;
@@ -355,6 +358,7 @@ private:
     void hideFeedback();
     QList<QRect> movedSelection() const;
     void openPopup(const QPoint &globalPos);
+    void notifySelection();
 
     void pageMouseDown(QWidget *sender, QMouseEvent *event);
     void pageMouseMove(QWidget *sender, QMouseEvent *event);

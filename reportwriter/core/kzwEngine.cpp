@@ -368,7 +368,10 @@ void TkzwReport::makePage()
     do {
         for (int slot = 2; slot <= 11 && !IsPageEnd; ++slot)
             printSection(slot, m_recordNo);
-        printSection(12, m_recordNo);
+        // The detail slots print in order for each record; a page that fills between them
+        // goes on with the next detail slot of the same record.
+        for (int slot = 12; slot <= 16 && !IsPageEnd; ++slot)
+            printSection(slot, m_recordNo);
         if (IsPageEnd) {
             if (IsNewPage) {
                 MsgBox(QStringLiteral("Error: The sections are too tall to fit on a page."),
@@ -396,6 +399,15 @@ bool TkzwReport::fits(const TkqbSection *section)
         return true;
     IsPageEnd = true;
     return false;
+}
+
+int TkzwReport::firstDetailSlot() const
+{
+    for (int slot = 12; slot <= 16; ++slot) {
+        if (fSections.at(slot)->IsActive)
+            return slot;
+    }
+    return 12;
 }
 
 void TkzwReport::markDeeperChanged(int slot)
@@ -490,12 +502,13 @@ void TkzwReport::printSection(int slot, int recordNo)
         printObjects(slot, movedBack);
         return;
     }
-    if (slot == 12) {
+    if (slot <= 16) {
         fDisplayLevel = MaxGroupSection;
         if (!fits(section))
             return;
-        // An empty result still prints its detail once, but there is no row to count.
-        if (IsDrawNormal && m_recordCount > 0)
+        // An empty result still prints its detail once, but there is no row to count. A
+        // record counts once in the totals, with its first detail slot.
+        if (IsDrawNormal && m_recordCount > 0 && slot == firstDetailSlot())
             UpdateTotalValues();
         section->RecordNo = recordNo;
         if (section->HasControls)
@@ -504,8 +517,6 @@ void TkzwReport::printSection(int slot, int recordNo)
             printObjects(slot, false);
         return;
     }
-    if (slot <= 16)
-        return; // Further detail slots are laid out but never printed.
     if (slot <= 26) {
         if (!section->IsPrinted)
             return;

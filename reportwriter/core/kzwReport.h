@@ -235,6 +235,7 @@ private:
     void showProgress();
     bool exhausted() const;
     QString groupText(int column) const;
+    int firstDetailSlot() const;
     void markDeeperChanged(int slot);
 
     // Output steps.

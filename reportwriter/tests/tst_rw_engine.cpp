@@ -136,6 +136,32 @@ private slots:
         QCOMPARE(run.preview.Pages().at(2).record.NumberOfObjects, 5);
     }
 
+    void detailSlotsPrintInOrderForEachRecord()
+    {
+        // 2.5 inches under a page and a group header: seven bands of 20 pixels fit, so the
+        // third record's further details go to the next page, below its page header.
+        Run run(2.5, members("A", 4));
+        run.sections({1, 2, 12, 13, 14, 26});
+        addText(*run.report, 1, "Page @PageNo");
+        addText(*run.report, 2, "Group [Status]");
+        addText(*run.report, 12, "[Name]");
+        addText(*run.report, 13, "more [Name]");
+        addText(*run.report, 14, "sum @Sum([Dues])");
+        addText(*run.report, 26, "Total @Sum([Dues]) @Count([Name])");
+        QVERIFY(run.report->Execute(QString()));
+        QCOMPARE(run.preview.Pages().size(), 2);
+        QCOMPARE(run.texts(1), (QStringList{"Page 1", "Group A", "A1", "more A1", "sum 1", "A2",
+                                            "more A2", "sum 3", "A3"}));
+        QCOMPARE(run.texts(2), (QStringList{"Page 2", "more A3", "sum 6", "A4", "more A4", "sum 10",
+                                            "Total 10 4"}));
+        const QStringList first = run.preview.Dump(1);
+        QCOMPARE(first.at(3), QString("text 10,64,410,84 'A1'"));
+        QCOMPARE(first.at(4), QString("text 10,84,410,104 'more A1'"));
+        QCOMPARE(first.at(5), QString("text 10,104,410,124 'sum 1'"));
+        QCOMPARE(first.last(), QString("text 10,184,410,204 'A3'"));
+        QCOMPARE(run.preview.Dump(2).at(2), QString("text 10,44,410,64 'more A3'"));
+    }
+
     void newPageAndNumberPerGroup()
     {
         QVector<QVector<QVariant>> data = members("A", 2) + members("B", 2);

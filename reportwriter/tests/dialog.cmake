@@ -1,0 +1,8 @@
+# The designer's windows: the section wizard and editor, and the Page Designer.
+foreach(name sectiondialogs designwindow)
+    th_add_test(tst_rw_${name} SOURCES tst_rw_${name}.cpp LIBS th_reportwriter LABEL ui
+        TIMEOUT 120)
+endforeach()
+# The report window over an embedded demo database.
+th_add_test(tst_rw_reportdialog_db SOURCES tst_rw_reportdialog_db.cpp
+    LIBS th_querytool_wizard th_data th_testsupport LABEL db TIMEOUT 240)
