@@ -394,8 +394,8 @@ private slots:
 
             window->ChangePage(1);
             QCOMPARE(window->memSQL->toPlainText(), built);
-            window->memSQL->setPlainText(
-                QStringLiteral("SELECT FIRST 3 LAST_NAME FROM MEMBER ORDER BY MEMBER_ID"));
+            window->memSQL->setPlainText(QStringLiteral(
+                "SELECT FIRST 3 MEMBER_TABLE_ID, LAST_NAME FROM MEMBER ORDER BY MEMBER_TABLE_ID"));
             window->ChangePage(2);
             QCOMPARE(window->mnuMain->labPage->text(), QStringLiteral("3 records found"));
             // SQL -> Preview did not rebuild: the edited text is still there.
@@ -408,15 +408,31 @@ private slots:
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
             selection->select(model->index(2, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            // The file's rows after its heading begin with the members' keys.
+            const auto writtenKeys = [&csv] {
+                QFile written(csv);
+                if (!written.open(QIODevice::ReadOnly))
+                    return QStringList{QStringLiteral("unreadable")};
+                QStringList keys;
+                const QStringList lines = QString::fromUtf8(written.readAll())
+                                              .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                for (const QString &line : lines.mid(1))
+                    keys << line.section(u',', 0, 0).remove(u'"');
+                return keys;
+            };
+            const auto key = [model](int row) { return model->index(row, 0).data().toString(); };
             QVERIFY(window->SaveGridAs(csv, false));
-            QFile written(csv);
-            QVERIFY(written.open(QIODevice::ReadOnly));
-            QCOMPARE(written.readAll().count("\r\n"), 3);
-            written.close();
+            QCOMPARE(writtenKeys(), QStringList({key(0), key(2)}));
             window->mnuAllowSelection->Click();
             QVERIFY(window->SaveGridAs(csv, false));
-            QVERIFY(written.open(QIODevice::ReadOnly));
-            QCOMPARE(written.readAll().count("\r\n"), 4);
+            QCOMPARE(writtenKeys(), QStringList({key(0), key(1), key(2)}));
+
+            // Query -> Preview builds the statement afresh: the edited text gives way.
+            window->ChangePage(0);
+            window->ChangePage(2);
+            QCOMPARE(window->memSQL->toPlainText(), built);
+            QCOMPARE(window->mnuMain->labPage->text(),
+                     QString::number(members) + kqbedit_messages::SRecordsFound);
 
             window->ChangePage(1);
             window->memSQL->setPlainText(QStringLiteral("DELETE FROM MEMBER"));
