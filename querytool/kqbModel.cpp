@@ -119,7 +119,7 @@ TfrmKqbRename::TfrmKqbRename(QWidget *AOwner) : TKzwScaledForm(AOwner)
     SetFormStyle(fsStayOnTop);
     SetPosition(poOwnerFormCenter);
     SetClientWidth(340);
-    SetClientHeight(150);
+    SetClientHeight(110);
     const auto edit = [this](const char *name, const QString &caption, int top) {
         auto *label = new TLabel(this);
         label->SetCaption(caption);

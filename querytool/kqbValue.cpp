@@ -699,6 +699,20 @@ void TfrmKqbValueEditor::LoadExpressionLists()
     lstParameters->addItems(BracketedNames(texts));
 }
 
+void TfrmKqbValueEditor::ShowGridRowPage(int row)
+{
+    if (row >= kqbGridRowFilter1) {
+        pgcValue->SetPageIndex(pageFilter);
+    } else {
+        pgcValue->SetPageIndex(pageValue);
+        // Header, table, field, show and sort of the grid are these rows of the sheet.
+        static constexpr int valueRows[] = {rowHeader, rowTable, rowField, rowShow, rowSort};
+        if (row >= 0)
+            grdValue->setCurrentCell(valueRows[row], 1);
+    }
+    pageChanged();
+}
+
 void TfrmKqbValueEditor::pageChanged()
 {
     const int page = pgcValue->GetPageIndex();
@@ -762,5 +776,6 @@ void AttachValueEditor(TkqbQueryEditor *designer)
         const QString index = designer->Values->Cell(col, kqbGridRowIndex);
         shown->LoadValue(col, row < 0 ? kqbGridRowFilter1 : row,
                          index.isEmpty() ? -1 : index.toInt());
+        shown->ShowGridRowPage(row);
     };
 }

@@ -622,6 +622,53 @@ private slots:
         editor->IsClosing = true;
     }
 
+    void valueEditorPageOfCell_data()
+    {
+        QTest::addColumn<int>("gridRow");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("sheetRow"); // the value page's row chosen, or the filter number
+        QTest::newRow("header") << kqbGridRowHeader << 0 << 3;
+        QTest::newRow("field") << kqbGridRowField << 0 << 5;
+        QTest::newRow("sort") << kqbGridRowSort << 0 << 9;
+        QTest::newRow("filter 1") << kqbGridRowFilter1 << 1 << 1;
+        QTest::newRow("filter 3") << kqbGridRowFilter1 + 2 << 1 << 3;
+    }
+
+    /// A double-click on the designer's grid shows the value editor on the page of the cell:
+    /// the value rows on "Value" with the cell's row chosen, a filter row on "Filter".
+    void valueEditorPageOfCell()
+    {
+        QFETCH(int, gridRow);
+        QFETCH(int, page);
+        QFETCH(int, sheetRow);
+        ModelOwner owner(m_model.get());
+        TkqbQuery step;
+        step.fParent = &owner;
+        TkqbQueryEditor panel;
+        panel.resize(900, 500);
+        panel.SetQuery(&step, m_model.get());
+        step.AddTable(QStringLiteral("Member"), QString(), false);
+        step.AddValue(QStringLiteral("Member_1"), QStringLiteral("CITY"), QString());
+        panel.LoadQuery();
+        AttachValueEditor(&panel);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QRect cell = panel.Grid->visualRect(panel.Values->index(gridRow, 1));
+        // The first click of a double-click makes the cell current.
+        QTest::mouseClick(panel.Grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(panel.Grid->viewport(), Qt::LeftButton, {}, cell.center());
+        auto *editor = panel.findChild<TfrmKqbValueEditor *>();
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->pgcValue->GetPageIndex(), page);
+        if (page == 0)
+            QCOMPARE(editor->grdValue->currentRow(), sheetRow);
+        else
+            QCOMPARE(editor->cmbNumber->currentText(), QStringLiteral("Filter %1").arg(sheetRow));
+        QCOMPARE(editor->mnuClearValues->Enabled(), page == 1);
+        panel.OnShowValueEditor(-2, -2);
+    }
+
     /// The filter dialog: an empty cell opens as a question with a proposed control type, a
     /// lower-case @blank as Special, a special date default comes back as it was stored,
     /// "Last Day of Month" alone saves @MONTHEND, and "Is Between" disables multiple answers.
