@@ -126,11 +126,7 @@ TfrmKqbValueEditor::TfrmKqbValueEditor(QWidget *AOwner) : TKzwScaledForm(AOwner)
     TkqbPageSheet *valuePage = pgcValue->AddPage(QStringLiteral("&Value"));
     TkqbPageSheet *filterPage = pgcValue->AddPage(QStringLiteral("&Filter"));
     TkqbPageSheet *expressionPage = pgcValue->AddPage(QStringLiteral("&Expression"));
-    pgcValue->OnChange = [this](TObject *, int newTab, bool &allowChange) {
-        allowChange = false;
-        pgcValue->SetPageIndex(newTab);
-        pageChanged();
-    };
+    pgcValue->OnClick = [this](TObject *) { pageChanged(); };
 
     const auto sheet = [](QWidget *parent, const char *name, int rows) {
         auto *grid = new TkqbStringGrid(parent);

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -385,10 +386,19 @@ private slots:
         dialog.OnShowWindow = whenShown<TfrmKqbQueryDialog>([&](TfrmKqbQueryDialog *window) {
             QCOMPARE(window->Caption(), QStringLiteral("Brisk Query: ") + file);
             saveBuilderPicture(window, QStringLiteral("query-window.png"));
-            window->ChangePage(2);
-            saveBuilderPicture(window, QStringLiteral("query-window-preview.png"));
+            // The user's clicks on the tabs: SQL shows the statement the designer built, and
+            // Preview runs it.
+            QTabBar *tabs = window->pgcMain->TabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            QCOMPARE(window->pgcMain->GetPageIndex(), 1);
+            QVERIFY(window->memSQL->isVisible());
             const QString built = window->memSQL->toPlainText();
             QVERIFY(built.contains(QStringLiteral("LAST_NAME")));
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+            QCOMPARE(window->pgcMain->GetPageIndex(), 2);
+            QVERIFY(window->grdPreview->isVisible());
+            saveBuilderPicture(window, QStringLiteral("query-window-preview.png"));
+            QCOMPARE(window->memSQL->toPlainText(), built);
             QVERIFY(window->grdPreview->Model()->rowCount() > 0);
             QVERIFY(window->mnuMain->labPage->text().endsWith(kqbedit_messages::SRecordsFound));
 
@@ -617,7 +627,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
         saveBuilderPicture(editor.get(), QStringLiteral("value-editor.png"));
         editor->LoadValue(2, 5, 0);
-        editor->pgcValue->SetPageIndex(1);
+        // The user's click on a tab shows its page.
+        QTabBar *tabs = editor->pgcValue->TabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(editor->pgcValue->GetPageIndex(), 1);
+        QVERIFY(editor->grdFilter->isVisible());
+        QVERIFY(editor->mnuClearValues->Enabled());
         saveBuilderPicture(editor.get(), QStringLiteral("value-editor-filter.png"));
         editor->IsClosing = true;
     }
