@@ -203,6 +203,9 @@ const QList<std::pair<const char *, ImageEntry>> Named = {
     {"KQB_TOOLBAR_NEXT", {0, "go-next", QStyle::SP_ArrowRight}},
     {"KQB_TOOLBAR_LAST", {0, "go-last", QStyle::SP_MediaSkipForward}},
     {"KQB_TOOLBAR_CANCEL", {0, "process-stop", QStyle::SP_BrowserStop}},
+    // The query designer's Save Method dialog: a component on a form, or a file.
+    {"KQB_SAVE_FORM", {0, "view-form", QStyle::SP_FileDialogDetailedView}},
+    {"KQB_SAVE_FILE", {0, "text-x-generic", QStyle::SP_FileIcon}},
 };
 
 /// Paints another icon in Qt's disabled look, or its normal and disabled looks side by side (the

@@ -114,11 +114,8 @@ TfrmKqbQueryDialog::TfrmKqbQueryDialog(QWidget *AOwner) : TForm(AOwner)
     };
     QueryEditor->OnUpdateCaption = [this] { UpdateCaption(); };
     AttachValueEditor(QueryEditor);
-    pgcMain->OnChange = [this](TObject *, int newTab, bool &allowChange) {
-        // The page is switched here, so that the work below sees the new page.
-        allowChange = false;
-        ChangePage(newTab);
-    };
+    // A tab the user clicked is shown first; the page-change work follows.
+    pgcMain->OnClick = [this](TObject *) { ChangePage(pgcMain->GetPageIndex()); };
 
     mnuExport = new TPopupMenu(this);
     mnuExport->setObjectName(QStringLiteral("mnuExport"));

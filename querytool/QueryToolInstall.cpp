@@ -9,6 +9,7 @@
 #include "querytool/kqbJoin.h"
 #include "querytool/kqbModel.h"
 #include "querytool/kqbParam.h"
+#include "querytool/kqbSave.h"
 #include "querytool/kqbSync.h"
 #include "querytool/kqbTable.h"
 #include "querytool/kqbUtilUI.h"
@@ -51,6 +52,7 @@ void InstallQueryTool()
     RegisterFormClass<TfrmKqbChooseTable>();
     RegisterFormClass<TfrmKqbDataModel>();
     RegisterFormClass<TfrmKqbRename>();
+    RegisterFormClass<TfrmKqbSave>();
     RegisterFormClass<TfrmKqbValueEditor>();
     RegisterFormClass<TzbvEditFilterDlg>();
     if (!installedModel())

@@ -13,4 +13,4 @@ list(APPEND QUERYTOOL_SOURCES kqbParam.cpp kqbSync.cpp kqbAbout.cpp frmKqbExport
 # The member question's search derives from the member search forms.
 list(APPEND QUERYTOOL_DEPENDS th_members)
 # The query designer: the panel with its table and join diagram, and the diagram's dialogs.
-list(APPEND QUERYTOOL_SOURCES kqbQBE.cpp kqbJoin.cpp kqbTable.cpp kqbMenu.cpp)
+list(APPEND QUERYTOOL_SOURCES kqbQBE.cpp kqbJoin.cpp kqbTable.cpp kqbMenu.cpp kqbSave.cpp)

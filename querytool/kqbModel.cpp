@@ -48,7 +48,8 @@ TfrmKqbDataModel::TfrmKqbDataModel(QWidget *AOwner) : TKzwScaledForm(AOwner)
         made->setAutoRaise(true);
         made->setFixedSize(25, 25);
         made->setIcon(images::NamedIcon(QLatin1String(glyph)));
-        connect(made, &QToolButton::clicked, this, [action] { action(); });
+        // A refusal of the model (a duplicate alias, say) is shown, not thrown into Qt.
+        connect(made, &QToolButton::clicked, this, [this, action] { RunGuarded(this, action); });
         buttons->addWidget(made);
         return made;
     };
@@ -114,10 +115,11 @@ TfrmKqbRename::TfrmKqbRename(QWidget *AOwner) : TKzwScaledForm(AOwner)
     setObjectName(QStringLiteral("frmKqbRename"));
     SetCaption(QStringLiteral("Rename Table"));
     SetBorderStyle(bsDialog);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    SetBorderIcons({});
+    SetFormStyle(fsStayOnTop);
     SetPosition(poOwnerFormCenter);
     SetClientWidth(340);
-    SetClientHeight(150);
+    SetClientHeight(110);
     const auto edit = [this](const char *name, const QString &caption, int top) {
         auto *label = new TLabel(this);
         label->SetCaption(caption);

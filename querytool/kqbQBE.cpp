@@ -12,6 +12,8 @@
 #include "querytool/core/kqb_BDE.h"
 #include "querytool/kqbField.h"
 #include "querytool/kqbJoin.h"
+#include "querytool/kqbModel.h"
+#include "querytool/kqbSave.h"
 #include "querytool/kqbTable.h"
 #include "querytool/kqbUtilUI.h"
 
@@ -758,6 +760,10 @@ void TkqbJoinsEditor::ShowRenameEditor()
         MsgBox(QStringLiteral("Select a table to rename"), mtInformation, TMsgDlgButtons(mbOK));
         return;
     }
+    if (m_isDataModel) {
+        renameModelTable(form);
+        return;
+    }
     QString alias = form->Caption();
     if (!MsgInput(QStringLiteral("Rename Table"), QStringLiteral("Enter new table name"), alias))
         return;
@@ -767,6 +773,28 @@ void TkqbJoinsEditor::ShowRenameEditor()
     if (OnRenameTable)
         OnRenameTable(old, alias);
     form->SetCaption(alias);
+    IsChanged = true;
+}
+
+void TkqbJoinsEditor::renameModelTable(TkqbTableForm *form)
+{
+    TkqbTable *table = m_schema->GetTables(form->TableIndex);
+    if (!table)
+        return;
+    auto *dialog = TForm::Create<TfrmKqbRename>(this);
+    const th::FormGuard guard(dialog);
+    dialog->HelpModel = m_model;
+    dialog->txtTableAlias->setText(form->Caption());
+    dialog->txtTableName->setText(table->TableName());
+    dialog->txtDatabase->setText(table->GetDatabaseName());
+    if (dialog->ShowModal() != mrOk || !guard)
+        return;
+    const QString alias = dialog->txtTableAlias->text();
+    if (!m_schema->RenameTable(form->TableIndex, alias))
+        return;
+    form->SetCaption(alias);
+    table->SetTableName(dialog->txtTableName->text());
+    table->SetDatabaseName(dialog->txtDatabase->text());
     IsChanged = true;
 }
 
@@ -908,6 +936,7 @@ TkqbQueryEditor::TkqbQueryEditor(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("QueryEditor"));
     resize(625, 353);
+    AskSaveMethodDialog = AskSaveMethodInDialog;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     Splitter = new QSplitter(Qt::Vertical, this);

@@ -114,7 +114,8 @@ public:
     /// Closes the selected box after asking; false when none is selected or the user says No.
     bool RemoveTable();
     bool RemoveTableForm(TkqbTableForm *form);
-    /// Renames the selected box's table through an input box.
+    /// Renames the selected box's table: in data-model mode through "Rename Table" (alias,
+    /// table name and database), in query mode through an input box for the alias.
     void ShowRenameEditor();
     /// Removes the selected join line after asking.
     bool RemoveJoin();
@@ -167,6 +168,7 @@ protected:
 private:
     void adjustWorkspace(int right, int bottom);
     void updatePopupMenu();
+    void renameModelTable(TkqbTableForm *form);
 
     bool m_isDataModel = false;
     QPointer<TkqbSchema> m_schema;
@@ -235,7 +237,8 @@ public:
     /// The host's hooks: clear the component (new), choose and load a file into it (open),
     /// its own save handler (`OnSaveDialog`; when set it does all saving), copy the working
     /// step into the host's component, write the component to a file, ask the save method
-    /// (Yes/No/Cancel; `toForm` receives the choice), retitle the window.
+    /// (Yes/No/Cancel; `toForm` receives the choice; the Save Method dialog unless replaced),
+    /// retitle the window.
     std::function<bool(bool clear)> FileNewHandler;
     std::function<bool()> FileOpenHandler;
     std::function<void()> OnSaveDialog;

@@ -126,11 +126,7 @@ TfrmKqbValueEditor::TfrmKqbValueEditor(QWidget *AOwner) : TKzwScaledForm(AOwner)
     TkqbPageSheet *valuePage = pgcValue->AddPage(QStringLiteral("&Value"));
     TkqbPageSheet *filterPage = pgcValue->AddPage(QStringLiteral("&Filter"));
     TkqbPageSheet *expressionPage = pgcValue->AddPage(QStringLiteral("&Expression"));
-    pgcValue->OnChange = [this](TObject *, int newTab, bool &allowChange) {
-        allowChange = false;
-        pgcValue->SetPageIndex(newTab);
-        pageChanged();
-    };
+    pgcValue->OnClick = [this](TObject *) { pageChanged(); };
 
     const auto sheet = [](QWidget *parent, const char *name, int rows) {
         auto *grid = new TkqbStringGrid(parent);
@@ -699,6 +695,20 @@ void TfrmKqbValueEditor::LoadExpressionLists()
     lstParameters->addItems(BracketedNames(texts));
 }
 
+void TfrmKqbValueEditor::ShowGridRowPage(int row)
+{
+    if (row >= kqbGridRowFilter1) {
+        pgcValue->SetPageIndex(pageFilter);
+    } else {
+        pgcValue->SetPageIndex(pageValue);
+        // Header, table, field, show and sort of the grid are these rows of the sheet.
+        static constexpr int valueRows[] = {rowHeader, rowTable, rowField, rowShow, rowSort};
+        if (row >= 0)
+            grdValue->setCurrentCell(valueRows[row], 1);
+    }
+    pageChanged();
+}
+
 void TfrmKqbValueEditor::pageChanged()
 {
     const int page = pgcValue->GetPageIndex();
@@ -762,5 +772,6 @@ void AttachValueEditor(TkqbQueryEditor *designer)
         const QString index = designer->Values->Cell(col, kqbGridRowIndex);
         shown->LoadValue(col, row < 0 ? kqbGridRowFilter1 : row,
                          index.isEmpty() ? -1 : index.toInt());
+        shown->ShowGridRowPage(row);
     };
 }

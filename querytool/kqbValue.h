@@ -57,6 +57,9 @@ public:
     /// The sheet's texts: the value page's column 1 by row.
     QString ValueCell(int row) const;
     void SetValueCell(int row, const QString &text);
+    /// The page for a designer grid row as the editor is shown on it: a filter row (5 and
+    /// below) on "&Filter", any other on "&Value" with the row of that cell chosen.
+    void ShowGridRowPage(int row);
     /// Called with the filter dialog before it runs (tests drive it from here).
     std::function<void(TzbvEditFilterDlg *)> OnEditFilter;
 

@@ -10,11 +10,13 @@
 #include "querytool/core/kqb_BDE.h"
 #include "querytool/kqbField.h"
 #include "querytool/kqbMenu.h"
+#include "querytool/kqbModel.h"
 #include "querytool/kqbQBE.h"
 #include "querytool/kqbTable.h"
 #include "querytool/kqbUtilUI.h"
 #include "testsupport/TestDatabase.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -539,6 +541,82 @@ private slots:
         QVERIFY(headers(panel.Values).isEmpty());
         QVERIFY(step.GetValues(0)->IsDeleted);
         QCOMPARE(employer->lstTable->FieldStatus.at(name - 1), u'0');
+    }
+
+    /// Renaming a box: in a query an input box for the alias, and the grid's columns follow;
+    /// in the data model window "Rename Table" with the alias, table name and database, which
+    /// stays open on a blank field, while the model refuses an alias another table has.
+    void renameTableBothModes()
+    {
+        DemoOwner owner(m_model.get());
+        TkqbQuery step;
+        step.fParent = &owner;
+        TkqbQueryEditor panel;
+        panel.resize(800, 500);
+        panel.SetQuery(&step, m_model.get());
+        panel.Joins->AddTable("Member", true, 10, 10, 0, 0);
+        step.AddValue("Member_1", "LAST_NAME", "");
+        panel.LoadQuery();
+        m_prompts.expectMessage(mrOk, QStringLiteral("Select a table to rename"));
+        panel.ShowRenameEditor();
+        QVERIFY(panel.Joins->FindTableForm("Member_1"));
+        whenModal<TKzwScaledForm>([](TKzwScaledForm *box) {
+            QCOMPARE(box->objectName(), QStringLiteral("MsgInputForm"));
+            QCOMPARE(box->windowTitle(), QStringLiteral("Rename Table"));
+            auto *edit = box->findChild<QLineEdit *>();
+            QCOMPARE(edit->text(), QStringLiteral("Member_1"));
+            edit->setText(QStringLiteral("People"));
+            box->findChild<QAbstractButton *>(QStringLiteral("OKButton"))->click();
+        });
+        panel.ShowRenameEditor();
+        QVERIFY(panel.Joins->GetTableForm("People"));
+        QCOMPARE(step.GetTables(0)->TableAlias(), QStringLiteral("People"));
+        QCOMPARE(panel.Values->Cell(1, kqbGridRowTable), QStringLiteral("People"));
+
+        std::unique_ptr<TkqbDataModel> model = demoModel();
+        TkqbDataModelDialog dialog;
+        dialog.DataModel = model.get();
+        // Each rename first meets the blank-alias check, then OK with `alias`.
+        const auto rename = [this](TfrmKqbDataModel *window, const QString &alias, bool refused) {
+            whenModal<TfrmKqbRename>([this, alias, refused](TfrmKqbRename *box) {
+                QCOMPARE(box->Caption(), QStringLiteral("Rename Table"));
+                QCOMPARE(box->txtTableAlias->text(), QStringLiteral("Member"));
+                QCOMPARE(box->txtTableName->text(), QStringLiteral("MEMBER"));
+                QCOMPARE(box->txtDatabase->text(), kDemoDatabase);
+                box->txtTableAlias->clear();
+                m_prompts.expectMessage(mrOk, QStringLiteral("Error: Table Alias cannot be blank"));
+                box->cmdOK->click();
+                QVERIFY(box->isVisible());
+                QCOMPARE(box->ModalResult(), mrNone);
+                if (refused)
+                    m_prompts.expectMessage(mrOk, QStringLiteral("Error: Table Alias [") + alias +
+                                                      QStringLiteral("] already exists"));
+                box->txtTableAlias->setText(alias);
+                box->cmdOK->click();
+            });
+            window->cmdRenameTable->click();
+        };
+        dialog.OnShowWindow = [&](TfrmKqbDataModel *window) {
+            QTimer::singleShot(0, window, [&, window] {
+                TkqbJoinsEditor *diagram = window->JoinsEditor;
+                QVERIFY(diagram->FindTableForm("Member"));
+                rename(window, QStringLiteral("Employer"), true);
+                QVERIFY(diagram->GetTableForm("Member"));
+                QVERIFY(!diagram->IsChanged);
+                rename(window, QStringLiteral("Members"), false);
+                QVERIFY(diagram->GetTableForm("Members"));
+                QVERIFY(diagram->IsChanged);
+                window->SetModalResult(mrOk);
+            });
+        };
+        QVERIFY(dialog.Execute());
+        QVERIFY(dialog.IsChanged);
+        QStringList aliases;
+        model->ListTables(aliases);
+        aliases.sort();
+        QCOMPARE(aliases, QStringList({"Employer", "Members"}));
+        QCOMPARE(model->Table("Members")->TableName(), QStringLiteral("MEMBER"));
+        QCOMPARE(model->GetJoins(0)->GetLeftTableAlias(), QStringLiteral("Members"));
     }
 
     /// In-place editing of the values grid: the header typed, show and sort from their lists

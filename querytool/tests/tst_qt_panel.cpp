@@ -4,8 +4,10 @@
 #include "querytool/kqbJoin.h"
 #include "querytool/kqbMenu.h"
 #include "querytool/kqbQBE.h"
+#include "querytool/kqbSave.h"
 #include "querytool/kqbTable.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QMainWindow>
@@ -14,6 +16,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -405,6 +408,93 @@ private slots:
             QCOMPARE(dialog.caption, QStringLiteral("Save As"));
             QCOMPARE(dialog.text, QStringLiteral("dues.kzw"));
         }
+    }
+
+    void saveMethodDialog_data()
+    {
+        QTest::addColumn<QString>("answer"); // form, file, No, Cancel or Escape
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QString>("done");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("finalName");
+        const int form = TkqbQueryEditor::kqbSaveForm;
+        const int file = TkqbQueryEditor::kqbSaveFile;
+        const QString name = QStringLiteral("/q/monthly.kqb");
+        QTest::newRow("form") << "form" << 1 << true << "copy" << form << "";
+        QTest::newRow("file") << "file" << 2 << true << "write /q/monthly.kqb" << file << name;
+        QTest::newRow("No") << "No" << 3 << true << "" << form << name;
+        QTest::newRow("Cancel") << "Cancel" << 0 << false << "" << form << name;
+        QTest::newRow("Escape") << "Escape" << 0 << false << "" << form << name;
+    }
+
+    /// A query opened from a file while the method was the form asks where to save in the
+    /// Save Method dialog; the chosen option, No or Cancel decide, and only one picture shows.
+    void saveMethodDialog()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, status);
+        QFETCH(bool, result);
+        QFETCH(QString, done);
+        QFETCH(int, method);
+        QFETCH(QString, finalName);
+        TkqbQueryEditor panel;
+        QStringList did;
+        panel.SaveMethod = TkqbQueryEditor::kqbSaveForm;
+        panel.FileOpenHandler = [&panel] {
+            panel.FileName = QStringLiteral("/q/monthly.kqb");
+            return true;
+        };
+        panel.CopyToSource = [&did] { did << QStringLiteral("copy"); };
+        panel.SaveToFile = [&did](const QString &fileName) {
+            did << QStringLiteral("write ") + fileName;
+            return true;
+        };
+        QVERIFY(panel.FileOpen());
+        QVERIFY(panel.AskSaveMethod);
+        panel.SetIsChanged(true);
+        int seenStatus = -1;
+        QTimer::singleShot(0, qApp, [&] {
+            auto *dialog = qobject_cast<TfrmKqbSave *>(QApplication::activeModalWidget());
+            if (!dialog)
+                qFatal("no Save Method dialog");
+            QCOMPARE(dialog->Caption(), kqbsave_messages::SSaveMethodCaption);
+            QCOMPARE(dialog->lblSaveTo->Caption(), kqbsave_messages::SSaveChangesTo);
+            QCOMPARE(dialog->optForm->Caption(), kqbsave_messages::SToForm);
+            QCOMPARE(dialog->optFile->Caption(), kqbsave_messages::SToFile);
+            QCOMPARE(dialog->cmdYes->Caption(), QStringLiteral("&Yes"));
+            QCOMPARE(dialog->cmdNo->Caption(), QStringLiteral("&No"));
+            QCOMPARE(dialog->cmdCancel->Caption(), QStringLiteral("&Cancel"));
+            QVERIFY(dialog->cmdYes->isDefault());
+            QVERIFY(dialog->optForm->Checked());
+            QCOMPARE(dialog->Status, 1);
+            QVERIFY(dialog->imgForm->isVisible() && !dialog->imgFile->isVisible());
+            if (answer == u"file") {
+                QTest::mouseClick(dialog->optFile, Qt::LeftButton);
+                QCOMPARE(dialog->Status, 2);
+                QVERIFY(!dialog->imgForm->isVisible() && dialog->imgFile->isVisible());
+                tst_qt_panel::savePicture(dialog, QStringLiteral("save-method.png"));
+            }
+            if (answer == u"form" || answer == u"file")
+                dialog->cmdYes->click();
+            else if (answer == u"No")
+                dialog->cmdNo->click();
+            else if (answer == u"Cancel")
+                dialog->cmdCancel->click();
+            else
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            seenStatus = dialog->Status;
+            if (QTest::currentTestFailed())
+                dialog->SetModalResult(mrCancel);
+        });
+        QCOMPARE(panel.FileSave(false, false), result);
+        QCOMPARE(seenStatus, status);
+        QCOMPARE(did.join(u'|'), done);
+        QCOMPARE(int(panel.SaveMethod), method);
+        QCOMPARE(panel.FileName, finalName);
+        // An answer with a method stops the asking; No and Cancel ask again next time.
+        QCOMPARE(panel.AskSaveMethod, status == 0 || status == 3);
+        QCOMPARE(m_prompts.unexpectedCount(), 0);
     }
 
     /// Stored positions are converted from the pixels per inch of the report read last.

@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -385,17 +386,26 @@ private slots:
         dialog.OnShowWindow = whenShown<TfrmKqbQueryDialog>([&](TfrmKqbQueryDialog *window) {
             QCOMPARE(window->Caption(), QStringLiteral("Brisk Query: ") + file);
             saveBuilderPicture(window, QStringLiteral("query-window.png"));
-            window->ChangePage(2);
-            saveBuilderPicture(window, QStringLiteral("query-window-preview.png"));
+            // The user's clicks on the tabs: SQL shows the statement the designer built, and
+            // Preview runs it.
+            QTabBar *tabs = window->pgcMain->TabBar();
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+            QCOMPARE(window->pgcMain->GetPageIndex(), 1);
+            QVERIFY(window->memSQL->isVisible());
             const QString built = window->memSQL->toPlainText();
             QVERIFY(built.contains(QStringLiteral("LAST_NAME")));
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(2).center());
+            QCOMPARE(window->pgcMain->GetPageIndex(), 2);
+            QVERIFY(window->grdPreview->isVisible());
+            saveBuilderPicture(window, QStringLiteral("query-window-preview.png"));
+            QCOMPARE(window->memSQL->toPlainText(), built);
             QVERIFY(window->grdPreview->Model()->rowCount() > 0);
             QVERIFY(window->mnuMain->labPage->text().endsWith(kqbedit_messages::SRecordsFound));
 
             window->ChangePage(1);
             QCOMPARE(window->memSQL->toPlainText(), built);
-            window->memSQL->setPlainText(
-                QStringLiteral("SELECT FIRST 3 LAST_NAME FROM MEMBER ORDER BY MEMBER_ID"));
+            window->memSQL->setPlainText(QStringLiteral(
+                "SELECT FIRST 3 MEMBER_TABLE_ID, LAST_NAME FROM MEMBER ORDER BY MEMBER_TABLE_ID"));
             window->ChangePage(2);
             QCOMPARE(window->mnuMain->labPage->text(), QStringLiteral("3 records found"));
             // SQL -> Preview did not rebuild: the edited text is still there.
@@ -408,15 +418,31 @@ private slots:
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
             selection->select(model->index(2, 0),
                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            // The file's rows after its heading begin with the members' keys.
+            const auto writtenKeys = [&csv] {
+                QFile written(csv);
+                if (!written.open(QIODevice::ReadOnly))
+                    return QStringList{QStringLiteral("unreadable")};
+                QStringList keys;
+                const QStringList lines = QString::fromUtf8(written.readAll())
+                                              .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                for (const QString &line : lines.mid(1))
+                    keys << line.section(u',', 0, 0).remove(u'"');
+                return keys;
+            };
+            const auto key = [model](int row) { return model->index(row, 0).data().toString(); };
             QVERIFY(window->SaveGridAs(csv, false));
-            QFile written(csv);
-            QVERIFY(written.open(QIODevice::ReadOnly));
-            QCOMPARE(written.readAll().count("\r\n"), 3);
-            written.close();
+            QCOMPARE(writtenKeys(), QStringList({key(0), key(2)}));
             window->mnuAllowSelection->Click();
             QVERIFY(window->SaveGridAs(csv, false));
-            QVERIFY(written.open(QIODevice::ReadOnly));
-            QCOMPARE(written.readAll().count("\r\n"), 4);
+            QCOMPARE(writtenKeys(), QStringList({key(0), key(1), key(2)}));
+
+            // Query -> Preview builds the statement afresh: the edited text gives way.
+            window->ChangePage(0);
+            window->ChangePage(2);
+            QCOMPARE(window->memSQL->toPlainText(), built);
+            QCOMPARE(window->mnuMain->labPage->text(),
+                     QString::number(members) + kqbedit_messages::SRecordsFound);
 
             window->ChangePage(1);
             window->memSQL->setPlainText(QStringLiteral("DELETE FROM MEMBER"));
@@ -601,9 +627,61 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
         saveBuilderPicture(editor.get(), QStringLiteral("value-editor.png"));
         editor->LoadValue(2, 5, 0);
-        editor->pgcValue->SetPageIndex(1);
+        // The user's click on a tab shows its page.
+        QTabBar *tabs = editor->pgcValue->TabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(editor->pgcValue->GetPageIndex(), 1);
+        QVERIFY(editor->grdFilter->isVisible());
+        QVERIFY(editor->mnuClearValues->Enabled());
         saveBuilderPicture(editor.get(), QStringLiteral("value-editor-filter.png"));
         editor->IsClosing = true;
+    }
+
+    void valueEditorPageOfCell_data()
+    {
+        QTest::addColumn<int>("gridRow");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("sheetRow"); // the value page's row chosen, or the filter number
+        QTest::newRow("header") << kqbGridRowHeader << 0 << 3;
+        QTest::newRow("field") << kqbGridRowField << 0 << 5;
+        QTest::newRow("sort") << kqbGridRowSort << 0 << 9;
+        QTest::newRow("filter 1") << kqbGridRowFilter1 << 1 << 1;
+        QTest::newRow("filter 3") << kqbGridRowFilter1 + 2 << 1 << 3;
+    }
+
+    /// A double-click on the designer's grid shows the value editor on the page of the cell:
+    /// the value rows on "Value" with the cell's row chosen, a filter row on "Filter".
+    void valueEditorPageOfCell()
+    {
+        QFETCH(int, gridRow);
+        QFETCH(int, page);
+        QFETCH(int, sheetRow);
+        ModelOwner owner(m_model.get());
+        TkqbQuery step;
+        step.fParent = &owner;
+        TkqbQueryEditor panel;
+        panel.resize(900, 500);
+        panel.SetQuery(&step, m_model.get());
+        step.AddTable(QStringLiteral("Member"), QString(), false);
+        step.AddValue(QStringLiteral("Member_1"), QStringLiteral("CITY"), QString());
+        panel.LoadQuery();
+        AttachValueEditor(&panel);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        const QRect cell = panel.Grid->visualRect(panel.Values->index(gridRow, 1));
+        // The first click of a double-click makes the cell current.
+        QTest::mouseClick(panel.Grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(panel.Grid->viewport(), Qt::LeftButton, {}, cell.center());
+        auto *editor = panel.findChild<TfrmKqbValueEditor *>();
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->pgcValue->GetPageIndex(), page);
+        if (page == 0)
+            QCOMPARE(editor->grdValue->currentRow(), sheetRow);
+        else
+            QCOMPARE(editor->cmbNumber->currentText(), QStringLiteral("Filter %1").arg(sheetRow));
+        QCOMPARE(editor->mnuClearValues->Enabled(), page == 1);
+        panel.OnShowValueEditor(-2, -2);
     }
 
     /// The filter dialog: an empty cell opens as a question with a proposed control type, a
