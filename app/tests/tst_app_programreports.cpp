@@ -22,6 +22,7 @@
 #include "shell/MAIN.h"
 #include "shell/core/ReportServices.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -92,6 +93,7 @@ private slots:
     void classRosterPrints();
     void activeStewardsPrint();
     void employerReportListsItsMembers();
+    void screenshot();
 
 private:
     TZorvViewerForm *wizard() const { return ZorvViewerFormEngine().Form(); }
@@ -355,6 +357,29 @@ void AppProgramReportsTest::employerReportListsItsMembers()
     for (rows->First(); !rows->Eof(); rows->Next())
         QCOMPARE(employer->AsString(), code);
     wizard()->hide();
+}
+
+/// The wizard's preview of the journal and of a class roster, as pictures to look at.
+void AppProgramReportsTest::screenshot()
+{
+    const QString folder = qEnvironmentVariable("TH_SHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("TH_SHOT_DIR not set");
+    const auto shoot = [&](const QString &name) {
+        QVERIFY(wizard() && wizard()->isVisible());
+        wizard()->resize(1280, 800);
+        QApplication::processEvents();
+        QVERIFY(wizard()->grab().save(QDir(folder).filePath(name)));
+        wizard()->hide();
+    };
+    dues::GetBatchReportServices().RunBatchReport(dues::STransactionListReport, m_batch);
+    shoot(QStringLiteral("journal.png"));
+    QVERIFY(m_program.form->InitializeUserZorvanReport(
+        m_program.form->StandardReportPath + QStringLiteral("Class Roster.kzw"), QString()));
+    m_program.form->ZorvViewerForm->SetFirstQueryFilter(QStringLiteral("Class_Code"),
+                                                        QStringLiteral("B"));
+    QVERIFY(m_program.form->DisplayOrPrintKZWReport(true, false, false, false, false));
+    shoot(QStringLiteral("roster.png"));
 }
 
 QTEST_MAIN(AppProgramReportsTest)
