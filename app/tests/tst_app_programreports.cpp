@@ -44,8 +44,7 @@ const QStringList &reportFolders()
     return folders;
 }
 
-/// The text of a PDF as pdftotext gives it; dates of the demo office's own records (made
-/// relative to the day the office was made) stand as "dd/dd/dddd".
+/// The text of a PDF as pdftotext gives it.
 QString pdfText(const QString &file)
 {
     QProcess process;
