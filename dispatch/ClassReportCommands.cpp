@@ -17,6 +17,7 @@
 #include "platform/ui/StdCtrls.h"
 #include "reportwriter/kzwPreview.h"
 #include "reportwriter/kzwPreviewToolbar.h"
+#include "shell/CustMAIN.h"
 #include "shell/core/ReportServices.h"
 
 #include <QCheckBox>
@@ -471,15 +472,24 @@ void TCustomClassSessionForm::IndividualReportButtonClick(TObject *)
 
 namespace {
 
-/// Opens a stored report-writer report of the class, filtered to it.
+/// Opens a stored report-writer report of the class, filtered to it: in the main window's
+/// report wizard, which has the data model and report folders the report's query needs.
 std::shared_ptr<IZorvViewer> openClassReport(const QString &FileName, const edu::ClassKey &Key)
 {
-    TZorvViewerSetup setup;
-    setup.Printer = ReportPrinting().Routing();
-    std::shared_ptr<IZorvViewer> viewer = ZorvViewerEngine().InitializeZorvViewerForm(setup);
+    std::shared_ptr<IZorvViewer> viewer;
+    const QString file = standardReportFolder() + FileName;
+    if (auto *main = qobject_cast<TCustomMainForm *>(Application->MainForm())) {
+        main->InitializeUserZorvanReport(file, QString());
+        viewer = main->ZorvViewerForm;
+    } else {
+        TZorvViewerSetup setup;
+        setup.Printer = ReportPrinting().Routing();
+        viewer = ZorvViewerEngine().InitializeZorvViewerForm(setup);
+        if (viewer)
+            viewer->OpenZorvaanReport(file, QString(), false, true);
+    }
     if (!viewer)
         throw Exception(edu::messages::SFeatureNotEnabled);
-    viewer->OpenZorvaanReport(standardReportFolder() + FileName, QString(), false, true);
     viewer->SetFirstQueryFilter(QStringLiteral("Sequence_Code"), Key.Sequence);
     viewer->SetFirstQueryFilter(QStringLiteral("Class_Type_Code"), Key.ClassType);
     viewer->SetFirstQueryFilter(QStringLiteral("Class_Code"), Key.Class);

@@ -4,4 +4,5 @@ list(APPEND DISPATCH_SOURCES
     ClassAttendancePage.cpp ClassAttendancePage.h
     ClassEvaluationPage.cpp ClassEvaluationPage.h
     ClassReportCommands.cpp ClassReportWriter.h)
-list(APPEND DISPATCH_DEPENDS th_reportwriter)
+# The stored roster and grades open in the main window's report wizard.
+list(APPEND DISPATCH_DEPENDS th_reportwriter th_shell)

@@ -1060,9 +1060,16 @@ void TAdvancedEmployerForm::MoveDocumentClick()
 
 void TAdvancedEmployerForm::ReportClick()
 {
-    // The report viewer cannot yet be filtered on one employer; listing every employer's
-    // members instead would be wrong.
-    throw Exception(custmain::SFeatureNotEnabled);
+    auto *main = qobject_cast<TCustomMainForm *>(Application->MainForm());
+    if (!main)
+        throw Exception(custmain::SFeatureNotEnabled);
+    if (!main->InitializeZorvanReport(empmsg::SActiveMemberEmployeesReport, false, false,
+                                      QStringLiteral("Reports")))
+        return;
+    // Only this employer's members: a viewer that cannot restrict the report raises rather
+    // than list every employer's.
+    main->ZorvViewerForm->SetFirstQueryFilter(QStringLiteral("Employer_Code"), EmployerCode());
+    main->DisplayOrPrintKZWReport(true, false, false, false, false);
 }
 
 void TAdvancedEmployerForm::ChangeCodeClick()

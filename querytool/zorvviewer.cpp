@@ -394,6 +394,13 @@ void TZorvViewerForm::SetFirstQueryFilter(const QString &ValueName, const QStrin
     SetZorvaanFilter(*kzwReport1, ValueName, 1, kzwIsEqual, Value, QString(), false);
 }
 
+void TZorvViewerForm::SetFirstQueryFilterBetween(const QString &ValueName, const QString &From,
+                                                 const QString &To)
+{
+    SetZorvaanFilter(*kzwReport1, ValueName, 1, kzwIsBetween, QStringList{From, To}, QString(),
+                     false);
+}
+
 bool TZorvViewerForm::GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField,
                                             QString &SQL, bool AskForParams)
 {

@@ -90,6 +90,8 @@ public:
     bool ExportTable(const QString &FileName, TZorvExportType Type) override;
     void RunDataModelDialog() override;
     void SetFirstQueryFilter(const QString &ValueName, const QString &Value) override;
+    void SetFirstQueryFilterBetween(const QString &ValueName, const QString &From,
+                                    const QString &To) override;
     QString PrintZorvaanReportToPDF(const QString &FileName, bool ExecuteReport,
                                     const QString &PDFReportPrinterName) override;
 

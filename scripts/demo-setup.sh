@@ -11,14 +11,22 @@ mkdir -p "$demo_dir"
 # the demo office always has the tables and data of the program that runs on it.
 stamp="$demo_dir/.demo-version"
 version="$(cat schema/sql/*.sql schema/DatabaseBuilder.cpp schema/SchemaMaintenance.cpp schema/demo/*.cpp | sha256sum | cut -d' ' -f1)"
+data_model="$demo_dir/office/report-templates/DataModel.txt"
 if [ ! -f "$demo" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$version" ]; then
-    rm -f "$demo"
+    rm -f "$demo" "$data_model"
     "$build_dir/tools/thdb" create "$demo" --demo
     echo "$version" > "$stamp"
 fi
-# The program's report templates go to the demo office's standard report folder, fresh each time.
+# The report wizard's tables: the stored reports below name them.
+if [ ! -f "$data_model" ]; then
+    mkdir -p "$(dirname "$data_model")"
+    "$build_dir/tools/thdb" data-model "$demo" "$data_model"
+fi
+# The program's layout templates and stored reports go to the demo office's standard report
+# folder, fresh each time.
 mkdir -p "$demo_dir/office/reports/standard"
 cp dues/reports/*.rtm dispatch/reports/*.rtm organisation/reports/*.rtm \
+    dues/reports/*.kzw dispatch/reports/*.kzw organisation/reports/*.kzw processes/reports/*.kzw \
     "$demo_dir/office/reports/standard/"
 # The embedded engine trusts the user name, so the database administrator stands in for the
 # technical account and its password is not checked.

@@ -1,15 +1,21 @@
 // thdb: makes databases from the schema scripts.
 //   thdb create PATH [--demo] [--members N] [--user NAME] [--password-env VAR]
 //   thdb fill-metaphone PATH [--user NAME] [--password-env VAR]
+//   thdb data-model PATH FILE [--user NAME] [--password-env VAR]
 // PATH is a connection string: a file path (embedded engine) or host[/port]:path (server).
 // The password is read from the environment variable named by --password-env, never from the
 // command line, so it does not show in process lists. fill-metaphone gives every member with a
 // last name and no sound-alike code its code (a database made before the program wrote them).
+// data-model writes the report wizard's data model of the database's tables to FILE, as the
+// program's Recreate Data Model does (the demo's stored reports need their tables in it).
 
+#include "data/core/NoBDE.h"
 #include "members/core/MemberWrite.h"
 #include "platform/fb/Error.h"
 #include "platform/sql/SQLConnection.h"
+#include "querytool/core/kqbQorlDataModel.h"
 #include "schema/DatabaseBuilder.h"
+#include "shell/core/ReportLauncher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +29,8 @@ static int usage()
 {
     QTextStream(stderr) << "usage: thdb create PATH [--demo] [--members N] [--user NAME] "
                            "[--password-env VAR]\n"
-                           "       thdb fill-metaphone PATH [--user NAME] [--password-env VAR]\n";
+                           "       thdb fill-metaphone PATH [--user NAME] [--password-env VAR]\n"
+                           "       thdb data-model PATH FILE [--user NAME] [--password-env VAR]\n";
     return 2;
 }
 
@@ -40,6 +47,22 @@ static int fillMetaphones(const fb::ConnectionParams &params)
     return written;
 }
 
+static void writeDataModel(const fb::ConnectionParams &params, const QString &file)
+{
+    // The model names its tables' database as the program's report connection does.
+    TDatabase database;
+    database.SetDatabaseName(reportlauncher::ReportDatabaseName);
+    database.SetLoginPrompt(false);
+    database.Params().SetValues(QStringLiteral("Database"), params.database);
+    database.Params().SetValues(QStringLiteral("User_Name"), params.user);
+    database.Params().SetValues(QStringLiteral("Password"), params.password);
+    database.Open();
+    TkqbQorlDataModel model;
+    model.AutoLoad(reportlauncher::ReportDatabaseName, reportlauncher::DataModelExcludedTables, {});
+    model.SaveToFile(file);
+    database.Close();
+}
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
@@ -47,7 +70,10 @@ int main(int argc, char *argv[])
     if (args.size() < 2)
         return usage();
     const bool create = args.at(0) == QLatin1String("create");
-    if (!create && args.at(0) != QLatin1String("fill-metaphone"))
+    const bool dataModel = args.at(0) == QLatin1String("data-model");
+    if (!create && !dataModel && args.at(0) != QLatin1String("fill-metaphone"))
+        return usage();
+    if (dataModel && args.size() < 3)
         return usage();
 
     fb::ConnectionParams params;
@@ -55,7 +81,7 @@ int main(int argc, char *argv[])
     bool demo = false;
     schema::DemoOptions demoOptions;
     demoOptions.soundCode = members::lastNameMetaphone;
-    for (int i = 2; i < args.size(); ++i) {
+    for (int i = dataModel ? 3 : 2; i < args.size(); ++i) {
         const QString &arg = args.at(i);
         if (create && arg == QLatin1String("--demo")) {
             demo = true;
@@ -77,6 +103,12 @@ int main(int argc, char *argv[])
     timer.start();
     int coded = 0;
     try {
+        if (dataModel) {
+            writeDataModel(params, args.at(2));
+            QTextStream(stdout) << "wrote the data model of " << params.database << " to "
+                                << args.at(2) << " (" << timer.elapsed() << " ms)\n";
+            return 0;
+        }
         if (create) {
             fb::Attachment attachment;
             schema::createDatabase(attachment, params);

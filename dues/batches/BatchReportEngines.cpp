@@ -1,8 +1,11 @@
 #include "dues/batches/BatchReportEngines.h"
 
 #include "dues/batches/BatchReports.h"
+#include "platform/core/Exception.h"
+#include "shell/CustMAIN.h"
 #include "shell/LayoutReportEngine.h"
 #include "shell/MAIN.h"
+#include "shell/core/CustMAIN.h"
 #include "shell/core/ReportServices.h"
 
 #include <QFileInfo>
@@ -11,37 +14,37 @@ namespace dues {
 
 namespace {
 
-QString batchReportFolder()
+/// The printer the batch window's reports are routed to.
+const QString SReportsPrinter = QStringLiteral("Reports");
+
+TCustomMainForm *reportMainForm()
 {
-    return MainForm ? MainForm->StandardReportPath : QString();
+    auto *main = qobject_cast<TCustomMainForm *>(Application->MainForm());
+    if (!main)
+        throw Exception(custmain::SFeatureNotEnabled);
+    return main;
 }
 
-void previewBatchReport(const QString &ReportName, const QList<QPair<QString, QString>> &Params)
+/// Opens a stored report of the standard report folder in the report wizard, lets `Restrict`
+/// narrow it, and shows it in preview with the printer question.
+template <class Restrict> void previewStoredReport(const QString &ReportName, Restrict restrict)
 {
-    BatchReportJob job;
-    job.ReportName = ReportName;
-    job.ReportFolder = batchReportFolder();
-    job.Parameters = Params;
-    PrintBatchReport(job);
+    TCustomMainForm *main = reportMainForm();
+    if (!main->InitializeZorvanReport(ReportName, false, false, SReportsPrinter))
+        return;
+    restrict(*main->ZorvViewerForm);
+    main->DisplayOrPrintKZWReport(true, true, false, false, false);
 }
 
 } // namespace
-
-QString BatchReportTemplate(const QString &ReportName)
-{
-    const QFileInfo file(ReportName);
-    return file.path() == QLatin1String(".")
-               ? file.completeBaseName() + QStringLiteral(".rtm")
-               : file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral(".rtm");
-}
 
 void PrintBatchReport(const BatchReportJob &Job)
 {
     auto report = ReportPackEngine().CreateReport();
     report->NewTemplate();
-    const QString layout = BatchReportTemplate(Job.ReportName);
-    report->SetTemplateFileName(QFileInfo(layout).isAbsolute() ? layout
-                                                               : Job.ReportFolder + layout);
+    report->SetTemplateFileName(QFileInfo(Job.ReportName).isAbsolute()
+                                    ? Job.ReportName
+                                    : Job.ReportFolder + Job.ReportName);
     report->LoadTemplate();
     for (const auto &[name, value] : Job.Parameters)
         report->SetParameter(name, value);
@@ -56,22 +59,30 @@ void InstallBatchReports()
     InstallLayoutReportEngine();
     BatchReportServices services;
     services.RunBatchReport = [](const QString &ReportName, int BatchTableID) {
-        previewBatchReport(ReportName, {{QStringLiteral("TRANSACTION_BATCH_TABLE_ID"),
-                                         QString::number(BatchTableID)}});
+        previewStoredReport(ReportName, [BatchTableID](IZorvViewer &viewer) {
+            viewer.SetFirstQueryFilter(QStringLiteral("Transaction_Batch_Table_ID"),
+                                       QString::number(BatchTableID));
+        });
     };
     services.RunBatchLabels = [](const QString &LabelReport, int BatchTableID) {
         // A label template of the label wizard cannot be drawn here: the layout's own sheet.
-        const QString name = LabelReport.endsWith(QStringLiteral(".rtm"), Qt::CaseInsensitive)
-                                 ? LabelReport
-                                 : SBatchLabelTemplate;
-        previewBatchReport(
-            name, {{QStringLiteral("TRANSACTION_BATCH_TABLE_ID"), QString::number(BatchTableID)}});
+        BatchReportJob job;
+        job.ReportName = LabelReport.endsWith(QStringLiteral(".rtm"), Qt::CaseInsensitive)
+                             ? LabelReport
+                             : SBatchLabelTemplate;
+        job.ReportFolder = MainForm ? MainForm->StandardReportPath : QString();
+        job.Parameters = {
+            {QStringLiteral("TRANSACTION_BATCH_TABLE_ID"), QString::number(BatchTableID)}};
+        PrintBatchReport(job);
     };
     services.RunVoidReport = [](const QString &ReportName, const QDate &From, const QDate &To,
                                 const QString &DateLabel) {
-        previewBatchReport(ReportName, {{QStringLiteral("FROM_DATE"), From.toString(Qt::ISODate)},
-                                        {QStringLiteral("TO_DATE"), To.toString(Qt::ISODate)},
-                                        {QStringLiteral("DATELABEL"), DateLabel}});
+        previewStoredReport(ReportName, [&](IZorvViewer &viewer) {
+            const QString format = QStringLiteral("MM/dd/yyyy");
+            viewer.SetFirstQueryFilterBetween(QStringLiteral("DATE_VOID_ADJUST"),
+                                              From.toString(format), To.toString(format));
+            viewer.EditReportLabel(QStringLiteral("DateLabel"), DateLabel);
+        });
     };
     SetBatchReportServices(services);
 }

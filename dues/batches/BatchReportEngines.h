@@ -1,9 +1,9 @@
 #pragma once
 
-// The batch window's reports on the layout engine: the transaction list (journal and post
-// report), the void list and the labels of a batch, from the layout templates named after the
-// reports ("TransactionList.kzw" is drawn by "TransactionList.rtm") in the standard report
-// folder.
+// The batch window's reports: the transaction list (journal and post report) and the void list
+// are the report writer's stored reports, opened in the report wizard for the "Reports" printer
+// and restricted to the batch or the dates; the labels of a batch are a layout template of the
+// layout engine in the standard report folder.
 
 #include <QDate>
 #include <QList>
@@ -16,10 +16,10 @@ namespace dues {
 /// engine's.
 inline const QString SBatchLabelTemplate = QStringLiteral("BatchLabels.rtm");
 
-/// One run of a batch report.
+/// One run of a layout template.
 struct BatchReportJob
 {
-    /// The report's name ("TransactionList.kzw") or a layout template's (".rtm").
+    /// The layout template's file name (".rtm").
     QString ReportName;
     /// The folder of the templates, ending with a separator.
     QString ReportFolder;
@@ -30,13 +30,11 @@ struct BatchReportJob
     QString OutputFile;
 };
 
-/// The layout template that draws a report: the name with the extension ".rtm".
-QString BatchReportTemplate(const QString &ReportName);
-/// Loads the template, binds the parameters and prints; raises the engine's errors.
+/// Loads the layout template, binds the parameters and prints; raises the engine's errors (a
+/// file that is no layout template among them).
 void PrintBatchReport(const BatchReportJob &Job);
 
-/// Fills the batch window's report slots with the layout engine's reports. Called once at
-/// start-up.
+/// Fills the batch window's report slots. Called once at start-up.
 void InstallBatchReports();
 
 } // namespace dues

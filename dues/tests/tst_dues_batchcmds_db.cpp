@@ -411,7 +411,7 @@ void DuesBatchCmdsDbTest::voidsAsksForDates()
                                                     "06/18/2025")}));
 }
 
-// ---- the reports on the layout engine
+// ---- the batch reports on the layout engine
 
 namespace {
 int pdfPages(const QString &file)
@@ -436,25 +436,29 @@ void DuesBatchCmdsDbTest::reportsDrawnByLayoutEngine()
               {m_first});
     QTemporaryDir out;
     const QString folder = qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports/");
-    const auto print = [&](const QString &report, const QList<QPair<QString, QString>> &params) {
+    const auto print = [&](const QString &report) {
         BatchReportJob job;
         job.ReportName = report;
         job.ReportFolder = folder;
-        job.Parameters = params;
+        job.Parameters = {{QStringLiteral("TRANSACTION_BATCH_TABLE_ID"), QString::number(batch)}};
         job.Device = QStringLiteral("PDF");
-        job.OutputFile = out.filePath(BatchReportTemplate(report) + QStringLiteral(".pdf"));
+        job.OutputFile =
+            out.filePath(QFileInfo(report).completeBaseName() + QStringLiteral(".pdf"));
         PrintBatchReport(job);
         return pdfPages(job.OutputFile);
     };
-    const QPair<QString, QString> batchParam{QStringLiteral("TRANSACTION_BATCH_TABLE_ID"),
-                                             QString::number(batch)};
-    // 50 transactions need a second page of the list; 50 labels of one member fit one sheet.
-    QCOMPARE(print(STransactionListReport, {batchParam}), 2);
-    QCOMPARE(print(SBatchLabelTemplate, {batchParam}), 1);
-    QCOMPARE(print(STransactionVoidListReport, {{QStringLiteral("FROM_DATE"), "2025-06-01"},
-                                                {QStringLiteral("TO_DATE"), "2025-06-18"},
-                                                {QStringLiteral("DATELABEL"), "From"}}),
-             1);
+    // 50 labels of one member fit one sheet.
+    QCOMPARE(print(SBatchLabelTemplate), 1);
+    // The journal and the void list are the report writer's: their names reach no layout
+    // template, the layout engine refuses the stored report and prints nothing.
+    for (const QString &report : {STransactionListReport, STransactionVoidListReport}) {
+        QVERIFY(QFile::exists(folder + report));
+        QVERIFY(
+            !QFile::exists(folder + QFileInfo(report).completeBaseName() + QStringLiteral(".rtm")));
+        QVERIFY_THROWS_EXCEPTION(Exception, print(report));
+        QVERIFY(!QFile::exists(
+            out.filePath(QFileInfo(report).completeBaseName() + QStringLiteral(".pdf"))));
+    }
 }
 
 void DuesBatchCmdsDbTest::rowsBandParsed_data()
@@ -542,15 +546,6 @@ void DuesBatchCmdsDbTest::screenshot()
     selectBatch(batch);
     QVERIFY(m_form->VoidTransBtn->isEnabled() && m_form->VoidsBtn->isEnabled());
     QVERIFY(m_form->grab().save(QDir(folder).filePath(QStringLiteral("batchcmds.png"))));
-
-    InstallLayoutReportEngine();
-    BatchReportJob job;
-    job.ReportName = STransactionListReport;
-    job.ReportFolder = qEnvironmentVariable("TH_SOURCE_DIR") + QStringLiteral("/dues/reports/");
-    job.Parameters = {{QStringLiteral("TRANSACTION_BATCH_TABLE_ID"), QString::number(batch)}};
-    job.Device = QStringLiteral("PDF");
-    job.OutputFile = QDir(folder).filePath(QStringLiteral("batchcmds-translist.pdf"));
-    PrintBatchReport(job);
 }
 
 // ---- the users a batch is shared with

@@ -43,6 +43,8 @@ inline const QString SNoDocument = QStringLiteral("No document to transfer");
 inline const QString SMoveDocument =
     QStringLiteral("Confirming move of this document to the member record for ");
 inline const QString SCaption = QStringLiteral("EMPLOYER INFORMATION");
+/// The stored report of the employer's active members (its Report button).
+inline const QString SActiveMemberEmployeesReport = QStringLiteral("Active Member Employees.kzw");
 } // namespace employer_messages
 
 namespace organisation {

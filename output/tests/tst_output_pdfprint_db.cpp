@@ -126,7 +126,7 @@ void OutputPdfPrintDbTest::layoutThroughReportsLandsInNamedFile()
 
     auto report = ReportPackEngine().CreateReport();
     report->SetTemplateFileName(qEnvironmentVariable("TH_SOURCE_DIR") +
-                                QStringLiteral("/dues/reports/TransactionList.rtm"));
+                                QStringLiteral("/dues/reports/BatchError.rtm"));
     report->LoadTemplate();
     report->SetParameter(QStringLiteral("TRANSACTION_BATCH_TABLE_ID"), QString::number(m_batch));
     if (namePrinter)

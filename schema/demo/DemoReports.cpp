@@ -1,5 +1,5 @@
 // The demo office's report catalogue: three tabs of "Standard Reports" listing the dues layouts
-// the demo set-up copies into the standard report folder.
+// and stored reports the demo set-up copies into the standard report folder.
 
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
@@ -26,8 +26,8 @@ void loadDemoReports(fb::Attachment &attachment, const DemoOptions &)
     {
         const char *item, *description, *group, *file;
     } reports[] = {
-        {"Transaction List", "Payments and charges of a batch", "Dues", "TransactionList.rtm"},
-        {"Void List", "Voided transactions", "Dues", "TransactionVoidList.rtm"},
+        {"Transaction List", "Payments and charges of a batch", "Dues", "TransactionList.kzw"},
+        {"Void List", "Voided transactions", "Dues", "TransactionVoidList.kzw"},
         {"Balance Adjustment", "Balance adjustments", "Dues", "Balance Adjustment.rtm"},
         {"Inactive Adjustments", "Balance adjustments of inactive members", "Dues",
          "Inactive Balance Adjustments.rtm"},

@@ -11,6 +11,10 @@ void IZorvViewer::SetFirstQueryFilter(const QString &, const QString &)
 {
     throw Exception(custmain::SFeatureNotEnabled);
 }
+void IZorvViewer::SetFirstQueryFilterBetween(const QString &, const QString &, const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
 QString IZorvViewer::PrintZorvaanReportToPDF(const QString &, bool, const QString &)
 {
     throw Exception(custmain::SFeatureNotEnabled);

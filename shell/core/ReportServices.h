@@ -92,6 +92,11 @@ public:
     /// A viewer that cannot raises "Feature not enabled" rather than show the report
     /// unrestricted.
     virtual void SetFirstQueryFilter(const QString &ValueName, const QString &Value);
+    /// Restricts the open report's first query to rows whose value `ValueName` lies from `From`
+    /// through `To` (the values as the statement takes them). A viewer that cannot raises
+    /// "Feature not enabled".
+    virtual void SetFirstQueryFilterBetween(const QString &ValueName, const QString &From,
+                                            const QString &To);
     /// Prints the open report as a PDF through the program's PDF printer (routed by job type
     /// "PDF" or PDFReportPrinterName) to FileName, or without one to a file named after the
     /// report in a private folder; answers the file's name, empty when nothing was printed. A
