@@ -28,7 +28,7 @@
 #include <QTimer>
 #include <QUrl>
 
-namespace msg = email_sync_messages;
+namespace syncmsg = email_sync_messages;
 
 namespace {
 
@@ -44,8 +44,7 @@ TButton *syncButton(QWidget *parent, const char *name, const QString &caption, i
 }
 
 /// Runs a handler; an error goes to the user instead of across the event loop.
-template <typename Handler>
-void emailSyncGuarded(Handler &&handler)
+template <typename Handler> void emailSyncGuarded(Handler &&handler)
 {
     try {
         handler();
@@ -74,7 +73,7 @@ const TEmailSyncServices &GetEmailSyncServices()
 
 TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
 {
-    SetCaption(msg::SCaption);
+    SetCaption(syncmsg::SCaption);
     QFont font(QStringLiteral("Segoe UI"));
     font.setPointSize(9);
     setFont(font);
@@ -83,7 +82,8 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
     ListsSDS->setObjectName(QStringLiteral("ListsSDS"));
     ListsSDS->SetDatabaseName(framework::MainDatabaseName);
     ListsSDS->SQL().SetText(SEmailSyncListsSQL);
-    ListsSDS->TableList().Add(QStringLiteral("EMAIL_SYNC_LISTS"))
+    ListsSDS->TableList()
+        .Add(QStringLiteral("EMAIL_SYNC_LISTS"))
         ->SetGeneratorType(gtPositiveGenerator);
     ListsDS = new TDataSource(this);
     ListsDS->setObjectName(QStringLiteral("ListsDS"));
@@ -118,7 +118,7 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
     TopPanel->SetBevelOuter(bvNone);
     HintLbl = new TLabel(TopPanel);
     HintLbl->setObjectName(QStringLiteral("HintLbl"));
-    HintLbl->SetCaption(msg::SFieldsHint);
+    HintLbl->SetCaption(syncmsg::SFieldsHint);
     HintLbl->setStyleSheet(QStringLiteral("color: red;"));
     HintLbl->SetBounds(8, 6, 900, 17);
 
@@ -132,8 +132,7 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
     ProgressBar->SetAlign(alBottom);
     ProgressBar->SetHeight(17);
     ProgressBar->SetHint(QStringLiteral("Loading..."));
-    ProgressBar->setStyleSheet(
-        QStringLiteral("QProgressBar::chunk { background-color: blue; }"));
+    ProgressBar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: blue; }"));
     LogMemo = new TMemo(BottomPanel);
     LogMemo->setObjectName(QStringLiteral("LogMemo"));
     LogMemo->SetAlign(alClient);
@@ -271,16 +270,29 @@ void TCustomEmailSyncForm::FormCreate(TObject *Sender)
     ListsGrid->Loaded();
     MembersGrid->Loaded();
     RefreshBtn->OnClick = [this](TObject *) { emailSyncGuarded([this] { RefreshBtnClick(); }); };
-    UpdateOneBtn->OnClick = [this](TObject *) { emailSyncGuarded([this] { UpdateOneBtnClick(); }); };
-    UpdateAllBtn->OnClick = [this](TObject *) { emailSyncGuarded([this] { UpdateAllBtnClick(); }); };
-    ClearListBtn->OnClick = [this](TObject *) { emailSyncGuarded([this] { ClearListBtnClick(); }); };
+    UpdateOneBtn->OnClick = [this](TObject *) {
+        emailSyncGuarded([this] { UpdateOneBtnClick(); });
+    };
+    UpdateAllBtn->OnClick = [this](TObject *) {
+        emailSyncGuarded([this] { UpdateAllBtnClick(); });
+    };
+    ClearListBtn->OnClick = [this](TObject *) {
+        emailSyncGuarded([this] { ClearListBtnClick(); });
+    };
     ClearAllListsBtn->OnClick = [this](TObject *) {
         emailSyncGuarded([this] { ClearAllListsBtnClick(); });
     };
-    EmailWebViewBtn->OnClick = [this](TObject *) { emailSyncGuarded([this] { EmailWebViewBtnClick(); }); };
-    ImportStatusBtn->OnClick = [this](TObject *) { emailSyncGuarded([this] { ImportStatusBtnClick(); }); };
-    QueryFileBtn->OnClick = [this](TObject *) { emailSyncGuarded([this] { QueryFileBtnClick(); }); };
-    connect(DeleteList1, &QAction::triggered, this, [this] { emailSyncGuarded([this] { DeleteListClick(); }); });
+    EmailWebViewBtn->OnClick = [this](TObject *) {
+        emailSyncGuarded([this] { EmailWebViewBtnClick(); });
+    };
+    ImportStatusBtn->OnClick = [this](TObject *) {
+        emailSyncGuarded([this] { ImportStatusBtnClick(); });
+    };
+    QueryFileBtn->OnClick = [this](TObject *) {
+        emailSyncGuarded([this] { QueryFileBtnClick(); });
+    };
+    connect(DeleteList1, &QAction::triggered, this,
+            [this] { emailSyncGuarded([this] { DeleteListClick(); }); });
     connect(ClearLog1, &QAction::triggered, this, [this] { LogMemo->SetText(QString()); });
     connect(MembersGrid, &QAbstractItemView::doubleClicked, this,
             [this] { emailSyncGuarded([this] { MembersGridDblClick(); }); });
@@ -317,18 +329,19 @@ void TCustomEmailSyncForm::chooseProvider()
     const QString key = SafeDecrypt(option(QStringLiteral("ExternalEmailAPIKey")));
     const QString provider = option(QStringLiteral("ExternalEmailProvider"));
     try {
-        if (provider == msg::SSendGrid) {
+        if (provider == syncmsg::SSendGrid) {
             Provider = espSendGrid;
             SendGridHelper = TSendGridHelper::Create(key, token, emailSyncServices().ProviderHost);
             Helper = SendGridHelper.get();
-        } else if (provider == msg::SConstantContact) {
+        } else if (provider == syncmsg::SConstantContact) {
             Provider = espConstantContact;
-            ConstantContactHelper = std::make_unique<TConstantContactHelper>(emailSyncServices().ProviderHost);
+            ConstantContactHelper =
+                std::make_unique<TConstantContactHelper>(emailSyncServices().ProviderHost);
             ConstantContactHelper->AccessToken = token;
             ConstantContactHelper->APIKey = key;
             Helper = ConstantContactHelper.get();
         } else {
-            ShowMessage(msg::SNotConfigured);
+            ShowMessage(syncmsg::SNotConfigured);
             QTimer::singleShot(0, this, [this] { Close(); });
             return;
         }
@@ -375,13 +388,13 @@ void TCustomEmailSyncForm::DisplayCurrentQueryList()
         return;
     const QString folder = queryFolder();
     if (!QFileInfo::exists(QDir(folder).filePath(file))) {
-        LogToMemo(msg::SCannotLoadQueryLog.arg(file));
+        LogToMemo(syncmsg::SCannotLoadQueryLog.arg(file));
         return;
     }
     try {
         const QString sql = querySQL(file);
         if (sql.trimmed().isEmpty())
-            throw Exception(msg::SCannotLoadQuery + file);
+            throw Exception(syncmsg::SCannotLoadQuery + file);
         TLiteQuery query;
         query.SetDatabaseName(framework::MainDatabaseName);
         query.SQL().SetText(sql);
@@ -393,15 +406,14 @@ void TCustomEmailSyncForm::DisplayCurrentQueryList()
         QueryMembersCDS->DisableControls();
         const auto enable = qScopeGuard([this] { QueryMembersCDS->EnableControls(); });
         for (; !query.Eof(); query.Next())
-            QueryMembersCDS->AppendRecord(
-                {last ? Variant(last->AsString()) : Variant(),
-                 first ? Variant(first->AsString()) : Variant(),
-                 email ? Variant(email->AsString()) : Variant(),
-                 key ? Variant(key->AsInteger()) : Variant()});
+            QueryMembersCDS->AppendRecord({last ? Variant(last->AsString()) : Variant(),
+                                           first ? Variant(first->AsString()) : Variant(),
+                                           email ? Variant(email->AsString()) : Variant(),
+                                           key ? Variant(key->AsInteger()) : Variant()});
         query.Close();
         QueryMembersCDS->First();
     } catch (const Exception &) {
-        LogToMemo(msg::SCannotLoadQueryLog.arg(file));
+        LogToMemo(syncmsg::SCannotLoadQueryLog.arg(file));
     }
 }
 
@@ -427,7 +439,7 @@ void TCustomEmailSyncForm::RefreshBtnClick()
             email_sync::ReconcileLists(*Helper, *ProviderListsCDS, *ListsSDS,
                                        [this](const QString &line) { LogToMemo(line); });
         } catch (const Exception &e) {
-            MessageDlg(msg::SCouldntGetLists + e.Message(), mtError, mbOK);
+            MessageDlg(syncmsg::SCouldntGetLists + e.Message(), mtError, mbOK);
         }
     }
     if (!ListsSDS->Active())
@@ -444,9 +456,9 @@ void TCustomEmailSyncForm::RefreshBtnClick()
         ListsSDS->IsEmpty()
             ? QString()
             : ListsSDS->FieldByName(QStringLiteral("EMAIL_SYNC_LIST_ID"))->AsString();
-    ProviderContactsCDS->SetFilter(QStringLiteral("list_id = '%1'")
-                                       .arg(QString(listId).replace(QLatin1String("'"),
-                                                                    QLatin1String("''"))));
+    ProviderContactsCDS->SetFilter(
+        QStringLiteral("list_id = '%1'")
+            .arg(QString(listId).replace(QLatin1String("'"), QLatin1String("''"))));
     ProviderContactsCDS->SetFiltered(true);
     ProviderContactsCDS->First();
 }
@@ -480,7 +492,8 @@ void TCustomEmailSyncForm::UpdateOneBtnClick()
     const email_sync::TSyncListRow row = currentRow();
     updateList(row);
     ListsSDS->Refresh();
-    ListsSDS->Locate(QStringLiteral("EMAIL_SYNC_LISTS_TABLE_ID"), TVariantArray{Variant(row.RowKey)});
+    ListsSDS->Locate(QStringLiteral("EMAIL_SYNC_LISTS_TABLE_ID"),
+                     TVariantArray{Variant(row.RowKey)});
     DisplayCurrentQueryList();
 }
 
@@ -516,7 +529,7 @@ void TCustomEmailSyncForm::UpdateAllBtnClick()
     if (!remembered.isNull())
         ListsSDS->Locate(QStringLiteral("EMAIL_SYNC_LISTS_TABLE_ID"), TVariantArray{remembered});
     DisplayCurrentQueryList();
-    ShowMessage(msg::SAllListsUpdated);
+    ShowMessage(syncmsg::SAllListsUpdated);
 }
 
 void TCustomEmailSyncForm::listsAfterPost()
@@ -540,7 +553,7 @@ void TCustomEmailSyncForm::DeleteListClick()
     if (!Helper || !ListsSDS->Active() || ListsSDS->IsEmpty())
         return;
     const email_sync::TSyncListRow row = currentRow();
-    if (MessageDlg(msg::SDeleteListQuestion.arg(row.Name), mtConfirmation, mbYesNo) != mrYes)
+    if (MessageDlg(syncmsg::SDeleteListQuestion.arg(row.Name), mtConfirmation, mbYesNo) != mrYes)
         return;
     Helper->ClearList(row.ListId);
     RefreshBtnClick();
@@ -574,10 +587,10 @@ void TCustomEmailSyncForm::ImportStatusBtnClick()
     if (!Helper)
         return;
     QString job;
-    if (!InputQuery(msg::SImportStatusCaption, msg::SImportStatusPrompt, job))
+    if (!InputQuery(syncmsg::SImportStatusCaption, syncmsg::SImportStatusPrompt, job))
         return;
     if (job.trimmed().isEmpty()) {
-        ShowMessage(msg::SNoJobId);
+        ShowMessage(syncmsg::SNoJobId);
         return;
     }
     const std::unique_ptr<TJSONObject> status = Helper->CheckImportContactStatus(job.trimmed());
@@ -610,10 +623,10 @@ void TCustomEmailSyncForm::MembersGridDblClick()
 {
     if (ProviderContactsCDS->ControlsDisabled())
         return;
-    int member = ProviderContactsCDS->IsEmpty()
-                     ? 0
-                     : ProviderContactsCDS->FieldByName(QStringLiteral("member_table_id"))
-                           ->AsInteger();
+    int member =
+        ProviderContactsCDS->IsEmpty()
+            ? 0
+            : ProviderContactsCDS->FieldByName(QStringLiteral("member_table_id"))->AsInteger();
     if (!member && !QueryMembersCDS->IsEmpty())
         member = QueryMembersCDS->FieldByName(QStringLiteral("MEMBER_TABLE_ID"))->AsInteger();
     if (!member)

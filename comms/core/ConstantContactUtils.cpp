@@ -70,6 +70,11 @@ QString ConstantContactDefaultAccessToken()
     return constantContactSecretSetting(ccmsg::SDefaultTokenOption);
 }
 
+TClientDataSet &TJsonConstantContactLists::Cds() const
+{
+    return *static_cast<TClientDataSet *>(FDataSet);
+}
+
 TJsonConstantContactLists::TJsonConstantContactLists(TClientDataSet &cds)
     : TBaseJsonDataSet(&cds, QString())
 {
@@ -90,7 +95,8 @@ TConstantContactHelper::TConstantContactHelper(const QString &apiHost)
 
 TConstantContactHelper::TConstantContactHelper(const QString &apiKey, const QString &accessToken,
                                                const QString &apiHost)
-    : TEmailProvider(apiKey, accessToken), FBaseUrl(apiHost.isEmpty() ? constantContactDefaultHost() : apiHost)
+    : TEmailProvider(apiKey, accessToken),
+      FBaseUrl(apiHost.isEmpty() ? constantContactDefaultHost() : apiHost)
 {
     while (FBaseUrl.endsWith(QLatin1Char('/')))
         FBaseUrl.chop(1);
@@ -143,8 +149,7 @@ void TConstantContactHelper::GetMembersInList(const QString &listId, TClientData
     }
 }
 
-void TConstantContactHelper::GetAllMembers(TDataSet &memberCds,
-                                           const TProgressProcedure &progress)
+void TConstantContactHelper::GetAllMembers(TDataSet &memberCds, const TProgressProcedure &progress)
 {
     TMemberCDSFields fields;
     if (!GetMemberCDSFields(memberCds, fields))
@@ -174,8 +179,7 @@ void TConstantContactHelper::GetAllMembers(TDataSet &memberCds,
                                                 : QString());
                 fields.EmailAddress->SetAsString(GetEmailAddress(contact));
                 fields.LastName->SetAsString(JsonGetString(contact, QStringLiteral("last_name")));
-                fields.FirstName->SetAsString(
-                    JsonGetString(contact, QStringLiteral("first_name")));
+                fields.FirstName->SetAsString(JsonGetString(contact, QStringLiteral("first_name")));
                 memberCds.Post();
             }
             if (progress)
@@ -198,8 +202,9 @@ void TConstantContactHelper::UpdateList(const QString &listId, TDataSet &updateC
     auto importData = std::make_unique<TJSONArray>();
     for (updateCds.First(); !updateCds.Eof(); updateCds.Next()) {
         auto contact = std::make_unique<TJSONObject>();
-        contact->AddPair(QStringLiteral("email_addresses"),
-                         constantContactTextArray({WithoutDoubleQuotes(fields.EmailAddress->AsString())}));
+        contact->AddPair(
+            QStringLiteral("email_addresses"),
+            constantContactTextArray({WithoutDoubleQuotes(fields.EmailAddress->AsString())}));
         contact->AddPair(QStringLiteral("first_name"),
                          JsonStringValue(WithoutDoubleQuotes(fields.FirstName->AsString())));
         contact->AddPair(QStringLiteral("last_name"),
@@ -215,9 +220,10 @@ void TConstantContactHelper::UpdateList(const QString &listId, TDataSet &updateC
     TJSONObject body;
     body.AddPair(QStringLiteral("import_data"), std::move(importData));
     body.AddPair(QStringLiteral("lists"), constantContactTextArray({listId}));
-    body.AddPair(QStringLiteral("column_names"),
-                 constantContactTextArray({QStringLiteral("EMAIL"), QStringLiteral("FIRST NAME"),
-                            QStringLiteral("LAST NAME"), QStringLiteral("Custom Field 1")}));
+    body.AddPair(
+        QStringLiteral("column_names"),
+        constantContactTextArray({QStringLiteral("EMAIL"), QStringLiteral("FIRST NAME"),
+                                  QStringLiteral("LAST NAME"), QStringLiteral("Custom Field 1")}));
     runActivity(QStringLiteral("activities/addcontacts"), body.ToJSON().toUtf8());
 }
 
@@ -231,8 +237,8 @@ void TConstantContactHelper::RemoveFromList(const QString &listId, const QString
     for (int i = 0; i < entries.size(); ++i)
         body += (i > 0 ? QStringLiteral(",") : QString()) +
                 QStringLiteral("{ \"email_addresses\": [ ") + entries[i] + QStringLiteral("] }");
-    body += QStringLiteral("], \"lists\":[ ") + TJSONString(listId).ToJSON() +
-            QStringLiteral("] }");
+    body +=
+        QStringLiteral("], \"lists\":[ ") + TJSONString(listId).ToJSON() + QStringLiteral("] }");
     runActivity(QStringLiteral("activities/removefromlists"), body.toUtf8());
 }
 
@@ -252,9 +258,9 @@ void TConstantContactHelper::runActivity(const QString &activity, const QByteArr
     if (OnRequestEnd)
         OnRequestEnd(this);
     const QString text = QString::fromUtf8(answer.Body);
-    doLogRequests(msg::SResponse.arg(QString::number(answer.Code) + QLatin1Char(' ') +
-                                         answer.Reason,
-                                     ActivityURL(activity), text, answer.LastError));
+    doLogRequests(
+        msg::SResponse.arg(QString::number(answer.Code) + QLatin1Char(' ') + answer.Reason,
+                           ActivityURL(activity), text, answer.LastError));
     const std::unique_ptr<TJSONObject> object =
         StrToJsonObject(text, json_messages::SStrToJsonObjectContext);
     waitForActivity(JsonGetString(object.get(), QStringLiteral("id")));
@@ -314,15 +320,15 @@ int TConstantContactHelper::GetMemberTableID(const TJSONObject *contact)
     if (!first)
         return 0;
     bool ok = false;
-    const int key = WithoutDoubleQuotes(JsonGetString(first, QStringLiteral("value")))
-                        .trimmed()
-                        .toInt(&ok);
+    const int key =
+        WithoutDoubleQuotes(JsonGetString(first, QStringLiteral("value"))).trimmed().toInt(&ok);
     return ok ? key : 0;
 }
 
 QString TConstantContactHelper::GetEmailJSON(const QString &email)
 {
-    return QStringLiteral("\"email_addresses\": [ ") + constantContactQuoted(email) + QStringLiteral(" ]");
+    return QStringLiteral("\"email_addresses\": [ ") + constantContactQuoted(email) +
+           QStringLiteral(" ]");
 }
 
 QString TConstantContactHelper::GetMTIDJSON(const QString &memberTableId)

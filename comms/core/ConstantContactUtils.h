@@ -24,7 +24,7 @@ class TJsonConstantContactLists : public TBaseJsonDataSet
 {
 public:
     explicit TJsonConstantContactLists(TClientDataSet &cds);
-    TClientDataSet &Cds() const { return *static_cast<TClientDataSet *>(FDataSet); }
+    TClientDataSet &Cds() const;
 };
 
 class TJsonConstantContactContacts : public TJsonEmailProviderContacts

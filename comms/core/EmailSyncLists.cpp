@@ -6,10 +6,10 @@
 #include "platform/dataset/Field.h"
 
 #include <QHash>
-#include <algorithm>
 #include <QSet>
+#include <algorithm>
 
-namespace msg = email_sync_messages;
+namespace syncmsg = email_sync_messages;
 
 namespace email_sync {
 
@@ -112,8 +112,9 @@ void ReconcileLists(TEmailProvider &provider, TClientDataSet &providerLists, TDa
         }
         bool joined = false;
         for (lists.First(); !lists.Eof(); lists.Next()) {
-            if (field(lists, "EMAIL_SYNC_NAME")->AsString().compare(list.Name,
-                                                                   Qt::CaseInsensitive) == 0 &&
+            if (field(lists, "EMAIL_SYNC_NAME")
+                        ->AsString()
+                        .compare(list.Name, Qt::CaseInsensitive) == 0 &&
                 !serviceIds.contains(field(lists, "EMAIL_SYNC_LIST_ID")->AsString())) {
                 lists.Edit();
                 field(lists, "EMAIL_SYNC_LIST_ID")->SetAsString(list.Id);
@@ -147,29 +148,29 @@ void ReconcileLists(TEmailProvider &provider, TClientDataSet &providerLists, TDa
             const std::unique_ptr<TJSONObject> created = provider.CreateList(name);
             const QString id = JsonGetString(created.get(), QStringLiteral("id"));
             if (id.isEmpty())
-                throw EEmailProviderError(msg::SNoListId.arg(name, created->ToJSON()));
+                throw EEmailProviderError(syncmsg::SNoListId.arg(name, created->ToJSON()));
             lists.Edit();
             field(lists, "EMAIL_SYNC_LIST_ID")->SetAsString(id);
             lists.Post();
         } catch (const Exception &e) {
             lists.Cancel();
             if (log)
-                log(msg::SCouldntCreateList + QStringLiteral(" \"") + name +
+                log(syncmsg::SCouldntCreateList + QStringLiteral(" \"") + name +
                     QStringLiteral("\": ") + e.Message());
         }
     }
 }
 
-QString UpdateThisList(TEmailProvider &provider, const TSyncListRow &row,
-                       TClientDataSet &updateCds, const TSyncUpdateContext &context)
+QString UpdateThisList(TEmailProvider &provider, const TSyncListRow &row, TClientDataSet &updateCds,
+                       const TSyncUpdateContext &context)
 {
     if (row.QueryFile.trimmed().isEmpty())
-        throw Exception(msg::SNoQueryFile);
+        throw Exception(syncmsg::SNoQueryFile);
     if (updateCds.Active())
         updateCds.EmptyDataSet();
     const QString sql = context.QuerySQL ? context.QuerySQL(row.QueryFile) : QString();
     if (sql.trimmed().isEmpty())
-        throw Exception(msg::SCannotLoadQuery + row.QueryFile);
+        throw Exception(syncmsg::SCannotLoadQuery + row.QueryFile);
 
     // The members' keys in the query's order.
     QList<int> keys;
@@ -214,8 +215,7 @@ QString UpdateThisList(TEmailProvider &provider, const TSyncListRow &row,
             if (context.ProgressStep)
                 context.ProgressStep();
             const auto found = members.constFind(key);
-            if (found == members.constEnd() || found->Email.isEmpty() ||
-                !ValidEMail(found->Email))
+            if (found == members.constEnd() || found->Email.isEmpty() || !ValidEMail(found->Email))
                 continue;
             updateCds.Append();
             syncId->SetAsString(QString::number(row.RowKey));
@@ -228,14 +228,14 @@ QString UpdateThisList(TEmailProvider &provider, const TSyncListRow &row,
     }
     // Checked before the service list is touched, so a refusal leaves it as it was.
     if (updateCds.RecordCount() > MaxListContacts)
-        throw Exception(msg::SMaxRecords);
+        throw Exception(syncmsg::SMaxRecords);
 
     if (!row.ListId.trimmed().isEmpty())
         provider.DeleteList(row.ListId);
     const std::unique_ptr<TJSONObject> created = provider.CreateList(row.Name);
     const QString newId = JsonGetString(created.get(), QStringLiteral("id"));
     if (newId.isEmpty())
-        throw EEmailProviderError(msg::SNoListId.arg(row.Name, created->ToJSON()));
+        throw EEmailProviderError(syncmsg::SNoListId.arg(row.Name, created->ToJSON()));
     {
         TLiteQuery store;
         store.SetDatabaseName(context.DatabaseName);

@@ -14,8 +14,8 @@ class TDataSet;
 
 namespace email_sync_messages {
 inline const QString SCaption = QStringLiteral("Email Sync Management");
-inline const QString SNotConfigured = QStringLiteral(
-    "External Email Provider has not been configured.  Please contact ZWQ Support.");
+inline const QString SNotConfigured =
+    QStringLiteral("External Email Provider has not been configured.  Please contact ZWQ Support.");
 inline const QString SCouldntGetLists = QStringLiteral("Couldn't get the email lists.\r\n\r\n");
 inline const QString SCouldntCreateList = QStringLiteral("Couldn't create list");
 inline const QString SNoQueryFile = QStringLiteral("No query file exists");
@@ -88,7 +88,7 @@ struct TSyncUpdateContext
 /// deleted and made again under the row's name, its new identifier stored in the row, and the
 /// contacts uploaded. Raises SNoQueryFile, SCannotLoadQuery + file, SMaxRecords (the service
 /// untouched) or the provider's errors. Answers the new list identifier.
-QString UpdateThisList(TEmailProvider &provider, const TSyncListRow &row,
-                       TClientDataSet &updateCds, const TSyncUpdateContext &context);
+QString UpdateThisList(TEmailProvider &provider, const TSyncListRow &row, TClientDataSet &updateCds,
+                       const TSyncUpdateContext &context);
 
 } // namespace email_sync

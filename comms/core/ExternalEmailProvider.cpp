@@ -166,9 +166,9 @@ QString TEmailProvider::APICall(const QString &endPoint, const QString &extraQue
         url += (url.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + extraQuery;
     const HttpAnswer answer = send(QStringLiteral("GET"), url, QByteArray());
     const QString text = QString::fromUtf8(answer.Body);
-    doLogRequests(msg::SResponse.arg(QString::number(answer.Code) + QLatin1Char(' ') +
-                                         answer.Reason,
-                                     endPoint, text, answer.LastError));
+    doLogRequests(
+        msg::SResponse.arg(QString::number(answer.Code) + QLatin1Char(' ') + answer.Reason,
+                           endPoint, text, answer.LastError));
     return text;
 }
 
@@ -181,14 +181,12 @@ void TEmailProvider::doHttpPostOrPut(int method, const QString &url, QByteArray 
             OnRequestEnd(this);
     });
     doLogRequests(msg::SRequestSend.arg(url, QString::fromUtf8(stream)));
-    const HttpAnswer answer =
-        send(QString::fromLatin1(providerMethodNames[method]), url, stream);
+    const HttpAnswer answer = send(QString::fromLatin1(providerMethodNames[method]), url, stream);
     if (!answer.Body.isEmpty()) {
         stream = answer.Body;
-        doLogRequests(msg::SResponse.arg(QString::number(answer.Code) + QLatin1Char(' ') +
-                                             answer.Reason,
-                                         url, QString::fromUtf8(answer.Body),
-                                         answer.LastError));
+        doLogRequests(
+            msg::SResponse.arg(QString::number(answer.Code) + QLatin1Char(' ') + answer.Reason, url,
+                               QString::fromUtf8(answer.Body), answer.LastError));
     }
 }
 

@@ -22,8 +22,8 @@ QString sendGridCommaText(const QStringList &items)
     for (const QString &item : items) {
         const bool quote = item.isEmpty() || item.contains(QLatin1Char(' ')) ||
                            item.contains(QLatin1Char(',')) || item.contains(QLatin1Char('"'));
-        out << (quote ? QLatin1Char('"') + QString(item).replace(QLatin1String("\""),
-                                                                 QLatin1String("\"\"")) +
+        out << (quote ? QLatin1Char('"') +
+                            QString(item).replace(QLatin1String("\""), QLatin1String("\"\"")) +
                             QLatin1Char('"')
                       : item);
     }
@@ -40,13 +40,17 @@ QString sendGridNestedString(const TJSONObject *object, const QStringList &path)
 
 } // namespace
 
+TClientDataSet &TJsonSendGridLists::Cds() const
+{
+    return *static_cast<TClientDataSet *>(FDataSet);
+}
+
 TJsonSendGridLists::TJsonSendGridLists(TClientDataSet &cds) : TBaseJsonDataSet(&cds, QString())
 {
     PrepareProviderRecordSet(*this, cds);
 }
 
-TJsonSendGridContacts::TJsonSendGridContacts(TClientDataSet &cds)
-    : TJsonEmailProviderContacts(cds)
+TJsonSendGridContacts::TJsonSendGridContacts(TClientDataSet &cds) : TJsonEmailProviderContacts(cds)
 {
     PrepareProviderRecordSet(*this, cds);
 }
@@ -63,9 +67,8 @@ TSendGridHelper::TSendGridHelper(const QString &apiKey, const QString &accessTok
     FBaseUrl += sgmsg::SMarketingPath;
 }
 
-std::unique_ptr<TSendGridHelper> TSendGridHelper::Create(const QString &apiKey,
-                                                         const QString &accessToken,
-                                                         const QString &apiHost)
+std::unique_ptr<TSendGridHelper>
+TSendGridHelper::Create(const QString &apiKey, const QString &accessToken, const QString &apiHost)
 {
     std::unique_ptr<TSendGridHelper> helper(new TSendGridHelper(apiKey, accessToken, apiHost));
     helper->GetMTIDFieldName();
@@ -167,7 +170,8 @@ void TSendGridHelper::UpdateList(const QString &listId, TDataSet &updateCds)
             throw EEmailProviderError(sgmsg::SEmptyFirstName.arg(email));
         auto contact = std::make_unique<TJSONObject>();
         contact->AddPair(QStringLiteral("email"), JsonStringValue(email));
-        contact->AddPair(QStringLiteral("first_name"), JsonStringValue(fields.FirstName->AsString()));
+        contact->AddPair(QStringLiteral("first_name"),
+                         JsonStringValue(fields.FirstName->AsString()));
         contact->AddPair(QStringLiteral("last_name"), JsonStringValue(fields.LastName->AsString()));
         contact->AddPair(MTIDField,
                          std::make_unique<TJSONNumber>(fields.MemberTableID->AsInteger()));
@@ -212,8 +216,8 @@ void TSendGridHelper::GetMembersInList(const QString &listId, TClientDataSet &cd
                 throw EEmailProviderError(JsonResultMessage(saved));
         }
         const QString next = NextPageQuery(sendGridNestedString(
-            object.get(), {QStringLiteral("meta"), QStringLiteral("pagination"),
-                           QStringLiteral("next_link")}));
+            object.get(),
+            {QStringLiteral("meta"), QStringLiteral("pagination"), QStringLiteral("next_link")}));
         // A service that names the same page again would keep this loop going for ever.
         page = next == page ? QString() : next;
     }
@@ -246,15 +250,14 @@ void TSendGridHelper::GetAllMembers(TDataSet &memberCds, const TProgressProcedur
                 fields.ListId->SetAsString(WithoutDoubleQuotes(lists->Items(l)->ToJSON()));
                 fields.EmailAddress->SetAsString(JsonGetString(contact, QStringLiteral("email")));
                 fields.LastName->SetAsString(JsonGetString(contact, QStringLiteral("last_name")));
-                fields.FirstName->SetAsString(
-                    JsonGetString(contact, QStringLiteral("first_name")));
+                fields.FirstName->SetAsString(JsonGetString(contact, QStringLiteral("first_name")));
                 memberCds.Post();
             }
             if (progress)
                 progress();
         }
-        const QString next = NextPageQuery(
-            sendGridNestedString(object.get(), {QStringLiteral("_metadata"), QStringLiteral("next")}));
+        const QString next = NextPageQuery(sendGridNestedString(
+            object.get(), {QStringLiteral("_metadata"), QStringLiteral("next")}));
         page = next == page ? QString() : next;
     }
 }

@@ -27,7 +27,7 @@ class TJsonSendGridLists : public TBaseJsonDataSet
 {
 public:
     explicit TJsonSendGridLists(TClientDataSet &cds);
-    TClientDataSet &Cds() const { return *static_cast<TClientDataSet *>(FDataSet); }
+    TClientDataSet &Cds() const;
 };
 
 class TJsonSendGridContacts : public TJsonEmailProviderContacts
@@ -42,9 +42,8 @@ public:
     /// A provider for the API host (by default TALLYHALL_SENDGRID_URL or the service's own)
     /// with its member-key field read from the service; raises SNoCustomField when the account
     /// has none.
-    static std::unique_ptr<TSendGridHelper> Create(const QString &apiKey,
-                                                   const QString &accessToken,
-                                                   const QString &apiHost = QString());
+    static std::unique_ptr<TSendGridHelper>
+    Create(const QString &apiKey, const QString &accessToken, const QString &apiHost = QString());
 
     /// The service's identifier of the custom field holding the member key.
     QString MTIDField;

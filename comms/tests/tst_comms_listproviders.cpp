@@ -139,8 +139,8 @@ class CommsListProvidersTest : public QObject
 
     std::unique_ptr<TConstantContactHelper> constantContact(QList<int> *waits = nullptr)
     {
-        auto helper = std::make_unique<TConstantContactHelper>(
-            QStringLiteral("cc-key-k7"), QStringLiteral("cc-tok-c5"), host());
+        auto helper = std::make_unique<TConstantContactHelper>(QStringLiteral("cc-key-k7"),
+                                                               QStringLiteral("cc-tok-c5"), host());
         helper->Sleep = [waits](int ms) {
             if (waits)
                 waits->append(ms);
@@ -175,8 +175,7 @@ private slots:
         }
         m_service.set("GET /v3/marketing/field_definitions", {json(Fields)});
         m_server = std::make_unique<HttpTestServer>(
-            [this](const TestRequest &request) { return m_service.answer(request); },
-            m_serverTls);
+            [this](const TestRequest &request) { return m_service.answer(request); }, m_serverTls);
     }
 
     void cleanup() { m_server.reset(); }
@@ -225,8 +224,8 @@ private slots:
         auto helper = sendGrid();
         QStringList status;
         helper->OnStatus = [&status](const QString &text) { status << text; };
-        auto rows = updateDataSet({{"ann@example.org", "Ann", "Lee", "41"},
-                                   {"", "Bob", "Roe", "42"}});
+        auto rows =
+            updateDataSet({{"ann@example.org", "Ann", "Lee", "41"}, {"", "Bob", "Roe", "42"}});
         helper->UpdateList(QStringLiteral("L-1"), *rows);
 
         const QList<TestRequest> requests = m_server->requests();
@@ -253,8 +252,8 @@ private slots:
     void blankFirstNameStopsTheUpload()
     {
         auto helper = sendGrid();
-        auto rows = updateDataSet({{"ann@example.org", "Ann", "Lee", "41"},
-                                   {"bob@example.org", "   ", "Roe", "42"}});
+        auto rows = updateDataSet(
+            {{"ann@example.org", "Ann", "Lee", "41"}, {"bob@example.org", "   ", "Roe", "42"}});
         try {
             helper->UpdateList(QStringLiteral("L-1"), *rows);
             QFAIL("a contact without first name was uploaded");
@@ -327,9 +326,9 @@ private slots:
 
     void errorAnswers()
     {
-        m_service.set("GET /v3/marketing/contacts/imports/j-9",
-                      {json("{\"errors\":[{\"message\":\"authorization required\"}]}", 401,
-                            "Unauthorized")});
+        m_service.set(
+            "GET /v3/marketing/contacts/imports/j-9",
+            {json("{\"errors\":[{\"message\":\"authorization required\"}]}", 401, "Unauthorized")});
         m_service.set("GET /v3/marketing/lists",
                       {json("{\"errors\":[\"down\"]}", 500, "Internal Server Error")});
         auto helper = sendGrid();
@@ -363,8 +362,8 @@ private slots:
                       {json("[{\"id\":\"9\",\"name\":\"Board\",\"contact_count\":2}]")});
         auto sg = sendGrid();
         auto cc = constantContact();
-        for (TEmailProvider *provider : {static_cast<TEmailProvider *>(sg.get()),
-                                         static_cast<TEmailProvider *>(cc.get())}) {
+        for (TEmailProvider *provider :
+             {static_cast<TEmailProvider *>(sg.get()), static_cast<TEmailProvider *>(cc.get())}) {
             TClientDataSet lists;
             lists.FieldDefs().Add(QStringLiteral("id"), ftString, 50);
             lists.FieldDefs().Add(QStringLiteral("name"), ftString, 35);
@@ -446,10 +445,10 @@ private slots:
         QTest::newRow("no custom fields")
             << QByteArray("{\"id\":\"2\",\"email_addresses\":[],\"lists\":[{\"id\":\"5\"}]}") << 0
             << "";
-        QTest::newRow("text key")
-            << QByteArray("{\"id\":\"3\",\"custom_fields\":[{\"value\":\"x1\"}],"
-                          "\"lists\":[{\"id\":\"5\"}]}")
-            << 0 << "";
+        QTest::newRow("text key") << QByteArray(
+                                         "{\"id\":\"3\",\"custom_fields\":[{\"value\":\"x1\"}],"
+                                         "\"lists\":[{\"id\":\"5\"}]}")
+                                  << 0 << "";
     }
 
     void constantContactContactsAndKeys()
@@ -497,8 +496,7 @@ private slots:
 
     void requestLinesOnlyWhenAsked()
     {
-        m_service.set("GET /v3/marketing/contacts/imports/j-5",
-                      {json("{\"status\":\"pending\"}")});
+        m_service.set("GET /v3/marketing/contacts/imports/j-5", {json("{\"status\":\"pending\"}")});
         auto helper = sendGrid(QString());
         QStringList log;
         int starts = 0, ends = 0;
