@@ -100,9 +100,10 @@ void TestCatalogueOptions::folderValidation()
         names({"AddedReportDirectory", "CustomReportDirectory", "ExportFormatDirectory",
                "ImportExportDirectory", "LabelDirectory", "LabelTemplateDirectory",
                "QueryDirectory", "ReportDataTemplateDirectory", "StandardReportDirectory"});
-    const QStringList blankAllowed = names(
-        {"BackupFolderLocalName", "DocumentSearchDirectory", "DocumentStorageDirectory",
-         "OnlineFormsUploadDirectory", "PhotoStorageDirectory", "SharePointDownloadDirectory"});
+    const QStringList blankAllowed =
+        names({"BackupFolderLocalName", "DocumentSearchDirectory", "DocumentStorageDirectory",
+               "OnlineFormsUploadDirectory", "PhotoStorageDirectory",
+               "SharePointDownloadDirectory"});
     QStringList gotFolders, gotBlank;
     for (const TzbvOptionCatalogueEntry &e : OptionCatalogue()) {
         if (e.ValidationType == ovtFolder)
@@ -131,10 +132,11 @@ void TestCatalogueOptions::onlyOneOptionIsUnaudited()
 
 void TestCatalogueOptions::credentialsAreEncrypted()
 {
-    const QStringList secrets = names(
-        {"AutoEmailPassword", "ConstantContactDefaultAccessToken", "ConstantContactDefaultAPIKey",
-         "EmailPassword", "EndiciaPassphrase", "ExternalEmailAccessToken", "ExternalEmailAPIKey",
-         "GoogleAPIKey", "WebDBMaintenanceActivationKey", "WebDBMaintenanceApiKey"});
+    const QStringList secrets =
+        names({"AutoEmailPassword", "ConstantContactDefaultAccessToken",
+               "ConstantContactDefaultAPIKey", "EmailPassword", "EndiciaPassphrase",
+               "ExternalEmailAccessToken", "ExternalEmailAPIKey", "GoogleAPIKey",
+               "WebDBMaintenanceActivationKey", "WebDBMaintenanceApiKey"});
     QStringList encrypted;
     for (const TzbvOptionCatalogueEntry &e : OptionCatalogue())
         if (e.Encrypted)
