@@ -211,7 +211,8 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
                               QStringLiteral("FIRST_NAME\t16\tFirst Name"),
                               QStringLiteral("HOME_E_MAIL\t30\tEmail")});
 
-    SetClientWidth(1328);
+    // Narrower than the 1328 it was drawn at, so that it fits a 1280-pixel screen.
+    SetClientWidth(1240);
     SetClientHeight(619);
 }
 
