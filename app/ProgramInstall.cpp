@@ -3,7 +3,7 @@
 #include "admin/DataSurgery.h"
 #include "admin/DatabaseAdminInstall.h"
 #include "comms/CommunicationsInstall.h"
-#include "comms/EmailSync.h"
+#include "comms/EmailSyncInstall.h"
 #include "comms/GatewaysInstall.h"
 #include "comms/MailServices.h"
 #include "controls/FilerProgress.h"

@@ -4,6 +4,7 @@
 // each query chooses, and the keeping of the lists at the outside e-mail list service in step
 // with them (comms/core/EmailSyncLists.h).
 
+#include "comms/EmailSyncInstall.h"
 #include "comms/core/ConstantContactUtils.h"
 #include "comms/core/EmailSyncLists.h"
 #include "comms/core/SendGridUtils.h"
@@ -120,6 +121,3 @@ class TEmailSyncForm : public TCustomEmailSyncForm
 public:
     using TCustomEmailSyncForm::TCustomEmailSyncForm;
 };
-
-/// Registers the window by class name.
-void InstallEmailSyncForm();
