@@ -176,7 +176,7 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
     ButtonPanel = new TPanel(MembersGB);
     ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
     ButtonPanel->SetAlign(alRight);
-    ButtonPanel->SetWidth(128);
+    ButtonPanel->SetWidth(144);
     ButtonPanel->SetBevelOuter(bvNone);
     RefreshBtn = syncButton(ButtonPanel, "RefreshBtn", QStringLiteral("Refresh"), 8);
     UpdateOneBtn = syncButton(ButtonPanel, "UpdateOneBtn", QStringLiteral("Update One"), 40);
@@ -193,7 +193,7 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
     LogAllRequestsCB = new TCheckBox(ButtonPanel);
     LogAllRequestsCB->setObjectName(QStringLiteral("LogAllRequestsCB"));
     LogAllRequestsCB->SetCaption(QStringLiteral("Log all Requests"));
-    LogAllRequestsCB->SetBounds(8, 298, 116, 19);
+    LogAllRequestsCB->SetBounds(8, 298, 132, 19);
     LoadingLbl = new TLabel(ButtonPanel);
     LoadingLbl->setObjectName(QStringLiteral("LoadingLbl"));
     LoadingLbl->SetCaption(QStringLiteral("Loading..."));
