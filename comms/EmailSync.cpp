@@ -151,9 +151,9 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
     ListsGrid->setObjectName(QStringLiteral("ListsGrid"));
     ListsGrid->SetAlign(alClient);
     ListsGrid->SetDataSource(ListsDS);
-    ListsGrid->SetSelected({QStringLiteral("EMAIL_SYNC_NAME\t30\tList"),
-                            QStringLiteral("QUERY_FILE\t22\tQuery File"),
-                            QStringLiteral("EMAIL_SYNC_LIST_ID\t30\tList ID")});
+    ListsGrid->SetSelected({QStringLiteral("EMAIL_SYNC_NAME\t26\tList"),
+                            QStringLiteral("QUERY_FILE\t18\tQuery File"),
+                            QStringLiteral("EMAIL_SYNC_LIST_ID\t26\tList ID")});
     DeleteList1 = new QAction(QStringLiteral("Delete List"), ListsGrid);
     DeleteList1->setObjectName(QStringLiteral("DeleteList1"));
     ListsGrid->addAction(DeleteList1);
@@ -207,9 +207,9 @@ TCustomEmailSyncForm::TCustomEmailSyncForm(QWidget *AOwner) : TEntryForm(AOwner)
     MembersGrid->SetAlign(alClient);
     MembersGrid->SetReadOnly(true);
     MembersGrid->SetDataSource(QueryMembersDS);
-    MembersGrid->SetSelected({QStringLiteral("LAST_NAME\t20\tLast Name"),
-                              QStringLiteral("FIRST_NAME\t16\tFirst Name"),
-                              QStringLiteral("HOME_E_MAIL\t30\tEmail")});
+    MembersGrid->SetSelected({QStringLiteral("LAST_NAME\t18\tLast Name"),
+                              QStringLiteral("FIRST_NAME\t14\tFirst Name"),
+                              QStringLiteral("HOME_E_MAIL\t26\tEmail")});
 
     // Narrower than the 1328 it was drawn at, so that it fits a 1280-pixel screen.
     SetClientWidth(1240);
