@@ -3,6 +3,7 @@
 #include "admin/DataSurgery.h"
 #include "admin/DatabaseAdminInstall.h"
 #include "comms/CommunicationsInstall.h"
+#include "comms/EmailSyncInstall.h"
 #include "comms/GatewaysInstall.h"
 #include "comms/MailServices.h"
 #include "controls/FilerProgress.h"
@@ -108,6 +109,7 @@ void InstallProgramParts()
     InstallMailServices();
     InstallCommunicationsServices();
     InstallCommunicationsGateways();
+    InstallEmailSyncForm();
     InstallPaymentForm();
     InstallPcfReceiptServices();
     InstallDuesStructureForms();

@@ -66,7 +66,7 @@ void TestCatalogueOptions::countsPerGroup_data()
         {"Startup", 24}, {"FileLocations", 28}, {"Financial", 56}, {"Receipt", 12},
         {"Reports", 2},  {"DataEntry", 39},     {"Verify", 9},     {"ID", 36},
         {"Format", 3},   {"Forms", 3},          {"Grievance", 4},  {"Import", 1},
-        {"System", 10},  {"Standard", 1},       {"PROGRAM", 12},   {"", 75},
+        {"System", 10},  {"Standard", 1},       {"PROGRAM", 12},   {"", 77},
     };
     for (const auto &[group, count] : counts)
         QTest::newRow(*group ? group : "no group") << QString::fromUtf8(group) << count;
@@ -84,7 +84,7 @@ void TestCatalogueOptions::countsPerGroup()
 
 void TestCatalogueOptions::namesAreUnique()
 {
-    QCOMPARE(int(OptionCatalogue().size()), 315);
+    QCOMPARE(int(OptionCatalogue().size()), 317);
     QSet<QString> seen;
     for (const TzbvOptionCatalogueEntry &e : OptionCatalogue()) {
         const QString key = QString::fromUtf8(e.Name).toUpper();
@@ -133,7 +133,8 @@ void TestCatalogueOptions::onlyOneOptionIsUnaudited()
 void TestCatalogueOptions::credentialsAreEncrypted()
 {
     const QStringList secrets =
-        names({"AutoEmailPassword", "EmailPassword", "EndiciaPassphrase",
+        names({"AutoEmailPassword", "ConstantContactDefaultAccessToken",
+               "ConstantContactDefaultAPIKey", "EmailPassword", "EndiciaPassphrase",
                "ExternalEmailAccessToken", "ExternalEmailAPIKey", "GoogleAPIKey",
                "WebDBMaintenanceActivationKey", "WebDBMaintenanceApiKey"});
     QStringList encrypted;
@@ -196,8 +197,8 @@ void TestCatalogueOptions::declaredItems()
 
     TzbvNoFormOptions options;
     options.setObjectName(QStringLiteral("Options"));
-    QCOMPARE(CreateCatalogueOptions(options), 315);
-    QCOMPARE(options.Items().size(), 315);
+    QCOMPARE(CreateCatalogueOptions(options), 317);
+    QCOMPARE(options.Items().size(), 317);
     // Looked up the way every reader does: by name, ignoring case.
     TzbvNoFormOptionItem *item = options.OptionByName(name.toLower());
     QVERIFY(item);
@@ -230,8 +231,8 @@ void TestCatalogueOptions::declaringTwiceRedeclares()
     CreateCatalogueOptions(options);
     TzbvNoFormOptionItem *zoom = options.OptionByName(QStringLiteral("ZoomPercent"));
     zoom->SetFactoryDefault(QStringLiteral("125"));
-    QCOMPARE(CreateCatalogueOptions(options), 315);
-    QCOMPARE(options.Items().size(), 315);
+    QCOMPARE(CreateCatalogueOptions(options), 317);
+    QCOMPARE(options.Items().size(), 317);
     QCOMPARE(options.OptionByName(QStringLiteral("ZoomPercent")), zoom);
     QCOMPARE(zoom->FactoryDefault(), QStringLiteral("100"));
 

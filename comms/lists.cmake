@@ -1,0 +1,4 @@
+# The "Email Sync Management" window.
+list(APPEND COMMS_SOURCES
+    EmailSync.cpp EmailSync.h EmailSyncInstall.h
+)
