@@ -6,6 +6,9 @@
 #include "platform/ui/StdCtrls.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -83,7 +86,6 @@ void TfrmValidatedPopup::FormCreate()
     ControlsPanelWidth = 0;
     ControlsPanelHeight = FMarginValue;
     LabelsPanelWidth = 0;
-    SetClientHeight(999);
     FixWindowsScaling(this);
     ScaleFormAdditional(this);
     SetAllButtonGlyphs(this, RoundDiv(qint64(ActualWindowsDPI) * AdditionalZoomPercent, 100), 96);
@@ -150,7 +152,9 @@ void TfrmValidatedPopup::AddQuestion(const QString &Lbl, QWidget *Ctrl)
 
     if (!FirstControl)
         FirstControl = Ctrl;
-    layoutColumns();
+    // The dialog grows with its rows, so that when it is shown the window already has the size
+    // it will keep: a window sized larger than the screen would be turned into a scrolled one.
+    fitToRows(FSized ? 0 : 3 * m);
 }
 
 void TfrmValidatedPopup::AddQuestion(int, int, const QString &Lbl, QWidget *Ctrl)
@@ -193,14 +197,38 @@ void TfrmValidatedPopup::AddText(const QString &MyText)
 
 void TfrmValidatedPopup::SizeIt()
 {
-    const int m = FMarginValue;
-    ControlsPanelHeight += 3 * m;
-    SetClientHeight(ControlsPanelHeight + pnlOKCancel->Height() + m);
-    SetClientWidth(std::max(LabelsPanelWidth + ControlsPanelWidth + m,
-                            btnOK->Width() + btnCancel->Width() + m));
-    layoutColumns();
+    // The space below the last row is added once, however often the dialog is shown.
+    if (!FSized) {
+        ControlsPanelHeight += 3 * FMarginValue;
+        FSized = true;
+    }
+    fitToRows(0);
     if (FirstControl)
         FirstControl->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmValidatedPopup::fitToRows(int BottomSpace)
+{
+    const int m = FMarginValue;
+    int width = std::max(LabelsPanelWidth + ControlsPanelWidth + m,
+                         btnOK->Width() + btnCancel->Width() + m);
+    int height = ControlsPanelHeight + BottomSpace + pnlOKCancel->Height() + m;
+    // More rows than the screen holds scroll in the rows' own box, above buttons that stay in
+    // sight; the window itself keeps to the screen, its title bar included.
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        const QStyle *style = this->style();
+        const int frame = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) +
+                          2 * style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        const int room = screen->availableGeometry().height() - frame;
+        if (height > room) {
+            height = room;
+            width += style->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MainScrollBox);
+        }
+    }
+    SetClientHeight(height);
+    SetClientWidth(width);
+    layoutColumns();
 }
 
 void TfrmValidatedPopup::showEvent(QShowEvent *event)
@@ -221,7 +249,12 @@ void TfrmValidatedPopup::layoutColumns()
     pnlMain->SetBounds(0, 0, width, height - buttons);
     MainScrollBox->SetBounds(0, 0, width, height - buttons);
     LabelsPanel->SetBounds(0, 0, LabelsPanelWidth, ControlsPanelHeight);
-    const int controlsWidth = std::max(width - LabelsPanelWidth, ControlsPanelWidth);
+    // Rows taller than the box leave room for its vertical scroll bar.
+    const int rowsWidth =
+        ControlsPanelHeight > height - buttons
+            ? width - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MainScrollBox)
+            : width;
+    const int controlsWidth = std::max(rowsWidth - LabelsPanelWidth, ControlsPanelWidth);
     ControlsPanel->SetBounds(LabelsPanelWidth, 0, controlsWidth, ControlsPanelHeight);
     for (const QPointer<TPanel> &row : std::as_const(FRows))
         if (row)

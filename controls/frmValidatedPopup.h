@@ -53,7 +53,7 @@ public:
     void AddLabel(int CtrlTop, int CtrlLeft, TLabel *MyLabel);
     /// A row showing `MyText`.
     void AddText(const QString &MyText);
-    /// Sizes the dialog to its rows; runs before every show.
+    /// Sizes the dialog to its rows (within the screen); runs before every show.
     void SizeIt();
 
     int ControlsPanelWidth = 0;
@@ -77,6 +77,8 @@ protected:
 
 private:
     void layoutColumns();
+    /// The client size for the rows so far and BottomSpace below them, kept to the screen.
+    void fitToRows(int BottomSpace);
     void returnBorrowedControls();
 
     QFont FDefaultFont;
@@ -86,6 +88,7 @@ private:
     bool FScaleAddedControls = false;
     bool FUseDefaultFontForControls = false;
     bool FReturned = false;
+    bool FSized = false;
     /// Each borrowed control's owner form, or its parent when no form held it.
     QHash<QWidget *, QPointer<QWidget>> FHomes;
     QList<QPointer<TPanel>> FRows;

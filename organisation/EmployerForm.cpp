@@ -988,11 +988,17 @@ void TAdvancedEmployerForm::LetterClick()
     }
     if (!MergeProcessForm)
         return;
+    // Employer letters and employer-contact letters are offered together; only an employer
+    // letter is merged for this employer here.
+    if (!MergeProcessForm->ChooseAutoLetter(QStringLiteral("E"), QStringLiteral("EC")))
+        return;
+    if (MergeProcessForm->LetterTypeCode() != QLatin1String("E"))
+        return;
     // The code reaches the letter's SQL quoted as a literal, never as it was typed.
-    MergeProcessForm->ChooseAndPrintAutoLetter(QStringLiteral("E"),
-                                               QStringLiteral("EMPLOYER.EMPLOYER_CODE = ") +
-                                                   QuotedStr(EmployerCode()),
-                                               nullptr, false, false);
+    MergeProcessForm->PrintAutoLetter(MergeProcessForm->AutoLetterCode(),
+                                      QStringLiteral("EMPLOYER.EMPLOYER_CODE = ") +
+                                          QuotedStr(EmployerCode()),
+                                      MergeProcessForm->Option(), false, false, true);
 }
 
 void TAdvancedEmployerForm::EmailClick()

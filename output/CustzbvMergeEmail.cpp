@@ -109,6 +109,36 @@ void TCustomzbvMergeProcessForm::EmailMerge()
     }
 }
 
+void TCustomzbvMergeProcessForm::sendWordMergeMessage(const TWordMergeMessage &Message)
+{
+    std::unique_ptr<TCustzbvEmailForm> form(makeEmailForm());
+    if (!FAdditionalAttachmentList.isEmpty())
+        form->SetAdditionalAttachmentList(FAdditionalAttachmentList);
+    const QStringList recipients =
+        Message.Address.split(QRegularExpression(QStringLiteral("[\\r\\n]+")), Qt::SkipEmptyParts);
+    QStringList files;
+    QString body;
+    if (Message.AsAttachment) {
+        files << Message.DocumentFile;
+    } else {
+        // The merged letter as the message itself, formatting kept.
+        body = output::TRtfReader::ReadFile(Message.DocumentFile)->toHtml();
+    }
+    try {
+        form->zbvSendEmail(
+            recipients.join(u','), FEMailFrom, Message.Subject, body, QString(), QString(), &files,
+            [this](const QString &Address, const QString &Text, const QString &Status,
+                   const QString &Name) { EmailError(Address, Text, Status, Name); },
+            Message.Preview || FDefaultAllowUserEdit, FDefaultReadReceipt, FDefaultDeliveryReceipt,
+            !Message.AsAttachment);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &error) {
+        // One failed message is reported; the merge goes on with the next row.
+        EmailError(Message.Address, error.Message(), QString(), QString());
+    }
+}
+
 void TCustomzbvMergeProcessForm::SendEMailMessage(const QString &LetterCode, bool AllowEdit,
                                                   bool HTML, bool UseBCC)
 {

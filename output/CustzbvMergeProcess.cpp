@@ -4,8 +4,11 @@
 #include "data/core/SqlParsingService.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/zbvDatabase.h"
+#include "framework/core/GenutilGovId.h"
 #include "framework/core/OptionUtil.h"
+#include "framework/core/SearchTerms.h"
 #include "framework/core/zbvOptionsNoForm.h"
+#include "framework/csPropertySaver.h"
 #include "members/MemberExternalPanels.h"
 #include "output/RTFEditor.h"
 #include "output/core/RTFReport2.h"
@@ -36,6 +39,15 @@ namespace {
 
 const QString SChooseLetter = QStringLiteral("Choose Letter:");
 const QString SLetterChoices = QStringLiteral("Letter Choices");
+/// What the deciphered IDs are made available for.
+const QString SFullSSNLetters = QStringLiteral("letters");
+
+/// Full government IDs can be offered to letters: the office keeps them enciphered and the
+/// signed-in user may see them whole.
+bool lettersMayShowFullSSN()
+{
+    return MainWindowEncryptedSSN() && MainWindowFullSSNAuthorized();
+}
 
 /// Shows the hourglass while a merge works and restores the cursor on every path.
 class MergeBusyCursor
@@ -77,6 +89,8 @@ QString firstRowOnly(const QString &SQL)
 
 TCustomzbvMergeProcessForm::TCustomzbvMergeProcessForm(QWidget *AOwner) : TScaledForm(AOwner)
 {
+    // The name the saved check box choices are filed under.
+    setObjectName(QStringLiteral("MergeProcessForm"));
     SetCaption(msg::SFormCaption);
     AutoLetterQuery = new TzbvSQLDataSet(this);
     AutoLetterQuery->setObjectName(QStringLiteral("AutoLetterQuery"));
@@ -141,10 +155,34 @@ void TCustomzbvMergeProcessForm::buildControls()
     FullSSNBtn = new TButton(this);
     FullSSNBtn->setObjectName(QStringLiteral("FullSSNBtn"));
     FullSSNBtn->SetCaption(QStringLiteral("Full SSN"));
+    FullSSNBtn->resize(90, 25);
+    FullSSNBtn->OnClick = [](TObject *) {
+        // The letter's query then reads whole IDs from the table of deciphered ones.
+        Genutil::SetFullSSNsIfAuthorized(MainWindowFullSSNAuthorized(), SFullSSNLetters,
+                                         MainForm && MainForm->ShowCanadaLast3SIN);
+    };
     for (QWidget *control : std::initializer_list<QWidget *>{
              LetterLookup, MergeGroup, PreviewCBX, NoteCBX, GroupCriteriaCBX, cbSaveToCentralDocs,
              CloseWordCBX, EMailWarningLabel, EMailWarningLabel2, FullSSNBtn})
         control->hide();
+    // The user's last Preview and Close Word choices come back in the next run's dialog.
+    PropertySaver = new TcsPropertySaver(this);
+    PropertySaver->setObjectName(QStringLiteral("PropertySaver"));
+    PropertySaver->SetAppCompany(QStringLiteral("ZBV"));
+    PropertySaver->SetAppFamily(QStringLiteral("Tallyhall"));
+    PropertySaver->SetAppName(QStringLiteral("General"));
+    PropertySaver->SetAutoLoad(TcsAutoLoad::alNone);
+    PropertySaver->SetAutoStore(TcsAutoSave::asNone);
+    // The boxes are hidden whenever the dialog is not up, and still keep their values.
+    PropertySaver->SetDoVisibleObjectsOnly(false);
+    PropertySaver->SetItems(
+        {QStringLiteral("PreviewCBX.Checked"), QStringLiteral("CloseWordCBX.Checked")});
+}
+
+void TCustomzbvMergeProcessForm::FormCreate()
+{
+    TScaledForm::FormCreate();
+    PropertySaver->Load();
 }
 
 void TCustomzbvMergeProcessForm::FormShow()
@@ -269,19 +307,27 @@ bool TCustomzbvMergeProcessForm::AskIndividualMergeQuestions(bool AllowSave, boo
         ok = ChoiceDialog(*this, AllowSave, ForceSave, DefaultSave);
     } else {
         // The merge form is never shown: the dialog takes its size from the screen, not from it.
-        auto *popup = TForm::Create<TfrmValidatedPopup>(nullptr);
-        th::FormGuard guard(popup);
-        popup->SetCaption(SLetterChoices);
-        popup->AddQuestion(SChooseLetter, LetterLookup);
-        popup->AddCheckBox(MergeGroup);
-        popup->AddLabel(EMailWarningLabel);
-        popup->AddLabel(EMailWarningLabel2);
-        popup->AddCheckBox(PreviewCBX);
-        popup->AddCheckBox(NoteCBX);
-        popup->AddCheckBox(GroupCriteriaCBX);
-        if (AllowSave)
-            popup->AddCheckBox(cbSaveToCentralDocs);
-        ok = popup->ShowModal() == mrOk;
+        {
+            auto *popup = TForm::Create<TfrmValidatedPopup>(nullptr);
+            th::FormGuard guard(popup);
+            popup->SetCaption(SLetterChoices);
+            popup->AddQuestion(SChooseLetter, LetterLookup);
+            popup->AddCheckBox(MergeGroup);
+            popup->AddLabel(EMailWarningLabel);
+            popup->AddLabel(EMailWarningLabel2);
+            popup->AddCheckBox(PreviewCBX);
+            popup->AddCheckBox(NoteCBX);
+            popup->AddCheckBox(GroupCriteriaCBX);
+            if (AllowSave)
+                popup->AddCheckBox(cbSaveToCentralDocs);
+            if (lettersMayShowFullSSN())
+                popup->AddCheckBox(FullSSNBtn);
+            ok = popup->ShowModal() == mrOk;
+        }
+        // Stored once the dialog has given the boxes back to this form, where the saver finds
+        // them.
+        if (ok)
+            PropertySaver->Store();
     }
     if (!ok)
         return false;
@@ -292,19 +338,19 @@ bool TCustomzbvMergeProcessForm::AskIndividualMergeQuestions(bool AllowSave, boo
     for (AutoLetterListQuery->First(); !AutoLetterListQuery->Eof(); AutoLetterListQuery->Next())
         if (letterColumnText(AutoLetterListQuery, QStringLiteral("AUTO_LETTER_CODE")) ==
             FAutoLetterCode) {
-            LetterTypeCode =
+            FLetterTypeCode =
                 letterColumnText(AutoLetterListQuery, QStringLiteral("AUTO_LETTER_TYPE_CODE"));
             break;
         }
     SaveToCentralDocs = AllowSave && cbSaveToCentralDocs->Checked();
     if (MergeGroup->ItemIndex() == 1) {
         CloseWordOnExit = true;
-        Option = PreviewCBX->Checked() ? fmsEmailPreview : fmsEmail;
+        FOption = PreviewCBX->Checked() ? fmsEmailPreview : fmsEmail;
     } else if (PreviewCBX->Checked()) {
-        Option = fmsPreview;
+        FOption = fmsPreview;
         CloseWordOnExit = false;
     } else {
-        Option = fmsPrint;
+        FOption = fmsPrint;
         CloseWordOnExit = true;
     }
     return true;
@@ -321,7 +367,7 @@ void TCustomzbvMergeProcessForm::SetAutoLetterInfo(const QString &LetterCode)
         throw Exception(msg::SCodeNotFound.arg(LetterCode));
     FAutoLetterCode = LetterCode;
     TDataSet *d = AutoLetterQuery;
-    LetterTypeCode = letterColumnText(d, QStringLiteral("AUTO_LETTER_TYPE_CODE"));
+    FLetterTypeCode = letterColumnText(d, QStringLiteral("AUTO_LETTER_TYPE_CODE"));
     Description = letterColumnText(d, QStringLiteral("DESCRIPTION"));
     SourceFile =
         GetFullSourceFileName(letterColumnText(d, QStringLiteral("SOURCE_FILE")).trimmed());
@@ -425,7 +471,7 @@ void TCustomzbvMergeProcessForm::SetAndTestMergeQuery(const QString &SQL,
     if (MergeQuery->IsEmpty())
         throw Exception(msg::SNoRecords.arg(FAutoLetterCode));
     FRowsInQuery = MergeQuery->RecordCount();
-    if (Option == fmsEmail)
+    if (FOption == fmsEmail)
         checkAddressField(msg::SEmailNeedsAddress);
 }
 
@@ -451,7 +497,7 @@ void TCustomzbvMergeProcessForm::SetupGroupMergeQuery(const QString &FieldsToAdd
     if (MergeQuery->IsEmpty())
         throw ENoRecordsInQuery(msg::SNoRecords.arg(FAutoLetterCode));
     FRowsInQuery = MergeQuery->RecordCount();
-    if (Option == fmsEmail)
+    if (FOption == fmsEmail)
         checkAddressField(msg::SEmailNeedsAddressGroup);
     MergeType = mtGroup;
 }
@@ -471,6 +517,16 @@ void TCustomzbvMergeProcessForm::ChooseAndPrintAutoLetter(const QString &LetterG
                                                           bool SaveToDocuments, bool)
 {
     MergeBusyCursor busy;
+    // Whole IDs made available from the dialog are not left behind, whatever the merge did.
+    const auto clearFullSSNs = qScopeGuard([] {
+        if (!lettersMayShowFullSSN())
+            return;
+        try {
+            Genutil::ClearTempSSNTable();
+        } catch (const Exception &) {
+            // No ID service: there is no table to empty.
+        }
+    });
     FWhereCondition = Condition;
     SetupQueries();
     SetupAutoLetterList(LetterGroup, QString());
@@ -497,12 +553,21 @@ void TCustomzbvMergeProcessForm::PrintAutoLetter(const QString &LetterCode,
 
 void TCustomzbvMergeProcessForm::PrintAutoLetter(const QString &LetterCode,
                                                  const QString &Condition, TfmsMergeOptions AOption,
+                                                 bool DeliveryReceipt, bool ReadReceipt,
+                                                 bool AllowUserEdit)
+{
+    PrintAutoLetter(LetterCode, Condition, AOption, QString(), nullptr, DeliveryReceipt,
+                    ReadReceipt, AllowUserEdit);
+}
+
+void TCustomzbvMergeProcessForm::PrintAutoLetter(const QString &LetterCode,
+                                                 const QString &Condition, TfmsMergeOptions AOption,
                                                  const QString &SaveName, QObject *DocumentPanel,
                                                  bool DeliveryReceipt, bool ReadReceipt,
                                                  bool AllowUserEdit)
 {
     MergeBusyCursor busy;
-    Option = AOption;
+    FOption = AOption;
     SetupQueries();
     SetAutoLetterInfo(LetterCode);
     if (NoteCBX->Enabled())
@@ -520,7 +585,7 @@ void TCustomzbvMergeProcessForm::PrintAutoLetterCustom(
     bool Preview)
 {
     MergeBusyCursor busy;
-    Option = Preview ? fmsPreview : fmsPrint;
+    FOption = Preview ? fmsPreview : fmsPrint;
     SetupQueries();
     SetAutoLetterInfo(LetterCode);
     QList<QPair<QString, Variant>> params;
@@ -532,7 +597,7 @@ void TCustomzbvMergeProcessForm::PrintAutoLetterCustom(
 
 lettermerge::NoteRun TCustomzbvMergeProcessForm::noteRun() const
 {
-    return {FAutoLetterCode, Description,  Option == fmsEmail,
+    return {FAutoLetterCode, Description,  FOption == fmsEmail,
             NoteText,        NoteTypeCode, NoteStaffCode};
 }
 
@@ -561,16 +626,16 @@ void TCustomzbvMergeProcessForm::runRtfMerge()
 {
     if (SourceFile.isEmpty())
         throw Exception(msg::SSourceBlank);
-    switch (Option) {
+    switch (FOption) {
     case fmsPreview:
     case fmsPrint: {
         TRTFReport2 engine;
         engine.SetReportFile(SourceFile);
         engine.SetOutputFile(m_temp.filePath(QStringLiteral("MergeData.rtf")));
-        engine.SetActionAfter(Option == fmsPreview ? aaShow : aaPrint);
+        engine.SetActionAfter(FOption == fmsPreview ? aaShow : aaPrint);
         engine.Execute({MergeQuery});
         // Notes follow a merge that went through, never one that failed.
-        if (CreateNote && (Option == fmsPrint || MergeType == mtIndividual))
+        if (CreateNote && (FOption == fmsPrint || MergeType == mtIndividual))
             CreateNotes();
         break;
     }
@@ -604,9 +669,13 @@ void TCustomzbvMergeProcessForm::runWordMerge(const QString &SaveName, QObject *
     if (!Merge) {
         Merge = new TmsWordMerge(this);
         Merge->SetDataSet(MergeQuery);
+        m_wordDataFile = Merge->OutputFile();
+        Merge->OnEmailMessage = [this](const TWordMergeMessage &Message) {
+            sendWordMergeMessage(Message);
+        };
     }
-    Merge->SetMergeOption(Option);
-    switch (Option) {
+    Merge->SetMergeOption(FOption);
+    switch (FOption) {
     case fmsNoMerge:
         if (SourceFile.isEmpty())
             throw Exception(msg::SSourceBlank);
@@ -622,12 +691,20 @@ void TCustomzbvMergeProcessForm::runWordMerge(const QString &SaveName, QObject *
     if (SourceFile.isEmpty())
         throw Exception(msg::SSourceBlankCode.arg(FAutoLetterCode));
     Merge->SetWordMergeDocument(SourceFile);
-    Merge->SetOutputFile(
-        m_temp.filePath(QStringLiteral("MergeData") + LetterTypeCode + QStringLiteral(".txt")));
+    if (FOption == fmsEmail || FOption == fmsEmailPreview) {
+        Merge->SetEMailAsAttachment(AsAttachment);
+        Merge->SetEmailAddressFieldName(AddressFieldName);
+        Merge->SetEmailSubjectLine(SubjectLine);
+        Merge->SetOutputFile(m_wordDataFile);
+    } else {
+        Merge->SetOutputFile(m_temp.filePath(QStringLiteral("MergeData") + FLetterTypeCode +
+                                             QStringLiteral(".txt")));
+    }
     Merge->Execute();
-    if (CreateNote && (MergeType == mtIndividual || Option == fmsPrint || Option == fmsEmail))
+    if (CreateNote && (MergeType == mtIndividual || FOption == fmsPrint || FOption == fmsEmail))
         CreateNotes();
-    if (SaveName.isEmpty() && !DocumentPanel)
+    // E-mailed letters leave no merged document to keep.
+    if ((SaveName.isEmpty() && !DocumentPanel) || Merge->TempDocPath().isEmpty())
         return;
     if (auto *panel = qobject_cast<TMemberDocumentsPanel *>(DocumentPanel)) {
         if (!panel->Active())

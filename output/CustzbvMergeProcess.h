@@ -8,6 +8,7 @@
 
 #include "framework/zbvScaledForm.h"
 #include "output/core/LetterMerge.h"
+#include "output/core/msWordMerge.h"
 #include "shell/core/ReportServices.h"
 
 #include <QPointer>
@@ -18,11 +19,11 @@
 
 class TButton;
 class TCheckBox;
+class TcsPropertySaver;
 class TComboBox;
 class TCustzbvEmailForm;
 class TLabel;
 class TRadioGroup;
-class TmsWordMerge;
 class TzbvSQLDataSet;
 
 enum TMergeType { mtIndividual, mtGroup };
@@ -53,13 +54,17 @@ public:
     void PrintAutoLetterCustom(const QString &LetterCode, const QString &SQL,
                                const QList<QPair<QString, QVariant>> &Params,
                                bool Preview) override;
+    bool ChooseAutoLetter(const QString &TypeCode, const QString &AdditionalTypeCode) override;
+    void PrintAutoLetter(const QString &LetterCode, const QString &Condition,
+                         TfmsMergeOptions AOption, bool DeliveryReceipt, bool ReadReceipt,
+                         bool AllowUserEdit) override;
     QString AutoLetterCode() const override { return FAutoLetterCode; }
-    void SetOption(TfmsMergeOptions Value) override { Option = Value; }
+    QString LetterTypeCode() const override { return FLetterTypeCode; }
+    TfmsMergeOptions Option() const override { return FOption; }
+    void SetOption(TfmsMergeOptions Value) override { FOption = Value; }
     void RunMerge(const QString &SaveName, QObject *DocumentPanel) override;
 
     // ---- entry points and form operations -------------------------------------------------
-    /// The choice alone (letters of one type, or of two); false when cancelled.
-    bool ChooseAutoLetter(const QString &TypeCode, const QString &AdditionalTypeCode);
     /// The merge of a known letter for one record, as Option says.
     void PrintAutoLetter(const QString &LetterCode, const QString &Condition,
                          TfmsMergeOptions AOption, const QString &SaveName, QObject *DocumentPanel,
@@ -131,14 +136,14 @@ public:
     QString LetterTableName = QStringLiteral("Auto_Letter");
     QString QueryDirectory;
     QString NoteStaffCode;
-    QString LetterTypeCode;
+    QString FLetterTypeCode;
     QString SourceFile, QueryFile, QueryText, SQLText;
     QString AddressFieldName = lettermerge::DefaultAddressField;
     QString SubjectLine, NoteTypeCode, NoteText, MessageText, ReturnEMail, BCCAddress, Description;
     bool AsAttachment = false;
     bool CreateNote = false;
     bool HasAddressColumn = false;
-    TfmsMergeOptions Option = fmsPreview;
+    TfmsMergeOptions FOption = fmsPreview;
     TMergeType MergeType = mtIndividual;
     bool CloseWordOnExit = true;
     bool SaveToCentralDocs = false;
@@ -160,8 +165,11 @@ public:
     TLabel *EMailWarningLabel;
     TLabel *EMailWarningLabel2;
     TButton *FullSSNBtn;
+    /// Keeps the Preview and Close Word choices between runs.
+    TcsPropertySaver *PropertySaver;
 
 protected:
+    void FormCreate() override;
     void FormShow() override;
     /// Runs after a letter was chosen in the drop-down.
     void LetterLookupChange();
@@ -188,6 +196,8 @@ private:
     TCustzbvEmailForm *makeEmailForm();
     void runRtfMerge();
     void runWordMerge(const QString &SaveName, QObject *DocumentPanel);
+    /// Sends, or shows for the user to send, one message of the word-processor merge.
+    void sendWordMergeMessage(const TWordMergeMessage &Message);
     void openMergeQuery(const QString &SQL, const QList<QPair<QString, Variant>> &Params);
     void checkAddressField(const QString &Message);
     lettermerge::NoteRun noteRun() const;
@@ -195,6 +205,8 @@ private:
 
     /// Temporary files of this form (merged letters, data files), removed with it.
     QTemporaryDir m_temp;
+    /// The word-processor merge's own data file, which its e-mail options keep.
+    QString m_wordDataFile;
     bool m_hasMergeType = false;
 };
 

@@ -31,6 +31,7 @@ private slots:
     void cleanup();
     void memberLetter();
     void grievanceLetter();
+    void employerLetter_data();
     void employerLetter();
     void stewardLetter();
 
@@ -41,6 +42,7 @@ private:
     QTemporaryDir m_letters;
     QStringList m_shown;
     QString m_chosen;
+    QStringList m_offered;
 };
 
 QString AppLetterCallersTest::firstValue(const QString &SQL)
@@ -68,6 +70,14 @@ void AppLetterCallersTest::initTestCase()
     fb::Attachment a = m_program.db->attach();
     fb::Transaction t(a);
     a.execute(t, QStringLiteral("UPDATE AUTO_LETTER SET SOURCE_FILE = ?"), {file.fileName()});
+    // A letter to an employer's contact, offered beside the employer letters.
+    a.execute(t,
+              QStringLiteral("INSERT INTO AUTO_LETTER (AUTO_LETTER_CODE, AUTO_LETTER_TYPE_CODE, "
+                             "DESCRIPTION, SOURCE_FILE, SELECT_QUERY, MERGE_TYPE) VALUES "
+                             "('CONTACT NOTE', 'EC', 'Note to a contact', ?, 'SELECT "
+                             "EMPLOYER.EMPLOYER_CODE, EMPLOYER.EMPLOYER_NAME FROM EMPLOYER "
+                             "EMPLOYER', 'B')"),
+              {file.fileName()});
     t.commit();
     // The office merges by the RTF method, as the demo office's option says.
     QVERIFY(OptionExists(QStringLiteral("MergeDocumentFormat")));
@@ -81,6 +91,9 @@ void AppLetterCallersTest::initTestCase()
     SetRTFReportServices(services);
     TCustomzbvMergeProcessForm::ChoiceDialog = [this](TCustomzbvMergeProcessForm &Form, bool, bool,
                                                       bool) {
+        m_offered.clear();
+        for (int i = 0; i < Form.LetterLookup->count(); ++i)
+            m_offered << Form.LetterLookup->ItemValue(i).toString();
         for (int i = 0; i < Form.LetterLookup->count(); ++i)
             if (Form.LetterLookup->ItemValue(i).toString() == m_chosen)
                 Form.LetterLookup->SetItemIndex(i);
@@ -147,12 +160,23 @@ void AppLetterCallersTest::grievanceLetter()
     QVERIFY2(m_shown.first().contains(code), qPrintable(m_shown.first()));
 }
 
+void AppLetterCallersTest::employerLetter_data()
+{
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<bool>("merged");
+    QTest::newRow("employer letter") << "EMPLOYER NOTICE" << true;
+    // A contact letter is offered here but merged elsewhere.
+    QTest::newRow("contact letter") << "CONTACT NOTE" << false;
+}
+
 void AppLetterCallersTest::employerLetter()
 {
+    QFETCH(QString, letter);
+    QFETCH(bool, merged);
     const QString code = firstValue(QStringLiteral("SELECT MIN(EMPLOYER_CODE) FROM EMPLOYER"));
     const QString name = firstValue(
         QStringLiteral("SELECT EMPLOYER_NAME FROM EMPLOYER WHERE EMPLOYER_CODE = '%1'").arg(code));
-    m_chosen = QStringLiteral("EMPLOYER NOTICE");
+    m_chosen = letter;
     auto *form = TFormUtility::ShowForm<TAdvancedEmployerForm>();
     const auto closeForm = qScopeGuard([form] { delete form; });
     form->GetEmpRecord(code);
@@ -161,8 +185,14 @@ void AppLetterCallersTest::employerLetter()
     } catch (const Exception &e) {
         QFAIL(qPrintable(e.Message() + u'|' + m_program.prompts.unexpectedReport()));
     }
-    QVERIFY2(m_shown.size() == 1, qPrintable(m_program.prompts.messageTexts().join(u'|')));
-    QVERIFY2(m_shown.first().contains(name), qPrintable(m_shown.first()));
+    QVERIFY2(m_offered.contains(QStringLiteral("EMPLOYER NOTICE")) &&
+                 m_offered.contains(QStringLiteral("CONTACT NOTE")) &&
+                 !m_offered.contains(QStringLiteral("WELCOME")),
+             qPrintable(m_offered.join(u'|')));
+    QVERIFY2(m_shown.size() == (merged ? 1 : 0),
+             qPrintable(m_program.prompts.messageTexts().join(u'|')));
+    if (merged)
+        QVERIFY2(m_shown.first().contains(name), qPrintable(m_shown.first()));
 }
 
 void AppLetterCallersTest::stewardLetter()

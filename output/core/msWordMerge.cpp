@@ -1,9 +1,11 @@
 #include "output/core/msWordMerge.h"
 
 #include "framework/core/GenutilFiles.h"
+#include "output/core/LetterMerge.h"
 #include "output/core/RTFReport2.h"
 #include "platform/core/Exception.h"
 #include "platform/core/SysUtils.h"
+#include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
 
@@ -107,6 +109,20 @@ bool TmsWordMerge::Execute()
         throw Exception(QStringLiteral("DataSource not specified!"));
     if (fDataFile.isEmpty())
         throw Exception(QStringLiteral("Merge data file not specified!"));
+    const bool email = fMergeOption == fmsEmail || fMergeOption == fmsEmailPreview;
+    TField *address = nullptr;
+    QString currentAddress;
+    if (email) {
+        address = FEmailAddressFieldName.trimmed().isEmpty()
+                      ? nullptr
+                      : lettermerge::FindFieldAnyCase(*fDataSet, FEmailAddressFieldName.trimmed());
+        if (!address)
+            throw Exception(SAddressFieldRequired);
+        if (!OnEmailMessage)
+            throw Exception(SNoMailSender);
+        // The preview goes to the row the caller stands on; writing the data file moves off it.
+        currentAddress = address->AsString().trimmed();
+    }
     {
         QFile data(fDataFile);
         if (!data.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -130,6 +146,10 @@ bool TmsWordMerge::Execute()
     const QString folder = m_work->filePath(QStringLiteral("merge"));
     QDir().mkpath(folder);
     const QString rtf = Convert(fmsWordDoc, QStringLiteral("rtf"), folder);
+    if (fMergeOption == fmsEmail) {
+        emailEachRow(rtf, address);
+        return true;
+    }
     TRTFReport2 engine;
     engine.SetReportFile(rtf);
     const QString merged = QDir(folder).filePath(QFileInfo(fmsWordDoc).completeBaseName() +
@@ -147,7 +167,46 @@ bool TmsWordMerge::Execute()
     const QString outFolder = m_work->filePath(QStringLiteral("out"));
     QDir().mkpath(outFolder);
     fTempDocPath = suffix == u"rtf" ? merged : Convert(merged, suffix, outFolder);
-    if (ShowDocument && (fMergeOption == fmsPreview || fMergeOption == fmsEmailPreview))
+    if (fMergeOption == fmsEmailPreview) {
+        // The letter is the message's body, to the address of the row the caller stood on.
+        if (!currentAddress.isEmpty())
+            OnEmailMessage({currentAddress, FEmailSubjectLine, merged, false, true});
+        return true;
+    }
+    if (ShowDocument && fMergeOption == fmsPreview)
         ShowDocument(fTempDocPath);
     return true;
+}
+
+void TmsWordMerge::emailEachRow(const QString &Rtf, TField *Address)
+{
+    const QString suffix = QFileInfo(fmsWordDoc).suffix().toLower();
+    const QString base = QFileInfo(fmsWordDoc).completeBaseName();
+    // Each message's letter is made in a folder of its own, gone with the next merge.
+    QDir mail(m_work->filePath(QStringLiteral("mail")));
+    mail.removeRecursively();
+    int counter = 0;
+    for (fDataSet->First(); !fDataSet->Eof(); fDataSet->Next()) {
+        const QString to = Address->AsString().trimmed();
+        if (to.isEmpty())
+            continue;
+        ++counter;
+        const QString folder = mail.filePath(QString::number(counter));
+        QDir().mkpath(folder);
+        // The letter of this row alone: the engine merges a one-row copy of it.
+        std::unique_ptr<TClientDataSet> row = lettermerge::CopyCurrentRow(*fDataSet);
+        TRTFReport2 engine;
+        engine.SetReportFile(Rtf);
+        const QString merged = QDir(folder).filePath(base + QStringLiteral(".rtf"));
+        engine.SetOutputFile(merged);
+        engine.SetActionAfter(aaNone);
+        engine.Execute({row.get()});
+        QString document = merged;
+        if (FEMailAsAttachment && suffix != u"rtf") {
+            const QString outFolder = QDir(folder).filePath(QStringLiteral("out"));
+            QDir().mkpath(outFolder);
+            document = Convert(merged, suffix, outFolder);
+        }
+        OnEmailMessage({to, FEmailSubjectLine, document, FEMailAsAttachment, false});
+    }
 }

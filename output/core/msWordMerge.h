@@ -16,8 +16,22 @@
 
 class TDataSet;
 class TDataSource;
+class TField;
 
 enum tfmsDelimiters { fmsComma, fmsTab };
+
+/// One message of the merge's e-mail options: the letter merged for one row, to that row's
+/// address(es).
+struct TWordMergeMessage
+{
+    QString Address;      ///< the address column's text of the row
+    QString Subject;      ///< EmailSubjectLine
+    QString DocumentFile; ///< the merged letter: in the letter's format as an attachment,
+                          ///< else RTF for the message body
+    bool AsAttachment = false;
+    /// fmsEmailPreview: one message for the user to look at and send.
+    bool Preview = false;
+};
 
 namespace wordmerge_messages {
 inline const QString SConversionFailed =
@@ -26,6 +40,9 @@ inline const QString SWordProcessorMissing =
     QStringLiteral("To use this feature, you must have Microsoft Word installed on your computer.");
 inline const QString SDocumentMissing =
     QStringLiteral("Cannot find the word document \"%1\" to merge!");
+inline const QString SAddressFieldRequired =
+    QStringLiteral("Email address field name is required.");
+inline const QString SNoMailSender = QStringLiteral("The merged letters have no e-mail to go by.");
 } // namespace wordmerge_messages
 
 class TmsWordMerge : public TComponent
@@ -49,6 +66,18 @@ public:
     void SetDelimiter(tfmsDelimiters Value) { fDelimiter = Value; }
     /// Where the merged document was written.
     QString TempDocPath() const { return fTempDocPath; }
+    // The e-mail options (fmsEmail, fmsEmailPreview).
+    QString EmailAddressFieldName() const { return FEmailAddressFieldName; }
+    void SetEmailAddressFieldName(const QString &Value) { FEmailAddressFieldName = Value; }
+    QString EmailSubjectLine() const { return FEmailSubjectLine; }
+    void SetEmailSubjectLine(const QString &Value) { FEmailSubjectLine = Value; }
+    bool EMailAsAttachment() const { return FEMailAsAttachment; }
+    void SetEMailAsAttachment(bool Value) { FEMailAsAttachment = Value; }
+    /// Sends (or, for the preview, shows) a message of the e-mail options; the merge form sets
+    /// it. fmsEmail gives one message per row with an address, each holding that row's letter
+    /// alone; fmsEmailPreview one message to the current row's address with the letter as its
+    /// body, never as an attachment.
+    std::function<void(const TWordMergeMessage &Message)> OnEmailMessage;
 
     /// Writes the data file and merges the document; raises Exception with what went wrong.
     bool Execute();
@@ -70,5 +99,10 @@ private:
     TfmsMergeOptions fMergeOption = fmsPreview;
     tfmsDelimiters fDelimiter = fmsComma;
     QString fTempDocPath;
+    QString FEmailAddressFieldName;
+    QString FEmailSubjectLine;
+    bool FEMailAsAttachment = false;
     std::unique_ptr<QTemporaryDir> m_work;
+
+    void emailEachRow(const QString &Rtf, TField *Address);
 };

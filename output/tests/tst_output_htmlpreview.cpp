@@ -1,16 +1,22 @@
 // The HTML preview runs no script and fetches nothing; the attachment list keeps nine existing
-// files in order; the query-file chooser lists query files. Pictures of the attachment list and
-// of the "Letter Choices" dialog go to TH_SCREENSHOT_DIR when it is set.
+// files in order; the query-file chooser lists query files; the "Letter Choices" dialog keeps
+// the Preview and Close Word choices of its last OK and offers "Full SSN" only where whole IDs
+// may be shown, emptying their table afterwards. Pictures of the attachment list and of the
+// "Letter Choices" dialog go to TH_SCREENSHOT_DIR when it is set.
 
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/core/GenutilGovId.h"
+#include "framework/core/SearchTerms.h"
 #include "output/CustzbvMergeProcess.h"
 #include "output/HTMLPreview.h"
 #include "output/OutputInstall.h"
+#include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QApplication>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -40,6 +46,19 @@ void onLetterModal(const std::function<void(QWidget *)> &Action)
     });
 }
 
+/// Counts the fills and clears of the table of whole IDs.
+class CountingGovIdService : public IGovIdService
+{
+public:
+    void CheckInitialized() const override {}
+    QString Encrypt(const QString &Value) override { return Value; }
+    QString Decrypt(const QString &Value) override { return Value; }
+    void MakeSSNTable() override { ++made; }
+    void ClearSSNTable() override { ++cleared; }
+    int made = 0;
+    int cleared = 0;
+};
+
 } // namespace
 
 class OutputHtmlPreviewTest : public QObject
@@ -53,21 +72,28 @@ private slots:
     void attachmentListKeepsNineExistingFilesInOrder();
     void queryFileChooserListsQueryFiles();
     void letterChoicesDialog();
+    void letterChoicesRememberPreviewAndCloseWord();
+    void fullSSNButtonWhereWholeIDsMayShow_data();
+    void fullSSNButtonWhereWholeIDsMayShow();
 
 private:
     QStringList makeFiles(int Count);
 
     QTemporaryDir m_dir;
+    QTemporaryDir m_registry;
     ScriptedPromptService m_prompts;
 };
 
 void OutputHtmlPreviewTest::initTestCase()
 {
     SetPromptService(&m_prompts);
+    // The dialog's remembered choices stay in the test's own folder.
+    TRegistry::SetStorageDirectory(m_registry.path());
 }
 
 void OutputHtmlPreviewTest::cleanupTestCase()
 {
+    TRegistry::SetStorageDirectory(QString());
     SetPromptService(nullptr);
 }
 
@@ -188,9 +214,89 @@ void OutputHtmlPreviewTest::letterChoicesDialog()
     });
     QVERIFY(form->AskIndividualMergeQuestions(true, false, true));
     QCOMPARE(form->AutoLetterCode(), QStringLiteral("DUES REMINDER"));
-    QCOMPARE(form->LetterTypeCode, QStringLiteral("M"));
-    QCOMPARE(form->Option, fmsPreview);
+    QCOMPARE(form->LetterTypeCode(), QStringLiteral("M"));
+    QCOMPARE(form->Option(), fmsPreview);
     QVERIFY(form->SaveToCentralDocs);
+}
+
+void OutputHtmlPreviewTest::letterChoicesRememberPreviewAndCloseWord()
+{
+    QTemporaryDir registry;
+    TRegistry::SetStorageDirectory(registry.path());
+    const auto restore = qScopeGuard([this] { TRegistry::SetStorageDirectory(m_registry.path()); });
+    TestDatabase db(TestDatabase::Where::Embedded, true, 20);
+    facadetest::Connected connected(db);
+    // One run of the dialog: the boxes as the form came up, then set as given and closed.
+    const auto run = [](bool preview, bool closeWord, TModalResult result) {
+        std::unique_ptr<TMergeProcessForm> form(TForm::Create<TMergeProcessForm>(nullptr));
+        form->setDatabaseName(QStringLiteral("Tallyhall32Q"));
+        form->SetupQueries();
+        form->SetupAutoLetterList(QStringLiteral("M"), QString());
+        const std::pair<bool, bool> before{form->PreviewCBX->Checked(),
+                                           form->CloseWordCBX->Checked()};
+        onLetterModal([&form, preview, closeWord, result](QWidget *modal) {
+            form->PreviewCBX->SetChecked(preview);
+            form->CloseWordCBX->SetChecked(closeWord);
+            qobject_cast<TForm *>(modal)->SetModalResult(result);
+        });
+        form->AskIndividualMergeQuestions(false, false, false);
+        return before;
+    };
+    QCOMPARE(run(false, false, mrOk), std::make_pair(true, true));
+    // The next run starts as the last OK left the boxes; a cancelled run changes nothing.
+    QCOMPARE(run(true, false, mrCancel), std::make_pair(false, false));
+    QCOMPARE(run(true, true, mrOk), std::make_pair(false, false));
+    QCOMPARE(run(true, true, mrOk), std::make_pair(true, true));
+}
+
+void OutputHtmlPreviewTest::fullSSNButtonWhereWholeIDsMayShow_data()
+{
+    QTest::addColumn<bool>("encrypted");
+    QTest::addColumn<bool>("authorized");
+    QTest::newRow("enciphered and authorised") << true << true;
+    QTest::newRow("not authorised") << true << false;
+    QTest::newRow("plain IDs") << false << true;
+}
+
+void OutputHtmlPreviewTest::fullSSNButtonWhereWholeIDsMayShow()
+{
+    QFETCH(bool, encrypted);
+    QFETCH(bool, authorized);
+    const bool offered = encrypted && authorized;
+    TestDatabase db(TestDatabase::Where::Embedded, true, 20);
+    facadetest::Connected connected(db);
+    CountingGovIdService ids;
+    IGovIdService *previous = GovIdService();
+    SetGovIdService(&ids);
+    SetMainWindowEncryptedSSN(encrypted);
+    SetMainWindowFullSSNAuthorized(authorized);
+    const auto restore = qScopeGuard([previous] {
+        SetGovIdService(previous);
+        SetMainWindowEncryptedSSN(false);
+        SetMainWindowFullSSNAuthorized(false);
+    });
+    std::unique_ptr<TMergeProcessForm> form(TForm::Create<TMergeProcessForm>(nullptr));
+    form->setDatabaseName(QStringLiteral("Tallyhall32Q"));
+    m_prompts.clear();
+    if (offered)
+        m_prompts.expectMessage(mrOk, QStringLiteral("Full SSN's are now available for letters."));
+    bool shown = false;
+    onLetterModal([&form, &shown](QWidget *modal) {
+        shown = form->FullSSNBtn->isVisibleTo(modal);
+        if (shown)
+            form->FullSSNBtn->Click();
+        qobject_cast<TForm *>(modal)->SetModalResult(mrCancel);
+    });
+    const QString member =
+        db.queryValue(QStringLiteral("SELECT MIN(MEMBER_TABLE_ID) FROM MEMBER")).toString();
+    form->ChooseAndPrintAutoLetter(QStringLiteral("M"),
+                                   QStringLiteral("Member.Member_Table_ID=") + member, nullptr,
+                                   false, false);
+    QCOMPARE(shown, offered);
+    QCOMPARE(ids.made, offered ? 1 : 0);
+    // The whole IDs go again when the letter is done, here after a cancelled choice.
+    QCOMPARE(ids.cleared, offered ? 1 : 0);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
 }
 
 QTEST_MAIN(OutputHtmlPreviewTest)

@@ -1,7 +1,9 @@
 // The letter e-mail against a local SMTP server: the e-mail merge sends one message per row with
 // an address, each attachment holding only its own row; a bulk e-mail to several members carries
 // their addresses in blind copy only; merge fields become page-producer tags; the report of rows
-// with refused addresses reads back through a CSV parser.
+// with refused addresses reads back through a CSV parser. By the word-processor method (a fake
+// word processor that converts by copying) the e-mail options send each row its own letter too,
+// as an attachment in the letter's format or as the message's body.
 
 #include "../../comms/tests/SmtpTestServer.h"
 #include "comms/CustzbvEmail.h"
@@ -15,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -82,6 +85,8 @@ private slots:
     void rtfToHtml_data();
     void rtfToHtml();
     void emailMergeSendsEachRowItsOwnLetter();
+    void wordMethodSendsEachRowItsOwnLetter_data();
+    void wordMethodSendsEachRowItsOwnLetter();
     void bulkEmailCarriesAddressesInBlindCopyOnly();
     void errorReportReadsBackAsCsv();
 
@@ -253,6 +258,81 @@ void OutputLetterEmailTest::emailMergeSendsEachRowItsOwnLetter()
         const QString text = attachmentText(messages[i]);
         QVERIFY2(text.contains(QStringLiteral("Dear ") + names[i]), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("Dear ") + others[i]), qPrintable(text));
+    }
+    QCOMPARE(recipientsOf(m_server.Events(QStringLiteral("data")).at(0)),
+             QStringList({"ann@x.org"}));
+    QCOMPARE(recipientsOf(m_server.Events(QStringLiteral("data")).at(1)),
+             QStringList({"cy@x.org"}));
+}
+
+void OutputLetterEmailTest::wordMethodSendsEachRowItsOwnLetter_data()
+{
+    QTest::addColumn<bool>("asAttachment");
+    QTest::newRow("as attachment") << true;
+    QTest::newRow("as body") << false;
+}
+
+void OutputLetterEmailTest::wordMethodSendsEachRowItsOwnLetter()
+{
+    QFETCH(bool, asAttachment);
+    requireServer();
+    // A word processor that "converts" by copying the source under the new extension.
+    QTemporaryDir bin;
+    const QString script = bin.filePath(QStringLiteral("soffice"));
+    {
+        QFile file(script);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nfor last; do :; done\nfmt=\"$5\"; out=\"$7\"\n"
+                   "base=$(basename \"$last\"); cp \"$last\" \"$out/${base%.*}.$fmt\"\n");
+    }
+    QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ExeOwner);
+    // The program reads PATH through the test's environment.
+    SettableEnvironment &environment = m_connected->folder.environment;
+    environment.setVariable(QStringLiteral("PATH"),
+                            bin.path() + u':' + qEnvironmentVariable("PATH"));
+    const auto restorePath =
+        qScopeGuard([&environment] { environment.unsetVariable(QStringLiteral("PATH")); });
+    const QString document = m_dir.filePath(QStringLiteral("Word Letter.odt"));
+    QFile::remove(document);
+    QVERIFY(QFile::copy(m_dir.filePath(QStringLiteral("Mail Letter.rtf")), document));
+    letter(QStringLiteral("WORD MAIL"),
+           QStringLiteral("SELECT Member.MEMBER_TABLE_ID, Member.FIRST_NAME, Member.LAST_NAME, "
+                          "Member.HOME_E_MAIL FROM MEMBER Member WHERE Member.MEMBER_TABLE_ID "
+                          "IN (%1, %2, %3) ORDER BY 1")
+               .arg(m_members[0])
+               .arg(m_members[1])
+               .arg(m_members[2]),
+           asAttachment);
+    facadetest::run(*m_db, QStringLiteral("UPDATE AUTO_LETTER SET SOURCE_FILE = 'Word Letter.odt' "
+                                          "WHERE AUTO_LETTER_CODE = 'WORD MAIL'"));
+    TCustomzbvMergeProcessForm *form = newForm();
+    form->SetMergeMethod(mmWord);
+    form->SetAutoLetterInfo(QStringLiteral("WORD MAIL"));
+    form->SetOption(fmsEmail);
+    form->SetupGroupMergeQuery(false);
+    QCOMPARE(form->RowsInQuery(), 3);
+    form->RunMerge(QString(), nullptr);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+
+    const QList<QByteArray> messages = m_server.Messages();
+    QCOMPARE(messages.size(), 2);
+    const QStringList names{"Ann", "Cy"};
+    const QStringList others{"Cy", "Ann"};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject parsed = smtptest::ParseWithPython(messages[i]);
+        QCOMPARE(parsed.value(QStringLiteral("subject")).toString(), QStringLiteral("Your letter"));
+        QString attachment, html;
+        for (const QJsonValue &value : parsed.value(QStringLiteral("parts")).toArray()) {
+            const QJsonObject part = value.toObject();
+            if (!part.value(QStringLiteral("filename")).toString().isEmpty())
+                attachment = part.value(QStringLiteral("filename")).toString();
+            else if (part.value(QStringLiteral("type")).toString() == u"text/html")
+                html = part.value(QStringLiteral("text")).toString();
+        }
+        const QString letterText = asAttachment ? attachmentText(messages[i]) : html;
+        QCOMPARE(attachment, asAttachment ? QStringLiteral("Word Letter.odt") : QString());
+        QVERIFY2(letterText.contains(QStringLiteral("Dear ") + names[i]), qPrintable(letterText));
+        QVERIFY2(!letterText.contains(QStringLiteral("Dear ") + others[i]), qPrintable(letterText));
     }
     QCOMPARE(recipientsOf(m_server.Events(QStringLiteral("data")).at(0)),
              QStringList({"ann@x.org"}));

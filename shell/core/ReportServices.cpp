@@ -55,9 +55,30 @@ void IMergeProcessForm::PrintAutoLetterCustom(const QString &, const QString &,
     throw Exception(custmain::SFeatureNotEnabled);
 }
 
+bool IMergeProcessForm::ChooseAutoLetter(const QString &, const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
+void IMergeProcessForm::PrintAutoLetter(const QString &, const QString &, TfmsMergeOptions, bool,
+                                        bool, bool)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+
 QString IMergeProcessForm::AutoLetterCode() const
 {
     return QString();
+}
+
+QString IMergeProcessForm::LetterTypeCode() const
+{
+    return QString();
+}
+
+TfmsMergeOptions IMergeProcessForm::Option() const
+{
+    return fmsPreview;
 }
 
 void IMergeProcessForm::SetOption(TfmsMergeOptions) {}

@@ -274,8 +274,21 @@ public:
     /// that cannot merge raises "Feature not enabled".
     virtual void PrintAutoLetterCustom(const QString &LetterCode, const QString &SQL,
                                        const QList<QPair<QString, QVariant>> &Params, bool Preview);
+    /// Lets the user choose an automatic letter of the type, or of either type when
+    /// AdditionalTypeCode is given, and how to merge it, without merging; false when the user
+    /// cancelled. AutoLetterCode(), LetterTypeCode() and Option() tell the choice.
+    virtual bool ChooseAutoLetter(const QString &TypeCode, const QString &AdditionalTypeCode);
+    /// Merges the letter `LetterCode` for the rows of `Condition` as Option says (printed,
+    /// previewed or e-mailed), with the e-mail's receipts and whether the user may edit it first.
+    virtual void PrintAutoLetter(const QString &LetterCode, const QString &Condition,
+                                 TfmsMergeOptions AOption, bool DeliveryReceipt, bool ReadReceipt,
+                                 bool AllowUserEdit);
     /// The automatic letter currently chosen in the form.
     virtual QString AutoLetterCode() const;
+    /// The type of the chosen letter.
+    virtual QString LetterTypeCode() const;
+    /// What the next RunMerge produces.
+    virtual TfmsMergeOptions Option() const;
     /// What the next RunMerge produces.
     virtual void SetOption(TfmsMergeOptions Option);
     /// Merges the chosen letter as Option says; SaveName (may be empty) names the merged
