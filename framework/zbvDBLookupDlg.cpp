@@ -936,6 +936,8 @@ int TzbvSearchForm::countResults()
     // other searches only need to tell none, one and several apart.
     const bool exact = ShowExactRecordCount || SoundSearchUsed;
     int count = 0;
+    // The grid follows once the count is done, not on every row counted.
+    const th::DisableControlsScope controls(ds);
     for (ds->First(); !ds->Eof() && (exact || count < 3); ds->Next())
         ++count;
     ds->First();

@@ -462,6 +462,8 @@ public:
     int RowsAffected() const { return m_dataSet->RowsAffected(); }
     bool MapsToIndex() const { return false; }
     void Loaded() override;
+    /// The count runs the statement again on the server, or reads every row.
+    bool CountsRowsNotRead() const override { return true; }
 
 protected:
     int GetRecordCount() const override;

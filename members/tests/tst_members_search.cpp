@@ -15,6 +15,7 @@
 #include "members/zbvSearchMember.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
+#include "platform/dataset/DataSetTableModel.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
@@ -577,6 +578,37 @@ private slots:
         const qint64 reads = memberIndexedReads() - before;
         QCOMPARE(f.form->MessageText(), SSoundSearchInUse + " 4");
         QCOMPARE(reads, 4);
+        f.form->hide();
+    }
+
+    void surnameSearchReadsOnlyWhatItShows()
+    {
+        // More members than one packet of rows: the grid shows the rows read and reads on as it
+        // scrolls; it must not have the server run the search a second time to count them.
+        constexpr int Members = 25;
+        for (int id = 201; id < 201 + Members; ++id)
+            exec(QStringLiteral("INSERT INTO MEMBER (MEMBER_TABLE_ID, MEMBER_ID, LAST_NAME_MIXED, "
+                                "FIRST_NAME_MIXED, MEMBER_STATUS_CODE, MEMBER_DIVISION_CODE) "
+                                "VALUES (?, ?, 'Packetson', ?, 'A', '10')"),
+                 {id, QStringLiteral("XXX-XX-%1").arg(id, 4, 10, QLatin1Char('0')),
+                  QStringLiteral("F%1").arg(id)});
+        const auto remove = qScopeGuard(
+            [this] { exec(QStringLiteral("DELETE FROM MEMBER WHERE MEMBER_TABLE_ID > 200")); });
+        Fixture f;
+        f.form->LastnameEdit->SetText(QStringLiteral("packetson"));
+        const qint64 before = memberIndexedReads();
+        f.form->SearchBtnClick(nullptr);
+        const qint64 reads = memberIndexedReads() - before;
+        QVERIFY(f.form->ResultsShown());
+        QVERIFY2(reads <= Members, qPrintable(QString::number(reads)));
+        // Scrolled to the end, the grid reads the rest without moving the cursor.
+        DataSetTableModel *model = f.form->zbvdbGrid1->Model();
+        QVERIFY(model->rowCount() < Members);
+        while (model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
+        QCOMPARE(model->rowCount(), Members);
+        QCOMPARE(model->data(model->index(Members - 1, 0)).isValid(), true);
+        QCOMPARE(f.form->LocalSearchQuery->RecNo(), 1);
         f.form->hide();
     }
 

@@ -133,6 +133,12 @@ public:
     int GetNextPacket();
     /// Whether the provider has rows not fetched yet.
     bool HasMoreRows() const;
+    /// The records of the current view this dataset holds (rows not read yet are not in it).
+    int LocalRecordCount() const { return int(m_view.size()); }
+    /// Whether RecordCount counts rows not read yet (a query's count on the server, which costs
+    /// about as much as reading them all); grids then show the rows held and read on as they
+    /// scroll.
+    virtual bool CountsRowsNotRead() const { return false; }
     TParams &Params() { return m_params; }
     void FetchParams() {}
 

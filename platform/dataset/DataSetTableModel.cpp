@@ -1,6 +1,38 @@
 #include "platform/dataset/DataSetTableModel.h"
 
+#include "platform/core/ScopeGuards.h"
 #include "platform/dataset/ClientDataSet.h"
+
+namespace {
+
+/// The dataset when its RecordCount counts rows it has not read, else nullptr.
+TCustomClientDataSet *countingSource(TDataSet *ds)
+{
+    auto *client = dynamic_cast<TCustomClientDataSet *>(ds);
+    return client && client->CountsRowsNotRead() ? client : nullptr;
+}
+
+/// The rows of the dataset's view the grid shows now. A dataset whose RecordCount is a count the
+/// server runs over the whole result (as costly as reading every row, while a clerk looks at the
+/// first screen) shows the rows it holds, and the view asks for more as it scrolls to the end
+/// (fetchMore).
+int heldRows(TDataSet *ds)
+{
+    if (!ds)
+        return 0;
+    if (TCustomClientDataSet *client = countingSource(ds))
+        return client->LocalRecordCount();
+    return std::max(ds->RecordCount(), 0);
+}
+
+/// Whether rows the dataset reads next go after those it holds: a sorted view sorts them in.
+bool readsAtEnd(TDataSet *ds)
+{
+    const TCustomClientDataSet *client = countingSource(ds);
+    return client && client->IndexFieldCount() == 0;
+}
+
+} // namespace
 
 class DataSetTableModel::Link : public TDataLink
 {
@@ -53,12 +85,13 @@ void DataSetTableModel::updateColumns()
 
 void DataSetTableModel::reset()
 {
+    const th::ValueRollback<bool> changing(m_changing, true);
     beginResetModel();
     updateColumns();
     m_rows = 0;
     m_insertRow = -1;
     if (TDataSet *ds = DataSet()) {
-        m_rows = std::max(ds->RecordCount(), 0);
+        m_rows = heldRows(ds);
         if (ds->State() == dsInsert) {
             m_insertRow = ds->IsAppending() || m_current < 0 ? m_rows : std::min(m_current, m_rows);
             ++m_rows;
@@ -76,7 +109,7 @@ void DataSetTableModel::editingChanged()
 {
     TDataSet *ds = DataSet();
     const bool inserting = ds && ds->State() == dsInsert;
-    const int count = ds ? std::max(ds->RecordCount(), 0) : 0;
+    const int count = heldRows(ds);
     // Starting or ending an insert adds or removes the insert row; a changed count means rows
     // came or went. Only those change the row set; entering or leaving edit state does not, and
     // an editor open over the grid must survive it.
@@ -95,9 +128,11 @@ void DataSetTableModel::editingChanged()
 void DataSetTableModel::scrolled()
 {
     TDataSet *ds = DataSet();
-    const int count = ds ? std::max(ds->RecordCount(), 0) : 0;
-    if (count != m_rows || m_insertRow >= 0) {
-        // Fetch on demand added rows: the row set changed.
+    const int count = heldRows(ds);
+    if (count > m_rows && m_insertRow < 0 && readsAtEnd(ds)) {
+        // The cursor read the next packet: its rows come after those shown.
+        appendRows(count);
+    } else if (count != m_rows || m_insertRow >= 0) {
         reset();
         return;
     }
@@ -148,6 +183,44 @@ bool DataSetTableModel::setCurrentRow(int row)
         m_lastError = e.Message();
         return false;
     }
+}
+
+void DataSetTableModel::appendRows(int count)
+{
+    const th::ValueRollback<bool> changing(m_changing, true);
+    beginInsertRows(QModelIndex(), m_rows, count - 1);
+    m_rows = count;
+    endInsertRows();
+}
+
+bool DataSetTableModel::canFetchMore(const QModelIndex &parent) const
+{
+    if (parent.isValid() || m_insertRow >= 0)
+        return false;
+    // Not while the model tells of a change: a view asks again once it is told.
+    if (m_changing)
+        return false;
+    TCustomClientDataSet *client = countingSource(DataSet());
+    return client && client->HasMoreRows();
+}
+
+void DataSetTableModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    TCustomClientDataSet *client = countingSource(DataSet());
+    try {
+        client->GetNextPacket();
+    } catch (const Exception &e) {
+        m_lastError = e.Message();
+        return;
+    }
+    // Rows read without the cursor moving: nobody else is told, the view only needs them.
+    const int count = heldRows(client);
+    if (count > m_rows && readsAtEnd(client))
+        appendRows(count);
+    else if (count != m_rows)
+        reset();
 }
 
 int DataSetTableModel::rowCount(const QModelIndex &parent) const

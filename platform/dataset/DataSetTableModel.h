@@ -39,6 +39,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// A dataset that counts rows it has not read shows those it holds; the view fetches the next
+    /// packet when it scrolls to the last row.
+    bool canFetchMore(const QModelIndex &parent) const override;
+    void fetchMore(const QModelIndex &parent) override;
 
 signals:
     void currentRowChanged(int row);
@@ -50,6 +54,7 @@ private:
     void editingChanged();
     void recordChanged(TField *field);
     void scrolled();
+    void appendRows(int count);
     void updateColumns();
 
     std::unique_ptr<Link> m_link;
@@ -60,5 +65,7 @@ private:
     int m_rows = 0;
     int m_insertRow = -1;
     int m_current = -1;
+    /// While the model tells its views of a change.
+    bool m_changing = false;
     QString m_lastError;
 };

@@ -795,6 +795,19 @@ QDateTime Row::asDateTime(int index) const
     return m_row->value(index).toDateTime();
 }
 
+std::pair<QDate, QTime> Row::asDateAndTime(int index) const
+{
+    const detail::RowData::Column &c = m_row->col(index);
+    if (m_row->isNull(index))
+        return {};
+    if (c.sqlType == SQL_TIMESTAMP) {
+        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(m_row->buffer + c.offset);
+        return {detail::decodeDate(ts->timestamp_date), detail::decodeTime(ts->timestamp_time)};
+    }
+    const QDateTime dt = m_row->value(index).toDateTime();
+    return {dt.date(), dt.time()};
+}
+
 bool Row::asBool(int index) const
 {
     return m_row->value(index).toBool();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace fb {
@@ -101,6 +102,9 @@ public:
     QDate asDate(int index) const;
     QTime asTime(int index) const;
     QDateTime asDateTime(int index) const;
+    /// A timestamp column's date and time as stored, without the local-time conversion a
+    /// QDateTime makes (the costly part of reading one); both invalid when NULL.
+    std::pair<QDate, QTime> asDateAndTime(int index) const;
     bool asBool(int index) const;
 
     /// Drops trailing blanks of CHAR columns when reading (off: the engine's padding is kept).

@@ -521,8 +521,16 @@ bool TCustomSQLDataSet::fetchInto(std::vector<Variant> &values)
         }
         const int n = int(m_columnTypes.size());
         values.resize(size_t(n));
-        for (int i = 0; i < n; ++i)
-            values[size_t(i)] = VariantFromValue(m_cursor->value(i));
+        for (int i = 0; i < n; ++i) {
+            if (m_columnTypes[size_t(i)] == fb::ColumnType::Timestamp) {
+                // Straight to TDateTime: a QDateTime on the way costs a time-zone look-up.
+                const auto [date, time] = m_cursor->asDateAndTime(i);
+                values[size_t(i)] =
+                    date.isValid() ? Variant(TDateTime::fromDateTime(date, time)) : Variant::null();
+            } else {
+                values[size_t(i)] = VariantFromValue(m_cursor->value(i));
+            }
+        }
     } catch (const fb::Error &e) {
         TDBXError::Raise(e);
     }

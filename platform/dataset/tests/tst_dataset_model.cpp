@@ -10,10 +10,14 @@ class TCountedPacketsDataSet : public TClientDataSet
 {
 public:
     int Total = 0;
+    /// How often the count was asked.
+    mutable int Counted = 0;
+    bool CountsRowsNotRead() const override { return true; }
 
 protected:
     int GetRecordCount() const override
     {
+        ++Counted;
         return HasMoreRows() ? Total : TClientDataSet::GetRecordCount();
     }
 };
@@ -171,7 +175,7 @@ private slots:
     }
 
     // Rows past the first screen stayed blank until clicked: a dataset that counts rows it has
-    // not read yet (as a query's count does) reads them when the grid paints them, without
+    // not read yet (as a query's count does) reads them when the grid scrolls to them, without
     // moving its cursor; a sorted view holds every row from the start.
     void rowsReadOnDemandShowWhereScrolledTo()
     {
@@ -188,11 +192,15 @@ private slots:
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         model.SetDataSource(&source);
         ds.Open();
+        // As a view does while it is scrolled to the end.
+        while (model.canFetchMore(QModelIndex()))
+            model.fetchMore(QModelIndex());
         QCOMPARE(model.rowCount(), 20);
         QCOMPARE(model.data(model.index(15, 1)).toString(), QStringLiteral("Name 16"));
         QCOMPARE(model.data(model.index(19, 0)).toString(), QStringLiteral("20"));
         QCOMPARE(ds.RecNo(), 1);
         QCOMPARE(model.currentRow(), 0);
+        QCOMPARE(ds.Counted, 0);
 
         ds.Close();
         ds.SetIndexFieldNames(QStringLiteral("NAME"));
@@ -201,6 +209,45 @@ private slots:
         QCOMPARE(model.rowCount(), 20);
         // "Name 10" sorts before "Name 2": only a view over every row puts it second.
         QCOMPARE(model.data(model.index(1, 1)).toString(), QStringLiteral("Name 10"));
+    }
+
+    // A query's count runs the whole search again on the server: the grid shows the rows held,
+    // adds a packet when its view scrolls to the end and when the cursor reads one, and never
+    // asks the count.
+    void countedRowsShowAsRead()
+    {
+        TMemoryProvider provider;
+        fillProvider(provider, 12);
+        TCountedPacketsDataSet ds;
+        ds.Total = 12;
+        ds.SetProvider(&provider);
+        ds.SetPacketRecords(5);
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        model.SetDataSource(&source);
+        ds.Open();
+        QCOMPARE(model.rowCount(), 5);
+        QVERIFY(model.canFetchMore(QModelIndex()));
+
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        model.fetchMore(QModelIndex());
+        QCOMPARE(model.rowCount(), 10);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.last().at(1).toInt(), 5);
+        QCOMPARE(inserted.last().at(2).toInt(), 9);
+        QCOMPARE(model.data(model.index(9, 1)).toString(), QStringLiteral("Name 10"));
+        QCOMPARE(ds.RecNo(), 1);
+
+        // The cursor reading the last packet adds its rows after those shown.
+        ds.MoveBy(10);
+        QCOMPARE(model.rowCount(), 12);
+        QCOMPARE(model.currentRow(), 10);
+        QCOMPARE(inserted.count(), 2);
+        QVERIFY(!model.canFetchMore(QModelIndex()));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(ds.Counted, 0);
     }
 
     void fieldSetIndexMovesColumn()
