@@ -108,6 +108,11 @@ void fillDpb(XpbBuilder &dpb, const ConnectionParams &params)
     dpb.string(isc_dpb_sql_role_name, params.role);
     dpb.string(isc_dpb_lc_ctype, params.charset);
     dpb.integer(isc_dpb_sql_dialect, params.dialect);
+    // A file path names no server, so the network client can only refuse it, yet it first
+    // works out a password exchange: a few milliseconds on every embedded attachment. The
+    // local server stays the fallback when the file is held by one.
+    if (params.database.startsWith(QLatin1Char('/')))
+        dpb.string(isc_dpb_config, QStringLiteral("Providers=Engine12,Loopback"));
 }
 
 } // namespace

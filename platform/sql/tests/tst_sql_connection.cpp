@@ -248,6 +248,19 @@ void TestSqlConnection::metadataLists()
     QCOMPARE(params[0].iDataType, ftString);
     QCOMPARE(c.GetPrimaryKeyColumns(QStringLiteral("MEMBER")),
              QStringList({QStringLiteral("MEMBER_TABLE_ID")}));
+    QCOMPARE(c.GetPrimaryKeyColumns(QStringLiteral("RDB$RELATIONS")), QStringList());
+
+    // A table made after the first look-up is still found, its columns in key order.
+    c.ExecuteDirect(QStringLiteral("create table LATER_KEYS (A integer not null, "
+                                   "B integer not null, C integer, primary key (B, A))"));
+    const QStringList laterKey({QStringLiteral("B"), QStringLiteral("A")});
+    QCOMPARE(c.GetPrimaryKeyColumns(QStringLiteral("LATER_KEYS")), laterKey);
+    {
+        TSQLConnection fresh;
+        sqltest::configure(fresh, m_db->params());
+        QCOMPARE(fresh.GetPrimaryKeyColumns(QStringLiteral("LATER_KEYS")), laterKey);
+    }
+    c.ExecuteDirect(QStringLiteral("drop table LATER_KEYS"));
 }
 
 void TestSqlConnection::fieldTypesAndOrigins()
