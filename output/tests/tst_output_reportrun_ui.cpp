@@ -41,6 +41,9 @@ namespace {
 
 /// Every call of interest, one line each.
 QStringList runLog;
+/// Called with the file a recording report writes as a PDF (a template that also writes one
+/// file per member).
+std::function<void(const QString &)> onPdfWritten;
 
 void writeFile(const QString &path, const QByteArray &text)
 {
@@ -156,6 +159,8 @@ public:
                       .arg(m_device, m_text, m_dialog ? QStringLiteral(" dialog") : QString());
         if (!m_text.isEmpty())
             writeFile(m_text, m_device == QLatin1String("PDF") ? "%PDF-1.4\n" : "A,B\r\n");
+        if (m_device == QLatin1String("PDF") && onPdfWritten)
+            onPdfWritten(m_text);
     }
     bool Modified() const override { return false; }
     void SetModified(bool) override {}
@@ -280,6 +285,7 @@ private slots:
     void dispatch();
     void senderDecidesMode();
     void pdfButtonNumbersRunAndLinks();
+    void pdfButtonFilesMemberDocuments();
     void cancelledPromptStopsSilently();
     void auditSwitch();
     void emailedPdfReachesServer();
@@ -630,6 +636,44 @@ void OutputReportRunUiTest::pdfButtonNumbersRunAndLinks()
     select({QStringLiteral("Old")});
     QVERIFY_THROWS_EXCEPTION(Exception, manager->RunSelectedClick(manager->PDFButton));
     QVERIFY(manager->PDFBatchID.isEmpty());
+}
+
+void OutputReportRunUiTest::pdfButtonFilesMemberDocuments()
+{
+    run(*m_db, QStringLiteral("DELETE FROM DOCUMENT"));
+    const QString docs = m_files.filePath(QStringLiteral("docs")) + QLatin1Char('/');
+    QDir().mkpath(docs);
+    run(*m_db, QStringLiteral("UPDATE REPORT_LISTING SET USE_MEMBER_DOC_STORAGE = 'T', "
+                              "TEXT_FILENAME = '%1' WHERE ITEM_NAME = 'Roster'")
+                   .arg(docs + QStringLiteral("Dues Notice.pdf")));
+    // The template writes one file per member beside its own.
+    onPdfWritten = [](const QString &File) {
+        const QString base = File.left(File.size() - 4);
+        for (const char *tail : {"_301.pdf", "_302.pdf", "_abc.pdf"})
+            writeFile(base + QLatin1String(tail), "%PDF-1.4\n");
+    };
+    const auto reset = qScopeGuard([] { onPdfWritten = {}; });
+    RunManager *manager = openManager();
+    select({QStringLiteral("Roster")});
+    m_prompts.expectInput(QStringLiteral("Dues notices"));
+    m_prompts.expectMessage(mrOk, QStringLiteral("2 documents were created, and linked to member "
+                                                 "files."));
+    manager->PDFButton->click();
+    QCOMPARE(manager->batchIds.size(), 1);
+    const QString month = QLocale::c().toString(QDate::currentDate(), QStringLiteral("MMM_yyyy"));
+    const QString written =
+        docs + QStringLiteral("Dues Notice_") + month + u'_' + manager->batchIds.first();
+    QVERIFY2(runLog.contains(QStringLiteral("pack PDF ") + written + QStringLiteral(".pdf")),
+             qPrintable(runLog.join(u'|')));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    // The run's own file and "_abc" are not members' files.
+    QVERIFY(m_prompts.messageTexts().last().contains(
+        QStringLiteral("Warning: 2documents failed to be linked.")));
+    QCOMPARE(m_db->queryRows(QStringLiteral("SELECT MEMBER_TABLE_ID, FILE_NAME, DESCRIPTION FROM "
+                                            "DOCUMENT ORDER BY 1")),
+             QList<QStringList>(
+                 {{"301", QFileInfo(written).fileName() + "_301.pdf", "Dues notices"},
+                  {"302", QFileInfo(written).fileName() + "_302.pdf", "Dues notices"}}));
 }
 
 void OutputReportRunUiTest::cancelledPromptStopsSilently()
