@@ -1182,7 +1182,12 @@ QString TCustomReportManagerForm::PromptOutputFileName(OutputNameKind Kind,
     auto *ellipsis = new TButton(row);
     ellipsis->setObjectName(QStringLiteral("BrowseButton"));
     ellipsis->SetCaption(QStringLiteral("..."));
+    ellipsis->setFixedWidth(ellipsis->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
+                            ellipsis->fontMetrics().averageCharWidth() * 4);
     rowLayout->addWidget(ellipsis);
+    // The popup lays its rows out by their controls' sizes: room for a full path, one line high.
+    row->resize(edit->fontMetrics().averageCharWidth() * 56,
+                qMax(edit->sizeHint().height(), ellipsis->sizeHint().height()));
     const QString initialDir = archive ? Folders.Custom : ImportExportDirectory;
     ellipsis->OnClick = [edit, pdf, archive, initialDir](TObject *) {
         TSaveDialog dialog;

@@ -26,10 +26,12 @@
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportServices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 using namespace facadetest;
@@ -216,9 +218,13 @@ public:
     QStringList opened;
     QStringList batchIds;
 
+    /// The window's own prompts instead of the scripted answers.
+    bool realPrompts = false;
     QString PromptOutputFileName(OutputNameKind Kind, const QString &DefaultName,
                                  bool &ShowFile) override
     {
+        if (realPrompts)
+            return TReportManagerForm::PromptOutputFileName(Kind, DefaultName, ShowFile);
         runLog << QStringLiteral("prompt %1 %2").arg(int(Kind)).arg(DefaultName);
         if (names.isEmpty())
             Abort();
@@ -287,6 +293,7 @@ private slots:
     void pdfButtonNumbersRunAndLinks();
     void pdfButtonFilesMemberDocuments();
     void cancelledPromptStopsSilently();
+    void textPromptAsUserWould();
     void auditSwitch();
     void emailedPdfReachesServer();
 
@@ -669,11 +676,11 @@ void OutputReportRunUiTest::pdfButtonFilesMemberDocuments()
     // The run's own file and "_abc" are not members' files.
     QVERIFY(m_prompts.messageTexts().last().contains(
         QStringLiteral("Warning: 2documents failed to be linked.")));
-    QCOMPARE(m_db->queryRows(QStringLiteral("SELECT MEMBER_TABLE_ID, FILE_NAME, DESCRIPTION FROM "
-                                            "DOCUMENT ORDER BY 1")),
-             QList<QStringList>(
-                 {{"301", QFileInfo(written).fileName() + "_301.pdf", "Dues notices"},
-                  {"302", QFileInfo(written).fileName() + "_302.pdf", "Dues notices"}}));
+    QCOMPARE(
+        m_db->queryRows(QStringLiteral("SELECT MEMBER_TABLE_ID, FILE_NAME, DESCRIPTION FROM "
+                                       "DOCUMENT ORDER BY 1")),
+        QList<QStringList>({{"301", QFileInfo(written).fileName() + "_301.pdf", "Dues notices"},
+                            {"302", QFileInfo(written).fileName() + "_302.pdf", "Dues notices"}}));
 }
 
 void OutputReportRunUiTest::cancelledPromptStopsSilently()
@@ -692,6 +699,45 @@ void OutputReportRunUiTest::cancelledPromptStopsSilently()
     }
     QCOMPARE(QDir(m_importExport).entryList(QDir::Files), filesBefore);
     QCOMPARE(m_prompts.prompts().size(), 0);
+}
+
+void OutputReportRunUiTest::textPromptAsUserWould()
+{
+    RunManager *manager = openManager();
+    manager->realPrompts = true;
+    writeFile(m_importExport + QStringLiteral("taken.csv"), "old");
+    // The user types a name without extension, ticks Display and presses OK; the file exists,
+    // "No" keeps the prompt open, a new name is taken.
+    m_prompts.expectMessage(mrNo, QStringLiteral("already exists. Overwrite?"));
+    QStringList typed{QStringLiteral("taken"), QStringLiteral("fresh")};
+    const QString pictures = qEnvironmentVariable("TH_SCREENSHOT_DIR", QDir::tempPath());
+    bool pictured = false;
+    std::function<void()> answer = [&] {
+        QWidget *popup = QApplication::activeModalWidget();
+        auto *edit = popup ? popup->findChild<TEdit *>(QStringLiteral("TextFileEdit")) : nullptr;
+        if (!edit) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        edit->SetText(typed.takeFirst());
+        popup->findChild<TCheckBox *>(QStringLiteral("DisplayCheck"))->setChecked(true);
+        if (!pictured) {
+            QCOMPARE(popup->windowTitle(), rrm::STextPromptCaption);
+            QVERIFY(popup->grab().save(QDir(pictures).filePath(QStringLiteral("text-prompt.png"))));
+            pictured = true;
+        }
+        if (!typed.isEmpty())
+            QTimer::singleShot(10, answer);
+        popup->findChild<QAbstractButton *>(QStringLiteral("btnOK"))->click();
+    };
+    QTimer::singleShot(10, answer);
+    bool display = false;
+    const QString name = manager->GetTextFileName(QString());
+    display = manager->DisplayOutput;
+    QCOMPARE(name, m_importExport + QStringLiteral("fresh.csv"));
+    QVERIFY(display);
+    QVERIFY(pictured);
+    QCOMPARE(m_prompts.pendingCount(), 0);
 }
 
 void OutputReportRunUiTest::auditSwitch()
