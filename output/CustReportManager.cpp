@@ -1,29 +1,37 @@
 #include "output/CustReportManager.h"
 
+#include "comms/CustYvqEmail.h"
 #include "controls/HookMouseUniversal.h"
 #include "controls/frmValidatedPopup.h"
 #include "data/zbvDatabase.h"
 #include "framework/Formutil.h"
 #include "framework/GenutilPrinting.h"
 #include "framework/core/CustomForm.h"
+#include "framework/core/GenutilFiles.h"
 #include "framework/core/GenutilGovId.h"
 #include "framework/core/OptionUtil.h"
 #include "framework/core/zbvOptionsNoForm.h"
 #include "framework/zbvOptions.h"
 #include "output/OutputInstall.h"
+#include "output/ReportEmail.h"
 #include "output/ReportListing.h"
 #include "output/ReportManager.h"
+#include "output/core/ReportOutput.h"
 #include "output/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
 #include "platform/core/Registry.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Field.h"
 #include "platform/fb/Attachment.h"
 #include "platform/fb/Transaction.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
+#include "shell/LayoutReportEngine.h"
 #include "shell/MAIN.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportServices.h"
@@ -32,11 +40,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QLocale>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace rmmsg = output::report_manager_messages;
+namespace rrm = output::report_run_messages;
 using namespace output;
 
 namespace {
@@ -60,6 +72,15 @@ QString optionText(const QString &name)
         return OptionExists(name) ? GlobalOptionByName(name)->AsString() : QString();
     } catch (const Exception &) {
         return QString();
+    }
+}
+
+bool optionFlag(const QString &name)
+{
+    try {
+        return OptionExists(name) && GlobalOptionByName(name)->AsBoolean();
+    } catch (const Exception &) {
+        return false;
     }
 }
 
@@ -104,6 +125,19 @@ void SetRBPrinterToCurrent(IReportPackReport *Report)
     SetRBPrinterToCurrentPrinter(setup, &PrinterControl(), QString());
     Report->SetPrinterName(setup.PrinterName);
     Report->SetPrinterName(PrinterSystem().PrinterName());
+}
+
+void CreateRBAutoHeader(IReportPackReport *Report, const QString &ReportName, const QString &Line1,
+                        const QString &UserCode)
+{
+    if (Report)
+        Report->CreateAutoHeader(ReportName, Line1, UserCode);
+}
+
+void CreateKZWAutoHeader(IZorvViewer *Viewer)
+{
+    if (Viewer)
+        Viewer->CreateKZWAutoHeader();
 }
 
 // ---------------------------------------------------------------------------------- creation
@@ -223,8 +257,9 @@ void TCustomReportManagerForm::buildControls()
                             [this] { RunSelected(pmCreateTextFile); });
     ExcelButton = button(ButtonPanel, "ExcelButton", QStringLiteral("E&xcel File"),
                          [this] { RunSelected(pmCreateExcel); });
-    PDFButton = button(ButtonPanel, "PDFButton", QStringLiteral("P&DF"),
-                       [this] { RunSelected(pmCreatePDF); });
+    PDFButton = button(ButtonPanel, "PDFButton", QStringLiteral("P&DF"), {});
+    // The button, unlike the menu's PDF, numbers the run and links member documents.
+    PDFButton->OnClick = [this](TObject *) { RunSelectedClick(PDFButton); };
     EmailButton = button(ButtonPanel, "EmailButton", QStringLiteral("E&mail"),
                          [this] { RunSelected(pmCreateEMail); });
     EditButton =
@@ -593,7 +628,9 @@ QString TCustomReportManagerForm::ConfirmTextFileName(const QString &DefaultName
 
 QString TCustomReportManagerForm::AdjustTextFileName(const QString &Name)
 {
-    return Name;
+    if (!DoMemberDocStorage)
+        return Name;
+    return MemberDocumentFileName(Name, DocStorageDirectory, PDFBatchID, QDate::currentDate());
 }
 
 bool TCustomReportManagerForm::GetDirectoryEnabled()
@@ -628,7 +665,22 @@ bool TCustomReportManagerForm::ValidateReport()
 
 QString TCustomReportManagerForm::SetupReport()
 {
-    return GetFullReportName(ReportName);
+    const QString name = FullReportName;
+    DoMemberDocStorage = GetDoMemberDocStorage();
+    if (CurrentReportType == rtZorvan) {
+        if (DoMemberDocStorage) {
+            ShowMessage(name + rrm::SMemberDocsOnlyForPack);
+            DoMemberDocStorage = false;
+        }
+        if (MainForm)
+            MainForm->InitializeUserZorvanReport(name, PrinterSystem().PrinterName());
+        else
+            zorvViewer()->OpenZorvaanReport(name, PrinterSystem().PrinterName(), false, true);
+        if (CurrentReportItem && CurrentReportItem->UseAutoHeader &&
+            optionFlag(QStringLiteral("StandardAutoHeader")))
+            CreateAutoHeader();
+    }
+    return name;
 }
 
 bool TCustomReportManagerForm::ShowReportListButton()
@@ -680,79 +732,646 @@ void TCustomReportManagerForm::SetBatchButtons()
 
 // ---------------------------------------------------------------------------------- running
 
+TzbvPrintMode TCustomReportManagerForm::ModeOfSender(QObject *Sender) const
+{
+    static const QHash<QString, TzbvPrintMode> modes{
+        {QStringLiteral("PrintButton"), pmPrint},
+        {QStringLiteral("Print1"), pmPrint},
+        {QStringLiteral("PreviewButton"), pmPreview},
+        {QStringLiteral("Preview1"), pmPreview},
+        {QStringLiteral("ArchiveButton"), pmCreateArchive},
+        {QStringLiteral("Archive1"), pmCreateArchive},
+        {QStringLiteral("TextFileButton"), pmCreateTextFile},
+        {QStringLiteral("TextFile1"), pmCreateTextFile},
+        {QStringLiteral("SheetButton"), pmCreateSpreadsheet},
+        {QStringLiteral("Spreadsheet1"), pmCreateSpreadsheet},
+        {QStringLiteral("ExcelButton"), pmCreateExcel},
+        {QStringLiteral("EmailButton"), pmCreateEMail},
+        {QStringLiteral("email1"), pmCreateEMail},
+        {QStringLiteral("EditButton"), pmEdit},
+        {QStringLiteral("EditReport1"), pmEdit},
+        {QStringLiteral("PDFButton"), pmCreatePDF},
+        {QStringLiteral("PDF1"), pmCreatePDF}};
+    return Sender ? modes.value(Sender->objectName(), pmCreateTextFile) : pmCreateTextFile;
+}
+
+void TCustomReportManagerForm::RunSelectedClick(QObject *Sender)
+{
+    CurrentInterfaceMode = imManual;
+    CurrentPrintMode = ModeOfSender(Sender);
+    TListView *view = zbvReportControl1->CurrentListView();
+    const QList<QTreeWidgetItem *> selected =
+        view ? view->selectedItems() : QList<QTreeWidgetItem *>();
+    if (selected.isEmpty())
+        throw Exception(rrm::SMustSelectReports);
+    // The PDF button (not the menu's PDF) numbers the run's files and files them among the
+    // member documents.
+    const bool pdfButton = Sender && Sender == PDFButton;
+    for (QTreeWidgetItem *line : selected) {
+        TzbvReportListItem *item = TzbvReportControl::ItemOfLine(line);
+        if (!item)
+            continue;
+        CurrentReportItem = item;
+        ReportName = item->FileName();
+        CurrentReportType = ReportTypeOfFile(ReportName);
+        if (pdfButton) {
+            PDFBatchID = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+            const auto clear = qScopeGuard([this] { PDFBatchID.clear(); });
+            ProcessReport();
+            MakeMemberDocumentLinks();
+        } else {
+            ProcessReport();
+        }
+    }
+}
+
 void TCustomReportManagerForm::RunSelected(TzbvPrintMode Mode)
 {
-    TzbvReportListItem *item = GetCurrentReportItem();
-    if (!item || !item->Enabled)
-        return;
-    CurrentInterfaceMode = imManual;
-    CurrentPrintMode = Mode;
-    CurrentReportItem = item;
-    ReportName = item->FileName();
-    CurrentReportType = ReportTypeOfFile(ReportName);
-    SetPrinter();
-    ProcessReport();
+    const auto sender = std::make_unique<QObject>();
+    static const QHash<int, QString> names{{pmPrint, QStringLiteral("PrintButton")},
+                                           {pmPreview, QStringLiteral("PreviewButton")},
+                                           {pmCreateArchive, QStringLiteral("ArchiveButton")},
+                                           {pmCreateTextFile, QStringLiteral("TextFileButton")},
+                                           {pmCreateSpreadsheet, QStringLiteral("SheetButton")},
+                                           {pmCreateExcel, QStringLiteral("ExcelButton")},
+                                           {pmCreateEMail, QStringLiteral("EmailButton")},
+                                           {pmEdit, QStringLiteral("EditButton")},
+                                           {pmCreatePDF, QStringLiteral("PDF1")}};
+    sender->setObjectName(names.value(Mode));
+    RunSelectedClick(sender.get());
 }
 
 void TCustomReportManagerForm::SetPrinter()
 {
-    if (!CurrentReportItem || m_printerSetManually)
+    if (!CurrentReportItem)
         return;
+    IReportPackReport *report = CurrentReportType == rtReportBuilder ? ppReport1.get() : nullptr;
+    if (CurrentReportItem->PrinterName.isEmpty() && m_printerSetManually) {
+        SetRBPrinterToCurrent(report);
+        return;
+    }
     const QString job =
         CurrentReportItem->PrinterName.isEmpty() ? SReportsJob : CurrentReportItem->PrinterName;
     if (!SelectRoutedPrinter(job, true))
         Abort();
-    AfterSetPrinter();
+    SetRBPrinterToCurrent(report);
+}
+
+void TCustomReportManagerForm::AuditReportAction()
+{
+    if (!AuditReports || !AppDB)
+        return;
+    WriteReportAudit(AppDB->Attachment(), AppDB->GetCurrentUserID(),
+                     PrintModeWord(CurrentPrintMode), FullReportName);
+}
+
+void TCustomReportManagerForm::CreateAutoHeader()
+{
+    QString name = entryDescription();
+    if (CurrentReportItem && !CurrentReportItem->Name().isEmpty())
+        name += QStringLiteral(" (") + CurrentReportItem->Name() + QLatin1Char(')');
+    QString user;
+    if (MainForm && OptionExists(QStringLiteral("IncludeUserInHeader")) &&
+        GlobalOptionByName(QStringLiteral("IncludeUserInHeader"))->AsBoolean())
+        user = MainForm->StaffName;
+    if (CurrentReportType == rtZorvan) {
+        if (IZorvViewer *viewer = zorvViewer())
+            viewer->CreateKZWAutoHeader();
+    } else if (CurrentReportType == rtReportBuilder) {
+        CreateRBAutoHeader(ppReport1.get(), name, QString(), user);
+    }
+}
+
+QString TCustomReportManagerForm::entryDescription() const
+{
+    return CurrentReportItem ? CurrentReportItem->ReportName() : ReportName;
+}
+
+QString TCustomReportManagerForm::stamped(const QString &FileName) const
+{
+    return CurrentReportItem && CurrentReportItem->DoAttachTimestampToFile && !FileName.isEmpty()
+               ? AddTimestampToFilePath(FileName, QDateTime::currentDateTime())
+               : FileName;
+}
+
+QString TCustomReportManagerForm::privateOutputFolder()
+{
+    if (!m_outputFolder || !m_outputFolder->isValid())
+        m_outputFolder = std::make_unique<QTemporaryDir>();
+    if (!m_outputFolder->isValid())
+        throw Exception(rrm::SProblemWriting + m_outputFolder->path());
+    return m_outputFolder->path() + QLatin1Char('/');
+}
+
+IZorvViewer *TCustomReportManagerForm::zorvViewer()
+{
+    if (MainForm) {
+        if (!MainForm->ZorvViewerForm)
+            MainForm->InitializeZorvanForm(false);
+        return MainForm->ZorvViewerForm.get();
+    }
+    if (!m_viewer) {
+        TZorvViewerSetup setup;
+        setup.DatabaseName = framework::MainDatabaseName;
+        setup.Printer = &PrinterControl();
+        m_viewer = ZorvViewerEngine().InitializeZorvViewerForm(setup);
+    }
+    return m_viewer.get();
+}
+
+QString TCustomReportManagerForm::OptionValue(const QString &Name)
+{
+    return optionText(Name);
+}
+
+void TCustomReportManagerForm::OpenOutputFile(const QString &FileName)
+{
+    OpenOrPrintFile(FileName, QStringLiteral("OPEN"), QString());
 }
 
 void TCustomReportManagerForm::ProcessReport()
 {
-    ValidateReport();
-    FullReportName = SetupReport();
-    const bool preview = CurrentPrintMode == pmPreview;
-    const bool manual = CurrentInterfaceMode == imManual;
-    switch (CurrentReportType) {
-    case rtZorvan: {
-        if (CurrentPrintMode != pmPrint && CurrentPrintMode != pmPreview)
-            throw Exception(custmain::SFeatureNotEnabled);
-        if (MainForm) {
-            MainForm->InitializeUserZorvanReport(FullReportName, PrinterSystem().PrinterName());
-            MainForm->DisplayOrPrintKZWReport(preview, manual, false, !manual, true);
-        } else {
-            TZorvViewerSetup setup;
-            setup.DatabaseName = framework::MainDatabaseName;
-            setup.Printer = &PrinterControl();
-            auto viewer = ZorvViewerEngine().InitializeZorvViewerForm(setup);
-            viewer->OpenZorvaanReport(FullReportName, PrinterSystem().PrinterName(), false, true);
-            viewer->DisplayOrPrintZorvaanReport(preview, manual, false, !manual, true);
+    if (CurrentPrintMode != pmEdit)
+        ValidateReport();
+    OutputFileName.clear();
+    {
+        TWaitCursor hourglass;
+        FullReportName = GetFullReportName(ReportName);
+    }
+    if (CurrentReportType == rtReportBuilder) {
+        ppReport1 = ReportPackEngine().CreateReport();
+        if (CurrentPrintMode != pmEdit) {
+            TWaitCursor hourglass;
+            ppReport1->SetTemplateFileName(FullReportName);
+            ppReport1->LoadTemplate();
+            if (CurrentReportItem && CurrentReportItem->UseAutoHeader &&
+                optionFlag(QStringLiteral("StandardAutoHeader")))
+                CreateAutoHeader();
         }
-        break;
     }
-    case rtReportBuilder: {
-        if (CurrentPrintMode != pmPrint && CurrentPrintMode != pmPreview)
-            throw Exception(custmain::SFeatureNotEnabled);
-        std::shared_ptr<IReportPackReport> report = ReportPackEngine().CreateReport();
-        ppReport1 = report;
-        report->SetTemplateFileName(FullReportName);
-        report->LoadTemplate();
-        SetRBPrinterToCurrent(report.get());
-        report->SetShowPrintDialog(manual);
-        report->SetAllowPrintToFile(ReportBuilderAllowPrintToFile());
-        report->SetDocumentName(CurrentReportItem ? CurrentReportItem->ReportName() : ReportName);
-        report->SetDeviceType(preview ? QStringLiteral("Screen") : QStringLiteral("Printer"));
-        AfterSetupRBReport();
-        report->Print();
-        break;
+    if (CurrentPrintMode != pmEdit) {
+        TWaitCursor hourglass;
+        FullReportName = SetupReport();
     }
+    SetPrinter();
+    AfterSetPrinter();
+    AuditReportAction();
+    if (FullReportName.isEmpty())
+        return;
+    switch (CurrentReportType) {
+    case rtZorvan:
+        produceZorvan();
+        break;
+    case rtReportBuilder:
+        produceReportPack();
+        break;
     case rtReportBuilderArchive:
-        if (CurrentPrintMode != pmPrint && CurrentPrintMode != pmPreview)
-            throw Exception(custmain::SFeatureNotEnabled);
-        ReportPackEngine().PrintArchive(FullReportName, preview ? QStringLiteral("Screen")
-                                                                : QStringLiteral("Printer"));
-        break;
+        // The report pack keeps no archives of its own: a layout report's archive is a PDF.
+        throw Exception(rrm::SNotEnabledFor.arg(FullReportName));
+    case rtZorvanView:
+        throw Exception(rrm::SArchiveCannotRun.arg(ReportName));
     default:
-        throw Exception(custmain::SFeatureNotEnabled);
+        throw Exception(rrm::SUnknownReportType.arg(FullReportName));
     }
+}
+
+void TCustomReportManagerForm::produceZorvan()
+{
+    const bool manual = CurrentInterfaceMode == imManual;
+    IZorvViewer *viewer = zorvViewer();
+    switch (CurrentPrintMode) {
+    case pmPrint:
+    case pmPreview: {
+        const bool preview = CurrentPrintMode == pmPreview;
+        if (MainForm)
+            MainForm->DisplayOrPrintKZWReport(preview, manual, false, !manual, true);
+        else
+            viewer->DisplayOrPrintZorvaanReport(preview, manual, false, !manual, true);
+        break;
+    }
+    case pmCreateArchive: {
+        QString file = CurrentReportItem ? CurrentReportItem->ArchiveFileName : QString();
+        if (file.isEmpty())
+            file = GetArchiveFileName(QString(), ReportName);
+        OutputFileName = CreateOneZorvanArchive(file);
+        break;
+    }
+    case pmCreateTextFile: {
+        QString file = stamped(CurrentReportItem ? CurrentReportItem->TextFileName : QString());
+        file = file.isEmpty() ? GetTextFileName(QString()) : ConfirmTextFileName(file, false);
+        OutputFileName = CreateOneZorvanTextFile(file, false);
+        if (DisplayOutput)
+            OpenOutputFile(OutputFileName);
+        break;
+    }
+    case pmCreateSpreadsheet:
+    case pmCreateExcel: {
+        const bool excel = CurrentPrintMode == pmCreateExcel;
+        const QString file =
+            stamped(privateOutputFolder() +
+                    FileNameOfDescription(QFileInfo(ReportName).completeBaseName()) +
+                    (excel ? QStringLiteral(".xlsx") : QStringLiteral(".csv")));
+        OutputFileName =
+            excel ? CreateOneZorvanExcelFile(file, false) : CreateOneZorvanTextFile(file, true);
+        OpenOutputFile(OutputFileName);
+        break;
+    }
+    case pmCreateEMail:
+        SendByEmail(entryDescription());
+        break;
+    case pmEdit:
+        viewer->OpenCustomKZWReport(QStringLiteral("EDIT"), true, FullReportName);
+        break;
+    case pmCreatePDF: {
+        QString file = CurrentReportItem ? CurrentReportItem->TextFileName : QString();
+        if (file.isEmpty())
+            file = GetPDFFileName(QString());
+        if (!SelectRoutedPrinter(QStringLiteral("PDF"), true))
+            Abort();
+        OutputFileName = CreateOneZorvanPDFFile(stamped(file), false);
+        if (DisplayOutput)
+            OpenOutputFile(OutputFileName);
+        break;
+    }
+    case pmCreateRBInternalEmails:
+        break;
+    }
+}
+
+QString TCustomReportManagerForm::CreateOneZorvanTextFile(const QString &FileName, bool Silent)
+{
+    const QString file = GetFinalFileName(FileName, ImportExportDirectory);
+    {
+        TWaitCursor hourglass;
+        try {
+            if (!zorvViewer()->ExportRecords(file, zeComma))
+                throw Exception(rrm::SProblemWriting + file);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &) {
+            throw Exception(rrm::SProblemWriting + file);
+        }
+    }
+    if (CurrentInterfaceMode == imManual && !Silent)
+        ShowMessage(file.toUpper() + rrm::SCreated);
+    return file;
+}
+
+QString TCustomReportManagerForm::CreateOneZorvanArchive(const QString &FileName)
+{
+    const QString file = GetFinalFileName(FileName, ImportExportDirectory);
+    TWaitCursor hourglass;
+    zorvViewer()->SaveReportArchive(file);
+    return file;
+}
+
+QString TCustomReportManagerForm::CreateOneZorvanExcelFile(const QString &FileName, bool Silent)
+{
+    const QString file = GetFinalFileName(FileName, ImportExportDirectory);
+    {
+        TWaitCursor hourglass;
+        try {
+            zorvViewer()->ExportToWorkbook(file);
+        } catch (const EAbort &) {
+            throw;
+        } catch (const Exception &E) {
+            if (E.Message() == custmain::SFeatureNotEnabled)
+                throw;
+            throw Exception(rrm::SProblemWriting + file);
+        }
+    }
+    if (CurrentInterfaceMode == imManual && !Silent)
+        ShowMessage(file.toUpper() + rrm::SCreated);
+    return file;
+}
+
+QString TCustomReportManagerForm::CreateOneZorvanPDFFile(const QString &FileName, bool Silent)
+{
+    const QString file = GetFinalFileName(FileName, ImportExportDirectory);
+    {
+        TWaitCursor hourglass;
+        zorvViewer()->PrintZorvaanReportToPDF(file, true, QString());
+    }
+    if (!Silent)
+        ShowMessage(file.toUpper() + rrm::SCreated);
+    return file;
+}
+
+void TCustomReportManagerForm::produceReportPack()
+{
+    IReportPackReport *report = ppReport1.get();
+    const bool manual = CurrentInterfaceMode == imManual;
+    const TzbvPrintMode mode = CurrentPrintMode;
+    if (mode == pmEdit) {
+        TRBDesignRequest request;
+        request.Action = raEdit;
+        request.ReportFile = FullReportName;
+        if (ForceRBModal)
+            request.UseThisReport = ppReport1;
+        ReportPackEngine().OpenDesigner(request);
+        return;
+    }
+    report->SetDocumentName(entryDescription());
+    report->SetTextFileName(QString());
+    report->SetAllowPrintToFile(ReportBuilderAllowPrintToFile());
+    report->SetAllowPrintToArchive(true);
+    report->SetShowPrintDialog(manual && mode != pmCreateEMail);
+    AfterSetupRBReport();
+
+    bool open = false;
+    switch (mode) {
+    case pmPrint:
+        report->SetDeviceType(QStringLiteral("Printer"));
+        break;
+    case pmPreview:
+        report->SetDeviceType(QStringLiteral("Screen"));
+        break;
+    case pmCreateArchive: {
+        QString file = CurrentReportItem ? CurrentReportItem->ArchiveFileName : QString();
+        if (file.isEmpty())
+            file = GetArchiveFileName(QString(), ReportName);
+        file = stamped(GetFinalFileName(file, ImportExportDirectory));
+        report->SetTextFileName(file);
+        const bool pdf = file.toUpper().contains(QLatin1String(".PDF"));
+        report->SetDeviceType(pdf ? QStringLiteral("PDF") : QStringLiteral("ArchiveFile"));
+        OutputFileName = pdf ? file : reportpack::LayoutArchiveFileName(file);
+        break;
+    }
+    case pmCreateTextFile: {
+        QString file = CurrentReportItem ? CurrentReportItem->TextFileName : QString();
+        if (file.isEmpty())
+            file = GetTextFileName(QString());
+        file = stamped(GetFinalFileName(file, ImportExportDirectory));
+        report->SetAllowPrintToFile(true);
+        report->SetDeviceType(QStringLiteral("TextFile"));
+        report->SetTextFileName(file);
+        OutputFileName = file;
+        open = DisplayOutput;
+        break;
+    }
+    case pmCreateSpreadsheet:
+    case pmCreateExcel: {
+        // Both are workbooks the desktop opens.
+        const QString file =
+            stamped(privateOutputFolder() +
+                    FileNameOfDescription(QFileInfo(ReportName).completeBaseName()) +
+                    QStringLiteral(".xlsx"));
+        report->SetAllowPrintToFile(true);
+        report->SetDeviceType(mode == pmCreateExcel ? QStringLiteral("XlsxData")
+                                                    : QStringLiteral("XLSData"));
+        report->SetTextFileName(file);
+        report->SetShowPrintDialog(false);
+        OutputFileName = file;
+        open = true;
+        break;
+    }
+    case pmCreateEMail:
+        SendByEmail(entryDescription());
+        return;
+    case pmCreatePDF: {
+        QString file =
+            AdjustTextFileName(CurrentReportItem ? CurrentReportItem->TextFileName : QString());
+        if (file.isEmpty())
+            file = GetPDFFileName(QString());
+        file = stamped(GetFinalFileName(file, ImportExportDirectory));
+        report->SetDeviceType(QStringLiteral("PDF"));
+        report->SetTextFileName(file);
+        report->SetShowPrintDialog(false);
+        OutputFileName = file;
+        open = DisplayOutput;
+        break;
+    }
+    case pmCreateRBInternalEmails:
+        report->SetShowPrintDialog(false);
+        report->SetTextFileName(privateOutputFolder() + QStringLiteral("Termination Notice.pdf"));
+        report->SetDeviceType(QStringLiteral("PDF"));
+        break;
+    case pmEdit:
+        break;
+    }
+    if (mode == pmPreview)
+        SetRBPrinterToCurrent(report);
+    report->Print();
+    if (mode == pmCreateTextFile && manual) {
+        const int count = report->RecordCount();
+        ShowMessage(count >= 0
+                        ? OutputFileName.toUpper() +
+                              rrm::SCreatedWithCount.arg(QLocale(QLocale::English).toString(count))
+                        : OutputFileName.toUpper() + rrm::SCreated);
+    }
+    if (mode == pmCreateRBInternalEmails)
+        ShowMessage(rrm::SInternalEmails.arg(qMax(0, report->RecordCount() - 1)));
+    if (open)
+        OpenOutputFile(OutputFileName);
+}
+
+QString TCustomReportManagerForm::PromptOutputFileName(OutputNameKind Kind,
+                                                       const QString &DefaultName, bool &ShowFile)
+{
+    const bool pdf = Kind == OutputNameKind::PDF;
+    const bool archive = Kind == OutputNameKind::Archive;
+    auto *edit = new TEdit;
+    edit->setObjectName(archive ? QStringLiteral("ArchiveFileEdit")
+                        : pdf   ? QStringLiteral("PDFFileEdit")
+                                : QStringLiteral("TextFileEdit"));
+    edit->SetText(DefaultName);
+    auto *row = new QWidget;
+    auto *rowLayout = new QHBoxLayout(row);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->addWidget(edit, 1);
+    auto *ellipsis = new TButton(row);
+    ellipsis->setObjectName(QStringLiteral("BrowseButton"));
+    ellipsis->SetCaption(QStringLiteral("..."));
+    ellipsis->setFixedWidth(ellipsis->fontMetrics().horizontalAdvance(QStringLiteral("...")) +
+                            ellipsis->fontMetrics().averageCharWidth() * 4);
+    rowLayout->addWidget(ellipsis);
+    // The popup lays its rows out by their controls' sizes: room for a full path, one line high.
+    row->resize(edit->fontMetrics().averageCharWidth() * 56,
+                qMax(edit->sizeHint().height(), ellipsis->sizeHint().height()));
+    const QString initialDir = archive ? Folders.Custom : ImportExportDirectory;
+    ellipsis->OnClick = [edit, pdf, archive, initialDir](TObject *) {
+        TSaveDialog dialog;
+        dialog.SetTitle(archive ? rmmsg::SChooseArchiveTitle
+                        : pdf   ? rrm::SPDFDialogTitle
+                                : rrm::STextDialogTitle);
+        dialog.SetFilter(archive ? rmmsg::SChooseArchiveFilter
+                         : pdf   ? rrm::SPDFDialogFilter
+                                 : rrm::STextDialogFilter);
+        dialog.SetDefaultExt(archive ? QStringLiteral("qxv")
+                             : pdf   ? QStringLiteral("pdf")
+                                     : QStringLiteral("csv"));
+        dialog.SetInitialDir(initialDir);
+        if (dialog.Execute())
+            edit->SetText(dialog.FileName());
+    };
+    TCheckBox *display = nullptr;
+    TfrmValidatedPopup popup(this);
+    popup.SetCaption(archive ? rrm::SArchivePromptCaption
+                     : pdf   ? rrm::SPDFPromptCaption
+                             : rrm::STextPromptCaption);
+    popup.AddQuestion(archive ? rrm::SArchivePromptRow
+                      : pdf   ? rrm::SPDFPromptRow
+                              : rrm::STextPromptRow,
+                      row);
+    if (!archive) {
+        display = new TCheckBox;
+        display->setObjectName(QStringLiteral("DisplayCheck"));
+        display->SetCaption(rrm::SDisplay);
+        display->setChecked(ShowFile);
+        popup.AddCheckBox(display);
+    }
+    for (;;) {
+        if (popup.ShowModal() != mrOk)
+            Abort();
+        QString name = edit->Text();
+        if (archive)
+            return name;
+        switch (CheckOutputFileName(name, pdf ? QStringLiteral("pdf") : QStringLiteral("csv"),
+                                    initialDir)) {
+        case OutputNameCheck::Accept:
+            ShowFile = display && display->isChecked();
+            return name;
+        case OutputNameCheck::KeepOpen:
+            edit->SetText(name);
+            continue;
+        case OutputNameCheck::Cancel:
+            Abort();
+        }
+    }
+}
+
+QString TCustomReportManagerForm::GetTextFileName(const QString &DefaultName)
+{
+    return PromptOutputFileName(OutputNameKind::Text, DefaultName, DisplayOutput);
+}
+
+QString TCustomReportManagerForm::GetPDFFileName(const QString &DefaultName)
+{
+    return PromptOutputFileName(OutputNameKind::PDF, DefaultName, DisplayOutput);
+}
+
+QString TCustomReportManagerForm::GetArchiveFileName(const QString &DefaultName,
+                                                     const QString &ReportFileName)
+{
+    QString name = DefaultName;
+    const QString extension = ArchiveExtensionOf(ReportFileName);
+    if (name.isEmpty())
+        name = QFileInfo(ReportFileName).completeBaseName() + extension.toLower();
+    bool unused = false;
+    return PromptOutputFileName(OutputNameKind::Archive, name, unused);
+}
+
+bool TCustomReportManagerForm::ExecuteEmailDialog(TReportEmailDlg &Dialog)
+{
+    return Dialog.ShowModal() == mrOk;
+}
+
+void TCustomReportManagerForm::EmailError(const QString &Address, const QString &Message,
+                                          const QString &Status, const QString &Name)
+{
+    Prompts().messageDlg(MessageDlgCaption(mtError),
+                         rrm::SEmailError.arg(Message, Status, Address, Name), mtError, mbOK, mbOK);
+}
+
+void TCustomReportManagerForm::SendByEmail(const QString &Description)
+{
+    TReportEmailDlg dialog(this);
+    dialog.DoCreate();
+    dialog.AddDirectoryButton->SetVisible(GetDirectoryEnabled());
+    if (CurrentReportType == rtZorvan)
+        while (dialog.FileTypeCombo->count() > 2)
+            dialog.FileTypeCombo->removeItem(dialog.FileTypeCombo->count() - 1);
+    if (MainForm && !MainForm->PDFAvailable()) {
+        const int pdfRow = dialog.FileTypeCombo->findData(QStringLiteral("PDFFile"));
+        if (pdfRow >= 0)
+            dialog.FileTypeCombo->removeItem(pdfRow);
+        dialog.FileTypeCombo->setCurrentIndex(0);
+    }
+    if (!ExecuteEmailDialog(dialog))
+        return;
+    static const QHash<QString, QString> extensions{
+        {QStringLiteral("TextFile"), QStringLiteral("csv")},
+        {QStringLiteral("PDFFile"), QStringLiteral("pdf")},
+        {QStringLiteral("RTFFile"), QStringLiteral("rtf")},
+        {QStringLiteral("ExcelFile"), QStringLiteral("xlsx")},
+        {QStringLiteral("ArchiveFile"), QStringLiteral("raf")},
+        {QStringLiteral("HTMLFile"), QStringLiteral("htm")}};
+    const QString type = dialog.FileTypeValue();
+    if (type == QLatin1String("RTFFile") || type == QLatin1String("HTMLFile"))
+        throw Exception(rrm::SNotEnabledFor.arg(FullReportName));
+    QString file = privateOutputFolder() + FileNameOfDescription(Description);
+    if (FileNameOfDescription(Description).isEmpty())
+        file += QFileInfo(ReportName).completeBaseName();
+    file += QLatin1Char('.') + extensions.value(type);
+    const auto removeFile = qScopeGuard([&file] { QFile::remove(file); });
+    if (CurrentReportType == rtZorvan) {
+        if (type == QLatin1String("PDFFile")) {
+            if (!SelectRoutedPrinter(QStringLiteral("PDF"), true))
+                Abort();
+            CreateOneZorvanPDFFile(file, true);
+        } else {
+            CurrentInterfaceMode = imBatch;
+            CreateOneZorvanTextFile(file, true);
+        }
+    } else {
+        IReportPackReport *report = ppReport1.get();
+        static const QHash<QString, QString> devices{
+            {QStringLiteral("PDFFile"), QStringLiteral("PDF")},
+            {QStringLiteral("TextFile"), QStringLiteral("TextFile")},
+            {QStringLiteral("ExcelFile"), QStringLiteral("XLSXData")},
+            {QStringLiteral("ArchiveFile"), QStringLiteral("ArchiveFile")}};
+        report->SetDeviceType(devices.value(type));
+        report->SetTextFileName(file);
+        report->SetShowPrintDialog(false);
+        report->Print();
+        if (type == QLatin1String("ArchiveFile")) {
+            QFile::remove(file);
+            file = reportpack::LayoutArchiveFileName(file);
+        }
+    }
+    QStringList recipients;
+    const int method = OptionValue(QStringLiteral("EMailMethod")).toInt();
+    TDataSet *rows = dialog.RecipientCDS;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString address = rows->FieldByName(QStringLiteral("EMail"))->AsString().trimmed();
+        const QString name = rows->FieldByName(QStringLiteral("FullName"))->AsString().trimmed();
+        if (method == 1 || method == 2)
+            recipients << address;
+        else if (method == 4)
+            recipients << name + QStringLiteral(" [") + address + QLatin1Char(']');
+    }
+    std::unique_ptr<TCustzbvEmailForm> mail;
+    if (EmailFormFactory)
+        mail.reset(EmailFormFactory());
+    else {
+        auto *own = TForm::Create<TCustYvqEmailForm>(nullptr);
+        own->SetUseBCCMode(false);
+        mail.reset(own);
+    }
+    const QStringList attachments{file};
+    const QString subject = rrm::SSendingReport + Description;
+    mail->zbvSendEmail(
+        recipients.join(QLatin1Char(',')), OptionValue(QStringLiteral("EMailFrom")), subject,
+        subject, QString(), QString(), &attachments,
+        [this](const QString &Address, const QString &Message, const QString &Status,
+               const QString &Name) { EmailError(Address, Message, Status, Name); },
+        EmailAllowUserEdit, false, false, false);
+}
+
+void TCustomReportManagerForm::MakeMemberDocumentLinks()
+{
+    if (!DoMemberDocStorage || !CurrentReportItem || !AppDB)
+        return;
+    const QString docName = AdjustTextFileName(CurrentReportItem->TextFileName);
+    const QString pattern = MemberDocumentPattern(docName, PDFBatchID);
+    QString description =
+        DefaultMemberDocumentDescription(CurrentReportItem->TextFileName, QDate::currentDate());
+    if (!Prompts().inputQuery(rrm::SAttachCaption, rrm::SAttachPrompt, description))
+        return;
+    const DocumentLinkSummary summary =
+        LinkMemberDocuments(AppDB->Attachment(), pattern, description.left(50), PDFBatchID,
+                            AppDB->GetCurrentUserID(), QDateTime::currentDateTime());
+    ShowMessage(summary.Message());
 }
 
 IRBSQL *TCustomReportManagerForm::GetRBSQL()

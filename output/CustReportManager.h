@@ -12,10 +12,15 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class IReportPackReport;
 class IRBSQL;
+class IZorvViewer;
+class TCustzbvEmailForm;
+class TReportEmailDlg;
+class QTemporaryDir;
 class TButton;
 class TCheckBox;
 class TComboBox;
@@ -32,6 +37,15 @@ class TPopupMenu;
 /// (the report engine takes them from the program's printer). Nothing for no report.
 void SetRBPrinterToCurrent(IReportPackReport *Report);
 
+/// Adds the automatic header to a report-pack report: the name line (empty: the template's
+/// file name), the first heading line (empty: option "Line1Info") and the user (empty: none).
+/// Nothing for no report.
+void CreateRBAutoHeader(IReportPackReport *Report, const QString &ReportName, const QString &Line1,
+                        const QString &UserCode);
+
+/// Adds the automatic header to the report open in a report-writer viewer; nothing without one.
+void CreateKZWAutoHeader(IZorvViewer *Viewer);
+
 /// The generic report manager.
 class TCustomReportManagerForm : public TScaledForm, public processes::IReportBatchManager
 {
@@ -45,7 +59,9 @@ public:
     virtual bool GetDoMemberDocStorage();
     virtual QString ConfirmTextFileName(const QString &DefaultName, bool AllowChange);
     virtual QString AdjustTextFileName(const QString &Name);
-    virtual void MakeMemberDocumentLinks() {}
+    /// Links the PDF files of the run's member documents to their members (asks for their
+    /// description) and says how many were linked.
+    virtual void MakeMemberDocumentLinks();
     virtual bool GetDirectoryEnabled();
     virtual bool ReportDateIsOK(const QString &) { return true; }
     /// The listed file found in the custom, standard or added folder; raises "Report file ...
@@ -75,12 +91,56 @@ public:
     QStringList SettingsPageNames() const;
 
     // ---- running
-    /// Runs the selected report of the active tab in a mode (manual).
+    /// The output mode of a button or menu item; any other sender means the text file.
+    output::TzbvPrintMode ModeOfSender(QObject *Sender) const;
+    /// Runs every selected report of the active tab, in the mode of the sender (manual); the PDF
+    /// button also numbers the run and links member documents after each report.
+    void RunSelectedClick(QObject *Sender);
+    /// Runs the selected reports of the active tab in a mode (manual).
     void RunSelected(output::TzbvPrintMode Mode);
-    /// Processes the current report in the current mode.
+    /// Processes the current report in the current mode: validate, set up, choose the printer,
+    /// audit, produce the output.
     void ProcessReport();
     /// Chooses the printer of the current report (its job type, else "Reports").
     void SetPrinter();
+    /// Writes the audit row of the current report when AuditReports is on.
+    void AuditReportAction();
+    /// Adds the automatic header to the current report (of the viewer or the report pack).
+    void CreateAutoHeader();
+    /// Asks for an output file name ("Edit Text File Name", "Edit PDF File Name"); Cancel aborts
+    /// the run. ShowFile receives the "Display" box.
+    enum class OutputNameKind { Text, PDF, Archive };
+    virtual QString PromptOutputFileName(OutputNameKind Kind, const QString &DefaultName,
+                                         bool &ShowFile);
+    QString GetTextFileName(const QString &DefaultName);
+    QString GetPDFFileName(const QString &DefaultName);
+    /// The archive-name prompt; raises "This report cannot be archived." for a report that has
+    /// no archive kind.
+    QString GetArchiveFileName(const QString &DefaultName, const QString &ReportFileName);
+    /// The report-writer producers; each answers the file written.
+    QString CreateOneZorvanTextFile(const QString &FileName, bool Silent);
+    QString CreateOneZorvanArchive(const QString &FileName);
+    QString CreateOneZorvanExcelFile(const QString &FileName, bool Silent);
+    QString CreateOneZorvanPDFFile(const QString &FileName, bool Silent);
+    /// Sends the current report by e-mail as the type the e-mail dialog chooses.
+    void SendByEmail(const QString &Description);
+    /// Runs the e-mail dialog; true when confirmed.
+    virtual bool ExecuteEmailDialog(TReportEmailDlg &Dialog);
+    /// Makes the form that sends the report's e-mail (the program's by default).
+    static inline std::function<TCustzbvEmailForm *()> EmailFormFactory;
+    /// Whether the user may edit the report's message before it goes.
+    bool EmailAllowUserEdit = true;
+    /// The e-mail status callback: an error box per failed message.
+    void EmailError(const QString &Address, const QString &Message, const QString &Status,
+                    const QString &Name);
+    /// An option's value as text (empty when there is no such option).
+    virtual QString OptionValue(const QString &Name);
+    /// Opens a written file with the desktop.
+    virtual void OpenOutputFile(const QString &FileName);
+    /// The file the last report of the run wrote (shown with Display).
+    QString OutputFileName;
+    /// The "Display" box of the last file-name prompt.
+    bool DisplayOutput = false;
     /// The query of the first data view of the report-pack report loaded last; raises "Report
     /// SQL not found" without one.
     IRBSQL *GetRBSQL();
@@ -183,6 +243,17 @@ private:
     bool m_editButtonDesigned = false;
     bool m_printerSetManually = false;
     TMouseControlHooker *m_hooker = nullptr;
+    /// The report-writer viewer of the run (the main window's, else one of the form's own).
+    IZorvViewer *zorvViewer();
+    std::shared_ptr<IZorvViewer> m_viewer;
+    /// A private folder for the run's temporary outputs (spreadsheets, e-mail files).
+    QString privateOutputFolder();
+    std::unique_ptr<QTemporaryDir> m_outputFolder;
+    void produceZorvan();
+    void produceReportPack();
+    /// The entry's name with a time stamp when the entry asks for one.
+    QString stamped(const QString &FileName) const;
+    QString entryDescription() const;
 };
 
 /// Registers the edition's report manager (ReportManager.h) and installs the report manager service

@@ -7,6 +7,8 @@
 #include "controls/core/DPIUtil.h"
 #include "controls/zbvDBGrid.h"
 #include "framework/core/EntryServices.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 #include "framework/core/zbvPrinter.h"
 #include "platform/core/Exception.h"
 #include "platform/core/PromptService.h"
@@ -370,7 +372,53 @@ void TZorvViewerForm::CreateKZWAutoHeader()
     // laid-out report with nothing in its detail band.
     if (IsRecordList())
         return;
-    notEnabled();
+    const auto option = [](const QString &name) {
+        try {
+            return OptionExists(name) ? GlobalOptionByName(name)->AsString() : QString();
+        } catch (const Exception &) {
+            return QString();
+        }
+    };
+    const QString name = QFileInfo(OpenFileName).fileName();
+    const QString line1 = option(QStringLiteral("Line1Info"));
+    const QString line2 = option(QStringLiteral("Line2Info"));
+    const QString line3 = option(QStringLiteral("Line3Info"));
+    UpdateDPIVariables();
+    // The page is measured in inches; the report's positions are pixels of a 96-DPI screen.
+    const auto scaled = [](double pixels) { return int(quint16(ScaleInteger(qRound(pixels)))); };
+    const TkqbPage *page = kzwReport1->PageObject();
+    const int t = scaled(page->MarginTop * 96 + 2);
+    const int l = scaled(page->MarginLeft * 96 + 2);
+    const int r = scaled(page->MarginRight * 96 + 2);
+    const int p = scaled(page->PageWidth * 96);
+    const int s24 = scaled(24), s48 = scaled(48), s72 = scaled(72), s96 = scaled(96),
+              s196 = scaled(196);
+    const int middleWidth = p - s196 - l - r;
+    const auto add = [this](const QString &label, const QString &caption, int left, int top,
+                            int width, int height, TAlignment alignment, int points, bool bold) {
+        const int index = kzwReport1->AddLabel(label, caption, left, top, height, width);
+        auto *object = qobject_cast<TkqbLabel *>(kzwReport1->GetObjects(index));
+        if (!object)
+            return;
+        object->Alignment = alignment;
+        object->Font->Name = QStringLiteral("Arial");
+        object->Font->SetSize(points);
+        object->Font->Style = bold ? TFontStyles(fsBold) : TFontStyles();
+        object->Font->Color = clBlack;
+    };
+    add(QStringLiteral("DateTimeInfo"), QStringLiteral("@date\r\n@time"), l, t, s96, s48,
+        taLeftJustify, 10, false);
+    // The viewer's header has no user code: its "UserInfo" label (at l + 106, 150 wide) is
+    // never made.
+    add(QStringLiteral("ReportName"), name, l + s96, t, middleWidth, s24, taCenter, 12, true);
+    add(QStringLiteral("Line1"), line1, l + s96, t + s24, middleWidth, s24, taCenter, 10, true);
+    if (!line2.isEmpty())
+        add(QStringLiteral("Line2"), line2, l + s96, t + s48, middleWidth, s24, taCenter, 10, true);
+    if (!line3.isEmpty())
+        add(QStringLiteral("Line3"), line3, l + s96, t + s72, middleWidth, s24, taCenter, 10,
+            false);
+    add(QStringLiteral("PageInfo"), QStringLiteral("Page @PageNo of @PageCount"), p - r - s196, t,
+        s196, s24, taRightJustify, 10, false);
 }
 
 void TZorvViewerForm::RunDataModelDialog()

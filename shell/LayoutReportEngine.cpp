@@ -1,6 +1,9 @@
 #include "shell/LayoutReportEngine.h"
 
 #include "data/core/NoBDE.h"
+#include "framework/core/GenutilExport.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 #include "platform/core/Exception.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScopeGuards.h"
@@ -13,12 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace reportpack {
@@ -31,6 +36,8 @@ inline const QString SPdfPrinterNoFile = QStringLiteral("The PDF printer has no 
 inline const QString SPrinterMissing = QStringLiteral("The printer %1 is not available.");
 inline const QString SCannotPrint = QStringLiteral("The report could not be printed on %1.");
 inline const QString SNoOutputFile = QStringLiteral("No file name was given for the report.");
+inline const QString SNoSpreadsheetRows =
+    QStringLiteral("The report has no query whose rows could go to a workbook.");
 inline const QString SDefaultDateFormat = QStringLiteral("mm/dd/yyyy");
 /// The receipt forms' page: letter paper with quarter-inch margins.
 constexpr double PageMarginMm = 6.35;
@@ -65,8 +72,58 @@ bool isNumberType(TFieldType type)
     }
 }
 
-/// Stands for the page number until the pages are known.
+/// Stand for the page number and the page count until the pages are known.
 const QString PageNumberMark = QStringLiteral("\uE000");
+const QString PageCountMark = QStringLiteral("\uE001");
+constexpr double MmPerInch = 25.4;
+/// The header's text sits this far below the top of its element (a line of 10 points).
+constexpr double HeaderBaselineInches = 0.18;
+
+QString headerOption(const QString &name)
+{
+    try {
+        return OptionExists(name) ? GlobalOptionByName(name)->AsString() : QString();
+    } catch (const Exception &) {
+        return QString();
+    }
+}
+
+/// The header's elements as page items, with the date and time of now.
+QList<LayoutItem> headerItems(const QList<AutoHeaderElement> &header)
+{
+    QList<LayoutItem> items;
+    const TDateTime now = TDateTime::fromDateTime(QDateTime::currentDateTime());
+    for (const AutoHeaderElement &e : header) {
+        LayoutItem item;
+        switch (e.kind) {
+        case AutoHeaderElement::Label:
+            item.text = e.text;
+            break;
+        case AutoHeaderElement::Date:
+            item.text = DateToStr(now);
+            break;
+        case AutoHeaderElement::Time:
+            item.text = TimeToStr(now);
+            break;
+        case AutoHeaderElement::PageOfPages:
+            item.text = QStringLiteral("Page %1 of %2").arg(PageNumberMark, PageCountMark);
+            break;
+        }
+        item.pointSize = e.pointSize;
+        item.bold = e.bold;
+        item.y = (e.top + HeaderBaselineInches) * MmPerInch;
+        item.x = e.left * MmPerInch;
+        if (e.align == AutoHeaderElement::Centre) {
+            item.alignCenter = true;
+            item.x = (e.left + e.width / 2) * MmPerInch;
+        } else if (e.align == AutoHeaderElement::Right) {
+            item.alignRight = true;
+            item.x = (e.left + e.width) * MmPerInch;
+        }
+        items << item;
+    }
+    return items;
+}
 
 QString fieldText(TDataSet *row, const QString &name, const QString &format)
 {
@@ -155,17 +212,6 @@ LayoutPages resolvedPages(const LayoutTemplate &layout, TDataSet *query)
     return pages;
 }
 
-/// The pages with their page numbers filled in.
-LayoutPages numberedPages(const LayoutTemplate &layout, TDataSet *query)
-{
-    LayoutPages pages = resolvedPages(layout, query);
-    for (int page = 0; page < pages.size(); ++page) {
-        for (LayoutItem &item : pages[page])
-            item.text.replace(PageNumberMark, QString::number(page + 1));
-    }
-    return pages;
-}
-
 void render(QPagedPaintDevice &device, const LayoutPages &pages, const QString &where)
 {
     QPainter painter;
@@ -190,6 +236,8 @@ void render(QPagedPaintDevice &device, const LayoutPages &pages, const QString &
             double x = item.x * dotsPerMm;
             if (item.alignRight)
                 x -= QFontMetricsF(font, &device).horizontalAdvance(item.text);
+            else if (item.alignCenter)
+                x -= QFontMetricsF(font, &device).horizontalAdvance(item.text) / 2;
             painter.drawText(QPointF(x, item.y * dotsPerMm), item.text);
         }
     }
@@ -217,6 +265,132 @@ void bindParameter(TQuery &query, const LayoutParameter &parameter, const QStrin
 }
 
 } // namespace
+
+QList<AutoHeaderElement> AutoHeaderElements(const AutoHeaderText &Text, double PaperWidth,
+                                            double LeftMargin, double RightMargin)
+{
+    const double w = PaperWidth - LeftMargin - RightMargin;
+    using E = AutoHeaderElement;
+    QList<E> elements;
+    const auto add = [&elements](const QString &name, E::Kind kind, const QString &text, double top,
+                                 double left, double width, E::Align align, bool bold, int points) {
+        E e;
+        e.name = name;
+        e.kind = kind;
+        e.text = text;
+        e.top = top;
+        e.left = left;
+        e.width = width;
+        e.height = 0.25;
+        e.align = align;
+        e.bold = bold;
+        e.pointSize = points;
+        elements << e;
+    };
+    add(QStringLiteral("Date"), E::Date, QString(), 0, 0, 1, E::Default, false, 10);
+    add(QStringLiteral("Time"), E::Time, QString(), 0.25, 0, 1, E::Default, false, 10);
+    if (!Text.userCode.isEmpty())
+        add(QStringLiteral("User"), E::Label, QStringLiteral("User: ") + Text.userCode, 0, 1, 1,
+            E::Default, false, 10);
+    add(QStringLiteral("ReportName"), E::Label, Text.reportName, 0, 1, w - 2, E::Centre, true, 12);
+    add(QStringLiteral("Line1"), E::Label, Text.line1, 0.25, 1, w - 2, E::Centre, true, 10);
+    if (!Text.line2.isEmpty())
+        add(QStringLiteral("Line2"), E::Label, Text.line2, 0.5, 1, w - 2, E::Centre, false, 10);
+    if (!Text.line3.isEmpty())
+        add(QStringLiteral("Line3"), E::Label, Text.line3, 0.75, 1, w - 2, E::Centre, false, 10);
+    add(QStringLiteral("PageInfo"), E::PageOfPages, QString(), 0, w - 2.25, 2, E::Right, false, 10);
+    return elements;
+}
+
+QString LayoutArchiveFileName(const QString &ArchiveFileName)
+{
+    const int slash = qMax(ArchiveFileName.lastIndexOf(QLatin1Char('/')),
+                           ArchiveFileName.lastIndexOf(QLatin1Char('\\')));
+    const int dot = ArchiveFileName.lastIndexOf(QLatin1Char('.'));
+    return (dot > slash ? ArchiveFileName.left(dot) : ArchiveFileName) + QStringLiteral(".pdf");
+}
+
+void LayoutReport::CreateAutoHeader(const QString &ReportName, const QString &Line1,
+                                    const QString &UserCode)
+{
+    if (!m_template)
+        return;
+    AutoHeaderText text;
+    text.reportName = ReportName.isEmpty() ? QFileInfo(m_templateFile).fileName() : ReportName;
+    text.line1 = Line1.isEmpty() ? headerOption(QStringLiteral("Line1Info")) : Line1;
+    text.line2 = headerOption(QStringLiteral("Line2Info"));
+    text.line3 = headerOption(QStringLiteral("Line3Info"));
+    text.userCode = UserCode;
+    const double margin = PageMarginMm / MmPerInch;
+    const double paper = m_template->landscape ? 11.0 : 8.5;
+    m_header = AutoHeaderElements(text, paper, margin, margin);
+}
+
+LayoutPages LayoutReport::pages(TDataSet *query) const
+{
+    LayoutPages pages = resolvedPages(*m_template, query);
+    const QList<LayoutItem> header = headerItems(m_header);
+    const QString count = QString::number(pages.size());
+    for (int page = 0; page < pages.size(); ++page) {
+        pages[page] << header;
+        for (LayoutItem &item : pages[page]) {
+            item.text.replace(PageNumberMark, QString::number(page + 1));
+            item.text.replace(PageCountMark, count);
+        }
+    }
+    return pages;
+}
+
+void LayoutReport::printToText(const QString &fileName, TDataSet *rows) const
+{
+    if (fileName.isEmpty())
+        throw Exception(SNoOutputFile);
+    const QString type = m_textFileType.toLower();
+    const bool fixed = type == QLatin1String("fixed");
+    const QChar separator = type == QLatin1String("tab") ? QLatin1Char('\t') : QLatin1Char(',');
+    QStringList names;
+    QList<QStringList> lines;
+    if (rows && rows->Active()) {
+        for (TField *field : rows->Fields())
+            names << field->FieldName();
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            QStringList values;
+            for (TField *field : rows->Fields()) {
+                QString value = field->IsNull() ? QString() : field->AsString();
+                while (value.endsWith(QLatin1Char(' ')))
+                    value.chop(1);
+                values << value;
+            }
+            lines << values;
+        }
+        rows->First();
+    }
+    QString text;
+    if (fixed) {
+        QList<int> widths;
+        for (const QString &name : names)
+            widths << name.size();
+        for (const QStringList &line : lines)
+            for (int i = 0; i < line.size(); ++i)
+                widths[i] = qMax(widths[i], int(line[i].size()));
+        const auto fixedLine = [&widths](const QStringList &values) {
+            QString out;
+            for (int i = 0; i < values.size(); ++i)
+                out += i + 1 < values.size() ? values[i].leftJustified(widths[i] + 1) : values[i];
+            return out;
+        };
+        text += fixedLine(names) + QStringLiteral("\r\n");
+        for (const QStringList &line : lines)
+            text += fixedLine(line) + QStringLiteral("\r\n");
+    } else {
+        text += CsvLine(names, separator) + QStringLiteral("\r\n");
+        for (const QStringList &line : lines)
+            text += CsvLine(line, separator) + QStringLiteral("\r\n");
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw Exception(file.errorString());
+}
 
 void LayoutReport::NewTemplate()
 {
@@ -289,11 +463,24 @@ void LayoutReport::Print()
             query->Close();
     });
     TDataSet *rows = m_rows ? m_rows : query.get();
-    if (m_device.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0)
+    m_recordCount = rows && rows->Active() ? rows->RecordCount() : -1;
+    const auto device = [this](const char *name) {
+        return m_device.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    if (device("PDF"))
         printToPdf(m_textFile, rows);
-    else if (m_device.compare(QLatin1String("Printer"), Qt::CaseInsensitive) == 0)
+    else if (device("ArchiveFile"))
+        printToPdf(LayoutArchiveFileName(m_textFile), rows);
+    else if (device("TextFile"))
+        printToText(m_textFile, rows);
+    else if (device("XLSData") || device("XlsxData")) {
+        if (!rows || !rows->Active())
+            throw Exception(SNoSpreadsheetRows);
+        if (ExportDatasetToMSExcel(rows, m_textFile).isEmpty())
+            throw Exception(genutil_export_messages::SExportFailed);
+    } else if (device("Printer"))
         printToPrinter(rows);
-    else if (m_device.compare(QLatin1String("Screen"), Qt::CaseInsensitive) == 0)
+    else if (device("Screen"))
         printToScreen(rows);
     else
         throw Exception(custmain::SFeatureNotEnabled);
@@ -303,7 +490,7 @@ void LayoutReport::printToPdf(const QString &fileName, TDataSet *row) const
 {
     if (fileName.isEmpty())
         throw Exception(SNoOutputFile);
-    const LayoutPages items = numberedPages(*m_template, row);
+    const LayoutPages items = pages(row);
     QPdfWriter writer(fileName);
     writer.setResolution(300);
     writer.setCreator(QStringLiteral("Tallyhall"));
@@ -336,7 +523,7 @@ void LayoutReport::printToPrinter(TDataSet *row)
         printToPdf(target, row);
         return;
     }
-    const LayoutPages items = numberedPages(*m_template, row);
+    const LayoutPages items = pages(row);
     QPrinter printer(QPrinter::HighResolution);
     const QString printerName = m_printer.isEmpty() ? current->PrinterName() : m_printer;
     if (!printerName.isEmpty())
@@ -374,7 +561,7 @@ void LayoutReport::printToPrinter(TDataSet *row)
 
 void LayoutReport::printToScreen(TDataSet *row) const
 {
-    const LayoutPages items = numberedPages(*m_template, row);
+    const LayoutPages items = pages(row);
     auto *preview = new QPrintPreviewDialog();
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowTitle(m_documentName.isEmpty() ? m_templateFile : m_documentName);

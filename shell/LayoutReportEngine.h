@@ -2,7 +2,9 @@
 
 // The project's report pack: it loads layout templates (shell/core/LayoutTemplate.h), runs their
 // query on the report database with the parameters set, and prints the first row's page to a
-// PDF file (fonts embedded), to a printer, or to a preview on the screen. The printer named
+// PDF file (fonts embedded), to a printer, or to a preview on the screen; the query's rows also
+// go to a text file (comma, tab or fixed columns) or a workbook, and an archive of the pages is
+// a PDF file under the archive's name. The printer named
 // "TallyhallPDF" stands for the PDF printer driver: it writes the file named under the settings
 // group "Software\TallyhallPDF" while "ByPassSaveAs" is "1".
 
@@ -16,6 +18,37 @@ class QPagedPaintDevice;
 class TDataSet;
 
 namespace reportpack {
+
+/// One element of the automatic page header, measured in inches from the top left of the
+/// printable area.
+struct AutoHeaderElement
+{
+    enum Kind { Label, Date, Time, PageOfPages };
+    QString name;
+    Kind kind = Label;
+    QString text;
+    double top = 0, left = 0, width = 0, height = 0;
+    enum Align { Default, Centre, Right };
+    Align align = Default;
+    bool bold = false;
+    int pointSize = 10;
+};
+
+/// The texts of the automatic header.
+struct AutoHeaderText
+{
+    QString reportName, line1, line2, line3, userCode;
+};
+
+/// The elements of the automatic header on a page of that width and side margins (inches):
+/// date and time at the left, the user beside them (only with a user code), the name and the
+/// three heading lines centred (line 1 always, lines 2 and 3 only when not empty) and the page
+/// count at the right.
+QList<AutoHeaderElement> AutoHeaderElements(const AutoHeaderText &Text, double PaperWidth,
+                                            double LeftMargin, double RightMargin);
+
+/// The file an archive of a layout report is written to: the name with the extension ".pdf".
+QString LayoutArchiveFileName(const QString &ArchiveFileName);
 
 /// One report of the layout engine.
 class LayoutReport : public IReportPackReport
@@ -36,11 +69,21 @@ public:
     void SetAllowPrintToFile(bool) override {}
     void SetAllowPrintToArchive(bool) override {}
     void SetTextFileName(const QString &FileName) override { m_textFile = FileName; }
-    void SetTextFileType(const QString &) override {}
+    void SetTextFileType(const QString &Type) override { m_textFileType = Type; }
     void SetStandardPreview() override {}
-    void CreateRBAutoHeader() override {}
-    /// Runs the query and prints on the device: "PDF" (the text file), "Printer" or "Screen";
-    /// other devices raise "Feature not enabled".
+    /// The automatic header with the template's file name and the options' heading lines.
+    void CreateRBAutoHeader() override { CreateAutoHeader(QString(), QString(), QString()); }
+    /// Puts the automatic header on every page (the options' "Line1Info" to "Line3Info"
+    /// supply the heading lines).
+    void CreateAutoHeader(const QString &ReportName, const QString &Line1,
+                          const QString &UserCode) override;
+    int RecordCount() const override { return m_recordCount; }
+    /// The header elements added, for the page they are drawn on.
+    const QList<AutoHeaderElement> &AutoHeader() const { return m_header; }
+    /// Runs the query and prints on the device: "PDF" (the text file), "Printer", "Screen",
+    /// "ArchiveFile" (a PDF under the archive's name), "TextFile" (the query's rows under their
+    /// column names, as the text file type says: "Comma", "Tab" or "Fixed") or a spreadsheet
+    /// device (a workbook of the rows); other devices raise "Feature not enabled".
     void Print() override;
     bool Modified() const override { return false; }
     void SetModified(bool) override {}
@@ -73,10 +116,16 @@ private:
     };
 
     void printToPdf(const QString &fileName, TDataSet *row) const;
+    void printToText(const QString &fileName, TDataSet *rows) const;
+    /// The pages with the header on each and the page numbers filled in.
+    QList<QList<LayoutItem>> pages(TDataSet *query) const;
     void printToPrinter(TDataSet *row);
     void printToScreen(TDataSet *row) const;
 
     QString m_templateFile, m_printer, m_port, m_textFile;
+    QString m_textFileType = QStringLiteral("Comma");
+    QList<AutoHeaderElement> m_header;
+    int m_recordCount = -1;
     QString m_device = QStringLiteral("Screen");
     bool m_showPrintDialog = false;
     std::optional<LayoutTemplate> m_template;

@@ -72,6 +72,8 @@ struct LayoutItem
     double pointSize = 10;
     bool bold = false;
     bool alignRight = false;
+    /// x is the middle of the text (items the program adds, such as the automatic header).
+    bool alignCenter = false;
     QString text;
 };
 

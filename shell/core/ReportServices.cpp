@@ -19,6 +19,14 @@ QString IZorvViewer::PrintZorvaanReportToPDF(const QString &, bool, const QStrin
 {
     throw Exception(custmain::SFeatureNotEnabled);
 }
+void IZorvViewer::SaveReportArchive(const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+void IZorvViewer::ExportToWorkbook(const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
 
 IZorvViewerEngine::~IZorvViewerEngine() = default;
 IRBSQL::~IRBSQL() = default;

@@ -104,6 +104,12 @@ public:
     /// Exception. A viewer that cannot raises "Feature not enabled".
     virtual QString PrintZorvaanReportToPDF(const QString &FileName, bool ExecuteReport,
                                             const QString &PDFReportPrinterName);
+    /// Runs the open report's query and writes the report with its pages as the report
+    /// writer's archive (".qxv") to FileName. A viewer that cannot raises "Feature not enabled".
+    virtual void SaveReportArchive(const QString &FileName);
+    /// Runs the open report's query and writes its rows to a new workbook FileName. A viewer
+    /// that cannot raises "Feature not enabled".
+    virtual void ExportToWorkbook(const QString &FileName);
 };
 
 /// Makes the viewer (subsystems 12 and 13).
@@ -144,7 +150,8 @@ public:
     /// The printer's port; a PDF printer driver writes to it without asking.
     virtual void SetPrinterPort(const QString &Port) = 0;
     virtual void SetShowPrintDialog(bool Value) = 0;
-    /// "Printer", "Screen", "TextFile", "ArchiveFile" or "PDF".
+    /// "Printer", "Screen", "TextFile", "ArchiveFile", "PDF", or a spreadsheet's "XLSData",
+    /// "XlsxData", "XLSXData".
     virtual void SetDeviceType(const QString &Device) = 0;
     virtual QString DeviceType() const = 0;
     virtual void SetAllowPrintToFile(bool Value) = 0;
@@ -158,6 +165,19 @@ public:
     virtual void SetStandardPreview() = 0;
     /// Adds the report pack's automatic header.
     virtual void CreateRBAutoHeader() = 0;
+    /// Adds the automatic header with this name line (empty: the template's file name), first
+    /// heading line (empty: option "Line1Info") and user code (empty: no user label). An engine
+    /// without its own takes CreateRBAutoHeader.
+    virtual void CreateAutoHeader(const QString &ReportName, const QString &Line1,
+                                  const QString &UserCode)
+    {
+        Q_UNUSED(ReportName);
+        Q_UNUSED(Line1);
+        Q_UNUSED(UserCode);
+        CreateRBAutoHeader();
+    }
+    /// The rows the last Print read from its query, or -1 when it read from no dataset.
+    virtual int RecordCount() const { return -1; }
     virtual void Print() = 0;
     /// The template was changed in the designer since it was loaded or saved.
     virtual bool Modified() const = 0;
