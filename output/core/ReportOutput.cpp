@@ -159,6 +159,11 @@ OutputNameCheck CheckOutputFileName(QString &Name, const QString &DefaultExt,
     QString name = Name.trimmed();
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const int slash = name.lastIndexOf(QLatin1Char('/'));
+    // A blank name, or a folder alone, would otherwise become a hidden ".csv" file.
+    if (name.mid(slash + 1).isEmpty()) {
+        Prompts().messageDlg(MessageDlgCaption(mtError), rrm::SBlankFileName, mtError, mbOK, mbOK);
+        return OutputNameCheck::KeepOpen;
+    }
     if (!name.mid(slash + 1).contains(QLatin1Char('.')))
         name += QLatin1Char('.') + DefaultExt;
     if (slash < 0) {

@@ -49,6 +49,7 @@ inline const QString SInvalidExportFolder = QStringLiteral(
     "button to select a valid directory for export.  To remedy the problem long-term, please "
     "make sure your option for Import/Export directory is set correctly.");
 inline const QString SOverwrite = QStringLiteral("The file \"%1\" already exists. Overwrite?");
+inline const QString SBlankFileName = QStringLiteral("Error: File name must be assigned.");
 inline const QString SAttachCaption = QStringLiteral("Attach documents");
 inline const QString SAttachPrompt =
     QStringLiteral("Enter description for member documents (50 characters)");

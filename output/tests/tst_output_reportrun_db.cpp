@@ -222,6 +222,8 @@ void OutputReportRunDbTest::okCheck_data()
         << "taken" << dir << "csv" << mrYes << accept << dir + "/taken.csv";
     QTest::newRow("overwrite no") << "taken.csv" << dir << "csv" << mrNo << keep
                                   << dir + "/taken.csv";
+    QTest::newRow("blank") << "  " << dir << "csv" << mrNone << keep << QString();
+    QTest::newRow("folder alone") << dir + "/" << dir << "csv" << mrNone << keep << QString();
     QTest::newRow("overwrite cancel")
         << "taken.csv" << dir << "csv" << mrCancel << cancel << dir + "/taken.csv";
 }
@@ -236,6 +238,9 @@ void OutputReportRunDbTest::okCheck()
     QFETCH(QString, name);
     if (answer != mrNone)
         m_prompts.expectMessage(answer, QStringLiteral("already exists. Overwrite?"));
+    else if (outcome == int(OutputNameCheck::KeepOpen) &&
+             (typed.trimmed().isEmpty() || typed.endsWith(u'/')))
+        m_prompts.expectMessage(mrOk, QStringLiteral("Error: File name must be assigned."));
     else if (outcome == int(OutputNameCheck::KeepOpen))
         m_prompts.expectMessage(mrOk, QStringLiteral("The default export directory: ") +
                                           initialDir + QStringLiteral(" is not valid."));
