@@ -970,6 +970,9 @@ void TkqbPageControl::tabChanged(int index)
         FireEvent(this, OnClick, this);
         return;
     }
+    // A handler that refused the change but switched the page itself keeps the page it chose.
+    if (fCurrentIndex != fPreviousPageIndex)
+        return;
     selectIndex(fPreviousPageIndex);
     fPreviousActivePage = fActivePage;
 }

@@ -355,6 +355,16 @@ private slots:
         QCOMPARE(control->GetCurrentPage(), QStringLiteral("Labels"));
         QVERIFY(control->PageByCaption(QStringLiteral("Labels"))->isVisible());
         QVERIFY(!control->PageByCaption(QStringLiteral("General"))->isVisible());
+
+        // A window that refuses the change and moves to the page itself stays there.
+        control->OnChange = [&](TObject *, int newTab, bool &allowChange) {
+            allowChange = false;
+            control->SetPageIndex(newTab);
+        };
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(control->GetCurrentPage(), QStringLiteral("Layout"));
+        QVERIFY(control->PageByCaption(QStringLiteral("Layout"))->isVisible());
+        QVERIFY(!control->PageByCaption(QStringLiteral("Labels"))->isVisible());
     }
 
     void splitBarLimits_data()
