@@ -30,17 +30,6 @@ namespace {
 
 enum { pageQuery = 0, pageSQL = 1, pagePreview = 2 };
 
-bool writeText(const QString &fileName, const QString &text, bool withBom)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray bytes = text.toUtf8();
-    if (withBom)
-        bytes.prepend("\xEF\xBB\xBF");
-    return file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 TfrmKqbQueryDialog::TfrmKqbQueryDialog(QWidget *AOwner) : TForm(AOwner)
@@ -229,36 +218,18 @@ void TfrmKqbQueryDialog::ChangePage(int index)
 
 void TfrmKqbQueryDialog::exportSelection(const std::function<void(bool selectedOnly)> &write)
 {
-    const bool multi = grdPreview->selectionMode() == QAbstractItemView::ExtendedSelection;
-    const bool selected = multi && grdPreview->selectionModel() &&
-                          !grdPreview->selectionModel()->selectedRows().isEmpty();
-    if (!selected)
-        grdPreview->setSelectionMode(QAbstractItemView::SingleSelection);
-    write(selected);
-    if (mnuAllowSelection->Checked())
-        grdPreview->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    WithGridSelection(grdPreview, mnuAllowSelection->Checked(), write);
 }
 
 bool TfrmKqbQueryDialog::SaveGridAs(const QString &fileName, bool html)
 {
-    bool written = false;
-    exportSelection([&](bool selectedOnly) {
-        const QString text = html ? GridHtmlText(grdPreview, selectedOnly)
-                                  : GridDelimitedText(grdPreview, selectedOnly, u',');
-        written = writeText(fileName, text, !html);
-    });
-    return written;
+    return SaveGridRows(grdPreview, mnuAllowSelection->Checked(), fileName, html);
 }
 
 void TfrmKqbQueryDialog::saveGridDialog(bool html)
 {
-    QString name = Prompts().chooseSaveFile(QStringLiteral("Save As"), QString(),
-                                            html ? SHtmlFilter : SCsvFilter);
-    if (name.isEmpty())
-        return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += html ? QStringLiteral(".html") : QStringLiteral(".csv");
-    if (SaveGridAs(name, html))
+    const QString name = ChooseGridFileName(html);
+    if (!name.isEmpty() && SaveGridAs(name, html))
         ShowMessage(QStringLiteral("File ") + name + QStringLiteral(" was saved."));
 }
 

@@ -23,8 +23,6 @@ namespace kqbedit_messages {
 inline const QString SBriskQueryCaption = QStringLiteral("Brisk Query");
 inline const QString SExecutingQuery = QStringLiteral("Executing query...");
 inline const QString SRecordsFound = QStringLiteral(" records found");
-inline const QString SCsvFilter = QStringLiteral("Comma Delimited (*.csv);;All Files (*.*)");
-inline const QString SHtmlFilter = QStringLiteral("HTML (*.html);;All Files (*.*)");
 } // namespace kqbedit_messages
 
 /// The query window: the designer on the "&Query" page, the statement on "&SQL" and the result

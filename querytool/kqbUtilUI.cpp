@@ -1,6 +1,7 @@
 #include "querytool/kqbUtilUI.h"
 
 #include "framework/core/GenutilFiles.h"
+#include "platform/core/PromptService.h"
 #include "platform/dataset/DataSetTableModel.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/DBCtrls.h"
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QMdiArea>
@@ -483,6 +486,48 @@ void CopyGridAsSylk(TDBGrid *grid)
     data->setData(SylkMimeType, SylkText(rows.headings, rows.rows).toUtf8());
     data->setText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void WithGridSelection(TDBGrid *grid, bool allowSelection,
+                       const std::function<void(bool selectedOnly)> &write)
+{
+    const bool multi = grid->selectionMode() == QAbstractItemView::ExtendedSelection;
+    const bool selected =
+        multi && grid->selectionModel() && !grid->selectionModel()->selectedRows().isEmpty();
+    if (!selected)
+        grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    write(selected);
+    if (allowSelection)
+        grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+bool SaveGridRows(TDBGrid *grid, bool allowSelection, const QString &fileName, bool html)
+{
+    bool written = false;
+    WithGridSelection(grid, allowSelection, [&](bool selectedOnly) {
+        const QString text =
+            html ? GridHtmlText(grid, selectedOnly) : GridDelimitedText(grid, selectedOnly, u',');
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        QByteArray bytes = text.toUtf8();
+        // Spreadsheet programs take a CSV file for UTF-8 only with the mark.
+        if (!html)
+            bytes.prepend("\xEF\xBB\xBF");
+        written = file.write(bytes) == bytes.size();
+    });
+    return written;
+}
+
+QString ChooseGridFileName(bool html)
+{
+    QString name =
+        Prompts().chooseSaveFile(QStringLiteral("Save As"), QString(),
+                                 html ? QStringLiteral("HTML (*.html);;All Files (*.*)")
+                                      : QStringLiteral("Comma Delimited (*.csv);;All Files (*.*)"));
+    if (!name.isEmpty() && QFileInfo(name).suffix().isEmpty())
+        name += html ? QStringLiteral(".html") : QStringLiteral(".csv");
+    return name;
 }
 
 QString OpenAsSpreadsheet(TDBGrid *grid, bool allowSelection)

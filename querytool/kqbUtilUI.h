@@ -8,6 +8,8 @@
 #include <QString>
 #include <QTableWidget>
 
+#include <functional>
+
 class QComboBox;
 class TDBGrid;
 class QPainter;
@@ -102,6 +104,16 @@ QString GridSylkText(TDBGrid *grid, bool selectedOnly);
 /// rows as GridSylkText chooses them. Lines end in CR LF.
 QString GridDelimitedText(TDBGrid *grid, bool selectedOnly, QChar delimiter);
 QString GridHtmlText(TDBGrid *grid, bool selectedOnly);
+/// Runs `write` over the grid's rows: `selectedOnly` when the grid allows several rows and some
+/// are selected. The grid allows several rows again afterwards only with `allowSelection`.
+void WithGridSelection(TDBGrid *grid, bool allowSelection,
+                       const std::function<void(bool selectedOnly)> &write);
+/// Saves the grid's rows, chosen as WithGridSelection does, as comma-separated text with a
+/// byte-order mark or as an HTML table; false when the file could not be written.
+bool SaveGridRows(TDBGrid *grid, bool allowSelection, const QString &fileName, bool html);
+/// Asks for the file a grid is saved to as CSV or HTML, adding the extension when none is
+/// typed; empty when the user cancels.
+QString ChooseGridFileName(bool html);
 /// Puts the grid's rows on the clipboard as a SYLK sheet (and as tab-separated text for
 /// programs that take only text).
 void CopyGridAsSylk(TDBGrid *grid);

@@ -43,8 +43,6 @@ using namespace kzwreportdialog;
 
 namespace {
 
-const QString dlgKCsvFilter = QStringLiteral("Comma Delimited (*.csv);;All Files (*.*)");
-const QString dlgKHtmlFilter = QStringLiteral("HTML (*.html);;All Files (*.*)");
 const char *const dlgKTabCaptions[] = {"&Query", "&Layout", "&SQL", "&Preview"};
 
 int dlgTagOf(QObject *sender)
@@ -52,17 +50,6 @@ int dlgTagOf(QObject *sender)
     if (auto *item = qobject_cast<TMenuItem *>(sender))
         return item->Tag();
     return sender ? sender->property("Tag").toInt() : 0;
-}
-
-bool dlgWriteText(const QString &fileName, const QString &text, bool withBom)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    QByteArray bytes = text.toUtf8();
-    if (withBom)
-        bytes.prepend("\xEF\xBB\xBF");
-    return file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -792,24 +779,12 @@ void TfrmKzwReportDialog::FormClose(TCloseAction &Action)
 
 void TfrmKzwReportDialog::exportSelection(const std::function<void(bool selectedOnly)> &write)
 {
-    const bool multi = PreviewGrid->selectionMode() == QAbstractItemView::ExtendedSelection;
-    const bool selected = multi && PreviewGrid->selectionModel() &&
-                          !PreviewGrid->selectionModel()->selectedRows().isEmpty();
-    if (!selected)
-        PreviewGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    write(selected);
-    if (mnuAllowSelection->Checked())
-        PreviewGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    WithGridSelection(PreviewGrid, mnuAllowSelection->Checked(), write);
 }
 
 bool TfrmKzwReportDialog::SaveGridAs(const QString &fileName, bool html)
 {
-    bool written = false;
-    exportSelection([&](bool selectedOnly) {
-        const QString text = html ? GridHtmlText(PreviewGrid, selectedOnly)
-                                  : GridDelimitedText(PreviewGrid, selectedOnly, u',');
-        written = dlgWriteText(fileName, text, !html);
-    });
+    const bool written = SaveGridRows(PreviewGrid, mnuAllowSelection->Checked(), fileName, html);
     if (written)
         ShowMessage(QStringLiteral("File ") + fileName + QStringLiteral(" was saved."));
     return written;
@@ -817,13 +792,9 @@ bool TfrmKzwReportDialog::SaveGridAs(const QString &fileName, bool html)
 
 void TfrmKzwReportDialog::saveGridDialog(bool html)
 {
-    QString name = Prompts().chooseSaveFile(QStringLiteral("Save As"), QString(),
-                                            html ? dlgKHtmlFilter : dlgKCsvFilter);
-    if (name.isEmpty())
-        return;
-    if (QFileInfo(name).suffix().isEmpty())
-        name += html ? QStringLiteral(".html") : QStringLiteral(".csv");
-    SaveGridAs(name, html);
+    const QString name = ChooseGridFileName(html);
+    if (!name.isEmpty())
+        SaveGridAs(name, html);
 }
 
 // ---- The component ---------------------------------------------------------------------------
