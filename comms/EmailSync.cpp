@@ -270,28 +270,21 @@ void TCustomEmailSyncForm::FormCreate(TObject *Sender)
     TEntryForm::FormCreate(Sender);
     ListsGrid->Loaded();
     MembersGrid->Loaded();
-    RefreshBtn->OnClick = [this](TObject *) { emailSyncGuarded([this] { RefreshBtnClick(); }); };
-    UpdateOneBtn->OnClick = [this](TObject *) {
-        emailSyncGuarded([this] { UpdateOneBtnClick(); });
+    // Each button's work runs guarded, so an error shows in the window instead of escaping.
+    const std::pair<TButton *, void (TCustomEmailSyncForm::*)()> buttons[] = {
+        {RefreshBtn, &TCustomEmailSyncForm::RefreshBtnClick},
+        {UpdateOneBtn, &TCustomEmailSyncForm::UpdateOneBtnClick},
+        {UpdateAllBtn, &TCustomEmailSyncForm::UpdateAllBtnClick},
+        {ClearListBtn, &TCustomEmailSyncForm::ClearListBtnClick},
+        {ClearAllListsBtn, &TCustomEmailSyncForm::ClearAllListsBtnClick},
+        {EmailWebViewBtn, &TCustomEmailSyncForm::EmailWebViewBtnClick},
+        {ImportStatusBtn, &TCustomEmailSyncForm::ImportStatusBtnClick},
+        {QueryFileBtn, &TCustomEmailSyncForm::QueryFileBtnClick},
     };
-    UpdateAllBtn->OnClick = [this](TObject *) {
-        emailSyncGuarded([this] { UpdateAllBtnClick(); });
-    };
-    ClearListBtn->OnClick = [this](TObject *) {
-        emailSyncGuarded([this] { ClearListBtnClick(); });
-    };
-    ClearAllListsBtn->OnClick = [this](TObject *) {
-        emailSyncGuarded([this] { ClearAllListsBtnClick(); });
-    };
-    EmailWebViewBtn->OnClick = [this](TObject *) {
-        emailSyncGuarded([this] { EmailWebViewBtnClick(); });
-    };
-    ImportStatusBtn->OnClick = [this](TObject *) {
-        emailSyncGuarded([this] { ImportStatusBtnClick(); });
-    };
-    QueryFileBtn->OnClick = [this](TObject *) {
-        emailSyncGuarded([this] { QueryFileBtnClick(); });
-    };
+    for (const auto &[button, click] : buttons)
+        button->OnClick = [this, click = click](TObject *) {
+            emailSyncGuarded([this, click] { (this->*click)(); });
+        };
     connect(DeleteList1, &QAction::triggered, this,
             [this] { emailSyncGuarded([this] { DeleteListClick(); }); });
     connect(ClearLog1, &QAction::triggered, this, [this] { LogMemo->SetText(QString()); });

@@ -151,11 +151,7 @@ void TConstantContactHelper::GetMembersInList(const QString &listId, TClientData
 
 void TConstantContactHelper::GetAllMembers(TDataSet &memberCds, const TProgressProcedure &progress)
 {
-    TMemberCDSFields fields;
-    if (!GetMemberCDSFields(memberCds, fields))
-        throw EEmailProviderError(msg::SMemberCdsFields);
-    if (auto *cds = dynamic_cast<TClientDataSet *>(&memberCds); cds && cds->Active())
-        cds->EmptyDataSet();
+    const TMemberCDSFields fields = StartMemberListing(memberCds);
     QString page = QStringLiteral("limit=500");
     QString previous;
     while (!page.isEmpty()) {

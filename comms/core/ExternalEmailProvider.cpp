@@ -63,6 +63,16 @@ bool TEmailProvider::GetMemberCDSFields(TDataSet &memberCds, TMemberCDSFields &f
            fields.ListId && fields.MemberTableID;
 }
 
+TMemberCDSFields TEmailProvider::StartMemberListing(TDataSet &memberCds)
+{
+    TMemberCDSFields fields;
+    if (!GetMemberCDSFields(memberCds, fields))
+        throw EEmailProviderError(msg::SMemberCdsFields);
+    if (auto *cds = dynamic_cast<TClientDataSet *>(&memberCds); cds && cds->Active())
+        cds->EmptyDataSet();
+    return fields;
+}
+
 bool TEmailProvider::GetUpdateCDSLists(TDataSet &updateCds, TUpdateCDSFields &fields)
 {
     fields.EmailAddress = updateCds.FindField(QStringLiteral("EmailAddress"));

@@ -120,6 +120,10 @@ public:
     int LastStatusCode() const { return FLastCode; }
 
 protected:
+    /// The member dataset's fields for a listing, the dataset emptied first; raises
+    /// SMemberCdsFields when a field is missing.
+    TMemberCDSFields StartMemberListing(TDataSet &memberCds);
+
     struct HttpAnswer
     {
         bool Completed = false;

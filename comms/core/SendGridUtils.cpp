@@ -225,11 +225,7 @@ void TSendGridHelper::GetMembersInList(const QString &listId, TClientDataSet &cd
 
 void TSendGridHelper::GetAllMembers(TDataSet &memberCds, const TProgressProcedure &progress)
 {
-    TMemberCDSFields fields;
-    if (!GetMemberCDSFields(memberCds, fields))
-        throw EEmailProviderError(msg::SMemberCdsFields);
-    if (auto *cds = dynamic_cast<TClientDataSet *>(&memberCds); cds && cds->Active())
-        cds->EmptyDataSet();
+    const TMemberCDSFields fields = StartMemberListing(memberCds);
     QString page;
     bool first = true;
     while (first || !page.isEmpty()) {
