@@ -203,8 +203,21 @@ void TfrmValidatedPopup::SizeIt()
         FSized = true;
     }
     fitToRows(0);
-    if (FirstControl)
-        FirstControl->setFocus(Qt::OtherFocusReason);
+    if (QWidget *target = firstFocusTarget(FirstControl))
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *TfrmValidatedPopup::firstFocusTarget(QWidget *Ctrl)
+{
+    // A question can be a row of controls (an edit with its browse button): what the user types
+    // goes to the first of them that takes focus, not to the row holding them.
+    if (!Ctrl || (Ctrl->focusPolicy() & Qt::TabFocus))
+        return Ctrl;
+    const auto children = Ctrl->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && !child->isHidden())
+            return child;
+    return Ctrl;
 }
 
 void TfrmValidatedPopup::fitToRows(int BottomSpace)

@@ -79,6 +79,7 @@ private:
     void layoutColumns();
     /// The client size for the rows so far and BottomSpace below them, kept to the screen.
     void fitToRows(int BottomSpace);
+    static QWidget *firstFocusTarget(QWidget *Ctrl);
     void returnBorrowedControls();
 
     QFont FDefaultFont;

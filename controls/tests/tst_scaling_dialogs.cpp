@@ -64,6 +64,7 @@ private slots:
     void popupReturnsBorrowedControls();
     void popupIgnoresMissingControlAndKeepsButtonWidth();
     void popupScalesControlOnce();
+    void popupFocusesFirstEditOfARow();
     void scaleFormSizesToolBarOnce_data();
     void scaleFormSizesToolBarOnce();
     void appWindowFontsReadBack_data();
@@ -428,6 +429,27 @@ void TestScalingDialogs::popupScalesControlOnce()
         popup->Free();
     }
     form->Free();
+}
+
+void TestScalingDialogs::popupFocusesFirstEditOfARow()
+{
+    // A file-name question is a row holding the edit and its browse button: typing right after
+    // the dialog opens must land in the edit.
+    auto *row = new QWidget;
+    auto *edit = new TEdit(row);
+    auto *browse = new TButton(row);
+    browse->SetCaption(QStringLiteral("..."));
+    auto *popup = TForm::Create<TfrmValidatedPopup>(nullptr);
+    popup->AddQuestion(QStringLiteral("File name:"), row);
+    QWidget *focused = nullptr;
+    onModal([&focused, popup](QWidget *) {
+        focused = popup->focusWidget();
+        popup->btnCancel->Click();
+    });
+    popup->ShowModal();
+    QCOMPARE(focused, edit);
+    popup->Free();
+    delete row;
 }
 
 QTEST_MAIN(TestScalingDialogs)
