@@ -1175,7 +1175,10 @@ QString TCustomReportManagerForm::PromptOutputFileName(OutputNameKind Kind,
                         : pdf   ? QStringLiteral("PDFFileEdit")
                                 : QStringLiteral("TextFileEdit"));
     edit->SetText(DefaultName);
-    auto *row = new QWidget;
+    // The popup only borrows its rows and hands them back to their parent, which these have not:
+    // they are this prompt's own.
+    auto rowOwner = std::make_unique<QWidget>();
+    auto *row = rowOwner.get();
     auto *rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->addWidget(edit, 1);
@@ -1205,6 +1208,7 @@ QString TCustomReportManagerForm::PromptOutputFileName(OutputNameKind Kind,
             edit->SetText(dialog.FileName());
     };
     TCheckBox *display = nullptr;
+    std::unique_ptr<TCheckBox> displayOwner;
     TfrmValidatedPopup popup(this);
     popup.SetCaption(archive ? rrm::SArchivePromptCaption
                      : pdf   ? rrm::SPDFPromptCaption
@@ -1214,7 +1218,8 @@ QString TCustomReportManagerForm::PromptOutputFileName(OutputNameKind Kind,
                               : rrm::STextPromptRow,
                       row);
     if (!archive) {
-        display = new TCheckBox;
+        displayOwner = std::make_unique<TCheckBox>();
+        display = displayOwner.get();
         display->setObjectName(QStringLiteral("DisplayCheck"));
         display->SetCaption(rrm::SDisplay);
         display->setChecked(ShowFile);
