@@ -255,9 +255,11 @@ void TCustYvqLabelWizardForm::buildPages()
         zipLabel->setToolTip(QStringLiteral("Choose a range of zip codes only"));
         ZipFrom = new QLineEdit(restrict);
         ZipFrom->setObjectName(QStringLiteral("ZipFrom"));
+        ZipFrom->setMaxLength(10);
         ZipFrom->setToolTip(QStringLiteral("Starting zip code"));
         ZipTo = new QLineEdit(restrict);
         ZipTo->setObjectName(QStringLiteral("ZipTo"));
+        ZipTo->setMaxLength(10);
         ZipTo->setToolTip(QStringLiteral("Ending zip code"));
         rg->addWidget(zipLabel, r, 0);
         rg->addWidget(ZipFrom, r, 1);
@@ -325,9 +327,11 @@ void TCustYvqLabelWizardForm::buildPages()
         dzip->setToolTip(QStringLiteral("Choose a range of zip codes"));
         DirZipFrom = new QLineEdit(drestrict);
         DirZipFrom->setObjectName(QStringLiteral("DirZipFrom"));
+        DirZipFrom->setMaxLength(10);
         DirZipFrom->setToolTip(QStringLiteral("Starting zip"));
         DirZipTo = new QLineEdit(drestrict);
         DirZipTo->setObjectName(QStringLiteral("DirZipTo"));
+        DirZipTo->setMaxLength(10);
         DirZipTo->setToolTip(QStringLiteral("Ending zip"));
         dr->addWidget(dzip);
         dr->addWidget(DirZipFrom);

@@ -42,13 +42,15 @@ private:
 void addZipRange(LabelConditions &where, const LabelSelection &s, const QString &alias)
 {
     // The range applies once either end is typed; an empty end is the lowest or highest ZIP.
+    // The typed text is compared as text of its own length, so a long one is no column
+    // overflow.
     if (s.zipFrom.trimmed().isEmpty() && s.zipTo.trimmed().isEmpty())
         return;
-    where.add(alias + QStringLiteral(".Zip >= :ZIP_FROM"));
+    where.add(alias + QStringLiteral(".Zip >= CAST(:ZIP_FROM AS VARCHAR(50))"));
     where.bind(
         QStringLiteral("ZIP_FROM"),
         Variant(s.zipFrom.trimmed().isEmpty() ? QStringLiteral("00000") : s.zipFrom.trimmed()));
-    where.add(alias + QStringLiteral(".Zip <= :ZIP_TO"));
+    where.add(alias + QStringLiteral(".Zip <= CAST(:ZIP_TO AS VARCHAR(50))"));
     where.bind(QStringLiteral("ZIP_TO"),
                Variant(s.zipTo.trimmed().isEmpty() ? QStringLiteral("99999") : s.zipTo.trimmed()));
 }
@@ -291,7 +293,7 @@ QList<int> LabelSequence(const QList<int> &quantities, const LabelRunOptions &Op
     const int repeat = qMax(1, Options.repeat);
     for (int record = 0; record < quantities.size(); ++record) {
         const int quantity = quantities.at(record);
-        const int times = Options.useQuantity && quantity >= 0 ? qMax(1, quantity) : repeat;
+        const int times = Options.useQuantity && quantity >= 0 ? quantity : repeat;
         for (int i = 0; i < times; ++i)
             sequence << record;
     }
@@ -304,7 +306,7 @@ QList<int> LabelQuantities(TDataSet &Rows, bool UseQuantity, bool CurrentOnly)
     const auto one = [quantity](TDataSet &) {
         if (!quantity)
             return -1;
-        return quantity->IsNull() ? 1 : quantity->AsInteger();
+        return quantity->IsNull() ? 1 : qMax(0, quantity->AsInteger());
     };
     QList<int> quantities;
     if (CurrentOnly) {

@@ -118,7 +118,7 @@ struct LabelRunOptions
 
 /// The label positions in print order: for each the index of the record it prints, or -1 for a
 /// position left empty. `quantities` holds one entry per record: the record's label quantity,
-/// or -1 when it has none (then `repeat` applies). Quantities below 1 print the record once.
+/// or -1 when it has none (then `repeat` applies); a quantity of 0 prints no label.
 QList<int> LabelSequence(const QList<int> &quantities, const LabelRunOptions &Options);
 
 /// The label quantities of the records for LabelSequence: with useQuantity the field
