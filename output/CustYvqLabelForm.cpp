@@ -61,7 +61,7 @@ bool labelWizardOptionOn(const QString &name)
     }
 }
 
-QString withSeparator(const QString &folder)
+QString labelFolderWithSeparator(const QString &folder)
 {
     if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
         return folder;
@@ -118,12 +118,12 @@ QSpinBox *labelSpin(QWidget *parent, const char *name, const QString &hint = QSt
 }
 
 /// The code of a look-up's chosen row (empty for the blank row).
-QString lookupCode(const QComboBox *lookup)
+QString labelLookupCode(const QComboBox *lookup)
 {
     return lookup ? lookup->currentData().toString() : QString();
 }
 
-QStringList filesOf(const QString &folder, const QStringList &patterns)
+QStringList labelFilesOf(const QString &folder, const QStringList &patterns)
 {
     if (folder.isEmpty())
         return {};
@@ -533,11 +533,11 @@ void TCustYvqLabelWizardForm::buildPages()
 void TCustYvqLabelWizardForm::FormCreate()
 {
     TForm::FormCreate();
-    QueryDirectory = withSeparator(labelWizardOption(QStringLiteral("QueryDirectory")));
+    QueryDirectory = labelFolderWithSeparator(labelWizardOption(QStringLiteral("QueryDirectory")));
     LabelTemplateDirectory =
-        withSeparator(labelWizardOption(QStringLiteral("LabelTemplateDirectory")));
+        labelFolderWithSeparator(labelWizardOption(QStringLiteral("LabelTemplateDirectory")));
     StandardReportDirectory =
-        withSeparator(labelWizardOption(QStringLiteral("StandardReportDirectory")));
+        labelFolderWithSeparator(labelWizardOption(QStringLiteral("StandardReportDirectory")));
     RefreshLists();
     MemberQueryBuilder = framework::CreateEntryQueryBuilder();
     DirectoryQueryBuilder = framework::CreateEntryQueryBuilder();
@@ -558,14 +558,14 @@ void TCustYvqLabelWizardForm::RefreshLists()
     const QString layout =
         LayoutList->currentItem() ? LayoutList->currentItem()->text() : QString();
     LayoutList->clear();
-    LayoutList->addItems(filesOf(LabelTemplateDirectory, {QStringLiteral("*.rtm")}));
+    LayoutList->addItems(labelFilesOf(LabelTemplateDirectory, {QStringLiteral("*.rtm")}));
     const QList<QListWidgetItem *> again = LayoutList->findItems(layout, Qt::MatchExactly);
     if (!layout.isEmpty() && !again.isEmpty())
         LayoutList->setCurrentItem(again.first());
     const QString query = QueryList->currentItem() ? QueryList->currentItem()->text() : QString();
     QueryList->clear();
     QueryList->addItems(
-        filesOf(QueryDirectory, {QStringLiteral("*.kzw"), QStringLiteral("*.kqb")}));
+        labelFilesOf(QueryDirectory, {QStringLiteral("*.kzw"), QStringLiteral("*.kqb")}));
     const QList<QListWidgetItem *> queryAgain = QueryList->findItems(query, Qt::MatchExactly);
     if (!query.isEmpty() && !queryAgain.isEmpty())
         QueryList->setCurrentItem(queryAgain.first());
@@ -627,10 +627,10 @@ labels::LabelSelection TCustYvqLabelWizardForm::Selection() const
     if (s.source == LabelSource::Directory) {
         if (DirGroupCategory->isChecked()) {
             s.directoryGroup = DirectoryGroup::Category;
-            s.groupCode = lookupCode(DirCategoryLookup);
+            s.groupCode = labelLookupCode(DirCategoryLookup);
         } else if (DirGroupType->isChecked()) {
             s.directoryGroup = DirectoryGroup::Type;
-            s.groupCode = lookupCode(DirTypeLookup);
+            s.groupCode = labelLookupCode(DirTypeLookup);
         }
         s.zipFrom = DirZipFrom->text();
         s.zipTo = DirZipTo->text();
@@ -644,14 +644,14 @@ labels::LabelSelection TCustYvqLabelWizardForm::Selection() const
     for (const auto &[radio, group] : groups)
         if (radio->isChecked()) {
             s.memberGroup = group.first;
-            s.groupCode = lookupCode(group.second);
+            s.groupCode = labelLookupCode(group.second);
         }
     s.statusChecked = StatusCheck->isChecked();
-    s.statusCode = lookupCode(StatusLookup);
+    s.statusCode = labelLookupCode(StatusLookup);
     s.typeChecked = TypeCheck->isChecked();
-    s.typeCode = lookupCode(TypeLookup);
+    s.typeCode = labelLookupCode(TypeLookup);
     s.employerChecked = EmployerCheck->isChecked();
-    s.employerCode = lookupCode(EmployerLookup);
+    s.employerCode = labelLookupCode(EmployerLookup);
     s.zipFrom = ZipFrom->text();
     s.zipTo = ZipTo->text();
     s.activeRecords = ActiveRecords->isChecked();

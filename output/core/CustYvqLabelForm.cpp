@@ -39,7 +39,7 @@ private:
     bool m_started = false;
 };
 
-void addZipRange(LabelConditions &where, const LabelSelection &s, const QString &alias)
+void addLabelZipRange(LabelConditions &where, const LabelSelection &s, const QString &alias)
 {
     // The range applies once either end is typed; an empty end is the lowest or highest ZIP.
     // The typed text is compared as text of its own length, so a long one is no column
@@ -55,7 +55,7 @@ void addZipRange(LabelConditions &where, const LabelSelection &s, const QString 
                Variant(s.zipTo.trimmed().isEmpty() ? QStringLiteral("99999") : s.zipTo.trimmed()));
 }
 
-void memberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryContext &c)
+void labelMemberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryContext &c)
 {
     LabelConditions where(q);
     if (c.edition) {
@@ -146,7 +146,7 @@ void memberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryContext
              QStringLiteral("MEMBER_TYPE_CODE"));
     restrict(s.employerChecked, s.employerCode, QStringLiteral("m.Employer_Code"),
              QStringLiteral("EMPLOYER_CODE"));
-    addZipRange(where, s, QStringLiteral("m"));
+    addLabelZipRange(where, s, QStringLiteral("m"));
     if (s.activeRecords) {
         where.add(QStringLiteral("m.Inactive_Record = :INACTIVE_RECORD"));
         where.bind(QStringLiteral("INACTIVE_RECORD"), Variant(QStringLiteral("F")));
@@ -171,7 +171,7 @@ void memberQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryContext
     }
 }
 
-void directoryQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryContext &c)
+void labelDirectoryQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryContext &c)
 {
     LabelConditions where(q);
     q.lines << (c.edition ? QStringLiteral("Select d.directory_table_id, d.first_name, "
@@ -194,7 +194,7 @@ void directoryQuery(LabelQuery &q, const LabelSelection &s, const LabelQueryCont
         where.bind(QStringLiteral("GROUP_CODE"), Variant(s.groupCode));
         where.markStarted();
     }
-    addZipRange(where, s, QStringLiteral("d"));
+    addLabelZipRange(where, s, QStringLiteral("d"));
 }
 
 } // namespace
@@ -274,9 +274,9 @@ LabelQuery BuildLabelQuery(const LabelSelection &Selection, const LabelQueryCont
 {
     LabelQuery query;
     if (Selection.source == LabelSource::Directory)
-        directoryQuery(query, Selection, Context);
+        labelDirectoryQuery(query, Selection, Context);
     else
-        memberQuery(query, Selection, Context);
+        labelMemberQuery(query, Selection, Context);
     // Directory entries have no member ID to sort by.
     query.lines << LabelOrderBy(Selection.source == LabelSource::Directory &&
                                         Sort == LabelSort::MemberSSN
