@@ -432,9 +432,13 @@ void TCustYvqLabelWizardForm::buildPages()
         PrintOptions->layout()->addWidget(LayoutHeading);
         auto *h = new QHBoxLayout;
         auto *form = new QFormLayout;
+        form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
         SetupButton = labelButton(PrintOptions, "SetupButton", QStringLiteral("Set&up"),
                                   QStringLiteral("Choose different printer"));
-        form->addRow(SetupButton);
+        auto *setupRow = new QHBoxLayout;
+        setupRow->addWidget(SetupButton);
+        setupRow->addStretch(1);
+        form->addRow(setupRow);
         Copies = labelSpin(PrintOptions, "Copies");
         form->addRow(QStringLiteral("Copies"), Copies);
         UseLabelQuantity =
@@ -460,6 +464,7 @@ void TCustYvqLabelWizardForm::buildPages()
         repeat->addStretch(1);
         form->addRow(repeat);
         h->addLayout(form);
+        h->addStretch(1);
         connect(Copies, &QSpinBox::valueChanged, this,
                 [this](int copies) { Collated->setEnabled(copies > 1); });
         SetupButton->OnClick = [](TObject *) {

@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -154,6 +155,7 @@ private slots:
     void labelPositions();
     void recordListWithHeader();
     void manualModeClosesAfterPrinting();
+    void previewUsableOverModalWizard();
     void memberLabelsToPdf();
     void memberLayoutOnDirectoryQuery();
 
@@ -707,6 +709,28 @@ void OutputLabelWizardDbTest::manualModeClosesAfterPrinting()
     QCOMPARE(form->ModalResult(), mrOk);
     QCOMPARE(m_recorder.last.device, QStringLiteral("Printer"));
     QCOMPARE(m_recorder.last.names, QStringList{QStringLiteral("Ames")});
+}
+
+void OutputLabelWizardDbTest::previewUsableOverModalWizard()
+{
+    SetReportPackEngine(&m_layouts);
+    auto rows = callerRows({});
+    rows->First();
+    TLabelWizardForm *w = newWizard();
+    w->RunLabel(rows.get(), false, QStringLiteral("MemberLabels3x10.rtm"), false, false);
+    QWidget *previewParent = nullptr;
+    QTimer::singleShot(0, w, [w, &previewParent] {
+        w->LabelsPreview->click();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *preview = qobject_cast<QPrintPreviewDialog *>(widget)) {
+                previewParent = preview->parentWidget();
+                preview->close();
+            }
+        w->SetModalResult(mrCancel);
+    });
+    w->ShowModal();
+    // The preview belongs to the modal wizard, so the wizard does not block it.
+    QCOMPARE(previewParent, static_cast<QWidget *>(w));
 }
 
 void OutputLabelWizardDbTest::memberLabelsToPdf()
