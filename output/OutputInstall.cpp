@@ -2,6 +2,7 @@
 
 #include "output/CustReportManager.h"
 #include "output/CustzbvMergeProcess.h"
+#include "output/LabelForm.h"
 #include "output/LetterServices.h"
 #include "output/RTFEditor.h"
 
@@ -226,6 +227,7 @@ void InstallOutput()
     output::RegisterRTFEditorForm();
     InstallReportManager();
     output::InstallMergeProcess();
+    output::InstallLabelWizard();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);

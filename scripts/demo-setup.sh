@@ -28,6 +28,11 @@ mkdir -p "$demo_dir/office/reports/standard"
 cp dues/reports/*.rtm dispatch/reports/*.rtm organisation/reports/*.rtm \
     dues/reports/*.kzw dispatch/reports/*.kzw organisation/reports/*.kzw processes/reports/*.kzw \
     "$demo_dir/office/reports/standard/"
+# The label wizard's record list beside them, and the member label layout in the label
+# template folder.
+cp output/reports/LabelRecordList.rtm "$demo_dir/office/reports/standard/"
+mkdir -p "$demo_dir/office/label-templates"
+cp output/reports/MemberLabels3x10.rtm "$demo_dir/office/label-templates/"
 # The embedded engine trusts the user name, so the database administrator stands in for the
 # technical account and its password is not checked.
 site="$demo_dir/site"

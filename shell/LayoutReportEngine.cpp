@@ -12,6 +12,7 @@
 #include "shell/core/CustMAIN.h"
 #include "shell/core/ReportLauncher.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -562,7 +563,9 @@ void LayoutReport::printToPrinter(TDataSet *row)
 void LayoutReport::printToScreen(TDataSet *row) const
 {
     const LayoutPages items = pages(row);
-    auto *preview = new QPrintPreviewDialog();
+    // A preview asked for from a modal window (the label wizard) belongs to it, or that window
+    // would block it until it closes.
+    auto *preview = new QPrintPreviewDialog(QApplication::activeModalWidget());
     preview->setAttribute(Qt::WA_DeleteOnClose);
     preview->setWindowTitle(m_documentName.isEmpty() ? m_templateFile : m_documentName);
     const bool landscape = m_template->landscape;
