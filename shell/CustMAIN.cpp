@@ -1290,8 +1290,10 @@ void TCustomMainForm::ResizeToolbars()
 
 void TCustomMainForm::InitCommunications()
 {
+    // The first show makes the service before it hands the main connection to AppDB.
+    TzbvDatabase *database = AppDB ? AppDB.data() : DataModuleDatabase();
     FCommunicationsService = MainWindowServices()->CreateCommunicationsService(
-        AppDB ? AppDB->DatabaseName() : QString(), this);
+        database ? database->DatabaseName() : QString(), this);
 }
 
 void TCustomMainForm::InitSqlParsing()

@@ -28,9 +28,13 @@ void loadDemoCommunications(fb::Attachment &attachment, const DemoOptions &)
     attachment.executeImmediate(
         t, QStringLiteral("INSERT INTO COMMUNICATION_SOURCE_CHANNEL (COMMUNICATION_CHANNEL_CODE, "
                           "COMMUNICATION_SOURCE) VALUES ('PHONE APP', 'Bulk Push Notification')"));
-    attachment.executeImmediate(
-        t, QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) VALUES "
-                          "('UseCommunicationsServiceForPush', 'True') MATCHING (OPTION_CODE)"));
+    // Bulk texts, e-mail and push notifications all go through the communications service.
+    for (const char *option : {"UseCommunicationsService", "UseCommunicationsServiceForEmail",
+                               "UseCommunicationsServiceForPush"})
+        attachment.executeImmediate(
+            t, QStringLiteral("UPDATE OR INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE) "
+                              "VALUES ('%1', 'True') MATCHING (OPTION_CODE)")
+                   .arg(QLatin1String(option)));
     attachment.executeImmediate(
         t, QStringLiteral("UPDATE MEMBER SET ENTITY_ID = 'HUB-' || MEMBER_TABLE_ID WHERE "
                           "MEMBER_TABLE_ID <= 4"));

@@ -81,6 +81,7 @@ private slots:
     void optionsConfigureButtonsAnswer_data();
     void optionsConfigureButtonsAnswer();
     void sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed();
+    void communicationsServiceGetsTheMainConnection();
     void closingOptionsNeedsNoReportWriter_data();
     void closingOptionsNeedsNoReportWriter();
 };
@@ -231,6 +232,40 @@ void TestMainWindowServices::sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed()
                                             "MEMBER_TABLE_ID = 1"))
                  .toString(),
              QStringLiteral("E:123-45-6789"));
+}
+
+// The first show makes the communications service before AppDB is assigned: the service must
+// still be told the main connection, or its first query fails for want of one.
+void TestMainWindowServices::communicationsServiceGetsTheMainConnection()
+{
+    QTemporaryDir settings;
+    std::unique_ptr<TzbvOptions> options;
+    mainwindowtest::setUp(settings.path(), options);
+    auto *module = new TForm();
+    auto *connection = new TzbvDatabase(module);
+    connection->setObjectName(QStringLiteral("DatabaseYvq"));
+    connection->SetDatabaseName(QStringLiteral("Tallyhall32"));
+    DataForm = module;
+    AppDB = nullptr;
+    QString asked = QStringLiteral("(not asked)");
+    SetCommunicationsServiceFactory([&asked](const QString &name, QObject *) -> QObject * {
+        asked = name;
+        return nullptr;
+    });
+    RegisterMainWindowClasses();
+    InstallProgramMainWindowServices();
+    const auto restore = qScopeGuard([&] {
+        SetCommunicationsServiceFactory({});
+        DataForm = nullptr;
+        mainwindowtest::closeOpenForms();
+        mainwindowtest::tearDown(options);
+        TRegistry::SetStorageDirectory(QString());
+    });
+    auto *form = new TMainForm();
+    form->SetParams({QStringLiteral("tallyhall")});
+    form->DoCreate();
+    form->InitCommunications();
+    QCOMPARE(asked, QStringLiteral("Tallyhall32"));
 }
 
 void TestMainWindowServices::closingOptionsNeedsNoReportWriter_data()
