@@ -2,7 +2,7 @@
 // search form (made and shown under the offscreen platform, nothing painted): the user's
 // authorised divisions are loaded, so every search keeps to them;
 //  - name: a surname typed in lower case, Search pressed, then the first page of the result
-//    grid read (every column the form selects);
+//    grid read as the grid reads it to show it (every column it shows, through its model);
 //  - sound: the same with "by Sound" checked and a name spelt unlike any member's, which the form
 //    counts in full before it shows the page;
 //  - baselines: the indexed SELECT of the same columns with the values bound ("... where
@@ -21,6 +21,7 @@
 #include "bench/RatioReporter.h"
 #include "controls/DPIUtil.h"
 #include "controls/core/DPIUtil.h"
+#include "controls/zbvDBGrid.h"
 #include "data/core/NoBDE.h"
 #include "data/core/zbvQuery.h"
 #include "framework/SearchFormReg.h"
@@ -159,18 +160,26 @@ struct OpenForm
     }
 };
 
-/// Reads every column of `rows` rows from the dataset's current one on; returns the keys.
-std::vector<int> readPage(TDataSet *ds, int rows)
+/// Reads the first `rows` rows of the result grid as the grid shows them (every column's
+/// text through its model, the cursor left where the search put it); returns the keys.
+std::vector<int> readPage(TzbvMemberSearchForm *form, int rows)
 {
-    std::vector<int> keys;
+    TDataSet *ds = form->LocalSearchQuery;
+    QAbstractItemModel *model = form->zbvdbGrid1->model();
     TField *key = ds->FieldByName(QStringLiteral("MEMBER_TABLE_ID"));
-    const int columns = ds->FieldCount();
-    for (int n = 0; n < rows && !ds->Eof(); ++n, ds->Next()) {
+    std::vector<int> keys;
+    const int columns = model->columnCount();
+    for (int row = 0; row < rows; ++row) {
+        // As a view asks for the rows it has room for.
+        while (row >= model->rowCount() && model->canFetchMore(QModelIndex()))
+            model->fetchMore(QModelIndex());
+        if (row >= model->rowCount())
+            break;
         for (int c = 0; c < columns; ++c) {
-            const Variant &v = ds->Fields()[c]->Value();
-            benchmark::DoNotOptimize(&v);
+            const QVariant text = model->data(model->index(row, c));
+            benchmark::DoNotOptimize(&text);
         }
-        keys.push_back(key->AsInteger());
+        ds->WithRecord(row + 1, [&] { keys.push_back(key->AsInteger()); });
     }
     return keys;
 }
@@ -252,7 +261,7 @@ void formSearch(benchmark::State &state, const char *name, const QString &typed,
         times.start();
         form->LastnameEdit->SetText(typed);
         form->SearchBtnClick(form->SearchBtn);
-        keys = readPage(form->LocalSearchQuery, PageRows);
+        keys = readPage(form, PageRows);
         times.stop();
         if (!form->ResultsShown()) {
             state.SkipWithError("the form listed nothing");

@@ -844,7 +844,8 @@ struct TSQLUpdater::TableWork
     TTableListItem *item = nullptr;
     QString table;
     QStringList keys;
-    std::unique_ptr<TQuery> server;
+    /// The row as it stands on the server, read forward only: nothing scrolls back over it.
+    TLiteQuery *server = nullptr;
     /// Columns to write with the fields that give their values.
     std::vector<std::pair<QString, TField *>> assigns;
 };
@@ -859,19 +860,40 @@ TDatabase *TSQLUpdater::updateDatabase(TzbvSQLDataSet *ds)
     return FUpdateDataBase;
 }
 
+TLiteQuery &TSQLUpdater::statement(const QString &sql)
+{
+    // The texts differ by the columns a post writes; a dataset whose posts keep changing them
+    // starts its list afresh rather than holding a statement for every mix.
+    constexpr size_t keptQueries = 16;
+    const QString dbName = FUpdateDataBase->DatabaseName();
+    auto key = std::make_pair(dbName, sql);
+    auto it = FQueries.find(key);
+    if (it == FQueries.end()) {
+        if (FQueries.size() >= keptQueries)
+            FQueries.clear();
+        auto q = std::make_unique<TLiteQuery>();
+        q->SetDatabaseName(dbName);
+        q->SQL().SetText(sql);
+        it = FQueries.emplace(std::move(key), std::move(q)).first;
+    }
+    TLiteQuery &q = *it->second;
+    // A post that failed half-way may have left it open.
+    if (q.Active())
+        q.Close();
+    return q;
+}
+
 int TSQLUpdater::execute(const QString &sql, const TParams &params)
 {
-    auto q = std::make_unique<TLiteQuery>();
-    q->SetDatabaseName(FUpdateDataBase->DatabaseName());
-    q->SQL().SetText(sql);
+    TLiteQuery &q = statement(sql);
     for (int i = 0; i < params.Count(); ++i) {
-        TParam &p = q->ParamByName(params[i].Name());
+        TParam &p = q.ParamByName(params[i].Name());
         p.SetDataType(params[i].DataType());
         p.SetParamType(ptInput);
         p.SetValue(params[i].Value());
     }
     FStatements << sql;
-    return q->ExecSQL();
+    return q.ExecSQL();
 }
 
 void TSQLUpdater::HandleDataException(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode)
@@ -1186,11 +1208,9 @@ void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
             TableWork &w = work[i];
             TParams params;
             const QString where = keyCondition(ds, w.keys, params);
-            w.server = std::make_unique<TQuery>();
-            w.server->SetDatabaseName(dbName);
-            w.server->LiteQuery()->SetBCDRounding(ds->SourceQuery()->BCDRounding());
-            w.server->SQL().SetText(QStringLiteral("Select * From ") + w.table +
-                                    QStringLiteral(" where ") + where);
+            w.server = &statement(QStringLiteral("Select * From ") + w.table +
+                                  QStringLiteral(" where ") + where);
+            w.server->SetBCDRounding(ds->SourceQuery()->BCDRounding());
             for (int p = 0; p < params.Count(); ++p) {
                 TParam &dst = w.server->ParamByName(params[p].Name());
                 dst.SetDataType(params[p].DataType());
@@ -1203,10 +1223,10 @@ void TSQLUpdater::PostEdit(TzbvSQLDataSet *ds)
                 else
                     deleted = true;
             } else {
+                // A step past the only row leaves the fields on it.
                 w.server->Next();
                 if (!w.server->Eof())
                     throw Exception(SMoreThanOneEdit + w.table);
-                w.server->First();
             }
         }
         TReconcileAction answer = raSkip;

@@ -296,6 +296,11 @@ private:
     void frame(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode, const std::function<void()> &work);
     void HandleDataException(TzbvSQLDataSet *ds, TzbvSQLTransactionMode mode);
     int execute(const QString &sql, const TParams &params);
+    /// The updater's query for `sql` on the update connection, closed and ready for its
+    /// parameters. A form posts the same few texts again and again: each query keeps its
+    /// statement prepared from one post to the next (a DDL statement on the connection
+    /// releases it).
+    TLiteQuery &statement(const QString &sql);
     void fieldPass(TzbvSQLDataSet *ds, std::vector<TableWork> &work, bool merge);
     void postRandomKeyRow(TzbvSQLDataSet *ds, const QString &table, const QString &key,
                           const QStringList &columns, const TParams &params);
@@ -307,6 +312,8 @@ private:
     TPostErrorSet FPostErrorSet = 0;
     TReconcileAction FReconcileAction = raSkip;
     QStringList FStatements;
+    /// The kept queries by connection name and text.
+    std::map<std::pair<QString, QString>, std::unique_ptr<TLiteQuery>> FQueries;
 };
 
 // ---------------------------------------------------------------- TzbvSQLDataSet

@@ -34,6 +34,7 @@ private slots:
     void callerTransactionIsLeftOpen();
     void deleteWritesAtOnce();
     void randomKeyRetriedAfterCollision();
+    void keptStatementsServeLaterPosts();
 
 private:
     static constexpr const char *Db = "Tallyhall32Q";
@@ -60,6 +61,9 @@ void TestSqlDatasetsUpdater::initTestCase()
     run(*m_db,
         QStringLiteral(
             "CREATE TABLE CODES (CODE VARCHAR(20) NOT NULL PRIMARY KEY, DESCR VARCHAR(40))"));
+    run(*m_db,
+        QStringLiteral("CREATE TABLE KEPT (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))"));
+    run(*m_db, QStringLiteral("insert into KEPT values (1, 'one')"));
     m_c = std::make_unique<Connected>(*m_db);
     m_scope = std::make_unique<PromptServiceScope>(m_prompts);
 }
@@ -373,6 +377,43 @@ void TestSqlDatasetsUpdater::randomKeyRetriedAfterCollision()
     QCOMPARE(serverText(QStringLiteral("select NAME from PERSON where ID = 5")),
              QStringLiteral("Other"));
     QVERIFY(!m_c->database->InTransaction());
+}
+
+void TestSqlDatasetsUpdater::keptStatementsServeLaterPosts()
+{
+    // The updater keeps its statements prepared from one post to the next: a post after a
+    // failed one, and a post after the table changed on the program's connection, go through.
+    TzbvSQLDataSet ds;
+    ds.setObjectName(QStringLiteral("qryKept"));
+    ds.SetDatabaseName(QString::fromLatin1(Db));
+    ds.SQL().SetText(QStringLiteral("select ID, NAME from KEPT"));
+    ds.Open();
+    auto post = [&ds](const QString &name) {
+        if (ds.State() != dsEdit)
+            ds.Edit();
+        ds.FieldByName(QStringLiteral("NAME"))->SetAsString(name);
+        ds.Post();
+    };
+    const QString serverName = QStringLiteral("select NAME from KEPT where ID = 1");
+    post(QStringLiteral("first"));
+    post(QStringLiteral("second"));
+    QCOMPARE(serverText(serverName), QStringLiteral("second"));
+
+    fb::Attachment b = m_db->attach();
+    auto t = std::make_unique<fb::Transaction>(b);
+    b.executeImmediate(*t, QStringLiteral("update KEPT set NAME = 'Pending' where ID = 1"));
+    QVERIFY_THROWS_EXCEPTION(EDBEngineError, post(QStringLiteral("refused")));
+    t->rollback();
+    t.reset();
+    b.detach();
+    post(QStringLiteral("third"));
+    QCOMPARE(serverText(serverName), QStringLiteral("third"));
+
+    ds.RunSQL(QStringLiteral("ALTER TABLE KEPT ADD NOTE VARCHAR(10)"));
+    post(QStringLiteral("fourth"));
+    QCOMPARE(serverText(serverName), QStringLiteral("fourth"));
+    QCOMPARE(serverText(QStringLiteral("select coalesce(NOTE, '-') from KEPT where ID = 1")),
+             QStringLiteral("-"));
 }
 
 QTEST_GUILESS_MAIN(TestSqlDatasetsUpdater)

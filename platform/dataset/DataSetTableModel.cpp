@@ -41,9 +41,9 @@ public:
 
 protected:
     void ActiveChanged() override { m_model->reset(); }
-    void DataSetChanged() override { m_model->reset(); }
+    void DataSetChanged() override { m_model->refresh(); }
     void DataSetScrolled(int) override { m_model->scrolled(); }
-    void LayoutChanged() override { m_model->reset(); }
+    void LayoutChanged() override { m_model->refresh(); }
     void EditingChanged() override { m_model->editingChanged(); }
     void RecordChanged(TField *field) override { m_model->recordChanged(field); }
 
@@ -77,10 +77,13 @@ TDataSet *DataSetTableModel::DataSet() const
 void DataSetTableModel::updateColumns()
 {
     m_columns.clear();
+    m_columnKeys.clear();
     if (TDataSet *ds = DataSet())
         for (TField *f : ds->Fields())
-            if (f->Visible())
+            if (f->Visible()) {
                 m_columns.push_back(f);
+                m_columnKeys.push_back({f->FieldName(), f->DisplayLabel(), int(f->DataType())});
+            }
 }
 
 void DataSetTableModel::reset()
@@ -102,6 +105,52 @@ void DataSetTableModel::reset()
         m_current = -1;
     }
     endResetModel();
+    emit currentRowChanged(currentRow());
+}
+
+bool DataSetTableModel::sameColumns(TDataSet *ds) const
+{
+    // Fields rebuilt for the same columns are new objects: their names and kinds tell.
+    size_t c = 0;
+    for (TField *f : ds->Fields()) {
+        if (!f->Visible())
+            continue;
+        if (c >= m_columnKeys.size() ||
+            !(m_columnKeys[c++] ==
+              ColumnKey{f->FieldName(), f->DisplayLabel(), int(f->DataType())}))
+            return false;
+    }
+    return c == m_columnKeys.size();
+}
+
+void DataSetTableModel::refresh()
+{
+    TDataSet *ds = DataSet();
+    // A reset makes the views lay out their columns again and drop their selection, which
+    // costs a search form more than its query: it is kept for a change of columns or the
+    // insert row.
+    if (!ds || m_insertRow >= 0 || ds->State() == dsInsert || m_columnKeys.empty() ||
+        !sameColumns(ds)) {
+        reset();
+        return;
+    }
+    const th::ValueRollback<bool> changing(m_changing, true);
+    updateColumns();
+    const int count = heldRows(ds);
+    if (count > m_rows) {
+        beginInsertRows(QModelIndex(), m_rows, count - 1);
+        m_rows = count;
+        endInsertRows();
+    } else if (count < m_rows) {
+        beginRemoveRows(QModelIndex(), count, m_rows - 1);
+        m_rows = count;
+        endRemoveRows();
+    }
+    const int columns = int(m_columns.size());
+    if (m_rows > 0)
+        emit dataChanged(index(0, 0), index(m_rows - 1, columns - 1));
+    emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    m_current = ds->IsEmpty() ? -1 : ds->RecNo() - 1;
     emit currentRowChanged(currentRow());
 }
 

@@ -51,6 +51,10 @@ private:
     class Link;
     friend class Link;
     void reset();
+    /// The dataset changed its rows (reopened, refreshed, fields rebuilt): with the same
+    /// columns the views keep their layout and are told of the rows instead of a reset.
+    void refresh();
+    bool sameColumns(TDataSet *ds) const;
     void editingChanged();
     void recordChanged(TField *field);
     void scrolled();
@@ -62,6 +66,15 @@ private:
     // fields rebuilt while the controls are disabled): the columns then read as empty until
     // the next reset rather than reaching freed memory.
     std::vector<QPointer<TField>> m_columns;
+    /// What the views were told of each column; fields rebuilt alike keep them.
+    struct ColumnKey
+    {
+        QString name;
+        QString label;
+        int type;
+        bool operator==(const ColumnKey &) const = default;
+    };
+    std::vector<ColumnKey> m_columnKeys;
     int m_rows = 0;
     int m_insertRow = -1;
     int m_current = -1;

@@ -302,6 +302,57 @@ private slots:
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("NAME"));
         QCOMPARE(model.data(model.index(2, 1)).toString(), QStringLiteral("Name 3"));
     }
+
+    void reopenedAlikeKeepsTheViewsLayout_data()
+    {
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<bool>("hideAColumn");
+        QTest::newRow("fewer rows") << 3 << false;
+        QTest::newRow("more rows") << 9 << false;
+        QTest::newRow("same rows") << 6 << false;
+        QTest::newRow("other columns") << 3 << true;
+    }
+
+    void reopenedAlikeKeepsTheViewsLayout()
+    {
+        // A search form reopens its query for every search: with the same columns the views
+        // are told of rows removed, added and changed, and keep their column layout; other
+        // columns reset them.
+        QFETCH(int, rowsAfter);
+        QFETCH(bool, hideAColumn);
+        TMemoryProvider first, second;
+        fillProvider(first, 6);
+        fillProvider(second, rowsAfter);
+        TClientDataSet ds;
+        ds.SetProvider(&first);
+        TDataSource source;
+        source.SetDataSet(&ds);
+        DataSetTableModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.SetDataSource(&source);
+        ds.Open();
+        ds.Last();
+        QCOMPARE(model.currentRow(), 5);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy current(&model, &DataSetTableModel::currentRowChanged);
+        ds.DisableControls();
+        ds.Close();
+        ds.SetProvider(&second);
+        ds.Open();
+        if (hideAColumn)
+            ds.FieldByName(QStringLiteral("DUE"))->SetVisible(false);
+        ds.EnableControls();
+        QCOMPARE(resets.count(), hideAColumn ? 1 : 0);
+        QCOMPARE(model.columnCount(), hideAColumn ? 3 : 4);
+        QCOMPARE(model.rowCount(), rowsAfter);
+        QCOMPARE(model.data(model.index(rowsAfter - 1, 1)).toString(),
+                 QStringLiteral("Name %1").arg(rowsAfter));
+        QCOMPARE(model.fieldAt(1), ds.FieldByName(QStringLiteral("NAME")));
+        QCOMPARE(model.currentRow(), 0);
+        QVERIFY(!current.isEmpty());
+        QCOMPARE(current.last().at(0).toInt(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDataSetModel)
