@@ -1,6 +1,7 @@
 #include "output/OutputInstall.h"
 
 #include "output/CustReportManager.h"
+#include "output/CustzbvLetterChoice.h"
 #include "output/CustzbvMergeProcess.h"
 #include "output/LetterServices.h"
 #include "output/RTFEditor.h"
@@ -226,6 +227,7 @@ void InstallOutput()
     output::RegisterRTFEditorForm();
     InstallReportManager();
     output::InstallMergeProcess();
+    output::InstallAutoLetterForms();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);
