@@ -1,5 +1,6 @@
 #include "output/OutputInstall.h"
 
+#include "output/CustLetterChoiceWizard.h"
 #include "output/CustReportManager.h"
 #include "output/CustzbvLetterChoice.h"
 #include "output/CustzbvMergeProcess.h"
@@ -228,6 +229,7 @@ void InstallOutput()
     InstallReportManager();
     output::InstallMergeProcess();
     output::InstallAutoLetterForms();
+    output::InstallLetterChoiceWizard();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);
