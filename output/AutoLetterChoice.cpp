@@ -10,9 +10,20 @@ TCustomAutoLetterChoiceForm::TCustomAutoLetterChoiceForm(QWidget *AOwner)
     SetDatabaseName(QStringLiteral("Tallyhall32Q"));
 }
 
+void TCustomAutoLetterChoiceForm::FormCreate(TObject *Sender)
+{
+    TCustomzbvAutoLetterChoiceForm::FormCreate(Sender);
+    readOptions();
+}
+
 void TCustomAutoLetterChoiceForm::FormShow(TObject *Sender)
 {
     TCustomzbvAutoLetterChoiceForm::FormShow(Sender);
+    readOptions();
+}
+
+void TCustomAutoLetterChoiceForm::readOptions()
+{
     const auto option = [](const char *name) -> TzbvNoFormOptionItem * {
         const QString key = QLatin1String(name);
         return OptionExists(key) ? GlobalOptionByName(key) : nullptr;

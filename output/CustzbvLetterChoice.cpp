@@ -141,6 +141,7 @@ TCustomzbvAutoLetterChoiceForm::~TCustomzbvAutoLetterChoiceForm()
     // The list outlives nothing it calls back into.
     DBListViewer->OnSelectItem = nullptr;
     DBListViewer->AfterOpenDetailForm = nullptr;
+    freeMergeForm();
 }
 
 void TCustomzbvAutoLetterChoiceForm::SetDatabaseName(const QString &Value)
@@ -216,26 +217,41 @@ void TCustomzbvAutoLetterChoiceForm::CheckAutoLetterTable()
     }
 }
 
+void TCustomzbvAutoLetterChoiceForm::ensureMergeForm()
+{
+    if (MergeProcessForm)
+        return;
+    if (MainForm)
+        MainForm->InitializeMergeForm(MergeFormNeedsWordCheck());
+    else
+        MergeProcessForm = LettersLabelsEngine().CreateMergeForm();
+    FWeCreatedMergeForm = bool(MergeProcessForm);
+}
+
+void TCustomzbvAutoLetterChoiceForm::freeMergeForm()
+{
+    if (!FWeCreatedMergeForm)
+        return;
+    FWeCreatedMergeForm = false;
+    if (MainForm)
+        MainForm->FreeMergeForm();
+    MergeProcessForm.reset();
+}
+
 void TCustomzbvAutoLetterChoiceForm::FormShow(TObject *Sender)
 {
     TCustomListChoiceEntryForm::FormShow(Sender);
-    if (!MergeProcessForm) {
-        try {
-            if (MainForm)
-                MainForm->InitializeMergeForm(MergeFormNeedsWordCheck());
-            else
-                MergeProcessForm = LettersLabelsEngine().CreateMergeForm();
-            FWeCreatedMergeForm = bool(MergeProcessForm);
-        } catch (const EAbort &) {
-            QMetaObject::invokeMethod(
-                this, [this] { Close(); }, Qt::QueuedConnection);
-            return;
-        } catch (const Exception &error) {
-            MessageDlg(almsg::SCommunicationsNotAvailable + error.Message(), mtError, mbOK);
-            QMetaObject::invokeMethod(
-                this, [this] { Close(); }, Qt::QueuedConnection);
-            return;
-        }
+    try {
+        ensureMergeForm();
+    } catch (const EAbort &) {
+        QMetaObject::invokeMethod(
+            this, [this] { Close(); }, Qt::QueuedConnection);
+        return;
+    } catch (const Exception &error) {
+        MessageDlg(almsg::SCommunicationsNotAvailable + error.Message(), mtError, mbOK);
+        QMetaObject::invokeMethod(
+            this, [this] { Close(); }, Qt::QueuedConnection);
+        return;
     }
     LetterTB->SetEnabled(DBListViewer->Selected() != nullptr);
     if (!HideType())
@@ -250,12 +266,8 @@ void TCustomzbvAutoLetterChoiceForm::FormShow(TObject *Sender)
 void TCustomzbvAutoLetterChoiceForm::FormClose(TObject *Sender, TCloseAction &Action)
 {
     TCustomListChoiceEntryForm::FormClose(Sender, Action);
-    if (Action == caNone || !FWeCreatedMergeForm)
-        return;
-    FWeCreatedMergeForm = false;
-    if (MainForm)
-        MainForm->FreeMergeForm();
-    MergeProcessForm.reset();
+    if (Action != caNone)
+        freeMergeForm();
 }
 
 void TCustomzbvAutoLetterChoiceForm::ResetLetterDisplay()
@@ -302,6 +314,8 @@ QString TCustomzbvAutoLetterChoiceForm::SelectedCode() const
 
 TCustomzbvMergeProcessForm &TCustomzbvAutoLetterChoiceForm::MergeForm()
 {
+    // The process runner works the list without showing it.
+    ensureMergeForm();
     auto *form = dynamic_cast<TCustomzbvMergeProcessForm *>(MergeProcessForm.get());
     if (!form)
         throw Exception(custmain::SFeatureNotEnabled);

@@ -159,7 +159,8 @@ protected:
     /// The AUTO_LETTER columns the form's edit dataset reads (the wizard's adds RECIPIENTS).
     virtual QStringList RequiredLetterFields();
 
-    /// The program's merge form as the list uses it; throws when there is none.
+    /// The program's merge form as the list uses it, made when none exists; raises "Feature not
+    /// enabled" when the program's is of another kind.
     TCustomzbvMergeProcessForm &MergeForm();
     /// The template the Send operations work on: the selected row's code (empty when none).
     virtual QString SelectedCode() const;
@@ -172,6 +173,10 @@ private:
     bool letterFlag(const QString &FieldName);
     /// Moves the template's next print date on by its schedule and posts it.
     void advanceReminder(const QString &Code);
+    /// Makes the program's merge form when none exists (through the main window when there is
+    /// one) and remembers that this form made it; raises what the making raised.
+    void ensureMergeForm();
+    void freeMergeForm();
 
     QString FDatabaseName;
     TMergeMethod FMergeDocumentFormat = mmWord;
