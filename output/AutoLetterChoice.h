@@ -13,9 +13,15 @@ public:
     explicit TCustomAutoLetterChoiceForm(QWidget *AOwner = nullptr);
 
 protected:
+    /// Reads the options as FormShow does: the process runner works the list without showing
+    /// it.
+    void FormCreate(TObject *Sender) override;
     /// After the list's show, reads "MergeDocumentFormat" (0 word processor, 1 RTF; other
     /// values leave it), "EmailFrom" and "QueryDirectory".
     void FormShow(TObject *Sender) override;
+
+private:
+    void readOptions();
 };
 
 /// "Automatic Letters", the window of the Auto Letters command and of letter processes.

@@ -152,18 +152,32 @@ protected:
     /// Whether the merge form made on show checks for the word processor; true here (the
     /// wizard's e-mail, text and push types need none).
     virtual bool MergeFormNeedsWordCheck();
-    /// Opens the edit dataset once, repairing the table when that fails.
+    /// Opens the table once and repairs it when it lacks any of RequiredLetterFields: creates it
+    /// when it cannot be opened and the user agrees, adds the missing columns otherwise, all in
+    /// one transaction. A failed repair shows the missing-fields message once and raises.
     virtual void CheckAutoLetterTable();
+    /// The AUTO_LETTER columns the form's edit dataset reads (the wizard's adds RECIPIENTS).
+    virtual QStringList RequiredLetterFields();
 
-    /// The program's merge form as the list uses it; throws when there is none.
+    /// The program's merge form as the list uses it, made when none exists; raises "Feature not
+    /// enabled" when the program's is of another kind.
     TCustomzbvMergeProcessForm &MergeForm();
-    /// The code of the selected row (empty when none).
-    QString SelectedCode() const;
+    /// The template the Send operations work on: the selected row's code (empty when none).
+    virtual QString SelectedCode() const;
 
     /// This form made the merge form (and frees it).
     bool FWeCreatedMergeForm = false;
 
 private:
+    /// Whether the merge form's loaded template has the flag column set to "T".
+    bool letterFlag(const QString &FieldName);
+    /// Moves the template's next print date on by its schedule and posts it.
+    void advanceReminder(const QString &Code);
+    /// Makes the program's merge form when none exists (through the main window when there is
+    /// one) and remembers that this form made it; raises what the making raised.
+    void ensureMergeForm();
+    void freeMergeForm();
+
     QString FDatabaseName;
     TMergeMethod FMergeDocumentFormat = mmWord;
     QString FEMailFrom;
