@@ -535,6 +535,8 @@ void TCustomzbvAutoLetterChoiceWizardForm::FormCreate(TObject *Sender)
 void TCustomzbvAutoLetterChoiceWizardForm::FormShow(TObject *Sender)
 {
     TCustomzbvAutoLetterChoiceForm::FormShow(Sender);
+    // The list's show lays out its own filters and list again.
+    SetListMode(FListMode);
     QString folder;
     if (MainForm)
         MainForm->GetDocumentDirectory(folder);
@@ -602,6 +604,30 @@ void TCustomzbvAutoLetterChoiceWizardForm::SetListMode(bool Value)
     // The list's one-time offer of a first template belongs to the list, not to the wizard.
     if (!Value)
         AutoShowDone = true;
+    // In the list, Edit and New open the selected template in the wizard of its channel.
+    const auto openInWizard = [this](TObject *) {
+        const QString code = SelectedCode();
+        if (code.isEmpty())
+            return;
+        AutoLetterTable->Close();
+        AutoLetterTable->QueryParams().ParamByName(QStringLiteral("CODE")).SetAsString(code);
+        AutoLetterTable->Open();
+        const QString type =
+            AutoLetterTable->IsEmpty()
+                ? QString()
+                : AutoLetterTable->FieldByName(QStringLiteral("AUTO_LETTER_TYPE_CODE"))
+                      ->AsString()
+                      .trimmed();
+        AutoLetterTable->Close();
+        SetWizardType(WizardTypeOfLetterType(type));
+        rbExistingEmail->SetChecked(true);
+        ExistingEmailCombo->SetItemIndex(ExistingEmailCombo->findText(code));
+        SetListMode(false);
+    };
+    if (Value) {
+        Edit1->OnClick = openInWizard;
+        New1->OnClick = openInWizard;
+    }
 }
 
 void TCustomzbvAutoLetterChoiceWizardForm::SetWizardType(TWizardType Value)
@@ -868,6 +894,10 @@ void TCustomzbvAutoLetterChoiceWizardForm::loadWorkRow(const QString &TemplateCo
     }
     if (fieldText(QStringLiteral("RECIPIENTS")).isEmpty())
         setFieldText(QStringLiteral("RECIPIENTS"), QStringLiteral("M"));
+    // The recipient type of the row picks the address column, as choosing it on the
+    // Recipients page does.
+    setFieldText(QStringLiteral("EMAIL_ADDRESS_FIELDNAME"),
+                 GetCommunicationsFieldName(rowRecipientType()));
     AutoLetterSDS->Post();
 }
 
@@ -1086,6 +1116,7 @@ void TCustomzbvAutoLetterChoiceWizardForm::bbSendClick(TObject *)
             return;
         }
         if (FWizardType == wtEmail) {
+            MergeForm().SetQueryDirectory(queryFolder());
             RefreshDataProc(this);
             SetSelection(FWorkCode);
             SetMergeMenuAndButtons();

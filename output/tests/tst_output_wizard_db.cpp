@@ -7,10 +7,13 @@
 // clean-up in the message box, and the merge-document page's labels, variables and new
 // document.
 
+#include "../../comms/tests/SmtpTestServer.h"
+#include "comms/CustzbvEmail.h"
 #include "comms/core/AutoLetterCommunicationsAdapter.h"
 #include "comms/core/CommunicationsMessage.h"
 #include "comms/core/CommunicationsService.h"
 #include "comms/core/zbvDBLogger.h"
+#include "controls/zbvDBListView.h"
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "output/CustLetterChoiceWizard.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/core/ReportServices.h"
 
@@ -59,6 +63,19 @@ void answerNextPrompt(const QString &Text)
         dialog->findChild<TButton *>(QStringLiteral("OKButton"))->Click();
     });
 }
+
+/// The e-mail form with its settings in the test's folder; the user's editing step keeps the
+/// message as it is.
+class WizardMailForm : public TCustzbvEmailForm
+{
+public:
+    explicit WizardMailForm(QWidget *AOwner = nullptr) : TCustzbvEmailForm(AOwner)
+    {
+        EditMessage = [](TEmailEditValues &) { return true; };
+    }
+    static inline QString fileName;
+    QString GetStoreFileName() override { return fileName; }
+};
 
 /// What a recording gateway was asked to send.
 struct SentMessage
@@ -162,6 +179,7 @@ private slots:
     void workRowReloadedOnlyWhenTemplateChanges();
     void finishNameRules();
     void recipientTypeChangesAddressField();
+    void emailGoesOutAsOneBlindCopyMessage();
     void textAndPushThroughTheService_data();
     void textAndPushThroughTheService();
     void noRecipientsNeverReachTheService();
@@ -169,6 +187,7 @@ private slots:
     void secondWizardOfTheUserRefused();
     void typingCleansTheMessage();
     void mergeDocumentPage();
+    void listModeOpensTheTemplateInItsWizard();
 
 private:
     TAutoLetterChoiceWizardForm *newWizard(TWizardType Type);
@@ -192,6 +211,7 @@ private:
 void OutputWizardDbTest::initTestCase()
 {
     SetPromptService(&m_prompts);
+    output::InstallAutoLetterForms();
     m_db = std::make_unique<TestDatabase>(TestDatabase::Where::Embedded, true, 20);
     for (const QStringList &row :
          m_db->queryRows(QStringLiteral("SELECT FIRST 3 MEMBER_TABLE_ID FROM MEMBER ORDER BY 1")))
@@ -521,6 +541,57 @@ void OutputWizardDbTest::recipientTypeChangesAddressField()
     QCOMPARE(FakeWizardBuilder::requiredFields, QStringList{"Employer.EMAIL_ADDRESS"});
 }
 
+void OutputWizardDbTest::emailGoesOutAsOneBlindCopyMessage()
+{
+    QString why;
+    if (!smtptest::SmtpTestServer::Available(&why))
+        QSKIP(qPrintable(why));
+    smtptest::SmtpTestServer server;
+    QVERIFY(server.Start());
+    WizardMailForm::fileName = m_dir.filePath(QStringLiteral("zbvMailInfo.ini"));
+    QFile settings(WizardMailForm::fileName);
+    QVERIFY(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(QStringLiteral("UserName=\nPassword=\nMailHost=127.0.0.1\nHeloName=\n"
+                                  "EMailFrom=office@x.org\nPort=%1\nEncrypted=False\n"
+                                  "MailMethod=2\n")
+                       .arg(server.Port())
+                       .toUtf8());
+    settings.close();
+    TCustomzbvMergeProcessForm::EmailFormFactory = [] {
+        return TForm::Create<WizardMailForm>(nullptr);
+    };
+    const auto reset = qScopeGuard([] { TCustomzbvMergeProcessForm::EmailFormFactory = {}; });
+    auto *wizard = newWizard(wtEmail);
+    leaveIntro(wizard);
+    QCOMPARE(workField(QStringLiteral("EMAIL_ADDRESS_FIELDNAME")), QStringLiteral("home_e_mail"));
+    wizard->AutoLetterSDS->Edit();
+    wizard->AutoLetterSDS->FieldByName(QStringLiteral("QUERY_FILE"))
+        ->SetAsString(QStringLiteral("texters.kqb"));
+    wizard->AutoLetterSDS->FieldByName(QStringLiteral("EMAIL_SUBJECT_LINE"))
+        ->SetAsString(QStringLiteral("Meeting"));
+    wizard->AutoLetterSDS->FieldByName(QStringLiteral("MESSAGE_TEXT"))
+        ->SetAsString(QStringLiteral("Meeting at 7"));
+    wizard->rbExistingQuery->SetChecked(true);
+    m_prompts.expectMessage(mrNo, wizardmsg::SEditGroupFirst);
+    wizard->bbNextClick(wizard->bbNext);
+    QVERIFY(wizard->bbAttachments->isVisibleTo(wizard));
+    wizard->bbSendClick(wizard->bbSend);
+    QCOMPARE(wizard->CurrentPage(), SavePage);
+    QCOMPARE(server.Messages().size(), 1);
+    QStringList recipients;
+    for (const QJsonValue &v :
+         server.Events(QStringLiteral("data")).first().value(QStringLiteral("rcpts")).toArray())
+        recipients << v.toString();
+    recipients.sort();
+    QCOMPARE(recipients, (QStringList{"m1@x.org", "m2@x.org", "office@x.org"}));
+    const QJsonObject parsed = smtptest::ParseWithPython(server.Messages().first());
+    QCOMPARE(parsed.value(QStringLiteral("subject")).toString(), QStringLiteral("Meeting"));
+    QVERIFY(!QString::fromUtf8(server.Messages().first()).contains(QStringLiteral("m1@x.org")));
+    QVERIFY(QString::fromUtf8(server.Messages().first()).contains(QStringLiteral("Meeting at 7")));
+    // E-mail is the merge process's: the communications service sends nothing.
+    QVERIFY(RecordingWizardGateway::sent.isEmpty());
+}
+
 void OutputWizardDbTest::textAndPushThroughTheService_data()
 {
     QTest::addColumn<int>("type");
@@ -750,6 +821,25 @@ void OutputWizardDbTest::mergeDocumentPage()
     QCOMPARE(wizard->AutoLetterSDS->FieldByName(QStringLiteral("SOURCE_FILE"))->AsString(),
              QStringLiteral("Picnic.doc"));
     QVERIFY(QFileInfo::exists(m_dir.filePath(QStringLiteral("Picnic.doc"))));
+}
+
+void OutputWizardDbTest::listModeOpensTheTemplateInItsWizard()
+{
+    letter(QStringLiteral("TXT1"), QStringLiteral("SMS"), QStringLiteral("Text"),
+           QStringLiteral("texters.kqb"));
+    auto *wizard = newWizard(wtEmail);
+    wizard->SetListMode(true);
+    QVERIFY(wizard->DBListViewer->isVisibleTo(wizard));
+    QVERIFY(!wizard->WizardPanel->isVisibleTo(wizard));
+    wizard->RefreshDataProc(wizard);
+    QVERIFY(wizard->SetSelection(QStringLiteral("TXT1")));
+    wizard->Edit1->Click();
+    QCOMPARE(wizard->WizardType(), wtSMS);
+    QCOMPARE(wizard->Caption(), wizardmsg::SCaptionSMS);
+    QVERIFY(wizard->WizardPanel->isVisibleTo(wizard));
+    QVERIFY(!wizard->DBListViewer->isVisibleTo(wizard));
+    QVERIFY(wizard->rbExistingEmail->Checked());
+    QCOMPARE(wizard->ExistingEmailCombo->currentText(), QStringLiteral("TXT1"));
 }
 
 QTEST_MAIN(OutputWizardDbTest)
