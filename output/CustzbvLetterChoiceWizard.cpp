@@ -26,6 +26,7 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
+#include "shell/core/CustMAIN.h"
 #include "shell/MAIN.h"
 
 #include <QApplication>
@@ -436,7 +437,8 @@ void TCustomzbvAutoLetterChoiceWizardForm::buildSavePage()
     SaveQuestionLabel = new TLabel(SavePanel);
     SaveQuestionLabel->setObjectName(QStringLiteral("SaveQuestionLabel"));
     SaveQuestionLabel->SetWordWrap(true);
-    SaveQuestionLabel->setMaximumWidth(420);
+    // A fixed width lets the wrapped question take the height it needs.
+    SaveQuestionLabel->setFixedWidth(420);
     box->addWidget(SaveQuestionLabel);
     rbNoThanks = new TRadioButton(SavePanel);
     rbNoThanks->setObjectName(QStringLiteral("rbNoThanks"));
@@ -566,17 +568,6 @@ void TCustomzbvAutoLetterChoiceWizardForm::FormActivate()
     RunGuarded(this, [this] { ReCalibrate(); });
 }
 
-void TCustomzbvAutoLetterChoiceWizardForm::resizeEvent(QResizeEvent *event)
-{
-    TCustomzbvAutoLetterChoiceForm::resizeEvent(event);
-    centrePanels();
-}
-
-void TCustomzbvAutoLetterChoiceWizardForm::centrePanels()
-{
-    // The option panels sit in stretch layouts, which keep them centred.
-}
-
 bool TCustomzbvAutoLetterChoiceWizardForm::MergeFormNeedsWordCheck()
 {
     return FWizardType == wtMerge;
@@ -677,7 +668,7 @@ void TCustomzbvAutoLetterChoiceWizardForm::SetQueryRequirements()
 IWizardQueryBuilder &TCustomzbvAutoLetterChoiceWizardForm::builder()
 {
     if (!QueryBuilder)
-        throw Exception(QStringLiteral("Feature not enabled"));
+        throw Exception(custmain::SFeatureNotEnabled);
     QueryBuilder->SetQueryFolder(queryFolder());
     return *QueryBuilder;
 }

@@ -151,7 +151,6 @@ protected:
     void FormShow(TObject *Sender) override;
     void FormClose(TObject *Sender, TCloseAction &Action) override;
     void FormActivate() override;
-    void resizeEvent(QResizeEvent *event) override;
 
     QString CreateMergeDocumentsNotes() override;
     bool MergeFormNeedsWordCheck() override;
@@ -185,7 +184,6 @@ private:
     void refreshLookup();
     bool templateExists();
     void copyFields(TDataSet &From, TDataSet &To);
-    void centrePanels();
     IWizardQueryBuilder &builder();
     QString queryFolder() const;
     TRecipientType rowRecipientType() const;

@@ -765,6 +765,10 @@ void OutputWizardDbTest::typingCleansTheMessage()
     QCOMPARE(wizard->CurrentPage(), SavePage);
     QCOMPARE(wizard->SaveQuestionLabel->Caption(),
              wizardmsg::SSaveQuestion + QStringLiteral("Texting broadcasts?"));
+    // The wrapped question shows whole.
+    QCoreApplication::processEvents();
+    QVERIFY(wizard->SaveQuestionLabel->height() >=
+            wizard->SaveQuestionLabel->heightForWidth(wizard->SaveQuestionLabel->width()));
     QCOMPARE(workField(QStringLiteral("MESSAGE_TEXT")), QStringLiteral("don'\U0001F600t go"));
 }
 
