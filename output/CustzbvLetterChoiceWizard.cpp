@@ -26,8 +26,8 @@
 #include "platform/ui/Forms.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
-#include "shell/core/CustMAIN.h"
 #include "shell/MAIN.h"
+#include "shell/core/CustMAIN.h"
 
 #include <QApplication>
 #include <QDir>
@@ -799,6 +799,9 @@ void TCustomzbvAutoLetterChoiceWizardForm::bbNextClick(TObject *Sender)
             postWorkRow();
             SaveQuestionLabel->SetCaption(wizardtext::SSaveQuestion +
                                           TextsFor(FWizardType).SaveQuestionEnd);
+            // The centred panel takes its labels' plain size hints: room for every line.
+            SaveQuestionLabel->setMinimumHeight(
+                SaveQuestionLabel->heightForWidth(SaveQuestionLabel->width()));
         }
     } else if (page == RecipientPage || page == MessagePage) {
         postWorkRow();
