@@ -51,6 +51,7 @@
 #include "organisation/GrievanceInstall.h"
 #include "organisation/OrganisingInstall.h"
 #include "organisation/StewardInstall.h"
+#include "output/CustzbvLetterChoiceWizard.h"
 #include "output/OutputInstall.h"
 #include "platform/core/PromptService.h"
 #include "platform/ui/Dialogs.h"
@@ -64,6 +65,7 @@
 #include "processes/MailingInstall.h"
 #include "processes/ProcessForm.h"
 #include "querytool/QueryToolInstall.h"
+#include "querytool/core/zbvQueryBuilder.h"
 #include "querytool/kqbQBE.h"
 #include "querytool/zorvviewer.h"
 #include "reportwriter/ReportWriterInstall.h"
@@ -75,6 +77,46 @@
 #include "shell/UsersPasswords.h"
 #include "shell/security/MenuDesigner.h"
 #include "shell/zbvHtmlHelpViewer.h"
+
+namespace {
+
+/// The communications wizard's recipient groups through the query tool's builder: names
+/// without folder, the wizard's own save (no save dialog of the builder's).
+class WizardQueryBuilder : public IWizardQueryBuilder
+{
+public:
+    WizardQueryBuilder()
+    {
+        m_builder.UsePathInFilename = false;
+        m_builder.FSkipCustomSave = true;
+    }
+    void SetDatabaseName(const QString &Name) override { m_builder.SetDatabaseName(Name); }
+    void SetDataModel(IQorlDataModel *Model) override { m_builder.SetDataModel(Model); }
+    void SetQueryFolder(const QString &Folder) override { m_builder.SetQueryFolder(Folder); }
+    void SetRequirements(const QStringList &Tables, const QStringList &Fields) override
+    {
+        m_builder.RequiredTables = Tables;
+        m_builder.RequiredFields = Fields;
+        m_builder.AutoSetup = m_builder.AutoValidate = !Tables.isEmpty();
+    }
+    bool MakeAndSaveQuery(const QString &FileName) override
+    {
+        return m_builder.MakeAndSaveQuery(FileName);
+    }
+    bool Activate(const QString &FileName) override { return m_builder.Activate(FileName); }
+    QStringList GetSQLStrings(const QString &FileName) override
+    {
+        m_builder.FileName = FileName;
+        QStringList lines;
+        m_builder.GetSQLStrings(lines);
+        return lines;
+    }
+
+private:
+    TzbvQueryBuilder m_builder;
+};
+
+} // namespace
 
 void InstallProgramParts()
 {
@@ -155,4 +197,5 @@ void InstallProgramParts()
     InstallImportForms();
     // Last: the printing services chain onto the main-window and frame services installed above.
     InstallOutput();
+    SetWizardQueryBuilderFactory([] { return std::make_unique<WizardQueryBuilder>(); });
 }

@@ -295,6 +295,10 @@ void TDetailEntryForm::TestClose()
 {
     if (QueryGroup->isHidden() || !QueryFileEdit->Field())
         return;
+    // A new record whose changes were cancelled is gone: there is no query left to ask about.
+    if (TDataSet *record = DetailEditSource->DataSet();
+        !record || !record->Active() || (record->IsEmpty() && record->State() == dsBrowse))
+        return;
     TField *fileField = QueryFileEdit->Field();
     TField *textField = CustomQueryMemo->Field();
     QueryCloseState state;

@@ -1,6 +1,8 @@
 #include "output/OutputInstall.h"
 
+#include "output/CustLetterChoiceWizard.h"
 #include "output/CustReportManager.h"
+#include "output/CustzbvLetterChoice.h"
 #include "output/CustzbvMergeProcess.h"
 #include "output/LabelForm.h"
 #include "output/LetterServices.h"
@@ -228,6 +230,8 @@ void InstallOutput()
     InstallReportManager();
     output::InstallMergeProcess();
     output::InstallLabelWizard();
+    output::InstallAutoLetterForms();
+    output::InstallLetterChoiceWizard();
     SetPrinterSystem(&system);
     static OutputReportPrinting printing;
     SetReportPrinting(&printing);

@@ -14,6 +14,8 @@ class TCustomReportManagerForm;
 class TDataSet;
 class TDataSource;
 class TDBGrid;
+class TPageControl;
+class TTabSheet;
 class TzbvDBNavigator;
 class TzbvSQLDataSet;
 

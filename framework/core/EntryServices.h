@@ -5,6 +5,7 @@
 // subsystem that provides it; until then the forms do without.
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,17 @@ public:
     /// returns the name of the file the user saved, as the record stores it (with or without its
     /// folder, as UsePathInFilename says), or empty when nothing was saved.
     virtual QString Activate(const QString &ControlFileName) = 0;
+    /// The tables and "TABLE.FIELD" items a query designed here must carry. With AutoSetup a
+    /// query the designer opens gets the missing ones added; with AutoValidate saving a query
+    /// without them asks first. A builder that cannot enforce them ignores them.
+    virtual void SetQueryRequirements(const QStringList &Tables, const QStringList &Fields,
+                                      bool AutoSetup, bool AutoValidate)
+    {
+        Q_UNUSED(Tables);
+        Q_UNUSED(Fields);
+        Q_UNUSED(AutoSetup);
+        Q_UNUSED(AutoValidate);
+    }
 };
 
 using EntryQueryBuilderFactory = std::function<std::unique_ptr<IEntryQueryBuilder>()>;

@@ -133,6 +133,14 @@ public:
     /// The main window's report viewer is set up first: it loads the shared data model.
     QString GetSQLText() override;
     QString Activate(const QString &ControlFileName) override;
+    void SetQueryRequirements(const QStringList &Tables, const QStringList &Fields, bool AutoSetup,
+                              bool AutoValidate) override
+    {
+        m_builder.RequiredTables = Tables;
+        m_builder.RequiredFields = Fields;
+        m_builder.AutoSetup = AutoSetup;
+        m_builder.AutoValidate = AutoValidate;
+    }
     void SetDatabaseName(const QString &Name) override { m_builder.SetDatabaseName(Name); }
     void SetDataModel(IQorlDataModel *Model) override { m_builder.SetDataModel(Model); }
     void SetQueryFolder(const QString &Folder) override { m_builder.SetQueryFolder(Folder); }
