@@ -229,7 +229,29 @@ void TCustomMainOptionForm::FormCreate()
     OptionSDS->TableList().Add(QStringLiteral("OPTION_VALUE"));
     Options->SetOptionTable(OptionSDS);
     options::CreateCatalogueOptions(*Options, &TzbvOptionItem::staticMetaObject);
+    // The controls are made when the form is first shown (EnsureOptionControls): the hidden
+    // copy the main window loads at start-up is read through its items only.
+}
+
+void TCustomMainOptionForm::EnsureOptionControls()
+{
+    if (m_controlsMade)
+        return;
+    m_controlsMade = true;
     CreateOptionControls();
+    if (Options->Active()) {
+        Options->WriteToOptionForm();
+        Options->SetControls();
+        OptionControlsFilled();
+    }
+}
+
+void TCustomMainOptionForm::setVisible(bool visible)
+{
+    // Before the window maps, so that the new controls show with it.
+    if (visible)
+        EnsureOptionControls();
+    TScaledForm::setVisible(visible);
 }
 
 void TCustomMainOptionForm::InitializeOptions()

@@ -102,6 +102,12 @@ public:
     /// Whether the form shows the system defaults.
     bool DefaultsMode() const;
 
+    /// Makes the pages' controls and shows the values in them, once. The program reads its
+    /// options through the items alone, so the controls wait for the form's first show.
+    void EnsureOptionControls();
+    bool OptionControlsMade() const { return m_controlsMade; }
+    void setVisible(bool visible) override;
+
 protected:
     void FormCreate() override;
     void FormShow() override;
@@ -109,6 +115,8 @@ protected:
 
     /// Builds the pages' controls and binds them to the items; the frame builds nothing.
     virtual void CreateOptionControls() {}
+    /// Runs once the controls made late show the loaded values.
+    virtual void OptionControlsFilled() {}
     /// Runs at the end of every show and of InitializeOptions.
     virtual void AfterOptionsShown() {}
     /// Runs after OK stored the values and left the defaults mode; `fromDefaultsMode` tells the
@@ -150,6 +158,7 @@ private:
     void updateOverrideButton(QWidget *focused);
 
     bool m_settingMode = false;
+    bool m_controlsMade = false;
     QHash<QWidget *, QVariantList> m_snapshot;
     QPointer<QWidget> m_lastOptionControl;
 };

@@ -325,6 +325,12 @@ void TCustomYvqMainOptionForm::CreateOptionControls()
     }
 }
 
+void TCustomYvqMainOptionForm::OptionControlsFilled()
+{
+    // The period spins made late take the period type the first load gave the others.
+    applyPeriodType();
+}
+
 void TCustomYvqMainOptionForm::applyPeriodType()
 {
     const TzbvPeriodType type = PeriodType();
@@ -414,8 +420,10 @@ void TCustomYvqMainOptionForm::applyEnablement()
     restrict("AddedAutoHeaderType", defaults && checked("AddedAutoHeader"));
     restrict("DocumentStorageFieldname", defaults && spinValue("DocumentStorageMode") == 1);
     restrict("AllowFBUserManagement", !checked("USE_NT_AUTHENTICATION"));
-    ChangeRootBtn->setEnabled(defaults);
-    AutoEmailConfigureBtn->setEnabled(defaults);
+    if (ChangeRootBtn)
+        ChangeRootBtn->setEnabled(defaults);
+    if (AutoEmailConfigureBtn)
+        AutoEmailConfigureBtn->setEnabled(defaults);
 }
 
 void TCustomYvqMainOptionForm::ModeChanged(bool defaultsMode)
@@ -450,9 +458,11 @@ void TCustomYvqMainOptionForm::AfterOptionsShown()
     if (QWidget *zoom = OptionControl(QStringLiteral("ZoomPercent")))
         zoom->setEnabled(zoom->isEnabled() && choice == 4);
 
-    CommunicationServicesGB->setVisible(FSuperAdminUser);
-    SecureSSNGB->setVisible(item("EncryptedSSN")->AsBoolean() &&
-                            (AdministratorFlag || item("UserAlwaysWantsFullSSN")->AsBoolean()));
+    if (CommunicationServicesGB)
+        CommunicationServicesGB->setVisible(FSuperAdminUser);
+    if (SecureSSNGB)
+        SecureSSNGB->setVisible(item("EncryptedSSN")->AsBoolean() &&
+                                (AdministratorFlag || item("UserAlwaysWantsFullSSN")->AsBoolean()));
     TwoDigitYearChange();
     applyEnablement();
 }

@@ -56,6 +56,7 @@ public:
 protected:
     void FormCreate() override;
     void CreateOptionControls() override;
+    void OptionControlsFilled() override;
     void AfterOptionsShown() override;
     void AfterOK(bool fromDefaultsMode) override;
     void ModeChanged(bool defaultsMode) override;

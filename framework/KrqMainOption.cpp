@@ -43,9 +43,9 @@ void TKrqMainOptionForm::fillCodes(TComboBox *combo, const QString &sql, const Q
     combo->SetText(current);
 }
 
-void TKrqMainOptionForm::FormCreate()
+void TKrqMainOptionForm::CreateOptionControls()
 {
-    TCustomYvqMainOptionForm::FormCreate();
+    TCustomYvqMainOptionForm::CreateOptionControls();
     fillCodes(OfficeTypeCombo,
               QStringLiteral("SELECT * FROM OFFICE_TYPE\nORDER BY OFFICE_TYPE_CODE"),
               QStringLiteral("OFFICE_TYPE_CODE"));

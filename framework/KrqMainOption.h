@@ -16,7 +16,7 @@ public:
     ~TKrqMainOptionForm() override;
 
 protected:
-    void FormCreate() override;
+    void CreateOptionControls() override;
     QWidget *MakeOptionControl(TzbvOptionItem *item, QWidget *page) override;
 
     TComboBox *OfficeTypeCombo = nullptr;

@@ -23,9 +23,9 @@ TMainOptionForm::~TMainOptionForm()
         MainOptionForm = nullptr;
 }
 
-void TMainOptionForm::FormCreate()
+void TMainOptionForm::CreateOptionControls()
 {
-    TKrqMainOptionForm::FormCreate();
+    TKrqMainOptionForm::CreateOptionControls();
     QFormLayout *web = PageLayout(QStringLiteral("Web"));
     DuesLetterGB = new TGroupBox(web->parentWidget());
     DuesLetterGB->SetName(QStringLiteral("DuesLetterGB"));
@@ -62,6 +62,8 @@ void TMainOptionForm::ModeChanged(bool defaultsMode)
 void TMainOptionForm::AfterOK(bool fromDefaultsMode)
 {
     TKrqMainOptionForm::AfterOK(fromDefaultsMode);
+    if (!DuesLetterCB)
+        return;
     try {
         if (WriteWebDuesLetter(DatabaseName, m_storedDuesLetter, DuesLetterCB->Checked()))
             m_storedDuesLetter =

@@ -2,7 +2,8 @@
 
 // The concrete options form: the edition's last options and the web site's dues-letter switch.
 // Its one instance, MainOptionForm, is made hidden when the main window first shows and lives
-// for the whole run; every option of the program is read through its `Options` component.
+// for the whole run; every option of the program is read through its `Options` component. Its
+// pages' controls are made on its first show.
 
 #include "framework/KrqMainOption.h"
 
@@ -20,12 +21,12 @@ public:
     void SetBatchPermissionVariables() override;
     /// The concrete form has no label template report.
     QString GetLabelTemplateReportName() const { return QString(); }
-    /// The dues-letter value read at creation ("True" or "False"; empty when it could not be
-    /// read, and then never written).
+    /// The dues-letter value read when the form's controls were made ("True" or "False"; empty
+    /// when it could not be read, and then never written).
     QString StoredDuesLetter() const { return m_storedDuesLetter; }
 
 protected:
-    void FormCreate() override;
+    void CreateOptionControls() override;
     void AfterOK(bool fromDefaultsMode) override;
     void ModeChanged(bool defaultsMode) override;
 

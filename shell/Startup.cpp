@@ -13,6 +13,7 @@
 #include "framework/core/zbvFileLogger.h"
 #include "platform/core/EnvironmentService.h"
 #include "platform/core/PromptService.h"
+#include "platform/sql/AttachmentHold.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/core/MemberSearchHooks.h"
@@ -196,7 +197,12 @@ void SecurityOK()
         g_connectionPreparer(database);
     if (g_terminationRequested || Application->Terminated())
         throw EAbort();
-    database->Open();
+    {
+        // The login's check connections close before the main connection opens: the database
+        // stays open from one to the next instead of being opened again each time.
+        const TAttachmentHold keepOpen;
+        database->Open();
+    }
     if (INIForm)
         INIForm->UserName = database->GetCurrentUserID();
 }

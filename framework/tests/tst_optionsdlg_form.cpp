@@ -4,6 +4,7 @@
 // nothing, sound search refused without the members' code column, and a screenshot when asked
 // for one.
 
+#include "controls/zbvDBPeriodSpin.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
@@ -37,6 +38,7 @@ private slots:
     void cleanup();
     void opensForAdministratorAndUser_data();
     void opensForAdministratorAndUser();
+    void controlsAreMadeOnTheFirstShow();
     void cancelRestoresEveryValue();
     void okStoresPersonalValuesForUsers();
     void okStoresAdministratorRowsInDefaultsMode();
@@ -52,7 +54,7 @@ private slots:
     void screenshot();
 
 private:
-    TMainOptionForm *open(bool administrator);
+    TMainOptionForm *open(bool administrator, bool show = true);
     void toDefaults(TMainOptionForm *form);
     int optionRows();
     QString rowValue(const QString &code, bool *exists = nullptr);
@@ -106,7 +108,7 @@ void TestOptionsDialogForm::cleanup()
     QCOMPARE(MainOptions(), nullptr);
 }
 
-TMainOptionForm *TestOptionsDialogForm::open(bool administrator)
+TMainOptionForm *TestOptionsDialogForm::open(bool administrator, bool show)
 {
     SetMainOptionUserProvider([administrator] {
         TMainOptionUser user;
@@ -118,7 +120,8 @@ TMainOptionForm *TestOptionsDialogForm::open(bool administrator)
     m_form.reset(CreateMainOptionForm(nullptr));
     // Folder options are left unset in the test database; their question is answered here.
     m_form->GetOptions()->ValidationOn = false;
-    m_form->Show();
+    if (show)
+        m_form->Show();
     return m_form.get();
 }
 
@@ -214,6 +217,36 @@ void TestOptionsDialogForm::opensForAdministratorAndUser()
         QVERIFY(visible("OverrideBtn"));
         QVERIFY(form->OptionControl(QStringLiteral("LocalNumber"))->isEnabled());
     }
+}
+
+void TestOptionsDialogForm::controlsAreMadeOnTheFirstShow()
+{
+    // A period type other than the spins' own shows whether the late spins follow the load.
+    run(*m_db, QStringLiteral("INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE, "
+                              "USER_CAN_OVERRIDE) VALUES ('PeriodTypeStr', 'Q', 'F')"));
+    run(*m_db, QStringLiteral("INSERT INTO OPTION_VALUE (OPTION_CODE, OPTION_VALUE, "
+                              "USER_CAN_OVERRIDE) VALUES ('DefaultOfficeType', 'LOC', 'F')"));
+    TMainOptionForm *form = open(true, false);
+    // Loaded hidden, as the main window loads it: the options answer, no page is built yet.
+    QCOMPARE(GlobalOptionByName(QStringLiteral("PeriodTypeStr"))->AsString(), QStringLiteral("Q"));
+    QVERIFY(!form->OptionControlsMade());
+    QCOMPARE(form->OptionControl(QStringLiteral("LocalNumber")), nullptr);
+
+    form->Show();
+    QVERIFY(form->OptionControlsMade());
+    for (const TzbvOptionCatalogueEntry &entry : options::OptionCatalogue())
+        QVERIFY2(form->OptionControl(QString::fromUtf8(entry.Name)), entry.Name);
+    QCOMPARE(control<TEdit>(form, QStringLiteral("LocalNumber"))->Text(), QStringLiteral("0000"));
+    QCOMPARE(control<TComboBox>(form, QStringLiteral("DefaultOfficeType"))->Text(),
+             QStringLiteral("LOC"));
+    for (const char *name : {"FirstOpenPeriod", "LastOpenPeriod", "DefaultPeriod", "WorkingPeriod"})
+        QCOMPARE(control<TzbvDBPeriodSpin>(form, QString::fromLatin1(name))->PeriodType(),
+                 ptQuarterly);
+    // The edition's own additions come with the pages.
+    auto *duesLetter = form->findChild<TCheckBox *>(QStringLiteral("DuesLetterCB"));
+    QVERIFY(duesLetter && duesLetter->isVisibleTo(form->PageByCaption(QStringLiteral("Web"))));
+    QCOMPARE(form->StoredDuesLetter(), QStringLiteral("True"));
+    QVERIFY(form->findChild<TButton *>(QStringLiteral("ChangeRootBtn")));
 }
 
 void TestOptionsDialogForm::cancelRestoresEveryValue()

@@ -2,6 +2,7 @@
 
 #include "platform/fb/Metadata.h"
 #include "platform/fb/Statement.h"
+#include "platform/sql/AttachmentHold.h"
 #include "platform/sql/SQLDataSet.h"
 
 #include <algorithm>
@@ -141,7 +142,10 @@ void TSQLConnection::DoDisconnect()
     m_connected = false;
     m_primaryKeys.clear();
     try {
-        m_attachment.detach();
+        // A hold in force keeps the database open for the connection that follows.
+        TAttachmentHold *hold = TAttachmentHold::Current();
+        if (!hold || !hold->Take(m_attachment))
+            m_attachment.detach();
     } catch (const fb::Error &) {
         // A lost attachment cannot be detached cleanly; it is released all the same.
     }

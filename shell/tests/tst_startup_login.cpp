@@ -54,6 +54,8 @@ private:
     TLoginSettings m_settings;
     int m_loops = 0;
     QString m_captionInLoop;
+    /// The database's attachments other than the one that counts them, while the loop runs.
+    qint64 m_attachmentsInLoop = -1;
 };
 
 void TestStartupLogin::initTestCase()
@@ -92,6 +94,7 @@ void TestStartupLogin::init()
     m_prompts.clear();
     m_loops = 0;
     m_captionInLoop.clear();
+    m_attachmentsInLoop = -1;
 }
 
 void TestStartupLogin::cleanup()
@@ -138,6 +141,17 @@ std::unique_ptr<StartupSequence> TestStartupLogin::sequence(QStringList argument
     s->steps().runMessageLoop = [this, raw] {
         ++m_loops;
         m_captionInLoop = raw->mainWindow()->Caption();
+        {
+            fb::Attachment observer = m_db->attach();
+            fb::Transaction t(observer);
+            m_attachmentsInLoop =
+                observer
+                    .queryColumn(t, QStringLiteral("select count(*) from MON$ATTACHMENTS where "
+                                                   "MON$SYSTEM_FLAG = 0 and MON$ATTACHMENT_ID "
+                                                   "<> CURRENT_CONNECTION"))
+                    .front()
+                    .toInt64();
+        }
         // The services exist while the loop would run.
         if (!FormUtility || !INIForm || !DataForm)
             return 99;
@@ -176,6 +190,9 @@ void TestStartupLogin::loginTitlesTheMainWindow()
     QCOMPARE(run->Run(), 0);
     QCOMPARE(m_loops, 1);
     QCOMPARE(m_captionInLoop, caption);
+    // The login's check connections kept the database open for the main connection and are
+    // gone once it is open.
+    QCOMPARE(m_attachmentsInLoop, 1);
     QCOMPARE(Application->Title(), caption);
     QCOMPARE(userInSettings, user.toUpper());
     QStringList ran = run->stepNames();

@@ -2,6 +2,7 @@
 // scopes, metadata lists, statements with parameters, result metadata and type mapping, stored
 // procedures.
 
+#include "platform/sql/AttachmentHold.h"
 #include "platform/sql/SQLConnection.h"
 #include "platform/sql/SQLDataSet.h"
 #include "platform/sql/TransactionScope.h"
@@ -19,6 +20,7 @@ class TestSqlConnection : public QObject
 private slots:
     void initTestCase();
     void connectEventsAndFailure();
+    void holdKeepsTheLatestClosedAttachment();
     void explicitAndImplicitTransactions();
     void metadataLists();
     void fieldTypesAndOrigins();
@@ -153,6 +155,50 @@ void TestSqlConnection::connectEventsAndFailure()
         QVERIFY(e.EngineError());
     }
     QVERIFY(!wrong.Connected());
+}
+
+void TestSqlConnection::holdKeepsTheLatestClosedAttachment()
+{
+    const auto attachments = [this] {
+        fb::Transaction t(m_admin);
+        return m_admin
+            .queryColumn(t, QStringLiteral("select count(*) from MON$ATTACHMENTS "
+                                           "where MON$SYSTEM_FLAG = 0"))
+            .front()
+            .toInt64();
+    };
+    const qint64 alone = attachments();
+    {
+        const TAttachmentHold hold;
+        QVERIFY(!hold.Holds());
+        TSQLConnection first;
+        TSQLConnection second;
+        sqltest::configure(first, m_db->params());
+        sqltest::configure(second, m_db->params());
+        first.Open();
+        second.Open();
+        first.Close();
+        QVERIFY(!first.Connected());
+        QVERIFY(hold.Holds());
+        QCOMPARE(attachments(), alone + 2);
+        // Only the latest is kept: the one held before goes.
+        second.Close();
+        QCOMPARE(attachments(), alone + 1);
+        // A connection opened and closed again meanwhile works as ever.
+        first.Open();
+        first.ExecuteDirect(QStringLiteral("select 1 from RDB$DATABASE"));
+        first.Close();
+        QCOMPARE(attachments(), alone + 1);
+    }
+    QCOMPARE(attachments(), alone);
+    QCOMPARE(TAttachmentHold::Current(), nullptr);
+
+    // Without a hold a connection detaches when it closes.
+    TSQLConnection c;
+    sqltest::configure(c, m_db->params());
+    c.Open();
+    c.Close();
+    QCOMPARE(attachments(), alone);
 }
 
 void TestSqlConnection::explicitAndImplicitTransactions()
@@ -355,9 +401,9 @@ void TestSqlConnection::parametersByNameAndOrder()
     // would show a new id.
     TSQLQuery monitor;
     monitor.SetSQLConnection(q.SQLConnection());
-    monitor.SQL().SetText(QStringLiteral(
-        "select MON$STATEMENT_ID from MON$STATEMENTS where MON$ATTACHMENT_ID = "
-        "CURRENT_CONNECTION and MON$SQL_TEXT starting with :TEXT"));
+    monitor.SQL().SetText(
+        QStringLiteral("select MON$STATEMENT_ID from MON$STATEMENTS where MON$ATTACHMENT_ID = "
+                       "CURRENT_CONNECTION and MON$SQL_TEXT starting with :TEXT"));
     auto statementId = [&monitor](const QString &text) {
         monitor.ParamByName(QStringLiteral("TEXT")).SetAsString(text.left(30));
         monitor.Open();
