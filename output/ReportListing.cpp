@@ -21,7 +21,16 @@
 #include <QVBoxLayout>
 
 namespace rmmsg = output::report_manager_messages;
-using namespace output;
+// Named one by one: a using-directive here would reach the files built after this one in the
+// same unit, where output's printer would clash with the framework's.
+using output::CatalogueRow;
+using output::GroupNameOfItem;
+using output::ListingErrorsMessage;
+using output::ListingRecord;
+using output::ListingSQL;
+using output::NewGroupItemName;
+using output::NextReportGroupNumber;
+using output::ReportListingHasColumn;
 
 namespace {
 
