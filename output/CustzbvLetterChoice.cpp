@@ -68,19 +68,19 @@ TCustomzbvAutoLetterChoiceForm::TCustomzbvAutoLetterChoiceForm(QWidget *AOwner)
     FilterPanel->SetBevelOuter(bvNone);
     DisplayOneTypeCheck = named<TCheckBox>(FilterPanel, "DisplayOneTypeCheck");
     DisplayOneTypeCheck->SetCaption(QStringLiteral("Display One Type:"));
-    DisplayOneTypeCheck->SetBounds(8, 12, 130, 21);
+    DisplayOneTypeCheck->SetBounds(8, 12, 150, 21);
     TypeLookup = named<TDBLookupComboBox>(FilterPanel, "TypeLookup");
     TypeLookup->SetListSource(TypeLookupDS);
     TypeLookup->SetKeyField(QStringLiteral("AUTO_LETTER_TYPE_CODE"));
     TypeLookup->SetListField(QStringLiteral("DESCRIPTION"));
-    TypeLookup->SetBounds(140, 10, 200, 23);
+    TypeLookup->SetBounds(162, 10, 200, 23);
     MergeTypeGroup = named<TRadioGroup>(FilterPanel, "MergeTypeGroup");
     MergeTypeGroup->SetCaption(QStringLiteral("Display Merge Types: "));
     MergeTypeGroup->SetColumns(3);
     MergeTypeGroup->SetItems(
         {QStringLiteral("Group"), QStringLiteral("Indiv"), QStringLiteral("Both")});
     MergeTypeGroup->SetItemIndex(autoletters::mtfBoth);
-    MergeTypeGroup->SetBounds(356, 0, 260, 42);
+    MergeTypeGroup->SetBounds(376, 0, 260, 42);
 
     LetterMenu = new TPopupMenu(this);
     LetterMenu->setObjectName(QStringLiteral("LetterMenu"));
@@ -130,8 +130,9 @@ TCustomzbvAutoLetterChoiceForm::TCustomzbvAutoLetterChoiceForm(QWidget *AOwner)
     DisplayOneTypeCheck->OnClick = [this](TObject *Sender) { DisplayOneTypeCheckClick(Sender); };
     TypeLookup->OnSelect = [this](TObject *Sender) { TypeLookupCloseUp(Sender); };
     MergeTypeGroup->OnClick = [this](TObject *Sender) { MergeTypeGroupClick(Sender); };
-    DBListViewer->OnSelectItem = [this](TObject *, TListItem *, bool) {
-        LetterTB->SetEnabled(DBListViewer->Selected() != nullptr);
+    // The event comes before the view's selection follows: its own flag says what is selected.
+    DBListViewer->OnSelectItem = [this](TObject *, TListItem *Item, bool Selected) {
+        LetterTB->SetEnabled(Item && Selected);
     };
     DBListViewer->AfterOpenDetailForm = [this](TObject *) { SetDetailFormMergeFormat(); };
 }
