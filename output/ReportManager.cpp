@@ -418,9 +418,13 @@ void TReportManagerForm::buildPages()
     grid(DivisionEmployerTab)->addWidget(EmployerLookup, 2, 1);
     rgDivisionEmployer->OnClick = [this](TObject *) { employerDivisionChanged(); };
 
-    // Choosing in the assignment, payment or pilot port look-up ticks the assignment port's One.
-    for (TEditionLookup *port : {PaymentPortLookup, PilotPortLookup})
-        port->OnChoose = [this] { rgAssignPort->SetItemIndex(1); };
+    // Choosing in the payment or pilot port look-up ticks the assignment page's port One as
+    // well (the payment port its own One too, or the chosen port would not count).
+    PaymentPortLookup->OnChoose = [this] {
+        rgPayPort->SetItemIndex(1);
+        rgAssignPort->SetItemIndex(1);
+    };
+    PilotPortLookup->OnChoose = [this] { rgAssignPort->SetItemIndex(1); };
     int tallest = 0;
     for (TTabSheet *sheet : {FSDuesTab, PickAMonth, PickAYear, MemberCountTab, ShippingListTab,
                              AssignmentListTab, PaymentsTab, PortCodeTab, PicakADate,

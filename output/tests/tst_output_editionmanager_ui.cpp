@@ -186,6 +186,7 @@ private slots:
     void divisionUsers_data();
     void divisionUsers();
     void memberTypesFollowDivision();
+    void choosingTicksOne();
     void screenshot();
 
 private:
@@ -439,6 +440,36 @@ void OutputEditionManagerUiTest::memberTypesFollowDivision()
     QVERIFY(m->MemberTypeLookup->Code().isEmpty());
     m->cbAllMemberTypes->SetChecked(false);
     QCOMPARE(m->MemberTypeLookup->Code(), QStringLiteral("MEMBER"));
+}
+
+/// Choosing a value in a look-up ticks the One of its choice; the assignment page's port
+/// look-up shows only while its One is ticked.
+void OutputEditionManagerUiTest::choosingTicksOne()
+{
+    EditionTestManager *m = openManager();
+    const struct
+    {
+        TEditionLookup *lookup;
+        TRadioGroup *group;
+        int one;
+    } cases[] = {{m->ShippingPortLookup, m->rgShipPort, 1},
+                 {m->BookLookup, m->rgShipList, 0},
+                 {m->VesselLookup, m->rgVessel, 1},
+                 {m->RatingLookup, m->rgRating, 1},
+                 {m->ListLookup, m->rgList, 1},
+                 {m->CompanyLookup, m->rgCompany, 1},
+                 {m->ProShippingPortLookup, m->rgProShipPort, 1},
+                 {m->PaymentPortLookup, m->rgPayPort, 1},
+                 {m->PilotPortLookup, m->rgAssignPort, 1}};
+    for (const auto &c : cases) {
+        c.group->SetItemIndex(c.one == 0 ? 1 : 0);
+        emit c.lookup->activated(0);
+        QVERIFY2(c.group->ItemIndex() == c.one, qPrintable(c.lookup->objectName()));
+    }
+    m->rgAssignPort->SetItemIndex(0);
+    QVERIFY(m->AssignPortLookup->isHidden());
+    m->rgAssignPort->SetItemIndex(1);
+    QVERIFY(!m->AssignPortLookup->isHidden());
 }
 
 void OutputEditionManagerUiTest::screenshot()
