@@ -293,6 +293,8 @@ void TReportManagerForm::buildPages()
     BookLookup = lookup(ShippingListTab, setup_controls::BookLookup);
     rgShipList = radio(ShippingListTab, "rgShipList", QStringLiteral("List"),
                        {SOne, SAll, QStringLiteral("Combo (Regular Shipping List)")}, 1);
+    // One under the other: the combined list's caption is long.
+    rgShipList->SetColumns(1);
     grid(ShippingListTab)->addWidget(rgShipList, 1, 0);
     grid(ShippingListTab)->addWidget(BookLookup, 1, 1);
     BookLookup->OnChoose = [this] { rgShipList->SetItemIndex(0); };
