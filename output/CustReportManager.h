@@ -227,6 +227,8 @@ protected:
     /// Reads the report folders and the import/export folder (the main window's, else the
     /// options').
     virtual void ReadFolders();
+    /// The report-writer viewer of the run (the main window's, else one of the form's own).
+    IZorvViewer *zorvViewer();
 
 private:
     void buildControls();
@@ -243,8 +245,6 @@ private:
     bool m_editButtonDesigned = false;
     bool m_printerSetManually = false;
     TMouseControlHooker *m_hooker = nullptr;
-    /// The report-writer viewer of the run (the main window's, else one of the form's own).
-    IZorvViewer *zorvViewer();
     std::shared_ptr<IZorvViewer> m_viewer;
     /// A private folder for the run's temporary outputs (spreadsheets, e-mail files).
     QString privateOutputFolder();

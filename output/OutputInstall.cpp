@@ -1,4 +1,5 @@
 #include "output/OutputInstall.h"
+#include "output/core/ReportDataView.h"
 
 #include "output/CustLetterChoiceWizard.h"
 #include "output/CustReportManager.h"
@@ -223,6 +224,8 @@ void InstallOutput()
     if (installed)
         return;
     installed = true;
+    // Registered for the report designer; nothing offers it until the report pack has one.
+    output::RegisterMemberNotesData();
     static output::TQtPrinterSystem system;
     SetLogicalPdfPrinter({zbv_printer_files::DefaultPdfPrinter, pdfOutputFile});
     output::InstallLetterServices();

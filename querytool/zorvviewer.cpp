@@ -439,14 +439,31 @@ void TZorvViewerForm::EditReportLabel(const QString &LabelName, const QString &C
 
 void TZorvViewerForm::SetFirstQueryFilter(const QString &ValueName, const QString &Value)
 {
-    SetZorvaanFilter(*kzwReport1, ValueName, 1, kzwIsEqual, Value, QString(), false);
+    ::SetZorvaanFilter(*kzwReport1, ValueName, 1, kzwIsEqual, Value, QString(), false);
 }
 
 void TZorvViewerForm::SetFirstQueryFilterBetween(const QString &ValueName, const QString &From,
                                                  const QString &To)
 {
-    SetZorvaanFilter(*kzwReport1, ValueName, 1, kzwIsBetween, QStringList{From, To}, QString(),
-                     false);
+    ::SetZorvaanFilter(*kzwReport1, ValueName, 1, kzwIsBetween, QStringList{From, To}, QString(),
+                       false);
+}
+
+void TZorvViewerForm::SetZorvaanFilter(const QString &ValueName, const QStringList &Values,
+                                       TZorvFilterOperator Operator)
+{
+    static constexpr TOldZorvOperator operators[] = {kzwIsEqual, kzwISGE, kzwIsLT, kzwIsBetween};
+    ::SetZorvaanFilter(*kzwReport1, ValueName, 1, operators[Operator], Values, QString(), false);
+}
+
+void TZorvViewerForm::DeleteZorvaanFilter(const QString &ValueName)
+{
+    ::DeleteZorvaanFilter(*kzwReport1, ValueName);
+}
+
+void TZorvViewerForm::SetZorvaanSort(const QString &ValueName, bool Ascending)
+{
+    ::SetZorvaanSort(*kzwReport1, ValueName, Ascending ? kqbSortAscending : kqbSortNone);
 }
 
 bool TZorvViewerForm::GetSQLFromQueryFields(TField *QueryTextField, TField *QueryFileField,

@@ -94,6 +94,10 @@ public:
                                     const QString &To) override;
     QString PrintZorvaanReportToPDF(const QString &FileName, bool ExecuteReport,
                                     const QString &PDFReportPrinterName) override;
+    void SetZorvaanFilter(const QString &ValueName, const QStringList &Values,
+                          TZorvFilterOperator Operator) override;
+    void DeleteZorvaanFilter(const QString &ValueName) override;
+    void SetZorvaanSort(const QString &ValueName, bool Ascending) override;
 
     // ---- the wizard's own --------------------------------------------------------------------
     /// Runs the report and prints it when it has rows (nothing is said when it has none).

@@ -42,6 +42,19 @@ QPointer<TForm> MenuEditForm;
 QPointer<TForm> TaxForm;
 
 namespace {
+TTaxSummaryRunner &taxSummaryRunner()
+{
+    static TTaxSummaryRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetTaxSummaryRunner(TTaxSummaryRunner Runner)
+{
+    taxSummaryRunner() = std::move(Runner);
+}
+
+namespace {
 
 TFrameCommandServices defaultFrameServices;
 TFrameCommandServices *currentFrameServices = &defaultFrameServices;
@@ -296,6 +309,8 @@ void TCustomMainForm::BulkPushNotifications1Click(TObject *)
 void TCustomMainForm::TaxStatement1Click(TObject *)
 {
     runModalByName(QStringLiteral("TTaxForm"), &TaxForm);
+    if (const TTaxSummaryRunner &summary = taxSummaryRunner())
+        summary(-1, QStringLiteral("1"), QString(), QString());
 }
 
 // ---------------------------------------------------------------------------------------------

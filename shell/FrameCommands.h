@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TForm;
 
@@ -51,3 +53,12 @@ extern QPointer<TForm> RoleChangeDlg;
 extern QPointer<TForm> FBManagerForm;
 extern QPointer<TForm> MenuEditForm;
 extern QPointer<TForm> TaxForm;
+
+/// The yearly tax summary dialog of the dues subsystem: member key (-1: every member of the
+/// division), division, member name and e-mail address; answers whether it left the member's
+/// statement for e-mailing. Installed at start-up; the Tax Statement command runs it after the
+/// tax statements window, for every member of division "1".
+using TTaxSummaryRunner =
+    std::function<bool(int MemberTableID, const QString &DivisionCode, const QString &MemberName,
+                       const QString &EmailAddress)>;
+void SetTaxSummaryRunner(TTaxSummaryRunner Runner);

@@ -6,6 +6,7 @@
 // names, when it is set.
 
 #include "controls/core/zbvLibUtils.h"
+#include "data/core/NoBDE.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "dues/tests/ReportTestSupport.h"
 #include "dues/tests/YearEndTestSupport.h"
@@ -17,7 +18,9 @@
 #include "dues/yearend/TaxSummary.h"
 #include "dues/yearend/TerminationProcessing.h"
 #include "dues/yearend/YearEndInstall.h"
+#include "framework/core/CustomForm.h"
 #include "framework/core/GenutilGovId.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "members/core/MemberMoneyServices.h"
 #include "members/core/MemberPaymentRules.h"
 #include "platform/core/Registry.h"
@@ -481,6 +484,44 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("123.45")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("99.00")), qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("123-45")), "the full ID is printed");
+        QFile::remove(file);
+    }
+
+    /// Opened for a whole division, a member chosen in "Select Member" makes the statement that
+    /// member's, of the member's own division.
+    void taxSummarySelectMemberSetsMemberAndDivision()
+    {
+        exec(QStringLiteral("INSERT INTO CHARGE (CHARGE_TABLE_ID, MEMBER_TABLE_ID, CHARGE_CODE, "
+                            "CHARGE_AMOUNT, CHARGE_DATE, PAYMENT_TABLE_ID) VALUES (NEXT VALUE FOR "
+                            "CHARGE_TABLE_ID, 2, 'A', 77.7, '2021-05-01', 3)"));
+        std::unique_ptr<TKrqTaxSummaryDlg> dialog(TForm::Create<TKrqTaxSummaryDlg>());
+        dialog->SetTarget(-1, QStringLiteral("1"), QString(), QString());
+        QVERIFY(!dialog->IncludeGroup->isHidden());
+        QCOMPARE(dialog->SelectMemberButton->text(), QStringLiteral("Select Member"));
+        QCOMPARE(dialog->MemberSearchDlg->Caption(), QStringLiteral("Select Member"));
+        TQuery chosen;
+        chosen.SetDatabaseName(framework::MainDatabaseName);
+        chosen.SQL().SetText(QStringLiteral("SELECT * FROM MEMBER WHERE MEMBER_TABLE_ID = 2"));
+        chosen.Open();
+        QVERIFY(dialog->MemberSearchDlg->OnAfterRecordSelection);
+        dialog->MemberSearchDlg->OnAfterRecordSelection(dialog->MemberSearchDlg, &chosen);
+        chosen.Close();
+        QCOMPARE(dialog->fMemberTableID, 2);
+        QCOMPARE(dialog->fMemberDivisionCode, QStringLiteral("4"));
+        QCOMPARE(dialog->NameLabel->text(), QStringLiteral("Jo Doe2"));
+
+        const QString file = members::TaxStatementFile(GetWindowsTempPath(), 2);
+        QFile::remove(file);
+        dialog->ReportFolder = qEnvironmentVariable("TH_SOURCE_DIR") + "/dues/reports";
+        // A year of its own, so the other statements' totals stay as they are.
+        dialog->YearSpinEdit->setValue(2021);
+        dialog->EmailCheckBox->setChecked(true);
+        QTest::mouseClick(dialog->StatementButton, Qt::LeftButton);
+        verifyPrompts();
+        QVERIFY(dialog->EmailTaxStatement);
+        const QString text = pdfText(file);
+        QVERIFY2(text.contains(QStringLiteral("Doe2")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("77.70")), qPrintable(text));
         QFile::remove(file);
     }
 

@@ -2,8 +2,13 @@
 
 #include "controls/core/zbvLibUtils.h"
 #include "dues/yearend/YearEndReports.h"
+#include "framework/core/CustomForm.h"
+#include "framework/core/SearchTerms.h"
+#include "framework/zbvDBLookupDlg.h"
 #include "members/core/MemberPaymentRules.h"
 #include "platform/core/Exception.h"
+#include "platform/dataset/DataSet.h"
+#include "platform/dataset/Field.h"
 #include "platform/ui/Controls.h"
 #include "shell/core/ReportServices.h"
 
@@ -44,7 +49,24 @@ TKrqTaxSummaryDlg::TKrqTaxSummaryDlg(QWidget *AOwner) : TForm(AOwner)
     single->setChecked(true);
     include->addWidget(single);
     include->addWidget(new QRadioButton(QStringLiteral("All"), IncludeGroup));
+    include->addStretch();
+    SelectMemberButton = new QPushButton(QStringLiteral("Select Member"), IncludeGroup);
+    SelectMemberButton->setObjectName(QStringLiteral("SelectMemberButton"));
+    include->addWidget(SelectMemberButton);
     outer->addWidget(IncludeGroup);
+    MemberSearchDlg = new TzbvDBLookupDlg(this);
+    MemberSearchDlg->setObjectName(QStringLiteral("MemberSearchDlg"));
+    MemberSearchDlg->SetCaption(QStringLiteral("Select Member"));
+    MemberSearchDlg->SetDataBaseName(framework::MainDatabaseName);
+    MemberSearchDlg->SetDataField(QStringLiteral("MEMBER_TABLE_ID"));
+    MemberSearchDlg->SetSearchFormClassName(QStringLiteral("TzbvMemberSearchForm"));
+    MemberSearchDlg->SetDialogType(dtModal);
+    MemberSearchDlg->SetDefaultMatchType(dmtBeginning);
+    MemberSearchDlg->OnAfterRecordSelection = [this](TzbvDBLookupDlg *, TDataSet *Result) {
+        MemberSelected(Result);
+    };
+    connect(SelectMemberButton, &QPushButton::clicked, this,
+            [this] { RunGuarded(this, [this] { MemberSearchDlg->Execute(); }); });
     EmailCheckBox = new QCheckBox(QStringLiteral("E-Mail Tax Statement to Member"), this);
     EmailCheckBox->setObjectName(QStringLiteral("EmailCheckBox"));
     outer->addWidget(EmailCheckBox);
@@ -72,6 +94,24 @@ void TKrqTaxSummaryDlg::SetTarget(int MemberTableID, const QString &MemberDivisi
     IncludeGroup->setVisible(MemberTableID == -1);
     NameLabel->setVisible(MemberTableID != -1);
     NameLabel->setText(MemberName);
+}
+
+void TKrqTaxSummaryDlg::MemberSelected(TDataSet *Result)
+{
+    TField *member = Result ? Result->FindField(QStringLiteral("Member_Table_ID")) : nullptr;
+    if (!member || member->IsNull())
+        return;
+    fMemberTableID = member->AsInteger();
+    if (TField *division = Result->FindField(QStringLiteral("Member_Division_Code")))
+        fMemberDivisionCode = division->AsString().trimmed();
+    // The chosen member's name shows where a member's would.
+    QStringList name;
+    for (const char *column : {"FIRST_NAME", "LAST_NAME"})
+        if (TField *field = Result->FindField(QLatin1String(column)))
+            name << field->AsString().trimmed();
+    fName = name.join(QLatin1Char(' ')).trimmed();
+    NameLabel->setText(fName);
+    NameLabel->setVisible(!fName.isEmpty());
 }
 
 void TKrqTaxSummaryDlg::StatementClick()

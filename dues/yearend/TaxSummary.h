@@ -11,6 +11,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class TDataSet;
+class TzbvDBLookupDlg;
 
 /// Messages, byte for byte.
 namespace taxsummary_messages {
@@ -39,6 +41,9 @@ public:
     void SetTarget(int MemberTableID, const QString &MemberDivisionCode, const QString &MemberName,
                    const QString &EmailAddress);
     void StatementClick();
+    /// A member chosen in the member search: the statement is then that member's, of the
+    /// member's division.
+    void MemberSelected(TDataSet *Result);
 
     QSpinBox *YearSpinEdit = nullptr;
     QLabel *NameLabel = nullptr;
@@ -46,6 +51,9 @@ public:
     QCheckBox *EmailCheckBox = nullptr;
     QPushButton *StatementButton = nullptr;
     QPushButton *CloseButton = nullptr;
+    /// Opens the member search (shown with the "Include:" group, when no member was given).
+    QPushButton *SelectMemberButton = nullptr;
+    TzbvDBLookupDlg *MemberSearchDlg = nullptr;
 };
 
 /// The member window's tax summary: shows the dialog modally; answers whether it left

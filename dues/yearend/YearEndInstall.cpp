@@ -9,6 +9,7 @@
 #include "dues/yearend/TerminationProcessing.h"
 #include "framework/Formutil.h"
 #include "members/core/MemberMoneyServices.h"
+#include "shell/FrameCommands.h"
 #include "shell/LayoutReportEngine.h"
 
 void InstallYearEndForms()
@@ -25,4 +26,5 @@ void InstallYearEndForms()
     auto services = members::GetMemberMoneyServices();
     services.GetTaxSummary = &GetTaxSummary;
     members::SetMemberMoneyServices(std::move(services));
+    SetTaxSummaryRunner(&GetTaxSummary);
 }

@@ -227,4 +227,100 @@ void FreeDefaultBDEDatabase()
     defaultDatabase().reset();
 }
 
+namespace {
+
+std::vector<TemplateDataSet> &templateDataSets()
+{
+    static std::vector<TemplateDataSet> sets;
+    return sets;
+}
+
+QVariantMap rowOf(TDataSet &DataSet)
+{
+    QVariantMap row;
+    for (int i = 0; i < DataSet.FieldCount(); ++i) {
+        const TField *field = DataSet.Fields().Fields(i);
+        row.insert(field->FieldName(), field->IsNull() ? QVariant() : field->AsVariant());
+    }
+    return row;
+}
+
+} // namespace
+
+void RegisterTemplateDataSet(const TemplateDataSet &Set)
+{
+    for (TemplateDataSet &known : templateDataSets()) {
+        if (known.Description == Set.Description) {
+            known = Set;
+            return;
+        }
+    }
+    templateDataSets().push_back(Set);
+}
+
+QStringList TemplateDataSetNames()
+{
+    QStringList names;
+    for (const TemplateDataSet &set : templateDataSets())
+        names << set.Description;
+    return names;
+}
+
+const TemplateDataSet *FindTemplateDataSet(const QString &Description)
+{
+    for (const TemplateDataSet &set : templateDataSets())
+        if (set.Description == Description)
+            return &set;
+    return nullptr;
+}
+
+std::vector<TemplateDataRow> OpenTemplateDataSet(const QString &DatabaseName,
+                                                 const QString &Description)
+{
+    const TemplateDataSet *set = FindTemplateDataSet(Description);
+    if (!set)
+        throw Exception(QStringLiteral("Unknown template data set: ") + Description);
+    if (set->MasterSQL.trimmed().isEmpty())
+        throw Exception(dvmsg::SMustCodeRptFormClass);
+    TQuery master;
+    master.SetDatabaseName(DatabaseName);
+    master.SQL().SetText(set->MasterSQL);
+    TQuery detail;
+    detail.SetDatabaseName(DatabaseName);
+    detail.SQL().SetText(set->DetailSQL);
+    const bool withDetail = !set->DetailSQL.trimmed().isEmpty();
+    std::vector<TemplateDataRow> rows;
+    master.Open();
+    for (; !master.Eof(); master.Next()) {
+        TemplateDataRow row;
+        row.Master = rowOf(master);
+        if (withDetail) {
+            detail.Close();
+            for (int i = 0; i < detail.Params().Count(); ++i) {
+                TParam &param = detail.Params().Items(i);
+                TField *link = master.FindField(param.Name());
+                param.SetAsVariant(link && !link->IsNull() ? link->AsVariant() : QVariant());
+            }
+            detail.Open();
+            for (; !detail.Eof(); detail.Next())
+                row.Details << rowOf(detail);
+        }
+        rows.push_back(std::move(row));
+    }
+    detail.Close();
+    master.Close();
+    return rows;
+}
+
+void RegisterMemberNotesData()
+{
+    // Every member: the designer's sample filter on the last name is not kept.
+    RegisterTemplateDataSet({dvmsg::SMemberNotesData, QStringLiteral("MemberPipeline"),
+                             QStringLiteral("select * from member order by LAST_NAME, "
+                                            "FIRST_NAME, MEMBER_TABLE_ID"),
+                             QStringLiteral("NotesPipeline"),
+                             QStringLiteral("select * from member_Note\nwhere "
+                                            "member_table_ID=:Member_Table_ID")});
+}
+
 } // namespace output

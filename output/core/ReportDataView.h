@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 #include <vector>
@@ -37,6 +38,9 @@ inline const QString SInvalidDataName = QStringLiteral("Invalid table name: ");
 inline const QString SDefaultDatabaseName = QStringLiteral("DefaultBDEDatabase");
 inline const QString SSessionDescription = QStringLiteral("BDESession");
 inline const QString SDataSetDescription = QStringLiteral("BDEDataSet");
+inline const QString SMustCodeRptFormClass =
+    QStringLiteral("Must code RptFormClass on zbvCustomDataview");
+inline const QString SMemberNotesData = QStringLiteral("Member Notes Data");
 } // namespace report_data_messages
 
 /// The kinds of database the report engine tells apart.
@@ -122,6 +126,39 @@ private:
     QString m_dataName;
     std::unique_ptr<TQuery> m_query;
 };
+
+/// A ready-made data set a report designer may offer instead of a query its user builds: a
+/// master statement and a detail statement whose parameters take the master row's columns of
+/// the same names (any case).
+struct TemplateDataSet
+{
+    QString Description;
+    QString MasterName;
+    QString MasterSQL;
+    QString DetailName;
+    QString DetailSQL;
+};
+
+/// One master row with its detail rows, each a map of column name to value.
+struct TemplateDataRow
+{
+    QVariantMap Master;
+    QList<QVariantMap> Details;
+};
+
+/// Registers a template data set; one of the same description is replaced, not added twice.
+void RegisterTemplateDataSet(const TemplateDataSet &Set);
+/// The descriptions of the registered template data sets, in registration order.
+QStringList TemplateDataSetNames();
+/// The registered set of that description, or nullptr.
+const TemplateDataSet *FindTemplateDataSet(const QString &Description);
+/// Reads a registered set on the facade's connection of that name: every master row with its
+/// detail rows. A set without a master statement raises SMustCodeRptFormClass, an unknown
+/// description "Unknown template data set: " + the description.
+std::vector<TemplateDataRow> OpenTemplateDataSet(const QString &DatabaseName,
+                                                 const QString &Description);
+/// Registers "Member Notes Data": every member with the member's notes.
+void RegisterMemberNotesData();
 
 /// Frees the shared "DefaultBDEDatabase" (at shut-down).
 void FreeDefaultBDEDatabase();

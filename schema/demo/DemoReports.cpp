@@ -44,6 +44,9 @@ void loadDemoReports(fb::Attachment &attachment, const DemoOptions &)
          "TaxStatement.rtm"}};
     for (const auto &report : reports)
         attachment.execute(t, insert, {report.item, report.description, report.group, report.file});
+    // The division statement takes its division from the financial reports' settings page.
+    attachment.execute(t, QStringLiteral("UPDATE REPORT_LISTING SET TABSHEET_NAME = 'FSDuesTab' "
+                                         "WHERE ITEM_NAME = 'Tax Statement'"));
     t.commit();
 }
 

@@ -15,6 +15,18 @@ void IZorvViewer::SetFirstQueryFilterBetween(const QString &, const QString &, c
 {
     throw Exception(custmain::SFeatureNotEnabled);
 }
+void IZorvViewer::SetZorvaanFilter(const QString &, const QStringList &, TZorvFilterOperator)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+void IZorvViewer::DeleteZorvaanFilter(const QString &)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
+void IZorvViewer::SetZorvaanSort(const QString &, bool)
+{
+    throw Exception(custmain::SFeatureNotEnabled);
+}
 QString IZorvViewer::PrintZorvaanReportToPDF(const QString &, bool, const QString &)
 {
     throw Exception(custmain::SFeatureNotEnabled);

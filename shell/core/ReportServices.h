@@ -41,6 +41,9 @@ struct TZorvViewerSetup
     bool StandardNameFix = true;
 };
 
+/// The filter operators the program's screens set on a stored report's values.
+enum TZorvFilterOperator { zfoEqual, zfoGreaterOrEqual, zfoLessThan, zfoBetween };
+
 /// The export formats of the viewer's report.
 enum TZorvExportType { zeComma, zeTab, zeFixed, zeParadox, zedBase };
 
@@ -97,6 +100,16 @@ public:
     /// "Feature not enabled".
     virtual void SetFirstQueryFilterBetween(const QString &ValueName, const QString &From,
                                             const QString &To);
+    /// Sets the filter of the open report's first-query value `ValueName`: equal to one of
+    /// `Values`, greater or equal, less than, or between the first and second (the values as
+    /// the statement takes them). A viewer that cannot raises "Feature not enabled".
+    virtual void SetZorvaanFilter(const QString &ValueName, const QStringList &Values,
+                                  TZorvFilterOperator Operator);
+    /// Deletes every filter of the value. A viewer that cannot raises "Feature not enabled".
+    virtual void DeleteZorvaanFilter(const QString &ValueName);
+    /// Sorts the open report by the value, ascending, or takes the value out of the sort. A
+    /// viewer that cannot raises "Feature not enabled".
+    virtual void SetZorvaanSort(const QString &ValueName, bool Ascending);
     /// Prints the open report as a PDF through the program's PDF printer (routed by job type
     /// "PDF" or PDFReportPrinterName) to FileName, or without one to a file named after the
     /// report in a private folder; answers the file's name, empty when nothing was printed. A

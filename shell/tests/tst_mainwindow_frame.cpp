@@ -16,6 +16,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/StdCtrls.h"
 #include "shell/CustMAIN.h"
+#include "shell/FrameCommands.h"
 #include "shell/core/CustMAIN.h"
 #include "shell/core/DebugMode.h"
 #include "shell/core/zbvHtmlHelpViewer.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShortcutEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +110,7 @@ private slots:
     void helpWithoutBookOrBrowserSaysSo();
     void desktopOpenerAnswersWhetherAnythingOpened_data();
     void desktopOpenerAnswersWhetherAnythingOpened();
+    void taxStatementRunsTheDivisionSummary();
     void screenshot();
 
 private:
@@ -793,6 +796,23 @@ void MainWindowFrameTest::desktopOpenerAnswersWhetherAnythingOpened()
     QTRY_VERIFY_WITH_TIMEOUT(finished || !process, 10000);
     QCoreApplication::processEvents();
     QCOMPARE(failed, !opened);
+}
+
+/// "Tax Statement" shows the tax statements window (not installed here: it says so), then the
+/// yearly summary for every member of division "1".
+void MainWindowFrameTest::taxStatementRunsTheDivisionSummary()
+{
+    TFrameMainForm *form = makeMainForm();
+    QStringList calls;
+    SetTaxSummaryRunner(
+        [&calls](int Member, const QString &Division, const QString &Name, const QString &Address) {
+            calls << QStringLiteral("%1|%2|%3|%4").arg(Member).arg(Division, Name, Address);
+            return false;
+        });
+    const auto reset = qScopeGuard([] { SetTaxSummaryRunner({}); });
+    m_prompts.expectMessage(mrOk, custmain::SFeatureNotEnabled);
+    form->TaxStatement1->Click();
+    QCOMPARE(calls, QStringList{QStringLiteral("-1|1||")});
 }
 
 void MainWindowFrameTest::screenshot()
