@@ -577,17 +577,68 @@ const TFormatSettings &sqlFormatSettings()
     }();
     return settings;
 }
+
+/// `value` in decimal, zero-padded to `width` digits (value >= 0).
+void appendDigits(QString &out, int value, int width)
+{
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n < width)
+        digits[n++] = '0';
+    while (n > 0)
+        out += QLatin1Char(digits[--n]);
+}
+
+/// The SQL date literals are written directly rather than through FormatDateTime, which reads
+/// its format on every call: the writer spells every date of every row it writes. The same
+/// digits as the formats; years outside 1..9999 are left to FormatDateTime.
+bool appendSqlDate(QString &out, const QDate &date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return false;
+    appendDigits(out, month, 1);
+    out += u'/';
+    appendDigits(out, day, 1);
+    out += u'/';
+    appendDigits(out, year, 4);
+    return true;
+}
+
 } // namespace
 
 QString MakeInterbaseDateString(TDateTime dt)
 {
+    QString text;
+    text.reserve(10);
+    if (appendSqlDate(text, dt.toDate()))
+        return text;
     return FormatDateTime(InterbaseDateFormat, dt, sqlFormatSettings());
 }
 
 QString MakeInterbaseDateTimeString(TDateTime dt)
 {
+    QString text;
+    text.reserve(19);
+    if (appendSqlDate(text, dt.toDate())) {
+        const QTime time = dt.toTime();
+        if (time.hour() != 0 || time.minute() != 0 || time.second() != 0) {
+            text += u' ';
+            appendDigits(text, time.hour(), 2);
+            text += u':';
+            appendDigits(text, time.minute(), 2);
+            text += u':';
+            appendDigits(text, time.second(), 2);
+        }
+        return text;
+    }
     static const QString format = InterbaseDateFormat + u' ' + InterbaseTimeFormat;
-    QString text = FormatDateTime(format, dt, sqlFormatSettings());
+    text = FormatDateTime(format, dt, sqlFormatSettings());
     text.remove(QStringLiteral(" 00:00:00"));
     return text;
 }

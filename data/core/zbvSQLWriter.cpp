@@ -514,44 +514,103 @@ QString TzbvCustomSQLWriter::statementText(TswState state) const
     return composeStatement(state, value, condition);
 }
 
-QString
-TzbvCustomSQLWriter::keptStatementText(TswState state,
-                                       std::vector<std::pair<TField *, Variant>> &values) const
+namespace {
+
+/// How `f`'s value travels in a kept statement, `condition` when it is a key's comparison.
+/// Assignments take a parameter the way they take a literal: the engine converts either to the
+/// column's type. A comparison keeps the literal's own type (CAST), since comparing a column
+/// with a parameter would compare in the column's type instead. `literal` receives the text of
+/// a Literal carrier and the value of a Text carrier; nothing else spells a value out.
+Carrier carrierOf(const TzbvCustomSQLWriter &writer, TField *f, bool condition, QString &literal)
 {
-    values.clear();
+    const TFieldType t = f->DataType();
+    if (f->IsNull())
+        return Carrier::Null;
+    if (isParameterType(t))
+        return Carrier::Value;
+    if (isIntegerType(t))
+        return Carrier::Integer;
+    if (isDecimalType(t) && !condition)
+        return Carrier::Decimal;
+    literal = writer.FieldLiteral(f);
+    if (literal == QLatin1String("NULL"))
+        return Carrier::Null;
+    if (isDateTimeType(t)) {
+        // The quotes go; a date or time literal holds no apostrophe.
+        literal = literal.mid(1, literal.size() - 2);
+        return Carrier::Text;
+    }
+    return Carrier::Literal;
+}
+
+} // namespace
+
+QString TzbvCustomSQLWriter::keptStatementText(TswState state) const
+{
     if (state == swSelect)
         return statementText(state);
-    // Assignments take a parameter the way they take a literal: the engine converts either to
-    // the column's type. A comparison keeps the literal's own type (CAST), since comparing a
-    // column with a parameter would compare in the column's type instead.
-    const auto carrier = [this](TField *f, QString &literal) {
-        const TFieldType t = f->DataType();
-        if (f->IsNull())
-            return Carrier::Null;
-        if (isParameterType(t))
-            return Carrier::Value;
-        literal = FieldLiteral(f);
-        if (literal == QLatin1String("NULL"))
-            return Carrier::Null;
-        if (isIntegerType(t))
-            return Carrier::Integer;
-        if (isDateTimeType(t)) {
-            // The quotes go; a date or time literal holds no apostrophe.
-            literal = literal.mid(1, literal.size() - 2);
-            return Carrier::Text;
-        }
-        if (isDecimalType(t))
-            return Carrier::Decimal;
-        return Carrier::Literal;
-    };
-    const auto value = [&](TField *f) -> QString {
+    const auto value = [this](TField *f) -> QString {
         QString literal;
-        const QString name = f->FieldName();
-        switch (carrier(f, literal)) {
+        switch (carrierOf(*this, f, false, literal)) {
         case Carrier::Null:
             return QStringLiteral("NULL");
         case Carrier::Literal:
             return literal;
+        case Carrier::Decimal:
+            return QStringLiteral("CAST(:") + f->FieldName() + QStringLiteral(" AS NUMERIC(18,4))");
+        case Carrier::Value:
+        case Carrier::Integer:
+        case Carrier::Text:
+            break;
+        }
+        return u':' + f->FieldName();
+    };
+    const auto condition = [this](TField *f) -> QString {
+        QString literal;
+        const QString name = f->FieldName();
+        switch (carrierOf(*this, f, true, literal)) {
+        case Carrier::Null:
+            return name + QStringLiteral("=NULL");
+        case Carrier::Literal:
+        case Carrier::Decimal:
+            return name + u'=' + literal;
+        case Carrier::Integer:
+            return name + QStringLiteral(" = CAST(:") + name + QStringLiteral(" AS BIGINT)");
+        case Carrier::Value:
+        case Carrier::Text:
+            // A quoted literal is text too: compared as the engine converts it.
+            break;
+        }
+        return name + QStringLiteral(" = :") + name;
+    };
+    return composeStatement(state, value, condition);
+}
+
+QString TzbvCustomSQLWriter::keptShape(TswState state, const QString &connectionKey,
+                                       std::vector<std::pair<TField *, Variant>> &values) const
+{
+    values.clear();
+    QString shape = connectionKey;
+    shape.reserve(connectionKey.size() + FTableName.size() + 24 * FDataset->FieldCount());
+    shape += u'\n';
+    shape += QChar(u'0' + int(state));
+    shape += FTableName;
+    // In the order of the statement's parameters: the values, then the keys.
+    const auto add = [&](TField *f, bool condition) {
+        QString literal;
+        const Carrier carrier = carrierOf(*this, f, condition, literal);
+        shape += u'\n';
+        shape += f->FieldName();
+        shape += QChar(u'0' + int(f->ProviderFlags() & (pfInUpdate | pfInWhere | pfInKey)));
+        shape += QChar(u'a' + int(carrier));
+        switch (carrier) {
+        case Carrier::Null:
+            break;
+        case Carrier::Literal:
+            shape += QString::number(literal.size());
+            shape += u':';
+            shape += literal;
+            break;
         case Carrier::Value:
             values.emplace_back(f, parameterValue(f, BinaryTagBit));
             break;
@@ -560,36 +619,27 @@ TzbvCustomSQLWriter::keptStatementText(TswState state,
             break;
         case Carrier::Decimal:
             values.emplace_back(f, Variant(f->AsCurrency()));
-            return QStringLiteral("CAST(:") + name + QStringLiteral(" AS NUMERIC(18,4))");
-        case Carrier::Text:
-            values.emplace_back(f, Variant(literal));
-            break;
-        }
-        return u':' + name;
-    };
-    const auto condition = [&](TField *f) -> QString {
-        QString literal;
-        const QString name = f->FieldName();
-        switch (carrier(f, literal)) {
-        case Carrier::Null:
-            return name + QStringLiteral("=NULL");
-        case Carrier::Literal:
-        case Carrier::Decimal:
-            return name + u'=' + literal;
-        case Carrier::Integer:
-            values.emplace_back(f, Variant(qint64(f->AsLargeInt())));
-            return name + QStringLiteral(" = CAST(:") + name + QStringLiteral(" AS BIGINT)");
-        case Carrier::Value:
-            values.emplace_back(f, parameterValue(f, BinaryTagBit));
             break;
         case Carrier::Text:
-            // A quoted literal is text too: compared as the engine converts it.
-            values.emplace_back(f, Variant(literal));
+            values.emplace_back(f, Variant(std::move(literal)));
             break;
         }
-        return name + QStringLiteral(" = :") + name;
     };
-    return composeStatement(state, value, condition);
+    const TFields &fields = FDataset->Fields();
+    if (state == swInsert) {
+        for (TField *f : fields)
+            if (hasMark(f))
+                add(f, false);
+        return shape;
+    }
+    if (state == swUpdate)
+        for (TField *f : fields)
+            if (inSet(f))
+                add(f, false);
+    for (TField *f : fields)
+        if (inWhere(f))
+            add(f, true);
+    return shape;
 }
 
 QString TzbvCustomSQLWriter::InsertSQL() const
@@ -678,18 +728,18 @@ void TzbvCustomSQLWriter::buildStatement()
     }
 }
 
-TLiteQuery *TzbvCustomSQLWriter::keptQuery(const QString &databaseName, const QString &text)
+TLiteQuery *TzbvCustomSQLWriter::keptQuery(const QString &shape, const QString &databaseName,
+                                           TswState state)
 {
-    const QString key = databaseName.toUpper() + u'\n' + text;
-    auto it = m_keptQueries.find(key);
+    auto it = m_keptQueries.find(shape);
     if (it != m_keptQueries.end())
         return it->second.get();
     if (int(m_keptQueries.size()) >= MaxKeptQueries)
         m_keptQueries.clear();
     auto query = std::make_unique<TLiteQuery>();
     query->SetDatabaseName(databaseName);
-    query->SQL().SetText(text);
-    return m_keptQueries.emplace(key, std::move(query)).first->second.get();
+    query->SQL().SetText(keptStatementText(state));
+    return m_keptQueries.emplace(shape, std::move(query)).first->second.get();
 }
 
 bool TzbvCustomSQLWriter::execute(TswState state)
@@ -714,16 +764,21 @@ bool TzbvCustomSQLWriter::execute(TswState state)
         if (!m_updateConnectionName.isEmpty())
             connectionName = m_updateConnectionName;
     }
+    if (m_keptConnection != connectionName) {
+        m_keptConnection = connectionName;
+        m_keptConnectionKey = connectionName.toUpper();
+    }
 
-    // Values travel as parameters, so one prepared statement serves every row of the same shape.
+    // Values travel as parameters, so one prepared statement serves every row of the same
+    // shape: the same marks, the same NULLs and literals. The text is built only for a new one.
     std::vector<std::pair<TField *, Variant>> values;
-    const QString text = keptStatementText(state, values);
+    const QString shape = keptShape(state, m_keptConnectionKey, values);
     if (m_keptStale) {
         m_keptQueries.clear();
         m_keptFor.clear();
         m_keptStale = false;
     }
-    TLiteQuery *q = keptQuery(connectionName, text);
+    TLiteQuery *q = keptQuery(shape, connectionName, state);
     TParams &params = q->Params();
     for (size_t i = 0; i < values.size(); ++i) {
         TField *f = values[i].first;
@@ -748,13 +803,12 @@ bool TzbvCustomSQLWriter::execute(TswState state)
     std::optional<TransactionScope> transaction;
     if (db) {
         transaction.emplace(*db);
-        const QString connectionKey = connectionName.toUpper();
-        if (!m_keptFor.contains(connectionKey)) {
+        if (!m_keptFor.contains(m_keptConnectionKey)) {
             db->AtTransactionEnd([writer = QPointer<TzbvCustomSQLWriter>(this)](bool) {
                 if (writer)
                     writer->m_keptStale = true;
             });
-            m_keptFor << connectionKey;
+            m_keptFor << m_keptConnectionKey;
         }
     }
     int affected = 0;

@@ -164,12 +164,16 @@ private:
     void buildStatement();
     QString statementText(TswState state) const;
     /// The statement of `state` with every value it can carry as a parameter, so that the text
-    /// stays the same from row to row; the values go to `values` in the order of their
-    /// parameters, each parameter named as its field.
-    QString keptStatementText(TswState state,
-                              std::vector<std::pair<TField *, Variant>> &values) const;
-    /// The query kept prepared for `text` on the connection `databaseName`.
-    TLiteQuery *keptQuery(const QString &databaseName, const QString &text);
+    /// stays the same from row to row; each parameter is named as its field.
+    QString keptStatementText(TswState state) const;
+    /// What the kept statement of `state` depends on (the connection, the table, the marked
+    /// fields with their marks, which values are NULL and the literals), without building its
+    /// text; the values go to `values` in the order of the statement's parameters.
+    QString keptShape(TswState state, const QString &connectionKey,
+                      std::vector<std::pair<TField *, Variant>> &values) const;
+    /// The query kept prepared for the statement of this shape, made on `databaseName` when
+    /// new.
+    TLiteQuery *keptQuery(const QString &shape, const QString &databaseName, TswState state);
     QString columnList() const;
     /// The statement of `state` from the marked fields: `value` spells a field's value,
     /// `condition` a key's comparison.
@@ -196,14 +200,16 @@ private:
     /// The update connection's name for the named connection, looked up once.
     QString m_updateConnectionFor;
     QString m_updateConnectionName;
-    /// Queries kept prepared by connection name and statement text. Each is a dataset of its
-    /// connection, so it drops its statement when the connection closes or runs DDL. They serve
-    /// one transaction: a statement prepared earlier would not fire triggers that another
-    /// attachment has committed since.
+    /// Queries kept prepared by their statement's shape (keptShape), which names the connection.
+    /// Each is a dataset of its connection, so it drops its statement when the connection closes or
+    /// runs DDL. They serve one transaction: a statement prepared earlier would not fire triggers
+    /// that another attachment has committed since.
     std::map<QString, std::unique_ptr<TLiteQuery>> m_keptQueries;
     /// Connections (upper-case names) whose transaction ends the kept queries.
     QStringList m_keptFor;
     bool m_keptStale = false;
+    /// The connection of the last statement and its upper-case name.
+    QString m_keptConnection, m_keptConnectionKey;
 };
 
 /// An in-memory row (fields defined in code, Origin naming the table column) that owns one

@@ -425,6 +425,35 @@ private slots:
                  QStringLiteral("LAST_NAME"));
         QCOMPARE(GetFieldNameFromOrigin(QStringLiteral("NONE")), QStringLiteral("NONE"));
     }
+
+    // The SQL date literals are spelled without FormatDateTime; they must be its digits.
+    void sqlDateLiteralsAreTheFormatsDigits()
+    {
+        TFormatSettings sql;
+        sql.DateSeparator = u'/';
+        sql.TimeSeparator = u':';
+        const auto at = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+            return TDateTime::fromDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+        };
+        const TDateTime values[] = {
+            at(2024, 1, 2),
+            at(2024, 12, 31, 13, 5, 9),
+            at(1, 1, 1, 0, 0, 1),
+            at(999, 3, 4, 23, 59, 59, 999),
+            at(9999, 12, 31, 0, 0, 0, 400), // milliseconds alone: still midnight
+            at(1899, 12, 29, 6, 0, 0),      // before day 0: the time still reads forwards
+            TDateTime(0.99999999),          // rounds up to the next day's midnight
+            TDateTime(-700000.0),           // out of range of the direct path
+            TDateTime(3000000.5),
+        };
+        for (const TDateTime v : values) {
+            QString withTime = FormatDateTime(QStringLiteral("m/d/yyyy hh:nn:ss"), v, sql);
+            withTime.remove(QStringLiteral(" 00:00:00"));
+            QCOMPARE(MakeInterbaseDateTimeString(v), withTime);
+            QCOMPARE(MakeInterbaseDateString(v),
+                     FormatDateTime(QStringLiteral("m/d/yyyy"), v, sql));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestClientDataSet)

@@ -132,6 +132,8 @@ private slots:
     void updateOnlyNeedsMainConnection();
     void keptStatementsWriteAsTheLiteralText();
     void keptStatementsYieldToDdlAndSeeNewTriggers();
+    void keptStatementsFollowEachRowsShape();
+    void keptStatementsStayWithTheirAttachment();
 
 private:
     int count(const QString &where = QString());
@@ -152,7 +154,8 @@ void TestWriterSQLWriter::initTestCase()
             "AMOUNT NUMERIC(18,4), D DATE, NOTE BLOB SUB_TYPE TEXT, LAST_NAME VARCHAR(40))"));
     // Values whose column type differs from the field's, where the engine converts.
     run(*m_db, QStringLiteral("CREATE TABLE WT_KEPT (ID INTEGER NOT NULL PRIMARY KEY, "
-                              "A2 NUMERIC(18,2), N INTEGER, TS TIMESTAMP, D DATE, V VARCHAR(30))"));
+                              "A2 NUMERIC(18,2), N INTEGER, TS TIMESTAMP, D DATE, V VARCHAR(30), "
+                              "F DOUBLE PRECISION)"));
     run(*m_db, QStringLiteral("CREATE TABLE WT_DUP (ID INTEGER, NAME VARCHAR(60))"));
     m_c = std::make_unique<Connected>(*m_db, Db);
     m_update = std::make_unique<Connected>(*m_db, QStringLiteral("WriterUpdates"));
@@ -206,7 +209,7 @@ QString TestWriterSQLWriter::nameOf(int id)
 struct KeptRow
 {
     TzbvSQLWriterDataset ds;
-    TField *id, *a2, *n, *ts, *d, *v;
+    TField *id, *a2, *n, *ts, *d, *v, *fl;
     KeptRow()
     {
         id = make(new TIntegerField(&ds), "ID");
@@ -215,6 +218,7 @@ struct KeptRow
         ts = make(new TDateTimeField(&ds), "TS");
         d = make(new TDateField(&ds), "D");
         v = make(new TIntegerField(&ds), "V");
+        fl = make(new TFloatField(&ds), "F");
         ds.SQLWriter()->SetDBName(Db);
         ds.SQLWriter()->SetTableName(QStringLiteral("WT_KEPT"));
         ds.SQLWriter()->SetUseZBVDefaults(false);
@@ -232,7 +236,7 @@ QString keptRowText(int id)
 {
     TLiteQuery q;
     q.SetDatabaseName(Db);
-    q.SQL().SetText(QStringLiteral("select A2, N, TS, D, V from WT_KEPT where ID = :ID"));
+    q.SQL().SetText(QStringLiteral("select A2, N, TS, D, V, F from WT_KEPT where ID = :ID"));
     q.Params().ParamByName(QStringLiteral("ID")).SetAsInteger(id);
     q.Open();
     QStringList values;
@@ -860,6 +864,102 @@ void TestWriterSQLWriter::keptStatementsYieldToDdlAndSeeNewTriggers()
     run(*m_db, QStringLiteral("DROP TRIGGER WT_KEPT_REFUSE"));
     run(*m_db, QStringLiteral("DROP EXCEPTION E_WT_KEPT"));
     QCOMPARE(keptRowText(5), QStringLiteral("<no row>"));
+}
+
+void TestWriterSQLWriter::keptStatementsFollowEachRowsShape()
+{
+    // Rows of one writer in one transaction whose statements differ only in what is NULL, in a
+    // literal, or in which fields are marked: each must be written as its own literal text.
+    struct Case
+    {
+        const char *amount; // nullptr: NULL
+        double stamp;       // 0: NULL (the writer's rule for an empty date)
+        const char *number; // nullptr: NULL, "-": not marked
+        double floating;    // a value spelled into the text
+    };
+    const double day = TDateTime::fromDate(QDate(2025, 6, 17)).value();
+    const Case cases[] = {
+        {"1.25", day + 0.5, "7", 1.5},   {nullptr, day, "8", 1.5}, {"2.5", 0, nullptr, 2.25},
+        {"3.75", day + 0.25, "-", 2.25}, {"-4", day, "9", -0.125}, {nullptr, 0, nullptr, 1.5},
+        {"1.25", day + 0.5, "7", 1.5},
+    };
+    KeptRow r;
+    TzbvCustomSQLWriter *w = r.w();
+    m_c->database->StartTransaction();
+    int id = 0;
+    for (const Case &c : cases) {
+        ++id;
+        w->Clear();
+        w->ClearAllFieldValues();
+        w->SetKeyField(r.id, id);
+        if (c.amount)
+            w->SetCurrencyField(r.a2, Decimal::fromString(QString::fromLatin1(c.amount)));
+        else
+            w->SetField(r.a2, QStringLiteral("NULL"));
+        w->SetField(r.ts, TDateTime(c.stamp));
+        w->SetField(r.d, TDateTime(c.stamp));
+        if (QByteArray(c.number ? c.number : "") != "-") {
+            if (c.number)
+                w->SetField(r.v, QByteArray(c.number).toInt(), false);
+            else
+                w->SetField(r.v, 0, true);
+        }
+        w->SetFloatField(r.fl, c.floating);
+        QVERIFY(w->Insert());
+        r.id->SetAsInteger(100 + id);
+        m_c->database->ExecuteDirect(w->InsertSQL());
+        QCOMPARE(keptRowText(id), keptRowText(100 + id));
+
+        // And an update whose key is a date: a NULL key is refused, a zero date compares as
+        // NULL and finds nothing, as its literal text does.
+        if (c.stamp == 0)
+            continue;
+        w->Clear();
+        w->SetKeyField(r.d, TDateTime(c.stamp));
+        w->SetKeyField(r.id, id);
+        w->SetFloatField(r.fl, c.floating * 2);
+        QVERIFY(w->Update());
+        r.id->SetAsInteger(100 + id);
+        m_c->database->ExecuteDirect(w->UpdateSQL());
+        QCOMPARE(keptRowText(id), keptRowText(100 + id));
+    }
+    m_c->database->Commit();
+}
+
+void TestWriterSQLWriter::keptStatementsStayWithTheirAttachment()
+{
+    KeptRow r;
+    TzbvCustomSQLWriter *w = r.w();
+    w->SetIgnoreUpdateDatabase(true);
+    const auto insert = [&](int id) {
+        w->Clear();
+        w->ClearAllFieldValues();
+        w->SetKeyField(r.id, id);
+        w->SetCurrencyField(r.a2, Decimal::fromString(QStringLiteral("1")));
+        return w->Insert();
+    };
+    // The same statement on another connection runs in that connection's transaction.
+    m_c->database->StartTransaction();
+    m_update->database->StartTransaction();
+    QVERIFY(insert(1));
+    w->SetDBName(m_update->database->DatabaseName());
+    QVERIFY(insert(2));
+    m_update->database->Rollback();
+    m_c->database->Commit();
+    QVERIFY(keptRowText(1) != QStringLiteral("<no row>"));
+    QCOMPARE(keptRowText(2), QStringLiteral("<no row>"));
+
+    // A connection closed and opened again is a new attachment: the writer prepares anew.
+    w->SetDBName(Db);
+    m_c->database->StartTransaction();
+    QVERIFY(insert(3));
+    m_c->database->Commit();
+    m_c->database->Close();
+    m_c->database->Open();
+    m_c->database->StartTransaction();
+    QVERIFY(insert(4));
+    m_c->database->Commit();
+    QVERIFY(keptRowText(4) != QStringLiteral("<no row>"));
 }
 
 QTEST_GUILESS_MAIN(TestWriterSQLWriter)

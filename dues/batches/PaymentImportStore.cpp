@@ -420,14 +420,33 @@ ImportPostResult PaymentImportStore::Post(std::vector<ImportLine> &Lines,
     // go back to the generator at the end. When the generator refuses, each line draws its own
     // and reports the generator's error as its failure.
     QStringList numbers;
+    const int toPostCount = static_cast<int>(std::count_if(Lines.begin(), Lines.end(), toPost));
     try {
-        numbers = m_module->DrawTransactionNumbers(
-            static_cast<int>(std::count_if(Lines.begin(), Lines.end(), toPost)));
+        numbers = m_module->DrawTransactionNumbers(toPostCount);
     } catch (const Exception &) {
         numbers.clear();
     }
     qsizetype nextNumber = 0;
     QStringList unused;
+    // Each batch is locked open once for the run, outside the lines' units, and stays locked
+    // to the run's end. A batch that cannot be locked is left to each line's payment, which
+    // then fails as it would into a closed batch.
+    QHash<int, bool> locked;
+    const auto lockOnce = [&](int batch) {
+        auto it = locked.constFind(batch);
+        if (it == locked.cend()) {
+            bool open = true;
+            try {
+                m_module->LockBatchOpen(batch);
+            } catch (const Exception &) {
+                open = false;
+            }
+            it = locked.insert(batch, open);
+        }
+        return *it;
+    };
+    if (!web && toPostCount > 0 && Options.Batch.BatchTableID != 0)
+        lockOnce(Options.Batch.BatchTableID);
     for (size_t i = 0; i < Lines.size(); ++i) {
         ImportLine &line = Lines[i];
         ++result.Total;
@@ -451,9 +470,13 @@ ImportPostResult PaymentImportStore::Post(std::vector<ImportLine> &Lines,
                     webBatches.insert(line.TransactionDate, batch);
                 }
             }
+            const bool batchLocked = batch != 0 && lockOnce(batch);
             SavepointScope unit(connection);
             CompletePaymentRequest r;
             r.BatchTableID = batch;
+            r.BatchLocked = batchLocked;
+            // The line's unit below undoes the payment with its activities.
+            r.InCallersUnit = true;
             r.MemberTableID = line.MemberTableID;
             r.DuesCheckOffValue = info.DuesCheckOff;
             r.PaymentNote = line.PaymentNote;

@@ -231,6 +231,10 @@ public:
     /// Gives numbers drawn by DrawTransactionNumbers and not used back to the generator "T"
     /// (kept for reuse when the code reuses discards; nothing otherwise).
     void DiscardTransactionNumbers(const QStringList &Numbers);
+    /// Locks the batch's row in the open transaction (or a transaction of its own) until that
+    /// transaction ends, so that nobody closes it meanwhile. Raises
+    /// payment_messages::SBatchClosed when it is closed already.
+    void LockBatchOpen(int BatchTableID);
     /// Writes a transaction, its payment (same key, the sum of the lines, applied) and its dues,
     /// permit and initiation lines: all of them or none. Raises payment_messages::SBatchClosed
     /// when the batch is closed. Always true when it returns.

@@ -375,24 +375,34 @@ void TDataForm::DiscardTransactionNumbers(const QStringList &Numbers)
 // ---------------------------------------------------------------------------------------------
 // Complete payment
 
+void TDataForm::LockBatchOpen(int BatchTableID)
+{
+    BatchLockQuery->Close();
+    BatchLockQuery->ParamByName(QStringLiteral("TRANSACTION_BATCH_TABLE_ID"))
+        .SetAsInteger(BatchTableID);
+    svcBeforeStatement(*this);
+    BatchLockQuery->Open();
+    const th::ScopeGuard close([this] { BatchLockQuery->Close(); });
+    if (!BatchLockQuery->IsEmpty() &&
+        BatchLockQuery->FieldByName(QStringLiteral("RECONCILED"))->AsString() == SvcTrue)
+        throw Exception(SBatchClosed.arg(BatchTableID));
+}
+
 bool TDataForm::MakeMeACompletePayment(const dues::CompletePaymentRequest &Request)
 {
     const dues::CompletePaymentPlan plan = dues::PlanCompletePayment(Request);
-    SavepointScope unit(*DatabaseYvq->GetUpdateDataBase());
+    TDatabase &connection = *DatabaseYvq->GetUpdateDataBase();
+    std::optional<SavepointScope> ownUnit;
+    std::optional<TransactionScope> callersUnit;
+    if (Request.InCallersUnit)
+        callersUnit.emplace(connection);
+    else
+        ownUnit.emplace(connection);
 
     // The batch may have been closed since the caller chose it; the lock keeps it open until
     // this payment is in.
-    if (Request.BatchTableID != 0) {
-        BatchLockQuery->Close();
-        BatchLockQuery->ParamByName(QStringLiteral("TRANSACTION_BATCH_TABLE_ID"))
-            .SetAsInteger(Request.BatchTableID);
-        svcBeforeStatement(*this);
-        BatchLockQuery->Open();
-        const th::ScopeGuard close([this] { BatchLockQuery->Close(); });
-        if (!BatchLockQuery->IsEmpty() &&
-            BatchLockQuery->FieldByName(QStringLiteral("RECONCILED"))->AsString() == SvcTrue)
-            throw Exception(SBatchClosed.arg(Request.BatchTableID));
-    }
+    if (Request.BatchTableID != 0 && !Request.BatchLocked)
+        LockBatchOpen(Request.BatchTableID);
 
     const int key = MakeMeAMemberTransactionRecord(
         Request.BatchTableID, Request.MemberTableID, Request.DuesCheckOffValue, CurrentUserID(),
@@ -410,7 +420,10 @@ bool TDataForm::MakeMeACompletePayment(const dues::CompletePaymentRequest &Reque
         MakeMeACharge(Request.MemberTableID, line.ChargeCode, line.Amount, line.ChargePeriod, today,
                       key, key, 1, Request.DivisionCode, line.PaidThruDate, line.PaidFromDate,
                       SvcTrue, QString(), 0);
-    unit.commit();
+    if (ownUnit)
+        ownUnit->commit();
+    else
+        callersUnit->commit();
     return true;
 }
 

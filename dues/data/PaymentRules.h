@@ -63,6 +63,12 @@ struct CompletePaymentRequest
     /// A number the caller has drawn from the generator for this payment (a file's numbers are
     /// drawn together); empty: the payment draws its own.
     QString DrawnTransactionNumber;
+    /// The caller has locked the batch open in its transaction (TDataForm::LockBatchOpen), as a
+    /// run of many payments into one batch does once: the payment does not lock it again.
+    bool BatchLocked = false;
+    /// The caller's own savepoint holds this payment with the rest of its unit and undoes all
+    /// of it when any part fails: the payment sets no savepoint of its own.
+    bool InCallersUnit = false;
 };
 
 /// One charge line of a complete payment.

@@ -46,6 +46,7 @@ private slots:
     void matchedLinesCarryTheirEmployersName();
     void failingLineLeavesNoRowAndOthersWhole();
     void fileTakesItsTransactionNumbersInLineOrder();
+    void batchStaysLockedOpenThroughTheRun();
     void manualMatchTakesTheMembersValues();
     void malformedFiles_data();
     void malformedFiles();
@@ -597,6 +598,57 @@ void DuesImportDbTest::fileTakesItsTransactionNumbersInLineOrder()
     QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM GENERATOR_REUSE WHERE GENERATOR_CODE = "
                                   "'T'")),
              0);
+}
+
+void DuesImportDbTest::batchStaysLockedOpenThroughTheRun()
+{
+    const int batch = addCheckOffBatch(QStringLiteral("DCO HELD"), QStringLiteral("1"));
+    QList<int> members;
+    QByteArray file;
+    for (int i = 1; i <= 3; ++i) {
+        const QString id = QStringLiteral("163-00-000%1").arg(i);
+        members << addMember(id, QStringLiteral("1"));
+        file += id.toLatin1() + ",40,0\n";
+    }
+    const auto dialog = read(file, iffGeneric, batch);
+    QVERIFY(dialog);
+    const QString close = QStringLiteral(
+        "UPDATE TRANSACTION_BATCH SET RECONCILED = 'T' WHERE TRANSACTION_BATCH_TABLE_ID = ?");
+    // The first line fails after its first rows are written, and their writes are undone; as
+    // the second starts another workstation tries to close the batch, which the run holds.
+    int line = 0, statements = 0;
+    bool closedMeanwhile = false;
+    dialog->LineStarted = [&](int LineNumber) {
+        line = LineNumber;
+        statements = 0;
+        if (LineNumber != 2)
+            return;
+        try {
+            m_fx.exec(close, {batch});
+            closedMeanwhile = true;
+        } catch (const Exception &) {
+            // Locked: as it should be.
+        }
+    };
+    m_fx.module->BeforeServiceStatement = [&] {
+        if (line == 1 && ++statements == 3)
+            throw txtest::InjectedFailure();
+    };
+    finish(*dialog);
+    m_fx.module->BeforeServiceStatement = nullptr;
+    dialog->LineStarted = nullptr;
+    QVERIFY(!closedMeanwhile);
+    QCOMPARE(dialog->LastPost.Imported, 2);
+    QCOMPARE(dialog->LastPost.Failed, 1);
+
+    // Closed once the run is over, the batch takes no more: the failed line fails again.
+    m_fx.exec(close, {batch});
+    finish(*dialog);
+    QCOMPARE(dialog->LastPost.Imported, 0);
+    QCOMPARE(dialog->LastPost.Failed, 1);
+    QCOMPARE(dialog->LastPost.Failures.at(0),
+             import_messages::SLineFailed.arg(1).arg(payment_messages::SBatchClosed.arg(batch)));
+    QCOMPARE(paymentsOf(members.at(0)), 0);
 }
 
 void DuesImportDbTest::manualMatchTakesTheMembersValues()

@@ -293,8 +293,13 @@ void TCustomSQLDataSet::bindParams()
     for (int i = 0; i < n; ++i) {
         const TParam *p = nullptr;
         if (!m_paramOrder.empty()) {
-            if (size_t(i) < m_paramOrder.size())
-                p = m_params.FindParam(m_paramOrder[size_t(i)]);
+            if (size_t(i) < m_paramOrder.size()) {
+                // Parameters made from the text stand in its order: the search by name (folding
+                // case, parameter by parameter) is for the rest.
+                const QString &name = m_paramOrder[size_t(i)];
+                p = i < m_params.Count() && m_params[i].Name() == name ? &m_params[i]
+                                                                       : m_params.FindParam(name);
+            }
             if (!p)
                 throw EDatabaseError(SParamNotSet.arg(size_t(i) < m_paramOrder.size()
                                                           ? m_paramOrder[size_t(i)]
