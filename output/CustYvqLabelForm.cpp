@@ -552,6 +552,23 @@ void TCustYvqLabelWizardForm::FormCreate()
              {MemberQueryBuilder.get(), DirectoryQueryBuilder.get(), CustomQueryBuilder.get()})
             if (builder)
                 bind(*builder);
+    // A label needs a name and an address: the designer adds them to a member or directory
+    // query it opens and asks before one without them is saved.
+    if (MemberQueryBuilder)
+        MemberQueryBuilder->SetQueryRequirements(
+            {QStringLiteral("MEMBER")},
+            {QStringLiteral("MEMBER.LAST_NAME"), QStringLiteral("MEMBER.FIRST_NAME"),
+             QStringLiteral("MEMBER.ADDRESS_1"), QStringLiteral("MEMBER.ADDRESS_2"),
+             QStringLiteral("MEMBER.CITY"), QStringLiteral("MEMBER.STATE"),
+             QStringLiteral("MEMBER.ZIP")},
+            true, true);
+    if (DirectoryQueryBuilder)
+        DirectoryQueryBuilder->SetQueryRequirements(
+            {QStringLiteral("DIRECTORY")},
+            {QStringLiteral("DIRECTORY.ADDRESS_1"), QStringLiteral("DIRECTORY.ADDRESS_2"),
+             QStringLiteral("DIRECTORY.CITY"), QStringLiteral("DIRECTORY.STATE"),
+             QStringLiteral("DIRECTORY.ZIP")},
+            true, true);
     LabelMode = lmAuto;
     LabelDS = LabelSDS.get();
     goTo(LabelsFor);

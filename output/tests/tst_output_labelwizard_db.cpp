@@ -6,6 +6,7 @@
 // program's PDF printer and read back with pdftotext.
 
 #include "data/tests/FacadeTestSupport.h"
+#include "framework/core/EntryServices.h"
 #include "output/LabelForm.h"
 #include "output/OutputInstall.h"
 #include "output/QtPrinterSystem.h"
@@ -158,6 +159,7 @@ private slots:
     void previewUsableOverModalWizard();
     void memberLabelsToPdf();
     void memberLayoutOnDirectoryQuery();
+    void queryBuildersRequireNameAndAddress();
 
 private:
     TLabelWizardForm *newWizard();
@@ -789,6 +791,51 @@ void OutputLabelWizardDbTest::memberLayoutOnDirectoryQuery()
     QVERIFY(text.contains(QStringLiteral("Entry DirQ")));
     QVERIFY(!text.contains(QStringLiteral("DirR")));
     QVERIFY(text.indexOf(QStringLiteral("DirP")) < text.indexOf(QStringLiteral("DirQ")));
+}
+
+namespace {
+
+/// A query builder that only records what the wizard asks of it.
+class RequirementsBuilder : public framework::IEntryQueryBuilder
+{
+public:
+    explicit RequirementsBuilder(QList<QStringList> *Log) : m_log(Log) {}
+    QString QueryFolder() const override { return {}; }
+    bool UsePathInFilename() const override { return true; }
+    void SetUsePathInFilename(bool) override {}
+    QString FileName() const override { return {}; }
+    void SetFileName(const QString &) override {}
+    QString GetSQLText() override { return {}; }
+    QString Activate(const QString &) override { return {}; }
+    void SetQueryRequirements(const QStringList &Tables, const QStringList &Fields, bool AutoSetup,
+                              bool AutoValidate) override
+    {
+        m_log->append(QStringList(Tables)
+                      << Fields << QString::number(AutoSetup) << QString::number(AutoValidate));
+    }
+
+private:
+    QList<QStringList> *m_log;
+};
+
+} // namespace
+
+// The member and directory builders carry the name and address a label prints; a custom query
+// is taken as it is.
+void OutputLabelWizardDbTest::queryBuildersRequireNameAndAddress()
+{
+    QList<QStringList> asked;
+    framework::SetEntryQueryBuilderFactory(
+        [&asked] { return std::make_unique<RequirementsBuilder>(&asked); });
+    const auto restore = qScopeGuard([] { framework::SetEntryQueryBuilderFactory(nullptr); });
+    newWizard();
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(asked[0], (QStringList{"MEMBER", "MEMBER.LAST_NAME", "MEMBER.FIRST_NAME",
+                                    "MEMBER.ADDRESS_1", "MEMBER.ADDRESS_2", "MEMBER.CITY",
+                                    "MEMBER.STATE", "MEMBER.ZIP", "1", "1"}));
+    QCOMPARE(asked[1],
+             (QStringList{"DIRECTORY", "DIRECTORY.ADDRESS_1", "DIRECTORY.ADDRESS_2",
+                          "DIRECTORY.CITY", "DIRECTORY.STATE", "DIRECTORY.ZIP", "1", "1"}));
 }
 
 QTEST_MAIN(OutputLabelWizardDbTest)
