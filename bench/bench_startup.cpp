@@ -4,7 +4,9 @@
 // database. Prints the figures; asserts nothing.
 //
 // The start-up keeps one-per-process state (the main window, the services), so one run is
-// measured per process.
+// measured per process: the benchmark starts itself TH_BENCH_STARTUP_RUNS times (7 unless set),
+// shows the first run's steps and prints the median, which one slow run on a busy machine does
+// not move.
 
 #include "data/core/zbvNoBdeQueryFactory.h"
 #include "data/zbvDatabase.h"
@@ -20,13 +22,74 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+
+namespace {
+
+const char *const OneRunVariable = "TH_BENCH_STARTUP_ONE";
+
+/// Runs this program once per start-up and prints the median of their figures.
+int runSeveral(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int runs = qEnvironmentVariableIsSet("TH_BENCH_STARTUP_RUNS")
+                         ? std::max(1, qEnvironmentVariableIntValue("TH_BENCH_STARTUP_RUNS"))
+                         : 7;
+    static const QRegularExpression shown(
+        QStringLiteral("start-up to main window shown ([0-9.]+) ms"));
+    QList<double> figures;
+    for (int run = 0; run < runs; ++run) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(OneRunVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            out << "bench_startup: run " << run + 1 << " failed\n"
+                << QString::fromLocal8Bit(child.readAllStandardOutput());
+            return 1;
+        }
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        if (run == 0)
+            out << output;
+        const QRegularExpressionMatch match = shown.match(output);
+        if (!match.hasMatch()) {
+            out << "bench_startup: run " << run + 1 << " printed no figure\n" << output;
+            return 1;
+        }
+        figures.append(match.captured(1).toDouble());
+    }
+    QList<double> sorted = figures;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted.size() % 2 ? sorted[sorted.size() / 2]
+                                            : (sorted[sorted.size() / 2 - 1] +
+                                               sorted[sorted.size() / 2]) / 2;
+    QStringList each;
+    for (double figure : figures)
+        each << QString::number(figure, 'f', 1);
+    out << "bench_startup: median of " << runs << " start-ups to the main window shown "
+        << QString::number(median, 'f', 1) << " ms (goal: under 300 ms); each run: "
+        << each.join(QStringLiteral(", ")) << " ms\n"
+        << "  (each includes the login dialog's 100 ms wait before it presses OK by itself for "
+           "an automatic login)\n";
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (!qEnvironmentVariableIsSet(OneRunVariable))
+        return runSeveral(argc, argv);
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZBV"));
