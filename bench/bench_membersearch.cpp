@@ -8,7 +8,8 @@
 //  - baselines: the indexed SELECT of the same columns with the values bound ("... where
 //    LAST_NAME starting with ? and MEMBER_DIVISION_CODE in (...) order by LAST_NAME, FIRST_NAME",
 //    the sound-alike code in place of the name, sorted from the code's index), run bare on its
-//    own read-only transaction and reading the same rows.
+//    own read-only transaction and reading the same rows, prepared for each search; for
+//    information, the surname query also kept prepared from one search to the next.
 // Each case checks that the form lists the same members in the same order as its baseline.
 // Prints each search as a ratio to its baseline measured in the same run, and each case's 95th
 // percentile time per search.
@@ -211,6 +212,34 @@ std::vector<int> bareRun(fb::Attachment &attachment, const QString &sql, const Q
     return keys;
 }
 
+/// The same with the statement prepared once: only the transaction, the execution and the
+/// reading remain per search.
+std::vector<int> bareRunPrepared(fb::Attachment &attachment, fb::Statement &statement,
+                                 const QString &value, int rows)
+{
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    fb::Transaction t(attachment, options);
+    statement.setTransaction(t);
+    statement.setValue(0, fb::Value(value));
+    for (int i = 0; i < int(std::size(ClerkDivisions)); ++i)
+        statement.setValue(i + 1, fb::Value(QString::fromLatin1(ClerkDivisions[i])));
+    fb::ResultSet cursor = statement.openCursor();
+    const int columns = cursor.columnCount();
+    const int keyColumn = cursor.indexOf(QStringLiteral("MEMBER_TABLE_ID"));
+    std::vector<int> keys;
+    while ((rows < 0 || int(keys.size()) < rows) && cursor.fetchNext()) {
+        for (int c = 0; c < columns; ++c) {
+            fb::Value v = cursor.value(c);
+            benchmark::DoNotOptimize(v);
+        }
+        keys.push_back(cursor.asInt(keyColumn));
+    }
+    cursor.close();
+    t.commit();
+    return keys;
+}
+
 /// Keys of the first page each way, checked once per case.
 std::map<std::string, std::vector<int>> &firstPages()
 {
@@ -231,6 +260,26 @@ void BM_BareNameSearch(benchmark::State &state)
         times.stop();
     }
     firstPages()["name bare"] = keys;
+}
+
+void BM_BarePreparedNameSearch(benchmark::State &state)
+{
+    fb::Attachment attachment;
+    attachment.attach(fixture().params);
+    const QString value = TypedName.toUpper();
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    fb::Transaction preparing(attachment, options);
+    fb::Statement statement(attachment, preparing, BareName);
+    preparing.commit();
+    bench::PerCallTimes times(state, "BM_BarePreparedNameSearch");
+    std::vector<int> keys;
+    for (auto _ : state) {
+        times.start();
+        keys = bareRunPrepared(attachment, statement, value, PageRows);
+        times.stop();
+    }
+    firstPages()["name prepared"] = keys;
 }
 
 void BM_BareSoundSearch(benchmark::State &state)
@@ -284,6 +333,7 @@ void BM_SoundSearch(benchmark::State &state)
 
 BENCHMARK(BM_BareNameSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NameSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BarePreparedNameSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_BareSoundSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SoundSearch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -306,6 +356,11 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     int status = 0;
     auto &pages = firstPages();
+    if (pages.count("name prepared") && pages.count("name form") &&
+        pages["name prepared"] != pages["name form"]) {
+        std::printf("name search: the form's first page is NOT the prepared bare query's\n");
+        status = 1;
+    }
     for (const char *kind : {"name", "sound"}) {
         const auto form = pages.find(std::string(kind) + " form");
         const auto bare = pages.find(std::string(kind) + " bare");
@@ -321,6 +376,15 @@ int main(int argc, char **argv)
                         "BM_NameSearch", "BM_BareNameSearch", 1.5);
     reporter.printRatio("sound-alike search through the member search form / bare indexed query",
                         "BM_SoundSearch", "BM_BareSoundSearch", 1.5);
+    // Beside the goal's figures: the form keeps its statement prepared from one search to the
+    // next (searches of one kind share one text), so against a bare query kept prepared too
+    // only the execution, the reading and the form's own work are compared.
+    if (const double m = reporter.time("BM_NameSearch"),
+        b = reporter.time("BM_BarePreparedNameSearch");
+        m > 0 && b > 0)
+        std::printf("surname search through the member search form / bare query kept prepared = "
+                    "%.3f (for information, no goal)\n",
+                    m / b);
     for (const auto &[name, p95] : bench::percentiles())
         std::printf("%s p95 = %.2f ms (goal < 5 on an idle machine)\n", name.c_str(), p95);
     benchmark::Shutdown();

@@ -787,9 +787,11 @@ void TLiteQuery::sqlLinesChanged()
         m_sql.SetTrailingLineBreak(trailing);
         m_settingLines = false;
     }
-    // The same text set again (a search that did not change) keeps the prepared statement.
+    // The same text set again (a search that did not change) keeps the prepared statement; a
+    // new text sets the old statement aside, so a search whose text is set and then extended
+    // (a division restriction) finds its statement again on the next search.
     if (GetCommandText() != preparedText())
-        releaseStatements();
+        setStatementAside();
     RefreshParams(GetCommandText());
     for (int i = 0; i < Params().Count(); ++i)
         if (Params()[i].DataType() == ftUnknown)

@@ -24,6 +24,7 @@ private slots:
     void numericRoundsHalfToEven_data();
     void numericRoundsHalfToEven();
     void bigintOutOfRangeRaises();
+    void searchTextExtendedKeepsItsStatement();
     void quoteFix_data();
     void quoteFix();
     void quoteFixRunsOnServer();
@@ -267,6 +268,52 @@ void TestFacadeDatasets::bigintOutOfRangeRaises()
         q.Next();
         return q.Fields()[0]->AsInteger();
     }());
+}
+
+void TestFacadeDatasets::searchTextExtendedKeepsItsStatement()
+{
+    // A search sets its text and a handler then extends it (a division restriction): the next
+    // search, with another value, finds the statement prepared for the extended text again.
+    const QString search =
+        QStringLiteral("select MEMBER_TABLE_ID from MEMBER where LAST_NAME starting with :NAME");
+    const QString restricted = search + QStringLiteral(" and MEMBER_TABLE_ID > 0");
+    TLiteQuery q;
+    q.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+    TLiteQuery monitor;
+    monitor.SetDatabaseName(QStringLiteral("Tallyhall32Q"));
+    monitor.SQL().SetText(
+        QStringLiteral("select MON$STATEMENT_ID from MON$STATEMENTS where MON$ATTACHMENT_ID = "
+                       "CURRENT_CONNECTION and MON$SQL_TEXT containing :MARK"));
+    auto statementIds = [&monitor] {
+        QList<qint64> ids;
+        monitor.ParamByName(QStringLiteral("MARK")).SetAsString(QStringLiteral("ID > 0"));
+        monitor.Open();
+        for (; !monitor.Eof(); monitor.Next())
+            ids << monitor.Fields()[0]->AsLargeInt();
+        monitor.Close();
+        return ids;
+    };
+    const struct
+    {
+        const char *name;
+        int member;
+    } searches[] = {{"Sm", 1}, {"Jo", 2}, {"Smi", 1}};
+    QList<qint64> first;
+    for (const auto &s : searches) {
+        q.Close();
+        q.SQL().SetText(search);
+        q.SQL().SetText(restricted);
+        q.ParamByName(QStringLiteral("NAME")).SetAsString(QString::fromLatin1(s.name));
+        q.Open();
+        QCOMPARE(q.Fields()[0]->AsInteger(), s.member);
+        q.Next();
+        QVERIFY(q.Eof());
+        const QList<qint64> ids = statementIds();
+        QCOMPARE(ids.size(), 1);
+        if (first.isEmpty())
+            first = ids;
+        QCOMPARE(ids, first);
+    }
 }
 
 void TestFacadeDatasets::quoteFix_data()
