@@ -70,15 +70,15 @@ int runSeveral(int argc, char *argv[])
     }
     QList<double> sorted = figures;
     std::sort(sorted.begin(), sorted.end());
-    const double median = sorted.size() % 2 ? sorted[sorted.size() / 2]
-                                            : (sorted[sorted.size() / 2 - 1] +
-                                               sorted[sorted.size() / 2]) / 2;
+    const double median = sorted.size() % 2
+                              ? sorted[sorted.size() / 2]
+                              : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
     QStringList each;
     for (double figure : figures)
         each << QString::number(figure, 'f', 1);
     out << "bench_startup: median of " << runs << " start-ups to the main window shown "
-        << QString::number(median, 'f', 1) << " ms (goal: under 300 ms); each run: "
-        << each.join(QStringLiteral(", ")) << " ms\n"
+        << QString::number(median, 'f', 1)
+        << " ms (goal: under 300 ms); each run: " << each.join(QStringLiteral(", ")) << " ms\n"
         << "  (each includes the login dialog's 100 ms wait before it presses OK by itself for "
            "an automatic login)\n";
     return 0;

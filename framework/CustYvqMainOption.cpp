@@ -21,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
@@ -642,11 +643,18 @@ void TCustomYvqMainOptionForm::AutoStart()
         return;
     const TMainOptionUser user = CurrentMainOptionUser();
     const QList<TRoleRightRow> rows = ReadRights(QStringLiteral("TMAINFORM"));
+    // Only items some row names can be started; the others need no scan of every row.
+    QSet<QString> named;
+    for (const TRoleRightRow &row : rows)
+        named.insert(row.SubObjectName.trimmed().toCaseFolded());
     std::function<void(TMenuItem *)> walk = [&](TMenuItem *parent) {
         for (int i = 0; i < parent->Count(); ++i) {
             TMenuItem *mi = parent->Items(i);
-            const std::optional<int> flags = RightsFlags(
-                rows, QStringLiteral("TMAINFORM"), mi->objectName(), user.MasterRole, user.Role);
+            const std::optional<int> flags =
+                named.contains(mi->objectName().toCaseFolded())
+                    ? RightsFlags(rows, QStringLiteral("TMAINFORM"), mi->objectName(),
+                                  user.MasterRole, user.Role)
+                    : std::nullopt;
             if (flags && FlagBit(*flags, 10))
                 mi->Click();
             walk(mi);

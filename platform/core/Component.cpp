@@ -33,8 +33,13 @@ void TComponent::SetName(const QString &name)
     if (!name.isEmpty() && !identifier.match(name).hasMatch())
         throw Exception(QStringLiteral("''%1'' is not a valid component name").arg(name));
     if (!name.isEmpty() && parent()) {
+        // A form names hundreds of children: the length check spares most comparisons (a
+        // valid name is ASCII, so only names of its length can match it in any case).
         for (QObject *sibling : parent()->children()) {
-            if (sibling != this && sibling->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            if (sibling == this)
+                continue;
+            const QString other = sibling->objectName();
+            if (other.size() == name.size() && other.compare(name, Qt::CaseInsensitive) == 0)
                 throw Exception(QStringLiteral("A component named %1 already exists").arg(name));
         }
     }

@@ -5,6 +5,7 @@
 #include "data/tests/FacadeTestSupport.h"
 #include "data/zbvDatabase.h"
 #include "framework/CustMainOption.h"
+#include "framework/CustYvqMainOption.h"
 #include "framework/Formutil.h"
 #include "framework/MainOption.h"
 #include "framework/core/GenutilGovId.h"
@@ -84,6 +85,7 @@ private slots:
     void communicationsServiceGetsTheMainConnection();
     void closingOptionsNeedsNoReportWriter_data();
     void closingOptionsNeedsNoReportWriter();
+    void autoStartClicksTheItemsTheRightsStart();
 };
 
 void TestMainWindowServices::optionsFormLoadsEveryOption()
@@ -406,6 +408,74 @@ void TestMainWindowServices::optionsConfigureButtonsAnswer()
         QVERIFY(opened.first()->isVisible());
     }
     form.reset();
+    SetMainOptions(nullptr);
+}
+
+namespace {
+/// A main window host whose menu the auto-start walks.
+class MenuHost : public TMainOptionHost
+{
+public:
+    TMainMenu *menu = nullptr;
+    TMainMenu *MainMenu() const override { return menu; }
+};
+} // namespace
+
+// The auto-start clicks the main menu's items whose rights row for the main window sets bit
+// 10, matching the item's name in any case and without the row's spaces; the last row for an
+// item decides.
+void TestMainWindowServices::autoStartClicksTheItemsTheRightsStart()
+{
+    QTemporaryDir settings;
+    TRegistry::SetStorageDirectory(settings.path());
+    ScriptedPromptService prompts;
+    PromptServiceScope scope(prompts);
+    testsupport::TestDatabase db;
+    const int start = 1 << 10;
+    const struct
+    {
+        const char *subObject;
+        int flags;
+    } rights[] = {{"membersitem", start}, {"ReportsItem  ", start}, {"LettersItem", start},
+                  {"LettersItem", 1},     {"DuesItem", 1},          {"HiddenSubItem", start}};
+    for (const auto &r : rights)
+        run(db,
+            QStringLiteral("insert into ZBV_ROLE_DATA (ZBV_ROLE_DATA_ID, ROLE_NAME, "
+                           "OBJECT_NAME, SUBOBJECT_NAME, FLAGS) values (gen_id(ZBV_ROLE_DATA_ID, "
+                           "1), 'DEFAULT', 'TMainForm', '%1', %2)")
+                .arg(QString::fromLatin1(r.subObject))
+                .arg(r.flags));
+    Connected connection(db);
+    InstallProgramMainWindowServices();
+    const TFormType type = FindFormType(QStringLiteral("TMainOptionForm"));
+    QVERIFY(type);
+    std::unique_ptr<TForm> form(TFormUtility::CreateOrReadForm(type));
+    auto *options = qobject_cast<TCustomYvqMainOptionForm *>(form.get());
+    QVERIFY(options);
+
+    TMainMenu menu;
+    QStringList clicked;
+    auto add = [&clicked](TMenuItem *parent, const char *name) {
+        auto *item = new TMenuItem(parent);
+        item->setObjectName(QString::fromLatin1(name));
+        item->OnClick = [&clicked, item](TObject *) { clicked << item->objectName(); };
+        parent->Add(item);
+        return item;
+    };
+    TMenuItem *file = add(menu.Items(), "FileItem");
+    add(file, "MembersItem");
+    add(file, "ReportsItem");
+    add(menu.Items(), "LettersItem");
+    add(menu.Items(), "DuesItem");
+    add(add(menu.Items(), "ToolsItem"), "HiddenSubItem");
+    add(menu.Items(), "UnnamedItem");
+    MenuHost host;
+    host.menu = &menu;
+    SetMainOptionHost(&host);
+    const auto restore = qScopeGuard([] { SetMainOptionHost(nullptr); });
+    options->AutoStart();
+    QCOMPARE(clicked, QStringList({QStringLiteral("MembersItem"), QStringLiteral("ReportsItem"),
+                                   QStringLiteral("HiddenSubItem")}));
     SetMainOptions(nullptr);
 }
 
