@@ -185,14 +185,11 @@ std::vector<int> readPage(TzbvMemberSearchForm *form, int rows)
     return keys;
 }
 
-/// The bare statement: prepared, bound, `rows` rows read (all when negative) with every column.
-std::vector<int> bareRun(fb::Attachment &attachment, const QString &sql, const QString &value,
-                         int rows)
+/// Binds the value and the clerk's divisions, reads `rows` rows (all when negative) with every
+/// column and commits; returns the keys.
+std::vector<int> readBare(fb::Transaction &t, fb::Statement &statement, const QString &value,
+                          int rows)
 {
-    fb::TransactionOptions options;
-    options.readOnly = true;
-    fb::Transaction t(attachment, options);
-    fb::Statement statement(attachment, t, sql);
     statement.setValue(0, fb::Value(value));
     for (int i = 0; i < int(std::size(ClerkDivisions)); ++i)
         statement.setValue(i + 1, fb::Value(QString::fromLatin1(ClerkDivisions[i])));
@@ -212,32 +209,30 @@ std::vector<int> bareRun(fb::Attachment &attachment, const QString &sql, const Q
     return keys;
 }
 
+fb::TransactionOptions readOnly()
+{
+    fb::TransactionOptions options;
+    options.readOnly = true;
+    return options;
+}
+
+/// The bare statement: prepared for this search on its own read-only transaction, then read.
+std::vector<int> bareRun(fb::Attachment &attachment, const QString &sql, const QString &value,
+                         int rows)
+{
+    fb::Transaction t(attachment, readOnly());
+    fb::Statement statement(attachment, t, sql);
+    return readBare(t, statement, value, rows);
+}
+
 /// The same with the statement prepared once: only the transaction, the execution and the
 /// reading remain per search.
 std::vector<int> bareRunPrepared(fb::Attachment &attachment, fb::Statement &statement,
                                  const QString &value, int rows)
 {
-    fb::TransactionOptions options;
-    options.readOnly = true;
-    fb::Transaction t(attachment, options);
+    fb::Transaction t(attachment, readOnly());
     statement.setTransaction(t);
-    statement.setValue(0, fb::Value(value));
-    for (int i = 0; i < int(std::size(ClerkDivisions)); ++i)
-        statement.setValue(i + 1, fb::Value(QString::fromLatin1(ClerkDivisions[i])));
-    fb::ResultSet cursor = statement.openCursor();
-    const int columns = cursor.columnCount();
-    const int keyColumn = cursor.indexOf(QStringLiteral("MEMBER_TABLE_ID"));
-    std::vector<int> keys;
-    while ((rows < 0 || int(keys.size()) < rows) && cursor.fetchNext()) {
-        for (int c = 0; c < columns; ++c) {
-            fb::Value v = cursor.value(c);
-            benchmark::DoNotOptimize(v);
-        }
-        keys.push_back(cursor.asInt(keyColumn));
-    }
-    cursor.close();
-    t.commit();
-    return keys;
+    return readBare(t, statement, value, rows);
 }
 
 /// Keys of the first page each way, checked once per case.
@@ -267,9 +262,7 @@ void BM_BarePreparedNameSearch(benchmark::State &state)
     fb::Attachment attachment;
     attachment.attach(fixture().params);
     const QString value = TypedName.toUpper();
-    fb::TransactionOptions options;
-    options.readOnly = true;
-    fb::Transaction preparing(attachment, options);
+    fb::Transaction preparing(attachment, readOnly());
     fb::Statement statement(attachment, preparing, BareName);
     preparing.commit();
     bench::PerCallTimes times(state, "BM_BarePreparedNameSearch");
