@@ -143,6 +143,9 @@ TCustomzbvAutoLetterChoiceWizardForm::TCustomzbvAutoLetterChoiceWizardForm(QWidg
 
 TCustomzbvAutoLetterChoiceWizardForm::~TCustomzbvAutoLetterChoiceWizardForm()
 {
+    // The message memo outlives this part of the form: the work row's dataset, freed among the
+    // children after it, clears the memo as it closes, which must not call back in here.
+    MessageMemo->OnChange = nullptr;
     openLetterWizards().removeAll(this);
     openLetterWizards().removeAll(nullptr);
 }

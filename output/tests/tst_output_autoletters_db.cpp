@@ -413,7 +413,8 @@ void AutoLettersDbTest::closeWithProblems()
     };
     const int before = letters();
     TAutoLetterChoiceForm *list = openList();
-    TCustomAutoLetterEditForm *edit = newTemplate(list);
+    // The form frees itself when it closes: watched, not held.
+    QPointer<TCustomAutoLetterEditForm> edit = newTemplate(list);
     QVERIFY(edit);
     QVERIFY(edit->isVisible());
     TDataSet *row = edit->DetailEditSource->DataSet();
