@@ -12,6 +12,7 @@
 #include "framework/tests/EntryTestSupport.h"
 #include "output/ReportManager.h"
 #include "output/tests/FakePrinterSystem.h"
+#include "output/tests/ReportManagerUiSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/core/TDateTime.h"
@@ -235,41 +236,19 @@ void OutputEditionManagerUiTest::initTestCase()
     run(*m_db, QStringLiteral("INSERT INTO PORT_CODE (PORT_CODE, PORT_DESCRIPTION, "
                               "MEMBER_DIVISION_CODE) VALUES ('12', 'Harbour', '1')"));
 
-    m_reportFolders.Custom = m_files.filePath(QStringLiteral("custom"));
-    m_reportFolders.Standard = m_files.filePath(QStringLiteral("standard"));
-    m_reportFolders.Added = m_files.filePath(QStringLiteral("added"));
-    for (const QString &folder :
-         {m_reportFolders.Custom, m_reportFolders.Standard, m_reportFolders.Added})
-        QDir().mkpath(folder);
+    m_reportFolders = outputtest::makeReportFolders(m_files);
     for (const char *file : {"FS STATUS.RTM", "FS STATUS EMP.RTM", "ASSIGNMENT LIST.KZW"}) {
         QFile f(QDir(m_reportFolders.Standard).filePath(QLatin1String(file)));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("report");
     }
 
-    m_main = new TForm();
-    m_main->setObjectName(QStringLiteral("MainFrame"));
-    m_main->SetFormStyle(fsMDIForm);
-    m_main->resize(1280, 800);
-    m_main->DoCreate();
-    Application->SetMainForm(m_main);
-    m_main->Show();
+    m_main = outputtest::showMainFrame();
 }
 
 void OutputEditionManagerUiTest::cleanupTestCase()
 {
-    processes::SetReportManagerService(nullptr);
-    SetReportPackEngine(nullptr);
-    SetZorvViewerEngine(nullptr);
-    Application->SetMainForm(nullptr);
-    delete m_main;
-    m_printers.reset();
-    AppDB = nullptr;
-    m_connection->Close();
-    m_connection.reset();
-    SetLoginSettingsOverride(nullptr);
-    SetPromptService(nullptr);
-    TRegistry::SetStorageDirectory(QString());
+    outputtest::closeReportManagerProgram(m_main, m_printers, m_connection);
 }
 
 void OutputEditionManagerUiTest::init()

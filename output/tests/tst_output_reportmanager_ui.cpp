@@ -17,6 +17,7 @@
 #include "output/ReportListing.h"
 #include "output/ReportManager.h"
 #include "output/tests/FakePrinterSystem.h"
+#include "output/tests/ReportManagerUiSupport.h"
 #include "platform/core/IniFile.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
@@ -200,38 +201,17 @@ void OutputReportManagerUiTest::initTestCase()
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
     AppDB = m_connection.get();
 
-    m_reportFolders.Custom = m_files.filePath(QStringLiteral("custom"));
-    m_reportFolders.Standard = m_files.filePath(QStringLiteral("standard"));
-    m_reportFolders.Added = m_files.filePath(QStringLiteral("added"));
-    for (const QString &folder :
-         {m_reportFolders.Custom, m_reportFolders.Standard, m_reportFolders.Added})
-        QDir().mkpath(folder);
+    m_reportFolders = outputtest::makeReportFolders(m_files);
     for (const char *file :
          {"custom/Arrears.rtm", "standard/Summary.rtm", "standard/Roster.rtm", "standard/Paid.rtm"})
         writeManagerFile(m_files.filePath(QLatin1String(file)), "layout");
 
-    m_main = new TForm();
-    m_main->setObjectName(QStringLiteral("MainFrame"));
-    m_main->SetFormStyle(fsMDIForm);
-    m_main->resize(1280, 800);
-    m_main->DoCreate();
-    Application->SetMainForm(m_main);
-    m_main->Show();
+    m_main = outputtest::showMainFrame();
 }
 
 void OutputReportManagerUiTest::cleanupTestCase()
 {
-    processes::SetReportManagerService(nullptr);
-    SetReportPackEngine(nullptr);
-    Application->SetMainForm(nullptr);
-    delete m_main;
-    m_printers.reset();
-    AppDB = nullptr;
-    m_connection->Close();
-    m_connection.reset();
-    SetLoginSettingsOverride(nullptr);
-    SetPromptService(nullptr);
-    TRegistry::SetStorageDirectory(QString());
+    outputtest::closeReportManagerProgram(m_main, m_printers, m_connection);
 }
 
 void OutputReportManagerUiTest::init()

@@ -18,6 +18,7 @@
 #include "output/ReportManager.h"
 #include "output/core/ReportOutput.h"
 #include "output/tests/FakePrinterSystem.h"
+#include "output/tests/ReportManagerUiSupport.h"
 #include "platform/core/Registry.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -340,41 +341,20 @@ void OutputReportRunUiTest::initTestCase()
     entrytest::openMainConnection(*m_db, *m_folder, m_settings, *m_connection);
     AppDB = m_connection.get();
 
-    m_reportFolders.Custom = m_files.filePath(QStringLiteral("custom"));
-    m_reportFolders.Standard = m_files.filePath(QStringLiteral("standard"));
-    m_reportFolders.Added = m_files.filePath(QStringLiteral("added"));
+    m_reportFolders = outputtest::makeReportFolders(m_files);
     m_importExport = m_files.filePath(QStringLiteral("export")) + QLatin1Char('/');
-    for (const QString &folder :
-         {m_reportFolders.Custom, m_reportFolders.Standard, m_reportFolders.Added, m_importExport})
-        QDir().mkpath(folder);
+    QDir().mkpath(m_importExport);
     for (const char *file :
          {"Roster.rtm", "Letters.kzw", "Old.raf", "View.qxv", "Notes.txt", "Roster2.rtm"})
         writeFile(m_reportFolders.Custom + QLatin1Char('/') + QLatin1String(file), "layout");
 
-    m_main = new TForm();
-    m_main->setObjectName(QStringLiteral("MainFrame"));
-    m_main->SetFormStyle(fsMDIForm);
-    m_main->resize(1280, 800);
-    m_main->DoCreate();
-    Application->SetMainForm(m_main);
-    m_main->Show();
+    m_main = outputtest::showMainFrame();
 }
 
 void OutputReportRunUiTest::cleanupTestCase()
 {
-    processes::SetReportManagerService(nullptr);
-    SetReportPackEngine(nullptr);
-    SetZorvViewerEngine(nullptr);
     TCustomReportManagerForm::EmailFormFactory = {};
-    Application->SetMainForm(nullptr);
-    delete m_main;
-    m_printers.reset();
-    AppDB = nullptr;
-    m_connection->Close();
-    m_connection.reset();
-    SetLoginSettingsOverride(nullptr);
-    SetPromptService(nullptr);
-    TRegistry::SetStorageDirectory(QString());
+    outputtest::closeReportManagerProgram(m_main, m_printers, m_connection);
 }
 
 void OutputReportRunUiTest::init()
