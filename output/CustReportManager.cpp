@@ -672,10 +672,11 @@ QString TCustomReportManagerForm::SetupReport()
             ShowMessage(name + rrm::SMemberDocsOnlyForPack);
             DoMemberDocStorage = false;
         }
+        // No job type here: SetPrinter routes the entry's own job type once the file is open.
         if (MainForm)
-            MainForm->InitializeUserZorvanReport(name, PrinterSystem().PrinterName());
+            MainForm->InitializeUserZorvanReport(name, QString());
         else
-            zorvViewer()->OpenZorvaanReport(name, PrinterSystem().PrinterName(), false, true);
+            zorvViewer()->OpenZorvaanReport(name, QString(), false, true);
         if (CurrentReportItem && CurrentReportItem->UseAutoHeader &&
             optionFlag(QStringLiteral("StandardAutoHeader")))
             CreateAutoHeader();
@@ -986,8 +987,8 @@ void TCustomReportManagerForm::produceZorvan()
         QString file = CurrentReportItem ? CurrentReportItem->TextFileName : QString();
         if (file.isEmpty())
             file = GetPDFFileName(QString());
-        if (!SelectRoutedPrinter(QStringLiteral("PDF"), true))
-            Abort();
+        // The PDF job selects the PDF printer or raises; its result is always false.
+        SelectRoutedPrinter(QStringLiteral("PDF"), true);
         OutputFileName = CreateOneZorvanPDFFile(stamped(file), false);
         if (DisplayOutput)
             OpenOutputFile(OutputFileName);
@@ -1311,8 +1312,7 @@ void TCustomReportManagerForm::SendByEmail(const QString &Description)
     const auto removeFile = qScopeGuard([&file] { QFile::remove(file); });
     if (CurrentReportType == rtZorvan) {
         if (type == QLatin1String("PDFFile")) {
-            if (!SelectRoutedPrinter(QStringLiteral("PDF"), true))
-                Abort();
+            SelectRoutedPrinter(QStringLiteral("PDF"), true);
             CreateOneZorvanPDFFile(file, true);
         } else {
             CurrentInterfaceMode = imBatch;

@@ -9,24 +9,32 @@
 #include "dues/batches/BatchReportEngines.h"
 #include "dues/batches/BatchReports.h"
 #include "framework/Formutil.h"
+#include "framework/core/OptionUtil.h"
+#include "framework/core/zbvOptionsNoForm.h"
 #include "organisation/EmployerForm.h"
 #include "organisation/StewardMainWindow.h"
 #include "output/OutputInstall.h"
+#include "output/ReportManager.h"
 #include "output/core/zbvPrinter.h"
 #include "platform/dataset/DataSet.h"
 #include "platform/dataset/Field.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/Printers.h"
+#include "platform/ui/StdCtrls.h"
 #include "querytool/core/kqbQorlDataModel.h"
 #include "querytool/zorvviewer.h"
 #include "reportwriter/core/kzwReport.h"
 #include "shell/MAIN.h"
 #include "shell/core/ReportServices.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 namespace tst_app_programreports {
 
@@ -92,6 +100,7 @@ private slots:
     void classRosterPrints();
     void activeStewardsPrint();
     void employerReportListsItsMembers();
+    void catalogueEntryPrintsToPdf();
     void screenshot();
 
 private:
@@ -356,6 +365,117 @@ void AppProgramReportsTest::employerReportListsItsMembers()
     for (rows->First(); !rows->Eof(); rows->Next())
         QCOMPARE(employer->AsString(), code);
     wizard()->hide();
+}
+
+/// "Standard Reports" as a clerk uses it: the batch journal's catalogue entry, chosen on its tab
+/// and sent to a PDF with the PDF button, prints the transactions of the database.
+void AppProgramReportsTest::catalogueEntryPrintsToPdf()
+{
+    // The program's main connection and main window, as start-up assigns them.
+    AppDB = m_program.connection.get();
+    MainForm = m_program.form;
+    const auto unassign = qScopeGuard([] {
+        AppDB = nullptr;
+        MainForm = nullptr;
+    });
+    m_program.form->Show();
+    // The folder options as a site sets them (the first show has read the office's options).
+    const QDir root(m_reports.path());
+    for (const auto &[option, name] :
+         {std::pair{"StandardReportDirectory", "standard"},
+          std::pair{"CustomReportDirectory", "custom"}, std::pair{"AddedReportDirectory", "added"},
+          std::pair{"ImportExportDirectory", "exports"}}) {
+        QVERIFY(root.mkpath(QString::fromLatin1(name)));
+        GlobalOptionByName(QString::fromLatin1(option))
+            ->SetAsString(root.filePath(QString::fromLatin1(name)) + u'/');
+    }
+    m_program.form->RefreshReportDirectoryOptions();
+    // The office has routed its PDF job to the program's PDF printer.
+    PrinterControl().SetPrinterNameForJob(zbv_printer_jobs::PDF,
+                                          zbv_printer_files::DefaultPdfPrinter);
+    m_program.form->StandardReports1->Click();
+    QApplication::processEvents();
+    TReportManagerForm *manager = nullptr;
+    for (TForm *form : Screen->Forms())
+        if (auto *found = dynamic_cast<TReportManagerForm *>(form))
+            manager = found;
+    QVERIFY2(manager, qPrintable(m_program.prompts.messageTexts().join(u'|')));
+    const auto closeManager = qScopeGuard([manager] { delete manager; });
+
+    TzbvReportControl *control = manager->zbvReportControl1;
+    TzbvReportListItem *entry = control->GetItemByName(QStringLiteral("Transaction List"));
+    QStringList names;
+    for (int i = 0; i < control->ItemCount(); ++i)
+        names << control->Items(i)->Name();
+    QVERIFY2(entry && entry->Group(), qPrintable(names.join(u'|')));
+    control->SetActivePage(entry->Group()->TabSheet());
+    control->CurrentListView()->clearSelection();
+    entry->ListItem()->setSelected(true);
+
+    const QString file = QDir(m_reports.path()).filePath(QStringLiteral("catalogue.pdf"));
+    // The file-name prompt is answered as the user would; the answer stops looking once the
+    // run is over, whether or not the prompt came.
+    auto state = std::make_shared<int>(0); // 0 waiting, 1 answered, 2 run over
+    auto others = std::make_shared<QStringList>();
+    std::function<void()> answer;
+    answer = [state, others, file, &answer] {
+        if (*state == 2)
+            return;
+        QWidget *popup = QApplication::activeModalWidget();
+        auto *edit = popup ? popup->findChild<TEdit *>(QStringLiteral("PDFFileEdit")) : nullptr;
+        if (popup && !edit) {
+            // A job the office has not yet set up asks for its printer once: the user takes
+            // the one offered. Any other window that waits is a fault of this road.
+            auto *job = popup->findChild<QComboBox *>(QStringLiteral("JobTypeCombo"));
+            auto *printer = popup->findChild<QComboBox *>(QStringLiteral("PrinterCombo"));
+            if (job && printer && printer->currentText() == zbv_printer_files::DefaultPdfPrinter) {
+                *others << QStringLiteral("set up ") + job->currentText();
+                popup->findChild<QAbstractButton *>(QStringLiteral("OKBtn"))->click();
+            } else {
+                *others << popup->metaObject()->className() + QStringLiteral(" ") +
+                               popup->windowTitle();
+                popup->close();
+            }
+        }
+        if (!edit || *state == 1) {
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        *state = 1;
+        edit->SetText(file);
+        popup->findChild<TCheckBox *>(QStringLiteral("DisplayCheck"))->setChecked(false);
+        popup->findChild<QAbstractButton *>(QStringLiteral("btnOK"))->click();
+    };
+    QTimer::singleShot(10, answer);
+    manager->PDFButton->click();
+    const bool asked = *state == 1;
+    *state = 2;
+    QApplication::processEvents();
+    QVERIFY2(asked, qPrintable(m_program.prompts.messageTexts().join(u'|') + others->join(u'|')));
+    QVERIFY2(others->filter(QRegularExpression(QStringLiteral("^(?!set up )"))).isEmpty(),
+             qPrintable(others->join(u'|')));
+    QVERIFY2(QFile::exists(file), qPrintable(m_program.prompts.messageTexts().join(u'|') +
+                                             others->join(u'|') + manager->OutputFileName));
+
+    // The figures of the fixture's batch, read from the database the report ran on.
+    const QString text = pdfText(file);
+    const QList<QStringList> batch = m_program.db->queryRows(
+        QStringLiteral("SELECT BATCH_CODE, CAST(CHECK_AMOUNT AS NUMERIC(18,2)) FROM "
+                       "TRANSACTION_BATCH WHERE TRANSACTION_BATCH_TABLE_ID = %1")
+            .arg(m_batch));
+    QCOMPARE(batch.size(), 1);
+    QVERIFY2(text.contains(QStringLiteral("Batch ") + batch.first().at(0)), qPrintable(text));
+    QVERIFY2(
+        text.contains(QStringLiteral("Check ") +
+                      QLocale(QLocale::English).toString(batch.first().at(1).toDouble(), 'f', 2)),
+        qPrintable(text));
+    for (const QStringList &row : m_program.db->queryRows(
+             QStringLiteral("SELECT TRANSACTION_NUMBER FROM MEMBER_TRANSACTION WHERE "
+                            "TRANSACTION_BATCH_TABLE_ID = %1")
+                 .arg(m_batch)))
+        QVERIFY2(text.contains(row.first()), qPrintable(row.first()));
+    QVERIFY2(m_program.prompts.messageTexts().filter(QStringLiteral("Unknown Job Type")).isEmpty(),
+             qPrintable(m_program.prompts.messageTexts().join(u'|')));
 }
 
 /// The wizard's preview of the journal and of a class roster, as pictures to look at.
