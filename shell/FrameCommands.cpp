@@ -364,6 +364,14 @@ void TCustomMainForm::ConvertEncryptedSSNClick(TObject *)
         throw Exception(govid_messages::SNoGovIdService);
     if (!AppDB)
         return;
+    // Every member row is rewritten in one transaction and there is no way back: ask first.
+    const int members =
+        Genutil::GetThisGenericSQLReturnValue(QStringLiteral("SELECT COUNT(*) FROM MEMBER"),
+                                              Genutil::MainDatabaseName)
+            .toInt();
+    if (MessageDlg(framecmd::SConvertSSNsQuestion.arg(members), mtConfirmation,
+                   TMsgDlgButtons(mbYes | mbNo), mbNo) != mrYes)
+        return;
     Genutil::ConvertMemberIDsToEncrypted(*AppDB, *service, Genutil::TConvertMemberIDsOptions());
 }
 

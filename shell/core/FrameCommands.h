@@ -17,6 +17,11 @@ inline const QString SCloseFormsBeforeFBManager = QStringLiteral(
 inline const QString SSSNsAlreadyEncrypted = QStringLiteral(
     "SSNs have already been encrypted. Exiting process.  Please contact ZWQ support for more "
     "info.");
+/// Asked before every member's government ID is converted; %1 is the number of members.
+inline const QString SConvertSSNsQuestion = QStringLiteral(
+    "Convert the government IDs of %1 members to encrypted form?\r\rEach plain ID is replaced "
+    "by its encrypted form and a masked copy, and the IDs in the audit history are encrypted "
+    "too. This cannot be undone: make a backup of the database first.\r\rConvert now?");
 inline const QString SImportDialogTitle = QStringLiteral("Select file to be imported");
 inline const QString SImportDefaultExt = QStringLiteral("CSV");
 inline const QString SImportFilter =

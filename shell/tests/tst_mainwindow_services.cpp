@@ -223,17 +223,27 @@ void TestMainWindowServices::sysdbaConvertsIdsWithTheServiceTheFirstShowKeyed()
     QCOMPARE(ids.localType, QStringLiteral("KRQ"));
     QCOMPARE(static_cast<void *>(ids.connection), static_cast<void *>(connection));
 
+    fb::Attachment a = db.attach();
+    const auto storedId = [&a] {
+        fb::Transaction t(a);
+        return a
+            .queryValue(t, QStringLiteral("SELECT E_MEMBER_ID FROM MEMBER WHERE "
+                                          "MEMBER_TABLE_ID = 1"))
+            .toString();
+    };
+    // The question names the member count and that there is no way back; No changes nothing.
+    prompts.expectMessage(mrNo, QStringLiteral("the government IDs of 1 members"));
+    form->ConvertEncryptedSSN->Click();
+    QVERIFY(prompts.messageTexts().last().contains(QStringLiteral("cannot be undone")));
+    QCOMPARE(storedId(), QString());
+
+    prompts.expectMessage(mrYes, QStringLiteral("cannot be undone"));
     prompts.expectMessage(mrOk, QStringLiteral("Member SSN Conversion complete."));
     form->ConvertEncryptedSSN->Click();
     const QStringList shown = prompts.messageTexts();
     QVERIFY2(!shown.join(u'\n').contains(govid_messages::SNoGovIdService),
              qPrintable(shown.join(u'\n')));
-    fb::Attachment a = db.attach();
-    fb::Transaction t(a);
-    QCOMPARE(a.queryValue(t, QStringLiteral("SELECT E_MEMBER_ID FROM MEMBER WHERE "
-                                            "MEMBER_TABLE_ID = 1"))
-                 .toString(),
-             QStringLiteral("E:123-45-6789"));
+    QCOMPARE(storedId(), QStringLiteral("E:123-45-6789"));
 }
 
 // The first show makes the communications service before AppDB is assigned: the service must
