@@ -1,6 +1,7 @@
 #include "shell/MAIN.h"
 
 #include "shell/EditionImports.h"
+#include "shell/core/DebugMode.h"
 #include "shell/core/MemberSearchHooks.h"
 #include "shell/core/ReportServices.h"
 
@@ -335,6 +336,11 @@ int TMainForm::GetMTIDFromSSNAndDivision(const QString &InSSN, const QString &Di
 void TMainForm::FormShow()
 {
     TCustomYvqMainForm::FormShow();
+    // The exception test is for developers: only with the debug word on the command line.
+    QStringList params;
+    for (int i = 0; i < ParamsList()->Count(); ++i)
+        params << ParamsList()->Strings(i);
+    Test1->SetVisible(ParamsListHas(params, DebugParam));
     if (FormsToolBar1->maximumWidth() < ScaleInteger(512))
         FormsToolBar1->setFixedWidth(ScaleInteger(512));
 

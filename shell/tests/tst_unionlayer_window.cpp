@@ -201,6 +201,7 @@ private slots:
     void membersCommand();
     void versionGate_data();
     void versionGate();
+    void testCommandNeedsDebugWord();
     void editionCommands();
     void databaseServices();
     void queryToolHelp();
@@ -575,6 +576,19 @@ void UnionLayerWindowTest::versionGate()
     QCOMPARE(form->CurrentDBVersion, 1.48);
 }
 
+void UnionLayerWindowTest::testCommandNeedsDebugWord()
+{
+    auto *form = new TRoleMainForm();
+    // The log's own override keeps the debug log (and its folder) out of this test.
+    form->SetParams(
+        {QStringLiteral("tallyhall"), QStringLiteral("debug"), QStringLiteral("Override_Debug")});
+    form->DoCreate();
+    Application->SetMainForm(form);
+    m_form = form;
+    form->Show();
+    QVERIFY(form->Test1->Visible());
+}
+
 void UnionLayerWindowTest::editionCommands()
 {
     TRoleMainForm *form = makeMainForm();
@@ -588,7 +602,9 @@ void UnionLayerWindowTest::editionCommands()
     QVERIFY(form->FVOXUser());
     QVERIFY(!form->BrevalleUser());
 
-    // Test raises its message for the exception hook.
+    // Test raises its message for the exception hook; it is a developer's command, shown only
+    // with the debug word on the command line.
+    QVERIFY(!form->Test1->Visible());
     QVERIFY_THROWS_EXCEPTION(Exception, form->Test1->OnClick(form->Test1));
     // The flex import without its tables says so.
     m_prompts.expectMessage(mrOk, yvqmain::SFlexImportNotEnabled);
