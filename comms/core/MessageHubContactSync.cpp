@@ -48,6 +48,9 @@ TPushAccount ReadPushAccount(const QString &databaseName)
         throw Exception(contact_sync_messages::SNoConfiguration);
     const TPushChannelSettings settings =
         TPushChannelSettings::FromXML(CreateXmlDocument(configuration));
+    // Without an address the first request fails with no answer at all, which says nothing.
+    if (settings.BaseUrl.trimmed().isEmpty())
+        throw Exception(contact_sync_messages::SNoService);
     return {settings.UserName, settings.Password, settings.MessageSenderId, settings.BaseUrl};
 }
 

@@ -12,6 +12,10 @@
 namespace contact_sync_messages {
 inline const QString SNoConfiguration =
     QStringLiteral("Xml configuration not found on: COMMUNICATION_CHANNEL table.");
+/// The push channel names no service to talk to.
+inline const QString SNoService = QStringLiteral(
+    "No push notification service is set up: the push channel has no service address. Set up "
+    "the push channel in the communication channels first.");
 inline const QString SNoEntityId =
     QStringLiteral("Entity ID not found for the member table id: %1");
 inline const QString SSynchronized = QStringLiteral("Contact information synchronized!");

@@ -154,6 +154,31 @@ private slots:
         }
     }
 
+    // A push channel without a service address says so before any request is tried.
+    void channelWithoutServiceSaysSo()
+    {
+        fb::Attachment a = m_db->attach();
+        const auto setUrl = [&a](const QString &url) {
+            fb::Transaction t(a);
+            a.execute(t,
+                      QStringLiteral("update COMMUNICATION_CHANNEL set "
+                                     "COMMUNICATION_CHANNEL_CONFIG = ? where "
+                                     "COMMUNICATION_CHANNEL_CODE = 'HUB'"),
+                      {TPushChannelSettings{"hubuser", Password, "S1", url}.ToXML()});
+            t.commit();
+        };
+        setUrl(QStringLiteral("  "));
+        const auto restore = qScopeGuard([&] { setUrl(m_hub->url(QString())); });
+        const qsizetype before = m_hub->requests().size();
+        QVERIFY_THROWS_EXCEPTION(Exception, ReadPushAccount(SyncDatabaseName));
+        try {
+            ReadPushAccount(SyncDatabaseName);
+        } catch (const Exception &e) {
+            QCOMPARE(e.Message(), contact_sync_messages::SNoService);
+        }
+        QCOMPARE(m_hub->requests().size(), before);
+    }
+
     void syncWritesMatchedContactsOnly()
     {
         ScriptedPromptService prompts;
