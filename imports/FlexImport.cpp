@@ -9,6 +9,7 @@
 #include "members/core/MemberDuesServices.h"
 #include "members/core/MemberWrite.h"
 #include "platform/core/Exception.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/PromptService.h"
 #include "platform/sql/SQLConnection.h"
 #include "platform/ui/ComCtrls.h"
@@ -157,7 +158,8 @@ void TCustFlexImportForm::ProcessBtnClick(TObject *)
     TSQLConnection &connection = ImportConnection();
     TFlexImportLayout layout = LoadFlexImportLayout(connection, ImportCombo->Text());
     const QString fileName = FileEdit->Text();
-    const QStringList lines = ReadFlexImportFile(fileName);
+    TTextFileEncoding encoding;
+    const QStringList lines = ReadFlexImportFile(fileName, &encoding);
 
     TFlexImportSite site;
     if (MainForm) {
@@ -192,7 +194,8 @@ void TCustFlexImportForm::ProcessBtnClick(TObject *)
     }
     const TFlexUpdateResult result = run.UpdatePass(lines, progress);
     ProgressBar->SetPosition(0);
-    QString outcome = QString::number(result.Processed) + msg::SRecordsProcessed;
+    QString outcome = QString::number(result.Processed) + msg::SRecordsProcessed +
+                      QLatin1Char('\n') + filereaders_messages::ReadAs(encoding);
     if (!result.Errors.isEmpty())
         outcome += QStringLiteral("\n\n") + result.Errors.join(QLatin1Char('\n'));
     ShowMessage(outcome);

@@ -11,6 +11,7 @@
 #include "dues/batches/BatchDateChange.h"
 #include "dues/batches/PaymentFileImport.h"
 #include "framework/core/GenutilGovId.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/ScopeGuards.h"
 
 #include <QAbstractItemModelTester>
@@ -692,6 +693,7 @@ void DuesImportDbTest::malformedFiles_data()
     QByteArray garbage;
     for (int i = 0; i < 4096; ++i)
         garbage += char((i * 37 + 11) % 256);
+    // -1 rows: the file is refused before any line is read.
     QTest::newRow("binary garbage") << iffGeneric << garbage << -1 << 0 << QString();
     QTest::newRow("2 MB single line")
         << iffGeneric << QByteArray("181-00-0001,") + QByteArray(2 * 1024 * 1024, '9') << 1 << 0
@@ -727,6 +729,12 @@ void DuesImportDbTest::malformedFiles()
 
     // Amounts of these files differ from every other test's, so no duplicate guard interferes.
     const int batch = format == iffGovt ? m_batch4 : format == iffWeb ? 0 : m_batch1;
+    if (rows < 0) {
+        const int before = count(QStringLiteral("SELECT COUNT(*) FROM PAYMENT"));
+        QVERIFY_THROWS_EXCEPTION(ETextFileEncoding, read(file, format, batch));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM PAYMENT")), before);
+        return;
+    }
     const auto dialog = read(file, format, batch);
     QVERIFY(dialog);
     if (rows >= 0)

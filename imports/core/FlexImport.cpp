@@ -500,10 +500,10 @@ QString TFlexImportRun::ErrorFileName(const QString &importFile)
     return candidate;
 }
 
-QStringList ReadFlexImportFile(const QString &fileName)
+QStringList ReadFlexImportFile(const QString &fileName, TTextFileEncoding *used)
 {
     QStringList lines;
-    if (!ReadTextFileLines(fileName, lines))
+    if (!ReadTextFileLines(fileName, lines, used))
         throw Exception(fleximport_messages::SFileInUse);
     return lines;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class IGovIdService;
+struct TTextFileEncoding;
 class TSQLConnection;
 
 /// Messages of the flexible import, byte for byte.
@@ -228,9 +229,11 @@ private:
 };
 
 /// Reads the import file's lines through the shared text-file reader (byte-order mark, else
-/// valid UTF-8, else Windows-1252; LF, CR LF or CR line ends). Raises "File may be in use.  Please
-/// try again after closing file" when it cannot be opened.
-QStringList ReadFlexImportFile(const QString &fileName);
+/// UTF-8, else Windows-1252 when the file plausibly is; LF, CR LF or CR line ends); the encoding
+/// it was read in goes to `used` when given. Raises "File may be in use.  Please try again after
+/// closing file" when it cannot be opened, and the reader's refusal, naming the first line that
+/// is not UTF-8, for a file that is neither UTF-8 nor Windows-1252.
+QStringList ReadFlexImportFile(const QString &fileName, TTextFileEncoding *used = nullptr);
 /// Writes the reject lines to the free error-file name and returns it. Raises the file-in-use
 /// message when it cannot be written.
 QString WriteFlexErrorFile(const QString &importFile, const QStringList &rejects);

@@ -1,17 +1,20 @@
 // The "Flexible File Import" window on a real embedded database: the layout list, the
-// dropped file, and the Process button's questions and outcome with rejected lines.
+// dropped file, and the Process button's questions and outcome with rejected lines; the file's
+// encoding told in the outcome, and a file of no one encoding refused with its line.
 
 #include "data/core/zbvSQLDataSet.h"
 #include "data/tests/FacadeTestSupport.h"
 #include "imports/FlexImport.h"
 #include "imports/ManageFlexImport.h"
 #include "imports/core/FlexImport.h"
+#include "platform/core/FileReaders.h"
 #include "platform/core/ScriptedPromptService.h"
 #include "platform/dataset/Field.h"
 #include "platform/fb/Statement.h"
 #include "platform/ui/StdCtrls.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using testsupport::TestDatabase;
@@ -54,6 +57,8 @@ private slots:
     void processAsksAndUpdates_data();
     void processAsksAndUpdates();
     void manageListsAndWritesLayouts();
+    void fileEncodings_data();
+    void fileEncodings();
 
 private:
     void exec(const QString &sql);
@@ -142,7 +147,7 @@ void TestImpFlexWindow::processAsksAndUpdates()
                                            "saved to an error file : ") +
                                 errorFile + QStringLiteral(".  Continue?"));
     if (goOn)
-        m_prompts.expectMessage(mrOk, QStringLiteral("1 records processed"));
+        m_prompts.expectMessage(mrOk, QStringLiteral("1 records processed\nRead as UTF-8."));
     else
         m_prompts.expectMessage(mrNo, fleximport_messages::SViewErrorFile);
     QTest::mouseClick(form.ProcessBtn, Qt::LeftButton);
@@ -177,6 +182,61 @@ void TestImpFlexWindow::manageListsAndWritesLayouts()
              QStringLiteral(";"));
     QCOMPARE(form.DetailSDS->RecordCount(), 0);
     exec(QStringLiteral("delete from IMPORT_SPECIFICATION where IMPORT_NAME = 'DUES'"));
+}
+
+void TestImpFlexWindow::fileEncodings_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("stored");
+
+    const QByteArray header("ID,NAME\r\n");
+    const QString name = QString::fromUtf8("M\u00FCller-Fran\u00E7ois");
+    QTest::newRow("Windows-1252") << header + "123456789,M\xFCller-Fran\xE7ois\r\n"
+                                  << QStringLiteral("1 records processed\nRead as Windows-1252.")
+                                  << name;
+    QTest::newRow("UTF-8") << header + "123456789," + name.toUtf8() + "\r\n"
+                           << QStringLiteral("1 records processed\nRead as UTF-8.") << name;
+    // One line saved from another program into a UTF-8 file.
+    QTest::newRow("UTF-8 with a Windows-1252 line")
+        << header + "123456789," + name.toUtf8() + "\r\n123456789,Fran\xE7ois\r\n"
+        << filereaders_messages::UnknownEncoding(3) << QStringLiteral("Lee");
+}
+
+void TestImpFlexWindow::fileEncodings()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(QString, stored);
+    exec(QStringLiteral("insert into IMPORT_SPECIFICATION (IMPORT_NAME, SKIP_LINE_COUNT) values "
+                        "('NAMES', 1)"));
+    const auto dropLayout = qScopeGuard([this] {
+        exec(QStringLiteral("delete from IMPORT_SPECIFICATION_DETAIL where IMPORT_NAME = 'NAMES'"));
+        exec(QStringLiteral("delete from IMPORT_SPECIFICATION where IMPORT_NAME = 'NAMES'"));
+    });
+    exec(QStringLiteral("insert into IMPORT_SPECIFICATION_DETAIL (IMPORT_NAME, FIELD_POSITION, "
+                        "TARGET_FIELD_NAME) values ('NAMES', 0, 'MEMBER_ID')"));
+    exec(QStringLiteral("insert into IMPORT_SPECIFICATION_DETAIL (IMPORT_NAME, FIELD_POSITION, "
+                        "TARGET_FIELD_NAME) values ('NAMES', 1, 'LAST_NAME_MIXED')"));
+    const QString file = m_dir.filePath(QStringLiteral("names.csv"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+
+    TFlexImportForm form;
+    form.show();
+    QCOMPARE(form.ImportCombo->Items().first(), QStringLiteral("NAMES"));
+    form.ImportCombo->SetItemIndex(0);
+    form.ImportComboCloseUp(form.ImportCombo);
+    form.DropFileTargetDrop({file});
+    m_prompts.expectMessage(mrOk, message);
+    QTest::mouseClick(form.ProcessBtn, Qt::LeftButton);
+    QVERIFY2(m_prompts.unexpectedCount() == 0, qPrintable(m_prompts.unexpectedReport()));
+    QCOMPARE(m_prompts.pendingCount(), 0);
+    QCOMPARE(value(QStringLiteral("select LAST_NAME_MIXED from MEMBER where MEMBER_TABLE_ID = 1")),
+             stored);
+    QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("names_Error.csv"))));
 }
 
 QTEST_MAIN(TestImpFlexWindow)

@@ -4,6 +4,80 @@
 
 // ---- Text files ------------------------------------------------------------------------------
 
+namespace {
+
+/// The five bytes Windows-1252 gives no character; text of another code page (the DOS ones put
+/// letters there) or binary data has them.
+bool undefinedInWindows1252(unsigned char byte)
+{
+    return byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+}
+
+/// The length of the well-formed UTF-8 sequence of two to four bytes at `p` (no overlong forms,
+/// no surrogates, nothing beyond U+10FFFF), 0 when there is none.
+int utf8SequenceLength(const unsigned char *p, qsizetype left)
+{
+    const unsigned char lead = p[0];
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else
+        return 0;
+    if (left < length || p[1] < low || p[1] > high)
+        return 0;
+    for (int i = 2; i < length; ++i)
+        if (p[i] < 0x80 || p[i] > 0xBF)
+            return 0;
+    return length;
+}
+
+} // namespace
+
+QString TTextFileEncoding::Name() const
+{
+    switch (Encoding) {
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Utf16LE:
+        return QStringLiteral("UTF-16LE");
+    case TextEncoding::Utf16BE:
+        return QStringLiteral("UTF-16BE");
+    case TextEncoding::Windows1252:
+        break;
+    }
+    return QStringLiteral("Windows-1252");
+}
+
+ETextFileEncoding::ETextFileEncoding(int Line)
+    : Exception(filereaders_messages::UnknownEncoding(Line)), m_line(Line)
+{
+}
+
+QString filereaders_messages::UnknownEncoding(int Line)
+{
+    return QStringLiteral("The file cannot be read: line %1 is not UTF-8 text, and the file is "
+                          "not Windows-1252 text either. Save it as UTF-8 and try again.")
+        .arg(Line);
+}
+
+QString filereaders_messages::ReadAs(const TTextFileEncoding &Encoding)
+{
+    return QStringLiteral("Read as ") + Encoding.Name() + QLatin1Char('.');
+}
+
 TTextFileEncoding DetectTextFileEncoding(const QByteArray &Bytes)
 {
     if (Bytes.startsWith(QByteArray(Utf8Bom)))
@@ -12,12 +86,49 @@ TTextFileEncoding DetectTextFileEncoding(const QByteArray &Bytes)
         return {TextEncoding::Utf16LE, 2};
     if (Bytes.startsWith(QByteArray("\xFE\xFF", 2)))
         return {TextEncoding::Utf16BE, 2};
-    return {IsValidUtf8(Bytes) ? TextEncoding::Utf8 : TextEncoding::Windows1252, 0};
+
+    const auto *bytes = reinterpret_cast<const unsigned char *>(Bytes.constData());
+    const qsizetype size = Bytes.size();
+    int line = 1;
+    bool multiByte = false;
+    int firstInvalid = 0;
+    int firstUndefined = 0;
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char byte = bytes[i];
+        if (byte < 0x80) {
+            // Lines end as SplitTextLines ends them, so the number is the line the user sees.
+            if (byte == '\n' || (byte == '\r' && (i + 1 >= size || bytes[i + 1] != '\n')))
+                ++line;
+            ++i;
+            continue;
+        }
+        if (const int length = utf8SequenceLength(bytes + i, size - i)) {
+            multiByte = true;
+            i += length;
+            continue;
+        }
+        if (!firstInvalid)
+            firstInvalid = line;
+        if (!firstUndefined && undefinedInWindows1252(byte))
+            firstUndefined = line;
+        ++i;
+    }
+    if (!firstInvalid)
+        return {TextEncoding::Utf8, 0};
+    if (!multiByte && !firstUndefined)
+        return {TextEncoding::Windows1252, 0};
+    // UTF-8 characters beside bytes that are not: a UTF-8 file with damage, or a file pieced
+    // together from both. Neither reading is right for the whole file.
+    return {TextEncoding::Windows1252, 0, multiByte ? firstInvalid : firstUndefined};
 }
 
-QString DecodeTextFile(const QByteArray &Bytes)
+QString DecodeTextFile(const QByteArray &Bytes, TTextFileEncoding *Used)
 {
     const TTextFileEncoding encoding = DetectTextFileEncoding(Bytes);
+    if (Used)
+        *Used = encoding;
+    if (encoding.BadLine)
+        throw ETextFileEncoding(encoding.BadLine);
     return DecodeText(Bytes.mid(encoding.ByteOrderMarkSize), encoding.Encoding);
 }
 
@@ -40,12 +151,12 @@ QStringList SplitTextLines(const QString &Text)
     return lines;
 }
 
-QStringList DecodeTextFileLines(const QByteArray &Bytes)
+QStringList DecodeTextFileLines(const QByteArray &Bytes, TTextFileEncoding *Used)
 {
-    return SplitTextLines(DecodeTextFile(Bytes));
+    return SplitTextLines(DecodeTextFile(Bytes, Used));
 }
 
-bool ReadTextFileLines(const QString &FileName, QStringList &Lines)
+bool ReadTextFileLines(const QString &FileName, QStringList &Lines, TTextFileEncoding *Used)
 {
     Lines.clear();
     QFile file(FileName);
@@ -54,7 +165,7 @@ bool ReadTextFileLines(const QString &FileName, QStringList &Lines)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return false;
-    Lines = DecodeTextFileLines(bytes);
+    Lines = DecodeTextFileLines(bytes, Used);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <map>
 
 namespace processes::dbase {
 
@@ -33,12 +34,12 @@ void putU32(QByteArray &bytes, int at, std::uint32_t v)
         bytes[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
-std::uint16_t getU16(const QByteArray &bytes, int at)
+std::uint16_t getU16(const QByteArray &bytes, qsizetype at)
 {
     return std::uint16_t(std::uint8_t(bytes[at]) | (std::uint8_t(bytes[at + 1]) << 8));
 }
 
-std::uint32_t getU32(const QByteArray &bytes, int at)
+std::uint32_t getU32(const QByteArray &bytes, qsizetype at)
 {
     std::uint32_t v = 0;
     for (int i = 3; i >= 0; --i)
@@ -239,37 +240,76 @@ void Writer::finish()
 
 namespace {
 
-QByteArray readMemoBlock(QFile &memo, std::uint32_t block, int blockSize)
+/// The widths a column of each type may have; other types hold text of any width from 1.
+bool plausibleWidth(char type, int width)
 {
-    const qint64 start = qint64(block) * blockSize;
-    if (start + dbtMarkSize > memo.size() || !memo.seek(start))
-        throw Exception(dbase_messages::SMemoMissing);
-    const QByteArray head = memo.read(dbtMarkSize);
-    if (head.size() < dbtMarkSize)
-        throw Exception(dbase_messages::SMemoMissing);
-    if (std::uint8_t(head[0]) == dbtMark[0] && std::uint8_t(head[1]) == dbtMark[1] &&
-        std::uint8_t(head[2]) == dbtMark[2] && std::uint8_t(head[3]) == dbtMark[3]) {
-        // The length is checked against what the file holds before anything is allocated
-        // for it: a damaged block could claim up to 4 GB.
-        const std::uint32_t length = getU32(head, 4);
-        if (length < std::uint32_t(dbtMarkSize) ||
-            qint64(length) - dbtMarkSize > memo.size() - start - dbtMarkSize)
-            throw Exception(dbase_messages::SMemoMissing);
-        const QByteArray text = memo.read(length - dbtMarkSize);
-        if (text.size() != int(length - dbtMarkSize))
-            throw Exception(dbase_messages::SMemoMissing);
-        return text;
+    switch (type) {
+    case 'D':
+        return width == 8;
+    case 'L':
+        return width == 1;
+    case 'M':
+        return width == dbfMemoPointerWidth;
+    case 'N':
+    case 'F':
+        return width >= 1 && width <= 20;
+    default:
+        return width >= 1;
     }
-    // Older memo files end a memo with two end-of-file marks instead of a length.
-    memo.seek(qint64(block) * blockSize);
-    QByteArray text = memo.readAll();
-    const int end = int(text.indexOf("\x1A\x1A"));
-    if (end >= 0)
-        text.truncate(end);
-    return text;
 }
 
-QVariant readValue(const Field &field, const QByteArray &raw, QFile *memo, int blockSize)
+/// The memo file, held whole, and the memos read from it. A memo is decoded once however many
+/// records point at it, and the memos together may not claim more bytes than the file holds:
+/// overlapping memos in a damaged file would otherwise each be held in full.
+class MemoReader
+{
+public:
+    MemoReader(QByteArray bytes, int blockSize) : m_bytes(std::move(bytes)), m_blockSize(blockSize)
+    {
+    }
+
+    QString text(std::uint32_t block)
+    {
+        const auto found = m_read.find(block);
+        if (found != m_read.end())
+            return found->second;
+        const QByteArray raw = memoBytes(block);
+        m_claimed += raw.size();
+        if (m_claimed > m_bytes.size())
+            throw Exception(dbase_messages::SMemoMissing);
+        return m_read.emplace(block, DecodeText(raw, TextEncoding::Windows1252)).first->second;
+    }
+
+private:
+    QByteArray memoBytes(std::uint32_t block) const
+    {
+        const qint64 start = qint64(block) * m_blockSize;
+        const qint64 size = m_bytes.size();
+        if (start + dbtMarkSize > size)
+            throw Exception(dbase_messages::SMemoMissing);
+        const char *head = m_bytes.constData() + start;
+        if (std::uint8_t(head[0]) == dbtMark[0] && std::uint8_t(head[1]) == dbtMark[1] &&
+            std::uint8_t(head[2]) == dbtMark[2] && std::uint8_t(head[3]) == dbtMark[3]) {
+            // The length is checked against what the file holds: a damaged block could claim
+            // up to 4 GB.
+            const std::uint32_t length = getU32(m_bytes, start + 4);
+            if (length < std::uint32_t(dbtMarkSize) ||
+                qint64(length) - dbtMarkSize > size - start - dbtMarkSize)
+                throw Exception(dbase_messages::SMemoMissing);
+            return m_bytes.mid(start + dbtMarkSize, qint64(length) - dbtMarkSize);
+        }
+        // Older memo files end a memo with two end-of-file marks instead of a length.
+        const qsizetype end = m_bytes.indexOf("\x1A\x1A", start);
+        return m_bytes.mid(start, end < 0 ? -1 : end - start);
+    }
+
+    QByteArray m_bytes;
+    int m_blockSize;
+    qint64 m_claimed = 0;
+    std::map<std::uint32_t, QString> m_read;
+};
+
+QVariant readValue(const Field &field, const QByteArray &raw, MemoReader *memo)
 {
     switch (field.type) {
     case 'D': {
@@ -295,8 +335,7 @@ QVariant readValue(const Field &field, const QByteArray &raw, QFile *memo, int b
             return QVariant(QString());
         if (!memo)
             throw Exception(dbase_messages::SMemoMissing);
-        return QVariant(
-            DecodeText(readMemoBlock(*memo, block, blockSize), TextEncoding::Windows1252));
+        return QVariant(memo->text(block));
     }
     default:
         return QVariant(trimRight(DecodeText(raw, TextEncoding::Windows1252)));
@@ -304,6 +343,13 @@ QVariant readValue(const Field &field, const QByteArray &raw, QFile *memo, int b
 }
 
 } // namespace
+
+QString dbase_messages::BadColumnWidth(const QString &column, char type, int width)
+{
+    return QStringLiteral("The table's column %1 (type %2) has the width %3, which a column of "
+                          "that type cannot have; the table is damaged.")
+        .arg(column, QString(QLatin1Char(type)), QString::number(width));
+}
 
 Table Table::read(const QString &tablePath)
 {
@@ -321,15 +367,17 @@ Table Table::read(const QString &tablePath)
     t.header.headerLength = getU16(bytes, 8);
     t.header.recordLength = getU16(bytes, 10);
     t.header.languageDriver = std::uint8_t(bytes[29]);
-    if ((t.header.version & 0x07) != 0x03 || t.header.headerLength < dbfHeaderSize + 1 ||
-        t.header.recordLength < 1)
+    if ((t.header.version & 0x07) != 0x03 ||
+        t.header.headerLength < dbfHeaderSize + dbfDescriptorSize + 1 || t.header.recordLength < 1)
         throw Exception(dbase_messages::SNotATable);
     if (bytes.size() < t.header.headerLength)
         throw Exception(dbase_messages::STruncated);
 
+    // Every column is at least one byte wide, so the columns times the records the file can
+    // hold bound what the records take in memory.
     int fieldsLength = 1;
-    for (int at = dbfHeaderSize;
-         at + dbfDescriptorSize <= t.header.headerLength && bytes.at(at) != dbfHeaderEnd;
+    int at = dbfHeaderSize;
+    for (; at + dbfDescriptorSize <= t.header.headerLength && bytes.at(at) != dbfHeaderEnd;
          at += dbfDescriptorSize) {
         Field f;
         QByteArray name = bytes.mid(at, 11);
@@ -340,39 +388,43 @@ Table Table::read(const QString &tablePath)
         f.type = bytes.at(at + 11);
         f.width = std::uint8_t(bytes[at + 16]);
         f.decimals = std::uint8_t(bytes[at + 17]);
+        if (!plausibleWidth(f.type, f.width))
+            throw Exception(dbase_messages::BadColumnWidth(f.name, f.type, f.width));
         fieldsLength += f.width;
         t.fields.push_back(f);
     }
-    if (t.fields.empty() || fieldsLength != t.header.recordLength)
+    // The descriptors end with their mark inside the header.
+    if (t.fields.empty() || at >= t.header.headerLength || bytes.at(at) != dbfHeaderEnd)
         throw Exception(dbase_messages::SNotATable);
-    const qint64 needed =
-        qint64(t.header.headerLength) + qint64(t.header.recordCount) * t.header.recordLength;
-    if (bytes.size() < needed)
+    if (fieldsLength != t.header.recordLength)
+        throw Exception(dbase_messages::SRecordLength);
+    if (qint64(t.header.recordCount) * t.header.recordLength >
+        qint64(bytes.size()) - t.header.headerLength)
         throw Exception(dbase_messages::STruncated);
 
-    std::unique_ptr<QFile> memo;
-    int blockSize = MemoBlockSize;
+    std::unique_ptr<MemoReader> memo;
     if (std::any_of(t.fields.begin(), t.fields.end(),
                     [](const Field &f) { return f.type == 'M'; })) {
-        memo = std::make_unique<QFile>(MemoPath(tablePath));
-        if (!memo->open(QIODevice::ReadOnly))
-            memo.reset();
-        else {
-            const QByteArray head = memo->read(dbfHeaderSize);
-            if (head.size() == dbfHeaderSize && t.header.version == VersionWithMemo &&
-                getU16(head, 20) >= 64)
-                blockSize = getU16(head, 20);
+        QFile memoFile(MemoPath(tablePath));
+        if (memoFile.open(QIODevice::ReadOnly)) {
+            const QByteArray memoBytes = memoFile.readAll();
+            int blockSize = MemoBlockSize;
+            if (memoBytes.size() >= dbfHeaderSize && t.header.version == VersionWithMemo &&
+                getU16(memoBytes, 20) >= 64)
+                blockSize = getU16(memoBytes, 20);
+            memo = std::make_unique<MemoReader>(memoBytes, blockSize);
         }
     }
 
     t.records.reserve(t.header.recordCount);
     for (std::uint32_t r = 0; r < t.header.recordCount; ++r) {
-        const qint64 at = t.header.headerLength + qint64(r) * t.header.recordLength;
+        const qint64 start = t.header.headerLength + qint64(r) * t.header.recordLength;
         Record rec;
-        rec.deleted = bytes.at(at) == '*';
-        int pos = int(at) + 1;
+        rec.deleted = bytes.at(start) == '*';
+        rec.values.reserve(t.fields.size());
+        qint64 pos = start + 1;
         for (const Field &f : t.fields) {
-            rec.values.push_back(readValue(f, bytes.mid(pos, f.width), memo.get(), blockSize));
+            rec.values.push_back(readValue(f, bytes.mid(pos, f.width), memo.get()));
             pos += f.width;
         }
         t.records.push_back(std::move(rec));

@@ -21,6 +21,10 @@ inline const QString STruncated =
     QStringLiteral("The table file is shorter than its header says; it may be truncated.");
 inline const QString SNotATable = QStringLiteral("The file is not a dBase table.");
 inline const QString SMemoMissing = QStringLiteral("The table's memo file is missing or damaged.");
+inline const QString SRecordLength =
+    QStringLiteral("The table's record length does not match its columns; the table is damaged.");
+/// A column whose width its type cannot have (a width of 0 among them).
+QString BadColumnWidth(const QString &column, char type, int width);
 } // namespace dbase_messages
 
 /// One column: C character (width up to 254), D date (8), N numeric, L logical (1), M memo
@@ -102,7 +106,10 @@ struct Record
 };
 
 /// A whole table read into memory. Raises Exception with one of the messages above for a file
-/// that is not a table, is shorter than its header promises, or whose memo cannot be read.
+/// that is not a table, whose columns or record length are impossible, that is shorter than its
+/// header promises, or whose memo cannot be read. The header is checked against the file's
+/// length before anything is allocated for the records, so what is held stays in proportion to
+/// the table and memo files.
 struct Table
 {
     Header header;

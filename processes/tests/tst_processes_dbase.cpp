@@ -1,5 +1,6 @@
 // The dBase IV table of our own: what the writer puts in the header, the column descriptors and
-// the memo file, read back by the reader; Windows-1252 text; a table cut short.
+// the memo file, read back by the reader; Windows-1252 text; a table cut short; headers and memos
+// that claim more than their files hold.
 
 #include "platform/core/Exception.h"
 #include "processes/core/DbaseTable.h"
@@ -22,6 +23,9 @@ private slots:
     void truncatedTableRaises();
     void memoClaimingMoreThanItsFile();
     void damagedTablesAndMemosAreRefused();
+    void craftedHeaders_data();
+    void craftedHeaders();
+    void overlappingMemosAreRefused();
 
 private:
     static std::vector<dbase::Field> fields();
@@ -191,13 +195,22 @@ void ProcessesDbaseTest::damagedTablesAndMemosAreRefused()
         f.write(bytes);
     };
     const QStringList messages{dbase::dbase_messages::STruncated, dbase::dbase_messages::SNotATable,
-                               dbase::dbase_messages::SMemoMissing};
+                               dbase::dbase_messages::SMemoMissing,
+                               dbase::dbase_messages::SRecordLength};
+    // The width message with any column, type and width in it.
+    QString widthPattern;
+    for (const QChar c : dbase::dbase_messages::BadColumnWidth(QStringLiteral("\x01"), '\x02', 7))
+        widthPattern += c == u'\x01' || c == u'\x02' ? QStringLiteral(".*")
+                        : c == u'7'                  ? QStringLiteral("[0-9]+")
+                                                     : QRegularExpression::escape(QString(c));
+    const QRegularExpression badWidth(QRegularExpression::anchoredPattern(widthPattern),
+                                      QRegularExpression::DotMatchesEverythingOption);
     const auto readOrRefuse = [&](int round) {
         try {
             const dbase::Table t = dbase::Table::read(path);
             QVERIFY(t.records.size() <= std::size_t(table.size()));
         } catch (const Exception &e) {
-            QVERIFY2(messages.contains(e.Message()),
+            QVERIFY2(messages.contains(e.Message()) || badWidth.match(e.Message()).hasMatch(),
                      qPrintable(QString("round %1: %2").arg(round).arg(e.Message())));
         }
     };
@@ -210,6 +223,137 @@ void ProcessesDbaseTest::damagedTablesAndMemosAreRefused()
         write(dbase::MemoPath(path), bytes);
         readOrRefuse(round);
     });
+}
+
+namespace {
+
+struct Column
+{
+    char type;
+    int width;
+};
+
+/// A table written byte by byte: the header as given (record and header length computed unless
+/// given), then `body` bytes of records holding 'A'.
+QByteArray craftedTable(const std::vector<Column> &columns, quint32 records, qint64 body,
+                        int recordLength = -1, int headerLength = -1, bool endMark = true)
+{
+    int sum = 1;
+    for (const Column &c : columns)
+        sum += c.width;
+    const int naturalHeader = 32 + 32 * int(columns.size()) + (endMark ? 1 : 0);
+    const auto u16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+    QByteArray bytes(4, '\0');
+    bytes[0] = 0x03;
+    bytes[1] = 124;
+    bytes[2] = 1;
+    bytes[3] = 1;
+    for (int i = 0; i < 4; ++i)
+        bytes += char((records >> (8 * i)) & 0xFF);
+    bytes += u16(headerLength < 0 ? naturalHeader : headerLength);
+    bytes += u16(recordLength < 0 ? sum : recordLength);
+    bytes += QByteArray(20, '\0');
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        QByteArray d = QByteArray("F") + QByteArray::number(qulonglong(i));
+        d.resize(32, '\0');
+        d[11] = columns[i].type;
+        d[16] = char(columns[i].width);
+        bytes += d;
+    }
+    if (endMark)
+        bytes += '\x0D';
+    return bytes + QByteArray(body, 'A');
+}
+
+} // namespace
+
+void ProcessesDbaseTest::craftedHeaders_data()
+{
+    namespace msg = dbase::dbase_messages;
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message"); // empty: the table reads
+    QTest::addColumn<int>("records");
+
+    QTest::newRow("small table") << craftedTable({{'C', 5}, {'N', 3}}, 2, 2 * 9) << QString() << 2;
+    // 2000 columns of no width over 75 KB of one-byte records: two thousand values per byte.
+    QTest::newRow("zero-width columns")
+        << craftedTable(std::vector<Column>(2000, {'C', 0}), 75000, 75000)
+        << msg::BadColumnWidth(QStringLiteral("F0"), 'C', 0) << 0;
+    QTest::newRow("one zero-width column among others")
+        << craftedTable({{'C', 5}, {'N', 0}, {'C', 3}}, 2, 18)
+        << msg::BadColumnWidth(QStringLiteral("F1"), 'N', 0) << 0;
+    QTest::newRow("date of 200") << craftedTable({{'D', 200}}, 1, 201)
+                                 << msg::BadColumnWidth(QStringLiteral("F0"), 'D', 200) << 0;
+    QTest::newRow("logical of 2") << craftedTable({{'C', 1}, {'L', 2}}, 1, 4)
+                                  << msg::BadColumnWidth(QStringLiteral("F1"), 'L', 2) << 0;
+    QTest::newRow("memo pointer of 4")
+        << craftedTable({{'M', 4}}, 1, 5) << msg::BadColumnWidth(QStringLiteral("F0"), 'M', 4) << 0;
+    QTest::newRow("numeric of 40") << craftedTable({{'N', 40}}, 1, 41)
+                                   << msg::BadColumnWidth(QStringLiteral("F0"), 'N', 40) << 0;
+    QTest::newRow("widths summing beyond the record length")
+        << craftedTable({{'C', 200}, {'C', 200}}, 1, 401, 11) << msg::SRecordLength << 0;
+    QTest::newRow("records longer than the file")
+        << craftedTable(std::vector<Column>(200, {'C', 255}), 1, 100) << msg::STruncated << 0;
+    QTest::newRow("record count beyond the file")
+        << craftedTable({{'C', 5}}, 0xFFFFFFFFu, 12) << msg::STruncated << 0;
+    QTest::newRow("header longer than the file")
+        << craftedTable({{'C', 5}}, 1, 6, -1, 0xFFFF) << msg::STruncated << 0;
+    QTest::newRow("descriptors filling the header without their end mark")
+        << craftedTable(std::vector<Column>(2000, {'C', 1}), 30, 30 * 2001, -1, -1, false)
+        << msg::SNotATable << 0;
+}
+
+void ProcessesDbaseTest::craftedHeaders()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    QFETCH(int, records);
+    const QString path = m_dir.filePath(QStringLiteral("crafted.dbf"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    try {
+        const dbase::Table t = dbase::Table::read(path);
+        QVERIFY2(message.isEmpty(), "a damaged table was read");
+        QCOMPARE(int(t.records.size()), records);
+        QCOMPARE(t.records[0].values[0].toString(), QStringLiteral("AAAAA"));
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), message.isEmpty() ? QStringLiteral("(read)") : message);
+    }
+}
+
+void ProcessesDbaseTest::overlappingMemosAreRefused()
+{
+    // Each memo block of a sound table is made to claim the rest of the memo file: every memo
+    // fits the file alone, all of them together would hold it forty times over.
+    const QString path = m_dir.filePath(QStringLiteral("overlap.dbf"));
+    {
+        dbase::Writer w(path, {{QStringLiteral("NOTES"), 'M', 10, 0}});
+        for (int i = 0; i < 40; ++i)
+            w.append({QStringLiteral("memo %1").arg(i)});
+    }
+    QFile memo(dbase::MemoPath(path));
+    QVERIFY(memo.open(QIODevice::ReadWrite));
+    const qint64 size = memo.size();
+    QCOMPARE(size, qint64(41 * dbase::MemoBlockSize));
+    QCOMPARE(dbase::Table::read(path).records.size(), std::size_t(40));
+    for (qint64 block = 1; block <= 40; ++block) {
+        const qint64 start = block * dbase::MemoBlockSize;
+        const quint32 length = quint32(size - start);
+        QByteArray bytes;
+        for (int i = 0; i < 4; ++i)
+            bytes += char((length >> (8 * i)) & 0xFF);
+        QVERIFY(memo.seek(start + 4));
+        memo.write(bytes);
+    }
+    memo.close();
+    try {
+        dbase::Table::read(path);
+        QFAIL("memos claiming more than their file were read");
+    } catch (const Exception &e) {
+        QCOMPARE(e.Message(), dbase::dbase_messages::SMemoMissing);
+    }
 }
 
 QTEST_GUILESS_MAIN(ProcessesDbaseTest)

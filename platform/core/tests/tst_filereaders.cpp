@@ -1,6 +1,6 @@
 // The readers every import shares: the strict amount reader against the forms files really hold
 // and the texts that must never become an amount, and the text-file decoder against each
-// encoding and line break a file may come with.
+// encoding and line break a file may come with, and the files it refuses rather than misread.
 
 #include "platform/core/FileReaders.h"
 
@@ -18,6 +18,8 @@ private slots:
     void amountFormats();
     void decoding_data();
     void decoding();
+    void refusals_data();
+    void refusals();
     void lines_data();
     void lines();
     void readingFiles();
@@ -168,12 +170,15 @@ void FileReadersTest::decoding_data()
                                  << QStringLiteral("Koeln");
     QTest::newRow("Windows-1252") << QByteArray("K\xF6ln") << int(TextEncoding::Windows1252)
                                   << koeln;
-    // The range where Windows-1252 differs from Latin-1, its undefined bytes included.
+    // The range where Windows-1252 differs from Latin-1 (its undefined bytes are refused below).
     QTest::newRow("Windows-1252 0x80-0x9F")
-        << QByteArray("\x80\x81\x82\x8A\x8D\x8E\x8F\x90\x93\x94\x96\x97\x99\x9D\x9F")
+        << QByteArray("\x80\x82\x8A\x8E\x93\x94\x96\x97\x99\x9F") << int(TextEncoding::Windows1252)
+        << QString::fromUtf8("\u20AC\u201A\u0160\u017D\u201C\u201D\u2013\u2014\u2122\u0178");
+    QTest::newRow("Windows-1252 accents on many lines")
+        << QByteArray("Fran\xE7ois\r\nM\xFCller\r\nNu\xF1"
+                      "ez \xA9\r\n")
         << int(TextEncoding::Windows1252)
-        << QString::fromUtf8("\u20AC\uFFFD\u201A\u0160\uFFFD\u017D\uFFFD\uFFFD\u201C\u201D"
-                             "\u2013\u2014\u2122\uFFFD\u0178");
+        << QString::fromUtf8("Fran\u00E7ois\r\nM\u00FCller\r\nNu\u00F1ez \u00A9\r\n");
     QTest::newRow("UTF-8 mark, then invalid bytes")
         << QByteArray("\xEF\xBB\xBF"
                       "K\xF6ln")
@@ -200,7 +205,62 @@ void FileReadersTest::decoding()
     QFETCH(int, encoding);
     QFETCH(QString, text);
     QCOMPARE(int(DetectTextFileEncoding(bytes).Encoding), encoding);
-    QCOMPARE(DecodeTextFile(bytes), text);
+    QCOMPARE(DetectTextFileEncoding(bytes).BadLine, 0);
+    TTextFileEncoding used;
+    used.BadLine = -1;
+    QCOMPARE(DecodeTextFile(bytes, &used), text);
+    QCOMPARE(int(used.Encoding), encoding);
+    QCOMPARE(used.BadLine, 0);
+    const QString names[] = {QStringLiteral("Windows-1252"), QStringLiteral("UTF-8"),
+                             QStringLiteral("UTF-16LE"), QStringLiteral("UTF-16BE")};
+    QCOMPARE(filereaders_messages::ReadAs(used),
+             QStringLiteral("Read as ") + names[encoding] + QLatin1Char('.'));
+}
+
+void FileReadersTest::refusals_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("line"); // the first line that is not UTF-8
+
+    QByteArray utf8File;
+    for (int i = 1; i <= 40; ++i)
+        utf8File += i == 37 ? QByteArray("123-45-6789,Fran\xE7ois\n")
+                            : QByteArray("123-45-6789,M\xC3\xBCller\n");
+    QTest::newRow("UTF-8 file, one stray byte on line 37") << utf8File << 37;
+    QByteArray lateUtf8;
+    for (int i = 1; i <= 40; ++i)
+        lateUtf8 += i == 37   ? QByteArray("Fran\xE7ois\r\n")
+                    : i == 40 ? QByteArray("Gr\xC3\xB6\xC3\x9F"
+                                           "e\r\n")
+                              : QByteArray("plain\r\n");
+    QTest::newRow("stray byte before the first UTF-8 letter") << lateUtf8 << 37;
+    QTest::newRow("lines ended by LF, CR LF and CR")
+        << QByteArray("a\nb\r\nc\rd\n\n\xC3\xA9\xE9\n") << 6;
+    QTest::newRow("UTF-8 character cut at the end") << QByteArray("K\xC3\xB6ln\nK\xC3") << 2;
+    QTest::newRow("surrogate written as UTF-8") << QByteArray("K\xC3\xB6ln\n\xED\xA0\x80") << 2;
+    QTest::newRow("overlong form") << QByteArray("K\xC3\xB6ln\n\xC0\xAF") << 2;
+    // Bytes Windows-1252 leaves undefined mark another code page (0x81 is a DOS u-umlaut).
+    QTest::newRow("byte Windows-1252 does not define")
+        << QByteArray("K\xF6ln\r\nM\x81ller\r\n") << 2;
+}
+
+void FileReadersTest::refusals()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, line);
+    QCOMPARE(DetectTextFileEncoding(bytes).BadLine, line);
+    TTextFileEncoding used;
+    try {
+        DecodeTextFileLines(bytes, &used);
+        QFAIL("a file of no one encoding was decoded");
+    } catch (const ETextFileEncoding &e) {
+        QCOMPARE(e.Line(), line);
+        QCOMPARE(e.Message(), filereaders_messages::UnknownEncoding(line));
+        QVERIFY(e.Message().contains(QStringLiteral("line %1 ").arg(line)));
+    }
+    QCOMPARE(used.BadLine, line);
+    // A reader that keeps each line's bytes (the settings files) still gets an encoding.
+    QCOMPARE(int(used.Encoding), int(TextEncoding::Windows1252));
 }
 
 void FileReadersTest::lines_data()
@@ -244,6 +304,11 @@ void FileReadersTest::readingFiles()
     QCOMPARE(lines, QStringList{QString::fromUtf8("123-45-6789,K\u00F6ln")});
     QVERIFY(!ReadTextFileLines(dir.filePath(QStringLiteral("missing.csv")), lines));
     QVERIFY(lines.isEmpty());
+
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("K\xC3\xB6ln\r\nK\xF6ln\r\n");
+    file.close();
+    QVERIFY_THROWS_EXCEPTION(ETextFileEncoding, ReadTextFileLines(name, lines));
 }
 
 QTEST_APPLESS_MAIN(FileReadersTest)
